@@ -25,9 +25,48 @@ typedef struct GEO_Rect {
   double xmin, ymin, xmax, ymax;
 } GEO_Rect;
 
-/* Points */
+/* ==== Points, extents, azimuths, inverse and traverse ==== */
 FENLOW_API void GEO_CopyPoint(GEO_Point *dst, const GEO_Point *src);
 FENLOW_API int GEO_DuplicatePoint(const GEO_Point *a, const GEO_Point *b);
+
+/* (end of section) */
+
+
+/* ==== Lines: sides, projections, offsets and intersections ==== */
+
+/* (end of section) */
+
+
+/* ==== Quadrilaterals, triangles and planes ==== */
+
+/* (end of section) */
+
+
+/* ==== Circular arcs, curve solutions and circle constructions ==== */
+
+/* (end of section) */
+
+
+/* ==== B-splines and Overhauser splines ==== */
+
+/* (end of section) */
+
+
+/* ==== Parabolas and polynomial roots ==== */
+
+/* (end of section) */
+
+
+/* ==== Spirals ==== */
+
+/* (end of section) */
+
+
+/* ==== Spiral-curve-spiral combinations and the spiral solution ==== */
+
+/* (end of section) */
+
+
 
 #ifdef __cplusplus
 }
