@@ -42,9 +42,11 @@ std::string Ini(const char* name, const char* variable, int size = LUDDEN_MAX_PA
   return n ? std::string(buffer) : std::string();
 }
 
-// An INI file of a unique name in the install directory, removed afterwards.
+// An INI file named after the test in the install directory, removed
+// afterwards (by the parent: the fresh process ends without unwinding).
 struct InstalledIni {
-  std::string name = "ludden-test-" + std::to_string(getpid()) + ".ini";
+  std::string name = std::string("ludden-test-") +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
   std::string path = LibraryFolder() + name;
   InstalledIni() { std::ofstream(path) << "[System]\n"; }
   ~InstalledIni() { std::remove(path.c_str()); }
