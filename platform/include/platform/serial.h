@@ -3,6 +3,7 @@
 // "COM1;9600;N;8;1;XON", the device behind a port name, and a line with
 // time-outs on the monotonic clock.
 
+#include "platform/export.h"
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -35,11 +36,11 @@ struct SerialSettings {
 };
 
 // Parity letter (any case) to code: N O E M S, anything else kInvalidCode.
-std::uint8_t ParityCode(char letter);
+PLATFORM_API std::uint8_t ParityCode(char letter);
 // Code to letter; a blank for an unknown code.
-char ParityLetter(std::uint8_t code);
+PLATFORM_API char ParityLetter(std::uint8_t code);
 // Stop bits as a number (1, 1.5, 2) to code; anything else kInvalidCode.
-std::uint8_t StopBitsCode(double stopBits);
+PLATFORM_API std::uint8_t StopBitsCode(double stopBits);
 
 struct PortString {
   std::string port;  // "COM1"
@@ -49,25 +50,25 @@ struct PortString {
 // Parses the stored form "COM1;9600;N;8;1;XON": port, baud, parity letter,
 // data bits, stop bits and an optional "XON" for software flow control. Fields
 // left out keep the defaults. Empty when a field cannot be read.
-std::optional<PortString> ParsePortString(std::string_view text);
+PLATFORM_API std::optional<PortString> ParsePortString(std::string_view text);
 // The stored form of a port string.
-std::string FormatPortString(const PortString& port);
+PLATFORM_API std::string FormatPortString(const PortString& port);
 
 // Fills `out` with the raw-mode terminal settings for `settings` (no echo,
 // no line editing, no signals, no input or output translation). False when
 // the settings cannot be set on a POSIX line (unknown baud rate, parity or
 // stop-bit code, data bits outside 5 to 8). One and a half stop bits are set
 // as two, as serial hardware does with five data bits.
-bool MakeTermios(const SerialSettings& settings, termios& out);
+PLATFORM_API bool MakeTermios(const SerialSettings& settings, termios& out);
 // The settings a terminal setting stands for.
-SerialSettings SettingsFromTermios(const termios& t);
+PLATFORM_API SerialSettings SettingsFromTermios(const termios& t);
 
 // The device of port "COM1" ... "COM4": the registry value Ports\COMn under
 // the application key, else /dev/ttyS0 ... /dev/ttyS3. Empty for other names.
-std::string PortDevicePath(std::string_view port);
+PLATFORM_API std::string PortDevicePath(std::string_view port);
 
 // One open serial device.
-class SerialLine {
+class PLATFORM_API SerialLine {
  public:
   SerialLine() = default;
   ~SerialLine();
