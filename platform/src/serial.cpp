@@ -270,6 +270,7 @@ std::size_t SerialLine::Read(void* buffer, std::size_t count, std::chrono::milli
     errno_ = EBADF;
     return 0;
   }
+  errno_ = 0;
   auto* out = static_cast<unsigned char*>(buffer);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::size_t done = 0;
@@ -308,6 +309,7 @@ std::size_t SerialLine::Write(const void* buffer, std::size_t count, std::chrono
     errno_ = EBADF;
     return 0;
   }
+  errno_ = 0;
   const auto* in = static_cast<const unsigned char*>(buffer);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::size_t done = 0;
