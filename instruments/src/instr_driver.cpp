@@ -47,6 +47,14 @@ char KindLetter(const std::string& kind) {
   return 0;
 }
 
+// A name that would change the command it is sent in (a line end or other
+// control character) is never sent.
+bool SendableName(const std::string& name) {
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) return false;
+  return true;
+}
+
 std::string NameWithoutExtension(const std::string& name) {
   return name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string{};
 }
@@ -244,7 +252,7 @@ long CInstrDriver::QueryFreeMemory() {
 
 void CInstrDriver::BuildReadCommand(std::string name) {
   const char letter = KindLetter(Kind(name));
-  if (!letter) return;
+  if (!letter || !SendableName(name)) return;
   m_readCommand[1] = letter;
   m_readCommand += NameWithoutExtension(name) + "\r";
 }
@@ -252,7 +260,7 @@ void CInstrDriver::BuildReadCommand(std::string name) {
 void CInstrDriver::BuildWriteCommand(std::string name) {
   const std::string kind = Kind(name);
   const char letter = KindLetter(kind);
-  if (!letter) return;
+  if (!letter || !SendableName(name)) return;
   m_writeCommand[1] = letter;
   if (kind == "pco") m_writeCommand = m_writeCommand.substr(0, 2) + "P\r";
   else m_writeCommand += NameWithoutExtension(name) + "\r";
@@ -260,7 +268,7 @@ void CInstrDriver::BuildWriteCommand(std::string name) {
 
 void CInstrDriver::BuildDeleteCommand(std::string name) {
   const std::string kind = Kind(name);
-  if (kind != "are" && kind != "job") return;
+  if ((kind != "are" && kind != "job") || !SendableName(name)) return;
   m_deleteCommand[1] = KindLetter(kind);
   m_deleteCommand += NameWithoutExtension(name) + "\r";
 }

@@ -128,6 +128,8 @@ std::string CStationDriver::MakeTempFileName(const char* prefix) {
 
 int CStationDriver::IsValidFilename(int mode, std::string name) {
   if (name.size() > 21) return 3;
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) return 3;  // would break the command line
   if (mode == 0 || mode == 2) {
     for (const std::string& entry : m_displayList)
       if (entry == name) return 0;

@@ -73,6 +73,17 @@ TEST_F(Station, ChecksNamesForWriting) {
   };
   for (auto [name, want] : cases) EXPECT_EQ(d.IsValidFilename(1, name), want) << name;
   EXPECT_EQ(d.IsValidFilename(7, "A.are"), 2);
+  EXPECT_EQ(d.IsValidFilename(1, "A\rKI=ROAD.are"), 3);
+}
+
+TEST_F(Station, ANameWithALineEndNeverReachesTheInstrument) {
+  sim.PutFile("ROAD.are", "1=x\r\n");
+  CStationDriver& d = Open();
+  WriteFile(Path("a.are"), "1=A\r\n");
+  const auto before = sim.Commands().size();
+  EXPECT_EQ(Within(2s, [&] { return d.Upload(Path("a.are"), "A\rKI=ROAD.are"); }), 0);
+  EXPECT_TRUE(sim.File("ROAD.ARE"));
+  for (std::size_t i = before; i < sim.Commands().size(); ++i) EXPECT_EQ(sim.Commands()[i].find("ROAD"), std::string::npos);
 }
 
 TEST_F(Station, WakeUpAnswersAcceptedAndRefused) {
