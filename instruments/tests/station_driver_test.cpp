@@ -133,7 +133,7 @@ TEST_F(Station, TransfersEveryKindByteExactBothWays) {
 }
 
 TEST_F(Station, DownloadDropsNameLineAndControlCharacters) {
-  sim.PutFile("SURVEY1.job", std::string("5=1\x01\x1f\x7f\r\n", 8) + "6=1.5\r\n");
+  sim.PutFile("SURVEY1.job", std::string("5=1\0\x01\x1f\x7f\r\n", 9) + "6=1.5\r\n");
   CStationDriver& d = Open();
   ASSERT_EQ(d.Download(Path("s.job"), "SURVEY1.job"), 1);
   EXPECT_EQ(ReadFile(Path("s.job")), "5=1\r\n6=1.5\r\n");
