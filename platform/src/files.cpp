@@ -113,6 +113,85 @@ bool ReplaceFile(const std::string& path, std::string_view data, std::string* er
   return true;
 }
 
+namespace {
+
+mode_t Umask() {
+  std::string status;
+  if (ReadWholeFile("/proc/self/status", status) == ReadResult::Ok) {
+    const auto at = status.find("Umask:");
+    if (at != std::string::npos) return static_cast<mode_t>(std::strtoul(status.c_str() + at + 6, nullptr, 8));
+  }
+  return 022;
+}
+
+}  // namespace
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+bool AtomicFile::Open(const std::string& path) {
+  Discard();
+  const auto slash = path.find_last_of('/');
+  const std::string folder = FolderOf(path);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = folder + "/." + name + ".XXXXXX";
+  std::vector<char> pattern(temp.begin(), temp.end());
+  pattern.push_back('\0');
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return false;
+  fd_ = fd;
+  failed_ = false;
+  path_ = path;
+  temp_.assign(pattern.data());
+  return true;
+}
+
+bool AtomicFile::Append(std::string_view data) {
+  if (fd_ < 0 || failed_) return false;
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failed_ = true;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool AtomicFile::Commit(std::string* error) {
+  if (fd_ < 0) {
+    SetError(error, "no file is being written");
+    return false;
+  }
+  struct stat st {};
+  const mode_t mode = ::stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~Umask());
+  bool ok = !failed_ && ::fchmod(fd_, mode) == 0 && ::fsync(fd_) == 0;
+  ok = ::close(fd_) == 0 && ok;
+  fd_ = -1;
+  if (!ok || ::rename(temp_.c_str(), path_.c_str()) != 0) {
+    SetError(error, ErrnoText("cannot write", path_));
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return false;
+  }
+  temp_.clear();
+  const int dir = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+void AtomicFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
 std::string MakeTempFile(const std::string& folder, std::string_view prefix) {
   std::string temp = folder;
   if (temp.empty()) temp = ".";

@@ -1,12 +1,13 @@
 #pragma once
 // The clock and sleeping behind a small interface, so tests can replace them.
 
+#include "platform/export.h"
 #include <chrono>
 #include <mutex>
 
 namespace platform {
 
-class Clock {
+class PLATFORM_API Clock {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
   virtual ~Clock() = default;
@@ -16,12 +17,12 @@ class Clock {
 };
 
 // The clock in use: the steady clock and real sleeping until one is installed.
-Clock& CurrentClock();
+PLATFORM_API Clock& CurrentClock();
 // Installs `clock` (not owned; null restores the system clock); answers the previous one.
-Clock* SetClock(Clock* clock);
+PLATFORM_API Clock* SetClock(Clock* clock);
 
 // A clock for tests: time moves only when advanced or slept.
-class ManualClock : public Clock {
+class PLATFORM_API ManualClock : public Clock {
  public:
   TimePoint Now() override;
   void Sleep(std::chrono::milliseconds duration) override;
@@ -34,7 +35,7 @@ class ManualClock : public Clock {
   std::chrono::milliseconds slept_{0};
 };
 
-class ScopedClock {
+class PLATFORM_API ScopedClock {
  public:
   explicit ScopedClock(Clock& clock) : previous_(SetClock(&clock)) {}
   ~ScopedClock() { SetClock(previous_); }

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads and atomic replacement of files.
 
+#include "platform/export.h"
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -10,26 +11,51 @@ namespace platform {
 enum class ReadResult { Ok, Missing, Failed };
 
 // Reads the whole file into `out`. On failure `error` (when given) says why.
-ReadResult ReadWholeFile(const std::string& path, std::string& out, std::string* error = nullptr);
+PLATFORM_API ReadResult ReadWholeFile(const std::string& path, std::string& out, std::string* error = nullptr);
 
 // Replaces the file with `data`: writes a new file beside it, flushes it,
 // renames it over the old one and flushes the folder. On failure the old file
 // stays whole, nothing is left behind and `error` says why. A new file gets
 // `mode`; an existing file keeps its own permissions.
-bool ReplaceFile(const std::string& path, std::string_view data, std::string* error = nullptr,
+PLATFORM_API bool ReplaceFile(const std::string& path, std::string_view data, std::string* error = nullptr,
                  mode_t mode = 0644);
 
+// A file written beside its destination and renamed over it on Commit; a
+// writer destroyed without Commit removes what it wrote, so the old file
+// (if any) stays whole.
+class PLATFORM_API AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Makes the new file in the destination's folder.
+  bool Open(const std::string& path);
+  bool Append(std::string_view data);
+  // Flushes, renames over the destination and flushes the folder.
+  bool Commit(std::string* error = nullptr);
+  void Discard();
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  bool failed_ = false;
+  std::string path_;
+  std::string temp_;
+};
+
 // Creates the folder and its missing parents.
-bool MakeFolders(const std::string& path);
+PLATFORM_API bool MakeFolders(const std::string& path);
 
 // Folder part of a path ("." when it has none).
-std::string FolderOf(const std::string& path);
+PLATFORM_API std::string FolderOf(const std::string& path);
 
 // A new empty file with a unique name "<folder>/<prefix>XXXXXX", made with
 // mkstemp; empty text when it could not be made.
-std::string MakeTempFile(const std::string& folder, std::string_view prefix);
+PLATFORM_API std::string MakeTempFile(const std::string& folder, std::string_view prefix);
 
 // The temporary folder: $TMPDIR, else /tmp.
-std::string TempFolder();
+PLATFORM_API std::string TempFolder();
 
 }  // namespace platform

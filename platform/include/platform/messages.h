@@ -3,6 +3,7 @@
 // through one sink: the program installs one that shows them, tests install
 // a recording sink that answers from a script.
 
+#include "platform/export.h"
 #include <deque>
 #include <mutex>
 #include <string>
@@ -16,7 +17,7 @@ enum class MessageIcon { None, Error, Question, Warning, Information };
 // The button the user pressed (the Windows dialog result numbers).
 enum class MessageResult { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
-class MessageSink {
+class PLATFORM_API MessageSink {
  public:
   virtual ~MessageSink() = default;
   // A modal message box; answers the button pressed.
@@ -36,20 +37,20 @@ class MessageSink {
 
 // The sink in use; until one is installed, a sink that shows nothing and
 // answers the first button of each box (Ok, Abort, Yes or Retry).
-MessageSink& Messages();
+PLATFORM_API MessageSink& Messages();
 // Installs `sink` (not owned; null restores the default) and answers the previous one.
-MessageSink* SetMessageSink(MessageSink* sink);
+PLATFORM_API MessageSink* SetMessageSink(MessageSink* sink);
 
 // The caption of the application's message boxes.
 inline constexpr std::string_view kAppCaption = "OV Fenwray";
 
 // Shorthand: a box with the application caption.
-MessageResult ShowMessage(std::string_view text, MessageButtons buttons = MessageButtons::Ok,
+PLATFORM_API MessageResult ShowMessage(std::string_view text, MessageButtons buttons = MessageButtons::Ok,
                           MessageIcon icon = MessageIcon::Information);
 
 // A sink for tests: records every box, status text and beep, and answers the
 // boxes from a script (then `fallback`).
-class RecordingMessageSink : public MessageSink {
+class PLATFORM_API RecordingMessageSink : public MessageSink {
  public:
   struct Box {
     std::string text;
@@ -88,7 +89,7 @@ class RecordingMessageSink : public MessageSink {
 };
 
 // Installs a sink for the lifetime of a scope.
-class ScopedMessageSink {
+class PLATFORM_API ScopedMessageSink {
  public:
   explicit ScopedMessageSink(MessageSink& sink) : previous_(SetMessageSink(&sink)) {}
   ~ScopedMessageSink() { SetMessageSink(previous_); }

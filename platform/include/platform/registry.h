@@ -8,6 +8,7 @@
 // The file is $FENWRAY_REGISTRY when that is set, else
 // $XDG_CONFIG_HOME/OV Fenwray/registry (XDG_CONFIG_HOME defaults to ~/.config).
 
+#include "platform/export.h"
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -23,11 +24,11 @@ namespace platform {
 inline constexpr std::string_view kAppRegistryRoot = "Software\\Orvane Software\\OV Fenwray";
 
 // kAppRegistryRoot + "\" + sub (just the root when sub is empty).
-std::string AppRegistryKey(std::string_view sub);
+PLATFORM_API std::string AppRegistryKey(std::string_view sub);
 
 using RegistryValue = std::variant<std::string, std::uint32_t>;
 
-class RegistryStore {
+class PLATFORM_API RegistryStore {
  public:
   explicit RegistryStore(std::string path);
   RegistryStore(const RegistryStore&) = delete;
@@ -76,9 +77,9 @@ class RegistryStore {
 // with a registry key): section `section` is the key below kAppRegistryRoot.
 // Strings are read only from string values and numbers only from number
 // values; anything else gives the default.
-std::string GetAppProfileString(std::string_view section, std::string_view entry, std::string_view def = {});
-int GetAppProfileInt(std::string_view section, std::string_view entry, int def);
-bool WriteAppProfileString(std::string_view section, std::string_view entry, std::string_view value);
-bool WriteAppProfileInt(std::string_view section, std::string_view entry, int value);
+PLATFORM_API std::string GetAppProfileString(std::string_view section, std::string_view entry, std::string_view def = {});
+PLATFORM_API int GetAppProfileInt(std::string_view section, std::string_view entry, int def);
+PLATFORM_API bool WriteAppProfileString(std::string_view section, std::string_view entry, std::string_view value);
+PLATFORM_API bool WriteAppProfileInt(std::string_view section, std::string_view entry, int value);
 
 }  // namespace platform

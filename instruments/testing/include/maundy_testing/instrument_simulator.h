@@ -1,0 +1,96 @@
+#pragma once
+// A simulated total station on a pseudo-terminal pair, run in a thread of
+// the test. Map a port to it with MapPort, open the driver on that port and
+// it answers as models 0 to 2 do:
+//   CR (NUL)      "30" CR LF EOT                        (wake-up)
+//   O*C CR        "15=NAME" / "50=NAME" CR LF per area / job file, then EOT
+//   M CR          the memory answer ("M 123456"), then EOT
+//   O<k>=NAME CR  the file's lines with CR LF (area and job files first
+//                 send their name line 15=NAME / 50=NAME), then EOT
+//   L<k>=NAME CR  "*", then takes everything up to the EOT byte as the file
+//                 and answers EOT
+//   K<k>=NAME CR  deletes the file and answers EOT
+// k is I (.ARE), M (.JOB) or U (.UDS; "P" names P.PCO). Files are kept under
+// upper-case names. Fault switches make it misbehave in the ways the drivers
+// must survive.
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace maundy_testing {
+
+struct SimulatorFaults {
+  bool noStar = false;      // a write command gets no "*"
+  bool noEot = false;       // answers lack the end-of-transmission character
+  bool silent = false;      // nothing is ever answered
+  bool garbage = false;     // every answer is replaced by junk bytes
+  bool longLines = false;   // the listing starts with a 40-character line ending in "15=TAIL"
+  bool longReply = false;   // wake-up and write answers run past 32 characters
+  bool noWriteAnswer = false;  // a written file is kept but never answered
+};
+
+class InstrumentSimulator {
+ public:
+  InstrumentSimulator();
+  ~InstrumentSimulator();
+  InstrumentSimulator(const InstrumentSimulator&) = delete;
+  InstrumentSimulator& operator=(const InstrumentSimulator&) = delete;
+
+  bool Ok() const { return master_ >= 0; }
+  const std::string& DevicePath() const { return slavePath_; }
+  // Points registry value Ports\COMn of the current store at this instrument.
+  bool MapPort(int n) const;
+
+  void SetEot(char eot);
+  void SetMemoryAnswer(std::string answer);  // without the EOT
+  void SetFreeMemory(long bytes);            // answer "M <bytes>"
+  void SetFaults(const SimulatorFaults& faults);
+
+  // Files in listing order; names are upper-cased ("ROAD.are" -> "ROAD.ARE").
+  void PutFile(const std::string& name, std::string contents);
+  std::optional<std::string> File(const std::string& name) const;
+  std::vector<std::string> FileNames() const;
+  void Clear();
+
+  // Every command line received (without CR), in order.
+  std::vector<std::string> Commands() const;
+  // Every byte received.
+  std::string Received() const;
+
+ private:
+  void Run();
+  void Feed(char c);
+  void Command(const std::string& line);
+  void Reply(std::string bytes);
+  std::string Junk() const;
+  static std::string Upper(std::string text);
+  std::string KeyOf(char kind, const std::string& name) const;
+
+  int master_ = -1;
+  int slaveHold_ = -1;  // keeps the slave side open between the driver's sessions
+  int wake_[2] = {-1, -1};
+  std::string slavePath_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+
+  mutable std::mutex mutex_;
+  char eot_ = '>';
+  std::string memoryAnswer_ = "M 123456";
+  SimulatorFaults faults_;
+  std::vector<std::pair<std::string, std::string>> files_;
+  std::vector<std::string> commands_;
+  std::string received_;
+  std::string pending_;   // command line being collected
+  std::string output_;    // bytes waiting to be sent
+  bool receiving_ = false;
+  std::string receiveKey_;
+  std::string receiveData_;
+};
+
+}  // namespace maundy_testing

@@ -1,0 +1,431 @@
+#include "fixture.h"
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+using maundy_test::ReadFile;
+using maundy_test::Within;
+using maundy_test::WriteFile;
+
+namespace {
+
+std::vector<std::string> Expected(std::vector<std::string> head) {
+  head.push_back("P.pco");
+  for (int i = 0; i < 20; ++i) head.push_back(std::to_string(i) + ".uds");
+  return head;
+}
+
+class Station : public maundy_test::SimulatorTest {};
+
+TEST_F(Station, WakesUpAndListsTrackelSetsAndTheFixedFiles) {
+  sim.PutFile("ROAD.are", "0=ROAD\r\n");
+  sim.PutFile("ROAD#1.are", "1=a\r\n");
+  sim.PutFile("ROAD#2.are", "2=b\r\n");
+  sim.PutFile("ROAD#3.are", "3=c\r\n");
+  sim.PutFile("SURVEY.job", "5=1\r\n");
+  sim.PutFile("P.pco", "12=TREE\r\n");  // not listed by the instrument
+  CStationDriver& d = Open();
+  EXPECT_EQ(sim.Received().substr(0, 2), std::string("\r\0", 2));
+  EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"", "O*C"}));
+  std::vector<std::string> shown;
+  d.CopyFileList(shown);
+  EXPECT_EQ(shown, Expected({"ROAD.tkl", "SURVEY.job"}));
+  EXPECT_EQ(d.FileList().size(), 5u + 21u);  // the members stay in the file list
+  EXPECT_EQ(d.IsValidFilename(0, "ROAD.tkl"), 0);
+  EXPECT_EQ(d.IsValidFilename(0, "ROAD.are"), 3);  // shown only as part of the set
+  EXPECT_EQ(d.IsValidFilename(2, "SURVEY.job"), 0);
+  EXPECT_EQ(d.IsValidFilename(0, "survey.job"), 3);  // exact comparison
+  EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(Station, GroupsOnlyCompleteSetsWhicheverMemberComesFirst) {
+  struct Case {
+    std::vector<std::string> files;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {{"ROAD#1.are", "ROAD#2.are"}, {"ROAD#1.are", "ROAD#2.are"}},
+      {{"ROAD#2.are", "ROAD.are", "ROAD#1.are", "ROAD#3.are"}, {"ROAD.tkl"}},
+      {{"A#1.are", "A#2.are", "A#3.are", "A#7.are", "B.job"}, {"A.tkl", "B.job"}},
+      {{".are", "SURVEY1.job"}, {"SURVEY1.job"}},  // "15=" names nothing
+  };
+  for (const Case& c : cases) {
+    sim.Clear();
+    for (const std::string& f : c.files) sim.PutFile(f, "1=x\r\n");
+    CStationDriver& d = Open();
+    std::vector<std::string> shown;
+    d.CopyFileList(shown);
+    std::vector<std::string> want = c.shown;
+    for (std::string& w : want) {
+      // The instrument keeps upper-case names and lists them so.
+      const auto dot = w.rfind('.');
+      for (std::size_t i = 0; i < dot; ++i) w[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(w[i])));
+    }
+    EXPECT_EQ(shown, Expected(want));
+  }
+}
+
+TEST_F(Station, ChecksNamesForWriting) {
+  CStationDriver& d = Open();
+  const std::pair<const char*, int> cases[] = {
+      {"7.uds", 0}, {"19.uds", 0}, {"20.uds", 3}, {"X.uds", 0}, {"NAME.txt", 2}, {"A.ARE", 0},
+      {"P.pco", 0}, {"ROAD.tkl", 0}, {"R.aln", 0}, {"S.job", 0}, {"ABCDEFGHIJKLMNOPQR.job", 3}, {"ABCDEFGHIJKLMNOPQ.job", 0},
+  };
+  for (auto [name, want] : cases) EXPECT_EQ(d.IsValidFilename(1, name), want) << name;
+  EXPECT_EQ(d.IsValidFilename(7, "A.are"), 2);
+  EXPECT_EQ(d.IsValidFilename(1, "A\rKI=ROAD.are"), 3);
+}
+
+TEST_F(Station, ANameWithALineEndNeverReachesTheInstrument) {
+  sim.PutFile("ROAD.are", "1=x\r\n");
+  CStationDriver& d = Open();
+  WriteFile(Path("a.are"), "1=A\r\n");
+  const auto before = sim.Commands().size();
+  EXPECT_EQ(Within(2s, [&] { return d.Upload(Path("a.are"), "A\rKI=ROAD.are"); }), 0);
+  EXPECT_TRUE(sim.File("ROAD.ARE"));
+  for (std::size_t i = before; i < sim.Commands().size(); ++i) EXPECT_EQ(sim.Commands()[i].find("ROAD"), std::string::npos);
+}
+
+TEST_F(Station, WakeUpAnswersAcceptedAndRefused) {
+  CStationDriver d;
+  EXPECT_EQ(d.CheckConnectReply("30\r\n>"), 1);
+  EXPECT_EQ(d.CheckConnectReply(">"), 1);
+  EXPECT_EQ(d.CheckConnectReply("31\r\n>"), 0);
+  EXPECT_EQ(d.CheckConnectReply("30\r\n"), 0);
+  EXPECT_EQ(d.CheckConnectReply(""), 0);
+}
+
+// Each kind goes up and comes back byte for byte, and is kept on the
+// instrument in the instrument's own layout.
+TEST_F(Station, TransfersEveryKindByteExactBothWays) {
+  struct Case {
+    const char* name;
+    std::string disk;
+    std::string onInstrument;
+  };
+  const Case cases[] = {
+      {"ROAD.are", "1=A\r\n2=B 3.5\r\n", "1=A\r\n2=B 3.5\r\n"},
+      {"SURVEY.job", "5=1001\r\n37=100.5\r\n50=NOT THE NAME LINE\r\n", "5=1001\r\n37=100.5\r\n50=NOT THE NAME LINE\r\n"},
+      {"P.pco", "12,TREE\r\n13,POLE\r\n", "12=TREE\r\n13=POLE\r\n"},
+      {"7.uds", "1=5\r\n79=7/12\r\n43=Text\r\n342=X\r\n", "5=1\r7=12\r43=Text\rX=342\r"},
+  };
+  CStationDriver& d = Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(Path("up"), c.disk);
+    ASSERT_EQ(d.Upload(Path("up"), c.name), 1) << ::testing::PrintToString(Shown());
+    EXPECT_EQ(sim.File(c.name), c.onInstrument);
+    ASSERT_EQ(d.Download(Path("down"), c.name), 1) << ::testing::PrintToString(Shown());
+    EXPECT_EQ(ReadFile(Path("down")), c.disk);
+  }
+  EXPECT_TRUE(Shown().empty());
+  const auto status = sink.StatusTexts();
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status.back().pane, 1);
+  EXPECT_EQ(status.back().text, "Download completed.");
+  EXPECT_TRUE(std::any_of(status.begin(), status.end(), [](const auto& s) { return s.text == "Upload completed."; }));
+  EXPECT_TRUE(std::any_of(status.begin(), status.end(),
+                          [](const auto& s) { return s.text == "ROAD.are: 5 bytes have been uploaded."; }));
+  // The uploaded names are listed after the transfers.
+  std::vector<std::string> shown;
+  d.CopyFileList(shown);
+  EXPECT_EQ(shown, Expected({"ROAD.are", "SURVEY.job"}));
+}
+
+TEST_F(Station, DownloadDropsNameLineAndControlCharacters) {
+  sim.PutFile("SURVEY1.job", std::string("5=1\0\x01\x1f\x7f\r\n", 9) + "6=1.5\r\n");
+  CStationDriver& d = Open();
+  ASSERT_EQ(d.Download(Path("s.job"), "SURVEY1.job"), 1);
+  EXPECT_EQ(ReadFile(Path("s.job")), "5=1\r\n6=1.5\r\n");
+  EXPECT_EQ(sim.Commands()[2], "OM=SURVEY1");
+  EXPECT_EQ(sim.Commands()[3], "O*C");  // the directory is read again
+}
+
+TEST_F(Station, LongLinesAreSplitAtEightyCharacters) {
+  const std::string longLine = std::string(100, 'A') + "\r\n";
+  sim.PutFile("L.are", longLine);
+  CStationDriver& d = Open();
+  ASSERT_EQ(d.Download(Path("l.are"), "L.are"), 1);
+  EXPECT_EQ(ReadFile(Path("l.are")), longLine);  // 80 + 22 written one after the other
+}
+
+TEST_F(Station, NationalCharactersTranslateBothWays) {
+  ASSERT_TRUE(platform::WriteAppProfileInt("QuenbySettings\\JobFileDL", "IntlLanguageSetIndex", 2));
+  CStationDriver& d = Open();
+  WriteFile(Path("n.job"), "0=\xC4\xD6\xC5 \xF6 #\r\n");
+  ASSERT_EQ(d.Upload(Path("n.job"), "N.job"), 1);
+  // 196 -> [, 214 -> \, 197 -> ], 246 -> | (the first column that matches).
+  EXPECT_EQ(sim.File("N.JOB"), "0=[\\] | #\r\n");
+  sim.PutFile("M.job", "0=[{~}\r\n");
+  ASSERT_EQ(d.Download(Path("m.job"), "M.job"), 1);
+  EXPECT_EQ(ReadFile(Path("m.job")), "0=\xC4\xE4\xF6\xE5\r\n");
+}
+
+TEST_F(Station, AnotherEndOfTransmissionCharacter) {
+  SetModelSetting("EOT", 4);
+  sim.SetEot('\x04');
+  sim.PutFile("A.are", "1=greater > than\r\n");
+  CStationDriver& d = Open();
+  EXPECT_EQ(d.EotChar(), 4);
+  std::vector<std::string> shown;
+  d.CopyFileList(shown);
+  EXPECT_EQ(shown, Expected({"A.are"}));
+  ASSERT_EQ(d.Download(Path("a.are"), "A.are"), 1);
+  EXPECT_EQ(ReadFile(Path("a.are")), "1=greater > than\r\n");
+  ASSERT_EQ(d.Upload(Path("a.are"), "B.are"), 1);
+  EXPECT_EQ(sim.File("B.ARE"), "1=greater > than\r\n");
+}
+
+TEST_F(Station, UploadSkipsCommentsAndSendsAlignmentsAsAreas) {
+  CStationDriver& d = Open();
+  WriteFile(Path("r.aln"), ";comment\r\n1=A\r\n;last comment");
+  ASSERT_EQ(d.Upload(Path("r.aln"), "R.aln"), 1);
+  EXPECT_EQ(sim.File("R.ARE"), "1=A\r\n");
+}
+
+TEST_F(Station, TrackelSetsReadAndWriteMemberByMember) {
+  sim.PutFile("ROAD.are", "0=ROAD\r\n80=1\r\n");
+  sim.PutFile("ROAD#1.are", "81=1.5\r\n");
+  sim.PutFile("ROAD#2.are", "82=2\r\n");
+  sim.PutFile("ROAD#3.are", "83=3\r\n");
+  CStationDriver& d = Open();
+  const std::string combined = ".are\r\n0=ROAD\r\n80=1\r\n#1.are\r\n81=1.5\r\n#2.are\r\n82=2\r\n#3.are\r\n83=3\r\n";
+  ASSERT_EQ(d.Download(Path("road.tkl"), "ROAD.tkl"), 1);
+  EXPECT_EQ(ReadFile(Path("road.tkl")), combined);
+  EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"registry", "registry.lock", "road.tkl"}));  // no VKR left
+
+  const auto before = sim.Commands().size();
+  ASSERT_EQ(d.Upload(Path("road.tkl"), "NEW.tkl"), 1);
+  std::vector<std::string> writes;
+  for (std::size_t i = before; i < sim.Commands().size(); ++i)
+    if (sim.Commands()[i][0] == 'L') writes.push_back(sim.Commands()[i]);
+  EXPECT_EQ(writes, (std::vector<std::string>{"LI=NEW", "LI=NEW#1", "LI=NEW#2", "LI=NEW#3"}));
+  EXPECT_EQ(sim.File("NEW.ARE"), "0=ROAD\r\n80=1\r\n");
+  EXPECT_EQ(sim.File("NEW#3.ARE"), "83=3\r\n");
+  std::vector<std::string> shown;
+  d.CopyFileList(shown);
+  EXPECT_EQ(shown, Expected({"ROAD.tkl", "NEW.tkl"}));
+
+  ASSERT_EQ(d.Delete("NEW.tkl"), 1);
+  EXPECT_EQ(sim.FileNames(), (std::vector<std::string>{"ROAD.ARE", "ROAD#1.ARE", "ROAD#2.ARE", "ROAD#3.ARE"}));
+  EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(Station, AnIncompleteSetDownloadsAsTheSuffixLineAlone) {
+  sim.PutFile("ROAD.are", "1=x\r\n");
+  sim.PutFile("ROAD#1.are", "1=x\r\n");
+  sim.PutFile("ROAD#2.are", "1=x\r\n");
+  sim.PutFile("ROAD#3.are", "1=x\r\n");
+  CStationDriver& d = Open();
+  sim.PutFile("ROAD#3.are", "");
+  ASSERT_EQ(d.Delete("ROAD#3.are"), 1);
+  ASSERT_EQ(d.Download(Path("road.tkl"), "ROAD.tkl"), 1);
+  EXPECT_EQ(ReadFile(Path("road.tkl")), ".are\r\n");
+}
+
+TEST_F(Station, DeletesOneFile) {
+  sim.PutFile("OLD.job", "5=1\r\n");
+  CStationDriver& d = Open();
+  ASSERT_EQ(d.Delete("OLD.job"), 1);
+  EXPECT_FALSE(sim.File("OLD.JOB"));
+  std::vector<std::string> shown;
+  d.CopyFileList(shown);
+  EXPECT_EQ(shown, Expected({}));
+}
+
+// ---- Point-code limits ------------------------------------------------------
+
+std::string Digits(int lines) {
+  std::string out;
+  for (int i = 0; i < lines; ++i) out += static_cast<char>('0' + i % 10), out += '\n';
+  return out;
+}
+
+TEST_F(Station, PointCodeUploadCountsTheEndPieceAsALine) {
+  CStationDriver& d = Open();
+  WriteFile(Path("p.pco"), Digits(249));
+  EXPECT_EQ(d.Upload(Path("p.pco"), "P.pco"), 1);
+  EXPECT_TRUE(Shown().empty());
+  WriteFile(Path("p.pco"), Digits(250));
+  EXPECT_EQ(d.Upload(Path("p.pco"), "P.pco"), 0);
+  EXPECT_EQ(Shown(), Only(IDS_PCODE_TOO_MANY));
+}
+
+TEST_F(Station, PointCodeUploadStopsPastEightHundredCharacters) {
+  CStationDriver& d = Open();
+  std::string file;
+  for (int i = 0; i < 100; ++i) file += std::to_string(100 + i) + ",CODE\r\n";  // 10 characters each
+  WriteFile(Path("p.pco"), file);
+  EXPECT_EQ(d.Upload(Path("p.pco"), "P.pco"), 1);
+  EXPECT_EQ(Shown(), Only(IDS_PCODE_TOO_LONG));
+  const auto stored = sim.File("P.PCO");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->size(), 800u);  // 80 lines; the 81st passed the limit and the end went in its place
+  EXPECT_EQ(stored->substr(0, 10), "100=CODE\r\n");
+}
+
+TEST_F(Station, PointCodeUploadNeedsMemoryForTheConvertedLines) {
+  sim.SetFreeMemory(15);
+  CStationDriver& d = Open();
+  WriteFile(Path("p.pco"), "12,TREE\r\n13,POLE\r\n");
+  EXPECT_EQ(d.Upload(Path("p.pco"), "P.pco"), 0);
+  EXPECT_EQ(Shown(), Only(IDS_OUT_OF_MEMORY));
+}
+
+// ---- Free memory --------------------------------------------------------------
+
+TEST_F(Station, ReadsTheFreeMemoryAnswer) {
+  const std::pair<const char*, long> cases[] = {
+      {"M 123456", 123456}, {"=2048", 0}, {"MEM -12", -12}, {"M", -1}, {"", -1}, {"xx77", 0}, {"MEM 77", 77},
+  };
+  CStationDriver& d = Open();
+  for (auto [answer, want] : cases) {
+    sim.SetMemoryAnswer(answer);
+    EXPECT_EQ(d.QueryFreeMemory(), want) << answer;
+  }
+  sim.SetMemoryAnswer(std::string(100, 'M'));  // no end within 80 characters
+  EXPECT_EQ(d.QueryFreeMemory(), -1);
+}
+
+TEST_F(Station, UploadRefusedForMemory) {
+  CStationDriver& d = Open();
+  WriteFile(Path("a.are"), "1=ABCDEFGHIJ\r\n");
+  sim.SetMemoryAnswer("=2048");
+  EXPECT_EQ(d.Upload(Path("a.are"), "A.are"), 0);
+  EXPECT_EQ(Shown(), Only(IDS_WRITE_FAILED));
+  sink.Clear();
+  sim.SetFreeMemory(10);
+  EXPECT_EQ(d.Upload(Path("a.are"), "A.are"), 0);
+  EXPECT_EQ(Shown(), Only(IDS_MEMORY_TOO_SMALL));
+  EXPECT_FALSE(sim.File("A.ARE"));
+}
+
+// ---- Mended faults --------------------------------------------------------------
+
+TEST_F(Station, UploadingAMissingFileFailsAndCreatesNothing) {
+  CStationDriver& d = Open();
+  EXPECT_EQ(d.Upload(Path("missing.job"), "MISSING.job"), 0);
+  EXPECT_EQ(Shown(), Only(IDS_WRITE_FAILED));
+  EXPECT_FALSE(std::filesystem::exists(Path("missing.job")));
+  EXPECT_FALSE(sim.File("MISSING.JOB"));
+}
+
+TEST_F(Station, AFailedDownloadKeepsTheGoodFile) {
+  sim.PutFile("SURVEY.job", "5=1\r\n");
+  CStationDriver& d = Open();
+  WriteFile(Path("survey.job"), "good contents\r\n");
+  sim.SetFaults({.noEot = true});
+  EXPECT_EQ(Within(3s, [&] { return d.Download(Path("survey.job"), "SURVEY.job"); }), 0);
+  EXPECT_EQ(Shown(), Only(IDS_PORT_READ_FAILED));
+  EXPECT_EQ(ReadFile(Path("survey.job")), "good contents\r\n");
+  EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"registry", "registry.lock", "survey.job"}));
+}
+
+TEST_F(Station, ADownloadIntoAMissingFolderFailsQuietly) {
+  sim.PutFile("SURVEY.job", "5=1\r\n");
+  CStationDriver& d = Open();
+  EXPECT_EQ(d.Download(Path("no/such/s.job"), "SURVEY.job"), 0);
+  EXPECT_TRUE(Shown().empty());
+}
+
+// ---- Faults of the instrument: every one ends within its time-out ----------
+
+TEST_F(Station, ConnectFailsOnEveryFaultOfTheWakeUp) {
+  const maundy_testing::SimulatorFaults faults[] = {
+      {.silent = true}, {.noEot = true}, {.garbage = true}, {.longReply = true}};
+  for (const auto& f : faults) {
+    sim.SetFaults(f);
+    CStationDriver& d = Open(false);
+    EXPECT_EQ(Within(2s, [&] { return d.Connect(); }), 0);
+  }
+  EXPECT_TRUE(Shown().empty());  // the facade reports a failed connect
+}
+
+TEST_F(Station, ListingDropsLinesLongerThanItsBuffer) {
+  sim.PutFile("A.are", "1=x\r\n");
+  sim.SetFaults({.longLines = true});
+  CStationDriver& d = Open();
+  std::vector<std::string> shown;
+  d.CopyFileList(shown);
+  EXPECT_EQ(shown, Expected({"TAIL.are", "A.are"}));
+}
+
+TEST_F(Station, ASilentInstrumentGivesEachOperationsMessage) {
+  sim.PutFile("S.job", "5=1\r\n");
+  CStationDriver& d = Open();
+  sim.SetFaults({.silent = true});
+  WriteFile(Path("s.job"), "5=1\r\n");
+  EXPECT_EQ(Within(2s, [&] { return d.Download(Path("d.job"), "S.job"); }), 0);
+  EXPECT_EQ(Within(2s, [&] { return d.Upload(Path("s.job"), "S.job"); }), 0);
+  EXPECT_EQ(Within(2s, [&] { return d.Delete("S.job"); }), 0);
+  EXPECT_EQ(Within(2s, [&] { return d.ReadDirectory(); }), 0);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{MaundyString(IDS_PORT_READ_FAILED), MaundyString(IDS_WRITE_FAILED),
+                                               MaundyString(IDS_DELETE_FAILED)}));
+  EXPECT_FALSE(std::filesystem::exists(Path("d.job")));
+}
+
+TEST_F(Station, GarbageAnswersFailEveryOperation) {
+  sim.PutFile("S.job", "5=1\r\n");
+  CStationDriver& d = Open();
+  sim.SetFaults({.garbage = true});
+  WriteFile(Path("s.job"), "5=1\r\n");
+  EXPECT_EQ(Within(2s, [&] { return d.Download(Path("d.job"), "S.job"); }), 0);
+  EXPECT_EQ(Within(2s, [&] { return d.Upload(Path("s.job"), "S.job"); }), 0);  // the memory answer has no end
+  EXPECT_EQ(Within(2s, [&] { return d.Delete("S.job"); }), 0);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{MaundyString(IDS_PORT_READ_FAILED), MaundyString(IDS_WRITE_FAILED),
+                                               MaundyString(IDS_DELETE_FAILED)}));
+}
+
+TEST_F(Station, MissingEndMarksFailWithTheirMessages) {
+  sim.PutFile("S.job", "5=1\r\n");
+  CStationDriver& d = Open();
+  sim.SetFaults({.noEot = true});
+  EXPECT_EQ(Within(2s, [&] { return d.Delete("S.job"); }), 0);
+  EXPECT_EQ(Shown(), Only(IDS_DELETE_FAILED));
+  // The listing never ends: a failure with the list as far as it came.
+  EXPECT_EQ(Within(2s, [&] { return d.ReadDirectory(); }), 0);
+}
+
+TEST_F(Station, UploadWithoutTheGoAheadEndsQuietly) {
+  CStationDriver& d = Open();
+  sim.SetFaults({.noStar = true});
+  WriteFile(Path("s.job"), "5=1\r\n");
+  EXPECT_EQ(Within(2s, [&] { return d.Upload(Path("s.job"), "S.job"); }), 0);
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_FALSE(sim.File("S.JOB"));
+}
+
+TEST_F(Station, UploadWhoseFinalAnswerIsWrong) {
+  CStationDriver& d = Open();
+  WriteFile(Path("s.job"), "5=1\r\n");
+  sim.SetFaults({.longReply = true});  // 40 characters before the end mark
+  EXPECT_EQ(Within(2s, [&] { return d.Upload(Path("s.job"), "S.job"); }), 0);
+  EXPECT_EQ(Shown(), Only(IDS_WRITE_FAILED));
+  sink.Clear();
+  // An instrument that takes the file but never answers: the read times out.
+  sim.SetFaults({.noWriteAnswer = true});
+  EXPECT_EQ(Within(2s, [&] { return d.Upload(Path("s.job"), "S.job"); }), 0);
+  EXPECT_EQ(Shown(), Only(IDS_PORT_READ_FAILED));
+}
+
+TEST_F(Station, CommandsSentForEachKind) {
+  CStationDriver& d = Open();
+  sim.PutFile("7.uds", "5=1\r\n");
+  const auto before = sim.Commands().size();
+  ASSERT_EQ(d.Download(Path("x.uds"), "7.uds"), 1);
+  EXPECT_EQ(sim.Commands()[before], "OU=7");
+  EXPECT_EQ(Within(2s, [&] { return d.Delete("7.uds"); }), 0);  // "K =" is never completed for .uds
+  EXPECT_EQ(Shown(), Only(IDS_DELETE_FAILED));
+  EXPECT_TRUE(sim.File("7.UDS"));
+  EXPECT_EQ(sim.Commands().back(), "K =");
+  // The template is set back after the send, so the next command is whole.
+  sim.PutFile("A.job", "5=1\r\n");
+  ASSERT_EQ(d.Delete("A.job"), 1);
+  EXPECT_EQ(sim.Commands()[sim.Commands().size() - 2], "KM=A");
+  WriteFile(Path("p.pco"), "1,A\r\n");
+  ASSERT_EQ(d.Upload(Path("p.pco"), "P.pco"), 1);
+  const auto commands = sim.Commands();
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "LUP"), commands.end());
+}
+
+}  // namespace
