@@ -38,6 +38,7 @@ protected:
     FakeHost::Get().Install();
     FakeHost::Get().Reset();
   }
+  void TearDown() override { FakeHost::Get().Reset(); }
 };
 
 TEST_F(ExportFrame, WithoutProjectEveryCoreExportFailsAndWritesNothing) {
@@ -127,11 +128,11 @@ TEST_F(ExportFrame, NotifyingExportClearsBitsFirstAndDeliversThemUnderTheLock) {
   EXPECT_TRUE(LockIsFree());
 }
 
-TEST(EngineLock, CallbackReentersAndASecondThreadWaitsForTheFirstCall) {
+using EngineLock = ExportFrame;
+
+TEST_F(EngineLock, CallbackReentersAndASecondThreadWaitsForTheFirstCall) {
   CurrentProject project;
   FakeHost &host = FakeHost::Get();
-  host.Install();
-  host.Reset();
 
   std::atomic<bool> inCallback{false}, secondStarted{false}, secondReturned{false};
   std::atomic<bool> firstLeaving{false};
@@ -182,7 +183,6 @@ TEST(EngineLock, CallbackReentersAndASecondThreadWaitsForTheFirstCall) {
   EXPECT_EQ(host.errors[0].code, 0);
   EXPECT_EQ(host.errors[0].module, "dn_db");
   EXPECT_EQ(host.errors[0].line, 4242);
-  host.Reset();
   EXPECT_TRUE(LockIsFree());
 }
 
