@@ -1,0 +1,12 @@
+// Validity checks used by the exports.
+#include "core/chk.h"
+
+#include <cstring>
+
+int chk_IsColorIndex(int index) { return index >= 0 && index <= 256 ? 1 : 0; }
+
+int chk_IsShortName(const char *text) { return text && std::strlen(text) <= 16 ? 1 : 0; }
+
+int chk_IsPathName(const char *text) { return text && std::strlen(text) < 256 ? 1 : 0; }
+
+int chk_IsUInt16(long value) { return value >= 0 && value <= 65535 ? 1 : 0; }

@@ -1,0 +1,30 @@
+// The main block of a project (module block 0/5): settings, tables and the file-header
+// mirror of the project. Each area keeps its fields in its own group below.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/engine.h"
+
+// Host data kept with a project (V5ExternalDllSetHandle) or read from its file.
+struct ExternalData {
+  int32_t key = 0;
+  // Bytes the engine allocated when it read the data from the project file (it frees them);
+  // 0 for data handed in by the host, which the engine never frees.
+  int32_t size = 0;
+  void *data = nullptr;
+  std::unique_ptr<unsigned char[]> owned;
+};
+
+struct ProjectMainBlock {
+  // ---- File header mirror and project identity
+  char projectPath[corvex::kPathLen] = {}; // empty for a project never saved
+  int32_t dbaseVersion = 0;
+  int16_t appVersionMajor = 0;
+  int16_t appVersionMinor = 0;
+
+  // ---- Host data of the project, in insertion order
+  std::vector<ExternalData> externalData;
+};

@@ -1,0 +1,31 @@
+// The engine's file search (project directory, support directories, engine directory,
+// then the name as given) and small file functions.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+// `path` holds corvex::kPathLen bytes. `mode` and `size` may be omitted.
+int path_FindFile(const char *name, char *path, int flag, uint32_t *mode, int64_t *size);
+int path_FindFileInDirList(const char *list, const char *name, char *path, uint32_t *mode,
+                           int64_t *size);
+// Joins the directory, name and new extension of `path` into `out` (kPathLen bytes).
+void path_ChangeExt(const char *path, const char *extension, char *out);
+
+struct FileCloser {
+  void operator()(std::FILE *file) const {
+    if (file)
+      std::fclose(file);
+  }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+int file_FindOnPath(const char *name, int flag);
+FilePtr file_OpenOnPath(const char *name, const char *mode, int flag);
+int file_FindWithExt(const char *name, const char *extension, int flag);
+void file_Create(const char *path, int32_t *error);
+void file_Delete(const char *path);
+// Makes a new empty file "TP_..." in the temporary directory; 1 done (name in `out`,
+// kPathLen bytes), 0 failed (empty name).
+int file_TempName(char *out);

@@ -1,0 +1,25 @@
+// String utilities shared by the engine's modules.
+#pragma once
+
+#include <cstddef>
+
+int str_Compare(const char *a, const char *b, int length, int caseless);
+// Writes at most `size` bytes, always terminated.
+void str_FormatNumber(double value, int decimals, int strip, char *out, std::size_t size);
+void str_StripZeros(char *text);
+int str_IndexOfChar(const char *text, char c);
+int str_Find(const char *text, const char *part);
+// Replaces the first occurrence of `part` in place when the result fits in `capacity`
+// bytes; its offset, or -1 when absent or when it does not fit (text unchanged).
+int str_ReplaceFirst(char *text, std::size_t capacity, const char *part, const char *replacement);
+int str_ParseDouble(const char *text, double *value);
+int str_ParseInt(const char *text, int *value);
+int str_IsZeroText(const char *text);
+int str_Trim(char *text);
+void str_StripCR(char *text);
+void str_ReplaceChar(char *text, char c, char replacement);
+void str_PadBlanks(char *text, char replacement);
+void str_KeepChars(char *text, const char *set);
+// '*' any run, '?' one character, others exact; patterns over 126 characters never match.
+int str_WildcardMatch(const char *pattern, const char *text);
+void str_Copy32(const void *source, void *destination);

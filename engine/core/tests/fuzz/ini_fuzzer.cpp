@@ -1,0 +1,41 @@
+// Fuzzes the INI reader and writer and the wildcard match with arbitrary bytes.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "core/ini.h"
+#include "core/str.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  std::string text(reinterpret_cast<const char *>(data), size);
+  char path[] = "/tmp/ini_fuzzer_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0)
+    return 0;
+  if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    close(fd);
+    unlink(path);
+    return 0;
+  }
+  close(fd);
+
+  char buffer[300];
+  for (const char *section : {"DBTYPE", "USER", "S"}) {
+    ini_GetString(section, "", "d", buffer, sizeof buffer, path);
+    ini_GetString(section, "Proto", "d", buffer, sizeof buffer, path);
+    ini_GetString(section, "k", "d", buffer, 7, path);
+    ini_GetInt(section, "maxRec", 5, path);
+  }
+  ini_WriteKey("S", "k", "v", path);
+  ini_GetString("S", "k", "", buffer, sizeof buffer, path);
+  unlink(path);
+
+  // First line as the pattern, the rest as the text.
+  std::string::size_type cut = text.find('\n');
+  std::string pattern = text.substr(0, cut);
+  std::string subject = cut == std::string::npos ? "" : text.substr(cut + 1);
+  str_WildcardMatch(pattern.c_str(), subject.c_str());
+  return 0;
+}

@@ -1,0 +1,34 @@
+// Drafting: module blocks kept in every project state.
+#pragma once
+
+#include <cstdint>
+
+#include "core/slot.h"
+
+// Module block 7: the block-definition state.
+struct BlockDefState {
+  int32_t firstWord = 0;
+};
+int blocks_AllocState(ProjectState *state);
+void blocks_FreeState(ProjectState *state);
+
+// Module block 9: the font state (current symbol font).
+struct FontState {
+  int32_t firstWord = 0;
+};
+int font_AllocState(ProjectState *state);
+void font_FreeState(ProjectState *state);
+
+// Module block 10: the hatch state (loaded pattern list).
+struct HatchState {
+  int32_t firstWord = 0;
+};
+int hatch_AllocState(ProjectState *state);
+void hatch_FreeState(ProjectState *state);
+
+// Module block 14: the stroke-text state.
+struct StrokeTextState {
+  int32_t firstWord = -1;
+};
+int text_AllocState(ProjectState *state);
+void text_FreeState(ProjectState *state);

@@ -1,0 +1,20 @@
+// Road design: module blocks kept in every project state.
+#pragma once
+
+#include <cstdint>
+
+#include "core/slot.h"
+
+// Module block 4: the road-view state.
+struct RoadViewState {
+  int32_t firstWord = 200;
+};
+int dn_roads_AllocState(ProjectState *state);
+void dn_roads_FreeState(ProjectState *state);
+
+// Module block 15: the road-file state.
+struct RoadFileState {
+  int32_t firstWord = 0;
+};
+int rd_AllocState(ProjectState *state);
+void rd_FreeState(ProjectState *state);

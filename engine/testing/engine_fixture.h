@@ -1,0 +1,115 @@
+// Helpers for tests linked with the engine objects (they reach internal functions).
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/dn_db.h"
+#include "core/engine.h"
+#include "core/slot.h"
+
+namespace corvex::testing {
+
+// A fresh directory under the temporary directory, removed with everything in it.
+class TempDir {
+public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvex-XXXXXX").string();
+    if (mkdtemp(pattern.data()))
+      path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+
+  const std::filesystem::path &path() const { return path_; }
+  std::string operator/(const std::string &name) const { return (path_ / name).string(); }
+
+  // Writes a file (bytes as given) and returns its path.
+  std::string Write(const std::string &name, const std::string &text) const {
+    std::string file = *this / name;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+  }
+
+private:
+  std::filesystem::path path_;
+};
+
+inline std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A project made current the way a new transaction context makes it: a slot selected as
+// transaction and current project, initialised, with use count 1. Freed at the end.
+class CurrentProject {
+public:
+  CurrentProject() {
+    EngineLock lock;
+    slot_ = slot_Create();
+    if (slot_ < 0)
+      return;
+    slot_SetTransaction(slot_);
+    slot_SetCurrent(slot_);
+    slot_InitProject();
+    slot_AddRef(slot_);
+  }
+  ~CurrentProject() {
+    EngineLock lock;
+    if (slot_ < 0)
+      return;
+    slot_SetCurrent(slot_);
+    if (slot_Release(slot_) == 0) {
+      dn_db_FreeProjectData();
+      slot_Free(slot_);
+    }
+    slot_SetTransaction(-1);
+    slot_SetCurrent(-1);
+  }
+  CurrentProject(const CurrentProject &) = delete;
+  CurrentProject &operator=(const CurrentProject &) = delete;
+
+  int slot() const { return slot_; }
+
+private:
+  int slot_ = -1;
+};
+
+// Sets an environment variable for its scope.
+class ScopedEnv {
+public:
+  ScopedEnv(const char *name, const char *value) : name_(name) {
+    if (const char *old = std::getenv(name)) {
+      had_ = true;
+      old_ = old;
+    }
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  ScopedEnv(const ScopedEnv &) = delete;
+  ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+  std::string name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+} // namespace corvex::testing

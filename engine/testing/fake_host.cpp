@@ -1,0 +1,176 @@
+// The recording fake host.
+#include "testing/fake_host.h"
+
+#include <array>
+#include <utility>
+
+#include "corvex.h"
+
+namespace corvex::testing {
+namespace {
+
+FakeHost &Host() { return FakeHost::Get(); }
+
+int AbortPoll() {
+  FakeHost &h = Host();
+  std::lock_guard guard(h.mutex);
+  ++h.abortPolls;
+  return h.abortAnswer;
+}
+
+int Progress(int percent) {
+  FakeHost &h = Host();
+  std::function<void(int)> hook;
+  {
+    std::lock_guard guard(h.mutex);
+    h.progress.push_back(percent);
+    hook = h.onProgress;
+  }
+  if (hook)
+    hook(percent);
+  return 0;
+}
+
+int ErrorReportProc(int code, const void *data, const char *module, int line) {
+  FakeHost &h = Host();
+  ErrorReport report{code, data, module ? module : "", line};
+  std::function<void(const ErrorReport &)> hook;
+  {
+    std::lock_guard guard(h.mutex);
+    h.errors.push_back(report);
+    hook = h.onErrorReport;
+  }
+  if (hook)
+    hook(report);
+  return 0;
+}
+
+int MessageData(int code, const void *data) {
+  FakeHost &h = Host();
+  std::lock_guard guard(h.mutex);
+  h.dataMessages.emplace_back(code, data);
+  return 0;
+}
+
+int MessageInt(int code, int value) {
+  FakeHost &h = Host();
+  std::lock_guard guard(h.mutex);
+  h.intMessages.emplace_back(code, value);
+  return 0;
+}
+
+int TextLine(const char *text) {
+  FakeHost &h = Host();
+  std::lock_guard guard(h.mutex);
+  h.textLines.emplace_back(text ? text : "");
+  return 0;
+}
+
+void StatusText(const char *text) {
+  FakeHost &h = Host();
+  std::lock_guard guard(h.mutex);
+  h.statusTexts.emplace_back(text ? text : "");
+}
+
+int Graphic(const char *kind, std::vector<int> values) {
+  FakeHost &h = Host();
+  std::lock_guard guard(h.mutex);
+  h.graphics.push_back({kind, std::move(values)});
+  return 0;
+}
+
+int SetPen(int pen) { return Graphic("pen", {pen}); }
+int MoveTo(int x, int y) { return Graphic("move", {x, y}); }
+int DrawTo(int x, int y) { return Graphic("draw", {x, y}); }
+int Marker(int x, int y) { return Graphic("marker", {x, y}); }
+int FillPolygon(int kind, int count, const int *x, const int *y) {
+  std::vector<int> values{kind, count};
+  for (int i = 0; i < count; ++i) {
+    values.push_back(x[i]);
+    values.push_back(y[i]);
+  }
+  return Graphic("fill", std::move(values));
+}
+
+int Notify(int proc, int reason, int count, const int16_t *bits) {
+  FakeHost &h = Host();
+  Notification n{proc, reason, {}};
+  for (int i = 0; i < count; ++i)
+    n.bits.push_back(bits[i]);
+  std::function<void(const Notification &)> hook;
+  {
+    std::lock_guard guard(h.mutex);
+    h.notifications.push_back(n);
+    hook = h.onNotify;
+  }
+  if (hook)
+    hook(n);
+  return 0;
+}
+
+template <int N> int NotifyN(int reason, int count, const int16_t *bits) {
+  return Notify(N, reason, count, bits);
+}
+
+template <std::size_t... I> constexpr auto MakeProcs(std::index_sequence<I...>) {
+  return std::array<DN_NotifyProc, sizeof...(I)>{&NotifyN<static_cast<int>(I)>...};
+}
+constexpr auto kProcs = MakeProcs(std::make_index_sequence<17>{});
+int g_procsUsed = 0;
+
+} // namespace
+
+FakeHost &FakeHost::Get() {
+  static FakeHost host;
+  return host;
+}
+
+FakeHost::FakeHost() {
+  Install();
+  V5SetNotifyProc(kProcs[0]);
+  g_procsUsed = 1;
+}
+
+void FakeHost::Install() {
+  V5RegisterCallbacksError(AbortPoll, Progress, ErrorReportProc, MessageData, MessageInt);
+  V5RegisterCallbacksMessage(TextLine, StatusText);
+  V5RegisterCallbacksGraphic(SetPen, MoveTo, DrawTo, Marker, FillPolygon);
+}
+
+void FakeHost::Reset() {
+  std::lock_guard guard(mutex);
+  abortAnswer = 0;
+  onErrorReport = nullptr;
+  onProgress = nullptr;
+  onNotify = nullptr;
+  abortPolls = 0;
+  progress.clear();
+  errors.clear();
+  dataMessages.clear();
+  intMessages.clear();
+  textLines.clear();
+  statusTexts.clear();
+  graphics.clear();
+  notifications.clear();
+}
+
+int FakeHost::AddNotifyProc() {
+  std::lock_guard guard(mutex);
+  if (g_procsUsed >= static_cast<int>(kProcs.size()))
+    return -1;
+  int proc = g_procsUsed++;
+  if (!V5SetNotifyProc(kProcs[static_cast<std::size_t>(proc)]))
+    return -1;
+  return proc;
+}
+
+std::vector<Notification> FakeHost::NotificationsOf(int proc) {
+  std::lock_guard guard(mutex);
+  std::vector<Notification> out;
+  for (const Notification &n : notifications)
+    if (n.proc == proc)
+      out.push_back(n);
+  return out;
+}
+
+} // namespace corvex::testing

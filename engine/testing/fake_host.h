@@ -1,0 +1,71 @@
+// A recording fake host for the engine's callbacks, for tests.
+//
+// FakeHost::Get() registers the error, message and graphic callbacks and one notification
+// procedure the first time (registrations are process-wide and never withdrawn); Install()
+// registers the callback tables again after a test replaced them. Everything the engine
+// calls is recorded; hooks let a test answer or re-enter the engine from a callback.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace corvex::testing {
+
+struct ErrorReport {
+  int code;
+  const void *data;
+  std::string module;
+  int line;
+};
+
+struct Notification {
+  int proc; // 0 the host's own procedure, else the number AddNotifyProc gave
+  int reason;
+  std::vector<int> bits;
+};
+
+struct GraphicCall {
+  std::string kind; // "pen", "move", "draw", "marker", "fill"
+  std::vector<int> values;
+};
+
+class FakeHost {
+public:
+  static FakeHost &Get();
+
+  // Registers the error, message and graphic callback tables (again).
+  void Install();
+  // Forgets what was recorded and clears the answers and hooks.
+  void Reset();
+  // Registers one more recording notification procedure (at most 16); its number, or -1.
+  int AddNotifyProc();
+
+  // Answers.
+  int abortAnswer = 0;
+  std::function<void(const ErrorReport &)> onErrorReport;
+  std::function<void(int percent)> onProgress;
+  std::function<void(const Notification &)> onNotify;
+
+  // Records (read them with the lock held when other threads may call the engine).
+  std::mutex mutex;
+  int abortPolls = 0;
+  std::vector<int> progress;
+  std::vector<ErrorReport> errors;
+  std::vector<std::pair<int, const void *>> dataMessages;
+  std::vector<std::pair<int, int>> intMessages;
+  std::vector<std::string> textLines;
+  std::vector<std::string> statusTexts;
+  std::vector<GraphicCall> graphics;
+  std::vector<Notification> notifications;
+
+  // Records of one notification procedure, oldest first.
+  std::vector<Notification> NotificationsOf(int proc);
+
+private:
+  FakeHost();
+};
+
+} // namespace corvex::testing
