@@ -4,6 +4,9 @@
 #include <iterator>
 
 CQBDataSource::~CQBDataSource() {
+  if (m_grid) {
+    m_grid->OnDataSourceDestroyed(this);
+  }
   Empty();
   ClearFontList();
 }

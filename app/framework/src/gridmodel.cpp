@@ -23,13 +23,21 @@ CQBGridModel::CQBGridModel(CQBViewEvents* view)
 
 CQBGridModel::~CQBGridModel() {
   CleanCommandsList();
-  if (m_source) {
+  if (m_source->GetControl() == this) {
     m_source->SetControl(nullptr);
+  }
+  m_ownSource.SetControl(nullptr);
+}
+
+void CQBGridModel::OnDataSourceDestroyed(const CQBDataSource* source) {
+  if (source == m_source && source != &m_ownSource) {
+    AbandonEdit();
+    m_source = &m_ownSource;
   }
 }
 
 void CQBGridModel::SetDataSource(CQBDataSource* source) {
-  if (m_source) {
+  if (m_source->GetControl() == this) {
     m_source->SetControl(nullptr);
   }
   m_source = source ? source : &m_ownSource;

@@ -39,6 +39,8 @@ public:
     ++calls;
     return a->GetText().compare(b->GetText());
   }
+  void OnDataSourceDestroyed(const CQBDataSource*) override { ++destroyed; }
+  int destroyed = 0;
   int cols = 4;
   int calls = 0;
 };
@@ -242,8 +244,8 @@ TEST(DataSource, CaseInsensitiveFindFoldsWindows1252Letters) {
 }
 
 TEST(DataSource, SortByTwoKeysAscendingKeepsTiesInOrder) {
-  CQBDataSource ds;
   Host host;
+  CQBDataSource ds;
   ds.SetControl(&host);
   Put(ds, 0, -1, "heading");
   Fill(ds, {{"b", "1", "first"}, {"a", "2", "second"}, {"a", "1", "third"}, {"a", "1", "fourth"}});
@@ -294,12 +296,21 @@ TEST(DataSource, GetPrevNonBlankCol) {
 }
 
 TEST(DataSource, GetNumColsAsksTheGrid) {
+  Host host;
   CQBDataSource ds;
   EXPECT_EQ(ds.GetNumCols(), 0);
-  Host host;
   ds.SetControl(&host);
   EXPECT_EQ(ds.GetNumCols(), 4);
   EXPECT_EQ(ds.GetControl(), &host);
+}
+
+TEST(DataSource, TellsItsGridWhenDestroyed) {
+  Host host;
+  {
+    CQBDataSource ds;
+    ds.SetControl(&host);
+  }
+  EXPECT_EQ(host.destroyed, 1);
 }
 
 TEST(DataSource, FontsAreOwnedButOutliveTheListWhileCellsUseThem) {

@@ -620,6 +620,27 @@ TEST_F(GridTest, CopiedCellsKeepTheirFontAfterTheSourceGoes) {
   EXPECT_EQ(pasted.GetFont()->GetLogFont().weight, 700);
 }
 
+TEST(GridModel, SourceAndGridMayGoInEitherOrder) {
+  auto source = std::make_unique<CQBDataSource>();
+  {
+    TestGrid first;
+    TestGrid second;
+    first.SetDataSource(source.get());
+    second.SetDataSource(source.get());  // two views of one document
+    second.SetNumberCols(2);
+  }
+  EXPECT_EQ(source->GetControl(), nullptr);
+  TestGrid grid;
+  grid.SetNumberCols(1);
+  grid.SetNumberRows(1);
+  grid.SetDataSource(source.get());
+  grid.QuickSetText(0, 0, "x");
+  source.reset();  // the document goes first
+  EXPECT_EQ(grid.QuickGetText(0, 0), "");
+  grid.QuickSetText(0, 0, "own");
+  EXPECT_EQ(grid.QuickGetText(0, 0), "own");
+}
+
 TEST_F(GridTest, CleanCommandsListEmptiesBothLists) {
   FillRows(0, 0);
   grid.Copy();

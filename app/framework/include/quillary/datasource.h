@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class CQBDataSource;
+
 // What the data source needs of the grid that shows it.
 class QUILLARY_API CQBGridHost {
 public:
@@ -16,6 +18,8 @@ public:
   virtual int GetNumberCols() const = 0;
   // Compares two cells for sorting: below, equal to or above 0.
   virtual int OnSortEvaluate(const CUGCell* first, const CUGCell* second, int flags) = 0;
+  // The attached source is being destroyed; the grid must let go of it.
+  virtual void OnDataSourceDestroyed(const CQBDataSource* source) = 0;
 };
 
 // Flags of FindFirst / FindNext and SortBy.

@@ -266,6 +266,7 @@ public:
   virtual void OnMenuCommand(int column, long row, int section, int item);
   virtual int OnMenuStart(int column, long row, int section);
   int OnSortEvaluate(const CUGCell* first, const CUGCell* second, int flags) override;
+  void OnDataSourceDestroyed(const CQBDataSource* source) override;
 
   // ---- the editing rules
   virtual void Cut(int clear);
