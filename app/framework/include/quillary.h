@@ -1,0 +1,13 @@
+/* Quillary: the document/view and grid framework of the desktop program.
+   Its classes are C++ (see the headers under quillary/); this header carries only the export
+   macro, so it compiles as C as well. */
+#ifndef QUILLARY_H
+#define QUILLARY_H
+
+#if defined(QUILLARY_BUILD)
+#define QUILLARY_API __attribute__((visibility("default")))
+#else
+#define QUILLARY_API
+#endif
+
+#endif
