@@ -1,0 +1,140 @@
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::string ErrnoText(const char* what, const std::string& path) {
+  return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+void SetError(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+}
+
+}  // namespace
+
+ReadResult ReadWholeFile(const std::string& path, std::string& out, std::string* error) {
+  out.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const bool missing = errno == ENOENT;
+    SetError(error, ErrnoText("cannot open", path));
+    return missing ? ReadResult::Missing : ReadResult::Failed;
+  }
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetError(error, ErrnoText("cannot read", path));
+      ::close(fd);
+      out.clear();
+      return ReadResult::Failed;
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ReadResult::Ok;
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool MakeFolders(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  const std::string parent = FolderOf(path);
+  if (parent != path && parent != "." && parent != "/") {
+    if (!MakeFolders(parent)) return false;
+  }
+  return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+bool ReplaceFile(const std::string& path, std::string_view data, std::string* error, mode_t mode) {
+  const std::string folder = FolderOf(path);
+  std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+  std::string temp = folder + "/." + name + ".XXXXXX";
+  std::vector<char> pattern(temp.begin(), temp.end());
+  pattern.push_back('\0');
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) {
+    SetError(error, ErrnoText("cannot create a file beside", path));
+    return false;
+  }
+  temp.assign(pattern.data());
+  auto fail = [&](const char* what) {
+    SetError(error, ErrnoText(what, path));
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return false;
+  };
+  struct stat st {};
+  const mode_t wanted = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : mode;
+  if (::fchmod(fd, wanted) != 0) return fail("cannot set permissions for");
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("cannot write");
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail("cannot flush");
+  if (::close(fd) != 0) {
+    SetError(error, ErrnoText("cannot close", path));
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    SetError(error, ErrnoText("cannot rename over", path));
+    ::unlink(temp.c_str());
+    return false;
+  }
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+std::string MakeTempFile(const std::string& folder, std::string_view prefix) {
+  std::string temp = folder;
+  if (temp.empty()) temp = ".";
+  if (temp.back() != '/') temp += '/';
+  temp.append(prefix);
+  temp += "XXXXXX";
+  std::vector<char> pattern(temp.begin(), temp.end());
+  pattern.push_back('\0');
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return {};
+  ::close(fd);
+  return std::string(pattern.data());
+}
+
+std::string TempFolder() {
+  const char* dir = std::getenv("TMPDIR");
+  if (dir && *dir) {
+    std::string out(dir);
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+  }
+  return "/tmp";
+}
+
+}  // namespace platform
