@@ -1,6 +1,6 @@
 #include <harlowe/template_file.h>
 
-#include "file_io.h"
+#include <platform/files.h>
 
 namespace {
 
@@ -42,7 +42,7 @@ int QBWriteTemplateFile(const char* path, const CQBRecordArray& records, std::st
     return 0;
   }
   try {
-    return harlowe::ReplaceFile(path, QBStoreTemplate(records), error) ? 1 : 0;
+    return platform::ReplaceFile(path, QBStoreTemplate(records), error) ? 1 : 0;
   } catch (const std::bad_alloc&) {
     if (error) *error = "not enough memory to write the report template";
   }
@@ -57,7 +57,7 @@ int QBReadTemplateFile(const char* path, CQBRecordArray& records, std::string* e
   }
   std::string bytes;
   try {
-    if (!harlowe::ReadWholeFile(path, bytes, error)) return 0;
+    if (platform::ReadWholeFile(path, bytes, error) != platform::ReadResult::Ok) return 0;
   } catch (const std::bad_alloc&) {
     if (error) *error = "not enough memory to read the report template";
     return 0;

@@ -1,29 +1,8 @@
 #include "text_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <platform/files.h>
 
 namespace qbparsers {
-
-namespace {
-
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-bool Fail(QBParseOutcome& outcome, const std::string& what, int err) {
-  outcome.line = 0;
-  outcome.text = what + ": " + std::strerror(err);
-  return false;
-}
-
-}  // namespace
 
 std::vector<Line> SplitLines(std::string_view data) {
   std::vector<Line> lines;
@@ -50,23 +29,11 @@ bool ReadTextFile(const char* path, std::string& out, QBParseOutcome& outcome) {
     outcome.text = "no file name given";
     return false;
   }
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(outcome, std::string("cannot open ") + path, errno);
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      out.clear();
-      return Fail(outcome, std::string("cannot read ") + path, err);
-    }
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return true;
+  std::string error;
+  if (platform::ReadWholeFile(path, out, &error) == platform::ReadResult::Ok) return true;
+  outcome.line = 0;
+  outcome.text = error;
+  return false;
 }
 
 bool WriteTextFile(const char* path, std::string_view data, QBParseOutcome& outcome) {
@@ -74,38 +41,11 @@ bool WriteTextFile(const char* path, std::string_view data, QBParseOutcome& outc
     outcome.text = "no file name given";
     return false;
   }
-  const std::string target = path;
-  std::string temp = target + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return Fail(outcome, "cannot create a file beside " + target, errno);
-  struct stat st {};
-  mode_t mode = 0644;
-  if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  int err = 0;
-  if (::fchmod(fd, mode) != 0) err = errno;
-  std::size_t done = 0;
-  while (err == 0 && done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    return Fail(outcome, "cannot write " + target, err);
-  }
-  const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  std::string error;
+  if (platform::ReplaceFile(path, data, &error)) return true;
+  outcome.line = 0;
+  outcome.text = error;
+  return false;
 }
 
 void NoteDamage(QBParseOutcome& outcome, const char* path, int line, const std::string& why) {
