@@ -203,11 +203,20 @@ int CQBPtsParser::RenderFile(const char* path) {
     for (std::size_t k = 0; k < m_fields.size(); ++k) {
       const Field& f = m_fields[k];
       std::string value(FieldOf(e, f.letter).first);  // terminated: checked above
+      // A number is written with the format's decimals unless that would not fit its field.
+      const std::size_t room = FieldOf(e, f.letter).second - 1;
       if (f.letter == 'Z' && IsBlank(value)) {
-        value = f.decimals >= 0 ? Fixed(m_undefinedElevation, f.decimals) : Shortest(m_undefinedElevation);
+        value = Shortest(m_undefinedElevation);
+        if (f.decimals >= 0) {
+          std::string fixed = Fixed(m_undefinedElevation, f.decimals);
+          if (fixed.size() <= room) value = std::move(fixed);
+        }
       } else if (f.decimals >= 0) {
         double v = 0;
-        if (ReadNumber(value, v)) value = Fixed(v, f.decimals);
+        if (ReadNumber(value, v)) {
+          std::string fixed = Fixed(v, f.decimals);
+          if (fixed.size() <= room) value = std::move(fixed);
+        }
       }
       if (f.width > 0 && value.size() > static_cast<std::size_t>(f.width)) value.resize(static_cast<std::size_t>(f.width));
       if (k + 1 < m_fields.size() && value.find(',') != std::string::npos) {

@@ -43,7 +43,7 @@ std::size_t FieldLength(const char (&field)[N]) {
   return n;
 }
 
-// Checks a text field for writing: terminated and free of line breaks.
+// Checks a text field for writing: terminated and without LF (a CR reads back as written).
 template <std::size_t N>
 bool CheckField(const char (&field)[N], std::string& why, const char* name) {
   const std::size_t n = FieldLength(field);
@@ -51,7 +51,7 @@ bool CheckField(const char (&field)[N], std::string& why, const char* name) {
     why = std::string(name) + " is not terminated";
     return false;
   }
-  if (std::string_view(field, n).find_first_of("\r\n") != std::string_view::npos) {
+  if (std::string_view(field, n).find('\n') != std::string_view::npos) {
     why = std::string(name) + " holds a line break";
     return false;
   }

@@ -74,15 +74,16 @@ TYPED_TEST(LabelValueParser, FixtureRoundTripsByteForByte) {
 }
 
 TYPED_TEST(LabelValueParser, ReadsLfLinesAndWritesCrLf) {
-  const std::string in = this->dir.Write("in", "5=101\n;note\n\n  \n4=TREE \n61=3");
+  const std::string in = this->dir.Write("in", "5=101\n;note\n\n  \n4=TREE \n0=x\r\r\n61=3");
   TypeParam p;
   ASSERT_TRUE(p.ParseFile(in.c_str())) << p.GetErrorText();
-  ASSERT_EQ(p.NumElements(), 4);
+  ASSERT_EQ(p.NumElements(), 5);
   EXPECT_STREQ(p.GetElement(2).text, "TREE ");  // trailing blanks are the value's
-  EXPECT_EQ(p.GetElement(3).label, 61);
+  EXPECT_STREQ(p.GetElement(3).text, "x\r");    // only the CR of the line end goes
+  EXPECT_EQ(p.GetElement(4).label, 61);
   const std::string out = this->dir.File("out");
   ASSERT_TRUE(p.RenderFile(out.c_str()));
-  EXPECT_EQ(TempDir::Read(out), "5=101\r\n;note\r\n4=TREE \r\n61=3\r\n");
+  EXPECT_EQ(TempDir::Read(out), "5=101\r\n;note\r\n4=TREE \r\n0=x\r\r\n61=3\r\n");
 }
 
 TYPED_TEST(LabelValueParser, DamagedLinesAreNamedAndTheRestKept) {
