@@ -124,6 +124,13 @@ void CQBPtsParser::SetFormat(const char* format, double undefinedElevation) {
   m_fields = ParseFormat(m_format, m_formatError);
 }
 
+bool CQBPtsParser::IsValidFormat(const char* format, std::string* why) {
+  std::string reason;
+  ParseFormat(format ? format : "", reason);
+  if (why) *why = reason;
+  return reason.empty();
+}
+
 bool CQBPtsParser::CheckFormat(const char* path) {
   if (m_formatError.empty()) return true;
   QBParseOutcome outcome;

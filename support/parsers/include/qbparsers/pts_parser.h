@@ -24,6 +24,8 @@ class QBPARSERS_API CQBPtsParser : public CQBParser, public CQBParseStatus {
   // The format of the next ParseFile or RenderFile, and the elevation written
   // for a point that has none. A format that is not valid makes both fail.
   void SetFormat(const char* format, double undefinedElevation);
+  // True when `format` is a valid points format; otherwise `why` says what is wrong.
+  static bool IsValidFormat(const char* format, std::string* why = nullptr);
 
   int ParseFile(const char* path) override;
   int RenderFile(const char* path) override;
