@@ -1,0 +1,80 @@
+#include <qbparsers/are_parser.h>
+
+#include "label_value.h"
+
+using namespace qbparsers;
+
+namespace {
+
+// Code reported for a point that carries no label 61: a side shot.
+constexpr const char* kPointCode = "3";
+
+bool IsPointName(int label) { return label == 2 || label == 5 || label == 62; }
+
+// Starts of the points: a label 61, or a point name when the point in hand has
+// one already; what comes before the first start joins the first point.
+std::vector<std::size_t> PointStarts(const std::vector<CAreElement>& elements) {
+  std::vector<std::size_t> starts;
+  bool named = false;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const CAreElement& e = elements[i];
+    if (!(e.kind & QB_KIND_LABEL)) continue;
+    if (e.label == kActivityLabel) {
+      starts.push_back(starts.empty() ? 0 : i);
+      named = false;
+    } else if (IsPointName(e.label)) {
+      if (starts.empty() || named) starts.push_back(starts.empty() ? 0 : i);
+      named = true;
+    }
+  }
+  return starts;
+}
+
+}  // namespace
+
+CQBAreParser::CQBAreParser() = default;
+CQBAreParser::~CQBAreParser() = default;
+
+int CQBAreParser::ParseFile(const char* path) {
+  QBParseOutcome outcome;
+  std::string data;
+  m_elements.clear();
+  m_record = 0;
+  m_records.clear();
+  if (!ReadTextFile(path, data, outcome)) {
+    SetOutcome(std::move(outcome));
+    return 0;
+  }
+  const bool ok = ParseLabelValues(data, path, m_elements, outcome);
+  SetOutcome(std::move(outcome));
+  return ok ? 1 : 0;
+}
+
+int CQBAreParser::RenderFile(const char* path) {
+  QBParseOutcome outcome;
+  std::string text;
+  const bool ok = RenderLabelValues(m_elements, path ? path : "", text, outcome) && WriteTextFile(path, text, outcome);
+  SetOutcome(std::move(outcome));
+  return ok ? 1 : 0;
+}
+
+int CQBAreParser::NumElements() const { return static_cast<int>(m_elements.size()); }
+
+CAreElement CQBAreParser::GetElement(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= m_elements.size()) return CAreElement();
+  return m_elements[static_cast<std::size_t>(index)];
+}
+
+void CQBAreParser::AddElement(const CAreElement& element) { m_elements.push_back(element); }
+
+int CQBAreParser::FindFirstRecord(CQBRptDataRecord* query) {
+  m_records = PointStarts(m_elements);
+  m_record = 0;
+  return FindNextRecord(query);
+}
+
+int CQBAreParser::FindNextRecord(CQBRptDataRecord* query) {
+  if (!RecordAt(m_elements, m_records, m_record, query, kPointCode)) return 0;
+  ++m_record;
+  return 1;
+}

@@ -1,0 +1,253 @@
+#include <qbparsers/pts_parser.h>
+
+#include "text_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace qbparsers;
+
+namespace {
+
+constexpr const char* kDefaultFormat = "P,N,E,Z,16D";
+constexpr int kMaxDecimals = 12;
+
+// Parses a points format; empty `why` on success.
+std::vector<CQBPtsParser::Field> ParseFormat(std::string_view format, std::string& why) {
+  std::vector<CQBPtsParser::Field> fields;
+  why.clear();
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = format.find(',', start);
+    std::string_view token = format.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    const auto first = token.find_first_not_of(' ');
+    token = first == std::string_view::npos ? std::string_view() : token.substr(first, token.find_last_not_of(' ') - first + 1);
+    CQBPtsParser::Field f{0, 0, -1};
+    std::size_t i = 0;
+    while (i < token.size() && token[i] >= '0' && token[i] <= '9' && f.width < 1000) f.width = f.width * 10 + (token[i++] - '0');
+    if (i < token.size() && token[i] == '.') {
+      ++i;
+      const std::size_t digits = i;
+      f.decimals = 0;
+      while (i < token.size() && token[i] >= '0' && token[i] <= '9' && f.decimals <= kMaxDecimals)
+        f.decimals = f.decimals * 10 + (token[i++] - '0');
+      if (i == digits) {
+        why = "a decimal point without decimals";
+        return {};
+      }
+      if (f.decimals > kMaxDecimals) {
+        why = "more than " + std::to_string(kMaxDecimals) + " decimals";
+        return {};
+      }
+    }
+    if (i + 1 != token.size()) {
+      why = token.empty() ? "an empty field" : "the field \"" + std::string(token) + "\" is not understood";
+      return {};
+    }
+    char letter = token[i];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (std::string_view("PNEZD").find(letter) == std::string_view::npos) {
+      why = "the field \"" + std::string(token) + "\" is not understood";
+      return {};
+    }
+    for (const auto& g : fields) {
+      if (g.letter == letter) {
+        why = std::string("the field ") + letter + " is given twice";
+        return {};
+      }
+    }
+    if (f.decimals >= 0 && (letter == 'P' || letter == 'D')) {
+      why = std::string("decimals for the field ") + letter;
+      return {};
+    }
+    f.letter = letter;
+    fields.push_back(f);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return fields;
+}
+
+// The element field of a format letter, with its size.
+std::pair<char*, std::size_t> FieldOf(CPtsElement& e, char letter) {
+  switch (letter) {
+    case 'P': return {e.pointNumber, sizeof e.pointNumber};
+    case 'N': return {e.northing, sizeof e.northing};
+    case 'E': return {e.easting, sizeof e.easting};
+    case 'Z': return {e.elevation, sizeof e.elevation};
+    default: return {e.descriptor, sizeof e.descriptor};
+  }
+}
+
+const char* FieldName(char letter) {
+  switch (letter) {
+    case 'P': return "point number";
+    case 'N': return "northing";
+    case 'E': return "easting";
+    case 'Z': return "elevation";
+    default: return "descriptor";
+  }
+}
+
+bool ReadNumber(std::string_view text, double& value) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return false;
+  const std::string t(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+  if (t.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
+  char* end = nullptr;
+  value = std::strtod(t.c_str(), &end);
+  return end == t.c_str() + t.size() && std::isfinite(value);
+}
+
+std::string Fixed(double v, int decimals) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+std::string Shortest(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0");
+}
+
+}  // namespace
+
+CQBPtsParser::CQBPtsParser() { SetFormat(kDefaultFormat, 0.0); }
+CQBPtsParser::~CQBPtsParser() = default;
+
+void CQBPtsParser::SetFormat(const char* format, double undefinedElevation) {
+  m_format = format ? format : "";
+  m_undefinedElevation = undefinedElevation;
+  m_fields = ParseFormat(m_format, m_formatError);
+}
+
+bool CQBPtsParser::IsValidFormat(const char* format, std::string* why) {
+  std::string reason;
+  ParseFormat(format ? format : "", reason);
+  if (why) *why = reason;
+  return reason.empty();
+}
+
+bool CQBPtsParser::CheckFormat(const char* path) {
+  if (m_formatError.empty()) return true;
+  QBParseOutcome outcome;
+  outcome.text = std::string(path ? path : "") + ": the points format \"" + m_format + "\" is not valid: " + m_formatError;
+  SetOutcome(std::move(outcome));
+  return false;
+}
+
+int CQBPtsParser::ParseFile(const char* path) {
+  m_elements.clear();
+  m_comments.clear();
+  if (!CheckFormat(path)) return 0;
+  QBParseOutcome outcome;
+  std::string data;
+  if (!ReadTextFile(path, data, outcome)) {
+    SetOutcome(std::move(outcome));
+    return 0;
+  }
+  for (const Line& line : SplitLines(data)) {
+    std::string_view t = line.text;
+    if (IsBlank(t)) continue;
+    if (t.find('\0') != std::string_view::npos) {
+      NoteDamage(outcome, path, line.number, "the line holds a zero byte");
+      continue;
+    }
+    if (t.front() == ';') {
+      m_comments.emplace_back(m_elements.size(), std::string(t.substr(1)));
+      continue;
+    }
+    CPtsElement e;
+    std::string why;
+    for (std::size_t k = 0; k < m_fields.size() && why.empty(); ++k) {
+      std::string_view value = t;
+      if (k + 1 < m_fields.size()) {
+        const std::size_t comma = t.find(',');
+        value = t.substr(0, comma);
+        t = comma == std::string_view::npos ? std::string_view() : t.substr(comma + 1);
+      } else {
+        t = std::string_view();
+      }
+      auto [field, size] = FieldOf(e, m_fields[k].letter);
+      if (value.size() > size - 1) {
+        why = std::string(FieldName(m_fields[k].letter)) + " longer than " + std::to_string(size - 1) + " characters";
+      } else {
+        if (!value.empty()) std::memcpy(field, value.data(), value.size());
+      }
+    }
+    if (!why.empty()) {
+      NoteDamage(outcome, path, line.number, why);
+      continue;
+    }
+    m_elements.push_back(e);
+  }
+  const bool ok = outcome.damaged == 0;
+  SetOutcome(std::move(outcome));
+  return ok ? 1 : 0;
+}
+
+int CQBPtsParser::RenderFile(const char* path) {
+  if (!CheckFormat(path)) return 0;
+  QBParseOutcome outcome;
+  const char* name = path ? path : "";
+  std::string out;
+  std::size_t comment = 0;
+  auto flushComments = [&](std::size_t upTo) { WriteSideComments(m_comments, comment, upTo, out); };
+  for (std::size_t i = 0; i < m_elements.size(); ++i) {
+    flushComments(i);
+    CPtsElement e = m_elements[i];
+    std::string why;
+    if (!CheckField(e.pointNumber, why, "the point number") || !CheckField(e.descriptor, why, "the descriptor") ||
+        !CheckField(e.northing, why, "the northing") || !CheckField(e.easting, why, "the easting") ||
+        !CheckField(e.elevation, why, "the elevation")) {
+      NoteRenderFault(outcome, name, i, why);
+      SetOutcome(std::move(outcome));
+      return 0;
+    }
+    for (std::size_t k = 0; k < m_fields.size(); ++k) {
+      const Field& f = m_fields[k];
+      std::string value(FieldOf(e, f.letter).first);  // terminated: checked above
+      // A number is written with the format's decimals unless that would not fit its field.
+      const std::size_t room = FieldOf(e, f.letter).second - 1;
+      if (f.letter == 'Z' && IsBlank(value)) {
+        value = Shortest(m_undefinedElevation);
+        if (f.decimals >= 0) {
+          std::string fixed = Fixed(m_undefinedElevation, f.decimals);
+          if (fixed.size() <= room) value = std::move(fixed);
+        }
+      } else if (f.decimals >= 0) {
+        double v = 0;
+        if (ReadNumber(value, v)) {
+          std::string fixed = Fixed(v, f.decimals);
+          if (fixed.size() <= room) value = std::move(fixed);
+        }
+      }
+      if (f.width > 0 && value.size() > static_cast<std::size_t>(f.width)) value.resize(static_cast<std::size_t>(f.width));
+      if (k + 1 < m_fields.size() && value.find(',') != std::string::npos) {
+        NoteRenderFault(outcome, name, i,
+                        std::string("a comma in the ") + FieldName(f.letter) + " \"" + value + "\" would split the line");
+        SetOutcome(std::move(outcome));
+        return 0;
+      }
+      if (k > 0) out += ',';
+      out += value;
+    }
+    out += "\r\n";
+  }
+  flushComments(m_elements.size());
+  const bool ok = WriteTextFile(path, out, outcome);
+  SetOutcome(std::move(outcome));
+  return ok ? 1 : 0;
+}
+
+int CQBPtsParser::NumElements() const { return static_cast<int>(m_elements.size()); }
+
+CPtsElement CQBPtsParser::GetElement(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= m_elements.size()) return CPtsElement();
+  return m_elements[static_cast<std::size_t>(index)];
+}
+
+void CQBPtsParser::AddElement(const CPtsElement& element) { m_elements.push_back(element); }

@@ -1,0 +1,10 @@
+#include <qbparsers/are_parser.h>
+
+#include "label_value_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  CQBAreParser p;
+  fuzz::LabelValue(p, data, size);
+  fuzz::Records(p);
+  return 0;
+}
