@@ -25,19 +25,183 @@ typedef struct GEO_Rect {
   double xmin, ymin, xmax, ymax;
 } GEO_Rect;
 
+/* Quadrilateral: x of corners 0..3, then y of the same corners; corner 3 joins corner 0. */
+typedef struct GEO_Quad {
+  double x[4];
+  double y[4];
+} GEO_Quad;
+
+/* Plane a*x + b*y + c*z + d = 0. */
+typedef struct GEO_Plane {
+  double a, b, c, d;
+} GEO_Plane;
+
 /* ==== Points, extents, azimuths, inverse and traverse ==== */
 FENLOW_API void GEO_CopyPoint(GEO_Point *dst, const GEO_Point *src);
+FENLOW_API void GEO_Copy3dPoint(GEO_Point3d *dst, const GEO_Point3d *src);
+FENLOW_API void GEO_Swap3dPoint(GEO_Point3d *a, GEO_Point3d *b);
 FENLOW_API int GEO_DuplicatePoint(const GEO_Point *a, const GEO_Point *b);
+FENLOW_API int GEO_Duplicate3dPoint(const GEO_Point3d *a, const GEO_Point3d *b);
+
+FENLOW_API double GEO_Distance2Line(const GEO_Point *a, const GEO_Point *b);
+FENLOW_API double GEO_DistanceLine(const GEO_Point *a, const GEO_Point *b);
+FENLOW_API double GEO_Distance3dLine(const GEO_Point3d *a, const GEO_Point3d *b);
+FENLOW_API double GEO_Distance2(const double *x1, const double *y1, const double *x2,
+                                const double *y2);
+FENLOW_API double GEO_Distance(const double *x1, const double *y1, const double *x2,
+                               const double *y2);
+FENLOW_API double GEO_Distance3d(const double *x1, const double *y1, const double *z1,
+                                 const double *x2, const double *y2, const double *z2);
+
+FENLOW_API double GEO_AzimuthVectorLine(const double *dx, const double *dy);
+FENLOW_API double GEO_AzimuthPolar(const GEO_Point *from, const GEO_Point *to);
+FENLOW_API double GEO_Azimuth(const double *x1, const double *y1, const double *x2,
+                              const double *y2);
+FENLOW_API void GEO_ThreesixtyAngle(double *angle);
+FENLOW_API double GEO_DeflectionAngle(const double *az1, const double *az2);
+/* direction: 0 signed (-180, 180]; -1 counterclockwise [0, 360); else clockwise [0, 360) */
+FENLOW_API double GEO_AngleBetweenAzimuths(int direction, const double *az1, const double *az2);
+FENLOW_API void GEO_VefDirection(const double *factor, double *direction);
+
+FENLOW_API void GEO_InversePolar(const GEO_Point *from, const GEO_Point *to, double *azimuth,
+                                 double *distance);
+FENLOW_API void GEO_Inverse(const double *x1, const double *y1, const double *x2,
+                            const double *y2, double *azimuth, double *distance);
+FENLOW_API void GEO_InverseLine(const GEO_Point *from, const GEO_Point *to, double *ux,
+                                double *uy, double *length);
+FENLOW_API void GEO_ParametricLineGeo(const double *x1, const double *y1, const double *x2,
+                                      const double *y2, double *length, double *ux,
+                                      double *uy);
+FENLOW_API void GEO_TraversePolar(const GEO_Point *from, const double *azimuth,
+                                  const double *distance, GEO_Point *to);
+FENLOW_API void GEO_Traverse(const double *x, const double *y, const double *azimuth,
+                             const double *distance, double *xout, double *yout);
+FENLOW_API void GEO_TraverseLine(const GEO_Point *from, const double *ux, const double *uy,
+                                 const double *distance, GEO_Point *to);
+/* code: 12 horizontal distance, 13 slope distance; zenith -360 when there is none */
+FENLOW_API void GEO_Inverse3d(const double *x1, const double *y1, const double *z1,
+                              const double *x2, const double *y2, const double *z2,
+                              double *azimuth, double *zenith, double *distance, int *code);
+FENLOW_API void GEO_Traverse3d(const double *x, const double *y, const double *z,
+                               const double *azimuth, const double *distance,
+                               const double *zenith, int code, double *xout, double *yout,
+                               double *zout);
+
+FENLOW_API GEO_Rect *GEO_InitMinmaxRect(GEO_Rect *rect);
+FENLOW_API void GEO_UpdateMinmaxRect(const GEO_Point *point, GEO_Rect *rect);
+FENLOW_API void GEO_RectUpdateMinmaxRect(const GEO_Rect *r, GEO_Rect *into);
+FENLOW_API GEO_Rect *GEO_AddTolRect(GEO_Rect *rect);
+FENLOW_API void GEO_CopyRect(GEO_Rect *dst, const GEO_Rect *src);
+FENLOW_API void GEO_FormRect(const GEO_Point *centre, const double *half_width,
+                             const double *half_height, GEO_Rect *rect);
+FENLOW_API GEO_Rect *GEO_MinmaxLine(const GEO_Point *a, const GEO_Point *b, GEO_Rect *rect);
+FENLOW_API int GEO_PointInRect(const GEO_Point *point, const GEO_Rect *rect);
+FENLOW_API int GEO_RectOutRect(const GEO_Rect *r1, const GEO_Rect *r2);
+FENLOW_API int GEO_RectInRect(const GEO_Rect *r1, const GEO_Rect *r2);
+FENLOW_API int GEO_LineOutRect(const GEO_Point *a, const GEO_Point *b, const GEO_Rect *rect);
+FENLOW_API int GEO_LineOutsideBox(const double *x1, const double *y1, const double *x2,
+                                  const double *y2, const GEO_Rect *rect);
 
 /* (end of section) */
 
 
 /* ==== Lines: sides, projections, offsets and intersections ==== */
+/* Sides: -1 left, +1 right, 0 on the line (where a function can give 0). */
+FENLOW_API int GEO_SideOfLine(const GEO_Point *a, const GEO_Point *b, const GEO_Point *p);
+FENLOW_API int GEO_SideOfLineGeo(const double *x1, const double *y1, const double *x2,
+                                 const double *y2, const double *px, const double *py);
+FENLOW_API void GEO_Distance2ToLine(const GEO_Point *a, const GEO_Point *b, const GEO_Point *p,
+                                    double *d2, int *side);
+FENLOW_API void GEO_Distance2ToParametricLine(const GEO_Point *origin, double dx, double dy,
+                                              double length2, const GEO_Point *p, double *d2,
+                                              int *side);
+FENLOW_API double GEO_TOnLine(const GEO_Point *a, const GEO_Point *b, const GEO_Point *p);
+FENLOW_API double GEO_TOnParametricLine(const GEO_Point *origin, double dx, double dy,
+                                        double length2, const GEO_Point *p);
+FENLOW_API void GEO_PointOntoLine(const GEO_Point *a, const GEO_Point *b, const GEO_Point *p,
+                                  double *t, GEO_Point *foot, int *where);
+FENLOW_API void GEO_PointOnto3dLine(const GEO_Point3d *a, const GEO_Point3d *b,
+                                    const GEO_Point3d *p, double *t, GEO_Point3d *foot);
+/* x, y, z: slots 1 and 2 hold the line, slot 0 receives the nearest point */
+FENLOW_API double GEO_PointToLine(const double *px, const double *py, double *x, double *y,
+                                  double *z, double *d2);
+FENLOW_API int GEO_Turn3dLineToPoint(const GEO_Point *p, GEO_Point3d *a, GEO_Point3d *b);
+
+FENLOW_API void GEO_PointOnLine(const GEO_Point *a, const GEO_Point *b, const double *t,
+                                GEO_Point *out);
+FENLOW_API void GEO_PointOn3dLine(const GEO_Point3d *a, const GEO_Point3d *b, const double *t,
+                                  GEO_Point3d *out);
+FENLOW_API double GEO_ElevationOnLine(const GEO_Point3d *a, const GEO_Point3d *b,
+                                      const double *t);
+FENLOW_API double GEO_ElevOnLine(const double *x, const double *y, const double *z,
+                                 const double *px, const double *py);
+FENLOW_API void GEO_ElevationXLine(const double *z0, const GEO_Point3d *a, const GEO_Point3d *b,
+                                   double *t, GEO_Point3d *out, int *found);
+/* a, b: pairs of doubles x, y */
+FENLOW_API int GEO_LocateXLine(const double *x0, const double *a, const double *b, double *y);
+FENLOW_API int GEO_LocateYLine(const double *y0, const double *a, const double *b, double *x);
+
+FENLOW_API void GEO_PointOffsetLine(const GEO_Point *a, const GEO_Point *b, const double *along,
+                                    const double *offset, GEO_Point *out);
+FENLOW_API void GEO_PointPerpLine(const double *x1, const double *y1, const double *x2,
+                                  const double *y2, const double *along, const double *offset,
+                                  double *x, double *y);
+FENLOW_API void GEO_CornerOffsetLine(const GEO_Point *previous, const GEO_Point *corner,
+                                     const GEO_Point *next, const double *offset1,
+                                     const double *offset2, GEO_Point *out, int *found);
+
+FENLOW_API void GEO_ParametricXLine(const GEO_Point *origin1, const double *dx1,
+                                    const double *dy1, const GEO_Point *origin2,
+                                    const double *dx2, const double *dy2, double *t1, double *t2,
+                                    GEO_Point *point, int *parallel);
+/* t1, t2: 2 doubles each; points: 2 points. Returns 1 for parallel lines. */
+FENLOW_API int GEO_LineXLine(const GEO_Point *a1, const GEO_Point *b1, const GEO_Point *a2,
+                             const GEO_Point *b2, double *t1, double *t2, GEO_Point *points,
+                             int *count);
+/* hit: 0 none, 1 crossing, 3 crossing at an end of the second segment. Returns 1 when
+   parallel. */
+FENLOW_API int GEO_LineXLineGeo(const double *x1, const double *y1, const double *x2,
+                                const double *y2, const double *x3, const double *y3,
+                                const double *x4, const double *y4, int tolerance, double *x,
+                                double *y, int *hit);
+/* x, y indexed from 1; returns 3 on a vertex, 2 on an edge, else 0 and adds the crossings */
+FENLOW_API int GEO_PointInPolysides(const double *px, const double *py, const double *x,
+                                    const double *y, int n, int *crossings);
+FENLOW_API void GEO_PointBreaksFilter(const char *mode, double t1, double t2, double t3,
+                                      double t4, double t5, double t6, double t7, double *x,
+                                      double *y, double *z, int n, int *result);
 
 /* (end of section) */
 
 
 /* ==== Quadrilaterals, triangles and planes ==== */
+FENLOW_API int GEO_PointInRect4(const double *px, const double *py, const GEO_Quad *quad);
+/* 0 edges cross, 1 one inside the other, -1 apart */
+FENLOW_API int GEO_RectInRect4(const GEO_Rect *rect, const GEO_Quad *quad);
+FENLOW_API int GEO_AddTolRect4(GEO_Quad *quad);
+FENLOW_API GEO_Rect *GEO_MinmaxTriangle(const GEO_Point *pt1, const GEO_Point *pt2,
+                                        const GEO_Point *pt3, GEO_Rect *rect);
+FENLOW_API double GEO_CosTriangle(const GEO_Point *pt0, const GEO_Point *pt1,
+                                  const GEO_Point *pt2);
+FENLOW_API int GEO_PointInTriangle(const GEO_Point *a, const GEO_Point *b, const GEO_Point *c,
+                                   const GEO_Point *p);
+FENLOW_API void GEO_CircleThruTriangle(const GEO_Point *a, const GEO_Point *b,
+                                       const GEO_Point *c, GEO_Point *centre, double *r2);
+/* pt1, pt2, pt3: pairs of doubles x, y */
+FENLOW_API double GEO_AreaOfTriangle(const double *pt1, const double *pt2, const double *pt3);
+FENLOW_API void GEO_TriangleToPlane(const GEO_Point3d *pt1, const GEO_Point3d *pt2,
+                                    const GEO_Point3d *pt3, GEO_Plane *plane);
+/* x, y, z: slots 1 to 3 hold the points */
+FENLOW_API void GEO_PlaneEquation(const double *x, const double *y, const double *z, double *a,
+                                  double *b, double *c, double *d);
+FENLOW_API double GEO_ElevationOnPlane(const GEO_Plane *plane, const GEO_Point *point);
+FENLOW_API double GEO_ElevPlane(const double *a, const double *b, double *c, const double *d,
+                                const double *x, const double *y);
+FENLOW_API void GEO_MaxSlopeOfPlane(const GEO_Plane *plane, double *slope, double *ux,
+                                    double *uy);
+FENLOW_API void GEO_LineXPlane(const GEO_Point3d *pt1, const GEO_Point3d *pt2,
+                               const GEO_Plane *plane, double *t, GEO_Point3d *point,
+                               int *parallel);
 
 /* (end of section) */
 
