@@ -361,17 +361,145 @@ FENLOW_API int GEO_OverhauserSplineXOverhauserSpline(const GEO_Point3d *ctrlFirs
 /* (end of section) */
 
 
+/* A plan parabola: the point at t is (x0, y0) + (ax, ay) t + (bx, by) t^2, with
+   A = 2 (PI - start) and B = end - 2 PI + start. Made and freed only by the library. */
+typedef struct GEO_Parabola {
+  double x0, y0;
+  double ax, ay;
+  double bx, by;
+} GEO_Parabola;
+
 /* ==== Parabolas and polynomial roots ==== */
+/* pi: the address of a pair of doubles x, y (the intersection of the end tangents). */
+/* Null when start, PI and end are collinear or memory runs out. */
+FENLOW_API GEO_Parabola *GEO_MakeParabola(const GEO_Point *start, const double *pi,
+                                          const GEO_Point *end);
+FENLOW_API void GEO_DestroyParabola(GEO_Parabola *parabola);
+FENLOW_API void GEO_PointOnParabola(const GEO_Parabola *parabola, double t, GEO_Point *point);
+FENLOW_API void GEO_PointsOnParabola(int n, const GEO_Point *start, const double *pi,
+                                     const GEO_Point *end, const double *t, GEO_Point *points,
+                                     int *count);
+/* Half the derivative with respect to t. */
+FENLOW_API void GEO_SlopeOfParabola(const GEO_Point *start, const double *pi,
+                                    const GEO_Point *end, const double *t, double *dx,
+                                    double *dy);
+FENLOW_API void GEO_PointOntoParabola(const GEO_Point *start, const double *pi,
+                                      const GEO_Point *end, const GEO_Point *p, double *t,
+                                      GEO_Point *foot, int *where);
+/* The intersections return nothing of use (0); read the count. 2 entries each. */
+FENLOW_API int GEO_LineXParabola(const GEO_Point *a, const GEO_Point *b, const GEO_Point *start,
+                                 const double *pi, const GEO_Point *end, double *tLine,
+                                 double *tParabola, GEO_Point *points, int *count);
+/* 4 entries each */
+FENLOW_API int GEO_ArcXParabola(int direction, const double *radius, const GEO_Point *arcStart,
+                                const GEO_Point *centre, const GEO_Point *arcEnd,
+                                const GEO_Point *start, const double *pi, const GEO_Point *end,
+                                double *tParabola, GEO_Point *points, int *count);
+/* 4 entries each */
+FENLOW_API int GEO_ParabolaXParabola(const GEO_Point *start1, const double *pi1,
+                                     const GEO_Point *end1, const GEO_Point *start2,
+                                     const double *pi2, const GEO_Point *end2, double *t1,
+                                     double *t2, GEO_Point *points, int *count);
+/* Returns the number of span samples used; 4 entries each. */
+FENLOW_API int GEO_ParabolaXOverhauserSpline(const GEO_Point *start, const double *pi,
+                                             const GEO_Point *end, const GEO_Point3d *ctrl,
+                                             double t0, double t1, double *tParabola,
+                                             double *tSpline, GEO_Point *points, int *count);
+/* start, pvi, end, point: (station, elevation) pairs. */
+FENLOW_API void GEO_PointOnVerticalParabola(const double *start, const double *pvi,
+                                            const double *end, const double *station,
+                                            double *point, int *found);
 
 /* (end of section) */
 
 
 /* ==== Spirals ==== */
+/* A spiral: curve definition (0 arc over 100, negative arc over |value|, positive chord),
+   start, its own PI, end, radius r1 at the start and r2 at the end (under 0.0001 a
+   tangent) and its length. Angles in degrees. */
+/* Returns the angle of the line of centres for a compound spiral, else 0. */
+FENLOW_API double GEO_ParametersOfSpiral(double definition, double r1, double r2, double length,
+                                         double *theta, double *x, double *y,
+                                         double *longTangent, double *shortTangent,
+                                         double *shift, double *k);
+FENLOW_API void GEO_PointsOnSpiral(int n, double definition, const GEO_Point *start,
+                                   const GEO_Point *pi, const GEO_Point *end, const double *r1,
+                                   const double *r2, const double *length, const double *t,
+                                   GEO_Point *tangentPoint, GEO_Point *points, int *count);
+FENLOW_API void GEO_PointOntoSpiral(double definition, const GEO_Point *start,
+                                    const GEO_Point *pi, const GEO_Point *end, const double *r1,
+                                    const double *r2, const double *length, const GEO_Point *p,
+                                    double *t, GEO_Point *foot, GEO_Point *tangentPoint,
+                                    int *where);
+/* The intersections return the count; 2 entries each. */
+FENLOW_API int GEO_LineXSpiral(int infinite, const GEO_Point *a, const GEO_Point *b,
+                               double definition, const GEO_Point *start, const GEO_Point *pi,
+                               const GEO_Point *end, const double *r1, const double *r2,
+                               const double *length, double *tLine, double *tSpiral,
+                               GEO_Point *points, int *count);
+FENLOW_API int GEO_ArcXSpiral(int direction, const double *radius, const GEO_Point *arcStart,
+                              const GEO_Point *centre, const GEO_Point *arcEnd,
+                              double definition, const GEO_Point *start, const GEO_Point *pi,
+                              const GEO_Point *end, const double *r1, const double *r2,
+                              const double *length, double *tSpiral, GEO_Point *points,
+                              int *count);
+FENLOW_API int GEO_SpiralXSpiral(double definition1, const GEO_Point *start1,
+                                 const GEO_Point *pi1, const GEO_Point *end1, const double *r11,
+                                 const double *r21, const double *length1, double definition2,
+                                 const GEO_Point *start2, const GEO_Point *pi2,
+                                 const GEO_Point *end2, const double *r12, const double *r22,
+                                 const double *length2, double *t1, double *t2,
+                                 GEO_Point *points, int *count);
+/* Returns the number of span samples used; 4 entries each. */
+FENLOW_API int GEO_SpiralXOverhauserSpline(double definition, const GEO_Point *start,
+                                           const GEO_Point *pi, const GEO_Point *end, double r1,
+                                           double r2, double length, const GEO_Point3d *ctrl,
+                                           double t0, double t1, double *tSpiral,
+                                           double *tSpline, GEO_Point *points, int *count);
 
 /* (end of section) */
 
 
 /* ==== Spiral-curve-spiral combinations and the spiral solution ==== */
+/* p1 on the back tangent, pi, p2 on the ahead tangent. Angles in degrees. side: +1 right,
+   -1 left. Spiral lengths are written back when the construction changes them.
+   share: <= 0 the negated fraction of the curve angle for the first curve, > 0 its arc
+   length. The parameter functions return 1 when computed, else 0. */
+FENLOW_API int GEO_ParametersOfSimpleSpiralCurve(double definition, const GEO_Point *p1,
+                                                 const GEO_Point *pi, const GEO_Point *p2,
+                                                 double *lengths, double radius, int *side,
+                                                 double *delta, double *curveAngle,
+                                                 double *theta, double *x, double *y,
+                                                 double *longTangent, double *shortTangent,
+                                                 double *tangents);
+FENLOW_API int GEO_ParametersOfCompoundSpiralCurve(double definition, const GEO_Point *p1,
+                                                   const GEO_Point *pi, const GEO_Point *p2,
+                                                   double *lengths, const double *radii,
+                                                   double *share, int *side, double *delta,
+                                                   double *curveAngles, double *theta,
+                                                   double *x, double *y, double *longTangent,
+                                                   double *shortTangent, double *tangents);
+/* Segments as parallel arrays (3 or 5 entries): spirals carry their own PI, arcs their
+   centre; every point takes the PI's elevation. Returns how much the tangents are too
+   short (nothing laid out when over 0.0001); 0 also when the parameters fail: read count. */
+FENLOW_API double GEO_SegmentSimpleSpiralCurve(double definition, const GEO_Point *p1,
+                                               const GEO_Point3d *pi, const GEO_Point *p2,
+                                               double *lengths, double radius, int *side,
+                                               GEO_Point3d *starts, GEO_Point3d *pis,
+                                               GEO_Point3d *ends, double *startRadii,
+                                               double *endRadii, double *segmentLengths,
+                                               int *count);
+FENLOW_API double GEO_SegmentCompoundSpiralCurve(double definition, const GEO_Point *p1,
+                                                 const GEO_Point3d *pi, const GEO_Point *p2,
+                                                 double *lengths, const double *radii,
+                                                 double *share, int *side, GEO_Point3d *starts,
+                                                 GEO_Point3d *pis, GEO_Point3d *ends,
+                                                 double *startRadii, double *endRadii,
+                                                 double *segmentLengths, int *count);
+/* elements: R, L, theta (radians), A, LC, LT, ST; mask: bit 0 R ... bit 6 ST, two bits.
+   0 solved, 1 not solved. */
+FENLOW_API int GEO_SpiralSolution(double definition, const double *elements, int mask,
+                                  double *radius, double *length);
 
 /* (end of section) */
 
