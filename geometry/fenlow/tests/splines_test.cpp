@@ -162,13 +162,30 @@ TEST(FenlowBsplines, PointOnto) {
   expectPoint(foot, 2, 0);
 
   // On the zigzag the foot is where the normal passes through the point.
-  GEO_Point p{1.7, 0.9};
+  GEO_Point p{1.8, 0.9};
   GEO_PointOntoBspline(kZigzag, &p, &t, &foot, &where);
   EXPECT_EQ(where, 0);
+  EXPECT_NEAR(t, 0.5853, 1e-3);
   double dx = 0, dy = 0;
   GEO_SlopeOfBspline(kZigzag, &t, &dx, &dy);
   GEO_Point at = bsplineAt(kZigzag, t);
   EXPECT_NEAR(((p.x - at.x) * dx + (p.y - at.y) * dy) / std::hypot(dx, dy), 0, 1e-3);
+}
+
+TEST(FenlowBsplines, PointOntoEndsWhereTheSearchCannotSettle) {
+  // Far from the origin the distances carry only a few hundredths: the false-position
+  // search never gets within 0.001 and stops at its step limit with its best estimate.
+  const double off = 1e14, sc = 1000;
+  GEO_Point3d far[4];
+  for (int i = 0; i < 4; ++i)
+    far[i] = {off + sc * kZigzag[i].x, off + sc * kZigzag[i].y, 0};
+  GEO_Point p{off + sc * 1.8, off + sc * 0.9};
+  double t = -1;
+  GEO_Point foot{};
+  int where = 9;
+  GEO_PointOntoBspline(far, &p, &t, &foot, &where);
+  EXPECT_EQ(where, 0);
+  EXPECT_NEAR(t, 0.5853, 1e-3);
 }
 
 TEST(FenlowBsplines, LineCrossingIsRefinedAndReportedOnce) {
