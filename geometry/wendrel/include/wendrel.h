@@ -1,0 +1,381 @@
+/* Wendrel: the polyline of typed segments (lines, arcs, spirals, B-spline and Overhauser
+   spans, parabolas) built on the Fenlow primitives. Nodes belong to the library; headers
+   belong to the caller. Every function that allocates reports through a trailing int error
+   out-parameter: 0 success, 1 out of memory (2 a value out of range where a function says so). */
+#ifndef WENDREL_H
+#define WENDREL_H
+
+#include <stdint.h>
+
+#include "fenlow.h"
+
+#if defined(WENDREL_BUILD)
+#define WENDREL_API __attribute__((visibility("default")))
+#else
+#define WENDREL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ==== Data model ==== */
+
+/* Error outputs. */
+#define WDRL_OK 0
+#define WDRL_ERROR_MEMORY 1
+#define WDRL_ERROR_RANGE 2 /* a curve definition outside -327.68 .. 327.67 */
+
+/* A node text holds at most WDRL_TEXT_MAX characters; longer texts are cut when stored, so a
+   buffer of WDRL_TEXT_SIZE bytes always holds a node's text with its terminator. */
+#define WDRL_TEXT_MAX 80
+#define WDRL_TEXT_SIZE (WDRL_TEXT_MAX + 1)
+
+/* Coincidence and length tolerance; an elevation below WDRL_NO_ELEVATION_LIMIT means none. */
+#define WDRL_TOLERANCE 0.0001
+#define WDRL_NO_ELEVATION (-9.99e29)
+#define WDRL_NO_ELEVATION_LIMIT (-9.99e7)
+
+/* Node flag word. segmentClass, direction and visible describe the segment that starts at the
+   node; attr1..attr3 describe the segment that ends at it. */
+#define WDRL_FLAG_CLASS_MASK 0x0000000Fu     /* bits 0-3: WendrelClass */
+#define WDRL_FLAG_DIRECTION_SHIFT 4          /* bits 4-5: direction + 1 */
+#define WDRL_FLAG_DIRECTION_MASK 0x00000030u
+#define WDRL_FLAG_VISIBLE 0x00000040u        /* bit 6 */
+#define WDRL_FLAG_BREAK 0x00000080u          /* bit 7: spline control points stop here */
+#define WDRL_FLAG_USER 0x00000100u           /* bit 8: the caller's flag */
+#define WDRL_FLAG_MARK 0x00000200u           /* bit 9: work mark */
+#define WDRL_FLAG_ATTR1_SHIFT 10             /* bits 10-14 */
+#define WDRL_FLAG_ATTR1_MASK 0x00007C00u
+#define WDRL_FLAG_ATTR2_SHIFT 15             /* bits 15-19 */
+#define WDRL_FLAG_ATTR2_MASK 0x000F8000u
+#define WDRL_FLAG_ATTR3_SHIFT 20             /* bits 20-24 */
+#define WDRL_FLAG_ATTR3_MASK 0x01F00000u
+#define WDRL_FLAG_ATTR_BITS 0x1Fu            /* width of one attribute */
+
+/* Values of segmentClass. 0, 1 and 8-15 are never set by the library. */
+typedef enum WendrelClass {
+  WDRL_CLASS_LINE = 2,
+  WDRL_CLASS_ARC = 3,
+  WDRL_CLASS_SPIRAL = 4,
+  WDRL_CLASS_BSPLINE = 5,
+  WDRL_CLASS_PARABOLA = 6,
+  WDRL_CLASS_OVERHAUSER = 7
+} WendrelClass;
+
+/* Codes of the start, body and end of a segment, for labelling its points. */
+typedef enum WendrelPointCode {
+  WDRL_CODE_LINE_LINE = 0,       /* joint of two lines, the node on its neighbours' chord */
+  WDRL_CODE_ON_LINE = 1,
+  WDRL_CODE_LINE_ARC = 2,        /* line to arc or parabola */
+  WDRL_CODE_ARC_LINE = 3,        /* arc or parabola to line */
+  WDRL_CODE_ON_ARC = 4,
+  WDRL_CODE_LINE_SPIRAL = 5,
+  WDRL_CODE_SPIRAL_ARC = 6,
+  WDRL_CODE_SPIRAL_SPIRAL = 7,   /* two spirals turning the same way */
+  WDRL_CODE_ARC_SPIRAL = 8,
+  WDRL_CODE_SPIRAL_LINE = 9,
+  WDRL_CODE_UNUSED = 10,
+  WDRL_CODE_ON_SPIRAL = 11,      /* on a spiral or parabola */
+  WDRL_CODE_BSPLINE = 12,
+  WDRL_CODE_OVERHAUSER = 13
+} WendrelPointCode;
+
+/* Curve data of a curved segment.
+   arc: centre, radius, radius, central angle x radius x pi / 180;
+   spiral: PI, radius at start, radius at end, length;
+   parabola: PI, first and second tangent length, their sum;
+   splines: zero point and values, span length. */
+typedef struct WendrelCurveData {
+  GEO_Point3d point;
+  double value1;
+  double value2;
+  double length;
+  int32_t curveId;
+  uint32_t spare;
+} WendrelCurveData;
+
+typedef struct WendrelNode {
+  struct WendrelNode *prev;
+  struct WendrelNode *next;
+  GEO_Point3d point;
+  GEO_Rect extents;        /* of the segment that starts here */
+  uint32_t flags;
+  int32_t index;           /* the caller's point number; -1 for made-up nodes */
+  uint32_t code;
+  double station;
+  void *link;              /* the caller's link */
+  WendrelCurveData *curve; /* null for lines */
+  char *text;              /* owned by the node; null when there is none */
+} WendrelNode;
+
+/* The header. Storage belongs to the caller; initialise it before use. */
+typedef struct Wendrel {
+  WendrelNode *first;
+  WendrelNode *last;
+  WendrelNode *cursor;
+  GEO_Rect extents;
+  int32_t count;
+  int16_t color;           /* default 15 */
+  int16_t linetype;        /* default 0 */
+  int16_t fillColor;       /* default -1 */
+  int16_t curveDefinition; /* definition x 100, rounded half away from zero */
+  int32_t netAvailable;
+  int32_t index;           /* default -1 */
+  uint32_t mod;
+} Wendrel;
+
+/* The read record of one segment. The record of the last node is the closing chord to the
+   first node, with visible 0. */
+typedef struct WendrelSegment {
+  int32_t curveDefinition; /* the header's stored x100 integer */
+  int32_t visible;
+  int32_t segmentClass;
+  int32_t direction;       /* -1, 0, +1 */
+  int32_t attr1, attr2, attr3;
+  int32_t startIndex;
+  int32_t curveId;
+  int32_t endIndex;
+  uint32_t startCode;
+  uint32_t curveSpare;
+  uint32_t endCode;
+  int32_t controlCount;    /* 4 for spline spans, else 0 */
+  GEO_Point3d start;
+  GEO_Point3d curvePoint;
+  GEO_Point3d end;
+  GEO_Point3d control[4];
+  double value1, value2;
+  double length;
+  double startStation, endStation;
+  void *startLink;
+  void *endLink;
+  GEO_Rect extents;
+} WendrelSegment;
+
+/* Header and reading. */
+WENDREL_API void WDRL_InitializeWendrel(Wendrel *w);
+WENDREL_API void WDRL_GetHeaderWendrel(const Wendrel *w, int32_t *index, double *curveDefinition,
+                                       int32_t *count, int32_t *color, int32_t *linetype,
+                                       int32_t *fillColor, uint32_t *mod, GEO_Rect *extents);
+/* error 2 (nothing stored) for a definition that does not fit the x100 16-bit field. */
+WENDREL_API void WDRL_PutHeaderWendrel(Wendrel *w, int32_t index, double curveDefinition,
+                                       int16_t color, int16_t linetype, int16_t fillColor,
+                                       uint32_t mod, int *error);
+
+WENDREL_API WendrelNode *WDRL_NodePrevWendrel(const Wendrel *w, const WendrelNode *node);
+WENDREL_API WendrelNode *WDRL_NodeNextWendrel(const Wendrel *w, const WendrelNode *node);
+WENDREL_API double WDRL_StationNodeWendrel(const WendrelNode *node);
+WENDREL_API int WDRL_ClassSegmentWendrel(const Wendrel *w, const WendrelNode *node);
+WENDREL_API int WDRL_VisibleSegmentWendrel(const Wendrel *w, const WendrelNode *node);
+WENDREL_API int WDRL_VisibleNodeWendrel(const Wendrel *w, const WendrelNode *node);
+WENDREL_API int WDRL_VisibleWendrel(const Wendrel *w);
+WENDREL_API int WDRL_GetMinmaxVisibleWendrel(const Wendrel *w, GEO_Rect *extents);
+WENDREL_API int WDRL_ClosedWendrel(const Wendrel *w);
+WENDREL_API int WDRL_SplinedWendrel(const Wendrel *w);
+WENDREL_API void WDRL_GetEndpointWendrel(const Wendrel *w, const WendrelNode *node,
+                                         GEO_Point3d *point);
+/* text: a buffer of at least WDRL_TEXT_SIZE bytes, or null. */
+WENDREL_API int WDRL_GetPointWendrel(const Wendrel *w, const WendrelNode *node,
+                                     GEO_Point3d *point, int *visible, int *attr1, int *attr2,
+                                     int *attr3, int32_t *index, uint32_t *code, char *text);
+WENDREL_API int WDRL_GetLineWendrel(const Wendrel *w, const WendrelNode *node,
+                                    GEO_Point3d *start, GEO_Point3d *end, GEO_Point3d *delta,
+                                    int *visible, int *attr1, int *attr2, int *attr3);
+WENDREL_API void WDRL_GetSegmentWendrel(const Wendrel *w, const WendrelNode *node,
+                                        WendrelSegment *segment);
+WENDREL_API int WDRL_ZeroSegmentWendrel(const Wendrel *w, const WendrelNode *node);
+WENDREL_API int WDRL_FindVisibilityWendrel(const Wendrel *w, int visible, WendrelNode *start,
+                                           WendrelNode **found);
+WENDREL_API WendrelNode *WDRL_FindIndexWendrel(const Wendrel *w, int32_t index);
+WENDREL_API int WDRL_FindCurveWendrel(const Wendrel *w, int n, WendrelNode **firstNode,
+                                      WendrelNode **lastNode);
+WENDREL_API int WDRL_StationOnWendrel(const Wendrel *w, const double *station);
+WENDREL_API int WDRL_FindStationWendrel(Wendrel *w, const double *station, WendrelNode **found);
+WENDREL_API void WDRL_ClassifySegmentWendrel(const Wendrel *w, const WendrelNode *node,
+                                             int *startCode, int *bodyCode, int *endCode);
+WENDREL_API int WDRL_LrLabelWendrel(const Wendrel *w, const WendrelNode *node, int defaultSide);
+WENDREL_API void WDRL_ReverseSegment(WendrelSegment *segment);
+
+/* (end of section) */
+
+
+/* ==== Construction ==== */
+
+/* Nodes. */
+WENDREL_API WendrelNode *WDRL_InsertNodeWendrel(Wendrel *w, WendrelNode *after, int32_t index,
+                                                const GEO_Point3d *point, int *error);
+/* Texts longer than WDRL_TEXT_MAX characters are cut to it. */
+WENDREL_API void WDRL_PutDescriptionNodeWendrel(WendrelNode *node, const char *text,
+                                                int *error);
+WENDREL_API void WDRL_DeleteNodeWendrel(Wendrel *w, WendrelNode *node);
+WENDREL_API int WDRL_DeletePointWendrel(Wendrel *w, WendrelNode *node);
+WENDREL_API WendrelNode *WDRL_InsertPointWendrel(Wendrel *w, WendrelNode *after,
+                                                 const GEO_Point3d *point, int visible,
+                                                 int attr1, int attr2, int attr3, int32_t index,
+                                                 const char *text, int *error);
+WENDREL_API WendrelNode *WDRL_InsertLineWendrel(int mode, Wendrel *w, WendrelNode *after,
+                                                const GEO_Point3d *vector, int visible,
+                                                int attr1, int attr2, int attr3, int32_t index,
+                                                const char *text, int *error);
+WENDREL_API WendrelNode *WDRL_InsertArcWendrel(int mode, Wendrel *w, WendrelNode *after,
+                                               const GEO_Point3d *centreVector,
+                                               const GEO_Point3d *endVector, int direction,
+                                               int attr1, int attr2, int attr3, int32_t curveId,
+                                               int32_t index, const char *text, int *error);
+WENDREL_API int WDRL_FilterOutNodeWendrel(Wendrel *w, WendrelNode *node, double tolerance);
+WENDREL_API void WDRL_PutVisibleWendrel(WendrelNode *from, WendrelNode *to, int visible);
+
+/* Segments. */
+WENDREL_API void WDRL_FormSegmentWendrel(Wendrel *w, WendrelNode *node, int segmentClass,
+                                         int direction, int32_t curveId,
+                                         const GEO_Point3d *point, const double *value1,
+                                         const double *value2, const double *length,
+                                         int *error);
+WENDREL_API void WDRL_ComputeMinmaxSegmentWendrel(Wendrel *w, WendrelNode *node);
+WENDREL_API void WDRL_UpdateMinmaxWendrel(Wendrel *w);
+WENDREL_API void WDRL_ComputeMinmaxWendrel(Wendrel *w);
+
+/* Appending at the end. */
+WENDREL_API void WDRL_AddLineSegmentWendrel(Wendrel *w, int32_t startIndex, int32_t endIndex,
+                                            const GEO_Point3d *start, const GEO_Point3d *end,
+                                            int *error);
+WENDREL_API void WDRL_AddArcSegmentWendrel(Wendrel *w, int direction, int32_t startIndex,
+                                           int32_t curveId, int32_t endIndex,
+                                           const GEO_Point3d *start, const GEO_Point3d *centre,
+                                           const GEO_Point3d *end, const double *radius,
+                                           int *error);
+/* The error output is not cleared on entry. */
+WENDREL_API void WDRL_AddSpiralSegmentWendrel(Wendrel *w, int32_t index, const GEO_Point3d *start,
+                                              const GEO_Point3d *pi, const GEO_Point3d *end,
+                                              const double *startRadius,
+                                              const double *endRadius, const double *length,
+                                              int *error);
+/* The error output is not cleared on entry. */
+WENDREL_API void WDRL_AddParabolaSegmentWendrel(Wendrel *w, int32_t index,
+                                                const GEO_Point3d *start, const GEO_Point3d *pi,
+                                                const GEO_Point3d *end, const double *tangent1,
+                                                const double *tangent2, int *error);
+WENDREL_API void WDRL_AddOverhauserSplineSegmentWendrel(Wendrel *w, int32_t startIndex,
+                                                        int32_t endIndex,
+                                                        const GEO_Point3d *start,
+                                                        const GEO_Point3d *end, int *error);
+WENDREL_API void WDRL_AddSegmentWendrel(Wendrel *w, const WendrelSegment *segment, int *error);
+
+/* Curves at a PI between the tangents back point - PI and PI - ahead point. */
+/* The error output is not cleared on entry. kind must be 1. */
+WENDREL_API void WDRL_AddArcCurveWendrel(Wendrel *w, int32_t index, const GEO_Point3d *back,
+                                         const GEO_Point3d *pi, const GEO_Point3d *ahead,
+                                         int kind, double *radius, double *overrun, int *error);
+/* lengths: the two spiral lengths, in and out. error 2 for a definition out of range. */
+WENDREL_API void WDRL_AddSimpleSpiralCurveWendrel(Wendrel *w, double curveDefinition,
+                                                  int32_t index, const GEO_Point3d *back,
+                                                  const GEO_Point3d *pi,
+                                                  const GEO_Point3d *ahead, double *lengths,
+                                                  double radius, double *overrun, int *error);
+/* lengths (3), radii (2) and share as GEO_SegmentCompoundSpiralCurve takes them; the two
+   counts are not used. */
+WENDREL_API void WDRL_AddCompoundSpiralCurveWendrel(Wendrel *w, double curveDefinition,
+                                                    int32_t index, const GEO_Point3d *back,
+                                                    const GEO_Point3d *pi,
+                                                    const GEO_Point3d *ahead, int lengthCount,
+                                                    double *lengths, int radiusCount,
+                                                    double *radii, double *share,
+                                                    double *overrun, int *error);
+/* vertical 1: a profile parabola (x advances). The error output is not cleared on entry. */
+WENDREL_API void WDRL_AddParabolaCurveWendrel(Wendrel *w, int vertical, int32_t index,
+                                              const GEO_Point3d *back, const GEO_Point3d *pi,
+                                              const GEO_Point3d *ahead, double *tangent1,
+                                              double *tangent2, double *overrun, int *error);
+WENDREL_API int WDRL_DeleteSegmentsWendrel(int mode, Wendrel *w, WendrelNode *from,
+                                           WendrelNode *to);
+
+/* (end of section) */
+
+
+/* ==== Copies, arrays and transforms ==== */
+
+WENDREL_API void WDRL_DeleteWendrel(Wendrel *w);
+WENDREL_API void WDRL_CopyAttributesWendrel(Wendrel *dst, const Wendrel *src);
+WENDREL_API void WDRL_CopyNodesWendrel(Wendrel *dst, WendrelNode *after, const Wendrel *src,
+                                       const WendrelNode *from, const WendrelNode *to,
+                                       int *error);
+/* dst must hold no nodes. */
+WENDREL_API void WDRL_CopyWendrel(Wendrel *dst, const Wendrel *src, int *error);
+
+/* Arrays of headers: a block from the library's allocator and a count kept by the caller. */
+WENDREL_API void WDRL_ReallocWendrels(int count, Wendrel **array, int *arrayCount, int *error);
+WENDREL_API void WDRL_DeleteWendrels(int n, int from, Wendrel *array, int *arrayCount);
+WENDREL_API void WDRL_FreeWendrels(Wendrel **array, int *arrayCount);
+WENDREL_API void WDRL_CopyWendrels(Wendrel **dst, int *dstCount, const Wendrel *src,
+                                   int srcCount, int *error);
+WENDREL_API void WDRL_ReverseWendrels(Wendrel *array, int i, int j);
+
+/* (end of section) */
+
+
+/* ==== Stationing, points and tangents ==== */
+
+/* (end of section) */
+
+
+/* ==== Segment intersections and offset joins ==== */
+
+/* (end of section) */
+
+
+/* ==== Locating ==== */
+
+/* (end of section) */
+
+
+/* ==== Node and segment editing ==== */
+
+WENDREL_API void WDRL_TranslateWendrel(Wendrel *w, WendrelNode *from, WendrelNode *to,
+                                       const GEO_Point3d *vector);
+WENDREL_API void WDRL_ShiftWendrel(Wendrel *w, WendrelNode *from, WendrelNode *to,
+                                   const GEO_Point3d *vector);
+WENDREL_API void WDRL_SwapWendrel(Wendrel *a, Wendrel *b);
+
+/* (end of section) */
+
+
+/* ==== Breaking, trimming and joining ==== */
+
+/* (end of section) */
+
+
+/* ==== Area, inside test, crossings, pick and clip ==== */
+
+/* (end of section) */
+
+
+/* ==== Extension ==== */
+
+/* (end of section) */
+
+
+/* ==== Offsets and expansion ==== */
+
+/* (end of section) */
+
+
+/* ==== Networks and regions ==== */
+
+/* (end of section) */
+
+
+/* ==== Hiding, slicing and clipping ==== */
+
+/* (end of section) */
+
+
+/* ==== Predetermined areas ==== */
+
+/* (end of section) */
+
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* WENDREL_H */
