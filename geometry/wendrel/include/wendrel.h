@@ -310,20 +310,106 @@ WENDREL_API void WDRL_CopyWendrels(Wendrel **dst, int *dstCount, const Wendrel *
                                    int srcCount, int *error);
 WENDREL_API void WDRL_ReverseWendrels(Wendrel *array, int i, int j);
 
+/* Splining. The error output is written only by the formings. */
+WENDREL_API void WDRL_BsplineWendrel(Wendrel *w, int *error);
+WENDREL_API void WDRL_OverhauserSplineWendrel(Wendrel *w, int *error);
+WENDREL_API void WDRL_UpdateOverhauserSplineWendrel(Wendrel *w, int *error);
+
+/* Linearising. table: chord counts indexed by segment class (entries 0 to 7; 3 to 7 are
+   read): -1 keeps the segment, 0 keeps it too but turns a B-spline into its chord, n > 0
+   replaces it by n chords, at most maximum. */
+WENDREL_API void WDRL_LinearizeWendrel(const int32_t *table, int maximum, Wendrel *w,
+                                       int *error);
+
+/* Stores the curve definition and stations every node from the start station; the last
+   station assigned. error 2 (nothing changed) for a definition out of range. */
+WENDREL_API double WDRL_StationPlanWendrel(Wendrel *w, double curveDefinition,
+                                           const double *startStation, int *error);
+
+/* Transforms a point in place. */
+typedef void (*WDRL_TransformFunction)(void *context1, void *context2, double *x, double *y,
+                                       double *z);
+/* Every node point and curve point goes through the function; radii and lengths are
+   multiplied by scale. rectangle: 1 when a five-node polyline keeps its sides parallel to the
+   axes. extents: of the transformed points. */
+WENDREL_API void WDRL_TransformWendrel(Wendrel *w, void *context1, void *context2, double scale,
+                                       int *rectangle, GEO_Rect *extents,
+                                       WDRL_TransformFunction function);
+/* x := station, y := elevation, no elevation. */
+WENDREL_API void WDRL_Transform3DToProfileWendrel(Wendrel *w);
+
+/* Receives one line of a listing (no line end). */
+typedef void (*WDRL_ListFunction)(const char *line);
+WENDREL_API void WDRL_ListWendrels(const Wendrel *array, int count, const char *label,
+                                   int decimals, WDRL_ListFunction function);
+
 /* (end of section) */
 
 
 /* ==== Stationing, points and tangents ==== */
+
+/* Parameter t runs from 0 at a segment's start to 1 at its end. A positive curve definition
+   stations arcs and spirals in chords of that length; otherwise stations follow the length. */
+WENDREL_API double WDRL_StationOnSegmentWendrel(const WendrelSegment *segment, const double *t);
+/* 0 or more; past the end of a segment above 1. */
+WENDREL_API double WDRL_TOnSegmentWendrel(const WendrelSegment *segment, const double *station);
+/* n points along the segment (n = 1: the point at t); points holds at least n entries. */
+WENDREL_API void WDRL_PointsOnSegmentWendrel(const WendrelSegment *segment, int n,
+                                             const double *t, GEO_Point *points, int *count);
+/* The point, its elevation and the unit tangent at t of the segment starting at node; zero
+   length segments are skipped. 0 when there is none. */
+WENDREL_API int WDRL_PointOnWendrel(const Wendrel *w, const WendrelNode *node, const double *t,
+                                    GEO_Point3d *point, double *tx, double *ty);
+/* The PI of the run of segments from start to end; error 1 when it has none. */
+WENDREL_API void WDRL_PiOnWendrel(const Wendrel *w, const WendrelNode *start,
+                                  const WendrelNode *end, GEO_Point *pi, int *error);
 
 /* (end of section) */
 
 
 /* ==== Segment intersections and offset joins ==== */
 
+/* Room the caller gives t1, t2 and points: the most crossings any pair of segments reports. */
+#define WDRL_MAX_SEGMENT_CROSSINGS 4
+
+/* Crossings of two segment records, with the parameter of each on the first (t1) and on the
+   second (t2) record, whatever the order of their classes. */
+WENDREL_API void WDRL_SegmentXSegmentWendrel(const WendrelSegment *first,
+                                             const WendrelSegment *second, double *t1,
+                                             double *t2, GEO_Point *points, int *count);
+
 /* (end of section) */
 
 
 /* ==== Locating ==== */
+
+/* The searches start at the cursor and move it. Offsets are positive to the right. */
+/* A point of a profile-like polyline (x a station, y an elevation) at the point's x. */
+WENDREL_API int WDRL_LocateXWendrel(const Wendrel *w, const GEO_Point *point, WendrelNode **node,
+                                    GEO_Point *hit, int *exact);
+/* The point at a station and the unit normal pointing right. */
+WENDREL_API int WDRL_LocateStationWendrel(Wendrel *w, const double *station, WendrelNode **node,
+                                          double *t, GEO_Point3d *point, double *nx,
+                                          double *ny);
+/* Station and signed offset of a point; the foot is written only when one is found. */
+WENDREL_API int WDRL_LocatePointWendrel(Wendrel *w, const GEO_Point *point, WendrelNode **node,
+                                        double *t, GEO_Point3d *foot, double *station,
+                                        double *offset);
+/* The nearest of the start, the located point and the end. side 0 at an end. */
+WENDREL_API int WDRL_InversePointToWendrel(Wendrel *w, const GEO_Point *point,
+                                           WendrelNode **node, double *t,
+                                           GEO_Point3d *position, double *station,
+                                           double *azimuth, double *distance, int *side);
+/* station: in, the station to fall back on when the point does not locate. */
+WENDREL_API int WDRL_ClosestStationWendrel(Wendrel *w, const GEO_Point *point, GEO_Point3d *foot,
+                                           double *station, double *offset, int *found);
+/* The start node of the nearest segment, the closing chord included. */
+WENDREL_API int WDRL_ClosestNodeWendrel(Wendrel *w, const GEO_Point *point, WendrelNode **node,
+                                        int profile);
+WENDREL_API int WDRL_ClosestEndPointSegment(const WendrelSegment *segment, const GEO_Point *point,
+                                            GEO_Point3d *end);
+WENDREL_API WendrelNode *WDRL_NodeAtCountWendrel(const Wendrel *w, int position);
+WENDREL_API int WDRL_CountAtNodeWendrel(const Wendrel *w, const WendrelNode *node);
 
 /* (end of section) */
 
