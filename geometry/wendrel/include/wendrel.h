@@ -416,6 +416,40 @@ WENDREL_API int WDRL_CountAtNodeWendrel(const Wendrel *w, const WendrelNode *nod
 
 /* ==== Node and segment editing ==== */
 
+/* A node's visibility is that of the segment ending at it (the previous node's bit; the first
+   node's own bit). point: x, y, z. 0 when the node is null or its text cannot be stored. */
+WENDREL_API int WDRL_EditPointWendrel(Wendrel *w, WendrelNode *node, const GEO_Point3d *point,
+                                      int visible, int attr1, int attr2, int attr3,
+                                      int32_t index, uint32_t code, const char *text,
+                                      int *error);
+/* The segment's end node goes to node + vector; the rest follows (mode 0: to the last node;
+   otherwise to the end of the visible run). 0 when node or its next node is null. */
+WENDREL_API int WDRL_EditLineWendrel(int mode, Wendrel *w, WendrelNode *node,
+                                     const GEO_Point3d *vector, int visible, int attr1,
+                                     int attr2, int attr3);
+/* Counterclockwise by a positive angle in degrees about the centre. */
+WENDREL_API void WDRL_RotateWendrel(Wendrel *w, const GEO_Point *centre, double angle);
+/* About the vertical line x = *c; curved segments turn the other way. */
+WENDREL_API void WDRL_MirrorXWendrel(const double *c, Wendrel *w);
+/* Orients a profile along increasing x and spreads vertical steps by the tolerance. */
+WENDREL_API void WDRL_SimpleSortXWendrel(Wendrel *w, double tolerance);
+WENDREL_API void WDRL_ReverseWendrel(Wendrel *w);
+WENDREL_API void WDRL_DeleteZeroLengthSegmentsWendrel(Wendrel *w);
+/* Halves visible arcs until no central angle exceeds *limit degrees. */
+WENDREL_API void WDRL_LimitArcsWendrel(Wendrel *w, const double *limit, int *error);
+/* Appends the first point when the polyline is open; 1 when it did. */
+WENDREL_API int WDRL_CloseWendrel(Wendrel *w, int visible, int *error);
+/* Appends b to a and empties b. hideJoint nonzero keeps and hides the joint segment. */
+WENDREL_API void WDRL_ConnectWendrel(int hideJoint, Wendrel *a, Wendrel *b);
+/* The visible runs as a new array (*array, *count; free with WDRL_FreeWendrels); mode 1 also
+   cuts at break nodes. The polyline is emptied. Runs without length stay as empty headers. */
+WENDREL_API void WDRL_ExplodeWendrel(int mode, Wendrel *w, Wendrel **array, int *count,
+                                     int *error);
+/* Moves node by (dx, dy) and carries the move on to following nodes by their attr1 code
+   (14-17: same shift; 21-22: same distance, bearing plus angle, degrees clockwise). 0. */
+WENDREL_API int WDRL_WendrelPropagateChange(Wendrel *w, WendrelNode *node, double dx, double dy,
+                                            double angle);
+
 WENDREL_API void WDRL_TranslateWendrel(Wendrel *w, WendrelNode *from, WendrelNode *to,
                                        const GEO_Point3d *vector);
 WENDREL_API void WDRL_ShiftWendrel(Wendrel *w, WendrelNode *from, WendrelNode *to,
@@ -426,6 +460,35 @@ WENDREL_API void WDRL_SwapWendrel(Wendrel *a, Wendrel *b);
 
 
 /* ==== Breaking, trimming and joining ==== */
+
+/* Crossing nodes get mark (1 when new), link (the partner node of the other polyline) and the
+   cutter's user bit; break nodes get the break flag, which nothing here clears. */
+/* Keeps the visible part; 1 when nodes were removed. */
+WENDREL_API int WDRL_TrimWendrel(Wendrel *w);
+/* Keeps the part between the first and the last break node; 1 when nodes were removed. */
+WENDREL_API int WDRL_BreakTrimWendrel(Wendrel *w);
+/* Attaches b to a where their ends coincide in 3D (reversing as needed) and empties b. */
+WENDREL_API int WDRL_JoinWendrel(Wendrel *a, Wendrel *b);
+/* Inserts b's nodes into a profile a ordered by x. b is not changed. */
+WENDREL_API int WDRL_MergeWendrels(Wendrel *a, const Wendrel *b, int *error);
+/* A closed polyline starts again at its first break node; stations continue. */
+WENDREL_API void WDRL_RestartBrokenWendrel(Wendrel *w, int *error);
+/* 1 when a node lies at the station afterwards (*node, point). */
+WENDREL_API int WDRL_StationBreakWendrel(Wendrel *w, const double *station, WendrelNode **node,
+                                         GEO_Point3d *point, int *error);
+/* Breaks at the foot of the point; 1 when a new node was inserted. */
+WENDREL_API int WDRL_PointBreakWendrel(Wendrel *w, const GEO_Point *point, int anyVisibility,
+                                       WendrelNode **node, GEO_Point3d *foot, int *error);
+/* Breaks target between from and to at its crossings with cutter (which may be target).
+   mutual: breaks the cutter too; closeCutter: an open cutter counts as closed. *unsupported:
+   the start node of a spiral or parabola that could not be broken. */
+WENDREL_API void WDRL_WendrelBreakWendrel(int mutual, int closeCutter, Wendrel *cutter,
+                                          Wendrel *target, WendrelNode *from, WendrelNode *to,
+                                          int *broken, WendrelNode **unsupported, int *error);
+/* Cuts target after its first (fromEnd 0) or last (fromEnd 1) crossing with cutter from the
+   from node on; firstNode 1 lets the first node count. 1 when it was cut. */
+WENDREL_API int WDRL_WendrelCutWendrel(Wendrel *cutter, Wendrel *target, WendrelNode *from,
+                                       int firstNode, int fromEnd, int *error);
 
 /* (end of section) */
 
