@@ -25,8 +25,8 @@ WendrelNode *startNode(Wendrel *w, int32_t startIndex, const GEO_Point3d &start,
 }
 
 // Appends the end node after the start node; the start node, or null on failure.
-WendrelNode *appendNodes(Wendrel *w, int32_t startIndex, int32_t endIndex,
-                         const GEO_Point3d &start, const GEO_Point3d &end, int *error) {
+WendrelNode *appendNodes(Wendrel *w, int32_t startIndex, int32_t endIndex, const GEO_Point3d &start,
+                         const GEO_Point3d &end, int *error) {
   WendrelNode *s = startNode(w, startIndex, start, error);
   if (!s)
     return nullptr;
@@ -57,8 +57,8 @@ bool appendPieces(Wendrel *w, int32_t index, int side, int count, const GEO_Poin
       continue;
     int e = WDRL_OK;
     if (std::fabs(r1[i] - r2[i]) < WDRL_TOLERANCE)
-      WDRL_AddArcSegmentWendrel(w, side, index, index, index, &starts[i], &pis[i], &ends[i],
-                                &r1[i], &e);
+      WDRL_AddArcSegmentWendrel(w, side, index, index, index, &starts[i], &pis[i], &ends[i], &r1[i],
+                                &e);
     else
       WDRL_AddSpiralSegmentWendrel(w, index, &starts[i], &pis[i], &ends[i], &r1[i], &r2[i],
                                    &lengths[i], &e);
@@ -99,8 +99,8 @@ void WDRL_AddArcSegmentWendrel(Wendrel *w, int direction, int32_t startIndex, in
   GEO_Point ps = wdrl_Plan(*start), pc = wdrl_Plan(*centre), pe = wdrl_Plan(*end);
   double angle = GEO_DuplicatePoint(&ps, &pe) ? 360.0 : GEO_AngleOfArc(direction, &ps, &pc, &pe);
   double length = angle * *radius * kPi / 180.0;
-  WDRL_FormSegmentWendrel(w, s, WDRL_CLASS_ARC, direction, curveId, centre, radius, radius,
-                          &length, error);
+  WDRL_FormSegmentWendrel(w, s, WDRL_CLASS_ARC, direction, curveId, centre, radius, radius, &length,
+                          error);
 }
 
 void WDRL_AddSpiralSegmentWendrel(Wendrel *w, int32_t index, const GEO_Point3d *start,
@@ -124,8 +124,7 @@ void WDRL_AddSpiralSegmentWendrel(Wendrel *w, int32_t index, const GEO_Point3d *
 
 void WDRL_AddParabolaSegmentWendrel(Wendrel *w, int32_t index, const GEO_Point3d *start,
                                     const GEO_Point3d *pi, const GEO_Point3d *end,
-                                    const double *tangent1, const double *tangent2,
-                                    int *error) {
+                                    const double *tangent1, const double *tangent2, int *error) {
   if (!w || !start || !pi || !end || !tangent1 || !tangent2)
     return;
   if (wdrl_Coincide(*start, *end))
@@ -165,16 +164,16 @@ void WDRL_AddSegmentWendrel(Wendrel *w, const WendrelSegment *r, int *error) {
     WDRL_AddLineSegmentWendrel(w, r->startIndex, r->endIndex, &r->start, &r->end, &e);
     break;
   case WDRL_CLASS_ARC:
-    WDRL_AddArcSegmentWendrel(w, r->direction, r->startIndex, r->curveId, r->startIndex,
-                              &r->start, &r->curvePoint, &r->end, &r->value1, &e);
+    WDRL_AddArcSegmentWendrel(w, r->direction, r->startIndex, r->curveId, r->startIndex, &r->start,
+                              &r->curvePoint, &r->end, &r->value1, &e);
     break;
   case WDRL_CLASS_SPIRAL:
-    WDRL_AddSpiralSegmentWendrel(w, r->startIndex, &r->start, &r->curvePoint, &r->end,
-                                 &r->value1, &r->value2, &r->length, &e);
+    WDRL_AddSpiralSegmentWendrel(w, r->startIndex, &r->start, &r->curvePoint, &r->end, &r->value1,
+                                 &r->value2, &r->length, &e);
     break;
   case WDRL_CLASS_PARABOLA:
-    WDRL_AddParabolaSegmentWendrel(w, r->startIndex, &r->start, &r->curvePoint, &r->end,
-                                   &r->value1, &r->value2, &e);
+    WDRL_AddParabolaSegmentWendrel(w, r->startIndex, &r->start, &r->curvePoint, &r->end, &r->value1,
+                                   &r->value2, &e);
     break;
   case WDRL_CLASS_BSPLINE:
   case WDRL_CLASS_OVERHAUSER: {
@@ -187,8 +186,7 @@ void WDRL_AddSegmentWendrel(Wendrel *w, const WendrelSegment *r, int *error) {
     WendrelNode *before = s->prev;
     if (e == WDRL_OK && before &&
         (r->segmentClass == WDRL_CLASS_BSPLINE || wdrl_Class(before) == WDRL_CLASS_OVERHAUSER))
-      WDRL_FormSegmentWendrel(w, before, r->segmentClass, 0, -1, &kZero, &zero, &zero, &zero,
-                              &e);
+      WDRL_FormSegmentWendrel(w, before, r->segmentClass, 0, -1, &kZero, &zero, &zero, &zero, &e);
     break;
   }
   default:
@@ -254,8 +252,8 @@ void WDRL_AddSimpleSpiralCurveWendrel(Wendrel *w, double curveDefinition, int32_
   GEO_Point3d starts[3], pis[3], ends[3];
   double r1[3], r2[3], lens[3];
   int side = 0, count = 0;
-  double result = GEO_SegmentSimpleSpiralCurve(d, &pb, pi, &pa, lengths, radius, &side, starts,
-                                                pis, ends, r1, r2, lens, &count);
+  double result = GEO_SegmentSimpleSpiralCurve(d, &pb, pi, &pa, lengths, radius, &side, starts, pis,
+                                               ends, r1, r2, lens, &count);
   if (overrun)
     *overrun = result;
   appendPieces(w, index, side, std::clamp(count, 0, 3), starts, pis, ends, r1, r2, lens, error);
@@ -264,8 +262,7 @@ void WDRL_AddSimpleSpiralCurveWendrel(Wendrel *w, double curveDefinition, int32_
 void WDRL_AddCompoundSpiralCurveWendrel(Wendrel *w, double curveDefinition, int32_t index,
                                         const GEO_Point3d *back, const GEO_Point3d *pi,
                                         const GEO_Point3d *ahead, int, double *lengths, int,
-                                        double *radii, double *share, double *overrun,
-                                        int *error) {
+                                        double *radii, double *share, double *overrun, int *error) {
   setError(error, WDRL_OK);
   if (!w || !back || !pi || !ahead || !lengths || !radii || !share)
     return;
@@ -275,16 +272,15 @@ void WDRL_AddCompoundSpiralCurveWendrel(Wendrel *w, double curveDefinition, int3
   double r1[5], r2[5], lens[5];
   int side = 0, count = 0;
   double result = GEO_SegmentCompoundSpiralCurve(d, &pb, pi, &pa, lengths, radii, share, &side,
-                                                  starts, pis, ends, r1, r2, lens, &count);
+                                                 starts, pis, ends, r1, r2, lens, &count);
   if (overrun)
     *overrun = result;
   appendPieces(w, index, side, std::clamp(count, 0, 5), starts, pis, ends, r1, r2, lens, error);
 }
 
-void WDRL_AddParabolaCurveWendrel(Wendrel *w, int vertical, int32_t index,
-                                  const GEO_Point3d *back, const GEO_Point3d *pi,
-                                  const GEO_Point3d *ahead, double *tangent1, double *tangent2,
-                                  double *overrun, int *error) {
+void WDRL_AddParabolaCurveWendrel(Wendrel *w, int vertical, int32_t index, const GEO_Point3d *back,
+                                  const GEO_Point3d *pi, const GEO_Point3d *ahead, double *tangent1,
+                                  double *tangent2, double *overrun, int *error) {
   if (overrun)
     *overrun = 0;
   if (!w || !back || !pi || !ahead || !tangent1 || !tangent2)

@@ -190,8 +190,7 @@ void WDRL_FreeWendrels(Wendrel **array, int *arrayCount) {
   *arrayCount = 0;
 }
 
-void WDRL_CopyWendrels(Wendrel **dst, int *dstCount, const Wendrel *src, int srcCount,
-                       int *error) {
+void WDRL_CopyWendrels(Wendrel **dst, int *dstCount, const Wendrel *src, int srcCount, int *error) {
   if (error)
     *error = WDRL_OK;
   if (!dst || !dstCount)

@@ -40,8 +40,7 @@ void WDRL_TranslateWendrel(Wendrel *w, WendrelNode *from, WendrelNode *to,
   WDRL_UpdateMinmaxWendrel(w);
 }
 
-void WDRL_ShiftWendrel(Wendrel *w, WendrelNode *from, WendrelNode *to,
-                       const GEO_Point3d *vector) {
+void WDRL_ShiftWendrel(Wendrel *w, WendrelNode *from, WendrelNode *to, const GEO_Point3d *vector) {
   if (!vector)
     return;
   if (std::fabs(vector->x) < WDRL_TOLERANCE && std::fabs(vector->y) < WDRL_TOLERANCE &&

@@ -211,8 +211,8 @@ int WDRL_DeletePointWendrel(Wendrel *w, WendrelNode *node) {
 }
 
 WendrelNode *WDRL_InsertPointWendrel(Wendrel *w, WendrelNode *after, const GEO_Point3d *point,
-                                     int visible, int attr1, int attr2, int attr3,
-                                     int32_t index, const char *text, int *error) {
+                                     int visible, int attr1, int attr2, int attr3, int32_t index,
+                                     const char *text, int *error) {
   if (error)
     *error = WDRL_OK;
   if (!w || !point)
@@ -271,16 +271,16 @@ WendrelNode *WDRL_InsertLineWendrel(int mode, Wendrel *w, WendrelNode *after,
 
 WendrelNode *WDRL_InsertArcWendrel(int mode, Wendrel *w, WendrelNode *after,
                                    const GEO_Point3d *centreVector, const GEO_Point3d *endVector,
-                                   int direction, int attr1, int attr2, int attr3,
-                                   int32_t curveId, int32_t index, const char *text,
-                                   int *error) {
+                                   int direction, int attr1, int attr2, int attr3, int32_t curveId,
+                                   int32_t index, const char *text, int *error) {
   if (error)
     *error = WDRL_OK;
   if (!w || !w->first || !centreVector || !endVector)
     return nullptr;
   GEO_Point3d p;
   WDRL_GetEndpointWendrel(w, after ? after : w->first, &p);
-  WendrelNode *n = WDRL_InsertPointWendrel(w, after, &p, 1, attr1, attr2, attr3, index, text, error);
+  WendrelNode *n =
+      WDRL_InsertPointWendrel(w, after, &p, 1, attr1, attr2, attr3, index, text, error);
   if (!n)
     return nullptr;
   WendrelNode *start = after ? n : n->next;

@@ -159,8 +159,8 @@ int WDRL_GetPointWendrel(const Wendrel *w, const WendrelNode *node, GEO_Point3d 
 }
 
 int WDRL_GetLineWendrel(const Wendrel *w, const WendrelNode *node, GEO_Point3d *start,
-                        GEO_Point3d *end, GEO_Point3d *delta, int *visible, int *attr1,
-                        int *attr2, int *attr3) {
+                        GEO_Point3d *end, GEO_Point3d *delta, int *visible, int *attr1, int *attr2,
+                        int *attr3) {
   if (!w || !node || !node->next)
     return 0;
   const WendrelNode *e = node->next;
@@ -326,8 +326,8 @@ void WDRL_ClassifySegmentWendrel(const Wendrel *w, const WendrelNode *node, int 
       else if (pc == WDRL_CLASS_SPIRAL)
         start = WDRL_CODE_SPIRAL_LINE;
       else if (pc == WDRL_CLASS_LINE && node != w->first && node != w->last)
-        start = sideOf(p->point, x->point, node->point) == 0 ? WDRL_CODE_LINE_LINE
-                                                              : WDRL_CODE_ON_LINE;
+        start =
+            sideOf(p->point, x->point, node->point) == 0 ? WDRL_CODE_LINE_LINE : WDRL_CODE_ON_LINE;
       if (nc == WDRL_CLASS_ARC || nc == WDRL_CLASS_PARABOLA)
         end = WDRL_CODE_LINE_ARC;
       else if (nc == WDRL_CLASS_SPIRAL)

@@ -53,9 +53,9 @@ bool wdrl_OverhauserControlPoints(const Wendrel *w, const WendrelNode *node, GEO
   int before = c0 ? wdrl_Class(c0) : 0;
   if (c0 && before == WDRL_CLASS_LINE && !wdrl_Coincide(c0->point, ctrl[1])) {
     // Tangent at C1 parallel to the line that ends there.
-    ctrl[0] = GEO_Point3d{ctrl[2].x - (ctrl[1].x - c0->point.x),
-                          ctrl[2].y - (ctrl[1].y - c0->point.y),
-                          ctrl[2].z - (ctrl[1].z - c0->point.z)};
+    ctrl[0] =
+        GEO_Point3d{ctrl[2].x - (ctrl[1].x - c0->point.x), ctrl[2].y - (ctrl[1].y - c0->point.y),
+                    ctrl[2].z - (ctrl[1].z - c0->point.z)};
   } else if (c0 && before == WDRL_CLASS_OVERHAUSER && !wdrl_Coincide(c0->point, ctrl[1])) {
     ctrl[0] = c0->point;
   } else {

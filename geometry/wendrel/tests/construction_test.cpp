@@ -151,7 +151,8 @@ TEST(WendrelNodes, InsertPointIntoArcSplitsItAndMeasuresBothParts) {
 
   double h = 10 / std::sqrt(2.0);
   GEO_Point3d mid = P(h, h);
-  WendrelNode *n = WDRL_InsertPointWendrel(p.get(), p->first, &mid, 1, 0, 0, 0, -1, nullptr, &error);
+  WendrelNode *n =
+      WDRL_InsertPointWendrel(p.get(), p->first, &mid, 1, 0, 0, 0, -1, nullptr, &error);
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(classOf(p->first), WDRL_CLASS_LINE);
   EXPECT_EQ(p->first->curve, nullptr);
@@ -172,7 +173,8 @@ TEST(WendrelNodes, InsertLineOpensAVectorAndShiftsTheRest) {
   lines(p.get(), {P(0, 0), P(10, 0), P(20, 0)});
   GEO_Point3d v = P(0, 5);
   int error = -1;
-  WendrelNode *n = WDRL_InsertLineWendrel(0, p.get(), p->first, &v, 1, 0, 0, 0, 42, nullptr, &error);
+  WendrelNode *n =
+      WDRL_InsertLineWendrel(0, p.get(), p->first, &v, 1, 0, 0, 0, 42, nullptr, &error);
   ASSERT_NE(n, nullptr);
   ASSERT_EQ(p->count, 4);
   EXPECT_EQ(p.node(1)->point.y, 5);

@@ -25,8 +25,9 @@ TEST(WendrelHeader, CurveDefinitionStoredAsRoundedHundredths) {
   struct Case {
     double definition;
     int stored;
-  } cases[] = {{0.005, 1},   {-0.005, -1},   {20, 2000},      {0, 0},          {0.004, 0},
-               {-0.004, 0},  {-100, -10000}, {327.67, 32767}, {-327.68, -32768}, {1.239, 124}};
+  } cases[] = {{0.005, 1},        {-0.005, -1}, {20, 2000},     {0, 0},
+               {0.004, 0},        {-0.004, 0},  {-100, -10000}, {327.67, 32767},
+               {-327.68, -32768}, {1.239, 124}};
   for (const Case &c : cases) {
     Wendrel w;
     WDRL_InitializeWendrel(&w);

@@ -154,8 +154,8 @@ TEST(WendrelReading, LineAndPointReads) {
   EXPECT_EQ(a2, 7);
   EXPECT_EQ(WDRL_GetLineWendrel(p.get(), p->last, &s, &e, &d, &v, &a1, &a2, &a3), 0);
   GEO_Point3d untouched = P(-1, -1);
-  EXPECT_EQ(WDRL_GetPointWendrel(p.get(), nullptr, &untouched, &v, &a1, &a2, &a3, nullptr,
-                                 nullptr, nullptr),
+  EXPECT_EQ(WDRL_GetPointWendrel(p.get(), nullptr, &untouched, &v, &a1, &a2, &a3, nullptr, nullptr,
+                                 nullptr),
             0);
   EXPECT_EQ(untouched.x, -1);
   EXPECT_EQ(WDRL_FindIndexWendrel(p.get(), 2), p->last);

@@ -36,13 +36,15 @@ inline void lines(Wendrel *w, std::initializer_list<GEO_Point3d> points) {
   std::vector<GEO_Point3d> p(points);
   for (std::size_t i = 1; i < p.size(); ++i) {
     int error = -1;
-    WDRL_AddLineSegmentWendrel(w, static_cast<int32_t>(i), static_cast<int32_t>(i + 1),
-                               &p[i - 1], &p[i], &error);
+    WDRL_AddLineSegmentWendrel(w, static_cast<int32_t>(i), static_cast<int32_t>(i + 1), &p[i - 1],
+                               &p[i], &error);
     ASSERT_EQ(error, WDRL_OK);
   }
 }
 
-inline int classOf(const WendrelNode *n) { return static_cast<int>(n->flags & WDRL_FLAG_CLASS_MASK); }
+inline int classOf(const WendrelNode *n) {
+  return static_cast<int>(n->flags & WDRL_FLAG_CLASS_MASK);
+}
 inline int directionOf(const WendrelNode *n) {
   return static_cast<int>((n->flags & WDRL_FLAG_DIRECTION_MASK) >> WDRL_FLAG_DIRECTION_SHIFT) - 1;
 }
@@ -78,8 +80,9 @@ inline ::testing::AssertionResult Consistent(const Wendrel &w) {
 }
 
 // Runs `op` with allocation k failing, k = 0, 1, ..., until it runs without a failure;
-// `check(failed)` is called after every run with allocations working again.
-template <class Op, class Check> void eachFailure(Op op, Check check) {
+// `check(failed)` is called after every run with allocations working again. Returns the
+// number of runs that met a failure.
+template <class Op, class Check> long eachFailure(Op op, Check check) {
   for (long k = 0; k < 10000; ++k) {
     suite::testing::ResetAllocationCount();
     suite::testing::FailAllocationsAfter(k);
@@ -89,9 +92,10 @@ template <class Op, class Check> void eachFailure(Op op, Check check) {
     bool failed = used > k;
     check(failed);
     if (!failed)
-      return;
+      return k;
   }
   ADD_FAILURE() << "never ran without a failure";
+  return -1;
 }
 
 } // namespace wtest
