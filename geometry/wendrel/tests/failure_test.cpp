@@ -170,3 +170,48 @@ TEST(WendrelFailures, PiCurvesReportWithoutClearingFirst) {
                 }),
             0);
 }
+
+TEST(WendrelFailures, InsertLineArcAndSpiralCurve) {
+  Poly p;
+  GEO_Point3d v = P(0, 5), centre = P(0, 2.5);
+  WendrelNode *n = nullptr;
+  int error = -1;
+  lines(p.get(), {P(0, 0), P(10, 0)});
+  EXPECT_GT(eachFailure(
+                [&] {
+                  n = WDRL_InsertArcWendrel(0, p.get(), p->first, &centre, &v, 1, 0, 0, 0, 1, 2,
+                                            "arc", &error);
+                  if (n)
+                    n = WDRL_InsertLineWendrel(0, p.get(), n, &v, 1, 0, 0, 0, 3, "line", &error);
+                },
+                [&](bool failed) {
+                  EXPECT_TRUE(Consistent(p.w));
+                  if (failed) {
+                    EXPECT_EQ(n, nullptr);
+                    EXPECT_EQ(error, WDRL_ERROR_MEMORY);
+                  } else {
+                    EXPECT_EQ(p->count, 4);
+                    EXPECT_EQ(classOf(p->first), WDRL_CLASS_ARC);
+                  }
+                  WDRL_DeleteWendrel(p.get());
+                  lines(p.get(), {P(0, 0), P(10, 0)});
+                }),
+            0);
+
+  GEO_Point3d back = P(0, -1000), pi = P(0, 0), ahead = P(1000, 0);
+  EXPECT_GT(eachFailure(
+                [&] {
+                  WDRL_DeleteWendrel(p.get());
+                  double lengths[2] = {50, 50}, overrun = 0;
+                  WDRL_AddSimpleSpiralCurveWendrel(p.get(), 0, 3, &back, &pi, &ahead, lengths, 200,
+                                                   &overrun, &error);
+                },
+                [&](bool failed) {
+                  EXPECT_TRUE(Consistent(p.w));
+                  EXPECT_EQ(error, failed ? WDRL_ERROR_MEMORY : WDRL_OK);
+                  if (!failed) {
+                    EXPECT_EQ(p->count, 4);
+                  }
+                }),
+            0);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "suite_testing/failing_alloc.h"
 #include "wendrel_internal.h"
 
 namespace {
@@ -116,4 +117,19 @@ TEST(WendrelInternal, SegmentLengthsAndNonZeroSegment) {
   EXPECT_EQ(closed.last->point.x, 9);
   EXPECT_EQ(closed.first->index, -1);
   WDRL_DeleteWendrel(&closed);
+}
+
+TEST(WendrelInternal, InsertEmptyWendrelsOutOfMemoryLeavesTheArray) {
+  Wendrel *array = nullptr;
+  int count = 0, error = -1;
+  WDRL_ReallocWendrels(1, &array, &count, &error);
+  Wendrel *before = array;
+  {
+    suite::testing::AllocationFailure fail(0);
+    wdrl_InsertEmptyWendrels(2, 0, &array, &count, &error);
+  }
+  EXPECT_EQ(error, WDRL_ERROR_MEMORY);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(array, before);
+  WDRL_FreeWendrels(&array, &count);
 }
