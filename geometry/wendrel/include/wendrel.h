@@ -495,6 +495,32 @@ WENDREL_API int WDRL_WendrelCutWendrel(Wendrel *cutter, Wendrel *target, Wendrel
 
 /* ==== Area, inside test, crossings, pick and clip ==== */
 
+/* An open polyline counts as closed by its chord from the last node to the first. */
+/* 1 inside, 0 on the polyline, -1 outside. */
+WENDREL_API int WDRL_PointInWendrel(const Wendrel *w, const GEO_Point *point);
+/* Area (0 or more), centroid and orientation (clockwise 1) of the polygon. */
+WENDREL_API void WDRL_AreaOfWendrel(const Wendrel *w, double *area, GEO_Point *centre,
+                                    int *clockwise);
+/* c (initialised here): a polyline of lines through all crossings of a and b. */
+WENDREL_API void WDRL_WendrelXWendrel(const Wendrel *a, const Wendrel *b, Wendrel *c,
+                                      int *error);
+/* The crossing of a and b nearest the reference point; mode 0 takes any crossing, other modes
+   prefer crossings with visible segments of b. Moves both cursors. */
+WENDREL_API void WDRL_ClosestWendrelXWendrel(int mode, Wendrel *a, Wendrel *b,
+                                             const GEO_Point *reference, WendrelNode **nodeA,
+                                             WendrelNode **nodeB, double *tA, double *tB,
+                                             GEO_Point *crossing, int *found);
+/* 1 and the start nodes of two segments that cross each other. */
+WENDREL_API int WDRL_OverlappingWendrel(const Wendrel *w, WendrelNode **node1,
+                                        WendrelNode **node2);
+/* kind: 0 the whole polyline, 1 a node, else the class of the picked segment; position: the
+   node's 0-based position. Leaves the mark bits of the segments touching the window set. */
+WENDREL_API int WDRL_PickWendrel(Wendrel *w, const GEO_Rect *window, int *kind, int *position,
+                                 WendrelNode **node, GEO_Rect *extents);
+/* Hides the part inside (side 1) or outside (side -1) the rectangle and trims the rest. */
+WENDREL_API void WDRL_RectClipWendrel(const GEO_Rect *rectangle, int side, Wendrel *w,
+                                      int *error);
+
 /* (end of section) */
 
 
@@ -514,6 +540,25 @@ WENDREL_API int WDRL_WendrelCutWendrel(Wendrel *cutter, Wendrel *target, Wendrel
 
 
 /* ==== Hiding, slicing and clipping ==== */
+
+/* Breaks target at its crossings with the boundary and hides its segments inside (side 1) or
+   outside (side -1) it. *hidden: 1 when anything was hidden; *unsupported: the start of a
+   spiral or parabola that could not be broken. 1 when the target was broken at crossings. */
+WENDREL_API int WDRL_HideWendrel(Wendrel *boundary, Wendrel *target, int side, int *hidden,
+                                 WendrelNode **unsupported, int *error);
+/* Target already broken against other: hides the runs between crossing nodes that lie left
+   (side -1) or right (+1) of other. 1 when a run was hidden. */
+WENDREL_API int WDRL_HideSideOfWendrel(int side, Wendrel *other, Wendrel *target);
+/* Replaces the target's runs on the side (closed polylines: 1 inside, -1 outside; else -1
+   left, +1 right) of the boundary by the boundary's course; keep 1 appends every run cut away,
+   closed by the course, to the array (*pieces, *count). 1 when the target was sliced. */
+WENDREL_API int WDRL_SliceWendrel(int keep, int side, Wendrel *boundary, Wendrel *target,
+                                  Wendrel **pieces, int *count, int *error);
+/* Divides the closed polygon (*array)[index] by the closed clipper into closed pieces: those
+   inside visible, those outside hidden. The first piece stays at index, the others follow it;
+   *lastIndex: the position of the last piece. */
+WENDREL_API void WDRL_WendrelClipWendrel(Wendrel *clipper, int index, int *lastIndex,
+                                         Wendrel **array, int *count, int *error);
 
 /* (end of section) */
 
