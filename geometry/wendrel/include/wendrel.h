@@ -526,15 +526,59 @@ WENDREL_API void WDRL_RectClipWendrel(const GEO_Rect *rectangle, int side, Wendr
 
 /* ==== Extension ==== */
 
+/* Lengthens the first (start) or last (end) segment by length. arcMode 0 extends an arc by
+   its tangent line, 1 continues the arc; newNode 1 adds the extension as a segment of its
+   own, 0 moves the end node. visible goes to the extended or added segment. Stations follow.
+   1 when extended. */
+WENDREL_API int WDRL_ExtendStartWendrel(Wendrel *w, int arcMode, int newNode, double length,
+                                        int visible, int *error);
+WENDREL_API int WDRL_ExtendEndWendrel(Wendrel *w, int arcMode, int newNode, double length,
+                                      int visible, int *error);
+/* Adds hidden tangent lines of the length at both ends of an open polyline (an end that is a
+   spline is left alone); the stations are moved out by the length. 0 for a closed polyline,
+   an end that cannot be located or no memory. */
+WENDREL_API int WDRL_ExtendWendrel(Wendrel *w, double length, double *startStation,
+                                   double *endStation);
+
 /* (end of section) */
 
 
 /* ==== Offsets and expansion ==== */
 
+/* result (initialised here, must own no nodes): source offset by distance (positive to the
+   right). Spirals become 5 x density + 1 chords, 20 when density is 0. The source loses its
+   zero-length segments and keeps mark set on the segments that took part. */
+WENDREL_API void WDRL_OffsetWendrel(Wendrel *source, Wendrel *result, double distance,
+                                    int density, int *error);
+/* A closed source grown by a positive distance or shrunk by a negative one, whichever way it
+   runs. */
+WENDREL_API void WDRL_ExpandWendrel(Wendrel *source, const double *distance, Wendrel *result,
+                                    int *error);
+/* w (initialised here): the segment as a polyline; the record's indexes are set to 1 (the
+   end of a line or spline span to 2). Returns *status, always 0. */
+WENDREL_API int WDRL_SegmentToWendrel(WendrelSegment *segment, Wendrel *w, int *error,
+                                      int *status);
+
 /* (end of section) */
 
 
 /* ==== Networks and regions ==== */
+
+/* Snaps loose ends within tolerance, breaks all elements at their crossings and replaces them
+   by edges that meet only at break nodes; duplicates are emptied. table: as
+   WDRL_LinearizeWendrel takes it. */
+WENDREL_API void WDRL_FormNetworkWendrels(const int32_t *table, double tolerance,
+                                          Wendrel **array, int *count, int *error);
+/* region (initialised here): the closed loop of edges around the point (start out of range)
+   or traced from the start element with sense +1 clockwise, -1 counterclockwise, 0 either;
+   holes 1 appends the islands inside it through hidden joints. area, centre, turning (+1
+   clockwise, -1 counterclockwise): of the outer loop. Node index: the element, mark: walked
+   against its direction. */
+WENDREL_API void WDRL_ContainmentOfNetworkWendrels(Wendrel *array, int count, int start,
+                                                   int sense, const GEO_Point *point,
+                                                   int holes, Wendrel *region, double *area,
+                                                   GEO_Point *centre, int *turning,
+                                                   int *error);
 
 /* (end of section) */
 
@@ -564,6 +608,26 @@ WENDREL_API void WDRL_WendrelClipWendrel(Wendrel *clipper, int index, int *lastI
 
 
 /* ==== Predetermined areas ==== */
+
+/* Modes: 1 moves the cutter parallel along the azimuth (degrees clockwise from north), 2
+   turns it about the centre, 3 follows the guide (first trial only). */
+/* Moves the sides of the closed polygon from node a to node b until the part they cut off
+   has the target area within tolerance; the polygon becomes that part when the target was
+   met (1), else it is left as it was. area: the polygon's area before the search, then that
+   of the part. */
+WENDREL_API int WDRL_PredeterminedAreaOfWendrel(Wendrel *polygon, WendrelNode *a,
+                                                WendrelNode *b, const int32_t *table,
+                                                double extension, int mode, double azimuth,
+                                                const GEO_Point *centre, Wendrel *guide,
+                                                double target, double tolerance, double *area,
+                                                int *error);
+/* Moves the cutter across the network until the region at the point it cuts off has the
+   target area. region and cutLine (initialised here): the last region and its side along the
+   cutter. The network is restored after each trial. 1 when the target was met. */
+WENDREL_API int WDRL_PredeterminedAreaOfNetworkWendrels(
+    Wendrel *cutter, const GEO_Point *point, int holes, int mode, double azimuth,
+    const GEO_Point *centre, Wendrel *guide, Wendrel **array, int *count, double target,
+    double tolerance, Wendrel *region, Wendrel *cutLine, double *area, int *error);
 
 /* (end of section) */
 
