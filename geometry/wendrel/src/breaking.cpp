@@ -74,7 +74,9 @@ WendrelNode *controlAfter(const Wendrel *w, WendrelNode *end) {
   return wdrl_Closed(w) ? w->first->next : nullptr;
 }
 
-// Crossing of the segment a-b with the leg l0-l1; u is the parameter along the leg.
+// Crossing of the tangent segment a-b with the leg l0-l1; u is the parameter along the leg.
+// A crossing at a itself (the break point lies on the leg, as at an inflection) tells
+// nothing about where the tangent meets the polygon and counts as none.
 bool legCross(const GEO_Point &a, const GEO_Point &b, const GEO_Point3d &l0,
               const GEO_Point3d &l1, double *u) {
   GEO_Point p0 = wdrl_Plan(l0), p1 = wdrl_Plan(l1);
@@ -82,10 +84,13 @@ bool legCross(const GEO_Point &a, const GEO_Point &b, const GEO_Point3d &l0,
   GEO_Point points[2];
   int count = 0;
   GEO_LineXLine(&a, &b, &p0, &p1, t1, t2, points, &count);
-  if (count < 1)
-    return false;
-  *u = t2[0];
-  return true;
+  for (int i = 0; i < count && i < 2; ++i) {
+    if (coincide(points[i], a))
+      continue;
+    *u = t2[i];
+    return true;
+  }
+  return false;
 }
 
 // Re-forms the segments from `from` up to `to` as class k and restations the nodes after
