@@ -358,7 +358,6 @@ void WDRL_ExplodeWendrel(int mode, Wendrel *w, Wendrel **array, int *count, int 
     Wendrel *slot = &(*array)[*count - 1];
     if (!end || !end->next) {
       WDRL_SwapWendrel(slot, w);
-      WDRL_CopyAttributesWendrel(w, slot);
       break;
     }
     Wendrel rest;
