@@ -23,3 +23,20 @@ int wdrl_NextNetworkEdge(Wendrel *array, int count, const Wendrel *loop, int sen
 // loop (initialised here): walked from the start element; 1 when it closed.
 int wdrl_TraceNetworkLoop(Wendrel *array, int count, int start, int sense, Wendrel *loop,
                           int *error);
+
+// Predetermined areas. Swaps w into the first empty element (reuse) or a new one at the end
+// of the array; the slot, or -1 (w deleted) when memory runs out.
+int wdrl_StoreInFreeSlot(int reuse, Wendrel *w, Wendrel **array, int *count, int *error);
+// Breaks the cutter into the network: crossed elements are replaced by their pieces (mod 1,
+// index the element's position; with keep, copies go to the saved array) and the cutter's
+// pieces are added (index -1, or -2 when made of its hidden part only). 1 done.
+int wdrl_InsertCutter(int keep, const Wendrel *cutter, Wendrel **network, int *count,
+                      Wendrel **saved, int *savedCount, int *error);
+// Removes the pieces and puts the saved elements back; frees the saved array.
+void wdrl_RestoreNetwork(Wendrel *network, int count, Wendrel **saved, int *savedCount);
+// One trial with the cutter where it is: the region at the point (no reference) or the
+// region on the cutter with the sense that shares an element with the reference. 1 when
+// there is one.
+int wdrl_TrialCut(const Wendrel *cutter, const Wendrel *reference, int sense,
+                  const GEO_Point *point, int holes, Wendrel **network, int *count,
+                  Wendrel *region, int *turning, double *area, int *error);
