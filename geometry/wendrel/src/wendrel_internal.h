@@ -150,3 +150,6 @@ bool wdrl_EncodeCurveDefinition(double definition, int16_t *stored);
 void wdrl_InsertEmptyWendrels(int n, int p, Wendrel **array, int *count, int *error);
 // 1 when the two polylines have the same nodes, segments and curve values.
 int wdrl_SameWendrels(const Wendrel *a, const Wendrel *b);
+
+// ---- Segment tangents, departures and offset joins --------------------------------------
+#include "segment_geometry.h"

@@ -74,6 +74,17 @@ TEST(WendrelLocate, CornerOfARightTurnAndTheRevisitedFirstSegment) {
   EXPECT_EQ(r.node, p.node(1));
   EXPECT_DOUBLE_EQ(r.station, 10);
   EXPECT_NEAR(r.offset, -std::sqrt(8.0), 1e-12);
+
+  // A sharp left turn: the point is left of the first segment and right of the second; the
+  // outside of the turn (right) decides.
+  Poly sharp;
+  wtest::lines(sharp.get(), {P(0, 0), P(10, 0), P(5, 5)});
+  plan(sharp.get());
+  r = locate(sharp.get(), 12, 1);
+  ASSERT_EQ(r.result, 1);
+  EXPECT_EQ(r.node, sharp.node(1));
+  EXPECT_DOUBLE_EQ(r.station, 10);
+  EXPECT_NEAR(r.offset, std::sqrt(5.0), 1e-12);
 }
 
 TEST(WendrelLocate, PointsOffTheEnds) {
@@ -331,6 +342,12 @@ TEST(WendrelLocate, ClosestNodeAndEnds) {
     ASSERT_EQ(WDRL_ClosestNodeWendrel(p.get(), &pt, &node, 0), 1);
     EXPECT_EQ(node, p.node(k.node)) << k.x << "," << k.y;
   }
+  // The closing chord is straight whatever class the last node carries.
+  p->last->flags = (p->last->flags & ~WDRL_FLAG_CLASS_MASK) | WDRL_CLASS_ARC;
+  GEO_Point beside{-1, 5};
+  WendrelNode *node = nullptr;
+  ASSERT_EQ(WDRL_ClosestNodeWendrel(p.get(), &beside, &node, 0), 1);
+  EXPECT_EQ(node, p->last);
 
   WendrelSegment s;
   WDRL_GetSegmentWendrel(p.get(), p.node(0), &s);
