@@ -3,9 +3,7 @@
 #include "comma_lines.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 using namespace qbparsers;
 
@@ -89,16 +87,6 @@ const char* FieldName(char letter) {
     case 'Z': return "elevation";
     default: return "descriptor";
   }
-}
-
-bool ReadNumber(std::string_view text, double& value) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return false;
-  const std::string t(text.substr(first, text.find_last_not_of(" \t") - first + 1));
-  if (t.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
-  char* end = nullptr;
-  value = std::strtod(t.c_str(), &end);
-  return end == t.c_str() + t.size() && std::isfinite(value);
 }
 
 std::string Fixed(double v, int decimals) {

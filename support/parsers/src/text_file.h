@@ -74,6 +74,9 @@ E ElementAt(const std::vector<E>& elements, int index) {
 // the index of the element they stand before, so that a file renders back whole.
 using SideComments = std::vector<std::pair<std::size_t, std::string>>;
 
+// The value of a number text, when the whole text (blanks and tabs aside) is a finite number.
+bool ReadNumber(std::string_view text, double& value);
+
 // Parses an unsigned label or number of 1 to 9 digits at the start of `text`;
 // answers the count of digits used (0 when there are none or too many).
 std::size_t ParseNumber(std::string_view text, int& value);

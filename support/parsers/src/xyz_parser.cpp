@@ -5,8 +5,6 @@
 #include <atomic>
 #include <bit>
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 
 using namespace qbparsers;
 
@@ -61,18 +59,6 @@ int CQBXyzParser::FindNextRecord(CQBRptDataRecord* query) {
 namespace {
 
 std::atomic<QBProjectWriter> g_projectWriter{nullptr};
-
-// The value of a coordinate text, when the whole text (blanks aside) is a finite number.
-bool ReadNumber(std::string_view text, double& value) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return false;
-  const auto last = text.find_last_not_of(" \t");
-  const std::string t(text.substr(first, last - first + 1));
-  if (t.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
-  char* end = nullptr;
-  value = std::strtod(t.c_str(), &end);
-  return end == t.c_str() + t.size() && std::isfinite(value);
-}
 
 std::string Number(double v) {
   char buf[64];
