@@ -67,6 +67,50 @@ int RemainingMs(std::chrono::steady_clock::time_point deadline) {
   return static_cast<int>(std::min<long long>(left.count(), 1 << 30));
 }
 
+// Moves `count` bytes through `step` (one read or write at offset `done`),
+// waiting for the line to be ready for `events` until the time runs out;
+// answers the bytes moved. `error` is 0 unless the line failed. A hang-up
+// ends a read only once no data is left to read.
+template <class Step>
+std::size_t Transfer(int fd, short events, std::size_t count, std::chrono::milliseconds timeout, int& error,
+                     Step step) {
+  if (fd < 0) {
+    error = EBADF;
+    return 0;
+  }
+  error = 0;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = step(done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      error = errno;
+      break;
+    }
+    const int wait = RemainingMs(deadline);
+    if (wait == 0) break;
+    pollfd p{fd, events, 0};
+    const int rc = ::poll(&p, 1, wait);
+    if (rc < 0 && errno != EINTR) {
+      error = errno;
+      break;
+    }
+    if (rc > 0 && (p.revents & (POLLERR | POLLNVAL))) {
+      error = EIO;
+      break;
+    }
+    if (rc > 0 && (p.revents & POLLHUP) && !(p.revents & events & POLLIN)) {
+      error = EIO;
+      break;
+    }
+  }
+  return done;
+}
+
 }  // namespace
 
 std::uint8_t ParityCode(char letter) {
@@ -266,77 +310,15 @@ bool SerialLine::Apply(const SerialSettings& settings) {
 }
 
 std::size_t SerialLine::Read(void* buffer, std::size_t count, std::chrono::milliseconds timeout) {
-  if (fd_ < 0) {
-    errno_ = EBADF;
-    return 0;
-  }
-  errno_ = 0;
   auto* out = static_cast<unsigned char*>(buffer);
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(fd_, out + done, count - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) {
-      errno_ = errno;
-      break;
-    }
-    const int wait = RemainingMs(deadline);
-    if (wait == 0) break;
-    pollfd p{fd_, POLLIN, 0};
-    const int rc = ::poll(&p, 1, wait);
-    if (rc < 0 && errno != EINTR) {
-      errno_ = errno;
-      break;
-    }
-    if (rc > 0 && (p.revents & (POLLERR | POLLNVAL))) {
-      errno_ = EIO;
-      break;
-    }
-    if (rc > 0 && (p.revents & POLLHUP) && !(p.revents & POLLIN)) {
-      errno_ = EIO;
-      break;
-    }
-  }
-  return done;
+  return Transfer(fd_, POLLIN, count, timeout, errno_,
+                  [&](std::size_t done) { return ::read(fd_, out + done, count - done); });
 }
 
 std::size_t SerialLine::Write(const void* buffer, std::size_t count, std::chrono::milliseconds timeout) {
-  if (fd_ < 0) {
-    errno_ = EBADF;
-    return 0;
-  }
-  errno_ = 0;
   const auto* in = static_cast<const unsigned char*>(buffer);
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(fd_, in + done, count - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) {
-      errno_ = errno;
-      break;
-    }
-    const int wait = RemainingMs(deadline);
-    if (wait == 0) break;
-    pollfd p{fd_, POLLOUT, 0};
-    const int rc = ::poll(&p, 1, wait);
-    if (rc < 0 && errno != EINTR) {
-      errno_ = errno;
-      break;
-    }
-    if (rc > 0 && (p.revents & (POLLERR | POLLNVAL | POLLHUP))) {
-      errno_ = EIO;
-      break;
-    }
-  }
-  return done;
+  return Transfer(fd_, POLLOUT, count, timeout, errno_,
+                  [&](std::size_t done) { return ::write(fd_, in + done, count - done); });
 }
 
 bool SerialLine::Purge(bool input, bool output) {

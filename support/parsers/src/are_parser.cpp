@@ -36,34 +36,24 @@ CQBAreParser::CQBAreParser() = default;
 CQBAreParser::~CQBAreParser() = default;
 
 int CQBAreParser::ParseFile(const char* path) {
-  QBParseOutcome outcome;
-  std::string data;
-  m_elements.clear();
   m_record = 0;
   m_records.clear();
-  if (!ReadTextFile(path, data, outcome)) {
-    SetOutcome(std::move(outcome));
-    return 0;
-  }
-  const bool ok = ParseLabelValues(data, path, m_elements, outcome);
+  QBParseOutcome outcome;
+  const bool ok = LoadLabelValues(path, m_elements, outcome);
   SetOutcome(std::move(outcome));
   return ok ? 1 : 0;
 }
 
 int CQBAreParser::RenderFile(const char* path) {
   QBParseOutcome outcome;
-  std::string text;
-  const bool ok = RenderLabelValues(m_elements, path ? path : "", text, outcome) && WriteTextFile(path, text, outcome);
+  const bool ok = SaveLabelValues(path, m_elements, outcome);
   SetOutcome(std::move(outcome));
   return ok ? 1 : 0;
 }
 
 int CQBAreParser::NumElements() const { return static_cast<int>(m_elements.size()); }
 
-CAreElement CQBAreParser::GetElement(int index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= m_elements.size()) return CAreElement();
-  return m_elements[static_cast<std::size_t>(index)];
-}
+CAreElement CQBAreParser::GetElement(int index) const { return ElementAt(m_elements, index); }
 
 void CQBAreParser::AddElement(const CAreElement& element) { m_elements.push_back(element); }
 
@@ -74,7 +64,5 @@ int CQBAreParser::FindFirstRecord(CQBRptDataRecord* query) {
 }
 
 int CQBAreParser::FindNextRecord(CQBRptDataRecord* query) {
-  if (!RecordAt(m_elements, m_records, m_record, query, kPointCode)) return 0;
-  ++m_record;
-  return 1;
+  return NextRecord(m_elements, m_records, m_record, query, kPointCode);
 }

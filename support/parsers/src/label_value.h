@@ -83,6 +83,21 @@ bool RenderLabelValues(const std::vector<E>& elements, const char* path, std::st
   return true;
 }
 
+// ParseFile of a label=value file: the file's elements in place of `elements`.
+template <class E>
+bool LoadLabelValues(const char* path, std::vector<E>& elements, QBParseOutcome& outcome) {
+  elements.clear();
+  std::string data;
+  return ReadTextFile(path, data, outcome) && ParseLabelValues(data, path, elements, outcome);
+}
+
+// RenderFile of a label=value file.
+template <class E>
+bool SaveLabelValues(const char* path, const std::vector<E>& elements, QBParseOutcome& outcome) {
+  std::string text;
+  return RenderLabelValues(elements, path ? path : "", text, outcome) && WriteTextFile(path, text, outcome);
+}
+
 template <class E>
 bool IsActivityStart(const E& e) {
   return (e.kind & QB_KIND_LABEL) && e.label == kActivityLabel;
@@ -150,6 +165,15 @@ bool RecordAt(const std::vector<E>& elements, const std::vector<std::size_t>& st
   const std::size_t end = index + 1 < starts.size() ? starts[index + 1] : elements.size();
   FillQuery(query, elements, starts[index], end, missingCode);
   return true;
+}
+
+// FindNextRecord: record `record` of `starts` into the query, then on to the next.
+template <class E>
+int NextRecord(const std::vector<E>& elements, const std::vector<std::size_t>& starts, std::size_t& record,
+               CQBRptDataRecord* query, const char* missingCode) {
+  if (!RecordAt(elements, starts, record, query, missingCode)) return 0;
+  ++record;
+  return 1;
 }
 
 }  // namespace qbparsers

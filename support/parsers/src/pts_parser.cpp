@@ -1,11 +1,9 @@
 #include <qbparsers/pts_parser.h>
 
-#include "text_file.h"
+#include "comma_lines.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 using namespace qbparsers;
 
@@ -91,16 +89,6 @@ const char* FieldName(char letter) {
   }
 }
 
-bool ReadNumber(std::string_view text, double& value) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return false;
-  const std::string t(text.substr(first, text.find_last_not_of(" \t") - first + 1));
-  if (t.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
-  char* end = nullptr;
-  value = std::strtod(t.c_str(), &end);
-  return end == t.c_str() + t.size() && std::isfinite(value);
-}
-
 std::string Fixed(double v, int decimals) {
   char buf[400];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
@@ -144,25 +132,8 @@ int CQBPtsParser::ParseFile(const char* path) {
   m_comments.clear();
   if (!CheckFormat(path)) return 0;
   QBParseOutcome outcome;
-  std::string data;
-  if (!ReadTextFile(path, data, outcome)) {
-    SetOutcome(std::move(outcome));
-    return 0;
-  }
-  for (const Line& line : SplitLines(data)) {
-    std::string_view t = line.text;
-    if (IsBlank(t)) continue;
-    if (t.find('\0') != std::string_view::npos) {
-      NoteDamage(outcome, path, line.number, "the line holds a zero byte");
-      continue;
-    }
-    if (t.front() == ';') {
-      m_comments.emplace_back(m_elements.size(), std::string(t.substr(1)));
-      continue;
-    }
-    CPtsElement e;
-    std::string why;
-    for (std::size_t k = 0; k < m_fields.size() && why.empty(); ++k) {
+  const bool ok = LoadCommaLines(path, m_elements, m_comments, outcome, [&](std::string_view t, CPtsElement& e) {
+    for (std::size_t k = 0; k < m_fields.size(); ++k) {
       std::string_view value = t;
       if (k + 1 < m_fields.size()) {
         const std::size_t comma = t.find(',');
@@ -173,18 +144,12 @@ int CQBPtsParser::ParseFile(const char* path) {
       }
       auto [field, size] = FieldOf(e, m_fields[k].letter);
       if (value.size() > size - 1) {
-        why = std::string(FieldName(m_fields[k].letter)) + " longer than " + std::to_string(size - 1) + " characters";
-      } else {
-        if (!value.empty()) std::memcpy(field, value.data(), value.size());
+        return std::string(FieldName(m_fields[k].letter)) + " longer than " + std::to_string(size - 1) + " characters";
       }
+      if (!value.empty()) std::memcpy(field, value.data(), value.size());
     }
-    if (!why.empty()) {
-      NoteDamage(outcome, path, line.number, why);
-      continue;
-    }
-    m_elements.push_back(e);
-  }
-  const bool ok = outcome.damaged == 0;
+    return std::string();
+  });
   SetOutcome(std::move(outcome));
   return ok ? 1 : 0;
 }
@@ -192,20 +157,12 @@ int CQBPtsParser::ParseFile(const char* path) {
 int CQBPtsParser::RenderFile(const char* path) {
   if (!CheckFormat(path)) return 0;
   QBParseOutcome outcome;
-  const char* name = path ? path : "";
-  std::string out;
-  std::size_t comment = 0;
-  auto flushComments = [&](std::size_t upTo) { WriteSideComments(m_comments, comment, upTo, out); };
-  for (std::size_t i = 0; i < m_elements.size(); ++i) {
-    flushComments(i);
-    CPtsElement e = m_elements[i];
+  const bool ok = SaveCommaLines(path, m_elements, m_comments, outcome, [&](CPtsElement e, std::string& out) {
     std::string why;
     if (!CheckField(e.pointNumber, why, "the point number") || !CheckField(e.descriptor, why, "the descriptor") ||
         !CheckField(e.northing, why, "the northing") || !CheckField(e.easting, why, "the easting") ||
         !CheckField(e.elevation, why, "the elevation")) {
-      NoteRenderFault(outcome, name, i, why);
-      SetOutcome(std::move(outcome));
-      return 0;
+      return why;
     }
     for (std::size_t k = 0; k < m_fields.size(); ++k) {
       const Field& f = m_fields[k];
@@ -227,27 +184,19 @@ int CQBPtsParser::RenderFile(const char* path) {
       }
       if (f.width > 0 && value.size() > static_cast<std::size_t>(f.width)) value.resize(static_cast<std::size_t>(f.width));
       if (k + 1 < m_fields.size() && value.find(',') != std::string::npos) {
-        NoteRenderFault(outcome, name, i,
-                        std::string("a comma in the ") + FieldName(f.letter) + " \"" + value + "\" would split the line");
-        SetOutcome(std::move(outcome));
-        return 0;
+        return std::string("a comma in the ") + FieldName(f.letter) + " \"" + value + "\" would split the line";
       }
       if (k > 0) out += ',';
       out += value;
     }
-    out += "\r\n";
-  }
-  flushComments(m_elements.size());
-  const bool ok = WriteTextFile(path, out, outcome);
+    return std::string();
+  });
   SetOutcome(std::move(outcome));
   return ok ? 1 : 0;
 }
 
 int CQBPtsParser::NumElements() const { return static_cast<int>(m_elements.size()); }
 
-CPtsElement CQBPtsParser::GetElement(int index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= m_elements.size()) return CPtsElement();
-  return m_elements[static_cast<std::size_t>(index)];
-}
+CPtsElement CQBPtsParser::GetElement(int index) const { return ElementAt(m_elements, index); }
 
 void CQBPtsParser::AddElement(const CPtsElement& element) { m_elements.push_back(element); }

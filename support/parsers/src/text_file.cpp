@@ -2,6 +2,9 @@
 
 #include <platform/files.h>
 
+#include <cmath>
+#include <cstdlib>
+
 namespace qbparsers {
 
 std::vector<Line> SplitLines(std::string_view data) {
@@ -98,6 +101,17 @@ void WriteSideComments(const SideComments& comments, std::size_t& next, std::siz
     out += comments[next].second;
     out += "\r\n";
   }
+}
+
+bool ReadNumber(std::string_view text, double& value) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return false;
+  const auto last = text.find_last_not_of(" \t");
+  const std::string t(text.substr(first, last - first + 1));
+  if (t.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
+  char* end = nullptr;
+  value = std::strtod(t.c_str(), &end);
+  return end == t.c_str() + t.size() && std::isfinite(value);
 }
 
 }  // namespace qbparsers

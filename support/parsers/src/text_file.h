@@ -63,9 +63,19 @@ std::string_view FieldText(const char (&field)[N]) {
   return std::string_view(field, FieldLength(field));
 }
 
+// Element `index` of `elements`; an empty element outside the range.
+template <class E>
+E ElementAt(const std::vector<E>& elements, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= elements.size()) return E();
+  return elements[static_cast<std::size_t>(index)];
+}
+
 // Comment lines of the files whose elements have no comment kind, kept with
 // the index of the element they stand before, so that a file renders back whole.
 using SideComments = std::vector<std::pair<std::size_t, std::string>>;
+
+// The value of a number text, when the whole text (blanks and tabs aside) is a finite number.
+bool ReadNumber(std::string_view text, double& value);
 
 // Parses an unsigned label or number of 1 to 9 digits at the start of `text`;
 // answers the count of digits used (0 when there are none or too many).

@@ -5,8 +5,6 @@
 #include <atomic>
 #include <bit>
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 
 using namespace qbparsers;
 
@@ -14,34 +12,24 @@ CQBXyzParser::CQBXyzParser() = default;
 CQBXyzParser::~CQBXyzParser() = default;
 
 int CQBXyzParser::ParseFile(const char* path) {
-  QBParseOutcome outcome;
-  std::string data;
-  m_elements.clear();
   m_activity = m_record = 0;
   m_records.clear();
-  if (!ReadTextFile(path, data, outcome)) {
-    SetOutcome(std::move(outcome));
-    return 0;
-  }
-  const bool ok = ParseLabelValues(data, path, m_elements, outcome);
+  QBParseOutcome outcome;
+  const bool ok = LoadLabelValues(path, m_elements, outcome);
   SetOutcome(std::move(outcome));
   return ok ? 1 : 0;
 }
 
 int CQBXyzParser::RenderFile(const char* path) {
   QBParseOutcome outcome;
-  std::string text;
-  const bool ok = RenderLabelValues(m_elements, path ? path : "", text, outcome) && WriteTextFile(path, text, outcome);
+  const bool ok = SaveLabelValues(path, m_elements, outcome);
   SetOutcome(std::move(outcome));
   return ok ? 1 : 0;
 }
 
 int CQBXyzParser::NumElements() const { return static_cast<int>(m_elements.size()); }
 
-CXyzElement CQBXyzParser::GetElement(int index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= m_elements.size()) return CXyzElement();
-  return m_elements[static_cast<std::size_t>(index)];
-}
+CXyzElement CQBXyzParser::GetElement(int index) const { return ElementAt(m_elements, index); }
 
 void CQBXyzParser::AddElement(const CXyzElement& element) {
   m_elements.push_back(element);
@@ -62,9 +50,7 @@ int CQBXyzParser::FindFirstRecord(CQBRptDataRecord* query) {
 }
 
 int CQBXyzParser::FindNextRecord(CQBRptDataRecord* query) {
-  if (!RecordAt(m_elements, m_records, m_record, query, nullptr)) return 0;
-  ++m_record;
-  return 1;
+  return NextRecord(m_elements, m_records, m_record, query, nullptr);
 }
 
 // ---- points and drawings ----
@@ -73,18 +59,6 @@ int CQBXyzParser::FindNextRecord(CQBRptDataRecord* query) {
 namespace {
 
 std::atomic<QBProjectWriter> g_projectWriter{nullptr};
-
-// The value of a coordinate text, when the whole text (blanks aside) is a finite number.
-bool ReadNumber(std::string_view text, double& value) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return false;
-  const auto last = text.find_last_not_of(" \t");
-  const std::string t(text.substr(first, last - first + 1));
-  if (t.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
-  char* end = nullptr;
-  value = std::strtod(t.c_str(), &end);
-  return end == t.c_str() + t.size() && std::isfinite(value);
-}
 
 std::string Number(double v) {
   char buf[64];
