@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/settings.h"
 
 // Host data kept with a project (V5ExternalDllSetHandle) or read from its file.
 struct ExternalData {
@@ -24,6 +25,9 @@ struct ProjectMainBlock {
   int32_t dbaseVersion = 0;
   int16_t appVersionMajor = 0;
   int16_t appVersionMinor = 0;
+
+  // ---- Unit, number-format and drawing-aid settings (core/settings.h)
+  ProjectSettings settings;
 
   // ---- Host data of the project, in insertion order
   std::vector<ExternalData> externalData;
