@@ -4,7 +4,13 @@
    Every DN_ export works on the current project, holds the engine lock for its whole run,
    returns 0 on success and -1 on failure (also when no project is current, in which case
    no out-parameter is written) and gives details through out-parameters. The V5
-   registration exports take no lock and need no project.
+   registration exports and the context exports also hold the lock but need no project.
+   Host callbacks run on the calling thread with the lock held and may call exports again.
+
+   Angles cross this interface in radians: a direction counter-clockwise from +x (east), a
+   rotation counter-clockwise; an angle whose magnitude exceeds 1000 counts as 0. Lengths
+   are in project units except in the exports named ...Metric (metres; -9.99e29, the unset
+   value, passes unchanged).
 
    Each area has its own section below; add declarations only inside your area's section. */
 #ifndef CORVEX_H
