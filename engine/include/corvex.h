@@ -155,10 +155,52 @@ CORVEX_API int DN_WriteIni(const char *section, const char *key, int32_t unused,
 
 /* ==== Formatting and parsing ==== */
 
+/* Texts in the project's units and notations, written into the caller's buffer (which
+   must hold the result). Lengths are in project units; angles in radians (directions
+   counter-clockwise from +x, zenith angles by the factor alone). Styles: -1 the data-entry
+   form that the parse exports read back, others display forms. Precision 98 takes the
+   project's decimals, 99 its precision tables; bearing mode and vertical mode 99 the
+   project's. None of these reports to the error callback or changes the project. */
+#define DN_DEFAULT_NDEC 98
+#define DN_TABLE_NDEC 99
+#define DN_DEFAULT_MODE 99
+
+CORVEX_API int DN_FormatAngle(double angle, int32_t style, int32_t precision, char *text);
+/* Bearing modes: 0 quadrant bearings, 1 azimuths from north, 2 azimuths from south. */
+CORVEX_API int DN_FormatBearing(double direction, int32_t style, int32_t precision,
+                                int32_t mode, char *text);
+/* Modes are the vertical format kinds (1 horizon angle ... 11 zenith angle) or their code
+   letters; 0 or 99 the project's. */
+CORVEX_API int DN_FormatVertical(double zenith, double distance, int32_t style, int32_t mode,
+                                 int32_t distanceKind, int32_t precision, char *text);
+/* Kinds 12 horizontal, 13 slope: the distance is reduced by the zenith when they differ. */
+CORVEX_API int DN_FormatDistance(double distance, double zenith, int32_t style,
+                                 int32_t givenKind, int32_t wantedKind, int32_t precision,
+                                 char *text);
+/* The station of a length along an alignment (-1 none); "*" for the unset length. */
+CORVEX_API int DN_FormatStation(double length, int32_t alignment, int32_t plain, char *text);
+CORVEX_API int DN_FormatOffset(double offset, int32_t style, char *text);
+/* "*" for an unset elevation. */
+CORVEX_API int DN_FormatElevation(double elevation, char *text);
+/* A point relative to a reference in a view, by a distance kind and a vertical kind. */
+CORVEX_API int DN_FormatCoordinates(double refX, double refY, double x, double y, double z,
+                                    int32_t view, int32_t distanceKind, int32_t verticalKind,
+                                    char *text);
+/* Unit -1: the project's. -1 when nothing was written. */
+CORVEX_API int DN_FormatTemperature(double celsius, int32_t style, int32_t unit,
+                                    int32_t precision, char *text);
+CORVEX_API int DN_FormatPressure(double hectopascals, int32_t style, int32_t unit,
+                                 int32_t precision, char *text);
+
 /* (end of section) */
 
 
 /* ==== Geometry and COGO ==== */
+
+/* Direction (radians counter-clockwise from +x, in (-3pi/2, pi/2]) and plan distance from
+   the first point to the second. */
+CORVEX_API int DN_Inverse(double x1, double y1, double x2, double y2, double *direction,
+                          double *distance);
 
 /* (end of section) */
 
