@@ -287,7 +287,11 @@ void fmt_Bearing(double azimuth, double distance, int style, int precision, int 
   // A rounded full circle prints as 0.
   int unit = Current().angleNotation;
   const char *angleText = t.s;
-  if ((unit == 1 || unit == 2) && std::strncmp(t.s, "360", 3) == 0)
+  // Packed DDDMMSS: 36 degrees 0x minutes also begin with "360"; only seven digits before
+  // the point are a full circle.
+  bool packed = unit == 1 && style == kEntryStyle && Current().verticalNotation == 2;
+  if ((unit == 1 || unit == 2) && std::strncmp(t.s, "360", 3) == 0 &&
+      (!packed || std::strcspn(t.s, ".") >= 7))
     angleText += 2;
   else if (unit == 3 && std::strncmp(t.s, "400", 3) == 0)
     angleText += 2;

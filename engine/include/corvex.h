@@ -212,6 +212,53 @@ CORVEX_API int DN_FormatTemperature(double celsius, int32_t style, int32_t unit,
 CORVEX_API int DN_FormatPressure(double hectopascals, int32_t style, int32_t unit,
                                  int32_t precision, char *text);
 
+/* Parsing: the same notations read back, widened with arithmetic without precedence
+   ("+", "-", "/", "X" to multiply, groups), code letters that name a value's kind and point
+   pairs ("12*13") that take a value from two points. The parse exports upper-case the
+   caller's text in place (the buffer must be writable). Arguments named reserved are
+   ignored; pass 0. */
+/* A point number or the name of an alphanumeric point. 0 read, else -1. */
+CORVEX_API int DN_ParsePtNum(const char *text, int32_t *number);
+/* A point relative to a reference in a view (point number, "@dx, @dy", "x, y[, z]" or, in
+   own-scale views, a distance part and a vertical part). x, y, z start unset (-9.99e29).
+   0, or -1. */
+CORVEX_API int DN_ParseCoordinates(double refX, double refY, int32_t distanceKind,
+                                   int32_t verticalKind, int32_t view, int32_t reserved,
+                                   char *text, double *x, double *y, double *z,
+                                   int32_t *record, int32_t *point, int32_t *distanceKindOut,
+                                   int32_t *verticalKindOut);
+/* Notation 0 or 99 the project's; 1 separated, 2 packed DDDMMSS.s, 3 dotted D.MMSSs,
+   4 decimal degrees, 5 grads, 6 mils. A plain angle in radians and the kind of the text's
+   direction code (14..23, 0 none). 0, or -1. */
+CORVEX_API int DN_ParseAngle(int32_t notation, int32_t reserved, char *text, double *angle,
+                             int32_t *kind);
+/* A direction (radians counter-clockwise from +x); angles and deflections left and right
+   turn from the reference direction. -1 with the error flag set. */
+CORVEX_API int DN_ParseBearing(double reference, int32_t defaultKind, int32_t reserved,
+                               char *text, double *direction, int32_t *kind, int32_t *error);
+/* A zenith angle in radians; the default kind a number or a code letter, 0 or 99 the
+   project's. 0, or -1. */
+CORVEX_API int DN_ParseVertical(double distance, int32_t distanceKind, int32_t reserved,
+                                int32_t defaultKind, char *text, double *zenith,
+                                int32_t *kind);
+CORVEX_API int DN_ParseDistance(int32_t defaultKind, int32_t reserved, char *text,
+                                double *distance, int32_t *kind);
+/* The length along an alignment of a station ("12.5:2" in equation zone 2). Always 0; a
+   text that does not read gives 0. */
+CORVEX_API int DN_ParseStation(int32_t alignment, int32_t defaultKind, int32_t reserved,
+                               char *text, double *length, int32_t *kind);
+/* Always 0; a text that does not read gives 0. */
+CORVEX_API int DN_ParseOffset(int32_t defaultKind, int32_t reserved, char *text,
+                              double *offset, int32_t *kind);
+/* "@d" relative to the reference, "*" unset, a number, or a slope over the distance. */
+CORVEX_API int DN_ParseElevation(double reference, double distance, int32_t reserved,
+                                 char *text, double *elevation);
+/* Unit -1: the project's; the text's own unit letter or word wins. 0, or -1. */
+CORVEX_API int DN_ParseTemperature(int32_t unit, int32_t reserved, char *text,
+                                   double *celsius, int32_t *unitOut);
+CORVEX_API int DN_ParsePressure(int32_t unit, int32_t reserved, char *text,
+                                double *hectopascals, int32_t *unitOut);
+
 /* (end of section) */
 
 
