@@ -66,7 +66,7 @@ protected:
       if (m.type == POINT) {
         auto *p = static_cast<PointBody *>(b);
         ASSERT_EQ(p->x, m.x) << "step " << step << " record " << r;
-        ASSERT_EQ(static_cast<int32_t>(p->number), m.pointNumber);
+        ASSERT_EQ(static_cast<int32_t>(p->number & kPointNumberMask), m.pointNumber);
         ASSERT_TRUE(dntype_PtExists(m.pointNumber)) << "step " << step;
         ASSERT_EQ(*rec_PointEntry(m.pointNumber), r) << "step " << step;
       } else {
