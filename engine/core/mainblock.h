@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/layer.h"
 #include "core/settings.h"
 
 // Host data kept with a project (V5ExternalDllSetHandle) or read from its file.
@@ -28,6 +29,9 @@ struct ProjectMainBlock {
 
   // ---- Unit, number-format and drawing-aid settings (core/settings.h)
   ProjectSettings settings;
+
+  // ---- Layer table and layer lists (core/layer.h)
+  LayerTable layers;
 
   // ---- Host data of the project, in insertion order
   std::vector<ExternalData> externalData;
