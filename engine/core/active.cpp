@@ -1,10 +1,47 @@
-// Active record: module block holding one record number.
+// Active record (module block 6) and the active linear record.
 #include "core/rec.h"
+#include "core/rec_callees.h"
 
-int active_AllocState(ProjectState *state) {
-  return corvex::AllocBlock<ActiveRecordBlock>(state, corvex::kActiveBlock);
+using namespace corvex;
+
+int active_AllocState(ProjectState *state) { return AllocBlock<ActiveRecordBlock>(state, kActiveBlock); }
+
+void active_FreeState(ProjectState *state) { FreeBlock<ActiveRecordBlock>(state, kActiveBlock); }
+
+namespace {
+ActiveRecordBlock *Block() { return CurrentBlock<ActiveRecordBlock>(kActiveBlock); }
+bool IsLinear(int type) { return type == BL || type == PLINE || type == SET; }
+} // namespace
+
+void active_Set(int32_t number) {
+  if (ActiveRecordBlock *a = Block())
+    a->record = number;
 }
 
-void active_FreeState(ProjectState *state) {
-  corvex::FreeBlock<ActiveRecordBlock>(state, corvex::kActiveBlock);
+int32_t active_Get() {
+  ActiveRecordBlock *a = Block();
+  if (!a)
+    return 0;
+  if (a->record != 0)
+    return rec_IsValid(a->record) ? a->record : 0;
+  return view_ShowsActiveLinear() ? active_GetLinear() : 0;
+}
+
+void active_SetLinear(int32_t number) {
+  ActiveRecordBlock *a = Block();
+  if (!a)
+    return;
+  a->record = 0;
+  RecordBody *b = rec_GetBody(number);
+  a->linear = b && IsLinear(b->Type()) ? number : 0;
+}
+
+int32_t active_GetLinear() {
+  ActiveRecordBlock *a = Block();
+  if (!a)
+    return 0;
+  RecordBody *b = rec_GetBody(a->linear);
+  if (!b || !IsLinear(b->Type()))
+    a->linear = 0;
+  return a->linear;
 }

@@ -1,6 +1,7 @@
-// Engine lock, engine and support directories, and the frame of every engine export.
+// Engine lock, engine and support directories, and the shell of every engine export.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <new>
 
@@ -15,6 +16,13 @@ void engine_EnterCriticalSection();
 void engine_LeaveCriticalSection();
 // 1 when the calling thread got the lock without waiting (it must then leave it).
 int engine_TryEnterCriticalSection();
+
+// What the export shell calls (host.h, dn_db.h).
+struct ProjectFileBlock;
+void notify_ClearBits();
+void notify_Flush(int reason);
+ProjectFileBlock *dn_db_MarkDirty();
+int host_ReportError(const int32_t *code, const void *data, const char *module, int line);
 
 // Directory of the engine library, without a trailing separator.
 void path_SetEngineDir(const char *dir);
@@ -52,32 +60,74 @@ private:
   int reason_;
 };
 
-// The frame of an engine export: take the lock, refuse without a current project (no
-// out-parameter is written then), run `work`, release the lock once on every path.
-// `work` returns 0 or -1; an exception becomes -1.
-template <class Work> int Export(Work &&work) noexcept {
+// ---- The export shell: every exported function runs through Shell.
+//
+// In this order: take the engine lock (re-entrant: a host callback may call exports
+// again); refuse without a current project (after locking, so no other thread can free the
+// project in between; no out-parameter is written then); clear the notification bits;
+// run `work`; mark the project dirty; deliver the raised bits with `reason`; release the
+// lock once on every path. `work` returns the export's result (0, -1 or a count of its
+// own), or kRefused when an argument check fails: the export then gives -1 and neither
+// marks the project dirty nor delivers notifications. An exception becomes -1.
+enum ShellFlags : unsigned {
+  kNeedsProject = 1u, // -1 at once when no project is current
+  kClearBits = 2u,    // notification bits cleared before the work
+  kMarkDirty = 4u,    // dirty counter incremented after the work
+  kFlushBits = 8u,    // raised bits delivered after the work
+};
+
+constexpr int kRefused = INT32_MIN; // a value no export gives as its own result
+
+template <class Work> int Shell(unsigned flags, int reason, Work &&work) noexcept {
   EngineLock lock;
-  if (!HasCurrentProject())
+  if ((flags & kNeedsProject) && !HasCurrentProject())
     return -1;
+  if (flags & kClearBits)
+    notify_ClearBits();
+  int result = -1;
   try {
-    return work();
+    result = work();
   } catch (...) {
-    return -1;
+    result = -1;
   }
+  if (result == kRefused)
+    return -1;
+  if (flags & kMarkDirty)
+    dn_db_MarkDirty();
+  if (flags & kFlushBits)
+    notify_Flush(reason);
+  return result;
 }
 
-// The frame of an export that changes settings, tables or project state: as Export, with
-// the notification bits cleared before the work and delivered with `reason` after it.
+// The plain export: lock and project test.
+template <class Work> int Export(Work &&work) noexcept {
+  return Shell(kNeedsProject, 0, static_cast<Work &&>(work));
+}
+
+// Settings and table setters: bits cleared before the work and delivered with `reason`
+// after it.
 template <class Work> int ExportNotify(int reason, Work &&work) noexcept {
-  EngineLock lock;
-  if (!HasCurrentProject())
-    return -1;
-  try {
-    NotifyScope notify(reason);
-    return work();
-  } catch (...) {
-    return -1;
-  }
+  return Shell(kNeedsProject | kClearBits | kFlushBits, reason, static_cast<Work &&>(work));
+}
+
+// Setters of project settings that count as a change: as ExportNotify, with the dirty mark.
+template <class Work> int ExportNotifyDirty(int reason, Work &&work) noexcept {
+  return Shell(kNeedsProject | kClearBits | kMarkDirty | kFlushBits, reason,
+               static_cast<Work &&>(work));
+}
+
+// Exports usable before any project exists (context creation and destruction, host
+// registrations): the lock without the project test.
+template <class Work> int ExportAnyTime(Work &&work) noexcept {
+  return Shell(0u, 0, static_cast<Work &&>(work));
+}
+
+// Reporting exports end with this: the code (also 0) goes to the host's error callback with
+// the family's source tag and the call site's line; 0 when the code is 0, else -1. The
+// callback's answer never changes the result.
+inline int ReportCode(int32_t code, const char *tag, int line) {
+  host_ReportError(&code, nullptr, tag, line);
+  return code == 0 ? 0 : -1;
 }
 
 } // namespace corvex

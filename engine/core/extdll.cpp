@@ -56,9 +56,12 @@ void extdll_FreeAll() {
 extern "C" {
 
 CORVEX_API int V5ExternalDllSetHandle(int32_t key, void *data) {
-  return extdll_SetHandle(key, 0, data);
+  return corvex::ExportAnyTime([&] { return extdll_SetHandle(key, 0, data); });
 }
 
-CORVEX_API void *V5ExternalDllGetHandle(int32_t key) { return extdll_GetHandle(key); }
+CORVEX_API void *V5ExternalDllGetHandle(int32_t key) {
+  corvex::EngineLock lock;
+  return extdll_GetHandle(key);
+}
 
 } // extern "C"

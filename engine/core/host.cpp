@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/engine.h"
 #include "core/ini.h"
 
 namespace {
@@ -31,8 +32,8 @@ struct GraphicCallbacks {
   DN_FillPolygonProc fillPolygon = nullptr;
 };
 
-// Registrations take no engine lock; this small lock only keeps a table from being read
-// while another thread replaces it.
+// Registrations hold the engine lock like every export; this small lock also keeps a table
+// from being read by a callback wrapper while it is replaced.
 std::mutex g_tables;
 ErrorCallbacks g_error;
 MessageCallbacks g_message;
@@ -78,29 +79,35 @@ CORVEX_API int V5RegisterCallbacksError(DN_AbortPollProc abortPoll, DN_ProgressP
                                         DN_ErrorReportProc errorReport,
                                         DN_MessageDataProc messageData,
                                         DN_MessageIntProc messageInt) {
-  std::lock_guard guard(g_tables);
-  g_error = {abortPoll, progress, errorReport, messageData, messageInt};
-  return 0;
+  return corvex::ExportAnyTime([&] {
+    std::lock_guard guard(g_tables);
+    g_error = {abortPoll, progress, errorReport, messageData, messageInt};
+    return 0;
+  });
 }
 
 CORVEX_API int V5RegisterCallbacksMessage(DN_TextLineProc textLine,
                                           DN_StatusTextProc statusText) {
-  std::lock_guard guard(g_tables);
-  g_message = {textLine, statusText};
-  return 0;
+  return corvex::ExportAnyTime([&] {
+    std::lock_guard guard(g_tables);
+    g_message = {textLine, statusText};
+    return 0;
+  });
 }
 
 CORVEX_API int V5RegisterCallbacksGraphic(DN_SetPenProc setPen, DN_MoveToProc moveTo,
                                           DN_DrawToProc drawTo, DN_MarkerProc marker,
                                           DN_FillPolygonProc fillPolygon) {
-  std::lock_guard guard(g_tables);
-  g_graphic = {setPen, moveTo, drawTo, marker, fillPolygon};
-  return 0;
+  return corvex::ExportAnyTime([&] {
+    std::lock_guard guard(g_tables);
+    g_graphic = {setPen, moveTo, drawTo, marker, fillPolygon};
+    return 0;
+  });
 }
 
 CORVEX_API int V5RegisterAddProjectCallbacks(int32_t id, DN_ChunkResetProc resetProc,
                                              DN_ChunkWriteProc writer, DN_ChunkReadProc reader) {
-  return host_AddChunkModule(id, resetProc, writer, reader);
+  return corvex::ExportAnyTime([&] { return host_AddChunkModule(id, resetProc, writer, reader); });
 }
 
 } // extern "C"

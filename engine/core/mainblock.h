@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/layer.h"
+#include "core/settings.h"
 
 // Host data kept with a project (V5ExternalDllSetHandle) or read from its file.
 struct ExternalData {
@@ -24,6 +26,12 @@ struct ProjectMainBlock {
   int32_t dbaseVersion = 0;
   int16_t appVersionMajor = 0;
   int16_t appVersionMinor = 0;
+
+  // ---- Unit, number-format and drawing-aid settings (core/settings.h)
+  ProjectSettings settings;
+
+  // ---- Layer table and layer lists (core/layer.h)
+  LayerTable layers;
 
   // ---- Host data of the project, in insertion order
   std::vector<ExternalData> externalData;

@@ -65,34 +65,45 @@ corvex::NotifyScope::~NotifyScope() { notify_Flush(reason_); }
 extern "C" {
 
 CORVEX_API int V5SetNotifyProc(DN_NotifyProc proc) {
-  try {
-    std::lock_guard guard(g_procLock);
-    g_procs.push_back(proc);
-    return 1;
-  } catch (...) {
-    return 0;
-  }
+  return corvex::ExportAnyTime([&] {
+    try {
+      std::lock_guard guard(g_procLock);
+      g_procs.push_back(proc);
+      return 1;
+    } catch (...) {
+      return 0;
+    }
+  });
 }
 
 CORVEX_API int V5SetNotification(int32_t bit) {
-  notify_ClearBits();
-  notify_Raise(bit);
-  notify_Flush(0);
-  return 0;
+  return corvex::ExportAnyTime([&] {
+    notify_ClearBits();
+    notify_Raise(bit);
+    notify_Flush(0);
+    return 0;
+  });
 }
 
-CORVEX_API uint32_t *V5GetNotifications(void) { return notify_GetBits(); }
+CORVEX_API uint32_t *V5GetNotifications(void) {
+  corvex::EngineLock lock;
+  return notify_GetBits();
+}
 
 CORVEX_API int V5ClearNotifications(void) {
-  notify_ClearBits();
-  return 0;
+  return corvex::ExportAnyTime([] {
+    notify_ClearBits();
+    return 0;
+  });
 }
 
 CORVEX_API int V5NotificationsOnOff(int32_t on) {
-  int previous = g_notificationsOn;
-  g_notificationsOn = on;
-  notify_Flush(0);
-  return previous;
+  return corvex::ExportAnyTime([&] {
+    int previous = g_notificationsOn;
+    g_notificationsOn = on;
+    notify_Flush(0);
+    return previous;
+  });
 }
 
 } // extern "C"

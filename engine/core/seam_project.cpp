@@ -4,6 +4,7 @@
 
 #include "core/dn_db.h"
 #include "core/host.h"
+#include "core/settings.h"
 
 void dn_db_ResetProject() {
   dn_db_ClearDirty();
@@ -12,6 +13,9 @@ void dn_db_ResetProject() {
     file->lockHeld = 0;
     file->lockPath[0] = '\0';
   }
+  // The new-project defaults (only the settings groups built so far).
+  project_DefaultOldUnitLabels();
+  project_DefaultUnitSettings();
   notify_Raise(2);
 }
 

@@ -4,7 +4,13 @@
    Every DN_ export works on the current project, holds the engine lock for its whole run,
    returns 0 on success and -1 on failure (also when no project is current, in which case
    no out-parameter is written) and gives details through out-parameters. The V5
-   registration exports take no lock and need no project.
+   registration exports and the context exports also hold the lock but need no project.
+   Host callbacks run on the calling thread with the lock held and may call exports again.
+
+   Angles cross this interface in radians: a direction counter-clockwise from +x (east), a
+   rotation counter-clockwise; an angle whose magnitude exceeds 1000 counts as 0. Lengths
+   are in project units except in the exports named ...Metric (metres; -9.99e29, the unset
+   value, passes unchanged).
 
    Each area has its own section below; add declarations only inside your area's section. */
 #ifndef CORVEX_H
@@ -119,10 +125,182 @@ CORVEX_API int DN_WriteIni(const char *section, const char *key, int32_t unused,
 
 /* ==== Transaction contexts ==== */
 
+/* A context holds one open project of the engine and a few items of the host (item 0 the
+   user name, 1 the application name, 2 the machine name, any other number host data; 4 and
+   5 read and write the context's current and transaction slot numbers, 32-bit integers).
+   A null context means the current context. */
+typedef struct TransactionContext TransactionContext;
+
+/* Creates a context with a new project, which becomes the transaction and current project;
+   the context itself becomes current only through DN_SetTransactionContext. Needs no
+   project. -1 when memory or the 256 project slots run out (*context is then null). */
+CORVEX_API int DN_ContextCreate(TransactionContext **context);
+/* Releases the context's project (freed with its last holder) and the context; no project
+   is current afterwards. Needs no project. */
+CORVEX_API int DN_ContextDestroy(TransactionContext *context);
+/* Makes the context current (null: none) and selects its projects; writes the previous
+   current context. */
+CORVEX_API int DN_SetTransactionContext(TransactionContext *context,
+                                        TransactionContext **previous);
+/* The newest context for null, else the one after `context`; null at the end. */
+CORVEX_API int DN_Context_Next(TransactionContext *context, TransactionContext **next);
+/* Copies the item into the buffer (zero-filled first) when it fits: *found 1; an absent
+   item or a buffer too small gives *found 0. Items 4 and 5 copy the slot number. */
+CORVEX_API int DN_ContextGetItem(TransactionContext *context, int32_t type, int32_t size,
+                                 int32_t *found, void *buffer);
+/* Replaces the item of the type by `size` bytes of `data` (size 0 removes it): *done 1. */
+CORVEX_API int DN_ContextPutItem(TransactionContext *context, int32_t type, int32_t size,
+                                 const void *data, int32_t *done);
+/* The address of the item's data inside the engine (null when absent), valid until the
+   item is replaced or the context destroyed. */
+CORVEX_API int DN_Context_GetItemPtr(TransactionContext *context, int32_t type,
+                                     void **pointer);
+
 /* (end of section) */
 
 
 /* ==== Project settings ==== */
+
+/* Units of the current unit system. The letters are 'E' (69) English or 'M' (77) metric;
+   the sixth value is the length of the zero-offset text. Label buffers hold 10 bytes,
+   the offset template 30. */
+CORVEX_API int DN_GetUnitSettings(double *metresPerFoot, double *largeAreaFactor,
+                                  double *volumeFactor, int32_t *unitLetter,
+                                  int32_t *unitLetter2, int32_t *zeroTextLength,
+                                  char *volumeLabel, char *areaLabel, char *largeAreaLabel,
+                                  char *offsetFormat, char *offsetLeftText,
+                                  char *offsetRightText);
+/* 'E' makes English current, any other letter metric; the rest go to that system. Texts
+   longer than their fields (labels 9, template 29 characters) are cut. */
+CORVEX_API int DN_SetUnitSettings(double metresPerFoot, double largeAreaFactor,
+                                  double volumeFactor, int32_t unitLetter, int32_t ignored1,
+                                  int32_t ignored2, const char *volumeLabel,
+                                  const char *areaLabel, const char *largeAreaLabel,
+                                  const char *offsetFormat, const char *offsetLeftText,
+                                  const char *offsetRightText);
+/* The unit system and the sheet unit and sheet-is-world flag of each of the three sets. */
+CORVEX_API int DN_GetProjectUnits(int32_t *unitSystem, int32_t *sheetUnit0, int32_t *sheetUnit1,
+                                  int32_t *sheetUnit2, int32_t *sheetIsWorld0,
+                                  int32_t *sheetIsWorld1, int32_t *sheetIsWorld2);
+CORVEX_API int DN_SetProjectUnits(int32_t unitSystem, int32_t sheetUnit0, int32_t sheetUnit1,
+                                  int32_t sheetUnit2, int32_t sheetIsWorld0,
+                                  int32_t sheetIsWorld1, int32_t sheetIsWorld2);
+/* Decimals k = 0..12 of the current unit system. */
+CORVEX_API int DN_GetDecimalSettings(int32_t *k0, int32_t *k1, int32_t *k2, int32_t *k3,
+                                     int32_t *k4, int32_t *k5, int32_t *k6, int32_t *k7,
+                                     int32_t *k8, int32_t *k9, int32_t *k10, int32_t *k11,
+                                     int32_t *k12);
+CORVEX_API int DN_SetDecimalSettings(int32_t k0, int32_t k1, int32_t k2, int32_t k3, int32_t k4,
+                                     int32_t k5, int32_t k6, int32_t k7, int32_t k8, int32_t k9,
+                                     int32_t k10, int32_t k11, int32_t k12);
+/* Decimals k = 0..9, 11, 13, 14 of a unit system (index outside 0..2: the current one). */
+CORVEX_API int DN_GetPrecisionSettings(int32_t index, int32_t *k0, int32_t *k1, int32_t *k2,
+                                       int32_t *k3, int32_t *k4, int32_t *k5, int32_t *k6,
+                                       int32_t *k7, int32_t *k8, int32_t *k9, int32_t *k11,
+                                       int32_t *k13, int32_t *k14);
+CORVEX_API int DN_SetPrecisionSettings(int32_t index, int32_t k0, int32_t k1, int32_t k2,
+                                       int32_t k3, int32_t k4, int32_t k5, int32_t k6,
+                                       int32_t k7, int32_t k8, int32_t k9, int32_t k11,
+                                       int32_t k13, int32_t k14);
+/* Curve base, notations, the direction pair ((1,0) quadrant bearings, (1,1) azimuths
+   from north, (2,2) from south) and the default input kinds of the current system. */
+CORVEX_API int DN_GetCogoSettings(double *curveBase, int32_t *angleNotation,
+                                  int32_t *verticalNotation, int32_t *directionReference,
+                                  int32_t *directionFlag, int32_t *angleInputKind,
+                                  int32_t *verticalKind, int32_t *distanceKind);
+CORVEX_API int DN_SetCogoSettings(double curveBase, int32_t angleNotation,
+                                  int32_t verticalNotation, int32_t directionReference,
+                                  int32_t directionFlag, int32_t angleInputKind,
+                                  int32_t verticalKind, int32_t distanceKind);
+/* Formatting defaults of a unit system: curve length and chord flag, notations, direction
+   mode, input kinds, decimals, temperature and pressure units. The setter neither marks
+   the project changed nor notifies. */
+CORVEX_API int DN_Formatting_GetDefaults(int32_t index, double *length, int32_t *chordFlag,
+                                         int32_t *angleNotation, int32_t *verticalNotation,
+                                         int32_t *directionMode, int32_t *angleInputKind,
+                                         int32_t *verticalKind, int32_t *distanceKind,
+                                         int32_t *decimals, int32_t *temperatureUnit,
+                                         int32_t *pressureUnit);
+CORVEX_API int DN_Formatting_SetDefaults(int32_t index, double length, int32_t chordFlag,
+                                         int32_t angleNotation, int32_t verticalNotation,
+                                         int32_t directionMode, int32_t angleInputKind,
+                                         int32_t verticalKind, int32_t distanceKind,
+                                         int32_t decimals, int32_t temperatureUnit,
+                                         int32_t pressureUnit);
+/* Drawing aids: traverse, field traverse, point, grid and snap (per view 0..7; other views
+   do nothing), display, automatic display, object snap, search and plot settings. */
+CORVEX_API int DN_GetTravSettings(double *real1, double *real2, double *real3, double *real4,
+                                  double *real5, int32_t *int1, int32_t *int2, int32_t *int3,
+                                  int32_t *int4, int32_t *int5);
+CORVEX_API int DN_SetTravSettings(double real1, double real2, double real3, double real4,
+                                  double real5, int32_t int1, int32_t int2, int32_t int3,
+                                  int32_t int4, int32_t int5);
+CORVEX_API int DN_GetFieldTSettings(double *real1, double *real2, double *earthRadius,
+                                    double *refractionCoeff, double *scaleFactor, double *real6,
+                                    int32_t *flag1, int32_t *flag2, int32_t *flag3,
+                                    int32_t *flag4, int32_t *flag5, int32_t *int1,
+                                    int32_t *int2, int32_t *int3, int32_t *int4, int32_t *int5);
+CORVEX_API int DN_SetFieldTSettings(double real1, double real2, double earthRadius,
+                                    double refractionCoeff, double scaleFactor, double real6,
+                                    int32_t flag1, int32_t flag2, int32_t flag3, int32_t flag4,
+                                    int32_t flag5, int32_t int1, int32_t int2, int32_t int3,
+                                    int32_t int4, int32_t int5);
+CORVEX_API int DN_GetPointSettings(int32_t *nextPointNumber, int32_t *opt1, int32_t *opt2,
+                                   int32_t *opt3, int32_t *opt4);
+CORVEX_API int DN_SetPointSettings(int32_t nextPointNumber, int32_t opt1, int32_t opt2,
+                                   int32_t opt3, int32_t opt4);
+CORVEX_API int DN_GetGridSettings(int32_t view, double *value1, double *value2, double *value3,
+                                  double *value4, int32_t *gridInt, int32_t *byte1,
+                                  int32_t *byte2);
+CORVEX_API int DN_SetGridSettings(int32_t view, double value1, double value2, double value3,
+                                  double value4, int32_t gridInt, int32_t byte1, int32_t byte2);
+/* The snap angle crosses in radians counter-clockwise from +x. */
+CORVEX_API int DN_GetSnapSettings(int32_t view, double *value1, double *value2, double *value3,
+                                  double *value4, double *angle, int32_t *snapInt);
+CORVEX_API int DN_SetSnapSettings(int32_t view, double value1, double value2, double value3,
+                                  double value4, double angle, int32_t snapInt);
+CORVEX_API int DN_GetDisplaySettings(double *one, int32_t *opt1, int32_t *opt2, int32_t *opt3,
+                                     int32_t *opt4, int32_t *opt5, int32_t *opt6, int32_t *opt7,
+                                     int32_t *opt8, int32_t *opt9, int32_t *opt10,
+                                     int32_t *arcChords, int32_t *spiralChords,
+                                     int32_t *parabolaChords, int32_t *splineChords);
+CORVEX_API int DN_SetDisplaySettings(double ignored, int32_t opt1, int32_t opt2, int32_t opt3,
+                                     int32_t opt4, int32_t opt5, int32_t opt6, int32_t opt7,
+                                     int32_t opt8, int32_t opt9, int32_t opt10,
+                                     int32_t arcChords, int32_t spiralChords,
+                                     int32_t parabolaChords, int32_t splineChords);
+/* Arrays of six values; the names are 17 bytes. */
+CORVEX_API int DN_GetDisplayAutoSettings(double *low, double *high, int32_t *autoInt,
+                                         int32_t *opt1, int32_t *opt2, int32_t *opt3,
+                                         int32_t *opt4, int32_t *opt5, int32_t *opt6,
+                                         char *name1, char *name2);
+CORVEX_API int DN_SetDisplayAutoSettings(const double *low, const double *high,
+                                         const int32_t *autoInt, int32_t opt1, int32_t opt2,
+                                         int32_t opt3, int32_t opt4, int32_t opt5, int32_t opt6,
+                                         const char *name1, const char *name2);
+CORVEX_API int DN_GetObjSnapSettings(int32_t *opt1, int32_t *opt2, int32_t *opt3,
+                                     int32_t *opt4);
+CORVEX_API int DN_SetObjSnapSettings(int32_t opt1, int32_t opt2, int32_t opt3, int32_t opt4);
+CORVEX_API int DN_GetSearchSettings(int32_t *mode, int32_t *points, int32_t *breaklines,
+                                    int32_t *plines, int32_t *texts, int32_t *sets,
+                                    int32_t *tables, int32_t *dynaviews, int32_t *blocks,
+                                    int32_t *opt);
+CORVEX_API int DN_SetSearchSettings(int32_t mode, int32_t points, int32_t breaklines,
+                                    int32_t plines, int32_t texts, int32_t sets, int32_t tables,
+                                    int32_t dynaviews, int32_t blocks, int32_t opt);
+/* penMap: 256 values, one per colour. */
+CORVEX_API int DN_GetPlotSettings(double *real1, double *real2, double *real3, int32_t *plotInt,
+                                  int32_t *byte1, int32_t *byte2, int32_t *penMap);
+CORVEX_API int DN_SetPlotSettings(double real1, double real2, double real3, int32_t plotInt,
+                                  int32_t byte1, int32_t byte2, const int32_t *penMap);
+/* Writes the plot of a view into the stream; the plot's error code comes back in *error. */
+CORVEX_API int DN_CreatePlotFile(double d0, double d1, double d2, double d3, double d4,
+                                 double d5, double d6, double d7, double d8, double d9,
+                                 double d10, double d11, double d12, double d13, double d14,
+                                 void **stream, int32_t view, int32_t penByPen,
+                                 int32_t setupOption, int32_t *error);
+/* Sheet units per project unit. */
+CORVEX_API int DN_GetSheetScaleFactor(double *factor);
 
 /* (end of section) */
 
@@ -133,6 +311,26 @@ CORVEX_API int DN_WriteIni(const char *section, const char *key, int32_t unused,
 
 
 /* ==== Undo journal ==== */
+
+/* Every change to a record saves a before-image of it once per command into a ring owned
+   by the project (100 commands' worth of records by default). Commands are numbered: a new
+   command adds 256, a sub-step 1. A distance d covers the entries whose command number
+   differs from the newest by less than d; 0 means 256 (one command with its sub-steps).
+   Select before undoing or redoing: the selection records where the walk starts, selects
+   the records it touches and counts them (-1 when the last command overran the ring). */
+
+/* Empties the ring; n >= 0 gives it n entries (0 switches the journal off). */
+CORVEX_API int DN_UndoInit(int32_t n);
+/* -1 a sub-step, 0 a new command, any other value becomes the command number. */
+CORVEX_API int DN_SetUndoCmd(int32_t value, int32_t *previous);
+/* Switches saving on or off; writes the previous state. */
+CORVEX_API int DN_SetUndoStatus(int32_t on, int32_t *previous);
+/* Saves a before-image of the record; -1 when the copy failed (the journal is then off). */
+CORVEX_API int DN_SaveUndoRec(int32_t record);
+CORVEX_API int DN_SelectUndoRecs(int32_t distance, int32_t *count);
+CORVEX_API int DN_UndoCommand(int32_t distance);
+CORVEX_API int DN_SelectRedoRecs(int32_t distance, int32_t *count);
+CORVEX_API int DN_RedoCommand(int32_t distance);
 
 /* (end of section) */
 
@@ -149,10 +347,99 @@ CORVEX_API int DN_WriteIni(const char *section, const char *key, int32_t unused,
 
 /* ==== Formatting and parsing ==== */
 
+/* Texts in the project's units and notations, written into the caller's buffer (which
+   must hold the result). Lengths are in project units; angles in radians (directions
+   counter-clockwise from +x, zenith angles by the factor alone). Styles: -1 the data-entry
+   form that the parse exports read back, others display forms. Precision 98 takes the
+   project's decimals, 99 its precision tables; bearing mode and vertical mode 99 the
+   project's. None of these reports to the error callback or changes the project. */
+#define DN_DEFAULT_NDEC 98
+#define DN_TABLE_NDEC 99
+#define DN_DEFAULT_MODE 99
+
+CORVEX_API int DN_FormatAngle(double angle, int32_t style, int32_t precision, char *text);
+/* Bearing modes: 0 quadrant bearings, 1 azimuths from north, 2 azimuths from south. */
+CORVEX_API int DN_FormatBearing(double direction, int32_t style, int32_t precision,
+                                int32_t mode, char *text);
+/* Modes are the vertical format kinds (1 horizon angle ... 11 zenith angle) or their code
+   letters; 0 or 99 the project's. */
+CORVEX_API int DN_FormatVertical(double zenith, double distance, int32_t style, int32_t mode,
+                                 int32_t distanceKind, int32_t precision, char *text);
+/* Kinds 12 horizontal, 13 slope: the distance is reduced by the zenith when they differ. */
+CORVEX_API int DN_FormatDistance(double distance, double zenith, int32_t style,
+                                 int32_t givenKind, int32_t wantedKind, int32_t precision,
+                                 char *text);
+/* The station of a length along an alignment (-1 none); "*" for the unset length. */
+CORVEX_API int DN_FormatStation(double length, int32_t alignment, int32_t plain, char *text);
+CORVEX_API int DN_FormatOffset(double offset, int32_t style, char *text);
+/* "*" for an unset elevation. */
+CORVEX_API int DN_FormatElevation(double elevation, char *text);
+/* A point relative to a reference in a view, by a distance kind and a vertical kind. */
+CORVEX_API int DN_FormatCoordinates(double refX, double refY, double x, double y, double z,
+                                    int32_t view, int32_t distanceKind, int32_t verticalKind,
+                                    char *text);
+/* Unit -1: the project's. -1 when nothing was written. */
+CORVEX_API int DN_FormatTemperature(double celsius, int32_t style, int32_t unit,
+                                    int32_t precision, char *text);
+CORVEX_API int DN_FormatPressure(double hectopascals, int32_t style, int32_t unit,
+                                 int32_t precision, char *text);
+
+/* Parsing: the same notations read back, widened with arithmetic without precedence
+   ("+", "-", "/", "X" to multiply, groups), code letters that name a value's kind and point
+   pairs ("12*13") that take a value from two points. The parse exports upper-case the
+   caller's text in place (the buffer must be writable). Arguments named reserved are
+   ignored; pass 0. */
+/* A point number or the name of an alphanumeric point. 0 read, else -1. */
+CORVEX_API int DN_ParsePtNum(const char *text, int32_t *number);
+/* A point relative to a reference in a view (point number, "@dx, @dy", "x, y[, z]" or, in
+   own-scale views, a distance part and a vertical part). x, y, z start unset (-9.99e29).
+   0, or -1. */
+CORVEX_API int DN_ParseCoordinates(double refX, double refY, int32_t distanceKind,
+                                   int32_t verticalKind, int32_t view, int32_t reserved,
+                                   char *text, double *x, double *y, double *z,
+                                   int32_t *record, int32_t *point, int32_t *distanceKindOut,
+                                   int32_t *verticalKindOut);
+/* Notation 0 or 99 the project's; 1 separated, 2 packed DDDMMSS.s, 3 dotted D.MMSSs,
+   4 decimal degrees, 5 grads, 6 mils. A plain angle in radians and the kind of the text's
+   direction code (14..23, 0 none). 0, or -1. */
+CORVEX_API int DN_ParseAngle(int32_t notation, int32_t reserved, char *text, double *angle,
+                             int32_t *kind);
+/* A direction (radians counter-clockwise from +x); angles and deflections left and right
+   turn from the reference direction. -1 with the error flag set. */
+CORVEX_API int DN_ParseBearing(double reference, int32_t defaultKind, int32_t reserved,
+                               char *text, double *direction, int32_t *kind, int32_t *error);
+/* A zenith angle in radians; the default kind a number or a code letter, 0 or 99 the
+   project's. 0, or -1. */
+CORVEX_API int DN_ParseVertical(double distance, int32_t distanceKind, int32_t reserved,
+                                int32_t defaultKind, char *text, double *zenith,
+                                int32_t *kind);
+CORVEX_API int DN_ParseDistance(int32_t defaultKind, int32_t reserved, char *text,
+                                double *distance, int32_t *kind);
+/* The length along an alignment of a station ("12.5:2" in equation zone 2). Always 0; a
+   text that does not read gives 0. */
+CORVEX_API int DN_ParseStation(int32_t alignment, int32_t defaultKind, int32_t reserved,
+                               char *text, double *length, int32_t *kind);
+/* Always 0; a text that does not read gives 0. */
+CORVEX_API int DN_ParseOffset(int32_t defaultKind, int32_t reserved, char *text,
+                              double *offset, int32_t *kind);
+/* "@d" relative to the reference, "*" unset, a number, or a slope over the distance. */
+CORVEX_API int DN_ParseElevation(double reference, double distance, int32_t reserved,
+                                 char *text, double *elevation);
+/* Unit -1: the project's; the text's own unit letter or word wins. 0, or -1. */
+CORVEX_API int DN_ParseTemperature(int32_t unit, int32_t reserved, char *text,
+                                   double *celsius, int32_t *unitOut);
+CORVEX_API int DN_ParsePressure(int32_t unit, int32_t reserved, char *text,
+                                double *hectopascals, int32_t *unitOut);
+
 /* (end of section) */
 
 
 /* ==== Geometry and COGO ==== */
+
+/* Direction (radians counter-clockwise from +x, in (-3pi/2, pi/2]) and plan distance from
+   the first point to the second. */
+CORVEX_API int DN_Inverse(double x1, double y1, double x2, double y2, double *direction,
+                          double *distance);
 
 /* (end of section) */
 

@@ -1,0 +1,17 @@
+// Operations of areas not built yet that the exports here call; each has a stand-in in a
+// seam_*.cpp file that goes away with its module.
+#pragma once
+
+// Flag A of a view's properties (views 0..7): the view's x and y are exchanged.
+int view_GetFlagA(int view);
+// The own-scale (exaggerated) flag of a view's properties (views 0..7): coordinates in the
+// view are read as a distance part and a vertical part.
+int view_GetOwnScale(int view);
+// The station of a length along a horizontal alignment (-1 none) in the project's station
+// notation, with the equation zone ("%s:%ld") when the alignment has station equations;
+// flags 1: a plain distance; "*" for the unset length. 0.
+int road_FormatStation(double length, int alignment, int flags, char *text);
+// The length along horizontal alignment `alignment` of a station in an equation zone, the
+// station equations applied; without an alignment or equations the station itself (0);
+// -1 when the zone is not one of the alignment's.
+int road_StationToLengthHal(int alignment, double station, int zone, double *length);
