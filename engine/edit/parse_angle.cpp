@@ -18,7 +18,6 @@ using namespace corvex::parse;
 namespace {
 
 constexpr double kDegPerRad = 57.29577951308232;
-constexpr double kRadPerDeg = 0.017453292519943295;
 
 bool AllDigits(const std::string &s) {
   return s.find_first_not_of("0123456789") == std::string::npos;
