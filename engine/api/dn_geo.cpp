@@ -1,24 +1,10 @@
 // Geometry and COGO exports.
-#include <cmath>
-
 #include "api/shell.h"
 #include "corvex.h"
+#include "fenlow.h"
 
 using namespace corvex;
 
-namespace {
-
-// Azimuth of a vector, clockwise from north in [0, 360): as the geometry library gives it.
-double AzimuthOf(double dx, double dy) {
-  if (std::fabs(dy) < 1e-9)
-    return dx > 0 ? 90.0 : 270.0;
-  double a = std::fabs(std::atan(dx / dy)) * kDegreesPerRadian;
-  if (dy >= 0)
-    return dx >= 0 ? a : 360.0 - a;
-  return dx >= 0 ? 180.0 - a : 180.0 + a;
-}
-
-} // namespace
 
 extern "C" {
 
@@ -27,9 +13,9 @@ CORVEX_API int DN_Inverse(double x1, double y1, double x2, double y2, double *di
   return Export([&] {
     if (!direction || !distance)
       return kRefused;
-    double dx = x2 - x1, dy = y2 - y1;
-    *direction = AzimuthToDirection(AzimuthOf(dx, dy));
-    *distance = std::sqrt(dx * dx + dy * dy);
+    double azimuth = 0.0;
+    GEO_Inverse(&x1, &y1, &x2, &y2, &azimuth, distance);
+    *direction = AzimuthToDirection(azimuth);
     return 0;
   });
 }

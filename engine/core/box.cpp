@@ -2,83 +2,36 @@
 #include "core/box.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
+
+#include "fenlow.h"
 
 namespace {
 
-// Plane tests with the geometry library's conventions: a side is -1 left, +1 right or on
-// the line; a crossing is 1, or 3 when it lies at an end of the second segment.
-constexpr double kTol = 0.0001;
 constexpr double kSettleTol2 = 1e-8;
 
-int SignOf(double v) { return v >= 0.0 ? 1 : -1; }
-
-double Truncate8(double v) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  bits &= ~std::uint64_t{0xff};
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
-
 bool LineOutsideBox(double x1, double y1, double x2, double y2, const GEO_Rect &r) {
-  return (x1 < r.xmin && x2 < r.xmin) || (x1 > r.xmax && x2 > r.xmax) ||
-         (y1 < r.ymin && y2 < r.ymin) || (y1 > r.ymax && y2 > r.ymax);
+  return GEO_LineOutsideBox(&x1, &y1, &x2, &y2, &r) != 0;
 }
 
 int SideOfLine(double x1, double y1, double x2, double y2, double px, double py) {
-  double dx = x2 - x1;
-  if (std::fabs(dx) >= 1e-16) {
-    double yline = y1 + (y2 - y1) * (px - x1) / dx;
-    return SignOf(dx) * SignOf(yline - py);
-  }
-  return SignOf(y2 - y1) * SignOf(px - x1);
+  return GEO_SideOfLineGeo(&x1, &y1, &x2, &y2, &px, &py);
 }
 
 bool PointInQuad(double px, double py, const double q[8]) {
-  int first = 0;
-  for (int i = 0; i < 4; ++i) {
-    int j = (i + 1) % 4;
-    int s = SideOfLine(q[i], q[4 + i], q[j], q[4 + j], px, py);
-    if (i == 0)
-      first = s;
-    else if (s != first)
-      return false;
-  }
-  return true;
+  GEO_Quad quad{{q[0], q[1], q[2], q[3]}, {q[4], q[5], q[6], q[7]}};
+  return GEO_PointInRect4(&px, &py, &quad) != 0;
 }
 
-// Crossing of segment a-b (first) with segment c-e (second), without tolerance.
+// Crossing of segment a-b (first) with segment c-e (second), without tolerance: 1, or 3 when
+// it lies at an end of the second segment; 0 for none or parallel segments.
 int CrossSegments(double ax, double ay, double bx, double by, double cx, double cy, double ex,
                   double ey, double *x, double *y) {
-  GEO_Rect box{ax < bx ? ax : bx, ay < by ? ay : by, ax > bx ? ax : bx, ay > by ? ay : by};
-  if (LineOutsideBox(cx, cy, ex, ey, box))
-    return 0;
-  double d1x = bx - ax, d1y = by - ay;
-  double d2x = ex - cx, d2y = ey - cy;
-  double wx = cx - ax, wy = cy - ay;
-  double den = d2x * d1y - d2y * d1x;
-  if (std::fabs(den) < 1e-9)
-    return 0;
-  double t = Truncate8((wy * d1x - wx * d1y) / den);
-  double u = Truncate8((wy * d2x - wx * d2y) / den);
-  if (t < 0.0 || t > 1.0 || u < 0.0 || u > 1.0)
-    return 0;
-  double px = cx + t * d2x;
-  double py = cy + t * d2y;
-  *x = px;
-  *y = py;
-  if ((std::fabs(px - cx) <= kTol && std::fabs(py - cy) <= kTol) ||
-      (std::fabs(px - ex) <= kTol && std::fabs(py - ey) <= kTol))
-    return 3;
-  return 1;
+  int hit = 0;
+  GEO_LineXLineGeo(&ax, &ay, &bx, &by, &cx, &cy, &ex, &ey, 0, x, y, &hit);
+  return hit;
 }
 
-double Dist2(double ax, double ay, double bx, double by) {
-  double dx = ax - bx, dy = ay - by;
-  return dx * dx + dy * dy;
-}
+double Dist2(double ax, double ay, double bx, double by) { return GEO_Distance2(&ax, &ay, &bx, &by); }
 
 } // namespace
 
