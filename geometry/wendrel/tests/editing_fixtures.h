@@ -3,44 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <initializer_list>
 #include <vector>
 
+#include "test_util.h"
 #include "wendrel.h"
 
 namespace etest {
 
-constexpr double kPi = 3.141592653589793;
-
-// Owns a header and deletes its nodes at the end of a test.
-struct Line {
-  Wendrel w;
-  Line() { WDRL_InitializeWendrel(&w); }
-  ~Line() { WDRL_DeleteWendrel(&w); }
-  Line(const Line &) = delete;
-  Line &operator=(const Line &) = delete;
-  Wendrel *operator->() { return &w; }
-  Wendrel *get() { return &w; }
-  WendrelNode *node(int i) const {
-    WendrelNode *n = w.first;
-    while (n && i-- > 0)
-      n = n->next;
-    return n;
-  }
-};
-
-inline GEO_Point3d P(double x, double y, double z = 0) { return GEO_Point3d{x, y, z}; }
-
-// Lines through the points; node i gets index i + 1.
-inline void lines(Wendrel *w, std::initializer_list<GEO_Point3d> points) {
-  std::vector<GEO_Point3d> p(points);
-  for (std::size_t i = 1; i < p.size(); ++i) {
-    int error = -1;
-    WDRL_AddLineSegmentWendrel(w, static_cast<int32_t>(i), static_cast<int32_t>(i + 1), &p[i - 1],
-                               &p[i], &error);
-    ASSERT_EQ(error, WDRL_OK);
-  }
-}
+using Line = wtest::Poly;
+using wtest::attrOf;
+using wtest::classOf;
+using wtest::Consistent;
+using wtest::directionOf;
+using wtest::kPi;
+using wtest::lines;
+using wtest::P;
+using wtest::visibleOf;
 
 inline void arc(Wendrel *w, int direction, GEO_Point3d start, GEO_Point3d centre, GEO_Point3d end,
                 int32_t curveId = 7) {
@@ -50,51 +28,15 @@ inline void arc(Wendrel *w, int direction, GEO_Point3d start, GEO_Point3d centre
   ASSERT_EQ(error, WDRL_OK);
 }
 
-inline int classOf(const WendrelNode *n) {
-  return static_cast<int>(n->flags & WDRL_FLAG_CLASS_MASK);
-}
-inline int directionOf(const WendrelNode *n) {
-  return static_cast<int>((n->flags & WDRL_FLAG_DIRECTION_MASK) >> WDRL_FLAG_DIRECTION_SHIFT) - 1;
-}
-inline bool visibleOf(const WendrelNode *n) { return (n->flags & WDRL_FLAG_VISIBLE) != 0; }
 inline bool breakOf(const WendrelNode *n) { return (n->flags & WDRL_FLAG_BREAK) != 0; }
 inline bool markOf(const WendrelNode *n) { return (n->flags & WDRL_FLAG_MARK) != 0; }
 inline bool userOf(const WendrelNode *n) { return (n->flags & WDRL_FLAG_USER) != 0; }
-inline int attrOf(const WendrelNode *n, int k) {
-  return static_cast<int>((n->flags >> (WDRL_FLAG_ATTR1_SHIFT + 5 * (k - 1))) & 0x1F);
-}
 inline void setVisible(WendrelNode *n, bool on) {
   n->flags = on ? (n->flags | WDRL_FLAG_VISIBLE) : (n->flags & ~WDRL_FLAG_VISIBLE);
 }
 inline void setAttr1(WendrelNode *n, int value) {
   n->flags = (n->flags & ~WDRL_FLAG_ATTR1_MASK) |
              (static_cast<uint32_t>(value & 0x1F) << WDRL_FLAG_ATTR1_SHIFT);
-}
-
-// Links, count, ends and cursor agree.
-inline ::testing::AssertionResult Consistent(const Wendrel &w) {
-  if (!w.first || !w.last) {
-    if (w.first || w.last || w.count != 0)
-      return ::testing::AssertionFailure() << "empty polyline with first/last/count set";
-    return ::testing::AssertionSuccess();
-  }
-  if (w.first->prev || w.last->next)
-    return ::testing::AssertionFailure() << "ends are linked";
-  int n = 1;
-  bool cursorFound = w.cursor == nullptr;
-  for (const WendrelNode *p = w.first; p != w.last; p = p->next, ++n) {
-    if (!p->next || p->next->prev != p)
-      return ::testing::AssertionFailure() << "broken link after node " << n;
-    if (p == w.cursor)
-      cursorFound = true;
-  }
-  if (w.last == w.cursor)
-    cursorFound = true;
-  if (n != w.count)
-    return ::testing::AssertionFailure() << "count " << w.count << " but " << n << " nodes";
-  if (!cursorFound)
-    return ::testing::AssertionFailure() << "cursor is not a node of the polyline";
-  return ::testing::AssertionSuccess();
 }
 
 // Every segment's extents hold its sampled points, and the polyline's extents hold them all.
