@@ -33,6 +33,20 @@ struct ProjectMainBlock {
   // ---- Layer table and layer lists (core/layer.h)
   LayerTable layers;
 
+  // ---- Linetypes and groups
+
+  // ---- Text styles
+
+  // ---- Project variables
+
+  // ---- Images, data types, user coordinate systems, coordinate system and unit labels
+
+  // ---- Point-label settings of the project
+
+  // ---- Named keyed item index
+
+  // ---- Life cycle: lock, references, autosave and user settings
+
   // ---- Host data of the project, in insertion order
   std::vector<ExternalData> externalData;
 };

@@ -307,6 +307,42 @@ CORVEX_API int DN_GetSheetScaleFactor(double *factor);
 
 /* ==== Records ==== */
 
+/* ---- Points */
+
+/* (end of points) */
+
+/* ---- Texts */
+
+/* (end of texts) */
+
+/* ---- Sets */
+
+/* (end of sets) */
+
+/* ---- Plines */
+
+/* (end of plines) */
+
+/* ---- Dynaviews */
+
+/* (end of dynaviews) */
+
+/* ---- Named keyed items */
+
+/* (end of named keyed items) */
+
+/* ---- Attributes */
+
+/* (end of attributes) */
+
+/* ---- Point labels */
+
+/* (end of point labels) */
+
+/* ---- Label tables */
+
+/* (end of label tables) */
+
 /* (end of section) */
 
 
@@ -337,10 +373,42 @@ CORVEX_API int DN_RedoCommand(int32_t distance);
 
 /* ==== Project tables ==== */
 
+/* ---- Layers and layer lists */
+
+/* (end of layers and layer lists) */
+
+/* ---- Linetypes and groups */
+
+/* (end of linetypes and groups) */
+
+/* ---- Text styles */
+
+/* (end of text styles) */
+
+/* ---- Project variables */
+
+/* (end of project variables) */
+
+/* ---- Images, data types, user coordinate systems and unit labels */
+
+/* (end of images, data types, user coordinate systems and unit labels) */
+
 /* (end of section) */
 
 
 /* ==== Project life cycle, lock file, references and autosave ==== */
+
+/* ---- Project life cycle */
+
+/* (end of project life cycle) */
+
+/* ---- Lock file */
+
+/* (end of lock file) */
+
+/* ---- Reference projects and autosave */
+
+/* (end of reference projects and autosave) */
 
 /* (end of section) */
 
