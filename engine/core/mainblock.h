@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/attrib.h"
 #include "core/layer.h"
+#include "core/nka.h"
+#include "core/ptlabel.h"
 #include "core/settings.h"
 
 // Host data kept with a project (V5ExternalDllSetHandle) or read from its file.
@@ -41,9 +44,14 @@ struct ProjectMainBlock {
 
   // ---- Images, data types, user coordinate systems, coordinate system and unit labels
 
-  // ---- Point-label settings of the project
+  // ---- Point-label settings of the project (core/ptlabel.h)
+  PointLabelSettings pointLabels;
 
-  // ---- Named keyed item index
+  // ---- Named keyed item index (core/nka.h)
+  NkaIndexTable nkaIndex;
+
+  // ---- Attribute definitions (core/attrib.h)
+  AttribDefTable attribDefs;
 
   // ---- Life cycle: lock, references, autosave and user settings
 

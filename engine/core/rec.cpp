@@ -7,8 +7,10 @@
 #include <cstring>
 #include <new>
 
+#include "core/attrib.h"
 #include "core/dn_db.h"
 #include "core/host.h"
+#include "core/nka.h"
 #include "core/rec_callees.h"
 #include "core/undo.h"
 
@@ -109,6 +111,8 @@ void dn_db_FreeProject() {
   // precision tables, coordinate systems, linetypes, attribute definitions, item names,
   // blocks, styles, fonts, variables, images, road data, plot buffer) are emptied by their
   // own modules here as they are added.
+  attrib_FreeDefs();
+  nka_FreeIndexTable();
   if (ActiveRecordBlock *a = CurrentBlock<ActiveRecordBlock>(kActiveBlock))
     a->linear = 0;
   if (RecordTable *t = rec_Table())
