@@ -10,7 +10,13 @@
 #include "core/dn_db.h"
 #include "core/host.h"
 #include "core/rec_callees.h"
+#include "core/dtype.h"
+#include "core/image.h"
+#include "core/style.h"
+#include "core/ucs.h"
 #include "core/undo.h"
+#include "core/var.h"
+#include "drafting/fonts.h"
 
 using namespace corvex;
 
@@ -109,6 +115,12 @@ void dn_db_FreeProject() {
   // precision tables, coordinate systems, linetypes, attribute definitions, item names,
   // blocks, styles, fonts, variables, images, road data, plot buffer) are emptied by their
   // own modules here as they are added.
+  style_FreeAll();
+  font_FreeAll();
+  var_FreeAll();
+  image_FreeAll();
+  dtype_FreeAll();
+  ucs_FreeAll();
   if (ActiveRecordBlock *a = CurrentBlock<ActiveRecordBlock>(kActiveBlock))
     a->linear = 0;
   if (RecordTable *t = rec_Table())
