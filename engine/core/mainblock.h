@@ -10,6 +10,7 @@
 #include "core/dtype.h"
 #include "core/image.h"
 #include "core/layer.h"
+#include "core/ltype.h"
 #include "core/settings.h"
 #include "core/style.h"
 #include "core/ucs.h"
@@ -39,7 +40,8 @@ struct ProjectMainBlock {
   // ---- Layer table and layer lists (core/layer.h)
   LayerTable layers;
 
-  // ---- Linetypes and groups
+  // ---- Linetypes and groups (core/ltype.h; groups live in the record headers)
+  LinetypeTable linetypes;
 
   // ---- Text styles
   StyleTable styles;
