@@ -14,7 +14,13 @@
 #include "core/ltype.h"
 #include "core/nka.h"
 #include "core/rec_callees.h"
+#include "core/dtype.h"
+#include "core/image.h"
+#include "core/style.h"
+#include "core/ucs.h"
 #include "core/undo.h"
+#include "core/var.h"
+#include "drafting/fonts.h"
 
 using namespace corvex;
 
@@ -117,6 +123,12 @@ void dn_db_FreeProject() {
   // own modules here as they are added.
   attrib_FreeDefs();
   nka_FreeIndexTable();
+  style_FreeAll();
+  font_FreeAll();
+  var_FreeAll();
+  image_FreeAll();
+  dtype_FreeAll();
+  ucs_FreeAll();
   if (ActiveRecordBlock *a = CurrentBlock<ActiveRecordBlock>(kActiveBlock))
     a->linear = 0;
   if (RecordTable *t = rec_Table())

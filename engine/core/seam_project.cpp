@@ -4,8 +4,9 @@
 
 #include "core/dn_db.h"
 #include "core/host.h"
+#include "core/project_defaults.h"
 #include "core/ptlabel.h"
-#include "core/settings.h"
+#include "core/style.h"
 
 void dn_db_ResetProject() {
   dn_db_ClearDirty();
@@ -14,9 +15,8 @@ void dn_db_ResetProject() {
     file->lockHeld = 0;
     file->lockPath[0] = '\0';
   }
-  // The new-project defaults (only the settings groups built so far).
-  project_DefaultOldUnitLabels();
-  project_DefaultUnitSettings();
+  int32_t error = 0;
+  project_FillDefaults("noname", &error);
   ptlabel_DefaultSettings();
   notify_Raise(2);
 }
@@ -24,6 +24,7 @@ void dn_db_ResetProject() {
 int dn_db_StartNewProject(const char *path, int32_t *lockState) {
   dn_db_ClearDirty();
   dn_db_ResetProject();
+  style_AddDefaults();
   if (lockState)
     *lockState = 0;
   dn_db_SetProjectPath(path ? path : "");
