@@ -346,8 +346,9 @@ CORVEX_API int DN_PutRecName(int32_t record, int32_t length, const char *name);
 /* A numeric point in decimal, a named point by its name ("__APt<index>" without one), with
    "-" for a negative number. */
 CORVEX_API int DN_FormatPtNum(int32_t number, char *text);
-/* Extents of the plan-view points of a layer (-1 any); without points the minima are
-   9.99e9 and the maxima -9.99e9. Elevations only from set values. */
+/* Extents of the points of view 0 on a layer (-1 any layer) that have a plan position;
+   without points the minima are 9.99e9 and the maxima -9.99e9. Elevations only from set
+   values. */
 CORVEX_API int DN_GetPointExtents(int32_t layer, double *minX, double *minY, double *minZ,
                                   double *maxX, double *maxY, double *maxZ, int32_t *count);
 
@@ -526,8 +527,8 @@ CORVEX_API int DN_GetLayerInfo(int32_t index, double *worldX, double *worldY, in
                                int32_t *pointColour, int32_t *linetype, int32_t *linked,
                                int32_t *on, int32_t *lockState, int32_t *selectable,
                                int32_t *hasTerrain, int32_t *pen);
-/* A world offset changed by more than 0.0001 moves the layer's plan-view records by the
-   change (undoable). */
+/* A world offset changed by more than 0.0001 moves the layer's records of view 1 by the
+   change (undoable; the project then counts as changed). */
 CORVEX_API int DN_SetLayerInfo(double worldX, double worldY, int32_t index, int32_t colour,
                                int32_t pointColour, int32_t linetype, int32_t linked,
                                int32_t on, int32_t lockState, int32_t selectable,

@@ -182,6 +182,18 @@ TEST_F(LayerExports, NamesIndicesAndTheCurrentLayer) {
   EXPECT_EQ(pen, 0); // the pen applies only to an existing layer
   EXPECT_EQ(on, 1);
   EXPECT_EQ(DN_GetLayerInfo(3, &wx, &wy, &c, &pc, &lt, &linked, &on, &lock, &sel, &terrain, &pen), -1);
+
+  // By-layer bits: what a record placed on the layer takes.
+  ASSERT_EQ(DN_PutLayerByLayerStatus(1, 1, 0, 1), 0);
+  EXPECT_EQ(DN_GetLayerByLayerStatus(1, &c, &pc, &lt), 0);
+  EXPECT_EQ(c, 1);
+  EXPECT_EQ(pc, 0);
+  EXPECT_EQ(lt, 1);
+  int32_t pline = rectest::AddOfType(PLINE);
+  rec_SetLayer(pline, 1);
+  EXPECT_EQ(rec_GetBody(pline)->h.colour, 0);
+  EXPECT_EQ(rec_GetBody(pline)->h.linetype, 255);
+  EXPECT_EQ(DN_PutLayerByLayerStatus(7, 1, 0, 1), -1);
 }
 
 TEST_F(LayerExports, SetLayerInfoMovesPlanRecordsWithUndoAndMarksDirty) {
