@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/layer.h"
+#include "core/points.h"
 #include "core/rec.h"
 #include "core/rec_callees.h"
 #include "core/settings.h"
@@ -90,6 +92,7 @@ void polyrec_InitOptions(int32_t options[kPolyrecOptionCount]) {
     options[WDRL_CLASS_SPIRAL] = s->display.spiralChords;
     options[WDRL_CLASS_BSPLINE] = s->display.splineChords;
     options[WDRL_CLASS_PARABOLA] = s->display.parabolaChords;
+    options[WDRL_CLASS_OVERHAUSER] = s->display.splineChords;
   }
 }
 
@@ -211,4 +214,504 @@ void polyrec_WendrelAtCpInView(int32_t pline, int cp, int curveOnly, double *par
   }
   if (err && error)
     *error = err;
+}
+
+// ---- Wendrels of records
+
+namespace {
+
+int RecordColour(const RecordBody &b) {
+  if (b.h.colour != 0)
+    return b.h.colour;
+  const LayerTable *t = layer_Table();
+  if (t && b.h.layer >= 0 && static_cast<std::size_t>(b.h.layer) < t->entries.size())
+    return t->entries[static_cast<std::size_t>(b.h.layer)].colour;
+  return 0;
+}
+
+// Appends one segment of a temporary Wendrel by its class, with the element number.
+void AppendSegment(Wendrel *w, const Wendrel *from, const WendrelNode *n, int32_t element,
+                   int *err) {
+  WendrelSegment s{};
+  WDRL_GetSegmentWendrel(from, n, &s);
+  switch (s.segmentClass) {
+  case WDRL_CLASS_ARC:
+    WDRL_AddArcSegmentWendrel(w, s.direction, element, element, element, &s.start,
+                              &s.curvePoint, &s.end, &s.value1, err);
+    break;
+  case WDRL_CLASS_SPIRAL:
+    *err = 0;
+    WDRL_AddSpiralSegmentWendrel(w, element, &s.start, &s.curvePoint, &s.end, &s.value1,
+                                 &s.value2, &s.length, err);
+    break;
+  case WDRL_CLASS_PARABOLA:
+    *err = 0;
+    WDRL_AddParabolaSegmentWendrel(w, element, &s.start, &s.curvePoint, &s.end, &s.value1,
+                                   &s.value2, err);
+    break;
+  case WDRL_CLASS_OVERHAUSER:
+    WDRL_AddOverhauserSplineSegmentWendrel(w, element, element, &s.start, &s.end, err);
+    break;
+  default: WDRL_AddLineSegmentWendrel(w, element, element, &s.start, &s.end, err); break;
+  }
+}
+
+void PlineWendrel(int32_t record, const PlineBody &pl, Wendrel *w, int *err) {
+  const int n = static_cast<int>(pl.cps.size());
+  if (n < 2)
+    return;
+  const bool spline = pl.LineKind() == PLINE_SPLINE;
+  const double z = pl.elevation;
+  for (int i = 1; i < n && !*err; ++i) {
+    const int kind = CpKind(pl, i);
+    if (kind == CP_PT || spline) {
+      const GEO_Point3d a = At(CpPoint(pl, i), z);
+      const GEO_Point3d b = At(spline ? CpPoint(pl, i + 1) : SpanFirst(pl, i + 1), z);
+      WDRL_AddLineSegmentWendrel(w, i, i + 1, &a, &b, err);
+      continue;
+    }
+    double params[kCurveParamCount] = {};
+    params[0] = pl.cps[static_cast<std::size_t>(i - 1)].param;
+    if (kind >= CP_SPIRAL) {
+      const std::vector<float> &pairs = pl.cps[static_cast<std::size_t>(i - 1)].pairs;
+      for (std::size_t k = 0; k < 6 && k < pairs.size(); ++k)
+        params[k + 1] = pairs[k];
+    }
+    Wendrel span{};
+    int32_t spanErr = 0;
+    polyrec_WendrelAtCp(record, i, 0, params, &span, &spanErr);
+    *err = spanErr;
+    WendrelNode *before = w->last ? w->last->prev : nullptr;
+    const bool lineBefore = before && (before->flags & WDRL_FLAG_CLASS_MASK) == WDRL_CLASS_LINE;
+    for (const WendrelNode *s = span.first; s && s != span.last && !*err; s = s->next)
+      AppendSegment(w, &span, s, i, err);
+    if (lineBefore && span.count > 1)
+      WDRL_ComputeMinmaxSegmentWendrel(w, before);
+    WDRL_DeleteWendrel(&span);
+  }
+  if (*err)
+    return;
+  if (spline)
+    WDRL_BsplineWendrel(w, err);
+  if (!*err)
+    WDRL_UpdateOverhauserSplineWendrel(w, err);
+}
+
+// The element word of set element i (1-based).
+uint32_t SetWord(SetBody &s, int i) { return s.Elements()[i - 1]; }
+bool IsCurveElem(uint32_t word) { return (word & (1u << 26)) != 0; }
+int32_t ElemPoint(uint32_t word) { return static_cast<int32_t>(word & kPointNumberMask); }
+
+bool PointXyz(int32_t number, GEO_Point3d *p) {
+  const double *xyz = dntype_PtXyzPtr(number);
+  if (!xyz)
+    return false;
+  *p = GEO_Point3d{xyz[0], xyz[1], xyz[2]};
+  return true;
+}
+
+// Whether the project draws set segments whose visible bit is clear.
+bool ShowAllSetSegments() { return false; }
+
+void SetWendrel(SetBody &s, Wendrel *w, int *err) {
+  const int n = s.h.count;
+  for (int i = 1; i < n && !*err; ++i) {
+    const uint32_t word = SetWord(s, i);
+    if (IsCurveElem(word))
+      continue; // part of the arc that started before it
+    // the arc starting at i: its centre elements and the element that closes it
+    int endPos = i + 1;
+    while (endPos < n && IsCurveElem(SetWord(s, endPos)))
+      ++endPos;
+    const int centres = endPos - i - 1;
+    GEO_Point3d start{}, end{}, centre{};
+    if (!PointXyz(ElemPoint(word), &start) || !PointXyz(ElemPoint(SetWord(s, endPos)), &end))
+      continue;
+    if (IsCurveElem(SetWord(s, endPos)))
+      continue; // the set ends inside an arc
+    if (centres == 0) {
+      WDRL_AddLineSegmentWendrel(w, i, i + 1, &start, &end, err);
+      continue;
+    }
+    const int centrePos = endPos - 1;
+    if (!PointXyz(ElemPoint(SetWord(s, centrePos)), &centre))
+      continue;
+    const GEO_Point a{start.x, start.y}, b{end.x, end.y}, c{centre.x, centre.y};
+    double d2 = 0;
+    int side = 0;
+    if (centres == 1) {
+      if (GEO_DuplicatePoint(&a, &b))
+        continue; // start == end around one centre: nothing to draw
+      GEO_Distance2ToLine(&a, &b, &c, &d2, &side);
+      if (side == 0)
+        side = 1;
+    } else {
+      GEO_Distance2ToLine(&a, &c, &b, &d2, &side);
+      if (side == 0)
+        side = -1;
+    }
+    const double radius = GEO_DistanceLine(&c, &a);
+    WDRL_AddArcSegmentWendrel(w, side, i, centrePos, endPos, &start, &centre, &end, &radius, err);
+  }
+  if (*err)
+    return;
+  // point numbers: the node's second code (negative for a centre), the centre's in the
+  // curve data
+  const bool showAll = ShowAllSetSegments();
+  for (WendrelNode *node = w->first; node; node = node->next) {
+    if (node->index >= 1 && node->index <= n) {
+      const uint32_t word = SetWord(s, node->index);
+      int32_t pt = ElemPoint(word);
+      node->code = static_cast<uint32_t>(IsCurveElem(word) ? -pt : pt);
+      if (!showAll && node != w->last && !(word & (1u << 27)))
+        node->flags &= ~WDRL_FLAG_VISIBLE;
+    }
+    if (node->curve && node->curve->curveId >= 1 && node->curve->curveId <= n)
+      node->curve->spare = static_cast<uint32_t>(ElemPoint(SetWord(s, node->curve->curveId)));
+  }
+}
+
+// The project's clearance around text boxes, in text heights.
+double TextClearanceFactor() { return 0.0; }
+
+void TextWendrel(int32_t record, const TextBody &t, Wendrel *w, int *err) {
+  double xs[4] = {}, ys[4] = {};
+  dntype_TextBoxCorners(record, xs, ys);
+  // box axes: corner 0 -> 1 along the text, 0 -> 3 up
+  const double exaggeration = polyrec_ViewExaggerated(RecordView(record))
+                                  ? view_GetScaleFactor(RecordView(record))
+                                  : 1.0;
+  double cx = (xs[0] + xs[2]) / 2, cy = (ys[0] + ys[2]) / 2;
+  double ux = xs[1] - xs[0], uy = (ys[1] - ys[0]) / exaggeration;
+  double vx = xs[3] - xs[0], vy = (ys[3] - ys[0]) / exaggeration;
+  const double wlen = std::hypot(ux, uy), hlen = std::hypot(vx, vy);
+  const double grow = 2 * TextClearanceFactor() * t.height;
+  const double ws = wlen > 1e-12 ? (wlen + grow) / wlen : 1.0;
+  const double hs = hlen > 1e-12 ? (hlen + grow) / hlen : 1.0;
+  ux *= ws, uy *= ws, vx *= hs, vy *= hs;
+  const double z = kNullCoord;
+  GEO_Point3d c[5];
+  const double sx[4] = {-1, 1, 1, -1}, sy[4] = {-1, -1, 1, 1};
+  for (int k = 0; k < 4; ++k)
+    c[k] = GEO_Point3d{cx + (sx[k] * ux + sy[k] * vx) / 2,
+                       cy + (sx[k] * uy + sy[k] * vy) * exaggeration / 2, z};
+  c[4] = c[0];
+  for (int k = 0; k < 4 && !*err; ++k)
+    WDRL_AddLineSegmentWendrel(w, 0, 0, &c[k], &c[k + 1], err);
+  for (WendrelNode *node = w->first; node; node = node->next)
+    node->flags |= WDRL_FLAG_USER;
+}
+
+} // namespace
+
+void polyrec_WendrelFromRec(int32_t record, Wendrel *w, int32_t *error) {
+  int err = 0;
+  if (error)
+    *error = 0;
+  if (!w)
+    return;
+  WDRL_InitializeWendrel(w);
+  RecordBody *b = rec_GetBody(record);
+  if (!b)
+    return;
+  switch (b->Type()) {
+  case PLINE:
+    w->color = static_cast<int16_t>(RecordColour(*b));
+    PlineWendrel(record, *static_cast<PlineBody *>(b), w, &err);
+    break;
+  case SET:
+    w->color = static_cast<int16_t>(RecordColour(*b));
+    SetWendrel(*static_cast<SetBody *>(b), w, &err);
+    break;
+  case TEXT:
+    w->color = static_cast<int16_t>(RecordColour(*b));
+    TextWendrel(record, *static_cast<TextBody *>(b), w, &err);
+    break;
+  default: break;
+  }
+  if (error)
+    *error = err;
+}
+
+void polyrec_StationWendrel(int32_t record, Wendrel *w, int32_t *error, double *beginStation,
+                            double *endStation) {
+  if (error)
+    *error = 0;
+  double begin = 0;
+  if (record != 0) {
+    RecordBody *b = rec_GetBody(record);
+    const int type = b ? b->Type() : REC_EMPTY;
+    if (type == PLINE) {
+      begin = static_cast<PlineBody *>(b)->begStation;
+    } else if (type == SET) {
+      if (const double *s = static_cast<SetBody *>(b)->BeginStation())
+        begin = *s;
+    } else if (type != BL && type != TEXT) {
+      if (error)
+        *error = 1;
+      return;
+    }
+  }
+  if (beginStation)
+    *beginStation = begin;
+  int err = 0;
+  double end = w ? WDRL_StationPlanWendrel(w, CurveDefinition(), &begin, &err) : begin;
+  if (endStation)
+    *endStation = end;
+  if (error)
+    *error = err;
+}
+
+void polyrec_WendrelOfRec(int32_t record, Wendrel *w, int32_t *error) {
+  polyrec_WendrelFromRec(record, w, error);
+  if (error && *error)
+    return;
+  double b = 0, e = 0;
+  polyrec_StationWendrel(record, w, error, &b, &e);
+}
+
+void polyrec_ExtendWendrel(int32_t record, Wendrel *w, double length, int32_t *error,
+                           double *beginStation, double *endStation) {
+  double b = 0, e = 0;
+  int32_t err = 0;
+  polyrec_StationWendrel(record, w, &err, &b, &e);
+  if (!err && w)
+    WDRL_ExtendWendrel(w, length, &b, &e);
+  if (beginStation)
+    *beginStation = b;
+  if (endStation)
+    *endStation = e;
+  if (error)
+    *error = err;
+}
+
+int polyrec_SelectedWendrels(int *count, Wendrel **array, int32_t *error) {
+  if (count)
+    *count = 0;
+  if (array)
+    *array = nullptr;
+  if (error)
+    *error = 0;
+  if (!count || !array)
+    return 0;
+  std::vector<int32_t> records;
+  const int32_t high = rec_HighWater();
+  for (int32_t r = 1; r <= high; ++r) {
+    if (!(rec_GetFlags(r) & flag::kSelect1))
+      continue;
+    const int type = rec_GetType(r);
+    if (rec_GetBody(r) && (type == BL || type == PLINE || type == TEXT || type == SET))
+      records.push_back(r);
+  }
+  if (records.empty())
+    return 0;
+  int err = 0;
+  int n = 0;
+  Wendrel *out = nullptr;
+  WDRL_ReallocWendrels(static_cast<int>(records.size()), &out, &n, &err);
+  for (std::size_t k = 0; k < records.size() && !err; ++k) {
+    if (rec_GetType(records[k]) == BL)
+      continue;
+    int32_t e = 0;
+    polyrec_WendrelFromRec(records[k], &out[k], &e);
+    err = e;
+  }
+  if (err) {
+    WDRL_FreeWendrels(&out, &n);
+    if (error)
+      *error = err;
+    return 0;
+  }
+  *array = out;
+  *count = n;
+  return 1;
+}
+
+// ---- Profile plines
+
+namespace {
+int gGradeSpan = 1; // span the last grade query ended in (all projects)
+
+double ChordGrade(const PlineBody &pl, int i, bool *shortChord) {
+  const ControlPoint &a = pl.cps[static_cast<std::size_t>(i - 1)];
+  const ControlPoint &b = pl.cps[static_cast<std::size_t>(i)];
+  const double dx = std::fabs(b.x - a.x);
+  *shortChord = dx < kTol;
+  return *shortChord ? 0.0 : (b.y - a.y) / dx;
+}
+
+// On the vertical curve at interior control point k: true with elevation and grade.
+bool OnParabola(const PlineBody &pl, int k, double st, double *elev, double *grade) {
+  const int n = static_cast<int>(pl.cps.size());
+  if (k <= 1 || k >= n || CpKind(pl, k) != CP_VCURVE)
+    return false;
+  const ControlPoint &pi = pl.cps[static_cast<std::size_t>(k - 1)];
+  const double L = pi.param;
+  if (L <= kTol || st < pi.x - L / 2 || st > pi.x + L / 2)
+    return false;
+  bool s1 = false, s2 = false;
+  const double g1 = ChordGrade(pl, k - 1, &s1), g2 = ChordGrade(pl, k, &s2);
+  const double x0 = pi.x - L / 2;
+  const double y0 = pi.y - g1 * L / 2;
+  const double l = std::fabs(st - x0);
+  const double r = (g2 - g1) / (2 * L);
+  *elev = y0 + g1 * l + r * l * l;
+  *grade = g1 + 2 * r * l;
+  return true;
+}
+
+// On the arc at interior control point k: 1 on it, 0 not in its span, -1 off the circle.
+int OnArc(const PlineBody &pl, int k, double st, double *elev, double *grade) {
+  const int n = static_cast<int>(pl.cps.size());
+  if (k <= 1 || k >= n || CpKind(pl, k) != CP_ARC)
+    return 0;
+  const ControlPoint &prev = pl.cps[static_cast<std::size_t>(k - 2)];
+  const ControlPoint &pi = pl.cps[static_cast<std::size_t>(k - 1)];
+  const ControlPoint &next = pl.cps[static_cast<std::size_t>(k)];
+  const double R = pi.param;
+  if (R <= kTol)
+    return 0;
+  const double l1 = std::hypot(pi.x - prev.x, pi.y - prev.y);
+  const double l2 = std::hypot(next.x - pi.x, next.y - pi.y);
+  if (l1 < kTol || l2 < kTol)
+    return 0;
+  const double u1x = (pi.x - prev.x) / l1, u1y = (pi.y - prev.y) / l1;
+  const double u2x = (next.x - pi.x) / l2, u2y = (next.y - pi.y) / l2;
+  const double cross = u1x * u2y - u1y * u2x;
+  const double cosd = std::clamp(u1x * u2x + u1y * u2y, -1.0, 1.0);
+  if (std::fabs(cross) < 1e-12)
+    return 0;
+  const double delta = std::acos(cosd);
+  const double T = R * std::tan(delta / 2);
+  const double pcx = pi.x - T * u1x, pcy = pi.y - T * u1y;
+  const double ptx = pi.x + T * u2x;
+  if (st < std::min(pcx, ptx) || st > std::max(pcx, ptx))
+    return 0;
+  const double side = cross > 0 ? 1.0 : -1.0; // centre to the left for a left turn
+  const double cx = pcx - side * R * u1y, cy = pcy + side * R * u1x;
+  const double rem = R * R - (st - cx) * (st - cx);
+  if (rem < 1e-8)
+    return -1;
+  // a left turn (sag) runs below its centre
+  const double y = side > 0 ? cy - std::sqrt(rem) : cy + std::sqrt(rem);
+  *elev = y;
+  *grade = -(st - cx) / (y - cy);
+  return 1;
+}
+} // namespace
+
+void polyrec_ResetGradeSpan() { gGradeSpan = 1; }
+
+void polyrec_GradeAt(int32_t pline, double station, double *elevation, double *grade,
+                     int *status) {
+  double e = 0, g = 0;
+  int st = 0;
+  const PlineBody *pl = PlineOf(pline);
+  const int n = pl ? static_cast<int>(pl->cps.size()) : 0;
+  const int layer = pl ? pl->h.layer : 0;
+  const int view = RecordView(pline);
+  if (n < 2) {
+    st = 1;
+  } else {
+    double x = station, y = 0;
+    layer_Xy2World(layer, view, &x, &y);
+    if (x < pl->cps[0].x - 0.02) {
+      st = -1;
+    } else if (x > pl->cps[static_cast<std::size_t>(n - 1)].x + 0.02) {
+      st = 1;
+    } else {
+      int &i = gGradeSpan;
+      if (i < 1 || i >= n || pl->cps[static_cast<std::size_t>(i - 1)].x > x)
+        i = 1;
+      while (i + 1 < n && pl->cps[static_cast<std::size_t>(i)].x <= x)
+        ++i;
+      auto usable = [&](int k) {
+        const int kind = CpKind(*pl, k);
+        return kind == CP_PT || kind == CP_VCURVE || kind == CP_ARC;
+      };
+      if (!usable(i) || !usable(i + 1)) {
+        st = 1;
+      } else {
+        int arc = 0;
+        bool done = OnParabola(*pl, i + 1, x, &e, &g) || OnParabola(*pl, i, x, &e, &g);
+        if (!done) {
+          arc = OnArc(*pl, i + 1, x, &e, &g);
+          if (arc == 0)
+            arc = OnArc(*pl, i, x, &e, &g);
+          done = arc != 0;
+        }
+        if (arc == -1) {
+          e = 0, g = 0; // the station lies outside the circle
+        } else {
+          if (!done) {
+            bool shortChord = false;
+            g = ChordGrade(*pl, i, &shortChord);
+            const ControlPoint &a = pl->cps[static_cast<std::size_t>(i - 1)];
+            e = shortChord ? pl->cps[static_cast<std::size_t>(i)].y : a.y + g * (x - a.x);
+          }
+          double ex = 0, ey = e;
+          layer_World2Xy(layer, view, &ex, &ey);
+          e = ey;
+        }
+      }
+    }
+  }
+  if (elevation)
+    *elevation = e;
+  if (grade)
+    *grade = g;
+  if (status)
+    *status = st;
+}
+
+int polyrec_SightDistance(int computeLength, double gradeIn, double gradeOut, double eye,
+                          double object, double headlight, double beamDegrees, double *length,
+                          double *sight) {
+  const double A = std::fabs(gradeOut - gradeIn);
+  if (A < 1e-8)
+    return 0;
+  const double P = 100 * A;
+  double result = 0;
+  if (gradeOut <= gradeIn) { // crest
+    const double K = std::pow(std::sqrt(2 * eye) + std::sqrt(2 * object), 2);
+    const double K2 = 2 * std::pow(std::sqrt(eye) + std::sqrt(object), 2);
+    if (computeLength) {
+      const double S = sight ? *sight : 0;
+      result = A * S * S / K;
+      if (result < S)
+        result = 2 * S - K2 / A;
+    } else {
+      const double L = length ? *length : 0;
+      result = std::sqrt(L * K / A);
+      if (result > L)
+        result = (L + K2 / A) / 2;
+    }
+  } else { // sag
+    const double tb = std::tan(beamDegrees * 0.017453292519943295);
+    const double h = headlight;
+    if (computeLength) {
+      const double S = sight ? *sight : 0;
+      result = P * S * S / (200 * (h + S * tb));
+      if (result < S)
+        result = 2 * S - 200 * (h + S * tb) / P;
+    } else {
+      const double L = length ? *length : 0;
+      const double a = 200 * L * tb;
+      result = (a + std::sqrt(a * a + 800 * P * h * L)) / (2 * P);
+      if (result > L)
+        result = (P * L + 200 * h) / (2 * P - 200 * tb);
+    }
+  }
+  int ok = 1;
+  if (!(result >= 0)) {
+    result = 0;
+    ok = 0;
+  }
+  if (computeLength) {
+    if (length)
+      *length = result;
+  } else if (sight) {
+    *sight = result;
+  }
+  return ok;
 }
