@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "core/undo.h"
 #include "corvex.h"
+#include "drafting/wendrel_plot.h"
 #include "edit/polyrec.h"
 #include "fenlow.h"
 #include "wendrel.h"
@@ -433,6 +434,32 @@ CORVEX_API int DN_ComputeWendrelAtCp(double *params, int32_t record, int32_t con
     }
     *out = w;
     return 0;
+  });
+}
+
+CORVEX_API int DN_WendrelToRec(Wendrel *w, int32_t alwaysNewPoints, DN_PointMovedCallback moved,
+                               int32_t explodeMode, int32_t templateRecord, int32_t replace,
+                               int32_t targetType, int32_t view, int32_t layer, int32_t colour,
+                               int32_t linetype, int32_t *record) {
+  return Export([&] {
+    if (!w)
+      return kRefused;
+    Wendrel copy{};
+    WDRL_InitializeWendrel(&copy);
+    int copyErr = 0;
+    WDRL_CopyWendrel(&copy, w, &copyErr);
+    int32_t err = copyErr;
+    if (!err) {
+      view_SetCurrent(view);
+      const int32_t made =
+          polyrec_WendrelToRec(alwaysNewPoints, moved, explodeMode, templateRecord, replace,
+                               &copy, targetType, layer, colour, linetype, &err);
+      Put(record, made);
+    } else {
+      WDRL_DeleteWendrel(&copy);
+    }
+    HOST_REPORT(&err, nullptr);
+    return err ? -1 : 0;
   });
 }
 

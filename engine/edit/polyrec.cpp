@@ -3,8 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "core/curves_callees.h"
+#include "core/host.h"
 #include "core/layer.h"
+#include "core/plines.h"
+#include "core/sets.h"
+#include "core/undo.h"
+#include "drafting/wendrel_plot.h"
 #include "core/points.h"
 #include "core/rec.h"
 #include "core/rec_callees.h"
@@ -96,7 +103,7 @@ void polyrec_InitOptions(int32_t options[kPolyrecOptionCount]) {
   }
 }
 
-int polyrec_ViewExaggerated(int view) { return view_GetScaleFactor(view) > 0 ? 1 : 0; }
+int polyrec_ViewExaggerated(int view) { return view_GetProfileFlag(view) ? 1 : 0; }
 
 void polyrec_WendrelAtCp(int32_t pline, int cp, int curveOnly, double *params, Wendrel *w,
                          int32_t *error) {
@@ -378,9 +385,7 @@ void TextWendrel(int32_t record, const TextBody &t, Wendrel *w, int *err) {
   double xs[4] = {}, ys[4] = {};
   dntype_TextBoxCorners(record, xs, ys);
   // box axes: corner 0 -> 1 along the text, 0 -> 3 up
-  const double exaggeration = polyrec_ViewExaggerated(RecordView(record))
-                                  ? view_GetScaleFactor(RecordView(record))
-                                  : 1.0;
+  const double exaggeration = view_GetScale(RecordView(record));
   double cx = (xs[0] + xs[2]) / 2, cy = (ys[0] + ys[2]) / 2;
   double ux = xs[1] - xs[0], uy = (ys[1] - ys[0]) / exaggeration;
   double vx = xs[3] - xs[0], vy = (ys[3] - ys[0]) / exaggeration;
@@ -714,4 +719,498 @@ int polyrec_SightDistance(int computeLength, double gradeIn, double gradeOut, do
     *sight = result;
   }
   return ok;
+}
+
+// ---- Wendrels back into records
+
+namespace {
+
+constexpr int kAppend = 65001;       // a control-point position past the limit: appends
+constexpr int kSetSplit = 3990;      // a set holding more elements ends before the next segment
+constexpr double kLimitArcDegrees = 150.0;
+
+struct Target {
+  int alwaysNew;
+  PolyrecMoveCallback moved;
+  int32_t templ;    // 0 none
+  bool sameType;    // the template is of the target's very type
+  int layer, colour, linetype;
+  int view;
+};
+
+double Azimuth(const GEO_Point &a, const GEO_Point &b) {
+  return GEO_Azimuth(&a.x, &a.y, &b.x, &b.y);
+}
+
+// b lies on the straight course from a through b on to c (directions within 1 degree).
+bool Straight(const GEO_Point &a, const GEO_Point &b, const GEO_Point &c) {
+  if (GEO_DuplicatePoint(&a, &b) || GEO_DuplicatePoint(&b, &c))
+    return true;
+  const double az1 = Azimuth(a, b), az2 = Azimuth(b, c);
+  return std::fabs(GEO_DeflectionAngle(&az1, &az2)) < 1.0;
+}
+
+GEO_Point Plan(const GEO_Point3d &p) { return GEO_Point{p.x, p.y}; }
+
+// New records: the template's view, on bit, group and name, or SELECT2 without one; the
+// layer, colour and linetype given.
+void ApplyProperties(int32_t record, const Target &t, int32_t *error) {
+  rec_SetLayer(record, t.layer);
+  rec_SetColorAndLinetype(record, t.colour, t.linetype);
+  RecordFlagWord f = rec_GetFlags(record);
+  if (!t.templ) {
+    rec_SetFlags(record, static_cast<RecordFlagWord>(f | flag::kSelect2));
+    return;
+  }
+  const RecordFlagWord tf = rec_GetFlags(t.templ);
+  const RecordFlagWord keep = flag::kViewMask | flag::kOn;
+  rec_SetFlags(record, static_cast<RecordFlagWord>((f & ~keep) | (tf & keep)));
+  RecordBody *b = rec_GetBody(record);
+  const RecordBody *tb = rec_GetBody(t.templ);
+  b->h.group = tb->h.group;
+  b->h.link = tb->h.link;
+  char name[kNameMax + 1] = {};
+  rec_GetName(tb, name);
+  if (name[0])
+    rec_PutName(record, name, error);
+}
+
+// The point a node stands for: its own number when it carries one (moved or re-stored when
+// its coordinates changed), else a matching live point, else a new one.
+int32_t NodePointOnce(const WendrelNode *node, const GEO_Point3d &at, const Target &t,
+                      int32_t *error) {
+  const int32_t carried = static_cast<int32_t>(node ? node->code : 0);
+  const double xyz[3] = {at.x, at.y, at.z};
+  if (carried > 0) {
+    const double *stored = dntype_PtXyzPtr(carried);
+    if (stored) {
+      const GEO_Point3d was{stored[0], stored[1], stored[2]};
+      if (GEO_Duplicate3dPoint(&was, &at))
+        return carried;
+      if (t.moved) {
+        const int32_t *entry = rec_PointEntry(carried);
+        if (entry && *entry) {
+          undo_SaveBefore(*entry);
+          dntype_PtSetXyz(carried, xyz);
+          dntype_PtUnlinkDtm(carried);
+          t.moved(carried, at.x, at.y, at.z);
+          return carried;
+        }
+      }
+    }
+    char name[81] = {};
+    double x = 0, y = 0, z = 0;
+    int found = 0;
+    dntype_PtGet(carried, &x, &y, &z, name, &found);
+    int32_t number = carried;
+    const int32_t r = dntype_PtPut(t.layer, found ? carried : 0, 0, &number, at.x, at.y, at.z,
+                                   found && name[0] ? name : nullptr, error);
+    if (!r && error && *error) {
+      const int32_t code = *error;
+      host_ReportError(&code, nullptr, "polyrec", __LINE__);
+    }
+    return r ? number : 0;
+  }
+  int32_t number = 0;
+  if (!t.alwaysNew) {
+    dntype_PtFindAtXyz(t.view, t.layer, xyz, &number);
+    if (!number)
+      dntype_PtFindAtXyz(t.view, -1, xyz, &number);
+    if (number)
+      return number;
+  }
+  const int32_t r = dntype_PtPut(t.layer, 0, 1, &number, at.x, at.y, at.z, nullptr, error);
+  if (!r)
+    return 0;
+  RecordFlagWord f = rec_GetFlags(r);
+  rec_SetFlags(r, static_cast<RecordFlagWord>((f & ~flag::kViewMask) |
+                                              ((t.view << flag::kViewShift) & flag::kViewMask)));
+  return number;
+}
+
+// The same; the node keeps the number, so a later segment (or set) reaches the same point.
+int32_t NodePoint(WendrelNode *node, const GEO_Point3d &at, const Target &t, int32_t *error) {
+  const int32_t number = NodePointOnce(node, at, t, error);
+  if (node && number > 0)
+    node->code = static_cast<uint32_t>(number);
+  return number;
+}
+
+// The curve kind and parameters of a curve run from its first node up to (not including)
+// `end`.
+int RunCurve(const Wendrel *w, const WendrelNode *first, const WendrelNode *end,
+             bool exaggerated, double params[kCurveParamCount]) {
+  std::fill(params, params + kCurveParamCount, 0.0);
+  int kind = CP_PT;
+  bool spiralRun = false;
+  int arcs = 0, spirals = 0;
+  for (const WendrelNode *n = first; n && n != end; n = n->next) {
+    WendrelSegment s{};
+    WDRL_GetSegmentWendrel(w, n, &s);
+    switch (s.segmentClass) {
+    case WDRL_CLASS_ARC:
+      if (!spiralRun)
+        kind = CP_ARC;
+      if (arcs == 0) {
+        params[0] = s.value1;
+        params[5] = s.length; // share of the first curve, as its arc length
+      } else {
+        params[3] = s.value1;
+      }
+      ++arcs;
+      break;
+    case WDRL_CLASS_SPIRAL: {
+      const bool between = s.value1 >= kTol && s.value2 >= kTol;
+      if (between) {
+        kind = CP_SPIRAL2;
+        params[4] = s.length;
+      } else {
+        if (kind != CP_SPIRAL2)
+          kind = CP_SPIRAL;
+        params[spirals == 0 ? 1 : 2] = s.length;
+        if (spirals == 0 && arcs == 0)
+          spiralRun = true;
+        ++spirals;
+      }
+      break;
+    }
+    case WDRL_CLASS_PARABOLA:
+      kind = CP_VCURVE;
+      params[0] = exaggerated ? 2 * s.value1 : s.value1;
+      break;
+    default: break;
+    }
+  }
+  if (kind == CP_SPIRAL)
+    params[5] = 0;
+  return kind;
+}
+
+// One visible run into plines.
+int32_t PieceToPlines(Wendrel *piece, const Target &t, int32_t *error) {
+  int32_t pl = 0;
+  int32_t last = 0;
+  const bool exaggerated = polyrec_ViewExaggerated(t.view) != 0;
+  const WendrelNode *runStart = nullptr;
+  bool spline = false;
+  auto lastCp = [&]() {
+    double x = 0, y = 0;
+    dntype_PlineGetCp(pl, dntype_PlineCpCount(pl), &x, &y);
+    return GEO_Point{x, y};
+  };
+  auto addCp = [&](const GEO_Point &p) { return dntype_PlineAddCp(pl, kAppend, p.x, p.y, error); };
+  auto finish = [&]() {
+    if (!pl)
+      return;
+    if (dntype_DeleteDegeneratePline(pl)) {
+      pl = 0;
+      return;
+    }
+    if (spline)
+      dntype_PlineSplineFlag(1, pl, error);
+    if (!*error)
+      dntype_PlineRecurveAll(pl, error);
+    last = pl;
+  };
+  for (WendrelNode *n = piece->first; n && n != piece->last && !*error; n = n->next) {
+    if (!(n->flags & WDRL_FLAG_VISIBLE))
+      continue;
+    WendrelSegment s{};
+    WDRL_GetSegmentWendrel(piece, n, &s);
+    if (!pl) {
+      pl = dntype_NewPlineRec(t.layer, s.start.x, s.start.y, s.end.x, s.end.y, error);
+      if (!pl)
+        break;
+      dntype_PlineDeleteCp(pl, 2, error);
+      if (s.segmentClass == WDRL_CLASS_OVERHAUSER) {
+        const double none[kCurveParamCount] = {};
+        dntype_PlineStoreCurve(pl, 1, CP_OVERSPLINE, none, nullptr, nullptr, 0, error);
+      }
+      ApplyProperties(pl, t, error);
+      char name[kNameMax + 1] = {};
+      int kind = 0;
+      double bs = 0, elev = 0;
+      dntype_PlineGetHeader(pl, name, &kind, &bs, &elev);
+      if (t.templ && t.sameType) {
+        double tb = 0, te = 0;
+        dntype_PlineGetHeader(t.templ, name, &kind, &tb, &te);
+      }
+      dntype_PlineSetHeader(pl, name, kind, s.startStation, s.start.z, error);
+    }
+    int sc = 0, bc = 0, ec = 0;
+    WDRL_ClassifySegmentWendrel(piece, n, &sc, &bc, &ec);
+    const bool curve = s.segmentClass == WDRL_CLASS_ARC || s.segmentClass == WDRL_CLASS_SPIRAL ||
+                       s.segmentClass == WDRL_CLASS_PARABOLA;
+    if (curve) {
+      if (!runStart)
+        runStart = n;
+      if (ec != WDRL_CODE_ARC_LINE && ec != WDRL_CODE_SPIRAL_LINE)
+        continue; // the run goes on
+      GEO_Point pi{};
+      int piErr = 0;
+      WDRL_PiOnWendrel(piece, runStart, n->next, &pi, &piErr);
+      const GEO_Point start = Plan(runStart->point), end = Plan(s.end);
+      if (piErr) {
+        addCp(end);
+      } else {
+        if (!Straight(lastCp(), start, pi))
+          addCp(start);
+        double params[kCurveParamCount] = {};
+        const int kind = RunCurve(piece, runStart, n->next, exaggerated, params);
+        addCp(pi);
+        dntype_PlineStoreCurve(pl, dntype_PlineCpCount(pl), kind, params, nullptr, nullptr, 0,
+                               error);
+        const WendrelNode *after = n->next;
+        bool skipEnd = false;
+        if (after && after != piece->last && (after->flags & WDRL_FLAG_VISIBLE) &&
+            (after->flags & WDRL_FLAG_CLASS_MASK) == WDRL_CLASS_LINE) {
+          const GEO_Point beyond = Plan(after->next->point);
+          skipEnd = Straight(pi, end, beyond);
+        }
+        if (!skipEnd)
+          addCp(end);
+      }
+      runStart = nullptr;
+      continue;
+    }
+    runStart = nullptr;
+    if (s.segmentClass == WDRL_CLASS_BSPLINE) {
+      addCp(Plan(s.end));
+      spline = true;
+    } else if (s.segmentClass == WDRL_CLASS_OVERHAUSER) {
+      addCp(Plan(s.end));
+      const int k = dntype_PlineCpCount(pl) - 1;
+      const double none[kCurveParamCount] = {};
+      dntype_PlineStoreCurve(pl, k, CP_OVERSPLINE, none, nullptr, nullptr, 0, error);
+    } else if (ec == WDRL_CODE_LINE_LINE || ec == WDRL_CODE_ON_LINE) {
+      addCp(Plan(s.end));
+    }
+    // a line ending where a curve begins adds nothing: the curve's start comes with its PI
+  }
+  finish();
+  return last;
+}
+
+// One visible run into sets (a new set after more than kSetSplit elements).
+int32_t PieceToSets(Wendrel *piece, const Target &t, int32_t *error) {
+  int32_t set = 0, last = 0, first = 0;
+  const bool closed = WDRL_ClosedWendrel(piece) != 0;
+  const SetBody *templ = t.templ && t.sameType ? static_cast<const SetBody *>(rec_GetBody(t.templ))
+                                               : nullptr;
+  auto templateFlags = [&](const WendrelNode *node) -> uint32_t {
+    if (!templ || !node || node->index < 1 || node->index > templ->h.count)
+      return 1u << 27;
+    const uint32_t word = const_cast<SetBody *>(templ)->Elements()[node->index - 1];
+    return word & (0xFu << 27);
+  };
+  auto append = [&](int32_t value, const WendrelNode *node) {
+    dntype_SetAppendPt(set, value, error);
+    auto *b = static_cast<SetBody *>(rec_GetBody(set));
+    if (b && b->h.count > 0) {
+      uint32_t &word = b->Elements()[b->h.count - 1];
+      word = (word & ~(0xFu << 27)) | templateFlags(node);
+    }
+  };
+  for (WendrelNode *n = piece->first; n && n != piece->last && !*error; n = n->next) {
+    if (!(n->flags & WDRL_FLAG_VISIBLE))
+      continue;
+    WendrelSegment s{};
+    WDRL_GetSegmentWendrel(piece, n, &s);
+    if (!set) {
+      int32_t p = NodePoint(n, s.start, t, error);
+      if (!p)
+        break;
+      if (!first)
+        first = p;
+      set = dntype_NewSetRec(t.layer, 1, &p, error);
+      if (!set)
+        break;
+      ApplyProperties(set, t, error);
+      auto *b = static_cast<SetBody *>(rec_GetBody(set));
+      b->Elements()[0] = (b->Elements()[0] & ~(0xFu << 27)) | templateFlags(n);
+      if (templ && templ->label) {
+        b->label = templ->label;
+      }
+      double station = s.startStation;
+      if (templ && const_cast<SetBody *>(templ)->BeginStation() && station == 0)
+        station = *const_cast<SetBody *>(templ)->BeginStation();
+      if (station != 0) {
+        if (!static_cast<SetBody *>(rec_GetBody(set))->BeginStation())
+          rec_Modify(set, 32 | 1, 0, error);
+        if (double *bs = static_cast<SetBody *>(rec_GetBody(set))->BeginStation())
+          *bs = station;
+      }
+    }
+    if (s.segmentClass == WDRL_CLASS_ARC) {
+      const int32_t centre = NodePoint(nullptr, s.curvePoint, t, error);
+      if (!centre)
+        break;
+      append(-centre, n);
+      const GEO_Point a = Plan(s.start), b = Plan(s.end), c = Plan(s.curvePoint);
+      double d2 = 0;
+      int side = 0;
+      GEO_Distance2ToLine(&a, &b, &c, &d2, &side);
+      if (side == 0)
+        side = 1;
+      if (side != s.direction)
+        append(-centre, n);
+    }
+    int32_t end = 0;
+    WendrelNode *endNode = n->next;
+    if (endNode && static_cast<int32_t>(endNode->code) > 0)
+      end = NodePoint(endNode, s.end, t, error);
+    else if (closed && endNode == piece->last && first)
+      end = first;
+    else
+      end = NodePoint(endNode, s.end, t, error);
+    if (!end)
+      break;
+    append(end, endNode);
+    last = set;
+    if (static_cast<SetBody *>(rec_GetBody(set))->h.count > kSetSplit)
+      set = 0;
+  }
+  return last;
+}
+
+} // namespace
+
+int32_t polyrec_WendrelToRec(int alwaysNewPoints, PolyrecMoveCallback moved, int explodeMode,
+                             int32_t templateRecord, int replace, Wendrel *w, int targetType,
+                             int layer, int colour, int linetype, int32_t *error) {
+  int32_t err = 0;
+  if (error)
+    *error = 0;
+  if (!w)
+    return 0;
+  Target t{alwaysNewPoints, moved, 0, false, layer, colour, linetype, view_GetCurrent()};
+  const int templType = rec_GetBody(templateRecord) ? rec_GetType(templateRecord) : REC_EMPTY;
+  const bool suits = (targetType == PLINE && templType == PLINE) ||
+                     ((targetType == BL || targetType == SET) &&
+                      (templType == BL || templType == SET));
+  if (suits) {
+    t.templ = templateRecord;
+    t.sameType = templType == targetType;
+    t.view = RecordView(templateRecord);
+    view_SetCurrent(t.view);
+  } else {
+    replace = 0;
+  }
+  Wendrel *pieces = nullptr;
+  int count = 0;
+  int explodeErr = 0;
+  WDRL_ExplodeWendrel(explodeMode, w, &pieces, &count, &explodeErr);
+  if (explodeErr) {
+    WDRL_DeleteWendrel(w);
+    if (error)
+      *error = explodeErr;
+    return 0;
+  }
+  int32_t last = 0;
+  for (int k = 0; k < count && !err; ++k) {
+    Wendrel *piece = &pieces[k];
+    if (piece->count < 2)
+      continue;
+    if (targetType == PLINE && !t.templ) {
+      int e = 0;
+      WDRL_LimitArcsWendrel(piece, &kLimitArcDegrees, &e);
+      err = e;
+    }
+    if (!WDRL_ClosedWendrel(piece) && piece->first->code != 0 &&
+        piece->first->code == piece->last->code)
+      piece->last->code = 0;
+    int32_t made = 0;
+    if (targetType == PLINE) {
+      int32_t attr = 0;
+      if (replace && t.templ)
+        attr = dntype_GetAttrLink(rec_GetBody(t.templ));
+      made = PieceToPlines(piece, t, &err);
+      if (made && attr) { // the attribute link moves to the new pline
+        undo_SaveBefore(t.templ);
+        dntype_SetAttrLink(rec_GetBody(t.templ), 0);
+        dntype_SetAttrLink(rec_GetBody(made), attr);
+      }
+    } else if (targetType == SET || targetType == BL) {
+      made = PieceToSets(piece, t, &err);
+    }
+    if (made)
+      last = made;
+    if (replace && made) {
+      int32_t e = 0;
+      if (rec_CopyProperties(t.templ, made, &e) == 0)
+        last = t.templ;
+      replace = 0;
+    }
+  }
+  WDRL_FreeWendrels(&pieces, &count);
+  WDRL_DeleteWendrel(w);
+  if (error)
+    *error = err;
+  return last;
+}
+
+void polyrec_PlotWendrel(int32_t record, Wendrel *w, const GEO_Rect * /*clip*/, int recordType,
+                         int layer, int colour, int linetype, int pen, int outputMode,
+                         const double * /*transform*/, double scale, int32_t *error) {
+  if (error)
+    *error = 0;
+  if (!w)
+    return;
+  int32_t err = 0;
+  if (outputMode == PLOT_EXPLODE) {
+    // re-created in world units, as the record's own type
+    Wendrel copy{};
+    WDRL_InitializeWendrel(&copy);
+    int e = 0;
+    WDRL_CopyWendrel(&copy, w, &e);
+    if (e) {
+      if (error)
+        *error = e;
+      return;
+    }
+    polyrec_WendrelToRec(0, nullptr, 0, record, 0, &copy, recordType == PLINE ? PLINE : SET,
+                         layer, colour, linetype, &err);
+    if (error)
+      *error = err;
+    return;
+  }
+  for (WendrelNode *n = w->first; n && n != w->last && !err; n = n->next) {
+    if (!(n->flags & WDRL_FLAG_VISIBLE))
+      continue;
+    WendrelSegment s{};
+    WDRL_GetSegmentWendrel(w, n, &s);
+    GEO_Point3d a = s.start, b = s.end, c = s.curvePoint;
+    plot_TransformPoint(&a.x, &a.y, &a.z);
+    plot_TransformPoint(&b.x, &b.y, &b.z);
+    plot_TransformPoint(&c.x, &c.y, &c.z);
+    switch (outputMode) {
+    case PLOT_BLOCK_FILE:
+      if (recordType == PLINE) {
+        blocks_WritePlineRec(record, &err);
+        return void(error ? *error = err : 0);
+      }
+      blocks_WriteLine(a.x, a.y, a.z, b.x, b.y, b.z, layer, colour, linetype, &err);
+      break;
+    case PLOT_TRANSFER:
+      if (s.segmentClass == WDRL_CLASS_ARC) {
+        host_TransferArc(&a, &c, &b, s.direction, layer, colour, linetype, &err);
+        if (err == 155) {
+          char data[64];
+          std::snprintf(data, sizeof data, "%.0f,%.0f", a.x, a.y);
+          host_ReportError(&err, data, "polyrec", __LINE__);
+          err = 0;
+        }
+      } else {
+        host_TransferLine(&a, &b, layer, colour, linetype, &err);
+      }
+      break;
+    case PLOT_EXTENTS:
+      plot_AddExtentPoint(a.x, a.y, a.z);
+      plot_AddExtentPoint(b.x, b.y, b.z);
+      break;
+    default: plot_LinetypeSegment(w, n, linetype, pen, scale, &err); break;
+    }
+  }
+  if (error)
+    *error = err;
 }

@@ -78,3 +78,20 @@ void polyrec_ResetGradeSpan();
 int polyrec_SightDistance(int computeLength, double gradeIn, double gradeOut, double eye,
                           double object, double headlight, double beamDegrees, double *length,
                           double *sight);
+
+// ---- Wendrels back into records
+// Called after a point of a node was moved to the node's coordinates.
+using PolyrecMoveCallback = void (*)(int32_t point, double x, double y, double z);
+// Creates pline (target 3) or set (target 5) records and the points they need from the
+// visible runs of `w` (which is emptied). Without a suitable template the new records get
+// SELECT2; with `replace` the first record made takes the template's place. Returns the last
+// record made (0 when none); records made before an error stay.
+int32_t polyrec_WendrelToRec(int alwaysNewPoints, PolyrecMoveCallback moved, int explodeMode,
+                             int32_t templateRecord, int replace, Wendrel *w, int targetType,
+                             int layer, int colour, int linetype, int32_t *error);
+// Draws a record's Wendrel in a plot output (drafting/wendrel_plot.h): the drawing outputs
+// with the linetype, explode (2) as new records in world units, block file, transfer and
+// extents. `transform` null: plot coordinates are world coordinates.
+void polyrec_PlotWendrel(int32_t record, Wendrel *w, const GEO_Rect *clip, int recordType,
+                         int layer, int colour, int linetype, int pen, int outputMode,
+                         const double *transform, double scale, int32_t *error);
