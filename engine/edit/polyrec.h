@@ -31,7 +31,8 @@ constexpr int kPolyrecOptionCount = 8; // chord counts indexed by Wendrel segmen
 
 // Build options: chord counts per segment class as the Wendrel linearising and vertex
 // expansion take them: 0, 0, 1 (lines), then the project's arc, spiral, spline and parabola
-// chord counts at their classes (3, 4, 5, 6), and the spline count again for Overhauser spans (class 7).
+// chord counts at their classes (3, 4, 5, 6), and the spline count again for Overhauser
+// spans (class 7).
 void polyrec_InitOptions(int32_t options[corvex::kPolyrecOptionCount]);
 
 // The Wendrel of control point `cp` (1-based) of a pline: its curve between the tangents

@@ -430,4 +430,36 @@ TEST_F(GeoExports, WendrelOfAPlineRecordWithStations) {
   EXPECT_EQ(DN_ComputeWendrelAtCp(params, r, 4, 1, &w), -1);
 }
 
+TEST_F(GeoExports, WendrelToRecConvertsACopyAndReports) {
+  HostWendrel h;
+  DN_AddLine2Wendrel(h.w, 0, 0, 0, 0, 0, 10, 0, 0);
+  DN_AddLine2Wendrel(h.w, 0, 0, 10, 0, 0, 10, 10, 0);
+  FakeHost::Get().Reset();
+  int32_t record = 0;
+  ASSERT_EQ(DN_WendrelToRec(h.w, 0, nullptr, 0, 0, 0, PLINE, 0, 0, 0, 255, &record), 0);
+  EXPECT_EQ(rec_GetType(record), PLINE);
+  EXPECT_EQ(static_cast<const PlineBody *>(rec_GetBody(record))->cps.size(), 3u);
+  EXPECT_EQ(h.w->count, 3); // the caller's Wendrel is left alone
+  ASSERT_EQ(FakeHost::Get().errors.size(), 1u);
+  EXPECT_EQ(FakeHost::Get().errors[0].code, 0);
+  EXPECT_EQ(FakeHost::Get().errors[0].module, "dn_geo");
+  EXPECT_EQ(DN_WendrelToRec(nullptr, 0, nullptr, 0, 0, 0, PLINE, 0, 0, 0, 255, &record), -1);
+}
+
+TEST_F(GeoExports, HideWendrelHidesInsideAndReports) {
+  HostWendrel square, line;
+  const double c[5][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+  for (int k = 0; k < 4; ++k)
+    DN_AddLine2Wendrel(square.w, 0, 0, c[k][0], c[k][1], 0, c[k + 1][0], c[k + 1][1], 0);
+  DN_AddLine2Wendrel(line.w, 0, 0, -5, 5, 0, 15, 5, 0);
+  FakeHost::Get().Reset();
+  int32_t changed = 0, broken = 0;
+  ASSERT_EQ(DN_HideWendrel(square.w, line.w, 1, &changed, &broken), 0);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(broken, 1);
+  EXPECT_EQ(line.w->count, 4);
+  ASSERT_EQ(FakeHost::Get().errors.size(), 1u);
+  EXPECT_EQ(FakeHost::Get().errors[0].module, "dn_geo");
+}
+
 } // namespace

@@ -432,4 +432,49 @@ TEST_F(Polyrec, SightDistanceOnSagCurves) {
   EXPECT_NEAR(sight, 300, 1e-6);
 }
 
+TEST_F(Polyrec, TextRecordsGiveAClosedOutline) {
+  int32_t error = 0;
+  const int32_t t = rec_Add(TEXT, 0, 0, &error);
+  rec_InitFlags(t, TEXT, 1);
+  auto *b = static_cast<TextBody *>(rec_GetBody(t));
+  b->x = 5, b->y = 5, b->height = 2;
+  b->widthVec[0] = 10, b->heightVec[1] = 2;
+  OwnedWendrel w;
+  polyrec_WendrelFromRec(t, w.get(), &error);
+  ASSERT_EQ(error, 0);
+  EXPECT_EQ(Classes(w.w), (std::vector<int>(4, WDRL_CLASS_LINE)));
+  EXPECT_TRUE(WDRL_ClosedWendrel(w.get()));
+  double area = 0;
+  GEO_Point c{};
+  int cw = 0;
+  WDRL_AreaOfWendrel(w.get(), &area, &c, &cw);
+  EXPECT_NEAR(c.x, 10, 1e-9);
+  EXPECT_NEAR(c.y, 6, 1e-9);
+  for (const WendrelNode *n = w->first; n; n = n->next) {
+    EXPECT_TRUE(n->flags & WDRL_FLAG_USER);
+    EXPECT_LT(n->point.z, -9.99e7);
+  }
+}
+
+TEST_F(Polyrec, SelectedWendrelsInRecordOrder) {
+  int32_t count = -1;
+  Wendrel *array = nullptr;
+  int32_t error = 0;
+  EXPECT_EQ(polyrec_SelectedWendrels(&count, &array, &error), 0);
+  EXPECT_EQ(count, 0);
+  const int32_t bl = rec_Add(BL, 0, 0, &error);
+  rec_InitFlags(bl, BL, 1);
+  const int32_t pl = AddPline({{0, 0}, {10, 0}, {10, 10}});
+  const int32_t other = AddPline({{0, 0}, {5, 5}});
+  for (int32_t r : {bl, pl})
+    rec_SetFlags(r, rec_GetFlags(r) | flag::kSelect1);
+  (void)other;
+  ASSERT_EQ(polyrec_SelectedWendrels(&count, &array, &error), 1);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(array[0].count, 0); // BL records give empty Wendrels
+  EXPECT_EQ(array[1].count, 3);
+  int n = count;
+  WDRL_FreeWendrels(&array, &n);
+}
+
 } // namespace
