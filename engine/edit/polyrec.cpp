@@ -3,7 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "core/curves_callees.h"
+#include "core/host.h"
+#include "core/layer.h"
+#include "core/plines.h"
+#include "core/sets.h"
+#include "core/undo.h"
+#include "drafting/wendrel_plot.h"
+#include "core/points.h"
 #include "core/rec.h"
 #include "core/rec_callees.h"
 #include "core/settings.h"
@@ -90,10 +99,11 @@ void polyrec_InitOptions(int32_t options[kPolyrecOptionCount]) {
     options[WDRL_CLASS_SPIRAL] = s->display.spiralChords;
     options[WDRL_CLASS_BSPLINE] = s->display.splineChords;
     options[WDRL_CLASS_PARABOLA] = s->display.parabolaChords;
+    options[WDRL_CLASS_OVERHAUSER] = s->display.splineChords;
   }
 }
 
-int polyrec_ViewExaggerated(int view) { return view_GetScaleFactor(view) > 0 ? 1 : 0; }
+int polyrec_ViewExaggerated(int view) { return view_GetProfileFlag(view) ? 1 : 0; }
 
 void polyrec_WendrelAtCp(int32_t pline, int cp, int curveOnly, double *params, Wendrel *w,
                          int32_t *error) {
@@ -210,5 +220,997 @@ void polyrec_WendrelAtCpInView(int32_t pline, int cp, int curveOnly, double *par
     }
   }
   if (err && error)
+    *error = err;
+}
+
+// ---- Wendrels of records
+
+namespace {
+
+int RecordColour(const RecordBody &b) {
+  if (b.h.colour != 0)
+    return b.h.colour;
+  const LayerTable *t = layer_Table();
+  if (t && b.h.layer >= 0 && static_cast<std::size_t>(b.h.layer) < t->entries.size())
+    return t->entries[static_cast<std::size_t>(b.h.layer)].colour;
+  return 0;
+}
+
+// Appends one segment of a temporary Wendrel by its class, with the element number.
+void AppendSegment(Wendrel *w, const Wendrel *from, const WendrelNode *n, int32_t element,
+                   int *err) {
+  WendrelSegment s{};
+  WDRL_GetSegmentWendrel(from, n, &s);
+  switch (s.segmentClass) {
+  case WDRL_CLASS_ARC:
+    WDRL_AddArcSegmentWendrel(w, s.direction, element, element, element, &s.start,
+                              &s.curvePoint, &s.end, &s.value1, err);
+    break;
+  case WDRL_CLASS_SPIRAL:
+    *err = 0;
+    WDRL_AddSpiralSegmentWendrel(w, element, &s.start, &s.curvePoint, &s.end, &s.value1,
+                                 &s.value2, &s.length, err);
+    break;
+  case WDRL_CLASS_PARABOLA:
+    *err = 0;
+    WDRL_AddParabolaSegmentWendrel(w, element, &s.start, &s.curvePoint, &s.end, &s.value1,
+                                   &s.value2, err);
+    break;
+  case WDRL_CLASS_OVERHAUSER:
+    WDRL_AddOverhauserSplineSegmentWendrel(w, element, element, &s.start, &s.end, err);
+    break;
+  default: WDRL_AddLineSegmentWendrel(w, element, element, &s.start, &s.end, err); break;
+  }
+}
+
+void PlineWendrel(int32_t record, const PlineBody &pl, Wendrel *w, int *err) {
+  const int n = static_cast<int>(pl.cps.size());
+  if (n < 2)
+    return;
+  const bool spline = pl.LineKind() == PLINE_SPLINE;
+  const double z = pl.elevation;
+  for (int i = 1; i < n && !*err; ++i) {
+    const int kind = CpKind(pl, i);
+    if (kind == CP_PT || spline) {
+      const GEO_Point3d a = At(CpPoint(pl, i), z);
+      const GEO_Point3d b = At(spline ? CpPoint(pl, i + 1) : SpanFirst(pl, i + 1), z);
+      WDRL_AddLineSegmentWendrel(w, i, i + 1, &a, &b, err);
+      continue;
+    }
+    double params[kCurveParamCount] = {};
+    params[0] = pl.cps[static_cast<std::size_t>(i - 1)].param;
+    if (kind >= CP_SPIRAL) {
+      const std::vector<float> &pairs = pl.cps[static_cast<std::size_t>(i - 1)].pairs;
+      for (std::size_t k = 0; k < 6 && k < pairs.size(); ++k)
+        params[k + 1] = pairs[k];
+    }
+    Wendrel span{};
+    int32_t spanErr = 0;
+    polyrec_WendrelAtCp(record, i, 0, params, &span, &spanErr);
+    *err = spanErr;
+    WendrelNode *before = w->last ? w->last->prev : nullptr;
+    const bool lineBefore = before && (before->flags & WDRL_FLAG_CLASS_MASK) == WDRL_CLASS_LINE;
+    for (const WendrelNode *s = span.first; s && s != span.last && !*err; s = s->next)
+      AppendSegment(w, &span, s, i, err);
+    if (lineBefore && span.count > 1)
+      WDRL_ComputeMinmaxSegmentWendrel(w, before);
+    WDRL_DeleteWendrel(&span);
+  }
+  if (*err)
+    return;
+  if (spline)
+    WDRL_BsplineWendrel(w, err);
+  if (!*err)
+    WDRL_UpdateOverhauserSplineWendrel(w, err);
+}
+
+// The element word of set element i (1-based).
+uint32_t SetWord(SetBody &s, int i) { return s.Elements()[i - 1]; }
+bool IsCurveElem(uint32_t word) { return (word & (1u << 26)) != 0; }
+int32_t ElemPoint(uint32_t word) { return static_cast<int32_t>(word & kPointNumberMask); }
+
+bool PointXyz(int32_t number, GEO_Point3d *p) {
+  const double *xyz = dntype_PtXyzPtr(number);
+  if (!xyz)
+    return false;
+  *p = GEO_Point3d{xyz[0], xyz[1], xyz[2]};
+  return true;
+}
+
+// Whether the project draws set segments whose visible bit is clear.
+bool ShowAllSetSegments() { return false; }
+
+void SetWendrel(SetBody &s, Wendrel *w, int *err) {
+  const int n = s.h.count;
+  for (int i = 1; i < n && !*err; ++i) {
+    const uint32_t word = SetWord(s, i);
+    if (IsCurveElem(word))
+      continue; // part of the arc that started before it
+    // the arc starting at i: its centre elements and the element that closes it
+    int endPos = i + 1;
+    while (endPos < n && IsCurveElem(SetWord(s, endPos)))
+      ++endPos;
+    const int centres = endPos - i - 1;
+    GEO_Point3d start{}, end{}, centre{};
+    if (!PointXyz(ElemPoint(word), &start) || !PointXyz(ElemPoint(SetWord(s, endPos)), &end))
+      continue;
+    if (IsCurveElem(SetWord(s, endPos)))
+      continue; // the set ends inside an arc
+    if (centres == 0) {
+      WDRL_AddLineSegmentWendrel(w, i, i + 1, &start, &end, err);
+      continue;
+    }
+    const int centrePos = endPos - 1;
+    if (!PointXyz(ElemPoint(SetWord(s, centrePos)), &centre))
+      continue;
+    const GEO_Point a{start.x, start.y}, b{end.x, end.y}, c{centre.x, centre.y};
+    double d2 = 0;
+    int side = 0;
+    if (centres == 1) {
+      if (GEO_DuplicatePoint(&a, &b))
+        continue; // start == end around one centre: nothing to draw
+      GEO_Distance2ToLine(&a, &b, &c, &d2, &side);
+      if (side == 0)
+        side = 1;
+    } else {
+      GEO_Distance2ToLine(&a, &c, &b, &d2, &side);
+      if (side == 0)
+        side = -1;
+    }
+    const double radius = GEO_DistanceLine(&c, &a);
+    WDRL_AddArcSegmentWendrel(w, side, i, centrePos, endPos, &start, &centre, &end, &radius, err);
+  }
+  if (*err)
+    return;
+  // point numbers: the node's second code (negative for a centre), the centre's in the
+  // curve data
+  const bool showAll = ShowAllSetSegments();
+  for (WendrelNode *node = w->first; node; node = node->next) {
+    if (node->index >= 1 && node->index <= n) {
+      const uint32_t word = SetWord(s, node->index);
+      int32_t pt = ElemPoint(word);
+      node->code = static_cast<uint32_t>(IsCurveElem(word) ? -pt : pt);
+      if (!showAll && node != w->last && !(word & (1u << 27)))
+        node->flags &= ~WDRL_FLAG_VISIBLE;
+    }
+    if (node->curve && node->curve->curveId >= 1 && node->curve->curveId <= n)
+      node->curve->spare = static_cast<uint32_t>(ElemPoint(SetWord(s, node->curve->curveId)));
+  }
+}
+
+// The project's clearance around text boxes, in text heights.
+double TextClearanceFactor() { return 0.0; }
+
+void TextWendrel(int32_t record, const TextBody &t, Wendrel *w, int *err) {
+  double xs[4] = {}, ys[4] = {};
+  dntype_TextBoxCorners(record, xs, ys);
+  // box axes: corner 0 -> 1 along the text, 0 -> 3 up
+  const double exaggeration = view_GetScale(RecordView(record));
+  double cx = (xs[0] + xs[2]) / 2, cy = (ys[0] + ys[2]) / 2;
+  double ux = xs[1] - xs[0], uy = (ys[1] - ys[0]) / exaggeration;
+  double vx = xs[3] - xs[0], vy = (ys[3] - ys[0]) / exaggeration;
+  const double wlen = std::hypot(ux, uy), hlen = std::hypot(vx, vy);
+  const double grow = 2 * TextClearanceFactor() * t.height;
+  const double ws = wlen > 1e-12 ? (wlen + grow) / wlen : 1.0;
+  const double hs = hlen > 1e-12 ? (hlen + grow) / hlen : 1.0;
+  ux *= ws, uy *= ws, vx *= hs, vy *= hs;
+  const double z = kNullCoord;
+  GEO_Point3d c[5];
+  const double sx[4] = {-1, 1, 1, -1}, sy[4] = {-1, -1, 1, 1};
+  for (int k = 0; k < 4; ++k)
+    c[k] = GEO_Point3d{cx + (sx[k] * ux + sy[k] * vx) / 2,
+                       cy + (sx[k] * uy + sy[k] * vy) * exaggeration / 2, z};
+  c[4] = c[0];
+  for (int k = 0; k < 4 && !*err; ++k)
+    WDRL_AddLineSegmentWendrel(w, 0, 0, &c[k], &c[k + 1], err);
+  for (WendrelNode *node = w->first; node; node = node->next)
+    node->flags |= WDRL_FLAG_USER;
+}
+
+} // namespace
+
+void polyrec_WendrelFromRec(int32_t record, Wendrel *w, int32_t *error) {
+  int err = 0;
+  if (error)
+    *error = 0;
+  if (!w)
+    return;
+  WDRL_InitializeWendrel(w);
+  RecordBody *b = rec_GetBody(record);
+  if (!b)
+    return;
+  switch (b->Type()) {
+  case PLINE:
+    w->color = static_cast<int16_t>(RecordColour(*b));
+    PlineWendrel(record, *static_cast<PlineBody *>(b), w, &err);
+    break;
+  case SET:
+    w->color = static_cast<int16_t>(RecordColour(*b));
+    SetWendrel(*static_cast<SetBody *>(b), w, &err);
+    break;
+  case TEXT:
+    w->color = static_cast<int16_t>(RecordColour(*b));
+    TextWendrel(record, *static_cast<TextBody *>(b), w, &err);
+    break;
+  default: break;
+  }
+  if (error)
+    *error = err;
+}
+
+void polyrec_StationWendrel(int32_t record, Wendrel *w, int32_t *error, double *beginStation,
+                            double *endStation) {
+  if (error)
+    *error = 0;
+  double begin = 0;
+  if (record != 0) {
+    RecordBody *b = rec_GetBody(record);
+    const int type = b ? b->Type() : REC_EMPTY;
+    if (type == PLINE) {
+      begin = static_cast<PlineBody *>(b)->begStation;
+    } else if (type == SET) {
+      if (const double *s = static_cast<SetBody *>(b)->BeginStation())
+        begin = *s;
+    } else if (type != BL && type != TEXT) {
+      if (error)
+        *error = 1;
+      return;
+    }
+  }
+  if (beginStation)
+    *beginStation = begin;
+  int err = 0;
+  double end = w ? WDRL_StationPlanWendrel(w, CurveDefinition(), &begin, &err) : begin;
+  if (endStation)
+    *endStation = end;
+  if (error)
+    *error = err;
+}
+
+void polyrec_WendrelOfRec(int32_t record, Wendrel *w, int32_t *error) {
+  polyrec_WendrelFromRec(record, w, error);
+  if (error && *error)
+    return;
+  double b = 0, e = 0;
+  polyrec_StationWendrel(record, w, error, &b, &e);
+}
+
+void polyrec_ExtendWendrel(int32_t record, Wendrel *w, double length, int32_t *error,
+                           double *beginStation, double *endStation) {
+  double b = 0, e = 0;
+  int32_t err = 0;
+  polyrec_StationWendrel(record, w, &err, &b, &e);
+  if (!err && w)
+    WDRL_ExtendWendrel(w, length, &b, &e);
+  if (beginStation)
+    *beginStation = b;
+  if (endStation)
+    *endStation = e;
+  if (error)
+    *error = err;
+}
+
+int polyrec_SelectedWendrels(int *count, Wendrel **array, int32_t *error) {
+  if (count)
+    *count = 0;
+  if (array)
+    *array = nullptr;
+  if (error)
+    *error = 0;
+  if (!count || !array)
+    return 0;
+  std::vector<int32_t> records;
+  const int32_t high = rec_HighWater();
+  for (int32_t r = 1; r <= high; ++r) {
+    if (!(rec_GetFlags(r) & flag::kSelect1))
+      continue;
+    const int type = rec_GetType(r);
+    if (rec_GetBody(r) && (type == BL || type == PLINE || type == TEXT || type == SET))
+      records.push_back(r);
+  }
+  if (records.empty())
+    return 0;
+  int err = 0;
+  int n = 0;
+  Wendrel *out = nullptr;
+  WDRL_ReallocWendrels(static_cast<int>(records.size()), &out, &n, &err);
+  for (std::size_t k = 0; k < records.size() && !err; ++k) {
+    if (rec_GetType(records[k]) == BL)
+      continue;
+    int32_t e = 0;
+    polyrec_WendrelFromRec(records[k], &out[k], &e);
+    err = e;
+  }
+  if (err) {
+    WDRL_FreeWendrels(&out, &n);
+    if (error)
+      *error = err;
+    return 0;
+  }
+  *array = out;
+  *count = n;
+  return 1;
+}
+
+// ---- Profile plines
+
+namespace {
+int gGradeSpan = 1; // span the last grade query ended in (all projects)
+
+double ChordGrade(const PlineBody &pl, int i, bool *shortChord) {
+  const ControlPoint &a = pl.cps[static_cast<std::size_t>(i - 1)];
+  const ControlPoint &b = pl.cps[static_cast<std::size_t>(i)];
+  const double dx = std::fabs(b.x - a.x);
+  *shortChord = dx < kTol;
+  return *shortChord ? 0.0 : (b.y - a.y) / dx;
+}
+
+// On the vertical curve at interior control point k: true with elevation and grade.
+bool OnParabola(const PlineBody &pl, int k, double st, double *elev, double *grade) {
+  const int n = static_cast<int>(pl.cps.size());
+  if (k <= 1 || k >= n || CpKind(pl, k) != CP_VCURVE)
+    return false;
+  const ControlPoint &pi = pl.cps[static_cast<std::size_t>(k - 1)];
+  const double L = pi.param;
+  if (L <= kTol || st < pi.x - L / 2 || st > pi.x + L / 2)
+    return false;
+  bool s1 = false, s2 = false;
+  const double g1 = ChordGrade(pl, k - 1, &s1), g2 = ChordGrade(pl, k, &s2);
+  const double x0 = pi.x - L / 2;
+  const double y0 = pi.y - g1 * L / 2;
+  const double l = std::fabs(st - x0);
+  const double r = (g2 - g1) / (2 * L);
+  *elev = y0 + g1 * l + r * l * l;
+  *grade = g1 + 2 * r * l;
+  return true;
+}
+
+// On the arc at interior control point k: 1 on it, 0 not in its span, -1 off the circle.
+int OnArc(const PlineBody &pl, int k, double st, double *elev, double *grade) {
+  const int n = static_cast<int>(pl.cps.size());
+  if (k <= 1 || k >= n || CpKind(pl, k) != CP_ARC)
+    return 0;
+  const ControlPoint &prev = pl.cps[static_cast<std::size_t>(k - 2)];
+  const ControlPoint &pi = pl.cps[static_cast<std::size_t>(k - 1)];
+  const ControlPoint &next = pl.cps[static_cast<std::size_t>(k)];
+  const double R = pi.param;
+  if (R <= kTol)
+    return 0;
+  const double l1 = std::hypot(pi.x - prev.x, pi.y - prev.y);
+  const double l2 = std::hypot(next.x - pi.x, next.y - pi.y);
+  if (l1 < kTol || l2 < kTol)
+    return 0;
+  const double u1x = (pi.x - prev.x) / l1, u1y = (pi.y - prev.y) / l1;
+  const double u2x = (next.x - pi.x) / l2, u2y = (next.y - pi.y) / l2;
+  const double cross = u1x * u2y - u1y * u2x;
+  const double cosd = std::clamp(u1x * u2x + u1y * u2y, -1.0, 1.0);
+  if (std::fabs(cross) < 1e-12)
+    return 0;
+  const double delta = std::acos(cosd);
+  const double T = R * std::tan(delta / 2);
+  const double pcx = pi.x - T * u1x, pcy = pi.y - T * u1y;
+  const double ptx = pi.x + T * u2x;
+  if (st < std::min(pcx, ptx) || st > std::max(pcx, ptx))
+    return 0;
+  const double side = cross > 0 ? 1.0 : -1.0; // centre to the left for a left turn
+  const double cx = pcx - side * R * u1y, cy = pcy + side * R * u1x;
+  const double rem = R * R - (st - cx) * (st - cx);
+  if (rem < 1e-8)
+    return -1;
+  // a left turn (sag) runs below its centre
+  const double y = side > 0 ? cy - std::sqrt(rem) : cy + std::sqrt(rem);
+  *elev = y;
+  *grade = -(st - cx) / (y - cy);
+  return 1;
+}
+} // namespace
+
+void polyrec_ResetGradeSpan() { gGradeSpan = 1; }
+
+void polyrec_GradeAt(int32_t pline, double station, double *elevation, double *grade,
+                     int *status) {
+  double e = 0, g = 0;
+  int st = 0;
+  const PlineBody *pl = PlineOf(pline);
+  const int n = pl ? static_cast<int>(pl->cps.size()) : 0;
+  const int layer = pl ? pl->h.layer : 0;
+  const int view = RecordView(pline);
+  if (n < 2) {
+    st = 1;
+  } else {
+    double x = station, y = 0;
+    layer_Xy2World(layer, view, &x, &y);
+    if (x < pl->cps[0].x - 0.02) {
+      st = -1;
+    } else if (x > pl->cps[static_cast<std::size_t>(n - 1)].x + 0.02) {
+      st = 1;
+    } else {
+      int &i = gGradeSpan;
+      if (i < 1 || i >= n || pl->cps[static_cast<std::size_t>(i - 1)].x > x)
+        i = 1;
+      while (i + 1 < n && pl->cps[static_cast<std::size_t>(i)].x <= x)
+        ++i;
+      auto usable = [&](int k) {
+        const int kind = CpKind(*pl, k);
+        return kind == CP_PT || kind == CP_VCURVE || kind == CP_ARC;
+      };
+      if (!usable(i) || !usable(i + 1)) {
+        st = 1;
+      } else {
+        int arc = 0;
+        bool done = OnParabola(*pl, i + 1, x, &e, &g) || OnParabola(*pl, i, x, &e, &g);
+        if (!done) {
+          arc = OnArc(*pl, i + 1, x, &e, &g);
+          if (arc == 0)
+            arc = OnArc(*pl, i, x, &e, &g);
+          done = arc != 0;
+        }
+        if (arc == -1) {
+          e = 0, g = 0; // the station lies outside the circle
+        } else {
+          if (!done) {
+            bool shortChord = false;
+            g = ChordGrade(*pl, i, &shortChord);
+            const ControlPoint &a = pl->cps[static_cast<std::size_t>(i - 1)];
+            e = shortChord ? pl->cps[static_cast<std::size_t>(i)].y : a.y + g * (x - a.x);
+          }
+          double ex = 0, ey = e;
+          layer_World2Xy(layer, view, &ex, &ey);
+          e = ey;
+        }
+      }
+    }
+  }
+  if (elevation)
+    *elevation = e;
+  if (grade)
+    *grade = g;
+  if (status)
+    *status = st;
+}
+
+int polyrec_SightDistance(int computeLength, double gradeIn, double gradeOut, double eye,
+                          double object, double headlight, double beamDegrees, double *length,
+                          double *sight) {
+  const double A = std::fabs(gradeOut - gradeIn);
+  if (A < 1e-8)
+    return 0;
+  const double P = 100 * A;
+  double result = 0;
+  if (gradeOut <= gradeIn) { // crest
+    const double K = std::pow(std::sqrt(2 * eye) + std::sqrt(2 * object), 2);
+    const double K2 = 2 * std::pow(std::sqrt(eye) + std::sqrt(object), 2);
+    if (computeLength) {
+      const double S = sight ? *sight : 0;
+      result = A * S * S / K;
+      if (result < S)
+        result = 2 * S - K2 / A;
+    } else {
+      const double L = length ? *length : 0;
+      result = std::sqrt(L * K / A);
+      if (result > L)
+        result = (L + K2 / A) / 2;
+    }
+  } else { // sag
+    const double tb = std::tan(beamDegrees * 0.017453292519943295);
+    const double h = headlight;
+    if (computeLength) {
+      const double S = sight ? *sight : 0;
+      result = P * S * S / (200 * (h + S * tb));
+      if (result < S)
+        result = 2 * S - 200 * (h + S * tb) / P;
+    } else {
+      const double L = length ? *length : 0;
+      const double a = 200 * L * tb;
+      result = (a + std::sqrt(a * a + 800 * P * h * L)) / (2 * P);
+      if (result > L)
+        result = (P * L + 200 * h) / (2 * P - 200 * tb);
+    }
+  }
+  int ok = 1;
+  if (!(result >= 0)) {
+    result = 0;
+    ok = 0;
+  }
+  if (computeLength) {
+    if (length)
+      *length = result;
+  } else if (sight) {
+    *sight = result;
+  }
+  return ok;
+}
+
+// ---- Wendrels back into records
+
+namespace {
+
+constexpr int kAppend = 65001;       // a control-point position past the limit: appends
+constexpr int kSetSplit = 3990;      // a set holding more elements ends before the next segment
+constexpr double kLimitArcDegrees = 150.0;
+
+struct Target {
+  int alwaysNew;
+  PolyrecMoveCallback moved;
+  int32_t templ;    // 0 none
+  bool sameType;    // the template is of the target's very type
+  int layer, colour, linetype;
+  int view;
+};
+
+double Azimuth(const GEO_Point &a, const GEO_Point &b) {
+  return GEO_Azimuth(&a.x, &a.y, &b.x, &b.y);
+}
+
+// b lies on the straight course from a through b on to c (directions within 1 degree).
+bool Straight(const GEO_Point &a, const GEO_Point &b, const GEO_Point &c) {
+  if (GEO_DuplicatePoint(&a, &b) || GEO_DuplicatePoint(&b, &c))
+    return true;
+  const double az1 = Azimuth(a, b), az2 = Azimuth(b, c);
+  return std::fabs(GEO_DeflectionAngle(&az1, &az2)) < 1.0;
+}
+
+GEO_Point Plan(const GEO_Point3d &p) { return GEO_Point{p.x, p.y}; }
+
+// New records: the template's view, on bit, group and name, or SELECT2 without one; the
+// layer, colour and linetype given.
+void ApplyProperties(int32_t record, const Target &t, int32_t *error) {
+  rec_SetLayer(record, t.layer);
+  rec_SetColorAndLinetype(record, t.colour, t.linetype);
+  RecordFlagWord f = rec_GetFlags(record);
+  if (!t.templ) {
+    rec_SetFlags(record, static_cast<RecordFlagWord>(f | flag::kSelect2));
+    return;
+  }
+  const RecordFlagWord tf = rec_GetFlags(t.templ);
+  const RecordFlagWord keep = flag::kViewMask | flag::kOn;
+  rec_SetFlags(record, static_cast<RecordFlagWord>((f & ~keep) | (tf & keep)));
+  RecordBody *b = rec_GetBody(record);
+  const RecordBody *tb = rec_GetBody(t.templ);
+  b->h.group = tb->h.group;
+  b->h.link = tb->h.link;
+  char name[kNameMax + 1] = {};
+  rec_GetName(tb, name);
+  if (name[0])
+    rec_PutName(record, name, error);
+}
+
+// The point a node stands for: its own number when it carries one (moved or re-stored when
+// its coordinates changed), else a matching live point, else a new one.
+int32_t NodePointOnce(const WendrelNode *node, const GEO_Point3d &at, const Target &t,
+                      int32_t *error) {
+  const int32_t carried = static_cast<int32_t>(node ? node->code : 0);
+  const double xyz[3] = {at.x, at.y, at.z};
+  if (carried > 0) {
+    const double *stored = dntype_PtXyzPtr(carried);
+    if (stored) {
+      const GEO_Point3d was{stored[0], stored[1], stored[2]};
+      if (GEO_Duplicate3dPoint(&was, &at))
+        return carried;
+      if (t.moved) {
+        const int32_t *entry = rec_PointEntry(carried);
+        if (entry && *entry) {
+          undo_SaveBefore(*entry);
+          dntype_PtSetXyz(carried, xyz);
+          dntype_PtUnlinkDtm(carried);
+          t.moved(carried, at.x, at.y, at.z);
+          return carried;
+        }
+      }
+    }
+    char name[81] = {};
+    double x = 0, y = 0, z = 0;
+    int found = 0;
+    dntype_PtGet(carried, &x, &y, &z, name, &found);
+    int32_t number = carried;
+    const int32_t r = dntype_PtPut(t.layer, found ? carried : 0, 0, &number, at.x, at.y, at.z,
+                                   found && name[0] ? name : nullptr, error);
+    if (!r && error && *error) {
+      const int32_t code = *error;
+      host_ReportError(&code, nullptr, "polyrec", __LINE__);
+    }
+    return r ? number : 0;
+  }
+  int32_t number = 0;
+  if (!t.alwaysNew) {
+    dntype_PtFindAtXyz(t.view, t.layer, xyz, &number);
+    if (!number)
+      dntype_PtFindAtXyz(t.view, -1, xyz, &number);
+    if (number)
+      return number;
+  }
+  const int32_t r = dntype_PtPut(t.layer, 0, 1, &number, at.x, at.y, at.z, nullptr, error);
+  if (!r)
+    return 0;
+  RecordFlagWord f = rec_GetFlags(r);
+  rec_SetFlags(r, static_cast<RecordFlagWord>((f & ~flag::kViewMask) |
+                                              ((t.view << flag::kViewShift) & flag::kViewMask)));
+  return number;
+}
+
+// The same; the node keeps the number, so a later segment (or set) reaches the same point.
+int32_t NodePoint(WendrelNode *node, const GEO_Point3d &at, const Target &t, int32_t *error) {
+  const int32_t number = NodePointOnce(node, at, t, error);
+  if (node && number > 0)
+    node->code = static_cast<uint32_t>(number);
+  return number;
+}
+
+// The curve kind and parameters of a curve run from its first node up to (not including)
+// `end`.
+int RunCurve(const Wendrel *w, const WendrelNode *first, const WendrelNode *end,
+             bool exaggerated, double params[kCurveParamCount]) {
+  std::fill(params, params + kCurveParamCount, 0.0);
+  int kind = CP_PT;
+  bool spiralRun = false;
+  int arcs = 0, spirals = 0;
+  for (const WendrelNode *n = first; n && n != end; n = n->next) {
+    WendrelSegment s{};
+    WDRL_GetSegmentWendrel(w, n, &s);
+    switch (s.segmentClass) {
+    case WDRL_CLASS_ARC:
+      if (!spiralRun)
+        kind = CP_ARC;
+      if (arcs == 0) {
+        params[0] = s.value1;
+        params[5] = s.length; // share of the first curve, as its arc length
+      } else {
+        params[3] = s.value1;
+      }
+      ++arcs;
+      break;
+    case WDRL_CLASS_SPIRAL: {
+      const bool between = s.value1 >= kTol && s.value2 >= kTol;
+      if (between) {
+        kind = CP_SPIRAL2;
+        params[4] = s.length;
+      } else {
+        if (kind != CP_SPIRAL2)
+          kind = CP_SPIRAL;
+        params[spirals == 0 ? 1 : 2] = s.length;
+        if (spirals == 0 && arcs == 0)
+          spiralRun = true;
+        ++spirals;
+      }
+      break;
+    }
+    case WDRL_CLASS_PARABOLA:
+      kind = CP_VCURVE;
+      params[0] = exaggerated ? 2 * s.value1 : s.value1;
+      break;
+    default: break;
+    }
+  }
+  if (kind == CP_SPIRAL)
+    params[5] = 0;
+  return kind;
+}
+
+// One visible run into plines.
+int32_t PieceToPlines(Wendrel *piece, const Target &t, int32_t *error) {
+  int32_t pl = 0;
+  int32_t last = 0;
+  const bool exaggerated = polyrec_ViewExaggerated(t.view) != 0;
+  const WendrelNode *runStart = nullptr;
+  bool spline = false;
+  auto lastCp = [&]() {
+    double x = 0, y = 0;
+    dntype_PlineGetCp(pl, dntype_PlineCpCount(pl), &x, &y);
+    return GEO_Point{x, y};
+  };
+  auto addCp = [&](const GEO_Point &p) { return dntype_PlineAddCp(pl, kAppend, p.x, p.y, error); };
+  auto finish = [&]() {
+    if (!pl)
+      return;
+    if (dntype_DeleteDegeneratePline(pl)) {
+      pl = 0;
+      return;
+    }
+    if (spline)
+      dntype_PlineSplineFlag(1, pl, error);
+    if (!*error)
+      dntype_PlineRecurveAll(pl, error);
+    last = pl;
+  };
+  for (WendrelNode *n = piece->first; n && n != piece->last && !*error; n = n->next) {
+    if (!(n->flags & WDRL_FLAG_VISIBLE))
+      continue;
+    WendrelSegment s{};
+    WDRL_GetSegmentWendrel(piece, n, &s);
+    if (!pl) {
+      pl = dntype_NewPlineRec(t.layer, s.start.x, s.start.y, s.end.x, s.end.y, error);
+      if (!pl)
+        break;
+      dntype_PlineDeleteCp(pl, 2, error);
+      if (s.segmentClass == WDRL_CLASS_OVERHAUSER) {
+        const double none[kCurveParamCount] = {};
+        dntype_PlineStoreCurve(pl, 1, CP_OVERSPLINE, none, nullptr, nullptr, 0, error);
+      }
+      ApplyProperties(pl, t, error);
+      char name[kNameMax + 1] = {};
+      int kind = 0;
+      double bs = 0, elev = 0;
+      dntype_PlineGetHeader(pl, name, &kind, &bs, &elev);
+      if (t.templ && t.sameType) {
+        double tb = 0, te = 0;
+        dntype_PlineGetHeader(t.templ, name, &kind, &tb, &te);
+      }
+      dntype_PlineSetHeader(pl, name, kind, s.startStation, s.start.z, error);
+    }
+    int sc = 0, bc = 0, ec = 0;
+    WDRL_ClassifySegmentWendrel(piece, n, &sc, &bc, &ec);
+    const bool curve = s.segmentClass == WDRL_CLASS_ARC || s.segmentClass == WDRL_CLASS_SPIRAL ||
+                       s.segmentClass == WDRL_CLASS_PARABOLA;
+    if (curve) {
+      if (!runStart)
+        runStart = n;
+      if (ec != WDRL_CODE_ARC_LINE && ec != WDRL_CODE_SPIRAL_LINE)
+        continue; // the run goes on
+      GEO_Point pi{};
+      int piErr = 0;
+      WDRL_PiOnWendrel(piece, runStart, n->next, &pi, &piErr);
+      const GEO_Point start = Plan(runStart->point), end = Plan(s.end);
+      if (piErr) {
+        addCp(end);
+      } else {
+        if (!Straight(lastCp(), start, pi))
+          addCp(start);
+        double params[kCurveParamCount] = {};
+        const int kind = RunCurve(piece, runStart, n->next, exaggerated, params);
+        addCp(pi);
+        dntype_PlineStoreCurve(pl, dntype_PlineCpCount(pl), kind, params, nullptr, nullptr, 0,
+                               error);
+        const WendrelNode *after = n->next;
+        bool skipEnd = false;
+        if (after && after != piece->last && (after->flags & WDRL_FLAG_VISIBLE) &&
+            (after->flags & WDRL_FLAG_CLASS_MASK) == WDRL_CLASS_LINE) {
+          const GEO_Point beyond = Plan(after->next->point);
+          skipEnd = Straight(pi, end, beyond);
+        }
+        if (!skipEnd)
+          addCp(end);
+      }
+      runStart = nullptr;
+      continue;
+    }
+    runStart = nullptr;
+    if (s.segmentClass == WDRL_CLASS_BSPLINE) {
+      addCp(Plan(s.end));
+      spline = true;
+    } else if (s.segmentClass == WDRL_CLASS_OVERHAUSER) {
+      addCp(Plan(s.end));
+      const int k = dntype_PlineCpCount(pl) - 1;
+      const double none[kCurveParamCount] = {};
+      dntype_PlineStoreCurve(pl, k, CP_OVERSPLINE, none, nullptr, nullptr, 0, error);
+    } else if (ec == WDRL_CODE_LINE_LINE || ec == WDRL_CODE_ON_LINE) {
+      addCp(Plan(s.end));
+    }
+    // a line ending where a curve begins adds nothing: the curve's start comes with its PI
+  }
+  finish();
+  return last;
+}
+
+// One visible run into sets (a new set after more than kSetSplit elements).
+int32_t PieceToSets(Wendrel *piece, const Target &t, int32_t *error) {
+  int32_t set = 0, last = 0, first = 0;
+  const bool closed = WDRL_ClosedWendrel(piece) != 0;
+  const SetBody *templ = t.templ && t.sameType ? static_cast<const SetBody *>(rec_GetBody(t.templ))
+                                               : nullptr;
+  auto templateFlags = [&](const WendrelNode *node) -> uint32_t {
+    if (!templ || !node || node->index < 1 || node->index > templ->h.count)
+      return 1u << 27;
+    const uint32_t word = const_cast<SetBody *>(templ)->Elements()[node->index - 1];
+    return word & (0xFu << 27);
+  };
+  auto append = [&](int32_t value, const WendrelNode *node) {
+    dntype_SetAppendPt(set, value, error);
+    auto *b = static_cast<SetBody *>(rec_GetBody(set));
+    if (b && b->h.count > 0) {
+      uint32_t &word = b->Elements()[b->h.count - 1];
+      word = (word & ~(0xFu << 27)) | templateFlags(node);
+    }
+  };
+  for (WendrelNode *n = piece->first; n && n != piece->last && !*error; n = n->next) {
+    if (!(n->flags & WDRL_FLAG_VISIBLE))
+      continue;
+    WendrelSegment s{};
+    WDRL_GetSegmentWendrel(piece, n, &s);
+    if (!set) {
+      int32_t p = NodePoint(n, s.start, t, error);
+      if (!p)
+        break;
+      if (!first)
+        first = p;
+      set = dntype_NewSetRec(t.layer, 1, &p, error);
+      if (!set)
+        break;
+      ApplyProperties(set, t, error);
+      auto *b = static_cast<SetBody *>(rec_GetBody(set));
+      b->Elements()[0] = (b->Elements()[0] & ~(0xFu << 27)) | templateFlags(n);
+      if (templ && templ->label) {
+        b->label = templ->label;
+      }
+      double station = s.startStation;
+      if (templ && const_cast<SetBody *>(templ)->BeginStation() && station == 0)
+        station = *const_cast<SetBody *>(templ)->BeginStation();
+      if (station != 0) {
+        if (!static_cast<SetBody *>(rec_GetBody(set))->BeginStation())
+          rec_Modify(set, 32 | 1, 0, error);
+        if (double *bs = static_cast<SetBody *>(rec_GetBody(set))->BeginStation())
+          *bs = station;
+      }
+    }
+    if (s.segmentClass == WDRL_CLASS_ARC) {
+      const int32_t centre = NodePoint(nullptr, s.curvePoint, t, error);
+      if (!centre)
+        break;
+      append(-centre, n);
+      const GEO_Point a = Plan(s.start), b = Plan(s.end), c = Plan(s.curvePoint);
+      double d2 = 0;
+      int side = 0;
+      GEO_Distance2ToLine(&a, &b, &c, &d2, &side);
+      if (side == 0)
+        side = 1;
+      if (side != s.direction)
+        append(-centre, n);
+    }
+    int32_t end = 0;
+    WendrelNode *endNode = n->next;
+    if (endNode && static_cast<int32_t>(endNode->code) > 0)
+      end = NodePoint(endNode, s.end, t, error);
+    else if (closed && endNode == piece->last && first)
+      end = first;
+    else
+      end = NodePoint(endNode, s.end, t, error);
+    if (!end)
+      break;
+    append(end, endNode);
+    last = set;
+    if (static_cast<SetBody *>(rec_GetBody(set))->h.count > kSetSplit)
+      set = 0;
+  }
+  return last;
+}
+
+} // namespace
+
+int32_t polyrec_WendrelToRec(int alwaysNewPoints, PolyrecMoveCallback moved, int explodeMode,
+                             int32_t templateRecord, int replace, Wendrel *w, int targetType,
+                             int layer, int colour, int linetype, int32_t *error) {
+  int32_t err = 0;
+  if (error)
+    *error = 0;
+  if (!w)
+    return 0;
+  Target t{alwaysNewPoints, moved, 0, false, layer, colour, linetype, view_GetCurrent()};
+  const int templType = rec_GetBody(templateRecord) ? rec_GetType(templateRecord) : REC_EMPTY;
+  const bool suits = (targetType == PLINE && templType == PLINE) ||
+                     ((targetType == BL || targetType == SET) &&
+                      (templType == BL || templType == SET));
+  if (suits) {
+    t.templ = templateRecord;
+    t.sameType = templType == targetType;
+    t.view = RecordView(templateRecord);
+    view_SetCurrent(t.view);
+  } else {
+    replace = 0;
+  }
+  Wendrel *pieces = nullptr;
+  int count = 0;
+  int explodeErr = 0;
+  WDRL_ExplodeWendrel(explodeMode, w, &pieces, &count, &explodeErr);
+  if (explodeErr) {
+    WDRL_DeleteWendrel(w);
+    if (error)
+      *error = explodeErr;
+    return 0;
+  }
+  int32_t last = 0;
+  for (int k = 0; k < count && !err; ++k) {
+    Wendrel *piece = &pieces[k];
+    if (piece->count < 2)
+      continue;
+    if (targetType == PLINE && !t.templ) {
+      int e = 0;
+      WDRL_LimitArcsWendrel(piece, &kLimitArcDegrees, &e);
+      err = e;
+    }
+    if (!WDRL_ClosedWendrel(piece) && piece->first->code != 0 &&
+        piece->first->code == piece->last->code)
+      piece->last->code = 0;
+    int32_t made = 0;
+    if (targetType == PLINE) {
+      int32_t attr = 0;
+      if (replace && t.templ)
+        attr = dntype_GetAttrLink(rec_GetBody(t.templ));
+      made = PieceToPlines(piece, t, &err);
+      if (made && attr) { // the attribute link moves to the new pline
+        undo_SaveBefore(t.templ);
+        dntype_SetAttrLink(rec_GetBody(t.templ), 0);
+        dntype_SetAttrLink(rec_GetBody(made), attr);
+      }
+    } else if (targetType == SET || targetType == BL) {
+      made = PieceToSets(piece, t, &err);
+    }
+    if (made)
+      last = made;
+    if (replace && made) {
+      int32_t e = 0;
+      if (rec_CopyProperties(t.templ, made, &e) == 0)
+        last = t.templ;
+      replace = 0;
+    }
+  }
+  WDRL_FreeWendrels(&pieces, &count);
+  WDRL_DeleteWendrel(w);
+  if (error)
+    *error = err;
+  return last;
+}
+
+void polyrec_PlotWendrel(int32_t record, Wendrel *w, const GEO_Rect * /*clip*/, int recordType,
+                         int layer, int colour, int linetype, int pen, int outputMode,
+                         const double * /*transform*/, double scale, int32_t *error) {
+  if (error)
+    *error = 0;
+  if (!w)
+    return;
+  int32_t err = 0;
+  if (outputMode == PLOT_EXPLODE) {
+    // re-created in world units, as the record's own type
+    Wendrel copy{};
+    WDRL_InitializeWendrel(&copy);
+    int e = 0;
+    WDRL_CopyWendrel(&copy, w, &e);
+    if (e) {
+      if (error)
+        *error = e;
+      return;
+    }
+    polyrec_WendrelToRec(0, nullptr, 0, record, 0, &copy, recordType == PLINE ? PLINE : SET,
+                         layer, colour, linetype, &err);
+    if (error)
+      *error = err;
+    return;
+  }
+  for (WendrelNode *n = w->first; n && n != w->last && !err; n = n->next) {
+    if (!(n->flags & WDRL_FLAG_VISIBLE))
+      continue;
+    WendrelSegment s{};
+    WDRL_GetSegmentWendrel(w, n, &s);
+    GEO_Point3d a = s.start, b = s.end, c = s.curvePoint;
+    plot_TransformPoint(&a.x, &a.y, &a.z);
+    plot_TransformPoint(&b.x, &b.y, &b.z);
+    plot_TransformPoint(&c.x, &c.y, &c.z);
+    switch (outputMode) {
+    case PLOT_BLOCK_FILE:
+      if (recordType == PLINE) {
+        blocks_WritePlineRec(record, &err);
+        return void(error ? *error = err : 0);
+      }
+      blocks_WriteLine(a.x, a.y, a.z, b.x, b.y, b.z, layer, colour, linetype, &err);
+      break;
+    case PLOT_TRANSFER:
+      if (s.segmentClass == WDRL_CLASS_ARC) {
+        host_TransferArc(&a, &c, &b, s.direction, layer, colour, linetype, &err);
+        if (err == 155) {
+          char data[64];
+          std::snprintf(data, sizeof data, "%.0f,%.0f", a.x, a.y);
+          host_ReportError(&err, data, "polyrec", __LINE__);
+          err = 0;
+        }
+      } else {
+        host_TransferLine(&a, &b, layer, colour, linetype, &err);
+      }
+      break;
+    case PLOT_EXTENTS:
+      plot_AddExtentPoint(a.x, a.y, a.z);
+      plot_AddExtentPoint(b.x, b.y, b.z);
+      break;
+    default: plot_LinetypeSegment(w, n, linetype, pen, scale, &err); break;
+    }
+  }
+  if (error)
     *error = err;
 }

@@ -31,7 +31,8 @@ constexpr int kPolyrecOptionCount = 8; // chord counts indexed by Wendrel segmen
 
 // Build options: chord counts per segment class as the Wendrel linearising and vertex
 // expansion take them: 0, 0, 1 (lines), then the project's arc, spiral, spline and parabola
-// chord counts at their classes (3, 4, 5, 6), and 0 for Overhauser spans.
+// chord counts at their classes (3, 4, 5, 6), and the spline count again for Overhauser
+// spans (class 7).
 void polyrec_InitOptions(int32_t options[corvex::kPolyrecOptionCount]);
 
 // The Wendrel of control point `cp` (1-based) of a pline: its curve between the tangents
@@ -47,3 +48,51 @@ void polyrec_WendrelAtCpInView(int32_t pline, int cp, int curveOnly, double *par
                                int32_t *error, int exaggerated);
 // 1 when the view shows its profile exaggerated.
 int polyrec_ViewExaggerated(int view);
+
+// ---- Wendrels of records. `w` is initialised here; `error` 0 or the error code.
+// The Wendrel of a pline, set or text record; other types give an empty Wendrel.
+void polyrec_WendrelFromRec(int32_t record, Wendrel *w, int32_t *error);
+// The same, stationed (the stations discarded).
+void polyrec_WendrelOfRec(int32_t record, Wendrel *w, int32_t *error);
+// Stations a built Wendrel from the record's begin station; error 1 for a record type
+// without stations (the Wendrel is not touched).
+void polyrec_StationWendrel(int32_t record, Wendrel *w, int32_t *error, double *beginStation,
+                            double *endStation);
+// Stations the Wendrel and, without error, adds hidden tangents of the length at both ends.
+void polyrec_ExtendWendrel(int32_t record, Wendrel *w, double length, int32_t *error,
+                           double *beginStation, double *endStation);
+// One Wendrel per selected BL, pline, text or set record, in record order (free with
+// WDRL_FreeWendrels). 0 with count 0 when none is selected or on error; else 1.
+int polyrec_SelectedWendrels(int *count, Wendrel **array, int32_t *error);
+
+// ---- Profile plines
+// Elevation and grade at a station: status 0, -1 before the first control point, 1 past
+// the last (or for a pline of fewer than two control points or a control point kind the
+// profile cannot hold).
+void polyrec_GradeAt(int32_t pline, double station, double *elevation, double *grade,
+                     int *status);
+// Forgets the span the last grade query ended in.
+void polyrec_ResetGradeSpan();
+// Sight distance over a vertical curve with grades as ratios. computeLength 1: *sight is
+// given and *length receives the curve length; 0: *length given, *sight computed.
+// 1 on success, 0 for equal grades or a negative result (then stored as 0).
+int polyrec_SightDistance(int computeLength, double gradeIn, double gradeOut, double eye,
+                          double object, double headlight, double beamDegrees, double *length,
+                          double *sight);
+
+// ---- Wendrels back into records
+// Called after a point of a node was moved to the node's coordinates.
+using PolyrecMoveCallback = void (*)(int32_t point, double x, double y, double z);
+// Creates pline (target 3) or set (target 5) records and the points they need from the
+// visible runs of `w` (which is emptied). Without a suitable template the new records get
+// SELECT2; with `replace` the first record made takes the template's place. Returns the last
+// record made (0 when none); records made before an error stay.
+int32_t polyrec_WendrelToRec(int alwaysNewPoints, PolyrecMoveCallback moved, int explodeMode,
+                             int32_t templateRecord, int replace, Wendrel *w, int targetType,
+                             int layer, int colour, int linetype, int32_t *error);
+// Draws a record's Wendrel in a plot output (drafting/wendrel_plot.h): the drawing outputs
+// with the linetype, explode (2) as new records in world units, block file, transfer and
+// extents. `transform` null: plot coordinates are world coordinates.
+void polyrec_PlotWendrel(int32_t record, Wendrel *w, const GEO_Rect *clip, int recordType,
+                         int layer, int colour, int linetype, int pen, int outputMode,
+                         const double *transform, double scale, int32_t *error);

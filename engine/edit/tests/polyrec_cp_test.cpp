@@ -188,7 +188,7 @@ TEST_F(PolyrecCp, OptionsFollowTheCurveDrawingSettings) {
   settings_Get()->display.parabolaChords = 12;
   int32_t options[kPolyrecOptionCount] = {9, 9, 9, 9, 9, 9, 9, 9};
   polyrec_InitOptions(options);
-  const int32_t expected[kPolyrecOptionCount] = {0, 0, 1, 10, 5, 7, 12, 0};
+  const int32_t expected[kPolyrecOptionCount] = {0, 0, 1, 10, 5, 7, 12, 7};
   for (int i = 0; i < kPolyrecOptionCount; ++i)
     EXPECT_EQ(options[i], expected[i]) << i;
 }

@@ -1,0 +1,41 @@
+// What the record-to-Wendrel bridge needs of the record plotter and the views to draw a
+// record's Wendrel in the current plot output and to make a view current.
+#pragma once
+
+#include <cstdint>
+
+#include "wendrel.h"
+
+namespace corvex {
+// Plot outputs a Wendrel is drawn into.
+enum PlotOutput : int {
+  PLOT_HOST = 0,
+  PLOT_FILE = 1,
+  PLOT_EXPLODE = 2,
+  PLOT_EXPLODE_TEXT = 5,
+  PLOT_BLOCK_FILE = 7,
+  PLOT_TRANSFER = 8,
+  PLOT_EXTENTS = 9,
+  PLOT_VECTORS = 10,
+};
+} // namespace corvex
+
+// Makes a view the current view of the project.
+void view_SetCurrent(int view);
+// The plot transform of the drawing under way (world to plot coordinates, in place).
+void plot_TransformPoint(double *x, double *y, double *z);
+// Draws one segment of a Wendrel with the linetype pattern and pen in the drawing outputs.
+void plot_LinetypeSegment(const Wendrel *w, const WendrelNode *node, int linetype, int pen,
+                          double scale, int32_t *error);
+// Block-file output: a line entity, or a whole pline record.
+void blocks_WriteLine(double x1, double y1, double z1, double x2, double y2, double z2,
+                      int layer, int colour, int linetype, int32_t *error);
+void blocks_WritePlineRec(int32_t pline, int32_t *error);
+// Transfer output: an arc (start, centre, end, direction); error 155 when the host refuses.
+void host_TransferArc(const GEO_Point3d *start, const GEO_Point3d *centre,
+                      const GEO_Point3d *end, int direction, int layer, int colour,
+                      int linetype, int32_t *error);
+void host_TransferLine(const GEO_Point3d *start, const GEO_Point3d *end, int layer, int colour,
+                       int linetype, int32_t *error);
+// Extents output: grows the extents of the drawing.
+void plot_AddExtentPoint(double x, double y, double z);
