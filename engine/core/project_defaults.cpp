@@ -4,8 +4,10 @@
 
 #include "core/dn_db.h"
 #include "core/dtype.h"
+#include "core/group.h"
 #include "core/image.h"
 #include "core/layer.h"
+#include "core/ltype.h"
 #include "core/mainblock.h"
 #include "core/rec.h"
 #include "core/settings.h"
@@ -51,6 +53,9 @@ void project_FillDefaults(const char *path, int32_t *error) {
   DefaultSettings(*main);
   DefaultNames(*main, path ? path : "");
   layer_Reset();
+  // "SOLID" alone; a memory failure gives error 1 unless an earlier step left one.
+  if (ltype_Reset() != 0 && error && *error == 0)
+    *error = 1;
+  group_Reset();
   roads_DefaultState();
-  (void)error;
 }

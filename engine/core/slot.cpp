@@ -89,6 +89,7 @@ int slot_Create() {
     }
   }
   g_slots[slot].state = std::move(state);
+  g_slots[slot].useCount = 0; // a count left by a slot freed while still in use
   return slot;
 }
 

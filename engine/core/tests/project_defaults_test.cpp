@@ -11,6 +11,7 @@
 #include "core/engine.h"
 #include "core/image.h"
 #include "core/layer.h"
+#include "core/ltype.h"
 #include "core/mainblock.h"
 #include "core/project_defaults.h"
 #include "core/rec.h"
@@ -45,6 +46,11 @@ TEST_F(Defaults, FreshContextTables) {
   EXPECT_EQ(layer_Table()->currentLayer, 0);
   EXPECT_EQ(layer_Table()->isolateOn, 0);
   EXPECT_TRUE(layer_Table()->lists.empty());
+
+  ASSERT_EQ(ltype_Count(), 1);
+  char ltname[17];
+  EXPECT_EQ(ltype_GetName(0, ltname), 0);
+  EXPECT_STREQ(ltname, "SOLID");
 
   ASSERT_EQ(style_Count(), 1);
   EXPECT_EQ(style_Find("vaderod"), 0);
@@ -131,6 +137,7 @@ TEST_F(Defaults, RunningTwiceLeavesOneOfEach) {
   project_FillDefaults("b", &error);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(layer_Count(), 1);
+  EXPECT_EQ(ltype_Count(), 1);
   EXPECT_EQ(Main().segmentLabelStyles.entries.size(), 6u);
   char path[corvex::kPathLen];
   dn_db_GetProjectPath(path);
@@ -150,6 +157,11 @@ TEST_F(Defaults, AReusedProjectStartsFromTheSameSet) {
   // The previous project's state.
   int32_t e = 0;
   ASSERT_EQ(layer_Add("ROADS", 1, 1, 0, 1, 0, 1, 0, &e), 1);
+  LinetypeEntry dashed;
+  std::strcpy(dashed.name, "DASHED");
+  const LinetypeElement dash{0.5, 0, -1};
+  dashed.elementCount = 1;
+  ASSERT_EQ(ltype_Add(dashed, &dash, &e), 1);
   char var[] = "V";
   projvar_AddInt(var, 1);
   const double zero[3] = {};
@@ -168,6 +180,7 @@ TEST_F(Defaults, AReusedProjectStartsFromTheSameSet) {
   dn_db_ResetProject();
 
   EXPECT_EQ(layer_Count(), 1);
+  EXPECT_EQ(ltype_Count(), 1);
   EXPECT_TRUE(Main().variables.entries.empty());
   EXPECT_TRUE(Main().ucs.entries.empty());
   EXPECT_EQ(Main().ucs.currentUcs, -1);

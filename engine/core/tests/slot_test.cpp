@@ -171,6 +171,14 @@ TEST_F(Slots, UseCountsAndFreeingTheCurrentSlot) {
   EXPECT_EQ(slot_GetTransaction(), -1);
 }
 
+TEST_F(Slots, AReusedSlotStartsWithUseCountZero) {
+  int s = slot_Create();
+  slot_AddRef(s);
+  slot_Free(s); // freed while still in use
+  ASSERT_EQ(slot_Create(), s);
+  EXPECT_EQ(slot_GetUseCount(s), 0);
+}
+
 TEST_F(Slots, IterationVisitsUsedSlotsInAscendingOrder) {
   for (int i = 0; i < 5; ++i)
     slot_Create();
