@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "core/attrib.h"
 #include "core/curves_callees.h"
 #include "core/dn_db.h"
 #include "core/plines.h"
@@ -209,7 +210,10 @@ int dntype_PlineAddCp(int32_t record, int position, double x, double y, int32_t 
   std::rotate(pl->cps.begin() + static_cast<std::ptrdiff_t>(at), pl->cps.end() - 1, pl->cps.end());
   std::rotate(pl->codes.begin() + static_cast<std::ptrdiff_t>(2 * at), pl->codes.end() - 2,
               pl->codes.end());
-  attrib_ShiftTableRows(record, 1, position, 1);
+  {
+    int32_t rowError = 0; // rows follow the elements; a record without rows has none to move
+    attrib_ShiftTableRows(record, 1, position, 1, &rowError);
+  }
   ControlPoint &cp = pl->cps[at];
   cp.x = x;
   cp.y = y;
@@ -264,7 +268,10 @@ int32_t dntype_PlineDeleteCp(int32_t record, int i, int32_t *error) {
               pl->cps.begin() + static_cast<std::ptrdiff_t>(at + 1), pl->cps.end());
   std::rotate(pl->codes.begin() + static_cast<std::ptrdiff_t>(2 * at),
               pl->codes.begin() + static_cast<std::ptrdiff_t>(2 * at + 2), pl->codes.end());
-  attrib_ShiftTableRows(record, 0, i, 1);
+  {
+    int32_t rowError = 0; // rows follow the elements; a record without rows has none to move
+    attrib_ShiftTableRows(record, 0, i, 1, &rowError);
+  }
   int32_t e = 0;
   if (n == 1) {
     rec_MarkDeleted(record, &e);

@@ -1,5 +1,6 @@
 // Set records: creation, inserting, appending, deleting and reversing elements, the segment
 // and arc queries, the point-in-set test and the terrain-model segment tests.
+#include "core/attrib.h"
 #include "core/sets.h"
 
 #include <algorithm>
@@ -163,7 +164,10 @@ int dntype_SetInsertPts(int /*draw*/, int32_t record, int position, int count, c
     elems[position - 1 + k] = word;
     nb->styles[static_cast<std::size_t>(position - 1 + k)] = 0;
   }
-  attrib_ShiftTableRows(record, 1, position, count);
+  {
+    int32_t rowError = 0; // rows follow the elements; a record without rows has none to move
+    attrib_ShiftTableRows(record, 1, position, count, &rowError);
+  }
   return nb->h.count;
 }
 
@@ -200,7 +204,10 @@ int dntype_SetDeletePts(int32_t record, int first, int last, int32_t *error) {
   uint32_t *e = st->Elements();
   std::copy(e + last, e + n, e + first - 1);
   std::copy(st->styles.begin() + last, st->styles.begin() + n, st->styles.begin() + first - 1);
-  attrib_ShiftTableRows(record, 0, first, removed);
+  {
+    int32_t rowError = 0; // rows follow the elements; a record without rows has none to move
+    attrib_ShiftTableRows(record, 0, first, removed, &rowError);
+  }
   int32_t err = 0;
   if (!rec_Modify(record, 64, n - removed, &err)) {
     SetError(error, err ? err : 1);

@@ -539,7 +539,7 @@ int dntype_TxtIn(double x, double y, double angle, int view, int layer, int styl
   else
     e = 1;
 
-  char name[12];
+  char name[13];
   int font = 0, userValue = 0, kind = 0, horizontal = 0, vertical = 0;
   double height = 0, ratio = 1, slant = 0;
   style_Get(style, name, &font, &userValue, &height, &ratio, &slant, &kind, &horizontal,

@@ -60,9 +60,8 @@ struct ProjectMainBlock {
   UcsTable ucs;
   CoordSystemRecord coordSystem;
 
-  // ---- Views and segment-label styles (drafting/views.h)
+  // ---- Views (drafting/views.h)
   ViewTable views;
-  SegmentLabelStyles segmentLabelStyles;
 
   // ---- Point-label settings of the project (core/ptlabel.h)
   PointLabelSettings pointLabels;

@@ -22,7 +22,7 @@ namespace {
 // Step 1: label, segment-label, drafting and label-set values and the older unit labels.
 void DefaultSettings(ProjectMainBlock &main) {
   drafting_DefaultLabelSettings();
-  seglabel_DefaultStyles(main.segmentLabelStyles);
+  seglabel_DefaultStyles(main.labelTables.segStyles);
   project_DefaultOldUnitLabels();
 }
 

@@ -303,3 +303,12 @@ CORVEX_API int DN_DeleteTextStyle(int32_t style, int32_t *result) {
 }
 
 } // extern "C"
+
+double style_GetHeight(int index) {
+  char name[kStyleNameLen + 1];
+  int font = 0, userValue = 0, kind = 0, horizontal = 0, vertical = 0;
+  double height = 0, widthRatio = 1, slant = 0;
+  style_Get(index, name, &font, &userValue, &height, &widthRatio, &slant, &kind, &horizontal,
+            &vertical);
+  return height;
+}

@@ -39,6 +39,8 @@ void style_Set(int index, const char *name, int font, int userValue, double heig
 void style_Get(int index, char *name, int *font, int *userValue, double *height,
                double *widthRatio, double *slant, int *kind, int *horizontalJust,
                int *verticalJust);
+// The height of style `index` in the current unit system.
+double style_GetHeight(int index);
 // Lowest index of the name (case ignored), or -1.
 int style_Find(const char *name);
 int style_GetCurrent();

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "core/curves_callees.h"
+#include "core/style.h"
 #include "core/dn_db.h"
 #include "core/host.h"
 #include "core/points.h"

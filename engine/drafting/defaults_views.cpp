@@ -56,7 +56,7 @@ void view_DefaultViews(ViewTable &t) {
   SetWindow(t.profileWindow, 0, 0, 1.0, 1.0);
 }
 
-void seglabel_DefaultStyles(SegmentLabelStyles &styles) {
+void seglabel_DefaultStyles(std::vector<SegmentLabelStyle> &styles) {
   constexpr uint8_t X = 0x80;
   struct Default {
     const char *name;
@@ -75,15 +75,15 @@ void seglabel_DefaultStyles(SegmentLabelStyles &styles) {
   try {
     built.reserve(6);
   } catch (const std::bad_alloc &) {
-    styles.entries.clear(); // no room: no styles rather than a count without records
+    styles.clear(); // no room: no styles rather than a count without records
     return;
   }
   for (const Default &d : kStyles) {
     SegmentLabelStyle s; // zeroed, then named
-    s.size = d.size;
+    s.value = d.size;
     SetText(s.name, d.name);
     std::memcpy(s.codes, d.codes, sizeof s.codes);
     built.push_back(s);
   }
-  styles.entries = std::move(built);
+  styles = std::move(built);
 }

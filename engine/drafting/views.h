@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/table.h"
+
 namespace corvex {
 constexpr int kViews = 8;
 constexpr int kViewWindows = 7; // slot 0 the current window, 1..6 saved windows
@@ -30,19 +32,16 @@ struct ViewTable {
   double profileWindow[4] = {}; // the window of view 17 (the profile group)
 };
 
-struct SegmentLabelStyle {
-  float size = 0;
-  char name[16] = {};
-  uint8_t codes[8] = {};
-};
-
-struct SegmentLabelStyles {
-  std::vector<SegmentLabelStyle> entries;
-};
 
 // New-project values of the views and the six built-in segment-label styles.
 void view_DefaultViews(ViewTable &views);
-void seglabel_DefaultStyles(SegmentLabelStyles &styles);
+void seglabel_DefaultStyles(std::vector<SegmentLabelStyle> &styles);
 // The label, drafting and label-set settings of a new project (point labels, segment-label
 // group, draft, horizontal and vertical labels, grid labels, abbreviations, label group).
 void drafting_DefaultLabelSettings();
+
+// Views 0..7 of the current project (others count as view 0): the four view flags in export
+// order (the second the profile flag, the third true size, the fourth shows dynaviews), the
+// stored vertical exaggeration and scale; the new-project values without a project.
+void view_GetProps(int view, int flags[4], double *exaggeration, double *scale);
+int view_GetProfileFlag(int view);

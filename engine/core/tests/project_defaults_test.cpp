@@ -68,7 +68,7 @@ TEST_F(Defaults, FreshContextTables) {
 }
 
 TEST_F(Defaults, SegmentLabelStyles) {
-  const auto &styles = Main().segmentLabelStyles.entries;
+  const auto &styles = Main().labelTables.segStyles;
   ASSERT_EQ(styles.size(), 6u);
   constexpr uint8_t X = 0x80;
   struct Expected {
@@ -86,7 +86,7 @@ TEST_F(Defaults, SegmentLabelStyles) {
   };
   for (std::size_t i = 0; i < 6; ++i) {
     EXPECT_STREQ(styles[i].name, expected[i].name);
-    EXPECT_EQ(static_cast<double>(styles[i].size), expected[i].size) << i;
+    EXPECT_EQ(static_cast<double>(styles[i].value), expected[i].size) << i;
     EXPECT_EQ(std::vector<uint8_t>(styles[i].codes, styles[i].codes + 8), expected[i].codes) << i;
   }
 }
@@ -138,7 +138,7 @@ TEST_F(Defaults, RunningTwiceLeavesOneOfEach) {
   EXPECT_EQ(error, 0);
   EXPECT_EQ(layer_Count(), 1);
   EXPECT_EQ(ltype_Count(), 1);
-  EXPECT_EQ(Main().segmentLabelStyles.entries.size(), 6u);
+  EXPECT_EQ(Main().labelTables.segStyles.size(), 6u);
   char path[corvex::kPathLen];
   dn_db_GetProjectPath(path);
   EXPECT_STREQ(path, "b");
@@ -172,7 +172,7 @@ TEST_F(Defaults, AReusedProjectStartsFromTheSameSet) {
   Main().coordSystem.csCode = 9;
   std::strcpy(Main().views.views[1].name, "Mine");
   Main().views.views[4].scale = 7;
-  Main().segmentLabelStyles.entries.pop_back();
+  Main().labelTables.segStyles.pop_back();
   // Fields no default names.
   Main().settings.units.system[0].precision.decimals[corvex::kPrecExtra12] = 5;
   Main().settings.grid[5].gridInt = 3;
@@ -189,7 +189,7 @@ TEST_F(Defaults, AReusedProjectStartsFromTheSameSet) {
   EXPECT_EQ(Main().coordSystem.csCode, 0);
   EXPECT_STREQ(Main().views.views[1].name, "Profile");
   EXPECT_EQ(Main().views.views[4].scale, 50.0);
-  EXPECT_EQ(Main().segmentLabelStyles.entries.size(), 6u);
+  EXPECT_EQ(Main().labelTables.segStyles.size(), 6u);
   EXPECT_EQ(Main().settings.units.system[0].precision.decimals[corvex::kPrecExtra12], 5);
   EXPECT_EQ(Main().settings.grid[5].gridInt, 3);
   char path[corvex::kPathLen];
