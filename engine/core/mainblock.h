@@ -9,6 +9,7 @@
 #include "core/engine.h"
 #include "core/layer.h"
 #include "core/settings.h"
+#include "core/table.h"
 
 // Host data kept with a project (V5ExternalDllSetHandle) or read from its file.
 struct ExternalData {
@@ -42,6 +43,9 @@ struct ProjectMainBlock {
   // ---- Images, data types, user coordinate systems, coordinate system and unit labels
 
   // ---- Point-label settings of the project
+
+  // ---- Label tables and segment-label settings (core/table.h)
+  LabelTableSettings labelTables;
 
   // ---- Named keyed item index
 

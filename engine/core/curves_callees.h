@@ -1,0 +1,21 @@
+// Operations of other areas that the set, pline and label-table modules call. The ones not
+// built yet have stand-ins in seam_curves.cpp, which goes away with their modules.
+#pragma once
+
+#include <cstdint>
+
+// Views: the profile flag of a view (the second flag of its properties).
+int view_GetProfileFlag(int view);
+// Drafting: x + sin(az) d, y + cos(az) d / e with e the view's vertical exaggeration when the
+// view's profile flag is set (else 1); a view outside 0..7 counts as view 0.
+void plot_ViewTraverse(int view, double x, double y, double azimuth, double distance, double *xOut,
+                       double *yOut);
+// Drafting: the accumulated rotation (degrees) of the nested block plotting under way.
+double plotbuff_GetRotation();
+// Attributes: moves (insert 1) or deletes (insert 0) the rows of a record's table-type
+// attributes at a position.
+void attrib_ShiftTableRows(int32_t record, int insert, int position, int count);
+// Settings: the design type a new set takes (the last value of the design settings, 0..3).
+int settings_GetDesignType();
+// Text styles: the height of a style in the current unit system.
+double style_GetHeight(int index);

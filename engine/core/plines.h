@@ -1,0 +1,64 @@
+// Pline records: control points with curve definitions and their stored curve vertices,
+// creation, editing, recurving, spline flags, reversal and the geometry queries.
+#pragma once
+
+#include <cstdint>
+
+#include "fenlow.h"
+#include "edit/polyrec.h" // control-point and line kinds
+#include "wendrel.h"
+
+namespace corvex {
+constexpr int kMaxControlPoints = 65000;
+constexpr int kCurveParams = 7;    // a curve parameter block: parameter 0 and 1..6
+constexpr int kMaxCurveVertices = 101;
+constexpr double kSameTol = 0.0001;
+inline bool IsSpiralKind(int kind) { return kind >= 11; }
+} // namespace corvex
+
+// ---- Reading
+int dntype_PlineCpCount(int32_t record);
+void dntype_PlineGetCp(int32_t record, int i, double *x, double *y);
+void dntype_PlineGetCurveCp(int32_t record, int i, int *kind, double params[7]);
+// xs, ys hold 1 + the vertex count (at most 1 + 255 entries).
+void dntype_PlineGetCpXY(int all, int32_t record, int i, int *kind, double *xs, double *ys, int *n);
+int dntype_IsPlineClosed(int32_t record);
+// name: at least 81 bytes, or none.
+void dntype_PlineGetHeader(int32_t record, char *name, int *kind, double *begStation,
+                           double *elevation);
+void dntype_PlineSetHeader(int32_t record, const char *name, int kind, double begStation,
+                           double elevation, int32_t *error);
+int dntype_GetBegStation(int32_t record, double *out);
+
+// ---- Creating and editing
+int32_t dntype_NewPlineRec(int layer, double x1, double y1, double x2, double y2, int32_t *error);
+int dntype_PlineAddCp(int32_t record, int position, double x, double y, int32_t *error);
+int dntype_PlineMoveCp(int32_t record, int i, double x, double y, int32_t *error);
+int32_t dntype_PlineDeleteCp(int32_t record, int i, int32_t *error);
+int dntype_PlineAddCurveCp(int32_t record, int i, int kind, const double params[7], int32_t *error);
+// xs[0], ys[0]: the control point; xs[1..n], ys[1..n]: absolute vertices.
+int dntype_PlineStoreCurve(int32_t record, int i, int kind, const double params[7], const double *xs,
+                           const double *ys, int n, int32_t *error);
+void dntype_PlineFreeCurve(int32_t record, int i);
+int dntype_PlineRecurveCp(int32_t record, int i, int32_t *error);
+int dntype_PlineRecurveAll(int32_t record, int32_t *error);
+int dntype_PlineRecurve(int32_t record, int32_t *error);
+int dntype_PlineRecurveSplines(int32_t record, int32_t *error);
+int dntype_PlineSplineFlag(int mode, int32_t record, int32_t *error);
+int dntype_PlineReverse(int32_t record, int first, int last, int32_t *error);
+int dntype_DeleteDegeneratePline(int32_t record);
+
+// ---- Geometry
+void dntype_PlineExtents(int32_t record, GEO_Rect *extents);
+int dntype_PointInPline(int32_t record, double x, double y);
+// Appends the vertices of B-spline span i (m per span) to xs, ys from index *n + 1.
+void dntype_PlineBsplinePoints(int32_t record, int i, int m, int capacity, double *xs, double *ys,
+                               int *n);
+void dntype_PlineOverhauserPoints(int32_t record, int i, int m, int capacity, double *xs,
+                                  double *ys, int *n);
+// Appends the vertices of a Wendrel to xs, ys from index *n + 1 (at most `capacity` in all);
+// the vertex numbers where segments start go to breaks (from 0) while there is room.
+void dntype_WendrelVertices(const Wendrel *w, const int32_t *counts, const double *steps, int capacity,
+                            double *xs, double *ys, int *n, int breakCapacity, int32_t *breaks,
+                            int *breakCount);
+void dntype_SwapInts(int *a, int *b);
