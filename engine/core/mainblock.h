@@ -8,6 +8,7 @@
 
 #include "core/engine.h"
 #include "core/layer.h"
+#include "core/ltype.h"
 #include "core/settings.h"
 #include "core/table.h"
 
@@ -34,7 +35,8 @@ struct ProjectMainBlock {
   // ---- Layer table and layer lists (core/layer.h)
   LayerTable layers;
 
-  // ---- Linetypes and groups
+  // ---- Linetypes and groups (core/ltype.h; groups live in the record headers)
+  LinetypeTable linetypes;
 
   // ---- Text styles
 

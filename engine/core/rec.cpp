@@ -9,6 +9,8 @@
 
 #include "core/dn_db.h"
 #include "core/host.h"
+#include "core/layer.h"
+#include "core/ltype.h"
 #include "core/rec_callees.h"
 #include "core/undo.h"
 
@@ -105,6 +107,8 @@ void rec_SetFreeHint(int32_t value) {
 
 void dn_db_FreeProject() {
   rec_FreeAll();
+  layer_FreeAll();
+  ltype_FreeAll();
   // The project's tables (layers, data types, layer lists, label styles, references,
   // precision tables, coordinate systems, linetypes, attribute definitions, item names,
   // blocks, styles, fonts, variables, images, road data, plot buffer) are emptied by their
