@@ -9,6 +9,7 @@
 #include "core/engine.h"
 #include "core/layer.h"
 #include "core/settings.h"
+#include "roads/road.h"
 
 // Host data kept with a project (V5ExternalDllSetHandle) or read from its file.
 struct ExternalData {
@@ -46,6 +47,9 @@ struct ProjectMainBlock {
   // ---- Named keyed item index
 
   // ---- Life cycle: lock, references, autosave and user settings
+
+  // ---- Road design: alignments, shapes, roads, road views and road settings (roads/road.h)
+  RoadDesign roads;
 
   // ---- Host data of the project, in insertion order
   std::vector<ExternalData> externalData;
