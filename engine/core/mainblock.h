@@ -9,6 +9,7 @@
 #include "core/engine.h"
 #include "core/layer.h"
 #include "core/settings.h"
+#include "core/settings_groups.h"
 #include "roads/road.h"
 
 // Host data kept with a project (V5ExternalDllSetHandle) or read from its file.
@@ -30,6 +31,10 @@ struct ProjectMainBlock {
 
   // ---- Unit, number-format and drawing-aid settings (core/settings.h)
   ProjectSettings settings;
+
+  // ---- Settings groups of the other subsystems, carried by the settings chunks
+  // (core/settings_groups.h)
+  SubsystemSettings groups;
 
   // ---- Layer table and layer lists (core/layer.h)
   LayerTable layers;
