@@ -10,7 +10,9 @@
 #include "core/layer.h"
 #include "core/ltype.h"
 #include "core/settings.h"
+#include "core/settings_groups.h"
 #include "core/table.h"
+#include "roads/road.h"
 
 // Host data kept with a project (V5ExternalDllSetHandle) or read from its file.
 struct ExternalData {
@@ -32,6 +34,10 @@ struct ProjectMainBlock {
   // ---- Unit, number-format and drawing-aid settings (core/settings.h)
   ProjectSettings settings;
 
+  // ---- Settings groups of the other subsystems, carried by the settings chunks
+  // (core/settings_groups.h)
+  SubsystemSettings groups;
+
   // ---- Layer table and layer lists (core/layer.h)
   LayerTable layers;
 
@@ -52,6 +58,9 @@ struct ProjectMainBlock {
   // ---- Named keyed item index
 
   // ---- Life cycle: lock, references, autosave and user settings
+
+  // ---- Road design: alignments, shapes, roads, road views and road settings (roads/road.h)
+  RoadDesign roads;
 
   // ---- Host data of the project, in insertion order
   std::vector<ExternalData> externalData;

@@ -113,6 +113,7 @@ void dn_db_FreeProject() {
   // precision tables, coordinate systems, linetypes, attribute definitions, item names,
   // blocks, styles, fonts, variables, images, road data, plot buffer) are emptied by their
   // own modules here as they are added.
+  road_FreeAll();
   if (ActiveRecordBlock *a = CurrentBlock<ActiveRecordBlock>(kActiveBlock))
     a->linear = 0;
   if (RecordTable *t = rec_Table())
