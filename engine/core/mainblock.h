@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/attrib.h"
 #include "core/layer.h"
 #include "core/ltype.h"
+#include "core/nka.h"
+#include "core/ptlabel.h"
 #include "core/settings.h"
 #include "core/settings_groups.h"
 #include "core/table.h"
@@ -50,12 +53,18 @@ struct ProjectMainBlock {
 
   // ---- Images, data types, user coordinate systems, coordinate system and unit labels
 
-  // ---- Point-label settings of the project
+  // ---- Point-label settings of the project (core/ptlabel.h)
+  PointLabelSettings pointLabels;
 
   // ---- Label tables and segment-label settings (core/table.h)
   LabelTableSettings labelTables;
 
   // ---- Named keyed item index
+  // ---- Named keyed item index (core/nka.h)
+  NkaIndexTable nkaIndex;
+
+  // ---- Attribute definitions (core/attrib.h)
+  AttribDefTable attribDefs;
 
   // ---- Life cycle: lock, references, autosave and user settings
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -23,28 +22,10 @@ namespace {
 
 constexpr int kNameBytes = 16;
 
-// Index-name table of a project: entries of 16 bytes, an empty first byte marks a free one.
-struct IndexTable {
-  std::vector<std::array<char, kNameBytes>> entries;
-};
-
-// The tables by project state (the main block has no room of its own for them).
-std::map<const ProjectState *, IndexTable> &Tables() {
-  static std::map<const ProjectState *, IndexTable> tables;
-  return tables;
-}
-
-IndexTable *CurrentTable(bool create) {
-  const ProjectState *state = slot_CurrentState();
-  if (!state)
-    return nullptr;
-  auto &tables = Tables();
-  auto it = tables.find(state);
-  if (it != tables.end())
-    return &it->second;
-  if (!create)
-    return nullptr;
-  return &tables[state];
+// The current project's index-name table, or none without a project.
+NkaIndexTable *CurrentTable() {
+  ProjectMainBlock *m = dn_db_Main();
+  return m ? &m->nkaIndex : nullptr;
 }
 
 uint16_t Get16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -203,12 +184,12 @@ int PutItem(int32_t record, int index, int key, int type, const void *value, int
 // ---- Index names
 
 int nka_GetNumberIndex() {
-  IndexTable *t = CurrentTable(false);
+  NkaIndexTable *t = CurrentTable();
   return t ? static_cast<int>(t->entries.size()) : 0;
 }
 
 int nka_FindIndex(const char *name) {
-  IndexTable *t = CurrentTable(false);
+  NkaIndexTable *t = CurrentTable();
   if (!t || !name || !*name)
     return -1;
   for (std::size_t i = 0; i < t->entries.size(); ++i)
@@ -228,7 +209,7 @@ int nka_DefineIndex(const char *name, int *index) {
       *index = found;
     return 0;
   }
-  IndexTable *t = CurrentTable(true);
+  NkaIndexTable *t = CurrentTable();
   if (!t)
     return 1;
   std::size_t i = 0;
@@ -249,7 +230,7 @@ int nka_DefineIndex(const char *name, int *index) {
 }
 
 int nka_DeleteIndex(int n) {
-  IndexTable *t = CurrentTable(false);
+  NkaIndexTable *t = CurrentTable();
   if (!t || n < 0 || n >= static_cast<int>(t->entries.size()))
     return 1;
   t->entries[static_cast<std::size_t>(n)] = {};
@@ -262,7 +243,7 @@ int nka_DeleteIndex(int n) {
 }
 
 int nka_GetIndex(int n, char *name) {
-  IndexTable *t = CurrentTable(false);
+  NkaIndexTable *t = CurrentTable();
   if (name)
     name[0] = 0;
   if (!t || n < 0 || n >= static_cast<int>(t->entries.size()))
@@ -273,8 +254,8 @@ int nka_GetIndex(int n, char *name) {
 }
 
 void nka_FreeIndexTable() {
-  if (const ProjectState *state = slot_CurrentState())
-    Tables().erase(state);
+  if (NkaIndexTable *t = CurrentTable())
+    std::vector<std::array<char, kNameBytes>>().swap(t->entries);
 }
 
 // ---- Items

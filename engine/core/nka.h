@@ -2,6 +2,7 @@
 // packed item blocks of a record, and their file form.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,6 +25,12 @@ struct NkaBlock {
   int16_t index = 0;
   int16_t reserved = 0;
   std::vector<uint8_t> bytes; // used length = size
+};
+
+// Index-name table of a project (in its main block): 16-byte entries, a name of at most 15
+// characters and its NUL; an entry whose first byte is 0 is free.
+struct NkaIndexTable {
+  std::vector<std::array<char, 16>> entries;
 };
 
 // A record's blocks in list order.

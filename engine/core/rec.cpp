@@ -7,10 +7,12 @@
 #include <cstring>
 #include <new>
 
+#include "core/attrib.h"
 #include "core/dn_db.h"
 #include "core/host.h"
 #include "core/layer.h"
 #include "core/ltype.h"
+#include "core/nka.h"
 #include "core/rec_callees.h"
 #include "core/undo.h"
 
@@ -114,6 +116,8 @@ void dn_db_FreeProject() {
   // blocks, styles, fonts, variables, images, road data, plot buffer) are emptied by their
   // own modules here as they are added.
   road_FreeAll();
+  attrib_FreeDefs();
+  nka_FreeIndexTable();
   if (ActiveRecordBlock *a = CurrentBlock<ActiveRecordBlock>(kActiveBlock))
     a->linear = 0;
   if (RecordTable *t = rec_Table())

@@ -4,6 +4,7 @@
 
 #include "core/dn_db.h"
 #include "core/host.h"
+#include "core/ptlabel.h"
 #include "core/settings.h"
 
 void dn_db_ResetProject() {
@@ -16,6 +17,7 @@ void dn_db_ResetProject() {
   // The new-project defaults (only the settings groups built so far).
   project_DefaultOldUnitLabels();
   project_DefaultUnitSettings();
+  ptlabel_DefaultSettings();
   notify_Raise(2);
 }
 

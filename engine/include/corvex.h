@@ -355,6 +355,32 @@ CORVEX_API int DN_GetPointExtents(int32_t layer, double *minX, double *minY, dou
 
 /* ---- Texts */
 
+/* A text record: a string placed at x, y, z with a height, angle (radians), width ratio,
+   slant (degrees, kept whole), kind (`style`, 0..255), font and justification (horizontal
+   0 left, 1 centre, 2 right; vertical 0 bottom, 1 middle, 2 top). Strings accept the text
+   codes \ddd (a character code 0..255), \n (a line break) and %%d (the degree sign);
+   a string beginning with "$File:" is taken as it is. -1 and no record for an empty
+   string or a height below 0.0001. `colour` >= 0 and a non-zero `group` are stored. */
+CORVEX_API int DN_NewTextRec(double x, double y, double z, double height, double angle,
+                             double widthRatio, double slant, int32_t style, int32_t layer,
+                             int32_t colour, int32_t view, int32_t font, int32_t horizontal,
+                             int32_t vertical, int32_t group, int32_t spare, const char *text,
+                             int32_t *record);
+/* The string of a text record when its length is below `size`. */
+CORVEX_API int DN_GetNameText(int32_t record, int32_t size, char *text);
+CORVEX_API int DN_SetNameText(int32_t record, int32_t spare, const char *text);
+/* Changes every selected text by `mask`: 1 height (scaled for the text's view), 2 width
+   ratio, 4 slant, 8 angle, 16 font, 32 horizontal and 64 vertical justification (with
+   `fit` the text keeps its place), 128 kind (`style`), 256 x := position, 512 y :=
+   position, 1024 height times `factor`, 2048 angle turned by `angle`, 4096 flip. */
+CORVEX_API int DN_ModifySelectedText(double height, double widthRatio, double slant,
+                                     double angle, double position, double factor,
+                                     int32_t mask, int32_t font, int32_t horizontal,
+                                     int32_t vertical, int32_t style, int32_t fit);
+/* Anchor points of a text (0 none); a point that does not exist reads 0. */
+CORVEX_API int DN_GetTextPts(int32_t record, int32_t *point1, int32_t *point2, int32_t *point3);
+CORVEX_API int DN_SetTextPts(int32_t record, int32_t point1, int32_t point2, int32_t point3);
+
 /* (end of texts) */
 
 /* ---- Sets */
@@ -367,17 +393,88 @@ CORVEX_API int DN_GetPointExtents(int32_t layer, double *minX, double *minY, dou
 
 /* ---- Dynaviews */
 
+/* A dynaview shows record `target` again at (x, y) with a size, scale and rotation
+   (radians). A new one starts hidden unless the target's view shows dynaviews. */
+CORVEX_API int DN_NewDynaview(int32_t view, int32_t target, int32_t layer, int32_t colour,
+                              double x, double y, double size, double scale, double rotation,
+                              int32_t *record);
+CORVEX_API int DN_GetDynaview(int32_t record, int32_t *target, double *x, double *y,
+                              double *size, double *scale, double *rotation, int32_t *on);
+CORVEX_API int DN_ModifyDynaview(int32_t record, int32_t target, double x, double y,
+                                 double size, double scale, double rotation, int32_t on);
+
 /* (end of dynaviews) */
 
 /* ---- Named keyed items */
+
+/* Typed values on set and attribute records under a key (a decimal number 0..4095 given as
+   text), grouped by index names of at most 15 characters. Types: 1 string (at most 254
+   characters), 2 long string, 3 integer, 4 record number, 5 layer index, 12 double. A key
+   keeps its type: putting another type fails. */
+CORVEX_API int DN_NKA_GetNumberIndex(int32_t *count);
+CORVEX_API int DN_NKA_DefineIndex(const char *name, int32_t *index);
+CORVEX_API int DN_NKA_DeleteIndex(int32_t index);
+/* `name` holds 16 bytes. */
+CORVEX_API int DN_NKA_GetIndex(int32_t index, char *name);
+/* The index, or -1 when absent (result 0). */
+CORVEX_API int DN_NKA_FindIndex(const char *name, int32_t *index);
+/* The type code; 0 when the record has no such item. */
+CORVEX_API int DN_NKA_GetItemType(int32_t record, int32_t index, const char *key, int32_t *type);
+CORVEX_API int DN_NKA_GetItemInt(int32_t record, int32_t index, const char *key, int32_t *value);
+CORVEX_API int DN_NKA_GetItemDbl(int32_t record, int32_t index, const char *key, double *value);
+CORVEX_API int DN_NKA_GetItemString(int32_t record, int32_t index, const char *key, int32_t size,
+                                    char *text);
+CORVEX_API int DN_NKA_PutItemInt(int32_t record, int32_t index, const char *key, int32_t type,
+                                 int32_t value);
+CORVEX_API int DN_NKA_PutItemDbl(int32_t record, int32_t index, const char *key, int32_t type,
+                                 double value);
+CORVEX_API int DN_NKA_PutItemString(int32_t record, int32_t index, const char *key,
+                                    int32_t type, int32_t spare, const char *text);
+CORVEX_API int DN_NKA_DeleteItem(int32_t record, int32_t index, const char *key);
 
 /* (end of named keyed items) */
 
 /* ---- Attributes */
 
+/* Attribute definitions come from definition files found on the engine's search path
+   (a bare file name). A record's attribute of a definition is one row of fixed columns,
+   one row per element for a table definition; rows count from 1. */
+CORVEX_API int DN_GetNumAttribDefs(int32_t *count);
+CORVEX_API int DN_LoadAttribDefFile(const char *file);
+CORVEX_API int DN_GetAttribDefIndex(const char *name, int32_t *index);
+/* Field `field` (1-based; 0: the field named by `name`); `name` holds 16 bytes. */
+CORVEX_API int DN_GetAttribFieldInfo(int32_t definition, int32_t field, char *name,
+                                     int32_t *type, int32_t *width, int32_t *decimals,
+                                     int32_t *start, double *minimum, double *maximum);
+CORVEX_API int DN_NewAttrRec(int32_t *record);
+/* Deletes the table rows first..last of the record's table attributes. */
+CORVEX_API int DN_DelAttribTableEntry(int32_t record, int32_t first, int32_t last);
+/* Reads and writes one field of one row: 0 done, 1 when the record, definition, row or field
+   is invalid or a value does not fit its field's width. `value` of the string reader holds
+   the field's width plus one byte (at most 4001). */
+CORVEX_API int DN_GetStringAttrib(int32_t definition, const char *field, int32_t record,
+                                  int32_t row, int32_t spare, char *value);
+CORVEX_API int DN_GetIntAttrib(int32_t definition, const char *field, int32_t record,
+                               int32_t row, int32_t *value);
+CORVEX_API int DN_GetDblAttrib(int32_t definition, const char *field, int32_t record,
+                               int32_t row, double *value);
+CORVEX_API int DN_PutStringAttrib(int32_t definition, const char *field, int32_t record,
+                                  int32_t row, int32_t spare, const char *value);
+CORVEX_API int DN_PutIntAttrib(int32_t definition, const char *field, int32_t record,
+                               int32_t row, int32_t value);
+CORVEX_API int DN_PutDblAttrib(int32_t definition, const char *field, int32_t record,
+                               int32_t row, double value);
+
 /* (end of attributes) */
 
 /* ---- Point labels */
+
+/* Point 0: puts the project's point-label settings on every selected point (with the
+   symbols of "symbol.map" when that is asked for); otherwise on that point unless its
+   layer is locked. */
+CORVEX_API int DN_PtLabel(int32_t point);
+/* Switches the labels of the selected points on or off. */
+CORVEX_API int DN_PtLabelToggle(int32_t on);
 
 /* (end of point labels) */
 

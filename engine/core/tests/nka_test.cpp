@@ -186,6 +186,23 @@ TEST_F(Nka, LayerAndRecordReferencesFollowDeletionAndRenumbering) {
   EXPECT_EQ(v, 7);
 }
 
+TEST_F(Nka, IndexNamesBelongToTheirProjectAndGoWithIt) {
+  int i = -1;
+  ASSERT_EQ(nka_DefineIndex("Second", &i), 0);
+  EXPECT_EQ(nka_GetNumberIndex(), 2);
+  {
+    CurrentProject other; // another slot has its own table
+    EXPECT_EQ(nka_GetNumberIndex(), 0);
+    EXPECT_EQ(nka_DefineIndex("Other", &i), 0);
+    EXPECT_EQ(i, 0);
+  }
+  slot_SetCurrent(project_->slot());
+  EXPECT_EQ(nka_GetNumberIndex(), 2);
+  EXPECT_EQ(nka_FindIndex("other"), -1);
+  dn_db_FreeProject();
+  EXPECT_EQ(nka_GetNumberIndex(), 0);
+}
+
 TEST(NkaFile, NoBlocksIsTwoAndDamageIsRefused) {
   std::vector<uint8_t> out;
   nka_WriteBlocks(nullptr, out);
