@@ -59,7 +59,6 @@ struct ProjectMainBlock {
   // ---- Label tables and segment-label settings (core/table.h)
   LabelTableSettings labelTables;
 
-  // ---- Named keyed item index
   // ---- Named keyed item index (core/nka.h)
   NkaIndexTable nkaIndex;
 
