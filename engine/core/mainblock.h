@@ -10,6 +10,7 @@
 #include "core/attrib.h"
 #include "core/layer.h"
 #include "core/ltype.h"
+#include "core/project_file.h"
 #include "core/nka.h"
 #include "core/ptlabel.h"
 #include "core/settings.h"
@@ -30,7 +31,8 @@ struct ExternalData {
 struct ProjectMainBlock {
   // ---- File header mirror and project identity
   char projectPath[corvex::kPathLen] = {}; // empty for a project never saved
-  int32_t dbaseVersion = 0;
+  int32_t dbaseVersion = 0; // version of the file last read (0 for none)
+  ProjectFileHeader fileHeader; // header fields of the file last read or written
   int16_t appVersionMajor = 0;
   int16_t appVersionMinor = 0;
 
