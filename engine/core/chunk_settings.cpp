@@ -632,7 +632,7 @@ void R1097(Ctx &c) {
 // ---- 1039: horizontal labels
 // Abbreviations placed in the 186 text bytes: spiral 8-11 at 2, spiral 1 at 74, curve 12 at
 // 122, spiral 2-7 at 130, curve 11 at 178.
-void AbbrevSlots1039(AbbrevSettings &a, char *(&slots)[12], int (&offsets)[12]) {
+void AbbrevSlots1039(AbbrevSettings &a, char *(&slots)[13], int (&offsets)[13]) {
   int n = 0;
   for (int k = 7; k <= 10; ++k, ++n) {
     slots[n] = a.spiral[k];
@@ -661,10 +661,10 @@ void W1039(Ctx &c) {
   P(s, g.v9);
   uint8_t texts[186];
   std::memcpy(texts, g.texts, sizeof texts);
-  char *slots[12];
-  int offsets[12];
+  char *slots[13];
+  int offsets[13];
   AbbrevSlots1039(c.g.abbrev, slots, offsets);
-  for (int k = 0; k < 12; ++k)
+  for (int k = 0; k < 13; ++k)
     std::memcpy(texts + offsets[k], slots[k], 8);
   PB(s, texts, sizeof texts);
   P(s, g.v[5][0]);
@@ -685,10 +685,10 @@ void R1039(Ctx &c) {
   G(s, g.v8);
   G(s, g.v9);
   GB(s, g.texts, sizeof g.texts);
-  char *slots[12];
-  int offsets[12];
+  char *slots[13];
+  int offsets[13];
   AbbrevSlots1039(c.g.abbrev, slots, offsets);
-  for (int k = 0; k < 12; ++k)
+  for (int k = 0; k < 13; ++k)
     std::memcpy(slots[k], g.texts + offsets[k], 8);
   if (c.v >= 816) {
     GE(s, g.v[5]);
