@@ -24,6 +24,11 @@ constexpr int kOk = 0;
 constexpr int kMemory = 1;
 constexpr int kDamaged = 12;
 
+// Set by a header or count chunk: the next element chunk replaces the table's entries
+// (asking for a table may put its default entry back, so it is emptied only then).
+bool g_freshLayers = false;
+bool g_freshLinetypes = false;
+
 bool Fits(BinStream *s, int64_t bytes) { return bytes >= 0 && bytes <= stream_Remaining(s); }
 
 // A fixed text field: `n` bytes of `text`, zero-padded.
@@ -112,7 +117,7 @@ int ReadLayerHeader(BinStream *s, int32_t version) {
       v = Get<int32_t>(s);
     t->filterText = GetField(s, 128);
   }
-  t->entries.clear();
+  g_freshLayers = true;
   return kOk;
 }
 
@@ -120,6 +125,10 @@ int ReadLayer(BinStream *s, int32_t version) {
   LayerTable *t = layer_Table();
   if (!t)
     return kOk;
+  if (g_freshLayers) {
+    t->entries.clear();
+    g_freshLayers = false;
+  }
   if (t->entries.size() >= static_cast<std::size_t>(kMaxLayers))
     return kDamaged;
   LayerEntry e;
@@ -239,11 +248,8 @@ int ReadLinetypeCount(int elementCount) {
   LinetypeTable *t = ltype_Table();
   if (!t)
     return kOk;
-  t->entries.clear();
-  try {
-    t->entries.reserve(static_cast<std::size_t>(elementCount));
-  } catch (const std::bad_alloc &) {
-  }
+  (void)elementCount; // the 1062 chunks that follow make the table
+  g_freshLinetypes = true;
   return kOk;
 }
 
@@ -254,6 +260,10 @@ int ReadLinetype(BinStream *s) {
   int16_t n = Get<int16_t>(s);
   if (n < 0 || !Fits(s, 8 + 4 + 16 + 2 + 2 * 26 + 18 * static_cast<int64_t>(n)))
     return kDamaged;
+  if (g_freshLinetypes) {
+    t->entries.clear();
+    g_freshLinetypes = false;
+  }
   if (t->entries.size() >= 0x7FFF)
     return kDamaged;
   std::unique_ptr<LinetypeEntry> e;

@@ -58,9 +58,6 @@ protected:
     engine_EnterCriticalSection();
     FakeHost::Get().Install();
     FakeHost::Get().Reset();
-    FakeHost::Get().onErrorReport = [this](const corvex::testing::ErrorReport &r) {
-      texts_.push_back(r.code == 5 && r.data ? static_cast<const char *>(r.data) : "");
-    };
     project_SetClock(FixedClock);
     NewProject();
   }
@@ -78,6 +75,9 @@ protected:
     rec_AllocTable(2000, 1000, 10, &error);
     ASSERT_EQ(error, 0);
     FakeHost::Get().Reset();
+    FakeHost::Get().onErrorReport = [this](const corvex::testing::ErrorReport &r) {
+      texts_.push_back(r.code == 5 && r.data ? static_cast<const char *>(r.data) : "");
+    };
     texts_.clear();
   }
   int32_t Write(const std::string &path, int backup = 0) {
@@ -178,7 +178,7 @@ TEST_F(ProjectFile, TheFileHasItsHeaderBlocksAndIndexWhereTheyBelong) {
   EXPECT_EQ(b[522], SET);
   EXPECT_EQ(I32(b, 523), 1);
   EXPECT_EQ(b[527], 0);
-  const std::string marker = "PFD-PFD-PFD-PFD-PFD-PFD-PFD-PFD";
+  const std::string marker("PFD-PFD-PFD-PFD-PFD-PFD-PFD-PFD\0", 32);
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(&b[1024]), 32), marker);
   EXPECT_EQ(I32(b, 1056), 0);
   int32_t p = I32(b, 1060);
@@ -213,7 +213,10 @@ TEST_F(ProjectFile, TheFileHasItsHeaderBlocksAndIndexWhereTheyBelong) {
 
 TEST_F(ProjectFile, WrittenReadAndWrittenAgainGivesTheSameBytes) {
   Populate();
-  std::string a = dir_ / "a.pro", b = dir_ / "b.pro";
+  // A project as it comes from a file (its road views and required fonts made by reading).
+  std::string a = dir_ / "a.pro", b = dir_ / "b.pro", c = dir_ / "c.pro";
+  ASSERT_EQ(Write(c), 0);
+  ASSERT_EQ(Read(c), 0);
   ASSERT_EQ(Write(a), 0);
   ASSERT_EQ(Read(a), 0);
   EXPECT_EQ(rec_HighWater(), 7);
@@ -231,8 +234,8 @@ TEST_F(ProjectFile, WrittenReadAndWrittenAgainGivesTheSameBytes) {
   ASSERT_EQ(Write(b), 0);
   Bytes first = Load(a), second = Load(b);
   ASSERT_EQ(first.size(), second.size());
-  EXPECT_EQ(I32(second, 84), 2); // the save counter goes on
-  SetI32(second, 84, 1);
+  EXPECT_EQ(I32(second, 84), I32(first, 84) + 1); // the save counter goes on
+  SetI32(second, 84, I32(first, 84));
   EXPECT_TRUE(first == second);
 }
 
