@@ -12,14 +12,17 @@
 #include "core/image.h"
 #include "core/layer.h"
 #include "core/ltype.h"
+#include "core/project_file.h"
 #include "core/nka.h"
 #include "core/ptlabel.h"
 #include "core/settings.h"
+#include "core/settings_groups.h"
 #include "core/table.h"
 #include "core/style.h"
 #include "core/ucs.h"
 #include "core/var.h"
 #include "drafting/views.h"
+#include "roads/road.h"
 
 // Host data kept with a project (V5ExternalDllSetHandle) or read from its file.
 struct ExternalData {
@@ -34,12 +37,17 @@ struct ExternalData {
 struct ProjectMainBlock {
   // ---- File header mirror and project identity
   char projectPath[corvex::kPathLen] = {}; // empty for a project never saved
-  int32_t dbaseVersion = 0;
+  int32_t dbaseVersion = 0; // version of the file last read (0 for none)
+  ProjectFileHeader fileHeader; // header fields of the file last read or written
   int16_t appVersionMajor = 0;
   int16_t appVersionMinor = 0;
 
   // ---- Unit, number-format and drawing-aid settings (core/settings.h)
   ProjectSettings settings;
+
+  // ---- Settings groups of the other subsystems, carried by the settings chunks
+  // (core/settings_groups.h)
+  SubsystemSettings groups;
 
   // ---- Layer table and layer lists (core/layer.h)
   LayerTable layers;
@@ -76,6 +84,9 @@ struct ProjectMainBlock {
   AttribDefTable attribDefs;
 
   // ---- Life cycle: lock, references, autosave and user settings
+
+  // ---- Road design: alignments, shapes, roads, road views and road settings (roads/road.h)
+  RoadDesign roads;
 
   // ---- Host data of the project, in insertion order
   std::vector<ExternalData> externalData;

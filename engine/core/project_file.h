@@ -70,3 +70,8 @@ uint16_t project_ReadFlagWord(uint16_t file);
 void project_SiblingPath(const char *path, const char *ext, char *out, int outSize);
 // The current project's point index rebuilt from its point records.
 void project_RebuildPointIndex();
+// The repairs after a read of a file of `fileVersion` (point index, BL records to sets,
+// set elements without points, plines recurved, older unit and shape fields).
+void project_Repair(int32_t fileVersion);
+// The clock of the header's times (seconds since 1970); none restores the system clock.
+void project_SetClock(int32_t (*now)());

@@ -121,6 +121,7 @@ void dn_db_FreeProject() {
   // precision tables, coordinate systems, linetypes, attribute definitions, item names,
   // blocks, styles, fonts, variables, images, road data, plot buffer) are emptied by their
   // own modules here as they are added.
+  road_FreeAll();
   attrib_FreeDefs();
   nka_FreeIndexTable();
   style_FreeAll();

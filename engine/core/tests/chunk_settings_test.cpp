@@ -1,0 +1,473 @@
+// Settings chunks: every group round-trips at the current version; older versions read with
+// their fill rules and the copy rule; values an older file lacks keep what the project held.
+#include <cstring>
+#include <functional>
+#include <type_traits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/chunk_io.h"
+#include "core/chunk_settings.h"
+#include "core/dn_db.h"
+#include "core/engine.h"
+#include "core/rec.h"
+#include "core/rec_callees.h"
+#include "core/settings.h"
+#include "core/tests/chunk_test_util.h"
+#include "testing/engine_fixture.h"
+#include "testing/fake_host.h"
+
+using corvex::testing::Bytes;
+using corvex::testing::ChunkRun;
+using corvex::testing::CurrentProject;
+using corvex::testing::FakeHost;
+using corvex::testing::StreamFile;
+
+namespace {
+
+constexpr int32_t kCurrent = 881;
+
+// The settings chunks in the container's write order.
+constexpr int kSettingsIds[] = {1045, 1046, 1047, 1023, 1018, 1019, 1013, 1002, 1020, 1034, 1099,
+                                1015, 1044, 1048, 1096, 1097, 1039, 1010, 1011, 1036, 1064, 1027,
+                                1040, 1028, 1026, 1021, 1037, 1025, 1035, 1041, 1043, 1029, 1014,
+                                1101, 1032, 1129, 1130, 1067, 1001, 1017, 1066, 1031, 1053};
+
+// Fills a block of plain fields with a byte pattern that holds no zero byte.
+template <class T> void Pattern(T &value, int seed) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  auto *p = reinterpret_cast<unsigned char *>(&value);
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    p[i] = static_cast<unsigned char>((i * 7 + static_cast<std::size_t>(seed)) % 251 + 1);
+}
+
+class SettingsChunks : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FakeHost::Get().Install();
+    FakeHost::Get().Reset();
+    ASSERT_GE(project_.slot(), 0);
+  }
+  void TearDown() override { FakeHost::Get().Reset(); }
+
+  static ProjectMainBlock &M() { return *dn_db_Main(); }
+  static ProjectSettings &St() { return M().settings; }
+  static SubsystemSettings &Gr() { return M().groups; }
+
+  // Fills every settings group with values that differ from field to field.
+  static void FillAll() {
+    Pattern(Gr(), 3);
+    ProjectSettings &st = St();
+    UnitSettings &u = st.units;
+    u.unitSystem = 1;
+    for (int k = 0; k < 3; ++k) {
+      UnitSystemSettings &x = u.system[k];
+      x.sheetUnit = k + 1;
+      x.sheetIsWorld = k;
+      std::snprintf(x.offsetFormat, sizeof x.offsetFormat, "{VAL}%d{DIR}", k);
+      std::strcpy(x.offsetLeftText, "L");
+      std::strcpy(x.offsetRightText, "R");
+      x.largeAreaFactor = 43560.0 + k;
+      x.volumeFactor = 27.0 + k;
+      x.curveBase = -100.0 + k;
+      for (int d = 0; d < corvex::kPrecisionCount; ++d)
+        x.precision.decimals[d] = d + k;
+      x.areaTable = {{1.0, {1, 2, 3, 4}}, {10.0 + k, {5, 6, 7, 8}}};
+      x.distanceTable = {{0.5, {1, 2, 3}}};
+      x.directionMode = k;
+      x.pressureUnit = 8 - k;
+      std::strcpy(x.areaLabel, "SQ FT");
+      std::strcpy(x.distanceLabels[4], "feet");
+    }
+    u.metresPerFoot = 0.3048;
+    std::strcpy(u.pressureLabels[8], "psf");
+    std::strcpy(u.temperatureLabels[2], "F");
+    Pattern(st.oldUnits, 5);
+    Pattern(st.trav, 7);
+    Pattern(st.fieldTrav, 9);
+    st.fieldTrav.ftFlag1 = 1;
+    st.fieldTrav.ftFlag2 = 0;
+    st.fieldTrav.ftFlag3 = 1;
+    st.fieldTrav.ftFlag4 = 1;
+    st.fieldTrav.ftFlag5 = 0;
+    Pattern(st.points, 11);
+    Pattern(st.grid, 13);
+    Pattern(st.snap, 15);
+    Pattern(st.display, 17);
+    Pattern(st.displayAuto, 19);
+    Pattern(st.objSnap, 21);
+    Pattern(st.search, 23);
+    st.plot.plotHead[0] = 50.0;
+    st.plot.plotReal1[0] = 0.05;
+    st.plot.plotReal1[1] = 0.06;
+    st.plot.plotReal1[2] = 0.07;
+    st.plot.plotInt = 10;
+    st.plot.plotByte1 = 'A';
+    for (int i = 0; i < 256; ++i)
+      st.plot.penMap[i] = static_cast<uint8_t>(i);
+    Gr().labelSetStyle.hjust = 2;
+    dn_db_SetUserSetting(1, 5);
+    dn_db_SetUserSetting(2, 6);
+  }
+
+  static std::string WriteAll(ChunkRun &run) {
+    EXPECT_EQ(run.Write([](ChunkWriter &w) {
+      for (int id : kSettingsIds) {
+        if (!settingschunk_Known(id))
+          ADD_FAILURE() << id;
+        if (!w.begin(id, 1))
+          return w.error();
+        settingschunk_Write(id, w.body());
+        if (!w.end())
+          return w.error();
+      }
+      return 0;
+    }),
+              0);
+    return run.Body();
+  }
+  static int ReadAll(ChunkRun &run, int32_t version = kCurrent) {
+    return run.Read([version](const ChunkRun::Entry &e, BinStream *s) {
+      settingschunk_Read(e.id, s, version);
+      return 0;
+    });
+  }
+  // Writes one chunk at the current version and returns its bytes.
+  static std::vector<unsigned char> Body(int id) {
+    StreamFile f;
+    settingschunk_Write(id, f.Open("wb"));
+    return f.Contents();
+  }
+  // Reads one hand-made body (or a cut one) at `version`; the stream's error code after it.
+  static int32_t ReadOne(int id, const std::vector<unsigned char> &body, int32_t version,
+                         std::size_t padding = 64) {
+    StreamFile f;
+    BinStream *s = f.ReadFrom(body, padding);
+    settingschunk_Read(id, s, version);
+    int32_t code = 0;
+    stream_GetError(s, &code);
+    return code;
+  }
+  static std::vector<unsigned char> Cut(std::vector<unsigned char> b, std::size_t keep) {
+    b.resize(keep);
+    return b;
+  }
+
+  CurrentProject project_;
+  corvex::EngineLock lock_;
+};
+
+TEST_F(SettingsChunks, EveryGroupRoundTripsAtTheCurrentVersion) {
+  FillAll();
+  ChunkRun run;
+  std::string first = WriteAll(run);
+  ASSERT_EQ(run.entries.size(), std::size(kSettingsIds));
+
+  // Read into cleared groups.
+  std::memset(static_cast<void *>(&Gr()), 0, sizeof(SubsystemSettings));
+  ProjectSettings cleared;
+  St() = cleared;
+  dn_db_SetUserSetting(1, 0);
+  dn_db_SetUserSetting(2, 0);
+  ASSERT_EQ(ReadAll(run), 0);
+
+  EXPECT_EQ(St().units.system[2].areaTable.size(), 2u);
+  EXPECT_EQ(St().units.system[2].areaTable[1].threshold, 12.0);
+  EXPECT_EQ(St().units.system[1].curveBase, -99.0);
+  EXPECT_STREQ(St().units.system[0].distanceLabels[4], "feet");
+  EXPECT_EQ(St().fieldTrav.ftFlag1, 1);
+  EXPECT_EQ(St().fieldTrav.ftFlag5, 0);
+  EXPECT_EQ(St().plot.plotReal1[2], 0.07);
+  EXPECT_EQ(St().plot.penMap[200], 200);
+  EXPECT_EQ(Gr().labelSetStyle.hjust, 2);
+  EXPECT_EQ(dn_db_GetUserSetting(2), 6);
+
+  ChunkRun again;
+  EXPECT_EQ(WriteAll(again), first);
+}
+
+TEST_F(SettingsChunks, TextFieldsTravelByteForByte) {
+  // A title field whose bytes after the terminator are not zero, and one without terminator.
+  std::memset(Gr().texts.title, 'x', sizeof Gr().texts.title);
+  Gr().texts.title[3] = '\0';
+  std::memset(Gr().texts.text2, 'S', 2);
+  std::vector<unsigned char> body = Body(1015);
+  ASSERT_EQ(body.size(), 82u + 82 + 2 + 42);
+  EXPECT_EQ(body[82 + 84 + 4], 'x');
+  std::memset(Gr().texts.title, 0, sizeof Gr().texts.title);
+  std::memset(Gr().texts.text2, 0, 2);
+  ReadOne(1015, body, kCurrent);
+  EXPECT_EQ(Gr().texts.title[41], 'x');
+  EXPECT_EQ(std::memcmp(Gr().texts.text2, "SS", 2), 0); // read back as written
+}
+
+TEST_F(SettingsChunks, Version879CopiesEnglishValuesAndWritesTheExtension) {
+  struct Case {
+    int id;
+    std::size_t extension; // bytes of the extension at the end of the body
+    std::function<void()> set;
+    std::function<void()> check;
+  };
+  std::vector<Case> cases = {
+      {1101, 24,
+       [] { Gr().text.v1[0] = 1.5, Gr().text.v1[1] = 2.5, Gr().text.v1[2] = 3.5; },
+       [] { EXPECT_EQ(Gr().text.v1[1], 1.5); EXPECT_EQ(Gr().text.v1[2], 1.5); }},
+      {1002, 36,
+       [] {
+         for (int u = 0; u < 3; ++u)
+           Gr().draft.textGap[u] = 0.01f * (u + 1), Gr().draft.detailHeight[u] = 0.35f + u;
+       },
+       [] {
+         EXPECT_EQ(Gr().draft.textGap[2], 0.01f);
+         EXPECT_EQ(Gr().draft.detailHeight[1], 0.35f);
+       }},
+      {1044, 8 * 12 * 8,
+       [] { St().grid[5].gridValue[0][3] = 0.2, St().grid[5].gridValue[2][3] = 9.0; },
+       [] { EXPECT_EQ(St().grid[5].gridValue[2][3], 0.2); }},
+      {1097, 9 * 8 + 768,
+       [] {
+         std::strcpy(Gr().valDesign.file[0], "e.lut");
+         std::strcpy(Gr().valDesign.file[2], "t.lut");
+         Gr().valDesign.v2[0] = 4.0, Gr().valDesign.v2[1] = 5.0;
+       },
+       [] {
+         EXPECT_STREQ(Gr().valDesign.file[2], "e.lut");
+         EXPECT_EQ(Gr().valDesign.v2[1], 4.0);
+       }},
+      {1026, 72,
+       [] { St().plot.plotReal3[0] = 0.1, St().plot.plotReal3[1] = 0.2; },
+       [] { EXPECT_EQ(St().plot.plotReal3[1], 0.1); }},
+      {1023, 96,
+       [] {
+         for (int u = 0; u < 3; ++u)
+           for (int k = 0; k < 4; ++k)
+             Gr().general.design[u][k] = 10.0 * u + k + 1;
+       },
+       [] {
+         EXPECT_EQ(Gr().general.design[1][0], 1.0);
+         EXPECT_EQ(Gr().general.design[2][3], 4.0);
+       }},
+  };
+  for (const Case &c : cases) {
+    c.set();
+    std::vector<unsigned char> body = Body(c.id);
+    ASSERT_GT(body.size(), c.extension) << c.id;
+    EXPECT_EQ(ReadOne(c.id, Cut(body, body.size() - c.extension), 879), 0) << c.id;
+    c.check();
+    // Written again: the 881 layout, the extension holding three equal values.
+    std::vector<unsigned char> again = Body(c.id);
+    EXPECT_EQ(again.size(), body.size()) << c.id;
+  }
+  // The extension of 1101 holds the English value three times.
+  std::vector<unsigned char> text = Body(1101);
+  double ext[3];
+  std::memcpy(ext, text.data() + text.size() - 24, 24);
+  EXPECT_EQ(ext[0], 1.5);
+  EXPECT_EQ(ext[2], 1.5);
+}
+
+TEST_F(SettingsChunks, Version840DisplayKeepsAutoPairs) {
+  for (int u = 0; u < 3; ++u)
+    for (int p = 0; p < 6; ++p)
+      St().displayAuto.autoLow[u][p] = 100.0 * u + p;
+  Bytes b;
+  for (int i = 0; i < 10; ++i)
+    b.i32(i + 1);
+  EXPECT_EQ(ReadOne(1013, b.data, 840), 0);
+  EXPECT_EQ(St().display.dispOpt10, 1);
+  EXPECT_EQ(St().display.dispOpt3, 10);
+  EXPECT_EQ(St().displayAuto.autoLow[2][5], 205.0);
+  EXPECT_EQ(St().displayAuto.autoLow[1][0], 100.0);
+
+  // From 849 the six English pairs are copied into the other systems.
+  Bytes c;
+  for (int i = 0; i < 15; ++i)
+    c.i32(0);
+  for (int p = 0; p < 4; ++p)
+    c.f64(p + 0.5).f64(p + 0.75);
+  c.i32(0).i32(0).i32(0).i32(0).i32(0).text("", 17).text("", 17);
+  EXPECT_EQ(ReadOne(1013, c.data, 850), 0);
+  EXPECT_EQ(St().displayAuto.autoLow[2][3], 3.5);
+  EXPECT_EQ(St().displayAuto.autoHigh[1][0], 0.75);
+  EXPECT_EQ(St().displayAuto.autoLow[1][5], 5.0); // pair 6 is not in the file: English copied
+}
+
+TEST_F(SettingsChunks, Version850GeneralDesignFill) {
+  for (char letter : {'E', 'M'}) {
+    for (int u = 0; u < 3; ++u)
+      Gr().general.design[u][3] = -1.0;
+    Gr().general.designValue = -1.0;
+    St().oldUnits.unitLetter[0] = letter;
+    std::vector<unsigned char> body = Body(1023);
+    // Version 850: everything up to design setting #5 (the f64 after the i32 pair of 815).
+    std::size_t at850 = 19 * 8 + 16 + 8 + 80 + 91 + 4 + 4 + 32 + 8 + 8;
+    EXPECT_EQ(ReadOne(1023, Cut(body, at850), 850), 0);
+    if (letter == 'E') {
+      EXPECT_EQ(Gr().general.design[0][3], 2.0);
+      EXPECT_EQ(Gr().general.design[1][3], -1.0);
+    } else {
+      EXPECT_EQ(Gr().general.design[0][3], -1.0);
+      EXPECT_EQ(Gr().general.design[1][3], 0.6);
+    }
+    EXPECT_EQ(Gr().general.designValue, 1.0);
+  }
+}
+
+TEST_F(SettingsChunks, OlderFilesKeepMissingValues) {
+  // Link settings of version 849: the values from 850 keep what the project held.
+  Gr().link.link12 = 77;
+  Gr().link.link13 = 78;
+  std::vector<unsigned char> link = Body(1020);
+  std::size_t at849 = 16 + 8 + 20 + 173 + 12 + 4 + 8;
+  Gr().link.link4 = 0;
+  Gr().link.link12 = 5;
+  Gr().link.link13 = 6;
+  EXPECT_EQ(ReadOne(1020, Cut(link, at849), 849), 0);
+  EXPECT_EQ(Gr().link.link12, 5);
+  EXPECT_EQ(Gr().link.link13, 6);
+
+  // Points before 819: four integers; pointOpt4 keeps its value.
+  St().points.pointOpt4 = 9;
+  EXPECT_EQ(ReadOne(1025, Bytes().f64(-9.99e29).i32(10).i32(1).i32(1).i32(0).data, 818), 0);
+  EXPECT_EQ(St().points.nextPointNumber, 10);
+  EXPECT_EQ(St().points.pointOpt4, 9);
+
+  // Point-label settings before 840: nine integers and nothing else.
+  Gr().ptLabel.v5[0] = 0.15;
+  Gr().ptLabel.ints[9] = 44;
+  Bytes pl;
+  for (int i = 0; i < 9; ++i)
+    pl.i32(i);
+  EXPECT_EQ(ReadOne(1010, pl.data, 839), 0);
+  EXPECT_EQ(Gr().ptLabel.ints[8], 8);
+  EXPECT_EQ(Gr().ptLabel.ints[9], 44);
+  EXPECT_EQ(Gr().ptLabel.v5[0], 0.15);
+
+  // Older decimals before 877: thirteen values.
+  St().oldUnits.oldPrecision.decimals[14] = 2;
+  Bytes dec;
+  for (int i = 0; i < 13; ++i)
+    dec.i32(7);
+  EXPECT_EQ(ReadOne(1019, dec.data, 876), 0);
+  EXPECT_EQ(St().oldUnits.oldPrecision.decimals[12], 7);
+  EXPECT_EQ(St().oldUnits.oldPrecision.decimals[14], 2);
+
+  // Field traverse of 857 to 864: two integers.
+  St().fieldTrav.ftInt3 = 15;
+  Bytes ft;
+  for (int i = 0; i < 6; ++i)
+    ft.f64(1.0);
+  ft.u16(0x1F).i32(255).i32(135);
+  EXPECT_EQ(ReadOne(1099, ft.data, 860), 0);
+  EXPECT_EQ(St().fieldTrav.ftInt2, 135);
+  EXPECT_EQ(St().fieldTrav.ftInt3, 15);
+  EXPECT_EQ(St().fieldTrav.ftFlag1, 1);
+}
+
+TEST_F(SettingsChunks, FieldTraverseFlagsKeepTheirLowestBit) {
+  St().fieldTrav = FieldTraverseSettings{};
+  St().fieldTrav.ftFlag1 = 3;
+  std::vector<unsigned char> body = Body(1099);
+  uint16_t flags;
+  std::memcpy(&flags, body.data() + 48, 2);
+  EXPECT_EQ(flags, 0x10);
+  ReadOne(1099, body, kCurrent);
+  EXPECT_EQ(St().fieldTrav.ftFlag1, 1);
+}
+
+TEST_F(SettingsChunks, ViewsOfVersion850) {
+  ViewSettings &vs = Gr().views;
+  for (int n = 0; n < 8; ++n)
+    for (int w = 0; w < 6; ++w)
+      for (int k = 0; k < 4; ++k)
+        vs.views[n].saved[w][k] = 1000.0 * n + 10.0 * w + k;
+  std::strcpy(vs.views[0].names[0], "MyPlan");
+  std::memset(vs.views[2].names[0], 0, 9);
+  vs.views[4].scale = 99.0;
+  vs.views[4].exaggeration = 3.0;
+  std::strcpy(vs.views[4].names[0], "Other");
+  std::vector<unsigned char> body = Body(1017);
+  // The saved windows 38 to 47 (view 6 windows 3-6, view 7 all) are not carried.
+  for (int n = 38; n < 48; ++n)
+    vs.views[n / 6].saved[n % 6][0] = -1.0;
+  vs.views[0].saved[0][0] = -5.0;
+  ASSERT_EQ(ReadOne(1017, body, 850), 0);
+  EXPECT_EQ(vs.views[0].saved[0][0], 0.0);   // number 0 is carried
+  EXPECT_EQ(vs.views[6].saved[1][0], 6010.0); // number 37: view 6, window 2
+  EXPECT_EQ(vs.views[6].saved[2][0], -1.0);   // number 38
+  EXPECT_EQ(vs.views[7].saved[5][0], -1.0);   // number 47
+  EXPECT_STREQ(vs.views[0].names[0], "MyPlan");
+  EXPECT_STREQ(vs.views[2].names[0], "Sheet");
+  EXPECT_STREQ(vs.views[4].names[0], "Super");
+  EXPECT_STREQ(vs.views[4].names[2], "Slope(%)");
+  EXPECT_EQ(vs.views[4].scale, 50.0);
+  EXPECT_EQ(vs.views[4].exaggeration, 10.0);
+  EXPECT_EQ(vs.views[4].exaggerated, 1);
+  EXPECT_EQ(vs.views[4].flag9, 1);
+
+  // A file before 818: the older single exaggeration becomes view 1's.
+  vs.olderExaggeration = 4.0;
+  body = Body(1017);
+  std::size_t at817 = 8 * 32 + 8 + 4 + 24 + 288 + 8;
+  vs.views[1].exaggeration = 1.0;
+  ASSERT_EQ(ReadOne(1017, Cut(body, at817), 817), 0);
+  EXPECT_EQ(vs.views[1].exaggeration, 4.0);
+}
+
+TEST_F(SettingsChunks, RetiredTerrainIsWrittenWithFixedValues) {
+  Gr().retiredTerrain.reals[0] = 5.0;
+  std::vector<unsigned char> body = Body(1014);
+  ASSERT_EQ(body.size(), 24u + 64 + 40);
+  double second;
+  std::memcpy(&second, body.data() + 24 + 16, 8);
+  EXPECT_EQ(second, 1000.0);
+  int32_t last;
+  std::memcpy(&last, body.data() + body.size() - 4, 4);
+  EXPECT_EQ(last, 1);
+  Gr().retiredTerrain.reals[0] = 0;
+  ReadOne(1014, body, kCurrent);
+  EXPECT_EQ(Gr().retiredTerrain.reals[0], 5.0);
+}
+
+TEST_F(SettingsChunks, PrecisionTables) {
+  for (auto &x : St().units.system) {
+    x.areaTable.clear();
+    x.distanceTable.clear();
+  }
+  St().units.system[1].bearingTable = {{2.0, {4, 5, 6}}};
+  std::vector<unsigned char> body = Body(1129);
+  St().units.system[1].bearingTable.clear();
+  St().units.system[1].bearingTable.shrink_to_fit();
+  ReadOne(1129, body, kCurrent);
+  EXPECT_TRUE(St().units.system[0].areaTable.empty());
+  EXPECT_GT(St().units.system[0].areaTable.capacity(), 0u); // an empty table still has storage
+  ASSERT_EQ(St().units.system[1].bearingTable.size(), 1u);
+  EXPECT_EQ(St().units.system[1].bearingTable[0].values[2], 6);
+
+  // A count that the file cannot hold ends the chunk and shows as a damaged stream.
+  std::size_t firstTable = 4 + 24 + 240 + 8 + 72 + 3 * 60;
+  std::vector<unsigned char> bad = Cut(body, firstTable);
+  int32_t huge = 0x10000000;
+  bad.insert(bad.end(), reinterpret_cast<unsigned char *>(&huge),
+             reinterpret_cast<unsigned char *>(&huge) + 4);
+  St().units.system[0].areaTable = {{1.0, {1, 1, 1, 1}}};
+  EXPECT_EQ(ReadOne(1129, bad, kCurrent), 12);
+  EXPECT_EQ(St().units.system[0].areaTable.size(), 1u);
+}
+
+TEST_F(SettingsChunks, LabelSetJustificationLetters) {
+  for (auto [value, letter] : {std::pair{0, 'L'}, {1, 'C'}, {2, 'R'}, {7, 'L'}}) {
+    Gr().labelSetStyle.hjust = value;
+    std::vector<unsigned char> body = Body(1064);
+    EXPECT_EQ(body.back(), letter);
+  }
+  std::vector<unsigned char> body = Body(1064);
+  body.back() = 'Q';
+  Gr().labelSetStyle.hjust = 2;
+  ReadOne(1064, body, kCurrent);
+  EXPECT_EQ(Gr().labelSetStyle.hjust, 0);
+}
+
+} // namespace

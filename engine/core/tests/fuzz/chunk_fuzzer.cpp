@@ -1,0 +1,83 @@
+// Fuzzes the settings and road-design chunk readers. Input: u16 file version, then records
+// of u16 chunk id, u16 body length and the body. The bodies are laid out one after the other
+// in a file (as a project file holds them) and read in order into one project, so parent
+// chunks size the tables that later element chunks fill.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/chunk_io.h"
+#include "core/dn_db.h"
+#include "core/engine.h"
+#include "core/slot.h"
+#include "core/stream.h"
+#include "roads/road.h"
+
+namespace {
+
+int Project() {
+  static int slot = [] {
+    corvex::EngineLock lock;
+    int s = slot_Create();
+    if (s >= 0) {
+      slot_SetTransaction(s);
+      slot_SetCurrent(s);
+      slot_InitProject();
+      slot_AddRef(s);
+    }
+    return s;
+  }();
+  return slot;
+}
+
+uint16_t U16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 2 || Project() < 0)
+    return 0;
+  corvex::EngineLock lock;
+  int32_t version = 800 + U16(data) % 100;
+  struct Chunk {
+    int id;
+    long offset;
+  };
+  std::vector<Chunk> chunks;
+  std::string file;
+  for (size_t at = 2; at + 4 <= size;) {
+    int id = U16(data + at);
+    size_t length = U16(data + at + 2);
+    at += 4;
+    if (length > size - at)
+      length = size - at;
+    chunks.push_back({id, static_cast<long>(file.size())});
+    file.append(reinterpret_cast<const char *>(data + at), length);
+    at += length;
+  }
+  char path[] = "/tmp/chunk_fuzzer_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0)
+    return 0;
+  bool written = write(fd, file.data(), file.size()) == static_cast<ssize_t>(file.size());
+  close(fd);
+  BinStream *s = written ? stream_Open(path, "rb") : nullptr;
+  if (s) {
+    road_FreeAll();
+    *road_Get() = RoadDesign{};
+    for (const Chunk &c : chunks) {
+      stream_ClearError(s);
+      stream_Seek(s, c.offset, SEEK_SET);
+      if (settingschunk_Known(c.id))
+        settingschunk_Read(c.id, s, version);
+      else if (roadchunk_Known(c.id) && roadchunk_Read(c.id, 1, s, version) > 1)
+        break;
+    }
+    stream_Close(s);
+  }
+  unlink(path);
+  return 0;
+}

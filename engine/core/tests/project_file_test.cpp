@@ -1,0 +1,481 @@
+// The project file container: layout, temporary and backup files, round trips of records and
+// tables, the header checks, the repairs after reading, and damaged files.
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/body_codec.h"
+#include "core/chunk_tables.h"
+#include "core/dn_db.h"
+#include "core/engine.h"
+#include "core/host.h"
+#include "core/layer.h"
+#include "core/ltype.h"
+#include "core/project_file.h"
+#include "core/rec.h"
+#include "core/stream.h"
+#include "testing/engine_fixture.h"
+#include "testing/fake_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace corvex;
+using Bytes = std::vector<unsigned char>;
+using corvex::testing::FakeHost;
+
+int32_t FixedClock() { return 1700000000; }
+
+Bytes Load(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Save(const std::string &path, const Bytes &b) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+int32_t I32(const Bytes &b, std::size_t at) {
+  int32_t v = 0;
+  std::memcpy(&v, &b[at], 4);
+  return v;
+}
+
+void SetI32(Bytes &b, std::size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); }
+
+class ProjectFile : public ::testing::Test {
+protected:
+  void SetUp() override {
+    engine_EnterCriticalSection();
+    FakeHost::Get().Install();
+    FakeHost::Get().Reset();
+    project_SetClock(FixedClock);
+    NewProject();
+  }
+  void TearDown() override {
+    project_.reset();
+    project_SetClock(nullptr);
+    FakeHost::Get().onErrorReport = nullptr;
+    engine_LeaveCriticalSection();
+  }
+  void NewProject() {
+    project_.reset();
+    project_ = std::make_unique<corvex::testing::CurrentProject>();
+    ASSERT_GE(project_->slot(), 0);
+    int32_t error = 0;
+    rec_AllocTable(2000, 1000, 10, &error);
+    ASSERT_EQ(error, 0);
+    FakeHost::Get().Reset();
+    FakeHost::Get().onErrorReport = [this](const corvex::testing::ErrorReport &r) {
+      texts_.push_back(r.code == 5 && r.data ? static_cast<const char *>(r.data) : "");
+    };
+    texts_.clear();
+  }
+  int32_t Write(const std::string &path, int backup = 0) {
+    int32_t error = -1;
+    project_Write(backup, path.c_str(), &error);
+    return error;
+  }
+  int32_t Read(const std::string &path, int settingsOnly = 0) {
+    NewProject();
+    int32_t error = -1;
+    project_Read(path.c_str(), settingsOnly, 0, 101, &error);
+    return error;
+  }
+  int32_t AddPoint(int32_t record, int32_t number, double x, double y) {
+    int32_t error = 0;
+    int32_t r = rec_CreateAt(POINT, record, 0, 0, &error);
+    EXPECT_EQ(r, record);
+    rec_InitFlags(r, POINT, 1);
+    auto *p = static_cast<PointBody *>(rec_GetBody(r));
+    p->number = static_cast<uint32_t>(number);
+    p->x = x;
+    p->y = y;
+    if (int32_t *entry = rec_PointEntry(number))
+      *entry = r;
+    return r;
+  }
+  int32_t AddBl(int32_t record, std::vector<int32_t> points) {
+    int32_t error = 0;
+    int32_t r = rec_CreateAt(BL, record, 4 | 8, static_cast<int>(points.size()), &error);
+    EXPECT_EQ(r, record);
+    rec_InitFlags(r, BL, 1);
+    auto *b = static_cast<BlBody *>(rec_GetBody(r));
+    for (std::size_t i = 0; i < points.size(); ++i)
+      b->Points()[i] = static_cast<uint32_t>(points[i]);
+    b->name = "KERB";
+    return r;
+  }
+  // A project with records of several types, an emptied slot, a layer and a linetype.
+  void Populate() {
+    AddPoint(1, 10, 100, 200);
+    AddPoint(2, 11, 110, 200);
+    AddPoint(3, 12, 110, 210);
+    AddPoint(5, kAlphaBit | 1, 50, 50);
+    int32_t error = 0;
+    int32_t t = rec_CreateAt(TEXT, 6, 8, 4, &error);
+    rec_InitFlags(t, TEXT, 1);
+    std::memcpy(static_cast<TextBody *>(rec_GetBody(t))->Chars(), "NOTE", 5);
+    int32_t s = rec_CreateAt(SET, 7, 64, 3, &error);
+    rec_InitFlags(s, SET, 1);
+    auto *set = static_cast<SetBody *>(rec_GetBody(s));
+    set->Elements()[0] = 10;
+    set->Elements()[1] = 11;
+    set->Elements()[2] = 12;
+    ASSERT_EQ(error, 0);
+    layer_Add("ROADS", 3, 4, 0, 1, 0, 1, 0, &error);
+    LinetypeEntry dash;
+    std::strcpy(dash.name, "DASH");
+    dash.patternLength = 3;
+    dash.elementCount = 2;
+    LinetypeElement els[2] = {{2.0, 0, -1}, {-1.0, 0, -1}};
+    ltype_Add(dash, els, &error);
+    ASSERT_EQ(error, 0);
+    ProjectMainBlock *main = dn_db_Main();
+    main->externalData.clear();
+    extdll_SetHandle(15000, 5, const_cast<char *>("hello"));
+  }
+
+  corvex::testing::TempDir dir_;
+  std::unique_ptr<corvex::testing::CurrentProject> project_;
+  std::vector<std::string> texts_;
+};
+
+TEST_F(ProjectFile, TheFileHasItsHeaderBlocksAndIndexWhereTheyBelong) {
+  Populate();
+  std::string path = dir_ / "site.pro";
+  ASSERT_EQ(Write(path), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "site.pr~"));
+  EXPECT_FALSE(fs::exists(dir_ / "site.idx"));
+  Bytes b = Load(path);
+  ASSERT_GT(b.size(), 1200u);
+  std::string line(reinterpret_cast<const char *>(b.data()), 42);
+  EXPECT_EQ(line, "DUNMERVALE Project File, DBVersion 8.81\r\n\x1a");
+  for (std::size_t i = 42; i < 64; ++i)
+    EXPECT_EQ(b[i], 0) << i;
+  EXPECT_EQ(I32(b, 64), 881);
+  EXPECT_EQ(I32(b, 68), 7);  // high-water mark
+  EXPECT_EQ(I32(b, 72), 12); // highest point
+  EXPECT_EQ(I32(b, 76), 0);
+  EXPECT_EQ(I32(b, 80), 1); // highest alpha
+  EXPECT_EQ(I32(b, 84), 1); // first save
+  EXPECT_EQ(I32(b, 88), FixedClock());
+  EXPECT_EQ(I32(b, 92), FixedClock());
+  // Record counts: 4 points, 1 text, 1 set (the emptied slot 4 counts for no type).
+  EXPECT_EQ(b[512], POINT);
+  EXPECT_EQ(I32(b, 513), 4);
+  EXPECT_EQ(b[517], TEXT);
+  EXPECT_EQ(I32(b, 518), 1);
+  EXPECT_EQ(b[522], SET);
+  EXPECT_EQ(I32(b, 523), 1);
+  EXPECT_EQ(b[527], 0);
+  const std::string marker("PFD-PFD-PFD-PFD-PFD-PFD-PFD-PFD\0", 32);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(&b[1024]), 32), marker);
+  EXPECT_EQ(I32(b, 1056), 0);
+  int32_t p = I32(b, 1060);
+  // Index block at P with N entries, then the N entries, then the closing block.
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(&b[static_cast<std::size_t>(p)]), 32), marker);
+  int32_t n = I32(b, static_cast<std::size_t>(p) + 32);
+  EXPECT_EQ(I32(b, static_cast<std::size_t>(p) + 36), 0);
+  ASSERT_EQ(b.size(), static_cast<std::size_t>(p) + 40 + 8 * static_cast<std::size_t>(n) + 40);
+  std::size_t closing = b.size() - 40;
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(&b[closing]), 32), marker);
+  EXPECT_EQ(I32(b, closing + 32), 0);
+  EXPECT_EQ(I32(b, closing + 36), p);
+  // Entries: offsets rise from 1064; records 1..7 each as one chunk 2001 (slot 4 too).
+  int records = 0;
+  int32_t last = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    std::size_t e = static_cast<std::size_t>(p) + 40 + 8 * static_cast<std::size_t>(i);
+    int id = b[e] | b[e + 1] << 8;
+    int32_t offset = I32(b, e + 4);
+    if (i == 0) {
+      EXPECT_EQ(offset, 1064);
+    }
+    EXPECT_GE(offset, last);
+    last = offset;
+    if (id == kRecordChunk) {
+      ++records;
+      EXPECT_EQ(I32(b, static_cast<std::size_t>(offset)), records);
+    }
+  }
+  EXPECT_EQ(records, 7);
+}
+
+TEST_F(ProjectFile, WrittenReadAndWrittenAgainGivesTheSameBytes) {
+  Populate();
+  // A project as it comes from a file (its road views and required fonts made by reading).
+  std::string a = dir_ / "a.pro", b = dir_ / "b.pro", c = dir_ / "c.pro";
+  ASSERT_EQ(Write(c), 0);
+  ASSERT_EQ(Read(c), 0);
+  ASSERT_EQ(Write(a), 0);
+  ASSERT_EQ(Read(a), 0);
+  EXPECT_EQ(rec_HighWater(), 7);
+  EXPECT_EQ(rec_GetType(4), 0);
+  EXPECT_EQ(rec_GetBody(4), nullptr);
+  EXPECT_EQ(rec_GetType(6), TEXT);
+  EXPECT_STREQ(static_cast<TextBody *>(rec_GetBody(6))->Chars(), "NOTE");
+  EXPECT_EQ(layer_Find("ROADS"), 1);
+  EXPECT_EQ(ltype_Find("DASH"), 1);
+  ASSERT_NE(extdll_GetHandle(15000), nullptr);
+  EXPECT_EQ(std::memcmp(extdll_GetHandle(15000), "hello", 5), 0);
+  ASSERT_NE(rec_PointEntry(11), nullptr);
+  EXPECT_EQ(*rec_PointEntry(11), 2);
+  EXPECT_EQ(*rec_PointEntry(kAlphaBit | 1), 5);
+  ASSERT_EQ(Write(b), 0);
+  Bytes first = Load(a), second = Load(b);
+  ASSERT_EQ(first.size(), second.size());
+  EXPECT_EQ(I32(second, 84), I32(first, 84) + 1); // the save counter goes on
+  SetI32(second, 84, I32(first, 84));
+  EXPECT_TRUE(first == second);
+}
+
+TEST_F(ProjectFile, AnEmptyProjectWritesNoRecordChunk) {
+  std::string path = dir_ / "empty.pro";
+  ASSERT_EQ(Write(path), 0);
+  Bytes b = Load(path);
+  EXPECT_EQ(b[512], 0);
+  ASSERT_EQ(Read(path), 0);
+  EXPECT_EQ(rec_HighWater(), 0);
+}
+
+TEST_F(ProjectFile, AFileLeftInWritingOrOfAnotherKindIsRefusedWith12) {
+  Populate();
+  std::string path = dir_ / "p.pro";
+  ASSERT_EQ(Write(path), 0);
+  Bytes good = Load(path);
+  Bytes b = good;
+  SetI32(b, 76, 1);
+  Save(path, b);
+  EXPECT_EQ(Read(path), 12);
+  // Other version digits pass; another text does not.
+  b = good;
+  std::memcpy(&b[35], "9.99", 4);
+  Save(path, b);
+  EXPECT_EQ(Read(path), 0);
+  b = good;
+  b[34] = 'X';
+  Save(path, b);
+  EXPECT_EQ(Read(path), 12);
+  EXPECT_EQ(Read(dir_ / "missing.pro"), 101);
+}
+
+TEST_F(ProjectFile, CapacityOfTheRecordTableIsChecked) {
+  std::string path = dir_ / "p.pro";
+  ASSERT_EQ(Write(path), 0);
+  Bytes good = Load(path);
+  struct Case {
+    std::size_t offset;
+    int32_t value;
+    int32_t error;
+  } cases[] = {{68, 5000, 2}, {72, 1001, 4}, {68, -1, 12}, {72, -5, 12}};
+  for (const Case &c : cases) {
+    Bytes b = good;
+    SetI32(b, c.offset, c.value);
+    Save(path, b);
+    EXPECT_EQ(Read(path), c.error) << c.offset << " " << c.value;
+  }
+}
+
+TEST_F(ProjectFile, DuplicatePointNumbersLeaveTheLaterRecordAndOneError5) {
+  AddPoint(7, 500, 1, 1);
+  AddPoint(12, 500, 2, 2);
+  std::string path = dir_ / "dup.pro";
+  ASSERT_EQ(Write(path), 0);
+  ASSERT_EQ(Read(path), 0);
+  EXPECT_EQ(rec_GetBody(7), nullptr);
+  ASSERT_NE(rec_GetBody(12), nullptr);
+  EXPECT_EQ(*rec_PointEntry(500), 12);
+  int fives = 0;
+  for (const auto &e : FakeHost::Get().errors) {
+    if (e.code == 5) {
+      ++fives;
+      EXPECT_EQ(e.module, "project");
+    }
+  }
+  EXPECT_EQ(fives, 1);
+  EXPECT_NE(std::find(texts_.begin(), texts_.end(), "Pt 500. Rec(s) 7 12."), texts_.end());
+}
+
+TEST_F(ProjectFile, PointsBeyondTheTablesAreDroppedWithoutAMessage) {
+  AddPoint(1, 10, 0, 0);
+  AddPoint(2, 20, 0, 0);
+  std::string path = dir_ / "big.pro";
+  ASSERT_EQ(Write(path), 0);
+  // Patch the second point's number to 5000 (above maxPt 1000) and the header's highest.
+  Bytes b = Load(path);
+  SetI32(b, 72, 10);
+  std::size_t at = 0;
+  for (std::size_t i = 1064; i + 4 <= b.size(); ++i)
+    if (I32(b, i) == 20 && I32(b, i - 4) == 0) { // number word after z = 0.0
+      at = i;
+      break;
+    }
+  ASSERT_NE(at, 0u);
+  SetI32(b, at, 5000);
+  Save(path, b);
+  ASSERT_EQ(Read(path), 0);
+  EXPECT_NE(rec_GetBody(1), nullptr);
+  EXPECT_EQ(rec_GetBody(2), nullptr);
+  EXPECT_TRUE(FakeHost::Get().errors.empty());
+}
+
+TEST_F(ProjectFile, BlRecordsReadBackAsSets) {
+  AddPoint(1, 1, 0, 0);
+  AddPoint(2, 2, 10, 0);
+  AddPoint(3, 3, 10, 10);
+  AddBl(4, {1, 2, 3});
+  AddBl(5, {2});
+  std::string path = dir_ / "bl.pro";
+  ASSERT_EQ(Write(path), 0);
+  ASSERT_EQ(Read(path), 0);
+  int sets = 0, bls = 0;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    if (rec_GetType(r) == BL && rec_GetBody(r))
+      ++bls;
+    if (rec_GetType(r) == SET && rec_GetBody(r)) {
+      ++sets;
+      auto *s = static_cast<SetBody *>(rec_GetBody(r));
+      ASSERT_EQ(s->h.count, 3);
+      EXPECT_EQ(s->Elements()[0] & kPointNumberMask, 1u);
+      EXPECT_EQ(s->Elements()[2] & kPointNumberMask, 3u);
+      EXPECT_EQ(s->name, "KERB");
+    }
+  }
+  EXPECT_EQ(bls, 0);
+  EXPECT_EQ(sets, 1);
+}
+
+TEST_F(ProjectFile, SettingsOnlyStopsAtTheFirstRecordChunk) {
+  Populate();
+  std::string path = dir_ / "s.pro";
+  ASSERT_EQ(Write(path), 0);
+  ASSERT_EQ(Read(path, 1), 0);
+  EXPECT_EQ(rec_HighWater(), 0);
+  EXPECT_EQ(layer_Find("ROADS"), 1);
+  EXPECT_EQ(extdll_GetHandle(15000), nullptr);
+}
+
+TEST_F(ProjectFile, ABackupKeepsThePreviousFile) {
+  std::string path = dir_ / "b.pro";
+  AddPoint(1, 1, 0, 0);
+  ASSERT_EQ(Write(path), 0);
+  Bytes before = Load(path);
+  AddPoint(2, 2, 0, 0);
+  ASSERT_EQ(Write(path, 1), 0);
+  EXPECT_EQ(Load(dir_ / "b.~pr"), before);
+  EXPECT_NE(Load(path), before);
+}
+
+TEST_F(ProjectFile, AFailedWriteLeavesTheOldFileWholeAndReportsIt) {
+  std::string path = dir_ / "keep.pro";
+  AddPoint(1, 1, 0, 0);
+  ASSERT_EQ(Write(path), 0);
+  Bytes before = Load(path);
+  // ".pr~" cannot be created: error 14, the project file untouched.
+  fs::create_directory(dir_ / "keep.pr~");
+  AddPoint(2, 2, 0, 0);
+  EXPECT_EQ(Write(path), 14);
+  EXPECT_EQ(Load(path), before);
+  fs::remove(dir_ / "keep.pr~");
+  // The final rename fails (the target is a directory that is not empty): a reported error,
+  // the new file kept in ".pr~".
+  std::string blocked = dir_ / "blocked.pro";
+  fs::create_directory(blocked);
+  std::ofstream(blocked + "/x") << "x";
+  EXPECT_EQ(Write(blocked), 9);
+  EXPECT_TRUE(fs::exists(dir_ / "blocked.pr~"));
+  EXPECT_TRUE(fs::is_directory(blocked));
+}
+
+TEST_F(ProjectFile, AnAbortDuringTheRecordsStopsTheWrite) {
+  std::string path = dir_ / "abort.pro";
+  AddPoint(1, 1, 0, 0);
+  FakeHost::Get().abortAnswer = 1;
+  EXPECT_EQ(Write(path), 12);
+  FakeHost::Get().abortAnswer = 0;
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(ProjectFile, FontNamesThatReachOutOfTheSearchPathAreRefused) {
+  for (const char *bad : {"../etc", "a/b", "a\\b", "", "..", "c:x"})
+    EXPECT_FALSE(tablechunk_IsSafeFontName(bad)) << bad;
+  for (const char *good : {"vaderod", "symbol", "romans.f"})
+    EXPECT_TRUE(tablechunk_IsSafeFontName(good)) << good;
+  fontlist_Reset();
+  fontlist_Add("romans");
+  fontlist_Add("../evil");
+  std::string path = dir_ / "f.pro";
+  ASSERT_EQ(Write(path), 0);
+  ASSERT_EQ(Read(path), 0);
+  std::vector<std::string> names;
+  for (int i = 0; i < fontlist_Count(); ++i) {
+    char n[11] = {};
+    fontlist_GetName(i, n);
+    names.emplace_back(n);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"vaderod", "symbol", "romans"}));
+}
+
+// Every damaged copy of a good file is refused with error 12 and nothing is read out of
+// bounds (the sanitizers watch the reads).
+TEST_F(ProjectFile, DamagedFilesAreRefusedWith12) {
+  Populate();
+  std::string good = dir_ / "good.pro";
+  ASSERT_EQ(Write(good), 0);
+  const Bytes base = Load(good);
+  const std::size_t p = static_cast<std::size_t>(I32(base, 1060));
+  const std::size_t firstEntry = p + 40;
+  const std::size_t lastRecordEntry = [&] {
+    std::size_t at = 0;
+    for (std::size_t e = firstEntry; e + 8 <= base.size() - 40; e += 8)
+      if ((base[e] | base[e + 1] << 8) == kRecordChunk)
+        at = e;
+    return at;
+  }();
+  ASSERT_NE(lastRecordEntry, 0u);
+  const std::size_t lastRecordBody = static_cast<std::size_t>(I32(base, lastRecordEntry + 4));
+  struct Damage {
+    const char *what;
+    std::function<void(Bytes &)> apply;
+  };
+  const std::vector<Damage> table = {
+      {"cut inside the header", [](Bytes &b) { b.resize(100); }},
+      {"cut before the first block", [](Bytes &b) { b.resize(1030); }},
+      {"cut inside the chunks", [&](Bytes &b) { b.resize(p - 3); }},
+      {"cut inside the index", [&](Bytes &b) { b.resize(firstEntry + 12); }},
+      {"marker of the first block", [](Bytes &b) { b[1030] = 'X'; }},
+      {"marker of the index block", [&](Bytes &b) { b[p + 5] = 'X'; }},
+      {"next block past the end", [](Bytes &b) { SetI32(b, 1060, 0x7FFFFFF0); }},
+      {"next block pointing back", [](Bytes &b) { SetI32(b, 1060, 1024); }},
+      {"next block negative", [](Bytes &b) { SetI32(b, 1060, -8); }},
+      {"entry count beyond the file", [&](Bytes &b) { SetI32(b, p + 32, 0x10000000); }},
+      {"entry count negative", [&](Bytes &b) { SetI32(b, p + 32, -1); }},
+      {"chunk offset past the end", [&](Bytes &b) { SetI32(b, firstEntry + 4, 0x7FFFFF00); }},
+      {"chunk offset inside the header", [&](Bytes &b) { SetI32(b, firstEntry + 4, 16); }},
+      {"record number out of the table", [&](Bytes &b) { SetI32(b, lastRecordBody, 99999); }},
+      {"record number zero", [&](Bytes &b) { SetI32(b, lastRecordBody, 0); }},
+      {"record count of a chunk past the end",
+       [&](Bytes &b) { b[lastRecordEntry + 2] = 0xFF; b[lastRecordEntry + 3] = 0x7F; }},
+      {"body count past the end",
+       [&](Bytes &b) { b[lastRecordBody + 6] = 0xFF; b[lastRecordBody + 7] = 0xFF; }},
+  };
+  std::string path = dir_ / "bad.pro";
+  for (const Damage &d : table) {
+    Bytes b = base;
+    d.apply(b);
+    Save(path, b);
+    EXPECT_EQ(Read(path), 12) << d.what;
+  }
+}
+
+} // namespace
