@@ -4,6 +4,7 @@
 // chunks size the tables that later element chunks fill.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -18,27 +19,42 @@
 
 namespace {
 
-int Project() {
-  static int slot = [] {
-    corvex::EngineLock lock;
-    int s = slot_Create();
-    if (s >= 0) {
-      slot_SetTransaction(s);
-      slot_SetCurrent(s);
-      slot_InitProject();
-      slot_AddRef(s);
-    }
-    return s;
-  }();
-  return slot;
+int g_slot = -1;
+
+// The one project every input is read into, freed at exit like a context's project.
+void FreeProject() {
+  corvex::EngineLock lock;
+  if (g_slot < 0)
+    return;
+  slot_SetCurrent(g_slot);
+  if (slot_Release(g_slot) == 0) {
+    dn_db_FreeProjectData();
+    slot_Free(g_slot);
+  }
+  slot_SetTransaction(-1);
+  slot_SetCurrent(-1);
+  g_slot = -1;
 }
 
 uint16_t U16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  corvex::EngineLock lock;
+  g_slot = slot_Create();
+  if (g_slot >= 0) {
+    slot_SetTransaction(g_slot);
+    slot_SetCurrent(g_slot);
+    slot_InitProject();
+    slot_AddRef(g_slot);
+    std::atexit(FreeProject);
+  }
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size < 2 || Project() < 0)
+  if (size < 2 || g_slot < 0)
     return 0;
   corvex::EngineLock lock;
   int32_t version = 800 + U16(data) % 100;
