@@ -404,6 +404,15 @@ CORVEX_API int DN_RedoCommand(int32_t distance);
 
 /* ---- Lock file */
 
+/* Lock states: 1 open (no lock file), 2 the lock file cannot be written, 3 locked by this
+   user on this machine, 4 locked by another user, 5 being read, 6 being written. The lock
+   file (the project path with the extension "plk") names the user and machine of context
+   items 0 and 2; it is advisory. */
+/* The lock of a project: state 1, version 0 and empty texts without a lock file; user and
+   machine hold 256 bytes. */
+CORVEX_API int DN_GetLockInfo(const char *projectPath, int32_t *state, int32_t *version,
+                              char *user, char *machine);
+
 /* (end of lock file) */
 
 /* ---- Reference projects and autosave */
