@@ -1,0 +1,105 @@
+// Binary streams: a process-wide table of 8 buffered files that read and write values
+// little-endian, byte by byte, with their own byte counter. Callers read or write a logical
+// item and then ask stream_GetError; the stream itself reports nothing.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+#include "corvex.h"
+
+namespace corvex {
+constexpr int kMaxStreams = 8;
+constexpr int kStreamBufferSize = 4096;
+} // namespace corvex
+
+struct BinStream {
+  int32_t counter = 0;       // bytes since open, rewind or the last positioning
+  std::FILE *file = nullptr; // none when the entry is free
+  int sysError = 0;          // errno of the first failed transfer since the last clear
+  char buffer[corvex::kStreamBufferSize] = {};
+};
+
+// Takes the first free entry; none when all 8 are in use or the file cannot be opened.
+BinStream *stream_Open(const char *path, const char *mode);
+// Closes the file and frees the entry; 0, or -1 when the close reported a failure (data the
+// buffer still held could not be written).
+int stream_Close(BinStream *s);
+
+void stream_Read1(void *dst, BinStream *s);
+void stream_Read2(void *dst, BinStream *s);
+void stream_Read4(void *dst, BinStream *s);
+void stream_Read8(void *dst, BinStream *s);
+void stream_Write1(const void *src, BinStream *s);
+void stream_Write2(const void *src, BinStream *s);
+void stream_Write4(const void *src, BinStream *s);
+void stream_Write8(const void *src, BinStream *s);
+
+int32_t stream_Tell(const BinStream *s);
+int stream_Seek(BinStream *s, long offset, int origin);
+void stream_Rewind(BinStream *s);
+int stream_Eof(const BinStream *s);
+int stream_Error(const BinStream *s);
+void stream_ClearError(BinStream *s);
+// 1 at end of file (code 12) or in the error state (19 disk full, 9 other file error, code
+// untouched without a system error number); 0 and nothing stored otherwise.
+int stream_GetError(BinStream *s, int32_t *code);
+
+// Bytes between the file position and the end of the file (0 when unknown). Readers bound
+// every count they read by it.
+int64_t stream_Remaining(BinStream *s);
+// Writes the buffer out and forces the file to the disk; 0, or the error state set.
+int stream_Sync(BinStream *s);
+
+// Number of open streams (for tests).
+int stream_OpenCount();
+
+// The five operations handed to add-project modules: 8, 4, 4, 2 and 1 bytes.
+const DN_StreamOps *stream_ReadOps();
+const DN_StreamOps *stream_WriteOps();
+
+// ---- Typed helpers over the operations above.
+namespace corvex::io {
+
+template <class T> void Put(BinStream *s, T value) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  if constexpr (sizeof(T) == 1)
+    stream_Write1(&value, s);
+  else if constexpr (sizeof(T) == 2)
+    stream_Write2(&value, s);
+  else if constexpr (sizeof(T) == 4)
+    stream_Write4(&value, s);
+  else {
+    static_assert(sizeof(T) == 8);
+    stream_Write8(&value, s);
+  }
+}
+
+template <class T> T Get(BinStream *s) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  T value{};
+  if constexpr (sizeof(T) == 1)
+    stream_Read1(&value, s);
+  else if constexpr (sizeof(T) == 2)
+    stream_Read2(&value, s);
+  else if constexpr (sizeof(T) == 4)
+    stream_Read4(&value, s);
+  else {
+    static_assert(sizeof(T) == 8);
+    stream_Read8(&value, s);
+  }
+  return value;
+}
+
+template <class T> void Get(BinStream *s, T &value) { value = Get<T>(s); }
+
+// Fixed runs of single bytes.
+void PutBytes(BinStream *s, const void *data, std::size_t n);
+void GetBytes(BinStream *s, void *data, std::size_t n);
+void PutZeros(BinStream *s, std::size_t n);
+// Reads and drops n bytes.
+void SkipBytes(BinStream *s, std::size_t n);
+
+} // namespace corvex::io
