@@ -8,6 +8,7 @@
 
 #include "core/engine.h"
 #include "core/layer.h"
+#include "core/reffile.h"
 #include "core/settings.h"
 
 // Host data kept with a project (V5ExternalDllSetHandle) or read from its file.
@@ -46,6 +47,11 @@ struct ProjectMainBlock {
   // ---- Named keyed item index
 
   // ---- Life cycle: lock, references, autosave and user settings
+  char projectTitle[42] = {};
+  double activeRecValue = 0.0; // stored and returned with the active linear record
+  int32_t userSetting1 = 0;    // non-zero: free record numbers are not reused
+  int32_t userSetting2 = 0;    // non-zero: DN_CompressProject does nothing
+  RefFileList refFiles;        // reference projects; the first entry is the master's own
 
   // ---- Host data of the project, in insertion order
   std::vector<ExternalData> externalData;
