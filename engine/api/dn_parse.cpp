@@ -6,7 +6,7 @@
 
 #include "api/seams.h"
 #include "api/shell.h"
-#include "core/seam_ptlookup.h"
+#include "core/points.h"
 #include "core/settings.h"
 #include "corvex.h"
 #include "edit/fmt.h"
@@ -43,7 +43,7 @@ CORVEX_API int DN_ParsePtNum(const char *text, int32_t *number) {
     if (!text || !number)
       return kRefused;
     *number = 0;
-    return ptlookup_ParseNum(text, number) ? 0 : -1;
+    return dntype_PtFindNum(text, number) ? 0 : -1;
   });
 }
 

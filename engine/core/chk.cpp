@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "core/layer.h"
+#include "core/ltype.h"
+
 int chk_IsColorIndex(int index) { return index >= 0 && index <= 256 ? 1 : 0; }
 
 int chk_IsShortName(const char *text) { return text && std::strlen(text) <= 16 ? 1 : 0; }
@@ -10,3 +13,9 @@ int chk_IsShortName(const char *text) { return text && std::strlen(text) <= 16 ?
 int chk_IsPathName(const char *text) { return text && std::strlen(text) < 256 ? 1 : 0; }
 
 int chk_IsUInt16(long value) { return value >= 0 && value <= 65535 ? 1 : 0; }
+
+int chk_IsLayerIndex(int index) { return layer_IsValid(index); }
+
+int chk_IsLinetypeIndex(int index) {
+  return index == corvex::kLinetypeByLayer || (index >= 0 && index < ltype_Count()) ? 1 : 0;
+}

@@ -5,3 +5,7 @@ int chk_IsColorIndex(int index);
 int chk_IsShortName(const char *text);
 int chk_IsPathName(const char *text);
 int chk_IsUInt16(long value);
+// 0..layer count-1 of the current project.
+int chk_IsLayerIndex(int index);
+// 0..linetype count-1 of the current project, or 255 (by layer).
+int chk_IsLinetypeIndex(int index);

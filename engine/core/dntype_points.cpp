@@ -14,6 +14,7 @@
 
 #include "core/dn_db.h"
 #include "core/host.h"
+#include "core/layer.h"
 #include "core/mainblock.h"
 #include "core/rec.h"
 #include "core/rec_callees.h"
@@ -584,6 +585,61 @@ int dntype_PtParseNum(const char *text, int32_t *number) {
   }
   *number = negative ? -found : found;
   return *number != 0 ? 1 : 0;
+}
+
+int dntype_PtFindNum(const char *text, int32_t *number) {
+  *number = 0;
+  if (!text)
+    return 0;
+  std::string s(text);
+  auto trim = [](std::string &v) {
+    std::size_t a = v.find_first_not_of(" \t\r\n");
+    std::size_t e = v.find_last_not_of(" \t\r\n");
+    v = a == std::string::npos ? std::string() : v.substr(a, e - a + 1);
+  };
+  trim(s);
+  bool negative = !s.empty() && s[0] == '-';
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+    s.erase(0, 1);
+    trim(s);
+  }
+  if (s.empty())
+    return 0;
+  if (s.find_first_not_of("0123456789") == std::string::npos && s.size() <= 10) {
+    long long v = std::strtoll(s.c_str(), nullptr, 10);
+    if (v <= kAlphaBit) {
+      *number = static_cast<int32_t>(negative ? -v : v);
+      return *number != 0 ? 1 : 0;
+    }
+  }
+  RecordTable *t = rec_Table();
+  if (!t || s.size() > 16)
+    return 0;
+  dntype_CommasToUnderscores(s.data());
+  for (int32_t k = 1; k < static_cast<int32_t>(t->alphaIndex.size()); ++k) {
+    PointBody *b = Body(k | kAlphaBit);
+    if (b && !b->alphaName.empty() && CaselessEqual(AlphaNameOf(b).c_str(), s.c_str())) {
+      *number = negative ? -(k | kAlphaBit) : (k | kAlphaBit);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int dntype_PtGetLocal(int32_t number, double *x, double *y, double *z, int32_t *record) {
+  PointBody *b = Body(number);
+  if (!b)
+    return 0;
+  int32_t r = RecordOf(number);
+  double px = b->x, py = b->y;
+  if (((rec_GetFlags(r) & flag::kViewMask) >> flag::kViewShift) == 1 && px != kNullCoord)
+    layer_World2Xy(b->h.layer, 1, &px, &py);
+  *x = px;
+  *y = py;
+  *z = b->z;
+  if (record)
+    *record = r;
+  return 1;
 }
 
 int dntype_PtFormatNum(int32_t number, char *out) {

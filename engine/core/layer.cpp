@@ -2,15 +2,20 @@
 #include "core/layer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstring>
 #include <memory>
 
 #include "core/dn_db.h"
+#include "core/group.h"
 #include "core/host.h"
 #include "core/mainblock.h"
+#include "core/nka.h"
 #include "core/rec.h"
 #include "core/rec_callees.h"
+#include "core/seam_roadlayers.h"
+#include "core/str.h"
 #include "core/undo.h"
 
 using namespace corvex;
@@ -61,6 +66,16 @@ void layer_Reset() {
   t->entries.push_back(LayerZero());
 }
 
+void layer_FreeAll() {
+  if (auto *main = CurrentBlock<ProjectMainBlock>(kMainBlock)) {
+    main->layers.entries = {};
+    main->layers.lists = {};
+    main->layers.currentLayer = 0;
+  }
+}
+
+int layer_IsValid(int index) { return Valid(index) ? 1 : 0; }
+
 int layer_Count() {
   LayerTable *t = layer_Table();
   return t ? static_cast<int>(t->entries.size()) : 0;
@@ -86,14 +101,61 @@ void layer_GetName(int index, char name[17]) {
   }
 }
 
-void layer_SetName(int index, char *name, int /*renameReferences*/) {
+void layer_SetName(int index, char *name, int renameReferences) {
   notify_Raise(13);
   LayerEntry *e = Entry(index);
   if (!e || !name)
     return;
   for (char *c = name; *c; ++c)
     *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  if (renameReferences) {
+    std::string old = NameOf(*e);
+    road_RenameSurfaceLayer(old.c_str(), name);
+  }
   StoreName(*e, name);
+}
+
+void layer_GetInfo(int index, char *name, int *colour, int *pointColour, int *linetype,
+                   int *selectable, int *lockState, int *on, int *linked, int *pen) {
+  LayerEntry *e = Entry(index);
+  if (name)
+    layer_GetName(index, name);
+  *colour = e ? e->colour : 0;
+  *pointColour = e ? e->pointColour : 0;
+  *linetype = e ? e->linetype : 0;
+  *selectable = e && (e->flags & layerbit::kSelectable) ? 1 : 0;
+  *lockState = e ? (e->flags & layerbit::kLockMask) >> 3 : 0;
+  *on = !e || (e->flags & layerbit::kOn) ? 1 : 0;
+  *linked = e && (e->flags & layerbit::kLinked) ? 1 : 0;
+  *pen = e ? e->pen : 0;
+}
+
+int layer_GetColor(int index) {
+  LayerEntry *e = Entry(index);
+  return e ? e->colour : 0;
+}
+
+void layer_GetByLayerFlags(int index, int *colour, int *pointColour, int *linetype) {
+  LayerEntry *e = Entry(index);
+  *colour = e && (e->flags & layerbit::kColourByLayer) ? 1 : 0;
+  *pointColour = e && (e->flags & layerbit::kPointColourByLayer) ? 1 : 0;
+  *linetype = e && (e->flags & layerbit::kLinetypeByLayer) ? 1 : 0;
+}
+
+void layer_SetByLayerFlags(int index, int colour, int pointColour, int linetype) {
+  LayerEntry *e = Entry(index);
+  if (!e)
+    return;
+  uint16_t f = e->flags & static_cast<uint16_t>(~(layerbit::kColourByLayer |
+                                                  layerbit::kPointColourByLayer |
+                                                  layerbit::kLinetypeByLayer));
+  if (colour)
+    f |= layerbit::kColourByLayer;
+  if (pointColour)
+    f |= layerbit::kPointColourByLayer;
+  if (linetype)
+    f |= layerbit::kLinetypeByLayer;
+  e->flags = f;
 }
 
 void layer_Set(int index, char *name, int colour, int pointColour, int linetype, int selectable,
@@ -184,6 +246,193 @@ int layer_IsLocked(int index, int withMessage) {
   return 1;
 }
 
+int layer_CheckLocked(int index) { return layer_IsLocked(index, 1); }
+
+int rec_OnLockedLayerEx(int32_t record, int withMessage) {
+  RecordBody *b = rec_GetBody(record);
+  return b ? layer_IsLocked(b->h.layer, withMessage) : 0;
+}
+
+int rec_OnLockedLayer(int32_t record) { return rec_OnLockedLayerEx(record, 1); }
+
+void layer_MarkByFilter(const char *pattern, int32_t *count) {
+  *count = 0;
+  LayerTable *t = layer_Table();
+  if (!t)
+    return;
+  for (LayerEntry &e : t->entries) {
+    std::string n = NameOf(e);
+    if (pattern && str_WildcardMatch(pattern, n.c_str())) {
+      e.flags |= layerbit::kMarked;
+      ++*count;
+    } else {
+      e.flags &= static_cast<uint16_t>(~layerbit::kMarked);
+    }
+  }
+}
+
+void sel_DropLocked(int withMessage) {
+  bool told = false;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    RecordFlagWord f = rec_GetFlags(r);
+    if (!b || b->Type() == ATTRIBUTE || !(f & flag::kSelect1))
+      continue;
+    if (!layer_IsLocked(b->h.layer, withMessage && !told))
+      continue;
+    told = true;
+    rec_SetFlags(r, static_cast<RecordFlagWord>(f & ~(flag::kSelect1 | flag::kDeleted)));
+  }
+}
+
+namespace {
+int ViewOf(int32_t record) {
+  return (rec_GetFlags(record) & flag::kViewMask) >> flag::kViewShift;
+}
+} // namespace
+
+int rec_IsFilteredOut(int32_t record, int requireSelectable, int skipLocked,
+                      int groupAndElevation, double elevation, int32_t group,
+                      int32_t groupStop, int groupRequired, int *flag) {
+  int plain = 1;
+  if (flag)
+    *flag = 1;
+  if (record > 0 && !(rec_GetFlags(record) & flag::kOn))
+    return 1;
+  if (record < 0)
+    record = -record;
+  RecordBody *b = rec_GetBody(record);
+  if (!b)
+    return 0;
+  if (LayerEntry *e = Entry(b->h.layer)) {
+    LayerTable *t = layer_Table();
+    if (!(e->flags & layerbit::kOn))
+      return 1;
+    if (requireSelectable && !(e->flags & layerbit::kSelectable))
+      return 1;
+    if (skipLocked && (e->flags & layerbit::kLockMask))
+      return 1;
+    if (t->isolateOn && t->isolatedLayer != b->h.layer)
+      return 1;
+  }
+  int type = b->Type();
+  if (type == POINT || type == DYNAVIEW)
+    return 0;
+  if (groupAndElevation && b->h.group != 0) {
+    int member = group_IsMember(record, group, groupStop, &plain);
+    if (flag)
+      *flag = plain;
+    if (!member && groupRequired)
+      return 1;
+  }
+  if (!groupAndElevation || ViewOf(record) != 3 || elevation == kNullCoord)
+    return 0;
+  double own = kNullCoord;
+  if (type == BLOCK)
+    own = static_cast<BlockBody *>(b)->values[2];
+  else if (type == PLINE)
+    own = static_cast<PlineBody *>(b)->elevation;
+  else if (type == TEXT)
+    own = static_cast<TextBody *>(b)->z;
+  else
+    return 0;
+  if (rec_IsNullValue(own) || own == kNullCoord)
+    return 0;
+  return std::fabs(own - elevation) > 0.0001 ? 1 : 0;
+}
+
+int layer_SelectRecords(int view, int layer, int32_t groupRecord) {
+  int count = 0;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r)
+    rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) & ~flag::kSelect1));
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b || b->Type() == POINT || r == groupRecord || ViewOf(r) != view ||
+        b->h.layer != layer)
+      continue;
+    int plain = 0;
+    if (!group_IsMember(r, groupRecord, groupRecord, &plain))
+      continue;
+    rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | flag::kSelect1));
+    ++count;
+  }
+  return count;
+}
+
+int layer_DeleteObjects(int view, int layer) {
+  if (layer_IsLocked(layer, 0))
+    return -1;
+  bool any = false;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b || ViewOf(r) != view || b->h.layer != layer)
+      continue;
+    rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | flag::kDeleted));
+    any = true;
+  }
+  if (!any)
+    return 0;
+  int32_t error = 0;
+  rec_MarkDeleted(0, &error);
+  return error ? -1 : 0;
+}
+
+int layer_SetWorldOffset(int index, double worldX, double worldY) {
+  LayerEntry *e = Entry(index);
+  if (!e)
+    return 0;
+  double dx = worldX - e->worldX, dy = worldY - e->worldY;
+  int moved = 0;
+  if (std::fabs(dx) > 0.0001 || std::fabs(dy) > 0.0001) {
+    for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+      RecordBody *b = rec_GetBody(r);
+      if (!b || b->h.layer != index || ViewOf(r) != 1)
+        continue;
+      int type = b->Type();
+      if (type != POINT && type != PLINE && type != TEXT && type != DYNAVIEW && type != BLOCK)
+        continue;
+      undo_SaveBefore(r);
+      b = rec_GetBody(r);
+      switch (type) {
+      case POINT: {
+        auto *p = static_cast<PointBody *>(b);
+        if (p->x != kNullCoord) {
+          p->x += dx;
+          p->y += dy;
+        }
+        break;
+      }
+      case PLINE:
+        for (ControlPoint &cp : static_cast<PlineBody *>(b)->cps) {
+          cp.x += dx;
+          cp.y += dy;
+        }
+        break;
+      case TEXT:
+        static_cast<TextBody *>(b)->x += dx;
+        static_cast<TextBody *>(b)->y += dy;
+        break;
+      case DYNAVIEW:
+        static_cast<DynaviewBody *>(b)->cx += dx;
+        static_cast<DynaviewBody *>(b)->cy += dy;
+        break;
+      case BLOCK:
+        static_cast<BlockBody *>(b)->values[0] += dx;
+        static_cast<BlockBody *>(b)->values[1] += dy;
+        break;
+      default: break;
+      }
+      ++moved;
+    }
+  }
+  e = Entry(index);
+  e->worldX = worldX;
+  e->worldY = worldY;
+  if (moved)
+    dn_db_MarkDirty();
+  return moved;
+}
+
 int layer_Delete(int index, int32_t *error) {
   *error = 0;
   LayerTable *t = layer_Table();
@@ -197,6 +446,11 @@ int layer_Delete(int index, int32_t *error) {
   if (layer_CountRecords(index) > 0) {
     host_MessageText(150, name);
     *error = -150;
+    return -1;
+  }
+  if (road_IsSurfaceLayer(name)) {
+    host_MessageText(1139, name);
+    *error = -149;
     return -1;
   }
   notify_Raise(13);
@@ -223,12 +477,14 @@ int layer_Delete(int index, int32_t *error) {
     else if (ref > index)
       --ref;
   };
+  road_ShiftSurfaceLayerIndex(index);
   for (int32_t r = 1; r <= rec_HighWater(); ++r)
     if (RecordBody *b = rec_GetBody(r); b && b->Type() != ATTRIBUTE && b->h.layer > index)
       --b->h.layer;
   lower(t->isolatedLayer);
   layerlist_RemoveLayer(index);
   undo_FixLayerIndices(index);
+  nka_FixReferences(nullptr, 0, index);
   dn_db_MarkDirty();
   return static_cast<int>(t->entries.size());
 }
@@ -239,18 +495,96 @@ void layerlist_Put(const char *name, int size, const uint8_t *data, int32_t *err
   if (!t || !name)
     return;
   try {
+    std::string key(name, strnlen(name, 16));
     std::vector<uint8_t> bytes;
     if (size > 0 && data)
       bytes.assign(data, data + size);
     for (LayerList &l : t->lists)
-      if (strcasecmp(l.name.c_str(), name) == 0) {
+      if (strcasecmp(l.name.c_str(), key.c_str()) == 0) {
         l.data = std::move(bytes);
         return;
       }
-    t->lists.push_back(LayerList{std::string(name, strnlen(name, 16)), std::move(bytes)});
+    t->lists.push_back(LayerList{std::move(key), std::move(bytes)});
   } catch (const std::bad_alloc &) {
     *error = 1;
   }
+}
+
+int layerlist_Count() {
+  LayerTable *t = layer_Table();
+  return t ? static_cast<int>(t->lists.size()) : 0;
+}
+
+namespace {
+LayerList *List(int index) {
+  LayerTable *t = layer_Table();
+  if (!t || index < 0 || index >= static_cast<int>(t->lists.size()))
+    return nullptr;
+  return &t->lists[static_cast<std::size_t>(index)];
+}
+} // namespace
+
+int layerlist_Get(int index, int32_t *size, char *name) {
+  LayerList *l = List(index);
+  if (size)
+    *size = l ? static_cast<int32_t>(l->data.size()) : 0;
+  if (name) {
+    std::size_t n = l ? std::min<std::size_t>(l->name.size(), 16) : 0;
+    if (n)
+      std::memcpy(name, l->name.data(), n);
+    name[n] = '\0';
+  }
+  return l ? 0 : 1;
+}
+
+int layerlist_SetName(int index, const char *name) {
+  LayerList *l = List(index);
+  if (!l || !name)
+    return 1;
+  l->name.assign(name, strnlen(name, 16));
+  return 0;
+}
+
+int layerlist_GetData(int index, int size, uint8_t *buffer) {
+  LayerList *l = List(index);
+  if (!l)
+    return 1;
+  std::size_t n = size > 0 ? std::min<std::size_t>(static_cast<std::size_t>(size), l->data.size()) : 0;
+  if (n && buffer)
+    std::memcpy(buffer, l->data.data(), n);
+  return 0;
+}
+
+int layerlist_Find(const char *name) {
+  LayerTable *t = layer_Table();
+  if (!t || !name)
+    return -1;
+  for (std::size_t i = 0; i < t->lists.size(); ++i)
+    if (strcasecmp(t->lists[i].name.c_str(), name) == 0)
+      return static_cast<int>(i);
+  return -1;
+}
+
+int layerlist_Delete(int index) {
+  LayerTable *t = layer_Table();
+  if (!List(index))
+    return 1;
+  t->lists.erase(t->lists.begin() + index);
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b || b->Type() != DYNAVIEW)
+      continue;
+    int32_t *ref = static_cast<DynaviewBody *>(b)->LayerList();
+    if (!ref)
+      continue;
+    if (*ref == index)
+      *ref = -1;
+    else if (*ref > index)
+      --*ref;
+  }
+  if (t->lists.empty())
+    t->lists = {};
+  return 0;
 }
 
 void layerlist_RemoveLayer(int index) {

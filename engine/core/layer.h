@@ -44,11 +44,21 @@ constexpr int kMaxLayers = 3000;
 
 // The current project's table (layer "0" made on first use), or none without a project.
 LayerTable *layer_Table();
-// The new-project table: exactly layer "0".
+// The new-project table: exactly layer "0", current; isolate off; empty filter; no lists.
 void layer_Reset();
+// Empties the table and the layer lists (layer "0" comes back on the next use).
+void layer_FreeAll();
 int layer_Count();
+// 1 for an index 0..count-1.
+int layer_IsValid(int index);
 int layer_Find(const char *name);
 void layer_GetName(int index, char name[17]);
+// For an invalid index all zero except on = 1. The name buffer holds 17 bytes.
+void layer_GetInfo(int index, char *name, int *colour, int *pointColour, int *linetype,
+                   int *selectable, int *lockState, int *on, int *linked, int *pen);
+int layer_GetColor(int index);
+void layer_GetByLayerFlags(int index, int *colour, int *pointColour, int *linetype);
+void layer_SetByLayerFlags(int index, int colour, int pointColour, int linetype);
 int layer_Add(const char *name, int colour, int pointColour, int linetype, int selectable,
               int lockState, int on, int pen, int32_t *error);
 void layer_Set(int index, char *name, int colour, int pointColour, int linetype, int selectable,
@@ -56,8 +66,36 @@ void layer_Set(int index, char *name, int colour, int pointColour, int linetype,
 void layer_SetName(int index, char *name, int renameReferences);
 void layer_World2Xy(int index, int mode, double *x, double *y);
 void layer_Xy2World(int index, int mode, double *x, double *y);
+// Marks the layers whose names match the wildcard pattern, unmarks the others.
+void layer_MarkByFilter(const char *pattern, int32_t *count);
 int layer_CountRecords(int index);
 int layer_IsLocked(int index, int withMessage);
+int layer_CheckLocked(int index);
+// 1 when the record exists and lies on a locked layer.
+int rec_OnLockedLayer(int32_t record);
+int rec_OnLockedLayerEx(int32_t record, int withMessage);
+// Drops selected records on locked layers from the selection.
+void sel_DropLocked(int withMessage);
+// 1 when the layer state, isolation, group or elevation filter hides the record.
+int rec_IsFilteredOut(int32_t record, int requireSelectable, int skipLocked,
+                      int groupAndElevation, double elevation, int32_t group,
+                      int32_t groupStop, int groupRequired, int *flag);
+// Selects (select 1) the non-point records of a view and layer that belong to groupRecord;
+// the number selected.
+int layer_SelectRecords(int view, int layer, int32_t groupRecord);
+int layer_DeleteObjects(int view, int layer);
+// Moves the records of view 1 on the layer by the change of its world offset (with undo
+// images) and stores the offset; the number of records moved.
+int layer_SetWorldOffset(int index, double worldX, double worldY);
 int layer_Delete(int index, int32_t *error);
+
+// ---- Layer lists
+int layerlist_Count();
+// 0, or 1 for an invalid index (size 0, name empty). The name buffer holds 17 bytes.
+int layerlist_Get(int index, int32_t *size, char *name);
+int layerlist_SetName(int index, const char *name);
+int layerlist_GetData(int index, int size, uint8_t *buffer);
+int layerlist_Find(const char *name);
 void layerlist_Put(const char *name, int size, const uint8_t *data, int32_t *error);
+int layerlist_Delete(int index);
 void layerlist_RemoveLayer(int index);

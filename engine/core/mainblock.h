@@ -7,9 +7,16 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/dtype.h"
+#include "core/image.h"
 #include "core/layer.h"
+#include "core/ltype.h"
 #include "core/reffile.h"
 #include "core/settings.h"
+#include "core/style.h"
+#include "core/ucs.h"
+#include "core/var.h"
+#include "drafting/views.h"
 
 // Host data kept with a project (V5ExternalDllSetHandle) or read from its file.
 struct ExternalData {
@@ -34,13 +41,25 @@ struct ProjectMainBlock {
   // ---- Layer table and layer lists (core/layer.h)
   LayerTable layers;
 
-  // ---- Linetypes and groups
+  // ---- Linetypes and groups (core/ltype.h; groups live in the record headers)
+  LinetypeTable linetypes;
 
   // ---- Text styles
+  StyleTable styles;
 
   // ---- Project variables
+  VariableList variables;
 
   // ---- Images, data types, user coordinate systems, coordinate system and unit labels
+  // (the unit labels and factors are fields of `settings.units`)
+  ImageList images;
+  DataTypeTable dataTypes;
+  UcsTable ucs;
+  CoordSystemRecord coordSystem;
+
+  // ---- Views and segment-label styles (drafting/views.h)
+  ViewTable views;
+  SegmentLabelStyles segmentLabelStyles;
 
   // ---- Point-label settings of the project
 

@@ -40,6 +40,14 @@ int dntype_PtGetAlphaName(int32_t number, char *out);
 int dntype_CommasToUnderscores(char *text);
 int dntype_PtParseNum(const char *text, int32_t *number);
 int dntype_PtFormatNum(int32_t number, char *out);
+// Looks a point number up without claiming one: a decimal number (a leading '+' or '-'
+// allowed; '-' negates it) or the name of an existing alphanumeric point (case ignored,
+// commas read as underscores). 1 when read, else 0 with number 0; a numeric point need not
+// exist.
+int dntype_PtFindNum(const char *text, int32_t *number);
+// 1 when the point exists: its coordinates in the local system of its layer for its view
+// (the layer's world offset taken off in view 1) and its record; else 0, outputs unchanged.
+int dntype_PtGetLocal(int32_t number, double *x, double *y, double *z, int32_t *record);
 
 // ---- Terrain-model links
 int dntype_PtLinkCount(int32_t p);

@@ -15,7 +15,9 @@
 #include "core/ini.h"
 #include "core/lock.h"
 #include "core/path.h"
+#include "core/project_defaults.h"
 #include "core/project_file.h"
+#include "core/style.h"
 #include "core/rec.h"
 #include "core/rec_callees.h"
 #include "core/reffile.h"
@@ -114,10 +116,7 @@ int32_t project_NewDefaultsWithMaster(const char *path) {
   ProjectMainBlock *main = dn_db_Main();
   if (!main)
     return 1;
-  // The new-project defaults of the settings groups built so far, under `path`.
-  project_DefaultOldUnitLabels();
-  project_DefaultUnitSettings();
-  dn_db_SetProjectPath(path);
+  project_FillDefaults(path, &error);
   // Life-cycle fields of the main block.
   main->projectTitle[0] = '\0';
   main->activeRecValue = -9.99e29;
@@ -143,6 +142,7 @@ void dn_db_ResetProject() {
   int32_t error = project_NewDefaultsWithMaster("noname");
   if (error)
     Report(error, __LINE__);
+  style_AddDefaults();
   ProjectFileBlock *file = dn_db_File();
   if (file->lockPath[0] && lock_IsFree(file->lockPath))
     lock_Delete(file->lockPath);

@@ -9,8 +9,16 @@
 
 #include "core/dn_db.h"
 #include "core/host.h"
+#include "core/layer.h"
+#include "core/ltype.h"
 #include "core/rec_callees.h"
+#include "core/dtype.h"
+#include "core/image.h"
+#include "core/style.h"
+#include "core/ucs.h"
 #include "core/undo.h"
+#include "core/var.h"
+#include "drafting/fonts.h"
 
 using namespace corvex;
 
@@ -105,10 +113,18 @@ void rec_SetFreeHint(int32_t value) {
 
 void dn_db_FreeProject() {
   rec_FreeAll();
+  layer_FreeAll();
+  ltype_FreeAll();
   // The project's tables (layers, data types, layer lists, label styles, references,
   // precision tables, coordinate systems, linetypes, attribute definitions, item names,
   // blocks, styles, fonts, variables, images, road data, plot buffer) are emptied by their
   // own modules here as they are added.
+  style_FreeAll();
+  font_FreeAll();
+  var_FreeAll();
+  image_FreeAll();
+  dtype_FreeAll();
+  ucs_FreeAll();
   if (ActiveRecordBlock *a = CurrentBlock<ActiveRecordBlock>(kActiveBlock))
     a->linear = 0;
   if (RecordTable *t = rec_Table())

@@ -350,9 +350,14 @@ void undo_FixLayerIndices(int k) {
   UndoJournal *j = undo_Journal();
   if (!j)
     return;
+  // An image on the deleted layer goes to layer 0; those above move down by one.
   for (UndoEntry &e : j->entries)
-    if (e.body && e.body->Type() != ATTRIBUTE && e.body->h.layer >= k && e.body->h.layer > 0)
-      --e.body->h.layer;
+    if (e.body && e.body->Type() != ATTRIBUTE && k > 0) {
+      if (e.body->h.layer == k)
+        e.body->h.layer = 0;
+      else if (e.body->h.layer > k)
+        --e.body->h.layer;
+    }
 }
 
 void undo_FixFontIndices(int k) {

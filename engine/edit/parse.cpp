@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/seam_ptlookup.h"
+#include "core/points.h"
 #include "core/settings.h"
 #include "edit/fmt.h"
 #include "edit/parse_state.h"
@@ -341,8 +341,8 @@ int parse_PointPairExpr(const char *text, double *value, int kind) {
   int32_t p1 = SidePoint(s.substr(0, star));
   int32_t p2 = SidePoint(s.substr(star + 1));
   double x1, y1, z1, x2, y2, z2;
-  if (p1 == 0 || p2 == 0 || p1 == p2 || !ptlookup_Get(p1, &x1, &y1, &z1, nullptr) ||
-      !ptlookup_Get(p2, &x2, &y2, &z2, nullptr)) {
+  if (p1 == 0 || p2 == 0 || p1 == p2 || !dntype_PtGetLocal(p1, &x1, &y1, &z1, nullptr) ||
+      !dntype_PtGetLocal(p2, &x2, &y2, &z2, nullptr)) {
     state().error = 1;
     return 0;
   }

@@ -6,7 +6,7 @@
 
 #include "api/seams.h"
 #include "core/host.h"
-#include "core/seam_ptlookup.h"
+#include "core/points.h"
 #include "core/settings.h"
 #include "edit/fmt.h"
 #include "edit/parse.h"
@@ -343,8 +343,8 @@ int parse_CoordinatesInView(double rx, double ry, int distanceKind, int vertical
     return -1;
   if (tokens.size() == 1) {
     int32_t number = 0;
-    if (ptlookup_ParseNum(tokens[0].c_str(), &number)) {
-      if (!ptlookup_Get(number, x, y, z, record))
+    if (dntype_PtFindNum(tokens[0].c_str(), &number) && number > 0) {
+      if (!dntype_PtGetLocal(number, x, y, z, record))
         return -1;
       *point = tokens[0][0] == '+' ? -number : number;
       *distanceKindOut = FMT_DIST_HORZ;

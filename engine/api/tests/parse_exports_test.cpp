@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/seam_ptlookup.h"
 #include "corvex.h"
 #include "edit/tests/format_project.h"
 #include "testing/fake_host.h"
+#include "testing/test_points.h"
 
 using corvex::testing::FormatProject;
 
@@ -21,10 +21,8 @@ protected:
   void SetUp() override {
     corvex::testing::FakeHost::Get().Install();
     corvex::testing::FakeHost::Get().Reset();
-    ptlookup_TestClear();
   }
   void TearDown() override {
-    ptlookup_TestClear();
     EXPECT_TRUE(corvex::testing::FakeHost::Get().errors.empty());
     EXPECT_TRUE(corvex::testing::FakeHost::Get().notifications.empty());
   }
@@ -62,8 +60,8 @@ TEST_F(ParseExports, AnglesAndBearings) {
   // An unevaluable point pair fails instead of reading 0 degrees.
   char pair[] = "1*2";
   EXPECT_EQ(DN_ParseBearing(0.0, DN_DEFAULT_MODE, 0, pair, &direction, &kind, &error), -1);
-  ptlookup_TestAdd(1, nullptr, 0, 0, kUnset, 1);
-  ptlookup_TestAdd(2, nullptr, 10, 10, kUnset, 2);
+  corvex::testing::AddTestPoint(1, nullptr, 0, 0, kUnset);
+  corvex::testing::AddTestPoint(2, nullptr, 10, 10, kUnset);
   char pair2[] = "1*2";
   EXPECT_EQ(DN_ParseBearing(0.0, DN_DEFAULT_MODE, 0, pair2, &direction, &kind, &error), 0);
   EXPECT_NEAR(direction, kPi / 4, 1e-12);
@@ -130,12 +128,12 @@ TEST_F(ParseExports, CoordinatesPointNumbersTemperaturesPressures) {
   EXPECT_EQ(z, kUnset);
   EXPECT_EQ(record, 0);
   EXPECT_EQ(point, 0);
-  ptlookup_TestAdd(7, nullptr, 1, 2, 3, 9);
+  int32_t r7 = corvex::testing::AddTestPoint(7, nullptr, 1, 2, 3);
   char seven[] = "7";
   EXPECT_EQ(DN_ParseCoordinates(0, 0, 12, 9, 0, 0, seven, &x, &y, &z, &record, &point, &dk,
                                 &vk),
             0);
-  EXPECT_EQ(record, 9);
+  EXPECT_EQ(record, r7);
   EXPECT_EQ(point, 7);
   char eight[] = "8";
   EXPECT_EQ(DN_ParseCoordinates(0, 0, 12, 9, 0, 0, eight, &x, &y, &z, &record, &point, &dk,

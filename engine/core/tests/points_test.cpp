@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "core/engine.h"
+#include "core/layer.h"
 #include "core/points.h"
 #include "core/rec.h"
 #include "core/tests/rec_test_util.h"
 #include "core/undo.h"
+#include "corvex.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -293,6 +295,158 @@ TEST_F(Points, FindAtXyzAndRecordName) {
   EXPECT_NEAR(dist, 5.0, 1e-12);
   dntype_PtInverse(1, 1, &az, &zen, &dist, &code, &found);
   EXPECT_EQ(found, 0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace corvex;
+using corvex::testing::FakeHost;
+
+class PointExports : public Points {};
+
+TEST_F(PointExports, NewAndPutReportErrorsAndApplyTheWorldOffset) {
+  int32_t point = 0, record = 0;
+  ASSERT_EQ(DN_NewPtRec(1, 2, 3, 0, 0, 5, &point, &record), 0);
+  EXPECT_EQ(point, 5);
+  EXPECT_NE(record, 0);
+  // Auto numbering takes the next free number.
+  ASSERT_EQ(DN_NewPtRec(1, 2, 3, 0, 0, 5, &point, &record), 0);
+  EXPECT_EQ(point, 6);
+  FakeHost::Get().Reset();
+  EXPECT_EQ(DN_PutPtRec(1, 2, 3, 0, 0, 5, 0, 0, &point, &record), -1);
+  ASSERT_FALSE(FakeHost::Get().errors.empty());
+  EXPECT_EQ(FakeHost::Get().errors.back().code, 5);
+  EXPECT_EQ(FakeHost::Get().errors.back().module, "dn_obj");
+  EXPECT_EQ(DN_PutPtRec(1, 2, 1e9, 0, 0, 7, 0, 0, &point, &record), -1);
+  EXPECT_EQ(FakeHost::Get().errors.back().code, 29);
+  EXPECT_EQ(DN_NewPtRec(1, 2, 3, 0, 0, 5, nullptr, &record), -1);
+
+  int32_t e = 0;
+  int k = layer_Add("OFFSET", 1, 1, 0, 1, 0, 1, 0, &e);
+  layer_Table()->entries[static_cast<std::size_t>(k)].worldX = 100;
+  ASSERT_EQ(DN_PutPtRec(5, 5, 0, k, 1, 20, 0, 0, &point, &record), 0);
+  EXPECT_EQ(static_cast<PointBody *>(rec_GetBody(record))->x, 105.0);
+  EXPECT_EQ((rec_GetFlags(record) & flag::kViewMask) >> flag::kViewShift, 1);
+  double x = 0, y = 0, z = 0;
+  int32_t r = 0;
+  ASSERT_EQ(dntype_PtGetLocal(20, &x, &y, &z, &r), 1);
+  EXPECT_EQ(x, 5.0); // read back in the layer's own system
+  EXPECT_EQ(r, record);
+  int locked = layer_Add("LOCKED", 1, 1, 0, 1, 1, 1, 0, &e);
+  EXPECT_EQ(DN_NewPtRec(1, 2, 3, locked, 0, 30, &point, &record), -1);
+  EXPECT_EQ(dntype_PtExists(30), 0);
+
+  // Renumbering through the existing-point argument.
+  ASSERT_EQ(DN_PutPtRec(1, 1, 1, 0, 0, 40, 6, 0, &point, &record), 0);
+  EXPECT_EQ(dntype_PtExists(6), 0);
+  EXPECT_EQ(dntype_PtExists(40), 1);
+  int32_t free = 0;
+  ASSERT_EQ(DN_FirstAvailablePt(&free), 0);
+  EXPECT_EQ(free, 1);
+}
+
+TEST_F(PointExports, ReferencePointsRawFlagsAndLinks) {
+  Put(1, 0, 0, 0);
+  Put(2, 1, 0, 0);
+  Put(3, 0, 1, 0);
+  EXPECT_EQ(DN_SetPntRefPnt(1, 3), 0);
+  int32_t v = 0;
+  EXPECT_EQ(DN_GetPntRefPnt(1, &v), 0);
+  EXPECT_EQ(v, 3);
+  EXPECT_EQ(DN_SetPntRefPnt(9, 3), -1);
+  EXPECT_EQ(DN_GetPntRefPnt(9, &v), -1);
+
+  EXPECT_EQ(DN_PutRawFlag(2, 1), 0);
+  EXPECT_EQ(DN_GetRawFlag(2, &v), 0);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(DN_GetRawFlag(3, &v), 0);
+  EXPECT_EQ(v, 0);
+  double xyz[3] = {5, 5, 5};
+  EXPECT_EQ(dntype_PtSetXyz(2, xyz), 0);
+
+  LinkTo(1, {2, 3}, true);
+  LinkTo(2, {3, 1}, true);
+  int32_t answer = -1;
+  EXPECT_EQ(DN_IsEdgePnt(1, &answer), 0);
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(DN_FindLinkIndex(1, 3, &answer), 0);
+  EXPECT_EQ(answer, 2);
+  EXPECT_EQ(DN_FindLinkIndex(1, 9, &answer), 0);
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(DN_IsEdgeLink(1, 2, &answer), 0);
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(DN_IsEdgeLink(1, 9, &answer), -1);
+}
+
+TEST_F(PointExports, RenumberNameFormatAndExtents) {
+  Put(10, 0, 0, 0);
+  Put(11, 0, 0, 0);
+  int32_t error = -1;
+  ASSERT_EQ(DN_RenumberPts(2, 0, &error), 0);
+  EXPECT_EQ(error, 4);
+  EXPECT_EQ(dntype_PtExists(10), 1);
+  ASSERT_EQ(DN_RenumberPts(2, 1, &error), 0);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(dntype_PtExists(1), 1);
+  EXPECT_EQ(dntype_PtExists(2), 1);
+
+  int32_t r = *rec_PointEntry(1);
+  EXPECT_EQ(DN_PutRecName(r, 3, "CORNER"), 0);
+  EXPECT_EQ(rec_GetBody(r)->name, "COR");
+  EXPECT_EQ(DN_PutRecName(0, 3, "X"), -1);
+
+  char text[32];
+  EXPECT_EQ(DN_FormatPtNum(-7, text), 0);
+  EXPECT_STREQ(text, "-7");
+  EXPECT_EQ(DN_FormatPtNum(1, nullptr), -1);
+  int32_t alpha = 0;
+  ASSERT_EQ(dntype_PtParseNum("P1", &alpha), 1);
+  Put(alpha, 5, 5, 5);
+  EXPECT_EQ(DN_FormatPtNum(alpha, text), 0);
+  EXPECT_STREQ(text, "__APt1");
+  char name[] = "p,1";
+  EXPECT_EQ(dntype_PtPutAlphaName(alpha, name), 1);
+  EXPECT_EQ(DN_FormatPtNum(alpha, text), 0);
+  EXPECT_STREQ(text, "p_1");
+  int32_t found = 0;
+  EXPECT_EQ(dntype_PtFindNum("P,1", &found), 1);
+  EXPECT_EQ(found, alpha);
+  EXPECT_EQ(dntype_PtFindNum("+12", &found), 1);
+  EXPECT_EQ(found, 12);
+  EXPECT_EQ(dntype_PtFindNum("NOPE", &found), 0);
+  EXPECT_EQ(found, 0);
+}
+
+TEST_F(PointExports, PointExtents) {
+  double v[6];
+  int32_t count = -1;
+  ASSERT_EQ(DN_GetPointExtents(-1, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(v[0], 9.99e9);
+  EXPECT_EQ(v[5], -9.99e9);
+  Put(1, 1, 5, 10);
+  Put(2, -3, 2, kNullCoord);  // no elevation
+  Put(3, kNullCoord, 0, 99); // no plan position: skipped
+  int32_t e = 0;
+  int k = layer_Add("OTHER", 1, 1, 0, 1, 0, 1, 0, &e);
+  int32_t n = 4;
+  dntype_PtPut(k, 0, 0, &n, 50, 50, 50, nullptr, &e);
+  ASSERT_EQ(DN_GetPointExtents(0, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &count), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(v[0], -3.0);
+  EXPECT_EQ(v[1], 2.0);
+  EXPECT_EQ(v[2], 10.0);
+  EXPECT_EQ(v[3], 1.0);
+  EXPECT_EQ(v[4], 5.0);
+  EXPECT_EQ(v[5], 10.0);
+  ASSERT_EQ(DN_GetPointExtents(-1, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &count), 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(v[3], 50.0);
+  EXPECT_EQ(DN_GetPointExtents(-1, &v[0], nullptr, &v[2], &v[3], &v[4], &v[5], &count), -1);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(v[0], 0.0);
 }
 
 } // namespace

@@ -249,22 +249,25 @@ TEST_F(Undo, ExportsUndoAndRedoOneCommand) {
 TEST_F(Undo, StoredImagesFollowDeletedLayersFontsAndStyles) {
   undo_NextCommand(0);
   int32_t p = AddPoint(1, 0, 0, 0);
+  int32_t above = AddPoint(2, 0, 0, 0);
   int32_t t = AddOfType(TEXT, 8, 2);
   int32_t s = AddOfType(SET, 8 | 64, 0);
   int32_t tb = AddOfType(TABLE, 8, 1);
   rec_GetBody(p)->h.layer = 4;
+  rec_GetBody(above)->h.layer = 5;
   static_cast<TextBody *>(rec_GetBody(t))->SetFontIndex(3);
   static_cast<SetBody *>(rec_GetBody(s))->label->style = 2;
   static_cast<TableBody *>(rec_GetBody(tb))->titleStyle = 2;
   static_cast<TableBody *>(rec_GetBody(tb))->entryStyle = 1;
   undo_NextCommand(0);
-  for (int32_t r : {p, t, s, tb})
+  for (int32_t r : {p, above, t, s, tb})
     undo_SaveBefore(r);
   undo_FixLayerIndices(4);
   undo_FixFontIndices(2);
   undo_FixStyleIndices(2);
   UndoOnce();
-  EXPECT_EQ(rec_GetBody(p)->h.layer, 3);
+  EXPECT_EQ(rec_GetBody(p)->h.layer, 0); // its layer was deleted: layer "0"
+  EXPECT_EQ(rec_GetBody(above)->h.layer, 4);
   EXPECT_EQ(static_cast<TextBody *>(rec_GetBody(t))->FontIndex(), 2);
   EXPECT_EQ(static_cast<SetBody *>(rec_GetBody(s))->label->style, 1);
   EXPECT_EQ(static_cast<TableBody *>(rec_GetBody(tb))->titleStyle, 1);

@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/seam_ptlookup.h"
 #include "core/settings.h"
 #include "edit/fmt.h"
 #include "edit/parse.h"
 #include "edit/tests/format_project.h"
 #include "testing/fake_host.h"
+#include "testing/test_points.h"
 
 using corvex::testing::FormatProject;
 using namespace corvex;
@@ -81,8 +81,6 @@ Distance ParseDistance(const char *text, int defaultKind = FMT_DIST_HORZ) {
 
 class Parse : public ::testing::Test {
 protected:
-  void SetUp() override { ptlookup_TestClear(); }
-  void TearDown() override { ptlookup_TestClear(); }
   FormatProject project_;
 };
 
@@ -176,9 +174,9 @@ TEST_F(Parse, AnglesInEveryNotation) {
 }
 
 TEST_F(Parse, PointPairsNeedTwoDistinctExistingPoints) {
-  ptlookup_TestAdd(1, nullptr, 100, 100, 10, 5);
-  ptlookup_TestAdd(2, nullptr, 103, 104, 15, 6); // 5 along (azimuth 36.87), 5 up
-  ptlookup_TestAdd(3, nullptr, 100, 110, kUnset, 7);
+  corvex::testing::AddTestPoint(1, nullptr, 100, 100, 10);
+  corvex::testing::AddTestPoint(2, nullptr, 103, 104, 15); // 5 along (azimuth 36.87), 5 up
+  corvex::testing::AddTestPoint(3, nullptr, 100, 110, kUnset);
   double v = 0;
   EXPECT_EQ(parse_PointPairExpr("1*2", &v, FMT_HA_NA), 1);
   EXPECT_NEAR(v, std::atan2(3.0, 4.0) * 57.29577951308232, 1e-9);
@@ -314,8 +312,8 @@ TEST_F(Parse, VerticalAnglesAndSlopes) {
   EXPECT_EQ(ParseVertical("D1", FMT_VA_ZENITH, 0).error, 1);                   // no distance
   EXPECT_EQ(ParseVertical("DR200").error, 0); // D is the difference letter here
   // A point pair as a vertical value: its zenith.
-  ptlookup_TestAdd(1, nullptr, 0, 0, 0, 1);
-  ptlookup_TestAdd(2, nullptr, 10, 0, 10, 2);
+  corvex::testing::AddTestPoint(1, nullptr, 0, 0, 0);
+  corvex::testing::AddTestPoint(2, nullptr, 10, 0, 10);
   v = ParseVertical("1*2", FMT_VA_ZENITH);
   EXPECT_EQ(v.error, 0);
   EXPECT_EQ(v.kind, FMT_VA_ZENITH);
@@ -353,8 +351,8 @@ TEST_F(Parse, DistancesStationsAndZones) {
       EXPECT_EQ(d.kind, c.kind) << c.text;
     }
   }
-  ptlookup_TestAdd(1, nullptr, 0, 0, 0, 1);
-  ptlookup_TestAdd(2, nullptr, 3, 4, 12, 2);
+  corvex::testing::AddTestPoint(1, nullptr, 0, 0, 0);
+  corvex::testing::AddTestPoint(2, nullptr, 3, 4, 12);
   Distance d = ParseDistance("1*2", FMT_DIST_HORZ);
   EXPECT_EQ(d.result, 1);
   EXPECT_NEAR(d.value, 5, 1e-12);
@@ -439,20 +437,28 @@ TEST_F(Parse, CoordinatesInPlainViews) {
 }
 
 TEST_F(Parse, CoordinatesByPointNumber) {
-  ptlookup_TestAdd(12, nullptr, 1, 2, 3, 40);
-  ptlookup_TestAdd(13, "CP1", 4, 5, 6, 41);
+  int32_t r12 = corvex::testing::AddTestPoint(12, nullptr, 1, 2, 3);
+  int32_t cp1 = 0;
+  int32_t rcp = corvex::testing::AddTestPoint(0, "CP1", 4, 5, 6, &cp1);
+  ASSERT_NE(r12, 0);
+  ASSERT_NE(rcp, 0);
   Point p = ParseCoordinates("12", 0);
   EXPECT_EQ(p.result, 0);
   EXPECT_EQ(p.x, 1);
   EXPECT_EQ(p.y, 2);
   EXPECT_EQ(p.z, 3);
-  EXPECT_EQ(p.record, 40);
+  EXPECT_EQ(p.record, r12);
   EXPECT_EQ(p.point, 12);
   p = ParseCoordinates("+12", 0);
   EXPECT_EQ(p.point, -12);
   p = ParseCoordinates("cp1", 0);
-  EXPECT_EQ(p.point, 13);
-  EXPECT_EQ(p.record, 41);
+  EXPECT_EQ(p.point, cp1);
+  EXPECT_EQ(p.record, rcp);
+  EXPECT_EQ(p.x, 4);
+  // An unknown name claims no alphanumeric number.
+  int32_t highest = dntype_PtHighestAlpha();
+  EXPECT_EQ(ParseCoordinates("CP2", 0).result, -1);
+  EXPECT_EQ(dntype_PtHighestAlpha(), highest);
   EXPECT_EQ(ParseCoordinates("14", 0).result, -1);
   EXPECT_EQ(ParseCoordinates("14", 1).result, -1); // a missing point is not a vertical part
 }

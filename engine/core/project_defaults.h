@@ -1,0 +1,11 @@
+// New-project defaults: the state of a new, empty project.
+#pragma once
+
+#include <cstdint>
+
+// Gives the current project the settings, tables and lists of a new project named `path`
+// (cut to 255 characters). The caller has emptied the project's tables and passes the
+// error as 0; it becomes 1 when the layer or linetype table cannot be allocated. Fields
+// that no default names keep their values. Text styles are not added here
+// (style_AddDefaults). Neither marks the project dirty nor takes undo images.
+void project_FillDefaults(const char *path, int32_t *error);
