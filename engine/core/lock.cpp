@@ -191,7 +191,8 @@ int lock_ReadFile(const char *path, LockInfo *info) {
   info->version = ParseVersion(lines[0]);
   CopyText(info->user, sizeof info->user, lines[2]);
   CopyText(info->machine, sizeof info->machine, lines[3]);
-  CopyText(info->time, sizeof info->time, lines[4]);
+  // The time line is kept as the C library writes it, with its own line feed.
+  CopyText(info->time, sizeof info->time, lines[4].empty() ? lines[4] : lines[4] + "\n");
   const char *word = lines[1].c_str();
   if (strcasecmp(word, "Locked for Read") == 0)
     info->state = corvex::kLockRead;

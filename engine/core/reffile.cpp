@@ -382,12 +382,13 @@ int reffile_CloseAll() {
 
 namespace {
 
-// The lock file of the entry's project (empty when it names none).
+// The lock file of the entry's project; empty when the entry names no regular file (no
+// lock file is ever made beside anything else).
 void EntryLock(const RefFileEntry *entry, char *lockPath) {
   char path[corvex::kPathLen];
   reffile_ResolvePath(entry, path);
   lockPath[0] = '\0';
-  if (path[0])
+  if (IsRegularFile(path) || (entry->autosavePath[0] && IsRegularFile(entry->autosavePath)))
     lock_MakeName(path, lockPath);
 }
 
@@ -435,11 +436,12 @@ int OpenForEditing(RefFileEntry *entry) {
     return 0;
   char lockPath[corvex::kPathLen];
   EntryLock(entry, lockPath);
-  if (!lockPath[0] || !lock_IsFree(lockPath)) {
-    if (entry->state == corvex::kRefClosed || !lockPath[0])
-      entry->state = corvex::kRefClosed;
-    return 1;
+  if (!lockPath[0]) {
+    entry->result = corvex::kRefNotFound;
+    return 3;
   }
+  if (!lock_IsFree(lockPath))
+    return 1;
   if (entry->state == corvex::kRefReading)
     reffile_Close(entry);
   lock_SetState(lockPath, corvex::kLockRead);

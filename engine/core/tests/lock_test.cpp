@@ -159,7 +159,7 @@ TEST_F(Lock, StatesReadBack) {
   EXPECT_EQ(info.version, 50);
   EXPECT_STREQ(info.user, "Unknown");
   EXPECT_STREQ(info.machine, "Unknown");
-  EXPECT_STREQ(info.time, "then");
+  EXPECT_STREQ(info.time, "then\n");
 }
 
 TEST_F(Lock, LongUserNamesAreComparedWhole) {
@@ -250,7 +250,8 @@ TEST_F(Lock, SetStateKeepsTheHolder) {
   std::string path = LockPath();
   dir_.Write("job.plk", "DunmerVale Lock File 100\nLocked\nmapper\nOFFICE\nMon Jan  1\n");
   ASSERT_EQ(lock_SetState(path.c_str(), 5), 1);
-  EXPECT_EQ(ReadFile(path), "DunmerVale Lock File 100\nLocked for Read\nmapper\nOFFICE\nMon Jan  1\n");
+  EXPECT_EQ(ReadFile(path),
+            "DunmerVale Lock File 100\nLocked for Read\nmapper\nOFFICE\nMon Jan  1\n\n");
   ASSERT_EQ(lock_SetState(path.c_str(), 4), 1);
   int32_t state = 0;
   lock_GetState(path.c_str(), &state);
