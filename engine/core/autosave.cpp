@@ -215,8 +215,9 @@ int autosave_Save(const char *directory) {
       int32_t error = 0;
       project_Write(0, fresh, &error);
       if (error) {
-        if (!freshIsCopy)
-          file_DeleteIfExists(fresh);
+        file_DeleteIfExists(fresh);
+        if (freshIsCopy)
+          entry.autosavePath[0] = '\0';
         return corvex::kAutosaveWriteFailed;
       }
       if (std::strcmp(fresh, entry.autosavePath) != 0) {
@@ -252,6 +253,12 @@ int autosave_Recover(const char *directory) {
   struct stat st {};
   const bool fromCopy = !copy.empty() && stat(copy.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   const std::string source = fromCopy ? copy : masterPath;
+
+  // A master that is busy or locked by another user is refused before anything changes.
+  char masterLock[corvex::kPathLen];
+  lock_MakeName(masterPath.c_str(), masterLock);
+  if (!lock_WaitUnlocked(masterLock, 1))
+    return corvex::kAutosaveNoMaster;
 
   corvex::SlotSwitch change;
   if (!change.ok())
