@@ -12,6 +12,7 @@
 #include "core/ini.h"
 #include "corvex.h"
 #include "platform/profile.h"
+#include "rec_test_util.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -92,10 +93,15 @@ TEST_F(Autosave, SaveWithoutChangesWritesOnlyTheTable) {
 }
 
 TEST_F(Autosave, FailedCopyWriteIsReported) {
+  {
+    corvex::EngineLock lock;
+    ASSERT_NE(rectest::AddPoint(1, 10.0, 20.0, 0.0), 0);
+  }
   ASSERT_EQ(DN_SetDirtyFlag(2), 0);
   int32_t result = -1;
-  // The project file layer here refuses every write.
+  FakeHost::Get().abortAnswer = 1; // the host aborts the write of the copy
   ASSERT_EQ(DN_AutoSave_SaveProject(autosave_.path().c_str(), &result), 0);
+  FakeHost::Get().abortAnswer = 0;
   EXPECT_EQ(result, 5);
   for (const auto &entry : std::filesystem::directory_iterator(autosave_.path()))
     EXPECT_EQ(entry.path().filename(), "AutoSave.tbl") << "left behind"; // no empty copy

@@ -240,7 +240,8 @@ TEST_F(LifeCycle, FailedWriteKeepsTheDirtyCounterAndTheLock) {
   ASSERT_EQ(DN_SetDirtyFlag(3), 0);
   const std::string lockBefore = ReadFile(dir_ / "road.plk");
   FakeHost::Get().Reset();
-  // The project file layer here refuses every write.
+  // The temporary file of the write cannot be made: a folder has its name.
+  std::filesystem::create_directories(dir_ / "road.pr~");
   EXPECT_EQ(DN_WriteProject(0, path.c_str(), &lockState), -1);
   EXPECT_EQ(Dirty(), 3);
   EXPECT_EQ(ReadFile(dir_ / "road.plk"), lockBefore); // back to "Locked", not "for Write"
@@ -274,7 +275,8 @@ TEST_F(LifeCycle, SaveAsChecksTheTargetsLock) {
   // With mode 2 the locks are not consulted; the project is renamed to the target.
   std::string fresh = dir_ / "fresh.pro";
   dir_.Write("fresh.plk", kOtherLock);
-  EXPECT_EQ(DN_WriteProject(2, fresh.c_str(), &lockState), -1); // the write itself fails here
+  std::filesystem::create_directories(dir_ / "fresh.pr~"); // the write itself fails
+  EXPECT_EQ(DN_WriteProject(2, fresh.c_str(), &lockState), -1);
   EXPECT_EQ(Name(), fresh);
   EXPECT_EQ(ReadFile(dir_ / "fresh.plk"), kOtherLock);
 }
