@@ -38,7 +38,7 @@ void dn_db_ClearDirty();
 void dn_db_GetProjectPath(char *out);
 void dn_db_SetProjectPath(const char *path);
 
-// Seams of the project life cycle (filled by the project life-cycle module).
+// The project life cycle (core/project.h).
 void dn_db_ResetProject();
 int dn_db_StartNewProject(const char *path, int32_t *lockState);
 // Seam of the record table module: frees every table of the current project.

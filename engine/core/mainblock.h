@@ -15,6 +15,7 @@
 #include "core/project_file.h"
 #include "core/nka.h"
 #include "core/ptlabel.h"
+#include "core/reffile.h"
 #include "core/settings.h"
 #include "core/settings_groups.h"
 #include "core/table.h"
@@ -84,6 +85,11 @@ struct ProjectMainBlock {
   AttribDefTable attribDefs;
 
   // ---- Life cycle: lock, references, autosave and user settings
+  char projectTitle[42] = {};
+  double activeRecValue = 0.0; // stored and returned with the active linear record
+  int32_t userSetting1 = 0;    // non-zero: free record numbers are not reused
+  int32_t userSetting2 = 0;    // non-zero: DN_CompressProject does nothing
+  RefFileList refFiles;        // reference projects; the first entry is the master's own
 
   // ---- Road design: alignments, shapes, roads, road views and road settings (roads/road.h)
   RoadDesign roads;

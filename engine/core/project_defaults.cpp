@@ -9,6 +9,7 @@
 #include "core/layer.h"
 #include "core/ltype.h"
 #include "core/mainblock.h"
+#include "core/ptlabel.h"
 #include "core/rec.h"
 #include "core/settings.h"
 #include "core/ucs.h"
@@ -22,6 +23,7 @@ namespace {
 // Step 1: label, segment-label, drafting and label-set values and the older unit labels.
 void DefaultSettings(ProjectMainBlock &main) {
   drafting_DefaultLabelSettings();
+  ptlabel_DefaultSettings();
   seglabel_DefaultStyles(main.labelTables.segStyles);
   project_DefaultOldUnitLabels();
 }

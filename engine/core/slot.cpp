@@ -101,6 +101,7 @@ void slot_Free(int slot) {
   std::unique_ptr<ProjectState> state = std::move(g_slots[slot].state);
   if (!state)
     return;
+  g_slots[slot].useCount = 0; // a freed slot has no holders; the next one starts afresh
   if (g_current == state.get()) // still selected as the transaction project
     g_current = nullptr;
   if (slot == g_transactionSlot)
