@@ -215,6 +215,12 @@ int autosave_Save(const char *directory) {
       int32_t error = 0;
       project_Write(0, fresh, &error);
       if (error) {
+        // A failed write leaves its temporary files beside the copy.
+        for (const char *ext : {".pr~", ".idx"}) {
+          char sibling[corvex::kPathLen];
+          project_SiblingPath(fresh, ext, sibling, sizeof sibling);
+          file_DeleteIfExists(sibling);
+        }
         file_DeleteIfExists(fresh);
         if (freshIsCopy)
           entry.autosavePath[0] = '\0';

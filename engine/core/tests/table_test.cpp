@@ -231,7 +231,7 @@ TEST_F(Tables, TitlesComeFromTheProjectLabelNames) {
 
 TEST_F(Tables, SegmentLabelStyleNames) {
   LabelTableSettings *s = table_Settings();
-  s->segStyles.resize(2);
+  s->segStyles.assign(2, SegmentLabelStyle{});
   std::memcpy(s->segStyles[0].name, "Lot lines", 9);
   std::memcpy(s->segStyles[1].name, "ROAD", 4);
   char buffer[17];

@@ -297,8 +297,9 @@ TEST_F(Texts, TextFileLinesBecomeTextsWithoutTheirLineEnds) {
   // Style height 0.1 at the view's scale 50: lines 5 apart, running down.
   EXPECT_FLOAT_EQ(Body(texts[0])->height, 5.0f);
   EXPECT_DOUBLE_EQ(Body(texts[0])->y, 200);
-  EXPECT_DOUBLE_EQ(Body(texts[1])->y, 195);
-  EXPECT_DOUBLE_EQ(Body(texts[2])->y, 185);
+  // The style height is a 32-bit float: 0.1f * 50 is 5 to about 1e-7.
+  EXPECT_NEAR(Body(texts[1])->y, 195, 1e-6);
+  EXPECT_NEAR(Body(texts[2])->y, 185, 1e-6);
   EXPECT_DOUBLE_EQ(Body(texts[2])->x, 100);
   EXPECT_FLOAT_EQ(Body(texts[1])->heightVec[1], 5.0f); // one line each
   EXPECT_EQ(dntype_TxtIn(0, 0, 0, 0, 1, 0, (dir / "missing.txt").c_str(), &count), -1);
@@ -314,7 +315,7 @@ TEST_F(Texts, TextFileInAViewAtAnAngle) {
   TextBody *second = Body(rec_HighWater());
   EXPECT_FLOAT_EQ(second->height, 0.1f);
   EXPECT_FLOAT_EQ(second->angle, 90);
-  EXPECT_NEAR(second->x, 0.1, 1e-12);
+  EXPECT_NEAR(second->x, 0.1, 1e-8); // 0.1f
   EXPECT_NEAR(second->y, 0, 1e-12);
   EXPECT_EQ((rec_GetFlags(rec_HighWater()) & flag::kViewMask) >> flag::kViewShift, 2);
 }
