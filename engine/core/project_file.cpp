@@ -276,6 +276,7 @@ void project_CheckHeader(BinStream *s, int32_t *error) {
     return;
   }
   stream_Seek(s, 0, 0);
+  const int64_t fileSize = stream_Remaining(s);
   ProjectFileHeader h;
   bool ok = ReadHeaderFields(s, h);
   if (h.dbVersion < 875)
@@ -290,6 +291,8 @@ void project_CheckHeader(BinStream *s, int32_t *error) {
     *error = 2;
   else if (h.highestPoint > t->maxPt)
     *error = 4;
+  else if (h.highestAlpha > t->maxAlphaPt && h.highestAlpha > fileSize)
+    *error = 12; // the alpha index would grow beyond anything the file can describe
   else if (h.highestAlpha > t->maxAlphaPt && rec_ResizeAlphaTable(h.highestAlpha) != 0)
     *error = 4;
 }

@@ -277,7 +277,7 @@ TEST_F(ProjectFile, CapacityOfTheRecordTableIsChecked) {
     std::size_t offset;
     int32_t value;
     int32_t error;
-  } cases[] = {{68, 5000, 2}, {72, 1001, 4}, {68, -1, 12}, {72, -5, 12}};
+  } cases[] = {{68, 5000, 2}, {72, 1001, 4}, {68, -1, 12}, {72, -5, 12}, {80, 0x1000000, 12}, {80, 20, 0}};
   for (const Case &c : cases) {
     Bytes b = good;
     SetI32(b, c.offset, c.value);
