@@ -535,6 +535,10 @@ CORVEX_API int DN_WriteProject(int32_t mode, const char *path, int32_t *lockStat
       notify_ClearBits();
       if (carried != corvex::kLockOpen && lock_SetState(targetLock, carried))
         file->lockHeld = 1;
+      // Nothing to carry (a project without a path, or another user's file saved under a
+      // new name): the new file is this user's and is locked as a new project would be.
+      if (carried == corvex::kLockOpen && !ignoreLocks)
+        lock_Acquire(targetLock, &file->lockHeld);
     }
     int32_t remembered = corvex::kLockOpen;
     lock_GetState(file->lockPath, &remembered);

@@ -662,4 +662,73 @@ TEST_F(RoundTrip, ReferenceReopensFromItsAutosaveCopy) {
   ASSERT_EQ(DN_CloseProject(), 0);
 }
 
+TEST_F(RoundTrip, AnotherUsersLockAroundAReadProject) {
+  constexpr char kOther[] = "DunmerVale Lock File 100\nLocked\nmapper\nOFFICE\nMon\n\n";
+  const std::string path = dir_ / "road.pro";
+  int32_t lockState = 0;
+  ASSERT_EQ(DN_NewProject(path.c_str(), &lockState), 0);
+  Fill();
+  Snapshot before = Take(true);
+  ASSERT_EQ(DN_WriteProject(0, path.c_str(), &lockState), 0);
+  ASSERT_EQ(DN_CloseProject(), 0);
+
+  // A lock this user left behind (a crashed session) does not stop a read.
+  dir_.Write("road.plk", "DunmerVale Lock File 100\nLocked\nSurveyor\nFIELDPC\nMon\n\n");
+  ASSERT_EQ(DN_ReadProject(path.c_str(), &lockState), 0);
+  EXPECT_EQ(lockState, 3);
+  ASSERT_EQ(DN_CloseProject(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "road.plk"));
+
+  // Another user's lock: the plain read refuses, the tolerant one reads and says so.
+  dir_.Write("road.plk", kOther);
+  EXPECT_EQ(DN_ReadProject(path.c_str(), &lockState), -1);
+  EXPECT_EQ(lockState, 4);
+  ASSERT_EQ(DN_ReadProjectEx(path.c_str(), &lockState), 0);
+  EXPECT_EQ(lockState, 4);
+  EXPECT_EQ(ReadFile(dir_ / "road.plk"), kOther);
+  ExpectSame(before, Take(false));
+  // Writing it back is refused and keeps the changes counted.
+  ASSERT_NE(AddPointNow(900), 0);
+  ASSERT_EQ(DN_SetDirtyFlag(4), 0);
+  EXPECT_EQ(DN_WriteProject(0, path.c_str(), &lockState), -1);
+  EXPECT_EQ(lockState, 4);
+  EXPECT_EQ(Dirty(), 4);
+  EXPECT_EQ(ReadFile(dir_ / "road.plk"), kOther);
+  // Saved under another name it is this user's again.
+  const std::string mine = dir_ / "mine.pro";
+  ASSERT_EQ(DN_WriteProject(0, mine.c_str(), &lockState), 0);
+  EXPECT_EQ(Dirty(), 0);
+  EXPECT_EQ(ReadFile(dir_ / "road.plk"), kOther);
+  EXPECT_EQ(LockState(mine), 3);
+  ASSERT_EQ(DN_CloseProject(), 0);
+  EXPECT_EQ(ReadFile(dir_ / "road.plk"), kOther); // theirs survives the close
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "mine.plk"));
+
+  // A new project over a path another user holds reports their lock and leaves it.
+  ASSERT_EQ(DN_NewProject(path.c_str(), &lockState), 0);
+  EXPECT_EQ(lockState, 4);
+  ASSERT_EQ(DN_CloseProject(), 0);
+  EXPECT_EQ(ReadFile(dir_ / "road.plk"), kOther);
+}
+
+TEST_F(RoundTrip, SaveAsOfAProjectWithoutALockLocksTheNewFile) {
+  // A context's fresh project has no path and no lock; saving it names and locks it.
+  Fill();
+  Snapshot before = Take(true);
+  const std::string path = dir_ / "first.pro";
+  int32_t lockState = 0;
+  ASSERT_EQ(DN_WriteProject(0, path.c_str(), &lockState), 0);
+  EXPECT_EQ(Name(), path);
+  EXPECT_EQ(LockState(path), 3);
+  ASSERT_EQ(DN_CloseProject(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "first.plk"));
+  ASSERT_EQ(DN_ReadProject(path.c_str(), &lockState), 0);
+  ExpectSame(before, Take(false));
+  // Mode 2 leaves the lock files alone.
+  ASSERT_EQ(DN_CloseProject(), 0);
+  const std::string other = dir_ / "second.pro";
+  ASSERT_EQ(DN_WriteProject(2, other.c_str(), &lockState), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "second.plk"));
+}
+
 } // namespace
