@@ -731,4 +731,64 @@ TEST_F(RoundTrip, SaveAsOfAProjectWithoutALockLocksTheNewFile) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "second.plk"));
 }
 
+// Recovery takes the reference list from the master (or its copy): without a chunk for the
+// list in the project file the recovered master has only its own entry, and the references
+// cannot be reopened from their copies. Enable once the list is written and read.
+TEST_F(RoundTrip, DISABLED_RecoveryReopensReferencesFromTheirCopies) {
+  const std::string refPath = dir_ / "ref.pro";
+  const std::string masterPath = dir_ / "master.pro";
+  TempDir autosave;
+  const std::string expectedFile = dir_ / "expected.txt";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int32_t lockState = 0, result = -1;
+    if (DN_NewProject(refPath.c_str(), &lockState) != 0)
+      _exit(2);
+    Fill();
+    if (DN_WriteProject(0, refPath.c_str(), &lockState) != 0 ||
+        DN_NewProject(masterPath.c_str(), &lockState) != 0)
+      _exit(3);
+    RefFileEntry *entry = nullptr;
+    if (DN_RefFile_Add("ref.pro", "R1", &entry) != 0 ||
+        DN_WriteProject(0, masterPath.c_str(), &lockState) != 0)
+      _exit(4);
+    DN_RefFileStatus(entry, 0, &result, nullptr);
+    DN_RefFileStatus(entry, 7, &result, nullptr);
+    AddPointNow(600);
+    std::ofstream(expectedFile) << Text(Take(true));
+    DN_RefFileStatus(MasterEntry(), 7, &result, nullptr);
+    if (DN_AutoSave_SaveProject(autosave.path().c_str(), &result) != 0 || result != 0)
+      _exit(5);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+
+  int32_t result = -1;
+  ASSERT_EQ(DN_AutoSave_RecoverProject(autosave.path().c_str(), &result), 0);
+  ASSERT_EQ(result, 0);
+  int32_t count = 0;
+  ASSERT_EQ(DN_RefFile_GetCount(&count), 0);
+  ASSERT_EQ(count, 2);
+  RefFileEntry *entry = nullptr;
+  int32_t v[4], isCurrent = 0, state = 0, entryResult = 0;
+  char path[256], tag[5];
+  ASSERT_EQ(DN_RefFile_GetInfo(MasterEntry(), &v[0], &v[1], &v[2], &v[3], &isCurrent, path, tag,
+                               &state, &entryResult, &entry),
+            0);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(EntryState(entry), 2);
+  ASSERT_EQ(DN_RefFileStatus(entry, 9, &result, nullptr), 0);
+  EXPECT_GT(result, 0);
+  ASSERT_EQ(DN_RefFileStatus(entry, 7, &result, nullptr), 0);
+  EXPECT_EQ(Text(Take(false)), ReadFile(expectedFile));
+  ASSERT_EQ(DN_RefFileStatus(MasterEntry(), 7, &result, nullptr), 0);
+  ASSERT_EQ(DN_AutoSave_DeleteProject(autosave.path().c_str(), &result), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(autosave.path()));
+  ASSERT_EQ(DN_CloseProject(), 0);
+}
+
 } // namespace
