@@ -1019,41 +1019,32 @@ int ReadRefFile(BinStream *s) {
 
 int WriteFonts(ChunkWriter &w) {
   BinStream *s = w.body();
-  int n = fontlist_Count();
+  int n = font_Count();
   if (!w.begin(1063, n))
     return w.error();
   for (int i = 0; i < n; ++i) {
-    char name[10];
-    fontlist_GetName(i, name);
+    char name[10] = {};
+    font_GetName(i, name); // at most 8 characters and the terminator
     PutBytes(s, name, 10);
   }
   return w.end() ? kOk : w.error();
 }
 
 int ReadFonts(int elementCount, BinStream *s) {
-  if (!Fits(s, 10 * static_cast<int64_t>(elementCount)))
+  if (elementCount < 0 || !Fits(s, 10 * static_cast<int64_t>(elementCount)))
     return kDamaged;
   for (int i = 0; i < elementCount; ++i) {
     char name[11] = {};
     GetBytes(s, name, 10);
     if (tablechunk_IsSafeFontName(name))
-      fontlist_Add(name); // a missing font file is tolerated
+      font_AddFontFile(0, name); // a missing font file is tolerated
   }
   return kOk;
 }
 
 } // namespace
 
-bool tablechunk_IsSafeFontName(const char *name) {
-  if (!name || !name[0])
-    return false;
-  if (std::strstr(name, ".."))
-    return false;
-  for (const char *p = name; *p; ++p)
-    if (*p == '/' || *p == '\\' || *p == ':')
-      return false;
-  return true;
-}
+bool tablechunk_IsSafeFontName(const char *name) { return font_IsSafeName(name); }
 
 bool tablechunk_IsHeader(int id) {
   switch (id) {

@@ -24,6 +24,7 @@
 #include "core/sets.h"
 #include "core/settings.h"
 #include "core/var.h"
+#include "drafting/fonts.h"
 #include "core/chunk_elements.h"
 
 using corvex::io::Get;
@@ -603,13 +604,15 @@ void ResetTables() {
     t->entries.clear();
   extdll_FreeAll();
   var_FreeAll();
-  fontlist_Reset();
+  font_FreeAll();
   for (const char *required : {"vaderod", "symbol"}) {
-    if (fontlist_Add(required) != 0) {
+    if (font_AddFontFile(0, required) != 0) {
       int32_t code = 99;
       HOST_REPORT(&code, required);
     }
   }
+  if (int symbol = font_FindIndex("symbol"); symbol >= 0)
+    font_SetCurrent(symbol);
 }
 
 int ReadRecords(ReadState &st, int elementCount, int32_t *error) {

@@ -22,6 +22,7 @@
 #include "core/table.h"
 #include "core/ucs.h"
 #include "core/var.h"
+#include "drafting/fonts.h"
 #include "core/tests/chunk_test_util.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
@@ -378,6 +379,31 @@ TEST_F(TableChunks, AReferenceHeaderReplacesTheListAndTheFirstEntryIsTheMasters)
   EXPECT_EQ(l->entries.front().state, corvex::kRefEditing);
   EXPECT_EQ(l->entries.back().state, corvex::kRefClosed);
   EXPECT_EQ(l->current, &l->entries.front());
+}
+
+TEST_F(TableChunks, TheFontListIsTheProjectsOneFontTable) {
+  font_FreeAll();
+  Bytes names;
+  names.text("vaderod", 10).text("../etc", 10).text("romans", 10).text("a/b", 10).text("", 10);
+  ASSERT_EQ(ReadBody(1063, 5, names), 0);
+  ASSERT_EQ(font_Count(), 2); // only the bare names are taken
+  EXPECT_EQ(font_FindIndex("ROMANS"), 1);
+  EXPECT_EQ(font_GetCount(), font_Count());
+  EXPECT_EQ(text_SelectFont(1), 0);
+  EXPECT_EQ(text_SelectFont(2), -101);
+  EXPECT_EQ(ReadBody(1063, 400, Bytes().text("romans", 10)), 12);
+
+  // What the styles name is what the project file lists.
+  std::string a = dir_ / "f.pro";
+  ASSERT_EQ(font_AddFontFile(0, "helvb"), 0);
+  ASSERT_EQ(Write(a), 0);
+  ASSERT_EQ(Read(a), 0);
+  EXPECT_EQ(font_FindIndex("vaderod"), 0);
+  EXPECT_EQ(font_FindIndex("symbol"), 1);
+  EXPECT_EQ(font_GetCurrent(), 1); // the symbol font is current after reading
+  EXPECT_EQ(font_FindIndex("romans"), 2);
+  EXPECT_EQ(font_FindIndex("helvb"), 3);
+  EXPECT_EQ(font_GetCount(), 4);
 }
 
 } // namespace
