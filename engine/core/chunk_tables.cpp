@@ -9,9 +9,19 @@
 
 #include "core/attrib.h"
 #include "core/dn_db.h"
+#include "core/dtype.h"
+#include "core/image.h"
 #include "core/layer.h"
 #include "core/ltype.h"
 #include "core/nka.h"
+#include "core/reffile.h"
+#include "core/settings.h"
+#include "core/slot.h"
+#include "core/style.h"
+#include "core/table.h"
+#include "core/ucs.h"
+#include "core/var.h"
+#include "drafting/fonts.h"
 
 using corvex::io::Get;
 using corvex::io::GetBytes;
@@ -28,6 +38,10 @@ constexpr int kDamaged = 12;
 // (asking for a table may put its default entry back, so it is emptied only then).
 bool g_freshLayers = false;
 bool g_freshLinetypes = false;
+bool g_freshStyles = false;
+bool g_freshUcs = false;
+
+constexpr int32_t kExtension = 880; // from this version per-unit-system values come whole
 
 bool Fits(BinStream *s, int64_t bytes) { return bytes >= 0 && bytes <= stream_Remaining(s); }
 
@@ -416,45 +430,621 @@ int ReadNkaNames(BinStream *s) {
   return kOk;
 }
 
+// ---- Text styles (1007, 1008)
+
+char JustLetter(int32_t just, const char letters[3]) {
+  return letters[just == 1 ? 1 : just == 2 ? 2 : 0];
+}
+
+int32_t JustFromLetter(uint8_t c, char middle, char end) {
+  if (c == static_cast<uint8_t>(middle))
+    return 1;
+  if (c == static_cast<uint8_t>(end))
+    return 2;
+  return 0;
+}
+
+constexpr int64_t kStyleMinSize = 4 * 4 + 2 + 13; // the fields of every version
+
+int WriteStyles(ChunkWriter &w) {
+  StyleTable *t = style_Table();
+  if (!t)
+    return kOk;
+  BinStream *s = w.body();
+  if (!w.begin(1007, 1))
+    return w.error();
+  Put<int32_t>(s, t->currentStyle);
+  Put<int32_t>(s, static_cast<int32_t>(t->styles.size()));
+  if (!w.end())
+    return w.error();
+  for (const TextStyle &e : t->styles) {
+    if (!w.begin(1008, 1))
+      return w.error();
+    Put<float>(s, e.height[0]);
+    Put<float>(s, e.widthRatio);
+    Put<float>(s, e.slant);
+    Put<int32_t>(s, e.font);
+    Put<uint8_t>(s, static_cast<uint8_t>(JustLetter(e.horizontalJust, "LCR")));
+    Put<uint8_t>(s, static_cast<uint8_t>(JustLetter(e.verticalJust, "BMT")));
+    PutBytes(s, e.name, kStyleNameLen);
+    Put<uint8_t>(s, 0);
+    Put<int32_t>(s, e.kind);
+    Put<int32_t>(s, e.userValue);
+    for (float h : e.height)
+      Put<float>(s, h);
+    if (!w.end())
+      return w.error();
+  }
+  return kOk;
+}
+
+int ReadStyleHeader(BinStream *s) {
+  StyleTable *t = style_Table();
+  if (!t)
+    return kOk;
+  int32_t current = Get<int32_t>(s);
+  int32_t count = Get<int32_t>(s);
+  if (count < 0 || !Fits(s, kStyleMinSize * count))
+    return kDamaged;
+  t->currentStyle = current;
+  g_freshStyles = true;
+  return kOk;
+}
+
+int ReadStyle(BinStream *s, int32_t version) {
+  StyleTable *t = style_Table();
+  if (!t)
+    return kOk;
+  if (g_freshStyles) {
+    t->styles.clear();
+    g_freshStyles = false;
+  }
+  if (t->styles.size() >= 0x7FFF)
+    return kDamaged;
+  TextStyle e;
+  e.height[0] = Get<float>(s);
+  e.widthRatio = Get<float>(s);
+  e.slant = Get<float>(s);
+  e.font = Get<int32_t>(s);
+  e.horizontalJust = JustFromLetter(Get<uint8_t>(s), 'C', 'R');
+  e.verticalJust = JustFromLetter(Get<uint8_t>(s), 'M', 'T');
+  char name[13];
+  GetBytes(s, name, 13);
+  std::memcpy(e.name, name, kStyleNameLen);
+  if (version >= 840) {
+    e.kind = Get<int32_t>(s);
+    e.userValue = Get<int32_t>(s);
+  }
+  if (version >= kExtension)
+    for (float &h : e.height)
+      h = Get<float>(s);
+  else
+    for (float &h : e.height)
+      h = e.height[0];
+  try {
+    t->styles.push_back(e);
+  } catch (const std::bad_alloc &) {
+  }
+  return kOk;
+}
+
+// ---- Data types (1121, 1122)
+
+constexpr int64_t kDataTypeSize = 2 + 3 + 2;
+
+int WriteDataTypes(ChunkWriter &w) {
+  DataTypeTable *t = dtype_Table();
+  if (!t)
+    return kOk;
+  BinStream *s = w.body();
+  if (!w.begin(1121, static_cast<int>(t->entries.size())) || !w.end())
+    return w.error();
+  for (const DataType &e : t->entries) {
+    if (!w.begin(1122, 1))
+      return w.error();
+    Put<uint16_t>(s, e.code);
+    Put<uint8_t>(s, e.colour);
+    Put<uint8_t>(s, e.linetype);
+    Put<uint8_t>(s, e.thirdByte);
+    Put<uint16_t>(s, e.flags);
+    if (!w.end())
+      return w.error();
+  }
+  return kOk;
+}
+
+int ReadDataTypeCount(int elementCount, BinStream *s) {
+  DataTypeTable *t = dtype_Table();
+  if (!t)
+    return kOk;
+  if (elementCount < 0 || !Fits(s, kDataTypeSize * elementCount))
+    return kDamaged;
+  t->entries.clear();
+  try {
+    t->entries.reserve(static_cast<std::size_t>(elementCount));
+  } catch (const std::bad_alloc &) {
+  }
+  return kOk;
+}
+
+int ReadDataType(BinStream *s) {
+  DataTypeTable *t = dtype_Table();
+  if (!t)
+    return kOk;
+  if (t->entries.size() > 0xFFFF)
+    return kDamaged;
+  DataType e;
+  e.code = Get<uint16_t>(s);
+  e.colour = Get<uint8_t>(s);
+  e.linetype = Get<uint8_t>(s);
+  e.thirdByte = Get<uint8_t>(s);
+  e.flags = static_cast<uint16_t>(Get<uint16_t>(s) &
+                                  (corvex::dtypebit::kVisible | corvex::dtypebit::kActive));
+  try {
+    t->entries.push_back(e);
+  } catch (const std::bad_alloc &) {
+  }
+  return kOk;
+}
+
+// ---- User coordinate systems (1126, 1127)
+
+constexpr int64_t kUcsSize = 32 + 12 * 8;
+
+void PutTriple(BinStream *s, const double v[3]) {
+  for (int i = 0; i < 3; ++i)
+    Put<double>(s, v[i]);
+}
+
+void GetTriple(BinStream *s, double v[3]) {
+  for (int i = 0; i < 3; ++i)
+    v[i] = Get<double>(s);
+}
+
+int WriteUcs(ChunkWriter &w) {
+  UcsTable *t = ucs_Table();
+  if (!t)
+    return kOk;
+  BinStream *s = w.body();
+  if (!w.begin(1126, 1))
+    return w.error();
+  Put<int32_t>(s, t->currentUcs);
+  Put<int32_t>(s, static_cast<int32_t>(t->entries.size()));
+  if (!w.end())
+    return w.error();
+  for (const UserCoordSystem &e : t->entries) {
+    if (!w.begin(1127, 1))
+      return w.error();
+    PutBytes(s, e.name, kUcsNameLen);
+    Put<uint8_t>(s, 0);
+    PutTriple(s, e.origin);
+    PutTriple(s, e.xAxis);
+    PutTriple(s, e.yAxis);
+    PutTriple(s, e.zAxis);
+    if (!w.end())
+      return w.error();
+  }
+  return kOk;
+}
+
+int ReadUcsHeader(BinStream *s) {
+  UcsTable *t = ucs_Table();
+  if (!t)
+    return kOk;
+  int32_t current = Get<int32_t>(s);
+  int32_t count = Get<int32_t>(s);
+  if (count < 0 || !Fits(s, kUcsSize * count))
+    return kDamaged;
+  t->currentUcs = current;
+  g_freshUcs = true;
+  return kOk;
+}
+
+int ReadUcs(BinStream *s) {
+  UcsTable *t = ucs_Table();
+  if (!t)
+    return kOk;
+  if (g_freshUcs) {
+    t->entries.clear();
+    g_freshUcs = false;
+  }
+  if (t->entries.size() >= 0x7FFF)
+    return kDamaged;
+  UserCoordSystem e;
+  char name[32];
+  GetBytes(s, name, 32);
+  std::memcpy(e.name, name, kUcsNameLen);
+  GetTriple(s, e.origin);
+  GetTriple(s, e.xAxis);
+  GetTriple(s, e.yAxis);
+  GetTriple(s, e.zAxis);
+  try {
+    t->entries.push_back(e);
+  } catch (const std::bad_alloc &) {
+  }
+  return kOk;
+}
+
+// ---- Coordinate-system record (1128)
+
+int WriteCoordSystem(ChunkWriter &w) {
+  CoordSystemRecord *c = cs_Record();
+  if (!c)
+    return kOk;
+  BinStream *s = w.body();
+  if (!w.begin(1128, 1))
+    return w.error();
+  Put<int32_t>(s, c->csCode);
+  PutBytes(s, c->csText1, 81);
+  PutBytes(s, c->csText2, 81);
+  PutBytes(s, c->csText3, 81);
+  PutBytes(s, c->csText4, 256);
+  return w.end() ? kOk : w.error();
+}
+
+int ReadCoordSystem(BinStream *s, int32_t version) {
+  CoordSystemRecord *c = cs_Record();
+  if (!c)
+    return kOk;
+  c->csCode = Get<int32_t>(s);
+  GetBytes(s, c->csText1, 81);
+  GetBytes(s, c->csText2, 81);
+  GetBytes(s, c->csText3, 81);
+  c->csText1[80] = c->csText2[80] = c->csText3[80] = '\0';
+  std::memset(c->csText4, 0, sizeof c->csText4);
+  if (version >= 879) {
+    GetBytes(s, c->csText4, 256);
+    c->csText4[255] = '\0';
+  }
+  return kOk;
+}
+
+// ---- Project variables (1069)
+
+constexpr int32_t kMaxVarText = 3000; // a text's length with its terminator
+
+int WriteVariables(ChunkWriter &w) {
+  ProjectMainBlock *main = dn_db_Main();
+  if (!main)
+    return kOk;
+  BinStream *s = w.body();
+  if (!w.begin(1069, 1))
+    return w.error();
+  for (const ProjectVariable &v : main->variables.entries) {
+    if (v.name[0] == '_' || v.type < corvex::var::kInt || v.type > corvex::var::kText)
+      continue;
+    Put<int32_t>(s, v.type);
+    PutField(s, v.name, 20);
+    if (v.type == corvex::var::kInt) {
+      Put<int32_t>(s, v.intValue);
+    } else if (v.type == corvex::var::kDouble) {
+      Put<double>(s, v.doubleValue);
+    } else {
+      std::size_t len = strnlen(v.text.c_str(), v.text.size());
+      Put<int32_t>(s, static_cast<int32_t>(len + 1));
+      PutBytes(s, v.text.data(), len);
+      Put<uint8_t>(s, 0);
+    }
+  }
+  Put<int32_t>(s, 0);
+  return w.end() ? kOk : w.error();
+}
+
+int ReadVariables(BinStream *s) {
+  for (;;) {
+    int32_t type = Get<int32_t>(s);
+    if (type < corvex::var::kInt || type > corvex::var::kText || stream_GetError(s, nullptr))
+      return kOk;
+    char name[20];
+    GetBytes(s, name, 20);
+    name[19] = '\0';
+    if (type == corvex::var::kInt) {
+      projvar_AddInt(name, Get<int32_t>(s));
+    } else if (type == corvex::var::kDouble) {
+      projvar_AddDbl(name, Get<double>(s));
+    } else {
+      int32_t len = Get<int32_t>(s);
+      if (len < 1 || len > kMaxVarText)
+        return kOk;
+      if (!Fits(s, len))
+        return kDamaged;
+      char text[kMaxVarText];
+      GetBytes(s, text, static_cast<std::size_t>(len));
+      text[len - 1] = '\0';
+      projvar_AddString(name, text);
+    }
+  }
+}
+
+// ---- Images (1070)
+
+constexpr int64_t kImageSize = 256 + 2 * 4 + 4 * 8;
+constexpr int64_t kImageExtraSize = 4 * 4 + 256 + 2 * 4 + 64;
+
+int WriteImages(ChunkWriter &w) {
+  ImageList *l = image_List();
+  if (!l)
+    return kOk;
+  BinStream *s = w.body();
+  if (!w.begin(1070, 1))
+    return w.error();
+  Put<int32_t>(s, static_cast<int32_t>(l->entries.size()));
+  for (const ImageEntry &e : l->entries) {
+    PutBytes(s, e.path, 256);
+    Put<int32_t>(s, e.info1);
+    Put<int32_t>(s, e.info2);
+    for (double p : e.placement)
+      Put<double>(s, p);
+  }
+  for (const ImageEntry &e : l->entries) {
+    for (int32_t v : e.extraInfo)
+      Put<int32_t>(s, v);
+    PutBytes(s, e.extraText, 256);
+    for (int32_t v : e.extraInfo2)
+      Put<int32_t>(s, v);
+    PutBytes(s, e.extraText2, 64);
+  }
+  return w.end() ? kOk : w.error();
+}
+
+int ReadImages(BinStream *s, int32_t version) {
+  ImageList *l = image_List();
+  if (!l)
+    return kOk;
+  int32_t n = Get<int32_t>(s);
+  int64_t each = kImageSize + (version >= kExtension ? kImageExtraSize : 0);
+  if (n < 0 || !Fits(s, each * n))
+    return kDamaged;
+  l->entries.clear();
+  try {
+    l->entries.resize(static_cast<std::size_t>(n));
+  } catch (const std::bad_alloc &) {
+    l->entries.clear(); // an empty table; the rest of the chunk is not read
+    return kOk;
+  }
+  for (ImageEntry &e : l->entries) {
+    GetBytes(s, e.path, 256);
+    e.path[255] = '\0';
+    e.info1 = Get<int32_t>(s);
+    e.info2 = Get<int32_t>(s);
+    for (double &p : e.placement)
+      p = Get<double>(s);
+  }
+  if (version < kExtension)
+    return kOk;
+  for (ImageEntry &e : l->entries) {
+    for (int32_t &v : e.extraInfo)
+      v = Get<int32_t>(s);
+    GetBytes(s, e.extraText, 256);
+    e.extraText[255] = '\0';
+    for (int32_t &v : e.extraInfo2)
+      v = Get<int32_t>(s);
+    GetBytes(s, e.extraText2, 64);
+    e.extraText2[63] = '\0';
+  }
+  return kOk;
+}
+
+// ---- Segment-label settings and styles (1005, 1006)
+
+constexpr int64_t kSegStyleMinSize = 4 + 2 * 4 + 24;
+
+int WriteSegLabels(ChunkWriter &w) {
+  LabelTableSettings *t = table_Settings();
+  ProjectMainBlock *main = dn_db_Main();
+  if (!t || !main)
+    return kOk;
+  const SegmentLabelInfo &g = t->segInfo;
+  BinStream *s = w.body();
+  if (!w.begin(1005, 1))
+    return w.error();
+  Put<int32_t>(s, g.currentStyle);
+  Put<int32_t>(s, static_cast<int32_t>(t->segStyles.size()));
+  Put<int32_t>(s, g.setting);
+  Put<int32_t>(s, g.values[0]);
+  Put<int32_t>(s, g.values[1]);
+  PutBytes(s, main->settings.oldUnits.oldDistanceLabels, 64);
+  Put<double>(s, g.offset[0]);
+  Put<int32_t>(s, g.values[2]);
+  Put<int32_t>(s, g.values[4]);
+  Put<int32_t>(s, g.values[3]);
+  Put<int32_t>(s, g.values[5]);
+  for (double v : g.offset)
+    Put<double>(s, v);
+  if (!w.end())
+    return w.error();
+  for (const SegmentLabelStyle &e : t->segStyles) {
+    if (!w.begin(1006, 1))
+      return w.error();
+    Put<float>(s, e.value);
+    Put<int32_t>(s, e.values[0]);
+    Put<int32_t>(s, e.values[1]);
+    PutBytes(s, e.name, 16);
+    PutBytes(s, e.codes, 8);
+    for (int32_t v : e.settings)
+      Put<int32_t>(s, v);
+    PutBytes(s, e.flags, 2);
+    Put<int32_t>(s, e.lastValue);
+    if (!w.end())
+      return w.error();
+  }
+  return kOk;
+}
+
+int ReadSegLabelHeader(BinStream *s, int32_t version) {
+  LabelTableSettings *t = table_Settings();
+  ProjectMainBlock *main = dn_db_Main();
+  if (!t || !main)
+    return kOk;
+  t->segStyles.clear();
+  SegmentLabelInfo &g = t->segInfo;
+  g.currentStyle = Get<int32_t>(s);
+  int32_t count = Get<int32_t>(s);
+  g.setting = Get<int32_t>(s);
+  if (version >= 841) {
+    g.values[0] = Get<int32_t>(s);
+    g.values[1] = Get<int32_t>(s);
+    GetBytes(s, main->settings.oldUnits.oldDistanceLabels, 64);
+  }
+  if (version >= 852) {
+    g.offset[0] = Get<double>(s);
+    g.values[2] = Get<int32_t>(s);
+    g.values[4] = Get<int32_t>(s);
+    g.values[3] = Get<int32_t>(s);
+    g.values[5] = Get<int32_t>(s);
+  }
+  if (version >= kExtension)
+    for (double &v : g.offset)
+      v = Get<double>(s);
+  else
+    for (double &v : g.offset)
+      v = g.offset[0];
+  if (count < 0 || !Fits(s, kSegStyleMinSize * count))
+    return kDamaged;
+  try {
+    t->segStyles.reserve(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc &) {
+  }
+  return kOk;
+}
+
+int ReadSegLabelStyle(BinStream *s, int32_t version) {
+  LabelTableSettings *t = table_Settings();
+  if (!t)
+    return kOk;
+  if (t->segStyles.size() >= 0x7FFF)
+    return kDamaged;
+  SegmentLabelStyle e;
+  e.value = Get<float>(s);
+  e.values[0] = Get<int32_t>(s);
+  e.values[1] = Get<int32_t>(s);
+  GetBytes(s, e.name, 16);
+  GetBytes(s, e.codes, 8);
+  if (version >= 841) {
+    for (int32_t &v : e.settings)
+      v = Get<int32_t>(s);
+    GetBytes(s, e.flags, 2);
+  } else {
+    e.settings[0] = e.settings[1] = e.settings[2] = 50;
+  }
+  if (version >= 852)
+    e.lastValue = Get<int32_t>(s);
+  try {
+    t->segStyles.push_back(e);
+  } catch (const std::bad_alloc &) {
+  }
+  return kOk;
+}
+
+// ---- Reference projects (1131, 1132)
+
+constexpr int64_t kRefSize = 4 * 4 + 256 + corvex::kRefTagLen;
+
+int WriteRefFiles(ChunkWriter &w) {
+  ProjectMainBlock *main = dn_db_Main();
+  if (!main)
+    return kOk;
+  const RefFileList &l = main->refFiles;
+  BinStream *s = w.body();
+  if (!w.begin(1131, 1))
+    return w.error();
+  Put<int32_t>(s, l.linked);
+  if (!w.end())
+    return w.error();
+  for (const RefFileEntry &e : l.entries) {
+    if (!w.begin(1132, 1))
+      return w.error();
+    Put<int32_t>(s, e.hostValue1);
+    Put<int32_t>(s, e.hostValue2);
+    Put<int32_t>(s, e.hostValue3);
+    Put<int32_t>(s, e.hostValue4);
+    PutBytes(s, e.path, 256);
+    PutBytes(s, e.tag, corvex::kRefTagLen);
+    if (!w.end())
+      return w.error();
+  }
+  return kOk;
+}
+
+int ReadRefHeader(BinStream *s) {
+  ProjectMainBlock *main = dn_db_Main();
+  if (!main)
+    return kOk;
+  int32_t linked = Get<int32_t>(s);
+  reffile_UnlinkAll(slot_GetCurrent());
+  RefFileList &l = main->refFiles;
+  l.entries.clear();
+  l.current = nullptr;
+  l.linked = linked;
+  return kOk;
+}
+
+int ReadRefFile(BinStream *s) {
+  ProjectMainBlock *main = dn_db_Main();
+  if (!main)
+    return kOk;
+  RefFileList &l = main->refFiles;
+  if (l.entries.size() >= 0x7FFF)
+    return kDamaged;
+  if (!Fits(s, kRefSize))
+    return kDamaged;
+  RefFileEntry *e = nullptr;
+  try {
+    e = &l.entries.emplace_back();
+  } catch (const std::bad_alloc &) {
+    corvex::io::SkipBytes(s, static_cast<std::size_t>(kRefSize));
+    return kOk;
+  }
+  e->hostValue1 = Get<int32_t>(s);
+  e->hostValue2 = Get<int32_t>(s);
+  e->hostValue3 = Get<int32_t>(s);
+  e->hostValue4 = Get<int32_t>(s);
+  GetBytes(s, e->path, 256); // as stored: the life cycle resolves it against the project
+  e->path[sizeof e->path - 1] = '\0';
+  GetBytes(s, e->tag, corvex::kRefTagLen);
+  e->tag[corvex::kRefTagLen - 1] = '\0';
+  if (l.entries.size() == 1) {
+    e->slot = slot_GetCurrent();
+    e->state = corvex::kRefEditing;
+  } else {
+    e->slot = -1;
+    e->state = corvex::kRefClosed;
+  }
+  if (!l.current)
+    l.current = e;
+  return kOk;
+}
+
 // ---- Font list (1063)
 
 int WriteFonts(ChunkWriter &w) {
   BinStream *s = w.body();
-  int n = fontlist_Count();
+  int n = font_Count();
   if (!w.begin(1063, n))
     return w.error();
   for (int i = 0; i < n; ++i) {
-    char name[10];
-    fontlist_GetName(i, name);
+    char name[10] = {};
+    font_GetName(i, name); // at most 8 characters and the terminator
     PutBytes(s, name, 10);
   }
   return w.end() ? kOk : w.error();
 }
 
 int ReadFonts(int elementCount, BinStream *s) {
-  if (!Fits(s, 10 * static_cast<int64_t>(elementCount)))
+  if (elementCount < 0 || !Fits(s, 10 * static_cast<int64_t>(elementCount)))
     return kDamaged;
   for (int i = 0; i < elementCount; ++i) {
     char name[11] = {};
     GetBytes(s, name, 10);
     if (tablechunk_IsSafeFontName(name))
-      fontlist_Add(name); // a missing font file is tolerated
+      font_AddFontFile(0, name); // a missing font file is tolerated
   }
   return kOk;
 }
 
 } // namespace
 
-bool tablechunk_IsSafeFontName(const char *name) {
-  if (!name || !name[0])
-    return false;
-  if (std::strstr(name, ".."))
-    return false;
-  for (const char *p = name; *p; ++p)
-    if (*p == '/' || *p == '\\' || *p == ':')
-      return false;
-  return true;
-}
+bool tablechunk_IsSafeFontName(const char *name) { return font_IsSafeName(name); }
 
 bool tablechunk_IsHeader(int id) {
   switch (id) {
@@ -463,7 +1053,15 @@ bool tablechunk_IsHeader(int id) {
   case 1065:
   case 1050:
   case 1117:
-  case 1063: return true;
+  case 1063:
+  case 1007:
+  case 1121:
+  case 1126:
+  case 1128:
+  case 1069:
+  case 1070:
+  case 1005:
+  case 1131: return true;
   default: return false;
   }
 }
@@ -473,7 +1071,12 @@ bool tablechunk_Known(int id) {
   case 1004:
   case 1082:
   case 1062:
-  case 1052: return true;
+  case 1052:
+  case 1008:
+  case 1122:
+  case 1127:
+  case 1006:
+  case 1132: return true;
   default: return tablechunk_IsHeader(id);
   }
 }
@@ -486,6 +1089,14 @@ int tablechunk_Write(int id, ChunkWriter &w) {
   case 1050: return WriteAttribDefs(w);
   case 1117: return WriteNkaNames(w);
   case 1063: return WriteFonts(w);
+  case 1007: return WriteStyles(w);
+  case 1121: return WriteDataTypes(w);
+  case 1126: return WriteUcs(w);
+  case 1128: return WriteCoordSystem(w);
+  case 1069: return WriteVariables(w);
+  case 1070: return WriteImages(w);
+  case 1005: return WriteSegLabels(w);
+  case 1131: return WriteRefFiles(w);
   default: return kOk;
   }
 }
@@ -505,6 +1116,19 @@ int tablechunk_Read(int id, int elementCount, BinStream *s, int32_t fileVersion)
   case 1052: return ReadAttribDef(s);
   case 1117: return ReadNkaNames(s);
   case 1063: return ReadFonts(elementCount, s);
+  case 1007: return ReadStyleHeader(s);
+  case 1008: return ReadStyle(s, fileVersion);
+  case 1121: return ReadDataTypeCount(elementCount, s);
+  case 1122: return ReadDataType(s);
+  case 1126: return ReadUcsHeader(s);
+  case 1127: return ReadUcs(s);
+  case 1128: return ReadCoordSystem(s, fileVersion);
+  case 1069: return ReadVariables(s);
+  case 1070: return ReadImages(s, fileVersion);
+  case 1005: return ReadSegLabelHeader(s, fileVersion);
+  case 1006: return ReadSegLabelStyle(s, fileVersion);
+  case 1131: return ReadRefHeader(s);
+  case 1132: return ReadRefFile(s);
   default: return kOk;
   }
 }

@@ -18,14 +18,5 @@ int tablechunk_Write(int id, ChunkWriter &w);
 int tablechunk_Read(int id, int elementCount, BinStream *s, int32_t fileVersion);
 
 // A font name from a project file is used as a file name on the search path: only a bare
-// name (no separator, no "..", not empty) is taken.
+// name (no separator, no "..", not empty) is taken (font_IsSafeName).
 bool tablechunk_IsSafeFontName(const char *name);
-
-// ---- Font list of the project (the drafting font table; see seam_fontlist.cpp).
-int fontlist_Count();
-// The 10-byte name of font `index` (zero-padded).
-void fontlist_GetName(int index, char name[10]);
-// Adds a font by its bare name; 0 done, -1 when it cannot be loaded (a missing font file
-// is tolerated by the caller except for the required fonts).
-int fontlist_Add(const char *name);
-void fontlist_Reset();

@@ -15,7 +15,7 @@
 #include "core/rec_callees.h"
 #include "core/seam_textdeps.h"
 #include "core/undo.h"
-#include "drafting/seam_fonts.h"
+#include "drafting/fonts.h"
 #include "fenlow.h"
 
 using namespace corvex;

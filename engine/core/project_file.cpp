@@ -23,6 +23,8 @@
 #include "core/rec_callees.h"
 #include "core/sets.h"
 #include "core/settings.h"
+#include "core/var.h"
+#include "drafting/fonts.h"
 #include "core/chunk_elements.h"
 
 using corvex::io::Get;
@@ -305,13 +307,13 @@ namespace {
 const int kWriteOrder[] = {
     // settings and tables before the road data; negative: a table header of chunk_tables
     1045, 1046, -1050, 1047, 1023, 1018,
-    1121, 1126,
+    -1121, -1126,
     1019, 1013, 1002, 1020, 1034, 1099, 1015, -1063, 1044, 1048, 1096, 1097, 1039, 1010, 1011,
-    1005, 1036, 1064, 1027,
+    -1005, 1036, 1064, 1027,
     -1003, -1081, -1065,
-    1040, 1028, 1026, 1021, 1037, 1025, 1131, 1035, 1041, 1043, 1029, 1014,
-    1007, 1101, 1032, 1129, 1130, 1067, 1001, 1017, 1066, 1031,
-    1069, 1070, -1117};
+    1040, 1028, 1026, 1021, 1037, 1025, -1131, 1035, 1041, 1043, 1029, 1014,
+    -1007, 1101, 1032, 1129, 1130, 1067, 1001, 1017, 1066, 1031,
+    -1069, -1070, -1117};
 
 // One chunk of the list above (settings group or table); ids that no codec knows yet are
 // not written.
@@ -400,7 +402,7 @@ int WriteChunks(ChunkWriter &w) {
       return rc;
   if (int rc = roadchunk_WriteAll(w))
     return rc;
-  if (int rc = WriteListed(1128, w))
+  if (int rc = WriteListed(-1128, w))
     return rc;
   if (int rc = WriteRecords(w))
     return rc;
@@ -601,13 +603,16 @@ void ResetTables() {
   if (LinetypeTable *t = ltype_Table())
     t->entries.clear();
   extdll_FreeAll();
-  fontlist_Reset();
+  var_FreeAll();
+  font_FreeAll();
   for (const char *required : {"vaderod", "symbol"}) {
-    if (fontlist_Add(required) != 0) {
+    if (font_AddFontFile(0, required) != 0) {
       int32_t code = 99;
       HOST_REPORT(&code, required);
     }
   }
+  if (int symbol = font_FindIndex("symbol"); symbol >= 0)
+    font_SetCurrent(symbol);
 }
 
 int ReadRecords(ReadState &st, int elementCount, int32_t *error) {

@@ -10,11 +10,25 @@
 struct TableBody;
 struct TableEntry;
 
-// One segment-label style of a project.
+// One segment-label style of a project. The name and the code bytes travel together as one
+// 24-byte field of the project file; the other values are kept for the host.
 struct SegmentLabelStyle {
   float value = 0;
+  int32_t values[2] = {};
   char name[16] = {};
   uint8_t codes[8] = {};
+  int32_t settings[6] = {};
+  uint8_t flags[2] = {};
+  int32_t lastValue = 0;
+};
+
+// The segment-label settings group (label offset per unit system, current style, six settings;
+// the style count is the size of the style table).
+struct SegmentLabelInfo {
+  double offset[3] = {}; // English, metric, third
+  int32_t currentStyle = 0;
+  int32_t values[6] = {};
+  int32_t setting = 0; // stored with the group, read by nothing
 };
 
 // The label-table and segment-label settings of a project.
@@ -22,6 +36,7 @@ struct LabelTableSettings {
   char labelNames[8][24] = {};     // column titles 0..7
   char lineLabelNames[2][24] = {}; // titles 2 and 4 of a table of kind 1
   std::vector<SegmentLabelStyle> segStyles;
+  SegmentLabelInfo segInfo;
   int32_t segLabelSwitch = 0; // segment labels of sets on
   int32_t labelSetSwitch = 0; // label sets on
   float draftAngle = 10.0f;   // degrees

@@ -22,6 +22,7 @@
 #include "core/project_file.h"
 #include "core/rec.h"
 #include "core/stream.h"
+#include "drafting/fonts.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -411,16 +412,16 @@ TEST_F(ProjectFile, FontNamesThatReachOutOfTheSearchPathAreRefused) {
     EXPECT_FALSE(tablechunk_IsSafeFontName(bad)) << bad;
   for (const char *good : {"vaderod", "symbol", "romans.f"})
     EXPECT_TRUE(tablechunk_IsSafeFontName(good)) << good;
-  fontlist_Reset();
-  fontlist_Add("romans");
-  fontlist_Add("../evil");
+  font_FreeAll();
+  font_AddFontFile(0, "romans");
+  EXPECT_EQ(font_AddFontFile(0, "../evil"), 99);
   std::string path = dir_ / "f.pro";
   ASSERT_EQ(Write(path), 0);
   ASSERT_EQ(Read(path), 0);
   std::vector<std::string> names;
-  for (int i = 0; i < fontlist_Count(); ++i) {
+  for (int i = 0; i < font_Count(); ++i) {
     char n[11] = {};
-    fontlist_GetName(i, n);
+    font_GetName(i, n);
     names.emplace_back(n);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"vaderod", "symbol", "romans"}));
