@@ -734,7 +734,7 @@ TEST_F(RoundTrip, SaveAsOfAProjectWithoutALockLocksTheNewFile) {
 // Recovery takes the reference list from the master (or its copy): without a chunk for the
 // list in the project file the recovered master has only its own entry, and the references
 // cannot be reopened from their copies. Enable once the list is written and read.
-TEST_F(RoundTrip, DISABLED_RecoveryReopensReferencesFromTheirCopies) {
+TEST_F(RoundTrip, RecoveryReopensReferencesFromTheirCopies) {
   const std::string refPath = dir_ / "ref.pro";
   const std::string masterPath = dir_ / "master.pro";
   TempDir autosave;
