@@ -1042,18 +1042,18 @@ void R1014(Ctx &c) {
 }
 void W1101(Ctx &c) {
   const TextGroup &t = c.g.text;
-  PE(c.s, t.lineSpacing);
+  PE(c.s, t.v1);
   for (int32_t x : {t.v2, t.v3, t.v4, t.v5})
     P(c.s, x);
-  PX(c.s, t.lineSpacing);
+  PX(c.s, t.v1);
 }
 void R1101(Ctx &c) {
   TextGroup &t = c.g.text;
-  GE(c.s, t.lineSpacing);
+  GE(c.s, t.v1);
   for (int32_t *x : {&t.v2, &t.v3, &t.v4, &t.v5})
     G(c.s, *x);
   if (c.v >= kExtension)
-    GX(c.s, t.lineSpacing);
+    GX(c.s, t.v1);
 }
 void W1032(Ctx &c) {
   const TraverseSettings &t = c.st.trav;

@@ -581,5 +581,5 @@ double text_GetLineSpacing() {
   if (!main)
     return 0.0;
   int u = settings_CurrentIndex();
-  return main->groups.text.lineSpacing[u >= 0 && u < corvex::kUnitSystems ? u : 0];
+  return main->groups.draft.lineSpacing[u >= 0 && u < corvex::kUnitSystems ? u : 0];
 }

@@ -68,7 +68,7 @@ struct DraftGroup {
   float oldDrawingScale = 0; // the project-wide drawing scale of files before 840
   // The two draft angles that follow in the file live in the label-table settings.
   float textGap[corvex::kUs] = {};     // #3, setting A
-  float lineSpacing[corvex::kUs] = {}; // #4, setting B
+  float lineSpacing[corvex::kUs] = {}; // #4, setting B: text line spacing (text_GetLineSpacing)
   int32_t bearingArrow = 0;            // #6
   int32_t pens[4] = {};                // #10..#13
   float detailHeight[corvex::kUs] = {}; // #5, setting C (from 855)
@@ -224,7 +224,7 @@ struct RetiredTerrain {
 
 // 1101: texts (DN_GetTextSettings).
 struct TextGroup {
-  double lineSpacing[corvex::kUs] = {}; // #1, read by text_GetLineSpacing
+  double v1[corvex::kUs] = {}; // #1
   int32_t v2 = 0, v3 = 0, v4 = 0, v5 = 0;
 };
 

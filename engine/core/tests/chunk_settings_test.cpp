@@ -234,8 +234,8 @@ TEST_F(SettingsChunks, Version879CopiesEnglishValuesAndWritesTheExtension) {
   };
   std::vector<Case> cases = {
       {1101, 24,
-       [] { Gr().text.lineSpacing[0] = 1.5, Gr().text.lineSpacing[1] = 2.5, Gr().text.lineSpacing[2] = 3.5; },
-       [] { EXPECT_EQ(Gr().text.lineSpacing[1], 1.5); EXPECT_EQ(Gr().text.lineSpacing[2], 1.5); }},
+       [] { Gr().text.v1[0] = 1.5, Gr().text.v1[1] = 2.5, Gr().text.v1[2] = 3.5; },
+       [] { EXPECT_EQ(Gr().text.v1[1], 1.5); EXPECT_EQ(Gr().text.v1[2], 1.5); }},
       {1002, 36,
        [] {
          for (int u = 0; u < 3; ++u)
@@ -563,12 +563,14 @@ TEST_F(SettingsChunks, ReadValuesReachTheOwningModules) {
   EXPECT_STREQ(t->lineLabelNames[0], "HEAD1");
   EXPECT_STREQ(t->lineLabelNames[1], "HEAD2");
 
-  // 1101: the line spacing of the current unit system.
-  Bytes text;
-  text.f64(0.5).i32(0).i32(0).i32(0).i32(0).f64(0.5).f64(0.8).f64(0.9);
-  ASSERT_EQ(ReadOne(1101, text.data, kCurrent), 0);
+  // 1002: the text line spacing (drafting setting B) of the current unit system.
+  Gr().draft.lineSpacing[0] = 0.5f, Gr().draft.lineSpacing[1] = 0.75f;
+  Gr().draft.lineSpacing[2] = 0.25f;
+  draft = Body(1002);
+  Gr().draft = DraftGroup{};
+  ASSERT_EQ(ReadOne(1002, draft, kCurrent), 0);
   St().units.unitSystem = 1;
-  EXPECT_EQ(text_GetLineSpacing(), 0.8);
+  EXPECT_EQ(text_GetLineSpacing(), 0.75);
   St().units.unitSystem = 0;
   EXPECT_EQ(text_GetLineSpacing(), 0.5);
 
