@@ -1,4 +1,6 @@
 // Active record (module block 6) and the active linear record.
+#include "core/dn_db.h"
+#include "core/mainblock.h"
 #include "core/rec.h"
 #include "core/rec_callees.h"
 
@@ -44,4 +46,9 @@ int32_t active_GetLinear() {
   if (!b || !IsLinear(b->Type()))
     a->linear = 0;
   return a->linear;
+}
+
+double active_GetValue() {
+  ProjectMainBlock *main = dn_db_Main();
+  return main ? main->activeRecValue : kNullCoord;
 }

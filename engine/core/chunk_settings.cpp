@@ -52,9 +52,15 @@ template <class T> void GX(BinStream *s, T (&v)[kUnitSystems]) {
     G(s, x);
 }
 
-void PutCurveRow(BinStream *s, const AbbrevSettings &a, int k) {
-  PB(s, a.curve[k], 8);
-  PB(s, a.table[k], 24);
+// Table heading k (entries 1 to 10 of DN_GetAbbrevTableSettings, from 0): the two line-table
+// label names, then the eight label names.
+char *TableHeading(LabelTableSettings &t, int k) {
+  return k < 2 ? t.lineLabelNames[k] : t.labelNames[k - 2];
+}
+
+void PutCurveRow(Ctx &c, int k) {
+  PB(c.s, c.g.abbrev.curve[k], 8);
+  PB(c.s, TableHeading(c.m.labelTables, k), 24);
 }
 
 // ---- 1045, 1046: abbreviations
@@ -64,13 +70,13 @@ constexpr int kProfileRows[12] = {0, 1, 2, 6, 7, 3, 4, 8, 9, 5, 11, 10};
 
 void W1045(Ctx &c) {
   for (int r = 0; r < 10; ++r)
-    PutCurveRow(c.s, c.g.abbrev, AbbrevRowEntry(r));
+    PutCurveRow(c, AbbrevRowEntry(r));
 }
 void R1045(Ctx &c) {
   for (int r = 0; r < 10; ++r) {
     int k = AbbrevRowEntry(r);
     GB(c.s, c.g.abbrev.curve[k], 8);
-    GB(c.s, c.g.abbrev.table[k], 24);
+    GB(c.s, TableHeading(c.m.labelTables, k), 24);
   }
 }
 void W1046(Ctx &c) {
@@ -346,8 +352,8 @@ void W1002(Ctx &c) {
   P(s, g.head);
   P(s, g.gapFactor);
   P(s, g.oldDrawingScale);
-  P(s, g.tolerance);
-  P(s, g.spare);
+  P(s, c.m.labelTables.draftAngle);
+  P(s, c.m.labelTables.draftAngle2);
   PE(s, g.textGap);
   PE(s, g.lineSpacing);
   P(s, g.bearingArrow);
@@ -365,8 +371,8 @@ void R1002(Ctx &c) {
   G(s, g.head);
   G(s, g.gapFactor);
   G(s, g.oldDrawingScale);
-  G(s, g.tolerance);
-  G(s, g.spare);
+  G(s, c.m.labelTables.draftAngle);
+  G(s, c.m.labelTables.draftAngle2);
   GE(s, g.textGap);
   GE(s, g.lineSpacing);
   G(s, g.bearingArrow);
@@ -480,13 +486,13 @@ void W1015(Ctx &c) {
   PutZeros(c.s, 82);
   PB(c.s, c.g.texts.text82, 82);
   PB(c.s, c.g.texts.text2, 2);
-  PB(c.s, c.g.texts.title, 42);
+  PB(c.s, c.m.projectTitle, 42);
 }
 void R1015(Ctx &c) {
   SkipBytes(c.s, 82);
   GB(c.s, c.g.texts.text82, 82);
   GB(c.s, c.g.texts.text2, 2);
-  GB(c.s, c.g.texts.title, 42);
+  GB(c.s, c.m.projectTitle, 42);
 }
 
 // ---- 1044: grids; 1043: snaps
@@ -704,56 +710,67 @@ void R1039(Ctx &c) {
       GX(s, x);
 }
 
-// ---- 1010: point-label settings; 1011: point-label style
+// ---- 1010: point-label settings; 1011: point-label style (both the main block's point labels)
+// The twelve integers of 1010 in file order.
+void PtLabelInts(PointLabelSettings &p, int32_t *(&ints)[12]) {
+  int32_t *order[12] = {&p.spare,       &p.lastValue, &p.angleHigh, &p.angleLow,
+                        &p.offsetSteps, &p.direction, &p.secondAngle, &p.flag21,
+                        &p.flag22,      &p.useSymbolMap, &p.highLowOnly, &p.labelsOn};
+  std::memcpy(ints, order, sizeof order);
+}
 void W1010(Ctx &c) {
-  for (int32_t x : c.g.ptLabel.ints)
-    P(c.s, x);
-  PE(c.s, c.g.ptLabel.v5);
-  PX(c.s, c.g.ptLabel.v5);
+  int32_t *ints[12];
+  PtLabelInts(c.m.pointLabels, ints);
+  for (int32_t *x : ints)
+    P(c.s, *x);
+  PE(c.s, c.m.pointLabels.offsetUnit);
+  PX(c.s, c.m.pointLabels.offsetUnit);
 }
 void R1010(Ctx &c) {
+  int32_t *ints[12];
+  PtLabelInts(c.m.pointLabels, ints);
   int n = c.v >= 840 ? 12 : 9;
   for (int k = 0; k < n; ++k)
-    G(c.s, c.g.ptLabel.ints[k]);
+    G(c.s, *ints[k]);
   if (c.v >= 840)
-    GE(c.s, c.g.ptLabel.v5);
+    GE(c.s, c.m.pointLabels.offsetUnit);
   if (c.v >= kExtension)
-    GX(c.s, c.g.ptLabel.v5);
+    GX(c.s, c.m.pointLabels.offsetUnit);
 }
 void W1011(Ctx &c) {
-  const PtLabelStyle &p = c.g.ptLabelStyle;
-  P(c.s, p.f1);
-  P(c.s, p.f2);
-  PE(c.s, p.size);
-  for (int32_t x : p.ints)
+  const PointLabelSettings &p = c.m.pointLabels;
+  P(c.s, p.blockSize);
+  P(c.s, p.blockAngle);
+  PE(c.s, p.symbolSize);
+  for (int32_t x : p.blockWords)
     P(c.s, x);
-  P(c.s, p.b1);
-  P(c.s, p.b2);
-  PX(c.s, p.size);
+  P(c.s, p.value);
+  P(c.s, p.defaultSymbol);
+  PX(c.s, p.symbolSize);
 }
 void R1011(Ctx &c) {
-  PtLabelStyle &p = c.g.ptLabelStyle;
-  G(c.s, p.f1);
-  G(c.s, p.f2);
-  GE(c.s, p.size);
-  for (int32_t &x : p.ints)
+  PointLabelSettings &p = c.m.pointLabels;
+  G(c.s, p.blockSize);
+  G(c.s, p.blockAngle);
+  GE(c.s, p.symbolSize);
+  for (int32_t &x : p.blockWords)
     G(c.s, x);
-  G(c.s, p.b1);
-  G(c.s, p.b2);
+  G(c.s, p.value);
+  G(c.s, p.defaultSymbol);
   if (c.v >= kExtension)
-    GX(c.s, p.size);
+    GX(c.s, p.symbolSize);
 }
 
 // ---- 1036: label-set switches; 1064: label-set style
 void W1036(Ctx &c) {
   P(c.s, c.g.labelSet.value);
   P(c.s, c.st.oldUnits.oldLargeAreaFactor);
-  P(c.s, c.g.labelSet.labelSetSwitch);
+  P(c.s, c.m.labelTables.labelSetSwitch);
 }
 void R1036(Ctx &c) {
   G(c.s, c.g.labelSet.value);
   G(c.s, c.st.oldUnits.oldLargeAreaFactor);
-  G(c.s, c.g.labelSet.labelSetSwitch);
+  G(c.s, c.m.labelTables.labelSetSwitch);
 }
 void W1064(Ctx &c) {
   const LabelSetStyle &l = c.g.labelSetStyle;
@@ -1236,7 +1253,7 @@ void W1001(Ctx &c) {
   PB(c.s, a.fileName, 81);
   auto *active = corvex::CurrentBlock<ActiveRecordBlock>(corvex::kActiveBlock);
   P<int32_t>(c.s, active ? active->linear : 0);
-  P(c.s, a.activeValue);
+  P(c.s, c.m.activeRecValue);
   P<int32_t>(c.s, dn_db_GetUserSetting(1));
   P<int32_t>(c.s, dn_db_GetUserSetting(2));
 }
@@ -1251,7 +1268,7 @@ void R1001(Ctx &c) {
       active->linear = linear;
   }
   if (c.v >= 859)
-    G(c.s, a.activeValue);
+    G(c.s, c.m.activeRecValue);
   if (c.v >= 868) {
     int32_t u1 = Get<int32_t>(c.s), u2 = Get<int32_t>(c.s);
     dn_db_SetUserSetting(1, u1);
@@ -1264,103 +1281,111 @@ constexpr const char *kViewNames[kViewCount] = {"Plan",  "Profile", "Sheet", "Xs
                                                 "Super", "View6",   "View7", "View8"};
 
 // Saved window of the 48 slots: slot (g, i) is number 6g + i, view n div 6, window n mod 6 + 1.
-double *SlotWindow(ViewSettings &vs, int g, int i) {
+double *SlotWindow(ViewTable &vt, int g, int i) {
   int n = 6 * g + i;
-  return vs.views[n / 6].saved[n % 6];
+  return vt.views[n / 6].windows[n % 6 + 1];
 }
+// The four texts of a view in file order: the name and the three axis labels.
+char *ViewText(ViewProps &p, int k) { return k == 0 ? p.name : p.axisLabels[k - 1]; }
+// The view flags travel as bytes: #8 (true size), #7 (exaggeration), #6, later #9.
+void PutFlag(BinStream *s, const ViewTable &vt, int flag) {
+  for (const ViewProps &e : vt.views)
+    P<uint8_t>(s, static_cast<uint8_t>(e.flags[flag]));
+}
+void GetFlag(BinStream *s, ViewTable &vt, int flag) {
+  for (ViewProps &e : vt.views)
+    e.flags[flag] = Get<uint8_t>(s);
+}
+constexpr int kFlag6 = 0, kFlag7 = 1, kFlag8 = 2, kFlag9 = 3;
 
 void W1017(Ctx &c) {
-  ViewSettings &vs = c.g.views;
+  ViewTable &vt = c.m.views;
   BinStream *s = c.s;
-  for (const ViewEntry &e : vs.views)
-    for (double x : e.window)
+  for (const ViewProps &e : vt.views)
+    for (double x : e.windows[0])
       P(s, x);
-  P(s, vs.olderExaggeration);
-  P(s, vs.currentView);
-  for (const ViewEntry &e : vs.views)
-    P(s, e.trueSize);
-  for (const ViewEntry &e : vs.views)
-    P(s, e.exaggerated);
-  for (const ViewEntry &e : vs.views)
-    P(s, e.flag6);
+  P(s, vt.head);
+  P(s, vt.currentView);
+  PutFlag(s, vt, kFlag8);
+  PutFlag(s, vt, kFlag7);
+  PutFlag(s, vt, kFlag6);
   for (int k = 0; k < 4; ++k)
-    for (const ViewEntry &e : vs.views)
-      PB(s, e.names[k], 9);
-  for (const ViewEntry &e : vs.views)
-    P(s, e.flag9);
-  for (const ViewEntry &e : vs.views)
+    for (ViewProps &e : vt.views)
+      PB(s, ViewText(e, k), corvex::kViewTextLen);
+  PutFlag(s, vt, kFlag9);
+  for (const ViewProps &e : vt.views)
     P(s, e.exaggeration);
   for (int g = 0; g < 6; ++g)
     for (int i = 0; i < kViewCount; ++i)
       for (int k = 0; k < 4; ++k)
-        P(s, SlotWindow(vs, g, i)[k]);
-  for (const ViewEntry &e : vs.views)
+        P(s, SlotWindow(vt, g, i)[k]);
+  for (const ViewProps &e : vt.views)
     P(s, e.scale);
-  P(s, vs.planRotation);
-  P(s, vs.planFlag);
+  P(s, vt.planRotation);
+  P(s, vt.planRotationFlag);
 }
 
-void SetupSuperView(ViewEntry &e) {
-  std::memset(e.names, 0, sizeof e.names);
-  std::strcpy(e.names[0], "Super");
-  std::strcpy(e.names[1], "Station");
-  std::strcpy(e.names[2], "Slope(%)");
-  std::strcpy(e.names[3], "Offset");
+void SetText(char (&field)[corvex::kViewTextLen], const char *text) {
+  std::memset(field, 0, sizeof field);
+  std::strncpy(field, text, sizeof field - 1);
+}
+
+void SetupSuperView(ViewProps &e) {
+  SetText(e.name, "Super");
+  SetText(e.axisLabels[0], "Station");
+  SetText(e.axisLabels[1], "Slope(%)");
+  SetText(e.axisLabels[2], "Offset");
   e.exaggeration = 10.0;
   e.scale = 50.0;
-  e.trueSize = 0;
-  e.exaggerated = 1;
-  e.flag6 = 0;
-  e.flag9 = 1;
+  e.flags[kFlag8] = 0;
+  e.flags[kFlag7] = 1;
+  e.flags[kFlag6] = 0;
+  e.flags[kFlag9] = 1;
 }
 
 void R1017(Ctx &c) {
-  ViewSettings &vs = c.g.views;
+  ViewTable &vt = c.m.views;
   BinStream *s = c.s;
   const int32_t v = c.v;
-  for (ViewEntry &e : vs.views)
-    for (double &x : e.window)
+  for (ViewProps &e : vt.views)
+    for (double &x : e.windows[0])
       G(s, x);
-  G(s, vs.olderExaggeration);
-  G(s, vs.currentView);
-  for (ViewEntry &e : vs.views)
-    G(s, e.trueSize);
-  for (ViewEntry &e : vs.views)
-    G(s, e.exaggerated);
-  for (ViewEntry &e : vs.views)
-    G(s, e.flag6);
+  G(s, vt.head);
+  G(s, vt.currentView);
+  GetFlag(s, vt, kFlag8);
+  GetFlag(s, vt, kFlag7);
+  GetFlag(s, vt, kFlag6);
   for (int k = 0; k < 4; ++k)
-    for (ViewEntry &e : vs.views)
-      GB(s, e.names[k], 9);
+    for (ViewProps &e : vt.views)
+      GB(s, ViewText(e, k), corvex::kViewTextLen);
   for (int n = 0; n < kViewCount; ++n)
-    if (vs.views[n].names[0][0] == '\0')
-      std::strcpy(vs.views[n].names[0], kViewNames[n]);
-  vs.views[1].exaggeration = vs.olderExaggeration;
-  ViewEntry &super = vs.views[4];
+    if (vt.views[n].name[0] == '\0')
+      SetText(vt.views[n].name, kViewNames[n]);
+  vt.views[1].exaggeration = vt.head;
+  ViewProps &super = vt.views[4];
   if (v < 859)
     SetupSuperView(super);
   if (v >= 814)
-    for (ViewEntry &e : vs.views)
-      G(s, e.flag9);
+    GetFlag(s, vt, kFlag9);
   if (v >= 818)
-    for (ViewEntry &e : vs.views)
+    for (ViewProps &e : vt.views)
       G(s, e.exaggeration);
   if (v >= 830) {
     for (int g = 0; g < 6; ++g)
       for (int i = 0; i < kViewCount; ++i)
         for (int k = 0; k < 4; ++k)
-          G(s, SlotWindow(vs, g, i)[k]);
-    for (ViewEntry &e : vs.views)
+          G(s, SlotWindow(vt, g, i)[k]);
+    for (ViewProps &e : vt.views)
       G(s, e.scale);
   }
   if (v < 859) {
     super.exaggeration = 10.0;
     super.scale = 50.0;
-    super.flag9 = 1;
+    super.flags[kFlag9] = 1;
   }
   if (v >= 876) {
-    G(s, vs.planRotation);
-    G(s, vs.planFlag);
+    G(s, vt.planRotation);
+    G(s, vt.planRotationFlag);
   }
 }
 

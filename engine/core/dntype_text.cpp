@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/dn_db.h"
+#include "core/mainblock.h"
 #include "core/path.h"
 #include "core/points.h"
 #include "core/rec.h"
@@ -573,4 +574,12 @@ int dntype_TxtIn(double x, double y, double angle, int view, int layer, int styl
   if (count)
     *count = lines;
   return 0;
+}
+
+double text_GetLineSpacing() {
+  ProjectMainBlock *main = dn_db_Main();
+  if (!main)
+    return 0.0;
+  int u = settings_CurrentIndex();
+  return main->groups.draft.lineSpacing[u >= 0 && u < corvex::kUnitSystems ? u : 0];
 }

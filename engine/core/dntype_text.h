@@ -27,6 +27,10 @@ inline uint32_t WithHJust(uint32_t w, int h) { return (w & ~(7u << 23)) | ((stat
 inline uint32_t WithVJust(uint32_t w, int v) { return (w & ~(7u << 26)) | ((static_cast<uint32_t>(v) & 7u) << 26); }
 } // namespace corvex::textword
 
+// The text line spacing factor of the drafting settings for the current unit system (0
+// without a project).
+double text_GetLineSpacing();
+
 // ---- Creating texts and their string
 // Decodes the text codes of `string` in place; record index, or 0 (error set by rec_Add).
 int32_t dntype_NewTextRec(int layer, int font, int horizontal, int vertical, int kind, double x,

@@ -24,6 +24,9 @@ namespace {
 void DefaultSettings(ProjectMainBlock &main) {
   drafting_DefaultLabelSettings();
   ptlabel_DefaultSettings();
+  // Label names, switches and draft angles start from their defaults (a reused main block
+  // may still hold those of a project read before).
+  main.labelTables = LabelTableSettings{};
   seglabel_DefaultStyles(main.labelTables.segStyles);
   project_DefaultOldUnitLabels();
 }

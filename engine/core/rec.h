@@ -157,6 +157,9 @@ void active_Set(int32_t number);
 int32_t active_Get();
 void active_SetLinear(int32_t number);
 int32_t active_GetLinear();
+// The value stored with the active record (DN_GetActiveRec #1); the null value without a
+// project.
+double active_GetValue();
 
 // Point numbers of the tables: the entry of a point number, or none.
 int32_t *rec_PointEntry(int32_t pointNumber);

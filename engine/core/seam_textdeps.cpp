@@ -1,17 +1,12 @@
-// SEAM (text settings, active-record value, view settings, selection, terrain
-// links): new-project values until the owning modules are built. Delete each function with
-// its module (the text settings group, the active-record group, the view module,
-// the selection module and the terrain module), and this file with the last of them.
+// SEAM (selection, terrain links): stand-ins until the owning modules are built. Delete each
+// function with its module (the selection module and the terrain module), and this file with
+// the last of them.
 #include "core/seam_textdeps.h"
 
 #include <cstring>
 
 #include "core/layer.h"
 #include "core/rec.h"
-
-double text_GetLineSpacing() { return 0.0; }
-
-double active_GetValue() { return corvex::kNullCoord; }
 
 void sel_DropLocked() {
   int32_t n = rec_HighWater();

@@ -1,16 +1,11 @@
-// Services of other modules that the text, dynaview and point-label records call: text
-// styles, the text settings, the active-record value, view settings, the selection and
-// terrain links. Each is a stand-in (seam_textdeps.cpp) until its own module is built.
+// Services of other modules that the text, dynaview and point-label records call: view
+// settings, the selection and terrain links. Each is a stand-in (seam_textdeps.cpp) until its own module is built.
 #pragma once
 
 #include <cstdint>
 
 #include "drafting/views.h"
 
-// Text settings: the line spacing factor of the current unit system.
-double text_GetLineSpacing();
-// Active-record group: the value stored with the active record.
-double active_GetValue();
 // Selection: clears select 1 of selected records on locked or frozen layers.
 void sel_DropLocked();
 // Terrain: triangulates the points of `layer` and writes their link words; the triangle

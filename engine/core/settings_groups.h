@@ -16,7 +16,9 @@ constexpr int kUs = kUnitSystems;
 // Abbreviations and headings (chunks 1045, 1046, 1039, 1027), in export order.
 struct AbbrevSettings {
   char curve[12][8] = {};      // DN_GetAbbrevCurveSettings; 11 and 12 travel in 1039
-  char table[10][24] = {};     // DN_GetAbbrevTableSettings
+  // The table headings of DN_GetAbbrevTableSettings travel beside the curve abbreviations
+  // (1045) but live in the label-table settings: entries 1 and 2 are the line-table label
+  // names, entries 3 to 10 the eight label names (core/table.h).
   char profile[12][8] = {};    // DN_GetAbbrevProfileSettings
   char spiral[11][8] = {};     // DN_GetAbbrevSpiralSettings (chunk 1039)
   char pointLabel[12][9] = {}; // DN_GetAbbrevPointLabelSettings (chunk 1027)
@@ -64,10 +66,9 @@ struct DraftGroup {
   double head = 0;
   double gapFactor = 0;      // #1
   float oldDrawingScale = 0; // the project-wide drawing scale of files before 840
-  float tolerance = 0;       // #2 (radians)
-  float spare = 0;
+  // The two draft angles that follow in the file live in the label-table settings.
   float textGap[corvex::kUs] = {};     // #3, setting A
-  float lineSpacing[corvex::kUs] = {}; // #4, setting B
+  float lineSpacing[corvex::kUs] = {}; // #4, setting B: text line spacing (text_GetLineSpacing)
   int32_t bearingArrow = 0;            // #6
   int32_t pens[4] = {};                // #10..#13
   float detailHeight[corvex::kUs] = {}; // #5, setting C (from 855)
@@ -103,7 +104,7 @@ struct Group1034 {
 struct ProjectTexts {
   char text82[82] = {};
   char text2[2] = {};
-  char title[42] = {}; // DN_GetProjectTitle
+  // The project title that follows in the file is the main block's `projectTitle`.
 };
 
 // 1048: drainage (DN_GetDrainageSettings).
@@ -140,24 +141,12 @@ struct HorzLabelGroup {
   char v16[13] = {};
 };
 
-// 1010: point labels (DN_GetPtLabelSettings).
-struct PtLabelGroup {
-  int32_t ints[12] = {}; // setting, #14, five settings, #8, #10, #11, #12, #13
-  double v5[corvex::kUs] = {};
-};
+// 1010 and 1011 (point labels and their style) are the main block's `pointLabels`.
 
-// 1011: point-label style.
-struct PtLabelStyle {
-  float f1 = 0, f2 = 0;
-  float size[corvex::kUs] = {};
-  int32_t ints[3] = {};
-  uint8_t b1 = 0, b2 = 0;
-};
-
-// 1036: label-set switches (the older large-area factor is kept with the older unit fields).
+// 1036: label-set switches (the older large-area factor is kept with the older unit fields,
+// the switch itself with the label-table settings).
 struct LabelSetSwitches {
   float value = 0;
-  int32_t labelSetSwitch = 0;
 };
 
 // 1064: label-set style.
@@ -210,7 +199,7 @@ struct ProfileGroup {
   int32_t p6 = 0;
   uint8_t block[38] = {}; // four bytes; text[17] #8 at 4; text[17] #7 at 21
   int32_t p4 = 0;
-  double window17[4] = {}; // the window of view 17, not stored in the file
+  // The window of view 17 is the view table's `profileWindow` (not stored in the file).
 };
 
 // 1035: design slopes (DN_GetDesignSettings, DN_GetSetSlopes).
@@ -235,36 +224,18 @@ struct RetiredTerrain {
 
 // 1101: texts (DN_GetTextSettings).
 struct TextGroup {
-  double v1[corvex::kUs] = {};
+  double v1[corvex::kUs] = {}; // #1
   int32_t v2 = 0, v3 = 0, v4 = 0, v5 = 0;
 };
 
-// 1001: active record and user settings.
+// 1001: active record and user settings. The active linear record is kept by the active
+// record module, the active value and both user settings in the main block's life-cycle fields.
 struct ActiveGroup {
   int32_t ints[3] = {};
   char fileName[81] = {};
-  double activeValue = 0; // DN_GetActiveRec #1
 };
 
-// 1017: the eight views (DN_GetViewSavedWindow, DN_GetViewProps, DN_GetPlanViewRotation).
-struct ViewEntry {
-  double window[4] = {};       // the last window
-  double saved[6][4] = {};     // saved windows 1 to 6
-  char names[4][9] = {};       // #2 name, #3, #4, #5 axis labels
-  uint8_t flag6 = 0;           // #6
-  uint8_t exaggerated = 0;     // #7
-  uint8_t trueSize = 0;        // #8
-  uint8_t flag9 = 0;           // #9
-  double exaggeration = 0;     // #10
-  double scale = 0;            // #11
-};
-struct ViewSettings {
-  ViewEntry views[corvex::kViewCount];
-  double olderExaggeration = 0;
-  int32_t currentView = 0;
-  double planRotation = 0; // DN_GetPlanViewRotation #1
-  int32_t planFlag = 0;    // #2
-};
+// 1017 (the eight views) is the main block's `views` (drafting/views.h).
 
 // 1066: volumes (DN_GetVolumeSettings).
 struct VolumeGroup {
@@ -303,8 +274,6 @@ struct SubsystemSettings {
   StreamGroup stream;
   ValDesignGroup valDesign;
   HorzLabelGroup horzLabel;
-  PtLabelGroup ptLabel;
-  PtLabelStyle ptLabelStyle;
   LabelSetSwitches labelSet;
   LabelSetStyle labelSetStyle;
   LabelGroup labels;
@@ -316,7 +285,6 @@ struct SubsystemSettings {
   RetiredTerrain retiredTerrain;
   TextGroup text;
   ActiveGroup active;
-  ViewSettings views;
   VolumeGroup volume;
   XsGroup xs;
   uint8_t plotBytes[2] = {}; // the plot settings' two unnamed bytes (after plotByte1, plotByte2)

@@ -10,13 +10,15 @@
 namespace corvex {
 constexpr int kViews = 8;
 constexpr int kViewWindows = 7; // slot 0 the current window, 1..6 saved windows
+
+constexpr int kViewTextLen = 9; // the width of a view name or axis label in the project file
 } // namespace corvex
 
 struct ViewProps {
-  char name[16] = {};
-  char axisLabels[3][16] = {};
+  char name[corvex::kViewTextLen] = {};
+  char axisLabels[3][corvex::kViewTextLen] = {};
   // In the order DN_GetViewProps reports them: [1] profile, [2] true size, [3] tested when
-  // a dynaview is made.
+  // a dynaview is made. The project file keeps each as one byte.
   int32_t flags[4] = {};
   double exaggeration = 0; // vertical, applied with the profile flag
   double scale = 0;
@@ -24,7 +26,7 @@ struct ViewProps {
 };
 
 struct ViewTable {
-  double head = 0; // stored ahead of the exaggerations
+  double head = 0; // the older single vertical exaggeration, stored ahead of the others
   ViewProps views[corvex::kViews];
   int32_t currentView = 0;
   double planRotation = 0;

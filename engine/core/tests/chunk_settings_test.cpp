@@ -14,7 +14,11 @@
 #include "core/engine.h"
 #include "core/rec.h"
 #include "core/rec_callees.h"
+#include "core/dntype_text.h"
+#include "core/mainblock.h"
+#include "core/ptlabel.h"
 #include "core/settings.h"
+#include "core/table.h"
 #include "core/tests/chunk_test_util.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
@@ -108,6 +112,17 @@ protected:
     for (int i = 0; i < 256; ++i)
       st.plot.penMap[i] = static_cast<uint8_t>(i);
     Gr().labelSetStyle.hjust = 2;
+    // Fields the chunks carry for their owning modules.
+    Pattern(M().views, 25);
+    Pattern(M().pointLabels, 27);
+    Pattern(M().projectTitle, 29);
+    M().activeRecValue = 12.5;
+    LabelTableSettings &lt = M().labelTables;
+    Pattern(lt.labelNames, 31);
+    Pattern(lt.lineLabelNames, 33);
+    lt.labelSetSwitch = 3;
+    lt.draftAngle = 12.0f;
+    lt.draftAngle2 = 1.5f;
     dn_db_SetUserSetting(1, 5);
     dn_db_SetUserSetting(2, 6);
   }
@@ -167,6 +182,11 @@ TEST_F(SettingsChunks, EveryGroupRoundTripsAtTheCurrentVersion) {
 
   // Read into cleared groups.
   std::memset(static_cast<void *>(&Gr()), 0, sizeof(SubsystemSettings));
+  std::memset(static_cast<void *>(&M().views), 0, sizeof(ViewTable));
+  std::memset(static_cast<void *>(&M().pointLabels), 0, sizeof(PointLabelSettings));
+  std::memset(M().projectTitle, 0, sizeof M().projectTitle);
+  M().activeRecValue = 0;
+  M().labelTables = LabelTableSettings{};
   ProjectSettings cleared;
   St() = cleared;
   dn_db_SetUserSetting(1, 0);
@@ -183,6 +203,8 @@ TEST_F(SettingsChunks, EveryGroupRoundTripsAtTheCurrentVersion) {
   EXPECT_EQ(St().plot.penMap[200], 200);
   EXPECT_EQ(Gr().labelSetStyle.hjust, 2);
   EXPECT_EQ(dn_db_GetUserSetting(2), 6);
+  EXPECT_EQ(M().activeRecValue, 12.5);
+  EXPECT_EQ(M().labelTables.draftAngle2, 1.5f);
 
   ChunkRun again;
   EXPECT_EQ(WriteAll(again), first);
@@ -190,16 +212,16 @@ TEST_F(SettingsChunks, EveryGroupRoundTripsAtTheCurrentVersion) {
 
 TEST_F(SettingsChunks, TextFieldsTravelByteForByte) {
   // A title field whose bytes after the terminator are not zero, and one without terminator.
-  std::memset(Gr().texts.title, 'x', sizeof Gr().texts.title);
-  Gr().texts.title[3] = '\0';
+  std::memset(M().projectTitle, 'x', sizeof M().projectTitle);
+  M().projectTitle[3] = '\0';
   std::memset(Gr().texts.text2, 'S', 2);
   std::vector<unsigned char> body = Body(1015);
   ASSERT_EQ(body.size(), 82u + 82 + 2 + 42);
   EXPECT_EQ(body[82 + 84 + 4], 'x');
-  std::memset(Gr().texts.title, 0, sizeof Gr().texts.title);
+  std::memset(M().projectTitle, 0, sizeof M().projectTitle);
   std::memset(Gr().texts.text2, 0, 2);
   ReadOne(1015, body, kCurrent);
-  EXPECT_EQ(Gr().texts.title[41], 'x');
+  EXPECT_EQ(M().projectTitle[41], 'x');
   EXPECT_EQ(std::memcmp(Gr().texts.text2, "SS", 2), 0); // read back as written
 }
 
@@ -335,15 +357,15 @@ TEST_F(SettingsChunks, OlderFilesKeepMissingValues) {
   EXPECT_EQ(St().points.pointOpt4, 9);
 
   // Point-label settings before 840: nine integers and nothing else.
-  Gr().ptLabel.v5[0] = 0.15;
-  Gr().ptLabel.ints[9] = 44;
+  M().pointLabels.offsetUnit[0] = 0.15;
+  M().pointLabels.useSymbolMap = 44;
   Bytes pl;
   for (int i = 0; i < 9; ++i)
     pl.i32(i);
   EXPECT_EQ(ReadOne(1010, pl.data, 839), 0);
-  EXPECT_EQ(Gr().ptLabel.ints[8], 8);
-  EXPECT_EQ(Gr().ptLabel.ints[9], 44);
-  EXPECT_EQ(Gr().ptLabel.v5[0], 0.15);
+  EXPECT_EQ(M().pointLabels.flag22, 8);
+  EXPECT_EQ(M().pointLabels.useSymbolMap, 44);
+  EXPECT_EQ(M().pointLabels.offsetUnit[0], 0.15);
 
   // Older decimals before 877: thirteen values.
   St().oldUnits.oldPrecision.decimals[14] = 2;
@@ -378,37 +400,37 @@ TEST_F(SettingsChunks, FieldTraverseFlagsKeepTheirLowestBit) {
 }
 
 TEST_F(SettingsChunks, ViewsOfVersion850) {
-  ViewSettings &vs = Gr().views;
+  ViewTable &vs = M().views;
   for (int n = 0; n < 8; ++n)
     for (int w = 0; w < 6; ++w)
       for (int k = 0; k < 4; ++k)
-        vs.views[n].saved[w][k] = 1000.0 * n + 10.0 * w + k;
-  std::strcpy(vs.views[0].names[0], "MyPlan");
-  std::memset(vs.views[2].names[0], 0, 9);
+        vs.views[n].windows[w + 1][k] = 1000.0 * n + 10.0 * w + k;
+  std::strcpy(vs.views[0].name, "MyPlan");
+  std::memset(vs.views[2].name, 0, sizeof vs.views[2].name);
   vs.views[4].scale = 99.0;
   vs.views[4].exaggeration = 3.0;
-  std::strcpy(vs.views[4].names[0], "Other");
+  std::strcpy(vs.views[4].name, "Other");
   std::vector<unsigned char> body = Body(1017);
   // The saved windows 38 to 47 (view 6 windows 3-6, view 7 all) are not carried.
   for (int n = 38; n < 48; ++n)
-    vs.views[n / 6].saved[n % 6][0] = -1.0;
-  vs.views[0].saved[0][0] = -5.0;
+    vs.views[n / 6].windows[n % 6 + 1][0] = -1.0;
+  vs.views[0].windows[1][0] = -5.0;
   ASSERT_EQ(ReadOne(1017, body, 850), 0);
-  EXPECT_EQ(vs.views[0].saved[0][0], 0.0);   // number 0 is carried
-  EXPECT_EQ(vs.views[6].saved[1][0], 6010.0); // number 37: view 6, window 2
-  EXPECT_EQ(vs.views[6].saved[2][0], -1.0);   // number 38
-  EXPECT_EQ(vs.views[7].saved[5][0], -1.0);   // number 47
-  EXPECT_STREQ(vs.views[0].names[0], "MyPlan");
-  EXPECT_STREQ(vs.views[2].names[0], "Sheet");
-  EXPECT_STREQ(vs.views[4].names[0], "Super");
-  EXPECT_STREQ(vs.views[4].names[2], "Slope(%)");
+  EXPECT_EQ(vs.views[0].windows[1][0], 0.0);   // number 0 is carried
+  EXPECT_EQ(vs.views[6].windows[2][0], 6010.0); // number 37: view 6, window 2
+  EXPECT_EQ(vs.views[6].windows[3][0], -1.0);   // number 38
+  EXPECT_EQ(vs.views[7].windows[6][0], -1.0);   // number 47
+  EXPECT_STREQ(vs.views[0].name, "MyPlan");
+  EXPECT_STREQ(vs.views[2].name, "Sheet");
+  EXPECT_STREQ(vs.views[4].name, "Super");
+  EXPECT_STREQ(vs.views[4].axisLabels[1], "Slope(%)");
   EXPECT_EQ(vs.views[4].scale, 50.0);
   EXPECT_EQ(vs.views[4].exaggeration, 10.0);
-  EXPECT_EQ(vs.views[4].exaggerated, 1);
-  EXPECT_EQ(vs.views[4].flag9, 1);
+  EXPECT_EQ(vs.views[4].flags[1], 1);
+  EXPECT_EQ(vs.views[4].flags[3], 1);
 
   // A file before 818: the older single exaggeration becomes view 1's.
-  vs.olderExaggeration = 4.0;
+  vs.head = 4.0;
   body = Body(1017);
   std::size_t at817 = 8 * 32 + 8 + 4 + 24 + 288 + 8;
   vs.views[1].exaggeration = 1.0;
@@ -471,3 +493,96 @@ TEST_F(SettingsChunks, LabelSetJustificationLetters) {
 }
 
 } // namespace
+
+// Values read from a settings chunk reach the module that uses them.
+TEST_F(SettingsChunks, ReadValuesReachTheOwningModules) {
+  // 1017: view 3's flags, exaggeration and scale as view_GetProps reports them.
+  ViewTable &vt = M().views;
+  vt.views[3].flags[0] = 1, vt.views[3].flags[1] = 1, vt.views[3].flags[2] = 0;
+  vt.views[3].flags[3] = 0;
+  vt.views[3].exaggeration = 7.5;
+  vt.views[3].scale = 20.0;
+  std::strcpy(vt.views[3].axisLabels[2], "Chainage"); // eight characters: the whole field
+  std::vector<unsigned char> views = Body(1017);
+  vt = ViewTable{};
+  ASSERT_EQ(ReadOne(1017, views, kCurrent), 0);
+  int flags[4] = {};
+  double exaggeration = 0, scale = 0;
+  view_GetProps(3, flags, &exaggeration, &scale);
+  EXPECT_EQ(std::vector<int>(flags, flags + 4), (std::vector<int>{1, 1, 0, 0}));
+  EXPECT_EQ(exaggeration, 7.5);
+  EXPECT_EQ(scale, 20.0);
+  EXPECT_EQ(view_GetProfileFlag(3), 1);
+  EXPECT_STREQ(vt.views[3].axisLabels[2], "Chainage");
+
+  // 1010, 1011: the point-label settings.
+  Bytes pl;
+  for (int i = 0; i < 12; ++i)
+    pl.i32(i + 1);
+  pl.f64(0.25);
+  for (double u : {0.25, 0.5, 0.75})
+    pl.f64(u);
+  ASSERT_EQ(ReadOne(1010, pl.data, kCurrent), 0);
+  Bytes style;
+  style.f32(0.1f).f32(45.0f).f32(0.2f).i32(0).i32(0).i32(0).put<uint8_t>(9).put<uint8_t>(4);
+  style.f32(0.2f).f32(0.3f).f32(0.4f);
+  ASSERT_EQ(ReadOne(1011, style.data, kCurrent), 0);
+  const PointLabelSettings *p = ptlabel_Settings();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->lastValue, 2);  // #14
+  EXPECT_EQ(p->flag21, 8);     // #8
+  EXPECT_EQ(p->labelsOn, 12);  // #13
+  EXPECT_EQ(p->offsetUnit[1], 0.5);
+  EXPECT_EQ(p->blockAngle, 45.0f);
+  EXPECT_EQ(p->symbolSize[2], 0.4f);
+  EXPECT_EQ(p->value, 9);
+  EXPECT_EQ(p->defaultSymbol, 4);
+
+  // 1036: the label-set switch; 1002: the draft angles that decide a label's flip.
+  ASSERT_EQ(ReadOne(1036, Bytes().f32(1.0f).f32(2.0f).i32(1).data, kCurrent), 0);
+  EXPECT_EQ(dntype_GetLabelSetSwitch(), 1);
+  EXPECT_EQ(dntype_LabelFlipSide(165.0), 0); // 165 + 10 (the default) is below 180
+  Gr().draft = DraftGroup{};
+  M().labelTables.draftAngle = 30.0f;
+  std::vector<unsigned char> draft = Body(1002);
+  M().labelTables.draftAngle = 10.0f;
+  ASSERT_EQ(ReadOne(1002, draft, kCurrent), 0);
+  EXPECT_EQ(dntype_LabelFlipSide(165.0), -1); // 165 + 30
+
+  // 1045: table headings 3 to 10 are the label names, 1 and 2 the line-table names.
+  Bytes abbrev;
+  for (int r = 0; r < 10; ++r) {
+    std::string heading = "HEAD" + std::to_string(r < 8 ? r + 3 : r - 7);
+    abbrev.zeros(8).text(heading.c_str(), 24);
+  }
+  ASSERT_EQ(ReadOne(1045, abbrev.data, kCurrent), 0);
+  const LabelTableSettings *t = table_Settings();
+  ASSERT_NE(t, nullptr);
+  EXPECT_STREQ(t->labelNames[0], "HEAD3");
+  EXPECT_STREQ(t->labelNames[7], "HEAD10");
+  EXPECT_STREQ(t->lineLabelNames[0], "HEAD1");
+  EXPECT_STREQ(t->lineLabelNames[1], "HEAD2");
+
+  // 1002: the text line spacing (drafting setting B) of the current unit system.
+  Gr().draft.lineSpacing[0] = 0.5f, Gr().draft.lineSpacing[1] = 0.75f;
+  Gr().draft.lineSpacing[2] = 0.25f;
+  draft = Body(1002);
+  Gr().draft = DraftGroup{};
+  ASSERT_EQ(ReadOne(1002, draft, kCurrent), 0);
+  St().units.unitSystem = 1;
+  EXPECT_EQ(text_GetLineSpacing(), 0.75);
+  St().units.unitSystem = 0;
+  EXPECT_EQ(text_GetLineSpacing(), 0.5);
+
+  // 1001: the active value and the user settings; 1015: the project title.
+  Bytes active;
+  active.i32(0).i32(0).i32(0);
+  active.zeros(81).i32(0).f64(123.25).i32(1).i32(0);
+  ASSERT_EQ(ReadOne(1001, active.data, kCurrent), 0);
+  EXPECT_EQ(active_GetValue(), 123.25);
+  EXPECT_EQ(dn_db_GetUserSetting(1), 1);
+  std::vector<unsigned char> texts(82 + 82 + 2 + 42, 0);
+  std::memcpy(texts.data() + 166, "North Field", 11);
+  ASSERT_EQ(ReadOne(1015, texts, kCurrent), 0);
+  EXPECT_STREQ(M().projectTitle, "North Field");
+}
