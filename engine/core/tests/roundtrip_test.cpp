@@ -385,10 +385,9 @@ TEST_F(RoundTrip, WriteCloseReadKeepsEveryRecordAndSetting) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "road.plk"));
 }
 
-// The project title and the active record's value are kept in the main block, while the
-// project-text and active-record chunks write and read their copies in the settings
-// groups: both come back empty and -9.99e29 after a read. Enable once they share one store.
-TEST_F(RoundTrip, DISABLED_TitleAndActiveValueSurvive) {
+// The project title and the active record's value travel in the project-text and
+// active-record settings chunks.
+TEST_F(RoundTrip, TitleAndActiveValueSurvive) {
   const std::string path = dir_ / "road.pro";
   int32_t lockState = 0;
   ASSERT_EQ(DN_NewProject(path.c_str(), &lockState), 0);
@@ -731,9 +730,8 @@ TEST_F(RoundTrip, SaveAsOfAProjectWithoutALockLocksTheNewFile) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "second.plk"));
 }
 
-// Recovery takes the reference list from the master (or its copy): without a chunk for the
-// list in the project file the recovered master has only its own entry, and the references
-// cannot be reopened from their copies. Enable once the list is written and read.
+// Recovery takes the reference list from the master's copy and reopens the references from
+// theirs.
 TEST_F(RoundTrip, RecoveryReopensReferencesFromTheirCopies) {
   const std::string refPath = dir_ / "ref.pro";
   const std::string masterPath = dir_ / "master.pro";
