@@ -68,14 +68,10 @@ bool IsBareName(const char *name) {
 // Reads one line of at most `size` - 1 characters, without its line end; the rest of a
 // longer line is skipped.
 bool ReadLine(std::FILE *file, char *line, int size) {
-  if (!std::fgets(line, size, file))
+  std::string text;
+  if (!file_ReadLine(file, text, static_cast<std::size_t>(size - 1)))
     return false;
-  std::size_t n = std::strlen(line);
-  if (n > 0 && line[n - 1] != '\n' && !std::feof(file)) {
-    int c;
-    while ((c = std::fgetc(file)) != EOF && c != '\n') {
-    }
-  }
+  std::strcpy(line, text.c_str());
   line[std::strcspn(line, "\r\n")] = '\0';
   return true;
 }

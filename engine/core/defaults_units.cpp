@@ -2,13 +2,9 @@
 #include <cstring>
 
 #include "core/settings.h"
+#include "core/str.h"
 
 namespace {
-
-template <std::size_t N> void SetText(char (&field)[N], const char *text) {
-  std::memset(field, 0, N);
-  std::strncpy(field, text, N - 1);
-}
 
 // Sets every decimal of `to` from `from` except k = 12, which the defaults leave alone.
 void CopyDecimals(PrecisionSet &to, const PrecisionSet &from) {
@@ -45,15 +41,15 @@ void project_DefaultOldUnitLabels() {
   if (!all)
     return;
   OldUnitFields &old = all->oldUnits;
-  SetText(old.oldAreaLabel, "SQ FT");
-  SetText(old.oldLargeAreaLabel, "ACRES");
+  str_SetField(old.oldAreaLabel, "SQ FT");
+  str_SetField(old.oldLargeAreaLabel, "ACRES");
   old.oldLargeAreaFactor = 43560.0f;
   static constexpr int32_t kOldDecimals[12] = {0, 0, 2, 2, 2, 4, 1, 2, 3, 3, 2, 2};
   for (int k = 0; k < 12; ++k)
     old.oldPrecision.decimals[k] = kOldDecimals[k];
   for (int i = 0; i < 4; ++i) {
-    SetText(old.oldDistanceLabels[i], "'");
-    SetText(old.oldDistanceLabels[i + 4], "m");
+    str_SetField(old.oldDistanceLabels[i], "'");
+    str_SetField(old.oldDistanceLabels[i + 4], "m");
   }
 }
 
@@ -66,13 +62,13 @@ void project_DefaultUnitSettings() {
   OldUnitFields &old = all->oldUnits;
   old.oldMetresPerFoot = 0.3048;
   old.oldVolumeFactor = 27.0;
-  SetText(old.unitLetter, "E");
-  SetText(old.unitLetter2, "E");
-  SetText(old.oldVolumeLabel, "yd3");
+  str_SetField(old.unitLetter, "E");
+  str_SetField(old.unitLetter2, "E");
+  str_SetField(old.oldVolumeLabel, "yd3");
   old.oldZeroFlag = 0;
-  SetText(old.oldOffsetFormat, "{VAL} {DIR}");
-  SetText(old.oldLeftText, "L");
-  SetText(old.oldRightText, "R");
+  str_SetField(old.oldOffsetFormat, "{VAL} {DIR}");
+  str_SetField(old.oldLeftText, "L");
+  str_SetField(old.oldRightText, "R");
   old.oldPrecision.decimals[corvex::kPrecArea] = 2;
   old.oldPrecision.decimals[corvex::kPrecTemperature] = 2;
   old.oldPrecision.decimals[corvex::kPrecPressure] = 2;
@@ -80,7 +76,7 @@ void project_DefaultUnitSettings() {
   old.oldNorthLetter = 'N';
   old.oldSlopeLetter = 'S';
   old.oldVerticalLetter = 'Z';
-  SetText(old.oldAngleDigit, "7");
+  str_SetField(old.oldAngleDigit, "7");
   old.oldAngleNotation = 1;
   old.oldVerticalNotation = 1;
 
@@ -106,10 +102,10 @@ void project_DefaultUnitSettings() {
     UnitSystemSettings &s = u.system[i];
     s.sheetUnit = d.sheetUnit;
     s.sheetIsWorld = 0;
-    SetText(s.offsetFormat, "{VAL} {DIR}");
-    SetText(s.offsetLeftText, "L");
-    SetText(s.offsetRightText, "R");
-    SetText(s.offsetZeroText, "");
+    str_SetField(s.offsetFormat, "{VAL} {DIR}");
+    str_SetField(s.offsetLeftText, "L");
+    str_SetField(s.offsetRightText, "R");
+    str_SetField(s.offsetZeroText, "");
     s.largeAreaFactor = d.largeAreaFactor;
     s.volumeFactor = d.volumeFactor;
     s.curveBase = d.curveBase;
@@ -122,19 +118,19 @@ void project_DefaultUnitSettings() {
     s.verticalNotation = 1;
     s.temperatureUnit = d.temperatureUnit;
     s.pressureUnit = d.pressureUnit;
-    SetText(s.areaLabel, d.areaLabel);
-    SetText(s.largeAreaLabel, d.largeAreaLabel);
-    SetText(s.volumeLabel, d.volumeLabel);
+    str_SetField(s.areaLabel, d.areaLabel);
+    str_SetField(s.largeAreaLabel, d.largeAreaLabel);
+    str_SetField(s.volumeLabel, d.volumeLabel);
     for (int j = 0; j < 5; ++j)
-      SetText(s.distanceLabels[j], d.distanceLabels[j]);
+      str_SetField(s.distanceLabels[j], d.distanceLabels[j]);
   }
   static const char *const kPressureLabels[9] = {"mmHg", "inHg", "hPa", "mBar", "Bar",
                                                  "Pascal", "atm", "psi", "psf"};
   for (int i = 0; i < 9; ++i)
-    SetText(u.pressureLabels[i], kPressureLabels[i]);
+    str_SetField(u.pressureLabels[i], kPressureLabels[i]);
   static const char *const kTemperatureLabels[3] = {"C", "K", "F"};
   for (int i = 0; i < 3; ++i)
-    SetText(u.temperatureLabels[i], kTemperatureLabels[i]);
+    str_SetField(u.temperatureLabels[i], kTemperatureLabels[i]);
 
   // Drawing aids.
   all->trav = TraverseSettings{0.0, 0.0, 90.0, 0.0, 0.0, 0, 0, 0, 0, 1};
@@ -163,7 +159,7 @@ void project_DefaultUnitSettings() {
     plot.plotReal3[i] = 0.1;
   }
   plot.plotInt = 10;
-  SetText(plot.plotText, "D");
+  str_SetField(plot.plotText, "D");
   plot.plotByte1 = 'A';
   plot.plotByte2 = 'A';
   std::memset(plot.penMap, 1, sizeof plot.penMap);

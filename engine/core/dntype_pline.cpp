@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/attrib.h"
+#include "core/curve_records.h"
 #include "core/curves_callees.h"
 #include "core/dn_db.h"
 #include "core/plines.h"
@@ -15,21 +16,9 @@
 #include "core/undo.h"
 
 using namespace corvex;
+using namespace corvex::curves;
 
 namespace {
-
-PlineBody *PlineOf(int32_t record) {
-  RecordBody *b = rec_GetBody(record);
-  return b && b->Type() == PLINE ? static_cast<PlineBody *>(b) : nullptr;
-}
-
-void SetError(int32_t *error, int32_t code) {
-  if (error)
-    *error = code;
-}
-
-int KindAt(const PlineBody *pl, int i) { return pl->codes[2 * static_cast<std::size_t>(i - 1)]; }
-int PairsAt(const PlineBody *pl, int i) { return pl->codes[2 * static_cast<std::size_t>(i - 1) + 1]; }
 
 bool Same(double x1, double y1, double x2, double y2) {
   return std::fabs(x1 - x2) <= kSameTol && std::fabs(y1 - y2) <= kSameTol;
@@ -166,14 +155,10 @@ int dntype_GetBegStation(int32_t record, double *out) {
 // ---- Creating and editing
 
 int32_t dntype_NewPlineRec(int layer, double x1, double y1, double x2, double y2, int32_t *error) {
-  int32_t e = 0;
-  int32_t r = rec_Add(PLINE, 0, 0, &e);
-  if (!r) {
-    SetError(error, e ? e : 1);
+  int32_t r = NewRecord(PLINE, layer, error);
+  if (!r)
     return 0;
-  }
-  rec_InitFlags(r, PLINE, 1);
-  rec_SetLayer(r, layer);
+  int32_t e = 0;
   PlineBody *pl = PlineOf(r);
   pl->h.link = static_cast<uint32_t>(active_Get());
   pl->name.clear();

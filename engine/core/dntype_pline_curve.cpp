@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/curve_records.h"
 #include "core/curves_callees.h"
 #include "core/dn_db.h"
 #include "core/plines.h"
@@ -14,20 +15,9 @@
 #include "edit/polyrec.h"
 
 using namespace corvex;
+using namespace corvex::curves;
 
 namespace {
-
-PlineBody *PlineOf(int32_t record) {
-  RecordBody *b = rec_GetBody(record);
-  return b && b->Type() == PLINE ? static_cast<PlineBody *>(b) : nullptr;
-}
-
-void SetError(int32_t *error, int32_t code) {
-  if (error)
-    *error = code;
-}
-
-int KindAt(const PlineBody *pl, int i) { return pl->codes[2 * static_cast<std::size_t>(i - 1)]; }
 
 GEO_Point3d CpAt(const PlineBody *pl, int i) {
   const ControlPoint &cp = pl->cps[static_cast<std::size_t>(i - 1)];

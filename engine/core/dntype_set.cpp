@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/curve_records.h"
 #include "core/curves_callees.h"
 #include "core/dn_db.h"
 #include "core/points.h"
@@ -16,13 +17,9 @@
 #include "fenlow.h"
 
 using namespace corvex;
+using namespace corvex::curves;
 
 namespace {
-
-SetBody *SetOf(int32_t record) {
-  RecordBody *b = rec_GetBody(record);
-  return b && b->Type() == SET ? static_cast<SetBody *>(b) : nullptr;
-}
 
 int32_t Magnitude(int32_t v) { return v < 0 ? -v : v; }
 
@@ -42,11 +39,6 @@ int ViewBits(int32_t record) { return (rec_GetFlags(record) & flag::kViewMask) >
 int32_t PointRecord(int32_t p) {
   int32_t *entry = rec_PointEntry(p);
   return entry ? *entry : 0;
-}
-
-void SetError(int32_t *error, int32_t code) {
-  if (error)
-    *error = code;
 }
 
 // A joint of two neighbouring values is refused when both name the same point and one is
@@ -75,14 +67,10 @@ int32_t dntype_NewSetRec(int layer, int count, int32_t *points, int32_t *error) 
   if (count <= 0 || !points)
     return 0;
   count = std::min(count, kMaxSetElements);
-  int32_t e = 0;
-  int32_t r = rec_Add(SET, 0, 0, &e);
-  if (!r) {
-    SetError(error, e ? e : 1);
+  int32_t r = NewRecord(SET, layer, error);
+  if (!r)
     return 0;
-  }
-  rec_InitFlags(r, SET, 1);
-  rec_SetLayer(r, layer);
+  int32_t e = 0;
   if (SetOf(r))
     field::kSetDesign.Set(SetOf(r)->h.presence, static_cast<uint32_t>(settings_GetDesignType() & 3));
   points[0] = Magnitude(points[0]); // a set cannot start with a curve element

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/curve_records.h"
 #include "core/host.h"
 #include "core/layer.h"
 #include "core/plines.h"
@@ -11,18 +12,9 @@
 #include "fenlow.h"
 
 using namespace corvex;
+using namespace corvex::curves;
 
 namespace {
-
-SetBody *SetOf(int32_t record) {
-  RecordBody *b = rec_GetBody(record);
-  return b && b->Type() == SET ? static_cast<SetBody *>(b) : nullptr;
-}
-
-void SetError(int32_t *error, int32_t code) {
-  if (error)
-    *error = code;
-}
 
 // The number of the point at a node, or a new point there.
 int32_t PointAt(int32_t index, const GEO_Point3d &p, int layer, int32_t *running, int32_t *error) {

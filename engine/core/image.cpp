@@ -7,6 +7,7 @@
 #include "core/dn_db.h"
 #include "core/engine.h"
 #include "core/mainblock.h"
+#include "core/str.h"
 #include "corvex.h"
 
 using namespace corvex;
@@ -22,22 +23,6 @@ ImageEntry *Entry(int index) {
   return &list->entries[static_cast<std::size_t>(index)];
 }
 
-// A text that does not fit its field is refused (a cut path would name another file).
-template <std::size_t N> bool Fits(const char *text) {
-  return !text || std::strlen(text) < N;
-}
-
-template <std::size_t N> void SetText(char (&field)[N], const char *text) {
-  std::memset(field, 0, N);
-  if (text)
-    std::memcpy(field, text, std::strlen(text));
-}
-
-template <std::size_t N> void GetText(char *out, const char (&field)[N]) {
-  if (out)
-    std::memcpy(out, field, strnlen(field, N - 1) + 1);
-}
-
 void SetInfo(ImageEntry &e, double p0, double p1, double p2, double p3, int32_t info1,
              int32_t info2, const char *path) {
   e.placement[0] = p0;
@@ -46,7 +31,7 @@ void SetInfo(ImageEntry &e, double p0, double p1, double p2, double p3, int32_t 
   e.placement[3] = p3;
   e.info1 = info1;
   e.info2 = info2;
-  SetText(e.path, path);
+  str_SetField(e.path, path);
 }
 
 } // namespace
@@ -74,7 +59,7 @@ CORVEX_API int DN_NumImages(int32_t *count) {
 CORVEX_API int DN_NewImage(double p0, double p1, double p2, double p3, int32_t info1,
                            int32_t info2, const char *path, int32_t *index) {
   return Shell(kChange, 0, [&] {
-    if (!Fits<sizeof ImageEntry::path>(path))
+    if (!str_FitsField<sizeof ImageEntry::path>(path))
       return kRefused;
     ImageList *list = image_List();
     try {
@@ -103,7 +88,7 @@ CORVEX_API int DN_GetImageInfo(int32_t index, double *p0, double *p1, double *p2
       *info1 = e->info1;
     if (info2)
       *info2 = e->info2;
-    GetText(path, e->path);
+    str_GetField(path, e->path);
     return 0;
   });
 }
@@ -112,7 +97,7 @@ CORVEX_API int DN_SetImageInfo(double p0, double p1, double p2, double p3, int32
                                int32_t info1, int32_t info2, const char *path) {
   return Shell(kChange, 0, [&] {
     ImageEntry *e = Entry(index);
-    if (!e || !Fits<sizeof ImageEntry::path>(path))
+    if (!e || !str_FitsField<sizeof ImageEntry::path>(path))
       return kRefused;
     SetInfo(*e, p0, p1, p2, p3, info1, info2, path);
     return 0;
@@ -129,8 +114,8 @@ CORVEX_API int DN_GetExtraImageInfo(int32_t index, int32_t *extraInfo, char *ext
       std::memcpy(extraInfo, e->extraInfo, sizeof e->extraInfo);
     if (extraInfo2)
       std::memcpy(extraInfo2, e->extraInfo2, sizeof e->extraInfo2);
-    GetText(extraText, e->extraText);
-    GetText(extraText2, e->extraText2);
+    str_GetField(extraText, e->extraText);
+    str_GetField(extraText2, e->extraText2);
     return 0;
   });
 }
@@ -140,15 +125,15 @@ CORVEX_API int DN_SetExtraImageInfo(int32_t index, const int32_t *extraInfo,
                                     const char *extraText2) {
   return Shell(kChange, 0, [&] {
     ImageEntry *e = Entry(index);
-    if (!e || !Fits<sizeof ImageEntry::extraText>(extraText) ||
-        !Fits<sizeof ImageEntry::extraText2>(extraText2))
+    if (!e || !str_FitsField<sizeof ImageEntry::extraText>(extraText) ||
+        !str_FitsField<sizeof ImageEntry::extraText2>(extraText2))
       return kRefused;
     if (extraInfo)
       std::memcpy(e->extraInfo, extraInfo, sizeof e->extraInfo);
     if (extraInfo2)
       std::memcpy(e->extraInfo2, extraInfo2, sizeof e->extraInfo2);
-    SetText(e->extraText, extraText);
-    SetText(e->extraText2, extraText2);
+    str_SetField(e->extraText, extraText);
+    str_SetField(e->extraText2, extraText2);
     return 0;
   });
 }

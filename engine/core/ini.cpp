@@ -117,29 +117,13 @@ bool ReadAllLines(std::FILE *file, std::vector<std::string> &lines) {
   return !std::ferror(file);
 }
 
-bool WriteAll(int fd, const std::string &text) {
-  const char *p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Writes `text` to a new file beside `path` and puts it in place of `path`.
 int WriteBeside(const char *path, const std::string &text, mode_t mode) {
   std::string temporary = std::string(path) + ".XXXXXX";
   int fd = mkstemp(temporary.data());
   if (fd < 0)
     return 0;
-  bool ok = WriteAll(fd, text) && fchmod(fd, mode) == 0;
+  bool ok = file_WriteAll(fd, text) && fchmod(fd, mode) == 0;
   if (close(fd) != 0)
     ok = false;
   if (!ok) {
@@ -154,7 +138,7 @@ int CreateNew(const char *path, const std::string &text) {
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0)
     return 0;
-  bool ok = WriteAll(fd, text) && fsync(fd) == 0;
+  bool ok = file_WriteAll(fd, text) && fsync(fd) == 0;
   if (close(fd) != 0)
     ok = false;
   if (!ok)

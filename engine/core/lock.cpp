@@ -94,22 +94,6 @@ bool ReadAll(int fd, std::string &text) {
   }
 }
 
-bool WriteAll(int fd, const std::string &text) {
-  const char *p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // The file's lines without their line feed (and a carriage return before it, as a lock
 // written on Windows has); missing lines are empty.
 std::vector<std::string> SplitLines(const std::string &text, std::size_t count) {
@@ -227,7 +211,7 @@ int lock_WriteFile(const char *path, const LockInfo *info) {
   text += std::string(info->user, strnlen(info->user, sizeof info->user)) + '\n';
   text += std::string(info->machine, strnlen(info->machine, sizeof info->machine)) + '\n';
   text += std::string(info->time, strnlen(info->time, sizeof info->time)) + '\n';
-  bool ok = ftruncate(fd, 0) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+  bool ok = ftruncate(fd, 0) == 0 && file_WriteAll(fd, text) && fsync(fd) == 0;
   if (close(fd) != 0)
     ok = false;
   return ok ? 0 : 2;

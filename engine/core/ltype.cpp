@@ -115,22 +115,6 @@ std::vector<Token> Tokens(const std::string &line) {
   return out;
 }
 
-// Reads one line of at most kMaxLine characters; the rest of a longer line is dropped.
-// False at the end of the file.
-bool ReadLine(std::FILE *f, std::string &line) {
-  line.clear();
-  int c = 0;
-  bool any = false;
-  while ((c = std::fgetc(f)) != EOF) {
-    any = true;
-    if (c == '\n')
-      break;
-    if (line.size() < static_cast<std::size_t>(kMaxLine))
-      line += static_cast<char>(c);
-  }
-  return any;
-}
-
 bool IsBlank(const std::string &line) {
   return line.find_first_not_of(" \r\n") == std::string::npos;
 }
@@ -366,7 +350,7 @@ int ltype_ReadFile(const char *name, int32_t *added, int32_t *lines, int32_t *er
   std::string line;
   bool haveHeader = false;
   LinetypeEntry entry;
-  while (ReadLine(file.get(), line)) {
+  while (file_ReadLine(file.get(), line, kMaxLine)) {
     ++*lines;
     if (!line.empty() && line[0] == '#')
       continue;

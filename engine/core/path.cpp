@@ -181,3 +181,33 @@ int file_TempName(char *out) {
   CopyPath(out, pattern);
   return 1;
 }
+
+bool file_WriteAll(int fd, const std::string &text) {
+  const char *p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool file_ReadLine(std::FILE *file, std::string &line, std::size_t max) {
+  line.clear();
+  int c = 0;
+  bool any = false;
+  while ((c = std::fgetc(file)) != EOF) {
+    any = true;
+    if (c == '\n')
+      break;
+    if (line.size() < max)
+      line += static_cast<char>(c);
+  }
+  return any;
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 // `path` holds corvex::kPathLen bytes. `mode` and `size` may be omitted.
 int path_FindFile(const char *name, char *path, int flag, uint32_t *mode, int64_t *size);
@@ -29,3 +30,9 @@ void file_Delete(const char *path);
 // Makes a new empty file "TP_..." in the temporary directory; 1 done (name in `out`,
 // kPathLen bytes), 0 failed (empty name).
 int file_TempName(char *out);
+// Writes all of `text` to the open descriptor, again after an interrupted write; false on
+// an error (errno tells which).
+bool file_WriteAll(int fd, const std::string &text);
+// Reads one line without its line feed, keeping at most `max` characters of it (the rest
+// of a longer line is dropped); false at the end of the file.
+bool file_ReadLine(std::FILE *file, std::string &line, std::size_t max);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/curve_records.h"
 #include "core/curves_callees.h"
 #include "core/plines.h"
 #include "core/rec.h"
@@ -12,18 +13,9 @@
 #include "fenlow.h"
 
 using namespace corvex;
+using namespace corvex::curves;
 
 namespace {
-
-PlineBody *PlineOf(int32_t record) {
-  RecordBody *b = rec_GetBody(record);
-  return b && b->Type() == PLINE ? static_cast<PlineBody *>(b) : nullptr;
-}
-
-void SetError(int32_t *error, int32_t code) {
-  if (error)
-    *error = code;
-}
 
 bool Duplicate(double x1, double y1, double x2, double y2) {
   GEO_Point a{x1, y1}, b{x2, y2};

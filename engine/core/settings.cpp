@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/dn_db.h"
+#include "core/str.h"
 
 // Code letters of format kinds (the parser's maps).
 int parse_CodeLetterKind(const char *text);
@@ -17,13 +18,6 @@ int parse_FormatCodeLetter(int kind);
 namespace {
 
 constexpr double kSameThreshold = 0.0001;
-
-// Copies a text into a fixed field, cut to fit and always terminated.
-template <std::size_t N> void SetText(char (&field)[N], const char *text) {
-  std::memset(field, 0, N);
-  if (text)
-    std::strncpy(field, text, N - 1);
-}
 
 std::vector<AreaPrecisionEntry> *AreaTable(int index, int kind) {
   UnitSystemSettings *s = settings_System(index);
@@ -302,7 +296,7 @@ void settings_ConvertOldUnits() {
   auto text = [](const char *field, std::size_t n, auto &to) {
     char copy[32] = {};
     std::memcpy(copy, field, std::min(n, sizeof copy - 1));
-    SetText(to, copy);
+    str_SetField(to, copy);
   };
   text(old.oldAreaLabel, sizeof old.oldAreaLabel, sys.areaLabel);
   text(old.oldLargeAreaLabel, sizeof old.oldLargeAreaLabel, sys.largeAreaLabel);
@@ -310,7 +304,7 @@ void settings_ConvertOldUnits() {
   text(old.oldOffsetFormat, sizeof old.oldOffsetFormat, sys.offsetFormat);
   text(old.oldLeftText, sizeof old.oldLeftText, sys.offsetLeftText);
   text(old.oldRightText, sizeof old.oldRightText, sys.offsetRightText);
-  SetText(sys.offsetZeroText, old.oldZeroFlag ? "0.0" : "");
+  str_SetField(sys.offsetZeroText, old.oldZeroFlag ? "0.0" : "");
   sys.curveBase = -100.0;
   if (old.oldAzimuthLetter == 'Q')
     sys.directionMode = 0;
@@ -325,13 +319,13 @@ void settings_ConvertOldUnits() {
   sys.angleInputKind = parse_KeyCharToKind(0, static_cast<unsigned char>(old.oldAngleDigit[0]));
   sys.precision = old.oldPrecision;
 
-  SetText(u.system[0].distanceLabels[0], "ft");
-  SetText(u.system[1].distanceLabels[0], "m");
+  str_SetField(u.system[0].distanceLabels[0], "ft");
+  str_SetField(u.system[1].distanceLabels[0], "m");
   for (int i = 0; i < 4; ++i) {
     char label[9] = {};
     std::memcpy(label, old.oldDistanceLabels[i], 8);
-    SetText(u.system[0].distanceLabels[i + 1], label);
+    str_SetField(u.system[0].distanceLabels[i + 1], label);
     std::memcpy(label, old.oldDistanceLabels[i + 4], 8);
-    SetText(u.system[1].distanceLabels[i + 1], label);
+    str_SetField(u.system[1].distanceLabels[i + 1], label);
   }
 }

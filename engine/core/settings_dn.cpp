@@ -7,6 +7,7 @@
 #include "core/host.h"
 #include "core/rec.h"
 #include "core/settings.h"
+#include "core/str.h"
 #include "corvex.h"
 #include "drafting/plot.h"
 #include "roads/transform.h"
@@ -27,13 +28,6 @@ template <class T, class V> void Put(T *out, V value) {
 template <std::size_t N> void GetText(char *out, const char (&field)[N]) {
   if (out)
     std::memcpy(out, field, std::strlen(field) + 1);
-}
-
-// Copies a text into a field, cut to fit and always terminated.
-template <std::size_t N> void SetText(char (&field)[N], const char *text) {
-  std::memset(field, 0, N);
-  if (text)
-    std::strncpy(field, text, N - 1);
 }
 
 ProjectSettings &All() { return *settings_Get(); }
@@ -94,12 +88,12 @@ CORVEX_API int DN_SetUnitSettings(double metresPerFoot, double largeAreaFactor,
     u.metresPerFoot = metresPerFoot;
     s.largeAreaFactor = largeAreaFactor;
     s.volumeFactor = volumeFactor;
-    SetText(s.volumeLabel, volumeLabel);
-    SetText(s.areaLabel, areaLabel);
-    SetText(s.largeAreaLabel, largeAreaLabel);
-    SetText(s.offsetFormat, offsetFormat);
-    SetText(s.offsetLeftText, offsetLeftText);
-    SetText(s.offsetRightText, offsetRightText);
+    str_SetField(s.volumeLabel, volumeLabel);
+    str_SetField(s.areaLabel, areaLabel);
+    str_SetField(s.largeAreaLabel, largeAreaLabel);
+    str_SetField(s.offsetFormat, offsetFormat);
+    str_SetField(s.offsetLeftText, offsetLeftText);
+    str_SetField(s.offsetRightText, offsetRightText);
     return 0;
   });
 }

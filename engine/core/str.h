@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 int str_Compare(const char *a, const char *b, int length, int caseless);
 // Writes at most `size` bytes, always terminated.
@@ -23,3 +24,20 @@ void str_KeepChars(char *text, const char *set);
 // '*' any run, '?' one character, others exact; patterns over 126 characters never match.
 int str_WildcardMatch(const char *pattern, const char *text);
 void str_Copy32(const void *source, void *destination);
+
+// ---- Fixed text fields of the tables
+// True when the text (or none) fits the field with its terminator.
+template <std::size_t N> bool str_FitsField(const char *text) {
+  return !text || std::strlen(text) < N;
+}
+// Copies a text into a field, cut to fit; the rest of the field is zeroed.
+template <std::size_t N> void str_SetField(char (&field)[N], const char *text) {
+  std::memset(field, 0, N);
+  if (text)
+    std::strncpy(field, text, N - 1);
+}
+// Copies a field out with its terminator (the caller's buffer holds the field's width).
+template <std::size_t N> void str_GetField(char *out, const char (&field)[N]) {
+  if (out)
+    std::memcpy(out, field, strnlen(field, N - 1) + 1);
+}

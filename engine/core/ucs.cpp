@@ -9,6 +9,7 @@
 #include "core/engine.h"
 #include "core/host.h"
 #include "core/mainblock.h"
+#include "core/str.h"
 #include "corvex.h"
 
 using namespace corvex;
@@ -47,19 +48,6 @@ bool NameExists(const char *name) {
   return false;
 }
 
-// A text that does not fit its field is refused.
-template <std::size_t N> bool Fits(const char *text) { return !text || std::strlen(text) < N; }
-
-template <std::size_t N> void SetText(char (&field)[N], const char *text) {
-  std::memset(field, 0, N);
-  if (text)
-    std::memcpy(field, text, std::strlen(text));
-}
-
-template <std::size_t N> void GetText(char *out, const char (&field)[N]) {
-  if (out)
-    std::memcpy(out, field, strnlen(field, N - 1) + 1);
-}
 
 } // namespace
 
@@ -205,12 +193,12 @@ CORVEX_API int DN_GetCoordinateSystem(char *csText1, char *csText2, char *csText
                                       int32_t *csCode, char *csText4) {
   return Export([&] {
     const CoordSystemRecord *cs = cs_Record();
-    GetText(csText1, cs->csText1);
-    GetText(csText2, cs->csText2);
-    GetText(csText3, cs->csText3);
+    str_GetField(csText1, cs->csText1);
+    str_GetField(csText2, cs->csText2);
+    str_GetField(csText3, cs->csText3);
     if (csCode)
       *csCode = cs->csCode;
-    GetText(csText4, cs->csText4);
+    str_GetField(csText4, cs->csText4);
     return 0;
   });
 }
@@ -218,17 +206,17 @@ CORVEX_API int DN_GetCoordinateSystem(char *csText1, char *csText2, char *csText
 CORVEX_API int DN_PutCoordinateSystem(const char *csText1, const char *csText2,
                                       const char *csText3, int32_t csCode, const char *csText4) {
   return ExportNotify(0, [&] {
-    if (!Fits<sizeof CoordSystemRecord::csText1>(csText1) ||
-        !Fits<sizeof CoordSystemRecord::csText2>(csText2) ||
-        !Fits<sizeof CoordSystemRecord::csText3>(csText3) ||
-        !Fits<sizeof CoordSystemRecord::csText4>(csText4))
+    if (!str_FitsField<sizeof CoordSystemRecord::csText1>(csText1) ||
+        !str_FitsField<sizeof CoordSystemRecord::csText2>(csText2) ||
+        !str_FitsField<sizeof CoordSystemRecord::csText3>(csText3) ||
+        !str_FitsField<sizeof CoordSystemRecord::csText4>(csText4))
       return kRefused;
     CoordSystemRecord *cs = cs_Record();
-    SetText(cs->csText1, csText1);
-    SetText(cs->csText2, csText2);
-    SetText(cs->csText3, csText3);
+    str_SetField(cs->csText1, csText1);
+    str_SetField(cs->csText2, csText2);
+    str_SetField(cs->csText3, csText3);
     cs->csCode = csCode;
-    SetText(cs->csText4, csText4);
+    str_SetField(cs->csText4, csText4);
     notify_Raise(kCoordSystemBit);
     return 0;
   });

@@ -7,6 +7,7 @@
 #include "core/engine.h"
 #include "core/rec.h"
 #include "core/settings.h"
+#include "core/str.h"
 #include "corvex.h"
 
 using namespace corvex;
@@ -21,11 +22,6 @@ template <std::size_t N> void SetText(char (&field)[N], const char *text, std::s
   std::memset(field, 0, N);
   if (text)
     std::memcpy(field, text, std::min(strnlen(text, within), N - 1));
-}
-
-template <std::size_t N> void GetText(char *out, const char (&field)[N]) {
-  if (out)
-    std::memcpy(out, field, strnlen(field, N - 1) + 1);
 }
 
 } // namespace
@@ -44,13 +40,13 @@ CORVEX_API int DN_GetMeasureLabels(int32_t system, char *distanceLabels, char *a
         std::memcpy(distanceLabels + i * kRow, s->distanceLabels[i],
                     strnlen(s->distanceLabels[i], kRow - 1));
       }
-    GetText(areaLabel, s->areaLabel);
-    GetText(largeAreaLabel, s->largeAreaLabel);
-    GetText(volumeLabel, s->volumeLabel);
-    GetText(offsetFormat, s->offsetFormat);
-    GetText(offsetLeftText, s->offsetLeftText);
-    GetText(offsetRightText, s->offsetRightText);
-    GetText(offsetZeroText, s->offsetZeroText);
+    str_GetField(areaLabel, s->areaLabel);
+    str_GetField(largeAreaLabel, s->largeAreaLabel);
+    str_GetField(volumeLabel, s->volumeLabel);
+    str_GetField(offsetFormat, s->offsetFormat);
+    str_GetField(offsetLeftText, s->offsetLeftText);
+    str_GetField(offsetRightText, s->offsetRightText);
+    str_GetField(offsetZeroText, s->offsetZeroText);
     return 0;
   });
 }

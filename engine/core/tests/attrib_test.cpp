@@ -33,14 +33,13 @@ const char *kDefs = "# attribute definitions\n"
                     " AB\n"
                     "HEIGHT 3 6 1 1 0 50\n";
 
-class Attributes : public ::testing::Test {
+class Attributes : public rectest::ProjectTest {
 protected:
+  Attributes() : ProjectTest({.host = true}) {}
   void SetUp() override {
-    engine_EnterCriticalSection();
-    FakeHost::Get().Install();
-    FakeHost::Get().Reset();
-    project_ = std::make_unique<CurrentProject>();
-    ASSERT_GE(project_->slot(), 0);
+    ProjectTest::SetUp();
+    if (HasFatalFailure())
+      return;
     saved_ = path_GetSupportDir();
     path_SetSupportDir(dir_.path().c_str());
     dir_.Write("roads.def", kDefs);
@@ -50,9 +49,7 @@ protected:
   }
   void TearDown() override {
     path_SetSupportDir(saved_.c_str());
-    project_.reset();
-    FakeHost::Get().Reset();
-    engine_LeaveCriticalSection();
+    ProjectTest::TearDown();
   }
   std::string Data(int32_t owner, int index) {
     int32_t k = attrib_FindRecord(index, owner);
@@ -68,7 +65,6 @@ protected:
   }
   TempDir dir_;
   std::string saved_;
-  std::unique_ptr<CurrentProject> project_;
   int roads_ = -1;
 };
 

@@ -10,6 +10,7 @@
 #include "core/ctx.h"
 #include "core/engine.h"
 #include "core/ini.h"
+#include "core/tests/context_test_util.h"
 #include "corvex.h"
 #include "platform/profile.h"
 #include "rec_test_util.h"
@@ -26,28 +27,15 @@ namespace {
 constexpr char kMine[] = "DunmerVale Lock File 100\nLocked\nSurveyor\nFIELDPC\nMon\n\n";
 constexpr char kOther[] = "DunmerVale Lock File 100\nLocked\nmapper\nOFFICE\nMon\n\n";
 
-class Autosave : public ::testing::Test {
+class Autosave : public rectest::ContextTest {
 protected:
   void SetUp() override {
-    FakeHost::Get().Install();
-    savedEngineDir_ = path_GetEngineDir();
-    path_SetEngineDir(engineDir_.path().c_str());
-    ASSERT_EQ(DN_ContextCreate(&context_), 0);
-    TransactionContext *previous = nullptr;
-    ASSERT_EQ(DN_SetTransactionContext(context_, &previous), 0);
-    int32_t done = 0;
-    DN_ContextPutItem(nullptr, 0, 9, "Surveyor", &done);
-    DN_ContextPutItem(nullptr, 2, 8, "FIELDPC", &done);
+    ContextTest::SetUp();
+    if (HasFatalFailure())
+      return;
     master_ = projects_ / "master.pro";
     ASSERT_EQ(DN_SetProjectName(master_.c_str()), 0);
   }
-  void TearDown() override {
-    DN_ContextDestroy(context_);
-    path_SetEngineDir(savedEngineDir_.c_str());
-    ini_SetDefaults();
-    FakeHost::Get().Reset();
-  }
-
   std::string Table() const { return autosave_ / "AutoSave.tbl"; }
   std::string Value(const std::string &key) const {
     return platform::ReadProfileString(Table(), "AutoSave", key, "<none>");
@@ -55,13 +43,8 @@ protected:
 
   TempDir autosave_;
   TempDir projects_;
-  TempDir engineDir_;
   ScopedEnv noSupportIni_{"RUZEZID", nullptr};
-  TransactionContext *context_ = nullptr;
   std::string master_;
-
-private:
-  std::string savedEngineDir_;
 };
 
 TEST_F(Autosave, CopyNames) {

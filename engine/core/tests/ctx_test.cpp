@@ -8,6 +8,7 @@
 #include "core/dn_db.h"
 #include "core/engine.h"
 #include "core/slot.h"
+#include "core/tests/context_test_util.h"
 #include "corvex.h"
 #include "suite_testing/failing_alloc.h"
 
@@ -15,19 +16,7 @@ namespace {
 
 class Contexts : public ::testing::Test {
 protected:
-  void TearDown() override {
-    // Leave no context (and so no project) behind for the next test.
-    for (;;) {
-      TransactionContext *context = nullptr;
-      {
-        corvex::EngineLock lock;
-        context = ctx_Next(nullptr);
-      }
-      if (!context)
-        break;
-      ASSERT_EQ(DN_ContextDestroy(context), 0);
-    }
-  }
+  void TearDown() override { rectest::DestroyAllContexts(); }
 
   static TransactionContext *Create() {
     TransactionContext *context = nullptr;

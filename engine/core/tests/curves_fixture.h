@@ -2,40 +2,31 @@
 // and points placed by number.
 #pragma once
 
-#include <memory>
-
 #include <gtest/gtest.h>
 
 #include "core/engine.h"
 #include "core/points.h"
 #include "core/rec.h"
 #include "core/settings.h"
+#include "core/tests/rec_test_util.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
 namespace curvestest {
 
-class CurvesTest : public ::testing::Test {
+class CurvesTest : public rectest::ProjectTest {
 protected:
+  CurvesTest() : ProjectTest({.host = true, .maxRecords = 20000, .maxPoints = 5000}) {}
   void SetUp() override {
-    engine_EnterCriticalSection();
-    corvex::testing::FakeHost::Get().Install();
-    corvex::testing::FakeHost::Get().Reset();
-    project_ = std::make_unique<corvex::testing::CurrentProject>();
-    ASSERT_GE(project_->slot(), 0);
-    int32_t error = 0;
-    rec_AllocTable(20000, 5000, 0, &error);
-    ASSERT_EQ(error, 0);
+    ProjectTest::SetUp();
+    if (HasFatalFailure())
+      return;
     ProjectSettings *s = settings_Get();
     ASSERT_NE(s, nullptr);
     s->display.arcChords = 10;
     s->display.spiralChords = 5;
     s->display.parabolaChords = 10;
     s->display.splineChords = 4;
-  }
-  void TearDown() override {
-    project_.reset();
-    engine_LeaveCriticalSection();
   }
   // A point record with the given number; 0 when it could not be stored.
   int32_t Point(int32_t number, double x, double y, double z = 0) {
@@ -44,7 +35,6 @@ protected:
     EXPECT_EQ(error, 0) << number;
     return r;
   }
-  std::unique_ptr<corvex::testing::CurrentProject> project_;
 };
 
 } // namespace curvestest

@@ -13,22 +13,12 @@ using corvex::testing::CurrentProject;
 
 namespace {
 
-class Dynaviews : public ::testing::Test {
+class Dynaviews : public rectest::ProjectTest {
 protected:
-  void SetUp() override {
-    engine_EnterCriticalSection();
-    project_ = std::make_unique<CurrentProject>();
-    ASSERT_GE(project_->slot(), 0);
-  }
-  void TearDown() override {
-    project_.reset();
-    engine_LeaveCriticalSection();
-  }
   DynaviewBody *Body(int32_t r) { return static_cast<DynaviewBody *>(rec_GetBody(r)); }
   void SetView(int32_t r, int view) {
     rec_SetFlags(r, static_cast<RecordFlagWord>((rec_GetFlags(r) & ~flag::kViewMask) | (view << flag::kViewShift)));
   }
-  std::unique_ptr<CurrentProject> project_;
 };
 
 TEST_F(Dynaviews, NewKeepsItsBoxMarksTheOwnerAndStartsHiddenOutsideProfileViews) {

@@ -19,26 +19,13 @@ using corvex::testing::FakeHost;
 
 namespace {
 
-class Layers : public ::testing::Test {
+class Layers : public rectest::ProjectTest {
 protected:
-  void SetUp() override {
-    engine_EnterCriticalSection();
-    FakeHost::Get().Install();
-    FakeHost::Get().Reset();
-    project_ = std::make_unique<CurrentProject>();
-    ASSERT_GE(project_->slot(), 0);
-    int32_t error = 0;
-    rec_AllocTable(1000, 100, 0, &error);
-  }
-  void TearDown() override {
-    project_.reset();
-    engine_LeaveCriticalSection();
-  }
+  Layers() : ProjectTest({.host = true, .maxRecords = 1000, .maxPoints = 100}) {}
   int Add(const char *name) {
     int32_t e = 0;
     return layer_Add(name, 1, 2, 0, 1, 0, 1, 0, &e);
   }
-  std::unique_ptr<CurrentProject> project_;
 };
 
 TEST_F(Layers, FreshTableHoldsLayerZeroAndNamesAreUpperCase) {

@@ -15,6 +15,7 @@
 #include "core/engine.h"
 #include "core/ini.h"
 #include "core/lock.h"
+#include "core/tests/context_test_util.h"
 #include "corvex.h"
 #include "platform/clock.h"
 #include "testing/engine_fixture.h"
@@ -27,22 +28,14 @@ namespace {
 
 // A context made current with user and machine items, and a server INI in the engine
 // directory that sets LockFileOnOpen.
-class Lock : public ::testing::Test {
+class Lock : public rectest::ContextTest {
 protected:
+  Lock() : ContextTest({.host = false}) {}
   void SetUp() override {
-    savedEngineDir_ = path_GetEngineDir();
-    path_SetEngineDir(engineDir_.path().c_str());
-    ASSERT_EQ(DN_ContextCreate(&context_), 0);
-    TransactionContext *previous = nullptr;
-    ASSERT_EQ(DN_SetTransactionContext(context_, &previous), 0);
-    SetItem(0, "Surveyor");
-    SetItem(2, "FIELDPC");
+    ContextTest::SetUp();
+    if (HasFatalFailure())
+      return;
     SetLockOnOpen(1);
-  }
-  void TearDown() override {
-    DN_ContextDestroy(context_);
-    path_SetEngineDir(savedEngineDir_.c_str());
-    ini_SetDefaults();
   }
 
   void SetItem(int32_t type, const std::string &text) {
@@ -70,12 +63,7 @@ protected:
   std::string LockPath() const { return dir_ / "job.plk"; }
 
   TempDir dir_;
-  TempDir engineDir_;
   ScopedEnv noSupportIni_{"RUZEZID", nullptr};
-  TransactionContext *context_ = nullptr;
-
-private:
-  std::string savedEngineDir_;
 };
 
 TEST_F(Lock, NameReplacesTheExtension) {

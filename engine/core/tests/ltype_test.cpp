@@ -23,23 +23,19 @@ using corvex::testing::TempDir;
 
 namespace {
 
-class Linetypes : public ::testing::Test {
+class Linetypes : public rectest::ProjectTest {
 protected:
+  Linetypes() : ProjectTest({.host = true, .maxRecords = 1000, .maxPoints = 100}) {}
   void SetUp() override {
-    engine_EnterCriticalSection();
-    FakeHost::Get().Install();
-    FakeHost::Get().Reset();
-    project_ = std::make_unique<CurrentProject>();
-    ASSERT_GE(project_->slot(), 0);
-    int32_t error = 0;
-    rec_AllocTable(1000, 100, 0, &error);
+    ProjectTest::SetUp();
+    if (HasFatalFailure())
+      return;
     savedSupport_ = path_GetSupportDir();
     path_SetSupportDir(dir_.path().c_str());
   }
   void TearDown() override {
     path_SetSupportDir(savedSupport_.c_str());
-    project_.reset();
-    engine_LeaveCriticalSection();
+    ProjectTest::TearDown();
   }
   // Adds a plain dashed linetype; its index.
   int AddDashed(const char *name) {
@@ -56,7 +52,6 @@ protected:
   }
   TempDir dir_;
   std::string savedSupport_;
-  std::unique_ptr<CurrentProject> project_;
 };
 
 TEST_F(Linetypes, ResetGivesSolidAndNamesResolve) {

@@ -16,12 +16,12 @@ using corvex::testing::CurrentProject;
 
 namespace {
 
-class Nka : public ::testing::Test {
+class Nka : public rectest::ProjectTest {
 protected:
   void SetUp() override {
-    engine_EnterCriticalSection();
-    project_ = std::make_unique<CurrentProject>();
-    ASSERT_GE(project_->slot(), 0);
+    ProjectTest::SetUp();
+    if (HasFatalFailure())
+      return;
     nka_FreeIndexTable();
     ASSERT_EQ(nka_DefineIndex("Survey", &index_), 0);
     set_ = rectest::AddOfType(SET);
@@ -29,8 +29,7 @@ protected:
   }
   void TearDown() override {
     nka_FreeIndexTable();
-    project_.reset();
-    engine_LeaveCriticalSection();
+    ProjectTest::TearDown();
   }
   int LiveAndGaps(int *gaps) {
     NkaBlock *b = nka_FindBlock(set_, index_);
@@ -47,7 +46,6 @@ protected:
     }
     return live;
   }
-  std::unique_ptr<CurrentProject> project_;
   int index_ = -1;
   int32_t set_ = 0;
 };

@@ -21,22 +21,9 @@ using corvex::testing::FakeHost;
 
 namespace {
 
-class Points : public ::testing::Test {
+class Points : public rectest::ProjectTest {
 protected:
-  void SetUp() override {
-    engine_EnterCriticalSection();
-    FakeHost::Get().Install();
-    FakeHost::Get().Reset();
-    project_ = std::make_unique<CurrentProject>();
-    ASSERT_GE(project_->slot(), 0);
-    int32_t error = 0;
-    rec_AllocTable(1000, 100, 0, &error);
-    ASSERT_EQ(error, 0);
-  }
-  void TearDown() override {
-    project_.reset();
-    engine_LeaveCriticalSection();
-  }
+  Points() : ProjectTest({.host = true, .maxRecords = 1000, .maxPoints = 100}) {}
   int32_t Put(int32_t number, double x, double y, double z, int32_t old = 0, int autoFlag = 0,
               const char *name = nullptr) {
     error_ = 0;
@@ -57,7 +44,6 @@ protected:
     b->h.count = static_cast<uint16_t>(qs.size());
     b->number = edge ? (b->number | (1u << 27)) : (b->number & ~(1u << 27));
   }
-  std::unique_ptr<CurrentProject> project_;
   int32_t error_ = 0;
   int32_t lastNumber_ = 0;
 };

@@ -15,6 +15,7 @@
 #include "core/lock.h"
 #include "core/reffile.h"
 #include "core/slot.h"
+#include "core/tests/context_test_util.h"
 #include "corvex.h"
 #include "platform/clock.h"
 #include "testing/engine_fixture.h"
@@ -30,45 +31,9 @@ namespace {
 constexpr char kOtherLock[] = "DunmerVale Lock File 100\nLocked\nmapper\nOFFICE\nMon\n\n";
 constexpr char kWriting[] = "DunmerVale Lock File 100\nLocked for Write\nmapper\nOFFICE\nMon\n\n";
 
-class LifeCycle : public ::testing::Test {
+class LifeCycle : public rectest::ContextTest {
 protected:
-  void SetUp() override {
-    FakeHost::Get().Install();
-    FakeHost::Get().Reset();
-    savedEngineDir_ = path_GetEngineDir();
-    path_SetEngineDir(engineDir_.path().c_str());
-    engineDir_.Write("v5server.ini", "[USER]\nLockFileOnOpen=1\n");
-    context_ = NewContext("Surveyor");
-  }
-  void TearDown() override {
-    for (;;) {
-      TransactionContext *context = nullptr;
-      {
-        corvex::EngineLock lock;
-        context = ctx_Next(nullptr);
-      }
-      if (!context)
-        break;
-      DN_ContextDestroy(context);
-    }
-    path_SetEngineDir(savedEngineDir_.c_str());
-    ini_SetDefaults();
-    FakeHost::Get().Reset();
-  }
-
-  static TransactionContext *NewContext(const char *user) {
-    TransactionContext *context = nullptr;
-    EXPECT_EQ(DN_ContextCreate(&context), 0);
-    Select(context);
-    int32_t done = 0;
-    DN_ContextPutItem(nullptr, 0, static_cast<int32_t>(std::strlen(user) + 1), user, &done);
-    DN_ContextPutItem(nullptr, 2, 8, "FIELDPC", &done);
-    return context;
-  }
-  static void Select(TransactionContext *context) {
-    TransactionContext *previous = nullptr;
-    ASSERT_EQ(DN_SetTransactionContext(context, &previous), 0);
-  }
+  LifeCycle() : ContextTest({.serverIni = "[USER]\nLockFileOnOpen=1\n"}) {}
   static int32_t Slot(TransactionContext *context) {
     int32_t slot = -1, found = 0;
     DN_ContextGetItem(context, 5, 4, &found, &slot);
@@ -83,16 +48,6 @@ protected:
     EXPECT_EQ(DN_GetProjectTitle(title), 0);
     return title;
   }
-  static int32_t Dirty() {
-    int32_t dirty = -1;
-    EXPECT_EQ(DN_IsProjectDirty(&dirty), 0);
-    return dirty;
-  }
-  static std::string Name() {
-    char name[256];
-    EXPECT_EQ(DN_GetProjectName(name), 0);
-    return name;
-  }
   std::vector<int> ReportedCodes() {
     std::vector<int> codes;
     for (const auto &e : FakeHost::Get().errors)
@@ -101,12 +56,7 @@ protected:
   }
 
   TempDir dir_;
-  TempDir engineDir_;
   ScopedEnv noSupportIni_{"RUZEZID", nullptr};
-  TransactionContext *context_ = nullptr;
-
-private:
-  std::string savedEngineDir_;
 };
 
 TEST_F(LifeCycle, FreshProjectOfANewContext) {

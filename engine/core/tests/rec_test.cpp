@@ -21,20 +21,13 @@ using rectest::AddPoint;
 
 namespace {
 
-class Records : public ::testing::Test {
+class Records : public rectest::ProjectTest {
 protected:
-  void SetUp() override {
-    engine_EnterCriticalSection();
-    project_ = std::make_unique<CurrentProject>();
-    ASSERT_GE(project_->slot(), 0);
-  }
   void TearDown() override {
     dn_db_SetUserSetting(1, 0);
     dn_db_SetUserSetting(2, 0);
-    project_.reset();
-    engine_LeaveCriticalSection();
+    ProjectTest::TearDown();
   }
-  std::unique_ptr<CurrentProject> project_;
 };
 
 TEST_F(Records, NumbersRunFromOneToMaxRecMinusOne) {

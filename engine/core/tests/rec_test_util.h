@@ -3,11 +3,59 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
+#include <gtest/gtest.h>
+
+#include "core/engine.h"
 #include "core/rec.h"
 #include "core/undo.h"
+#include "testing/engine_fixture.h"
+#include "testing/fake_host.h"
 
 namespace rectest {
+
+// What a ProjectTest sets up besides the current project under the engine lock.
+struct ProjectOptions {
+  bool host = false;       // install the fake host and clear it
+  int32_t maxRecords = 0;  // when not 0, allocate the record table with these sizes
+  int32_t maxPoints = 0;
+  int32_t maxAlphaPoints = 0;
+};
+
+// Base fixture: holds the engine critical section and a current project for each test.
+// A fixture adding its own SetUp calls ProjectTest::SetUp() first; its own TearDown calls
+// ProjectTest::TearDown() last.
+class ProjectTest : public ::testing::Test {
+protected:
+  explicit ProjectTest(ProjectOptions options = {}) : options_(options) {}
+
+  void SetUp() override {
+    engine_EnterCriticalSection();
+    if (options_.host) {
+      corvex::testing::FakeHost::Get().Install();
+      corvex::testing::FakeHost::Get().Reset();
+    }
+    project_ = std::make_unique<corvex::testing::CurrentProject>();
+    ASSERT_GE(project_->slot(), 0);
+    if (options_.maxRecords) {
+      int32_t error = 0;
+      rec_AllocTable(options_.maxRecords, options_.maxPoints, options_.maxAlphaPoints, &error);
+      ASSERT_EQ(error, 0);
+    }
+  }
+  void TearDown() override {
+    project_.reset();
+    if (options_.host)
+      corvex::testing::FakeHost::Get().Reset();
+    engine_LeaveCriticalSection();
+  }
+
+  std::unique_ptr<corvex::testing::CurrentProject> project_;
+
+private:
+  ProjectOptions options_;
+};
 
 // A point record with its number entered in the point table.
 inline int32_t AddPoint(int32_t pointNumber, double x, double y, double z, int flags = 0) {

@@ -31,6 +31,7 @@
 #include "core/rec_body.h"
 #include "core/sets.h"
 #include "core/style.h"
+#include "core/tests/context_test_util.h"
 #include "corvex.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
@@ -192,38 +193,9 @@ std::string Text(const Snapshot &s) {
   return out.str();
 }
 
-class RoundTrip : public ::testing::Test {
+class RoundTrip : public rectest::ContextTest {
 protected:
-  void SetUp() override {
-    FakeHost::Get().Install();
-    FakeHost::Get().Reset();
-    savedEngineDir_ = path_GetEngineDir();
-    path_SetEngineDir(engineDir_.path().c_str());
-    engineDir_.Write("v5server.ini", "[USER]\nLockFileOnOpen=1\n");
-    ASSERT_EQ(DN_ContextCreate(&context_), 0);
-    TransactionContext *previous = nullptr;
-    ASSERT_EQ(DN_SetTransactionContext(context_, &previous), 0);
-    int32_t done = 0;
-    DN_ContextPutItem(nullptr, 0, 9, "Surveyor", &done);
-    DN_ContextPutItem(nullptr, 2, 8, "FIELDPC", &done);
-  }
-  void TearDown() override {
-    DN_ContextDestroy(context_);
-    path_SetEngineDir(savedEngineDir_.c_str());
-    ini_SetDefaults();
-    FakeHost::Get().Reset();
-  }
-
-  static int32_t Dirty() {
-    int32_t dirty = -1;
-    EXPECT_EQ(DN_IsProjectDirty(&dirty), 0);
-    return dirty;
-  }
-  static std::string Name() {
-    char name[256];
-    EXPECT_EQ(DN_GetProjectName(name), 0);
-    return name;
-  }
+  RoundTrip() : ContextTest({.serverIni = "[USER]\nLockFileOnOpen=1\n"}) {}
   static int32_t LockState(const std::string &path) {
     int32_t state = 0, version = 0;
     char user[256], machine[256];
@@ -300,13 +272,8 @@ protected:
   }
 
   TempDir dir_;
-  TempDir engineDir_;
   ScopedEnv noSupportIni_{"RUZEZID", nullptr};
-  TransactionContext *context_ = nullptr;
   int32_t alphaPoint_ = 0;
-
-private:
-  std::string savedEngineDir_;
 };
 
 TEST_F(RoundTrip, WriteCloseReadKeepsEveryRecordAndSetting) {

@@ -17,18 +17,8 @@ using corvex::testing::TempDir;
 
 namespace {
 
-class RecordExports : public ::testing::Test {
+class RecordExports : public rectest::ProjectTest {
 protected:
-  void SetUp() override {
-    engine_EnterCriticalSection();
-    project_ = std::make_unique<CurrentProject>();
-    ASSERT_GE(project_->slot(), 0);
-  }
-  void TearDown() override {
-    project_.reset();
-    engine_LeaveCriticalSection();
-  }
-  std::unique_ptr<CurrentProject> project_;
 };
 
 TEST_F(RecordExports, TextsAreMadeInDegreesAndReadBack) {

@@ -19,17 +19,8 @@ namespace {
 
 // The stand-in font measures one text height per character; the line spacing is 0 and
 // view 0 has the scale 50.
-class Texts : public ::testing::Test {
+class Texts : public rectest::ProjectTest {
 protected:
-  void SetUp() override {
-    engine_EnterCriticalSection();
-    project_ = std::make_unique<CurrentProject>();
-    ASSERT_GE(project_->slot(), 0);
-  }
-  void TearDown() override {
-    project_.reset();
-    engine_LeaveCriticalSection();
-  }
   int32_t New(const char *text, double x, double y, double height, double angle = 0,
               int h = 0, int v = 0, int kind = 0, double slant = 0) {
     std::string copy(text);
@@ -39,7 +30,6 @@ protected:
   }
   TextBody *Body(int32_t r) { return static_cast<TextBody *>(rec_GetBody(r)); }
   void Select(int32_t r) { rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | flag::kSelect1)); }
-  std::unique_ptr<CurrentProject> project_;
 };
 
 std::string Decoded(const char *text) {

@@ -34,17 +34,13 @@ using Model = std::map<int32_t, ModelRecord>;
 // sub-step, so 12 commands fill at most 72 of the ring's 100 entries and none is dropped.
 constexpr std::size_t kDepth = 12;
 
-class RandomEdits : public ::testing::Test {
+class RandomEdits : public rectest::ProjectTest {
 protected:
   void SetUp() override {
-    engine_EnterCriticalSection();
-    project_ = std::make_unique<CurrentProject>();
-    ASSERT_GE(project_->slot(), 0);
+    ProjectTest::SetUp();
+    if (HasFatalFailure())
+      return;
     ASSERT_EQ(undo_GetSize(), 100);
-  }
-  void TearDown() override {
-    project_.reset();
-    engine_LeaveCriticalSection();
   }
 
   // Compares every record of the table with the model.
@@ -231,7 +227,6 @@ protected:
     redo_.clear();
   }
 
-  std::unique_ptr<CurrentProject> project_;
   std::mt19937 rng_{20240611};
   Model model_;
   std::vector<Model> undo_, redo_;

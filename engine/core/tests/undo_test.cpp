@@ -17,17 +17,8 @@ using rectest::AddPoint;
 
 namespace {
 
-class Undo : public ::testing::Test {
+class Undo : public rectest::ProjectTest {
 protected:
-  void SetUp() override {
-    engine_EnterCriticalSection();
-    project_ = std::make_unique<CurrentProject>();
-    ASSERT_GE(project_->slot(), 0);
-  }
-  void TearDown() override {
-    project_.reset();
-    engine_LeaveCriticalSection();
-  }
 
   static int Entries() {
     int n = 0;
@@ -58,7 +49,6 @@ protected:
     return count;
   }
 
-  std::unique_ptr<CurrentProject> project_;
 };
 
 TEST_F(Undo, ARecordIsSavedOncePerCommand) {
