@@ -65,17 +65,6 @@ bool IsBareName(const char *name) {
          !std::strstr(name, "..");
 }
 
-// Reads one line of at most `size` - 1 characters, without its line end; the rest of a
-// longer line is skipped.
-bool ReadLine(std::FILE *file, char *line, int size) {
-  std::string text;
-  if (!file_ReadLine(file, text, static_cast<std::size_t>(size - 1)))
-    return false;
-  std::strcpy(line, text.c_str());
-  line[std::strcspn(line, "\r\n")] = '\0';
-  return true;
-}
-
 bool IsAttribute(int32_t record) {
   RecordBody *b = rec_GetBody(record);
   return b && b->Type() == ATTRIBUTE;
@@ -221,7 +210,7 @@ int attrib_LoadDefFile(const char *name) {
     def.reset();
   };
   char line[kLineMax + 1];
-  while (ReadLine(file.get(), line, sizeof line)) {
+  while (file_ReadLine(file.get(), line, static_cast<int>(sizeof line))) {
     if (line[0] == '#' || str_IsBlank(line))
       continue;
     if (!def) {

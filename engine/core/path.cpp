@@ -211,3 +211,14 @@ bool file_ReadLine(std::FILE *file, std::string &line, std::size_t max) {
   }
   return any;
 }
+
+bool file_ReadLine(std::FILE *file, char *line, int size) {
+  if (size <= 0)
+    return false;
+  std::string text;
+  if (!file_ReadLine(file, text, static_cast<std::size_t>(size - 1)))
+    return false;
+  std::memcpy(line, text.c_str(), text.size() + 1);
+  line[std::strcspn(line, "\r\n")] = '\0';
+  return true;
+}

@@ -36,3 +36,5 @@ bool file_WriteAll(int fd, const std::string &text);
 // Reads one line without its line feed, keeping at most `max` characters of it (the rest
 // of a longer line is dropped); false at the end of the file.
 bool file_ReadLine(std::FILE *file, std::string &line, std::size_t max);
+// The same into a buffer of `size` bytes (at most size - 1 characters), without CR or LF.
+bool file_ReadLine(std::FILE *file, char *line, int size);

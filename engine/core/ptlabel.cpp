@@ -44,20 +44,6 @@ PointBody *WithLabelPair(int32_t record, int32_t *error) {
 
 void PutSize(PointBody *p, float size) { std::memcpy(&p->LabelPair()[1], &size, sizeof size); }
 
-// Reads one line of at most `size` - 1 characters; the rest of a longer line is skipped.
-bool ReadLine(std::FILE *file, char *line, int size) {
-  if (!std::fgets(line, size, file))
-    return false;
-  std::size_t n = std::strlen(line);
-  if (n > 0 && line[n - 1] != '\n' && !std::feof(file)) {
-    int c;
-    while ((c = std::fgetc(file)) != EOF && c != '\n') {
-    }
-  }
-  line[std::strcspn(line, "\r\n")] = '\0';
-  return true;
-}
-
 // Peak or pit test of a point against its terrain-model neighbours.
 bool IsPeakOrPit(int32_t number, double z) {
   int links = dntype_PtLinkCount(number);
@@ -117,7 +103,7 @@ void ptlabel_ApplyToRecord(int32_t record) { dntype_PtClearLabel(record); }
 void ptlabel_ParseSymbolMap(std::FILE *file, std::vector<SymbolMapEntry> &entries) {
   entries.clear();
   char line[255];
-  while (static_cast<int>(entries.size()) < kSymbolMapMax && ReadLine(file, line, sizeof line)) {
+  while (static_cast<int>(entries.size()) < kSymbolMapMax && file_ReadLine(file, line, static_cast<int>(sizeof line))) {
     char pattern[255] = {};
     char extra[255] = {};
     int symbol = 0;
