@@ -10,6 +10,7 @@
 #include "core/ctx.h"
 #include "core/engine.h"
 #include "core/ini.h"
+#include "core/mainblock.h"
 #include "core/tests/context_test_util.h"
 #include "corvex.h"
 #include "platform/profile.h"
@@ -88,6 +89,31 @@ TEST_F(Autosave, FailedCopyWriteIsReported) {
   EXPECT_EQ(result, 5);
   for (const auto &entry : std::filesystem::directory_iterator(autosave_.path()))
     EXPECT_EQ(entry.path().filename(), "AutoSave.tbl") << "left behind"; // no empty copy
+}
+
+TEST_F(Autosave, CopyKeepsTheSaveCounterAndTimes) {
+  {
+    corvex::EngineLock lock;
+    ASSERT_NE(rectest::AddPoint(1, 10.0, 20.0, 0.0), 0);
+  }
+  ASSERT_EQ(DN_SetDirtyFlag(2), 0);
+  ProjectFileHeader before;
+  {
+    corvex::EngineLock lock;
+    before = dn_db_Main()->fileHeader;
+  }
+  int32_t result = -1;
+  ASSERT_EQ(DN_AutoSave_SaveProject(autosave_.path().c_str(), &result), 0);
+  EXPECT_EQ(result, 0);
+  int copies = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(autosave_.path()))
+    copies += entry.path().filename() != "AutoSave.tbl";
+  EXPECT_EQ(copies, 1);
+  corvex::EngineLock lock;
+  const ProjectFileHeader &after = dn_db_Main()->fileHeader;
+  EXPECT_EQ(after.saveCount, before.saveCount);
+  EXPECT_EQ(after.savedTime, before.savedTime);
+  EXPECT_EQ(after.createdTime, before.createdTime);
 }
 
 TEST_F(Autosave, DeleteRemovesOnlyWhatTheTableRecords) {
