@@ -14,7 +14,7 @@
 #include "core/nka.h"
 #include "core/rec.h"
 #include "core/rec_callees.h"
-#include "core/seam_roadlayers.h"
+#include "roads/road.h"
 #include "core/str.h"
 #include "core/undo.h"
 
