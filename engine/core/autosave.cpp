@@ -13,7 +13,6 @@
 #include "core/host.h"
 #include "corvex.h"
 #include "core/lock.h"
-#include "core/mainblock.h"
 #include "core/project.h"
 #include "core/project_file.h"
 #include "core/reffile.h"
@@ -214,17 +213,7 @@ int autosave_Save(const char *directory) {
     if (dirty > entry.modified) {
       slot_SetCurrent(slot);
       int32_t error = 0;
-      {
-        // A copy is not a save of the project: its save counter and times stay as they are.
-        ProjectMainBlock *main = dn_db_Main();
-        const ProjectFileHeader kept = main ? main->fileHeader : ProjectFileHeader{};
-        project_Write(0, fresh, &error);
-        if (main) {
-          main->fileHeader.saveCount = kept.saveCount;
-          main->fileHeader.savedTime = kept.savedTime;
-          main->fileHeader.createdTime = kept.createdTime;
-        }
-      }
+      project_Write(0, fresh, &error, true);
       if (error) {
         // A failed write leaves its temporary files beside the copy.
         for (const char *ext : {".pr~", ".idx"}) {

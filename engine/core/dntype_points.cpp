@@ -147,6 +147,37 @@ std::string AlphaNameOf(const PointBody *b) {
   return std::string(b->alphaName.data(), strnlen(b->alphaName.data(), b->alphaName.size()));
 }
 
+
+// The number part of a point reference: trims the text and takes one leading '-' (and '+'
+// with `plusSign`) off into `negative`. 1 with `number` set for a plain number up to the
+// alphanumeric bit, 0 for an empty text, -1 when `name` holds a name to look up.
+int SplitPointText(const char *text, bool plusSign, std::string &name, bool &negative,
+                   int32_t *number) {
+  if (!text)
+    return 0;
+  auto trim = [](std::string &v) {
+    std::size_t a = v.find_first_not_of(" \t\r\n");
+    std::size_t e = v.find_last_not_of(" \t\r\n");
+    v = a == std::string::npos ? std::string() : v.substr(a, e - a + 1);
+  };
+  name = text;
+  trim(name);
+  negative = !name.empty() && name[0] == '-';
+  if (negative || (plusSign && !name.empty() && name[0] == '+')) {
+    name.erase(0, 1);
+    trim(name);
+  }
+  if (name.empty())
+    return 0;
+  if (name.find_first_not_of("0123456789") == std::string::npos && name.size() <= 10) {
+    long long v = std::strtoll(name.c_str(), nullptr, 10);
+    if (v <= kAlphaBit) {
+      *number = static_cast<int32_t>(negative ? -v : v);
+      return *number != 0 ? 1 : 0;
+    }
+  }
+  return -1;
+}
 } // namespace
 
 // ---- Number tables and lookups
@@ -530,30 +561,11 @@ int dntype_PtGetAlphaName(int32_t number, char *out) {
 
 int dntype_PtParseNum(const char *text, int32_t *number) {
   *number = 0;
-  if (!text)
-    return 0;
-  std::string s(text);
-  auto trim = [](std::string &v) {
-    std::size_t a = v.find_first_not_of(" \t\r\n");
-    std::size_t e = v.find_last_not_of(" \t\r\n");
-    v = a == std::string::npos ? std::string() : v.substr(a, e - a + 1);
-  };
-  trim(s);
-  bool negative = !s.empty() && s[0] == '-';
-  if (negative) {
-    s.erase(0, 1);
-    trim(s);
-  }
+  std::string s;
+  bool negative = false;
   // An empty text names no point (it would otherwise claim a fresh alphanumeric index).
-  if (s.empty())
-    return 0;
-  if (s.find_first_not_of("0123456789") == std::string::npos && s.size() <= 10) {
-    long long v = std::strtoll(s.c_str(), nullptr, 10);
-    if (v <= kAlphaBit) {
-      *number = static_cast<int32_t>(negative ? -v : v);
-      return *number != 0 ? 1 : 0;
-    }
-  }
+  if (int numeric = SplitPointText(text, false, s, negative, number); numeric >= 0)
+    return numeric;
   RecordTable *t = rec_Table();
   if (!t)
     return 0;
@@ -589,29 +601,10 @@ int dntype_PtParseNum(const char *text, int32_t *number) {
 
 int dntype_PtFindNum(const char *text, int32_t *number) {
   *number = 0;
-  if (!text)
-    return 0;
-  std::string s(text);
-  auto trim = [](std::string &v) {
-    std::size_t a = v.find_first_not_of(" \t\r\n");
-    std::size_t e = v.find_last_not_of(" \t\r\n");
-    v = a == std::string::npos ? std::string() : v.substr(a, e - a + 1);
-  };
-  trim(s);
-  bool negative = !s.empty() && s[0] == '-';
-  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
-    s.erase(0, 1);
-    trim(s);
-  }
-  if (s.empty())
-    return 0;
-  if (s.find_first_not_of("0123456789") == std::string::npos && s.size() <= 10) {
-    long long v = std::strtoll(s.c_str(), nullptr, 10);
-    if (v <= kAlphaBit) {
-      *number = static_cast<int32_t>(negative ? -v : v);
-      return *number != 0 ? 1 : 0;
-    }
-  }
+  std::string s;
+  bool negative = false;
+  if (int numeric = SplitPointText(text, true, s, negative, number); numeric >= 0)
+    return numeric;
   RecordTable *t = rec_Table();
   if (!t || s.size() > 16)
     return 0;

@@ -438,7 +438,7 @@ void UserName(char out[corvex::kUserNameLen]) {
 
 } // namespace
 
-void project_Write(int makeBackup, const char *path, int32_t *error) {
+void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSaveStamp) {
   int32_t localError = 0;
   if (!error)
     error = &localError;
@@ -477,10 +477,12 @@ void project_Write(int makeBackup, const char *path, int32_t *error) {
   h.recordCount = rec_HighWater();
   h.highestPoint = dntype_PtHighestNumber();
   h.highestAlpha = dntype_PtHighestAlpha();
-  h.saveCount += 1;
-  h.savedTime = g_clock();
-  if (h.createdTime <= 0)
-    h.createdTime = h.savedTime;
+  if (!keepSaveStamp) {
+    h.saveCount += 1;
+    h.savedTime = g_clock();
+    if (h.createdTime <= 0)
+      h.createdTime = h.savedTime;
+  }
   h.appVersionMajor = static_cast<uint16_t>(main->appVersionMajor);
   h.appVersionMinor = static_cast<uint16_t>(main->appVersionMinor);
   UserName(h.userName);

@@ -40,7 +40,9 @@ struct ProjectFileHeader {
 // the previous file is kept as ".~pr". The new file replaces the old one by an atomic rename
 // only when it is complete and on disk; otherwise the old file stays whole. `error` gets 0 or
 // the code (14 cannot create, 10 cannot reopen, 12 abort, 19 disk full, 9 file error).
-void project_Write(int makeBackup, const char *path, int32_t *error);
+// With keepSaveStamp the save counter and the save and creation times stay as they are
+// (an autosave copy is not a save of the project).
+void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSaveStamp = false);
 
 // Finds `path` (search mode 1 for the prototype project, 0 otherwise) and reads it into the
 // current project, then repairs it. `error`: 0, notFoundCode when not found, 10 cannot

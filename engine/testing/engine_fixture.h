@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "core/dn_db.h"
 #include "core/engine.h"
@@ -111,5 +112,18 @@ private:
   std::string old_;
   bool had_ = false;
 };
+
+// True when another thread can take the engine lock at once (nobody holds it).
+inline bool LockIsFree() {
+  bool free = false;
+  std::thread other([&] {
+    if (engine_TryEnterCriticalSection()) {
+      free = true;
+      engine_LeaveCriticalSection();
+    }
+  });
+  other.join();
+  return free;
+}
 
 } // namespace corvex::testing

@@ -12,26 +12,16 @@
 #include "core/host.h"
 #include "corvex.h"
 #include "edit/tests/format_project.h"
+#include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
 using corvex::testing::FakeHost;
+using corvex::testing::LockIsFree;
 using corvex::testing::FormatProject;
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-bool LockIsFree() {
-  bool free = false;
-  std::thread other([&] {
-    if (engine_TryEnterCriticalSection()) {
-      free = true;
-      engine_LeaveCriticalSection();
-    }
-  });
-  other.join();
-  return free;
-}
 
 class Shell : public ::testing::Test {
 protected:

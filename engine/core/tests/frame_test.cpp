@@ -16,21 +16,9 @@
 
 using corvex::testing::CurrentProject;
 using corvex::testing::FakeHost;
+using corvex::testing::LockIsFree;
 
 namespace {
-
-// True when another thread can take the engine lock at once (nobody holds it).
-bool LockIsFree() {
-  bool free = false;
-  std::thread other([&] {
-    if (engine_TryEnterCriticalSection()) {
-      free = true;
-      engine_LeaveCriticalSection();
-    }
-  });
-  other.join();
-  return free;
-}
 
 class ExportFrame : public ::testing::Test {
 protected:
