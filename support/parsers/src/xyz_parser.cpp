@@ -11,51 +11,6 @@ using namespace qbparsers;
 CQBXyzParser::CQBXyzParser() = default;
 CQBXyzParser::~CQBXyzParser() = default;
 
-int CQBXyzParser::ParseFile(const char* path) {
-  m_activity = m_record = 0;
-  m_records.clear();
-  QBParseOutcome outcome;
-  const bool ok = LoadLabelValues(path, m_elements, outcome);
-  SetOutcome(std::move(outcome));
-  return ok ? 1 : 0;
-}
-
-int CQBXyzParser::RenderFile(const char* path) {
-  QBParseOutcome outcome;
-  const bool ok = SaveLabelValues(path, m_elements, outcome);
-  SetOutcome(std::move(outcome));
-  return ok ? 1 : 0;
-}
-
-int CQBXyzParser::NumElements() const { return static_cast<int>(m_elements.size()); }
-
-CXyzElement CQBXyzParser::GetElement(int index) const { return ElementAt(m_elements, index); }
-
-void CQBXyzParser::AddElement(const CXyzElement& element) {
-  m_elements.push_back(element);
-  m_activity = m_elements.size();
-}
-
-CXyzElement* CQBXyzParser::FindFirstActivity(int* count) {
-  m_activity = 0;
-  return NextActivity(m_elements, m_activity, count);
-}
-
-CXyzElement* CQBXyzParser::FindNextActivity(int* count) { return NextActivity(m_elements, m_activity, count); }
-
-int CQBXyzParser::FindFirstRecord(CQBRptDataRecord* query) {
-  m_records = ActivityStarts(m_elements);
-  m_record = 0;
-  return FindNextRecord(query);
-}
-
-int CQBXyzParser::FindNextRecord(CQBRptDataRecord* query) {
-  return NextRecord(m_elements, m_records, m_record, query, nullptr);
-}
-
-// ---- points and drawings ----
-
-
 namespace {
 
 std::atomic<QBProjectWriter> g_projectWriter{nullptr};
@@ -146,14 +101,15 @@ void PointText(DxfWriter& w, const std::string& layer, double x, double y, doubl
 
 std::vector<QBXyzPoint> CQBXyzParser::CollectPoints() const {
   std::vector<QBXyzPoint> points;
+  const std::vector<CXyzElement>& elements = Elements();
   std::size_t cursor = 0;
-  while (cursor < m_elements.size()) {
+  while (cursor < elements.size()) {
     const std::size_t start = cursor;
-    cursor = ActivityEnd(m_elements, start);
+    cursor = ActivityEnd(elements, start);
     std::string_view text[6];  // 37, 38, 39, 337, 338, 339
     std::string_view number, code;
     for (std::size_t i = start; i < cursor; ++i) {
-      const CXyzElement& e = m_elements[i];
+      const CXyzElement& e = elements[i];
       if (!(e.kind & QB_KIND_LABEL)) continue;
       const std::string_view t = FieldText(e.text);
       switch (e.label) {

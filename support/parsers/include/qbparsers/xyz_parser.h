@@ -2,10 +2,8 @@
 // Parser of XYZ result files: label=value lines and ";" comments, activities
 // opened by label 61; draws their points into DXF and design-project files.
 
-#include <qbparsers/elements.h>
-#include <qbparsers/parser.h>
+#include <qbparsers/activity_parser.h>
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,23 +22,11 @@ struct QBXyzPoint {
 using QBProjectWriter = int (*)(const char* path, const char* layer, const QBXyzPoint* points, int count,
                                 std::string* error);
 
-class QBPARSERS_API CQBXyzParser : public CQBParser, public CQBParseStatus {
+// Reads, writes and walks activities as the RAW parser does; adds the drawing outputs.
+class QBPARSERS_API CQBXyzParser : public CQBActivityParser<CXyzElement> {
  public:
   CQBXyzParser();
   ~CQBXyzParser() override;
-
-  // As CQBRawParser: damaged lines are noted and skipped, the good ones kept.
-  int ParseFile(const char* path) override;
-  int RenderFile(const char* path) override;
-  int NumElements() const override;
-  int FindFirstRecord(CQBRptDataRecord* query) override;
-  int FindNextRecord(CQBRptDataRecord* query) override;
-
-  CXyzElement GetElement(int index) const;
-  void AddElement(const CXyzElement& element);
-
-  CXyzElement* FindFirstActivity(int* count);
-  CXyzElement* FindNextActivity(int* count);
 
   // The points of the activities: one per activity with a numeric northing and easting.
   std::vector<QBXyzPoint> CollectPoints() const;
@@ -54,10 +40,4 @@ class QBPARSERS_API CQBXyzParser : public CQBParser, public CQBParseStatus {
   // `count` receives the number of points written. Fails while none is installed.
   int RenderPro(const char* path, const char* layer, int* count);
   static void SetProjectWriter(QBProjectWriter writer);
-
- private:
-  std::vector<CXyzElement> m_elements;
-  std::size_t m_activity = 0;
-  std::size_t m_record = 0;
-  std::vector<std::size_t> m_records;
 };
