@@ -19,29 +19,45 @@ function(suite_library name kind)
   endif()
 endfunction()
 
-# suite_test(<name> SOURCES ... [LINKS ...] [ENV var=value ...])
-# One GoogleTest executable whose tests CTest discovers one by one.
+# suite_test(<name> SOURCES ... [LINKS ...] [ENV var=value ...] [SHARDS n])
+# One GoogleTest executable. CTest runs it as `n` tests (default 1), each one process
+# running its share of the test cases (GoogleTest's sharding), so a program starts a
+# few times rather than once per case. In Debug builds the test sources themselves
+# compile without optimisation; the code under test keeps its flags.
 function(suite_test name)
   if(NOT SUITE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LINKS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  if(ARG_ENV)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-      PROPERTIES ENVIRONMENT "${ARG_ENV}")
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
   endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    set(test_name ${name})
+    set(env ${ARG_ENV})
+    if(ARG_SHARDS GREATER 1)
+      set(test_name ${name}.${shard})
+      list(APPEND env GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${shard})
+    endif()
+    add_test(NAME ${test_name} COMMAND ${name} --gtest_color=no
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set_tests_properties(${test_name} PROPERTIES TIMEOUT 900)
+    if(env)
+      set_tests_properties(${test_name} PROPERTIES ENVIRONMENT "${env}")
+    endif()
+  endforeach()
 endfunction()
 
 # suite_fuzzer(<name> SOURCES ... [LINKS ...])
-# A libFuzzer target, built only when SUITE_FUZZ is on under clang. The target
-# `fuzzers` builds them all; scripts/test runs each one briefly.
+# A libFuzzer target, built only when SUITE_FUZZ is on under clang (the ci preset: its
+# code is compiled with -fsanitize=fuzzer-no-link, so tests and fuzz targets share one
+# build). The target `fuzzers` builds them all; scripts/test runs each one briefly.
 function(suite_fuzzer name)
   if(NOT SUITE_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
