@@ -67,8 +67,8 @@ struct UnitSystemSettings {
   int32_t distanceKind = 0;     // 12 horizontal, 13 slope
   int32_t angleInputKind = 0;   // format kind 14..23
   int32_t verticalKind = 0;     // code-letter kind 1..11
-  int32_t angleNotation = 0;    // angle notation code of the angle formatter
-  int32_t verticalNotation = 0; // vertical-angle notation code
+  int32_t angleNotation = 0;    // 1-3 DMS (blank, packed, dotted), 4 degrees, 5 grads, 6 mils
+  int32_t verticalNotation = 0; // notation of the vertical-angle formatter (not a DMS style)
   int32_t temperatureUnit = 0;  // 0 Celsius, 1 Kelvin, 2 Fahrenheit
   int32_t pressureUnit = 0;     // 0..8, see settings_ConvertPressure
   char areaLabel[10] = {};

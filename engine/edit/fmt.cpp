@@ -46,6 +46,28 @@ const UnitSystemSettings &Current() {
 
 int Decimals(int position) { return Current().precision.decimals[position]; }
 
+// Angle notation codes with their unit and degrees-minutes-seconds entry style.
+struct NotationRow {
+  int code, unit, entryStyle;
+};
+constexpr NotationRow kAngleNotations[] = {
+    {1, 1, 1}, {2, 1, 2}, {3, 1, 3}, // degrees-minutes-seconds: blank, packed, dotted
+    {4, 2, 0},                       // decimal degrees
+    {5, 3, 0},                       // grads
+    {6, 4, 0},                       // mils
+};
+
+// The current project's angle unit and DMS entry style.
+struct AngleNotation {
+  int unit = 0;
+  int entryStyle = 0;
+};
+AngleNotation CurrentAngleNotation() {
+  AngleNotation n;
+  fmt_AngleNotationSplit(Current().angleNotation, &n.unit, &n.entryStyle);
+  return n;
+}
+
 double PowerOfTen(int exponent) { return std::pow(10.0, exponent); }
 
 bool IsUnset(double value) { return value <= kUnsetValue; }
@@ -126,7 +148,7 @@ void FormatDms(int style, double angle, int p, int degreeSymbol, Text &text) {
   char secText[64];
   std::snprintf(secText, sizeof secText, "%0*.*f", p > 0 ? p + 3 : 2, p, seconds);
   if (style == kEntryStyle) {
-    switch (Current().verticalNotation) {
+    switch (CurrentAngleNotation().entryStyle) {
     case 1:
       text.Set("%s%.0f %02.0f %s", sign, degrees, minutes, secText);
       break;
@@ -151,7 +173,7 @@ void FormatDms(int style, double angle, int p, int degreeSymbol, Text &text) {
 void AngleText(int style, double angle, double distance, int precision, int degreeSymbol,
                Text &text) {
   text.s[0] = '\0';
-  int unit = Current().angleNotation;
+  int unit = CurrentAngleNotation().unit;
   int entry = Decimals(kDecAngle);
   if (unit == 1) {
     int p;
@@ -204,6 +226,31 @@ double fmt_Normalize360(double angle) {
   while (angle >= 360.0)
     angle -= 360.0;
   return angle;
+}
+
+bool fmt_AngleNotationSplit(int code, int *unit, int *entryStyle) {
+  *unit = *entryStyle = 0;
+  for (const NotationRow &row : kAngleNotations) {
+    if (row.code == code) {
+      *unit = row.unit;
+      *entryStyle = row.entryStyle;
+      return true;
+    }
+  }
+  return false;
+}
+
+int fmt_AngleNotationCode(int unit, int entryStyle) {
+  for (const NotationRow &row : kAngleNotations)
+    if (row.unit == unit && (unit != 1 || row.entryStyle == entryStyle))
+      return row.code;
+  return -1;
+}
+
+void fmt_ProjectAngleNotation(int *unit, int *entryStyle) {
+  AngleNotation n = CurrentAngleNotation();
+  *unit = n.unit;
+  *entryStyle = n.entryStyle;
 }
 
 int fmt_NumberCore(double value, double step, int decimals, int keepZeros, int keepPoint,
@@ -285,11 +332,12 @@ void fmt_Bearing(double azimuth, double distance, int style, int precision, int 
   Text t;
   AngleText(style, angle, distance, precision, degreeSymbol, t);
   // A rounded full circle prints as 0.
-  int unit = Current().angleNotation;
+  AngleNotation notation = CurrentAngleNotation();
+  int unit = notation.unit;
   const char *angleText = t.s;
   // Packed DDDMMSS: 36 degrees 0x minutes also begin with "360"; only seven digits before
   // the point are a full circle.
-  bool packed = unit == 1 && style == kEntryStyle && Current().verticalNotation == 2;
+  bool packed = unit == 1 && style == kEntryStyle && notation.entryStyle == 2;
   if ((unit == 1 || unit == 2) && std::strncmp(t.s, "360", 3) == 0 &&
       (!packed || std::strcspn(t.s, ".") >= 7))
     angleText += 2;

@@ -102,3 +102,19 @@ void fmt_GetUserName(char *buffer, int length);
 
 // Azimuth normalised into [0, 360); magnitudes above 10000 count as 0.
 double fmt_Normalize360(double angle);
+
+// The angle notation code kept per unit system, the code that the angle parser and the
+// macro language's AngleFormat speak: 1, 2, 3 degrees-minutes-seconds entered with blanks
+// (D MM SS.s), packed (DDDMMSS.s) or dotted (D.MMSSs); 4 decimal degrees; 5 grads; 6 mils.
+// The formatters and parsers work with the angle unit (1 degrees-minutes-seconds, 2 decimal
+// degrees, 3 grads, 4 mils) and, in degrees-minutes-seconds, the entry style (1..3).
+// One table serves both directions.
+//
+// Splits a code: true with the unit and the entry style (0 outside degrees-minutes-
+// seconds); false, both 0, for any other code.
+bool fmt_AngleNotationSplit(int code, int *unit, int *entryStyle);
+// The code of a unit and entry style (the style counts only for unit 1); -1 for none.
+int fmt_AngleNotationCode(int unit, int entryStyle);
+// The current project's angle unit and entry style, both 0 without a project or with a
+// code outside 1..6.
+void fmt_ProjectAngleNotation(int *unit, int *entryStyle);

@@ -79,13 +79,15 @@ bool ReadWholeNumber(const std::string &text, double *value) {
 }
 
 int AngleUnit() {
-  const UnitSystemSettings *settings = settings_Current();
-  return settings ? settings->angleNotation : 0;
+  int unit, entryStyle;
+  fmt_ProjectAngleNotation(&unit, &entryStyle);
+  return unit;
 }
 
 int DmsStyle() {
-  const UnitSystemSettings *settings = settings_Current();
-  return settings ? settings->verticalNotation : 0;
+  int unit, entryStyle;
+  fmt_ProjectAngleNotation(&unit, &entryStyle);
+  return entryStyle;
 }
 
 } // namespace corvex::parse

@@ -102,18 +102,7 @@ bool AngleDotted(const std::string &text, double *d, double *m, double *s) {
   return true;
 }
 
-int DefaultAngleNotation() {
-  switch (AngleUnit()) {
-  case 1: {
-    int style = DmsStyle();
-    return style >= 1 && style <= 3 ? style : -1;
-  }
-  case 2: return 4;
-  case 3: return 5;
-  case 4: return 6;
-  default: return -1;
-  }
-}
+int DefaultAngleNotation() { return fmt_AngleNotationCode(AngleUnit(), DmsStyle()); }
 
 // Kept text, sign and direction code of an angle text; false on an illegal character.
 bool NormalizeAngleText(const char *text, std::string *kept, int *sign, char *code) {

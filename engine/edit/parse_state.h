@@ -24,7 +24,8 @@ void UpperTrimInPlace(char *text, int limit);
 std::string Trimmed(const std::string &text);
 // The whole text reads as one number (no blanks). 1, or 0.
 bool ReadWholeNumber(const std::string &text, double *value);
-// The project's angle unit (1..4) and DMS entry style (1..3).
+// The project's angle unit (1..4) and DMS entry style (1..3), from its angle notation
+// code (fmt_AngleNotationSplit).
 int AngleUnit();
 int DmsStyle();
 

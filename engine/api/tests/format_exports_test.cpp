@@ -41,7 +41,7 @@ TEST_F(FormatExports, AnglesAndBearingsTakeRadians) {
   EXPECT_STREQ(text_, "57 17 44.8");
   EXPECT_EQ(DN_FormatAngle(1.0, 0, 2, nullptr), -1);
 
-  project_.units().angleNotation = 2;
+  project_.units().angleNotation = 4;
   EXPECT_EQ(DN_FormatBearing(kPi / 2, 1, 0, 0, text_), 0);
   EXPECT_STREQ(text_, "N 0 E");
   EXPECT_EQ(DN_FormatBearing(0.0, 1, 0, 0, text_), 0);

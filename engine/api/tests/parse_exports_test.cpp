@@ -43,7 +43,7 @@ TEST_F(ParseExports, AnglesAndBearings) {
   EXPECT_EQ(kind, 0);
 
   // Decimal degrees: AR 90 from the reference east turns to north.
-  project_.units().angleNotation = 2;
+  project_.units().angleNotation = 4;
   char ar[] = "AR 90";
   double direction = -1;
   int32_t error = -1;
@@ -69,7 +69,7 @@ TEST_F(ParseExports, AnglesAndBearings) {
 }
 
 TEST_F(ParseExports, VerticalsDistancesStationsAndOffsets) {
-  project_.units().angleNotation = 2;
+  project_.units().angleNotation = 4;
   char ninety[] = "90";
   double zenith = -1;
   int32_t kind = -1;

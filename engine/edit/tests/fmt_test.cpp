@@ -112,33 +112,64 @@ TEST(FormatAngle, DegreesMinutesSecondsCarryAndSteps) {
   EXPECT_EQ(Angle(0, Dms(12, 5, 9.5), TABLE_NDEC), "12 05'10\"");
 }
 
+TEST(AngleNotation, CodesSplitIntoUnitAndEntryStyleAndBack) {
+  struct Row {
+    int code, unit, entryStyle;
+  } rows[] = {{1, 1, 1}, {2, 1, 2}, {3, 1, 3}, {4, 2, 0}, {5, 3, 0}, {6, 4, 0}};
+  for (const Row &r : rows) {
+    int unit = -1, style = -1;
+    EXPECT_TRUE(fmt_AngleNotationSplit(r.code, &unit, &style)) << r.code;
+    EXPECT_EQ(unit, r.unit) << r.code;
+    EXPECT_EQ(style, r.entryStyle) << r.code;
+    EXPECT_EQ(fmt_AngleNotationCode(r.unit, r.entryStyle), r.code) << r.code;
+  }
+  // The entry style counts in degrees-minutes-seconds only.
+  EXPECT_EQ(fmt_AngleNotationCode(2, 3), 4);
+  EXPECT_EQ(fmt_AngleNotationCode(1, 0), -1);
+  EXPECT_EQ(fmt_AngleNotationCode(1, 4), -1);
+  EXPECT_EQ(fmt_AngleNotationCode(5, 0), -1);
+  EXPECT_EQ(fmt_AngleNotationCode(0, 1), -1);
+  for (int code : {0, 7, 11, -1}) {
+    int unit = -1, style = -1;
+    EXPECT_FALSE(fmt_AngleNotationSplit(code, &unit, &style)) << code;
+    EXPECT_EQ(unit, 0);
+    EXPECT_EQ(style, 0);
+  }
+}
+
 TEST(FormatAngle, EntryFormsFollowTheDmsEntryStyle) {
   FormatProject project;
   EXPECT_EQ(Angle(-1, Dms(12, 5, 9.5), 1), "12 05 09.5");
-  project.units().verticalNotation = 2;
+  project.units().angleNotation = 2;
   EXPECT_EQ(Angle(-1, Dms(12, 5, 9.5), 1), "120509.5");
-  project.units().verticalNotation = 3;
+  project.units().angleNotation = 3;
   EXPECT_EQ(Angle(-1, Dms(12, 5, 9.5), 1), "12.05095");
   EXPECT_EQ(Angle(-1, -Dms(2, 0, 0), 0), "-2.0000");
-  project.units().verticalNotation = 7;
+  // The vertical notation is no entry style.
+  for (int vertical : {1, 2, 3, 7, 11}) {
+    project.units().verticalNotation = vertical;
+    EXPECT_EQ(Angle(-1, Dms(12, 5, 9.5), 1), "12.05095") << vertical;
+  }
+  project.units().angleNotation = 0;
   EXPECT_EQ(Angle(-1, Dms(12, 5, 9.5), 1), "");
+  EXPECT_EQ(Angle(0, Dms(12, 5, 9.5), 1), "");
 }
 
 TEST(FormatAngle, DecimalDegreesGradsAndMilsWrapAndDropAFullCircle) {
   FormatProject project;
-  project.units().angleNotation = 2;
+  project.units().angleNotation = 4;
   EXPECT_EQ(Angle(0, 45.125, 2), "45.13");
   EXPECT_EQ(Angle(0, 359.996, 2), "0.00");
   EXPECT_EQ(Angle(0, 370.0, 2), "10.00");
   EXPECT_EQ(Angle(0, -10.0, 2), "-10.00");
   EXPECT_EQ(Angle(0, 12.5, DEFAULT_NDEC), "13"); // angle entry 0
-  project.units().angleNotation = 3;
+  project.units().angleNotation = 5;
   EXPECT_EQ(Angle(0, 90.0, 4), "100.0000");
   EXPECT_EQ(Angle(0, 359.99999, 2), "0.00");
-  project.units().angleNotation = 4;
+  project.units().angleNotation = 6;
   EXPECT_EQ(Angle(0, 180.0, 0), "3200");
   EXPECT_EQ(Angle(0, 22.5 + 360.0, 1), "400.0"); // 400 mils is no full circle
-  project.units().angleNotation = 5;
+  project.units().angleNotation = 7;
   EXPECT_EQ(Angle(0, 12.0, 2), "");
 }
 
@@ -193,7 +224,7 @@ TEST(FormatBearing, QuadrantsAzimuthsAndStyles) {
   // A rounded full circle drops the leading "36".
   EXPECT_EQ(Bearing(359.9999999, 2, 0, 1), "NA0 00'00\"");
   EXPECT_EQ(Bearing(359.9999999, 2, 0, 1, 1), "NA0" + kDeg + "00'00\"");
-  project.units().angleNotation = 2;
+  project.units().angleNotation = 4;
   EXPECT_EQ(Bearing(359.9999999, 2, 2, 1), "NA0.00");
   EXPECT_EQ(Bearing(200, 3, 2, 2), "SA 20.00");
   EXPECT_EQ(Bearing(45.3, -1, 4, 0), "N45.3000E");

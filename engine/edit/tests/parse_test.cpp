@@ -167,7 +167,7 @@ TEST_F(Parse, AnglesInEveryNotation) {
   EXPECT_EQ(ParseAngle(std::string(63, '1').c_str(), 4).result, 0);
   // The project's notation: DMS with separated entry, then decimal degrees.
   EXPECT_NEAR(ParseAngle("12 30", 0).decimal, 12.5, 1e-12);
-  project_.units().angleNotation = 2;
+  project_.units().angleNotation = 4;
   EXPECT_NEAR(ParseAngle("12.25", DEFAULT_MODE).decimal, 12.25, 1e-12);
   project_.units().angleNotation = 9;
   EXPECT_EQ(ParseAngle("12", 0).result, -1);
@@ -209,32 +209,31 @@ TEST_F(Parse, PointPairsNeedTwoDistinctExistingPoints) {
 TEST_F(Parse, BearingsGiveAzimuthsAndTurns) {
   struct Case {
     const char *text;
-    int notation; // angle unit 1 with this DMS entry style, or 0 for decimal degrees
+    int notation; // the project's angle notation code
     int kind;
     double azimuth;
   } cases[] = {
       {"n45.3000e", 3, FMT_HA_NE, 45.5},
       {"3/45.3", 3, FMT_HA_SW, 225.5},
-      {"S 30 W", 0, FMT_HA_SW, 210},
-      {"SE30", 0, FMT_HA_SE, 150},
-      {"NW30", 0, FMT_HA_NW, 330},
-      {"AL 30", 0, FMT_HA_AL, 150},
-      {"AR90", 0, FMT_HA_AR, 270},
-      {"DL10", 0, FMT_HA_DL, -10},
-      {"DR10", 0, FMT_HA_DR, 10},
-      {"SA10", 0, FMT_HA_SA, 190},
-      {"NA10", 0, FMT_HA_NA, 10},
-      {"123", 0, DEFAULT_MODE, 123},
+      {"S 30 W", 4, FMT_HA_SW, 210},
+      {"SE30", 4, FMT_HA_SE, 150},
+      {"NW30", 4, FMT_HA_NW, 330},
+      {"AL 30", 4, FMT_HA_AL, 150},
+      {"AR90", 4, FMT_HA_AR, 270},
+      {"DL10", 4, FMT_HA_DL, -10},
+      {"DR10", 4, FMT_HA_DR, 10},
+      {"SA10", 4, FMT_HA_SA, 190},
+      {"NA10", 4, FMT_HA_NA, 10},
+      {"123", 4, DEFAULT_MODE, 123},
   };
   for (const Case &c : cases) {
-    project_.units().angleNotation = c.notation ? 1 : 2;
-    project_.units().verticalNotation = c.notation;
+    project_.units().angleNotation = c.notation;
     Bearing b = ParseBearing(c.text);
     EXPECT_EQ(b.error, 0) << c.text;
     EXPECT_EQ(b.kind, c.kind) << c.text;
     EXPECT_NEAR(b.azimuth, c.azimuth, 1e-9) << c.text;
   }
-  project_.units().angleNotation = 2;
+  project_.units().angleNotation = 4;
   // Azimuths from south by the project's bearing mode.
   project_.units().directionMode = 2;
   Bearing b = ParseBearing("10");
@@ -557,56 +556,50 @@ protected:
 
 TEST_F(RoundTrip, AnglesInEveryUnitAndEntryStyle) {
   struct Setting {
-    int unit, style, decimals;
+    int notation, decimals;
     double step; // in degrees, the printed precision
   } settings[] = {
-      {1, 1, 1, 0.1 / 3600}, {1, 2, 2, 0.01 / 3600}, {1, 3, 1, 0.1 / 3600}, {1, 3, 0, 1.0 / 3600},
-      {2, 1, 4, 1e-4},       {3, 1, 4, 1e-4 * 0.9},  {4, 1, 2, 1e-2 * 0.05625},
+      {1, 1, 0.1 / 3600}, {2, 2, 0.01 / 3600}, {3, 1, 0.1 / 3600}, {3, 0, 1.0 / 3600},
+      {4, 4, 1e-4},       {5, 4, 1e-4 * 0.9},  {6, 2, 1e-2 * 0.05625},
   };
   for (const Setting &s : settings) {
-    project_.units().angleNotation = s.unit;
-    project_.units().verticalNotation = s.style;
+    project_.units().angleNotation = s.notation;
     for (int i = 0; i < kCount; ++i) {
       double a = Uniform(-359.9, 359.9);
-      if (s.unit != 1 && a < 0)
-        a = -a; // units 2 to 4 print negative values as they are; keep them positive
+      if (s.notation > 3 && a < 0)
+        a = -a; // grads, mils and decimal degrees print negative values as they are
       char text[64];
       fmt_Angle(kEntryStyle, a, kUnset, s.decimals, 0, text);
       Angle parsed = ParseAngle(text, 0);
       ASSERT_EQ(parsed.result, 0) << text;
       // The number core rounds up from 0.4999 of a step.
-      ASSERT_NEAR(parsed.decimal, a, s.step * 0.5001 + 1e-12) << text << " unit " << s.unit;
+      ASSERT_NEAR(parsed.decimal, a, s.step * 0.5001 + 1e-12) << text << " notation "
+                                                               << s.notation;
     }
   }
 }
 
 TEST_F(RoundTrip, BearingsInEveryMode) {
-  for (int unit : {1, 2}) {
-    for (int style : {1, 2, 3}) {
-      project_.units().angleNotation = unit;
-      project_.units().verticalNotation = style;
-      for (int mode : {0, 1, 2}) {
-        for (int i = 0; i < kCount / 3; ++i) {
-          double az = Uniform(0, 360);
-          char text[64];
-          fmt_Bearing(az, kUnset, kEntryStyle, 2, mode, 0, text);
-          Bearing b = ParseBearing(text, mode == 2 ? FMT_HA_SA : DEFAULT_MODE);
-          ASSERT_EQ(b.error, 0) << text;
-          double diff = std::remainder(b.azimuth - az, 360.0);
-          ASSERT_NEAR(diff, 0, (unit == 1 ? 0.01 / 3600 : 0.01) / 2 * 1.0001)
-              << text << " mode " << mode;
-        }
+  for (int notation : {1, 2, 3, 4}) {
+    project_.units().angleNotation = notation;
+    double step = notation <= 3 ? 0.01 / 3600 : 0.01;
+    for (int mode : {0, 1, 2}) {
+      for (int i = 0; i < kCount / 3; ++i) {
+        double az = Uniform(0, 360);
+        char text[64];
+        fmt_Bearing(az, kUnset, kEntryStyle, 2, mode, 0, text);
+        Bearing b = ParseBearing(text, mode == 2 ? FMT_HA_SA : DEFAULT_MODE);
+        ASSERT_EQ(b.error, 0) << text;
+        double diff = std::remainder(b.azimuth - az, 360.0);
+        ASSERT_NEAR(diff, 0, step / 2 * 1.0001) << text << " mode " << mode;
       }
-      if (unit == 2)
-        break; // the entry style plays no part in decimal degrees
     }
   }
 }
 
 TEST_F(RoundTrip, VerticalKinds) {
-  project_.units().angleNotation = 1;
-  for (int style : {1, 2, 3}) {
-    project_.units().verticalNotation = style;
+  for (int notation : {1, 2, 3}) {
+    project_.units().angleNotation = notation;
     for (int kind : {FMT_VA_HORIZON, FMT_VA_NADIR, FMT_VA_ZENITH}) {
       for (int i = 0; i < kCount / 3; ++i) {
         double z = Uniform(0.5, 179.5);
