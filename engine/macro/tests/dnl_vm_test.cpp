@@ -93,6 +93,26 @@ TEST_F(MachineCalls, NestedCallsReturnToTheirCallers) {
   EXPECT_EQ(ret, 14);
 }
 
+TEST_F(MachineCalls, RecursiveFibonacciOfTwentyIs6765) {
+  // fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }
+  Fn fib("fib");
+  fib.Op(kOpPush).Op(kOpAref, 0).Op(kOpPush).Int(2).Op(kOpLt);
+  dnl_Emit(kOpBrf);
+  int slot = dnl_EmitAddress(0);
+  fib.Op(kOpAref, 0).Op(kOpReturn);
+  dnl_PatchChain(slot, fib.Here());
+  fib.Ref("vmFib").Op(kOpPush).Op(kOpAref, 0).Op(kOpDec).Op(kOpCall, 1);
+  fib.Op(kOpPush).Ref("vmFib").Op(kOpPush).Op(kOpAref, 0).Op(kOpPush).Int(2).Op(kOpSub);
+  fib.Op(kOpCall, 1).Op(kOpAdd).Op(kOpReturn);
+  fib.Define("vmFib");
+  Fn m("main");
+  m.Op(kOpPush).Ref("vmFib").Op(kOpPush).Int(20).Op(kOpCall, 1).Op(kOpReturn);
+  m.Define("vmFibMain");
+  int ret = 0;
+  EXPECT_EQ(Run("vmFibMain", &ret), 0);
+  EXPECT_EQ(ret, 6765);
+}
+
 TEST_F(MachineCalls, NewAndSendFindTheMethodInTheBaseClass) {
   // class A { n; }  A::get() { return n + 5; }  class B : A {}  B::B() { n = 37; return this; }
   DnlClass *a = dnl_NewClass("A", dnl_Nil());
