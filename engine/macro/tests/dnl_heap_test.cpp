@@ -257,12 +257,14 @@ protected:
     DnlMacro *macro = Make("trMain");
     int ret = 0;
     EXPECT_EQ(dnl_Interpret(1, 0, macro, &ret), 0);
-    std::string dup = "trDup" + std::to_string(level);
+    static int runs = 0;
+    dup = "TRDUP" + std::to_string(++runs);
     dnl_Intern(dnl_GlobalDictionary(), dup, kDnlStatic);
     dnl_Intern(dnl_GlobalDictionary(), dup, kDnlFunction);
     dnl_Intern(dnl_GlobalDictionary(), dup, kDnlReferenced);
     dnl_SetDebugLevel(1);
   }
+  std::string dup;
 };
 
 TEST_F(Traces, EachLevelShowsItsOwnLines) {
@@ -276,8 +278,8 @@ TEST_F(Traces, EachLevelShowsItsOwnLines) {
   for (const Case &c : cases) {
     RunTraced(c.level);
     EXPECT_EQ(Shown("Line: 260"), c.line) << c.level;
-    std::string dup = "Duplicate symbol name: TRDUP" + std::to_string(c.level);
-    EXPECT_EQ(Shown(dup + " 5 3"), c.duplicate) << c.level;
+    std::string shown = "Duplicate symbol name: " + dup;
+    EXPECT_EQ(Shown(shown + " 5 3"), c.duplicate) << c.level;
     EXPECT_EQ(Shown("Dnl: start 1 line "), c.run) << c.level;
     EXPECT_EQ(Shown("Dnl: end "), c.run) << c.level;
     EXPECT_EQ(Shown("trMain"), c.run) << c.level;
@@ -286,7 +288,7 @@ TEST_F(Traces, EachLevelShowsItsOwnLines) {
     EXPECT_EQ(Shown("Free_vseg: "), c.heap) << c.level;
     EXPECT_EQ(Shown("_vseg: "), c.heap) << c.level;
     // Only non-zero kinds on both sides count as duplicates.
-    EXPECT_FALSE(Shown(dup + " 0")) << c.level;
+    EXPECT_FALSE(Shown(shown + " 0")) << c.level;
   }
 }
 

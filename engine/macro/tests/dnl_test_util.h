@@ -22,7 +22,10 @@ inline std::string Text(const DnlCell &cell) {
   return std::string(dnl_StringText(s), static_cast<size_t>(s->length));
 }
 
+// The global of that name, made (kind 0) when missing.
 inline DnlSymbol *Global(const std::string &name) {
+  if (DnlSymbol *entry = dnl_Lookup(dnl_GlobalDictionary(), name))
+    return entry;
   return dnl_Intern(dnl_GlobalDictionary(), name, kDnlReferenced);
 }
 
