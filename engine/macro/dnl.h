@@ -1,6 +1,409 @@
-// Macro language runtime settings the engine core hands over.
+// The DNL macro runtime: tagged cells, the macro heap and its dictionaries, the byte-code
+// emitter, the machine that runs compiled functions, and the helpers builtins use.
+//
+// Everything here is process-wide and single-threaded: callers hold the engine lock.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+// ---- Cells
+
+enum DnlTag : int32_t {
+  kDnlNil = 0,
+  kDnlClass = 1,
+  kDnlObject = 2,
+  kDnlVector = 3,
+  kDnlInteger = 4,
+  kDnlString = 5,
+  kDnlBytecode = 6,
+  kDnlCode = 7,   // engine builtin
+  kDnlUiCode = 8, // host-request builtin
+  kDnlDictionary = 9,
+  kDnlVar = 10,
+  kDnlFile = 11,
+  kDnlDouble = 12,
+};
+
+// Builtin entry points: the argument count (and the request code, 0 on entry).
+using DnlBuiltin = void (*)(int n);
+using DnlHostBuiltin = void (*)(int n, int *request);
+
+union DnlValue {
+  int32_t i;
+  double d;
+  void *p;
+  DnlBuiltin code;
+  DnlHostBuiltin uicode;
+};
+
+struct DnlCell {
+  DnlValue v;
+  int32_t tag;
+};
+
+inline DnlCell dnl_Nil() {
+  DnlCell c{};
+  c.tag = kDnlNil;
+  return c;
+}
+inline DnlCell dnl_Int(int32_t i) {
+  DnlCell c{};
+  c.v.i = i;
+  c.tag = kDnlInteger;
+  return c;
+}
+inline DnlCell dnl_Double(double d) {
+  DnlCell c{};
+  c.v.d = d;
+  c.tag = kDnlDouble;
+  return c;
+}
+inline DnlCell dnl_Ref(int32_t tag, void *object) {
+  DnlCell c{};
+  c.v.p = object;
+  c.tag = tag;
+  return c;
+}
+// True unless nil or the integer 0.
+inline bool dnl_IsTrue(const DnlCell &c) {
+  return !(c.tag == kDnlNil || (c.tag == kDnlInteger && c.v.i == 0));
+}
+// Tags whose value points into the macro heap.
+inline bool dnl_IsHeapRef(const DnlCell &c) {
+  switch (c.tag) {
+  case kDnlClass:
+  case kDnlObject:
+  case kDnlVector:
+  case kDnlString:
+  case kDnlBytecode:
+  case kDnlDictionary:
+  case kDnlVar:
+  case kDnlFile:
+    return c.v.p != nullptr;
+  default:
+    return false;
+  }
+}
+
+// ---- Heap objects. Every block starts with a header and lies on an 8-byte boundary.
+
+struct DnlHeader {
+  uint8_t type; // tag of the cells that point to the object
+  uint8_t zero;
+  uint8_t pad[2];
+  int32_t word;
+};
+
+// The text bytes follow (no terminating zero is stored).
+struct DnlString {
+  DnlHeader header;
+  int32_t length;
+};
+inline char *dnl_StringText(DnlString *s) { return reinterpret_cast<char *>(s + 1); }
+
+// The cells follow. A compiled function is a vector: cell 0 the code string, cell 1 the
+// class cell (nil for a free function), cell 2 the name, cells 3 on the literals.
+struct alignas(8) DnlVector {
+  DnlHeader header;
+  int32_t count;
+};
+inline DnlCell *dnl_VectorCells(DnlVector *v) { return reinterpret_cast<DnlCell *>(v + 1); }
+
+// An object: its class cell, then one cell per instance member.
+struct DnlInstance {
+  DnlHeader header;
+  DnlCell classCell;
+};
+inline DnlCell *dnl_Members(DnlInstance *o) { return reinterpret_cast<DnlCell *>(o + 1); }
+
+struct DnlClass {
+  DnlHeader header;
+  DnlCell name;      // string
+  DnlCell base;      // class, or nil
+  DnlCell members;   // dictionary: instance and static data members
+  DnlCell functions; // dictionary: member and static functions
+  int32_t memberCount;
+};
+
+struct DnlDictionary {
+  DnlHeader header;
+  DnlCell owner; // the owning class, nil for the global dictionaries
+  DnlCell first; // newest entry, or nil
+};
+
+// Symbol kinds.
+enum DnlKind : int32_t {
+  kDnlReferenced = 0,
+  kDnlClassName = 1,
+  kDnlMember = 2,
+  kDnlStatic = 3,
+  kDnlMethod = 4,
+  kDnlFunction = 5,
+};
+
+struct DnlSymbol {
+  DnlHeader header;
+  DnlCell owner; // the dictionary
+  DnlCell name;  // upper-case string
+  int32_t kind;
+  DnlCell value;
+  DnlCell next; // next entry, or nil
+};
+
+struct DnlStreamOps {
+  int (*close)(void *handle);
+  int (*getChar)(void *handle);
+  int (*putChar)(void *handle, int c);
+  int (*putString)(void *handle, const char *text);
+};
+
+struct DnlStream {
+  DnlHeader header;
+  const DnlStreamOps *ops;
+  void *handle;
+};
+
+// Operations over a standard C file.
+const DnlStreamOps *dnl_FileStreamOps();
+
+// ---- Errors
+
+// Thrown by dnl_Error and dnl_CompileError; caught only at a recovery point (dnl_Interpret,
+// dnl_NewMacro, the compiler's top level), never let past an export.
+struct DnlAbort : std::exception {
+  const char *what() const noexcept override { return "DNL error"; }
+};
+
+// Formats the message with a and b (bounded, 100 bytes), frames it "**Syntax Error: %s",
+// leaves it in S0 (S1 emptied), shows it through the host text callback and unwinds.
+[[noreturn]] void dnl_Error(const char *format, int a, int b);
+[[noreturn]] void dnl_StackOverflow();
+// Reports a compile error and abandons the compilation.
+[[noreturn]] void dnl_CompileError(const char *message);
+
+// Bounded formatting of the runtime's message formats: %d, %ld, %x, %lx (with an optional
+// zero flag and width) and %% take a and then b; any other conversion is copied as text.
+void dnl_FormatInts(char *out, size_t size, const char *format, int a, int b);
+// Copies text into out (size bytes) with every '%' doubled, so that it survives a later
+// dnl_FormatInts unchanged.
+void dnl_EscapePercent(char *out, size_t size, std::string_view text);
+
+// ---- Heap
+
+// A block of `bytes` (plus the header the caller counts in) from the arena, zeroed,
+// header type set. Raises "Insufficient memory. Required %d %d" when memory runs out.
+void *dnl_HeapAlloc(int type, size_t bytes);
+DnlString *dnl_NewString(int32_t length);
+DnlString *dnl_NewStringFrom(const char *text);
+DnlString *dnl_NewStringOf(std::string_view text);
+DnlVector *dnl_NewVector(int32_t n, int reserve);
+DnlInstance *dnl_NewObject(const DnlCell &classCell);
+DnlClass *dnl_NewClass(const char *name, const DnlCell &baseCell);
+DnlDictionary *dnl_NewDictionary(const DnlCell &ownerCell);
+DnlStream *dnl_NewStream(const DnlStreamOps *ops, void *handle);
+// Copies a string cell's text (at most size-1 bytes and a zero); raises
+// "Data was not a string variable." for another cell.
+char *dnl_GetStringArg(char *buffer, size_t size, const DnlCell &cell);
+inline std::string_view dnl_StringView(DnlString *s) {
+  return {dnl_StringText(s), static_cast<size_t>(s->length)};
+}
+
+// Marks: (segment number, free units of that segment). (0, 0) and 0 with no segment.
+int dnl_HeapMark(int32_t *segment, int32_t *units);
+// Gives back everything allocated after the mark and zeroes it, unless the reserve lies
+// after the mark.
+void dnl_HeapRelease(int32_t segment, int32_t units);
+// Raises the reserve mark to the current allocation point.
+void dnl_HeapReserve();
+// True when the object was allocated after the mark.
+bool dnl_HeapIsAfter(const void *object, int32_t segment, int32_t units);
+// Called before a value is stored where the running call cannot give it back: into a
+// global (place null) or into the object `place`. When the value refers to an allocation
+// newer than both the reserve and the place, the reserve is raised so it stays.
+void dnl_HeapKeep(const void *place, const DnlCell &value);
+// Number of segments the arena holds.
+int dnl_HeapSegmentCount();
+
+// ---- Symbols
+
+// The global dictionary (functions, builtins, constants, globals, streams) and the class
+// dictionary; nil until the runtime is built.
+DnlCell dnl_GlobalDictionary();
+DnlCell dnl_ClassDictionary();
+// Entry of that name (case ignored), or null.
+DnlSymbol *dnl_Lookup(const DnlCell &dictionaryCell, std::string_view name);
+// Entry of that name, made when missing (value nil); an existing entry takes the new kind
+// unless its kind is 5.
+DnlSymbol *dnl_Intern(const DnlCell &dictionaryCell, std::string_view name, int kind);
+// Interns the name with kind 3 and a new stream over the file.
+DnlSymbol *dnl_DefineStream(const char *name, void *file);
+
+// Builds the heap's first segment, the bootstrap activation, the two dictionaries and the
+// streams stdin, stdout, stderr, once; 1 when built (now or before), else 0.
+int dnl_InitCore();
+// The runtime counts as built (macros can be made) once this is set.
+void dnl_SetRuntimeBuilt(int built);
+int dnl_IsRuntimeBuilt();
+
+// ---- Exchange registers
+
+struct DnlHostRegisters {
+  int32_t i[20];
+  double d[20];
+  double x[20];
+  double y[20];
+  double z[20];
+  char s[6][3000];
+};
+DnlHostRegisters &dnl_Registers();
+// Sn = text (cut to 2999 bytes).
+void dnl_SetRegisterString(int n, const char *text);
+
+// ---- Byte code
+
+enum DnlOp : uint8_t {
+  kOpBrt = 1,
+  kOpBrf = 2,
+  kOpBr = 3,
+  kOpNil = 4,
+  kOpPush = 5,
+  kOpNot = 6,
+  kOpNeg = 7,
+  kOpAdd = 8,
+  kOpSub = 9,
+  kOpMul = 10,
+  kOpDiv = 11,
+  kOpRem = 12,
+  kOpBand = 13,
+  kOpBor = 14,
+  kOpXor = 15,
+  kOpBnot = 16,
+  kOpShl = 17,
+  kOpShr = 18,
+  kOpLt = 19,
+  kOpLe = 20,
+  kOpEq = 21,
+  kOpNe = 22,
+  kOpGe = 23,
+  kOpGt = 24,
+  kOpInc = 25,
+  kOpDec = 26,
+  kOpLit = 27,
+  kOpReturn = 28,
+  kOpCall = 29,
+  kOpRef = 30,
+  kOpSet = 31,
+  kOpVref = 32,
+  kOpVset = 33,
+  kOpMref = 34,
+  kOpMset = 35,
+  kOpAref = 36,
+  kOpAset = 37,
+  kOpTref = 38,
+  kOpTset = 39,
+  kOpTspace = 40,
+  kOpSend = 41,
+  kOpDup2 = 42,
+  kOpNew = 43,
+  kOpLineId = 44,
+};
+
+constexpr int kDnlCodeSize = 32768;
+
+// Empties the code buffer.
+void dnl_EmitReset();
+int dnl_CodeLength();
+const uint8_t *dnl_CodeBytes();
+// Appends v as an index operand (one byte below 255, else 255, v mod 128, v div 128);
+// returns the offset of the last byte written.
+int dnl_Emit(int v);
+// Appends an address (a mod 128, a div 128); returns the offset of its first byte.
+int dnl_EmitAddress(int a);
+void dnl_EmitLiteral(int k);
+// Writes target into every slot of the fix-up chain that starts at slot.
+void dnl_PatchChain(int slot, int target);
+// Literal list of the function being compiled: 0 code, 1 class, 2 name, then literals.
+using DnlLiterals = std::vector<DnlCell>;
+// Appends the cell; returns its index.
+int dnl_AddLiteral(DnlLiterals &list, const DnlCell &cell);
+// Makes the compiled function from the code buffer and the literals (cell 0 becomes the
+// code string); it raises the reserve so it is never given back. Returns a tag 6 cell.
+DnlCell dnl_MakeFunction(const DnlLiterals &literals);
+
+// ---- The machine
+
+constexpr int kDnlStackCells = 500;
+constexpr int kDnlMaxStarts = 10;
+
+struct DnlRegisterSet {
+  const uint8_t *pc = nullptr;
+  const uint8_t *codeBase = nullptr;
+  const uint8_t *codeEnd = nullptr;
+  DnlVector *code = nullptr;
+  DnlCell *top = nullptr;
+  DnlCell *fp = nullptr;
+  DnlCell *stackBase = nullptr;
+  DnlCell *stackEnd = nullptr;
+};
+
+// One running or suspended macro.
+struct DnlMacro {
+  char name[40] = {};
+  DnlRegisterSet r;      // pc, code base and end, code, top (null: stopped), fp, stack
+  int32_t level = 0;     // starts under way, 0 to 10
+  DnlCell entry{};       // the entry function, kept for every later start
+  DnlRegisterSet saved[kDnlMaxStarts];
+  int32_t hostValue = 0;
+  int32_t startValues[5] = {};
+  // stacks[0] the macro's own, stacks[k] that of the start made at level k.
+  std::unique_ptr<DnlCell[]> stacks[kDnlMaxStarts];
+};
+
+// Makes an activation and prepares the call of the global function `name` with the
+// exchange integers 1 to 4 as arguments. 1 prepared; 0 otherwise (*macro may be set,
+// stopped, and must be freed).
+int dnl_NewMacro(int hostValue, DnlMacro **macro, const char *name);
+void dnl_FreeMacro(DnlMacro *macro);
+// A zeroed activation with its stack (top and fp at the stack end), nothing prepared;
+// null when memory runs out. Freed with dnl_FreeMacro.
+DnlMacro *dnl_NewActivation(const char *name);
+// Runs (start non-zero) or resumes (start 0, value = the answer) the macro: a host request
+// code (> 0), 0 when its entry function returned, -1 after a runtime error, -2 when it
+// cannot run. ret: the last integer a function returned in this run.
+int dnl_Interpret(int start, int value, DnlMacro *macro, int *ret);
+
+DnlMacro *dnl_Current();
+void dnl_SetCurrent(DnlMacro *macro);
+// Current source line (set by LINEID).
+int dnl_CurrentLine();
+void dnl_SetCurrentLine(int line);
 
 // Trace level of the macro runtime (the `DnlDebug` setting of the server INI).
 void dnl_SetDebugLevel(int level);
 int dnl_GetDebugLevel();
+
+// ---- Builtins
+
+const char *dnl_TypeName(int tag);
+void dnl_RegisterBuiltin(const char *name, DnlBuiltin entry);
+void dnl_RegisterHostBuiltin(const char *name, DnlHostBuiltin entry);
+// The cell `position` cells above the stack top (argument k of n is at position n-k).
+DnlCell &dnl_ArgCell(int position);
+// "Expected %s: Got %s" to the host, then raises "Bad argument type: Line:%d %d".
+[[noreturn]] void dnl_ArgTypeError(int position, int expectedTag);
+// The cell at position must be an integer or a double.
+void dnl_CheckNumberArg(int position);
+double dnl_CellToDouble(const DnlCell &cell);
+// Results: written into the callee cell, the n arguments popped.
+void dnl_ReturnCell(int n, const DnlCell &cell);
+void dnl_ReturnInt(int n, int32_t v);
+void dnl_ReturnDouble(int n, double d);
+void dnl_ReturnString(int n, const char *text);
+void dnl_ReturnNil(int n);
+// Prints a value through the host's status callback (the stream does not matter).
+void dnl_PrintValue(const DnlCell &stream, int quoted, const DnlCell &cell);
