@@ -262,8 +262,8 @@ void CInstrDriver::BuildWriteCommand(std::string name) {
   const char letter = KindLetter(kind);
   if (!letter || !SendableName(name)) return;
   m_writeCommand[1] = letter;
-  if (kind == "pco") m_writeCommand = m_writeCommand.substr(0, 2) + "P\r";
-  else m_writeCommand += NameWithoutExtension(name) + "\r";
+  // The instrument holds one point-code file, P: its name is never sent.
+  m_writeCommand += (kind == "pco" ? std::string("P") : NameWithoutExtension(name)) + "\r";
 }
 
 void CInstrDriver::BuildDeleteCommand(std::string name) {

@@ -169,14 +169,20 @@ int CSerialPort::WriteString(const char* text, double seconds) {
 }
 
 int CSerialPort::WaitForChar(char wanted, double seconds) {
-  // Measured on the monotonic clock; other characters are dropped.
+  // One deadline on the monotonic clock for the whole wait: each read takes
+  // only the time left (rounded up), so neither a read that ends a little
+  // early nor a dropped character starts a new full wait.
   platform::Clock& clock = platform::CurrentClock();
-  const auto start = clock.Now();
-  const auto limit = std::chrono::duration<double>(seconds > 0 ? seconds : 0);
+  const auto deadline = clock.Now() + std::chrono::duration_cast<platform::Clock::TimePoint::duration>(
+                                          std::chrono::duration<double>(seconds > 0 ? std::min(seconds, 4.0e6) : 0));
   for (;;) {
-    if (clock.Now() - start >= limit) return 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock.Now());
+    if (left.count() <= 0) {
+      SetError(SERIAL_ERROR_TIMEOUT);
+      return 0;
+    }
     char c = 0;
-    if (ReadChar(&c, seconds) && c == wanted) return 1;
+    if (Read(&c, 1, static_cast<std::uint32_t>(left.count())) && c == wanted) return 1;
   }
 }
 

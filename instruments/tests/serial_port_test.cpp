@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "fixture.h"
 
 using namespace std::chrono_literals;
@@ -101,6 +103,22 @@ TEST_F(SerialPortTest, WaitForCharDropsOtherCharacters) {
   EXPECT_EQ(port.WaitForChar('*', 1), 1);
   EXPECT_EQ(port.ReadChar(&c, 0.2), 1);
   EXPECT_EQ(c, 'z');
+}
+
+// The wait has one deadline: a character that comes late in it, and is not
+// the one waited for, does not start a new wait.
+TEST_F(SerialPortTest, WaitForCharEndsAtItsDeadline) {
+  ASSERT_EQ(port.Open("COM2:9600,N,8,1", 1), 1);
+  std::thread late([&] {
+    std::this_thread::sleep_for(200ms);
+    Send("x");
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(port.WaitForChar('*', 0.3), 0);
+  const auto took = std::chrono::steady_clock::now() - start;
+  late.join();
+  EXPECT_GE(took, 300ms);
+  EXPECT_LT(took, 450ms);
 }
 
 TEST_F(SerialPortTest, PurgeAndBreak) {

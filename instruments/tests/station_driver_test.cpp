@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include <algorithm>
+#include <thread>
 
 using namespace std::chrono_literals;
 using maundy_test::ReadFile;
@@ -235,6 +236,17 @@ TEST_F(Station, DeletesOneFile) {
 
 // ---- Point-code limits ------------------------------------------------------
 
+// True once the simulator's received bytes end with `tail` (it reads them
+// in its own thread, so the last ones may still be on their way).
+bool ReceivedEnds(const maundy_testing::InstrumentSimulator& sim, const std::string& tail) {
+  for (int i = 0; i < 200; ++i) {
+    const std::string got = sim.Received();
+    if (got.size() >= tail.size() && got.compare(got.size() - tail.size(), tail.size(), tail) == 0) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
 std::string Digits(int lines) {
   std::string out;
   for (int i = 0; i < lines; ++i) out += static_cast<char>('0' + i % 10), out += '\n';
@@ -246,9 +258,13 @@ TEST_F(Station, PointCodeUploadCountsTheEndPieceAsALine) {
   WriteFile(Path("p.pco"), Digits(249));
   EXPECT_EQ(d.Upload(Path("p.pco"), "P.pco"), 1);
   EXPECT_TRUE(Shown().empty());
+  EXPECT_EQ(sim.File("P.pco"), Digits(249));
   WriteFile(Path("p.pco"), Digits(250));
   EXPECT_EQ(d.Upload(Path("p.pco"), "P.pco"), 0);
   EXPECT_EQ(Shown(), Only(IDS_PCODE_TOO_MANY));
+  // 250 lines went, but no end mark: the instrument keeps its file.
+  EXPECT_EQ(sim.File("P.pco"), Digits(249));
+  EXPECT_TRUE(ReceivedEnds(sim, "7\n8\n9\n")) << sim.Received().size();
 }
 
 TEST_F(Station, PointCodeUploadStopsPastEightHundredCharacters) {
@@ -262,14 +278,20 @@ TEST_F(Station, PointCodeUploadStopsPastEightHundredCharacters) {
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->size(), 800u);  // 80 lines; the 81st passed the limit and the end went in its place
   EXPECT_EQ(stored->substr(0, 10), "100=CODE\r\n");
+  EXPECT_EQ(stored->substr(790), "179=CODE\r\n");
 }
 
 TEST_F(Station, PointCodeUploadNeedsMemoryForTheConvertedLines) {
   sim.SetFreeMemory(15);
   CStationDriver& d = Open();
+  // A point-code file longer than the free memory is not refused at once:
+  // the converted lines count. The first (9) fits, the second (18 in all)
+  // does not and is not sent.
   WriteFile(Path("p.pco"), "12,TREE\r\n13,POLE\r\n");
   EXPECT_EQ(d.Upload(Path("p.pco"), "P.pco"), 0);
   EXPECT_EQ(Shown(), Only(IDS_OUT_OF_MEMORY));
+  EXPECT_TRUE(ReceivedEnds(sim, "M\rLU=P\r12=TREE\r\n")) << sim.Received();
+  EXPECT_FALSE(sim.File("P.pco"));
 }
 
 // ---- Free memory --------------------------------------------------------------
@@ -408,24 +430,57 @@ TEST_F(Station, UploadWhoseFinalAnswerIsWrong) {
   EXPECT_EQ(Shown(), Only(IDS_PORT_READ_FAILED));
 }
 
+// The command of a file is its template with the kind letter in place of the
+// blank, then the name without its extension and CR. The point-code file is
+// always written as P (the name is not sent): LU=P, the mirror of its read
+// command OU=P. Point-code and sequence files are never deleted: their
+// template goes out unfinished and the delete fails.
 TEST_F(Station, CommandsSentForEachKind) {
+  struct Case {
+    const char* name;
+    const char* read;
+    const char* write;
+    const char* del;
+  };
+  const Case cases[] = {
+      {"P.pco", "OU=P", "LU=P", "K ="},
+      {"7.uds", "OU=7", "LU=7", "K ="},
+      {"ROAD.are", "OI=ROAD", "LI=ROAD", "KI=ROAD"},  // follows an unfinished "K =": the template was set back
+      {"S.job", "OM=S", "LM=S", "KM=S"},
+  };
   CStationDriver& d = Open();
-  sim.PutFile("7.uds", "5=1\r\n");
+  // The file commands since `from`, without listings and memory queries.
+  const auto fileCommands = [&](std::size_t from) {
+    std::vector<std::string> out;
+    const auto all = sim.Commands();
+    for (std::size_t i = from; i < all.size(); ++i)
+      if (!all[i].empty() && all[i] != "O*C" && all[i] != "M") out.push_back(all[i]);
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.PutFile(c.name, "5=1\r\n");
+    auto before = sim.Commands().size();
+    ASSERT_EQ(d.Download(Path("x"), c.name), 1);
+    EXPECT_EQ(fileCommands(before), std::vector<std::string>{c.read});
+    before = sim.Commands().size();
+    ASSERT_EQ(d.Upload(Path("x"), c.name), 1) << ::testing::PrintToString(Shown());
+    EXPECT_EQ(fileCommands(before), std::vector<std::string>{c.write});
+    before = sim.Commands().size();
+    const bool deletable = std::string(c.del) != "K =";
+    EXPECT_EQ(Within(2s, [&] { return d.Delete(c.name); }), deletable ? 1 : 0);
+    EXPECT_EQ(fileCommands(before), std::vector<std::string>{c.del});
+    EXPECT_EQ(sim.File(c.name).has_value(), !deletable);
+    EXPECT_EQ(Shown(), deletable ? std::vector<std::string>{} : Only(IDS_DELETE_FAILED));
+    sink.Clear();
+  }
+  // A point-code file of any name goes to the instrument's one point-code file.
+  WriteFile(Path("codes.pco"), "7,WALL\r\n");
   const auto before = sim.Commands().size();
-  ASSERT_EQ(d.Download(Path("x.uds"), "7.uds"), 1);
-  EXPECT_EQ(sim.Commands()[before], "OU=7");
-  EXPECT_EQ(Within(2s, [&] { return d.Delete("7.uds"); }), 0);  // "K =" is never completed for .uds
-  EXPECT_EQ(Shown(), Only(IDS_DELETE_FAILED));
-  EXPECT_TRUE(sim.File("7.UDS"));
-  EXPECT_EQ(sim.Commands().back(), "K =");
-  // The template is set back after the send, so the next command is whole.
-  sim.PutFile("A.job", "5=1\r\n");
-  ASSERT_EQ(d.Delete("A.job"), 1);
-  EXPECT_EQ(sim.Commands()[sim.Commands().size() - 2], "KM=A");
-  WriteFile(Path("p.pco"), "1,A\r\n");
-  ASSERT_EQ(d.Upload(Path("p.pco"), "P.pco"), 1);
-  const auto commands = sim.Commands();
-  EXPECT_NE(std::find(commands.begin(), commands.end(), "LUP"), commands.end());
+  ASSERT_EQ(d.Upload(Path("codes.pco"), "CODES.pco"), 1);
+  EXPECT_EQ(fileCommands(before), std::vector<std::string>{"LU=P"});
+  EXPECT_EQ(sim.File("P.pco"), "7=WALL\r\n");
+  EXPECT_FALSE(sim.File("CODES.pco"));
 }
 
 }  // namespace

@@ -61,8 +61,10 @@ std::optional<std::uint32_t> Number(std::string_view text) {
   return n;
 }
 
+// The time left until `deadline` in whole milliseconds, rounded up so that
+// a wait never ends before it; 0 once it has passed.
 int RemainingMs(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   if (left.count() <= 0) return 0;
   return static_cast<int>(std::min<long long>(left.count(), 1 << 30));
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/registry.h"
 #include "temp_dir.h"
@@ -168,6 +169,28 @@ TEST_F(PtyTest, ReadsEndWhenTheTimeRunsOut) {
   char two[3] = {};
   EXPECT_EQ(line.Read(two, 3, 100ms), 2u);  // fewer than asked
   EXPECT_EQ(line.Read(&c, 1, 0ms), 0u);
+}
+
+// A read or write that times out never ends before its time-out, whatever
+// fraction of a millisecond is left when the line's wait comes back.
+TEST_F(PtyTest, TransfersNeverEndBeforeTheirTimeOut) {
+  for (const auto timeout : {1ms, 2ms, 3ms, 7ms, 20ms}) {
+    for (int i = 0; i < 10; ++i) {
+      char c = 0;
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(line.Read(&c, 1, timeout), 0u);
+      EXPECT_GE(std::chrono::steady_clock::now() - start, timeout) << timeout.count() << " ms";
+    }
+  }
+  // Writes block once the other side has stopped reading.
+  const std::vector<char> block(1 << 20, 'w');
+  const std::size_t filled = line.Write(block.data(), block.size(), 50ms);
+  ASSERT_LT(filled, block.size());
+  for (const auto timeout : {1ms, 3ms, 20ms}) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(line.Write(block.data(), 1, timeout), 0u);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, timeout) << timeout.count() << " ms";
+  }
 }
 
 TEST_F(PtyTest, PurgeDropsWhatWasNotRead) {

@@ -228,10 +228,10 @@ void InstrumentSimulator::Command(const std::string& line) {
   if (line.size() < 2) return;
   const char op = line[0];
   const char kind = line[1];
-  std::string name;
-  if (line.size() >= 3 && line[2] == '=') name = line.substr(3);
-  else if (op == 'L' && kind == 'U' && line.substr(2) == "P") name = "P";
-  else return;
+  // Every file command is the letter, the kind and "=" before the name;
+  // anything else ("LUP" among them) is no command and gets no answer.
+  if (line.size() < 3 || line[2] != '=') return;
+  const std::string name = line.substr(3);
   const std::string key = KeyOf(kind, name);
   if (key.empty()) return;
   if (op == 'O') {

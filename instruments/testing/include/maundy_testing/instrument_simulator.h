@@ -10,8 +10,9 @@
 //   L<k>=NAME CR  "*", then takes everything up to the EOT byte as the file
 //                 and answers EOT
 //   K<k>=NAME CR  deletes the file and answers EOT
-// k is I (.ARE), M (.JOB) or U (.UDS; "P" names P.PCO). Files are kept under
-// upper-case names. Fault switches make it misbehave in the ways the drivers
+// k is I (.ARE), M (.JOB) or U (.UDS; "P" names P.PCO, so the point-code
+// file is written with LU=P). A command line without the "=" gets no answer.
+// Files are kept under upper-case names. Fault switches make it misbehave in the ways the drivers
 // must survive.
 
 #include <atomic>
