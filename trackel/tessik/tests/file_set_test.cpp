@@ -143,6 +143,8 @@ TEST(TklFileSet, FullSetRoundTripsByteForByteInBothForms) {
   }
   EXPECT_EQ(joined, original);
   EXPECT_EQ(ReadText(dir.File("road#7.are")), "80=0.000\r\n44=0.0000\r\n");
+  // The reader takes the single-file form only: one file of the set has no markers.
+  EXPECT_EQ(ReadFile(path).status, 3);
 }
 
 TEST(TklFileSet, LineFeedsAloneAndAMissingLastLineEndAreRead) {
