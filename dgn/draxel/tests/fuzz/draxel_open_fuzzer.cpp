@@ -10,6 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static std::string path;
   if (path.empty()) {
+    std::atexit([] { unlink(path.c_str()); });
     char name[] = "/tmp/draxel-fuzz-XXXXXX";
     const int fd = mkstemp(name);
     if (fd < 0)
