@@ -93,6 +93,7 @@ bool WriteBlock(Slot &slot) {
     done += static_cast<size_t>(put);
   }
   buffer.dirty = false;
+  slot.written = true;
   const int64_t end = static_cast<int64_t>(buffer.block + 1) * kBlockSize;
   slot.fileEnd = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(slot.fileEnd, end), INT32_MAX));
   return true;

@@ -373,10 +373,9 @@ DRAXEL_API int16_t dgnClose(int16_t handle) {
         result = -1;
     }
   }
-  const bool written = slot->buffer.dirty || slot->write.modified;
   if (FlushBlock(*slot) != 0)
     result = -1;
-  if (written && !slot->readOnly && ::fsync(slot->fd) != 0)
+  if (slot->written && ::fsync(slot->fd) != 0)
     result = -1;
   if (::close(slot->fd) != 0)
     result = -1;

@@ -70,6 +70,7 @@ struct Slot {
   // Physical end of the file: its size at open, grown by every byte written. A design
   // without an end-of-design word ends here.
   int32_t fileEnd;
+  bool written;  // a block went to the file since it was opened
 
   ReadState read;
   WriteState write;
