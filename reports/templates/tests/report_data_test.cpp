@@ -39,7 +39,8 @@ TEST(FormFont, DefaultsAndFieldOrder) {
 
   CFormFont h;
   h = g;
-  h = h;
+  const CFormFont& same = h;
+  h = same;  // assigning a font to itself keeps it
   EXPECT_EQ(h.GetColor(), 0x00FF8040u);
   EXPECT_STREQ(h.GetFaceName(), "Courier New");
 }
