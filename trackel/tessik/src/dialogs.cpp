@@ -1,4 +1,4 @@
-// The open and save dialogs for TKL files.
+// The open and save dialogs of the Trackel files, and those for TKL files.
 
 #include <cstring>
 #include <new>
@@ -7,6 +7,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/messages.h"
 #include "tessik.h"
+#include "tessik/file_dialog.h"
 
 namespace {
 
@@ -31,22 +32,28 @@ std::string ErrorText(unsigned long code) {
 
 bool Fits(const std::string& text, int32_t size) { return size > 0 && text.size() < static_cast<std::size_t>(size); }
 
-int AskTklFile(platform::FileDialogKind kind, void* owner, char* fileName, int32_t fileNameSize, char* fileTitle,
-               int32_t fileTitleSize, const char* initialDirectory) {
+constexpr tessik::FileDialogTexts kTklTexts = {
+    "Open a Velmora TKL File", "Save a Velmora TKL File", "TKL files (*.tkl)", "*.tkl", "*.tkl", "tkl",
+    "Error Opening TKL File"};
+
+}  // namespace
+
+int tessik::AskFileName(const FileDialogTexts& texts, platform::FileDialogKind kind, void* owner, char* fileName,
+                        int32_t fileNameSize, char* fileTitle, int32_t fileTitleSize, const char* initialDirectory) {
   if (!fileName || fileNameSize <= 0) return 0;
   try {
     platform::FileDialogRequest request;
     request.kind = kind;
     request.owner = owner;
-    request.filterPattern = "*.tkl";
-    request.defaultExtension = "tkl";
+    request.filterPattern = texts.filterPattern;
+    request.defaultExtension = texts.defaultExtension;
     if (kind == platform::FileDialogKind::Open) {
-      request.title = "Open a Velmora TKL File";
-      request.filterText = "TKL files (*.tkl)";
+      request.title = texts.openTitle;
+      request.filterText = texts.openFilterText;
       request.flags = platform::kFileMustExist | platform::kPathMustExist | platform::kHideReadOnly;
     } else {
-      request.title = "Save a Velmora TKL File";
-      request.filterText = "*.tkl";
+      request.title = texts.saveTitle;
+      request.filterText = texts.saveFilterText;
       request.flags = platform::kOverwritePrompt | platform::kPathMustExist | platform::kHideReadOnly;
     }
     if (initialDirectory) request.initialFolder = initialDirectory;
@@ -62,7 +69,7 @@ int AskTklFile(platform::FileDialogKind kind, void* owner, char* fileName, int32
       code = platform::kDialogBufferTooSmall;
     }
     if (code != 0) {
-      platform::Messages().Show(ErrorText(code), "Error Opening TKL File", platform::MessageButtons::Ok,
+      platform::Messages().Show(ErrorText(code), texts.errorCaption, platform::MessageButtons::Ok,
                                 platform::MessageIcon::Error);
     }
   } catch (const std::bad_alloc&) {
@@ -70,16 +77,14 @@ int AskTklFile(platform::FileDialogKind kind, void* owner, char* fileName, int32
   return 0;
 }
 
-}  // namespace
-
 extern "C" int TklGetOpenFileName(void* owner, char* fileName, int32_t fileNameSize, char* fileTitle,
                                   int32_t fileTitleSize, const char* initialDirectory) {
-  return AskTklFile(platform::FileDialogKind::Open, owner, fileName, fileNameSize, fileTitle, fileTitleSize,
-                    initialDirectory);
+  return tessik::AskFileName(kTklTexts, platform::FileDialogKind::Open, owner, fileName, fileNameSize, fileTitle,
+                             fileTitleSize, initialDirectory);
 }
 
 extern "C" int TklGetSaveFileName(void* owner, char* fileName, int32_t fileNameSize, char* fileTitle,
                                   int32_t fileTitleSize, const char* initialDirectory) {
-  return AskTklFile(platform::FileDialogKind::Save, owner, fileName, fileNameSize, fileTitle, fileTitleSize,
-                    initialDirectory);
+  return tessik::AskFileName(kTklTexts, platform::FileDialogKind::Save, owner, fileName, fileNameSize, fileTitle,
+                             fileTitleSize, initialDirectory);
 }

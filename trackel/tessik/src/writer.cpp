@@ -2,8 +2,6 @@
 // written beside its target and renamed over it once all are complete.
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -16,6 +14,7 @@
 
 #include "platform/files.h"
 #include "tessik.h"
+#include "tessik/label_lines.h"
 #include "text.h"
 
 namespace {
@@ -28,38 +27,12 @@ constexpr int32_t kDefaultDecimals = 3;
 // Lines of one section. A value the reader would not take back fails the whole write.
 class Lines {
  public:
-  bool Number(int label, double value, int32_t decimals) {
-    if (!std::isfinite(value)) return false;
-    if (decimals < 0) decimals = 6;  // as printf does for a negative precision
-    std::string buffer(static_cast<std::size_t>(decimals) + 330, '\0');
-    const auto [end, error] =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
-    if (error != std::errc()) return false;
-    Label(label);
-    out_.append(buffer.data(), end);
-    out_ += "\r\n";
-    return true;
-  }
-
-  bool Text(int label, std::string_view text) {
-    for (const char c : text) {
-      if (c < 32 || c > 126) return false;
-    }
-    Label(label);
-    out_.append(text);
-    out_ += "\r\n";
-    return true;
-  }
-
+  bool Number(int label, double value, int32_t decimals) { return tessik::AppendNumberLine(out_, label, value, decimals); }
+  bool Text(int label, std::string_view text) { return tessik::AppendTextLine(out_, label, text); }
   void Raw(std::string_view text) { out_.append(text); }
   std::string& Content() { return out_; }
 
  private:
-  void Label(int label) {
-    out_ += std::to_string(label);
-    out_ += '=';
-  }
-
   std::string out_;
 };
 
