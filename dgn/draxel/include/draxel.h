@@ -172,6 +172,21 @@ DRAXEL_API int16_t dgnGetFileHeader(int16_t handle, DgnFileHeader *header);
 /* Takes header->origin as the new lower corner of the design plane. */
 DRAXEL_API int16_t dgnWriteFileHeader(int16_t handle, const DgnFileHeader *header);
 
+/* Reading elements in file order. The header element is never delivered; deleted
+   elements, elements on levels the view hides and types not delivered are passed over.
+   The components of a complex element or cell come between their header and an end
+   marker (type DGN_END_MARKER). A B-spline curve arrives with its poles, knots and
+   weights as one record. dgnEntRead gives 0, -3 for an element that cannot be
+   converted (the next call goes on after it), -99 at the end of design, -1, -2 or -10. */
+DRAXEL_API int16_t dgnStartEntityRead(int16_t handle);
+/* position: a record's position value. */
+DRAXEL_API int16_t dgnEntGoTo(int16_t handle, int32_t position);
+DRAXEL_API int16_t dgnEntRead(int16_t handle, DgnEntity *entity);
+/* As dgnEntRead, filling the head only; the element stays for dgnEntDataRead, which
+   fills the head again and the body (and gathers a B-spline curve's components). */
+DRAXEL_API int16_t dgnEntHeaderRead(int16_t handle, DgnEntity *entity);
+DRAXEL_API int16_t dgnEntDataRead(int16_t handle, DgnEntity *entity);
+
 #ifdef __cplusplus
 }
 #endif

@@ -36,6 +36,7 @@ int16_t Dgnread(int16_t handle) {
     }
     std::memcpy(g_element.bytes, head, sizeof head);
     if (end - start > kElementBytes) {
+      ++g_element.serial;
       // Longer than any element the buffer holds: passed over.
       g_element.length = 4;
       std::memset(g_element.bytes + 4, 0, kElementBytes - 4);
@@ -43,9 +44,13 @@ int16_t Dgnread(int16_t handle) {
       return -3;
     }
     const auto length = static_cast<int32_t>(end - start);
+    ++g_element.serial;
     GetBytes(length - 4, start + 4, g_element.bytes + 4, status);
-    if (status != 0)
+    if (status != 0) {
+      slot->filePosition = static_cast<int32_t>(end);  // the next read goes on after it
+      g_element.length = 4;
       return status;
+    }
     // Bytes past the element read as zeros, never as a former element's.
     std::memset(g_element.bytes + length, 0, static_cast<size_t>(kElementBytes - length));
     g_element.length = length;

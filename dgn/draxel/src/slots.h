@@ -80,6 +80,7 @@ struct Slot {
 struct ElementBuffer {
   uint8_t bytes[kElementBytes];
   int32_t length;  // bytes of the element now held
+  uint32_t serial;  // counts the elements read into the buffer
   uint16_t word(int i) const;
 };
 

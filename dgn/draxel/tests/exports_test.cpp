@@ -9,7 +9,9 @@ TEST(Exports, FoundByNameWithCLinkage) {
   void *library = dlopen(DRAXEL_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   for (const char *name : {"dgnInit", "dgnTerm", "dgnOpen", "dgnOpenR", "dgnOpenCreate",
-                           "dgnClose", "dgnGetFileHeader", "dgnWriteFileHeader"})
+                           "dgnClose", "dgnGetFileHeader", "dgnWriteFileHeader",
+                           "dgnStartEntityRead", "dgnEntGoTo", "dgnEntRead", "dgnEntHeaderRead",
+                           "dgnEntDataRead"})
     EXPECT_NE(dlsym(library, name), nullptr) << name;
   // Internal routines stay hidden.
   for (const char *name : {"R8pc", "_ZN6draxel4R8pcEPKt", "_ZN6draxel7g_slotsE"})

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "dgn_fixture.h"
+#include "elements.h"
 #include "slots.h"
 
 using namespace dgntest;
@@ -71,5 +71,18 @@ TEST_F(SeedTest, CopiesOfTheSeedsAreExact) {
     EXPECT_EQ(ReadFile(made), ReadFile(seed)) << seed;
     EXPECT_EQ(dgnClose(h), 0);
     EXPECT_EQ(ReadFile(made), ReadFile(seed)) << seed;
+  }
+}
+
+TEST_F(SeedTest, SeedsHoldNothingToDeliver) {
+  Need(kSeed2d);
+  Need(kSeed3d);
+  for (const char *seed : {kSeed2d, kSeed3d}) {
+    for (int16_t view : {0, 1}) {
+      const int16_t h = dgnOpenR(seed, view);
+      ASSERT_EQ(h, 1) << seed;
+      EXPECT_EQ(WalkAll(h).results, std::vector<int>{-99}) << seed << " view " << view;
+      EXPECT_EQ(dgnClose(h), 0);
+    }
   }
 }
