@@ -64,6 +64,8 @@ CVelSettingsView::CVelSettingsView(CVelSettings& sheet, QWidget* parent) : QDial
   m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   for (QAbstractButton* button : m_buttons->buttons())
     if (auto* push = qobject_cast<QPushButton*>(button)) NoDefault(push);
+  // Return presses OK, but on the directory page (keyPressEvent).
+  m_buttons->button(QDialogButtonBox::Ok)->setDefault(true);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_tabs);
   layout->addWidget(m_buttons);

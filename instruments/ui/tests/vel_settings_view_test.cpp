@@ -135,7 +135,12 @@ TEST_F(SheetView, DirectoryPageTakesReturnForAddAndOkWantsAName) {
   EXPECT_TRUE(name->text().isEmpty());
   EXPECT_TRUE(view.isVisible());  // Return did not press OK
 
-  PressOk(view);
+  // Return elsewhere presses OK.
+  view.Tabs()->setCurrentIndex(0);
+  QTest::keyClick(Child<QLineEdit>(view, "timeOut"), Qt::Key_Return);
+  EXPECT_EQ(view.Tabs()->currentIndex(), 2);  // OK went to the directory page
+  EXPECT_TRUE(view.isVisible());
+  QTest::mouseClick(view.Buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
   EXPECT_EQ(view.result(), QDialog::Accepted);
   EXPECT_EQ(Stored(kB30, "InstrFileNames"), "P1.are;");
   EXPECT_TRUE(sink.Texts().empty());
