@@ -120,6 +120,15 @@ TEST_F(Facade, WriteFileDeletesOnlyAListedAreaOrJobFile) {
   EXPECT_EQ(sim.File("ROAD.X.ARE"), "1=A\r\n");
 }
 
+TEST_F(Facade, APortThatWillNotCloseKeepsTheDriver) {
+  TestMaundy instrument;
+  ASSERT_EQ(instrument.Open(), 1);
+  ASSERT_EQ(instrument.Driver()->ClosePort(), 1);
+  EXPECT_EQ(instrument.Close(), 0);
+  EXPECT_EQ(Shown(), Only(IDS_CLOSE_PORT_FAILED));
+  EXPECT_NE(instrument.Driver(), nullptr);
+}
+
 TEST_F(Facade, CancelCreatesNoDriver) {
   CVelSettings::SetPresenter(&PressCancel);
   TestMaundy instrument;
