@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "maundy/strings.h"
+#include "platform/escape.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
@@ -34,6 +35,8 @@ constexpr std::size_t kReplyLimit = 32;
 constexpr std::size_t kMemoryLimit = 80;
 constexpr std::size_t kTransferLine = 80;
 constexpr std::size_t kSequenceLine = 31;
+constexpr const char* kListingCancelled = "Reading the instrument's file list was cancelled.";
+constexpr const char* kDownloadCancelled = "Download cancelled.";
 
 // The kind of an instrument name: its last three characters, lower-cased.
 std::string Kind(const std::string& name) {
@@ -157,6 +160,16 @@ void CInstrDriver::DoneBeep() {
 
 void CInstrDriver::Status(const std::string& text) { platform::Messages().Status(1, text); }
 
+bool CInstrDriver::CancelledByUser(const char* text) {
+  if (!platform::EscapePressed()) return false;
+  m_cancelled = true;
+  char c = 0;
+  while (m_port.ReadChar(&c, m_timeOut) && static_cast<unsigned char>(c) != m_eot) {
+  }
+  Status(text);
+  return true;
+}
+
 void CInstrDriver::LoadCodeSets() {
   std::memcpy(m_referenceSet, kCodeSets[9], sizeof m_referenceSet);
   int row = platform::GetAppProfileInt("QuenbySettings\\JobFileDL", "IntlLanguageSetIndex", 0);
@@ -207,6 +220,7 @@ int CInstrDriver::ReadReply(std::string& reply) {
 }
 
 int CInstrDriver::ReadDirectory() {
+  m_cancelled = false;
   m_port.Purge(kPurgeAll);
   std::string command = m_dirCommand;
   if (!SendCommand(command, m_dirCommand.c_str())) return 0;
@@ -227,6 +241,7 @@ int CInstrDriver::ReadDirectory() {
       if ((label == 15 || label == 50) && eq != std::string_view::npos && eq + 1 < text.size())
         m_fileList.push_back(std::string(text.substr(eq + 1)) + (label == 15 ? ".are" : ".job"));
       n = 0;
+      if (CancelledByUser(kListingCancelled)) return 0;
     } else if (n == kDirLine) {
       n = 0;  // too long for a listing line: dropped
     }
@@ -276,6 +291,7 @@ void CInstrDriver::BuildDeleteCommand(std::string name) {
 void CInstrDriver::OnTransferDone(int, std::string) {}
 
 int CInstrDriver::Download(std::string localPath, std::string name) {
+  m_cancelled = false;
   m_port.Purge(kPurgeAll);
   m_transferred = 0;
   // Received into a new file beside the destination, which replaces it only
@@ -319,7 +335,9 @@ int CInstrDriver::Download(std::string localPath, std::string name) {
     Status(status);
     const bool skip = first && (Prefix(line) == 15 || Prefix(line) == 50);
     first = false;
-    if (skip || eot) continue;
+    if (eot) continue;
+    if (CancelledByUser(kDownloadCancelled)) return 0;
+    if (skip) continue;
     if (kind == "pco") line = PointCodeToDisk(line);
     else if (kind == "uds") line = SequenceToDisk(line);
     if (!file.Append(line)) return 0;

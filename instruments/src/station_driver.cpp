@@ -154,7 +154,8 @@ int CStationDriver::Download(std::string localPath, std::string name) {
   for (const std::string& member : SplitMembers(GroupTrackelSet(setName, false))) {
     TempFile temp{MakeTempFileName("VKR")};
     if (temp.path.empty()) return 0;
-    if (!CInstrDriver::Download(temp.path, member)) return 0;
+    // Esc stops the set, also when it came during the listing after a member.
+    if (!CInstrDriver::Download(temp.path, member) || WasCancelled()) return 0;
     std::string data;
     if (platform::ReadWholeFile(temp.path, data) != platform::ReadResult::Ok) return 0;
     std::string section;

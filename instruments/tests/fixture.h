@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,48 @@ inline void WriteFile(const std::string& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary);
   out << data;
 }
+
+// A recording sink that also follows the wait cursor.
+class Sink : public platform::RecordingMessageSink {
+ public:
+  void WaitCursor(bool on) override {
+    if (on) ++shown;
+    depth += on ? 1 : -1;
+  }
+  int shown = 0;
+  int depth = 0;
+};
+
+// A registry file of the test's own in a fresh folder.
+class ProfileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "maundy-test-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    ASSERT_NE(::mkdtemp(buffer.data()), nullptr);
+    dir = buffer.data();
+    ::setenv("FENWRAY_REGISTRY", (dir + "/registry").c_str(), 1);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+
+  // A stored profile value, or nothing.
+  static std::optional<std::string> StoredString(const std::string& section, const char* key) {
+    return platform::RegistryStore::Current().GetString(platform::AppRegistryKey(section), key);
+  }
+  static std::optional<int> StoredInt(const std::string& section, const char* key) {
+    const auto n = platform::RegistryStore::Current().GetNumber(platform::AppRegistryKey(section), key);
+    if (!n) return std::nullopt;
+    return static_cast<int>(*n);
+  }
+
+  std::string dir;
+  Sink sink;
+  platform::ScopedMessageSink installed{sink};
+};
 
 class SimulatorTest : public ::testing::Test {
  protected:
@@ -82,7 +125,7 @@ class SimulatorTest : public ::testing::Test {
 
   std::string dir;
   maundy_testing::InstrumentSimulator sim;
-  platform::RecordingMessageSink sink;
+  Sink sink;
   platform::ScopedMessageSink installed{sink};
   std::unique_ptr<CStationDriver> driver;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "platform/escape.h"
 
 namespace {
 
@@ -40,6 +41,19 @@ TEST(Clock, ManualClockMovesOnlyWhenTold) {
   clock.Advance(std::chrono::milliseconds(500));
   EXPECT_EQ(platform::CurrentClock().Now() - start, std::chrono::milliseconds(2000));
   EXPECT_EQ(clock.Slept(), std::chrono::milliseconds(1500));
+}
+
+TEST(EscapePoll, NeverPressedUntilAPollIsInstalled) {
+  EXPECT_FALSE(platform::EscapePressed());
+  platform::ScriptedEscapePoll poll({2});
+  {
+    const platform::ScopedEscapePoll installed(poll);
+    EXPECT_FALSE(platform::EscapePressed());
+    EXPECT_TRUE(platform::EscapePressed());
+    EXPECT_FALSE(platform::EscapePressed());
+  }
+  EXPECT_FALSE(platform::EscapePressed());
+  EXPECT_EQ(poll.Polls(), 3);
 }
 
 }  // namespace

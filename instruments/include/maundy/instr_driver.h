@@ -3,7 +3,9 @@
 // model's protocol settings and speaks the line protocol the total stations
 // share. The host sends command lines ended by CR; the instrument answers
 // lines ended by CR LF and ends each answer with its end-of-transmission
-// character (">" unless the model's settings say otherwise).
+// character (">" unless the model's settings say otherwise). Listings and
+// downloads stop when the user presses Esc; an upload, once sending, runs
+// to its end.
 
 #include <cstdint>
 #include <string>
@@ -61,11 +63,17 @@ class MAUNDY_API CInstrDriver {
   char ToInstrument(char c) const;
   // Loads the code sets of row "IntlLanguageSetIndex" (outside 0 to 9: row 0).
   void LoadCodeSets();
+  // True when the last listing or download was stopped by Esc.
+  bool WasCancelled() const { return m_cancelled; }
 
  protected:
   // Sends a completed command and sets it back to its template.
   int SendCommand(std::string& command, const char* templ);
   void Status(const std::string& text);
+  // Polled after each line of a listing or download: on Esc the rest of the
+  // answer is read and dropped (up to the EOT or a time-out), pane 1 says
+  // `text`, and the caller stops.
+  bool CancelledByUser(const char* text);
 
   unsigned char m_selectedSet[11];
   unsigned char m_referenceSet[11];
@@ -82,6 +90,7 @@ class MAUNDY_API CInstrDriver {
   std::string m_readCommand = "O =";
   int m_beep = 0;
   std::vector<std::string> m_fileList;
+  bool m_cancelled = false;
 };
 
 // Line conversions between the instrument's layout and the disk files'.

@@ -33,6 +33,8 @@ class PLATFORM_API MessageSink {
     (void)hertz;
     (void)milliseconds;
   }
+  // Shows (on) or removes (off) the wait cursor; calls come in pairs.
+  virtual void WaitCursor(bool on) { (void)on; }
 };
 
 // The sink in use; until one is installed, a sink that shows nothing and
