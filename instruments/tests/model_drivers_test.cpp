@@ -105,6 +105,12 @@ class Models : public maundy_test::SimulatorTest {
     while (sim.File(name) != contents && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
     return sim.File(name);
   }
+  // The commands received once there are `n` of them (or after 2 s).
+  std::vector<std::string> CommandsOnceThere(std::size_t n) const {
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (sim.Commands().size() < n && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    return sim.Commands();
+  }
   std::vector<std::pair<int, int>> DoneBeeps(std::size_t n) const { return std::vector<std::pair<int, int>>(n, {2000, 150}); }
 
   SkippingClock clock;
@@ -446,7 +452,7 @@ TEST_F(Models, CollectorKeepsTheTypedListOfTheCurrentModel) {
   EXPECT_EQ(Typed(8), "A1.are;C3.are;A1.are;");
   EXPECT_EQ(Listed(), (std::vector<std::string>{"A1.are", "C3.are", "A1.are"}));
   // The second upload's write command is completed afresh.
-  EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"", "OF=0", "LI=C3", "LI=A1", "KM=B2"}));
+  EXPECT_EQ(CommandsOnceThere(5), (std::vector<std::string>{"", "OF=0", "LI=C3", "LI=A1", "KM=B2"}));
   EXPECT_TRUE(Shown().empty());
   EXPECT_EQ(sink.tones, DoneBeeps(3));
   EXPECT_EQ(Typed(7), "Z.job;");
@@ -629,7 +635,11 @@ TEST_F(Models, EveryFaultEndsInTheModelsMessageAndNothingHangs) {
         }
       }
       sink.Clear();
+      const std::size_t sentBefore = sim.Commands().size();
       const int deleted = Within(2s, [&] { return model->Delete("ROAD.are"); });
+      // A collector does not answer: let it take the delete before the
+      // next case fills it again.
+      if (collector) CommandsOnceThere(sentBefore + 1);
       if (deleted) {
         EXPECT_TRUE(Shown().empty());
       } else {
