@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 
+#include "maundy/model_drivers.h"
 #include "maundy/station_driver.h"
 #include "maundy/strings.h"
 #include "maundy/vel_settings.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
 #include "platform/text.h"
-#include "seam_models.h"
 
 namespace {
 
@@ -27,9 +27,18 @@ std::string Upper(const std::string& text) { return platform::FoldedKey(text); }
 
 // The driver of row `index` of the model table; null when the row has none.
 std::unique_ptr<CInstrDriver> CreateModelDriver(int index) {
-  if (index >= 0 && index <= 2) return std::make_unique<CStationDriver>();
-  if (index >= 3 && index <= 8) return CreateLaterModelDriver(index);
-  return nullptr;
+  switch (index) {
+    case 0:
+    case 1:
+    case 2: return std::make_unique<CStationDriver>();
+    case 3: return std::make_unique<CStationA40Driver>();
+    case 4: return std::make_unique<COldStationDriver>();
+    case 5: return std::make_unique<CCardReaderDriver>();
+    case 6: return std::make_unique<CCollectorB20Driver>();
+    case 7:
+    case 8: return std::make_unique<CCollectorDriver>();
+    default: return nullptr;
+  }
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ std::string NameWithoutExtension(const std::string& name) {
 // The decimal number a text begins with, read as atoi reads it.
 long Prefix(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   long n = 0;
@@ -400,8 +400,9 @@ int CInstrDriver::Upload(std::string localPath, std::string name) {
     char status[160];
     std::snprintf(status, sizeof status, "%.100s: %ld bytes have been uploaded.", name.c_str(), m_transferred);
     Status(status);
-    if (piece[0] == ';') {
-      // A comment is not sent; when it carries the end mark, the mark still goes.
+    if (piece[0] == ';' || (m_skipNameLines && (Prefix(piece) == 15 || Prefix(piece) == 50))) {
+      // A comment (and, for some models, a name line) is not sent; when it
+      // carries the end mark, the mark still goes.
       if (!done) continue;
       piece.assign(1, eotChar);
     }

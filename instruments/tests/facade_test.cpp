@@ -201,7 +201,8 @@ TEST_F(Facade, EscDuringTheFirstListingStopsTheOpening) {
   EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"", "O*C"}));
 }
 
-// Rows 0 to 2 have their driver; any other index opens nothing.
+// Rows 0 to 2 have the main driver; an index outside the table opens
+// nothing. Rows 3 to 8 open through their own drivers (model driver tests).
 TEST_F(Facade, ModelTable) {
   CVelSettings::SetPresenter(&AnswerOk);
   struct Case {
@@ -210,9 +211,7 @@ TEST_F(Facade, ModelTable) {
     bool opens;
   };
   const Case cases[] = {
-      {1, "VKRA20", true},   {2, "VKRA30", true},      {3, "VKRA40", false}, {4, "VKRA30(old)", false},
-      {5, "CardReader", false}, {6, "KSYB20", false}, {7, "KSYB25", false}, {8, "KSYB30", false},
-      {9, "", false},        {-1, "", false},
+      {1, "VKRA20", true}, {2, "VKRA30", true}, {9, "", false}, {-1, "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "maundy/station_driver.h"
@@ -31,15 +32,20 @@ inline void WriteFile(const std::string& path, const std::string& data) {
   out << data;
 }
 
-// A recording sink that also follows the wait cursor.
+// A recording sink that also follows the wait cursor and keeps the tones.
 class Sink : public platform::RecordingMessageSink {
  public:
   void WaitCursor(bool on) override {
     if (on) ++shown;
     depth += on ? 1 : -1;
   }
+  void Beep(int hertz, int milliseconds) override {
+    tones.emplace_back(hertz, milliseconds);
+    RecordingMessageSink::Beep(hertz, milliseconds);
+  }
   int shown = 0;
   int depth = 0;
+  std::vector<std::pair<int, int>> tones;
 };
 
 // A registry file of the test's own in a fresh folder.

@@ -89,6 +89,8 @@ class MAUNDY_API CInstrDriver {
   std::string m_writeCommand = "L =";
   std::string m_readCommand = "O =";
   int m_beep = 0;
+  // Upload: pieces whose number is 15 or 50 (name lines) are not sent.
+  bool m_skipNameLines = false;
   std::vector<std::string> m_fileList;
   bool m_cancelled = false;
 };

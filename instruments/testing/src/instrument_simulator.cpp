@@ -46,6 +46,26 @@ bool InstrumentSimulator::MapPort(int n) const {
                                                       slavePath_);
 }
 
+void InstrumentSimulator::SetModel(int index) {
+  const std::lock_guard lock(mutex_);
+  model_ = index;
+}
+
+void InstrumentSimulator::SetWakeReply(std::optional<std::string> reply) {
+  const std::lock_guard lock(mutex_);
+  wakeReply_ = std::move(reply);
+}
+
+void InstrumentSimulator::SetRequiredSilence(std::chrono::milliseconds silence) {
+  const std::lock_guard lock(mutex_);
+  requiredSilence_ = silence;
+}
+
+int InstrumentSimulator::EarlyCollectorCalls() const {
+  const std::lock_guard lock(mutex_);
+  return earlyCalls_;
+}
+
 void InstrumentSimulator::SetEot(char eot) {
   const std::lock_guard lock(mutex_);
   eot_ = eot;
@@ -175,7 +195,7 @@ void InstrumentSimulator::Feed(char c) {
       }
     if (!stored) files_.emplace_back(receiveKey_, receiveData_);
     receiveData_.clear();
-    if (faults_.noWriteAnswer) return;
+    if (faults_.noWriteAnswer || Collector()) return;
     if (faults_.longReply) Reply(std::string(40, 'E') + eot_);
     else Reply(std::string(1, eot_));
     return;
@@ -203,10 +223,21 @@ void InstrumentSimulator::Feed(char c) {
 void InstrumentSimulator::Command(const std::string& line) {
   const std::string eot(1, eot_);
   if (line.empty()) {
+    wokenAt_ = std::chrono::steady_clock::now();
     if (faults_.longReply) Reply("30" + std::string(40, ' ') + "\r\n" + eot);
+    else if (wakeReply_) Reply(*wakeReply_);
+    else if (Collector() && !faults_.answerWake) return;
+    else if (model_ == 5) Reply("30.5AB" + eot);
     else Reply("30\r\n" + eot);
     return;
   }
+  if (line == "OF=0") {
+    if (!Collector()) return;
+    if (std::chrono::steady_clock::now() - wokenAt_ < requiredSilence_) ++earlyCalls_;
+    Reply(eot);
+    return;
+  }
+  if (!Full() && (line == "O*C" || line == "M")) return;
   if (line == "O*C") {
     std::string listing;
     // 40 characters before the line end: the first 32 are dropped and the
@@ -234,7 +265,12 @@ void InstrumentSimulator::Command(const std::string& line) {
   const std::string name = line.substr(3);
   const std::string key = KeyOf(kind, name);
   if (key.empty()) return;
-  if (op == 'O') {
+  if (op == 'O' && Collector()) {
+    std::string out;
+    for (const auto& [n, data] : files_)
+      if (n == key) out = data;
+    Reply(out + eot);
+  } else if (op == 'O') {
     std::string out;
     if (kind == 'I') out += "15=" + Upper(name) + "\r\n";
     if (kind == 'M') out += "50=" + Upper(name) + "\r\n";
@@ -253,7 +289,13 @@ void InstrumentSimulator::Command(const std::string& line) {
     }
     Reply(out + eot);
   } else if (op == 'L') {
-    if (faults_.silent) return;
+    if (faults_.silent || model_ == 4) return;
+    if (Collector()) {
+      receiving_ = true;
+      receiveKey_ = key;
+      receiveData_.clear();
+      return;
+    }
     if (!faults_.noStar) Reply("*");
     if (faults_.noStar || faults_.garbage) return;
     receiving_ = true;
@@ -262,7 +304,7 @@ void InstrumentSimulator::Command(const std::string& line) {
   } else if (op == 'K') {
     files_.erase(std::remove_if(files_.begin(), files_.end(), [&](const auto& f) { return f.first == key; }),
                  files_.end());
-    Reply(eot);
+    if (!Collector()) Reply(eot);
   }
 }
 
