@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -17,31 +18,26 @@ void NoteFailure(BinStream *s) {
     s->sysError = errno;
 }
 
+// The engine lock serialises every use of a stream, so the stdio calls below skip the
+// stream's own locking.
+
 // Reads `width` bytes; past the end a byte reads as `fill`.
-void ReadBytes(void *dst, BinStream *s, int width, unsigned char fill) {
+void ReadBytes(void *dst, BinStream *s, std::size_t width, unsigned char fill) {
   auto *out = static_cast<unsigned char *>(dst);
-  for (int i = 0; i < width; ++i) {
-    int c = s->file ? std::fgetc(s->file) : EOF;
-    if (c == EOF) {
-      if (s->file && std::ferror(s->file))
-        NoteFailure(s);
-      out[i] = fill;
-    } else {
-      out[i] = static_cast<unsigned char>(c);
-    }
+  std::size_t got = s->file ? fread_unlocked(out, 1, width, s->file) : 0;
+  if (got < width) {
+    if (s->file && ferror_unlocked(s->file))
+      NoteFailure(s);
+    std::memset(out + got, fill, width - got);
   }
-  s->counter += width;
+  s->counter += static_cast<int32_t>(width);
 }
 
-void WriteBytes(const void *src, BinStream *s, int width) {
-  const auto *in = static_cast<const unsigned char *>(src);
-  for (int i = 0; i < width; ++i) {
-    if (!s->file)
-      break;
-    if (std::fputc(in[i], s->file) == EOF)
-      NoteFailure(s);
-  }
-  s->counter += width;
+void WriteBytes(const void *src, BinStream *s, std::size_t width) {
+  s->size = -1;
+  if (s->file && fwrite_unlocked(src, 1, width, s->file) != width)
+    NoteFailure(s);
+  s->counter += static_cast<int32_t>(width);
 }
 
 // Values are held little-endian on every platform the suite builds for; a big-endian host
@@ -102,6 +98,7 @@ BinStream *stream_Open(const char *path, const char *mode) {
     s.file = f;
     s.counter = 0;
     s.sysError = 0;
+    s.size = -1;
     return &s;
   }
   return nullptr;
@@ -149,9 +146,9 @@ void stream_Rewind(BinStream *s) {
   s->counter = 0;
 }
 
-int stream_Eof(const BinStream *s) { return s && s->file && std::feof(s->file) ? 1 : 0; }
+int stream_Eof(const BinStream *s) { return s && s->file && feof_unlocked(s->file) ? 1 : 0; }
 
-int stream_Error(const BinStream *s) { return s && s->file && std::ferror(s->file) ? 1 : 0; }
+int stream_Error(const BinStream *s) { return s && s->file && ferror_unlocked(s->file) ? 1 : 0; }
 
 void stream_ClearError(BinStream *s) {
   if (s && s->file)
@@ -180,13 +177,17 @@ int stream_GetError(BinStream *s, int32_t *code) {
 int64_t stream_Remaining(BinStream *s) {
   if (!s || !s->file)
     return 0;
-  struct stat st {};
-  if (fstat(fileno(s->file), &st) != 0)
-    return 0;
+  // The size is asked once and kept until the stream writes; readers ask for every record.
+  if (s->size < 0) {
+    struct stat st {};
+    if (fstat(fileno(s->file), &st) != 0)
+      return 0;
+    s->size = static_cast<int64_t>(st.st_size);
+  }
   long pos = std::ftell(s->file);
-  if (pos < 0 || st.st_size <= pos)
+  if (pos < 0 || s->size <= pos)
     return 0;
-  return static_cast<int64_t>(st.st_size) - pos;
+  return s->size - pos;
 }
 
 int stream_Sync(BinStream *s) {
@@ -215,28 +216,26 @@ const DN_StreamOps *stream_WriteOps() { return &kWriteOps; }
 
 namespace corvex::io {
 
-void PutBytes(BinStream *s, const void *data, std::size_t n) {
-  const auto *p = static_cast<const unsigned char *>(data);
-  for (std::size_t i = 0; i < n; ++i)
-    stream_Write1(p + i, s);
-}
+void PutBytes(BinStream *s, const void *data, std::size_t n) { WriteBytes(data, s, n); }
 
-void GetBytes(BinStream *s, void *data, std::size_t n) {
-  auto *p = static_cast<unsigned char *>(data);
-  for (std::size_t i = 0; i < n; ++i)
-    stream_Read1(p + i, s);
-}
+void GetBytes(BinStream *s, void *data, std::size_t n) { ReadBytes(data, s, n, 0x00); }
 
 void PutZeros(BinStream *s, std::size_t n) {
-  const unsigned char zero = 0;
-  for (std::size_t i = 0; i < n; ++i)
-    stream_Write1(&zero, s);
+  static const unsigned char zeros[256] = {};
+  while (n > 0) {
+    std::size_t part = n < sizeof zeros ? n : sizeof zeros;
+    WriteBytes(zeros, s, part);
+    n -= part;
+  }
 }
 
 void SkipBytes(BinStream *s, std::size_t n) {
-  unsigned char sink = 0;
-  for (std::size_t i = 0; i < n; ++i)
-    stream_Read1(&sink, s);
+  unsigned char sink[256];
+  while (n > 0) {
+    std::size_t part = n < sizeof sink ? n : sizeof sink;
+    ReadBytes(sink, s, part, 0x00);
+    n -= part;
+  }
 }
 
 } // namespace corvex::io

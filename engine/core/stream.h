@@ -19,6 +19,7 @@ struct BinStream {
   int32_t counter = 0;       // bytes since open, rewind or the last positioning
   std::FILE *file = nullptr; // none when the entry is free
   int sysError = 0;          // errno of the first failed transfer since the last clear
+  int64_t size = -1;         // size of the file when last asked; -1 unknown (after a write)
   char buffer[corvex::kStreamBufferSize] = {};
 };
 
