@@ -518,12 +518,15 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
       *error = 10;
       ok = false;
     } else {
-      for (int32_t i = 0; i < entries && ok; ++i) {
-        int id = 0, n = 0;
-        int32_t offset = 0;
-        project_ReadIndexEntry(&id, &n, &offset, copy);
-        project_WriteIndexEntry(id, n, offset, body);
+      // The entries are copied as they were written, a buffer at a time.
+      unsigned char buffer[512 * corvex::kIndexEntrySize];
+      for (int32_t done = 0; done < entries && ok;) {
+        int32_t part = std::min<int32_t>(entries - done, 512);
+        std::size_t bytes = static_cast<std::size_t>(part) * corvex::kIndexEntrySize;
+        corvex::io::GetBytes(copy, buffer, bytes);
+        corvex::io::PutBytes(body, buffer, bytes);
         ok = Check(copy, error) && Check(body, error);
+        done += part;
       }
       stream_Close(copy);
     }

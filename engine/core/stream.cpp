@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,23 +22,45 @@ void NoteFailure(BinStream *s) {
 // The engine lock serialises every use of a stream, so the stdio calls below skip the
 // stream's own locking.
 
+// A run that fits in what the file's buffer holds (or has room for) is copied there
+// directly, as the byte macros getc_unlocked and putc_unlocked would do it byte by byte;
+// anything else goes through the stdio calls, which refill or flush the buffer.
+inline bool TakeBuffered(std::FILE *f, unsigned char *out, std::size_t n) {
+  if (f->_IO_read_end - f->_IO_read_ptr < static_cast<std::ptrdiff_t>(n))
+    return false;
+  std::memcpy(out, f->_IO_read_ptr, n);
+  f->_IO_read_ptr += n;
+  return true;
+}
+
+inline bool PutBuffered(std::FILE *f, const void *src, std::size_t n) {
+  if (f->_IO_write_end - f->_IO_write_ptr < static_cast<std::ptrdiff_t>(n))
+    return false;
+  std::memcpy(f->_IO_write_ptr, src, n);
+  f->_IO_write_ptr += n;
+  return true;
+}
+
 // Reads `width` bytes; past the end a byte reads as `fill`.
 void ReadBytes(void *dst, BinStream *s, std::size_t width, unsigned char fill) {
   auto *out = static_cast<unsigned char *>(dst);
+  s->counter += static_cast<int32_t>(width);
+  if (s->file && TakeBuffered(s->file, out, width))
+    return;
   std::size_t got = s->file ? fread_unlocked(out, 1, width, s->file) : 0;
   if (got < width) {
     if (s->file && ferror_unlocked(s->file))
       NoteFailure(s);
     std::memset(out + got, fill, width - got);
   }
-  s->counter += static_cast<int32_t>(width);
 }
 
 void WriteBytes(const void *src, BinStream *s, std::size_t width) {
   s->size = -1;
-  if (s->file && fwrite_unlocked(src, 1, width, s->file) != width)
-    NoteFailure(s);
   s->counter += static_cast<int32_t>(width);
+  if (s->file && !PutBuffered(s->file, src, width) &&
+      fwrite_unlocked(src, 1, width, s->file) != width)
+    NoteFailure(s);
 }
 
 // Values are held little-endian on every platform the suite builds for; a big-endian host
@@ -46,7 +69,10 @@ static_assert(std::endian::native == std::endian::little || std::endian::native 
 
 template <int Width> void ReadValue(void *dst, BinStream *s) {
   unsigned char bytes[Width];
-  ReadBytes(bytes, s, Width, Width == 1 ? 0x00 : 0xFF);
+  if (s->file && TakeBuffered(s->file, bytes, Width))
+    s->counter += Width;
+  else
+    ReadBytes(bytes, s, Width, Width == 1 ? 0x00 : 0xFF);
   if constexpr (std::endian::native == std::endian::big)
     for (int i = 0; i < Width / 2; ++i)
       std::swap(bytes[i], bytes[Width - 1 - i]);
@@ -59,7 +85,12 @@ template <int Width> void WriteValue(const void *src, BinStream *s) {
   if constexpr (std::endian::native == std::endian::big)
     for (int i = 0; i < Width / 2; ++i)
       std::swap(bytes[i], bytes[Width - 1 - i]);
-  WriteBytes(bytes, s, Width);
+  if (s->file && PutBuffered(s->file, bytes, Width)) {
+    s->size = -1;
+    s->counter += Width;
+  } else {
+    WriteBytes(bytes, s, Width);
+  }
 }
 
 void ReloadCounter(BinStream *s) {
@@ -184,7 +215,8 @@ int64_t stream_Remaining(BinStream *s) {
       return 0;
     s->size = static_cast<int64_t>(st.st_size);
   }
-  long pos = std::ftell(s->file);
+  // Until the end of the file or a failure is met, the counter is the file position.
+  int64_t pos = stream_Eof(s) || stream_Error(s) ? std::ftell(s->file) : s->counter;
   if (pos < 0 || s->size <= pos)
     return 0;
   return s->size - pos;
