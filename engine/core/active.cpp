@@ -1,4 +1,5 @@
 // Active record (module block 6) and the active linear record.
+#include "core/chk.h"
 #include "core/dn_db.h"
 #include "core/mainblock.h"
 #include "core/rec.h"
@@ -25,7 +26,7 @@ int32_t active_Get() {
   if (!a)
     return 0;
   if (a->record != 0)
-    return rec_IsValid(a->record) ? a->record : 0;
+    return chk_IsRecordIndex(a->record) ? a->record : 0;
   return view_ShowsActiveLinear() ? active_GetLinear() : 0;
 }
 

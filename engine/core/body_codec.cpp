@@ -137,9 +137,9 @@ uint32_t Le(const std::vector<uint8_t> &buf, std::size_t at, int n) {
   return v;
 }
 
-// 0 read, 12 damaged, 1 memory.
-int ReadItems(const In &in, NkaHandle &target) {
-  std::vector<uint8_t> buf;
+// Copies the block form out of the stream: 0, 12 damaged (an unknown item type, a more-flag
+// above 1, a length beyond the file), 1 memory.
+int TakeItems(const In &in, std::vector<uint8_t> &buf) {
   try {
     if (!in.Fits(4))
       return 12;
@@ -188,9 +188,17 @@ int ReadItems(const In &in, NkaHandle &target) {
   } catch (const std::bad_alloc &) {
     return 1;
   }
+  return 0;
+}
+
+// 0 read, 12 damaged (the file is refused), 1 memory.
+int ReadItems(const In &in, NkaHandle &target) {
+  std::vector<uint8_t> buf;
   NkaItems *items = nullptr;
   std::size_t pos = 0;
-  int rc = nka_ReadBlocks(&items, buf, pos);
+  int rc = TakeItems(in, buf);
+  if (rc == 0)
+    rc = nka_ReadBlocks(&items, buf, pos);
   if (rc != 0) {
     if (rc == 12 && in.error)
       *in.error = 12;

@@ -5,6 +5,7 @@
 
 #include "core/layer.h"
 #include "core/ltype.h"
+#include "core/rec.h"
 
 int chk_IsColorIndex(int index) { return index >= 0 && index <= 256 ? 1 : 0; }
 
@@ -13,6 +14,8 @@ int chk_IsShortName(const char *text) { return text && std::strlen(text) <= 16 ?
 int chk_IsPathName(const char *text) { return text && std::strlen(text) < 256 ? 1 : 0; }
 
 int chk_IsUInt16(long value) { return value >= 0 && value <= 65535 ? 1 : 0; }
+
+int chk_IsRecordIndex(int32_t number) { return rec_GetBody(number) ? 1 : 0; }
 
 int chk_IsLayerIndex(int index) { return layer_IsValid(index); }
 

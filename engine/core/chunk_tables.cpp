@@ -988,13 +988,14 @@ int ReadRefFile(BinStream *s) {
     return kDamaged;
   if (!Fits(s, kRefSize))
     return kDamaged;
-  RefFileEntry *e = nullptr;
+  std::list<RefFileEntry> node;
   try {
-    e = &l.entries.emplace_back();
+    node.emplace_back();
   } catch (const std::bad_alloc &) {
     corvex::io::SkipBytes(s, static_cast<std::size_t>(kRefSize));
     return kOk;
   }
+  RefFileEntry *e = &node.front();
   e->hostValue1 = Get<int32_t>(s);
   e->hostValue2 = Get<int32_t>(s);
   e->hostValue3 = Get<int32_t>(s);
@@ -1003,15 +1004,14 @@ int ReadRefFile(BinStream *s) {
   e->path[sizeof e->path - 1] = '\0';
   GetBytes(s, e->tag, corvex::kRefTagLen);
   e->tag[corvex::kRefTagLen - 1] = '\0';
-  if (l.entries.size() == 1) {
+  if (l.entries.empty()) {
     e->slot = slot_GetCurrent();
     e->state = corvex::kRefEditing;
   } else {
     e->slot = -1;
     e->state = corvex::kRefClosed;
   }
-  if (!l.current)
-    l.current = e;
+  reffile_Link(l.entries.empty() ? nullptr : &l.entries.back(), node, slot_GetCurrent());
   return kOk;
 }
 

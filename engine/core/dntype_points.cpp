@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chk.h"
 #include "core/dn_db.h"
 #include "core/host.h"
 #include "core/layer.h"
@@ -807,7 +808,7 @@ int dntype_PtIsLow(int32_t p) {
 // ---- Record names
 
 int dntype_PutRecName(int32_t record, int length, const char *text) {
-  if (!rec_IsValid(record))
+  if (!chk_IsRecordIndex(record))
     return -1;
   undo_SaveBefore(record);
   int32_t code = 0;

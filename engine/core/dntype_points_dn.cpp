@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/chk.h"
 #include "core/dn_db.h"
 #include "core/host.h"
 #include "core/layer.h"
@@ -149,7 +150,7 @@ CORVEX_API int DN_RenumberPts(int32_t mode, int32_t value, int32_t *error) {
 
 CORVEX_API int DN_PutRecName(int32_t record, int32_t length, const char *name) {
   return Export([&] {
-    if (!rec_IsValid(record) || rec_OnLockedLayerEx(record, 0))
+    if (!chk_IsRecordIndex(record) || rec_OnLockedLayerEx(record, 0))
       return kRefused;
     return dntype_PutRecName(record, std::min<int32_t>(length, kNameMax), name);
   });

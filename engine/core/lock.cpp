@@ -1,6 +1,7 @@
 // Project lock file.
 #include "core/lock.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -8,9 +9,10 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <string>
 #include <strings.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -49,30 +51,126 @@ std::string ContextText(int32_t type) {
   return std::string(data, n);
 }
 
-// Opens with sharing denied: others may not write while we read, nor touch the file at all
-// while we write. Links and special files are refused, so a planted link cannot make the
-// engine truncate another file. -1 when it cannot be opened now.
-int OpenDenied(const char *path, bool forWriting) {
-  int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (forWriting ? O_WRONLY | O_CREAT : O_RDONLY);
-  int fd = open(path, flags, 0666);
+// Opens the lock file for reading. Links and special files are refused, so a planted link
+// cannot point the engine at another file. -1 when it cannot be opened now.
+int OpenForReading(const char *path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0)
     return -1;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      flock(fd, (forWriting ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return -1;
   }
   return fd;
 }
 
-int OpenWithRetry(const char *path, bool forWriting) {
-  int fd = OpenDenied(path, forWriting);
+int OpenWithRetry(const char *path) {
+  int fd = OpenForReading(path);
   if (fd < 0) {
     Wait();
-    fd = OpenDenied(path, forWriting);
+    fd = OpenForReading(path);
   }
   return fd;
+}
+
+// A busy lock (being read or written) carries an advisory lock of its writer for as long as
+// that state is the writer's: an open-file-description write lock over the whole file, which
+// the kernel drops when the writer's process ends, however it ends. Other engines on this
+// machine ask for it without taking anything.
+void HoldBusy(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// False only when the kernel says nobody holds the lock file's advisory lock; a file system
+// that cannot tell counts as held.
+bool WriterRuns(int fd) {
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_GETLK, &lock) != 0)
+    return true;
+  return lock.l_type != F_UNLCK;
+}
+
+bool IsBusy(int32_t state) { return state == corvex::kLockRead || state == corvex::kLockWrite; }
+
+// The lock files this process has set busy, by path, each with the open file that holds
+// its advisory lock. An entry goes when its lock file gets another state or is deleted.
+std::mutex g_heldMutex;
+std::map<std::string, int> g_held;
+
+// Keeps `fd` (or none, -1) as the holder of `path`, closing the one held before.
+void SetHolder(const char *path, int fd) {
+  std::lock_guard guard(g_heldMutex);
+  auto it = g_held.find(path);
+  if (it != g_held.end()) {
+    close(it->second);
+    if (fd >= 0)
+      it->second = fd;
+    else
+      g_held.erase(it);
+  } else if (fd >= 0) {
+    g_held.emplace(path, fd);
+  }
+}
+
+void (*g_writeHook)(int step) = nullptr;
+
+void Step(int step) {
+  if (g_writeHook)
+    g_writeHook(step);
+}
+
+// A new file beside `path` for its next contents; -1 when none can be made.
+int CreateBeside(const char *path, std::string &name) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned tag = static_cast<unsigned>(getpid()) * 2654435761u ^
+                   static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                   (counter.fetch_add(1) * 40503u);
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "~%08x", tag);
+    name = std::string(path) + suffix;
+    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0)
+      return fd;
+    if (errno != EEXIST)
+      return -1;
+  }
+  return -1;
+}
+
+// Writes `text` beside `path` and renames it over the lock file, so that a reader sees the
+// old lock file or the new one, never a part. A busy state is held until it is replaced.
+bool Replace(const char *path, const std::string &text, bool busy) {
+  struct stat st {};
+  if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode))
+    return false; // a link or a special file is not replaced
+  std::string temp;
+  int fd = CreateBeside(path, temp);
+  if (fd < 0)
+    return false;
+  Step(1);
+  bool ok = file_WriteAll(fd, text) && fsync(fd) == 0;
+  if (ok && busy)
+    HoldBusy(fd); // where the file system keeps no such locks, nobody can ask for it either
+  Step(2);
+  if (ok && rename(temp.c_str(), path) != 0)
+    ok = false;
+  if (!ok) {
+    unlink(temp.c_str());
+    close(fd);
+    return false;
+  }
+  file_SyncFolder(path);
+  SetHolder(path, busy ? fd : -1);
+  if (!busy)
+    close(fd);
+  return true;
 }
 
 bool ReadAll(int fd, std::string &text) {
@@ -158,11 +256,13 @@ int lock_ReadFile(const char *path, LockInfo *info) {
   struct stat st {};
   if (!path || !*path || (lstat(path, &st) != 0 && errno == ENOENT))
     return 1;
-  int fd = OpenWithRetry(path, false);
+  int fd = OpenWithRetry(path);
   if (fd < 0)
     return 2;
   std::string text;
   bool ok = ReadAll(fd, text);
+  // Asked now, while the file read is open: the answer belongs to these contents.
+  const bool writerRuns = !ok || WriterRuns(fd);
   close(fd);
   if (!ok)
     return 2;
@@ -194,14 +294,17 @@ int lock_ReadFile(const char *path, LockInfo *info) {
     CopyText(info->user, sizeof info->user, "Unknown");
     CopyText(info->machine, sizeof info->machine, "Unknown");
   }
+  // This user's busy lock on this machine whose writer has ended (it crashed or was killed
+  // while reading or writing the project) no longer stands: the project is open. Another
+  // user's or another machine's lock stands, as this machine cannot see its writer.
+  if (IsBusy(info->state) && !writerRuns && strcasecmp(info->user, user.c_str()) == 0 &&
+      strcasecmp(info->machine, machine.c_str()) == 0)
+    info->state = corvex::kLockOpen;
   return 0;
 }
 
 int lock_WriteFile(const char *path, const LockInfo *info) {
   if (!path || !*path)
-    return 2;
-  int fd = OpenWithRetry(path, true);
-  if (fd < 0)
     return 2;
   char first[64];
   std::snprintf(first, sizeof first, "%s %d\n", kHeader, static_cast<int>(info->version));
@@ -211,11 +314,14 @@ int lock_WriteFile(const char *path, const LockInfo *info) {
   text += std::string(info->user, strnlen(info->user, sizeof info->user)) + '\n';
   text += std::string(info->machine, strnlen(info->machine, sizeof info->machine)) + '\n';
   text += std::string(info->time, strnlen(info->time, sizeof info->time)) + '\n';
-  bool ok = ftruncate(fd, 0) == 0 && file_WriteAll(fd, text) && fsync(fd) == 0;
-  if (close(fd) != 0)
-    ok = false;
-  return ok ? 0 : 2;
+  const bool busy = IsBusy(info->state);
+  if (Replace(path, text, busy))
+    return 0;
+  Wait();
+  return Replace(path, text, busy) ? 0 : 2;
 }
+
+void lock_SetWriteHook(void (*hook)(int step)) { g_writeHook = hook; }
 
 int lock_GetState(const char *path, int32_t *state) {
   LockInfo info;
@@ -227,7 +333,7 @@ int lock_GetState(const char *path, int32_t *state) {
 int lock_SetState(const char *path, int32_t state) {
   LockInfo info;
   int read = lock_ReadFile(path, &info);
-  if (read == 2) // another engine is writing it: leave its lock alone
+  if (read == 2) // it cannot be read: leave it alone
     return 0;
   info.state = state;
   return lock_WriteFile(path, &info) == 0 ? 1 : 0;
@@ -237,7 +343,7 @@ int lock_Acquire(const char *path, int32_t *lockHeld) {
   *lockHeld = 0;
   LockInfo info;
   int read = lock_ReadFile(path, &info);
-  if (read == 2) // its owner is writing it
+  if (read == 2) // it cannot be read
     return corvex::kAcquireBusy;
   if (read == 0 && (info.state == corvex::kLockRead || info.state == corvex::kLockWrite))
     return corvex::kAcquireBusy;
@@ -298,8 +404,10 @@ int lock_GetVersion(const char *path, int32_t *version) {
 }
 
 void lock_Delete(const char *path) {
-  if (path && *path)
+  if (path && *path) {
     unlink(path);
+    SetHolder(path, -1);
+  }
 }
 
 extern "C" {

@@ -2,8 +2,11 @@
 // user and machine that hold the project and whether it is being read or written.
 //
 // The lock is advisory: it names the user and machine the host put into the context items
-// and only coordinates engines that honour it. Files are opened with sharing denied (an
-// advisory flock: shared for reading, exclusive for writing) and one retry after 500 ms.
+// and only coordinates engines that honour it. A lock file is written beside itself and
+// renamed over the old one, so a reader sees one whole lock file or the other; opening it
+// is tried once more after 500 ms. While a lock says the project is being read or written,
+// its writer holds an advisory lock on it: a busy lock of this user on this machine whose
+// writer has ended (a crash) reads as open.
 #pragma once
 
 #include <cstdint>
@@ -55,8 +58,11 @@ void lock_InitInfo(LockInfo *info);
 int lock_ReadFile(const char *path, LockInfo *info);
 // 0 written, 2 cannot be written after the retry.
 int lock_WriteFile(const char *path, const LockInfo *info);
+// Test seam: called by lock_WriteFile with step 1 once the new file beside the lock file
+// exists (still empty) and step 2 once it is written, before it replaces the lock file.
+void lock_SetWriteHook(void (*hook)(int step));
 // 1 when a lock file was read. The state is 1 without a lock file, and 6 (busy) when the
-// lock file exists but cannot be opened, because another engine is writing it.
+// lock file exists but cannot be opened.
 int lock_GetState(const char *path, int32_t *state);
 // Writes the state into the lock file, keeping its user, machine and time (a fresh lock
 // when there is none); 1 written, 0 not.

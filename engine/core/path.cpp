@@ -182,6 +182,17 @@ int file_TempName(char *out) {
   return 1;
 }
 
+void file_SyncFolder(const char *path) {
+  std::string dir(path ? path : "");
+  std::size_t cut = dir.find_last_of('/');
+  dir = cut == std::string::npos ? "." : cut == 0 ? "/" : dir.substr(0, cut);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
 bool file_WriteAll(int fd, const std::string &text) {
   const char *p = text.data();
   std::size_t left = text.size();

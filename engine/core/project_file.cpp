@@ -33,7 +33,14 @@ using namespace corvex;
 
 namespace {
 
-const char kBlockMarker[] = "PFD-PFD-PFD-PFD-PFD-PFD-PFD-PFD"; // 32 characters, no terminator
+// The 32-byte marker field of a segment block holds the 31 characters and their zero byte;
+// a field filled with all 32 characters ("PFD-" eight times) is read as well.
+const char kBlockMarker[] = "PFD-PFD-PFD-PFD-PFD-PFD-PFD-PFD";
+static_assert(sizeof kBlockMarker == 32);
+
+bool IsBlockMarker(const char field[32]) {
+  return std::memcmp(field, kBlockMarker, 31) == 0 && (field[31] == '\0' || field[31] == '-');
+}
 const char kHeaderText[] = "DUNMERVALE Project File, DBVersion ";
 constexpr const char *kModule = "project";
 
@@ -85,7 +92,7 @@ int32_t project_ReadBlock(int32_t *entryCount, BinStream *s, int32_t *error) {
   int32_t next = Get<int32_t>(s);
   if (entryCount)
     *entryCount = count;
-  if (std::memcmp(marker, kBlockMarker, 32) != 0 || stream_GetError(s, nullptr)) {
+  if (!IsBlockMarker(marker) || stream_GetError(s, nullptr)) {
     if (error)
       *error = 12;
     return 0;
@@ -380,8 +387,7 @@ int WriteModules(ChunkWriter &w) {
   return 0;
 }
 
-int WriteExternal(ChunkWriter &w) {
-  ProjectMainBlock *main = dn_db_Main();
+int WriteExternal(const ProjectMainBlock *main, ChunkWriter &w) {
   if (!main)
     return 0;
   for (const ExternalData &e : main->externalData) {
@@ -396,7 +402,7 @@ int WriteExternal(ChunkWriter &w) {
   return 0;
 }
 
-int WriteChunks(ChunkWriter &w) {
+int WriteChunks(const ProjectMainBlock *main, ChunkWriter &w) {
   for (int entry : kWriteOrder)
     if (int rc = WriteListed(entry, w))
       return rc;
@@ -408,24 +414,12 @@ int WriteChunks(ChunkWriter &w) {
     return rc;
   if (int rc = WriteModules(w))
     return rc;
-  if (int rc = WriteExternal(w))
+  if (int rc = WriteExternal(main, w))
     return rc;
   if (int rc = WriteListed(1053, w))
     return rc;
   // Block definitions (chunk 1059) belong to the block module, which keeps none yet.
   return 0;
-}
-
-// Flushes the directory entry of `path` to the disk.
-void SyncDirectory(const char *path) {
-  std::string dir(path);
-  std::size_t cut = dir.find_last_of('/');
-  dir = cut == std::string::npos ? "." : cut == 0 ? "/" : dir.substr(0, cut);
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
 }
 
 void UserName(char out[corvex::kUserNameLen]) {
@@ -437,6 +431,18 @@ void UserName(char out[corvex::kUserNameLen]) {
 }
 
 } // namespace
+
+int project_WriteChunks(ProjectMainBlock *main, int32_t *entryCount, BinStream *body,
+                        BinStream *index, int32_t *error) {
+  ChunkWriter w(body, index);
+  int rc = WriteChunks(main, w);
+  if (entryCount)
+    *entryCount = w.entries();
+  int32_t code = w.error() != 0 ? w.error() : rc;
+  if (error && *error == 0)
+    *error = code;
+  return code;
+}
 
 void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSaveStamp) {
   int32_t localError = 0;
@@ -494,15 +500,8 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
     ok = *error == 0;
   }
   int32_t entries = 0;
-  if (ok) {
-    ChunkWriter w(body, index);
-    int rc = WriteChunks(w);
-    entries = w.entries();
-    if (rc != 0 || w.error() != 0) {
-      *error = w.error() != 0 ? w.error() : rc;
-      ok = false;
-    }
-  }
+  if (ok)
+    ok = project_WriteChunks(main, &entries, body, index, error) == 0;
   bool indexClosed = stream_Close(index) == 0;
   if (ok && !indexClosed) {
     *error = 9;
@@ -519,12 +518,15 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
       *error = 10;
       ok = false;
     } else {
-      for (int32_t i = 0; i < entries && ok; ++i) {
-        int id = 0, n = 0;
-        int32_t offset = 0;
-        project_ReadIndexEntry(&id, &n, &offset, copy);
-        project_WriteIndexEntry(id, n, offset, body);
+      // The entries are copied as they were written, a buffer at a time.
+      unsigned char buffer[512 * corvex::kIndexEntrySize];
+      for (int32_t done = 0; done < entries && ok;) {
+        int32_t part = std::min<int32_t>(entries - done, 512);
+        std::size_t bytes = static_cast<std::size_t>(part) * corvex::kIndexEntrySize;
+        corvex::io::GetBytes(copy, buffer, bytes);
+        corvex::io::PutBytes(body, buffer, bytes);
         ok = Check(copy, error) && Check(body, error);
+        done += part;
       }
       stream_Close(copy);
     }
@@ -583,7 +585,7 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
     *error = 9; // the project stays in ".pr~" and the old file as it was
     return;
   }
-  SyncDirectory(path);
+  file_SyncFolder(path);
 }
 
 // ---- Reading
@@ -730,6 +732,22 @@ void ReadChunks(ReadState &st, int32_t entries, int32_t *error) {
   }
 }
 
+} // namespace
+
+int project_ReadChunks(ProjectMainBlock *main, int settingsOnly, int32_t entryCount,
+                       BinStream *body, BinStream *index, int32_t *error) {
+  ReadState st;
+  st.body = body;
+  st.index = index;
+  st.version = main ? main->dbaseVersion : corvex::kDbVersion;
+  st.settingsOnly = settingsOnly;
+  st.fileSize = stream_Tell(body) + stream_Remaining(body);
+  ReadChunks(st, entryCount, error);
+  return st.stop ? 1 : 0;
+}
+
+namespace {
+
 // Walks the segment blocks from 1024; every block must lie inside the file and the chain
 // must move forward, so a damaged chain cannot loop.
 void WalkSegments(ReadState &st, int32_t *error) {
@@ -744,7 +762,8 @@ void WalkSegments(ReadState &st, int32_t *error) {
       *error = 12;
       return;
     }
-    ReadChunks(st, entries, error);
+    if (project_ReadChunks(dn_db_Main(), st.settingsOnly, entries, st.body, st.index, error))
+      st.stop = true;
     if (*error != 0 || st.stop || next == 0)
       return;
     if (next <= at || next > st.fileSize - corvex::kBlockSize) {

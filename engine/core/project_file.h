@@ -7,6 +7,8 @@
 
 #include "core/stream.h"
 
+struct ProjectMainBlock;
+
 namespace corvex {
 constexpr int32_t kDbVersion = 881;
 constexpr int kHeaderLineSize = 64;
@@ -59,6 +61,15 @@ int project_ReadHeader(BinStream *s, const char *path, ProjectFileHeader *header
 
 // Reads the header into the current project and checks it against the record table.
 void project_CheckHeader(BinStream *s, int32_t *error);
+
+// The chunk loops. Writing emits every chunk in the fixed order, its index entry to `index`
+// and its body to `body`; `entryCount` gets the chunks written, `error` the first code;
+// the result is that code. Reading dispatches `entryCount` index entries of one segment;
+// 1 when a settings-only read has reached the first record chunk (the read ends there).
+int project_WriteChunks(ProjectMainBlock *main, int32_t *entryCount, BinStream *body,
+                        BinStream *index, int32_t *error);
+int project_ReadChunks(ProjectMainBlock *main, int settingsOnly, int32_t entryCount,
+                       BinStream *body, BinStream *index, int32_t *error);
 
 // ---- Pieces of the file form.
 void project_WriteBlock(int32_t entryCount, int32_t next, BinStream *s, int32_t *error);

@@ -175,7 +175,7 @@ int rec_GetType(int32_t number) {
   return rec_GetFlags(number) & flag::kTypeMask;
 }
 
-int rec_IsValid(int32_t number) { return rec_GetBody(number) ? 1 : 0; }
+int rec_PointExists(int32_t number) { return dntype_PtExists(number); }
 
 RecordBodyPtr rec_TakeBody(int32_t number) {
   RecordTable *t = rec_Table();

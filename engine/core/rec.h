@@ -91,8 +91,8 @@ RecordBody *rec_GetBody(int32_t number);
 RecordFlagWord rec_GetFlags(int32_t number);
 void rec_SetFlags(int32_t number, RecordFlagWord flags);
 int rec_GetType(int32_t number); // type bits of the flag word
-// 1 when the number lies in 1..N and holds a body.
-int rec_IsValid(int32_t number);
+// 1 when the point number (numeric, or alphanumeric with bit 25) names a point record.
+int rec_PointExists(int32_t number);
 // Takes the body out of the table (the slot becomes empty, the flag word stays).
 RecordBodyPtr rec_TakeBody(int32_t number);
 // Stores a body in the table, freeing any old one; raises N.

@@ -97,23 +97,44 @@ int reffile_New(int slot, int32_t value1, int32_t value2, int32_t value3, int32_
   RefFileList *list = reffile_List(slot);
   if (!list)
     return -1;
-  RefFileEntry *added = nullptr;
+  std::list<RefFileEntry> node;
   try {
-    added = &list->entries.emplace_back();
+    node.emplace_back();
   } catch (...) {
     return -1;
   }
-  if (list->entries.size() == 1) {
-    added->slot = slot;
-    added->state = corvex::kRefEditing;
+  if (list->entries.empty()) {
+    node.front().slot = slot;
+    node.front().state = corvex::kRefEditing;
   }
-  if (!list->current)
-    list->current = added;
+  RefFileEntry *last = list->entries.empty() ? nullptr : &list->entries.back();
+  RefFileEntry *added = reffile_Link(last, node, slot);
+  if (!added)
+    return -1;
   list->linked = 1;
   reffile_SetInfo(slot, added, value1, value2, value3, value4, path, tag);
   if (entry)
     *entry = added;
   return 0;
+}
+
+RefFileEntry *reffile_Link(RefFileEntry *after, std::list<RefFileEntry> &node, int slot) {
+  RefFileList *list = reffile_List(slot);
+  if (!list || node.size() != 1)
+    return nullptr;
+  auto at = list->entries.begin();
+  if (after) {
+    while (at != list->entries.end() && &*at != after)
+      ++at;
+    if (at == list->entries.end())
+      return nullptr;
+    ++at;
+  }
+  RefFileEntry *entry = &node.front();
+  list->entries.splice(at, node);
+  if (!list->current)
+    list->current = entry;
+  return entry;
 }
 
 int reffile_SetInfo(int slot, RefFileEntry *entry, int32_t value1, int32_t value2,

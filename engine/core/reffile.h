@@ -44,6 +44,11 @@ int reffile_IsEntry(int slot, const RefFileEntry *entry);
 // 0, or -1 when memory runs out.
 int reffile_New(int slot, int32_t value1, int32_t value2, int32_t value3, int32_t value4,
                 const char *path, const char *tag, RefFileEntry **entry);
+// Moves the one entry held by `node` into the list of `slot` after `after` (at the head
+// when none); the first entry linked becomes the current one when none is set. The linked
+// entry (its address stays valid), or none when `node` does not hold exactly one entry or
+// `after` is not in the list.
+RefFileEntry *reffile_Link(RefFileEntry *after, std::list<RefFileEntry> &node, int slot);
 // Stores the values (the path is not stored into the master entry); -1 for no entry.
 int reffile_SetInfo(int slot, RefFileEntry *entry, int32_t value1, int32_t value2,
                     int32_t value3, int32_t value4, const char *path, const char *tag);

@@ -2,73 +2,209 @@
 #include "core/stream.h"
 
 #include <array>
-#include <bit>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
-#include <utility>
 
 namespace {
 
+using corvex::kStreamBufferSize;
+using corvex::io::detail::Bits;
+using corvex::io::detail::GetBuffered;
+using corvex::io::detail::PutBuffered;
+
 std::array<BinStream, corvex::kMaxStreams> g_streams;
 
-void NoteFailure(BinStream *s) {
+// The engine lock serialises every use of a stream.
+
+void AddToCounter(BinStream *s, std::size_t n) {
+  s->counter = static_cast<int32_t>(static_cast<uint32_t>(s->counter) + static_cast<uint32_t>(n));
+}
+
+void Fail(BinStream *s, int error) {
+  s->failed = true;
+  if (s->sysError == 0)
+    s->sysError = error;
+}
+
+void NoteErrno(BinStream *s) {
   if (s->sysError == 0)
     s->sysError = errno;
 }
 
-// Reads `width` bytes; past the end a byte reads as `fill`.
-void ReadBytes(void *dst, BinStream *s, int width, unsigned char fill) {
-  auto *out = static_cast<unsigned char *>(dst);
-  for (int i = 0; i < width; ++i) {
-    int c = s->file ? std::fgetc(s->file) : EOF;
-    if (c == EOF) {
-      if (s->file && std::ferror(s->file))
-        NoteFailure(s);
-      out[i] = fill;
-    } else {
-      out[i] = static_cast<unsigned char>(c);
+int64_t Position(const BinStream *s) { return s->base + s->cursor; }
+
+// Writes what the buffer holds in one call (more only when the system takes part of it);
+// false after a failure, which drops those bytes.
+bool WriteOut(BinStream *s) {
+  if (s->writeEnd == 0 || s->cursor == 0)
+    return true;
+  std::size_t done = 0;
+  const auto total = static_cast<std::size_t>(s->cursor);
+  bool ok = true;
+  while (done < total) {
+    ssize_t n = ::write(s->fd, s->buffer + done, total - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      Fail(s, n < 0 ? errno : EIO);
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  s->cursor = 0;
+  if (ok || s->appending) {
+    off_t at = s->appending ? ::lseek(s->fd, 0, SEEK_CUR) : -1;
+    s->base = at >= 0 ? static_cast<int64_t>(at) : s->base + static_cast<int64_t>(done);
+  } else {
+    s->base += static_cast<int64_t>(done);
+  }
+  return ok;
+}
+
+// Leaves the buffer empty with the file offset at the stream's position.
+bool Settle(BinStream *s) {
+  if (s->writeEnd != 0) {
+    bool ok = WriteOut(s);
+    s->writeEnd = 0;
+    return ok;
+  }
+  if (s->filled != s->cursor) {
+    int64_t at = Position(s);
+    if (::lseek(s->fd, static_cast<off_t>(at), SEEK_SET) < 0) {
+      Fail(s, errno);
+      return false;
     }
   }
-  s->counter += width;
+  s->base = Position(s);
+  s->cursor = 0;
+  s->filled = 0;
+  return true;
 }
 
-void WriteBytes(const void *src, BinStream *s, int width) {
-  const auto *in = static_cast<const unsigned char *>(src);
-  for (int i = 0; i < width; ++i) {
-    if (!s->file)
-      break;
-    if (std::fputc(in[i], s->file) == EOF)
-      NoteFailure(s);
+// Reads `width` bytes; past the end a byte reads as `fill`.
+void ReadBytes(void *dst, BinStream *s, std::size_t width, unsigned char fill) {
+  auto *out = static_cast<unsigned char *>(dst);
+  AddToCounter(s, width);
+  std::size_t got = 0;
+  if (s->fd >= 0 && !s->canRead) {
+    Fail(s, EBADF);
+  } else if (s->fd >= 0 && (s->writeEnd == 0 || Settle(s))) {
+    while (got < width) {
+      auto avail = static_cast<std::size_t>(s->filled - s->cursor);
+      if (avail == 0) {
+        if (s->atEnd)
+          break;
+        s->base += s->filled;
+        s->cursor = 0;
+        s->filled = 0;
+        ssize_t n = ::read(s->fd, s->buffer, sizeof s->buffer);
+        if (n < 0 && errno == EINTR)
+          continue;
+        if (n < 0) {
+          Fail(s, errno);
+          break;
+        }
+        if (n == 0) {
+          s->atEnd = true;
+          break;
+        }
+        s->filled = static_cast<int32_t>(n);
+        continue;
+      }
+      std::size_t part = width - got < avail ? width - got : avail;
+      std::memcpy(out + got, s->buffer + s->cursor, part);
+      s->cursor += static_cast<int32_t>(part);
+      got += part;
+    }
   }
-  s->counter += width;
+  if (got < width)
+    std::memset(out + got, fill, width - got);
 }
 
-// Values are held little-endian on every platform the suite builds for; a big-endian host
-// would need the bytes reversed here.
-static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+void WriteBytes(const void *src, BinStream *s, std::size_t width) {
+  AddToCounter(s, width);
+  if (s->fd < 0)
+    return;
+  if (!s->canWrite) {
+    Fail(s, EBADF);
+    return;
+  }
+  if (s->writeEnd == 0) {
+    if (!Settle(s))
+      return;
+    s->writeEnd = kStreamBufferSize;
+    s->size = -1;
+  }
+  const auto *in = static_cast<const unsigned char *>(src);
+  while (width > 0) {
+    auto room = static_cast<std::size_t>(kStreamBufferSize - s->cursor);
+    std::size_t part = width < room ? width : room;
+    std::memcpy(s->buffer + s->cursor, in, part);
+    s->cursor += static_cast<int32_t>(part);
+    in += part;
+    width -= part;
+    if (s->cursor == kStreamBufferSize)
+      WriteOut(s);
+  }
+}
 
 template <int Width> void ReadValue(void *dst, BinStream *s) {
-  unsigned char bytes[Width];
-  ReadBytes(bytes, s, Width, Width == 1 ? 0x00 : 0xFF);
-  if constexpr (std::endian::native == std::endian::big)
-    for (int i = 0; i < Width / 2; ++i)
-      std::swap(bytes[i], bytes[Width - 1 - i]);
-  std::memcpy(dst, bytes, Width);
+  using U = typename Bits<Width>::type;
+  U bits = 0;
+  if (!GetBuffered<Width>(s, bits)) {
+    unsigned char bytes[Width];
+    ReadBytes(bytes, s, Width, Width == 1 ? 0x00 : 0xFF);
+    for (int i = 0; i < Width; ++i)
+      bits = static_cast<U>(bits | static_cast<U>(static_cast<U>(bytes[i]) << (8 * i)));
+  }
+  std::memcpy(dst, &bits, Width);
 }
 
 template <int Width> void WriteValue(const void *src, BinStream *s) {
+  using U = typename Bits<Width>::type;
+  U bits;
+  std::memcpy(&bits, src, Width);
+  if (PutBuffered<Width>(s, bits))
+    return;
   unsigned char bytes[Width];
-  std::memcpy(bytes, src, Width);
-  if constexpr (std::endian::native == std::endian::big)
-    for (int i = 0; i < Width / 2; ++i)
-      std::swap(bytes[i], bytes[Width - 1 - i]);
+  for (int i = 0; i < Width; ++i)
+    bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
   WriteBytes(bytes, s, Width);
 }
 
-void ReloadCounter(BinStream *s) {
-  long pos = s->file ? std::ftell(s->file) : 0;
-  s->counter = pos < 0 ? 0 : static_cast<int32_t>(pos);
+void ReloadCounter(BinStream *s) { s->counter = static_cast<int32_t>(Position(s)); }
+
+int OpenFlags(const char *mode, bool &canRead, bool &canWrite, bool &appending) {
+  int flags = 0;
+  switch (mode[0]) {
+  case 'r':
+    flags = O_RDONLY;
+    break;
+  case 'w':
+    flags = O_WRONLY | O_CREAT | O_TRUNC;
+    break;
+  case 'a':
+    flags = O_WRONLY | O_CREAT | O_APPEND;
+    break;
+  default:
+    return -1;
+  }
+  for (const char *c = mode + 1; *c && *c != ','; ++c) {
+    if (*c == '+')
+      flags = (flags & ~(O_RDONLY | O_WRONLY)) | O_RDWR;
+    else if (*c == 'x')
+      flags |= O_EXCL;
+  }
+  canRead = (flags & O_ACCMODE) != O_WRONLY;
+  canWrite = (flags & O_ACCMODE) != O_RDONLY;
+  appending = (flags & O_APPEND) != 0;
+  return flags | O_CLOEXEC;
 }
 
 // Entries handed to add-project modules.
@@ -90,18 +226,32 @@ BinStream *stream_Open(const char *path, const char *mode) {
   if (!path || !mode)
     return nullptr;
   for (BinStream &s : g_streams) {
-    if (s.file)
+    if (s.fd >= 0)
       continue;
-    std::FILE *f = std::fopen(path, mode);
-    if (!f)
+    bool canRead = false, canWrite = false, appending = false;
+    int flags = OpenFlags(mode, canRead, canWrite, appending);
+    if (flags < 0)
       return nullptr;
-    if (std::setvbuf(f, s.buffer, _IOFBF, sizeof s.buffer) != 0) {
-      std::fclose(f);
+    int fd = -1;
+    do
+      fd = ::open(path, flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
       return nullptr;
-    }
-    s.file = f;
+    off_t at = appending ? ::lseek(fd, 0, SEEK_END) : 0;
+    s.fd = fd;
     s.counter = 0;
     s.sysError = 0;
+    s.atEnd = false;
+    s.failed = false;
+    s.canRead = canRead;
+    s.canWrite = canWrite;
+    s.appending = appending;
+    s.cursor = 0;
+    s.filled = 0;
+    s.writeEnd = 0;
+    s.base = at > 0 ? static_cast<int64_t>(at) : 0;
+    s.size = -1;
     return &s;
   }
   return nullptr;
@@ -111,11 +261,22 @@ int stream_Close(BinStream *s) {
   if (!s)
     return 0;
   int result = 0;
-  if (s->file)
-    result = std::fclose(s->file) == 0 ? 0 : -1;
-  s->file = nullptr;
+  if (s->fd >= 0) {
+    if (s->writeEnd != 0 && !WriteOut(s))
+      result = -1;
+    if (::close(s->fd) != 0)
+      result = -1;
+  }
+  s->fd = -1;
   s->counter = 0;
   s->sysError = 0;
+  s->atEnd = false;
+  s->failed = false;
+  s->cursor = 0;
+  s->filled = 0;
+  s->writeEnd = 0;
+  s->base = 0;
+  s->size = -1;
   return result;
 }
 
@@ -131,33 +292,65 @@ void stream_Write8(const void *src, BinStream *s) { WriteValue<8>(src, s); }
 int32_t stream_Tell(const BinStream *s) { return s ? s->counter : 0; }
 
 int stream_Seek(BinStream *s, long offset, int origin) {
-  if (!s || !s->file)
+  if (!s || s->fd < 0)
     return -1;
-  int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
-  int result = std::fseek(s->file, offset, whence);
-  if (result != 0)
-    NoteFailure(s);
+  int64_t target = 0;
+  if (origin == 1)
+    target = Position(s) + offset;
+  else if (origin != 2)
+    target = offset;
+  // A target inside what the buffer holds from the file needs no transfer.
+  if (origin != 2 && s->writeEnd == 0 && target >= s->base && target <= s->base + s->filled) {
+    s->cursor = static_cast<int32_t>(target - s->base);
+    s->atEnd = false;
+    ReloadCounter(s);
+    return 0;
+  }
+  if (s->writeEnd != 0) {
+    bool ok = WriteOut(s);
+    s->writeEnd = 0;
+    if (!ok) {
+      ReloadCounter(s);
+      return -1;
+    }
+  }
+  off_t at = origin == 2 ? ::lseek(s->fd, static_cast<off_t>(offset), SEEK_END)
+                         : ::lseek(s->fd, static_cast<off_t>(target), SEEK_SET);
+  if (at < 0) {
+    // The position is kept; the failure is not a transfer's.
+    NoteErrno(s);
+    ReloadCounter(s);
+    return -1;
+  }
+  s->base = static_cast<int64_t>(at);
+  s->cursor = 0;
+  s->filled = 0;
+  s->atEnd = false;
   ReloadCounter(s);
-  return result;
+  return 0;
 }
 
 void stream_Rewind(BinStream *s) {
   if (!s)
     return;
-  if (s->file)
-    std::rewind(s->file);
+  if (s->fd >= 0) {
+    stream_Seek(s, 0, 0);
+    s->failed = false;
+    s->sysError = 0;
+  }
   s->counter = 0;
 }
 
-int stream_Eof(const BinStream *s) { return s && s->file && std::feof(s->file) ? 1 : 0; }
+int stream_Eof(const BinStream *s) { return s && s->fd >= 0 && s->atEnd ? 1 : 0; }
 
-int stream_Error(const BinStream *s) { return s && s->file && std::ferror(s->file) ? 1 : 0; }
+int stream_Error(const BinStream *s) { return s && s->fd >= 0 && s->failed ? 1 : 0; }
 
 void stream_ClearError(BinStream *s) {
-  if (s && s->file)
-    std::clearerr(s->file);
-  if (s)
-    s->sysError = 0;
+  if (!s)
+    return;
+  s->atEnd = false;
+  s->failed = false;
+  s->sysError = 0;
 }
 
 int stream_GetError(BinStream *s, int32_t *code) {
@@ -178,26 +371,31 @@ int stream_GetError(BinStream *s, int32_t *code) {
 }
 
 int64_t stream_Remaining(BinStream *s) {
-  if (!s || !s->file)
+  if (!s || s->fd < 0)
     return 0;
-  struct stat st {};
-  if (fstat(fileno(s->file), &st) != 0)
-    return 0;
-  long pos = std::ftell(s->file);
-  if (pos < 0 || st.st_size <= pos)
-    return 0;
-  return static_cast<int64_t>(st.st_size) - pos;
+  // Readers ask for every record: the size is asked once and kept until the stream writes.
+  int64_t size = s->size;
+  if (size < 0 || s->writeEnd != 0) {
+    struct stat st {};
+    if (::fstat(s->fd, &st) != 0)
+      return 0;
+    size = static_cast<int64_t>(st.st_size);
+    if (s->writeEnd != 0) // bytes still in the buffer may lie past the end of the file
+      size = size > Position(s) ? size : Position(s);
+    else
+      s->size = size;
+  }
+  int64_t pos = Position(s);
+  return size <= pos ? 0 : size - pos;
 }
 
 int stream_Sync(BinStream *s) {
-  if (!s || !s->file)
+  if (!s || s->fd < 0)
     return -1;
-  if (std::fflush(s->file) != 0) {
-    NoteFailure(s);
+  if (s->writeEnd != 0 && !WriteOut(s))
     return -1;
-  }
-  if (fsync(fileno(s->file)) != 0) {
-    NoteFailure(s);
+  if (::fsync(s->fd) != 0) {
+    Fail(s, errno);
     return -1;
   }
   return 0;
@@ -206,7 +404,7 @@ int stream_Sync(BinStream *s) {
 int stream_OpenCount() {
   int n = 0;
   for (const BinStream &s : g_streams)
-    n += s.file ? 1 : 0;
+    n += s.fd >= 0 ? 1 : 0;
   return n;
 }
 
@@ -215,28 +413,26 @@ const DN_StreamOps *stream_WriteOps() { return &kWriteOps; }
 
 namespace corvex::io {
 
-void PutBytes(BinStream *s, const void *data, std::size_t n) {
-  const auto *p = static_cast<const unsigned char *>(data);
-  for (std::size_t i = 0; i < n; ++i)
-    stream_Write1(p + i, s);
-}
+void PutBytes(BinStream *s, const void *data, std::size_t n) { WriteBytes(data, s, n); }
 
-void GetBytes(BinStream *s, void *data, std::size_t n) {
-  auto *p = static_cast<unsigned char *>(data);
-  for (std::size_t i = 0; i < n; ++i)
-    stream_Read1(p + i, s);
-}
+void GetBytes(BinStream *s, void *data, std::size_t n) { ReadBytes(data, s, n, 0x00); }
 
 void PutZeros(BinStream *s, std::size_t n) {
-  const unsigned char zero = 0;
-  for (std::size_t i = 0; i < n; ++i)
-    stream_Write1(&zero, s);
+  static const unsigned char zeros[256] = {};
+  while (n > 0) {
+    std::size_t part = n < sizeof zeros ? n : sizeof zeros;
+    WriteBytes(zeros, s, part);
+    n -= part;
+  }
 }
 
 void SkipBytes(BinStream *s, std::size_t n) {
-  unsigned char sink = 0;
-  for (std::size_t i = 0; i < n; ++i)
-    stream_Read1(&sink, s);
+  unsigned char sink[256];
+  while (n > 0) {
+    std::size_t part = n < sizeof sink ? n : sizeof sink;
+    ReadBytes(sink, s, part, 0x00);
+    n -= part;
+  }
 }
 
 } // namespace corvex::io

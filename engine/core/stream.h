@@ -15,17 +15,30 @@ constexpr int kMaxStreams = 8;
 constexpr int kStreamBufferSize = 4096;
 } // namespace corvex
 
+// Each stream owns its buffer. While reading it holds `filled` bytes read from the file at
+// `base`; while writing it holds the `cursor` bytes not yet written at `base`.
 struct BinStream {
-  int32_t counter = 0;       // bytes since open, rewind or the last positioning
-  std::FILE *file = nullptr; // none when the entry is free
-  int sysError = 0;          // errno of the first failed transfer since the last clear
-  char buffer[corvex::kStreamBufferSize] = {};
+  int32_t counter = 0;   // bytes since open, rewind or the last positioning
+  int fd = -1;           // none when the entry is free
+  int sysError = 0;      // errno of the first failed transfer since the last clear
+  bool atEnd = false;    // a read met the end of the file
+  bool failed = false;   // a transfer failed
+  bool canRead = false;  // the open mode allows reading
+  bool canWrite = false; // the open mode allows writing
+  bool appending = false;
+  int32_t cursor = 0;   // next byte of the buffer
+  int32_t filled = 0;   // bytes of the buffer read from the file; 0 unless reading
+  int32_t writeEnd = 0; // the buffer size while writing, else 0
+  int64_t base = 0;     // file offset of the buffer's first byte
+  int64_t size = -1;    // size of the file when last asked; -1 unknown
+  unsigned char buffer[corvex::kStreamBufferSize] = {};
 };
 
-// Takes the first free entry; none when all 8 are in use or the file cannot be opened.
+// Takes the first free entry; none when all 8 are in use or the file cannot be opened. The
+// mode is that of fopen ("rb", "wb", "r+b", "w+b", "ab", ...).
 BinStream *stream_Open(const char *path, const char *mode);
-// Closes the file and frees the entry; 0, or -1 when the close reported a failure (data the
-// buffer still held could not be written).
+// Writes out what the buffer holds, closes the file and frees the entry; 0, or -1 when that
+// last write or the close failed.
 int stream_Close(BinStream *s);
 
 void stream_Read1(void *dst, BinStream *s);
@@ -63,33 +76,78 @@ const DN_StreamOps *stream_WriteOps();
 // ---- Typed helpers over the operations above.
 namespace corvex::io {
 
+namespace detail {
+
+// A value that fits in the buffer is packed there directly, least significant byte first;
+// anything else goes through the stream functions, which refill or write out the buffer.
+template <int Width, class U> inline bool PutBuffered(BinStream *s, U v) {
+  if (s->writeEnd - s->cursor < Width)
+    return false;
+  unsigned char *p = s->buffer + s->cursor;
+  for (int i = 0; i < Width; ++i)
+    p[i] = static_cast<unsigned char>(v >> (8 * i));
+  s->cursor += Width;
+  s->counter = static_cast<int32_t>(static_cast<uint32_t>(s->counter) + Width);
+  return true;
+}
+
+template <int Width, class U> inline bool GetBuffered(BinStream *s, U &v) {
+  if (s->filled - s->cursor < Width)
+    return false;
+  const unsigned char *p = s->buffer + s->cursor;
+  U r = 0;
+  for (int i = 0; i < Width; ++i)
+    r |= static_cast<U>(static_cast<U>(p[i]) << (8 * i));
+  v = r;
+  s->cursor += Width;
+  s->counter = static_cast<int32_t>(static_cast<uint32_t>(s->counter) + Width);
+  return true;
+}
+
+template <std::size_t Width> struct Bits;
+template <> struct Bits<1> { using type = uint8_t; };
+template <> struct Bits<2> { using type = uint16_t; };
+template <> struct Bits<4> { using type = uint32_t; };
+template <> struct Bits<8> { using type = uint64_t; };
+
+} // namespace detail
+
 template <class T> void Put(BinStream *s, T value) {
   static_assert(std::is_trivially_copyable_v<T>);
+  static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
+  using U = typename detail::Bits<sizeof(T)>::type;
+  U bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  if (detail::PutBuffered<sizeof(T)>(s, bits))
+    return;
   if constexpr (sizeof(T) == 1)
     stream_Write1(&value, s);
   else if constexpr (sizeof(T) == 2)
     stream_Write2(&value, s);
   else if constexpr (sizeof(T) == 4)
     stream_Write4(&value, s);
-  else {
-    static_assert(sizeof(T) == 8);
+  else
     stream_Write8(&value, s);
-  }
 }
 
 template <class T> T Get(BinStream *s) {
   static_assert(std::is_trivially_copyable_v<T>);
+  static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
+  using U = typename detail::Bits<sizeof(T)>::type;
   T value{};
+  U bits = 0;
+  if (detail::GetBuffered<sizeof(T)>(s, bits)) {
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
   if constexpr (sizeof(T) == 1)
     stream_Read1(&value, s);
   else if constexpr (sizeof(T) == 2)
     stream_Read2(&value, s);
   else if constexpr (sizeof(T) == 4)
     stream_Read4(&value, s);
-  else {
-    static_assert(sizeof(T) == 8);
+  else
     stream_Read8(&value, s);
-  }
   return value;
 }
 

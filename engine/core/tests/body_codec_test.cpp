@@ -449,4 +449,51 @@ TEST_F(BodyCodec, DamagedBodiesAreRefused) {
   EXPECT_EQ(error, 12);
 }
 
+// A damaged item block inside a set or attribute record refuses the record with error 12, so
+// that the file is refused instead of losing the record on the next save.
+TEST_F(BodyCodec, DamagedItemBlocksAreRefusedWith12) {
+  auto withItems = [](RecordBody &b, NkaHandle &items) {
+    auto list = std::make_unique<NkaItems>();
+    NkaBlock blk;
+    blk.index = 1;
+    blk.bytes = {0x05, 0x30, 0x2A, 0, 0, 0}; // key 5, type 3 (int), value 42
+    list->blocks.push_back(blk);
+    items.reset(list.release());
+    (void)b;
+  };
+  RecordBodyPtr set = dntype_CreateSet(128, 2);
+  withItems(*set, static_cast<SetBody &>(*set).items);
+  RecordBodyPtr at = dntype_CreateAttribute(8 | 16, 3);
+  withItems(*at, static_cast<AttributeBody &>(*at).items);
+  // The block form ends the body: i32 more-flag, i16 index, i16 reserved, i16 used length,
+  // u16 type, u16 key, i32 value, u16 0.
+  constexpr std::size_t kForm = 20, kMore = 0, kType = 10, kEnd = 18;
+  struct Damage {
+    const char *what;
+    std::size_t at;
+    uint8_t value;
+  } table[] = {
+      {"unknown item type 7", kType, 7},
+      {"unknown item type 13", kType, 13},
+      {"more-flag 3", kMore, 3},
+      {"more-flag 1 without a next block", kMore, 1},
+      {"end of items replaced by type 9", kEnd, 9},
+  };
+  for (RecordBody *body : {set.get(), at.get()}) {
+    const Bytes good = Write(body);
+    ASSERT_GE(good.size(), kForm);
+    int32_t error = 0;
+    EXPECT_NE(Read(body->Type(), 881, &error), nullptr);
+    EXPECT_EQ(error, 0);
+    for (const Damage &d : table) {
+      Bytes bytes = good;
+      bytes[bytes.size() - kForm + d.at] = d.value;
+      Put(bytes);
+      error = 0;
+      EXPECT_EQ(Read(body->Type(), 881, &error), nullptr) << d.what << " type " << body->Type();
+      EXPECT_EQ(error, 12) << d.what << " type " << body->Type();
+    }
+  }
+}
+
 } // namespace

@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <poll.h>
+#include <random>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include "core/engine.h"
 #include "core/ini.h"
 #include "core/lock.h"
+#include "core/rec.h"
 #include "core/tests/context_test_util.h"
 #include "corvex.h"
 #include "platform/clock.h"
@@ -211,8 +215,9 @@ TEST_F(Lock, AcquireTakesTheLockOnlyWhenTheOptionIsOn) {
                {"Locked for Read", "Surveyor", corvex::kAcquireBusy},
                {"Locked for Write", "mapper", corvex::kAcquireBusy}};
   for (const Case &c : cases) {
+    // Written on another machine, so that the busy ones stand without a writer here.
     dir_.Write("job.plk", std::string("DunmerVale Lock File 100\n") + c.word + "\n" + c.user +
-                              "\nFIELDPC\n\n");
+                              "\nOFFICE\n\n");
     EXPECT_EQ(lock_Acquire(path, &held), c.answer) << c.word;
     EXPECT_EQ(held, 0);
   }
@@ -272,18 +277,22 @@ TEST_F(Lock, WaitingForABusyProjectGivesUpAfterSixPolls) {
   struct Case {
     const char *word;
     const char *user;
+    const char *machine;
     int forReading, forWriting;
     long sleptMs;
   } cases[] = {
-      {"Locked for Write", "Surveyor", 0, 0, 2500},
-      {"Locked for Read", "mapper", 0, 0, 2500},
-      {"Locked", "mapper", 1, 0, 0},
-      {"Locked", "Surveyor", 1, 1, 0},
-      {"Open", "mapper", 1, 1, 0},
+      {"Locked for Write", "Surveyor", "OFFICE", 0, 0, 2500},
+      {"Locked for Read", "mapper", "FIELDPC", 0, 0, 2500},
+      // This user's busy lock on this machine with no writer holding it: left by a crash.
+      {"Locked for Write", "surveyor", "FIELDPC", 1, 1, 0},
+      {"Locked for Read", "Surveyor", "FIELDPC", 1, 1, 0},
+      {"Locked", "mapper", "FIELDPC", 1, 0, 0},
+      {"Locked", "Surveyor", "FIELDPC", 1, 1, 0},
+      {"Open", "mapper", "FIELDPC", 1, 1, 0},
   };
   for (const Case &c : cases) {
     dir_.Write("job.plk", std::string("DunmerVale Lock File 100\n") + c.word + "\n" + c.user +
-                              "\nFIELDPC\n\n");
+                              "\n" + c.machine + "\n\n");
     auto before = clock.Slept();
     EXPECT_EQ(lock_WaitUnlocked(path.c_str(), 0), c.forReading) << c.word;
     EXPECT_EQ((clock.Slept() - before).count(), c.sleptMs) << c.word;
@@ -377,38 +386,201 @@ TEST_F(Lock, LockTakenByAnotherProcessIsAnotherUsers) {
   EXPECT_EQ(lock_IsFree(path.c_str()), 0);          // not written
 }
 
-TEST_F(Lock, LockFileHeldOpenByAnotherProcessIsBusy) {
+// A forked process that runs `work` and stays until it is killed; its pid.
+template <class Work> pid_t Spawn(Work work) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    work();
+    for (;;)
+      pause();
+  }
+  return pid;
+}
+
+void KillAndWait(pid_t pid) {
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+// Reads one byte from the pipe, waiting at most `ms`; false when none came.
+bool Await(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  char c;
+  return poll(&p, 1, ms) == 1 && read(fd, &c, 1) == 1;
+}
+
+// A process that set the project busy and was then killed leaves a busy lock file behind; it
+// no longer blocks this user on this machine, but another user's or another machine's does.
+TEST_F(Lock, BusyLockOfAKilledWriterBlocksOnlyOthers) {
   std::string path = LockPath();
-  dir_.Write("job.plk", "DunmerVale Lock File 100\nOpen\nmapper\nOFFICE\n\n");
-  // The other process is in the middle of writing the lock file.
-  Child writer([&] {
-    int fd = open(path.c_str(), O_WRONLY);
-    return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-  });
-  ASSERT_TRUE(writer.ok());
+  std::string project = dir_ / "job.pro";
+  struct Case {
+    const char *user, *machine;
+    int32_t state;
+    int32_t stateAfterKill;
+  } cases[] = {
+      {"Surveyor", "FIELDPC", 6, 1},
+      {"SURVEYOR", "fieldpc", 5, 1},
+      {"mapper", "FIELDPC", 6, 6},
+      {"Surveyor", "OFFICE", 5, 5},
+  };
+  for (const Case &c : cases) {
+    lock_Delete(path.c_str());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = Spawn([&] {
+      int32_t done = 0;
+      DN_ContextPutItem(nullptr, 0, static_cast<int32_t>(std::strlen(c.user) + 1), c.user, &done);
+      DN_ContextPutItem(nullptr, 2, static_cast<int32_t>(std::strlen(c.machine) + 1), c.machine,
+                        &done);
+      corvex::EngineLock lock;
+      char ok = lock_SetState(path.c_str(), c.state) == 1 ? 1 : 0;
+      if (write(ready[1], &ok, 1) != 1)
+        _exit(3);
+    });
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(Await(ready[0], 5000)) << c.user;
+    close(ready[0]);
+    close(ready[1]);
 
-  platform::ManualClock clock;
-  platform::ScopedClock useClock(clock);
-  corvex::EngineLock lock;
-  LockInfo info;
-  EXPECT_EQ(lock_ReadFile(path.c_str(), &info), 2);
-  EXPECT_EQ(clock.Slept(), std::chrono::milliseconds(500)); // one retry
-  int32_t state = 0;
-  EXPECT_EQ(lock_GetState(path.c_str(), &state), 0);
-  EXPECT_EQ(state, 6);
-  int32_t held = -1;
-  EXPECT_EQ(lock_Acquire(path.c_str(), &held), corvex::kAcquireBusy);
-  EXPECT_EQ(held, 0);
-  EXPECT_EQ(lock_SetState(path.c_str(), 3), 0); // its lock is left alone
-  LockInfo mine;
-  lock_InitInfo(&mine);
-  EXPECT_EQ(lock_WriteFile(path.c_str(), &mine), 2);
-  EXPECT_EQ(lock_WaitUnlocked(path.c_str(), 0), 0);
+    platform::ManualClock clock;
+    platform::ScopedClock useClock(clock);
+    int32_t state = 0, version = 0;
+    char user[256], machine[256];
+    {
+      // While its writer runs, the lock stands for everybody.
+      corvex::EngineLock lock;
+      EXPECT_EQ(lock_WaitUnlocked(path.c_str(), 0), 0) << c.user;
+      EXPECT_EQ(clock.Slept(), std::chrono::milliseconds(2500));
+    }
+    KillAndWait(pid);
+    ASSERT_EQ(DN_GetLockInfo(project.c_str(), &state, &version, user, machine), 0);
+    EXPECT_EQ(state, c.stateAfterKill) << c.user << " " << c.machine;
+    EXPECT_STREQ(user, c.user);
+    corvex::EngineLock lock;
+    auto before = clock.Slept();
+    int free = c.stateAfterKill == 1 ? 1 : 0;
+    EXPECT_EQ(lock_WaitUnlocked(path.c_str(), 0), free) << c.user << " " << c.machine;
+    EXPECT_EQ(lock_IsFree(path.c_str()), free) << c.user << " " << c.machine;
+    EXPECT_EQ((clock.Slept() - before).count(), free ? 0 : 5000) << c.user << " " << c.machine;
+    int32_t held = -1;
+    EXPECT_EQ(lock_Acquire(path.c_str(), &held), free ? corvex::kAcquireTaken : corvex::kAcquireBusy);
+  }
+}
 
-  writer.Finish();
-  EXPECT_EQ(lock_GetState(path.c_str(), &state), 1);
-  EXPECT_EQ(state, 1);
-  EXPECT_EQ(ReadFile(path), "DunmerVale Lock File 100\nOpen\nmapper\nOFFICE\n\n");
+// A writer killed while it writes the lock file leaves the old lock file whole (or none, when
+// there was none): never an empty or half-written one.
+int g_hookPipe = -1;
+int g_hookStep = 0;
+void StopAtStep(int step) {
+  if (step != g_hookStep)
+    return;
+  char c = 1;
+  if (write(g_hookPipe, &c, 1) != 1)
+    _exit(3);
+  for (;;)
+    pause();
+}
+
+TEST_F(Lock, WriterKilledWhileWritingTheLockFileLeavesTheOldOne) {
+  std::string path = LockPath();
+  const std::string old = "DunmerVale Lock File 100\nLocked\nSurveyor\nFIELDPC\nMon Jan  1\n";
+  for (bool existed : {true, false}) {
+    for (int step : {1, 2}) {
+      lock_Delete(path.c_str());
+      if (existed)
+        dir_.Write("job.plk", old);
+      int ready[2];
+      ASSERT_EQ(pipe(ready), 0);
+      g_hookPipe = ready[1];
+      g_hookStep = step;
+      pid_t pid = Spawn([&] {
+        lock_SetWriteHook(StopAtStep);
+        corvex::EngineLock lock;
+        lock_SetState(path.c_str(), corvex::kLockWrite);
+      });
+      ASSERT_GT(pid, 0);
+      ASSERT_TRUE(Await(ready[0], 5000)) << step;
+      KillAndWait(pid);
+      close(ready[0]);
+      close(ready[1]);
+      corvex::EngineLock lock;
+      int32_t state = 0;
+      if (existed) {
+        EXPECT_EQ(ReadFile(path), old) << step;
+        EXPECT_EQ(lock_GetState(path.c_str(), &state), 1);
+        EXPECT_EQ(state, corvex::kLockMine) << step;
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(path)) << step;
+        EXPECT_EQ(lock_GetState(path.c_str(), &state), 0);
+        EXPECT_EQ(state, corvex::kLockOpen) << step;
+      }
+      // The next write replaces it as usual.
+      EXPECT_EQ(lock_SetState(path.c_str(), corvex::kLockRead), 1);
+      EXPECT_EQ(ReadFile(path).substr(25, 16), "Locked for Read\n");
+      lock_Delete(path.c_str());
+    }
+  }
+}
+
+// Repeated saves of a project killed at random moments: the project file is always whole,
+// and the next open and save go ahead at once.
+TEST_F(Lock, ProjectSavesKilledAtRandomLeaveAProjectThatOpensAtOnce) {
+  std::string project = dir_ / "job.pro";
+  std::string path = LockPath();
+  constexpr int kPoints = 2000;
+  for (int i = 0; i < kPoints; ++i) {
+    int32_t point = 0, record = 0;
+    ASSERT_EQ(DN_NewPtRec(i, 2.0 * i, 0.5, 0, 0, i + 1, &point, &record), 0);
+    std::string name = "KERB " + std::to_string(i);
+    ASSERT_EQ(DN_PutRecName(record, static_cast<int32_t>(name.size()), name.c_str()), 0);
+  }
+  int32_t lockState = 0;
+  ASSERT_EQ(DN_WriteProject(0, project.c_str(), &lockState), 0);
+  std::mt19937 random(29);
+  int sawWriting = 0;
+  for (int trial = 0; trial < 8; ++trial) {
+    // The project is the child's alone: this process leaves it first.
+    ASSERT_EQ(DN_NewProject("", &lockState), 0);
+    pid_t pid = Spawn([&] {
+      int32_t state = 0;
+      if (DN_ReadProject(project.c_str(), &state) != 0)
+        _exit(3);
+      for (int n = 0;; ++n) {
+        int32_t point = 0, record = 0;
+        DN_NewPtRec(n, n, 0, 0, 0, kPoints + 1 + n, &point, &record);
+        DN_WriteProject(0, project.c_str(), &state);
+      }
+    });
+    ASSERT_GT(pid, 0);
+    // Kill it while it writes, a random moment after it has set the lock.
+    for (int wait = 0; wait < 5000; ++wait) {
+      std::string text = ReadFile(path);
+      if (text.find("Locked for Write") != std::string::npos)
+        break;
+      usleep(1000);
+    }
+    if (ReadFile(path).find("Locked for Write") != std::string::npos)
+      ++sawWriting;
+    usleep(std::uniform_int_distribution<int>(0, 20000)(random));
+    KillAndWait(pid);
+
+    platform::ManualClock clock;
+    platform::ScopedClock useClock(clock);
+    ASSERT_EQ(DN_ReadProject(project.c_str(), &lockState), 0) << trial;
+    EXPECT_EQ(clock.Slept().count(), 0) << trial;
+    int32_t state = 0;
+    {
+      corvex::EngineLock lock;
+      EXPECT_GE(rec_HighWater(), kPoints) << trial;
+      lock_GetState(path.c_str(), &state);
+    }
+    EXPECT_EQ(state, corvex::kLockMine) << trial;
+    ASSERT_EQ(DN_WriteProject(0, project.c_str(), &lockState), 0) << trial;
+    EXPECT_EQ(clock.Slept().count(), 0) << trial;
+  }
+  EXPECT_GT(sawWriting, 0);
 }
 
 TEST_F(Lock, LinksAreNotFollowed) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/chk.h"
 #include "core/plines.h"
 #include "core/tests/curves_fixture.h"
 #include "core/undo.h"
@@ -95,7 +96,7 @@ TEST_F(Plines, DeletingTheOnlyControlPointDeletesTheRecord) {
   dntype_PlineGetCp(r, 1, &x, &y);
   EXPECT_EQ(x, 5.0);
   EXPECT_EQ(dntype_PlineDeleteCp(r, 1, &e), 0);
-  EXPECT_FALSE(rec_IsValid(r));
+  EXPECT_FALSE(chk_IsRecordIndex(r));
 }
 
 TEST_F(Plines, ACurveAtAnEndPointBecomesAPlainPoint) {
@@ -301,7 +302,7 @@ TEST_F(Plines, PointInPlineAndDegeneratePlines) {
   EXPECT_EQ(dntype_DeleteDegeneratePline(r), 0);
   int32_t tiny = Make({{1, 1}, {1.00001, 1}});
   EXPECT_EQ(dntype_DeleteDegeneratePline(tiny), 1);
-  EXPECT_FALSE(rec_IsValid(tiny));
+  EXPECT_FALSE(chk_IsRecordIndex(tiny));
 }
 
 TEST_F(Plines, MovingAControlPointKeepsItsCurve) {

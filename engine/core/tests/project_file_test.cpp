@@ -18,6 +18,7 @@
 #include "core/engine.h"
 #include "core/host.h"
 #include "core/layer.h"
+#include "core/nka.h"
 #include "core/ltype.h"
 #include "core/project_file.h"
 #include "core/rec.h"
@@ -476,6 +477,58 @@ TEST_F(ProjectFile, DamagedFilesAreRefusedWith12) {
     d.apply(b);
     Save(path, b);
     EXPECT_EQ(Read(path), 12) << d.what;
+  }
+}
+
+// A set whose item block is damaged refuses the whole file: reading on without the record
+// would drop it for good at the next save.
+TEST_F(ProjectFile, ADamagedItemBlockOfASetRefusesTheFile) {
+  Populate();
+  int index = -1;
+  int32_t error = 0;
+  ASSERT_EQ(nka_DefineIndex("PARCEL", &index), 0);
+  ASSERT_EQ(nka_PutItemInt(7, index, 5, NKA_TYPE_INT, 0x5A5A5A5A, &error), 0);
+  ASSERT_EQ(error, 0);
+  std::string good = dir_ / "items.pro";
+  ASSERT_EQ(Write(good), 0);
+  ASSERT_EQ(Read(good), 0);
+  const Bytes base = Load(good);
+  const uint8_t marker[4] = {0x5A, 0x5A, 0x5A, 0x5A};
+  auto it = std::search(base.begin(), base.end(), marker, marker + 4);
+  ASSERT_NE(it, base.end());
+  const std::size_t typeAt = static_cast<std::size_t>(it - base.begin()) - 4;
+  ASSERT_EQ(base[typeAt], NKA_TYPE_INT);
+  std::string path = dir_ / "bad.pro";
+  for (uint8_t type : {7, 13}) {
+    Bytes b = base;
+    b[typeAt] = type;
+    Save(path, b);
+    EXPECT_EQ(Read(path), 12) << int(type);
+  }
+}
+
+// Segment markers are written as the 31 characters and a zero byte; a field of all 32
+// characters ("PFD-" eight times) reads as well, any other last byte does not.
+TEST_F(ProjectFile, SegmentMarkersEndInZeroOrInTheirFullForm) {
+  Populate();
+  std::string path = dir_ / "marks.pro";
+  ASSERT_EQ(Write(path), 0);
+  const Bytes base = Load(path);
+  const std::size_t p = static_cast<std::size_t>(I32(base, 1060));
+  const std::size_t blocks[] = {1024, p, base.size() - 40};
+  for (std::size_t at : blocks)
+    ASSERT_EQ(base[at + 31], 0) << at;
+  std::string other = dir_ / "other.pro";
+  for (uint8_t last : {'-', 'X', ' '}) {
+    Bytes b = base;
+    for (std::size_t at : blocks)
+      b[at + 31] = last;
+    Save(other, b);
+    EXPECT_EQ(Read(other), last == '-' ? 0 : 12) << last;
+    if (last == '-') {
+      EXPECT_EQ(rec_GetType(7), SET);
+      EXPECT_EQ(rec_HighWater(), 7);
+    }
   }
 }
 

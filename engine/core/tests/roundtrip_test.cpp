@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/chk.h"
 #include "core/ctx.h"
 #include "core/dn_db.h"
 #include "core/dntype_text.h"
@@ -103,7 +104,7 @@ Snapshot Take(bool flagsAsWritten) {
   Snapshot s;
   RecordTable *t = rec_Table();
   for (int32_t r = 1; r <= rec_HighWater(); ++r) {
-    if (!rec_IsValid(r))
+    if (!chk_IsRecordIndex(r))
       continue;
     uint16_t flags = rec_GetFlags(r);
     if (flagsAsWritten)
@@ -290,7 +291,7 @@ TEST_F(RoundTrip, WriteCloseReadKeepsEveryRecordAndSetting) {
   {
     corvex::EngineLock lock;
     for (int32_t r = 1; r <= rec_HighWater() && !activeRecord; ++r)
-      if (rec_IsValid(r) && rec_GetType(r) == corvex::PLINE)
+      if (chk_IsRecordIndex(r) && rec_GetType(r) == corvex::PLINE)
         activeRecord = r;
   }
   ASSERT_EQ(DN_SetActiveRec(2.5, activeRecord), 0);

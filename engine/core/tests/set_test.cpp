@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/chk.h"
 #include "core/plines.h"
 #include "core/sets.h"
 #include "core/tests/curves_fixture.h"
@@ -119,7 +120,7 @@ TEST_F(Sets, DeletingWidensOverCurveElements) {
   EXPECT_EQ(Values(set), (std::vector<int32_t>{4, 6}));
   dntype_SetDeletePts(set, 1, 2, &error);
   EXPECT_EQ(dntype_SetCount(set), 0);
-  EXPECT_TRUE(rec_IsValid(set)); // an empty set stays
+  EXPECT_TRUE(chk_IsRecordIndex(set)); // an empty set stays
 }
 
 TEST_F(Sets, ReversingKeepsOtherBitsInPlace) {

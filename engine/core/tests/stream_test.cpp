@@ -1,5 +1,6 @@
 // Binary streams: byte order, the table of 8, the byte counter, end of file and full disks.
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using corvex::io::Put;
 
 class Streams : public ::testing::Test {
 protected:
@@ -223,10 +225,66 @@ TEST_F(Streams, AnOtherFileErrorGivesCode9) {
   ASSERT_NE(s, nullptr);
   uint8_t b = 1;
   stream_Write1(&b, s); // writing a read-only stream fails with EBADF
-  std::fflush(s->file);
   int32_t code = 0;
   EXPECT_EQ(stream_GetError(s, &code), 1);
   EXPECT_EQ(code, 9);
+}
+
+TEST_F(Streams, AFailedFsyncSetsTheErrorState) {
+  BinStream *s = Open("/dev/null", "wb"); // takes the bytes but cannot be synced
+  if (!s)
+    GTEST_SKIP() << "no /dev/null";
+  corvex::io::PutZeros(s, 10);
+  EXPECT_NE(stream_Sync(s), 0);
+  int32_t code = 0;
+  EXPECT_EQ(stream_GetError(s, &code), 1);
+  EXPECT_EQ(code, 9);
+}
+
+// Reads and writes on one stream: each lands at the stream's position whatever the buffer
+// held, and seeks inside the bytes read need no new transfer but still move the position.
+TEST_F(Streams, ReadsWritesAndSeeksMixOnOneStream) {
+  std::string path = Path("mix.bin");
+  std::vector<unsigned char> expect(3 * corvex::kStreamBufferSize + 100);
+  for (std::size_t i = 0; i < expect.size(); ++i)
+    expect[i] = static_cast<unsigned char>(i * 7);
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(expect.data()), static_cast<std::streamsize>(expect.size()));
+  }
+  BinStream *s = Open(path, "r+b");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(stream_Seek(s, 100, 0), 0);
+  unsigned char got[10];
+  corvex::io::GetBytes(s, got, sizeof got);
+  EXPECT_EQ(got[0], expect[100]);
+  EXPECT_EQ(got[9], expect[109]);
+  corvex::io::PutBytes(s, "WXYZ!", 5); // at 110, not at the end of what was read
+  std::memcpy(&expect[110], "WXYZ!", 5);
+  EXPECT_EQ(stream_Tell(s), 115);
+  EXPECT_EQ(corvex::io::Get<uint8_t>(s), expect[115]); // after the bytes just written
+  EXPECT_EQ(stream_Remaining(s), static_cast<int64_t>(expect.size()) - 116);
+  EXPECT_EQ(stream_Seek(s, -16, 1), 0); // back inside the buffer
+  EXPECT_EQ(stream_Tell(s), 100);
+  corvex::io::GetBytes(s, got, sizeof got);
+  EXPECT_EQ(got[0], expect[100]);
+  // A write running over a buffer boundary, then a read of the next block.
+  EXPECT_EQ(stream_Seek(s, corvex::kStreamBufferSize - 3, 0), 0);
+  Put<uint64_t>(s, 0x0102030405060708ull);
+  const unsigned char le[8] = {8, 7, 6, 5, 4, 3, 2, 1};
+  std::memcpy(&expect[corvex::kStreamBufferSize - 3], le, 8);
+  EXPECT_EQ(corvex::io::Get<uint16_t>(s),
+            expect[corvex::kStreamBufferSize + 5] | expect[corvex::kStreamBufferSize + 6] << 8);
+  // Past the end of the file, then positioned again: the end-of-file state is cleared.
+  stream_Seek(s, -2, 2);
+  EXPECT_EQ(corvex::io::Get<uint32_t>(s), 0xFFFF0000u | expect[expect.size() - 2] |
+                                               expect[expect.size() - 1] << 8);
+  EXPECT_EQ(stream_Eof(s), 1);
+  stream_Seek(s, 0, 0);
+  EXPECT_EQ(stream_Eof(s), 0);
+  EXPECT_EQ(stream_Close(s), 0);
+  std::erase(open_, s);
+  EXPECT_EQ(Bytes(path), expect);
 }
 
 TEST_F(Streams, ModuleOperationsComeInTheOrder8442And1) {

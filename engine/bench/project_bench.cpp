@@ -1,0 +1,146 @@
+// Speed of the project file: writes and reads a project of many points with descriptions and
+// compares the write with dd writing as many bytes to the same folder (conv=fsync), in the
+// same run. Not a test: run it by hand from an optimised build.
+//
+//   corvex_project_bench [points (1000000)] [folder ($TMPDIR or /tmp)]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/engine.h"
+#include "core/rec.h"
+#include "corvex.h"
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool Fail(const char *what) {
+  std::fprintf(stderr, "corvex_project_bench: %s failed\n", what);
+  return false;
+}
+
+// Runs dd writing `megabytes` MiB of zeros to `path` with a final fsync; its wall time, or a
+// negative value when it could not run.
+double TimeDd(const std::string &path, long megabytes) {
+  std::string of = "of=" + path;
+  std::string count = "count=" + std::to_string(megabytes);
+  const char *argv[] = {"dd", "if=/dev/zero", of.c_str(), "bs=1M", count.c_str(), "conv=fsync",
+                        "status=none", nullptr};
+  Clock::time_point start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "dd", nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0)
+    return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  return Since(start);
+}
+
+bool Run(long points, const std::string &folder) {
+  namespace fs = std::filesystem;
+  std::string dir = folder + "/corvex_bench_XXXXXX";
+  if (!mkdtemp(dir.data()))
+    return Fail("making the work folder");
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    }
+  } cleanup{dir};
+
+  long capacity = points + 1000;
+  std::ofstream(dir + "/v5server.ini") << "[DBTYPE]\nmaxRec=" << capacity << "\nmaxPt=" << capacity
+                                       << "\n[USER]\nLockFileOnOpen=1\n";
+  path_SetEngineDir(dir.c_str());
+  TransactionContext *context = nullptr, *previous = nullptr;
+  if (DN_ContextCreate(&context) != 0 || DN_SetTransactionContext(context, &previous) != 0)
+    return Fail("creating the context");
+  int32_t done = 0;
+  DN_ContextPutItem(nullptr, 0, 6, "bench", &done);
+
+  Clock::time_point start = Clock::now();
+  for (long i = 0; i < points; ++i) {
+    int32_t point = 0, record = 0;
+    double x = 500000.0 + 0.25 * static_cast<double>(i % 4000);
+    double y = 4000000.0 + 0.5 * static_cast<double>(i / 4000);
+    if (DN_NewPtRec(x, y, 100.0 + 0.001 * static_cast<double>(i % 1000), 0, 0,
+                    static_cast<int32_t>(i + 1), &point, &record) != 0)
+      return Fail("adding a point");
+    char name[32];
+    int n = std::snprintf(name, sizeof name, "KERB %ld", i % 977);
+    if (DN_PutRecName(record, n, name) != 0)
+      return Fail("naming a point");
+  }
+  double fill = Since(start);
+
+  std::string project = dir + "/bench.pro";
+  int32_t lockState = 0;
+  start = Clock::now();
+  if (DN_WriteProject(0, project.c_str(), &lockState) != 0)
+    return Fail("writing the project");
+  double write = Since(start);
+  auto bytes = static_cast<double>(fs::file_size(project));
+
+  long megabytes = static_cast<long>((bytes + (1 << 20) - 1) / (1 << 20));
+  double dd = TimeDd(dir + "/dd.bin", megabytes);
+  if (dd < 0)
+    return Fail("running dd");
+  fs::remove(dir + "/dd.bin");
+
+  if (DN_NewProject("", &lockState) != 0)
+    return Fail("emptying the project");
+  start = Clock::now();
+  if (DN_ReadProject(project.c_str(), &lockState) != 0)
+    return Fail("reading the project");
+  double read = Since(start);
+  int32_t count = 0;
+  {
+    corvex::EngineLock lock;
+    count = rec_HighWater();
+  }
+  if (count < points)
+    return Fail("reading every point");
+  DN_ContextDestroy(context);
+
+  const double mb = bytes / 1e6;
+  std::printf("points            %ld (with descriptions)\n", points);
+  std::printf("project file      %.0f bytes (%.1f MB)\n", bytes, mb);
+  std::printf("filling           %.3f s\n", fill);
+  std::printf("dd conv=fsync     %.3f s  %8.1f MB/s (%ld MiB)\n", dd, megabytes * 1.048576 / dd,
+              megabytes);
+  std::printf("write             %.3f s  %8.1f MB/s\n", write, mb / write);
+  std::printf("read              %.3f s  %8.1f MB/s\n", read, mb / read);
+  std::printf("write / dd        %.2f  (target 2 or less: %s)\n", write / dd,
+              write <= 2 * dd ? "met" : "missed");
+  std::printf("read / write      %.2f  (target 2 or less: %s)\n", read / write,
+              read <= 2 * write ? "met" : "missed");
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  long points = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000000;
+  const char *tmp = std::getenv("TMPDIR");
+  std::string folder = argc > 2 ? argv[2] : tmp && *tmp ? tmp : "/tmp";
+  if (points < 1 || points > 7000000) {
+    std::fprintf(stderr, "usage: corvex_project_bench [points 1..7000000] [folder]\n");
+    return 2;
+  }
+  return Run(points, folder) ? 0 : 1;
+}
