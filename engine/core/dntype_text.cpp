@@ -473,7 +473,7 @@ int dntype_GetTextLeader(int32_t record, int *code1, int *code2, int *code3, int
 int dntype_ModifySelectedText(int flags, double height, double widthRatio, double slant,
                               double angle, double coordinate, double scale, int font,
                               int horizontal, int vertical, int kind, int keep) {
-  sel_DropLocked();
+  sel_DropLocked(0);
   int32_t n = rec_HighWater();
   for (int32_t r = 1; r <= n; ++r) {
     if (!(rec_GetFlags(r) & flag::kSelect1) || !TextOf(r))

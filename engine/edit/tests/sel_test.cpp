@@ -1,0 +1,446 @@
+// The selection model and the record searches, through their exports.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/dn_db.h"
+#include "core/layer.h"
+#include "core/points.h"
+#include "core/rec.h"
+#include "core/reffile.h"
+#include "core/sets.h"
+#include "core/slot.h"
+#include "corvex.h"
+#include "edit/sel.h"
+#include "edit/tests/linework.h"
+#include "testing/engine_fixture.h"
+
+using namespace corvex;
+using linework::AddPline;
+using linework::Cp;
+
+namespace {
+
+constexpr int kSelect = 0, kSelect2 = 9;
+
+class Selection : public ::testing::Test {
+protected:
+  corvex::testing::CurrentProject project_;
+
+  int32_t Point(int32_t number, double x, double y, double z = 0) {
+    int32_t error = 0;
+    return dntype_PtPut(0, 0, 0, &number, x, y, z, nullptr, &error);
+  }
+  int32_t Bl(std::vector<uint32_t> points) {
+    int32_t error = 0;
+    int32_t r = rec_Add(BL, 4 | 8, static_cast<int>(points.size()), &error);
+    rec_InitFlags(r, BL, 1);
+    std::copy(points.begin(), points.end(), static_cast<BlBody *>(rec_GetBody(r))->Points());
+    return r;
+  }
+  int32_t Set(std::vector<int32_t> values) {
+    int32_t error = 0;
+    return dntype_NewSetRec(0, static_cast<int>(values.size()), values.data(), &error);
+  }
+  static bool Selected(int32_t r, int state = kSelect) {
+    return sel_TestFlag(nullptr, state, r) != 0;
+  }
+  static void Select(int32_t r, bool on, RecordFlagWord bit = flag::kSelect1) {
+    RecordFlagWord f = rec_GetFlags(r);
+    rec_SetFlags(r, static_cast<RecordFlagWord>(on ? f | bit : f & ~bit));
+  }
+  static std::vector<int32_t> SelectedRecords(int state = kSelect) {
+    std::vector<int32_t> out;
+    for (int32_t r = 1; r <= rec_HighWater(); ++r)
+      if (Selected(r, state))
+        out.push_back(r);
+    return out;
+  }
+};
+
+TEST(SelectionCombine, TableOfTheFiveCombinations) {
+  struct Case {
+    int op, old, value, result;
+  } cases[] = {
+      {SEL_AND, 1, 1, 1}, {SEL_AND, 1, 0, 0}, {SEL_OR, 0, 1, 1},  {SEL_OR, 0, 0, 0},
+      {SEL_XOR, 1, 1, 0}, {SEL_XOR, 0, 1, 1}, {SEL_COPY, 1, 0, 0}, {SEL_COPY, 0, 1, 1},
+      {SEL_NOT, 1, 1, 0}, {SEL_NOT, 0, 0, 1}, {SEL_CNT, 1, 1, 0},  {17, 1, 1, 0},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(sel_Combine(c.op, c.old, c.value), c.result) << c.op << c.old << c.value;
+}
+
+TEST_F(Selection, BitmapCoversNPlusTenAndFlagOpClearsBeyondIt) {
+  for (int i = 1; i <= 100; ++i)
+    ASSERT_GT(Point(i, i, 0), 0);
+  ASSERT_EQ(rec_HighWater(), 100);
+  SelectBitmap *bitmap = nullptr;
+  ASSERT_EQ(DN_InitSelectFlags(&bitmap), 0);
+  ASSERT_NE(bitmap, nullptr);
+  int32_t size = 0;
+  std::memcpy(&size, bitmap, sizeof size);
+  EXPECT_EQ(size, 110);
+  for (int i = 101; i <= 150; ++i)
+    ASSERT_GT(Point(i, i, 0), 0);
+  // Record 111 lies beyond the bitmap: nothing changes, in the bitmap or the flag word.
+  Select(111, true);
+  EXPECT_EQ(DN_SelectFlag(111, bitmap, SEL_COPY, 0, 0), 0);
+  EXPECT_TRUE(Selected(111));
+  EXPECT_EQ(DN_SelectFlag(111, bitmap, SEL_COPY, 3, 1), 0);
+  EXPECT_EQ(sel_TestFlag(reinterpret_cast<unsigned char *>(bitmap), 3, 111), 0);
+  // Copy state 3 into SELECT: records 1..110 take state 3, 111..150 lose SELECT.
+  Select(5, true);
+  Select(140, true);
+  ASSERT_EQ(DN_SelectFlag(7, bitmap, SEL_COPY, 3, 1), 0);
+  EXPECT_EQ(DN_SelectFlagOp(bitmap, SEL_COPY, 0, 3, 0), 0);
+  EXPECT_EQ(SelectedRecords(), std::vector<int32_t>{7});
+  int32_t count = -1;
+  EXPECT_EQ(DN_SelectFlagCount(bitmap, 3, &count), 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(DN_FreeSelectFlags(bitmap), 0);
+  EXPECT_EQ(DN_FreeSelectFlags(nullptr), 0);
+}
+
+TEST_F(Selection, FlagCountOfTheFlagWordNeedsNoBitmap) {
+  for (int i = 1; i <= 5; ++i)
+    Point(i, i, 0);
+  Select(2, true);
+  Select(4, true);
+  Select(3, true, flag::kSelect2);
+  int32_t count = 0;
+  EXPECT_EQ(DN_SelectFlagCount(nullptr, kSelect, &count), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(DN_SelectFlagCount(nullptr, kSelect2, &count), 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(DN_SelectFlagCount(nullptr, 4, &count), 0); // a bitmap state without a bitmap
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(Selection, WindowEdgesAreStrictAndAStraddlingBlIsNeverChosen) {
+  int32_t onEdge = Point(1, 10, 5);
+  int32_t inside = Point(2, 5, 5);
+  Point(3, 5, 2);
+  Point(4, 15, 2); // outside the window
+  int32_t bl = Bl({3, 4});
+  int32_t pline = AddPline({{5, 2}, {15, 2}});
+  for (int crossing = 0; crossing <= 1; ++crossing) {
+    EXPECT_EQ(DN_SelectByWindow(10, 10, 0, 0, 0, -1, nullptr, SEL_COPY, kSelect, crossing), 0);
+    EXPECT_FALSE(Selected(onEdge)) << crossing;
+    EXPECT_TRUE(Selected(inside)) << crossing;
+    EXPECT_FALSE(Selected(bl)) << crossing;
+    EXPECT_EQ(Selected(pline), crossing == 1);
+  }
+  // A pline wholly inside is chosen in window mode.
+  int32_t small = AddPline({{1, 1}, {2, 3}, {4, 1}});
+  DN_SelectByWindow(0, 0, 10, 10, 0, 8, nullptr, SEL_COPY, kSelect, 0);
+  EXPECT_TRUE(Selected(small));
+  EXPECT_FALSE(Selected(inside)); // points not in the mask: merged as false
+}
+
+TEST_F(Selection, AndSkipsClearRecordsAndMergesNonCandidatesAsFalse) {
+  int32_t a = Point(1, 1, 1), b = Point(2, 2, 2), c = Point(3, 50, 50);
+  Select(a, true);
+  Select(c, true);
+  DN_SelectByWindow(0, 0, 10, 10, 0, 2, nullptr, SEL_AND, kSelect, 0);
+  EXPECT_TRUE(Selected(a));
+  EXPECT_FALSE(Selected(b));
+  EXPECT_FALSE(Selected(c));
+  // With SEL_OR a record of a kind outside the mask is merged as false, so it stays.
+  Select(c, true);
+  DN_SelectByWindow(0, 0, 10, 10, 0, 8, nullptr, SEL_OR, kSelect, 0);
+  EXPECT_TRUE(Selected(c));
+}
+
+TEST_F(Selection, PointOnACircleBoundaryIsOutside) {
+  int32_t centre = Point(1, 0, 0), onCircle = Point(2, 0, 5), near = Point(3, 3, 3);
+  DN_SelectByInsideCircle(0, 0, 5, 0, 2, nullptr, SEL_COPY, kSelect);
+  EXPECT_TRUE(Selected(centre));
+  EXPECT_FALSE(Selected(onCircle));
+  EXPECT_TRUE(Selected(near));
+}
+
+TEST_F(Selection, ElevationConditions) {
+  int32_t none = Point(1, 0, 0, -9.99e29);
+  int32_t low = Point(2, 1, 0, -3);
+  Point(3, 2, 0, 5);
+  int32_t ten = Point(4, 3, 0, 10);
+  int32_t fifteen = Point(5, 4, 0, 15);
+  int32_t twenty = Point(6, 5, 0, 20);
+  struct Case {
+    const char *text;
+    std::vector<int32_t> chosen;
+  } cases[] = {
+      {"*", {none}},
+      {"10,20", {ten, fifteen, twenty}},
+      {"!5", {none, low, ten, fifteen, twenty}},
+      {"<0", {none, low}},
+      {">15", {twenty}},
+      {"15", {fifteen}},
+  };
+  for (const Case &c : cases) {
+    char text[16];
+    std::strcpy(text, c.text);
+    EXPECT_EQ(DN_SelectByElevation(text, 2, nullptr, SEL_COPY, kSelect), 0);
+    EXPECT_EQ(SelectedRecords(), c.chosen) << c.text;
+  }
+  // The operators are blanked in the caller's text, which is never lengthened.
+  char text[] = "!5";
+  DN_SelectByElevation(text, 2, nullptr, SEL_COPY, kSelect);
+  EXPECT_STREQ(text, "5");
+  // A short buffer: "*" grows to the 13-character text of -9.99e7 only in a copy.
+  char star[] = "*,20";
+  DN_SelectByElevation(star, 2, nullptr, SEL_COPY, kSelect);
+  EXPECT_STREQ(star, "* 20");
+  EXPECT_EQ(SelectedRecords().size(), 5u); // all but the point without elevation
+  char lone[] = "*";
+  DN_SelectByElevation(lone, 2, nullptr, SEL_COPY, kSelect);
+  EXPECT_EQ(SelectedRecords(), std::vector<int32_t>{none});
+  char empty[] = "";
+  DN_SelectByElevation(empty, 2, nullptr, SEL_COPY, kSelect);
+  EXPECT_EQ(SelectedRecords(), std::vector<int32_t>{none}); // nothing done
+}
+
+TEST_F(Selection, ColourPassesWithCopyLeaveTheLastColour) {
+  std::vector<int32_t> byColour;
+  for (int c = 1; c <= 3; ++c) {
+    int32_t r = Point(c, c, 0);
+    rec_GetBody(r)->h.colour = static_cast<uint8_t>(c);
+    byColour.push_back(r);
+  }
+  EXPECT_EQ(DN_SelectByColor(1, 3, 2, nullptr, SEL_COPY, kSelect), 0);
+  EXPECT_EQ(SelectedRecords(), std::vector<int32_t>{byColour[2]});
+  EXPECT_EQ(DN_SelectByColor(1, 3, 2, nullptr, SEL_OR, kSelect), 0);
+  EXPECT_EQ(SelectedRecords(), byColour);
+}
+
+TEST_F(Selection, TypeTakesATypeCodeNotAMask) {
+  Point(1, 0, 0);
+  Point(2, 1, 0);
+  int32_t set = Set({1, 2});
+  ASSERT_GT(set, 0);
+  DN_SelectByType(SET, nullptr, SEL_COPY, kSelect);
+  EXPECT_EQ(SelectedRecords(), std::vector<int32_t>{set});
+  DN_SelectByType(32, nullptr, SEL_COPY, kSelect);
+  EXPECT_TRUE(SelectedRecords().empty());
+}
+
+TEST_F(Selection, NamesLayersAndPointRanges) {
+  int32_t a = Point(1, 0, 0), b = Point(2, 1, 0), c = Point(3, 2, 0);
+  rec_GetBody(a)->name = "FENCE";
+  rec_GetBody(b)->name = "TREE";
+  char pattern[] = "F*";
+  DN_SelectByName(pattern, -1, nullptr, SEL_COPY, kSelect);
+  EXPECT_EQ(SelectedRecords(), std::vector<int32_t>{a});
+  int32_t error = 0;
+  int layer = layer_Add("ROADS", 1, 1, 0, 1, 0, 1, 0, &error);
+  ASSERT_GT(layer, 0);
+  rec_SetLayer(c, layer);
+  char layers[] = "ro*";
+  DN_SelectByLayer(layers, -1, nullptr, SEL_COPY, kSelect);
+  EXPECT_STREQ(layers, "RO*");
+  EXPECT_EQ(SelectedRecords(), std::vector<int32_t>{c});
+  DN_SelectByPnRange(2, 3, nullptr, SEL_COPY, kSelect);
+  EXPECT_EQ(SelectedRecords(), (std::vector<int32_t>{b, c}));
+}
+
+TEST_F(Selection, OfLineMarksThePointsOfABlThroughScratchState) {
+  int32_t p1 = Point(1, 0, 0), p2 = Point(2, 1, 0);
+  Point(3, 2, 0);
+  int32_t bl = Bl({1, 2});
+  SelectBitmap *bitmap = nullptr;
+  DN_InitSelectFlags(&bitmap);
+  auto *bytes = reinterpret_cast<unsigned char *>(bitmap);
+  DN_SelectFlag(3, bitmap, SEL_COPY, 8, 1); // stale scratch bit
+  DN_SelectByOfLine(bl, bitmap, SEL_COPY, 2);
+  EXPECT_EQ(sel_TestFlag(bytes, 2, p1), 1);
+  EXPECT_EQ(sel_TestFlag(bytes, 2, p2), 1);
+  EXPECT_EQ(sel_TestFlag(bytes, 2, 3), 0);
+  EXPECT_EQ(sel_TestFlag(bytes, 2, bl), 0);
+  DN_FreeSelectFlags(bitmap);
+  DN_SelectByOfLine(bl, nullptr, SEL_OR, kSelect2);
+  EXPECT_EQ(SelectedRecords(kSelect2), (std::vector<int32_t>{p1, p2}));
+}
+
+TEST_F(Selection, ConvexSolidTakesPointsBehindEveryFace) {
+  int32_t in = Point(1, 0.2, 0.2, 0.2), out = Point(2, 2, 2, 2);
+  // The tetrahedron (0,0,0) (1,0,0) (0,1,0) (0,0,1), faces ordered with outward normals.
+  const double v[] = {0, 0, 0, 0, 1, 0, 1, 0, 0,   0, 0, 0, 1, 0, 0, 0, 0, 1,
+                      0, 0, 0, 0, 0, 1, 0, 1, 0,   1, 0, 0, 0, 1, 0, 0, 0, 1};
+  DN_SelectByInsideConvexPolyhedron(0, nullptr, SEL_COPY, kSelect, 12, v);
+  EXPECT_TRUE(Selected(in));
+  EXPECT_FALSE(Selected(out));
+  Select(out, true);
+  DN_SelectByInsideConvexPolyhedron(0, nullptr, SEL_COPY, kSelect, 11, v); // not whole faces
+  EXPECT_TRUE(Selected(out));
+}
+
+TEST_F(Selection, Search4SelectRangesAndDirections) {
+  for (int i = 1; i <= 5; ++i)
+    Point(i, i, 0);
+  Select(2, true);
+  Select(4, true);
+  int32_t r = 7;
+  EXPECT_EQ(DN_Search4SelectRec(nullptr, kSelect, 0, 1, &r), -1);
+  EXPECT_EQ(r, 0);
+  r = 7;
+  EXPECT_EQ(DN_Search4SelectRec(nullptr, kSelect, 6, 1, &r), -1);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(DN_Search4SelectRec(nullptr, kSelect, 2, 1, &r), 0);
+  EXPECT_EQ(r, 2);
+  EXPECT_EQ(DN_Search4SelectRec(nullptr, kSelect, 3, 1, &r), 0);
+  EXPECT_EQ(r, 4);
+  EXPECT_EQ(DN_Search4SelectRec(nullptr, kSelect, 3, 0, &r), 0);
+  EXPECT_EQ(r, 2);
+  EXPECT_EQ(DN_Search4SelectRec(nullptr, kSelect, 5, 1, &r), -1);
+}
+
+TEST_F(Selection, ChangeRecStatusSelDelFollowsSelect) {
+  int32_t a = Point(1, 0, 0), b = Point(2, 1, 0);
+  Select(a, true);
+  Select(b, true, flag::kDeleted);
+  EXPECT_EQ(DN_ChangeRecStatus(FLAG_SEL_DEL, 0, 0), 0);
+  EXPECT_TRUE(rec_GetFlags(a) & flag::kDeleted);
+  EXPECT_FALSE(rec_GetFlags(b) & flag::kDeleted);
+}
+
+TEST_F(Selection, KelpinSelectsSetsIntoSelect2AndStepsThroughThem) {
+  Point(1, 0, 0);
+  Point(2, 1, 0);
+  Point(3, 1, 1);
+  int32_t s1 = Set({1, 2});
+  int32_t s2 = Set({2, 3});
+  ASSERT_EQ(DN_SelectByType(SET, nullptr, SEL_COPY, kSelect2), 0);
+  std::vector<int32_t> seen;
+  int32_t r = 0;
+  for (int32_t start = 1; DN_Search4SelectRec(nullptr, kSelect2, start, 1, &r) == 0; start = r + 1) {
+    seen.push_back(r);
+    if (r >= rec_HighWater())
+      break;
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{s1, s2}));
+  EXPECT_EQ(DN_ChangeRecStatus(FLAG_COPY2_TO_1, 0, 0), 0);
+  EXPECT_EQ(SelectedRecords(), (std::vector<int32_t>{s1, s2}));
+  EXPECT_EQ(DN_ChangeRecStatus(FLAG_CLEAR2, 0, 0), 0);
+  EXPECT_TRUE(SelectedRecords(kSelect2).empty());
+}
+
+int g_offered = 0;
+int g_countSeen = 0;
+int CallsBack(int /*layer*/, int type, int /*colour*/) {
+  ++g_offered;
+  int32_t count = 0;
+  // The lock is held: a nested export runs on the same thread.
+  if (DN_SelectFlagCount(nullptr, 0, &count) == 0)
+    g_countSeen = count + 100;
+  return type == SET;
+}
+
+TEST_F(Selection, SearchRecsCallbackMayCallTheEngineAgain) {
+  Point(1, 0, 0);
+  Point(2, 1, 0);
+  int32_t set = Set({1, 2});
+  int32_t position = 0;
+  g_offered = 0;
+  EXPECT_EQ(DN_SearchRecs(CallsBack, &position), 0);
+  EXPECT_EQ(position, set);
+  EXPECT_EQ(g_offered, 3);
+  EXPECT_EQ(g_countSeen, 100);
+  EXPECT_EQ(DN_SearchRecs(CallsBack, &position), -1);
+  position = -1;
+  EXPECT_EQ(DN_SearchRecs(CallsBack, &position), -1);
+}
+
+struct Pick {
+  double x = 0, y = 0, z = 0;
+  int32_t record = -1, span = -1, kind = -1;
+  RefFileEntry *project = nullptr;
+};
+
+Pick PickAt(double x, double y, double half, int mask = -1, const SelectBitmap *bitmap = nullptr,
+            int state = 0) {
+  Pick p;
+  EXPECT_EQ(DN_SearchObject(x, y, 0, half, half, state, mask, 0, 0, 0, bitmap, 0, &p.x, &p.y,
+                            &p.z, &p.record, &p.span, &p.kind, &p.project),
+            0);
+  return p;
+}
+
+TEST_F(Selection, PickPrefersAVertexToANearerChord) {
+  int32_t pline = AddPline({{0, 0}, {10, 0}});
+  Pick p = PickAt(2, 0.1, 3);
+  EXPECT_EQ(p.record, pline);
+  EXPECT_EQ(p.kind, 1);
+  EXPECT_EQ(p.span, 1);
+  EXPECT_DOUBLE_EQ(p.x, 0);
+  // Without a vertex in the box the chord is taken at the foot of the perpendicular.
+  p = PickAt(5, 0.1, 1);
+  EXPECT_EQ(p.record, pline);
+  EXPECT_EQ(p.kind, 2);
+  EXPECT_EQ(p.span, 1);
+  EXPECT_NEAR(p.x, 5, 1e-12);
+  EXPECT_NEAR(p.y, 0, 1e-12);
+  // Nothing in the box.
+  p = PickAt(5, 5, 1);
+  EXPECT_EQ(p.record, 0);
+  EXPECT_EQ(p.kind, 0);
+}
+
+TEST_F(Selection, PickOfEqualPointsGivesTheLowestRecordAndHonoursTheState) {
+  int32_t first = Point(1, 1, 1), second = Point(2, 1, 1);
+  Point(3, 3, 3);
+  Pick p = PickAt(1.5, 1.5, 1, 2);
+  EXPECT_EQ(p.record, first);
+  Select(second, true);
+  p = PickAt(1.5, 1.5, 1, 2, nullptr, 1); // a state without a bitmap: the SELECT bit
+  EXPECT_EQ(p.record, second);
+  // Road views find nothing and give back the pick position.
+  double x = 0, y = 0, z = 0;
+  int32_t r = 9, span = 9, kind = 9;
+  EXPECT_EQ(DN_SearchObject(4, 5, 6, 1, 1, 0, -1, 0, 33, 0, nullptr, 0, &x, &y, &z, &r, &span,
+                            &kind, nullptr),
+            0);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(kind, 0);
+  EXPECT_EQ(x, 4);
+  EXPECT_EQ(z, 6);
+}
+
+TEST_F(Selection, PickSearchesReferenceProjectsWithBit30AndRestoresTheCurrentOne) {
+  const int master = slot_GetCurrent();
+  Point(1, 100, 100);
+  int other = -1;
+  {
+    EngineLock lock;
+    other = slot_Create();
+    ASSERT_GE(other, 0);
+    slot_SetCurrent(other);
+    slot_InitProject();
+    Point(1, 1, 1);
+    slot_SetCurrent(master);
+  }
+  RefFileEntry *entry = nullptr;
+  ASSERT_EQ(reffile_New(master, 0, 0, 0, 0, "other.pro", "OTH", &entry), 0);
+  ASSERT_NE(entry, nullptr);
+  entry->slot = other;
+  Pick p = PickAt(1.2, 1.2, 1, 2);
+  EXPECT_EQ(p.record, 0); // the current project alone
+  p = PickAt(1.2, 1.2, 1, 2 | 0x40000000);
+  EXPECT_EQ(p.record, 1);
+  EXPECT_EQ(p.kind, 1);
+  EXPECT_EQ(p.project, entry);
+  EXPECT_EQ(slot_GetCurrent(), master);
+  p = PickAt(100, 100, 1, 2 | 0x40000000);
+  EXPECT_EQ(p.project, reffile_Master(master));
+  entry->slot = -1;
+  {
+    EngineLock lock;
+    slot_SetCurrent(other);
+    dn_db_FreeProjectData();
+    slot_Free(other);
+    slot_SetCurrent(master);
+  }
+}
+
+} // namespace
