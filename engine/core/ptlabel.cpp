@@ -11,6 +11,7 @@
 #include "core/rec.h"
 #include "core/rec_callees.h"
 #include "core/seam_textdeps.h"
+#include "terrain/dtm.h"
 #include "core/settings.h"
 #include "core/str.h"
 #include "core/undo.h"
@@ -227,9 +228,9 @@ void dntype_PtLabel(int32_t *error) {
       if (done[static_cast<std::size_t>(layer)])
         continue;
       done[static_cast<std::size_t>(layer)] = true;
-      double model = 0;
+      int32_t hullPoint = 0;
       int32_t e = 0;
-      dtm_DtmLink(layer, &model, &e);
+      dtm_DtmLink(layer, &hullPoint, &e);
       if (e) {
         if (error)
           *error = e;

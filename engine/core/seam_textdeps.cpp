@@ -1,6 +1,4 @@
-// SEAM (selection, terrain links): stand-ins until the owning modules are built. Delete each
-// function with its module (the selection module and the terrain module), and this file with
-// the last of them.
+// SEAM (selection): a stand-in until the selection module is built. Delete this file with it.
 #include "core/seam_textdeps.h"
 
 #include <cstring>
@@ -16,12 +14,4 @@ void sel_DropLocked() {
     if (b && (f & corvex::flag::kSelect1) && layer_IsLocked(b->h.layer, 0))
       rec_SetFlags(r, static_cast<RecordFlagWord>(f & ~corvex::flag::kSelect1));
   }
-}
-
-int dtm_DtmLink(int /*layer*/, double *modelValue, int32_t *error) {
-  if (modelValue)
-    *modelValue = 0;
-  if (error)
-    *error = 0;
-  return 0;
 }
