@@ -231,7 +231,9 @@ void dntype_PtLabel(int32_t *error) {
       int32_t hullPoint = 0;
       int32_t e = 0;
       dtm_DtmLink(layer, &hullPoint, &e);
-      if (e) {
+      // A layer that forms no model (too few or collinear points) keeps the links it has;
+      // only a stop or exhausted memory ends the labelling.
+      if (e == 1 || e == 6) {
         if (error)
           *error = e;
         return;
