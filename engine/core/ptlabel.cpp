@@ -11,6 +11,7 @@
 #include "core/rec.h"
 #include "core/rec_callees.h"
 #include "core/seam_textdeps.h"
+#include "terrain/dtm.h"
 #include "core/settings.h"
 #include "core/str.h"
 #include "core/undo.h"
@@ -227,10 +228,12 @@ void dntype_PtLabel(int32_t *error) {
       if (done[static_cast<std::size_t>(layer)])
         continue;
       done[static_cast<std::size_t>(layer)] = true;
-      double model = 0;
+      int32_t hullPoint = 0;
       int32_t e = 0;
-      dtm_DtmLink(layer, &model, &e);
-      if (e) {
+      dtm_DtmLink(layer, &hullPoint, &e);
+      // A layer that forms no model (too few or collinear points) keeps the links it has;
+      // only a stop or exhausted memory ends the labelling.
+      if (e == 1 || e == 6) {
         if (error)
           *error = e;
         return;

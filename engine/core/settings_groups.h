@@ -77,21 +77,26 @@ struct DraftGroup {
 
 // 1020: terrain links (DN_GetLinkSettings) with two volume values.
 struct LinkGroup {
-  double real1 = 0;
-  double link2 = 0;
-  int32_t int1 = 0;
-  int32_t link5 = 0;
-  int32_t ints5[5] = {}; // #7, #9, two settings, DN_GetVolumeSettings #10
+  double real1 = 0; // hull angle in degrees (#1 reports it in radians)
+  double link2 = 0; // hull length
+  int32_t int1 = 0; // remove flat triangles
+  int32_t link5 = 0; // extra link slots per point
+  // #7, #9, rejects to layer 0 (kLinkRejectsToLayer0), a setting, DN_GetVolumeSettings #10
+  int32_t ints5[5] = {};
   // 54 setting bytes; text[17] #14 at 54, #17 at 71, DN_GetDtmLayer #1 at 88, #16 at 105,
   // #15 at 122, a setting at 139, DN_GetVolumeSettings #15 at 156
   uint8_t texts[173] = {};
   int32_t link4 = 0;
-  double link3 = 0;
-  int32_t link6 = 0;
+  double link3 = 0;  // flat tolerance
+  int32_t link6 = 0; // insertion stride
   int32_t link10 = 0, link11 = 0;
-  int32_t link12 = 0, int850 = 0;
+  int32_t link12 = 0, int850 = 0; // int850: check rings after linking
   int32_t link13 = 0;
+  int32_t relink = 1; // the model must be rebuilt; not stored in the file
 };
+namespace corvex {
+constexpr int kLinkRejectsToLayer0 = 2; // index in LinkGroup::ints5
+} // namespace corvex
 
 // 1034.
 struct Group1034 {

@@ -336,6 +336,24 @@ CORVEX_API int DN_GetRawFlag(int32_t point, int32_t *value);
 CORVEX_API int DN_IsEdgePnt(int32_t point, int32_t *answer);
 CORVEX_API int DN_FindLinkIndex(int32_t point, int32_t other, int32_t *index);
 CORVEX_API int DN_IsEdgeLink(int32_t point, int32_t other, int32_t *answer);
+/* Terrain models: marks the model records of a layer (count, a hull point or -1, the view
+   with most points, 1 when the model is current); triangulates a layer (the hull point
+   out; -1 on error, reported with module "dn_dtm"). */
+CORVEX_API int DN_CheckDtm(int32_t layer, int32_t *count, int32_t *hullPoint, int32_t *view,
+                           int32_t *linked);
+CORVEX_API int DN_DtmLink(int32_t layer, int32_t *hullPoint);
+/* Link settings: hull angle (radians), hull length, flat tolerance; ten integers (extra
+   links second, stride third); four 17-byte layer names. */
+CORVEX_API int DN_GetLinkSettings(double *angle, double *distance, double *value, int32_t *i1,
+                                  int32_t *i2, int32_t *i3, int32_t *i4, int32_t *i5,
+                                  int32_t *i6, int32_t *i7, int32_t *i8, int32_t *i9,
+                                  int32_t *i10, char *name1, char *name2, char *name3,
+                                  char *name4);
+CORVEX_API int DN_SetLinkSettings(double angle, double distance, double value, int32_t i1,
+                                  int32_t i2, int32_t i3, int32_t i4, int32_t i5, int32_t i6,
+                                  int32_t i7, int32_t i8, int32_t i9, int32_t i10,
+                                  const char *name1, const char *name2, const char *name3,
+                                  const char *name4);
 /* Renumbers numeric points (mode 1 the selected points from value, 2 all points from
    value, 3 the selected points shifted by value) and every reference to them; cannot be
    undone. error: 0, or 1 memory, 2 beyond the maximum, 3 the target is held by an

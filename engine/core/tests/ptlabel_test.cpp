@@ -173,30 +173,31 @@ TEST_F(PointLabels, LabellingSelectedPointsUsesTheMapAndSkipsLayerZero) {
 }
 
 TEST_F(PointLabels, HighAndLowOnlyLabelsPeaksAndPits) {
+  // The layer is triangulated first: a triangle 1, 2, 3 round the point 4.
   ptlabel_Settings()->highLowOnly = 1;
-  int32_t middle = Selected(1, 11.0);
-  Selected(2, 10.0);
+  int32_t pit = Selected(1, 10.0);
+  int32_t middle = Selected(2, 11.0);
   Selected(3, 12.0);
   int32_t peak = Selected(4, 12.5);
-  int32_t pit = Selected(5, 9.0);
-  int32_t unsetNeighbours = Selected(6, 3.0);
-  Selected(7, -9.99e29);
-  int32_t unsetOwn = Selected(8, -9.99e29);
-  int32_t alone = Selected(9, 1.0);
-  Link(1, {2, 3});
-  Link(4, {2, 3});
-  Link(5, {2, 3});
-  Link(6, {7});
-  Link(8, {2});
+  int32_t unsetOwn = Selected(5, -9.99e29);
+  int32_t alone = Selected(6, 1.0, 2); // a layer of one point: no links, not tested
+  auto place = [this](int32_t r, double x, double y) {
+    Point(r)->x = x;
+    Point(r)->y = y;
+  };
+  place(pit, 0, 0);
+  place(middle, 100, 0);
+  place(3, 50, 80);
+  place(peak, 50, 30);
+  place(unsetOwn, 30, 10);
   int32_t error = 0;
   dntype_PtLabel(&error);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(Point(middle)->LabelPair(), nullptr);
   EXPECT_NE(Point(peak)->LabelPair(), nullptr);
   EXPECT_NE(Point(pit)->LabelPair(), nullptr);
-  EXPECT_EQ(Point(unsetNeighbours)->LabelPair(), nullptr);
   EXPECT_EQ(Point(unsetOwn)->LabelPair(), nullptr);
-  EXPECT_NE(Point(alone)->LabelPair(), nullptr); // no links: not tested
+  EXPECT_NE(Point(alone)->LabelPair(), nullptr);
 }
 
 } // namespace

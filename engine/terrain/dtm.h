@@ -1,0 +1,20 @@
+// Terrain models kept in the point records: which records form a model, triangulating a
+// layer, inserting one point, checking the rings and locating a position.
+#pragma once
+
+#include <cstdint>
+
+// Marks the model records of `layer` (record flag bit 11) and tells whether its model is
+// current: the number of model points, a hull point (-1 none), the view holding most of the
+// layer's points and the linked flag.
+void dtm_CheckDtm(int layer, int32_t *count, int32_t *hullPoint, int32_t *view, int32_t *linked);
+// Triangulates the model of `layer`; the number of points linked, a hull point and the error
+// code (0, -247, -3, 8, 6 or 1).
+int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error);
+// Inserts one point into the model its position falls in, starting from *start.
+void dtm_LinkPointToDtm(int32_t point, int32_t *start, int32_t *duplicate, int32_t *error);
+// Ring consistency of the layer's points (layer 0: every model point); 0 when sound.
+int dtm_CheckLinkRings(int layer);
+// Locates a plan position from *start (updated to the vertex reached).
+void dtm_LocatePoint(const double xy[2], int32_t *start, int32_t *second, int32_t *third,
+                     int32_t *duplicate, int32_t *inside, double *z);

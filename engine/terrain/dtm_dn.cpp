@@ -1,0 +1,134 @@
+// Exports of the terrain models and their link settings.
+#include <cmath>
+#include <cstring>
+
+#include "core/engine.h"
+#include "core/host.h"
+#include "core/settings_groups.h"
+#include "corvex.h"
+#include "terrain/dtm.h"
+
+namespace {
+
+constexpr char kTag[] = "dn_dtm";
+constexpr double kPi = 3.14159265358979323846;
+
+// Offsets of the four reported names in the link group's texts: #14, #15, #16, #17.
+constexpr int kNameOffsets[4] = {54, 122, 105, 71};
+constexpr int kByte8 = 51; // #8
+
+LinkGroup &Group() { return settings_Groups()->link; }
+
+template <class T, class V> void Put(T *out, V value) {
+  if (out)
+    *out = static_cast<T>(value);
+}
+
+void GetName(char *out, const LinkGroup &g, int k) {
+  if (!out)
+    return;
+  const char *text = reinterpret_cast<const char *>(g.texts + kNameOffsets[k]);
+  std::size_t n = strnlen(text, 16);
+  std::memcpy(out, text, n);
+  out[n] = '\0';
+}
+
+void SetName(LinkGroup &g, int k, const char *text) {
+  char *field = reinterpret_cast<char *>(g.texts + kNameOffsets[k]);
+  std::memset(field, 0, 17);
+  if (text)
+    std::memcpy(field, text, strnlen(text, 16));
+}
+
+} // namespace
+
+extern "C" {
+
+CORVEX_API int DN_CheckDtm(int32_t layer, int32_t *count, int32_t *hullPoint, int32_t *view,
+                           int32_t *linked) {
+  return corvex::Export([&] {
+    int32_t c = 0, h = -1, v = 0, l = 0;
+    dtm_CheckDtm(layer, &c, &h, &v, &l);
+    Put(count, c);
+    Put(hullPoint, h);
+    Put(view, v);
+    Put(linked, l);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_DtmLink(int32_t layer, int32_t *hullPoint) {
+  return corvex::Export([&] {
+    if (!hullPoint)
+      return corvex::kRefused;
+    *hullPoint = 0;
+    int32_t error = 0;
+    dtm_DtmLink(layer, hullPoint, &error);
+    return corvex::ReportCode(error, kTag, __LINE__);
+  });
+}
+
+CORVEX_API int DN_GetLinkSettings(double *angle, double *distance, double *value, int32_t *i1,
+                                  int32_t *i2, int32_t *i3, int32_t *i4, int32_t *i5,
+                                  int32_t *i6, int32_t *i7, int32_t *i8, int32_t *i9,
+                                  int32_t *i10, char *name1, char *name2, char *name3,
+                                  char *name4) {
+  return corvex::Export([&] {
+    const LinkGroup &g = Group();
+    Put(angle, g.real1 * kPi / 180.0);
+    Put(distance, g.link2);
+    Put(value, g.link3);
+    Put(i1, g.link4);
+    Put(i2, g.link5);
+    Put(i3, g.link6);
+    Put(i4, g.ints5[0]);
+    Put(i5, g.texts[kByte8]);
+    Put(i6, g.ints5[1]);
+    Put(i7, g.link10);
+    Put(i8, g.link11);
+    Put(i9, g.link12);
+    Put(i10, g.link13);
+    GetName(name1, g, 0);
+    GetName(name2, g, 1);
+    GetName(name3, g, 2);
+    GetName(name4, g, 3);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_SetLinkSettings(double angle, double distance, double value, int32_t i1,
+                                  int32_t i2, int32_t i3, int32_t i4, int32_t i5, int32_t i6,
+                                  int32_t i7, int32_t i8, int32_t i9, int32_t i10,
+                                  const char *name1, const char *name2, const char *name3,
+                                  const char *name4) {
+  return corvex::ExportNotifyDirty(0, [&] {
+    LinkGroup &g = Group();
+    if (std::fabs(distance - g.link2) > 0.001) {
+      g.relink = 1;
+      g.link2 = distance;
+    }
+    double degrees = std::fabs(angle) > 1000 ? 0 : angle * 180.0 / kPi;
+    if (std::fabs(degrees - g.real1) > 0.0001) {
+      g.relink = 1;
+      g.real1 = degrees;
+    }
+    g.link3 = value;
+    g.link4 = i1;
+    g.link5 = i2 >= 1 && i2 <= 100 ? i2 : 2;
+    g.link6 = i3 >= 1 && i3 <= 1000 ? i3 : 10;
+    g.ints5[0] = i4;
+    g.texts[kByte8] = static_cast<uint8_t>(i5);
+    g.ints5[1] = i6;
+    g.link10 = i7;
+    g.link11 = i8;
+    g.link12 = i9;
+    g.link13 = i10;
+    SetName(g, 0, name1);
+    SetName(g, 1, name2);
+    SetName(g, 2, name3);
+    SetName(g, 3, name4);
+    return 0;
+  });
+}
+
+} // extern "C"

@@ -1,0 +1,113 @@
+// Triangulation core of the terrain model: compact vertex and triangle arrays with one
+// infinite vertex (0) closing the hull, incremental insertion with edge flips, breakline
+// forcing, flat-triangle swaps and hull trimming. The point records' link rings are read
+// into it and written back from it (terrain/dtm.cpp); the core itself knows no records.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tin {
+
+// Constraint byte of a triangle edge: bit 0 break, bits 1-2 the link kind.
+constexpr uint8_t kBreak = 1;
+
+enum class Where { Inside, OnEdge, OnVertex, Outside, Lost };
+
+struct Location {
+  Where where = Where::Lost;
+  int32_t tri = -1; // the triangle (a ghost when outside)
+  int edge = -1;    // OnEdge: the edge index; OnVertex: the vertex index in tri
+};
+
+class Mesh {
+public:
+  Mesh();
+
+  // Vertices: 1..VertexCount()-1; 0 is the infinite vertex.
+  int32_t AddVertex(double x, double y, double z, int32_t id);
+  int32_t VertexCount() const { return static_cast<int32_t>(xy_.size() / 2); }
+  const double *Xy(int32_t v) const { return &xy_[2 * static_cast<std::size_t>(v)]; }
+  double Z(int32_t v) const { return z_[static_cast<std::size_t>(v)]; }
+  int32_t Id(int32_t v) const { return id_[static_cast<std::size_t>(v)]; }
+  void Reserve(std::size_t vertices);
+
+  // The first triangle of a, b, c (any orientation, not collinear).
+  void Start(int32_t a, int32_t b, int32_t c);
+  bool Started() const { return !tv_.empty(); }
+
+  // Inserts vertex v: 1 linked, 0 when it coincides with a vertex (nothing changes), -1 when it
+  // cannot be placed. `hint` is a triangle to start from (-1: the last one touched).
+  int Insert(int32_t v, int32_t hint = -1);
+
+  Location Locate(const double *p, int32_t start) const;
+
+  // Forces the segment a-b as an edge with constraint byte `c`. 1 done, 0 refused (the corridor
+  // crosses a constrained edge or leaves the hull; the mesh is unchanged then).
+  int Force(int32_t a, int32_t b, uint8_t c);
+
+  // Swaps the diagonal p-q for the other one when the quad is strictly convex and the edge is
+  // not constrained; 1 when swapped.
+  int Swap(int32_t p, int32_t q);
+
+  // Removes hull triangles as the trimming rules say; `boundary` trims every removable one.
+  void Trim(double maxAngleDeg, double maxLength, bool boundary);
+  // True when the break edges close off some triangles from the outside.
+  bool BreakBoundary(int32_t hullVertex) const;
+
+  // Ring of v in clockwise order (for a hull vertex starting at the next hull vertex
+  // clockwise) with the constraint byte of each link; empty when v is not in the mesh.
+  void Ring(int32_t v, std::vector<int32_t> &ring, std::vector<uint8_t> &cons) const;
+  bool IsHull(int32_t v) const;
+
+  // Builds the triangles from the vertices' rings (indexed by vertex, clockwise, as Ring gives
+  // them). false when the rings do not form a consistent mesh.
+  bool Load(const std::vector<std::vector<int32_t>> &rings,
+            const std::vector<std::vector<uint8_t>> &cons, const std::vector<uint8_t> &hull);
+
+  // Vertices whose ring changed since the last call of TakeTouched.
+  std::vector<int32_t> TakeTouched();
+  void TrackTouched(bool on) { track_ = on; }
+
+  // Every real triangle (vertex triples, counter-clockwise); for tests and checks.
+  std::vector<int32_t> Triangles() const;
+  int32_t AnyTriangleOf(int32_t v) const { return vt_[static_cast<std::size_t>(v)]; }
+
+private:
+  friend struct MeshAccess;
+  std::vector<double> xy_;
+  std::vector<double> z_;
+  std::vector<int32_t> id_;
+  std::vector<int32_t> vt_; // a triangle of each vertex, -1 none
+  std::vector<int32_t> tv_; // three vertices per triangle (counter-clockwise); -1 free
+  std::vector<int32_t> tn_; // the edge handle (3 t + i) across each edge, -1 none
+  std::vector<uint8_t> tc_; // constraint byte of each edge
+  std::vector<int32_t> free_;
+  std::vector<int32_t> stack_;
+  std::vector<uint8_t> touchedMark_;
+  std::vector<int32_t> touched_;
+  bool track_ = false;
+  int32_t last_ = -1;
+  mutable uint32_t rng_ = 2463534242u;
+
+  int32_t NewTri();
+  void FreeTri(int32_t t);
+  void Set(int32_t t, int32_t a, int32_t b, int32_t c);
+  void Link(int32_t e, int32_t f);
+  void Touch(int32_t v);
+  void TouchTri(int32_t t);
+  int32_t V(int32_t t, int i) const { return tv_[static_cast<std::size_t>(3 * t + i)]; }
+  bool Ghost(int32_t t) const { return V(t, 0) == 0 || V(t, 1) == 0 || V(t, 2) == 0; }
+  void Legalize();
+  bool ShouldFlip(int32_t e) const;
+  void Flip(int32_t e);
+  void SplitTriangle(int32_t t, int32_t p);
+  void SplitEdge(int32_t t, int k, int32_t p);
+  int32_t FindEdge(int32_t a, int32_t b) const; // edge handle with a->b... (a = v[i+1])
+  int ForceOne(int32_t a, int32_t b, uint8_t c, int depth);
+  void Retriangulate(int32_t a, int32_t b, const std::vector<int32_t> &chain,
+                     std::vector<int32_t> &tris);
+  void RemoveHullTriangle(int32_t ghostEdge);
+};
+
+} // namespace tin
