@@ -325,3 +325,229 @@ TEST_F(WriteTest, LongCurvesSplitAsTheRuleSays) {
     dgnClose(h);
   }
 }
+
+TEST_F(WriteTest, RefusedRecordsWriteNothing) {
+  const int16_t h = Create();
+  const DgnEntity line = LineRecord({0, 0, 0}, {1, 2, 0});
+  EXPECT_EQ(Write(0, line), -10);
+  EXPECT_EQ(Write(6, line), -10);
+  EXPECT_EQ(Write(3, line), -2);
+  EXPECT_EQ(dgnEntWrite(h, nullptr), -20);
+  EXPECT_EQ(Write(h, Record(5)), -20);
+  EXPECT_EQ(Write(h, Record(DGN_END_MARKER)), 0);  // nothing open
+  EXPECT_EQ(Write(h, Record(1)), 0);
+
+  DgnEntity tooFew = VertexRecord(4, Diagonal(1));
+  DgnEntity tooMany = VertexRecord(4, Diagonal(101));
+  tooMany.body.vertices.count = 102;
+  DgnEntity thinShape = VertexRecord(6, Diagonal(2));
+  DgnEntity oneCurve = VertexRecord(11, Diagonal(1));
+  DgnEntity negative = VertexRecord(4, Diagonal(2), -1);
+  DgnEntity high = LineRecord({0, 0, 0}, {1, 1, 0}, 64);
+  // 1000 UORs per master unit: the plane reaches 2147483.647 master units each way.
+  DgnEntity outside = LineRecord({0, 0, 0}, {2147483.648, 0, 0});
+  DgnEntity below = LineRecord({-2147483.649, 0, 0}, {0, 0, 0});
+  DgnEntity notNumber = LineRecord({std::nan(""), 0, 0}, {0, 0, 0});
+  DgnEntity curveOutside = VertexRecord(11, {{0, 0, 0}, {0, 1e12, 0}});
+  for (const DgnEntity *e : {&tooFew, &tooMany, &thinShape, &oneCurve, &negative, &high,
+                             &outside, &below, &notNumber, &curveOutside})
+    EXPECT_EQ(Write(h, *e), -20) << e->type;
+  EXPECT_FALSE(draxel::g_slots[0].write.modified);
+  EXPECT_EQ(EndWord(h), 768);
+  EXPECT_EQ(FileWords(h)[kFirst], 0xFFFF);
+
+  // The plane's edges themselves are written.
+  EXPECT_EQ(Write(h, LineRecord({-2147483.648, 0, 0}, {2147483.647, 0, 0})), 0);
+  EXPECT_EQ(Write(h, VertexRecord(4, Diagonal(101), 63)), 0);
+  EXPECT_EQ(dgnClose(h), 0);
+
+  // A file opened for reading only takes no element.
+  const int16_t r = dgnOpenR(Path("out.dgn").c_str(), 0);
+  EXPECT_EQ(Write(r, line), -1);
+  EXPECT_EQ(Write(r, Record(12)), -1);
+  EXPECT_EQ(dgnClose(r), 0);
+}
+
+TEST_F(WriteTest, NestedOpensAreRefusedAndCloseCompletesWhatIsOpen) {
+  const int16_t h = Create();
+  const int16_t other = Create(Header{}, "other.dgn");
+  ASSERT_EQ(Write(h, Record(12)), 0);
+  EXPECT_EQ(Write(h, Record(14)), -20);
+  EXPECT_EQ(Write(h, Record(12)), -20);
+  EXPECT_EQ(Write(other, Record(12)), -20);  // one complex element across all files
+  ASSERT_EQ(Write(h, LineRecord({0, 0, 0}, {1, 0, 0}, 2)), 0);
+  // An element of the other file meanwhile is a plain element, not a component.
+  ASSERT_EQ(Write(other, LineRecord({0, 0, 0}, {1, 0, 0}, 3)), 0);
+  EXPECT_EQ(FileWords(other, "other.dgn")[kFirst], 0x0303);
+  ASSERT_EQ(Write(h, LineRecord({1, 0, 0}, {1, 1, 0}, 2)), 0);
+  EXPECT_EQ(dgnClose(h), 0);  // completes the chain
+  EXPECT_EQ(draxel::g_write.complexBit, 0);
+  EXPECT_EQ(draxel::g_write.owner, 0);
+  const Walk back = ReadBack();
+  EXPECT_EQ(back.results, (std::vector<int>{12, 3, 3, 101, -99}));
+  EXPECT_EQ(back.records[0].body.complexHeader.count, 2);
+
+  // The other file's chain may now open.
+  EXPECT_EQ(Write(other, Record(14)), 0);
+  EXPECT_EQ(Write(other, Record(DGN_END_MARKER)), 0);
+  EXPECT_EQ(Write(other, Record(DGN_END_MARKER)), 0);  // nothing open any more
+  EXPECT_EQ(dgnClose(other), 0);
+}
+
+TEST_F(WriteTest, InitClearsTheWritersSharedState) {
+  const int16_t h = Create();
+  ASSERT_EQ(Write(h, Record(12)), 0);
+  dgnInit();  // frees the slot without closing it
+  EXPECT_EQ(draxel::g_write.complexBit, 0);
+  const int16_t again = Create(Header{}, "again.dgn");
+  ASSERT_EQ(again, 1);
+  ASSERT_EQ(Write(again, LineRecord({0, 0, 0}, {1, 0, 0}, 2)), 0);
+  EXPECT_EQ(FileWords(again, "again.dgn")[kFirst], 0x0302);
+  EXPECT_EQ(Write(again, Record(DGN_END_MARKER)), 0);
+}
+
+TEST_F(WriteTest, FailedAppendIsReportedAndTheDesignStaysTerminated) {
+  const int16_t h = Create();
+  ASSERT_EQ(Write(h, LineRecord({0, 0, 0}, {1, 0, 0})), 0);
+  // The file's descriptor swapped for a read-only one: block writes fail.
+  draxel::Slot &slot = draxel::g_slots[h - 1];
+  const int writable = slot.fd;
+  slot.fd = ::open(Path("out.dgn").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(slot.fd, 0);
+  const int32_t end = slot.endOfDesign;
+  // 423 words: more than the rest of the block, which must then be written.
+  EXPECT_EQ(Write(h, VertexRecord(4, Diagonal(101))), -1);
+  EXPECT_EQ(slot.endOfDesign, end);
+  // A complex element whose reserved header cannot be appended is not opened.
+  slot.endOfDesign = 2048 - 2;
+  slot.buffer.dirty = false;  // the block in the buffer is written below, when writable
+  EXPECT_EQ(Write(h, Record(12)), -1);
+  EXPECT_EQ(draxel::g_write.owner, 0);
+  EXPECT_EQ(draxel::g_write.complexBit, 0);
+  slot.endOfDesign = end;
+  slot.buffer.dirty = true;
+  ::close(slot.fd);
+  slot.fd = writable;
+  ASSERT_EQ(Write(h, LineRecord({0, 0, 0}, {0, 1, 0})), 0);
+  ASSERT_EQ(dgnClose(h), 0);
+  const Walk back = ReadBack();
+  EXPECT_EQ(back.results, (std::vector<int>{3, 3, -99}));
+}
+
+TEST_F(WriteTest, CellClosesFromTheirState) {
+  // The cell header writers set this state; here it is set by hand.
+  const int16_t h = Create();
+  draxel::Slot &slot = draxel::g_slots[h - 1];
+  uint16_t reserved[28] = {};
+  reserved[0] = 0x2200;
+  draxel::g_current = h;
+  draxel::g_write.failed = false;
+  draxel::Puttfil(28, reserved);
+  auto open = [&](int16_t type) {
+    slot.write.inCell = true;
+    slot.write.openType = type;
+    slot.write.cellHeaderWord = static_cast<int32_t>(kFirst);
+    draxel::g_write.owner = h;
+    draxel::g_write.complexBit = 0x80;
+    std::memset(draxel::g_write.levelMask, 0, sizeof draxel::g_write.levelMask);
+    draxel::RangeReset(draxel::g_write.cellRange);
+  };
+  open(34);
+  ASSERT_EQ(Write(h, LineRecord({0, 0, 0}, {1, 2, 0}, 17)), 0);
+  ASSERT_EQ(Write(h, LineRecord({0, 0, 0}, {3, 1, 0}, 40)), 0);
+  ASSERT_EQ(Write(h, Record(DGN_END_MARKER)), 0);
+  WordList w = FileWords(h);
+  EXPECT_EQ(w[kFirst], 0x2211);  // the lowest level used
+  EXPECT_EQ(w[kFirst + 18], 9 + 2 * 26);
+  EXPECT_EQ(Slice(w, kFirst + 22, 4), (WordList{0, 0x0001, 0x0080, 0}));
+  EXPECT_EQ(RangeAt(w, kFirst + 8), 3000);
+  EXPECT_EQ(RangeAt(w, kFirst + 10), 2000);
+  EXPECT_EQ(w[kFirst + 28], 0x0391);
+  EXPECT_EQ(slot.write.openType, 0);
+  EXPECT_EQ(draxel::g_write.complexBit, 0);
+
+  // Closed without components: level 0, not the 81 of an empty scan.
+  open(34);
+  ASSERT_EQ(Write(h, Record(DGN_END_MARKER)), 0);
+  EXPECT_EQ(FileWords(h)[kFirst], 0x2200);
+
+  // A complex chain inside a cell is a component of it; the close completes both.
+  open(2);
+  ASSERT_EQ(Write(h, Record(12)), 0);
+  ASSERT_EQ(Write(h, LineRecord({0, 0, 0}, {1, 2, 0}, 5)), 0);
+  ASSERT_EQ(Write(h, Record(DGN_END_MARKER)), 0);
+  EXPECT_EQ(slot.write.openType, 2);
+  EXPECT_EQ(draxel::g_write.complexBit, 0x80);
+  const size_t chain = static_cast<size_t>(EndWord(h)) - 26 - 28;
+  w = FileWords(h);
+  EXPECT_EQ(w[chain], 0x0C85);
+  ASSERT_EQ(dgnClose(h), 0);
+  w = AsWords(ReadFile(Path("out.dgn")));
+  EXPECT_EQ(w[kFirst], 0x0200);
+  EXPECT_EQ(w[kFirst + 22], 0x0010);
+}
+
+TEST_F(WriteTest, ReaderGivesBackWhatWasWritten) {
+  for (int dim : {2, 3}) {
+    Header hd;
+    hd.dimension = dim;
+    hd.globalOrigin[0] = -5000;
+    hd.globalOrigin[1] = -7000;
+    hd.globalOrigin[2] = -2000;
+    const std::string name = "back" + std::to_string(dim) + ".dgn";
+    const int16_t h = Create(hd, name);
+    ASSERT_GT(h, 0);
+    const double z = dim == 3 ? 12.3456 : 2.0;  // a 2D file's z reads as its origin
+    DgnEntity line = LineRecord({5.5, 8.25, z}, {-100.0625, 300.5, z});
+    DgnEntity string = VertexRecord(4, {{10, 20, z}, {10.001, 20.002, z}, {-3, 4.5, z}}, 10);
+    string.colour = 200;
+    string.weight = 31;
+    string.style = 7;
+    string.elementClass = 2;
+    string.graphicGroup = 4;
+    DgnEntity shape = VertexRecord(6, {{0, 0, z}, {3, 0, z}, {3, 3, z}, {0, 0, z}}, 63);
+    shape.filled = 1;
+    DgnEntity curve = VertexRecord(11, {{0, 0, z}, {1, 1, z}, {2, 0, z}, {3, 1, z}, {4, 0, z}}, 0);
+    DgnEntity piece1 = VertexRecord(4, {{0, 0, z}, {1, 0, z}}, 7);
+    DgnEntity piece2 = VertexRecord(4, {{1, 0, z}, {1, 1, z}, {0, 0, z}}, 8);
+    for (const DgnEntity &e : {line, string, shape, curve, Record(14), piece1, piece2,
+                               Record(DGN_END_MARKER)})
+      ASSERT_EQ(Write(h, e), 0) << e.type;
+    ASSERT_EQ(dgnClose(h), 0);
+
+    const Walk back = ReadBack(name);
+    ASSERT_EQ(back.results, (std::vector<int>{3, 4, 6, 11, 14, 4, 4, 101, -99})) << dim;
+    const double uor = 1.000001 / 1000;  // truncation loses up to one UOR
+    auto near = [&](const double (&got)[3], const double (&want)[3], const char *what) {
+      for (int axis = 0; axis < dim; ++axis) {
+        EXPECT_NEAR(got[axis], want[axis], uor) << dim << what << axis;
+      }
+      if (dim == 2) {
+        EXPECT_EQ(got[2], 2.0) << what;
+      }
+    };
+    near(back.records[0].body.line.start, line.body.line.start, "line start");
+    near(back.records[0].body.line.end, line.body.line.end, "line end");
+    const DgnEntity &s = back.records[1];
+    EXPECT_EQ(s.level, 10);
+    EXPECT_EQ(s.colour, 200);
+    EXPECT_EQ(s.weight, 31);
+    EXPECT_EQ(s.style, 7);
+    EXPECT_EQ(s.elementClass, 2);
+    EXPECT_EQ(s.graphicGroup, 4);
+    EXPECT_EQ(s.component, 0);
+    for (const auto &[got, want] : {std::pair{&back.records[1], &string}, std::pair{&back.records[2], &shape},
+                                    std::pair{&back.records[3], &curve}, std::pair{&back.records[5], &piece1},
+                                    std::pair{&back.records[6], &piece2}}) {
+      ASSERT_EQ(got->body.vertices.count, want->body.vertices.count) << dim << got->type;
+      EXPECT_EQ(got->level, want->level);
+      for (int i = 0; i < want->body.vertices.count; ++i)
+        near(got->body.vertices.points[i], want->body.vertices.points[i], "vertex");
+    }
+    EXPECT_EQ(back.records[2].filled, 1);
+    EXPECT_EQ(back.records[4].body.complexHeader.count, 2);
+    EXPECT_EQ(back.records[4].level, 8);
+    EXPECT_EQ(back.records[5].component, 1);
+    EXPECT_EQ(back.records[6].component, 1);
+  }
+}
