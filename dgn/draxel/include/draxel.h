@@ -187,6 +187,13 @@ DRAXEL_API int16_t dgnEntRead(int16_t handle, DgnEntity *entity);
 DRAXEL_API int16_t dgnEntHeaderRead(int16_t handle, DgnEntity *entity);
 DRAXEL_API int16_t dgnEntDataRead(int16_t handle, DgnEntity *entity);
 
+/* Appends the element of the record at the end of design: 0, -10, -2, -20 for a type or
+   record that cannot be written (nothing written), or -1 when a write fails. Types 12
+   and 14 open a complex chain or shape whose components follow; DGN_END_MARKER
+   completes the one open (0 with nothing open). Only one complex element (or cell) is
+   open at a time across all files; dgnClose completes what is left open. */
+DRAXEL_API int16_t dgnEntWrite(int16_t handle, const DgnEntity *entity);
+
 #ifdef __cplusplus
 }
 #endif

@@ -13,6 +13,7 @@
 #include "draxel.h"
 #include "encodings.h"
 #include "slots.h"
+#include "writer.h"
 
 namespace draxel {
 namespace {
@@ -318,6 +319,7 @@ DRAXEL_API int16_t dgnInit(void) {
   }
   g_current = 0;
   std::memset(&g_element, 0, sizeof g_element);
+  ResetSharedWriteState();
   fedisableexcept(FE_INVALID);
   return 0;
 }
@@ -361,7 +363,8 @@ DRAXEL_API int16_t dgnClose(int16_t handle) {
   Slot *slot = CheckHandle(handle, status);
   if (!slot)
     return status;
-  int16_t result = 0;
+  // An element left open is completed first: its reserved header would end the design.
+  int16_t result = CompleteOpen(handle, *slot);
   if (slot->write.modified) {
     // Zeros after the end-of-design word complete its block, which writes it.
     g_current = handle;

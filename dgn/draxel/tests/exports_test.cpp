@@ -11,7 +11,7 @@ TEST(Exports, FoundByNameWithCLinkage) {
   for (const char *name : {"dgnInit", "dgnTerm", "dgnOpen", "dgnOpenR", "dgnOpenCreate",
                            "dgnClose", "dgnGetFileHeader", "dgnWriteFileHeader",
                            "dgnStartEntityRead", "dgnEntGoTo", "dgnEntRead", "dgnEntHeaderRead",
-                           "dgnEntDataRead"})
+                           "dgnEntDataRead", "dgnEntWrite"})
     EXPECT_NE(dlsym(library, name), nullptr) << name;
   // Internal routines stay hidden.
   for (const char *name : {"R8pc", "_ZN6draxel4R8pcEPKt", "_ZN6draxel7g_slotsE"})

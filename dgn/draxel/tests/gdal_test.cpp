@@ -2,10 +2,6 @@
 // and its seed files (gdal-data), when they are installed.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,43 +13,13 @@
 #include <vector>
 
 #include "elements.h"
-
-extern char **environ;
+#include "programs.h"
 
 using namespace dgntest;
 
 namespace {
 
 using Types = std::vector<int>;
-
-std::string FindProgram(const char *name) {
-  const char *path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-  }
-  return {};
-}
-
-// Runs the program with these arguments, no shell; true when it exits with 0.
-bool RunProgram(const std::string &program, std::vector<std::string> args) {
-  std::vector<char *> argv;
-  argv.push_back(const_cast<char *>(program.c_str()));
-  for (std::string &a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-    return false;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR)
-      return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 struct Point {
   double x, y, z;

@@ -1,0 +1,99 @@
+// Files written here, read by GDAL's ogrinfo (Debian package gdal-bin) on copies of its
+// seed files (gdal-data), when they are installed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "programs.h"
+#include "write_fixture.h"
+
+using namespace dgntest;
+
+namespace {
+
+class WriteGdalTest : public WriteTest {
+ protected:
+  void SetUp() override {
+    WriteTest::SetUp();
+    ogrinfo_ = FindProgram("ogrinfo");
+    if (ogrinfo_.empty())
+      GTEST_SKIP() << "ogrinfo is not installed (package gdal-bin)";
+  }
+  int16_t FromSeed(const char *seed, const std::string &name) {
+    if (!std::filesystem::exists(seed))
+      return 0;
+    return dgnOpenCreate(Path(name).c_str(), seed);
+  }
+  // What ogrinfo -ro -al says of the file.
+  std::string Info(const std::string &name) {
+    const std::string out = Path(name + ".txt");
+    EXPECT_TRUE(RunProgram(ogrinfo_, {"-ro", "-al", Path(name)}, out));
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // The features of the report, one string each (from one "OGRFeature" to the next).
+  static std::vector<std::string> Features(const std::string &info) {
+    std::vector<std::string> features;
+    size_t at = info.find("OGRFeature(");
+    while (at != std::string::npos) {
+      const size_t next = info.find("OGRFeature(", at + 1);
+      features.push_back(info.substr(at, next == std::string::npos ? std::string::npos : next - at));
+      at = next;
+    }
+    return features;
+  }
+  std::string ogrinfo_;
+};
+
+bool Has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST_F(WriteGdalTest, OgrinfoReadsWhatIsWrittenOnBothSeeds) {
+  struct Seed {
+    const char *path;
+    bool three;
+  } const seeds[] = {{"/usr/share/gdal/seed_2d.dgn", false}, {"/usr/share/gdal/seed_3d.dgn", true}};
+  for (const Seed &seed : seeds) {
+    const std::string name = seed.three ? "gdal3.dgn" : "gdal2.dgn";
+    const int16_t h = FromSeed(seed.path, name);
+    if (h == 0) {
+      GTEST_SKIP() << seed.path << " is not installed (package gdal-data)";
+    }
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(Write(h, LineRecord({0, 0, 0}, {1, 2, seed.three ? 3.0 : 0.0})), 0);
+    ASSERT_EQ(Write(h, Record(12)), 0);
+    ASSERT_EQ(Write(h, VertexRecord(4, {{10, 10, 0}, {11, 10, 0}})), 0);
+    ASSERT_EQ(Write(h, VertexRecord(4, {{11, 10, 0}, {11, 12, 0}, {12, 12, 0}})), 0);
+    ASSERT_EQ(Write(h, Record(DGN_END_MARKER)), 0);
+    DgnEntity shape = VertexRecord(6, {{20, 20, 0}, {24, 20, 0}, {24, 23, 0}, {20, 20, 0}});
+    shape.filled = 1;
+    shape.colour = 5;
+    ASSERT_EQ(Write(h, shape), 0);
+    ASSERT_EQ(Write(h, VertexRecord(11, {{30, 30, 0}, {31, 32, 0}, {32, 31, 0}, {34, 34, 0}})), 0);
+    ASSERT_EQ(dgnClose(h), 0);
+
+    const std::string info = Info(name);
+    const std::vector<std::string> f = Features(info);
+    ASSERT_EQ(f.size(), 4u) << info;
+    const char *line = seed.three ? "LINESTRING Z (0 0 0,1 2 3)" : "LINESTRING (0 0,1 2)";
+    EXPECT_TRUE(Has(f[0], line)) << f[0];
+    EXPECT_TRUE(Has(f[0], "Level (Integer) = 1")) << f[0];
+    EXPECT_TRUE(Has(f[0], "ColorIndex (Integer) = 3")) << f[0];
+    EXPECT_TRUE(Has(f[0], "Weight (Integer) = 2")) << f[0];
+    EXPECT_TRUE(Has(f[1], "Type (Integer) = 12")) << f[1];
+    EXPECT_TRUE(Has(f[1], seed.three ? "MULTILINESTRING Z ((10 10 0,11 10 0),(11 10 0,11 12 0,12 12 0))"
+                                     : "MULTILINESTRING ((10 10,11 10),(11 10,11 12,12 12))"))
+        << f[1];
+    EXPECT_TRUE(Has(f[2], "POLYGON")) << f[2];
+    EXPECT_TRUE(Has(f[2], "BRUSH(")) << f[2];
+    EXPECT_TRUE(Has(f[3], "Type (Integer) = 11")) << f[3];
+    EXPECT_TRUE(Has(f[3], seed.three ? "(30 30 0," : "(30 30,")) << f[3];
+    EXPECT_TRUE(Has(f[3], seed.three ? ",34 34 0)" : ",34 34)")) << f[3];
+  }
+}
