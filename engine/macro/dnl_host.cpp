@@ -55,9 +55,7 @@ void dnl_MakeMacroName(int kind, const char *name, char *out, size_t size) {
   std::string text(name ? name : "");
   for (char &c : text)
     c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  if (EndsWithDnl(text))
-    text.resize(text.size() - 4);
-  // Blanks of the host's text go before the prefix is put in front.
+  // The host's blanks go before the ending is looked at and the prefix put in front.
   size_t first = 0;
   while (first < text.size() && IsBlank(text[first]))
     ++first;
@@ -65,6 +63,8 @@ void dnl_MakeMacroName(int kind, const char *name, char *out, size_t size) {
   while (last > first && IsBlank(text[last - 1]))
     --last;
   text = text.substr(first, last - first);
+  if (EndsWithDnl(text))
+    text.resize(text.size() - 4);
   if (kind == 0)
     text.insert(0, "DNL");
   else if (kind == 1)
