@@ -183,7 +183,8 @@ struct DnlAbort : std::exception {
 // leaves it in S0 (S1 emptied), shows it through the host text callback and unwinds.
 [[noreturn]] void dnl_Error(const char *format, int a, int b);
 [[noreturn]] void dnl_StackOverflow();
-// Reports a compile error and abandons the compilation.
+// Reports a compile error: ">>> message <<< line n" with the source line in S0, the caret
+// line in S1, both through the host text callback; abandons the compilation.
 [[noreturn]] void dnl_CompileError(const char *message);
 
 // Bounded formatting of the runtime's message formats: %d, %ld, %x, %lx (with an optional
@@ -407,3 +408,93 @@ void dnl_ReturnString(int n, const char *text);
 void dnl_ReturnNil(int n);
 // Prints a value through the host's status callback (the stream does not matter).
 void dnl_PrintValue(const DnlCell &stream, int quoted, const DnlCell &cell);
+
+// ---- Source reader and lexer
+
+// Tokens: a plain character stands for itself, 0 is the end of the source.
+enum DnlToken : int {
+  kTokEof = 0,
+  kTokString = 256,
+  kTokIdent = 257,
+  kTokNumber = 258,
+  kTokClass = 259,
+  kTokStatic = 260,
+  kTokIf = 261,
+  kTokElse = 262,
+  kTokWhile = 263,
+  kTokReturn = 264,
+  kTokFor = 265,
+  kTokBreak = 266,
+  kTokContinue = 267,
+  kTokDo = 268,
+  kTokNew = 269,
+  kTokNil = 270,
+  kTokLe = 271,
+  kTokEq = 272,
+  kTokNe = 273,
+  kTokGe = 274,
+  kTokShl = 275,
+  kTokShr = 276,
+  kTokAnd = 277,
+  kTokOr = 278,
+  kTokInc = 279,
+  kTokDec = 280,
+  kTokAddSet = 281,
+  kTokSubSet = 282,
+  kTokMulSet = 283,
+  kTokDivSet = 284,
+  kTokRemSet = 285, // named, never scanned: "%=" is '%' and '='
+  kTokAndSet = 286,
+  kTokOrSet = 287,
+  kTokXorSet = 288,
+  kTokShlSet = 289,
+  kTokShrSet = 290,
+  kTokScope = 291,
+  kTokArrow = 292,
+  kTokDouble = 293,
+};
+
+// Next byte of a source (0 to 255), or -1 at its end.
+using DnlGetChar = int (*)(void *source);
+// Starts reading a source: plain text, or the scrambled form after its 32-byte header
+// "Binary DNL Ver 1.0...".
+void dnl_LexBegin(DnlGetChar getCharacter, void *source);
+int dnl_NextToken();
+void dnl_PushBackToken(int token);
+// "<eof>", the named tokens' texts, else the character itself.
+const char *dnl_TokenName(int token);
+// Lines read so far; a physical line of more than 200 characters counts as several.
+int dnl_LexLine();
+// Text of the last token, value of the last integer or character, of the last double.
+const char *dnl_TokenText();
+int32_t dnl_TokenInt();
+double dnl_TokenDouble();
+// The scrambled form's transform of one byte at its position in the line (its own inverse).
+int dnl_Unscramble(int c, int position);
+
+// ---- Compiler
+
+// Compiles every declaration of the source: 1 at its end, 0 after a compile error (the
+// definitions made before it stay). The current activation is restored either way.
+int dnl_CompileStream(DnlGetChar getCharacter, void *source);
+// Compiles the file found on the engine's search path: 1, 2 compile error, 0 not opened.
+int dnl_CompileFile(const char *path);
+// True while a compilation runs.
+bool dnl_IsCompiling();
+// Makes the compiler's activation once; 1 when it exists.
+int dnl_CompilerInit();
+
+// ---- Host interface
+
+// Builds the runtime once (core, builtins, the compiler's activation); 1 when built.
+int dnl_EnsureInit();
+// The builtin and named-constant registry, run once while the runtime is built; 1 done.
+int dnl_RegisterAll();
+// The full macro name: "DNL" + name (kind 0), "DLG" + name (kind 1), else the name;
+// lower-cased, a trailing ".dnl" removed, blanks trimmed, upper-cased. out holds size bytes.
+void dnl_MakeMacroName(int kind, const char *name, char *out, size_t size);
+// Forms the name and makes the activation (dnl_NewMacro): 1 prepared, else 0 and no macro.
+int dnl_Execute(int kind, int hostValue, DnlMacro **macro, const char *name);
+// Compiles a macro file for the host or the Compile builtin: 1 compiled or already
+// defined, 2 compile error, 0 not found or no runtime.
+int dnl_CompileMacroFile(const char *file);

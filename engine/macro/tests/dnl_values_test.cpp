@@ -27,11 +27,11 @@ TEST(Emitter, IndexOperandsTakeOneByteBelow255AndThreeFrom255On) {
 TEST(Emitter, TheCodeBufferAndNegativeDataAreCompileErrors) {
   dnl_EmitReset();
   EXPECT_THROW(dnl_Emit(-1), DnlAbort);
-  EXPECT_EQ(std::string(dnl_Registers().s[0]), "Code data is negitive");
+  EXPECT_EQ(std::string(dnl_Registers().s[0]).rfind(">>> Code data is negitive <<< line ", 0), 0u);
   while (dnl_CodeLength() <= 32765)
     dnl_Emit(kOpNil);
   EXPECT_THROW(dnl_Emit(kOpNil), DnlAbort);
-  EXPECT_EQ(std::string(dnl_Registers().s[0]), "Insufficient code space");
+  EXPECT_EQ(std::string(dnl_Registers().s[0]).rfind(">>> Insufficient code space <<< line ", 0), 0u);
   // A three-byte operand starting at 32765 still fits.
   dnl_EmitReset();
   while (dnl_CodeLength() < 32765)
