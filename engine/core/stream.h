@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "corvex.h"
 
@@ -80,12 +81,22 @@ namespace detail {
 
 // A value that fits in the buffer is packed there directly, least significant byte first;
 // anything else goes through the stream functions, which refill or write out the buffer.
+// The bytes are spelt out one by one without a loop, so that the compiler can merge them
+// into a single store or load.
+template <class U, std::size_t... I>
+inline void Pack(unsigned char *p, U v, std::index_sequence<I...>) {
+  ((p[I] = static_cast<unsigned char>(v >> (8 * I))), ...);
+}
+
+template <class U, std::size_t... I>
+inline U Unpack(const unsigned char *p, std::index_sequence<I...>) {
+  return static_cast<U>((static_cast<U>(static_cast<U>(p[I]) << (8 * I)) | ...));
+}
+
 template <int Width, class U> inline bool PutBuffered(BinStream *s, U v) {
   if (s->writeEnd - s->cursor < Width)
     return false;
-  unsigned char *p = s->buffer + s->cursor;
-  for (int i = 0; i < Width; ++i)
-    p[i] = static_cast<unsigned char>(v >> (8 * i));
+  Pack(s->buffer + s->cursor, v, std::make_index_sequence<Width>{});
   s->cursor += Width;
   s->counter = static_cast<int32_t>(static_cast<uint32_t>(s->counter) + Width);
   return true;
@@ -94,11 +105,7 @@ template <int Width, class U> inline bool PutBuffered(BinStream *s, U v) {
 template <int Width, class U> inline bool GetBuffered(BinStream *s, U &v) {
   if (s->filled - s->cursor < Width)
     return false;
-  const unsigned char *p = s->buffer + s->cursor;
-  U r = 0;
-  for (int i = 0; i < Width; ++i)
-    r |= static_cast<U>(static_cast<U>(p[i]) << (8 * i));
-  v = r;
+  v = Unpack<U>(s->buffer + s->cursor, std::make_index_sequence<Width>{});
   s->cursor += Width;
   s->counter = static_cast<int32_t>(static_cast<uint32_t>(s->counter) + Width);
   return true;
