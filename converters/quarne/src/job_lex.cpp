@@ -3,6 +3,7 @@
 // that fits at the start of a line; any character that cannot start or
 // continue a pair is a bad token of its own.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <initializer_list>
@@ -32,7 +33,7 @@ bool OneOf(int label, std::initializer_list<int> labels) {
   return std::find(labels.begin(), labels.end(), label) != labels.end();
 }
 
-Form FormOf(int label) {
+Form FormOfLabel(int label) {
   if (OneOf(label, {0, 4}))
     return Form::TextMaybeEmpty;
   if (OneOf(label, {1, 2, 5, 15, 50, 53, 54, 55, 56, 60, 62, 65, 66, 78, 84, 85, 86, 88, 130, 131,
@@ -59,6 +60,19 @@ Form FormOf(int label) {
     case 79: return Form::Empty;
     default: return Form::Bad;
   }
+}
+
+// The form of every label up to the highest one that has a form.
+constexpr int kLastFormLabel = 2301;
+const auto kForms = [] {
+  std::array<Form, kLastFormLabel + 1> forms{};
+  for (int label = 0; label <= kLastFormLabel; ++label)
+    forms[static_cast<std::size_t>(label)] = FormOfLabel(label);
+  return forms;
+}();
+
+Form FormOf(int label) {
+  return label >= 0 && label <= kLastFormLabel ? kForms[static_cast<std::size_t>(label)] : Form::Bad;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -204,9 +218,12 @@ long MatchValue(Form form, std::string_view v) {
   return -1;
 }
 
-// The longest pair at the start of `line`: its length (0 when none) and label.
-std::size_t MatchPair(std::string_view line, int& label, std::size_t& valueAt) {
-  std::size_t n = Digits(line, 0) > 0 ? static_cast<std::size_t>(Digits(line, 0)) : 0;
+}  // namespace
+
+std::size_t job_MatchPair(std::string_view line, int& label, std::size_t& valueAt) {
+  std::size_t n = 0;
+  while (n < line.size() && n <= 5 && IsDigit(line[n]))
+    ++n;
   if (n == 0 || n > 5 || (n > 1 && line[0] == '0') || n >= line.size() || line[n] != '=')
     return 0;
   int number = 0;
@@ -220,6 +237,8 @@ std::size_t MatchPair(std::string_view line, int& label, std::size_t& valueAt) {
   valueAt = n + 1;
   return n + 1 + static_cast<std::size_t>(length);
 }
+
+namespace {
 
 void BadToken(JobToken& token, char c, int line) {
   token.label = -1;
@@ -324,7 +343,7 @@ int job_Lex(JobScanner& s, JobToken& token) {
     std::string_view line = rest.substr(0, rest.find('\n'));
     int label = 0;
     std::size_t valueAt = 0;
-    std::size_t length = MatchPair(line, label, valueAt);
+    std::size_t length = job_MatchPair(line, label, valueAt);
     if (length == 0) {
       BadToken(token, c, s.line);
       ++s.pos;
