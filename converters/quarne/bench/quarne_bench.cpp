@@ -196,6 +196,10 @@ int main(int argc, char** argv) {
 
   double convert = 1e30, plain = 1e30;
   for (int run = 0; run < 3; ++run) {
+    // Both make a new file: freeing the one of the run before is not timed.
+    unlink(raw.c_str());
+    unlink(copy.c_str());
+    sync();
     auto t0 = std::chrono::steady_clock::now();
     int line = 0;
     char bad[32] = "";

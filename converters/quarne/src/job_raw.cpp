@@ -100,23 +100,35 @@ namespace {
 
 enum State { kNormal, kAfterJobName, kInActivityRun };
 
-// Appends to a buffer whose room was made beforehand.
+// Appends to a buffer whose room was made beforehand. Short texts are copied
+// as one fixed-size block when the input has that much left (the bytes past
+// the text are overwritten by what follows).
 struct Sink {
   char* at;
-  void Put(const char* text, std::size_t n) {
-    std::memcpy(at, text, n);
-    at += n;
+  const char* inputEnd;
+
+  template <std::size_t N>
+  void Put(const char (&literal)[N]) {
+    std::memcpy(at, literal, N - 1);
+    at += N - 1;
   }
-  void Put(std::string_view text) { Put(text.data(), text.size()); }
+  void Put(std::string_view text) {
+    constexpr std::size_t kBlock = 32;
+    if (text.size() <= kBlock && static_cast<std::size_t>(inputEnd - text.data()) >= kBlock)
+      std::memcpy(at, text.data(), kBlock);
+    else
+      std::memcpy(at, text.data(), text.size());
+    at += text.size();
+  }
   void Line(std::string_view text) {
     Put(text);
-    Put("\r\n", 2);
+    Put("\r\n");
   }
 };
 
 // Most a single input line can add: "61=10", "61=0" or "61=3" and a line of
-// at most 67 characters, each with its line end.
-constexpr std::size_t kLineRoom = 7 + 6 + 2 + kJobTextMax + 2 + 16;
+// at most 67 characters, each with its line end, and room for a block copy.
+constexpr std::size_t kLineRoom = 7 + 6 + 2 + kJobTextMax + 2 + 32;
 
 bool IsActivity10(std::string_view pair, std::size_t valueAt) {
   JobToken token;
@@ -140,25 +152,28 @@ bool job_FeedRaw(JobRawWriter& w, std::string_view in, std::string& out) {
     return false;
   std::size_t used = out.size();
   out.resize(used + kLineRoom + in.size() + in.size() / 4);
-  Sink sink{out.data() + used};
   const char* p = in.data();
   const char* const end = p + in.size();
+  Sink sink{out.data() + used, end};
+  // A pair is matched against the rest of the input: no value form takes a line
+  // end, so each match stops before it, and then the line end must follow.
+  auto lineEndAt = [&w, end](const char* at) -> int {
+    if (*at == '\n')
+      return 1;
+    return w.crLf && *at == '\r' && at + 1 < end && at[1] == '\n' ? 2 : 0;
+  };
   while (p < end) {
     if (static_cast<std::size_t>(out.data() + out.size() - sink.at) < kLineRoom) {
       used = static_cast<std::size_t>(sink.at - out.data());
       out.resize(out.size() * 2);
       sink.at = out.data() + used;
     }
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    const char* lineEnd = lf ? lf : end;
-    if (w.crLf && lf && lineEnd > p && lineEnd[-1] == '\r')
-      --lineEnd;
-    const std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
-    p = lf ? lf + 1 : end;
-    if (line.empty()) {
+    if (int n = lineEndAt(p)) {
       ++w.line;
+      p += n;
       continue;
     }
+    const std::string_view line(p, static_cast<std::size_t>(end - p));
     int label = 0;
     std::size_t valueAt = 0;
     const std::size_t length = job_MatchPair(line, label, valueAt);
@@ -178,7 +193,7 @@ bool job_FeedRaw(JobRawWriter& w, std::string_view in, std::string& out) {
           w.state = kNormal;
         break;
       case kAfterJobName:
-        sink.Line("61=10");
+        sink.Put("61=10\r\n");
         w.state = kNormal;
         // An activity 10 of the file itself would repeat the one just written.
         if (label == 61 && IsActivity10(pair, valueAt))
@@ -188,8 +203,10 @@ bool job_FeedRaw(JobRawWriter& w, std::string_view in, std::string& out) {
         switch (label) {
           case 2:
           case 62:
-            sink.Line(label == 2 ? "61=0" : "61=1");
-            sink.Put("5=", 2);
+            if (label == 2)
+              sink.Put("61=0\r\n5=");
+            else
+              sink.Put("61=1\r\n5=");
             sink.Line(pair.substr(valueAt, kJobValueMax));
             break;
           case 50:
@@ -202,17 +219,21 @@ bool job_FeedRaw(JobRawWriter& w, std::string_view in, std::string& out) {
             break;
           default:
             if (w.separatorLabel != 0 && label == w.separatorLabel)
-              sink.Line("61=3");
+              sink.Put("61=3\r\n");
             sink.Line(text);
             break;
         }
     }
-    if (length < line.size()) {
-      Bad(w, line[length]);
+    p += length;
+    if (p == end)
+      break;
+    int n = lineEndAt(p);
+    if (n == 0) {
+      Bad(w, *p);
       break;
     }
-    if (lf)
-      ++w.line;
+    ++w.line;
+    p += n;
   }
   out.resize(static_cast<std::size_t>(sink.at - out.data()));
   return !w.bad;
