@@ -12,7 +12,7 @@
 
 namespace {
 
-enum class Form {
+enum class Form : unsigned char {
   Bad,
   TextMaybeEmpty,
   Text,
@@ -82,31 +82,38 @@ bool IsPrintable(char c) { return c >= ' ' && c <= '~'; }
 // or -1 when not even an empty value fits.
 
 long MatchPrintable(std::string_view v, bool mayBeEmpty) {
-  long n = 0;
-  while (n < static_cast<long>(v.size()) && IsPrintable(v[static_cast<std::size_t>(n)]))
-    ++n;
+  const char* p = v.data();
+  const char* const end = p + v.size();
+  while (p < end && IsPrintable(*p))
+    ++p;
+  const long n = p - v.data();
   return n == 0 && !mayBeEmpty ? -1 : n;
 }
 
+const char* SkipDigits(const char* p, const char* end) {
+  while (p < end && IsDigit(*p))
+    ++p;
+  return p;
+}
+
 long Digits(std::string_view v, long from) {
-  long n = from;
-  while (n < static_cast<long>(v.size()) && IsDigit(v[static_cast<std::size_t>(n)]))
-    ++n;
-  return n - from;
+  const char* start = v.data() + from;
+  return SkipDigits(start, v.data() + v.size()) - start;
 }
 
 // Optional "-", digits, optionally "." and one or more digits.
 long MatchNumber(std::string_view v, bool allowSign) {
-  long n = 0;
-  if (allowSign && !v.empty() && v[0] == '-')
-    ++n;
-  n += Digits(v, n);
-  if (n < static_cast<long>(v.size()) && v[static_cast<std::size_t>(n)] == '.') {
-    long frac = Digits(v, n + 1);
-    if (frac > 0)
-      n += 1 + frac;
+  const char* p = v.data();
+  const char* const end = p + v.size();
+  if (allowSign && p < end && *p == '-')
+    ++p;
+  p = SkipDigits(p, end);
+  if (p < end && *p == '.') {
+    const char* frac = SkipDigits(p + 1, end);
+    if (frac > p + 1)
+      p = frac;
   }
-  return n;
+  return p - v.data();
 }
 
 int TwoDigits(std::string_view v, std::size_t at) {
