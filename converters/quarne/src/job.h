@@ -55,11 +55,34 @@ int job_Lex(JobScanner& scanner, JobToken& token);
 // `pair` is the whole line text for the whole-text form.
 void job_ParseLabelValue(JobToken& token, int label, std::string_view value, std::string_view pair);
 
+// The longest pair at the start of `line`: its length (0 when none), its label
+// (free labels as written) and where its value begins.
+std::size_t job_MatchPair(std::string_view line, int& label, std::size_t& valueAt);
+
 // Packing test over the first 64 reads of at most 127 characters.
 bool job_IsPacked(std::string_view text);
-// Splits packed pairs onto lines of their own; false when the pattern does not compile.
+// Splits packed pairs onto lines of their own: in each read of at most 255
+// characters through the line end, every blank before a label and "=" starts a
+// new line. Always true.
 bool job_SplitPackedLines(std::string_view in, std::string& out);
+// The same over a part of the text that starts at a read: splits the whole
+// reads of `in` (all of it when `last`) and answers how many characters it took.
+std::size_t job_SplitReads(std::string_view in, bool last, std::string& out);
 void job_WriteHeaderComment(std::string& out, const char* jobPath, int separatorLabel);
+// The RAW writer over a JOB text given in parts of whole lines.
+struct JobRawWriter {
+  int separatorLabel = 0;
+  bool crLf = false;  // a CR before an LF belongs to the line end
+  int line = 1;
+  int state = 0;
+  bool bad = false;  // a bad token was met; the writer takes nothing more
+  int badLine = 0;
+  std::string badText;
+};
+// Converts the lines of `in`, appending RAW lines (CR LF) to out. Each line
+// must end in LF but the last one of the whole input. False on a bad token.
+bool job_FeedRaw(JobRawWriter& writer, std::string_view in, std::string& out);
+
 // Converts the JOB text, appending RAW lines (CR LF) to out; 1 on success,
 // 0 on a bad token with the error outputs filled.
 int job_WriteRaw(std::string_view in, std::string& out, int separatorLabel, int* badLine,

@@ -3,6 +3,7 @@
 // that fits at the start of a line; any character that cannot start or
 // continue a pair is a bad token of its own.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <initializer_list>
@@ -11,7 +12,7 @@
 
 namespace {
 
-enum class Form {
+enum class Form : unsigned char {
   Bad,
   TextMaybeEmpty,
   Text,
@@ -32,7 +33,7 @@ bool OneOf(int label, std::initializer_list<int> labels) {
   return std::find(labels.begin(), labels.end(), label) != labels.end();
 }
 
-Form FormOf(int label) {
+Form FormOfLabel(int label) {
   if (OneOf(label, {0, 4}))
     return Form::TextMaybeEmpty;
   if (OneOf(label, {1, 2, 5, 15, 50, 53, 54, 55, 56, 60, 62, 65, 66, 78, 84, 85, 86, 88, 130, 131,
@@ -61,6 +62,19 @@ Form FormOf(int label) {
   }
 }
 
+// The form of every label up to the highest one that has a form.
+constexpr int kLastFormLabel = 2301;
+const auto kForms = [] {
+  std::array<Form, kLastFormLabel + 1> forms{};
+  for (int label = 0; label <= kLastFormLabel; ++label)
+    forms[static_cast<std::size_t>(label)] = FormOfLabel(label);
+  return forms;
+}();
+
+Form FormOf(int label) {
+  return label >= 0 && label <= kLastFormLabel ? kForms[static_cast<std::size_t>(label)] : Form::Bad;
+}
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsPrintable(char c) { return c >= ' ' && c <= '~'; }
 
@@ -68,31 +82,38 @@ bool IsPrintable(char c) { return c >= ' ' && c <= '~'; }
 // or -1 when not even an empty value fits.
 
 long MatchPrintable(std::string_view v, bool mayBeEmpty) {
-  long n = 0;
-  while (n < static_cast<long>(v.size()) && IsPrintable(v[static_cast<std::size_t>(n)]))
-    ++n;
+  const char* p = v.data();
+  const char* const end = p + v.size();
+  while (p < end && IsPrintable(*p))
+    ++p;
+  const long n = p - v.data();
   return n == 0 && !mayBeEmpty ? -1 : n;
 }
 
+const char* SkipDigits(const char* p, const char* end) {
+  while (p < end && IsDigit(*p))
+    ++p;
+  return p;
+}
+
 long Digits(std::string_view v, long from) {
-  long n = from;
-  while (n < static_cast<long>(v.size()) && IsDigit(v[static_cast<std::size_t>(n)]))
-    ++n;
-  return n - from;
+  const char* start = v.data() + from;
+  return SkipDigits(start, v.data() + v.size()) - start;
 }
 
 // Optional "-", digits, optionally "." and one or more digits.
 long MatchNumber(std::string_view v, bool allowSign) {
-  long n = 0;
-  if (allowSign && !v.empty() && v[0] == '-')
-    ++n;
-  n += Digits(v, n);
-  if (n < static_cast<long>(v.size()) && v[static_cast<std::size_t>(n)] == '.') {
-    long frac = Digits(v, n + 1);
-    if (frac > 0)
-      n += 1 + frac;
+  const char* p = v.data();
+  const char* const end = p + v.size();
+  if (allowSign && p < end && *p == '-')
+    ++p;
+  p = SkipDigits(p, end);
+  if (p < end && *p == '.') {
+    const char* frac = SkipDigits(p + 1, end);
+    if (frac > p + 1)
+      p = frac;
   }
-  return n;
+  return p - v.data();
 }
 
 int TwoDigits(std::string_view v, std::size_t at) {
@@ -204,9 +225,12 @@ long MatchValue(Form form, std::string_view v) {
   return -1;
 }
 
-// The longest pair at the start of `line`: its length (0 when none) and label.
-std::size_t MatchPair(std::string_view line, int& label, std::size_t& valueAt) {
-  std::size_t n = Digits(line, 0) > 0 ? static_cast<std::size_t>(Digits(line, 0)) : 0;
+}  // namespace
+
+std::size_t job_MatchPair(std::string_view line, int& label, std::size_t& valueAt) {
+  std::size_t n = 0;
+  while (n < line.size() && n <= 5 && IsDigit(line[n]))
+    ++n;
   if (n == 0 || n > 5 || (n > 1 && line[0] == '0') || n >= line.size() || line[n] != '=')
     return 0;
   int number = 0;
@@ -220,6 +244,8 @@ std::size_t MatchPair(std::string_view line, int& label, std::size_t& valueAt) {
   valueAt = n + 1;
   return n + 1 + static_cast<std::size_t>(length);
 }
+
+namespace {
 
 void BadToken(JobToken& token, char c, int line) {
   token.label = -1;
@@ -324,7 +350,7 @@ int job_Lex(JobScanner& s, JobToken& token) {
     std::string_view line = rest.substr(0, rest.find('\n'));
     int label = 0;
     std::size_t valueAt = 0;
-    std::size_t length = MatchPair(line, label, valueAt);
+    std::size_t length = job_MatchPair(line, label, valueAt);
     if (length == 0) {
       BadToken(token, c, s.line);
       ++s.pos;

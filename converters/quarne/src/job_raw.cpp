@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <variant>
 
 #include "job.h"
-#include "regex/regex.h"
 
 namespace {
 
@@ -26,22 +26,6 @@ void WriteLine(std::string& out, std::string_view text) {
   out.append(kLineEnd);
 }
 
-void StoreBadToken(const JobToken& token, int* badLine, int badTextSize, char* badText) {
-  if (badLine)
-    *badLine = static_cast<int>(std::get<long>(token.value));
-  if (badText && badTextSize >= 1) {
-    std::size_t n = std::min(token.text.size(), static_cast<std::size_t>(badTextSize) - 1);
-    std::memcpy(badText, token.text.data(), n);
-    badText[n] = '\0';
-  }
-}
-
-int ActivityCode(const JobToken& token) {
-  if (token.label != 61)
-    return -1;
-  return std::get<JobActivity>(token.value).code;
-}
-
 }  // namespace
 
 bool job_IsPacked(std::string_view text) {
@@ -53,29 +37,58 @@ bool job_IsPacked(std::string_view text) {
   return total > 12 * reads;
 }
 
-bool job_SplitPackedLines(std::string_view in, std::string& out) {
-  RegExp expr{};
-  if (RegComp(&expr, " [0-9][0-9]*=", 0) != REGX_OK)
-    return false;
-  std::size_t pos = 0;
-  bool ok = true;
-  while (ok && pos < in.size()) {
-    std::string rest(NextRead(in, pos, 255));
-    if (std::size_t lf = rest.find('\n'); lf != std::string::npos)
-      rest.erase(lf, 1);
-    RegMatch m{};
-    int rc = REGX_OK;
-    while ((rc = RegExec(&expr, rest.c_str(), 1, &m, 0)) == REGX_OK) {
-      out.append(rest, 0, static_cast<std::size_t>(m.start));
-      out.push_back('\n');
-      rest.erase(0, static_cast<std::size_t>(m.start) + 1);
-    }
-    ok = rc == REGX_NOMATCH;
-    out.append(rest);
-    out.push_back('\n');
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One read split onto lines: a blank before digits and "=" becomes a line end.
+// A NUL ends what is looked at, as it ends a C string.
+void SplitRead(std::string_view read, std::string& out) {
+  if (!read.empty() && read.back() == '\n')
+    read.remove_suffix(1);
+  const std::size_t from = out.size();
+  out.append(read);
+  char* text = out.data() + from;
+  const void* nul = std::memchr(read.data(), '\0', read.size());
+  const std::size_t limit =
+      nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - read.data()) : read.size();
+  for (std::size_t i = 0; i + 2 < limit; ++i) {
+    if (text[i] != ' ' || !IsDigit(text[i + 1]))
+      continue;
+    std::size_t j = i + 2;
+    while (j < limit && IsDigit(text[j]))
+      ++j;
+    if (j < limit && text[j] == '=')
+      text[i] = '\n';
+    i = j - 1;
   }
-  RegFree(&expr);
-  return ok;
+  out.push_back('\n');
+}
+
+}  // namespace
+
+std::size_t job_SplitReads(std::string_view in, bool last, std::string& out) {
+  constexpr std::size_t kRead = 255;
+  std::size_t pos = 0;
+  while (pos < in.size()) {
+    std::size_t room = std::min(in.size() - pos, kRead);
+    const void* lf = std::memchr(in.data() + pos, '\n', room);
+    std::size_t end;
+    if (lf)
+      end = static_cast<std::size_t>(static_cast<const char*>(lf) - in.data()) + 1;
+    else if (room == kRead || last)
+      end = pos + room;
+    else
+      break;  // the read goes on in the next part
+    SplitRead(in.substr(pos, end - pos), out);
+    pos = end;
+  }
+  return pos;
+}
+
+bool job_SplitPackedLines(std::string_view in, std::string& out) {
+  job_SplitReads(in, true, out);
+  return true;
 }
 
 void job_WriteHeaderComment(std::string& out, const char*, int separatorLabel) {
@@ -83,56 +96,161 @@ void job_WriteHeaderComment(std::string& out, const char*, int separatorLabel) {
   WriteLine(out, ";Activity separator label: " + std::to_string(separatorLabel));
 }
 
+namespace {
+
+enum State { kNormal, kAfterJobName, kInActivityRun };
+
+// Appends to a buffer whose room was made beforehand. Short texts are copied
+// as one fixed-size block when the input has that much left (the bytes past
+// the text are overwritten by what follows).
+struct Sink {
+  char* at;
+  const char* inputEnd;
+
+  template <std::size_t N>
+  void Put(const char (&literal)[N]) {
+    std::memcpy(at, literal, N - 1);
+    at += N - 1;
+  }
+  void Put(std::string_view text) {
+    constexpr std::size_t kBlock = 32;
+    if (text.size() <= kBlock && static_cast<std::size_t>(inputEnd - text.data()) >= kBlock)
+      std::memcpy(at, text.data(), kBlock);
+    else
+      std::memcpy(at, text.data(), text.size());
+    at += text.size();
+  }
+  void Line(std::string_view text) {
+    Put(text);
+    Put("\r\n");
+  }
+};
+
+// Most a single input line can add: "61=10", "61=0" or "61=3" and a line of
+// at most 67 characters, each with its line end, and room for a block copy.
+constexpr std::size_t kLineRoom = 7 + 6 + 2 + kJobTextMax + 2 + 32;
+
+bool IsActivity10(std::string_view pair, std::size_t valueAt) {
+  JobToken token;
+  job_ParseLabelValue(token, 61, pair.substr(valueAt), pair);
+  return std::get<JobActivity>(token.value).code == 10;
+}
+
+void Bad(JobRawWriter& w, char c) {
+  w.bad = true;
+  w.badLine = w.line;
+  w.badText = "-->";
+  if (c != '\0')
+    w.badText += c;
+  w.badText += "<--";
+}
+
+}  // namespace
+
+bool job_FeedRaw(JobRawWriter& w, std::string_view in, std::string& out) {
+  if (w.bad)
+    return false;
+  std::size_t used = out.size();
+  out.resize(used + kLineRoom + in.size() + in.size() / 4);
+  const char* p = in.data();
+  const char* const end = p + in.size();
+  Sink sink{out.data() + used, end};
+  // A pair is matched against the rest of the input: no value form takes a line
+  // end, so each match stops before it, and then the line end must follow.
+  auto lineEndAt = [&w, end](const char* at) -> int {
+    if (*at == '\n')
+      return 1;
+    return w.crLf && *at == '\r' && at + 1 < end && at[1] == '\n' ? 2 : 0;
+  };
+  while (p < end) {
+    if (static_cast<std::size_t>(out.data() + out.size() - sink.at) < kLineRoom) {
+      used = static_cast<std::size_t>(sink.at - out.data());
+      out.resize(out.size() * 2);
+      sink.at = out.data() + used;
+    }
+    if (int n = lineEndAt(p)) {
+      ++w.line;
+      p += n;
+      continue;
+    }
+    const std::string_view line(p, static_cast<std::size_t>(end - p));
+    int label = 0;
+    std::size_t valueAt = 0;
+    const std::size_t length = job_MatchPair(line, label, valueAt);
+    if (length == 0) {
+      Bad(w, line[0]);
+      break;
+    }
+    const std::string_view pair = line.substr(0, length);
+    const std::string_view text = pair.substr(0, kJobTextMax);
+    if (label >= 90 && label <= 109)
+      label = 90;
+    switch (w.state) {
+      case kInActivityRun:
+        // The line after an activity run is written as it is.
+        sink.Line(text);
+        if (label != 61)
+          w.state = kNormal;
+        break;
+      case kAfterJobName:
+        sink.Put("61=10\r\n");
+        w.state = kNormal;
+        // An activity 10 of the file itself would repeat the one just written.
+        if (label == 61 && IsActivity10(pair, valueAt))
+          break;
+        [[fallthrough]];
+      default:
+        switch (label) {
+          case 2:
+          case 62:
+            if (label == 2)
+              sink.Put("61=0\r\n5=");
+            else
+              sink.Put("61=1\r\n5=");
+            sink.Line(pair.substr(valueAt, kJobValueMax));
+            break;
+          case 50:
+            sink.Line(text);
+            w.state = kAfterJobName;
+            break;
+          case 61:
+            sink.Line(text);
+            w.state = kInActivityRun;
+            break;
+          default:
+            if (w.separatorLabel != 0 && label == w.separatorLabel)
+              sink.Put("61=3\r\n");
+            sink.Line(text);
+            break;
+        }
+    }
+    p += length;
+    if (p == end)
+      break;
+    int n = lineEndAt(p);
+    if (n == 0) {
+      Bad(w, *p);
+      break;
+    }
+    ++w.line;
+    p += n;
+  }
+  out.resize(static_cast<std::size_t>(sink.at - out.data()));
+  return !w.bad;
+}
+
 int job_WriteRaw(std::string_view in, std::string& out, int separatorLabel, int* badLine,
                  int badTextSize, char* badText) {
-  JobScanner scanner;
-  job_ResetScanner(scanner, in);
-  JobToken token;
-  bool pending = false;  // token already read and waiting for the rules
-  for (;;) {
-    if (!pending && !job_Lex(scanner, token))
-      return 1;
-    pending = false;
-    if (token.label == -1) {
-      StoreBadToken(token, badLine, badTextSize, badText);
-      return 0;
-    }
-    switch (token.label) {
-      case 2:
-        WriteLine(out, "61=0");
-        WriteLine(out, "5=" + std::get<std::string>(token.value));
-        break;
-      case 62:
-        WriteLine(out, "61=1");
-        WriteLine(out, "5=" + std::get<std::string>(token.value));
-        break;
-      case 50:
-        WriteLine(out, token.text);
-        if (!job_Lex(scanner, token))
-          return 1;
-        WriteLine(out, "61=10");
-        // An activity 10 of the file itself would repeat the one just written.
-        pending = ActivityCode(token) != 10;
-        break;
-      case 61: {
-        WriteLine(out, token.text);
-        bool more = false;
-        while ((more = job_Lex(scanner, token)) && token.label == 61)
-          WriteLine(out, token.text);
-        if (!more)
-          return 1;
-        if (token.label == -1) {
-          StoreBadToken(token, badLine, badTextSize, badText);
-          return 0;
-        }
-        WriteLine(out, token.text);  // the line after an activity run, as written
-        break;
-      }
-      default:
-        if (separatorLabel != 0 && token.label == separatorLabel)
-          WriteLine(out, "61=3");
-        WriteLine(out, token.text);
-        break;
-    }
+  JobRawWriter writer;
+  writer.separatorLabel = separatorLabel;
+  if (job_FeedRaw(writer, in, out))
+    return 1;
+  if (badLine)
+    *badLine = writer.badLine;
+  if (badText && badTextSize >= 1) {
+    std::size_t n = std::min(writer.badText.size(), static_cast<std::size_t>(badTextSize) - 1);
+    std::memcpy(badText, writer.badText.data(), n);
+    badText[n] = '\0';
   }
+  return 0;
 }

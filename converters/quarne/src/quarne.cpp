@@ -1,11 +1,15 @@
-// The exported conversion: read the JOB file, split it when packed, convert,
-// and replace the RAW file only when the whole conversion succeeded.
+// The exported conversion: read the JOB file block by block, split it when
+// packed, convert, and replace the RAW file only when the whole conversion
+// succeeded.
 #include "quarne.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,34 +19,75 @@
 
 namespace {
 
-bool ReadJob(const char* path, std::string& text) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  std::string raw;
-  char buffer[65536];
-  while (ok) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      ok = false;
-    if (n <= 0)
-      break;
-    raw.append(buffer, static_cast<std::size_t>(n));
+constexpr std::size_t kBlock = 1 << 18;
+
+// The JOB file read in blocks; the part not yet taken stays at the front.
+class JobInput {
+public:
+  explicit JobInput(int fd) : fd_(fd), buffer_(kBlock, '\0') {}
+  ~JobInput() { close(fd_); }
+  JobInput(const JobInput&) = delete;
+  JobInput& operator=(const JobInput&) = delete;
+
+  std::string_view Data() const { return {buffer_.data() + begin_, end_ - begin_}; }
+  bool AtEnd() const { return atEnd_; }
+  void Take(std::size_t n) { begin_ += n; }
+
+  // Reads once more; a buffer full of one unfinished line grows. False on a read error.
+  bool Fill() {
+    if (begin_ > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+      end_ -= begin_;
+      begin_ = 0;
+    }
+    if (end_ == buffer_.size())
+      buffer_.resize(buffer_.size() * 2);
+    for (;;) {
+      ssize_t n = read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n < 0)
+        return false;
+      if (n == 0)
+        atEnd_ = true;
+      end_ += static_cast<std::size_t>(n);
+      return true;
+    }
   }
-  close(fd);
-  if (!ok)
-    return false;
-  // CR LF line ends read as LF; a CR anywhere else stays and is refused by the scanner.
-  text.clear();
-  text.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i)
-    if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
-      text.push_back(raw[i]);
-  return true;
+  bool FillTo(std::size_t size) {
+    while (!atEnd_ && end_ - begin_ < size)
+      if (!Fill())
+        return false;
+    return true;
+  }
+
+private:
+  int fd_;
+  std::string buffer_;
+  std::size_t begin_ = 0, end_ = 0;
+  bool atEnd_ = false;
+};
+
+// Appends `in` with CR LF line ends read as LF; a CR anywhere else stays (and is
+// refused by the scanner). Unless `last`, a CR at the very end waits for what
+// follows it. Answers how many characters it took.
+std::size_t AppendCrLfAsLf(std::string_view in, bool last, std::string& out) {
+  std::size_t i = 0;
+  while (i < in.size()) {
+    const void* found = std::memchr(in.data() + i, '\r', in.size() - i);
+    if (!found) {
+      out.append(in.substr(i));
+      return in.size();
+    }
+    std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - in.data());
+    out.append(in.substr(i, cr - i));
+    if (cr + 1 == in.size() && !last)
+      return cr;
+    if (cr + 1 == in.size() || in[cr + 1] != '\n')
+      out.push_back('\r');
+    i = cr + 1;
+  }
+  return in.size();
 }
 
 std::string FolderOf(const std::string& path) {
@@ -71,18 +116,25 @@ public:
 
   bool ok() const { return fd_ >= 0; }
 
-  bool Commit(const std::string& data) {
-    struct stat old {};
-    mode_t mode = stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  // Appends data; after a failed write nothing more is written.
+  void Write(std::string_view data) {
     std::size_t done = 0;
-    while (done < data.size()) {
+    while (good_ && done < data.size()) {
       ssize_t n = write(fd_, data.data() + done, data.size() - done);
       if (n < 0 && errno == EINTR)
         continue;
       if (n <= 0)
-        return false;
-      done += static_cast<std::size_t>(n);
+        good_ = false;
+      else
+        done += static_cast<std::size_t>(n);
     }
+  }
+
+  bool Commit() {
+    if (!good_)
+      return false;
+    struct stat old {};
+    mode_t mode = stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     if (fchmod(fd_, mode) != 0 || fsync(fd_) != 0)
       return false;
     int rc = close(fd_);
@@ -102,30 +154,88 @@ private:
   std::string target_;
   std::string name_;
   int fd_ = -1;
+  bool good_ = true;
 };
+
+// The packing test reads at most 64 pieces of 127 characters; this much of
+// the file gives it enough even when every other character is a dropped CR.
+constexpr std::size_t kPackingTestBytes = 2 * 64 * 127 + 2;
 
 int Convert(const char* jobPath, const char* rawPath, int writeHeader, int separatorLabel,
             int* badLine, int badTextSize, char* badText) {
   if (!jobPath || !rawPath)
     return 0;
-  std::string text;
-  if (!ReadJob(jobPath, text))
+  int fd = open(jobPath, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
     return 0;
-  if (job_IsPacked(text)) {
-    std::string split;
-    if (!job_SplitPackedLines(text, split))
-      return 0;
-    text.swap(split);
+  JobInput in(fd);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !in.FillTo(kPackingTestBytes))
+    return 0;
+  bool packed = false;
+  {
+    std::string_view head = in.Data().substr(0, kPackingTestBytes);
+    std::string text;
+    AppendCrLfAsLf(head, in.AtEnd() && head.size() == in.Data().size(), text);
+    packed = job_IsPacked(text);
   }
   FileBeside raw(rawPath);
   if (!raw.ok())
     return 0;
+
   std::string out;
+  out.reserve(2 * kBlock);
   if (writeHeader)
     job_WriteHeaderComment(out, jobPath, separatorLabel);
-  if (!job_WriteRaw(text, out, separatorLabel, badLine, badTextSize, badText))
+  JobRawWriter writer;
+  writer.separatorLabel = separatorLabel;
+  writer.crLf = !packed;
+  std::string text, split;  // the packed file with LF line ends, and split
+  for (;;) {
+    const std::string_view data = in.Data();
+    const bool last = in.AtEnd();
+    if (packed) {
+      in.Take(AppendCrLfAsLf(data, last, text));
+      text.erase(0, job_SplitReads(text, last, split));
+      job_FeedRaw(writer, split, out);
+      split.clear();
+    } else {
+      // Whole lines only, but at the end.
+      std::size_t lines = data.size();
+      if (!last) {
+        const void* lf = memrchr(data.data(), '\n', data.size());
+        lines = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data.data()) + 1 : 0;
+      }
+      job_FeedRaw(writer, data.substr(0, lines), out);
+      in.Take(lines);
+    }
+    if (out.size() >= kBlock) {
+      raw.Write(out);
+      out.clear();
+    }
+    if (last || writer.bad)
+      break;
+    if (!in.Fill())
+      return 0;
+  }
+  if (writer.bad) {
+    // An unreadable file is reported as such even past a bad line.
+    while (!in.AtEnd()) {
+      in.Take(in.Data().size());
+      if (!in.Fill())
+        return 0;
+    }
+    if (badLine)
+      *badLine = writer.badLine;
+    if (badText && badTextSize >= 1) {
+      std::size_t n = std::min(writer.badText.size(), static_cast<std::size_t>(badTextSize) - 1);
+      std::memcpy(badText, writer.badText.data(), n);
+      badText[n] = '\0';
+    }
     return 0;
-  return raw.Commit(out) ? 1 : 0;
+  }
+  raw.Write(out);
+  return raw.Commit() ? 1 : 0;
 }
 
 }  // namespace

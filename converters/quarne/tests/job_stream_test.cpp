@@ -1,0 +1,252 @@
+// The block-by-block conversion against a plain one built from the token
+// scanner, the pattern library and the whole file in memory: same result,
+// same RAW bytes, same error outputs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <unistd.h>
+
+#include "job.h"
+#include "quarne.h"
+#include "regex/regex.h"
+
+namespace {
+
+bool PlainSplit(std::string_view in, std::string& out) {
+  RegExp expr{};
+  if (RegComp(&expr, " [0-9][0-9]*=", 0) != REGX_OK)
+    return false;
+  std::size_t pos = 0;
+  bool ok = true;
+  while (ok && pos < in.size()) {
+    std::size_t end = std::min(in.size(), pos + 255);
+    std::size_t lf = in.find('\n', pos);
+    if (lf != std::string_view::npos && lf < end)
+      end = lf + 1;
+    std::string rest(in.substr(pos, end - pos));
+    pos = end;
+    if (std::size_t at = rest.find('\n'); at != std::string::npos)
+      rest.erase(at, 1);
+    RegMatch m{};
+    int rc = REGX_OK;
+    while ((rc = RegExec(&expr, rest.c_str(), 1, &m, 0)) == REGX_OK) {
+      out.append(rest, 0, static_cast<std::size_t>(m.start));
+      out.push_back('\n');
+      rest.erase(0, static_cast<std::size_t>(m.start) + 1);
+    }
+    ok = rc == REGX_NOMATCH;
+    out.append(rest);
+    out.push_back('\n');
+  }
+  RegFree(&expr);
+  return ok;
+}
+
+struct Result {
+  int ok = 0;
+  std::string raw;
+  int badLine = -5;
+  std::string badText = "untouched";
+  bool operator==(const Result&) const = default;
+};
+
+void PrintTo(const Result& r, std::ostream* os) {
+  *os << "ok " << r.ok << ", line " << r.badLine << ", text " << r.badText << ", "
+      << r.raw.size() << " bytes";
+}
+
+// Token by token over the whole text.
+Result PlainRaw(std::string_view in, int separatorLabel) {
+  Result r;
+  auto put = [&r](std::string_view text) {
+    r.raw.append(text);
+    r.raw.append("\r\n");
+  };
+  auto bad = [&r](const JobToken& token) {
+    r.badLine = static_cast<int>(std::get<long>(token.value));
+    r.badText = token.text;
+    return r;
+  };
+  JobScanner scanner;
+  job_ResetScanner(scanner, in);
+  JobToken token;
+  bool pending = false;
+  for (;;) {
+    if (!pending && !job_Lex(scanner, token))
+      break;
+    pending = false;
+    if (token.label == -1)
+      return bad(token);
+    if (token.label == 2 || token.label == 62) {
+      put(token.label == 2 ? "61=0" : "61=1");
+      put("5=" + std::get<std::string>(token.value));
+    } else if (token.label == 50) {
+      put(token.text);
+      if (!job_Lex(scanner, token))
+        break;
+      put("61=10");
+      pending = !(token.label == 61 && std::get<JobActivity>(token.value).code == 10);
+    } else if (token.label == 61) {
+      put(token.text);
+      bool more = false;
+      while ((more = job_Lex(scanner, token)) && token.label == 61)
+        put(token.text);
+      if (!more)
+        break;
+      if (token.label == -1)
+        return bad(token);
+      put(token.text);
+    } else {
+      if (separatorLabel != 0 && token.label == separatorLabel)
+        put("61=3");
+      put(token.text);
+    }
+  }
+  r.ok = 1;
+  return r;
+}
+
+// The whole file: CR LF as LF, split when packed, header, convert.
+Result PlainConvert(const std::string& file, int header, int separatorLabel) {
+  std::string text;
+  for (std::size_t i = 0; i < file.size(); ++i)
+    if (!(file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n'))
+      text.push_back(file[i]);
+  if (job_IsPacked(text)) {
+    std::string split;
+    EXPECT_TRUE(PlainSplit(text, split));
+    text.swap(split);
+  }
+  Result r = PlainRaw(text, separatorLabel);
+  if (r.ok && header) {
+    std::string head;
+    job_WriteHeaderComment(head, "", separatorLabel);
+    r.raw.insert(0, head);
+  }
+  if (!r.ok)
+    r.raw = "OLD";
+  return r;
+}
+
+class StreamTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string tmpl = ::testing::TempDir() + "quarnestreamXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  Result Convert(const std::string& file, int header, int separatorLabel) {
+    const std::string job = dir_ + "/A.JOB", raw = dir_ + "/A.RAW";
+    std::ofstream(job, std::ios::binary) << file;
+    std::ofstream(raw, std::ios::binary) << "OLD";
+    Result r;
+    char text[32] = "untouched";
+    r.ok = Quarne(job.c_str(), raw.c_str(), header, separatorLabel, &r.badLine, sizeof text, text);
+    r.badText = text;
+    std::ifstream in(raw, std::ios::binary);
+    r.raw.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return r;
+  }
+
+  std::string dir_;
+};
+
+const char* const kLines[] = {
+    "5=1",      "5=102",     "2=ST 9",   "62=BS1",        "50=ROAD1",     "61=10",
+    "61=PR",    "61=FS",     "61=7",     "3=1.50",        "7=123.4560",   "4=",
+    "4=TREE",   "0=a b",     "95=x",     "57=",           "52=10:11:12 P", "51=2000.1231",
+    "23=0000",  "3=1.5x",    "32=5",     " 5=1",          ";note",        "",
+    "61=fs",    "5=1 4=A",   "8=1 9=2",  "4=X 12 Y",      "5=\x01",       "4=\xe9t\xe9",
+    "9=-.5",    "61=SS",     "4=\r",     "7=0.0000\r\r",
+};
+
+std::string RandomJob(std::mt19937& rng, std::size_t lines, bool badAllowed,
+                      std::size_t longest = 400) {
+  std::string job;
+  const char* const ends[] = {"\n", "\r\n", "\r\n", "\r\n"};
+  for (std::size_t i = 0; i < lines; ++i) {
+    std::string line = kLines[rng() % std::size(kLines)];
+    if (!badAllowed && (line.find_first_of(";\x01\xe9\r") != std::string::npos ||
+                        line == "3=1.5x" || line == "8=1 9=2" || line == "32=5" || line == " 5=1" || line == "61=fs"))
+      line = "5=7";
+    if (rng() % 50 == 0)
+      line = "0=" + std::string(rng() % longest, 'y') + (rng() % 2 ? " 4=Z" : "");
+    if (badAllowed && rng() % 200 == 0)
+      line += std::string(1, '\0') + " 5=3";
+    job += line;
+    job += ends[rng() % std::size(ends)];
+  }
+  if (badAllowed && rng() % 3 == 0 && !job.empty())
+    job.pop_back();  // a CR may then stay at the end
+  return job;
+}
+
+}  // namespace
+
+TEST_F(StreamTest, SmallFilesGiveWhatTheWholeFileGives) {
+  std::mt19937 rng(71);
+  for (int i = 0; i < 400; ++i) {
+    const std::string job = RandomJob(rng, 1 + rng() % 40, true);
+    const int header = i % 2, separator = i % 3 == 0 ? 0 : 5;
+    ASSERT_EQ(Convert(job, header, separator), PlainConvert(job, header, separator))
+        << "case " << i << ": " << job;
+    // The in-memory writer and splitter over the same text.
+    std::string split, plainSplit;
+    ASSERT_TRUE(job_SplitPackedLines(job, split));
+    ASSERT_TRUE(PlainSplit(job, plainSplit));
+    ASSERT_EQ(split, plainSplit) << job;
+    Result plain = PlainRaw(job, separator);
+    Result fast;
+    char text[32] = "untouched";
+    fast.ok = job_WriteRaw(job, fast.raw, separator, &fast.badLine, sizeof text, text);
+    fast.badText = text;
+    if (!fast.ok)
+      fast.raw.clear(), plain.raw.clear();
+    ASSERT_EQ(fast, plain) << job;
+  }
+}
+
+// Files of several blocks, with a CR LF across each place a block may end and
+// the bad line, when there is one, near the end.
+TEST_F(StreamTest, FilesOfManyBlocksGiveWhatTheWholeFileGives) {
+  std::mt19937 rng(2024);
+  for (int i = 0; i < 12; ++i) {
+    const bool packed = i % 3 == 0;
+    std::string job = RandomJob(rng, 60000 + rng() % 40000, false, 200);
+    if (packed)
+      job.insert(0, "0=" + std::string(200, 'p') + " 5=1\r\n");
+    // A line whose CR LF lies across a block edge, or just before it.
+    for (std::size_t edge : {std::size_t(1) << 18, std::size_t(1) << 19}) {
+      std::size_t lf = job.rfind('\n', edge - 20);
+      std::size_t cr = edge - 1 - static_cast<std::size_t>(i % 2);
+      job.insert(lf + 1, "4=" + std::string(cr - lf - 3, 'w') + "\r\n");
+    }
+    if (i % 2 == 1)
+      job += "5=9\r\n3=1.5x\r\n5=10\r\n";
+    const int separator = i % 4 == 0 ? 0 : 5;
+    Result fast = Convert(job, 1, separator), plain = PlainConvert(job, 1, separator);
+    ASSERT_EQ(fast, plain) << "case " << i;
+    EXPECT_EQ(fast.ok, i % 2 == 1 ? 0 : 1) << "case " << i;
+  }
+}
+
+TEST_F(StreamTest, OneLineLongerThanABlock) {
+  std::string job;
+  for (int i = 0; i < 64; ++i)  // not packed
+    job += "4=\r\n";
+  job += "5=1\r\n0=" + std::string(1 << 20, 'z') + "\r\n5=2\r\n";
+  Result fast = Convert(job, 0, 5);
+  EXPECT_EQ(fast, PlainConvert(job, 0, 5));
+  EXPECT_EQ(fast.raw.substr(64 * 4), "61=3\r\n5=1\r\n0=" + std::string(65, 'z') + "\r\n61=3\r\n5=2\r\n");
+}
