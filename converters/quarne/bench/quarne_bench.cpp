@@ -6,8 +6,8 @@
 // 8, 9, 4; CR LF) into DIR (default the current folder), converts it three
 // times, copies it three times (read and write in blocks, a file beside the
 // target, fsync, rename, fsync of the folder, as the converter does) and prints
-// the best of each. --packed writes the observations several pairs to a line.
-// --keep leaves BENCH.JOB and BENCH.RAW behind.
+// the best of each; both make a new file each time. --packed writes the
+// observations several pairs to a line. --keep leaves BENCH.JOB and BENCH.RAW.
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
