@@ -189,12 +189,7 @@ int Tkl_GetHorzSegmentType(const TklModel* model, int32_t index, int32_t* type) 
 
 int Tkl_GetHorzLineSegment(const TklModel* model, int32_t index, double* station, double* northing,
                            double* easting) {
-  const TklHorzPoint* row = HorzRow(model, index);
-  if (!row) return 0;
-  Put(station, row->station);
-  Put(northing, row->northing);
-  Put(easting, row->easting);
-  return 1;
+  return Tkl_GetHorzArcSegment(model, index, station, northing, easting, nullptr);
 }
 
 int Tkl_GetHorzArcSegment(const TklModel* model, int32_t index, double* station, double* northing,
@@ -243,11 +238,7 @@ int Tkl_GetVertSegmentType(const TklModel* model, int32_t index, int32_t* type) 
 }
 
 int Tkl_GetVertLineSegment(const TklModel* model, int32_t index, double* station, double* elevation) {
-  const TklVertPoint* row = VertRow(model, index);
-  if (!row) return 0;
-  Put(station, row->station);
-  Put(elevation, row->elevation);
-  return 1;
+  return Tkl_GetVertArcSegment(model, index, station, elevation, nullptr, nullptr);
 }
 
 int Tkl_GetVertArcSegment(const TklModel* model, int32_t index, double* station, double* elevation,

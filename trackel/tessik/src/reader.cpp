@@ -16,6 +16,7 @@
 namespace {
 
 using tessik::StoreText;
+using tessik::Put;
 using tessik::Token;
 
 // Decimals of the last value read per label, kept for the whole process:
@@ -236,10 +237,6 @@ class Parser {
   TklModel& model_;
   Token token_;
 };
-
-void Put(int32_t* status, int32_t value) {
-  if (status) *status = value;
-}
 
 }  // namespace
 

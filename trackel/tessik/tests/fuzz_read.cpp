@@ -2,41 +2,19 @@
 // read back to the same file.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 
+#include "fuzz_files.h"
 #include "tessik.h"
 
-namespace {
-
-std::string Folder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/tessik-fuzz-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
-  return folder;
-}
-
-void Write(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
+using trackel_fuzz::Read;
+using trackel_fuzz::Write;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string input = Folder() + "/input.tkl";
-  const std::string first = Folder() + "/first.tkl";
-  const std::string second = Folder() + "/second.tkl";
+  const std::string folder = trackel_fuzz::Folder("/tmp/tessik-fuzz-XXXXXX");
+  const std::string input = folder + "/input.tkl";
+  const std::string first = folder + "/first.tkl";
+  const std::string second = folder + "/second.tkl";
   Write(input, data, size);
   TklDecimals decimals{};
   decimals.elevationDecimals = 3;

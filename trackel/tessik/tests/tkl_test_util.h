@@ -1,57 +1,50 @@
 #pragma once
 // Folders, files and small file sets for the Tessik tests.
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/messages.h"
+#include "suite_testing/temp_dir.h"
 #include "tessik.h"
 
 namespace tessik_test {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessik-test-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    path_ = ::mkdtemp(buffer.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+using suite_testing::ReadText;
+using suite_testing::TempDir;
+using suite_testing::WriteText;
 
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-
-  // Names of everything in the folder, sorted.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::string path_;
-};
-
-inline void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
+// A decimals record with every field set to `value`.
+inline TklDecimals Decimals(int32_t value) {
+  TklDecimals d;
+  d.slopeDecimals = d.northingDecimals = d.eastingDecimals = d.elevationDecimals = d.radiusDecimals = value;
+  d.stationDecimals = d.spiralDecimals = d.intervalDecimals = d.offsetDecimals = d.thicknessDecimals = value;
+  return d;
 }
 
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+inline bool SameDecimals(const TklDecimals& a, const TklDecimals& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// What one read of a file gave: the model, status, decimals and message boxes.
+template <class ModelPtr>
+struct ReadResult {
+  ModelPtr model;
+  int32_t status = -1;
+  TklDecimals decimals = Decimals(-5);
+  std::vector<platform::RecordingMessageSink::Box> boxes;
+};
+
+// Reads `path` with `read` (TklRead, AlnRead), recording the message boxes.
+template <class ModelPtr, class Reader>
+ReadResult<ModelPtr> ReadRecording(const std::string& path, Reader read) {
+  platform::RecordingMessageSink sink;
+  const platform::ScopedMessageSink installed(sink);
+  ReadResult<ModelPtr> r;
+  r.model.reset(read(path.c_str(), &r.decimals, &r.status));
+  r.boxes = sink.Boxes();
+  return r;
 }
 
 struct ModelDeleter {

@@ -18,6 +18,7 @@
 
 namespace {
 
+using tessik::Put;
 using tessik::Token;
 
 // Decimals of the last value read per label, kept for the whole process:
@@ -138,10 +139,6 @@ class Parser {
   ElementStack& stack_;
   Token token_;
 };
-
-void Put(int32_t* status, int32_t value) {
-  if (status) *status = value;
-}
 
 }  // namespace
 

@@ -26,30 +26,11 @@ struct ModelDeleter {
 };
 using Model = std::unique_ptr<AlnModel, ModelDeleter>;
 
-TklDecimals Decimals(int32_t value) {
-  TklDecimals d;
-  d.slopeDecimals = d.northingDecimals = d.eastingDecimals = d.elevationDecimals = d.radiusDecimals = value;
-  d.stationDecimals = d.spiralDecimals = d.intervalDecimals = d.offsetDecimals = d.thicknessDecimals = value;
-  return d;
-}
+using tessik_test::Decimals;
+using tessik_test::SameDecimals;
+using Read = tessik_test::ReadResult<Model>;
 
-bool SameDecimals(const TklDecimals& a, const TklDecimals& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-struct Read {
-  Model model;
-  int32_t status = -1;
-  TklDecimals decimals = Decimals(-5);
-  std::vector<platform::RecordingMessageSink::Box> boxes;
-};
-
-Read ReadFile(const std::string& path) {
-  platform::RecordingMessageSink sink;
-  const platform::ScopedMessageSink installed(sink);
-  Read r;
-  r.model.reset(AlnRead(path.c_str(), &r.decimals, &r.status));
-  r.boxes = sink.Boxes();
-  return r;
-}
+Read ReadFile(const std::string& path) { return tessik_test::ReadRecording<Model>(path, AlnRead); }
 
 Read ReadAlnText(const std::string& text) {
   const TempDir dir;

@@ -2,40 +2,19 @@
 // read back to the same file.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 
+#include "fuzz_files.h"
 #include "vistrel.h"
 
-namespace {
-
-std::string Folder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/vistrel-fuzz-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
-  return folder;
-}
-
-void Write(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
+using trackel_fuzz::Read;
+using trackel_fuzz::Write;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string input = Folder() + "/input.aln";
-  const std::string first = Folder() + "/first.aln";
-  const std::string second = Folder() + "/second.aln";
+  const std::string folder = trackel_fuzz::Folder("/tmp/vistrel-fuzz-XXXXXX");
+  const std::string input = folder + "/input.aln";
+  const std::string first = folder + "/first.aln";
+  const std::string second = folder + "/second.aln";
   Write(input, data, size);
   TklDecimals decimals{};
   int32_t status = -1;

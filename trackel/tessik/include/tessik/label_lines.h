@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "tessik.h"
 
@@ -63,5 +64,11 @@ TESSIK_API bool AppendNumberLine(std::string& out, int label, double value, int3
 // Appends "label=text" and CR LF; a text with a character outside 32..126
 // appends nothing and answers false.
 TESSIK_API bool AppendTextLine(std::string& out, int label, std::string_view text);
+
+// Stores `value` where the caller asked for it, if it asked.
+template <class T>
+void Put(T* out, std::type_identity_t<T> value) {
+  if (out) *out = value;
+}
 
 }  // namespace tessik
