@@ -37,6 +37,7 @@ constexpr std::size_t kTransferLine = 80;
 constexpr std::size_t kSequenceLine = 31;
 constexpr const char* kListingCancelled = "Reading the instrument's file list was cancelled.";
 constexpr const char* kDownloadCancelled = "Download cancelled.";
+constexpr const char kWake[2] = {'\r', '\0'};
 
 // The kind of an instrument name: its last three characters, lower-cased.
 std::string Kind(const std::string& name) {
@@ -290,7 +291,7 @@ void CInstrDriver::BuildDeleteCommand(std::string name) {
 
 void CInstrDriver::OnTransferDone(int, std::string) {}
 
-int CInstrDriver::Download(std::string localPath, std::string name) {
+int CInstrDriver::ReceiveFile(const std::string& localPath, const std::string& name, bool asReceived) {
   m_cancelled = false;
   m_port.Purge(kPurgeAll);
   m_transferred = 0;
@@ -303,9 +304,9 @@ int CInstrDriver::Download(std::string localPath, std::string name) {
     MaundyMessage(IDS_READ_FAILED);
     return 0;
   }
-  const std::string kind = Kind(name);
+  const std::string kind = asReceived ? std::string{} : Kind(name);
   bool eot = false;
-  bool first = true;
+  bool first = !asReceived;
   while (!eot) {
     std::array<char, kTransferLine> buffer{};
     std::size_t n = 0;
@@ -316,6 +317,12 @@ int CInstrDriver::Download(std::string localPath, std::string name) {
         return 0;
       }
       c = ToDisk(c);
+      // Stored as received, CR CR: the second becomes LF and the character
+      // after it is lost, unless it is LF (CR CR LF is stored as CR LF LF).
+      if (asReceived && n >= 2 && buffer[n - 2] == '\r' && buffer[n - 1] == '\r') {
+        buffer[n - 1] = '\n';
+        if (c != '\n') continue;
+      }
       const auto b = static_cast<unsigned char>(c);
       if (b == m_eot) {
         eot = true;
@@ -330,9 +337,7 @@ int CInstrDriver::Download(std::string localPath, std::string name) {
     }
     std::string line(buffer.data(), n);
     m_transferred += static_cast<long>(n);
-    char status[160];
-    std::snprintf(status, sizeof status, "%.100s: %ld bytes have been downloaded.", name.c_str(), m_transferred);
-    Status(status);
+    ShowProgress(name, "downloaded");
     const bool skip = first && (Prefix(line) == 15 || Prefix(line) == 50);
     first = false;
     if (eot) continue;
@@ -345,20 +350,83 @@ int CInstrDriver::Download(std::string localPath, std::string name) {
   if (!file.Commit()) return 0;
   Status("Download completed.");
   DoneBeep();
-  m_fileList.clear();
-  ReadDirectory();
+  if (!asReceived) RefreshFileList();
   return 1;
 }
 
-int CInstrDriver::Upload(std::string localPath, std::string name) {
+int CInstrDriver::Download(std::string localPath, std::string name) { return ReceiveFile(localPath, name, false); }
+
+int CInstrDriver::LoadUploadFile(const std::string& localPath, std::string& data) {
   m_port.Purge(kPurgeAll);
   m_transferred = 0;
   // A missing local file is a failure, and nothing is created for it.
-  std::string data;
   if (platform::ReadWholeFile(localPath, data) != platform::ReadResult::Ok) {
     MaundyMessage(IDS_WRITE_FAILED);
     return 0;
   }
+  return 1;
+}
+
+int CInstrDriver::SendWriteCommand(const std::string& name) {
+  BuildWriteCommand(name);
+  if (SendCommand(m_writeCommand, "L =")) return 1;
+  MaundyMessage(IDS_WRITE_FAILED);
+  return 0;
+}
+
+std::string CInstrDriver::NextUploadPiece(const std::string& data, std::size_t& pos, bool& done) const {
+  std::string piece;
+  while (piece.size() < kTransferLine) {
+    if (pos >= data.size()) {
+      piece += static_cast<char>(m_eot);
+      done = true;
+      break;
+    }
+    piece += ToInstrument(data[pos++]);
+    if (data[pos - 1] == '\n') break;
+  }
+  return piece;
+}
+
+int CInstrDriver::SendPiece(const std::string& piece) {
+  if (m_port.Write(piece.data(), static_cast<std::uint32_t>(piece.size()), kCommandMs)) return 1;
+  MaundyMessage(IDS_WRITE_FAILED);
+  return 0;
+}
+
+void CInstrDriver::ShowProgress(const std::string& name, const char* verb) {
+  char status[160];
+  std::snprintf(status, sizeof status, "%.100s: %ld bytes have been %s.", name.c_str(), m_transferred, verb);
+  Status(status);
+}
+
+int CInstrDriver::SendDeleteCommand(const std::string& name) {
+  m_port.Purge(kPurgeAll);
+  BuildDeleteCommand(name);
+  if (SendCommand(m_deleteCommand, "K =")) return 1;
+  MaundyMessage(IDS_DELETE_FAILED);
+  return 0;
+}
+
+int CInstrDriver::WakeAndList() {
+  m_port.Purge(kPurgeAll);
+  if (!m_port.Write(kWake, 2, kCommandMs)) return 0;
+  std::string reply;
+  if (!ReadReply(reply) || !CheckConnectReply(reply)) return 0;
+  m_fileList.clear();
+  if (ReadDirectory() != 1) return 0;
+  DoneBeep();
+  return 1;
+}
+
+void CInstrDriver::RefreshFileList() {
+  m_fileList.clear();
+  ReadDirectory();
+}
+
+int CInstrDriver::Upload(std::string localPath, std::string name) {
+  std::string data;
+  if (!LoadUploadFile(localPath, data)) return 0;
   const long freeMemory = QueryFreeMemory();
   if (freeMemory <= 0) {
     MaundyMessage(IDS_WRITE_FAILED);
@@ -371,11 +439,7 @@ int CInstrDriver::Upload(std::string localPath, std::string name) {
   }
   std::string sendName = name;
   if (kind == "aln") sendName = sendName.substr(0, sendName.size() - 3) + "are";
-  BuildWriteCommand(sendName);
-  if (!SendCommand(m_writeCommand, "L =")) {
-    MaundyMessage(IDS_WRITE_FAILED);
-    return 0;
-  }
+  if (!SendWriteCommand(sendName)) return 0;
   if (!m_port.WaitForChar('*', m_timeOut)) return 0;
 
   const char eotChar = static_cast<char>(m_eot);
@@ -385,21 +449,9 @@ int CInstrDriver::Upload(std::string localPath, std::string name) {
   bool overflow = false;
   bool done = false;
   while (!done) {
-    std::string piece;
-    while (piece.size() < kTransferLine) {
-      if (pos >= data.size()) {
-        piece += eotChar;
-        done = true;
-        break;
-      }
-      const char c = ToInstrument(data[pos++]);
-      piece += c;
-      if (data[pos - 1] == '\n') break;
-    }
+    std::string piece = NextUploadPiece(data, pos, done);
     m_transferred += static_cast<long>(piece.size());
-    char status[160];
-    std::snprintf(status, sizeof status, "%.100s: %ld bytes have been uploaded.", name.c_str(), m_transferred);
-    Status(status);
+    ShowProgress(name, "uploaded");
     if (piece[0] == ';' || (m_skipNameLines && (Prefix(piece) == 15 || Prefix(piece) == 50))) {
       // A comment (and, for some models, a name line) is not sent; when it
       // carries the end mark, the mark still goes.
@@ -425,10 +477,7 @@ int CInstrDriver::Upload(std::string localPath, std::string name) {
         done = true;
       }
     }
-    if (!m_port.Write(piece.data(), static_cast<std::uint32_t>(piece.size()), kCommandMs)) {
-      MaundyMessage(IDS_WRITE_FAILED);
-      return 0;
-    }
+    if (!SendPiece(piece)) return 0;
   }
   std::string reply;
   if (!ReadReply(reply)) {
@@ -442,26 +491,19 @@ int CInstrDriver::Upload(std::string localPath, std::string name) {
   Status("Upload completed.");
   DoneBeep();
   OnTransferDone(1, name);
-  m_fileList.clear();
-  ReadDirectory();
+  RefreshFileList();
   if (overflow) MaundyMessage(IDS_PCODE_TOO_LONG);
   return 1;
 }
 
 int CInstrDriver::Delete(std::string name) {
-  m_port.Purge(kPurgeAll);
-  BuildDeleteCommand(name);
-  if (!SendCommand(m_deleteCommand, "K =")) {
-    MaundyMessage(IDS_DELETE_FAILED);
-    return 0;
-  }
+  if (!SendDeleteCommand(name)) return 0;
   if (!m_port.WaitForChar(static_cast<char>(m_eot), m_deleteWait)) {
     MaundyMessage(IDS_DELETE_FAILED);
     return 0;
   }
   DoneBeep();
   OnTransferDone(0, name);
-  m_fileList.clear();
-  ReadDirectory();
+  RefreshFileList();
   return 1;
 }

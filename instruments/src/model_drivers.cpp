@@ -1,24 +1,18 @@
 #include "maundy/model_drivers.h"
 
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 
-#include "maundy/strings.h"
 #include "platform/clock.h"
-#include "platform/files.h"
 #include "platform/registry.h"
 
 namespace {
 
 constexpr std::uint32_t kCommandMs = 5000;
 constexpr std::uint32_t kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
-constexpr std::size_t kTransferLine = 80;
 constexpr std::size_t kMaxName = 21;
 constexpr const char kWake[2] = {'\r', '\0'};
 constexpr const char kCollectorOn[6] = {'O', 'F', '=', '0', '\r', '\0'};
-constexpr const char* kDownloadCancelled = "Download cancelled.";
 
 std::string Last3(const std::string& name) { return name.size() >= 3 ? name.substr(name.size() - 3) : name; }
 
@@ -46,6 +40,22 @@ void AppendSequenceFiles(std::vector<std::string>& list) {
   for (int i = 0; i < 20; ++i) list.push_back(std::to_string(i) + ".uds");
 }
 
+// What a model takes on upload.
+enum class Writes { Nothing, Files, FilesAndSequences };
+
+// The file-name rule the models share: reading and existence ask the
+// listing; writing takes area, job and alignment files (and sequences).
+int CheckName(CInstrDriver& driver, int mode, const std::string& name, Writes writes) {
+  if (BadName(name)) return 3;
+  if (mode == 0 || mode == 2) return Listed(driver.FileList(), name);
+  if (mode != 1 || writes == Writes::Nothing) return 2;
+  const std::string kind = Last3(name);
+  if (kind == "are" || kind == "job" || kind == "aln") return driver.CheckWritable(name);
+  if (writes == Writes::FilesAndSequences && kind == "uds")
+    return SequenceNumberOk(name) ? driver.CheckWritable(name) : 3;
+  return 2;
+}
+
 // The section of the model now chosen in the profile.
 std::string CurrentModelSection() {
   std::string device = platform::GetAppProfileString("QBInstrSettings", "LastDeviceName");
@@ -53,16 +63,14 @@ std::string CurrentModelSection() {
   return "QBInstrSettings\\" + device;
 }
 
-// The typed file names of the current model: each entry followed by ";".
-std::vector<std::string> TypedFileNames() {
+// Adds the typed file names of the current model: each entry followed by ";".
+void AppendTypedFileNames(std::vector<std::string>& list) {
   const std::string text = platform::GetAppProfileString(CurrentModelSection(), "InstrFileNames");
-  std::vector<std::string> out;
   std::size_t pos = 0;
   for (auto semi = text.find(';'); semi != std::string::npos; semi = text.find(';', pos)) {
-    if (semi > pos) out.push_back(text.substr(pos, semi - pos));
+    if (semi > pos) list.push_back(text.substr(pos, semi - pos));
     pos = semi + 1;
   }
-  return out;
 }
 
 // Milliseconds on the platform clock.
@@ -79,15 +87,7 @@ CStationA40Driver::CStationA40Driver() { m_readWrite = 1; }
 
 CStationA40Driver::~CStationA40Driver() = default;
 
-int CStationA40Driver::Connect() {
-  if (!CInstrDriver::Connect()) return 0;
-  m_port.Purge(kPurgeAll);
-  if (!m_port.Write(kWake, 2, kCommandMs)) return 0;
-  std::string reply;
-  if (!ReadReply(reply) || !CheckConnectReply(reply)) return 0;
-  m_fileList.clear();
-  return ReadDirectory() == 1 ? 1 : 0;
-}
+int CStationA40Driver::Connect() { return CInstrDriver::Connect() && WakeAndList() ? 1 : 0; }
 
 int CStationA40Driver::CheckConnectReply(std::string reply) {
   const char eot = static_cast<char>(m_eot);
@@ -102,13 +102,7 @@ int CStationA40Driver::ReadDirectory() {
 }
 
 int CStationA40Driver::IsValidFilename(int mode, std::string name) {
-  if (BadName(name)) return 3;
-  if (mode == 0 || mode == 2) return Listed(m_fileList, name);
-  if (mode != 1) return 2;
-  const std::string kind = Last3(name);
-  if (kind == "are" || kind == "job" || kind == "aln") return CheckWritable(name);
-  if (kind == "uds") return SequenceNumberOk(name) ? CheckWritable(name) : 3;
-  return 2;
+  return CheckName(*this, mode, name, Writes::FilesAndSequences);
 }
 
 // ---- Velmora A30(old) ----
@@ -127,8 +121,7 @@ int COldStationDriver::Connect() {
   std::string reply;
   ReadReply(reply);
   if (reply.empty() || !CheckConnectReply(reply)) return 0;
-  m_fileList.clear();
-  ReadDirectory();
+  RefreshFileList();
   DoneBeep();
   return 1;
 }
@@ -136,14 +129,12 @@ int COldStationDriver::Connect() {
 int COldStationDriver::CheckConnectReply(std::string reply) { return reply.compare(0, 4, "30\r\n") == 0 ? 1 : 0; }
 
 int COldStationDriver::ReadDirectory() {
-  for (std::string& name : TypedFileNames()) m_fileList.push_back(std::move(name));
+  AppendTypedFileNames(m_fileList);
   return 1;
 }
 
 int COldStationDriver::IsValidFilename(int mode, std::string name) {
-  if (BadName(name)) return 3;
-  if (mode == 0 || mode == 2) return Listed(m_fileList, name);
-  return 2;
+  return CheckName(*this, mode, name, Writes::Nothing);
 }
 
 // ---- Card reader ----
@@ -162,14 +153,7 @@ int CCardReaderDriver::Connect() {
   const long long until = (Ticks() / 100 + 35) * 100;
   for (long long now = Ticks(); now < until; now = Ticks()) clock.Sleep(std::chrono::milliseconds(until - now));
   m_port.SetBreak(0);
-  m_port.Purge(kPurgeAll);
-  if (!m_port.Write(kWake, 2, kCommandMs)) return 0;
-  std::string reply;
-  if (!ReadReply(reply) || reply.empty() || !CheckConnectReply(reply)) return 0;
-  m_fileList.clear();
-  if (!ReadDirectory()) return 0;
-  DoneBeep();
-  return 1;
+  return WakeAndList();
 }
 
 int CCardReaderDriver::CheckConnectReply(std::string reply) {
@@ -179,11 +163,7 @@ int CCardReaderDriver::CheckConnectReply(std::string reply) {
 int CCardReaderDriver::ReadDirectory() { return CInstrDriver::ReadDirectory() ? 1 : 0; }
 
 int CCardReaderDriver::IsValidFilename(int mode, std::string name) {
-  if (BadName(name)) return 3;
-  if (mode == 0 || mode == 2) return Listed(m_fileList, name);
-  if (mode != 1) return 2;
-  const std::string kind = Last3(name);
-  return kind == "are" || kind == "job" || kind == "aln" ? CheckWritable(name) : 2;
+  return CheckName(*this, mode, name, Writes::Files);
 }
 
 // ---- Tessary B20 ----
@@ -192,17 +172,7 @@ CCollectorB20Driver::CCollectorB20Driver() { m_beep = 1; }
 
 CCollectorB20Driver::~CCollectorB20Driver() = default;
 
-int CCollectorB20Driver::Connect() {
-  if (!CInstrDriver::Connect()) return 0;
-  m_port.Purge(kPurgeAll);
-  if (!m_port.Write(kWake, 2, kCommandMs)) return 0;
-  std::string reply;
-  if (!ReadReply(reply) || !CheckConnectReply(reply)) return 0;
-  m_fileList.clear();
-  if (ReadDirectory() != 1) return 0;
-  DoneBeep();
-  return 1;
-}
+int CCollectorB20Driver::Connect() { return CInstrDriver::Connect() && WakeAndList() ? 1 : 0; }
 
 int CCollectorB20Driver::CheckConnectReply(std::string reply) {
   return reply.size() >= 5 && reply.compare(0, 4, "30\r\n") == 0 && reply[4] == static_cast<char>(m_eot) ? 1 : 0;
@@ -215,13 +185,7 @@ int CCollectorB20Driver::ReadDirectory() {
 }
 
 int CCollectorB20Driver::IsValidFilename(int mode, std::string name) {
-  if (BadName(name)) return 3;
-  if (mode == 0 || mode == 2) return Listed(m_fileList, name);
-  if (mode != 1) return 2;
-  const std::string kind = Last3(name);
-  if (kind == "are" || kind == "job" || kind == "aln") return CheckWritable(name);
-  if (kind == "uds") return SequenceNumberOk(name) ? CheckWritable(name) : 3;
-  return 2;
+  return CheckName(*this, mode, name, Writes::FilesAndSequences);
 }
 
 // ---- Tessary B25 and B30 ----
@@ -241,8 +205,7 @@ int CCollectorDriver::Connect() {
   m_port.Purge(kPurgeAll);
   if (!m_port.Write(kCollectorOn, sizeof kCollectorOn, kCommandMs)) return 0;
   if (!m_port.WaitForChar(static_cast<char>(m_eot), m_timeOut)) return 0;
-  m_fileList.clear();
-  ReadDirectory();
+  RefreshFileList();
   DoneBeep();
   return 1;
 }
@@ -252,16 +215,12 @@ int CCollectorDriver::CheckConnectReply(std::string) { return 1; }
 long CCollectorDriver::QueryFreeMemory() { return 10000; }
 
 int CCollectorDriver::ReadDirectory() {
-  for (std::string& name : TypedFileNames()) m_fileList.push_back(std::move(name));
+  AppendTypedFileNames(m_fileList);
   return 1;
 }
 
 int CCollectorDriver::IsValidFilename(int mode, std::string name) {
-  if (BadName(name)) return 3;
-  if (mode == 0 || mode == 2) return Listed(m_fileList, name);
-  if (mode != 1) return 2;
-  const std::string kind = Last3(name);
-  return kind == "are" || kind == "job" || kind == "aln" ? CheckWritable(name) : 2;
+  return CheckName(*this, mode, name, Writes::Files);
 }
 
 void CCollectorDriver::OnTransferDone(int kind, std::string name) {
@@ -287,125 +246,43 @@ void CCollectorDriver::OnTransferDone(int kind, std::string name) {
   platform::WriteAppProfileString(section, "InstrFileNames", text);
 }
 
+// Stored as received.
 int CCollectorDriver::Download(std::string localPath, std::string name) {
-  m_cancelled = false;
-  m_port.Purge(kPurgeAll);
-  m_transferred = 0;
-  // Received beside the destination, which is replaced only once the whole
-  // file has come: a failed transfer leaves the old file as it was.
-  platform::AtomicFile file;
-  if (!file.Open(localPath)) return 0;
-  BuildReadCommand(name);
-  if (!SendCommand(m_readCommand, "O =")) {
-    MaundyMessage(IDS_READ_FAILED);
-    return 0;
-  }
-  bool eot = false;
-  while (!eot) {
-    std::array<char, kTransferLine> line{};
-    std::size_t n = 0;
-    while (n < kTransferLine) {
-      char c = 0;
-      if (!m_port.ReadChar(&c, m_timeOut)) {
-        MaundyMessage(IDS_PORT_READ_FAILED);
-        return 0;
-      }
-      c = ToDisk(c);
-      // CR CR: the second becomes LF and the character after it is lost,
-      // unless it is LF (CR CR LF is stored as CR LF LF).
-      if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\r') {
-        line[n - 1] = '\n';
-        if (c != '\n') continue;
-      }
-      const auto b = static_cast<unsigned char>(c);
-      if (b == m_eot) {
-        eot = true;
-        break;
-      }
-      if (c == '\n') {
-        line[n++] = c;
-        break;
-      }
-      if (c != '\r' && (b < 32 || b == 127)) continue;
-      line[n++] = c;
-    }
-    m_transferred += static_cast<long>(n);
-    char status[160];
-    std::snprintf(status, sizeof status, "%.100s: %ld bytes have been downloaded.", name.c_str(), m_transferred);
-    Status(status);
-    if (eot) break;
-    if (CancelledByUser(kDownloadCancelled)) return 0;
-    if (!file.Append(std::string(line.data(), n))) return 0;
-  }
-  if (!file.Commit()) return 0;
-  Status("Download completed.");
-  DoneBeep();
-  return 1;
+  return ReceiveFile(localPath, name, true);
 }
 
 int CCollectorDriver::Upload(std::string localPath, std::string name) {
-  m_port.Purge(kPurgeAll);
-  m_transferred = 0;
-  // A missing local file is a failure, and nothing is created for it.
   std::string data;
-  if (platform::ReadWholeFile(localPath, data) != platform::ReadResult::Ok) {
-    MaundyMessage(IDS_WRITE_FAILED);
-    return 0;
-  }
+  if (!LoadUploadFile(localPath, data)) return 0;
   std::string sendName = name;
   if (Last3(name) == "aln") sendName = name.substr(0, name.size() - 3) + "are";
-  BuildWriteCommand(sendName);
-  if (!SendCommand(m_writeCommand, "L =")) {
-    MaundyMessage(IDS_WRITE_FAILED);
-    return 0;
-  }
+  if (!SendWriteCommand(sendName)) return 0;
   // No free-memory question and no go-ahead: the file follows at once.
   const char eotChar = static_cast<char>(m_eot);
   std::size_t pos = 0;
   bool done = false;
   while (!done) {
-    std::string piece;
-    while (piece.size() < kTransferLine) {
-      if (pos >= data.size()) {
-        piece += eotChar;
-        done = true;
-        break;
-      }
-      piece += ToInstrument(data[pos++]);
-      if (data[pos - 1] == '\n') break;
-    }
+    std::string piece = NextUploadPiece(data, pos, done);
     m_transferred += static_cast<long>(piece.size());
-    char status[160];
-    std::snprintf(status, sizeof status, "%.100s: %ld bytes have been uploaded.", name.c_str(), m_transferred);
-    Status(status);
+    ShowProgress(name, "uploaded");
     if (piece[0] == ';') {
       // A comment is not sent; when it carries the end mark, the mark still goes.
       if (!done) continue;
       piece.assign(1, eotChar);
     }
-    if (!m_port.Write(piece.data(), static_cast<std::uint32_t>(piece.size()), kCommandMs)) {
-      MaundyMessage(IDS_WRITE_FAILED);
-      return 0;
-    }
+    if (!SendPiece(piece)) return 0;
   }
   Status("Upload completed.");
   DoneBeep();
   OnTransferDone(1, sendName);
-  m_fileList.clear();
-  ReadDirectory();
+  RefreshFileList();
   return 1;
 }
 
 int CCollectorDriver::Delete(std::string name) {
-  m_port.Purge(kPurgeAll);
-  BuildDeleteCommand(name);
-  if (!SendCommand(m_deleteCommand, "K =")) {
-    MaundyMessage(IDS_DELETE_FAILED);
-    return 0;
-  }
+  if (!SendDeleteCommand(name)) return 0;
   OnTransferDone(0, name);
-  m_fileList.clear();
-  ReadDirectory();
+  RefreshFileList();
   DoneBeep();
   return 1;
 }

@@ -48,21 +48,26 @@ class Sink : public platform::RecordingMessageSink {
   std::vector<std::pair<int, int>> tones;
 };
 
+// Makes a fresh folder and points the registry at a file in it.
+inline void UseFreshFolder(std::string& dir) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "maundy-test-XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  ASSERT_NE(::mkdtemp(buffer.data()), nullptr);
+  dir = buffer.data();
+  ::setenv("FENWRAY_REGISTRY", (dir + "/registry").c_str(), 1);
+}
+
+inline void RemoveFolder(const std::string& dir) {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
 // A registry file of the test's own in a fresh folder.
 class ProfileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "maundy-test-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    ASSERT_NE(::mkdtemp(buffer.data()), nullptr);
-    dir = buffer.data();
-    ::setenv("FENWRAY_REGISTRY", (dir + "/registry").c_str(), 1);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(UseFreshFolder(dir)); }
+  void TearDown() override { RemoveFolder(dir); }
 
   // A stored profile value, or nothing.
   static std::optional<std::string> StoredString(const std::string& section, const char* key) {
@@ -82,12 +87,7 @@ class ProfileTest : public ::testing::Test {
 class SimulatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "maundy-test-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    ASSERT_NE(::mkdtemp(buffer.data()), nullptr);
-    dir = buffer.data();
-    ::setenv("FENWRAY_REGISTRY", (dir + "/registry").c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(UseFreshFolder(dir));
     ::setenv("TMPDIR", dir.c_str(), 1);
     ASSERT_TRUE(sim.Ok());
     ASSERT_TRUE(sim.MapPort(1));
@@ -95,8 +95,7 @@ class SimulatorTest : public ::testing::Test {
   void TearDown() override {
     driver.reset();
     ::unsetenv("TMPDIR");
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    RemoveFolder(dir);
   }
 
   std::string Path(const std::string& name) const { return dir + "/" + name; }

@@ -7,6 +7,7 @@
 // downloads stop when the user presses Esc; an upload, once sending, runs
 // to its end.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -74,6 +75,26 @@ class MAUNDY_API CInstrDriver {
   // answer is read and dropped (up to the EOT or a time-out), pane 1 says
   // `text`, and the caller stops.
   bool CancelledByUser(const char* text);
+
+  // Steps the models' transfers share; each shows its own failure message.
+  // Receives `name` into `localPath`, replaced only once the whole file has
+  // come. `asReceived` keeps the bytes as they came (a doubled CR turns into
+  // CR LF): no name line is dropped, nothing is converted and the directory
+  // is not read again.
+  int ReceiveFile(const std::string& localPath, const std::string& name, bool asReceived);
+  // Reads the local file an upload sends.
+  int LoadUploadFile(const std::string& localPath, std::string& data);
+  int SendWriteCommand(const std::string& name);
+  // The next piece of an upload: up to a line end or 80 characters; the
+  // end mark is added after the last byte and sets `done`.
+  std::string NextUploadPiece(const std::string& data, std::size_t& pos, bool& done) const;
+  int SendPiece(const std::string& piece);
+  // Pane 1: "<name>: <n> bytes have been <verb>."
+  void ShowProgress(const std::string& name, const char* verb);
+  int SendDeleteCommand(const std::string& name);
+  // Wakes the instrument with a CR, checks its answer and reads the directory.
+  int WakeAndList();
+  void RefreshFileList();
 
   unsigned char m_selectedSet[11];
   unsigned char m_referenceSet[11];
