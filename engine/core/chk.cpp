@@ -22,3 +22,11 @@ int chk_IsLayerIndex(int index) { return layer_IsValid(index); }
 int chk_IsLinetypeIndex(int index) {
   return index == corvex::kLinetypeByLayer || (index >= 0 && index < ltype_Count()) ? 1 : 0;
 }
+
+int chk_NodeIndex(int32_t record, int node) {
+  RecordBody *b = rec_GetBody(record);
+  if (!b)
+    return -1;
+  int count = b->Type() == corvex::POINT ? 1 : b->h.count;
+  return node >= 1 && node <= count ? 0 : -1;
+}

@@ -71,12 +71,8 @@ int ViewFilterFlag(int view) {
 }
 
 // The visibility test of the geometric criteria and the pick search.
-bool GeoVisible(int32_t r, int view, int excludeLocked) {
-  if (ViewOf(r) != view)
-    return false;
-  int clip = 0;
-  return !rec_IsFilteredOut(r, 1, excludeLocked, ViewFilterFlag(view), kNullCoord, 0,
-                            active_GetLinear(), 0, &clip);
+bool GeoVisible(const SelVisibility &vis, int32_t r, int view) {
+  return ViewOf(r) == view && vis.Passes(r);
 }
 
 // The visibility test of the attribute criteria: only with FindOffObjects 0.
@@ -86,6 +82,19 @@ bool AttrVisible(int32_t r) {
   int clip = 0;
   return !rec_IsFilteredOut(-r, 0, 0, ViewFilterFlag(ViewOf(r)), kNullCoord, 0,
                             active_GetLinear(), 0, &clip);
+}
+
+// sel_SetFlag for a record known to hold a body, with the flag word reached directly.
+inline void Merge(int32_t r, unsigned char *bitmap, int op, int state, int value) {
+  if (state != kStateSelect && state != kStateSelect2) {
+    sel_SetFlag(r, bitmap, op, state, value);
+    return;
+  }
+  if (bitmap && r > SizeOf(bitmap))
+    return;
+  RecordFlagWord &f = rec_Table()->flags[static_cast<std::size_t>(r)];
+  RecordFlagWord bit = state == kStateSelect ? flag::kSelect1 : flag::kSelect2;
+  f = static_cast<RecordFlagWord>(sel_Combine(op, (f & bit) != 0, value) ? (f | bit) : (f & ~bit));
 }
 
 // SEL_AND spares the test of records whose state is already clear.
@@ -172,13 +181,43 @@ void AttrCriterion(int mask, bool testVisibility, unsigned char *bitmap, int op,
       continue;
     bool v = k.Has(b->Type()) && (!testVisibility || AttrVisible(r)) &&
              InRange(bitmap, op, state, r) && chosen(r, b);
-    sel_SetFlag(r, bitmap, op, state, v);
+    Merge(r, bitmap, op, state, v);
   }
 }
 
 double BlockZ(RecordBody *b) { return static_cast<BlockBody *>(b)->values[2]; }
 
 } // namespace
+
+SelVisibility::SelVisibility(int view, int display, int locked, int on)
+    : filter(ViewFilterFlag(view)), requireDisplay(display), excludeLocked(locked), testOn(on),
+      activeLinear(active_GetLinear()) {
+  if (LayerTable *t = layer_Table()) {
+    layerOk.resize(t->entries.size());
+    for (std::size_t i = 0; i < t->entries.size(); ++i) {
+      uint16_t f = t->entries[i].flags;
+      layerOk[i] = (f & layerbit::kOn) && (!display || (f & layerbit::kSelectable)) &&
+                   (!locked || !(f & layerbit::kLockMask)) &&
+                   (!t->isolateOn || t->isolatedLayer == static_cast<int32_t>(i));
+    }
+  }
+}
+
+bool SelVisibility::Passes(int32_t r) const {
+  const RecordTable *t = rec_Table();
+  const RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
+  if (testOn && !(t->flags[static_cast<std::size_t>(r)] & flag::kOn))
+    return false;
+  int type = b->Type();
+  if (!filter || type == POINT || type == DYNAVIEW) {
+    int layer = b->h.layer;
+    return layer < 0 || static_cast<std::size_t>(layer) >= layerOk.size() ||
+           layerOk[static_cast<std::size_t>(layer)];
+  }
+  int clip = 0;
+  return !rec_IsFilteredOut(testOn ? r : -r, requireDisplay, excludeLocked, filter, kNullCoord,
+                            0, activeLinear, 0, &clip);
+}
 
 // ---- Text boxes in a view
 
@@ -333,6 +372,7 @@ void sel_ByRec(int32_t record, unsigned char *bitmap, int op, int state) {
 void sel_ByWindow(int view, int mask, const GEO_Rect &w, unsigned char *bitmap, int op,
                   int state, int crossing) {
   Kinds k(mask);
+  SelVisibility vis(view, 1, 0, 1);
   int32_t n = rec_HighWater();
   SelPick pick;
   pick.box = w;
@@ -354,7 +394,7 @@ void sel_ByWindow(int view, int mask, const GEO_Rect &w, unsigned char *bitmap, 
     if (type == ATTRIBUTE || type < POINT || type > BLOCK || type == 6)
       continue; // not touched
     bool v = false;
-    if (k.Has(type) && GeoVisible(r, view, 0) && InRange(bitmap, op, state, r)) {
+    if (k.Has(type) && GeoVisible(vis, r, view) && InRange(bitmap, op, state, r)) {
       double xs[4], ys[4];
       switch (type) {
       case POINT: {
@@ -400,7 +440,7 @@ void sel_ByWindow(int view, int mask, const GEO_Rect &w, unsigned char *bitmap, 
         break;
       }
     }
-    sel_SetFlag(r, bitmap, op, state, v);
+    Merge(r, bitmap, op, state, v);
   }
 }
 
@@ -411,18 +451,19 @@ void sel_ByModIntent(unsigned char *bitmap, int op, int state) {
     if (!b)
       continue;
     bool v = b->Type() != ATTRIBUTE && InRange(bitmap, op, state, r) && !rec_OnLockedLayerEx(r, 0);
-    sel_SetFlag(r, bitmap, op, state, v);
+    Merge(r, bitmap, op, state, v);
   }
 }
 
 // The SELECT bit of the view, and only for records that the view shows.
 void sel_ByPrevious(int view, unsigned char *bitmap, int op, int state) {
+  SelVisibility vis(view, 1, 0, 1);
   int32_t n = rec_HighWater();
   for (int32_t r = 1; r <= n; ++r) {
     if (!rec_GetBody(r))
       continue;
-    bool v = (rec_GetFlags(r) & flag::kSelect1) && GeoVisible(r, view, 0);
-    sel_SetFlag(r, bitmap, op, state, v);
+    bool v = (rec_GetFlags(r) & flag::kSelect1) && GeoVisible(vis, r, view);
+    Merge(r, bitmap, op, state, v);
   }
 }
 
@@ -437,6 +478,7 @@ void sel_ByDistanceToLine(int mask, int32_t line, double distance, unsigned char
   }
   Kinds k(mask);
   int view = ViewOf(line);
+  SelVisibility vis(view, 1, 0, 1);
   auto near = [&](double x, double y) {
     GEO_Point p{x, y};
     WendrelNode *node = nullptr;
@@ -454,7 +496,7 @@ void sel_ByDistanceToLine(int mask, int32_t line, double distance, unsigned char
     if (type == BL || type == ATTRIBUTE || type < POINT || type > BLOCK || type == 6)
       continue;
     bool v = false;
-    if (k.Has(type) && GeoVisible(r, view, 0) && InRange(bitmap, op, state, r)) {
+    if (k.Has(type) && GeoVisible(vis, r, view) && InRange(bitmap, op, state, r)) {
       double xs[4], ys[4];
       switch (type) {
       case POINT: v = near(static_cast<PointBody *>(b)->x, static_cast<PointBody *>(b)->y); break;
@@ -475,7 +517,7 @@ void sel_ByDistanceToLine(int mask, int32_t line, double distance, unsigned char
       default: break;
       }
     }
-    sel_SetFlag(r, bitmap, op, state, v);
+    Merge(r, bitmap, op, state, v);
   }
   WDRL_DeleteWendrel(&w);
 }
@@ -505,6 +547,7 @@ void sel_ByOfLine(int32_t line, unsigned char *bitmap, int op, int state) {
 void sel_InsideTest(int mask, Wendrel *boundary, int view, int32_t excluded,
                     unsigned char *bitmap, int op, int state) {
   Kinds k(mask);
+  SelVisibility vis(view, 1, 0, 1);
   auto in = [&](double x, double y) {
     GEO_Point p{x, y};
     return WDRL_PointInWendrel(boundary, &p) == 1;
@@ -516,7 +559,7 @@ void sel_InsideTest(int mask, Wendrel *boundary, int view, int32_t excluded,
       continue;
     int type = b->Type();
     bool v = false;
-    if (k.Has(type) && GeoVisible(r, view, 0) && InRange(bitmap, op, state, r)) {
+    if (k.Has(type) && GeoVisible(vis, r, view) && InRange(bitmap, op, state, r)) {
       double xs[4], ys[4];
       switch (type) {
       case POINT: v = in(static_cast<PointBody *>(b)->x, static_cast<PointBody *>(b)->y); break;
@@ -541,7 +584,7 @@ void sel_InsideTest(int mask, Wendrel *boundary, int view, int32_t excluded,
       default: break;
       }
     }
-    sel_SetFlag(r, bitmap, op, state, v);
+    Merge(r, bitmap, op, state, v);
   }
 }
 
@@ -703,7 +746,7 @@ void sel_ByType(int type, unsigned char *bitmap, int op, int state) {
     if (!b)
       continue;
     bool v = b->Type() == type && AttrVisible(r) && InRange(bitmap, op, state, r);
-    sel_SetFlag(r, bitmap, op, state, v);
+    Merge(r, bitmap, op, state, v);
   }
 }
 
@@ -719,7 +762,7 @@ void sel_ByPointRange(int32_t first, int32_t last, unsigned char *bitmap, int op
                                             static_cast<uint32_t>(kPointNumberMask));
       v = first <= number && number <= last;
     }
-    sel_SetFlag(r, bitmap, op, state, v);
+    Merge(r, bitmap, op, state, v);
   }
 }
 
@@ -744,7 +787,7 @@ void sel_ByInsideConvexPolyhedron(int count, const double *v, unsigned char *bit
         inside = nx * (p->x - a[0]) + ny * (p->y - a[1]) + nz * (p->z - a[2]) <= 0;
       }
     }
-    sel_SetFlag(r, bitmap, op, state, inside);
+    Merge(r, bitmap, op, state, inside);
   }
 }
 

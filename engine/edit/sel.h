@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "fenlow.h"
 
@@ -38,6 +39,17 @@ int sel_FlagOp(unsigned char *bitmap, int op, int source1, int source2, int dest
 // block); 1, or 0 when the project's search settings were taken.
 int sel_DecodeSearchMask(int mask, int *point, int *breakline, int *set, int *pline, int *text,
                          int *table, int *dynaview, int *block);
+
+// The visibility test of the criteria and the pick search (rec_IsFilteredOut with the
+// view's filter switch and the active linear record), with the layer part worked out once.
+struct SelVisibility {
+  std::vector<char> layerOk; // per layer: on, displayed when required, not locked when excluded
+  int filter = 0;            // the view's filter switch
+  int requireDisplay = 0, excludeLocked = 0, testOn = 0;
+  int32_t activeLinear = 0;
+  SelVisibility(int view, int requireDisplay, int excludeLocked, int testOn);
+  bool Passes(int32_t record) const;
+};
 
 // ---- Criteria (each merges one value per record 1..N into `state` with `op`)
 void sel_ByRec(int32_t record, unsigned char *bitmap, int op, int state);

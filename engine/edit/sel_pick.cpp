@@ -267,27 +267,23 @@ int StopAtFirstHit() {
   return s && s->search.searchMode != 0;
 }
 
-int ViewOf(int32_t r) { return (rec_GetFlags(r) & flag::kViewMask) >> flag::kViewShift; }
-
 // Walks the records of the current project from N down to 1.
 void Walk(SelPick &p, int state, const unsigned char *bitmap, int excludeLocked) {
+  const SelVisibility vis(p.view, 1, excludeLocked, 1);
+  const RecordTable *t = rec_Table();
+  const bool stop = StopAtFirstHit();
   for (int32_t r = rec_HighWater(); r >= 1; --r) {
-    if (!rec_GetBody(r) || ViewOf(r) != p.view)
+    if (!t->bodies[static_cast<std::size_t>(r)])
       continue;
-    int clip = 0;
-    int filter = 0;
-    if (ProjectMainBlock *m = dn_db_Main())
-      filter = m->views.views[p.view].flags[3] != 0;
-    if (rec_IsFilteredOut(r, 1, excludeLocked, filter, kNullCoord, 0, active_GetLinear(), 0,
-                          &clip))
+    RecordFlagWord f = t->flags[static_cast<std::size_t>(r)];
+    if (((f & flag::kViewMask) >> flag::kViewShift) != p.view || !vis.Passes(r))
       continue;
     if (state != 0) {
-      bool set = bitmap ? sel_TestFlag(bitmap, state, r) != 0
-                        : (rec_GetFlags(r) & flag::kSelect1) != 0;
+      bool set = bitmap ? sel_TestFlag(bitmap, state, r) != 0 : (f & flag::kSelect1) != 0;
       if (!set)
         continue;
     }
-    if (sel_RecInWindow(p, r) && StopAtFirstHit())
+    if (sel_RecInWindow(p, r) && stop)
       break;
   }
 }

@@ -307,6 +307,35 @@ CORVEX_API int DN_GetSheetScaleFactor(double *factor);
 
 /* ==== Records ==== */
 
+struct Wendrel;
+
+/* ---- Common record properties */
+
+/* The record table's high-water mark. */
+CORVEX_API int DN_GetObjectCount(int32_t *count);
+/* group: the group word without bits 30-31; pen: the header's pen word; number: the point
+   number of a point, else the record's node count; flags: 4 attribute link, 8 grouped, 0x20
+   on, 0x40 select 1, 0x80 select 2, 0x100 named, 0x200 terrain mark, 0x800 highlight,
+   0x1000 new, 0x2000 and 0x4000 group-word bits 31 and 30, 0x80000 the point's or pline's
+   extra bit. */
+CORVEX_API int DN_GetRecInfo(int32_t record, int32_t *type, int32_t *layer, int32_t *colour,
+                             int32_t *linetype, int32_t *group, int32_t *pen, int32_t *view,
+                             int32_t *flags, int32_t *number);
+/* what: 1 colour (0-256), 2 linetype, 8 group word, 16 pen, 32 on, 64 select 1, 128 select 2,
+   1024 layer, 2048 highlight, 4096 new, 8192 group-word bit 31, 16384 bit 30, 65536 view,
+   524288 the extra bit; -1 for another code, a bad value or a locked layer. */
+CORVEX_API int DN_SetRecInfo(int32_t record, int32_t what, int32_t value);
+CORVEX_API int DN_ValidRec(int32_t record, int32_t node);
+CORVEX_API int DN_GetRecName(int32_t record, int32_t size, char *name);
+CORVEX_API int DN_CloseRec(int32_t record);
+CORVEX_API int DN_CopyRec(int32_t record, int32_t *newRecord);
+/* Record 0: every selected record (those on locked or frozen layers are unselected and kept). */
+CORVEX_API int DN_DeleteRecs(int32_t record);
+CORVEX_API int DN_GetBegStation(int32_t record, double *station);
+CORVEX_API int DN_PutBegStation(int32_t record, double station);
+
+/* (end of common record properties) */
+
 /* ---- Points */
 
 /* Point numbers: 1 to the project's maximum for numeric points; an alphanumeric point is
@@ -369,6 +398,37 @@ CORVEX_API int DN_FormatPtNum(int32_t number, char *text);
    values. */
 CORVEX_API int DN_GetPointExtents(int32_t layer, double *minX, double *minY, double *minZ,
                                   double *maxX, double *maxY, double *maxZ, int32_t *count);
+
+CORVEX_API int DN_ValidPoint(int32_t point);
+CORVEX_API int DN_PtRec2PtNum(int32_t record, int32_t *point);
+CORVEX_API int DN_PtNum2PtRec(int32_t point, int32_t *record);
+/* name: at least 17 bytes. */
+CORVEX_API int DN_GetPtAlphaName(int32_t point, char *name);
+CORVEX_API int DN_PutPtAlphaName(int32_t point, const char *name);
+CORVEX_API int DN_PutPtRecMetric(double x, double y, double z, int32_t layer, int32_t view,
+                                 int32_t point, int32_t existing, int32_t freeNumber,
+                                 int32_t *pointOut, int32_t *recordOut);
+/* In view 1 relative to the point's layer. */
+CORVEX_API int DN_GetPtXyz(int32_t point, double *x, double *y, double *z);
+CORVEX_API int DN_GetPtXyzMetric(int32_t point, double *x, double *y, double *z);
+CORVEX_API int DN_PutPtXyz(int32_t point, double x, double y, double z);
+CORVEX_API int DN_PutPtXyzMetric(int32_t point, double x, double y, double z);
+/* The first point within 0.0001 in x and y (0 none). */
+CORVEX_API int DN_Same2dPoint(double x, double y, int32_t *point);
+/* Up to 10 points: names of 17 characters each, descriptions of 81. Modes for a number in
+   use: 0 and 105 renumber, 1 and 106 keep, 2 and 107 replace; under 105 a point equal
+   within 0.0001 is only counted as a duplicate. */
+CORVEX_API int DN_PutPtArray(const double *xs, const double *ys, const double *zs,
+                             const char *names, int32_t count, int32_t layer, int32_t view,
+                             struct Wendrel *boundary, int32_t spare, int32_t numberMode,
+                             int32_t mode, int32_t firstNew, const char *descriptions,
+                             int32_t *stored, int32_t *points, int32_t *records,
+                             int32_t *ownNumber, int32_t *duplicates, int32_t *kept,
+                             int32_t *replaced, int32_t *renumbered);
+/* Up to 10 selected points from `first` on (descriptions of 81 characters each). */
+CORVEX_API int DN_GetPtArray(int32_t first, struct Wendrel *w, double *xs, double *ys,
+                             double *zs, double *stations, double *offsets, int32_t *points,
+                             char *descriptions, int32_t *count);
 
 /* (end of points) */
 
@@ -494,6 +554,29 @@ CORVEX_API int DN_PutDblAttrib(int32_t definition, const char *field, int32_t re
 CORVEX_API int DN_PtLabel(int32_t point);
 /* Switches the labels of the selected points on or off. */
 CORVEX_API int DN_PtLabelToggle(int32_t on);
+/* The point's label block (angles in radians; block number -1 and the project's symbol size
+   for a point without one). */
+CORVEX_API int DN_GetPtLabel(int32_t point, double *symbolSize, double *symbolAngle,
+                             double *offset, double *offsetDirection, double *blockRotation,
+                             int32_t *symbol, int32_t *blockForm, int32_t *on,
+                             int32_t *blockNumber, int32_t *mirror, int32_t *leader);
+CORVEX_API int DN_PutPtLabel(int32_t point, double symbolSize, double symbolAngle,
+                             double offset, double offsetDirection, double blockRotation,
+                             int32_t symbol, int32_t spare, int32_t on, int32_t blockNumber,
+                             int32_t mirror, int32_t leader);
+CORVEX_API int DN_GetPtLabelSettings(double *symbolSize, double *symbolAngle,
+                                     double *offsetDirection, double *offset,
+                                     double *offsetUnit, double *blockRotation,
+                                     int32_t *value, int32_t *flag21, int32_t *defaultSymbol,
+                                     int32_t *flag22, int32_t *useSymbolMap,
+                                     int32_t *highLowOnly, int32_t *labelsOn,
+                                     int32_t *lastValue);
+CORVEX_API int DN_SetPtLabelSettings(double symbolSize, double symbolAngle,
+                                     double offsetDirection, double offset, double offsetUnit,
+                                     double blockRotation, int32_t value, int32_t flag21,
+                                     int32_t defaultSymbol, int32_t flag22,
+                                     int32_t useSymbolMap, int32_t highLowOnly,
+                                     int32_t labelsOn, int32_t lastValue);
 
 /* (end of point labels) */
 
