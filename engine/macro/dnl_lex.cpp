@@ -82,13 +82,14 @@ void ReadLine() {
     }
     g_lex.line[n++] = static_cast<char>(c);
   }
-  while (ended) {
+  // The skipped rest keeps counting positions after the zero byte; the line ends at n.
+  for (int skipped = n + 1; ended; ++skipped) {
     int c = RawChar();
     g_lex.last = c;
     if (c < 0)
       break;
     if (g_lex.scrambled)
-      c = dnl_Unscramble(c, n++);
+      c = dnl_Unscramble(c, skipped);
     if (c == '\n')
       break;
   }

@@ -176,6 +176,14 @@ TEST(Lexer, TheScrambledFormReadsAsItsSource) {
   EXPECT_EQ(t[3].i, 12);
 }
 
+TEST(Lexer, AZeroByteInAScrambledLineSkipsItsRestHoweverLong) {
+  std::string source = std::string("a\0", 2) + std::string(450, 'x') + "\nd\n";
+  std::vector<Token> t = Scan(Scrambled("1.0", source));
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0].text, "a");
+  EXPECT_EQ(t[1].text, "d");
+}
+
 class ScrambledSources : public dnltest::Compiled {};
 
 TEST_F(ScrambledSources, AScrambledMacroCompilesAndRuns) {
