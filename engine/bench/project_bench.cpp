@@ -17,6 +17,7 @@
 #include "core/engine.h"
 #include "core/rec.h"
 #include "corvex.h"
+#include "bench/bench_folder.h"
 
 extern char **environ;
 
@@ -52,21 +53,10 @@ double TimeDd(const std::string &path, long megabytes) {
 
 bool Run(long points, const std::string &folder) {
   namespace fs = std::filesystem;
-  std::string dir = folder + "/corvex_bench_XXXXXX";
-  if (!mkdtemp(dir.data()))
+  BenchFolder work;
+  if (!work.Make(folder, "corvex_bench", points + 1000, "[USER]\nLockFileOnOpen=1\n"))
     return Fail("making the work folder");
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() {
-      std::error_code ignored;
-      fs::remove_all(dir, ignored);
-    }
-  } cleanup{dir};
-
-  long capacity = points + 1000;
-  std::ofstream(dir + "/v5server.ini") << "[DBTYPE]\nmaxRec=" << capacity << "\nmaxPt=" << capacity
-                                       << "\n[USER]\nLockFileOnOpen=1\n";
-  path_SetEngineDir(dir.c_str());
+  const std::string &dir = work.Dir();
   TransactionContext *context = nullptr, *previous = nullptr;
   if (DN_ContextCreate(&context) != 0 || DN_SetTransactionContext(context, &previous) != 0)
     return Fail("creating the context");

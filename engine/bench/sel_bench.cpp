@@ -17,6 +17,7 @@
 
 #include "core/engine.h"
 #include "corvex.h"
+#include "bench/bench_folder.h"
 
 namespace {
 
@@ -51,22 +52,9 @@ void Report(const char *what, double engine, double loop, double limit) {
 }
 
 bool Run(long points, const std::string &folder) {
-  namespace fs = std::filesystem;
-  std::string dir = folder + "/corvex_sel_bench_XXXXXX";
-  if (!mkdtemp(dir.data()))
+  BenchFolder work;
+  if (!work.Make(folder, "corvex_sel_bench", points + 1000, ""))
     return Fail("making the work folder");
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() {
-      std::error_code ignored;
-      fs::remove_all(dir, ignored);
-    }
-  } cleanup{dir};
-
-  long capacity = points + 1000;
-  std::ofstream(dir + "/v5server.ini") << "[DBTYPE]\nmaxRec=" << capacity << "\nmaxPt=" << capacity
-                                       << "\n";
-  path_SetEngineDir(dir.c_str());
   TransactionContext *context = nullptr, *previous = nullptr;
   if (DN_ContextCreate(&context) != 0 || DN_SetTransactionContext(context, &previous) != 0)
     return Fail("creating the context");
