@@ -167,7 +167,11 @@ Slot *CurrentSlot(int16_t &status) { return CheckHandle(g_current, status); }
 
 }  // namespace
 
-void GetBytes(int32_t n, int32_t position, void *buffer, int16_t &status) {
+namespace {
+
+// Moves n bytes at `position` of the current file through `move` (a block read or write);
+// the file position ends after them, or stays where it was on failure.
+template <class Move> void Transfer(int32_t n, int32_t position, int16_t &status, Move &&move) {
   Slot *slot = CurrentSlot(status);
   if (!slot)
     return;
@@ -177,7 +181,7 @@ void GetBytes(int32_t n, int32_t position, void *buffer, int16_t &status) {
   }
   const int32_t saved = slot->filePosition;
   slot->filePosition = position;
-  if (ReadDesignBlock(*slot, buffer, n) < 0) {
+  if (move(*slot) < 0) {
     slot->filePosition = saved;
     status = -1;
     return;
@@ -186,23 +190,14 @@ void GetBytes(int32_t n, int32_t position, void *buffer, int16_t &status) {
   status = 0;
 }
 
+}  // namespace
+
+void GetBytes(int32_t n, int32_t position, void *buffer, int16_t &status) {
+  Transfer(n, position, status, [&](Slot &slot) { return ReadDesignBlock(slot, buffer, n); });
+}
+
 void PutBytes(int32_t n, int32_t position, const void *buffer, int16_t &status) {
-  Slot *slot = CurrentSlot(status);
-  if (!slot)
-    return;
-  if (n < 0 || position < 0) {
-    status = -1;
-    return;
-  }
-  const int32_t saved = slot->filePosition;
-  slot->filePosition = position;
-  if (WriteDesignBlock(*slot, buffer, n) < 0) {
-    slot->filePosition = saved;
-    status = -1;
-    return;
-  }
-  slot->filePosition = position + n;
-  status = 0;
+  Transfer(n, position, status, [&](Slot &slot) { return WriteDesignBlock(slot, buffer, n); });
 }
 
 void GetWords(int32_t n, int32_t wordPosition, void *buffer, int16_t &status) {
