@@ -369,6 +369,31 @@ void sel_ByRec(int32_t record, unsigned char *bitmap, int op, int state) {
     sel_SetFlag(r, bitmap, op, state, r == record);
 }
 
+// Whether every defining point of record r passes `test`: a point's position, a
+// line's or set's points, a pline's vertices, a text's or table's corners, a
+// dynaview's centre, an insert's base point. `excluded` (the boundary itself) never passes.
+template <class Test>
+bool WhollyPasses(int32_t r, RecordBody *b, int view, int32_t excluded, Test test) {
+  auto all = [&](double x, double y, double) { return test(x, y); };
+  double xs[4], ys[4];
+  switch (b->Type()) {
+  case POINT: return test(static_cast<PointBody *>(b)->x, static_cast<PointBody *>(b)->y);
+  case BL: return r != excluded && b->h.count > 0 && AllPoints(r, all);
+  case PLINE: return r != excluded && AllVertices(r, test);
+  case SET: return r != excluded && AllPoints(r, all);
+  case TEXT:
+    sel_TextCorners(r, view, xs, ys);
+    break;
+  case TABLE:
+    table_BoxCorners(r, xs, ys);
+    break;
+  case DYNAVIEW: return test(static_cast<DynaviewBody *>(b)->cx, static_cast<DynaviewBody *>(b)->cy);
+  case BLOCK: return test(static_cast<BlockBody *>(b)->values[0], static_cast<BlockBody *>(b)->values[1]);
+  default: return false;
+  }
+  return test(xs[0], ys[0]) && test(xs[1], ys[1]) && test(xs[2], ys[2]) && test(xs[3], ys[3]);
+}
+
 void sel_ByWindow(int view, int mask, const GEO_Rect &w, unsigned char *bitmap, int op,
                   int state, int crossing) {
   Kinds k(mask);
@@ -395,49 +420,22 @@ void sel_ByWindow(int view, int mask, const GEO_Rect &w, unsigned char *bitmap, 
       continue; // not touched
     bool v = false;
     if (k.Has(type) && GeoVisible(vis, r, view) && InRange(bitmap, op, state, r)) {
-      double xs[4], ys[4];
-      switch (type) {
-      case POINT: {
-        auto *p = static_cast<PointBody *>(b);
-        v = in(p->x, p->y);
-        break;
-      }
-      case BL:
-        v = static_cast<BlBody *>(b)->h.count > 0 &&
-            AllPoints(r, [&](double x, double y, double) { return in(x, y); });
-        break;
-      case PLINE:
-        v = crossing ? hit(r) : AllVertices(r, in);
-        break;
-      case TEXT:
-        if (crossing) {
-          v = hit(r);
-        } else {
-          sel_TextCorners(r, view, xs, ys);
-          v = in(xs[0], ys[0]) && in(xs[1], ys[1]) && in(xs[2], ys[2]) && in(xs[3], ys[3]);
+      if (!crossing) {
+        v = WhollyPasses(r, b, view, 0, in);
+      } else {
+        switch (type) {
+        case PLINE:
+        case TEXT:
+        case SET: v = hit(r); break;
+        case TABLE: {
+          double xs[4], ys[4];
+          table_BoxCorners(r, xs, ys);
+          v = in(xs[0], ys[0]) || in(xs[1], ys[1]) || in(xs[2], ys[2]) || in(xs[3], ys[3]) || hit(r);
+          break;
         }
-        break;
-      case SET:
-        v = crossing ? hit(r) : AllPoints(r, [&](double x, double y, double) { return in(x, y); });
-        break;
-      case TABLE: {
-        table_BoxCorners(r, xs, ys);
-        int inside = in(xs[0], ys[0]) + in(xs[1], ys[1]) + in(xs[2], ys[2]) + in(xs[3], ys[3]);
-        v = crossing ? (inside > 0 || hit(r)) : inside == 4;
-        break;
-      }
-      case DYNAVIEW: {
-        auto *d = static_cast<DynaviewBody *>(b);
-        v = in(d->cx, d->cy);
-        break;
-      }
-      case BLOCK: {
-        auto *bk = static_cast<BlockBody *>(b);
-        v = in(bk->values[0], bk->values[1]) || (crossing && hit(r));
-        break;
-      }
-      default:
-        break;
+        case BLOCK: v = WhollyPasses(r, b, view, 0, in) || hit(r); break;
+        default: v = WhollyPasses(r, b, view, 0, in); break;
+        }
       }
     }
     Merge(r, bitmap, op, state, v);
@@ -497,25 +495,7 @@ void sel_ByDistanceToLine(int mask, int32_t line, double distance, unsigned char
       continue;
     bool v = false;
     if (k.Has(type) && GeoVisible(vis, r, view) && InRange(bitmap, op, state, r)) {
-      double xs[4], ys[4];
-      switch (type) {
-      case POINT: v = near(static_cast<PointBody *>(b)->x, static_cast<PointBody *>(b)->y); break;
-      case PLINE: v = r != line && AllVertices(r, near); break;
-      case TEXT:
-        sel_TextCorners(r, view, xs, ys);
-        v = near(xs[0], ys[0]) && near(xs[1], ys[1]) && near(xs[2], ys[2]) && near(xs[3], ys[3]);
-        break;
-      case SET:
-        v = r != line && AllPoints(r, [&](double x, double y, double) { return near(x, y); });
-        break;
-      case TABLE:
-        table_BoxCorners(r, xs, ys);
-        v = near(xs[0], ys[0]) && near(xs[1], ys[1]) && near(xs[2], ys[2]) && near(xs[3], ys[3]);
-        break;
-      case DYNAVIEW: v = near(static_cast<DynaviewBody *>(b)->cx, static_cast<DynaviewBody *>(b)->cy); break;
-      case BLOCK: v = near(static_cast<BlockBody *>(b)->values[0], static_cast<BlockBody *>(b)->values[1]); break;
-      default: break;
-      }
+      v = WhollyPasses(r, b, view, line, near);
     }
     Merge(r, bitmap, op, state, v);
   }
@@ -560,29 +540,7 @@ void sel_InsideTest(int mask, Wendrel *boundary, int view, int32_t excluded,
     int type = b->Type();
     bool v = false;
     if (k.Has(type) && GeoVisible(vis, r, view) && InRange(bitmap, op, state, r)) {
-      double xs[4], ys[4];
-      switch (type) {
-      case POINT: v = in(static_cast<PointBody *>(b)->x, static_cast<PointBody *>(b)->y); break;
-      case BL:
-        v = r != excluded && b->h.count > 0 &&
-            AllPoints(r, [&](double x, double y, double) { return in(x, y); });
-        break;
-      case PLINE: v = r != excluded && AllVertices(r, in); break;
-      case TEXT:
-        sel_TextCorners(r, view, xs, ys);
-        v = in(xs[0], ys[0]) && in(xs[1], ys[1]) && in(xs[2], ys[2]) && in(xs[3], ys[3]);
-        break;
-      case SET:
-        v = r != excluded && AllPoints(r, [&](double x, double y, double) { return in(x, y); });
-        break;
-      case TABLE:
-        table_BoxCorners(r, xs, ys);
-        v = in(xs[0], ys[0]) && in(xs[1], ys[1]) && in(xs[2], ys[2]) && in(xs[3], ys[3]);
-        break;
-      case DYNAVIEW: v = in(static_cast<DynaviewBody *>(b)->cx, static_cast<DynaviewBody *>(b)->cy); break;
-      case BLOCK: v = in(static_cast<BlockBody *>(b)->values[0], static_cast<BlockBody *>(b)->values[1]); break;
-      default: break;
-      }
+      v = WhollyPasses(r, b, view, excluded, in);
     }
     Merge(r, bitmap, op, state, v);
   }
