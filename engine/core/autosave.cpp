@@ -1,4 +1,5 @@
 // Autosave copies and their table.
+#include "core/str.h"
 #include "core/autosave.h"
 
 #include <cstdio>
@@ -25,8 +26,7 @@ constexpr char kSection[] = "AutoSave";
 constexpr char kMasterKey[] = "MasterProject";
 
 void CopyText(char *out, std::size_t size, const std::string &text) {
-  out[0] = '\0';
-  std::strncat(out, text.c_str(), size - 1);
+  str_CopyCut(out, size, text.c_str());
 }
 
 int Master() { return slot_GetTransaction(); }

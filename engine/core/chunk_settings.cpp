@@ -1,6 +1,7 @@
 // Settings chunk codecs: the body of every settings group, its fields by file version and
 // the fills for older files. Per-unit-system values travel as their English value in the old
 // place and, from version 880, as all three values in an extension at the end of the chunk.
+#include "core/str.h"
 #include "core/chunk_settings.h"
 
 #include <cstring>
@@ -1326,8 +1327,7 @@ void W1017(Ctx &c) {
 }
 
 void SetText(char (&field)[corvex::kViewTextLen], const char *text) {
-  std::memset(field, 0, sizeof field);
-  std::strncpy(field, text, sizeof field - 1);
+  str_SetField(field, text);
 }
 
 void SetupSuperView(ViewProps &e) {

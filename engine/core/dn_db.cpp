@@ -1,5 +1,6 @@
 // Engine state: library load and unload, the engine lock, the engine and support
 // directories, the main and file blocks of a project and the core exports.
+#include "core/str.h"
 #include "core/dn_db.h"
 
 #include <dlfcn.h>
@@ -26,10 +27,7 @@ char g_supportDir[corvex::kPathLen] = {};
 
 // Copies at most 255 characters and drops one trailing separator.
 void SetDir(char *dir, const char *text) {
-  dir[0] = '\0';
-  if (!text)
-    return;
-  strncat(dir, text, corvex::kPathLen - 1);
+  str_CopyCut(dir, corvex::kPathLen, text);
   std::size_t n = strlen(dir);
   if (n > 0 && (dir[n - 1] == '/' || dir[n - 1] == '\\'))
     dir[n - 1] = '\0';
@@ -156,16 +154,14 @@ void dn_db_ClearDirty() {
 void dn_db_GetProjectPath(char *out) {
   out[0] = '\0';
   if (ProjectMainBlock *main = dn_db_Main())
-    strncat(out, main->projectPath, corvex::kPathLen - 1);
+    str_CopyCut(out, corvex::kPathLen, main->projectPath);
 }
 
 void dn_db_SetProjectPath(const char *path) {
   ProjectMainBlock *main = dn_db_Main();
   if (!main)
     return;
-  main->projectPath[0] = '\0';
-  if (path)
-    strncat(main->projectPath, path, corvex::kPathLen - 1);
+  str_CopyCut(main->projectPath, corvex::kPathLen, path);
 }
 
 extern "C" {

@@ -5,6 +5,7 @@
 // begins with '['. An entry belongs to a key when the text before its first '=' (or the
 // whole line, when it has none), without trailing blanks, is the key's name, case ignored;
 // its value is everything after that '='.
+#include "core/str.h"
 #include "core/ini.h"
 
 #include <algorithm>
@@ -160,7 +161,7 @@ int ini_ReadEngineSettings(int flag, int32_t *error) {
   char supportIni[corvex::kPathLen] = {};
   const char *named = std::getenv("RUZEZID");
   if (named && *named)
-    std::strncat(supportIni, named, corvex::kPathLen - 1);
+    str_CopyCut(supportIni, sizeof supportIni, named);
   else
     path_FindFile(corvex::kSupportIni, supportIni, 1, nullptr, nullptr);
   char tsp[corvex::kPathLen] = {};

@@ -1,4 +1,5 @@
 // File search and small file functions.
+#include "core/str.h"
 #include "core/path.h"
 
 #include <cerrno>
@@ -16,8 +17,7 @@
 namespace {
 
 void CopyPath(char *out, const std::string &text) {
-  out[0] = '\0';
-  strncat(out, text.c_str(), corvex::kPathLen - 1);
+  str_CopyCut(out, corvex::kPathLen, text.c_str());
 }
 
 bool IsRegularFile(const std::string &path, uint32_t *mode, int64_t *size) {

@@ -1,6 +1,7 @@
 // Project life cycle: new, read (whole, tolerating another user's lock, partial, settings
 // only, header only), write, compress and close, with the lock file around each step, and
 // the project's name, title, active record and user settings.
+#include "core/str.h"
 #include "core/project.h"
 
 #include <cstring>
@@ -42,12 +43,6 @@ bool PathOk(const char *path) {
 }
 
 void Report(int32_t code, int line) { host_ReportError(&code, nullptr, kModule, line); }
-
-void CopyText(char *out, std::size_t size, const char *text) {
-  out[0] = '\0';
-  if (text)
-    std::strncat(out, text, size - 1);
-}
 
 // Puts the state found before an operation back: deletes the lock file when there was none
 // (state 1), else writes the state.
@@ -282,7 +277,7 @@ int SwitchAndRead(const char *path, const char *lockPath, int32_t held, int32_t 
     dn_db_ResetProject();
   }
   ProjectFileBlock *file = dn_db_File();
-  CopyText(file->lockPath, sizeof file->lockPath, lockPath);
+  str_CopyCut(file->lockPath, sizeof file->lockPath, lockPath);
   file->lockHeld = held;
   lock_SetState(lockPath, corvex::kLockRead);
   int32_t error = ReadInto(path, 0);
@@ -528,7 +523,7 @@ CORVEX_API int DN_WriteProject(int32_t mode, const char *path, int32_t *lockStat
         lock_GetState(file->lockPath, &carried);
         lock_Delete(file->lockPath);
       }
-      CopyText(file->lockPath, sizeof file->lockPath, targetLock);
+      str_CopyCut(file->lockPath, sizeof file->lockPath, targetLock);
       file->lockHeld = 0;
       dn_db_SetProjectPath(path);
       notify_Flush(kReasonRenamed);
@@ -604,7 +599,7 @@ CORVEX_API int DN_GetProjectTitle(char *title) {
     if (!title)
       return -1;
     ProjectMainBlock *main = dn_db_Main();
-    CopyText(title, sizeof main->projectTitle, main->projectTitle);
+    str_CopyCut(title, sizeof main->projectTitle, main->projectTitle);
     return 0;
   });
 }
@@ -612,7 +607,7 @@ CORVEX_API int DN_GetProjectTitle(char *title) {
 CORVEX_API int DN_SetProjectTitle(const char *title) {
   return corvex::Export([&] {
     ProjectMainBlock *main = dn_db_Main();
-    CopyText(main->projectTitle, sizeof main->projectTitle, title);
+    str_CopyCut(main->projectTitle, sizeof main->projectTitle, title);
     return 0;
   });
 }

@@ -1,5 +1,6 @@
 // Reference projects: the master's list, opening a reference into a slot of its own,
 // saving, closing, making one current, and the exports.
+#include "core/str.h"
 #include "core/reffile.h"
 
 #include <cstring>
@@ -25,12 +26,6 @@
 namespace {
 
 constexpr char kModule[] = "reffile";
-
-void CopyText(char *out, std::size_t size, const char *text) {
-  out[0] = '\0';
-  if (text)
-    std::strncat(out, text, size - 1);
-}
 
 ProjectMainBlock *MainOf(int slot) {
   return static_cast<ProjectMainBlock *>(slot_GetState(slot, corvex::kMainBlock));
@@ -146,8 +141,8 @@ int reffile_SetInfo(int slot, RefFileEntry *entry, int32_t value1, int32_t value
   entry->hostValue3 = value3;
   entry->hostValue4 = value4;
   if (entry != reffile_Master(slot))
-    CopyText(entry->path, sizeof entry->path, path);
-  CopyText(entry->tag, sizeof entry->tag, tag);
+    str_CopyCut(entry->path, sizeof entry->path, path);
+  str_CopyCut(entry->tag, sizeof entry->tag, tag);
   return 0;
 }
 
@@ -177,12 +172,12 @@ int reffile_GetInfo(int slot, const RefFileEntry *entry, int32_t *value1, int32_
     *value4 = entry->hostValue4;
   if (path) {
     if (it == list->entries.begin())
-      CopyText(path, corvex::kPathLen, MainOf(slot)->projectPath);
+      str_CopyCut(path, corvex::kPathLen, MainOf(slot)->projectPath);
     else
-      CopyText(path, corvex::kPathLen, entry->path);
+      str_CopyCut(path, corvex::kPathLen, entry->path);
   }
   if (tag)
-    CopyText(tag, corvex::kRefTagLen, entry->tag);
+    str_CopyCut(tag, corvex::kRefTagLen, entry->tag);
   if (entrySlot)
     *entrySlot = entry->slot;
   if (state)
@@ -259,7 +254,7 @@ void reffile_ResolvePath(const RefFileEntry *entry, char *out) {
       path = dir.substr(0, slash + 1) + path;
   }
   if (path.size() < static_cast<std::size_t>(corvex::kPathLen))
-    CopyText(out, corvex::kPathLen, path.c_str());
+    str_CopyCut(out, corvex::kPathLen, path.c_str());
 }
 
 // ---- Opening, saving and closing
@@ -422,7 +417,7 @@ void RestoreLock(const char *lockPath, int32_t before) {
 
 void SetSlotLock(int slot, const char *lockPath, int held) {
   if (ProjectFileBlock *file = FileOf(slot)) {
-    CopyText(file->lockPath, sizeof file->lockPath, lockPath);
+    str_CopyCut(file->lockPath, sizeof file->lockPath, lockPath);
     file->lockHeld = held;
   }
 }

@@ -521,12 +521,13 @@ CORVEX_API int DN_SetDisplayAutoSettings(const double *low, const double *high,
     a.autoOpt4 = opt4;
     a.autoOpt5 = opt5;
     a.autoOpt6 = opt6;
+    // Full-width names are stored without a terminator, as the field allows.
     std::memset(a.autoName1, 0, sizeof a.autoName1);
     std::memset(a.autoName2, 0, sizeof a.autoName2);
     if (name1)
-      std::strncpy(a.autoName1, name1, sizeof a.autoName1);
+      std::memcpy(a.autoName1, name1, strnlen(name1, sizeof a.autoName1));
     if (name2)
-      std::strncpy(a.autoName2, name2, sizeof a.autoName2);
+      std::memcpy(a.autoName2, name2, strnlen(name2, sizeof a.autoName2));
     return 0;
   });
 }

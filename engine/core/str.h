@@ -25,6 +25,16 @@ void str_KeepChars(char *text, const char *set);
 int str_WildcardMatch(const char *pattern, const char *text);
 void str_Copy32(const void *source, void *destination);
 
+// Copies at most size - 1 characters of a text (none: empty) and terminates.
+inline void str_CopyCut(char *out, std::size_t size, const char *text) {
+  if (!out || size == 0)
+    return;
+  std::size_t n = text ? strnlen(text, size - 1) : 0;
+  if (n)
+    std::memcpy(out, text, n);
+  out[n] = '\0';
+}
+
 // ---- Fixed text fields of the tables
 // True when the text (or none) fits the field with its terminator.
 template <std::size_t N> bool str_FitsField(const char *text) {
@@ -33,8 +43,7 @@ template <std::size_t N> bool str_FitsField(const char *text) {
 // Copies a text into a field, cut to fit; the rest of the field is zeroed.
 template <std::size_t N> void str_SetField(char (&field)[N], const char *text) {
   std::memset(field, 0, N);
-  if (text)
-    std::strncpy(field, text, N - 1);
+  str_CopyCut(field, N, text);
 }
 // Copies a field out with its terminator (the caller's buffer holds the field's width).
 template <std::size_t N> void str_GetField(char *out, const char (&field)[N]) {

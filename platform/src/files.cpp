@@ -193,11 +193,13 @@ void AtomicFile::Discard() {
 }
 
 std::string MakeTempFile(const std::string& folder, std::string_view prefix) {
-  std::string temp = folder;
-  if (temp.empty()) temp = ".";
-  if (temp.back() != '/') temp += '/';
+  const std::string_view base = folder.empty() ? std::string_view(".") : std::string_view(folder);
+  std::string temp;
+  temp.reserve(base.size() + prefix.size() + 8);
+  temp.append(base);
+  if (base.back() != '/') temp.push_back('/');
   temp.append(prefix);
-  temp += "XXXXXX";
+  temp.append("XXXXXX");
   std::vector<char> pattern(temp.begin(), temp.end());
   pattern.push_back('\0');
   const int fd = ::mkstemp(pattern.data());
