@@ -1,6 +1,5 @@
-#include <obrin/angle_text.h>
-
 #include <corvex.h>
+#include <obrin/angle_text.h>
 
 #include <vector>
 
@@ -29,9 +28,9 @@ double ParseAngleText(const std::string& text, int unitCode, const AngleEngine& 
   buffer.push_back('\0');
   double angle = 0.0;
   int32_t kind = 0;
-  const int result = engine.parseAngle(EngineAngleNotation(unitCode),
-                                       static_cast<int32_t>(buffer.size()), buffer.data(), &angle,
-                                       &kind);
+  const int result =
+      engine.parseAngle(EngineAngleNotation(unitCode), static_cast<int32_t>(buffer.size()),
+                        buffer.data(), &angle, &kind);
   return result == 0 ? angle : 0.0;
 }
 
@@ -56,9 +55,8 @@ constexpr double kFullCircle = 6.283185307179586;
 std::string FormatAngleText(double radians, int unitCode, const AngleEngine& engine) {
   CogoSettings saved;
   if (engine.getCogoSettings(&saved.curveBase, &saved.angleNotation, &saved.verticalNotation,
-                             &saved.directionReference, &saved.directionFlag,
-                             &saved.angleInputKind, &saved.verticalKind,
-                             &saved.distanceKind) != 0)
+                             &saved.directionReference, &saved.directionFlag, &saved.angleInputKind,
+                             &saved.verticalKind, &saved.distanceKind) != 0)
     return {};
   // The engine writes format -1 in the project's notation: it becomes the unit's for one call.
   CogoSettings changed = saved;

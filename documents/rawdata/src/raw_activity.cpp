@@ -30,7 +30,7 @@ struct CodeText {
   int code;
 };
 constexpr CodeText kCodeTexts[] = {
-    {"OS", 0}, {"BS", 1}, {"RO", 1}, {"FS", 2}, {"SS", 3}, {"SR", 4}, {"SI", 5},
+    {"OS", 0}, {"BS", 1}, {"RO", 1}, {"FS", 2}, {"SS", 3}, {"SR", 4},  {"SI", 5},
     {"UE", 6}, {"EC", 7}, {"BM", 7}, {"ST", 8}, {"CC", 9}, {"PR", 10},
 };
 

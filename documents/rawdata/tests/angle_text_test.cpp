@@ -1,14 +1,13 @@
-#include <obrin/angle_text.h>
-
-#include "engine_session.h"
-
 #include <gtest/gtest.h>
+#include <obrin/angle_text.h>
 
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "engine_session.h"
 
 namespace {
 
@@ -19,8 +18,8 @@ Cogo ReadCogo() {
   double base = 0;
   int32_t v[7] = {};
   EXPECT_EQ(DN_GetCogoSettings(&base, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6]), 0);
-  return {base, double(v[0]), double(v[1]), double(v[2]), double(v[3]), double(v[4]),
-          double(v[5]), double(v[6])};
+  return {base,         double(v[0]), double(v[1]), double(v[2]),
+          double(v[3]), double(v[4]), double(v[5]), double(v[6])};
 }
 
 class AngleText : public ::testing::Test {
@@ -114,8 +113,8 @@ TEST_F(AngleText, FormatChangesOnlyTheNotationAndWritesTheReadValuesBack) {
   AngleEngine engine = CorvexAngleEngine();
   engine.setCogoSettings = [](double b, int32_t a, int32_t v, int32_t r, int32_t f, int32_t i,
                               int32_t k, int32_t d) {
-    g_writes.push_back({b, double(a), double(v), double(r), double(f), double(i), double(k),
-                        double(d)});
+    g_writes.push_back(
+        {b, double(a), double(v), double(r), double(f), double(i), double(k), double(d)});
     return DN_SetCogoSettings(b, a, v, r, f, i, k, d);
   };
   engine.formatAngle = [](double angle, int32_t style, int32_t precision, char* text) {

@@ -3,7 +3,6 @@
 // does at start-up; destroyed at the end.
 
 #include <corvex.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,10 +19,10 @@ class EngineSession {
     } items[] = {{0, "surveyor"}, {2, "FIELD-PC"}, {1, "System"}};
     for (const auto& item : items) {
       int32_t done = 0;
-      EXPECT_EQ(DN_ContextPutItem(context_, item.item,
-                                  static_cast<int32_t>(std::strlen(item.text) + 1), item.text,
-                                  &done),
-                0);
+      EXPECT_EQ(
+          DN_ContextPutItem(context_, item.item, static_cast<int32_t>(std::strlen(item.text) + 1),
+                            item.text, &done),
+          0);
     }
   }
   ~EngineSession() {

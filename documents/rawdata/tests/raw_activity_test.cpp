@@ -1,6 +1,5 @@
-#include <obrin/raw_activity.h>
-
 #include <gtest/gtest.h>
+#include <obrin/raw_activity.h>
 
 #include <string>
 #include <vector>
@@ -29,9 +28,9 @@ RawActivity Activity(const std::vector<CRawElement>& run) {
 }
 
 TEST(RawActivity, FilledFromARunInElementOrder) {
-  const std::vector<CRawElement> run = {Label(61, "2"), Label(5, ""), Label(6, "1.500"),
-                                        Comment("rod changed"), Label(6, "1.600"),
-                                        Label(3, "1.45")};
+  const std::vector<CRawElement> run = {Label(61, "2"),    Label(5, ""),
+                                        Label(6, "1.500"), Comment("rod changed"),
+                                        Label(6, "1.600"), Label(3, "1.45")};
   RawActivity a = Activity(run);
   EXPECT_EQ(a.firstElement, run.data());
   EXPECT_EQ(a.elementCount, 6);

@@ -1,0 +1,20 @@
+#pragma once
+// Number and text helpers of the report formatting, independent of the process locale.
+
+#include <string>
+#include <string_view>
+
+namespace scrivel {
+
+// The leading numeric part of the text as a double (0 when there is none), read in the
+// C locale.
+double ReadDouble(std::string_view text);
+// "%*.*f" in the C locale: a negative width justifies left, a negative precision is 6.
+std::string FormatFixed(double value, int width, int precision);
+// "%*s": a negative width justifies left.
+std::string PadField(std::string_view text, int width);
+// Without leading and trailing blanks (and tabs).
+std::string_view TrimBlanks(std::string_view text);
+std::string_view TrimTrailing(std::string_view text);
+
+}  // namespace scrivel
