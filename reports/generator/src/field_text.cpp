@@ -1,8 +1,8 @@
+#include "field_text.h"
+
 #include <charconv>
 #include <limits>
 #include <vector>
-
-#include "field_format.h"
 
 namespace scrivel {
 
@@ -29,17 +29,8 @@ double ReadDouble(std::string_view text) {
   return value;
 }
 
-namespace {
-// A report line holds 1024 characters; wider fields or more decimals than that never
-// print, and a damaged template must not make them cost memory.
-constexpr int kLongestField = 1024;
-int Limit(int value) {
-  return value > kLongestField ? kLongestField : value < -kLongestField ? -kLongestField : value;
-}
-}  // namespace
-
 std::string PadField(std::string_view text, int width) {
-  width = Limit(width);
+  width = LimitField(width);
   const bool left = width < 0;
   const std::size_t w =
       left ? static_cast<std::size_t>(-static_cast<long>(width)) : static_cast<std::size_t>(width);
@@ -55,7 +46,7 @@ std::string PadField(std::string_view text, int width) {
 
 std::string FormatFixed(double value, int width, int precision) {
   if (precision < 0) precision = 6;
-  precision = Limit(precision);
+  precision = LimitField(precision);
   // A fixed form of the largest double has 309 digits before the point.
   std::vector<char> buffer(static_cast<std::size_t>(precision) + 330);
   const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,

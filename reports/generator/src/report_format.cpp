@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +14,12 @@
 #include <sstream>
 #include <string>
 
-#include "field_format.h"
+#include "field_text.h"
 
 using scrivel::FormatFixed;
 using scrivel::PadField;
 using scrivel::ReadDouble;
+using scrivel::Spaces;
 using scrivel::TrimBlanks;
 using scrivel::TrimTrailing;
 
@@ -80,43 +82,46 @@ void CQBReportGenerator::FormatStringData(CQBReportData* cell) {
   std::string text = cell->GetData();
   if (IsNumber(*cell)) text = FormatFixed(ReadDouble(text), cell->GetWidth(), cell->GetPrecision());
   const std::string trimmed(TrimBlanks(text));
-  const int length = static_cast<int>(trimmed.size());
-  int spaces = 0;
+  const long long length = static_cast<long long>(trimmed.size());
+  const long long columnWidth = cell->GetColumnWidth();
+  long long spaces = 0;
   switch (cell->GetJustify()) {
     case kRight:
     case kDecimal:
-      spaces = cell->GetColumnWidth() - length;
+      spaces = columnWidth - length;
       break;
     case kCenter:
-      spaces = (cell->GetColumnWidth() - length) / 2;
+      spaces = (columnWidth - length) / 2;
       break;
     default:
       break;
   }
-  cell->SetData(
-      (std::string(static_cast<std::size_t>(std::max(spaces, 0)), ' ') + trimmed).c_str());
+  cell->SetData((Spaces(spaces) + trimmed).c_str());
 }
 
 void CQBReportGenerator::FormatDecimalData(CQBReportData* cell) {
   if (!cell || !*cell->GetData()) return;
   const std::string number(
       TrimBlanks(FormatFixed(ReadDouble(cell->GetData()), cell->GetWidth(), cell->GetPrecision())));
-  const int point = static_cast<int>(std::min(number.find('.'), number.size()));
-  const int spaces = cell->GetColumnWidth() - point - cell->GetMaxDecimal() - 1;
-  std::string text = std::string(static_cast<std::size_t>(std::max(spaces, 0)), ' ') + number;
-  const int keep = cell->GetColumnWidth() - cell->GetMaxDecimal() + cell->GetPrecision();
-  text.resize(std::min(text.size(), static_cast<std::size_t>(std::max(keep, 0))));
+  const long long point = static_cast<long long>(std::min(number.find('.'), number.size()));
+  const long long columnWidth = cell->GetColumnWidth();
+  const long long maxDecimal = cell->GetMaxDecimal();
+  std::string text = Spaces(columnWidth - point - maxDecimal - 1) + number;
+  const long long keep = columnWidth - maxDecimal + cell->GetPrecision();
+  if (keep < static_cast<long long>(text.size()))
+    text.resize(static_cast<std::size_t>(std::max(keep, 0LL)));
   cell->SetData(text.c_str());
 }
 
 int CQBReportGenerator::GetColStartingPosition(int col) {
-  int position = 0;
-  if (!m_columnLayout) return position;
+  long long position = 0;
+  if (!m_columnLayout) return 0;
   for (int i = 0; i < m_columnLayout->GetNumData(); ++i) {
     const CQBReportData* column = m_columnLayout->GetData(i);
     if (column->GetCol() < col) position += column->GetColumnWidth();
   }
-  return position;
+  // Widths from a damaged template may not fit the result.
+  return static_cast<int>(std::clamp<long long>(position, INT_MIN, INT_MAX));
 }
 
 void CQBReportGenerator::GetFormatedRecord(CQBRptDataRecord* line, char* buffer, int length) {
@@ -125,14 +130,14 @@ void CQBReportGenerator::GetFormatedRecord(CQBRptDataRecord* line, char* buffer,
     buffer[0] = '\0';
     return;
   }
-  int end = 0;
+  long long end = 0;
   for (int i = 0; i < line->GetNumData(); ++i) {
     const CQBReportData* cell = line->GetData(i);
     // Column widths from a damaged template can sum to less than 0.
-    const int start = std::max(GetColStartingPosition(cell->GetCol()), 0);
+    const long long start = std::max(GetColStartingPosition(cell->GetCol()), 0);
     const char* text = cell->GetData();
-    const int size = static_cast<int>(std::strlen(text));
-    for (int k = 0; k < size; ++k) {
+    const long long size = static_cast<long long>(std::strlen(text));
+    for (long long k = 0; k < size; ++k) {
       if (start + k >= length) {
         buffer[length - 1] = '\0';
         return;
@@ -142,7 +147,7 @@ void CQBReportGenerator::GetFormatedRecord(CQBRptDataRecord* line, char* buffer,
     end = start + size;
   }
   // One place after the text keeps the caller's fill.
-  buffer[std::min(end + 1, length - 1)] = '\0';
+  buffer[std::min<long long>(end + 1, length - 1)] = '\0';
 }
 
 void CQBReportGenerator::ApplyStationFormat() {
@@ -237,7 +242,7 @@ void CQBReportGenerator::FormatData(CQBReportData* previous, CQBReportData* cell
     }
     const bool number = IsNumber(*cell);
     const double value = number ? ReadDouble(cell->GetData()) : 0.0;
-    const int width = cell->GetWidth();
+    const int width = scrivel::LimitField(cell->GetWidth());
     const int precision = cell->GetPrecision();
     std::string text;
     switch (cell->GetJustify()) {
@@ -249,8 +254,8 @@ void CQBReportGenerator::FormatData(CQBReportData* previous, CQBReportData* cell
       case kCenter: {
         text = std::string(TrimBlanks(number ? FormatFixed(value, width, precision)
                                              : PadField(cell->GetData(), width)));
-        const int spaces = (width - static_cast<int>(text.size())) / 2;
-        if (spaces > 0) text.insert(0, static_cast<std::size_t>(spaces), ' ');
+        text.insert(
+            0, Spaces((static_cast<long long>(width) - static_cast<long long>(text.size())) / 2));
         break;
       }
       default:
@@ -269,7 +274,10 @@ void CQBReportGenerator::FormatData(CQBReportData* previous, CQBReportData* cell
 
 void CQBReportGenerator::AppendTabs(CQBReportData* previous, CQBReportData* cell) {
   if (!cell) return;
-  const int steps = previous ? cell->GetCol() - previous->GetCol() : cell->GetCol();
+  const long long steps =
+      previous ? static_cast<long long>(cell->GetCol()) - previous->GetCol() : cell->GetCol();
   if (steps <= 0) return;
-  cell->SetData((std::string(static_cast<std::size_t>(steps), ',') + cell->GetData()).c_str());
+  cell->SetData(
+      (std::string(static_cast<std::size_t>(scrivel::LimitField(steps)), ',') + cell->GetData())
+          .c_str());
 }

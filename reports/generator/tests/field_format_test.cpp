@@ -1,3 +1,4 @@
+#include <climits>
 #include <ctime>
 #include <fstream>
 
@@ -162,6 +163,32 @@ TEST_F(Field, PointCodesAreCutToTheBuffer) {
   query.AddData(Cell(4, code.c_str()).release());
   generator_.RenderQueryValues(&query);
   EXPECT_EQ(std::string(query.GetData(0)->GetData()), std::string(127, 'C'));
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged template can carry any 32-bit widths; the texts stay within a line's worth.
+TEST_F(Field, ExtremeWidthsFromADamagedTemplate) {
+  const int extremes[] = {INT_MAX, INT_MIN, -1};
+  for (int big : extremes) {
+    for (int justify : {kLeft, kRight, kCenter, kDecimal}) {
+      auto cell = Cell(7, "1.5", justify, big, big, big, big);
+      generator_.FormatData(cell.get());
+      EXPECT_LE(std::strlen(cell->GetData()), 3000u) << big << " " << justify;
+      auto text = Cell(5, "AB", justify, big, big);
+      generator_.FormatData(text.get());
+      EXPECT_LE(std::strlen(text->GetData()), 3000u) << big << " " << justify;
+    }
+  }
+  generator_.SetColumnWidths({INT_MAX, INT_MAX, INT_MAX});
+  CQBRptDataRecord line(QB_SECTION_DATA, 0);
+  line.AddData(Cell(-1, "AB", kLeft, 10, 0, 0, 3, 3).release());
+  char buffer[16];
+  std::memset(buffer, ' ', sizeof buffer);
+  generator_.GetFormatedRecord(&line, buffer, sizeof buffer);
+  EXPECT_EQ(buffer[15], '\0');
 }
 
 }  // namespace
