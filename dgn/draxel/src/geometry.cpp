@@ -29,7 +29,7 @@ void Add3(Range &range, const double (&centre)[3], const std::array<double, 3> &
   RangeAdd(range, 3, 3, v);
 }
 
-}  // namespace
+} // namespace
 
 Matrix FromRecord(const double (&m)[9]) {
   Matrix r;
@@ -143,8 +143,8 @@ Range Ellrng3(const Matrix &r, double a, double b, const double (&centre)[3]) {
     Add3(range, centre, {a, a, 0.0});
     return range;
   }
-  for (const std::array<double, 3> d : {std::array<double, 3>{a, 0.0, 0.0}, {0.0, b, 0.0},
-                                        {-a, 0.0, 0.0}, {0.0, -b, 0.0}})
+  for (const std::array<double, 3> d :
+       {std::array<double, 3>{a, 0.0, 0.0}, {0.0, b, 0.0}, {-a, 0.0, 0.0}, {0.0, -b, 0.0}})
     Add3(range, centre, MatrixTimesVector(d, r));
   return range;
 }
@@ -161,7 +161,9 @@ Range Arcrng2(double rotation, double a, double b, const double (&centre)[2], do
   RangeReset(range);
   Add2(range, cx + a * std::cos(a1 * kDegToRad), cy + b * std::sin(a1 * kDegToRad));
   Add2(range, cx + a * std::cos(a2 * kDegToRad), cy + b * std::sin(a2 * kDegToRad));
-  const auto within = [](double low, double angle, double high) { return low < angle && angle < high; };
+  const auto within = [](double low, double angle, double high) {
+    return low < angle && angle < high;
+  };
   if (a1 < a2) {
     if (within(a1, 90, a2))
       Add2(range, cx, cy + b);
@@ -208,8 +210,10 @@ Range Txtrng3(double height, double width, int n, const Matrix &r, const double 
   const double length = width * n - width / 3.0;
   Range range;
   RangeReset(range);
-  for (const std::array<double, 3> d : {std::array<double, 3>{0.0, 0.0, 0.0}, {length, 0.0, 0.0},
-                                        {length, height, 0.0}, {0.0, height, 0.0}})
+  for (const std::array<double, 3> d : {std::array<double, 3>{0.0, 0.0, 0.0},
+                                        {length, 0.0, 0.0},
+                                        {length, height, 0.0},
+                                        {0.0, height, 0.0}})
     Add3(range, lowerLeft, MatrixTimesVector(d, r));
   return range;
 }
@@ -218,11 +222,24 @@ double Calncc(int n, const char *chars) {
   double length = n;
   for (int i = 0; i < n; ++i) {
     switch (chars[i]) {
-    case '1': case 'I': case '\'': case '!': case '.': case ',': case ';': case ':':
-    case ')': case '(': case '|': case '"': case '`':
+    case '1':
+    case 'I':
+    case '\'':
+    case '!':
+    case '.':
+    case ',':
+    case ';':
+    case ':':
+    case ')':
+    case '(':
+    case '|':
+    case '"':
+    case '`':
       length -= 0.33333;
       break;
-    case 'M': case 'W': case '&':
+    case 'M':
+    case 'W':
+    case '&':
       length += 0.16666;
       break;
     default:
@@ -252,4 +269,4 @@ EnterDataFields Edflds(int n, const char *chars, double horizontal) {
   return fields;
 }
 
-}  // namespace draxel
+} // namespace draxel

@@ -56,4 +56,4 @@ struct EnterDataFields {
 };
 EnterDataFields Edflds(int n, const char *chars, double horizontal);
 
-}  // namespace draxel
+} // namespace draxel

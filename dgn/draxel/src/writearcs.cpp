@@ -11,7 +11,7 @@
 namespace draxel {
 namespace {
 
-constexpr double kAngleUnits = 360000.0;  // angle words count 1/360000 degree
+constexpr double kAngleUnits = 360000.0; // angle words count 1/360000 degree
 constexpr int kMaxTextLength = 255;
 
 // An angle word: the angle in 1/360000 degree, truncated toward zero.
@@ -35,7 +35,7 @@ struct Conic {
   double a, b;
   double centre[3];
   Matrix matrix;
-  double angle;  // of the matrix, 2D files
+  double angle; // of the matrix, 2D files
 };
 
 void AddCentre(Words &words, const Conic &c, int dim) {
@@ -43,8 +43,7 @@ void AddCentre(Words &words, const Conic &c, int dim) {
     words.AddVax(c.centre[axis]);
 }
 
-template <int N>
-void Shifted(const Conic &c, double (&out)[N]) {
+template <int N> void Shifted(const Conic &c, double (&out)[N]) {
   for (int axis = 0; axis < N; ++axis)
     out[axis] = c.centre[axis] + kUorShift;
 }
@@ -149,8 +148,8 @@ Justification Justify(int j) {
   static constexpr double kH[15] = {0, 0, 0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1, 1, 1};
   static constexpr double kV[15] = {1, 0.5, 0, 1, 0.5, 0, 1, 0.5, 0, 1, 0.5, 0, 1, 0.5, 0};
   if (j < -14 || j > 14)
-    j = 2;  // as reading takes codes outside the tables
-  if (j < 0)  // the anchor is the lower left
+    j = 2;   // as reading takes codes outside the tables
+  if (j < 0) // the anchor is the lower left
     return {0.0, 0.0, j == -2 ? 0 : -j};
   return {kH[j], kV[j], j};
 }
@@ -158,13 +157,13 @@ Justification Justify(int j) {
 // What the 2D and 3D text writers share.
 struct TextBody {
   Symbology s;
-  double height, width;  // UORs
+  double height, width; // UORs
   bool mirrored;
   int n;
   const char *chars;
   int font;
   Justification justification;
-  double cells;  // length in character cells
+  double cells; // length in character cells
   EnterDataFields fields;
 };
 
@@ -261,7 +260,7 @@ void Txdfpi3(const TextBody &b, const double (&anchor)[3], const Matrix &m) {
   Puttfil(words.n, words.w);
 }
 
-}  // namespace
+} // namespace
 
 int16_t WriteEllipse(Slot &slot, DgnEntity &e) {
   Conic c;
@@ -298,7 +297,7 @@ int16_t WriteText(Slot &slot, DgnEntity &e) {
   if (t.matrixFlag == 0)
     ToRecord(RotationMatrix(t.rotation), t.matrix);
   if (t.length <= 0)
-    return 0;  // nothing to write
+    return 0; // nothing to write
   Symbology s;
   EntitySymbology(e, s);
   const TextBody body = MakeText(s, slot, e);
@@ -318,4 +317,4 @@ int16_t WriteText(Slot &slot, DgnEntity &e) {
   return Appended();
 }
 
-}  // namespace draxel
+} // namespace draxel

@@ -10,10 +10,10 @@
 namespace draxel {
 namespace {
 
-constexpr double kTransformScale = 214748.3647;  // cell header matrix entries to words
+constexpr double kTransformScale = 214748.3647; // cell header matrix entries to words
 constexpr int kNameChars = 6;
 constexpr int kSharedCellWords = 90;
-constexpr int kNameWord = 82;  // byte 164
+constexpr int kNameWord = 82; // byte 164
 
 int32_t TransformWord(double entry) { return Wrap32(entry * kTransformScale); }
 
@@ -47,13 +47,13 @@ Range PointRange(int dim, const double *shifted) {
 }
 
 // Cell header, 2D (46 words) or 3D (62 words).
-void T2dfpi(const Symbology &s, const Slot &slot, const Matrix &m, const char (&name)[DGN_NAME_SIZE],
-            const int32_t *uors) {
+void T2dfpi(const Symbology &s, const Slot &slot, const Matrix &m,
+            const char (&name)[DGN_NAME_SIZE], const int32_t *uors) {
   const int dim = Dim(slot);
   const bool three = dim == 3;
   StartHeader(s, 2, three ? 60 : 44, three ? 46 : 30, three ? 0 : 0x0200);
   uint16_t *h = g_write.element;
-  h[0] = 0xFFFF;  // ends the design until the close
+  h[0] = 0xFFFF; // ends the design until the close
   double origin[3];
   Tcoord(dim, uors, origin);
   FinishHeader(dim, PointRange(dim, origin));
@@ -73,7 +73,7 @@ void T2dfpi(const Symbology &s, const Slot &slot, const Matrix &m, const char (&
   Puttfil(at, h);
 }
 
-}  // namespace
+} // namespace
 
 int16_t WriteCell(int16_t handle, Slot &slot, DgnEntity &e) {
   auto &cell = e.body.cell;
@@ -103,7 +103,7 @@ int16_t WriteSharedCell(int16_t handle, Slot &slot, const DgnEntity &e) {
   const int32_t header = slot.endOfDesign / 2;
   uint16_t *h = g_write.element;
   std::memset(h, 0, sizeof g_write.element);
-  h[0] = 0xFFFF;  // ends the design until the close
+  h[0] = 0xFFFF; // ends the design until the close
   h[1] = 88;
   h[14] = static_cast<uint16_t>(s.group[1]);
   h[15] = 74;
@@ -142,13 +142,13 @@ int16_t WriteInstance(Slot &slot, DgnEntity &e) {
   int32_t uors[3] = {0, 0, 0};
   ToUorInt(slot, point, 1, uors);
   double origin[3];
-  Tcoord(3, uors, origin);  // a 2D file's z is 0 shifted, written as -2^31
+  Tcoord(3, uors, origin); // a 2D file's z is 0 shifted, written as -2^31
   if (dim == 2)
     origin[2] = 0.0;
 
   uint16_t *h = g_write.element;
   std::memset(h, 0, sizeof g_write.element);
-  h[0] = 0x233F;  // all level bits
+  h[0] = 0x233F; // all level bits
   h[1] = 88;
   h[14] = static_cast<uint16_t>(s.group[1]);
   h[15] = 74;
@@ -188,4 +188,4 @@ int16_t WriteInstance(Slot &slot, DgnEntity &e) {
   return Appended();
 }
 
-}  // namespace draxel
+} // namespace draxel

@@ -107,11 +107,8 @@ struct Words {
     for (int i = 0; i < count; i += 6) {
       const int take = count - i < 6 ? count - i : 6;
       Vert(take, shifted + i, out);
-      for (int k = 0; k < take; ++k) {
-        const auto u = static_cast<uint32_t>(out[k]);
-        Add(static_cast<uint16_t>(u >> 16));
-        Add(static_cast<uint16_t>(u & 0xFFFF));
-      }
+      for (int k = 0; k < take; ++k)
+        Add32(out[k]);
     }
   }
   // A 32-bit value, high half first.
@@ -130,7 +127,6 @@ struct Words {
         Add(g_write.linkage[i]);
   }
 };
-
 
 // 3 in 3D files, else 2.
 int Dim(const Slot &slot);

@@ -26,7 +26,7 @@ void ExpectBox(const Range &r, const double (&c)[2], const Box &want, const std:
   EXPECT_NEAR(r.high[1] - c[1], want.yh, 1e-6) << what;
 }
 
-}  // namespace
+} // namespace
 
 TEST(WriterGeometry, MatricesAndTheirAngles) {
   EXPECT_NEAR(MatrixAngle(RotationMatrix(30)), 30.0, 1e-12);
@@ -77,7 +77,7 @@ TEST(WriterGeometry, QuaternionsOfKnownRotations) {
   const Quaternion tilt = Cquat3(Matrix{1, 0, 0, 0, 0, -1, 0, 1, 0});
   EXPECT_EQ(tilt.w, half);
   EXPECT_EQ(tilt.x, -half);
-  EXPECT_LE(std::abs(tilt.y), 32);  // square roots of rounding left-overs
+  EXPECT_LE(std::abs(tilt.y), 32); // square roots of rounding left-overs
   EXPECT_LE(std::abs(tilt.z), 32);
 }
 
@@ -100,12 +100,13 @@ TEST(WriterGeometry, EllipseRanges) {
   for (double angle : {0.0, 37.0, 90.0})
     ExpectBox(Ellrng2(angle, 5, 5, c), c, {-5, -5, 5, 5}, "circle " + std::to_string(angle));
   // The box of the axis end points: (4, 0) and (0, 2) turned by 30 degrees.
-  ExpectBox(Ellrng2(30, 4, 2, c), c, {-4 * std::sqrt(3.0) / 2, -2, 4 * std::sqrt(3.0) / 2, 2}, "30");
+  ExpectBox(Ellrng2(30, 4, 2, c), c, {-4 * std::sqrt(3.0) / 2, -2, 4 * std::sqrt(3.0) / 2, 2},
+            "30");
   ExpectBox(Ellrng2(90, 10, 5, c), c, {-5, -10, 5, 10}, "90");
 
   // 3D: a circle ignores the matrix; an ellipse takes R times its axis ends.
   const double c3[3] = {kShift, kShift, kShift + 50};
-  const Matrix tilt{1, 0, 0, 0, 0, -1, 0, 1, 0};  // a quarter turn about x
+  const Matrix tilt{1, 0, 0, 0, 0, -1, 0, 1, 0}; // a quarter turn about x
   const Range circle = Ellrng3(tilt, 5, 5, c3);
   EXPECT_EQ(circle.low[2], kShift + 50);
   EXPECT_EQ(circle.high[2], kShift + 50);
@@ -128,12 +129,12 @@ TEST(WriterGeometry, ArcRanges) {
     double rotation, start, sweep;
     Box box;
   } const cases[] = {
-      {0, 350, 20, {c10, -s10, 100, s10}},     // passes 0: includes c + (a, 0)
-      {0, -30, 60, {c30, -s30, 100, s30}},     // the start taken as 330
-      {0, 10, -20, {c10, -s10, 100, s10}},     // a negative sweep runs back through 0
-      {20, -30, 20, {c10, -s10, 100, s10}},    // the rotation shifts the angles
-      {0, 0, 90, {0, 0, 100, 100}},            // the quadrant ends themselves
-      {0, 45, 180, {-100, -r45, r45, 100}},    // passes 90 and 180
+      {0, 350, 20, {c10, -s10, 100, s10}},  // passes 0: includes c + (a, 0)
+      {0, -30, 60, {c30, -s30, 100, s30}},  // the start taken as 330
+      {0, 10, -20, {c10, -s10, 100, s10}},  // a negative sweep runs back through 0
+      {20, -30, 20, {c10, -s10, 100, s10}}, // the rotation shifts the angles
+      {0, 0, 90, {0, 0, 100, 100}},         // the quadrant ends themselves
+      {0, 45, 180, {-100, -r45, r45, 100}}, // passes 90 and 180
       // passes 270 only
       {0, 200, 100, {-100 * std::cos(20 * M_PI / 180), -100, 50, -100 * std::sin(20 * M_PI / 180)}},
   };
@@ -172,7 +173,7 @@ TEST(WriterGeometry, TextCellsAndEnterDataFields) {
   EXPECT_NEAR(Calncc(2, "I!"), 1.33334, 1e-12);
   EXPECT_NEAR(Calncc(3, "MWA"), 3.33332, 1e-12);
   EXPECT_NEAR(Calncc(13, "1I'!.,;:)(|\"`"), 13 * (1 - 0.33333), 1e-12);
-  EXPECT_EQ(Calncc(3, "abc"), 3.0);  // small letters are whole cells
+  EXPECT_EQ(Calncc(3, "abc"), 3.0); // small letters are whole cells
   EXPECT_EQ(Calncc(0, ""), 0.0);
 
   const EnterDataFields one = Edflds(5, "N__ E", 0);

@@ -60,7 +60,7 @@ double D(const WordList &w, size_t at) {
 
 constexpr uint32_t kSweepSign = 0x80000000u;
 
-}  // namespace
+} // namespace
 
 TEST_F(WriteTest, EllipsesInTwoAndThreeDimensions) {
   const int16_t h = Create();
@@ -74,7 +74,7 @@ TEST_F(WriteTest, EllipsesInTwoAndThreeDimensions) {
   EXPECT_EQ(w[kFirst + 17], 0x0310);
   EXPECT_EQ(D(w, kFirst + 18), 4000.0);
   EXPECT_EQ(D(w, kFirst + 22), 2000.0);
-  EXPECT_EQ(Value(w, kFirst + 26), 30 * 360000);  // exactly 30 with the library's constant
+  EXPECT_EQ(Value(w, kFirst + 26), 30 * 360000); // exactly 30 with the library's constant
   EXPECT_EQ(D(w, kFirst + 28), 10000.0);
   EXPECT_EQ(D(w, kFirst + 32), 20000.0);
   EXPECT_EQ(w[kFirst + 36], 0xFFFF);
@@ -112,7 +112,7 @@ TEST_F(WriteTest, EllipsesInTwoAndThreeDimensions) {
   EXPECT_EQ(w[kFirst + 1], 44);
   EXPECT_EQ(w[kFirst + 15], 30);
   EXPECT_EQ(D(w, kFirst + 18), 4000.0);
-  const int32_t half = 1518500249;  // 2^31 - 1 times cos 45, truncated
+  const int32_t half = 1518500249; // 2^31 - 1 times cos 45, truncated
   EXPECT_EQ(Value(w, kFirst + 26), half);
   EXPECT_EQ(Value(w, kFirst + 32), -half);
   EXPECT_EQ(D(w, kFirst + 34), 1000.0);
@@ -143,12 +143,12 @@ TEST_F(WriteTest, ArcsInTwoAndThreeDimensions) {
   EXPECT_EQ(D(w, kFirst + 36), 0.0);
   // From 350 to 10 degrees the range reaches c + (a, 0).
   EXPECT_EQ(RangeAt(w, kFirst + 8), 1000);
-  EXPECT_EQ(RangeAt(w, kFirst + 2), 984);  // cos 10 degrees
+  EXPECT_EQ(RangeAt(w, kFirst + 2), 984); // cos 10 degrees
   EXPECT_EQ(RangeAt(w, kFirst + 10), 173);
 
   const size_t second = kFirst + 40;
   EXPECT_EQ(w[second + 40], 0xFFFF);
-  EXPECT_EQ(Value(w, second + 18), -30 * 360000);  // two's complement
+  EXPECT_EQ(Value(w, second + 18), -30 * 360000); // two's complement
   // The sweep in sign and magnitude, high half first.
   const uint32_t sweep = 90u * 360000u | kSweepSign;
   EXPECT_EQ(w[second + 20], sweep >> 16);
@@ -158,18 +158,18 @@ TEST_F(WriteTest, ArcsInTwoAndThreeDimensions) {
 
   const int16_t t = Create(Dim3(), "three.dgn");
   ASSERT_EQ(Write(t, ArcRecord({1, 2, 3}, 2, 1, 0, 0, 90)), 0);
-  ASSERT_EQ(Write(t, ArcRecord({1, 2, 3}, 2, 1, 0, 0, 0)), 0);  // sweep 0: an ellipse
+  ASSERT_EQ(Write(t, ArcRecord({1, 2, 3}, 2, 1, 0, 0, 0)), 0); // sweep 0: an ellipse
   w = FileWords(t, "three.dgn");
   EXPECT_EQ(w[kFirst], 0x1001);
   EXPECT_EQ(w[kFirst + 1], 48);
   EXPECT_EQ(w[kFirst + 15], 34);
   EXPECT_EQ(Value(w, kFirst + 20), 90 * 360000);
-  EXPECT_EQ(Value(w, kFirst + 30), 2147483647);  // w of the identity
+  EXPECT_EQ(Value(w, kFirst + 30), 2147483647); // w of the identity
   EXPECT_EQ(Value(w, kFirst + 32), 0);
   EXPECT_EQ(D(w, kFirst + 38), 1000.0);
   EXPECT_EQ(D(w, kFirst + 46), 3000.0);
-  EXPECT_EQ(RangeAt(w, kFirst + 8), 3000);   // x high: c + a
-  EXPECT_EQ(RangeAt(w, kFirst + 10), 3000);  // y high: c + b
+  EXPECT_EQ(RangeAt(w, kFirst + 8), 3000);  // x high: c + a
+  EXPECT_EQ(RangeAt(w, kFirst + 10), 3000); // y high: c + b
   EXPECT_EQ(RangeAt(w, kFirst + 6), 3000);
   EXPECT_EQ(w[kFirst + 50], 0x0F01);
   EXPECT_EQ(w[kFirst + 51], 44);
@@ -184,7 +184,7 @@ TEST_F(WriteTest, TextsAndTheirJustification) {
   EXPECT_EQ(w[kFirst + 1], 30);
   EXPECT_EQ(w[kFirst + 15], 16);
   EXPECT_EQ(w[kFirst + 16], 0x0200);
-  EXPECT_EQ(w[kFirst + 18], 0x0003);  // justification 0, font 3
+  EXPECT_EQ(w[kFirst + 18], 0x0003); // justification 0, font 3
   EXPECT_EQ(Value(w, kFirst + 19), 100000);
   EXPECT_EQ(Value(w, kFirst + 21), 100000);
   EXPECT_EQ(Value(w, kFirst + 23), 0);
@@ -192,7 +192,7 @@ TEST_F(WriteTest, TextsAndTheirJustification) {
   EXPECT_EQ(Value(w, kFirst + 27), 19400);
   EXPECT_EQ(w[kFirst + 29], 3);
   EXPECT_EQ(w[kFirst + 30], 'A' | 'B' << 8);
-  EXPECT_EQ(w[kFirst + 31], 'C');  // the odd byte completed with zero
+  EXPECT_EQ(w[kFirst + 31], 'C'); // the odd byte completed with zero
   EXPECT_EQ(w[kFirst + 32], 0xFFFF);
   // The box of 3 W - W / 3 by H from the lower left.
   EXPECT_EQ(RangeAt(w, kFirst + 2), 10000);
@@ -207,8 +207,11 @@ TEST_F(WriteTest, TextsAndTheirJustification) {
     int code;
     int32_t x, y;
   } const cases[] = {
-      {14, 14, 10000 - 1600, 20000}, {-3, 3, 10000, 20000}, {-2, 0, 10000, 20000},
-      {20, 2, 10000, 20000},         {7, 7, 10000 - 800, 20000 - 300},
+      {14, 14, 10000 - 1600, 20000},
+      {-3, 3, 10000, 20000},
+      {-2, 0, 10000, 20000},
+      {20, 2, 10000, 20000},
+      {7, 7, 10000 - 800, 20000 - 300},
   };
   size_t at = kFirst + 32;
   for (const Case &k : cases) {
@@ -246,14 +249,15 @@ TEST_F(WriteTest, TextsAndTheirJustification) {
   EXPECT_EQ(w[at + 1], 32);
   EXPECT_EQ(w[at + 15], 18);
   EXPECT_EQ(w[at + 29], 0x0105);
-  EXPECT_EQ(Slice(w, at + 30, 4), (WordList{'N' | ' ' << 8, ' ' | ' ' << 8, 'E' | 2 << 8, 2 | 0xFF << 8}));
+  EXPECT_EQ(Slice(w, at + 30, 4),
+            (WordList{'N' | ' ' << 8, ' ' | ' ' << 8, 'E' | 2 << 8, 2 | 0xFF << 8}));
   EXPECT_EQ(w[at + 34], 0xFFFF);
   at += 34;
 
   // Narrow and wide characters move a right-justified lower left by their cell length.
   ASSERT_EQ(Write(h, TextRecord({10, 20, 0}, "MWA", 0.6, 0.6, 14)), 0);
   w = FileWords(h);
-  EXPECT_EQ(Value(w, at + 25), 10000 - 1800);  // (3.33332 - 1) 600 + 400 = 1799.99
+  EXPECT_EQ(Value(w, at + 25), 10000 - 1800); // (3.33332 - 1) 600 + 400 = 1799.99
   at += 32;
 
   // Nothing is written for no characters; more than 255 are refused.
@@ -286,7 +290,7 @@ TEST_F(WriteTest, TextsAndTheirJustification) {
 TEST_F(WriteTest, RefusedEllipsesArcsAndTexts) {
   const int16_t h = Create();
   EXPECT_EQ(Write(h, EllipseRecord({0, 0, 0}, 1, 1, 0, 64)), -20);  // no level 64
-  EXPECT_EQ(Write(h, ArcRecord({3e6, 0, 0}, 1, 1, 0, 0, 90)), -20);  // off the design plane
+  EXPECT_EQ(Write(h, ArcRecord({3e6, 0, 0}, 1, 1, 0, 0, 90)), -20); // off the design plane
   DgnEntity text = TextRecord({-3e6, 0, 0}, "A", 1, 1);
   EXPECT_EQ(Write(h, text), -20);
   EXPECT_EQ(EndWord(h), static_cast<int32_t>(kFirst));
@@ -312,7 +316,7 @@ TEST_F(WriteTest, ReaderGivesBackEllipsesArcsAndTexts) {
 
     const Walk read = ReadBack(name);
     ASSERT_EQ(read.results, (std::vector<int>{15, 16, 16, 17, -99})) << dim;
-    const auto near3 = [&](const double (&got)[3], const double (&want)[3], double tolerance) {
+    const auto near3 = [&](const double(&got)[3], const double(&want)[3], double tolerance) {
       for (int axis = 0; axis < dim; ++axis) {
         EXPECT_NEAR(got[axis], want[axis], tolerance) << dim << " axis " << axis;
       }
@@ -323,7 +327,8 @@ TEST_F(WriteTest, ReaderGivesBackEllipsesArcsAndTexts) {
     EXPECT_NEAR(el.secondaryAxis, 1.5, 1e-9);
     EXPECT_NEAR(el.rotation, 30, 0.001);
     near3(el.origin, ellipse.body.ellipse.origin, 1e-9);
-    for (const auto &[got, want] : {std::pair{&read.records[1], &arc}, std::pair{&read.records[2], &back}}) {
+    for (const auto &[got, want] :
+         {std::pair{&read.records[1], &arc}, std::pair{&read.records[2], &back}}) {
       const auto &a = got->body.arc;
       const auto &b = want->body.arc;
       EXPECT_NEAR(a.startAngle, b.startAngle, 0.001) << dim;
@@ -342,6 +347,6 @@ TEST_F(WriteTest, ReaderGivesBackEllipsesArcsAndTexts) {
     EXPECT_NEAR(t.height, 0.5, 1e-5);
     EXPECT_NEAR(t.width, 0.4, 1e-5);
     EXPECT_NEAR(t.rotation, 30, 0.001);
-    near3(t.anchor, text.body.text.anchor, 0.002);  // through the UORs of the range
+    near3(t.anchor, text.body.text.anchor, 0.002); // through the UORs of the range
   }
 }

@@ -49,13 +49,13 @@ std::string ByteText(const WordList &w, size_t fromByte, size_t n) {
   return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(WriteTest, TwoDimensionalCellHeader) {
   const int16_t h = Create();
   DgnEntity cell = CellRecord(2, "ROAD", {3, 4, 0}, 0, {2, 2, 1});
   cell.colour = 6;
-  cell.level = 12;  // not written: a cell header carries level 0
+  cell.level = 12; // not written: a cell header carries level 0
   ASSERT_EQ(dgnEntWrite(h, &cell), 0);
   // S R^T of rotation 0 and scale (2, 2, 1) is left in the record.
   EXPECT_EQ(cell.body.cell.matrix[0], 2.0);
@@ -68,7 +68,7 @@ TEST_F(WriteTest, TwoDimensionalCellHeader) {
   EXPECT_EQ(draxel::g_write.complexBit, 0x80);
 
   WordList w = FileWords(h);
-  EXPECT_EQ(w[kFirst], 0xFFFF);  // ends the design until the close
+  EXPECT_EQ(w[kFirst], 0xFFFF); // ends the design until the close
   EXPECT_EQ(w[kFirst + 1], 44);
   EXPECT_EQ(w[kFirst + 15], 30);
   EXPECT_EQ(w[kFirst + 16], 0x0200);
@@ -79,14 +79,14 @@ TEST_F(WriteTest, TwoDimensionalCellHeader) {
   EXPECT_EQ(w[kFirst + 20], 6400);
   EXPECT_EQ(w[kFirst + 21], 1);
   EXPECT_EQ(Slice(w, kFirst + 22, 12), WordList(12, 0));
-  EXPECT_EQ(Value(w, kFirst + 34), 429496);  // 2 x 214748.3647 truncated
+  EXPECT_EQ(Value(w, kFirst + 34), 429496); // 2 x 214748.3647 truncated
   EXPECT_EQ(Value(w, kFirst + 36), 0);
   EXPECT_EQ(Value(w, kFirst + 38), 0);
   EXPECT_EQ(Value(w, kFirst + 40), 429496);
   EXPECT_EQ(Value(w, kFirst + 42), 3000);
   EXPECT_EQ(Value(w, kFirst + 44), 4000);
   EXPECT_EQ(w[kFirst + 46], 0xFFFF);
-  EXPECT_EQ(RangeAt(w, kFirst + 2), 3000);  // the origin's range
+  EXPECT_EQ(RangeAt(w, kFirst + 2), 3000); // the origin's range
   EXPECT_EQ(RangeAt(w, kFirst + 8), 3000);
 
   // Closed empty: word 0 0x0200, word 18 27, no levels; the origin's range is kept.
@@ -125,10 +125,10 @@ TEST_F(WriteTest, CellWithAShapeIsCompletedAtTheClose) {
   EXPECT_EQ(RangeAt(w, kFirst + 4), 1000);
   EXPECT_EQ(RangeAt(w, kFirst + 8), 4000);
   EXPECT_EQ(RangeAt(w, kFirst + 10), 3000);
-  EXPECT_EQ(Slice(w, kFirst + 22, 4), (WordList{0, 0x0008, 0, 0}));  // level 20
+  EXPECT_EQ(Slice(w, kFirst + 22, 4), (WordList{0, 0x0008, 0, 0})); // level 20
   const size_t shapeAt = kFirst + 46;
-  EXPECT_EQ(w[shapeAt], 0x0694);  // a component
-  EXPECT_EQ(w[shapeAt + 1], 33);  // no fill linkage
+  EXPECT_EQ(w[shapeAt], 0x0694); // a component
+  EXPECT_EQ(w[shapeAt + 1], 33); // no fill linkage
   EXPECT_EQ(w[shapeAt + 16], 0x0200);
   EXPECT_EQ(w[shapeAt + 35], 0xFFFF);
 }
@@ -141,7 +141,7 @@ TEST_F(WriteTest, ThreeDimensionalCellHeader) {
   const WordList w = FileWords(h);
   EXPECT_EQ(w[kFirst + 1], 60);
   EXPECT_EQ(w[kFirst + 15], 46);
-  EXPECT_EQ(w[kFirst + 16], 0x0004);  // no 0x0200 in 3D
+  EXPECT_EQ(w[kFirst + 16], 0x0004); // no 0x0200 in 3D
   EXPECT_EQ(w[kFirst + 18], 43);
   char name[7] = {};
   const uint16_t rad[2] = {w[kFirst + 19], w[kFirst + 20]};
@@ -168,7 +168,7 @@ TEST_F(WriteTest, SharedCellDefinitions) {
     const int16_t h = Create(hd, file);
     DgnEntity def = Definition("ABCDEFGHIJ");
     def.graphicGroup = 5;
-    def.colour = 9;  // not written
+    def.colour = 9; // not written
     ASSERT_EQ(Write(h, def), 0);
     WordList w = FileWords(h, file);
     EXPECT_EQ(w[kFirst], 0xFFFF);
@@ -180,8 +180,8 @@ TEST_F(WriteTest, SharedCellDefinitions) {
     EXPECT_EQ(w[kFirst + 17], 0);
     EXPECT_EQ(w[kFirst + 18], 71);
     EXPECT_EQ(w[kFirst + 21], 1);
-    const std::vector<double> identity =
-        dim == 3 ? std::vector<double>{1, 0, 0, 0, 1, 0, 0, 0, 1} : std::vector<double>{1, 0, 0, 1, 0, 0, 0, 0, 0};
+    const std::vector<double> identity = dim == 3 ? std::vector<double>{1, 0, 0, 0, 1, 0, 0, 0, 1}
+                                                  : std::vector<double>{1, 0, 0, 1, 0, 0, 0, 0, 0};
     for (size_t i = 0; i < 9; ++i)
       EXPECT_EQ(D(w, kFirst + 38 + 4 * i), identity[i]) << dim << " " << i;
     EXPECT_EQ(Slice(w, kFirst + 74, 8), WordList(8, 0));
@@ -197,7 +197,7 @@ TEST_F(WriteTest, SharedCellDefinitions) {
     EXPECT_EQ(w[kFirst + 18], 71 + (dim == 3 ? 30 : 26));
     EXPECT_EQ(Slice(w, kFirst + 22, 4), (WordList{0, 0x0001, 0, 0}));
     EXPECT_EQ(RangeAt(w, kFirst + 8), 2000);
-    EXPECT_EQ(w[kFirst + 90], 0x0391);  // level 17, a component
+    EXPECT_EQ(w[kFirst + 90], 0x0391); // level 17, a component
     dgnClose(h);
   }
 }
@@ -206,7 +206,7 @@ TEST_F(WriteTest, SharedCellInstances) {
   const int16_t h = Create();
   DgnEntity instance = CellRecord(35, "MH", {3, 4, 0}, 30, {2, 1, 1});
   instance.graphicGroup = 8;
-  instance.level = 9;  // not written: the instance carries every level
+  instance.level = 9; // not written: the instance carries every level
   ASSERT_EQ(dgnEntWrite(h, &instance), 0);
   // R S of rotation 30 and scale (2, 1, 1), left in the record.
   const double c = std::cos(30 * M_PI / 180), s = std::sin(30 * M_PI / 180);
@@ -226,9 +226,9 @@ TEST_F(WriteTest, SharedCellInstances) {
     EXPECT_NEAR(D(w, kFirst + 38 + 4 * i), four[i], 1e-12) << i;
   EXPECT_EQ(Slice(w, kFirst + 54, 20), WordList(20, 0));
   EXPECT_EQ(LowFirst(w, kFirst + 74), 3000);
-  EXPECT_EQ(w[kFirst + 74], 3000);  // the low half first
+  EXPECT_EQ(w[kFirst + 74], 3000); // the low half first
   EXPECT_EQ(LowFirst(w, kFirst + 76), 4000);
-  EXPECT_EQ(LowFirst(w, kFirst + 78), INT32_MIN);  // a 2D file's z
+  EXPECT_EQ(LowFirst(w, kFirst + 78), INT32_MIN); // a 2D file's z
   EXPECT_EQ(ByteText(w, 2 * kFirst + 164, 16), std::string("MH") + std::string(14, '\0'));
   // The origin give or take one master unit.
   EXPECT_EQ(RangeAt(w, kFirst + 2), 2000);
@@ -257,7 +257,7 @@ TEST_F(WriteTest, InstanceInsideACellKeepsTheLevelsBeforeIt) {
   const WordList w = FileWords(h);
   // Level 5 of the line, and level 63 of the instance.
   EXPECT_EQ(Slice(w, kFirst + 22, 4), (WordList{0x0010, 0, 0, 0x4000}));
-  EXPECT_EQ(w[kFirst + 46 + 26], 0x23BF);  // the instance is a component
+  EXPECT_EQ(w[kFirst + 46 + 26], 0x23BF); // the instance is a component
   EXPECT_EQ(RangeAt(w, kFirst + 8), 11000);
   EXPECT_EQ(w[kFirst + 18], 27 + 26 + 90);
 }
@@ -284,7 +284,7 @@ TEST_F(WriteTest, CellsOpenOnlyWhenNothingIsOpen) {
   // Off the design plane: refused, nothing written.
   EXPECT_EQ(Write(h, CellRecord(35, "X", {5e6, 0, 0})), -20);
   EXPECT_EQ(EndWord(h), end);
-  ASSERT_EQ(dgnClose(h), 0);  // completes the definition
+  ASSERT_EQ(dgnClose(h), 0); // completes the definition
   EXPECT_EQ(AsWords(ReadFile(Path("out.dgn")))[kFirst + 28 + 26], 0x2200);
   EXPECT_EQ(Write(other, CellRecord(2, "C", {-5e6, 0, 0})), -20);
   EXPECT_EQ(Write(other, CellRecord(2, "C", {0, 0, 0})), 0);
@@ -311,8 +311,9 @@ TEST_F(WriteTest, ReaderGivesBackCellsDefinitionsAndInstances) {
 
     const Walk read = ReadBack(name);
     ASSERT_EQ(read.results, (std::vector<int>{2, 3, 101, 2, 101, 34, 4, 3, 101, 35, -99})) << dim;
-    for (const auto &[got, want] : {std::pair{&read.records[0], &cell}, std::pair{&read.records[3], &turned},
-                                    std::pair{&read.records[9], &instance}}) {
+    for (const auto &[got, want] :
+         {std::pair{&read.records[0], &cell}, std::pair{&read.records[3], &turned},
+          std::pair{&read.records[9], &instance}}) {
       const auto &g = got->body.cell;
       const auto &e = want->body.cell;
       EXPECT_EQ(std::string(g.name), std::string(e.name)) << dim;
