@@ -268,9 +268,12 @@ void CellEnd(Slot &slot, uint16_t word0, int16_t &status) {
   bool failed = false;
   PutWords(1, at, &word0, s);
   failed |= s != 0;
-  RangeWords(g_write.cellRange, Dimension(slot), words);
-  PutWords(12, at + 2, words, s);
-  failed |= s != 0;
+  // A cell without components keeps the range its header was written with.
+  if (g_write.cellRange.low[0] <= g_write.cellRange.high[0]) {
+    RangeWords(g_write.cellRange, Dimension(slot), words);
+    PutWords(12, at + 2, words, s);
+    failed |= s != 0;
+  }
   const auto length = static_cast<uint16_t>(slot.endOfDesign / 2 - at - 19);
   PutWords(1, at + 18, &length, s);
   failed |= s != 0;
@@ -330,12 +333,18 @@ int16_t Close(Slot &slot) {
 
 bool Writable(int16_t type) {
   switch (type) {
+  case 2:
   case 3:
   case 4:
   case 6:
   case 11:
   case 12:
   case 14:
+  case 15:
+  case 16:
+  case 17:
+  case 34:
+  case 35:
     return true;
   default:
     return false;
@@ -357,7 +366,26 @@ int16_t OpenComplex(int16_t handle, Slot &slot, int16_t type) {
   return 0;
 }
 
+// A cell opens only when nothing is open in any file: one cell, and no complex element
+// holding it.
+int16_t WriteCellHeader(int16_t handle, Slot &slot, DgnEntity &entity) {
+  if (Owner() != 0 || slot.write.openType != 0)
+    return -20;
+  return entity.type == 2 ? WriteCell(handle, slot, entity) : WriteSharedCell(handle, slot, entity);
+}
+
 }  // namespace
+
+void OpenCell(int16_t handle, Slot &slot, int16_t type, int32_t headerWord) {
+  slot.write.inCell = true;
+  slot.write.openType = type;
+  slot.write.savedType = 0;
+  slot.write.cellHeaderWord = headerWord;
+  g_write.owner = handle;
+  g_write.complexBit = 0x80;
+  std::memset(g_write.levelMask, 0, sizeof g_write.levelMask);
+  RangeReset(g_write.cellRange);
+}
 
 int16_t CompleteOpen(int16_t handle, Slot &slot) {
   g_current = handle;
@@ -374,7 +402,7 @@ using namespace draxel;
 
 extern "C" {
 
-DRAXEL_API int16_t dgnEntWrite(int16_t handle, const DgnEntity *entity) {
+DRAXEL_API int16_t dgnEntWrite(int16_t handle, DgnEntity *entity) {
   int16_t status;
   Slot *slot = CheckHandle(handle, status);
   if (!slot)
@@ -404,6 +432,17 @@ DRAXEL_API int16_t dgnEntWrite(int16_t handle, const DgnEntity *entity) {
     return WriteShape(handle, *slot, *entity);
   case 11:
     return WriteCurve(handle, *slot, *entity);
+  case 15:
+    return WriteEllipse(*slot, *entity);
+  case 16:
+    return WriteArc(*slot, *entity);
+  case 17:
+    return WriteText(*slot, *entity);
+  case 2:
+  case 34:
+    return WriteCellHeader(handle, *slot, *entity);
+  case 35:
+    return WriteInstance(*slot, *entity);
   default:
     return OpenComplex(handle, *slot, type);
   }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "draxel.h"
+#include "encodings.h"
 #include "writer.h"
 
 namespace draxel {
@@ -9,68 +10,6 @@ namespace {
 
 constexpr int kMaxLevel = 63;
 constexpr int kCurveHeaderWords = 19;
-
-// The words of one element as they are appended.
-struct Words {
-  uint16_t w[kElementWords];
-  int n = 0;
-  void Add(uint16_t v) { w[n++] = v; }
-  void Header(int count) {
-    for (int i = 0; i < count; ++i)
-      Add(g_write.element[i]);
-  }
-  // Shifted UORs rounded back to element values, high half first.
-  void Values(int count, double *shifted) {
-    int32_t out[6];
-    for (int i = 0; i < count; i += 6) {
-      const int take = count - i < 6 ? count - i : 6;
-      Vert(take, shifted + i, out);
-      for (int k = 0; k < take; ++k) {
-        const auto u = static_cast<uint32_t>(out[k]);
-        Add(static_cast<uint16_t>(u >> 16));
-        Add(static_cast<uint16_t>(u & 0xFFFF));
-      }
-    }
-  }
-  void Linkage() {
-    if (g_write.linkagePresent && !(g_write.element[0] & 0x80u))
-      for (int i = 0; i < g_write.linkageCount; ++i)
-        Add(g_write.linkage[i]);
-  }
-};
-
-int Dim(const Slot &slot) { return slot.dimension == 3 ? 3 : 2; }
-
-// Words 0, 1 and 14 to 17 of the element buffer; the rest of the header cleared.
-void StartHeader(const Symbology &s, int type, int w1, int w15) {
-  uint16_t *h = g_write.element;
-  std::memset(h, 0, sizeof g_write.element);
-  h[0] = static_cast<uint16_t>(static_cast<uint16_t>(s.level) | type << 8);
-  h[1] = static_cast<uint16_t>(w1);
-  h[14] = static_cast<uint16_t>(s.group[1]);
-  h[15] = static_cast<uint16_t>(w15);
-  Consym(s.values, 0x0200, h[17], h[16]);
-}
-
-// The range of the values, and room for the linkage, once word 0 knows the complex bit.
-void FinishHeader(int dim, int values, const double *shifted) {
-  Range range;
-  RangeReset(range);
-  RangeAdd(range, dim, values, shifted);
-  RangeFinish(range, dim);
-  uint16_t *h = g_write.element;
-  if (g_write.linkagePresent && !(h[0] & 0x80u)) {
-    h[1] = static_cast<uint16_t>(h[1] + g_write.linkageCount);
-    h[16] = static_cast<uint16_t>(h[16] + 0x0800);
-  }
-}
-
-int16_t Appended() { return g_write.failed ? -1 : 0; }
-
-// What every writer checks before writing anything.
-bool Acceptable(const Slot &slot, const DgnEntity &e, const double (*points)[3], int count) {
-  return e.level >= 0 && e.level <= kMaxLevel && InPlane(slot, points, count);
-}
 
 bool CountAcceptable(int count, int least) { return count >= least && count <= DGN_MAX_VERTICES; }
 
@@ -153,6 +92,52 @@ void CurveElement(const Symbology &s, int dim, const double *all, int n, int sta
 }
 
 }  // namespace
+
+int Dim(const Slot &slot) { return slot.dimension == 3 ? 3 : 2; }
+
+bool Acceptable(const Slot &slot, const DgnEntity &e, const double (*points)[3], int count) {
+  return e.level >= 0 && e.level <= kMaxLevel && InPlane(slot, points, count);
+}
+
+void Words::AddVax(double v) {
+  uint16_t d[4];
+  R8pdp(v, d);
+  for (uint16_t word : d)
+    Add(word);
+}
+
+void Words::AddBytes(int count, const uint8_t *bytes) {
+  for (int i = 0; i < count; i += 2)
+    Add(static_cast<uint16_t>(bytes[i] | (i + 1 < count ? bytes[i + 1] : 0) << 8));
+}
+
+void StartHeader(const Symbology &s, int type, int w1, int w15, uint16_t extra) {
+  uint16_t *h = g_write.element;
+  std::memset(h, 0, sizeof g_write.element);
+  h[0] = static_cast<uint16_t>(static_cast<uint16_t>(s.level) | type << 8);
+  h[1] = static_cast<uint16_t>(w1);
+  h[14] = static_cast<uint16_t>(s.group[1]);
+  h[15] = static_cast<uint16_t>(w15);
+  Consym(s.values, extra, h[17], h[16]);
+}
+
+void FinishHeader(int dim, int values, const double *shifted) {
+  Range range;
+  RangeReset(range);
+  RangeAdd(range, dim, values, shifted);
+  FinishHeader(dim, range);
+}
+
+void FinishHeader(int dim, const Range &range) {
+  RangeFinish(range, dim);
+  uint16_t *h = g_write.element;
+  if (g_write.linkagePresent && !(h[0] & 0x80u)) {
+    h[1] = static_cast<uint16_t>(h[1] + g_write.linkageCount);
+    h[16] = static_cast<uint16_t>(h[16] + 0x0800);
+  }
+}
+
+int16_t Appended() { return g_write.failed ? -1 : 0; }
 
 int16_t WriteLine(int16_t, Slot &slot, const DgnEntity &e) {
   const double points[2][3] = {{e.body.line.start[0], e.body.line.start[1], e.body.line.start[2]},

@@ -58,7 +58,11 @@ inline int64_t RangeAt(const WordList &w, size_t at) {
   return static_cast<int64_t>(static_cast<uint32_t>(Value(w, at))) - 2147483648LL;
 }
 
-inline int16_t Write(int16_t handle, const DgnEntity &e) { return dgnEntWrite(handle, &e); }
+// Writes a copy: the writers may store a computed matrix into the record.
+inline int16_t Write(int16_t handle, const DgnEntity &e) {
+  DgnEntity copy = e;
+  return dgnEntWrite(handle, &copy);
+}
 
 class WriteTest : public DgnTest {
  protected:

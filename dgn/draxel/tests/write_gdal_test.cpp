@@ -2,6 +2,7 @@
 // seed files (gdal-data), when they are installed.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -95,5 +96,77 @@ TEST_F(WriteGdalTest, OgrinfoReadsWhatIsWrittenOnBothSeeds) {
     EXPECT_TRUE(Has(f[3], "Type (Integer) = 11")) << f[3];
     EXPECT_TRUE(Has(f[3], seed.three ? "(30 30 0," : "(30 30,")) << f[3];
     EXPECT_TRUE(Has(f[3], seed.three ? ",34 34 0)" : ",34 34)")) << f[3];
+  }
+}
+
+TEST_F(WriteGdalTest, OgrinfoReadsArcsEllipsesTextsAndCells) {
+  struct Seed {
+    const char *path;
+    bool three;
+  } const seeds[] = {{"/usr/share/gdal/seed_2d.dgn", false}, {"/usr/share/gdal/seed_3d.dgn", true}};
+  for (const Seed &seed : seeds) {
+    const std::string name = seed.three ? "arcs3.dgn" : "arcs2.dgn";
+    const int16_t h = FromSeed(seed.path, name);
+    if (h == 0) {
+      GTEST_SKIP() << seed.path << " is not installed (package gdal-data)";
+    }
+    ASSERT_GT(h, 0);
+    DgnEntity arc = Record(16);
+    arc.body.arc.origin[0] = arc.body.arc.origin[1] = 10;
+    arc.body.arc.primaryAxis = arc.body.arc.secondaryAxis = 2;
+    arc.body.arc.startAngle = 30;
+    arc.body.arc.sweepAngle = 60;
+    ASSERT_EQ(Write(h, arc), 0);
+    DgnEntity ellipse = Record(15);
+    ellipse.body.ellipse.origin[0] = ellipse.body.ellipse.origin[1] = 20;
+    ellipse.body.ellipse.primaryAxis = 3;
+    ellipse.body.ellipse.secondaryAxis = 1;
+    ellipse.body.ellipse.rotation = 30;
+    ASSERT_EQ(Write(h, ellipse), 0);
+    DgnEntity text = Record(17);
+    text.body.text.anchor[0] = text.body.text.anchor[1] = 30;
+    text.body.text.height = text.body.text.width = 0.5;
+    text.body.text.justification = 2;
+    text.body.text.length = 3;
+    std::strcpy(text.body.text.text, "ABC");
+    ASSERT_EQ(Write(h, text), 0);
+    DgnEntity cell = Record(2, 0);
+    std::strcpy(cell.body.cell.name, "ROAD");
+    cell.body.cell.origin[0] = cell.body.cell.origin[1] = 40;
+    cell.body.cell.scale[0] = cell.body.cell.scale[1] = cell.body.cell.scale[2] = 1;
+    ASSERT_EQ(Write(h, cell), 0);
+    ASSERT_EQ(Write(h, LineRecord({40, 40, 0}, {41, 42, 0}, 5)), 0);
+    ASSERT_EQ(Write(h, Record(DGN_END_MARKER)), 0);
+    DgnEntity def = Record(34, 0);
+    std::strcpy(def.body.sharedCell.name, "PIT");
+    ASSERT_EQ(Write(h, def), 0);
+    ASSERT_EQ(Write(h, LineRecord({0, 0, 0}, {1, 1, 0}, 6)), 0);
+    ASSERT_EQ(Write(h, Record(DGN_END_MARKER)), 0);
+    DgnEntity instance = cell;
+    instance.type = 35;
+    std::strcpy(instance.body.cell.name, "PIT");
+    instance.body.cell.origin[0] = instance.body.cell.origin[1] = 50;
+    ASSERT_EQ(Write(h, instance), 0);
+    ASSERT_EQ(dgnClose(h), 0);
+
+    // The cell header and the instance are not features; every component is.
+    const std::string info = Info(name);
+    const std::vector<std::string> f = Features(info);
+    ASSERT_EQ(f.size(), 5u) << info;
+    const std::string z = seed.three ? " 0" : "";
+    const std::string open = seed.three ? "LINESTRING Z (" : "LINESTRING (";
+    // The arc from C + r (cos 30, sin 30) to C + r (cos 90, sin 90).
+    EXPECT_TRUE(Has(f[0], open + "11.7320508075689 11.0" + z + ",")) << f[0];
+    EXPECT_TRUE(Has(f[0], ",10 12" + z + ")")) << f[0];
+    // The 2D ellipse starts at C + R(30) (3, 0); ogrinfo leaves a 3D ellipse unturned.
+    EXPECT_TRUE(Has(f[1], seed.three ? "LINESTRING Z (23 20 0," : "LINESTRING (22.5980762113533 21.5,")) << f[1];
+    EXPECT_TRUE(Has(f[2], seed.three ? "POINT Z (30 30 0)" : "POINT (30 30)")) << f[2];
+    EXPECT_TRUE(Has(f[2], "Text (String) = ABC")) << f[2];
+    EXPECT_TRUE(Has(f[2], "LABEL(t:\"ABC\"")) << f[2];
+    EXPECT_TRUE(Has(f[2], "s:0.500g")) << f[2];
+    EXPECT_TRUE(Has(f[3], open + "40 40" + z + ",41 42" + z + ")")) << f[3];
+    EXPECT_TRUE(Has(f[3], "Level (Integer) = 5")) << f[3];
+    EXPECT_TRUE(Has(f[4], open + "0 0" + z + ",1 1" + z + ")")) << f[4];
+    EXPECT_TRUE(Has(f[4], "Level (Integer) = 6")) << f[4];
   }
 }
