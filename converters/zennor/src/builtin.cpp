@@ -1,7 +1,10 @@
 #include "builtin.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
 #include <new>
+
+#include <sys/stat.h>
 
 #include "platform/escape.h"
 #include "platform/messages.h"
@@ -17,19 +20,35 @@ void Show(const char* text, const char* caption) {
   platform::Messages().Show(text, caption, platform::MessageButtons::Ok, platform::MessageIcon::None);
 }
 
-template <class... Args>
-void Append(std::string& out, const char* format, Args... args) {
-  char text[512];
-  const int n = std::snprintf(text, sizeof text, format, args...);
-  if (n > 0) out.append(text, std::min(static_cast<std::size_t>(n), sizeof text - 1));
+// printf's "%*.*f", "%*d" and "%.*s", without its locale.
+void Fixed(std::string& out, double value, int precision, int width = 0) {
+  char text[400];
+  const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, precision);
+  const std::size_t n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - text) : 0;
+  if (n < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - n, ' ');
+  out.append(text, n);
+}
+
+void Int(std::string& out, int value, int leftWidth = 0) {
+  char text[16];
+  const auto r = std::to_chars(text, text + sizeof text, value);
+  const std::size_t n = static_cast<std::size_t>(r.ptr - text);
+  out.append(text, n);
+  if (n < static_cast<std::size_t>(leftWidth)) out.append(static_cast<std::size_t>(leftWidth) - n, ' ');
+}
+
+void Text(std::string& out, const std::string& text, std::size_t max = std::string::npos) {
+  out.append(text, 0, std::min(max, text.size()));
 }
 
 }  // namespace
 
-void PointList::Insert(Point point) {
-  // Before the equal range: the point read last comes first.
-  const auto at = points_.lower_bound(point);
-  points_.insert(at, std::move(point));
+void PointList::Sort() {
+  // Reversed reading order, then a stable sort: of equal numbers the point
+  // read last comes first.
+  std::reverse(points_.begin(), points_.end());
+  std::stable_sort(points_.begin(), points_.end(),
+                   [](const Point& a, const Point& b) { return a.number < b.number; });
 }
 
 ReadResult ReadPoints(const std::string& source, PointList& points, Progress& progress) {
@@ -37,6 +56,10 @@ ReadResult ReadPoints(const std::string& source, PointList& points, Progress& pr
   if (!reader.IsOpen()) return ReadResult::CannotOpen;
   const CLocale c;
   try {
+    // A point takes some 40 bytes of the file at least: room for them all.
+    struct stat st {};
+    if (::stat(source.c_str(), &st) == 0 && st.st_size > 0)
+      points.Reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size) / 40, std::size_t{1} << 26));
     Point point;
     int count = 0;
     progress.Caption("Points read:");
@@ -56,7 +79,7 @@ ReadResult ReadPoints(const std::string& source, PointList& points, Progress& pr
         case 339: point.elevation = ToDouble(value); break;
         case 61:
           if (point.Complete()) {
-            points.Insert(std::move(point));
+            points.Add(std::move(point));
             if (++count % 100 == 0) progress.Count(count);
           }
           point = Point();
@@ -66,7 +89,8 @@ ReadResult ReadPoints(const std::string& source, PointList& points, Progress& pr
     }
     if (count != 0) progress.Count(count);
     // The last point is converted without a closing 61 line, but not counted.
-    if (point.Complete()) points.Insert(std::move(point));
+    if (point.Complete()) points.Add(std::move(point));
+    points.Sort();
   } catch (const std::bad_alloc&) {
     return ReadResult::NoMemory;
   }
@@ -107,48 +131,62 @@ const char* FormatExtension(Format format) {
   }
 }
 
-std::string FormatPoint(Format format, const Point& p) {
-  std::string out;
-  const char* d = p.description.c_str();
+void FormatPoint(Format format, const Point& p, std::string& out) {
+  const std::string& d = p.description;
   const bool z = p.elevation != kUnset;
+  std::size_t cut = std::string::npos;
   switch (format) {
     case Format::Civilsoft1:
-      Append(out, "STORE%d,%f,%f,", p.number, p.northing, p.easting);
-      if (z) Append(out, "%f*%.10s\r\n", p.elevation, d);
-      else Append(out, "-999999*%.10s\r\n", d);
+      out += "STORE";
+      Int(out, p.number);
+      out += ',';
+      Fixed(out, p.northing, 6);
+      out += ',';
+      Fixed(out, p.easting, 6);
+      out += ',';
+      if (z) Fixed(out, p.elevation, 6);
+      else out += "-999999";
+      out += '*';
+      Text(out, d, 10);
       break;
     case Format::Civilsoft2:
-      Append(out, "%-5d %12.4f %12.4f ", p.number, p.northing, p.easting);
-      if (z) Append(out, "%9.4f * %.10s\r\n", p.elevation, d);
-      else Append(out, "%9s * %.10s\r\n", "", d);
+      Int(out, p.number, 5);
+      out += ' ';
+      Fixed(out, p.northing, 4, 12);
+      out += ' ';
+      Fixed(out, p.easting, 4, 12);
+      out += ' ';
+      if (z) Fixed(out, p.elevation, 4, 9);
+      else out.append(9, ' ');
+      out += " * ";
+      Text(out, d, 10);
       break;
-    case Format::Geopak:
-      Append(out, "%d,%f,%f,", p.number, p.northing, p.easting);
-      if (z) Append(out, "%f,%.9s\r\n", p.elevation, d);
-      else Append(out, ",%.9s\r\n", d);
+    default: {
+      const char* none = "";
+      if (format == Format::Geopak) cut = 9;
+      if (format == Format::LewisLewis) cut = 16, none = "99999999";
+      if (format == Format::Lietz) cut = 10;
+      if (format == Format::Wildsoft) cut = 16;
+      Int(out, p.number);
+      out += ',';
+      Fixed(out, p.northing, 6);
+      out += ',';
+      Fixed(out, p.easting, 6);
+      out += ',';
+      if (z) Fixed(out, p.elevation, 6);
+      else out += none;
+      out += ',';
+      Text(out, d, cut);
+      if (format == Format::Lietz) out += ',';
       break;
-    case Format::LewisLewis:
-      Append(out, "%d,%f,%f,", p.number, p.northing, p.easting);
-      if (z) Append(out, "%f,%.16s\r\n", p.elevation, d);
-      else Append(out, "99999999,%.16s\r\n", d);
-      break;
-    case Format::Lietz:
-      Append(out, "%d,%f,%f,", p.number, p.northing, p.easting);
-      if (z) Append(out, "%f,%.10s,\r\n", p.elevation, d);
-      else Append(out, ",%.10s,\r\n", d);
-      break;
-    case Format::LisCad:
-    case Format::Tds:
-      Append(out, "%d,%f,%f,", p.number, p.northing, p.easting);
-      if (z) Append(out, "%f,%s\r\n", p.elevation, d);
-      else Append(out, ",%s\r\n", d);
-      break;
-    case Format::Wildsoft:
-      Append(out, "%d,%f,%f,", p.number, p.northing, p.easting);
-      if (z) Append(out, "%f,%.16s\r\n", p.elevation, d);
-      else Append(out, ",%.16s\r\n", d);
-      break;
+    }
   }
+  out += "\r\n";
+}
+
+std::string FormatPoint(Format format, const Point& point) {
+  std::string out;
+  FormatPoint(format, point, out);
   return out;
 }
 
@@ -167,7 +205,6 @@ ConvertResult ConvertBuiltin(const std::string& source, const std::string& desti
     Show(kCannotOpenOutput, kConversionCaption);
     return ConvertResult::Failed;
   }
-  const CLocale c;
   if (format == Format::Civilsoft2) out.Write("STORE\r\n");
   if (format == Format::Lietz) out.Write("1,1,1,1,1\r\n");
   progress.Caption("Points written:");
@@ -175,6 +212,7 @@ ConvertResult ConvertBuiltin(const std::string& source, const std::string& desti
   const char* limit = nullptr;
   bool stopped = false;
   int written = 0;
+  std::string text;
   for (const Point& p : points.Points()) {
     if (limited && p.number >= 20000) {
       limit = kNumberTooLarge;
@@ -184,7 +222,9 @@ ConvertResult ConvertBuiltin(const std::string& source, const std::string& desti
       limit = kTooManyPoints;
       break;
     }
-    if (!out.Write(FormatPoint(format, p))) break;
+    text.clear();
+    FormatPoint(format, p, text);
+    if (!out.Write(text)) break;
     ++written;
     if (written % 100 == 0) {
       if (platform::EscapePressed()) {

@@ -2,8 +2,8 @@
 // The eight built-in formats: the source is read into a list sorted by point
 // number, then written in the format's three parts.
 
-#include <set>
 #include <string>
+#include <vector>
 
 #include "text_io.h"
 
@@ -34,19 +34,19 @@ struct Point {
   bool Complete() const { return number != 0 && northing != kUnset && easting != kUnset; }
 };
 
-struct ByNumber {
-  bool operator()(const Point& a, const Point& b) const { return a.number < b.number; }
-};
-// Ascending point numbers; of equal numbers the one read last comes first.
+// The points read, put in ascending order of point number once the reading
+// is done; of equal numbers the one read last comes first.
 class PointList {
  public:
-  void Insert(Point point);
-  const std::multiset<Point, ByNumber>& Points() const { return points_; }
+  void Reserve(std::size_t count) { points_.reserve(count); }
+  void Add(Point point) { points_.push_back(std::move(point)); }
+  void Sort();
   bool Empty() const { return points_.empty(); }
   std::size_t Size() const { return points_.size(); }
+  const std::vector<Point>& Points() const { return points_; }
 
  private:
-  std::multiset<Point, ByNumber> points_;
+  std::vector<Point> points_;
 };
 
 enum class ReadResult { Ok, CannotOpen, NoMemory };
@@ -62,6 +62,8 @@ const char* FormatExtension(Format format);
 
 // One point in the format, CR LF at its end.
 std::string FormatPoint(Format format, const Point& point);
+// The same, added to `out`.
+void FormatPoint(Format format, const Point& point, std::string& out);
 
 enum class ConvertResult { Done, NoPoints, Stopped, Failed };
 

@@ -1,6 +1,8 @@
 #include "text_io.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +93,20 @@ int ToInt(std::string_view value) {
 }
 
 double ToDouble(std::string_view value) {
+  // The common decimal forms without the C library; anything else (a hex
+  // number, an overflow) as strtod reads it.
+  std::size_t i = 0;
+  while (i < value.size() && IsSpace(value[i])) ++i;
+  if (i < value.size() && value[i] == '+') ++i;
+  const std::string_view rest = value.substr(i);
+  const std::string_view digits = rest.substr(!rest.empty() && rest[0] == '-' ? 1 : 0);
+  const bool hex = digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+  if (!hex && !rest.empty() && rest[0] != '+') {
+    double v = 0;
+    const auto r = std::from_chars(rest.data(), rest.data() + rest.size(), v);
+    if (r.ec == std::errc()) return v;
+    if (r.ptr == rest.data()) return 0;
+  }
   char text[kMaxValue + 1];
   const std::size_t n = std::min(value.size(), kMaxValue);
   std::memcpy(text, value.data(), n);

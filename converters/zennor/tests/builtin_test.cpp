@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -238,4 +239,16 @@ TEST_F(BuiltinTest, AFailedWriteKeepsTheEarlierDestinationAndSaysSo) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.out", "a.xyz"}));
   ASSERT_EQ(sink.Boxes().size(), 1u);
   EXPECT_EQ(sink.Boxes()[0].text, "Unable to write output file.");
+}
+
+TEST(LabelLine, NumbersAsAtofReadsThem) {
+  struct Case {
+    const char* text;
+    double value;
+  } const cases[] = {{" 1.5", 1.5},  {"+2", 2},        {"-3.25", -3.25}, {"0x10", 16}, {"abc", 0},
+                     {"7,5", 7},     {"12.5 m", 12.5}, {".25", 0.25},    {"", 0},     {"1e400", HUGE_VAL}};
+  const zennor::CLocale c;
+  for (const Case& t : cases) EXPECT_EQ(zennor::ToDouble(t.text), t.value) << t.text;
+  EXPECT_EQ(zennor::ToInt(" -42x"), -42);
+  EXPECT_EQ(zennor::ToInt("99999999999"), INT32_MAX);
 }
