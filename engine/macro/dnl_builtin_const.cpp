@@ -11,11 +11,10 @@ struct IntConstant {
 };
 
 constexpr IntConstant kTruthAndTypes[] = {
-    {"TRUE", 1},         {"FALSE", 0},       {"YES", 1},        {"NO", 0},
-    {"POINT", 1},        {"BL", 2},          {"PLINE", 3},      {"TEXT", 4},
-    {"SET", 5},          {"TABLE", 7},       {"ATTRIBUTE", 8},  {"DYNAVIEW", 9},
-    {"BLOCK", 10},       {"VIEW_ANY", 99},   {"VIEW_PLAN", 0},  {"VIEW_PROFILE", 1},
-    {"VIEW_SHEET", 2},   {"VIEW_XSECT", 3},
+    {"TRUE", 1},         {"FALSE", 0},      {"YES", 1},        {"NO", 0},        {"POINT", 1},
+    {"BL", 2},           {"PLINE", 3},      {"TEXT", 4},       {"SET", 5},       {"TABLE", 7},
+    {"ATTRIBUTE", 8},    {"DYNAVIEW", 9},   {"BLOCK", 10},     {"VIEW_ANY", 99}, {"VIEW_PLAN", 0},
+    {"VIEW_PROFILE", 1}, {"VIEW_SHEET", 2}, {"VIEW_XSECT", 3},
 };
 
 constexpr IntConstant kPlatform[] = {
@@ -206,7 +205,6 @@ void dnl_DefineConstant(const char *name, const DnlCell &value) {
   if (entry)
     entry->value = value;
 }
-
 
 void dnl_RegisterConstants() {
   DefineAll(kTruthAndTypes);

@@ -209,8 +209,8 @@ void ListFunctions(int n) {
     char line[200];
     if (mode == 0) {
       if (name.size() >= 3 && name.substr(0, 3) == "DNL") {
-        std::snprintf(line, sizeof line, "%.*s", static_cast<int>(std::min<size_t>(name.size() - 3, 190)),
-                      name.data() + 3);
+        std::snprintf(line, sizeof line, "%.*s",
+                      static_cast<int>(std::min<size_t>(name.size() - 3, 190)), name.data() + 3);
         host_ShowText(line);
       }
     } else {

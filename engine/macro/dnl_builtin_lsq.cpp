@@ -135,8 +135,8 @@ void Fitexy(int n) {
     return;
   }
   double *d = dnl_Registers().d;
-  int result = fit_Fitexy(w.A.data(), w.B.data(), w.n, w.W.data(), w.W.data(), &d[1], &d[2],
-                          &d[3], &d[4], &d[5], &d[6]);
+  int result = fit_Fitexy(w.A.data(), w.B.data(), w.n, w.W.data(), w.W.data(), &d[1], &d[2], &d[3],
+                          &d[4], &d[5], &d[6]);
   Result(n, result);
 }
 

@@ -26,9 +26,8 @@ void Show(const char *text) { host_ShowText(text); }
 
 // ln Gamma(x), Lanczos with the six coefficients of the gamma = 5 set.
 double GammaLn(double xx) {
-  static const double cof[6] = {76.18009172947146,     -86.50532032941677,
-                                24.01409824083091,     -1.231739572450155,
-                                0.1208650973866179e-2, -0.5395239384953e-5};
+  static const double cof[6] = {76.18009172947146,  -86.50532032941677,    24.01409824083091,
+                                -1.231739572450155, 0.1208650973866179e-2, -0.5395239384953e-5};
   double x = xx, y = xx;
   double tmp = x + 5.5;
   tmp -= (x + 0.5) * std::log(tmp);
@@ -392,8 +391,8 @@ void lsq_SvdBackSubstitute(const double *U, const double *s, const double *V, in
   }
 }
 
-void lsq_Residuals(const double *U, const double *s, const double *V, int m, int n,
-                   const double *x, double *b) {
+void lsq_Residuals(const double *U, const double *s, const double *V, int m, int n, const double *x,
+                   double *b) {
   // A x = U (s * (V-transpose x)).
   std::vector<double> t(static_cast<size_t>(n), 0.0);
   for (int k = 0; k < n; ++k) {
@@ -457,8 +456,8 @@ double fit_GammaQ(double a, double x) {
   return GammaFraction(a, x);
 }
 
-void fit_Line(const double *x, const double *y, int n, const double *sig, int weighted,
-              double *a, double *b, double *siga, double *sigb, double *chi2, double *q) {
+void fit_Line(const double *x, const double *y, int n, const double *sig, int weighted, double *a,
+              double *b, double *siga, double *sigb, double *chi2, double *q) {
   double sx = 0.0, sy = 0.0, ss = 0.0, st2 = 0.0;
   *b = 0.0;
   for (int i = 1; i <= n; ++i) {

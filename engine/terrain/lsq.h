@@ -18,16 +18,16 @@ int lsq_Svd(double *A, int m, int n, double *s, double *V);
 void lsq_SvdBackSubstitute(const double *U, const double *s, const double *V, int m, int n,
                            const double *b, double *x);
 // b = A x - b with A given by its decomposition.
-void lsq_Residuals(const double *U, const double *s, const double *V, int m, int n,
-                   const double *x, double *b);
+void lsq_Residuals(const double *U, const double *s, const double *V, int m, int n, const double *x,
+                   double *b);
 
 // Straight-line fit y = a + b x with errors sigx, sigy in both coordinates; every array is
 // read at positions 1 to n. 0, or -1 when its work vectors cannot be had.
 int fit_Fitexy(const double *x, const double *y, int n, const double *sigx, const double *sigy,
                double *a, double *b, double *siga, double *sigb, double *chi2, double *q);
 // Ordinary straight-line fit over positions 1 to n, weighted by 1/sig^2 when weighted is set.
-void fit_Line(const double *x, const double *y, int n, const double *sig, int weighted,
-              double *a, double *b, double *siga, double *sigb, double *chi2, double *q);
+void fit_Line(const double *x, const double *y, int n, const double *sig, int weighted, double *a,
+              double *b, double *siga, double *sigb, double *chi2, double *q);
 // Q(a, x) = 1 - P(a, x), the complemented regularised incomplete gamma function.
 double fit_GammaQ(double a, double x);
 // Brent's minimisation inside the bracket (ax, bx, cx): the minimum, its abscissa in *xmin.

@@ -96,8 +96,8 @@ TEST_F(Library, SprintfFormatsOneValueOfItsKind) {
 }
 
 TEST_F(Library, UnsafeOrMismatchedFormatsAreTypeErrorsOfTheFormat) {
-  for (const char *format : {"%n", "%d %d", "%s", "%*d", "%999d", "%.999d", "no conversion",
-                             "%p", "%", "%lf"}) {
+  for (const char *format :
+       {"%n", "%d %d", "%s", "%*d", "%999d", "%.999d", "no conversion", "%p", "%", "%lf"}) {
     SCOPED_TRACE(format);
     EXPECT_FAILS(std::string("sprintf(\"") + format + "\", 5)", "Bad argument type: Line:%d 1");
   }
@@ -123,8 +123,9 @@ TEST_F(Library, SscanfReadsOneValueOfTheKind) {
 TEST_F(Library, AnUnboundedStringScanStopsAtTheBuffer) {
   corvex::testing::TempDir dir;
   std::string file = dir.Write("long.txt", std::string(5000, 'w'));
-  Eval("lLong", "f = fopen(\"" + file + "\", \"r\"); gLong = sscanf(fgets(6000, f), \"%s\", 5); "
-                "fclose(f);");
+  Eval("lLong", "f = fopen(\"" + file +
+                    "\", \"r\"); gLong = sscanf(fgets(6000, f), \"%s\", 5); "
+                    "fclose(f);");
   EXPECT_EQ(dnltest::Text(Global("gLong")), std::string(2999, 'w'));
 }
 
@@ -162,8 +163,9 @@ TEST_F(Library, FileAccessUnlinkAndFormattedWrites) {
   std::string file = dir.Write("a.txt", "");
   EXPECT_EQ(Int("access(\"" + file + "\", 0)"), 0);
   EXPECT_EQ(Int("access(\"" + file + "\", 6)"), 0);
-  Eval("lFpf", "f = fopen(\"" + file + "\", \"w\"); gW = fprintf(f, \"[%6.2f]\", 3.14159); "
-               "fclose(f);");
+  Eval("lFpf", "f = fopen(\"" + file +
+                   "\", \"w\"); gW = fprintf(f, \"[%6.2f]\", 3.14159); "
+                   "fclose(f);");
   EXPECT_GE(Global("gW").v.i, 0);
   EXPECT_EQ(corvex::testing::ReadFile(file), "[  3.14]");
   EXPECT_EQ(Int("unlink(\"" + file + "\")"), 0);
@@ -174,9 +176,10 @@ TEST_F(Library, FileAccessUnlinkAndFormattedWrites) {
 TEST_F(Library, BinaryFilesRoundTripLittleEndian) {
   corvex::testing::TempDir dir;
   std::string file = dir / "b.bin";
-  Eval("lBinW", "f = OpenBinFile(\"" + file + "\", \"wb\"); gH = f; gS = PutBinShort(f, 40000); "
-                "PutBinChar(f, 200); PutBinInt(f, -2); PutBinDbl(f, 1.5); gP = PutBinStr(f, "
-                "\"hi\"); gT = ftell(f); CloseBinFile(f);");
+  Eval("lBinW", "f = OpenBinFile(\"" + file +
+                    "\", \"wb\"); gH = f; gS = PutBinShort(f, 40000); "
+                    "PutBinChar(f, 200); PutBinInt(f, -2); PutBinDbl(f, 1.5); gP = PutBinStr(f, "
+                    "\"hi\"); gT = ftell(f); CloseBinFile(f);");
   ASSERT_GT(Global("gH").v.i, 0);
   EXPECT_EQ(Global("gS").v.i, -25536);
   EXPECT_EQ(Global("gP").v.i, 2);
@@ -186,10 +189,12 @@ TEST_F(Library, BinaryFilesRoundTripLittleEndian) {
   EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x40); // 40000 = 0x9c40
   EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0x9c);
   EXPECT_EQ(S(1), file);
-  Eval("lBinR", "f = OpenBinFile(\"" + file + "\", \"rb\"); gA = GetBinShort(f); "
-                "gB = GetBinChar(f); gC = GetBinInt(f); gD = GetBinDbl(f); gE = GetBinStr(f, 2); "
-                "gF = EndOfBinFile(f); GetBinChar(f); gG = EndOfBinFile(f); RewindBinFile(f); "
-                "gI = ftell(f); fseek(f, 3, 0); gJ = GetBinInt(f); CloseBinFile(f);");
+  Eval("lBinR",
+       "f = OpenBinFile(\"" + file +
+           "\", \"rb\"); gA = GetBinShort(f); "
+           "gB = GetBinChar(f); gC = GetBinInt(f); gD = GetBinDbl(f); gE = GetBinStr(f, 2); "
+           "gF = EndOfBinFile(f); GetBinChar(f); gG = EndOfBinFile(f); RewindBinFile(f); "
+           "gI = ftell(f); fseek(f, 3, 0); gJ = GetBinInt(f); CloseBinFile(f);");
   EXPECT_EQ(Global("gA").v.i, -25536);
   EXPECT_EQ(Global("gB").v.i, -56);
   EXPECT_EQ(Global("gC").v.i, -2);

@@ -150,8 +150,9 @@ TEST_F(Builtins, TextStreamsWriteAndReadBack) {
                    "bWrite"),
             1);
   EXPECT_EQ(corvex::testing::ReadFile(file), "A12 x\n2.500000");
-  Eval("bRead", "f = fopen(\"" + file + "\", \"r\"); gC = getc(f); gL = fgets(100, f); "
-                "gL2 = fgets(100, f); gE = feof(f); gR = rewind(f); gC2 = getc(f); fclose(f);");
+  Eval("bRead", "f = fopen(\"" + file +
+                    "\", \"r\"); gC = getc(f); gL = fgets(100, f); "
+                    "gL2 = fgets(100, f); gE = feof(f); gR = rewind(f); gC2 = getc(f); fclose(f);");
   EXPECT_EQ(Global("gC").v.i, 'A');
   EXPECT_EQ(dnltest::Text(Global("gL")), "12 x");
   EXPECT_EQ(dnltest::Text(Global("gL2")), "2.500000");
@@ -178,8 +179,9 @@ TEST_F(Builtins, GetcwdAndChdir) {
 TEST_F(Builtins, AMacroCallsWhatItCompiled) {
   corvex::testing::TempDir dir;
   std::string file = dir.Write("bcomp.dnl", "bCompiledLater() { return 77; }\n");
-  EXPECT_EQ(Result("bCompiler() { if (Compile(\"" + file + "\") != 1) return -1; "
-                   "return bCompiledLater(); }",
+  EXPECT_EQ(Result("bCompiler() { if (Compile(\"" + file +
+                       "\") != 1) return -1; "
+                       "return bCompiledLater(); }",
                    "bCompiler"),
             77);
   EXPECT_EQ(Int("Compile(\"" + dir / "absent.dnl" + "\")"), 0);

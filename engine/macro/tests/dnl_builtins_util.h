@@ -32,8 +32,7 @@ protected:
   // Runs `body` as a function of that name, which must return normally.
   void Eval(const std::string &name, const std::string &body) {
     int ret = 0;
-    EXPECT_EQ(CompileAndRun(name + "(; v, f) { " + body + " return 0; }", name, &ret), 0)
-        << S(0);
+    EXPECT_EQ(CompileAndRun(name + "(; v, f) { " + body + " return 0; }", name, &ret), 0) << S(0);
   }
 
   DnlCell Global(const std::string &name) {
@@ -82,8 +81,8 @@ private:
 } // namespace dnltest
 
 // The expression stops the macro with the framed message, %d the line where it stopped.
-#define EXPECT_FAILS(expression, format)                                                     \
-  do {                                                                                       \
-    std::string failed_ = Fails(expression);                                                 \
-    EXPECT_EQ(failed_, AtLine(format));                                                      \
+#define EXPECT_FAILS(expression, format)                                                           \
+  do {                                                                                             \
+    std::string failed_ = Fails(expression);                                                       \
+    EXPECT_EQ(failed_, AtLine(format));                                                            \
   } while (0)
