@@ -119,7 +119,7 @@ bool Run(const std::string &folder) {
     points.push_back(p);
   }
   {
-    EngineLock lock;
+    corvex::EngineLock lock;
     for (int i = 0; i < kPlines; ++i) {
       std::vector<Xy> cps{{at(random), at(random)}};
       for (int k = 1; k < kCps; ++k)
