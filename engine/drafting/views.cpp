@@ -3,6 +3,8 @@
 
 #include "core/dn_db.h"
 #include "core/mainblock.h"
+#include "api/seams.h"
+#include "core/rec_callees.h"
 #include "drafting/views.h"
 
 namespace {
@@ -51,4 +53,57 @@ void plot_ViewTraverse(int view, double x, double y, double azimuth, double dist
   const double a = azimuth * 0.017453292519943295;
   *xOut = x + std::sin(a) * distance;
   *yOut = y + std::cos(a) * distance / e;
+}
+
+ViewTable *view_Table() {
+  ProjectMainBlock *main = dn_db_Main();
+  return main ? &main->views : nullptr;
+}
+
+int view_GetCurrent() {
+  const ViewTable *t = view_Table();
+  return t ? (t->currentView & 7) : 0;
+}
+
+void view_SetCurrent(int view) {
+  if (ViewTable *t = view_Table())
+    t->currentView = view & 7;
+}
+
+namespace {
+
+int Flag(int view, int which) {
+  if (view < 0 || view >= corvex::kViews)
+    return 0;
+  int flags[4] = {};
+  double exaggeration = 0, scale = 0;
+  view_GetProps(view, flags, &exaggeration, &scale);
+  return flags[which];
+}
+
+} // namespace
+
+double view_GetScaleFactor(int view) {
+  int flags[4] = {};
+  double exaggeration = 0, scale = 0;
+  view_GetProps(view & 7, flags, &exaggeration, &scale);
+  return flags[corvex::kViewExaggerated] && exaggeration > 0 ? exaggeration : 0;
+}
+
+double view_GetExaggeration(int view) { return view_GetScaleFactor(view); }
+
+// View 17 keeps no scale of its own yet.
+double view_GetSheetScale() { return 1.0; }
+
+int view_ShowsActiveLinear() { return 0; }
+
+int view_GetFlagA(int view) { return Flag(view, corvex::kViewFlagA); }
+int view_GetOwnScale(int view) { return Flag(view, corvex::kViewExaggerated); }
+int view_GetFilterFlag(int view) { return Flag(view, corvex::kViewFilter); }
+
+double view_SymbolScale(int view) {
+  int flags[4] = {};
+  double exaggeration = 0, scale = 0;
+  view_GetProps(view & 7, flags, &exaggeration, &scale);
+  return flags[corvex::kViewUnitScale] || !(scale > 0) ? 1.0 : scale;
 }

@@ -32,6 +32,11 @@ struct ViewTable {
   double planRotation = 0;
   int32_t planRotationFlag = 0;
   double profileWindow[4] = {}; // the window of view 17 (the profile group)
+  // Screen and plotter pen offsets for layers with the pen-offset flag, and their switch.
+  // Not kept in the project file yet.
+  int32_t penOffsetOn = 0;
+  int32_t screenPenOffset = 0;
+  int32_t plotterPenOffset = 0;
 };
 
 
@@ -43,7 +48,23 @@ void seglabel_DefaultStyles(std::vector<SegmentLabelStyle> &styles);
 void drafting_DefaultLabelSettings();
 
 // Views 0..7 of the current project (others count as view 0): the four view flags in export
-// order (the second the profile flag, the third true size, the fourth shows dynaviews), the
-// stored vertical exaggeration and scale; the new-project values without a project.
+// order (flag A, exaggerated, unit scale, filter), the stored vertical exaggeration and
+// symbol scale; the new-project values without a project.
 void view_GetProps(int view, int flags[4], double *exaggeration, double *scale);
 int view_GetProfileFlag(int view);
+
+namespace corvex {
+enum ViewFlag : int { kViewFlagA = 0, kViewExaggerated = 1, kViewUnitScale = 2, kViewFilter = 3 };
+constexpr int kViewField = 16; // field traverse
+constexpr int kViewSheet17 = 17;
+} // namespace corvex
+
+// The current project's view table (none without a project).
+ViewTable *view_Table();
+// The current view (0..7) and setting it (taken modulo 8).
+int view_GetCurrent();
+void view_SetCurrent(int view);
+// The symbol scale drawings of the view use: 1 with the unit-scale flag or no stored scale.
+double view_SymbolScale(int view);
+// The view's filter flag (views 0..7, else 0).
+int view_GetFilterFlag(int view);

@@ -22,11 +22,16 @@ enum PlotOutput : int {
 
 // Makes a view the current view of the project.
 void view_SetCurrent(int view);
-// The plot transform of the drawing under way (world to plot coordinates, in place).
-void plot_TransformPoint(double *x, double *y, double *z);
-// Draws one segment of a Wendrel with the linetype pattern and pen in the drawing outputs.
-void plot_LinetypeSegment(const Wendrel *w, const WendrelNode *node, int linetype, int pen,
-                          double scale, int32_t *error);
+// The plot transform of the drawing under way (kind 0 none, 1 affine, 2 matrix) and, in the
+// plot-file output, the sheet transform; in place.
+void plot_TransformPoint(int kind, int output, double *x, double *y, double *z);
+// The transform kind and output of the line style in force (the record being drawn).
+void plot_StyleTransform(int *kind, int *output);
+// One straight segment, or an arc from start through its centre to end (arc kind 1 the long
+// way round), in the line style in force; -1 user abort, 0 nothing drawn, 1 drawn.
+int plot_StyleSegment(int first, int last, const GEO_Point3d &a, const GEO_Point3d &b);
+int plot_StyleArc(int first, int last, int arcKind, const GEO_Point3d &start,
+                  const GEO_Point3d &centre, const GEO_Point3d &end);
 // Block-file output: a line entity, or a whole pline record.
 void blocks_WriteLine(double x1, double y1, double z1, double x2, double y2, double z2,
                       int layer, int colour, int linetype, int32_t *error);
@@ -38,4 +43,4 @@ void host_TransferArc(const GEO_Point3d *start, const GEO_Point3d *centre,
 void host_TransferLine(const GEO_Point3d *start, const GEO_Point3d *end, int layer, int colour,
                        int linetype, int32_t *error);
 // Extents output: grows the extents of the drawing.
-void plot_AddExtentPoint(double x, double y, double z);
+void plot_AddExtentPoint(double x, double y);

@@ -1150,8 +1150,8 @@ int32_t polyrec_WendrelToRec(int alwaysNewPoints, PolyrecMoveCallback moved, int
 }
 
 void polyrec_PlotWendrel(int32_t record, Wendrel *w, const GEO_Rect * /*clip*/, int recordType,
-                         int layer, int colour, int linetype, int pen, int outputMode,
-                         const double * /*transform*/, double scale, int32_t *error) {
+                         int layer, int colour, int linetype, int /*pen*/, int outputMode,
+                         const double * /*transform*/, double /*scale*/, int32_t *error) {
   if (error)
     *error = 0;
   if (!w)
@@ -1174,15 +1174,21 @@ void polyrec_PlotWendrel(int32_t record, Wendrel *w, const GEO_Rect * /*clip*/, 
       *error = err;
     return;
   }
+  int kind = 0, styleOutput = 0;
+  plot_StyleTransform(&kind, &styleOutput);
+  bool first = true;
   for (WendrelNode *n = w->first; n && n != w->last && !err; n = n->next) {
     if (!(n->flags & WDRL_FLAG_VISIBLE))
       continue;
     WendrelSegment s{};
     WDRL_GetSegmentWendrel(w, n, &s);
     GEO_Point3d a = s.start, b = s.end, c = s.curvePoint;
-    plot_TransformPoint(&a.x, &a.y, &a.z);
-    plot_TransformPoint(&b.x, &b.y, &b.z);
-    plot_TransformPoint(&c.x, &c.y, &c.z);
+    if (outputMode != PLOT_HOST && outputMode != PLOT_VECTORS && outputMode != PLOT_FILE) {
+      plot_TransformPoint(kind, outputMode, &a.x, &a.y, &a.z);
+      plot_TransformPoint(kind, outputMode, &b.x, &b.y, &b.z);
+      plot_TransformPoint(kind, outputMode, &c.x, &c.y, &c.z);
+    }
+    const bool last = n->next == w->last;
     switch (outputMode) {
     case PLOT_BLOCK_FILE:
       if (recordType == PLINE) {
@@ -1205,11 +1211,19 @@ void polyrec_PlotWendrel(int32_t record, Wendrel *w, const GEO_Rect * /*clip*/, 
       }
       break;
     case PLOT_EXTENTS:
-      plot_AddExtentPoint(a.x, a.y, a.z);
-      plot_AddExtentPoint(b.x, b.y, b.z);
+      plot_AddExtentPoint(a.x, a.y);
+      plot_AddExtentPoint(b.x, b.y);
       break;
-    default: plot_LinetypeSegment(w, n, linetype, pen, scale, &err); break;
+    default: {
+      // the line style of the record in force maps, clips and emits the segment
+      int r = s.segmentClass == WDRL_CLASS_ARC ? plot_StyleArc(first, last, s.direction, a, c, b)
+                                               : plot_StyleSegment(first, last, a, b);
+      if (r < 0)
+        err = -1;
+      break;
     }
+    }
+    first = false;
   }
   if (error)
     *error = err;

@@ -1372,6 +1372,104 @@ CORVEX_API int DN_SearchObject(double x, double y, double z, double halfX, doubl
 
 /* ==== Drafting and labels ==== */
 
+/* ---- Views and host graphics
+
+   Views 0 to 7 hold records; view codes above 7 are drawn by other code (16 the field
+   traverse, 17 a view with its own window, 32, 33, 35 and 36 road views). Drawing goes to
+   the graphic callbacks in device units (y grows downward) through the device transform
+   that DN_SetViewport, DN_SetWorldEx and DN_SetClip set, in that order; the transform, the
+   pen and the callbacks are process-wide. */
+
+/* Vector callbacks, in world units; results are ignored. */
+typedef int (*DN_VectorPointProc)(int pen, int layer, double x, double y, double z);
+typedef int (*DN_VectorLineProc)(int pen, int layer, double x1, double y1, double z1, double x2,
+                                 double y2, double z2);
+typedef int (*DN_VectorPolygonProc)(int pen, int kind, int count, const double *x,
+                                    const double *y);
+/* Field-traverse callbacks: the extents of the drawing, and the drawing itself (normally
+   through V5_DrawLine, V5_DrawText and V5_DrawMarker; negative means failure). */
+typedef int (*DN_FieldTExtentsProc)(double *xmin, double *ymin, double *xmax, double *ymax);
+typedef int (*DN_FieldTPlotProc)(void);
+
+CORVEX_API int V5RegisterCallbacksVectors(DN_VectorPointProc point, DN_VectorLineProc line,
+                                          DN_VectorPolygonProc polygon);
+CORVEX_API int V5RegisterCallbacksFieldTExtents(DN_FieldTExtentsProc extents);
+CORVEX_API int V5RegisterCallbacksFieldTPlot(DN_FieldTPlotProc plot);
+
+/* 0 to 7 becomes the current view; other views -1. */
+CORVEX_API int DN_SetView(int32_t view);
+/* The view is taken modulo 8; names hold 9 bytes each. */
+CORVEX_API int DN_GetViewProps(int32_t view, char *name1, char *name2, char *name3, char *name4,
+                               int32_t *flagA, int32_t *exaggerated, int32_t *unitScale,
+                               int32_t *filter, double *exaggeration, double *symbolScale);
+/* Views 0 to 7 only (others: nothing stored, 0); names are cut to 8 characters; view 0 is
+   never exaggerated; an exaggeration or scale not above 0 is stored as 1. */
+CORVEX_API int DN_SetViewProps(int32_t view, const char *name1, const char *name2,
+                               const char *name3, const char *name4, int32_t flagA,
+                               int32_t exaggerated, int32_t unitScale, int32_t filter,
+                               double exaggeration, double symbolScale);
+/* which <= 0 the last window, 1 to 6 a saved window; the outs start as (-100, -100, 100,
+   100). Unknown view codes -1. */
+CORVEX_API int DN_GetViewSavedWindow(int32_t view, int32_t which, double *x1, double *y1,
+                                     double *x2, double *y2);
+CORVEX_API int DN_SetViewLastWindow(int32_t view, int32_t which, double x1, double y1, double x2,
+                                    double y2);
+CORVEX_API int DN_GetPlanViewRotation(double *rotation, int32_t *flag);
+CORVEX_API int DN_SetPlanViewRotation(double rotation, int32_t flag);
+/* searchMask 4095: every record type; rotation in radians. An empty view gives count 0 and
+   zero extents. */
+CORVEX_API int DN_GetViewExtentsEx(int32_t view, int32_t searchMask, int32_t selectedOnly,
+                                   int32_t filtered, double rotation, double *xmin, double *ymin,
+                                   double *xmax, double *ymax, double *zmin, double *zmax,
+                                   double *scale, int32_t *count);
+CORVEX_API int DN_GetViewExtents(int32_t view, double *xmin, double *ymin, double *xmax,
+                                 double *ymax, double *scale, int32_t *count);
+/* Record 0: the records of select set 1. Leaves the record's view current. */
+CORVEX_API int DN_GetRecExtents(int32_t record, double *xmin, double *ymin, double *xmax,
+                                double *ymax);
+
+CORVEX_API int DN_SetClip(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax);
+CORVEX_API int DN_SetViewport(int32_t left, int32_t top, int32_t right, int32_t bottom);
+/* -1 (the transform kept) without a viewport of some width or with a world window of no
+   width or height. Rotation in radians counter-clockwise. */
+CORVEX_API int DN_SetWorldEx(double left, double top, double right, double bottom,
+                             double rotation);
+CORVEX_API int DN_SetWorld(double left, double top, double right, double bottom);
+/* Draws a view through the graphic callbacks (mode 0). */
+CORVEX_API int DN_PlotWindow(double xmin, double ymin, double xmax, double ymax, int32_t mode,
+                             int32_t view, int32_t penMap, int32_t pen, int32_t grid,
+                             int32_t scope, int32_t record, int32_t firstVertex,
+                             int32_t lastVertex, int32_t penMode, int32_t ignored);
+/* Draws a view through the vector callbacks or, with bit 0x8000 of the view, the transfer
+   callbacks; resolution: world units per device unit (not above 0: 1e-6). */
+CORVEX_API int DN_CreateVectorsEx(double xmin, double ymin, double xmax, double ymax,
+                                  double resolution, int32_t view, int32_t penMap, int32_t grid,
+                                  int32_t scope, int32_t record, int32_t firstVertex,
+                                  int32_t lastVertex, int32_t penMode);
+CORVEX_API int DN_CreateVectors(double xmin, double ymin, double xmax, double ymax,
+                                double resolution, int32_t view, int32_t penMap, int32_t grid,
+                                int32_t scope, int32_t record, int32_t penMode);
+
+/* Host interface of drawings in progress (the field-traverse callback uses them). */
+CORVEX_API int V5_DrawLine(int32_t layer, int32_t pen, int32_t linetype, double x1, double y1,
+                           double z1, double x2, double y2, double z2);
+CORVEX_API int V5_DrawText(const char *text, int32_t layer, int32_t pen, int32_t font,
+                           int32_t hJust, int32_t vJust, double x, double y, double z,
+                           double height, double widthRatio, double slant, double angle,
+                           int32_t group, int32_t angleKind);
+/* A cross in the marker pen through the graphic callbacks, whatever the drawing's output. */
+CORVEX_API int V5_DrawMarker(int32_t a, int32_t b, int32_t c, double x, double y, double z);
+CORVEX_API int V5_ViewXYScaleMatch(int32_t view, int32_t *match);
+CORVEX_API int V5_TransformPt(int32_t kind, double *x, double *y, double *z);
+CORVEX_API int V5_EscapeCheck(void);
+CORVEX_API int V5_EscapeCount(void);
+CORVEX_API int V5_EscapePercentCount(int32_t percent);
+CORVEX_API int V5_ErrorMessage(int32_t code, const void *text);
+CORVEX_API int V5_ErrorNumber(int32_t code, int32_t value);
+CORVEX_API int V5_DiagLSay(const char *text);
+
+/* (end of views and host graphics) */
+
 /* (end of section) */
 
 

@@ -409,6 +409,39 @@ void dnl_ReturnNil(int n);
 // Prints a value through the host's status callback (the stream does not matter).
 void dnl_PrintValue(const DnlCell &stream, int quoted, const DnlCell &cell);
 
+// Argument count: below expected raises "Too few arguments: Line:%d %d", above it "Too many
+// arguments: Line:%d %d" (current line, expected count).
+void dnl_CheckArgCount(int n, int expected);
+// Raises " Line:%d Argument %d out of range" (current line, k).
+[[noreturn]] void dnl_ArgRangeError(int k);
+
+// Error checking of the database guards (off when the runtime is built).
+int dnl_GetErrorChecking();
+void dnl_SetErrorChecking(int on);
+// With error checking on raises "Invalid database access %d. Near line %d"; else returns 0.
+int dnl_DbAccessError(int code);
+// Guards of the data builtins: 1 valid; otherwise dnl_DbAccessError with the guard's code
+// (7 point, 22 layer, 74 record) and 0.
+int dnl_GuardPoint(int32_t n);
+int dnl_GuardLayer(int i);
+int dnl_GuardRecordNodes(int32_t record, int type, int count);
+int dnl_GuardRecord(int32_t record);
+// 1 for a valid pline whose ends coincide or a set whose first and last points are the same.
+int dnl_IsClosedRec(int32_t record);
+
+// Builtin families, registered by dnl_RegisterAll in its fixed order.
+void dnl_RegisterCoreBuiltins();
+void dnl_RegisterSystemBuiltins();
+void dnl_RegisterLibraryBuiltins();
+void dnl_RegisterExchangeBuiltins();
+void dnl_RegisterLeastSquaresBuiltins();
+void dnl_RegisterConstants();
+// Defines a named constant: a global of kind 3 holding the value.
+void dnl_DefineConstant(const char *name, const DnlCell &value);
+// The newest global entry once every builtin and constant is registered (null before);
+// ListFunctions lists what was defined after it.
+DnlSymbol *dnl_LastRegistered();
+
 // ---- Source reader and lexer
 
 // Tokens: a plain character stands for itself, 0 is the end of the source.

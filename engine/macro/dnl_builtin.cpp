@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/chk.h"
 #include "core/host.h"
+#include "core/plines.h"
+#include "core/rec.h"
+#include "core/sets.h"
 #include "macro/dnl.h"
 
 namespace {
@@ -18,6 +22,8 @@ void Register(const char *name, const DnlCell &value) {
   if (entry)
     entry->value = value;
 }
+
+bool g_errorChecking = false;
 
 void Print(const char *text) { host_StatusText(text); }
 
@@ -58,6 +64,68 @@ void dnl_ArgTypeError(int position, int expectedTag) {
                 dnl_TypeName(dnl_ArgCell(position).tag));
   host_ShowText(line);
   dnl_Error("Bad argument type: Line:%d %d", dnl_CurrentLine(), position);
+}
+
+void dnl_CheckArgCount(int n, int expected) {
+  if (n < expected)
+    dnl_Error("Too few arguments: Line:%d %d", dnl_CurrentLine(), expected);
+  if (n > expected)
+    dnl_Error("Too many arguments: Line:%d %d", dnl_CurrentLine(), expected);
+}
+
+void dnl_ArgRangeError(int k) {
+  dnl_Error(" Line:%d Argument %d out of range", dnl_CurrentLine(), k);
+}
+
+int dnl_GetErrorChecking() { return g_errorChecking ? 1 : 0; }
+void dnl_SetErrorChecking(int on) { g_errorChecking = on != 0; }
+
+int dnl_DbAccessError(int code) {
+  if (g_errorChecking)
+    dnl_Error("Invalid database access %d. Near line %d", code, dnl_CurrentLine());
+  return 0;
+}
+
+int dnl_GuardPoint(int32_t n) {
+  // |INT32_MIN| names no point.
+  if (n != INT32_MIN && rec_PointExists(n < 0 ? -n : n))
+    return 1;
+  dnl_DbAccessError(7);
+  return 0;
+}
+
+int dnl_GuardLayer(int i) {
+  if (chk_IsLayerIndex(i))
+    return 1;
+  dnl_DbAccessError(22);
+  return 0;
+}
+
+int dnl_GuardRecordNodes(int32_t record, int type, int count) {
+  if (rec_CheckNodeCount(record, type, count))
+    return 1;
+  dnl_DbAccessError(74);
+  return 0;
+}
+
+int dnl_GuardRecord(int32_t record) {
+  if (chk_IsRecordIndex(record))
+    return 1;
+  dnl_DbAccessError(74);
+  return 0;
+}
+
+int dnl_IsClosedRec(int32_t record) {
+  if (!dnl_GuardRecord(record))
+    return 0;
+  switch (rec_GetType(record)) {
+  case 3:
+    return dntype_IsPlineClosed(record);
+  case 5:
+    return dntype_IsSetClosed(record);
+  default:
+    return 0;
+  }
 }
 
 void dnl_CheckNumberArg(int position) {

@@ -15,6 +15,8 @@ int AbortPoll() {
   FakeHost &h = Host();
   std::lock_guard guard(h.mutex);
   ++h.abortPolls;
+  if (h.abortAfterPolls > 0 && h.abortPolls >= h.abortAfterPolls)
+    return 1;
   return h.abortAnswer;
 }
 
@@ -92,6 +94,52 @@ int FillPolygon(int kind, int count, const int *x, const int *y) {
   return Graphic("fill", std::move(values));
 }
 
+int Vector(const char *kind, std::vector<int> ints, std::vector<double> values) {
+  FakeHost &h = Host();
+  std::lock_guard guard(h.mutex);
+  h.vectors.push_back({kind, std::move(ints), std::move(values)});
+  return 0;
+}
+
+int VectorPoint(int pen, int layer, double x, double y, double z) {
+  return Vector("point", {pen, layer}, {x, y, z});
+}
+int VectorLine(int pen, int layer, double x1, double y1, double z1, double x2, double y2,
+               double z2) {
+  return Vector("line", {pen, layer}, {x1, y1, z1, x2, y2, z2});
+}
+int VectorPolygon(int pen, int kind, int count, const double *x, const double *y) {
+  std::vector<double> values;
+  for (int i = 0; i < count; ++i) {
+    values.push_back(x[i]);
+    values.push_back(y[i]);
+  }
+  return Vector("polygon", {pen, kind, count}, std::move(values));
+}
+
+int FieldTPlot() {
+  FakeHost &h = Host();
+  std::function<int()> hook;
+  {
+    std::lock_guard guard(h.mutex);
+    ++h.fieldTPlots;
+    hook = h.onFieldTPlot;
+  }
+  return hook ? hook() : 0;
+}
+
+int FieldTExtents(double *xmin, double *ymin, double *xmax, double *ymax) {
+  FakeHost &h = Host();
+  std::function<void(double *, double *, double *, double *)> hook;
+  {
+    std::lock_guard guard(h.mutex);
+    hook = h.onFieldTExtents;
+  }
+  if (hook)
+    hook(xmin, ymin, xmax, ymax);
+  return 0;
+}
+
 int Notify(int proc, int reason, int count, const int16_t *bits) {
   FakeHost &h = Host();
   Notification n{proc, reason, {}};
@@ -135,11 +183,25 @@ void FakeHost::Install() {
   V5RegisterCallbacksError(AbortPoll, Progress, ErrorReportProc, MessageData, MessageInt);
   V5RegisterCallbacksMessage(TextLine, StatusText);
   V5RegisterCallbacksGraphic(SetPen, MoveTo, DrawTo, Marker, FillPolygon);
+  V5RegisterCallbacksVectors(VectorPoint, VectorLine, VectorPolygon);
+}
+
+void FakeHost::InstallFieldT() {
+  V5RegisterCallbacksFieldTExtents(FieldTExtents);
+  V5RegisterCallbacksFieldTPlot(FieldTPlot);
+}
+
+void FakeHost::RemoveFieldT() {
+  V5RegisterCallbacksFieldTExtents(nullptr);
+  V5RegisterCallbacksFieldTPlot(nullptr);
 }
 
 void FakeHost::Reset() {
   std::lock_guard guard(mutex);
   abortAnswer = 0;
+  abortAfterPolls = 0;
+  onFieldTPlot = nullptr;
+  onFieldTExtents = nullptr;
   onErrorReport = nullptr;
   onProgress = nullptr;
   onNotify = nullptr;
@@ -151,6 +213,8 @@ void FakeHost::Reset() {
   textLines.clear();
   statusTexts.clear();
   graphics.clear();
+  vectors.clear();
+  fieldTPlots = 0;
   notifications.clear();
 }
 

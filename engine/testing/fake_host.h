@@ -32,12 +32,22 @@ struct GraphicCall {
   std::vector<int> values;
 };
 
+struct VectorCall {
+  std::string kind; // "point", "line", "polygon"
+  std::vector<int> ints;       // pen, layer (point, line) or pen, kind, count (polygon)
+  std::vector<double> values;  // coordinates in callback order
+};
+
 class FakeHost {
 public:
   static FakeHost &Get();
 
-  // Registers the error, message and graphic callback tables (again).
+  // Registers the error, message, graphic and vector callback tables (again).
   void Install();
+  // Registers the field-traverse extents and plot callbacks (they call the hooks below), or
+  // registers none.
+  void InstallFieldT();
+  void RemoveFieldT();
   // Forgets what was recorded and clears the answers and hooks.
   void Reset();
   // Registers one more recording notification procedure (at most 16); its number, or -1.
@@ -45,6 +55,9 @@ public:
 
   // Answers.
   int abortAnswer = 0;
+  int abortAfterPolls = 0; // > 0: the abort poll answers 1 from that poll on
+  std::function<int()> onFieldTPlot;
+  std::function<void(double *, double *, double *, double *)> onFieldTExtents;
   std::function<void(const ErrorReport &)> onErrorReport;
   std::function<void(int percent)> onProgress;
   std::function<void(const Notification &)> onNotify;
@@ -59,6 +72,8 @@ public:
   std::vector<std::string> textLines;
   std::vector<std::string> statusTexts;
   std::vector<GraphicCall> graphics;
+  std::vector<VectorCall> vectors;
+  int fieldTPlots = 0;
   std::vector<Notification> notifications;
 
   // Records of one notification procedure, oldest first.

@@ -100,6 +100,8 @@ TEST_F(FormatExports, VerticalsPickTheDecimalsOfTheirMode) {
 }
 
 TEST_F(FormatExports, StationsCoordinatesTemperaturesPressures) {
+  // a new project's plan view has flag A (y before x); these cases read x first
+  ASSERT_EQ(DN_SetViewProps(0, "Plan", "East", "North", "Elev", 0, 0, 0, 0, 1.0, 50.0), 0);
   EXPECT_EQ(DN_FormatStation(1234.567, -1, 0, text_), 0);
   EXPECT_STREQ(text_, "12+34.57");
   EXPECT_EQ(DN_FormatStation(1234.5, -1, 1, text_), 0);

@@ -117,6 +117,8 @@ TEST_F(ParseExports, VerticalsDistancesStationsAndOffsets) {
 }
 
 TEST_F(ParseExports, CoordinatesPointNumbersTemperaturesPressures) {
+  // a new project's plan view has flag A (y before x); these cases read x first
+  ASSERT_EQ(DN_SetViewProps(0, "Plan", "East", "North", "Elev", 0, 0, 0, 0, 1.0, 50.0), 0);
   char rel[] = "@5, @-1";
   double x = 0, y = 0, z = 0;
   int32_t record = -1, point = -1, dk = -1, vk = -1;

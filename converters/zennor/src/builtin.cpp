@@ -1,0 +1,249 @@
+#include "builtin.h"
+
+#include <algorithm>
+#include <charconv>
+#include <new>
+
+#include <sys/stat.h>
+
+#include "platform/escape.h"
+#include "platform/messages.h"
+
+namespace zennor {
+namespace {
+
+constexpr const char* kLimitCaption = "Invalid data found";
+constexpr const char* kTooManyPoints = "More then 1000 points exist.  Prematurely ending conversion.";
+constexpr const char* kNumberTooLarge = "Point numbers greater the 20000 found.  Prematurely ending conversion.";
+
+void Show(const char* text, const char* caption) {
+  platform::Messages().Show(text, caption, platform::MessageButtons::Ok, platform::MessageIcon::None);
+}
+
+// printf's "%*.*f", "%*d" and "%.*s", without its locale.
+void Fixed(std::string& out, double value, int precision, int width = 0) {
+  char text[400];
+  const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, precision);
+  const std::size_t n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - text) : 0;
+  if (n < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - n, ' ');
+  out.append(text, n);
+}
+
+void Int(std::string& out, int value, int leftWidth = 0) {
+  char text[16];
+  const auto r = std::to_chars(text, text + sizeof text, value);
+  const std::size_t n = static_cast<std::size_t>(r.ptr - text);
+  out.append(text, n);
+  if (n < static_cast<std::size_t>(leftWidth)) out.append(static_cast<std::size_t>(leftWidth) - n, ' ');
+}
+
+void Text(std::string& out, const std::string& text, std::size_t max = std::string::npos) {
+  out.append(text, 0, std::min(max, text.size()));
+}
+
+}  // namespace
+
+void PointList::Sort() {
+  // Reversed reading order, then a stable sort: of equal numbers the point
+  // read last comes first.
+  std::reverse(points_.begin(), points_.end());
+  std::stable_sort(points_.begin(), points_.end(),
+                   [](const Point& a, const Point& b) { return a.number < b.number; });
+}
+
+ReadResult ReadPoints(const std::string& source, PointList& points, Progress& progress) {
+  LineReader reader(source);
+  if (!reader.IsOpen()) return ReadResult::CannotOpen;
+  const CLocale c;
+  try {
+    // A point takes some 40 bytes of the file at least: room for them all.
+    struct stat st {};
+    if (::stat(source.c_str(), &st) == 0 && st.st_size > 0)
+      points.Reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size) / 40, std::size_t{1} << 26));
+    Point point;
+    int count = 0;
+    progress.Caption("Points read:");
+    std::string_view line;
+    while (!platform::EscapePressed() && reader.Next(line)) {
+      long label = 0;
+      std::string_view value;
+      if (!ParseLabelLine(line, label, value)) continue;
+      switch (label) {
+        case 4: point.description.assign(value); break;
+        case 5: point.number = ToInt(value); break;
+        case 37:
+        case 337: point.northing = ToDouble(value); break;
+        case 38:
+        case 338: point.easting = ToDouble(value); break;
+        case 39:
+        case 339: point.elevation = ToDouble(value); break;
+        case 61:
+          if (point.Complete()) {
+            points.Add(std::move(point));
+            if (++count % 100 == 0) progress.Count(count);
+          }
+          point = Point();
+          break;
+        default: break;
+      }
+    }
+    if (count != 0) progress.Count(count);
+    // The last point is converted without a closing 61 line, but not counted.
+    if (point.Complete()) points.Add(std::move(point));
+    points.Sort();
+  } catch (const std::bad_alloc&) {
+    return ReadResult::NoMemory;
+  }
+  return ReadResult::Ok;
+}
+
+const char* FormatName(Format format) {
+  switch (format) {
+    case Format::Civilsoft1: return "Civilsoft 1";
+    case Format::Civilsoft2: return "Civilsoft 2";
+    case Format::Geopak: return "GEOPAK";
+    case Format::LewisLewis: return "Lewis & Lewis";
+    case Format::Lietz: return "Lietz";
+    case Format::LisCad: return "LisCAD";
+    case Format::Tds: return "TDS";
+    case Format::Wildsoft: return "Wildsoft";
+  }
+  return "";
+}
+
+const char* FormatFilter(Format format) {
+  switch (format) {
+    case Format::Civilsoft1: return "Civilsoft 1 (*.cvl)";
+    case Format::Civilsoft2: return "Civilsoft 2 (*.cvl)";
+    case Format::LewisLewis: return "Lewis & Lewis (*.lew)";
+    case Format::Lietz: return "Lietz SDRMap (*.asc)";
+    default: return "Third party files(*.txt)";
+  }
+}
+
+const char* FormatExtension(Format format) {
+  switch (format) {
+    case Format::Civilsoft1:
+    case Format::Civilsoft2: return ".cvl";
+    case Format::LewisLewis: return ".lew";
+    case Format::Lietz: return ".asc";
+    default: return ".txt";
+  }
+}
+
+void FormatPoint(Format format, const Point& p, std::string& out) {
+  const std::string& d = p.description;
+  const bool z = p.elevation != kUnset;
+  std::size_t cut = std::string::npos;
+  switch (format) {
+    case Format::Civilsoft1:
+      out += "STORE";
+      Int(out, p.number);
+      out += ',';
+      Fixed(out, p.northing, 6);
+      out += ',';
+      Fixed(out, p.easting, 6);
+      out += ',';
+      if (z) Fixed(out, p.elevation, 6);
+      else out += "-999999";
+      out += '*';
+      Text(out, d, 10);
+      break;
+    case Format::Civilsoft2:
+      Int(out, p.number, 5);
+      out += ' ';
+      Fixed(out, p.northing, 4, 12);
+      out += ' ';
+      Fixed(out, p.easting, 4, 12);
+      out += ' ';
+      if (z) Fixed(out, p.elevation, 4, 9);
+      else out.append(9, ' ');
+      out += " * ";
+      Text(out, d, 10);
+      break;
+    default: {
+      const char* none = "";
+      if (format == Format::Geopak) cut = 9;
+      if (format == Format::LewisLewis) cut = 16, none = "99999999";
+      if (format == Format::Lietz) cut = 10;
+      if (format == Format::Wildsoft) cut = 16;
+      Int(out, p.number);
+      out += ',';
+      Fixed(out, p.northing, 6);
+      out += ',';
+      Fixed(out, p.easting, 6);
+      out += ',';
+      if (z) Fixed(out, p.elevation, 6);
+      else out += none;
+      out += ',';
+      Text(out, d, cut);
+      if (format == Format::Lietz) out += ',';
+      break;
+    }
+  }
+  out += "\r\n";
+}
+
+std::string FormatPoint(Format format, const Point& point) {
+  std::string out;
+  FormatPoint(format, point, out);
+  return out;
+}
+
+ConvertResult ConvertBuiltin(const std::string& source, const std::string& destination, Format format,
+                             Progress& progress) {
+  PointList points;
+  switch (ReadPoints(source, points, progress)) {
+    case ReadResult::CannotOpen: Show(kCannotOpenInput, kConversionCaption); return ConvertResult::Failed;
+    case ReadResult::NoMemory: return ConvertResult::Failed;
+    case ReadResult::Ok: break;
+  }
+  if (points.Empty()) return ConvertResult::NoPoints;
+
+  OutputFile out;
+  if (!out.Open(destination)) {
+    Show(kCannotOpenOutput, kConversionCaption);
+    return ConvertResult::Failed;
+  }
+  if (format == Format::Civilsoft2) out.Write("STORE\r\n");
+  if (format == Format::Lietz) out.Write("1,1,1,1,1\r\n");
+  progress.Caption("Points written:");
+  const bool limited = format == Format::Civilsoft2 || format == Format::Lietz;
+  const char* limit = nullptr;
+  bool stopped = false;
+  int written = 0;
+  std::string text;
+  for (const Point& p : points.Points()) {
+    if (limited && p.number >= 20000) {
+      limit = kNumberTooLarge;
+      break;
+    }
+    if (format == Format::Lietz && written == 1000) {
+      limit = kTooManyPoints;
+      break;
+    }
+    text.clear();
+    FormatPoint(format, p, text);
+    if (!out.Write(text)) break;
+    ++written;
+    if (written % 100 == 0) {
+      if (platform::EscapePressed()) {
+        stopped = true;
+        break;
+      }
+      progress.Count(written);
+    }
+  }
+  progress.Count(written);
+  if (!out.Finish()) {
+    Show(kCannotWriteOutput, kConversionCaption);
+    return ConvertResult::Failed;
+  }
+  if (limit) {
+    Show(limit, kLimitCaption);
+    return ConvertResult::Stopped;
+  }
+  return stopped ? ConvertResult::Stopped : ConvertResult::Done;
+}
+
+}  // namespace zennor

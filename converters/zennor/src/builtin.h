@@ -1,0 +1,75 @@
+#pragma once
+// The eight built-in formats: the source is read into a list sorted by point
+// number, then written in the format's three parts.
+
+#include <string>
+#include <vector>
+
+#include "text_io.h"
+
+namespace zennor {
+
+enum class Format {
+  Civilsoft1 = 2,
+  Civilsoft2,
+  Geopak,
+  LewisLewis,
+  Lietz,
+  LisCad,
+  Tds,
+  Wildsoft,
+};
+inline constexpr int kFirstFormat = 2;
+inline constexpr int kLastFormat = 9;
+
+inline constexpr double kUnset = -9.99e29;
+
+struct Point {
+  double northing = kUnset;
+  double easting = kUnset;
+  double elevation = kUnset;
+  int number = 0;
+  std::string description;
+
+  bool Complete() const { return number != 0 && northing != kUnset && easting != kUnset; }
+};
+
+// The points read, put in ascending order of point number once the reading
+// is done; of equal numbers the one read last comes first.
+class PointList {
+ public:
+  void Reserve(std::size_t count) { points_.reserve(count); }
+  void Add(Point point) { points_.push_back(std::move(point)); }
+  void Sort();
+  bool Empty() const { return points_.empty(); }
+  std::size_t Size() const { return points_.size(); }
+  const std::vector<Point>& Points() const { return points_; }
+
+ private:
+  std::vector<Point> points_;
+};
+
+enum class ReadResult { Ok, CannotOpen, NoMemory };
+
+// Reads the label=value source: 4 description, 5 number, 37/337 northing,
+// 38/338 easting, 39/339 elevation, 61 ends a point. Esc ends the reading.
+ReadResult ReadPoints(const std::string& source, PointList& points, Progress& progress);
+
+// The format's name ("Civilsoft 1", ...), its filter text and its extension.
+const char* FormatName(Format format);
+const char* FormatFilter(Format format);
+const char* FormatExtension(Format format);
+
+// One point in the format, CR LF at its end.
+std::string FormatPoint(Format format, const Point& point);
+// The same, added to `out`.
+void FormatPoint(Format format, const Point& point, std::string& out);
+
+enum class ConvertResult { Done, NoPoints, Stopped, Failed };
+
+// Reads the source and writes the destination; reports its failures and
+// limits to the user.
+ConvertResult ConvertBuiltin(const std::string& source, const std::string& destination, Format format,
+                             Progress& progress);
+
+}  // namespace zennor

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "builtin.h"
+#include "platform/escape.h"
+#include "platform/messages.h"
+#include "suite_testing/temp_dir.h"
+
+using suite_testing::ReadText;
+using suite_testing::TempDir;
+using suite_testing::WriteText;
+using zennor::Format;
+
+namespace {
+
+struct Recorder : zennor::Progress {
+  void Caption(std::string_view text) override { captions.emplace_back(text); }
+  void Count(int count) override { counts.push_back(count); }
+  std::vector<std::string> captions;
+  std::vector<int> counts;
+};
+
+std::string PointLines(int number, const std::string& description = "") {
+  std::string s = "5=" + std::to_string(number) + "\n37=" + std::to_string(number * 10) + "\n38=1.5\n";
+  if (!description.empty()) s += "4=" + description + "\n";
+  return s + "61=0\n";
+}
+
+class BuiltinTest : public ::testing::Test {
+ protected:
+  zennor::ConvertResult Convert(const std::string& text, Format format) {
+    WriteText(source, text);
+    return zennor::ConvertBuiltin(source, destination, format, progress);
+  }
+  TempDir dir;
+  std::string source = dir.File("a.xyz");
+  std::string destination = dir.File("a.out");
+  Recorder progress;
+  platform::RecordingMessageSink sink;
+  platform::ScopedMessageSink scoped{sink};
+};
+
+}  // namespace
+
+TEST(BuiltinFormat, EachFormatsThreeParts) {
+  zennor::Point p;
+  p.number = 12;
+  p.northing = 1000;
+  p.easting = 2000;
+  p.elevation = 100.5;
+  p.description = "TREE";
+  zennor::Point flat = p;
+  flat.elevation = zennor::kUnset;
+  struct Case {
+    Format format;
+    const char* withElevation;
+    const char* withoutElevation;
+  };
+  const Case cases[] = {
+      {Format::Civilsoft1, "STORE12,1000.000000,2000.000000,100.500000*TREE\r\n",
+       "STORE12,1000.000000,2000.000000,-999999*TREE\r\n"},
+      {Format::Civilsoft2, "12       1000.0000    2000.0000  100.5000 * TREE\r\n",
+       "12       1000.0000    2000.0000           * TREE\r\n"},
+      {Format::Geopak, "12,1000.000000,2000.000000,100.500000,TREE\r\n", "12,1000.000000,2000.000000,,TREE\r\n"},
+      {Format::LewisLewis, "12,1000.000000,2000.000000,100.500000,TREE\r\n",
+       "12,1000.000000,2000.000000,99999999,TREE\r\n"},
+      {Format::Lietz, "12,1000.000000,2000.000000,100.500000,TREE,\r\n", "12,1000.000000,2000.000000,,TREE,\r\n"},
+      {Format::LisCad, "12,1000.000000,2000.000000,100.500000,TREE\r\n", "12,1000.000000,2000.000000,,TREE\r\n"},
+      {Format::Tds, "12,1000.000000,2000.000000,100.500000,TREE\r\n", "12,1000.000000,2000.000000,,TREE\r\n"},
+      {Format::Wildsoft, "12,1000.000000,2000.000000,100.500000,TREE\r\n", "12,1000.000000,2000.000000,,TREE\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(zennor::FormatName(c.format));
+    EXPECT_EQ(zennor::FormatPoint(c.format, p), c.withElevation);
+    EXPECT_EQ(zennor::FormatPoint(c.format, flat), c.withoutElevation);
+  }
+}
+
+TEST(BuiltinFormat, DescriptionsAreCutPerFormat) {
+  zennor::Point p;
+  p.number = 1;
+  p.northing = 0;
+  p.easting = 0;
+  p.description = "ABCDEFGHIJKL";
+  EXPECT_EQ(zennor::FormatPoint(Format::Civilsoft1, p), "STORE1,0.000000,0.000000,-999999*ABCDEFGHIJ\r\n");
+  EXPECT_EQ(zennor::FormatPoint(Format::Geopak, p), "1,0.000000,0.000000,,ABCDEFGHI\r\n");
+  EXPECT_EQ(zennor::FormatPoint(Format::LisCad, p), "1,0.000000,0.000000,,ABCDEFGHIJKL\r\n");
+}
+
+TEST(LabelLine, Forms) {
+  struct Case {
+    const char* line;
+    bool ok;
+    long label;
+    const char* value;
+  } const cases[] = {
+      {"5=12", true, 5, "12"},      {"  +37=100.5", true, 37, "100.5"}, {"-3=x", true, -3, "x"},
+      {"\t4=A B=C", true, 4, "A B=C"}, {"4=", true, 4, ""},            {"5 =12", false, 0, ""},
+      {"=12", false, 0, ""},        {"x5=1", false, 0, ""},            {"+=1", false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    long label = 0;
+    std::string_view value;
+    ASSERT_EQ(zennor::ParseLabelLine(c.line, label, value), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(label, c.label);
+      EXPECT_EQ(value, c.value);
+    }
+  }
+  long label = 0;
+  std::string_view value;
+  const std::string longValue = "4=" + std::string(100, 'x');
+  ASSERT_TRUE(zennor::ParseLabelLine(longValue, label, value));
+  EXPECT_EQ(value.size(), 79u);
+}
+
+TEST_F(BuiltinTest, SortsByNumberAndCountsOnlyClosedPoints) {
+  EXPECT_EQ(Convert("5=7\n37=100\n38=200\n61=0\n5=3\n37=10\n38=20\n", Format::Civilsoft1), zennor::ConvertResult::Done);
+  EXPECT_EQ(ReadText(destination),
+            "STORE3,10.000000,20.000000,-999999*\r\nSTORE7,100.000000,200.000000,-999999*\r\n");
+  ASSERT_FALSE(progress.captions.empty());
+  EXPECT_EQ(progress.captions.front(), "Points read:");
+  EXPECT_EQ(progress.captions.back(), "Points written:");
+  // The reading counter shows 1, then the writing counter 2.
+  EXPECT_EQ(progress.counts, (std::vector<int>{1, 2}));
+}
+
+TEST_F(BuiltinTest, IncompletePointsAreDroppedAndEqualNumbersComeLastReadFirst) {
+  const std::string text = "5=1\n37=1\n61=0\n"                      // no easting
+                           "5=5\n37=1\n38=2\n4=FIRST\n61=0\n"
+                           "5=5\n37=3\n38=4\n339=7.25\n4=SECOND\n61=0\n"
+                           "37=1\n38=1\n61=0\n";                 // no number
+  Convert(text, Format::Geopak);
+  EXPECT_EQ(ReadText(destination), "5,3.000000,4.000000,7.250000,SECOND\r\n5,1.000000,2.000000,,FIRST\r\n");
+}
+
+TEST_F(BuiltinTest, CrLfSourcesReadAsLfOnes) {
+  Convert("5=2\r\n337=1.5\r\n338=2.5\r\n4=TREE\r\n61=0\r\n", Format::LisCad);
+  EXPECT_EQ(ReadText(destination), "2,1.500000,2.500000,,TREE\r\n");
+}
+
+TEST_F(BuiltinTest, NoCompletePointLeavesNoDestination) {
+  EXPECT_EQ(Convert("5=1\n37=1\n61=0\n", Format::Tds), zennor::ConvertResult::NoPoints);
+  EXPECT_TRUE(dir.Names() == std::vector<std::string>{"a.xyz"});
+  WriteText(destination, "earlier");
+  Convert("", Format::Tds);
+  EXPECT_EQ(ReadText(destination), "earlier");
+  EXPECT_TRUE(sink.Boxes().empty());
+}
+
+TEST_F(BuiltinTest, MissingSourceAndUnwritableDestinationAreReported) {
+  EXPECT_EQ(zennor::ConvertBuiltin(dir.File("none.xyz"), destination, Format::Tds, progress),
+            zennor::ConvertResult::Failed);
+  WriteText(source, PointLines(1));
+  EXPECT_EQ(zennor::ConvertBuiltin(source, dir.File("no/folder.txt"), Format::Tds, progress),
+            zennor::ConvertResult::Failed);
+  ASSERT_EQ(sink.Boxes().size(), 2u);
+  EXPECT_EQ(sink.Boxes()[0].text, "Unable to open input file.");
+  EXPECT_EQ(sink.Boxes()[0].caption, "XYZ to Third Party Conversion");
+  EXPECT_EQ(sink.Boxes()[1].text, "Unable to open output file.");
+}
+
+TEST_F(BuiltinTest, LietzStopsAfterAThousandPoints) {
+  std::string text;
+  for (int i = 1; i <= 1500; ++i) text += PointLines(i);
+  EXPECT_EQ(Convert(text, Format::Lietz), zennor::ConvertResult::Stopped);
+  const std::string out = ReadText(destination);
+  EXPECT_EQ(out.substr(0, 11), "1,1,1,1,1\r\n");
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1001);
+  EXPECT_NE(out.find("\r\n1000,10000.000000,1.500000,,,\r\n"), std::string::npos);
+  EXPECT_EQ(out.find("\r\n1001,"), std::string::npos);
+  ASSERT_EQ(sink.Boxes().size(), 1u);
+  EXPECT_EQ(sink.Boxes()[0].text, "More then 1000 points exist.  Prematurely ending conversion.");
+  EXPECT_EQ(sink.Boxes()[0].caption, "Invalid data found");
+  EXPECT_EQ(progress.counts.back(), 1000);
+}
+
+TEST_F(BuiltinTest, PointTwentyThousandStopsCivilsoft2ButNotCivilsoft1) {
+  std::string text = PointLines(20001) + PointLines(19999) + PointLines(20000);
+  EXPECT_EQ(Convert(text, Format::Civilsoft2), zennor::ConvertResult::Stopped);
+  EXPECT_EQ(ReadText(destination), "STORE\r\n19999  199990.0000       1.5000           * \r\n");
+  ASSERT_EQ(sink.Boxes().size(), 1u);
+  EXPECT_EQ(sink.Boxes()[0].text, "Point numbers greater the 20000 found.  Prematurely ending conversion.");
+  EXPECT_EQ(sink.Boxes()[0].caption, "Invalid data found");
+
+  sink.Clear();
+  EXPECT_EQ(Convert(text, Format::Civilsoft1), zennor::ConvertResult::Done);
+  EXPECT_EQ(ReadText(destination), "STORE19999,199990.000000,1.500000,-999999*\r\n"
+                                   "STORE20000,200000.000000,1.500000,-999999*\r\n"
+                                   "STORE20001,200010.000000,1.500000,-999999*\r\n");
+  EXPECT_TRUE(sink.Boxes().empty());
+}
+
+TEST_F(BuiltinTest, EscWhileReadingConvertsWhatWasRead) {
+  platform::ScriptedEscapePoll poll({9});  // before the ninth line
+  platform::ScopedEscapePoll scopedPoll(poll);
+  Convert(PointLines(2) + PointLines(1) + PointLines(3), Format::Tds);
+  EXPECT_EQ(ReadText(destination), "1,10.000000,1.500000,,\r\n2,20.000000,1.500000,,\r\n");
+}
+
+TEST_F(BuiltinTest, EscWhileWritingKeepsWhatWasWritten) {
+  std::string text;
+  for (int i = 1; i <= 250; ++i) text += PointLines(i);
+  // 1000 lines and the end of the file are polled while reading; the next
+  // poll comes after the 100th point written.
+  platform::ScriptedEscapePoll poll({1002});
+  platform::ScopedEscapePoll scopedPoll(poll);
+  WriteText(destination, "earlier");
+  EXPECT_EQ(Convert(text, Format::Tds), zennor::ConvertResult::Stopped);
+  const std::string out = ReadText(destination);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 100);
+  EXPECT_EQ(progress.counts.back(), 100);
+}
+
+TEST_F(BuiltinTest, AFailedWriteKeepsTheEarlierDestinationAndSaysSo) {
+  std::string text;
+  for (int i = 1; i <= 5000; ++i) text += PointLines(i, "DESCRIPTION");
+  WriteText(source, text);
+  WriteText(destination, "earlier");
+  // A file-size limit stands in for a full disk.
+  rlimit old {};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 16 * 1024;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const auto result = zennor::ConvertBuiltin(source, destination, Format::LisCad, progress);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(result, zennor::ConvertResult::Failed);
+  EXPECT_EQ(ReadText(destination), "earlier");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.out", "a.xyz"}));
+  ASSERT_EQ(sink.Boxes().size(), 1u);
+  EXPECT_EQ(sink.Boxes()[0].text, "Unable to write output file.");
+}
+
+TEST(LabelLine, NumbersAsAtofReadsThem) {
+  struct Case {
+    const char* text;
+    double value;
+  } const cases[] = {{" 1.5", 1.5},  {"+2", 2},        {"-3.25", -3.25}, {"0x10", 16}, {"abc", 0},
+                     {"7,5", 7},     {"12.5 m", 12.5}, {".25", 0.25},    {"", 0},     {"1e400", HUGE_VAL}};
+  const zennor::CLocale c;
+  for (const Case& t : cases) EXPECT_EQ(zennor::ToDouble(t.text), t.value) << t.text;
+  EXPECT_EQ(zennor::ToInt(" -42x"), -42);
+  EXPECT_EQ(zennor::ToInt("99999999999"), INT32_MAX);
+}

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/messages.h"
+#include "plugin.h"
+#include "suite_testing/temp_dir.h"
+
+using suite_testing::ReadText;
+using suite_testing::TempDir;
+using suite_testing::WriteText;
+
+namespace {
+
+std::string Module(const std::string& variant) { return std::string(TEST_PLUGIN_DIR) + "/zennor_test_" + variant + ".so"; }
+
+void Install(const TempDir& dir, const std::string& variant, const std::string& name) {
+  std::filesystem::copy_file(Module(variant), dir.File(name));
+}
+
+bool Loaded() { return std::getenv("ZENNOR_TEST_LOADED") != nullptr; }
+
+}  // namespace
+
+TEST(Plugins, ListedWithNameAndPathWhenTheyCarryAName) {
+  TempDir dir;
+  Install(dir, "full", "full.so");
+  Install(dir, "noname", "noname.so");
+  Install(dir, "bare", "bare.so");
+  WriteText(dir.File("notelf.so"), "not a library");
+  const auto entries = zennor::ListPlugins(dir.Path());
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "Test Points");
+  EXPECT_EQ(entries[0].path, dir.File("bare.so"));
+  EXPECT_EQ(entries[1].path, dir.File("full.so"));
+}
+
+TEST(Plugins, ExtensionsWithTheirDotOrAsc) {
+  TempDir dir;
+  Install(dir, "full", "full.so");
+  Install(dir, "bare", "bare.so");
+  EXPECT_EQ(zennor::PluginExtension(dir.Path(), dir.File("full.so")), ".rpt");
+  EXPECT_EQ(zennor::PluginExtension(dir.Path(), dir.File("bare.so")), ".ASC");
+  EXPECT_EQ(zennor::PluginExtension(dir.Path(), dir.File("none.so")), "");
+}
+
+TEST(Plugins, ConvertGetsSourceThenDestination) {
+  TempDir dir;
+  Install(dir, "full", "full.so");
+  Install(dir, "bare", "bare.so");
+  platform::RecordingMessageSink sink;
+  platform::ScopedMessageSink scoped(sink);
+  const std::string out = dir.File("out.rpt");
+  EXPECT_EQ(zennor::ConvertPlugin(dir.Path(), dir.File("full.so"), "in.xyz", out), zennor::ConvertResult::Done);
+  EXPECT_EQ(ReadText(out), "in.xyz|" + out);
+  EXPECT_TRUE(sink.Boxes().empty());
+
+  EXPECT_EQ(zennor::ConvertPlugin(dir.Path(), dir.File("bare.so"), "in.xyz", out), zennor::ConvertResult::Failed);
+  ASSERT_EQ(sink.Boxes().size(), 1u);
+  EXPECT_EQ(sink.Boxes()[0].text, "Function Convert not found in DLL bare.so.");
+  EXPECT_EQ(sink.Boxes()[0].caption, "XYZ to Third Party Conversion");
+  EXPECT_EQ(sink.Boxes()[0].icon, platform::MessageIcon::Error);
+}
+
+// Loading runs a library's code: only files that pass every check are loaded.
+TEST(Plugins, UntrustedFilesAreNeverLoaded) {
+  TempDir dir;
+  TempDir other;
+  Install(other, "full", "full.so");
+  Install(dir, "full", "writable.so");
+  ::chmod(dir.File("writable.so").c_str(), 0757);
+  std::filesystem::create_symlink(other.File("full.so"), dir.File("link.so"));
+  std::filesystem::create_directory(dir.File("folder.so"));
+
+  ::unsetenv("ZENNOR_TEST_LOADED");
+  EXPECT_TRUE(zennor::ListPlugins(dir.Path()).empty());
+  EXPECT_FALSE(zennor::OpenPlugin(dir.Path(), "writable.so").IsOpen());
+  EXPECT_FALSE(zennor::OpenPlugin(dir.Path(), "link.so").IsOpen());
+  EXPECT_FALSE(zennor::OpenPlugin(dir.Path(), "../" + std::filesystem::path(other.Path()).filename().string() + "/full.so").IsOpen());
+  // A path outside the install directory is refused even when it would pass.
+  EXPECT_EQ(zennor::PluginExtension(dir.Path(), other.File("full.so")), "");
+  EXPECT_EQ(zennor::ConvertPlugin(dir.Path(), other.File("full.so"), "a", dir.File("b")),
+            zennor::ConvertResult::Failed);
+  EXPECT_FALSE(Loaded());
+
+  EXPECT_TRUE(zennor::OpenPlugin(other.Path(), "full.so").IsOpen());
+  EXPECT_TRUE(Loaded());
+}

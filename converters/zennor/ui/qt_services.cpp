@@ -1,0 +1,160 @@
+#include "qt_services.h"
+
+#include <chrono>
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+
+#include "platform/escape.h"
+#include "platform/file_dialogs.h"
+#include "platform/messages.h"
+
+namespace zennor {
+namespace {
+
+QString Text(std::string_view text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
+
+class QtMessages final : public platform::MessageSink {
+ public:
+  explicit QtMessages(QWidget* parent) : parent_(parent) {}
+
+  platform::MessageResult Show(std::string_view text, std::string_view caption, platform::MessageButtons buttons,
+                               platform::MessageIcon icon) override {
+    using B = platform::MessageButtons;
+    using R = platform::MessageResult;
+    QMessageBox box(parent_);
+    box.setWindowTitle(Text(caption));
+    box.setText(Text(text));
+    switch (icon) {
+      case platform::MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+      case platform::MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+      case platform::MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+      case platform::MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+      case platform::MessageIcon::None: break;
+    }
+    QMessageBox::StandardButtons shown = QMessageBox::Ok;
+    switch (buttons) {
+      case B::Ok: shown = QMessageBox::Ok; break;
+      case B::OkCancel: shown = QMessageBox::Ok | QMessageBox::Cancel; break;
+      case B::AbortRetryIgnore: shown = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
+      case B::YesNoCancel: shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+      case B::YesNo: shown = QMessageBox::Yes | QMessageBox::No; break;
+      case B::RetryCancel: shown = QMessageBox::Retry | QMessageBox::Cancel; break;
+    }
+    box.setStandardButtons(shown);
+    switch (box.exec()) {
+      case QMessageBox::Cancel: return R::Cancel;
+      case QMessageBox::Abort: return R::Abort;
+      case QMessageBox::Retry: return R::Retry;
+      case QMessageBox::Ignore: return R::Ignore;
+      case QMessageBox::Yes: return R::Yes;
+      case QMessageBox::No: return R::No;
+      default: return R::Ok;
+    }
+  }
+
+  void WaitCursor(bool on) override {
+    if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else QApplication::restoreOverrideCursor();
+  }
+
+ private:
+  QPointer<QWidget> parent_;
+};
+
+class QtFileDialogs final : public platform::FileDialogs {
+ public:
+  explicit QtFileDialogs(QWidget* parent) : parent_(parent) {}
+
+  platform::FileDialogAnswer Ask(const platform::FileDialogRequest& request) override {
+    QFileDialog dialog(parent_, Text(request.title), Text(request.initialFolder));
+    const bool save = request.kind == platform::FileDialogKind::Save;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.flags & platform::kFileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!(request.flags & platform::kOverwritePrompt)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    QString filter = Text(request.filterText);
+    if (!filter.contains('(')) filter += " (" + Text(request.filterPattern) + ")";
+    dialog.setNameFilters({filter, "All files (*)"});
+    dialog.setDefaultSuffix(Text(request.defaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+      return platform::FileDialogAnswer::Cancelled();
+    const QString path = dialog.selectedFiles().first();
+    return platform::FileDialogAnswer::Chosen(path.toLocal8Bit().toStdString(),
+                                              QFileInfo(path).fileName().toLocal8Bit().toStdString());
+  }
+
+ private:
+  QPointer<QWidget> parent_;
+};
+
+// Looks into the event queue at most every 50 ms; while it does, key presses
+// and mouse clicks are taken from the dialog (Esc is noted), so the user
+// cannot start anything else in the middle of a conversion.
+class QtEscape final : public platform::EscapePoll, public QObject {
+ public:
+  bool EscapePressed() override {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(50)) return false;
+    last_ = now;
+    pressed_ = false;
+    qApp->installEventFilter(this);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(this);
+    return pressed_;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) pressed_ = true;
+        return true;
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Shortcut:
+      case QEvent::ShortcutOverride:
+      case QEvent::Close: return true;
+      default: return QObject::eventFilter(watched, event);
+    }
+  }
+
+ private:
+  std::chrono::steady_clock::time_point last_{};
+  bool pressed_ = false;
+};
+
+}  // namespace
+
+struct QtServices::Impl {
+  explicit Impl(QWidget* parent) : messages(parent), dialogs(parent) {}
+  QtMessages messages;
+  QtFileDialogs dialogs;
+  QtEscape escape;
+  bool ownMessages = false;
+  bool ownDialogs = false;
+  bool ownEscape = false;
+};
+
+QtServices::QtServices(QWidget* parent) : impl_(std::make_unique<Impl>(parent)) {
+  if (platform::MessageSink* host = platform::SetMessageSink(&impl_->messages)) platform::SetMessageSink(host);
+  else impl_->ownMessages = true;
+  if (platform::FileDialogs* host = platform::SetFileDialogs(&impl_->dialogs)) platform::SetFileDialogs(host);
+  else impl_->ownDialogs = true;
+  if (platform::EscapePoll* host = platform::SetEscapePoll(&impl_->escape)) platform::SetEscapePoll(host);
+  else impl_->ownEscape = true;
+}
+
+QtServices::~QtServices() {
+  if (impl_->ownMessages) platform::SetMessageSink(nullptr);
+  if (impl_->ownDialogs) platform::SetFileDialogs(nullptr);
+  if (impl_->ownEscape) platform::SetEscapePoll(nullptr);
+}
+
+}  // namespace zennor

@@ -1,0 +1,162 @@
+// View exports and the drawing entries DN_PlotWindow and DN_CreateVectorsEx through the fake
+// host's callbacks.
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "corvex.h"
+#include "drafting/device.h"
+#include "drafting/plot_emitters.h"
+#include "testing/engine_fixture.h"
+#include "testing/fake_host.h"
+
+using corvex::testing::FakeHost;
+
+namespace {
+
+class ViewExports : public ::testing::Test {
+protected:
+  corvex::testing::CurrentProject project_;
+  FakeHost &host_ = FakeHost::Get();
+
+  void SetUp() override {
+    host_.Install();
+    host_.RemoveFieldT();
+    host_.Reset();
+    ASSERT_EQ(DN_SetViewport(0, 0, 99, 99), 0);
+    ASSERT_EQ(DN_SetWorldEx(0, 100, 100, 0, 0), 0);
+    ASSERT_EQ(DN_SetClip(0, 0, 100, 100), 0);
+  }
+  void TearDown() override { host_.RemoveFieldT(); }
+  static int32_t Point(int32_t number, double x, double y, int view = 0) {
+    int32_t point = 0, record = 0;
+    DN_PutPtRec(x, y, 0, 0, view, number, 0, 0, &point, &record);
+    return record;
+  }
+  int Plot(int view) {
+    return DN_PlotWindow(-1e6, -1e6, 1e6, 1e6, 0, view, 0, 0, 0, 4, 0, 0, 0, 1, 0);
+  }
+  int Count(const char *kind) {
+    int n = 0;
+    for (const auto &c : host_.graphics)
+      n += c.kind == kind;
+    return n;
+  }
+};
+
+TEST_F(ViewExports, ViewSettings) {
+  EXPECT_EQ(DN_SetView(8), -1);
+  EXPECT_EQ(DN_SetView(-1), -1);
+  EXPECT_EQ(DN_SetView(3), 0);
+  ASSERT_EQ(DN_SetViewProps(0, "ABCDEFGHIJK", "b", "c", "d", 1, 1, 0, 1, 4.0, 20.0), 0);
+  ASSERT_EQ(DN_SetViewProps(1, "PROF", "x", "y", "z", 0, 1, 1, 0, 10.0, 50.0), 0);
+  char n1[9], n2[9], n3[9], n4[9];
+  int32_t a, ex, us, filter;
+  double exaggeration, scale;
+  ASSERT_EQ(DN_GetViewProps(0, n1, n2, n3, n4, &a, &ex, &us, &filter, &exaggeration, &scale), 0);
+  EXPECT_STREQ(n1, "ABCDEFGH");
+  EXPECT_EQ(ex, 0); // never exaggerated in view 0
+  EXPECT_DOUBLE_EQ(exaggeration, 1.0);
+  EXPECT_DOUBLE_EQ(scale, 20.0);
+  EXPECT_EQ(filter, 1);
+  ASSERT_EQ(DN_GetViewProps(9, n1, n2, n3, n4, &a, &ex, &us, &filter, &exaggeration, &scale), 0);
+  EXPECT_STREQ(n1, "PROF"); // view 9 is view 1
+  EXPECT_EQ(ex, 1);
+  EXPECT_DOUBLE_EQ(exaggeration, 10.0);
+  EXPECT_DOUBLE_EQ(scale, 1.0); // unit-scale flag
+  EXPECT_EQ(DN_SetViewProps(12, "x", "x", "x", "x", 0, 0, 0, 0, 1, 1), 0);
+}
+
+TEST_F(ViewExports, SavedWindowsAndExtents) {
+  double x1, y1, x2, y2;
+  ASSERT_EQ(DN_GetViewSavedWindow(2, 7, &x1, &y1, &x2, &y2), 0);
+  EXPECT_EQ(x1, -100);
+  EXPECT_EQ(y1, -100);
+  EXPECT_EQ(x2, 100);
+  EXPECT_EQ(y2, 100);
+  ASSERT_EQ(DN_SetViewLastWindow(2, 3, 1, 2, 3, 4), 0);
+  ASSERT_EQ(DN_GetViewSavedWindow(2, 3, &x1, &y1, &x2, &y2), 0);
+  EXPECT_EQ(x1, 1);
+  EXPECT_EQ(y2, 4);
+  EXPECT_EQ(DN_GetViewSavedWindow(20, 0, &x1, &y1, &x2, &y2), -1);
+  double scale;
+  int32_t count = -1;
+  ASSERT_EQ(DN_GetViewExtents(5, &x1, &y1, &x2, &y2, &scale, &count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(x1, 0);
+  EXPECT_EQ(y1, 0);
+  EXPECT_EQ(x2, 0);
+  EXPECT_EQ(y2, 0);
+  Point(1, 5, 6, 2);
+  ASSERT_EQ(DN_SetView(0), 0);
+  ASSERT_EQ(DN_GetRecExtents(1, &x1, &y1, &x2, &y2), 0);
+  EXPECT_EQ(x1, 5);
+  EXPECT_EQ(y1, 6);
+}
+
+TEST_F(ViewExports, SetWorldWithoutAViewportWidthIsRefused) {
+  ASSERT_EQ(DN_SetViewport(10, 0, 10, 99), 0);
+  EXPECT_EQ(DN_SetWorldEx(0, 100, 100, 0, 0), -1);
+  ASSERT_EQ(DN_SetViewport(0, 0, 99, 99), 0);
+  EXPECT_EQ(DN_SetWorld(0, 100, 0, 0), -1);
+  EXPECT_EQ(DN_SetWorld(0, 100, 100, 0), 0);
+}
+
+TEST_F(ViewExports, PlotWindowDrawsPointsAndAbortGivesMinusOne) {
+  Point(1, 50, 50);
+  EXPECT_EQ(Plot(0), 0);
+  EXPECT_EQ(Count("marker"), 1);
+  host_.Reset();
+  EXPECT_EQ(Plot(2), 0); // another view: nothing
+  EXPECT_EQ(Count("marker"), 0);
+}
+
+TEST_F(ViewExports, FieldTraverseView) {
+  EXPECT_EQ(Plot(16), 0); // no plot callback: nothing, 0
+  EXPECT_TRUE(host_.graphics.empty());
+  host_.InstallFieldT();
+  host_.onFieldTPlot = [] { return -1; };
+  EXPECT_EQ(Plot(16), 0);
+  ASSERT_EQ(host_.textLines.size(), 1u);
+  EXPECT_EQ(host_.textLines[0], "Failed to plot FieldT");
+  // the callback re-enters the engine to draw
+  host_.Reset();
+  host_.onFieldTPlot = [] { return V5_DrawLine(0, 5, 0, 10, 90, 0, 20, 80, 0); };
+  EXPECT_EQ(Plot(16), 0);
+  EXPECT_EQ(Count("draw"), 1);
+  EXPECT_TRUE(host_.textLines.empty());
+  host_.onFieldTExtents = [](double *a, double *b, double *c, double *d) {
+    *a = 1, *b = 2, *c = 3, *d = 4;
+  };
+  double x1, y1, x2, y2;
+  ASSERT_EQ(DN_GetViewSavedWindow(16, 0, &x1, &y1, &x2, &y2), 0);
+  EXPECT_EQ(x1, 1);
+  EXPECT_EQ(y2, 4);
+}
+
+TEST_F(ViewExports, CreateVectors) {
+  Point(1, 50, 50);
+  Point(2, 60, 60, 3);
+  ASSERT_EQ(DN_CreateVectorsEx(-1e6, -1e6, 1e6, 1e6, 0, 0, 0, 0, 4, 0, 0, 0, 1), 0);
+  EXPECT_DOUBLE_EQ(plot_State().unitsX, 1e-6);
+  EXPECT_DOUBLE_EQ(plot_State().unitsY, 1e-6);
+  ASSERT_EQ(host_.vectors.size(), 1u);
+  EXPECT_EQ(host_.vectors[0].kind, "point");
+  EXPECT_EQ(host_.vectors[0].values[0], 50);
+  EXPECT_TRUE(host_.graphics.empty());
+  // view 3 | 0x8000 goes to the transfer output
+  corvex::transfer_SeamRecord() = {};
+  host_.Reset();
+  ASSERT_EQ(DN_CreateVectorsEx(-1e6, -1e6, 1e6, 1e6, 0.5, 3 | 0x8000, 0, 0, 4, 0, 0, 0, 1), 0);
+  EXPECT_EQ(corvex::transfer_SeamRecord().points, 1);
+  EXPECT_TRUE(host_.vectors.empty());
+  // a marker drawn inside a vector drawing still goes to the graphic callbacks
+  host_.InstallFieldT();
+  host_.onFieldTPlot = [] { return V5_DrawMarker(0, 0, 0, 50, 50, 0); };
+  ASSERT_EQ(DN_CreateVectors(-1e6, -1e6, 1e6, 1e6, 0.5, 16, 0, 0, 4, 0, 1), 0);
+  EXPECT_EQ(Count("draw"), 2);
+  EXPECT_TRUE(host_.vectors.empty());
+}
+
+} // namespace

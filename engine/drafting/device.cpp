@@ -1,0 +1,281 @@
+// The device transform, the line clip, pen selection and the host callback tables.
+#include "drafting/device.h"
+
+#include <cmath>
+
+#include "core/dn_db.h"
+#include "core/host.h"
+#include "core/layer.h"
+#include "core/mainblock.h"
+
+namespace {
+
+DeviceTransform g_device;
+PlotState g_state;
+VectorCallbacks g_vectors;
+FieldTCallbacks g_fieldT;
+
+// Device coordinates beyond this are clipped in floating point before they become ints.
+constexpr double kDeviceLimit = 1073741824.0; // 2^30
+
+// t(): truncation toward zero, on long double like the rest of the mapping.
+inline long double Trunc(long double v) { return std::trunc(v); }
+
+void MapDouble(double x, double y, double *dx, double *dy) {
+  const DeviceTransform &d = g_device;
+  long double xr = static_cast<long double>(x) * d.cosRot - static_cast<long double>(y) * d.sinRot;
+  long double yr = static_cast<long double>(x) * d.sinRot + static_cast<long double>(y) * d.cosRot;
+  long double px = (xr - d.left) / d.width * d.vpWidth + 0.5L + d.vpLeft;
+  long double py = (1.0L - (yr - d.bottom) / d.height) * d.vpHeight + 0.5L + d.vpTop;
+  *dx = static_cast<double>(Trunc(px));
+  *dy = static_cast<double>(Trunc(py));
+}
+
+bool InRange(double v) { return v >= -kDeviceLimit && v <= kDeviceLimit; }
+
+int ToInt(double v) {
+  if (!(v >= -kDeviceLimit))
+    return static_cast<int>(-kDeviceLimit);
+  if (!(v <= kDeviceLimit))
+    return static_cast<int>(kDeviceLimit);
+  return static_cast<int>(v);
+}
+
+// Clips the segment to the ±2^30 box in floating point; false when nothing is left.
+bool ClipToDeviceRange(double &sx, double &sy, double &ex, double &ey) {
+  if (std::isnan(sx) || std::isnan(sy) || std::isnan(ex) || std::isnan(ey))
+    return false;
+  const double dx = ex - sx, dy = ey - sy;
+  double t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {sx + kDeviceLimit, kDeviceLimit - sx, sy + kDeviceLimit, kDeviceLimit - sy};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0)
+        return false;
+      continue;
+    }
+    double r = q[i] / p[i];
+    if (std::isnan(r))
+      return false;
+    if (p[i] < 0) {
+      if (r > t1)
+        return false;
+      if (r > t0)
+        t0 = r;
+    } else {
+      if (r < t0)
+        return false;
+      if (r < t1)
+        t1 = r;
+    }
+  }
+  const double ox = sx, oy = sy;
+  if (t1 < 1) {
+    ex = std::trunc(ox + t1 * dx);
+    ey = std::trunc(oy + t1 * dy);
+  }
+  if (t0 > 0) {
+    sx = std::trunc(ox + t0 * dx);
+    sy = std::trunc(oy + t0 * dy);
+  }
+  return InRange(sx) && InRange(sy) && InRange(ex) && InRange(ey);
+}
+
+int Outcode(int x, int y, const DeviceTransform &d) {
+  int code = 0;
+  if (x < d.clipXmin)
+    code = 1;
+  else if (x > d.clipXmax)
+    code = 2;
+  if (y > d.clipYmax)
+    code |= 4;
+  else if (y < d.clipYmin)
+    code |= 8;
+  return code;
+}
+
+} // namespace
+
+DeviceTransform &plot_Device() { return g_device; }
+PlotState &plot_State() { return g_state; }
+VectorCallbacks &host_Vectors() { return g_vectors; }
+FieldTCallbacks &host_FieldT() { return g_fieldT; }
+
+int plot_WorldToDevice(double x, double y, int *dx, int *dy) {
+  double fx = 0, fy = 0;
+  MapDouble(x, y, &fx, &fy);
+  *dx = ToInt(fx);
+  *dy = ToInt(fy);
+  return *dy;
+}
+
+void plot_DeviceMoveTo(double x, double y) {
+  MapDouble(x, y, &g_device.penX, &g_device.penY);
+  g_device.moved = true;
+}
+
+int plot_DeviceDrawTo(double x, double y) {
+  DeviceTransform &d = g_device;
+  double sx = d.penX, sy = d.penY, ex = 0, ey = 0;
+  MapDouble(x, y, &ex, &ey);
+  d.penX = ex;
+  d.penY = ey;
+  if (!(InRange(sx) && InRange(sy) && InRange(ex) && InRange(ey)) &&
+      !ClipToDeviceRange(sx, sy, ex, ey))
+    return 0;
+  int s[2] = {static_cast<int>(sx), static_cast<int>(sy)};
+  int e[2] = {static_cast<int>(ex), static_cast<int>(ey)};
+  if (plot_ClipDeviceLine(&s[0], &s[1], &e[0], &e[1]) != 0)
+    return 0;
+  if (s[0] != d.hostX || s[1] != d.hostY) {
+    host_GraphicMoveTo(s[0], s[1]);
+    d.hostX = s[0];
+    d.hostY = s[1];
+  }
+  const bool same = s[0] == e[0] && s[1] == e[1];
+  if (!same || d.moved) {
+    d.moved = false;
+    host_GraphicDrawTo(e[0], same ? e[1] + 1 : e[1]);
+    d.hostX = e[0];
+    d.hostY = e[1];
+  }
+  return 0;
+}
+
+void plot_DeviceMarker(double x, double y) {
+  int dx = 0, dy = 0;
+  plot_WorldToDevice(x, y, &dx, &dy);
+  host_GraphicMarker(dx, dy);
+}
+
+int plot_ClipDeviceLine(int *sx, int *sy, int *ex, int *ey) {
+  const DeviceTransform &d = g_device;
+  const int c1 = Outcode(*sx, *sy, d), c2 = Outcode(*ex, *ey, d);
+  if (c1 & c2)
+    return -1;
+  if (c1 == 0 && c2 == 0)
+    return 0;
+  const double dx = static_cast<double>(*ex) - *sx, dy = static_cast<double>(*ey) - *sy;
+  double tE = 0, tL = 1;
+  const double edges[4][2] = {{dx, static_cast<double>(d.clipXmin) - *sx},
+                              {-dx, static_cast<double>(*sx) - d.clipXmax},
+                              {dy, static_cast<double>(d.clipYmin) - *sy},
+                              {-dy, static_cast<double>(*sy) - d.clipYmax}};
+  for (const auto &edge : edges) {
+    const double den = edge[0], num = edge[1];
+    if (den > 0) {
+      double t = num / den;
+      if (t > tL)
+        return -1;
+      if (t > tE)
+        tE = t;
+    } else if (den < 0) {
+      double t = num / den;
+      if (t < tE)
+        return -1;
+      if (t < tL)
+        tL = t;
+    } else if (num > 0) {
+      return -1;
+    }
+  }
+  const int ox = *sx, oy = *sy;
+  if (tL < 1) {
+    *ex = ox + static_cast<int>(std::trunc(tL * dx + 0.2));
+    *ey = oy + static_cast<int>(std::trunc(tL * dy + 0.2));
+  }
+  if (tE > 0) {
+    *sx = ox + static_cast<int>(std::trunc(tE * dx + 0.2));
+    *sy = oy + static_cast<int>(std::trunc(tE * dy + 0.2));
+  }
+  return 0;
+}
+
+void plot_SelectPen(int pen, int layer) {
+  if (pen == -11111)
+    return;
+  if (ProjectMainBlock *main = dn_db_Main();
+      main && main->views.penOffsetOn && pen != 0 && pen != 0xFFFF && layer_IsValid(layer)) {
+    const LayerTable *t = layer_Table();
+    if (t->entries[static_cast<std::size_t>(layer)].flags & corvex::layerbit::kPenShift) {
+      pen += main->views.screenPenOffset;
+      pen = pen < 1 ? 1 : (pen > 255 ? 255 : pen);
+    }
+  }
+  if (pen != g_state.currentPen) {
+    g_state.currentPen = pen;
+    host_GraphicSetPen(pen);
+  }
+}
+
+void dn_roads_ResetLastPen() { g_state.currentPen = -11111; }
+
+void plot_SetClipRect(int xmin, int ymin, int xmax, int ymax) {
+  g_device.clipXmin = xmin;
+  g_device.clipYmin = ymin;
+  g_device.clipXmax = xmax;
+  g_device.clipYmax = ymax;
+}
+
+void plot_SetViewportRect(int left, int top, int right, int bottom) {
+  DeviceTransform &d = g_device;
+  d.vpLeft = left;
+  d.vpTop = top;
+  d.vpRight = right;
+  d.vpBottom = bottom;
+  d.vpWidth = right - left + 1;
+  d.vpHeight = bottom - top + 1;
+  g_state.deviceWidth = right - left;
+}
+
+int plot_SetWorldWindow(double left, double top, double right, double bottom, double rotation) {
+  const double width = right - left, height = top - bottom;
+  if (g_state.deviceWidth == 0 || !(width != 0) || !(height != 0) || !std::isfinite(width) ||
+      !std::isfinite(height))
+    return -1;
+  DeviceTransform &d = g_device;
+  g_state.unitsX = g_state.unitsY = std::fabs(width / g_state.deviceWidth);
+  d.left = left;
+  d.top = top;
+  d.right = right;
+  d.bottom = bottom;
+  d.width = width;
+  d.height = height;
+  d.cosRot = std::cos(rotation);
+  d.sinRot = std::sin(rotation);
+  g_state.vectorWindow[0] = left;
+  g_state.vectorWindow[1] = top;
+  g_state.vectorWindow[2] = right;
+  g_state.vectorWindow[3] = bottom;
+  d.hostX = d.hostY = -32000;
+  return 0;
+}
+
+void plot_GetVectorWindow(double *left, double *top, double *right, double *bottom) {
+  *left = g_state.vectorWindow[0];
+  *top = g_state.vectorWindow[1];
+  *right = g_state.vectorWindow[2];
+  *bottom = g_state.vectorWindow[3];
+}
+
+int host_GraphicSetPen(int pen) { return host_SetPen(pen); }
+int host_GraphicMoveTo(int x, int y) { return host_MoveTo(x, y); }
+int host_GraphicDrawTo(int x, int y) { return host_DrawTo(x, y); }
+int host_GraphicMarker(int x, int y) { return host_Marker(x, y); }
+int host_GraphicPolygon(int kind, int count, const int *x, const int *y) {
+  return host_FillPolygon(kind, count, x, y);
+}
+
+int host_VectorPoint(int pen, int layer, double x, double y, double z) {
+  return g_vectors.point ? g_vectors.point(pen, layer, x, y, z) : 0;
+}
+
+int host_VectorSegment(int pen, int layer, double x1, double y1, double z1, double x2,
+                       double y2, double z2) {
+  return g_vectors.line ? g_vectors.line(pen, layer, x1, y1, z1, x2, y2, z2) : 0;
+}
+
+int host_VectorPolygon(int pen, int kind, int count, const double *x, const double *y) {
+  return g_vectors.polygon ? g_vectors.polygon(pen, kind, count, x, y) : 0;
+}

@@ -1,0 +1,775 @@
+// The record plotter: passes over a view's records, filters, pens, the point and line
+// emitters of every output, the grid and the extents.
+#include "drafting/plotter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/box.h"
+#include "core/dn_db.h"
+#include "core/dtype.h"
+#include "core/host.h"
+#include "core/ini.h"
+#include "core/layer.h"
+#include "core/mainblock.h"
+#include "core/points.h"
+#include "core/plines.h"
+#include "core/rec.h"
+#include "core/sets.h"
+#include "core/settings.h"
+#include "drafting/device.h"
+#include "drafting/plot_emitters.h"
+#include "drafting/views.h"
+#include "roads/transform.h"
+
+using namespace corvex;
+
+namespace {
+
+constexpr char kModule[] = "plot";
+
+double g_matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+GEO_Rect g_extents{};
+int32_t g_currentRecord = 0;
+int g_currentOutput = 0;
+double g_clipBox[8] = {};
+
+struct RecordContext {
+  int32_t record = 0;
+  int scope = 0, output = 0, view = 0;
+  int32_t group = 0;
+  int penMode = 0;
+} g_context;
+
+bool IsScreen(int output) { return output == PLOT_HOST || output == PLOT_VECTORS; }
+
+int ViewOf(RecordFlagWord f) { return (f & flag::kViewMask) >> flag::kViewShift; }
+
+// Outside the plot window (screen cull of a point: strictly inside is drawn).
+bool PointInWindow(double x, double y) {
+  const double *w = plot_State().window;
+  return x > w[0] && x < w[2] && y > w[1] && y < w[3];
+}
+
+bool LineOutsideWindow(double x1, double y1, double x2, double y2) {
+  const double *w = plot_State().window;
+  GEO_Rect r{w[0], w[1], w[2], w[3]};
+  return GEO_LineOutsideBox(&x1, &y1, &x2, &y2, &r) != 0;
+}
+
+// The first data-type entry of the record's code; none without a table or code.
+const DataType *DataTypeOf(const RecordBody *b) {
+  DataTypeTable *t = dtype_Table();
+  if (!t || t->entries.empty() || b->h.group == 0)
+    return nullptr;
+  for (const DataType &d : t->entries)
+    if (d.code == b->h.group)
+      return &d;
+  return nullptr;
+}
+
+bool HiddenByDataType(const DataType *d) {
+  return d && (d->flags & dtypebit::kActive) && !(d->flags & dtypebit::kVisible);
+}
+
+int LayerLinetype(int layer) {
+  const LayerTable *t = layer_Table();
+  return layer_IsValid(layer) ? t->entries[static_cast<std::size_t>(layer)].linetype : 0;
+}
+
+// The flag tests of scopes 3, 9, 10 and 8; false skips the record.
+bool PassesScope(int scope, RecordFlagWord f, bool withScope8) {
+  switch (scope) {
+  case 3: return (f & flag::kSelect1) != 0;
+  case 9: return (f & flag::kSelect2) != 0;
+  case 10: return (f & flag::kNew) != 0;
+  case 8: return !withScope8 || (((f & flag::kSelect1) != 0) != ((f & flag::kHighlight) != 0));
+  default: return true;
+  }
+}
+
+struct Walk {
+  const PlotRecordsArgs &a;
+  int32_t *error;
+  bool screen;
+  bool singleExtents;
+  int fixedPen = kNoPen; // pen modes -1, 0 and 2
+  bool labels = true;
+  int32_t first = 1, last = 0;
+  int depth = 1;
+};
+
+// Filter of every pass; *clip tells whether the clip kind applies to the record.
+bool Passes(const Walk &w, int32_t r, bool *clip) {
+  int plain = 1;
+  if (w.singleExtents) {
+    *clip = r != w.a.boundary;
+    return true;
+  }
+  if (rec_IsFilteredOut(r, 0, 0, w.a.viewFilter, w.a.elevation, w.a.groupRecord, w.a.boundary,
+                        w.a.penMode == 1, &plain))
+    return false;
+  *clip = r != w.a.boundary && plain;
+  return true;
+}
+
+// Escape check after a drawn primitive.
+bool Aborted() { return host_CheckEscape() != 0; }
+
+struct Segments {
+  int from = 1, to = 0; // 1-based vertex range; empty when from > to
+};
+
+Segments VertexRange(const PlotRecordsArgs &a, int count) {
+  Segments s{1, count};
+  if (a.scope != 1)
+    return s;
+  int first = a.firstVertex, last = a.lastVertex;
+  if (last < 1) {
+    first = count - 1;
+    last = count;
+  }
+  if (first < 1)
+    first = 1;
+  if (first >= count)
+    return {1, 0};
+  if (last > count)
+    last = count;
+  return {first, last};
+}
+
+int DrawBl(const Walk &w, int32_t r, BlBody *b, int layer, int pen, int linetype, bool clip) {
+  const int count = b->h.count;
+  if (count < 2)
+    return 0;
+  if (w.a.output == PLOT_BLOCK_FILE)
+    blocks_WriteBlEntity(r, w.error);
+  Segments s = VertexRange(w.a, count);
+  plot_BeginLineStyle(r, w.a.scope, s.from, layer, linetype, pen, w.a.output, w.a.patternScale,
+                      w.a.transformKind, clip ? w.a.clipKind : 0, w.a.view);
+  const uint32_t *pts = b->Points();
+  for (int i = s.from; i < s.to; ++i) {
+    double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0;
+    dntype_PtGetXyz(static_cast<int32_t>(pts[i - 1]), &x1, &y1, &z1);
+    dntype_PtGetXyz(static_cast<int32_t>(pts[i]), &x2, &y2, &z2);
+    if (plot_LinetypeSegment(i == s.from, i + 1 == count, &x1, &y1, &z1, &x2, &y2, &z2, 1, 1, 1,
+                             w.error) < 0)
+      return 1;
+  }
+  return 0;
+}
+
+int DrawSet(const Walk &w, int32_t r, SetBody *b, int layer, int pen, int linetype, bool clip) {
+  const int count = b->h.count;
+  if (count < 2)
+    return 0;
+  if (w.a.output == PLOT_BLOCK_FILE) {
+    blocks_WriteSetEntity(r, w.error);
+    return 0;
+  }
+  if (w.a.output == PLOT_TRANSFER) {
+    int taken = host_TransferSetRec(r, w.a.transformKind, w.error);
+    if (taken)
+      return *w.error ? 1 : 0;
+  }
+  const uint32_t *e = b->Elements();
+  Segments s = VertexRange(w.a, count);
+  // a range ending on an arc point grows until the arc is closed
+  while (w.a.scope == 1 && s.to < count && (e[s.to - 1] & kElemCurveBit))
+    ++s.to;
+  plot_BeginLineStyle(r, w.a.scope, s.from, layer, linetype, pen, w.a.output, w.a.patternScale,
+                      w.a.transformKind, clip ? w.a.clipKind : 0, w.a.view);
+  const int chords = settings_Get() ? settings_Get()->display.arcChords : 0;
+  int prev = 0;      // index of the previous ordinary entry
+  int arcPoints = 0; // arc points since it
+  bool first = true;
+  for (int i = s.from; i <= s.to; ++i) {
+    const uint32_t word = e[i - 1];
+    if (word & kElemCurveBit) {
+      ++arcPoints;
+      continue;
+    }
+    if (prev) {
+      const bool draw = (word & kElemInsertedBit) != 0;
+      const bool last = i == count;
+      double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0;
+      dntype_PtGetXyz(dntype_SetElemValue(e[prev - 1]), &x1, &y1, &z1);
+      dntype_PtGetXyz(dntype_SetElemValue(word), &x2, &y2, &z2);
+      int res = 0;
+      if (arcPoints > 0) {
+        double cx = 0, cy = 0, cz = 0;
+        dntype_PtGetXyz(-dntype_SetElemValue(e[i - 2]), &cx, &cy, &cz);
+        int32_t arcError = 0;
+        res = plot_EmitArc(w.a.transformKind, w.a.output, pen, linetype, arcPoints - 1, chords,
+                           &x1, &y1, &z1, &cx, &cy, &x2, &y2, &z2, first, last, draw, 1, 1,
+                           &arcError);
+        if (arcError == 155) {
+          char data[32];
+          std::snprintf(data, sizeof data, "%d PC %d", -dntype_SetElemValue(e[i - 2]),
+                        dntype_SetElemValue(e[prev - 1]));
+          host_ReportError(&arcError, data, kModule, __LINE__);
+        } else if (arcError) {
+          *w.error = arcError;
+        }
+      } else {
+        res = plot_LinetypeSegment(first, last, &x1, &y1, &z1, &x2, &y2, &z2, draw, 1, 1,
+                                   w.error);
+      }
+      if (res < 0)
+        return 1;
+      first = false;
+    }
+    prev = i;
+    arcPoints = 0;
+  }
+  if ((w.a.penMode == 1 || w.a.penMode == -1) && w.labels && w.screen && w.a.clipKind != 3)
+    segplot_SetVertexLabels(r, s.from, s.to, w.error);
+  return 0;
+}
+
+int DrawPline(const Walk &w, int32_t r, int layer, int pen, int linetype, bool clip) {
+  if (w.a.output == PLOT_BLOCK_FILE) {
+    blocks_WritePlineEntity(r, w.error);
+    return 0;
+  }
+  if (w.a.output == PLOT_TRANSFER) {
+    int taken = host_TransferPlineRec(r, w.a.transformKind, w.error);
+    if (taken)
+      return *w.error ? 1 : 0;
+  }
+  return plot_StyledPline(r, w.a.view, clip, w.a.clipKind, w.a.patternScale, w.a.window,
+                          w.a.penMode, w.a.transformKind, w.a.output, layer, pen, 1, 1,
+                          linetype, 1, w.a.scope, w.a.firstVertex, w.a.lastVertex, w.error) != 0
+             ? 1
+             : 0;
+}
+
+// The pen of a record in pen modes 1, 3 and 4, and whether it is highlighted.
+int RecordPen(const Walk &w, int32_t r, const RecordBody *b, RecordFlagWord f, bool *hl) {
+  const bool highlightApplies = w.a.penMode == 1 && w.screen && w.a.scope != 8;
+  *hl = highlightApplies && (f & flag::kHighlight);
+  if (w.a.scope == 8 && (f & flag::kSelect1))
+    return kHighlightPen;
+  return plot_ResolvePen(w.a.output, w.a.penMap, r, *hl ? 1 : 0, b->h.colour, b->h.layer,
+                         w.a.pen);
+}
+
+int MainPass(Walk &w) {
+  for (int32_t r = w.first; r <= w.last; ++r) {
+    if (*w.error)
+      return 0;
+    const RecordFlagWord f = rec_GetFlags(r);
+    const int type = f & flag::kTypeMask;
+    RecordBody *b = rec_GetBody(r);
+    if (!b || type < BL || type > BLOCK || ViewOf(f) != w.a.view || (f & flag::kDeleted))
+      continue;
+    bool clip = false;
+    if (!Passes(w, r, &clip) || !PassesScope(w.a.scope, f, true))
+      continue;
+    g_currentRecord = r;
+    const bool ownStyle = w.a.penMode == 1 || w.a.penMode == -1;
+    const DataType *d = DataTypeOf(b);
+    if (ownStyle && HiddenByDataType(d))
+      continue;
+    int linetype = 0;
+    if (ownStyle) {
+      linetype = b->h.linetype;
+      if (linetype == 255 && d)
+        linetype = (d->flags & dtypebit::kActive) ? d->linetype : LayerLinetype(b->h.layer);
+    } else if (w.a.penMode == 2 && ini_GetDrawTraceSolid() == 0 &&
+               (type == BL || type == PLINE || type == SET)) {
+      linetype = b->h.linetype;
+    }
+    int pen = w.fixedPen;
+    if (w.fixedPen == kNoPen) {
+      bool hl = false;
+      pen = RecordPen(w, r, b, f, &hl);
+      if (pen == -1 && type != TEXT && type != DYNAVIEW && type != BLOCK)
+        continue;
+      if (ini_GetDrawTraceSolid() != 0 &&
+          (hl || (w.a.scope == 8 && (f & flag::kSelect1))))
+        linetype = 0;
+    }
+    const int layer = b->h.layer;
+    int res = 0;
+    switch (type) {
+    case BL: res = DrawBl(w, r, static_cast<BlBody *>(b), layer, pen, linetype, clip); break;
+    case PLINE:
+      if (b->h.count >= 2)
+        res = DrawPline(w, r, layer, pen, linetype, clip);
+      break;
+    case SET: res = DrawSet(w, r, static_cast<SetBody *>(b), layer, pen, linetype, clip); break;
+    case TEXT:
+    case DYNAVIEW:
+    case BLOCK: res = plot_DrawTextLikeRecord(r, type, w.a, pen, clip, w.depth, w.error); break;
+    default: break;
+    }
+    g_currentRecord = 0;
+    if (res || Aborted())
+      return 1;
+  }
+  return 0;
+}
+
+int PointsPass(Walk &w) {
+  const bool topTransfer = w.a.output == PLOT_TRANSFER && w.depth == 1;
+  const bool skipPoints = topTransfer && host_TransferSkipPoints() != 0;
+  for (int32_t r = w.first; r <= w.last; ++r) {
+    if (*w.error)
+      return 0;
+    const RecordFlagWord f = rec_GetFlags(r);
+    RecordBody *b = rec_GetBody(r);
+    if (!b || (f & flag::kTypeMask) != POINT || ViewOf(f) != w.a.view || (f & flag::kDeleted))
+      continue;
+    bool clip = false;
+    if (!Passes(w, r, &clip))
+      continue;
+    int pen = w.fixedPen;
+    if (w.fixedPen == kNoPen) {
+      bool hl = false;
+      pen = RecordPen(w, r, b, f, &hl);
+    }
+    if (HiddenByDataType(DataTypeOf(b)) || !PassesScope(w.a.scope, f, true))
+      continue;
+    auto *p = static_cast<PointBody *>(b);
+    double x = p->x, y = p->y, z = p->z;
+    if (x == kUnsetValue)
+      continue;
+    plot_TransformPoint(w.a.transformKind, w.a.output, &x, &y, &z);
+    if (w.a.clipKind != 0 && clip && plot_PointOutsideClip(w.a.clipKind, &x, &y))
+      continue;
+    g_currentRecord = r;
+    int drawn = 1;
+    if (w.a.output == PLOT_EXPLODE || w.a.output == PLOT_EXPLODE_TEXT)
+      drawn = 1;
+    else if (w.a.output == PLOT_TRANSFER)
+      drawn = skipPoints ? 1 : host_TransferPointRec(r, w.a.transformKind, w.error);
+    else
+      drawn = plot_EmitPoint(w.a.output, p->h.layer, pen, 0, &x, &y, &z, w.error);
+    if (drawn) {
+      if (Aborted())
+        return 1;
+      if (w.labels)
+        ptlabel_DrawPointLabel(r, w.a, w.error);
+    }
+    g_currentRecord = 0;
+  }
+  return 0;
+}
+
+} // namespace
+
+double *plot_Matrix() { return g_matrix; }
+
+void dn_roads_ResetTransform(double sx, double sy, double sz) {
+  std::memset(g_matrix, 0, sizeof g_matrix);
+  g_matrix[0] = sx;
+  g_matrix[5] = sy;
+  g_matrix[10] = sz;
+  g_matrix[15] = 1;
+}
+
+void plot_TransformPoint(int kind, int output, double *x, double *y, double *z) {
+  const double *m = g_matrix;
+  if (kind == 1) {
+    const double px = *x, py = *y;
+    *x = m[0] * px + m[1] * py + m[3];
+    *y = m[4] * px + m[5] * py + m[7];
+  } else if (kind == 2) {
+    const double px = *x, py = *y, pz = z ? *z : 0;
+    *x = m[0] * px + m[1] * py + m[2] * pz + m[3];
+    *y = m[4] * px + m[5] * py + m[6] * pz + m[7];
+    if (z) {
+      *z = m[8] * px + m[9] * py + m[10] * pz + m[11];
+      if (!(*z > -9.99e7 && *z < 9.99e7))
+        *z = kUnsetValue;
+    }
+  }
+  if (output == PLOT_FILE)
+    plotfile_SheetTransform(x, y);
+}
+
+int32_t plot_CurrentRecord() { return g_currentRecord; }
+int plot_CurrentOutput() { return g_currentOutput; }
+void plot_SetCurrentOutput(int output) { g_currentOutput = output; }
+
+void plot_SaveRecordContext(int32_t record, int scope, int output, int view, int32_t group,
+                            int penMode) {
+  g_context = {record, scope, output, view, group, penMode};
+}
+
+void plot_GetRecordContext(int32_t *record, int *scope, int *output, int *view, int32_t *group,
+                           int *penMode) {
+  *record = g_context.record;
+  *scope = g_context.scope;
+  *output = g_context.output;
+  *view = g_context.view;
+  *group = g_context.group;
+  *penMode = g_context.penMode;
+}
+
+int plot_ResolvePen(int output, int penMap, int32_t record, int highlighted, int colour,
+                    int layer, int pen) {
+  const LayerTable *layers = layer_Table();
+  RecordBody *b = record ? rec_GetBody(record) : nullptr;
+  int c = colour;
+  if (c == 0) {
+    if (output == PLOT_BLOCK_FILE)
+      return 0;
+    const int l = layer_IsValid(layer) ? layer : 0;
+    if (layers && l < static_cast<int>(layers->entries.size())) {
+      const LayerEntry &e = layers->entries[static_cast<std::size_t>(l)];
+      c = b && b->Type() == POINT ? e.pointColour : e.colour;
+    }
+    if (b && b->h.colour == 0 && b->h.group != 0)
+      if (DataTypeTable *t = dtype_Table(); t && !t->entries.empty())
+        for (const DataType &d : t->entries)
+          if (d.code == b->h.group && (d.flags & dtypebit::kActive)) {
+            c = d.colour;
+            break;
+          }
+  }
+  auto tablePen = [&]() {
+    const ProjectSettings *s = settings_Get();
+    int index = c > 254 ? 255 : (c < 0 ? 0 : c);
+    int p = s ? s->plot.penMap[index] : 0;
+    return p == 0 ? -1 : p;
+  };
+  switch (penMap) {
+  case 0: return IsScreen(output) && highlighted ? kHighlightPen : c;
+  case 1: return tablePen();
+  case 2: {
+    int p = tablePen();
+    return p != pen ? -1 : p;
+  }
+  case 3: {
+    const int l = layer_IsValid(layer) ? layer : 0;
+    int lc = layers && l < static_cast<int>(layers->entries.size())
+                 ? layers->entries[static_cast<std::size_t>(l)].colour
+                 : 0;
+    return lc % 255 + 1;
+  }
+  case 4: return IsScreen(output) && highlighted ? kHighlightPen : pen;
+  default: return 0;
+  }
+}
+
+int plot_PointOutsideClip(int clipKind, double *x, double *y) {
+  if (clipKind == 1) {
+    double x1 = *x, y1 = *y, x2 = *x, y2 = *y;
+    return ext_SegmentInBox(&x1, &y1, &x2, &y2, g_clipBox) ? 0 : 1;
+  }
+  if (clipKind == 3)
+    return dynaview_PointOutsidePolygon(*x, *y);
+  return 0;
+}
+
+int plot_EmitPoint(int output, int layer, int pen, int markerKind, double *x, double *y,
+                   double *z, int32_t *error) {
+  switch (output) {
+  case PLOT_HOST:
+    if (!PointInWindow(*x, *y))
+      return 0;
+    if (pen != -1) {
+      plot_SelectPen(pen, layer);
+      plot_DeviceMarker(*x, *y);
+    }
+    return 1;
+  case PLOT_FILE:
+    if (pen != -1)
+      plotfile_Point(pen, layer, *x, *y, error);
+    return 1;
+  case PLOT_EXPLODE: {
+    int32_t number = 0, e = 0;
+    dntype_PtPut(layer_Table() ? layer_Table()->currentLayer : 0, 0, 1, &number, *x, *y,
+                 kUnsetValue, nullptr, &e);
+    if (e && error)
+      *error = e;
+    return e == 0 ? 1 : 0;
+  }
+  case PLOT_BLOCK_FILE: blocks_WritePointEntity(markerKind, *x, *y, *z, layer, pen, error); return 1;
+  case PLOT_TRANSFER: {
+    int32_t e = 0;
+    host_TransferMarker(markerKind, *x, *y, *z, layer, pen, &e);
+    if (e && error)
+      *error = e;
+    return e == 0 ? 1 : 0;
+  }
+  case PLOT_EXTENTS: plot_AddExtentPoint(*x, *y); return 1;
+  case PLOT_VECTORS:
+    if (!PointInWindow(*x, *y))
+      return 0;
+    if (pen != -1)
+      host_VectorPoint(pen, layer, *x, *y, *z);
+    return 1;
+  default: return 1;
+  }
+}
+
+int plot_EmitMarkerAt(int output, int pen, double *x, double *y) {
+  double z = 0;
+  int32_t error = 0;
+  return plot_EmitPoint(output, 0, pen, 0, x, y, &z, &error);
+}
+
+int plot_EmitLine(int clipKind, int output, int transformKind, int layer, int pen, double *x1,
+                  double *y1, double *z1, double *x2, double *y2, double *z2, int32_t *error) {
+  if (clipKind == 3)
+    return dynaview_ClipLineToPolygon(output, transformKind, layer, pen, *x1, *y1, *x2, *y2,
+                                      error);
+  if (clipKind != 0 && clipKind != 1)
+    return 1;
+  double ax = *x1, ay = *y1, bx = *x2, by = *y2;
+  const bool screen = IsScreen(output);
+  if (screen && LineOutsideWindow(ax, ay, bx, by))
+    return 0;
+  if (clipKind == 1 && !ext_SegmentInBox(&ax, &ay, &bx, &by, g_clipBox))
+    return 1;
+  int32_t e = 0;
+  switch (output) {
+  case PLOT_HOST:
+    plot_SelectPen(pen, layer);
+    plot_DeviceMoveTo(ax, ay);
+    plot_DeviceDrawTo(bx, by);
+    return 1;
+  case PLOT_FILE: plotfile_Line(pen, layer, ax, ay, bx, by, error); return 1;
+  case PLOT_EXPLODE:
+    if (clipKind == 1) {
+      int cur = layer_Table() ? layer_Table()->currentLayer : 0;
+      dntype_NewPlineRec(cur, ax, ay, bx, by, &e);
+      if (e && error)
+        *error = e;
+      return e == 0 ? 1 : 0;
+    }
+    return 1;
+  case PLOT_BLOCK_FILE:
+    blocks_WriteLine(ax, ay, kUnsetValue, bx, by, kUnsetValue, layer, pen, 0, &e);
+    if (e && error)
+      *error = e;
+    return e == 0 ? 1 : 0;
+  case PLOT_TRANSFER:
+    host_TransferSegment(ax, ay, z1 ? *z1 : 0, bx, by, z2 ? *z2 : 0, layer, pen,
+                         clipKind == 1 ? 1 : 0, &e);
+    if (e && error)
+      *error = e;
+    return e == 0 ? 1 : 0;
+  case PLOT_EXTENTS:
+    plot_AddExtentPoint(ax, ay);
+    plot_AddExtentPoint(bx, by);
+    return 1;
+  case PLOT_VECTORS:
+    host_VectorSegment(pen, layer, ax, ay, z1 ? *z1 : 0, bx, by, z2 ? *z2 : 0);
+    return 1;
+  default: return 1;
+  }
+}
+
+void plot_AddExtentPoint(double x, double y) { ext_AddPoint(x, y, &g_extents); }
+
+int plot_Records(const PlotRecordsArgs &a, int32_t *error) {
+  int32_t localError = 0;
+  if (!error)
+    error = &localError;
+  if (a.depth >= 3)
+    return 0;
+  const int32_t n = rec_HighWater();
+  Walk w{a, error, IsScreen(a.output), a.output == PLOT_EXTENTS && a.scope == 2, kNoPen};
+  w.depth = a.depth + 1;
+  // An invalid record for scopes 1 and 2 is refused before it could be limited to N.
+  if ((a.scope == 1 || a.scope == 2) && (a.record < 1 || a.record > n))
+    return 1;
+  int32_t record = a.record > n ? n : a.record;
+  if (a.scope != 4 && record >= 1) {
+    w.first = w.last = record;
+  } else {
+    w.first = 1;
+    w.last = n;
+  }
+  const int previousOutput = g_currentOutput;
+  g_currentOutput = a.output;
+  switch (a.penMode) {
+  case -1: w.fixedPen = 0; break;
+  case 0: w.fixedPen = kErasePen; break;
+  case 2: w.fixedPen = kHighlightPen; break;
+  default: w.fixedPen = kNoPen; break;
+  }
+  if (w.fixedPen != kNoPen)
+    plot_SelectPen(w.fixedPen, -1);
+  w.labels = a.penMode != 3;
+  int res = MainPass(w);
+  if (!res && !*error) {
+    const bool deferred = !w.screen || a.clipKind == 3;
+    res = plot_LabelPasses(a, deferred, w.labels, error);
+  }
+  if (!res)
+    plotbuff_Flush(a.output, a.patternScale);
+  if (!res)
+    res = PointsPass(w);
+  g_currentOutput = previousOutput;
+  g_currentRecord = 0;
+  if (res)
+    return 1;
+  host_ReportError(error, nullptr, kModule, __LINE__);
+  return 0;
+}
+
+int plot_Grid(int output, int view, const double window[4], int penMap, int pen, int clipKind,
+              int transformKind, int32_t *error) {
+  const ProjectSettings *s = settings_Get();
+  if (!s)
+    return 0;
+  const int v = view & 7;
+  const int us = settings_CurrentIndex();
+  const ViewGrid &g = s->grid[v];
+  const ViewSnap &snap = s->snap[v];
+  double sn = snap.snapSin, cs = snap.snapCos;
+  if (sn == 0 && cs == 0) {
+    sn = std::sin(snap.snapAngle * 0.017453292519943295);
+    cs = std::cos(snap.snapAngle * 0.017453292519943295);
+  }
+  const double ox = snap.snapValue[us][2], oy = snap.snapValue[us][3];
+  const double xs = g.gridValue[us][0], ys = g.gridValue[us][1];
+  const double e = view_GetScale(v), sym = view_SymbolScale(v);
+  const double sa = g.gridValue[us][2] * sym, sb = g.gridValue[us][3] * sym / e;
+  const PlotState &st = plot_State();
+  if (IsScreen(output) && (!(xs > 5 * st.unitsX) || !(ys > 5 * st.unitsY / e))) {
+    host_MessageInt(500, 0);
+    return 0;
+  }
+  if (!(xs > 0) || !(ys > 0))
+    return 0;
+  const int gridPen = plot_ResolvePen(output, penMap, 0, 0, g.gridByte1, 0, pen);
+  if (gridPen == -1)
+    return 0;
+  // grid coordinates of the widened window's corners
+  const double wx0 = window[0] - sa, wy0 = window[1] - sb, wx1 = window[2] + sa,
+               wy1 = window[3] + sb;
+  double gx0 = 1e300, gy0 = 1e300, gx1 = -1e300, gy1 = -1e300;
+  const double corners[4][2] = {{wx0, wy0}, {wx1, wy0}, {wx1, wy1}, {wx0, wy1}};
+  for (const auto &c : corners) {
+    const double dx = c[0] - ox, dy = c[1] - oy;
+    const double gx = dx * cs + dy * sn, gy = -dx * sn + dy * cs; // rotated by -angle
+    gx0 = std::fmin(gx0, gx);
+    gy0 = std::fmin(gy0, gy);
+    gx1 = std::fmax(gx1, gx);
+    gy1 = std::fmax(gy1, gy);
+  }
+  gx0 = std::floor(gx0 / xs) * xs;
+  gy0 = std::floor(gy0 / ys) * ys;
+  gx1 = std::floor(gx1 / xs + 1) * xs;
+  gy1 = std::floor(gy1 / ys + 1) * ys;
+  const double cols = std::trunc((gx1 - gx0) / xs + 0.5), rows = std::trunc((gy1 - gy0) / ys + 0.5);
+  if (!(cols <= 2147483647.0) || !(rows <= 2147483647.0))
+    return 0;
+  const double startX = ox + gx0 * cs - gy0 * sn, startY = oy + gx0 * sn + gy0 * cs;
+  const double colDx = xs * cs, colDy = xs * sn, rowDx = -ys * sn, rowDy = ys * cs;
+  auto at = [&](double i, double j, double *x, double *y) {
+    *x = startX + i * colDx + j * rowDx;
+    *y = startY + i * colDy + j * rowDy;
+  };
+  auto line = [&](double x1, double y1, double x2, double y2) {
+    double z1 = 0, z2 = 0;
+    if (clipKind != 3) {
+      plot_TransformPoint(transformKind, output, &x1, &y1, &z1);
+      plot_TransformPoint(transformKind, output, &x2, &y2, &z2);
+    }
+    int drawn = plot_EmitLine(clipKind, output, 0, 0, gridPen, &x1, &y1, &z1, &x2, &y2, &z2, error);
+    return drawn && Aborted();
+  };
+  const char kind = static_cast<char>(g.gridByte2);
+  if (kind == 'L') {
+    double x1, y1, x2, y2;
+    for (double j = 1; j < rows; ++j) {
+      at(0, j, &x1, &y1);
+      at(cols, j, &x2, &y2);
+      if (line(x1, y1, x2, y2))
+        return 1;
+    }
+    for (double i = 1; i < cols; ++i) {
+      at(i, 0, &x1, &y1);
+      at(i, rows, &x2, &y2);
+      if (line(x1, y1, x2, y2))
+        return 1;
+    }
+    return 0;
+  }
+  for (double j = 1; j < rows; ++j)
+    for (double i = 1; i < cols; ++i) {
+      double x, y;
+      at(i, j, &x, &y);
+      if (kind == 'T') {
+        const double hb = sb / 2, ha = sa / 2;
+        if (line(x + hb * sn, y - hb * cs, x - hb * sn, y + hb * cs) ||
+            line(x - ha * cs, y - ha * sn, x + ha * cs, y + ha * sn))
+          return 1;
+        continue;
+      }
+      double z = 0;
+      plot_TransformPoint(transformKind, output, &x, &y, &z);
+      if (clipKind != 0 && plot_PointOutsideClip(clipKind, &x, &y))
+        continue;
+      if (plot_EmitPoint(output, 0, gridPen, 0, &x, &y, &z, error) && Aborted())
+        return 1;
+    }
+  return 0;
+}
+
+void plot_RecExtents(int32_t record, double *xmin, double *ymin, double *xmax, double *ymax) {
+  PlotRecordsArgs a;
+  a.output = PLOT_EXTENTS;
+  a.elevation = kUnsetValue; // no section elevation is kept yet: no elevation test
+  a.groupRecord = active_GetLinear();
+  dn_roads_ResetTransform(1, 1, 1);
+  PlotState &st = plot_State();
+  const double saved[4] = {st.window[0], st.window[1], st.window[2], st.window[3]};
+  st.window[0] = st.window[1] = -kFarAway;
+  st.window[2] = st.window[3] = kFarAway;
+  GEO_InitMinmaxRect(&g_extents);
+  if (record >= 1 && record <= rec_HighWater() && rec_GetBody(record)) {
+    const int v = ViewOf(rec_GetFlags(record));
+    view_SetCurrent(v);
+    a.groupRecord = 0;
+  }
+  a.view = view_GetCurrent();
+  a.viewFilter = view_GetFilterFlag(a.view);
+  a.patternScale = a.labelScale = view_SymbolScale(a.view);
+  a.scope = record ? 2 : 3;
+  a.record = record;
+  a.penMode = 1;
+  int32_t error = 0;
+  plotbuff_Begin();
+  plot_Records(a, &error);
+  plotbuff_End();
+  std::memcpy(st.window, saved, sizeof saved);
+  *xmin = g_extents.xmin;
+  *ymin = g_extents.ymin;
+  *xmax = g_extents.xmax;
+  *ymax = g_extents.ymax;
+}
+
+int plot_DrawRecord(int scope, int32_t record, int firstVertex, int lastVertex, int drawMode) {
+  if (drawMode != 4 && drawMode != 5)
+    return 0;
+  PlotState &st = plot_State();
+  st.window[0] = st.window[1] = -kFarAway;
+  st.window[2] = st.window[3] = kFarAway;
+  plotbuff_Begin();
+  dn_roads_ResetTransform(1, 1, 1);
+  dn_roads_ResetLastPen();
+  PlotRecordsArgs a;
+  a.output = drawMode == 4 ? PLOT_EXPLODE : PLOT_BLOCK_FILE;
+  a.view = view_GetCurrent();
+  a.viewFilter = view_GetFilterFlag(a.view);
+  a.patternScale = a.labelScale = view_SymbolScale(a.view);
+  std::memcpy(a.window, st.window, sizeof a.window);
+  a.scope = scope;
+  a.record = record;
+  a.firstVertex = firstVertex;
+  a.lastVertex = lastVertex;
+  a.penMode = drawMode == 4 ? 4 : 1;
+  int32_t error = 0;
+  plot_Records(a, &error);
+  plotbuff_End();
+  return error;
+}

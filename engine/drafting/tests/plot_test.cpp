@@ -1,0 +1,356 @@
+// The device transform, the line clip, pens and the record plotter, seen through the fake
+// host's graphic callbacks.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/dtype.h"
+#include "core/engine.h"
+#include "core/ini.h"
+#include "core/layer.h"
+#include "core/mainblock.h"
+#include "core/rec.h"
+#include "core/sets.h"
+#include "core/settings.h"
+#include "corvex.h"
+#include "drafting/device.h"
+#include "drafting/plotter.h"
+#include "drafting/views.h"
+#include "edit/tests/linework.h"
+#include "testing/engine_fixture.h"
+#include "testing/fake_host.h"
+
+using namespace corvex;
+using corvex::testing::FakeHost;
+using corvex::testing::GraphicCall;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+class Plot : public ::testing::Test {
+protected:
+  corvex::testing::CurrentProject project_;
+  EngineLock lock_;
+  FakeHost &host_ = FakeHost::Get();
+
+  void SetUp() override {
+    host_.Install();
+    host_.Reset();
+    plot_SetViewportRect(0, 0, 99, 99);
+    ASSERT_EQ(plot_SetWorldWindow(0, 100, 100, 0, 0), 0);
+    plot_SetClipRect(0, 0, 100, 100);
+    dn_roads_ResetLastPen();
+    std::fill(plot_State().window, plot_State().window + 2, -1e9);
+    std::fill(plot_State().window + 2, plot_State().window + 4, 1e9);
+    int32_t error = 0;
+    if (rec_Table()->maxRec == 0)
+      rec_AllocTable(1000, 1000, 0, &error);
+  }
+
+  std::vector<GraphicCall> Calls(const char *kind) {
+    std::vector<GraphicCall> out;
+    for (const GraphicCall &c : host_.graphics)
+      if (c.kind == kind)
+        out.push_back(c);
+    return out;
+  }
+  std::string Kinds() {
+    std::string s;
+    for (const GraphicCall &c : host_.graphics)
+      s += c.kind + " ";
+    return s;
+  }
+  static int32_t Point(int32_t number, double x, double y, int view = 0) {
+    int32_t point = 0, record = 0;
+    DN_PutPtRec(x, y, 0, 0, view, number, 0, 0, &point, &record);
+    return record;
+  }
+  static PlotRecordsArgs Args(int scope = 4, int32_t record = 0, int penMode = 1) {
+    PlotRecordsArgs a;
+    a.window[0] = a.window[1] = -1e9;
+    a.window[2] = a.window[3] = 1e9;
+    a.scope = scope;
+    a.record = record;
+    a.penMode = penMode;
+    return a;
+  }
+  int PlotRecs(const PlotRecordsArgs &a) {
+    int32_t error = 0;
+    return plot_Records(a, &error);
+  }
+};
+
+TEST_F(Plot, WorldToDeviceMapsTheWindowOntoTheViewport) {
+  struct Case {
+    double x, y;
+    int dx, dy;
+  } cases[] = {{0, 100, 0, 0}, {100, 0, 100, 100}, {50, 50, 50, 50}, {0.4, 99.6, 0, 0}};
+  for (const Case &c : cases) {
+    int dx = -1, dy = -1;
+    EXPECT_EQ(plot_WorldToDevice(c.x, c.y, &dx, &dy), c.dy);
+    EXPECT_EQ(dx, c.dx) << c.x;
+    EXPECT_EQ(dy, c.dy) << c.y;
+  }
+  // a rotation of pi/2 maps (1, 0) as (0, 1) before the window: (0, 99)
+  ASSERT_EQ(plot_SetWorldWindow(0, 100, 100, 0, kPi / 2), 0);
+  int dx = -1, dy = -1;
+  plot_WorldToDevice(1, 0, &dx, &dy);
+  EXPECT_EQ(dx, 0);
+  EXPECT_EQ(dy, 99);
+}
+
+TEST_F(Plot, SetWorldRefusesAWindowItCannotDivideBy) {
+  plot_SetViewportRect(0, 0, 0, 99); // one pixel wide: device width 0
+  EXPECT_EQ(plot_SetWorldWindow(0, 10, 10, 0, 0), -1);
+  plot_SetViewportRect(0, 0, 99, 99);
+  EXPECT_EQ(plot_SetWorldWindow(5, 10, 5, 0, 0), -1);  // no width
+  EXPECT_EQ(plot_SetWorldWindow(0, 10, 10, 10, 0), -1); // no height
+  // the transform of the fixture is kept
+  int dx = 0, dy = 0;
+  plot_WorldToDevice(100, 0, &dx, &dy);
+  EXPECT_EQ(dx, 100);
+  EXPECT_EQ(dy, 100);
+  EXPECT_DOUBLE_EQ(plot_State().unitsX, 100.0 / 99);
+}
+
+TEST_F(Plot, PlineOfThreePointsIsOneMoveAndTwoDraws) {
+  int32_t pl = linework::AddPline({{10, 90}, {20, 80}, {30, 90}});
+  ASSERT_GT(pl, 0);
+  EXPECT_EQ(PlotRecs(Args()), 0);
+  EXPECT_EQ(Kinds(), "pen move draw draw ");
+  auto moves = Calls("move"), draws = Calls("draw");
+  EXPECT_EQ(moves[0].values, (std::vector<int>{10, 10}));
+  EXPECT_EQ(draws[0].values, (std::vector<int>{20, 20}));
+  EXPECT_EQ(draws[1].values, (std::vector<int>{30, 10}));
+  // the host position is forgotten by a new world window: the next drawing moves first
+  host_.Reset();
+  ASSERT_EQ(plot_SetWorldWindow(0, 100, 100, 0, 0), 0);
+  EXPECT_EQ(PlotRecs(Args()), 0);
+  EXPECT_EQ(Kinds(), "move draw draw ");
+}
+
+TEST_F(Plot, ZeroLengthDrawAfterAMoveIsADot) {
+  plot_DeviceMoveTo(40, 60);
+  plot_DeviceDrawTo(40, 60);
+  EXPECT_EQ(Kinds(), "move draw ");
+  EXPECT_EQ(host_.graphics[0].values, (std::vector<int>{40, 40}));
+  EXPECT_EQ(host_.graphics[1].values, (std::vector<int>{40, 41}));
+  // in the middle of a line it draws nothing
+  plot_DeviceDrawTo(40, 60);
+  EXPECT_EQ(host_.graphics.size(), 2u);
+}
+
+TEST_F(Plot, ClipAtTheCorners) {
+  int sx = -10, sy = 50, ex = 50, ey = -10;
+  EXPECT_EQ(plot_ClipDeviceLine(&sx, &sy, &ex, &ey), 0);
+  // tE = 1/6, tL = 5/6 from S: t(10.2) = 10, t(-9.8) = -9, t(50.2) = 50, t(-49.8) = -49
+  EXPECT_EQ(sx, 0);
+  EXPECT_EQ(sy, 41);
+  EXPECT_EQ(ex, 40);
+  EXPECT_EQ(ey, 1);
+  sx = -10, sy = 5, ex = 5, ey = -10;
+  EXPECT_EQ(plot_ClipDeviceLine(&sx, &sy, &ex, &ey), -1);
+  // and through the world: nothing reaches the host for the second one
+  plot_SetWorldWindow(0, 100, 100, 0, 0);
+  plot_DeviceMoveTo(-10, 95);
+  plot_DeviceDrawTo(5, 110);
+  EXPECT_TRUE(host_.graphics.empty());
+}
+
+TEST_F(Plot, ClippedEndAddsATenthsRoundingOfPointTwo) {
+  // tL * dy = 0.35 * 11 = 3.85 -> 4; 0.25 * 15 = 3.75 -> 3 (a half would make it 4)
+  plot_SetClipRect(0, 0, 7, 100);
+  int sx = 0, sy = 0, ex = 20, ey = 11;
+  ASSERT_EQ(plot_ClipDeviceLine(&sx, &sy, &ex, &ey), 0);
+  EXPECT_EQ(ex, 7);
+  EXPECT_EQ(ey, 4);
+  plot_SetClipRect(0, 0, 5, 100);
+  sx = 0, sy = 0, ex = 20, ey = 15;
+  ASSERT_EQ(plot_ClipDeviceLine(&sx, &sy, &ex, &ey), 0);
+  EXPECT_EQ(ex, 5);
+  EXPECT_EQ(ey, 3);
+}
+
+TEST_F(Plot, FarPointsAreClippedBeforeTheyBecomeInts) {
+  // zoomed in: 9.99e9 world units are about 1e12 device units
+  plot_SetWorldWindow(0, 1, 1, 0, 0);
+  plot_SetClipRect(0, 0, 99, 99);
+  plot_DeviceMoveTo(0.5, 0.5);
+  plot_DeviceDrawTo(9.99e9, 0.5);
+  ASSERT_EQ(Kinds(), "move draw ");
+  EXPECT_EQ(host_.graphics[0].values, (std::vector<int>{50, 50}));
+  EXPECT_EQ(host_.graphics[1].values, (std::vector<int>{99, 50}));
+  // the pen keeps the far end: the way back is clipped the same way
+  plot_DeviceDrawTo(0.25, 0.5);
+  EXPECT_EQ(host_.graphics.back().values, (std::vector<int>{25, 50}));
+  int dx = 0, dy = 0;
+  plot_WorldToDevice(-9.99e29, 9.99e29, &dx, &dy);
+  EXPECT_EQ(dx, -(1 << 30));
+  EXPECT_EQ(dy, -(1 << 30));
+}
+
+TEST_F(Plot, PenSelectionAndOffsets) {
+  plot_SelectPen(5, 0);
+  plot_SelectPen(5, 0);
+  plot_SelectPen(-11111, 0);
+  EXPECT_EQ(Kinds(), "pen ");
+  int32_t error = 0;
+  int layer = layer_Add("OFFSET", 1, 1, 0, 1, 0, 1, 0, &error);
+  ASSERT_GT(layer, 0);
+  layer_Table()->entries[static_cast<std::size_t>(layer)].flags |= layerbit::kPenShift;
+  ViewTable &views = dn_db_Main()->views;
+  views.penOffsetOn = 1;
+  struct Case {
+    int pen, offset, layer, sent;
+  } cases[] = {{250, 10, layer, 255}, {3, -10, layer, 1},   {0, 10, layer, 0},
+               {0xFFFF, 10, layer, 0xFFFF}, {7, 10, 0, 7}, {7, 10, 2999, 7}};
+  for (const Case &c : cases) {
+    host_.Reset();
+    dn_roads_ResetLastPen();
+    views.screenPenOffset = c.offset;
+    plot_SelectPen(c.pen, c.layer);
+    ASSERT_EQ(Kinds(), "pen ");
+    EXPECT_EQ(host_.graphics[0].values[0], c.sent) << c.pen << " " << c.offset;
+  }
+}
+
+TEST_F(Plot, ScopesOneAndTwoNeedARecordOfTheTable) {
+  Point(1, 10, 10);
+  Point(2, 20, 20);
+  const int32_t n = rec_HighWater();
+  EXPECT_EQ(PlotRecs(Args(2, 0)), 1);
+  EXPECT_EQ(PlotRecs(Args(2, n + 1)), 1); // not limited to N first
+  EXPECT_EQ(PlotRecs(Args(1, -3)), 1);
+  EXPECT_TRUE(Calls("marker").empty());
+  EXPECT_EQ(PlotRecs(Args(2, n)), 0);
+  EXPECT_EQ(Calls("marker").size(), 1u);
+  host_.Reset();
+  EXPECT_EQ(PlotRecs(Args(4, 1)), 0); // scope 4 draws every record whatever the record says
+  EXPECT_EQ(Calls("marker").size(), 2u);
+}
+
+TEST_F(Plot, PenModeTwoSendsTheHighlightPenOnce) {
+  int32_t a = linework::AddPline({{10, 90}, {20, 80}});
+  int32_t b = linework::AddPline({{30, 90}, {40, 80}});
+  rec_SetColorAndLinetype(a, 3, 0);
+  rec_SetColorAndLinetype(b, 4, 0);
+  Point(1, 50, 50);
+  EXPECT_EQ(PlotRecs(Args(4, 0, 2)), 0);
+  auto pens = Calls("pen");
+  ASSERT_EQ(pens.size(), 1u);
+  EXPECT_EQ(pens[0].values[0], 0xFFFF);
+  EXPECT_EQ(Calls("draw").size(), 2u);
+}
+
+TEST_F(Plot, OffLayerIsNotDrawnButMeasuredAlone) {
+  int32_t error = 0;
+  int off = layer_Add("OFF", 1, 1, 0, 1, 0, 0, 0, &error);
+  ASSERT_GT(off, 0);
+  int32_t pl = linework::AddPline({{10, 90}, {20, 80}});
+  rec_SetLayer(pl, off);
+  EXPECT_EQ(PlotRecs(Args()), 0);
+  EXPECT_TRUE(Calls("draw").empty());
+  double x0, y0, x1, y1;
+  plot_RecExtents(pl, &x0, &y0, &x1, &y1);
+  EXPECT_DOUBLE_EQ(x0, 10);
+  EXPECT_DOUBLE_EQ(y0, 80);
+  EXPECT_DOUBLE_EQ(x1, 20);
+  EXPECT_DOUBLE_EQ(y1, 90);
+}
+
+TEST_F(Plot, OverrideAndInvisibleDataTypeNeverDraws) {
+  DataType d;
+  d.code = 12;
+  d.flags = dtypebit::kActive; // override, not visible
+  ASSERT_EQ(dtype_Add(d), 0);
+  int32_t pl = linework::AddPline({{10, 90}, {20, 80}});
+  int32_t pt = Point(1, 50, 50);
+  rec_GetBody(pl)->h.group = 12; // the data-type code
+  rec_GetBody(pt)->h.group = 12;
+  // linework takes its data type in the pen modes of its own style; points always
+  for (int penMode : {1, -1, 3}) {
+    host_.Reset();
+    EXPECT_EQ(PlotRecs(Args(4, 0, penMode)), 0);
+    EXPECT_EQ(Calls("draw").empty(), penMode != 3) << penMode;
+    EXPECT_TRUE(Calls("marker").empty()) << penMode;
+  }
+}
+
+TEST_F(Plot, ScopeOneRangeEndingOnAnArcPointDrawsTheArc) {
+  settings_Get()->display.arcChords = 8;
+  Point(1, 10, 50);
+  Point(2, 50, 50); // centre
+  Point(3, 90, 50);
+  int32_t points[3] = {1, -2, 3};
+  int32_t error = 0;
+  int32_t set = dntype_NewSetRec(0, 3, points, &error);
+  ASSERT_GT(set, 0);
+  PlotRecordsArgs a = Args(1, set);
+  a.firstVertex = 1;
+  a.lastVertex = 2;
+  EXPECT_EQ(PlotRecs(a), 0);
+  auto draws = Calls("draw");
+  ASSERT_EQ(draws.size(), 8u);
+  EXPECT_EQ(draws.back().values, (std::vector<int>{90, 50}));
+}
+
+TEST_F(Plot, TooDenseGridIsAMessageOnScreenAndMeasuredInExtents) {
+  // 4 device units: spacing 4 world units at 1 unit per device unit
+  ASSERT_EQ(plot_SetWorldWindow(0, 99, 99, 0, 0), 0);
+  ViewGrid &g = settings_Get()->grid[0];
+  const int us = settings_CurrentIndex();
+  g.gridValue[us][0] = g.gridValue[us][1] = 4;
+  g.gridByte2 = 'L';
+  g.gridByte1 = 7;
+  const double window[4] = {0, 0, 40, 40};
+  int32_t error = 0;
+  EXPECT_EQ(plot_Grid(PLOT_HOST, 0, window, 0, 0, 0, 0, &error), 0);
+  ASSERT_EQ(host_.intMessages.size(), 1u);
+  EXPECT_EQ(host_.intMessages[0].first, 500);
+  EXPECT_TRUE(host_.graphics.empty());
+  host_.Reset();
+  double x0, y0, x1, y1;
+  plot_RecExtents(-1, &x0, &y0, &x1, &y1); // empties the accumulator
+  EXPECT_EQ(plot_Grid(PLOT_EXTENTS, 0, window, 0, 0, 0, 0, &error), 0);
+  EXPECT_TRUE(host_.intMessages.empty());
+}
+
+TEST_F(Plot, PointsComeAfterTheLinework) {
+  Point(1, 50, 50);
+  linework::AddPline({{10, 90}, {20, 80}});
+  EXPECT_EQ(PlotRecs(Args()), 0);
+  EXPECT_EQ(Kinds(), "pen move draw marker ");
+}
+
+TEST_F(Plot, RecExtentsLeavesTheRecordsViewCurrent) {
+  int32_t pt = Point(1, 5, 6, 2);
+  double x0, y0, x1, y1;
+  plot_RecExtents(pt, &x0, &y0, &x1, &y1);
+  EXPECT_EQ(view_GetCurrent(), 2);
+  EXPECT_DOUBLE_EQ(x0, 5);
+  EXPECT_DOUBLE_EQ(y1, 6);
+}
+
+TEST_F(Plot, OneErrorReportAlsoForNoError) {
+  linework::AddPline({{10, 90}, {20, 80}});
+  EXPECT_EQ(PlotRecs(Args()), 0);
+  ASSERT_EQ(host_.errors.size(), 1u);
+  EXPECT_EQ(host_.errors[0].module, "plot");
+  EXPECT_EQ(host_.errors[0].code, 0);
+}
+
+TEST_F(Plot, AbortStopsTheWalk) {
+  const int saved = ini_SetEscCount(0);
+  host_.abortAfterPolls = 1;
+  linework::AddPline({{10, 90}, {20, 80}});
+  linework::AddPline({{30, 90}, {40, 80}});
+  EXPECT_EQ(PlotRecs(Args()), 1);
+  EXPECT_EQ(Calls("draw").size(), 1u);
+  EXPECT_TRUE(host_.errors.empty());
+  ini_SetEscCount(saved);
+}
+
+} // namespace
