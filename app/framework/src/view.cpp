@@ -20,7 +20,6 @@ CQBView::CQBView(CQBDocument* document, QWidget* parent) : QWidget(parent), m_gr
   layout->addWidget(m_grid);
   setFocusProxy(m_grid);
   BindGrid(&m_grid->GetModel());
-  m_grid->GetModel().OnSetup();
   SetDocument(document);
   AttachDataSource();
 }

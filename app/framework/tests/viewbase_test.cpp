@@ -172,3 +172,37 @@ TEST(ViewBaseLifetime, ViewLeavesItsDocumentAndGrid) {
 }
 
 }  // namespace
+
+#include <quillary/print.h>
+
+namespace {
+
+TEST(PrintLayout, PagesRunDownEachBandOfColumns) {
+  CQBGridModel grid;
+  grid.OnSetup();  // row height 17, top heading 17, side heading 30
+  grid.SetNumberCols(3);
+  for (int c = 0; c < 3; ++c) {
+    grid.SetColWidth(c, 300);
+  }
+  grid.SetNumberRows(200);
+  QBPrintOptions options;
+  options.rowHeadings = options.colHeadings = true;
+  options.topMargin = 20;
+  // At 96 dpi: 20 mm is 75 units, 10 mm 37. Height 1000 - 75 - 37 - 17 = 871 holds 51 rows;
+  // width 1000 - 37 - 37 - 30 = 896 holds two 300-unit columns.
+  const auto pages = QBLayoutPrintPages(grid, options, 1000, 1000, 96, 0, 0, 2, 199);
+  ASSERT_EQ(pages.size(), 8u);
+  EXPECT_EQ(pages[0], (QBPrintPage{0, 1, 0, 50}));
+  EXPECT_EQ(pages[3], (QBPrintPage{0, 1, 153, 199}));
+  EXPECT_EQ(pages[4], (QBPrintPage{2, 2, 0, 50}));
+  // At 192 dpi everything doubles but the page: 17 rows of 34 in 1000 - 151 - 75 - 34 = 740 -> 21.
+  const auto fine = QBLayoutPrintPages(grid, options, 1000, 1000, 192, 0, 0, 0, 199);
+  EXPECT_EQ(fine.front().lastRow, 20);
+  EXPECT_EQ(fine.size(), 10u);
+  // A column wider than the page still gets a page, and no rows means no pages.
+  grid.SetColWidth(0, 5000);
+  EXPECT_EQ(QBLayoutPrintPages(grid, options, 1000, 1000, 96, 0, 0, 0, 0).size(), 1u);
+  EXPECT_TRUE(QBLayoutPrintPages(grid, options, 1000, 1000, 96, 0, 0, 2, -1).empty());
+}
+
+}  // namespace

@@ -18,6 +18,9 @@ class CQBViewBase;
 
 // One menu item: a command (id not 0), a popup (items not empty) or a separator (neither).
 struct QBMenuEntry {
+  QBMenuEntry() = default;
+  QBMenuEntry(int id_, std::string text_, std::vector<QBMenuEntry> items_ = {})
+      : id(id_), text(std::move(text_)), items(std::move(items_)) {}
   int id = 0;
   std::string text;
   std::vector<QBMenuEntry> items;
