@@ -10,4 +10,8 @@
 #define QUILLARY_API
 #endif
 
+/* The export of every document plug-in: adds the plug-in's document template. */
+typedef void (*QBRegisterDocumentTemplateProc)(void);
+#define QB_REGISTER_TEMPLATE_EXPORT "RegisterQBDocumentTemplate"
+
 #endif

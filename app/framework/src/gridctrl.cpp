@@ -13,29 +13,16 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "qtext.h"
+
 #include <algorithm>
 
 namespace {
 
-QString FromCp1252(const std::string& text) {
-  QString result;
-  result.reserve(static_cast<qsizetype>(text.size()));
-  for (char c : text) {
-    const char32_t code = quillary::Cp1252ToUnicode(static_cast<unsigned char>(c));
-    result.append(QChar(static_cast<char16_t>(code)));
-  }
-  return result;
-}
+QString FromCp1252(const std::string& text) { return quillary::ToQt(text); }
 
 // Characters the code page lacks become "?".
-std::string ToCp1252(const QString& text) {
-  std::string result;
-  for (char32_t code : text.toUcs4()) {
-    const int byte = quillary::UnicodeToCp1252(code);
-    result += byte < 0 ? '?' : static_cast<char>(byte);
-  }
-  return result;
-}
+std::string ToCp1252(const QString& text) { return quillary::FromQt(text); }
 
 QFont ToQFont(const CQBFontPtr& font) {
   QFont result = QApplication::font();

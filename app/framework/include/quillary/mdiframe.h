@@ -1,0 +1,90 @@
+// The main frame (a QMainWindow over a QMdiArea) and the document child frames. The one
+// toolbar and the menu follow the active child's resource id (CQBFrameState).
+#pragma once
+
+#include <quillary/document.h>
+#include <quillary/framestate.h>
+
+#include <QMainWindow>
+#include <QMdiSubWindow>
+
+#include <array>
+#include <memory>
+
+class CQBView;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+class QUILLARY_API CQBMDIChildWnd : public QMdiSubWindow {
+  Q_OBJECT
+
+public:
+  explicit CQBMDIChildWnd(QWidget* parent = nullptr);
+  // Takes the template's resource id (menu, toolbar) and the view it shows.
+  bool LoadFrame(unsigned id, CQBDocument* document, std::unique_ptr<CQBView> view);
+  unsigned GetResourceId() const { return m_resourceId; }
+  CQBView* GetActiveView() const { return m_view; }
+  CQBDocument* GetActiveDocument() const { return m_document; }
+  bool IsClosing() const { return m_closing; }
+
+protected:
+  // The view goes first; a document whose last view went is closed by its template.
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  unsigned m_resourceId = 0;
+  CQBDocument* m_document = nullptr;
+  CQBView* m_view = nullptr;
+  bool m_closing = false;
+};
+
+class QUILLARY_API CQBMDIFrameWnd : public QMainWindow, private CQBFrameUi {
+  Q_OBJECT
+
+public:
+  static constexpr int kToolBarId = 59392;
+  static constexpr int kStatusBarId = 59393;
+  static constexpr int kPaneCount = 5;
+
+  explicit CQBMDIFrameWnd(QWidget* parent = nullptr);
+  ~CQBMDIFrameWnd() override;
+
+  // Stores the frame's resource id and puts in its menu and toolbar.
+  bool LoadFrame(unsigned id);
+  unsigned GetResourceId() const { return m_state.GetFrameId(); }
+  const CQBFrameState& GetFrameState() const { return m_state; }
+
+  QMdiArea* GetMdiArea() const { return m_mdi; }
+  QToolBar* GetToolBar() const { return m_toolbar; }
+  // Panes: two message panes, then caps lock, num lock and scroll lock.
+  QLabel* GetPane(int index) const;
+  CQBMDIChildWnd* MDIGetActive() const;
+  CQBView* GetActiveView() const;
+
+  // A child frame with a new view of the document, made by its template; null without one.
+  CQBMDIChildWnd* CreateDocumentWindow(CQBDocument* document);
+  // A command from a menu, the toolbar or a shortcut: the active view first.
+  virtual bool OnCommand(int id);
+
+signals:
+  // A command neither the active view nor the frame handled.
+  void commandUnhandled(int id);
+
+private:
+  void SetFrameMenu(unsigned id, bool withWindowMenu) override;
+  void LoadToolBar(unsigned id) override;
+  void RecalcLayout() override;
+  void RefreshWindowMenu() override;
+  void OnSubWindowActivated(QMdiSubWindow* window);
+  void UpdateCommandStates();
+  QMenu* BuildMenu(QMenu* menu, const std::vector<QBMenuEntry>& entries, const QBResourceSet& resources);
+
+  CQBFrameState m_state;
+  QMdiArea* m_mdi;
+  QToolBar* m_toolbar;
+  std::array<QLabel*, kPaneCount> m_panes{};
+  QMenu* m_windowMenu = nullptr;
+  unsigned m_lastChildId = 0;
+};

@@ -1,0 +1,80 @@
+// The grid view of every document type: a window holding one grid control bound to the
+// document's cells, with printing through QPrinter. The behaviour is CQBViewBase's.
+#pragma once
+
+#include <quillary/dialogs.h>
+#include <quillary/gridctrl.h>
+#include <quillary/print.h>
+#include <quillary/search.h>
+#include <quillary/viewbase.h>
+
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <vector>
+
+class QPainter;
+class QPrinter;
+
+class QUILLARY_API CQBView : public QWidget, public CQBViewBase, public CQBSearchHost {
+  Q_OBJECT
+
+public:
+  // The grid's child id.
+  static constexpr int kGridId = 1001;
+
+  explicit CQBView(CQBDocument* document = nullptr, QWidget* parent = nullptr);
+  ~CQBView() override;
+
+  virtual const char* GetRuntimeClassName() const { return "CQBView"; }
+  CQBGridCtrl* GetControl() const { return m_grid; }
+
+  // Posts a message to the view: it arrives later, from the event loop.
+  void PostQBMessage(int message, long wParam, void* lParam);
+
+  // Printing: the whole job on the printer; answers the pages printed.
+  int PrintTo(QPrinter& printer);
+  virtual void OnPreparePrinting();
+  // Lays the grid out on the printer's pages; answers the page count.
+  virtual int OnBeginPrinting(QPrinter& printer);
+  virtual void OnPrint(QPainter& painter, const QRect& pageRect, int page);
+  // Draws nothing on screen; while printing, the remembered page of the grid.
+  virtual void OnDraw(QPainter& painter);
+  virtual void OnEndPrinting();
+  // "OV Fenwray 2.0 - " and the title, centred at the top; offered to derived views.
+  virtual void PrintTitle(QPainter& painter);
+  const QBPrintOptions& GetPrintOptions() const { return m_printOptions; }
+  const std::vector<QBPrintPage>& GetPrintPages() const { return m_pages; }
+  bool IsPrinting() const { return m_printing; }
+
+  // The view's find and replace dialogs (made on first use); null when none is open.
+  CFindDlg* OpenFindDialog();
+  CReplaceDlg* OpenReplaceDialog();
+  CFindDlg* GetFindDialog() const { return m_find; }
+  CReplaceDlg* GetReplaceDialog() const { return m_replace; }
+
+  // CQBSearchHost
+  CQBGridModel* GetSearchGrid() override { return GetGrid(); }
+  void ScrollRowToTop(long row) override;
+  void SetSearchModified() override { SetDocumentModified(true); }
+
+protected:
+  void SizeWindowFitGrid() override;
+  long AskGotoRow(long rows) override;
+  void OnFilePrint() override;
+  void OnFindClosed(void* dialog) override;
+  void OnReplaceClosed(void* dialog) override;
+  void focusInEvent(QFocusEvent* event) override;
+
+private:
+  CQBGridCtrl* m_grid;
+  QPointer<CFindDlg> m_find;
+  QPointer<CReplaceDlg> m_replace;
+  QBPrintOptions m_printOptions;
+  std::vector<QBPrintPage> m_pages;
+  double m_printDpi = 96;
+  QRect m_pageRect;
+  int m_page = 0;
+  bool m_printing = false;
+};

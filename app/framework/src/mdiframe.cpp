@@ -1,0 +1,246 @@
+#include <quillary/mdiframe.h>
+
+#include <quillary/view.h>
+
+#include "qtext.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+// ---- child frame
+
+CQBMDIChildWnd::CQBMDIChildWnd(QWidget* parent) : QMdiSubWindow(parent) { setAttribute(Qt::WA_DeleteOnClose); }
+
+bool CQBMDIChildWnd::LoadFrame(unsigned id, CQBDocument* document, std::unique_ptr<CQBView> view) {
+  m_resourceId = id;
+  m_document = document;
+  if (!view) {
+    return false;
+  }
+  m_view = view.release();
+  setWidget(m_view);
+  if (m_document) {
+    setWindowTitle(quillary::ToQt(m_document->GetTitle()));
+  }
+  return true;
+}
+
+void CQBMDIChildWnd::closeEvent(QCloseEvent* event) {
+  m_closing = true;
+  QMdiSubWindow::closeEvent(event);
+  if (!event->isAccepted()) {
+    m_closing = false;
+    return;
+  }
+  // The view lets go of the document before the document can go.
+  if (m_view) {
+    delete m_view;
+    m_view = nullptr;
+  }
+  if (m_document && m_document->GetViews().empty() && m_document->GetDocTemplate()) {
+    m_document->GetDocTemplate()->CloseDocument(m_document);
+  }
+  m_document = nullptr;
+}
+
+// ---- main frame
+
+CQBMDIFrameWnd::CQBMDIFrameWnd(QWidget* parent)
+    : QMainWindow(parent), m_state(this), m_mdi(new QMdiArea(this)), m_toolbar(new QToolBar(this)) {
+  setCentralWidget(m_mdi);
+  m_toolbar->setObjectName(QString::number(kToolBarId));
+  m_toolbar->setAllowedAreas(Qt::AllToolBarAreas);
+  addToolBar(Qt::TopToolBarArea, m_toolbar);
+  QStatusBar* status = statusBar();
+  status->setObjectName(QString::number(kStatusBarId));
+  static const char* const kIndicators[kPaneCount] = {"", "", "CAP", "NUM", "SCRL"};
+  for (int i = 0; i < kPaneCount; ++i) {
+    m_panes[static_cast<size_t>(i)] = new QLabel(QString::fromLatin1(kIndicators[i]), status);
+    if (i == 0) {
+      status->addWidget(m_panes[0], 1);
+    } else {
+      status->addPermanentWidget(m_panes[static_cast<size_t>(i)]);
+    }
+  }
+  connect(m_mdi, &QMdiArea::subWindowActivated, this, &CQBMDIFrameWnd::OnSubWindowActivated);
+}
+
+CQBMDIFrameWnd::~CQBMDIFrameWnd() {
+  m_state.SetUi(nullptr);
+  disconnect(m_mdi, nullptr, this, nullptr);
+}
+
+bool CQBMDIFrameWnd::LoadFrame(unsigned id) {
+  m_state.LoadFrame(id);
+  return true;
+}
+
+QLabel* CQBMDIFrameWnd::GetPane(int index) const {
+  return index >= 0 && index < kPaneCount ? m_panes[static_cast<size_t>(index)] : nullptr;
+}
+
+CQBMDIChildWnd* CQBMDIFrameWnd::MDIGetActive() const {
+  return qobject_cast<CQBMDIChildWnd*>(m_mdi->activeSubWindow());
+}
+
+CQBView* CQBMDIFrameWnd::GetActiveView() const {
+  CQBMDIChildWnd* child = MDIGetActive();
+  return child ? child->GetActiveView() : nullptr;
+}
+
+CQBMDIChildWnd* CQBMDIFrameWnd::CreateDocumentWindow(CQBDocument* document) {
+  CQBDocTemplate* docTemplate = document ? document->GetDocTemplate() : nullptr;
+  if (!docTemplate) {
+    return nullptr;
+  }
+  std::unique_ptr<CQBView> view = docTemplate->CreateView(document);
+  if (!view) {
+    return nullptr;
+  }
+  CQBView* shown = view.get();
+  auto* child = new CQBMDIChildWnd;
+  child->LoadFrame(docTemplate->GetResourceId(), document, std::move(view));
+  m_mdi->addSubWindow(child);
+  shown->OnInitialUpdate();
+  child->show();
+  m_mdi->setActiveSubWindow(child);
+  return child;
+}
+
+bool CQBMDIFrameWnd::OnCommand(int id) {
+  if (CQBView* view = GetActiveView(); view && view->OnCommand(id)) {
+    return true;
+  }
+  emit commandUnhandled(id);
+  return false;
+}
+
+void CQBMDIFrameWnd::OnSubWindowActivated(QMdiSubWindow* window) {
+  if (auto* child = qobject_cast<CQBMDIChildWnd*>(window)) {
+    m_lastChildId = child->GetResourceId();
+    m_state.FrameUpdateMenu(child->GetResourceId());
+    return;
+  }
+  // No active child: the frame's own come back once no child is left.
+  for (QMdiSubWindow* w : m_mdi->subWindowList()) {
+    auto* c = qobject_cast<CQBMDIChildWnd*>(w);
+    if (c && !c->IsClosing()) {
+      return;
+    }
+  }
+  m_state.ChildUpdateMenu(m_lastChildId, false, false);
+}
+
+QMenu* CQBMDIFrameWnd::BuildMenu(QMenu* menu, const std::vector<QBMenuEntry>& entries,
+                                 const QBResourceSet& resources) {
+  for (const QBMenuEntry& entry : entries) {
+    if (!entry.items.empty()) {
+      QMenu* sub = menu->addMenu(quillary::ToQt(entry.text));
+      BuildMenu(sub, entry.items, resources);
+    } else if (entry.id == 0) {
+      menu->addSeparator();
+    } else {
+      QAction* action = menu->addAction(quillary::ToQt(entry.text));
+      action->setData(entry.id);
+      for (const QBAccelerator& accel : resources.accelerators) {
+        if (accel.id == entry.id) {
+          action->setShortcut(QKeySequence(QString::fromStdString(accel.keys)));
+        }
+      }
+      const int id = entry.id;
+      connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    }
+  }
+  return menu;
+}
+
+void CQBMDIFrameWnd::SetFrameMenu(unsigned id, bool withWindowMenu) {
+  QMenuBar* bar = menuBar();
+  bar->clear();
+  m_windowMenu = nullptr;
+  const QBResourceSet* resources = CQBResources::Find(id);
+  if (!resources) {
+    return;
+  }
+  for (const QBMenuEntry& entry : resources->menu) {
+    QMenu* popup = bar->addMenu(quillary::ToQt(entry.text));
+    BuildMenu(popup, entry.items, *resources);
+    connect(popup, &QMenu::aboutToShow, this, &CQBMDIFrameWnd::UpdateCommandStates);
+    if (withWindowMenu && QString(popup->title()).remove(QLatin1Char('&')) == QLatin1String("Window")) {
+      m_windowMenu = popup;
+    }
+  }
+  RefreshWindowMenu();
+}
+
+void CQBMDIFrameWnd::LoadToolBar(unsigned id) {
+  m_toolbar->clear();
+  const QBResourceSet* resources = CQBResources::Find(id);
+  if (!resources) {
+    return;
+  }
+  for (const QBToolbarButton& button : resources->toolbar) {
+    if (button.id == 0) {
+      m_toolbar->addSeparator();
+      continue;
+    }
+    QAction* action = m_toolbar->addAction(quillary::ToQt(button.text));
+    action->setData(button.id);
+    const int cmd = button.id;
+    connect(action, &QAction::triggered, this, [this, cmd] { OnCommand(cmd); });
+  }
+  UpdateCommandStates();
+}
+
+void CQBMDIFrameWnd::RecalcLayout() {
+  if (QLayout* l = layout()) {
+    l->invalidate();
+  }
+}
+
+void CQBMDIFrameWnd::RefreshWindowMenu() {
+  if (!m_windowMenu) {
+    return;
+  }
+  for (QAction* action : m_windowMenu->actions()) {
+    if (action->property("qbChild").toBool()) {
+      m_windowMenu->removeAction(action);
+      action->deleteLater();
+    }
+  }
+  for (QMdiSubWindow* w : m_mdi->subWindowList()) {
+    QAction* action = m_windowMenu->addAction(w->windowTitle());
+    action->setProperty("qbChild", true);
+    connect(action, &QAction::triggered, m_mdi, [this, w] { m_mdi->setActiveSubWindow(w); });
+  }
+}
+
+void CQBMDIFrameWnd::UpdateCommandStates() {
+  CQBView* view = GetActiveView();
+  const auto update = [view](QAction* action) {
+    const int id = action->data().toInt();
+    if (id == 0) {
+      return;
+    }
+    const QBCommandState state = view ? view->GetCommandState(id) : QBCommandState::NotHandled;
+    action->setEnabled(state != QBCommandState::Disabled);
+  };
+  for (QAction* action : m_toolbar->actions()) {
+    update(action);
+  }
+  for (QAction* top : menuBar()->actions()) {
+    if (QMenu* menu = top->menu()) {
+      for (QAction* action : menu->actions()) {
+        update(action);
+      }
+    }
+  }
+}

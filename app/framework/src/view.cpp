@@ -1,0 +1,203 @@
+#include <quillary/view.h>
+
+#include <quillary/dialogs.h>
+
+#include "qtext.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+CQBView::CQBView(CQBDocument* document, QWidget* parent) : QWidget(parent), m_grid(new CQBGridCtrl(nullptr, this)) {
+  m_grid->setObjectName(QString::number(kGridId));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_grid);
+  setFocusProxy(m_grid);
+  BindGrid(&m_grid->GetModel());
+  SetDocument(document);
+  AttachDataSource();
+}
+
+CQBView::~CQBView() {
+  // The dialogs are children and go with the view; the grid lets go of the document first.
+  GetGrid()->SetDataSource(nullptr);
+}
+
+void CQBView::PostQBMessage(int message, long wParam, void* lParam) {
+  QPointer<CQBView> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self, message, wParam, lParam] {
+        if (self) {
+          self->OnQBMessage(message, wParam, lParam);
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void CQBView::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  m_grid->setFocus();
+  m_grid->viewport()->update();
+}
+
+void CQBView::ScrollRowToTop(long row) { m_grid->verticalScrollBar()->setValue(static_cast<int>(row)); }
+
+void CQBView::SizeWindowFitGrid() {
+  const int width = FitWidth(style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  QWidget* frame = parentWidget() ? parentWidget() : this;
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (qobject_cast<QMdiSubWindow*>(w)) {
+      frame = w;
+      break;
+    }
+  }
+  frame->resize(width, frame->height());
+}
+
+long CQBView::AskGotoRow(long rows) {
+  CGotoLineDlg dialog(rows, this);
+  return dialog.exec() == QDialog::Accepted ? dialog.GetRow() : 0;
+}
+
+void CQBView::OnFilePrint() {
+  QPrinter printer;
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() == QDialog::Accepted) {
+    PrintTo(printer);
+  }
+}
+
+CFindDlg* CQBView::OpenFindDialog() {
+  if (!m_find) {
+    m_find = new CFindDlg(this);
+  }
+  m_find->show();
+  m_find->raise();
+  return m_find;
+}
+
+CReplaceDlg* CQBView::OpenReplaceDialog() {
+  if (!m_replace) {
+    m_replace = new CReplaceDlg(this);
+  }
+  m_replace->show();
+  m_replace->raise();
+  return m_replace;
+}
+
+void CQBView::OnFindClosed(void* dialog) {
+  if (m_find && dialog == static_cast<void*>(m_find.data())) {
+    delete m_find.data();
+    m_find = nullptr;
+  }
+}
+
+void CQBView::OnReplaceClosed(void* dialog) {
+  if (m_replace && dialog == static_cast<void*>(m_replace.data())) {
+    delete m_replace.data();
+    m_replace = nullptr;
+  }
+}
+
+// ---- printing
+
+void CQBView::OnPreparePrinting() {
+  m_printOptions.rowHeadings = true;
+  m_printOptions.colHeadings = true;
+  m_printOptions.topMargin = 20;
+}
+
+int CQBView::OnBeginPrinting(QPrinter& printer) {
+  CQBGridModel& grid = *GetGrid();
+  m_printDpi = printer.resolution();
+  const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
+  m_pages = QBLayoutPrintPages(grid, m_printOptions, page.width(), page.height(), m_printDpi, 0, 0,
+                               grid.GetNumberCols() - 1, grid.GetNumberRows() - 1);
+  m_printing = true;
+  return static_cast<int>(m_pages.size());
+}
+
+void CQBView::OnPrint(QPainter& painter, const QRect& pageRect, int page) {
+  m_pageRect = pageRect;
+  m_page = page;
+  OnDraw(painter);
+}
+
+void CQBView::OnDraw(QPainter& painter) {
+  if (!m_printing || m_page < 1 || m_page > static_cast<int>(m_pages.size())) {
+    return;
+  }
+  CQBGridModel& grid = *GetGrid();
+  const QBPrintPage& page = m_pages[static_cast<size_t>(m_page - 1)];
+  const int rowHeight = std::max(1, QBPixelsToDevice(grid.GetDefRowHeight(), m_printDpi));
+  const int sideWidth = m_printOptions.rowHeadings ? QBPixelsToDevice(grid.GetSH_Width(), m_printDpi) : 0;
+  const int topHeight = m_printOptions.colHeadings ? QBPixelsToDevice(grid.GetTH_Height(), m_printDpi) : 0;
+  const int left = m_pageRect.left() + QBMillimetresToDevice(m_printOptions.leftMargin, m_printDpi);
+  const int top = m_pageRect.top() + QBMillimetresToDevice(m_printOptions.topMargin, m_printDpi);
+  QFont font = QApplication::font();
+  font.setPixelSize(std::max(1, rowHeight * 2 / 3));
+  painter.setFont(font);
+  const auto cell = [&](const QRect& rect, const std::string& text) {
+    painter.drawRect(rect);
+    painter.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, quillary::ToQt(text));
+  };
+  int x = left + sideWidth;
+  for (int col = page.firstCol; col <= page.lastCol; ++col) {
+    const int w = QBPixelsToDevice(grid.GetColWidth(col), m_printDpi);
+    if (w <= 0) {
+      continue;
+    }
+    if (topHeight > 0) {
+      cell(QRect(x, top, w, topHeight), grid.QuickGetText(col, -1));
+    }
+    int y = top + topHeight;
+    for (long row = page.firstRow; row <= page.lastRow; ++row, y += rowHeight) {
+      cell(QRect(x, y, w, rowHeight), grid.QuickGetText(col, row));
+    }
+    x += w;
+  }
+  if (sideWidth > 0) {
+    int y = top + topHeight;
+    for (long row = page.firstRow; row <= page.lastRow; ++row, y += rowHeight) {
+      cell(QRect(left, y, sideWidth, rowHeight), grid.QuickGetText(-1, row));
+    }
+  }
+}
+
+void CQBView::OnEndPrinting() { m_printing = false; }
+
+int CQBView::PrintTo(QPrinter& printer) {
+  printer.setFullPage(true);  // the grid keeps its own margins
+  OnPreparePrinting();
+  const int pages = OnBeginPrinting(printer);
+  QPainter painter;
+  int printed = 0;
+  if (pages > 0 && painter.begin(&printer)) {
+    const QRect pageRect(QPoint(0, 0), printer.pageLayout().fullRectPixels(printer.resolution()).size());
+    for (int page = 1; page <= pages; ++page) {
+      if (page > 1 && !printer.newPage()) {
+        break;
+      }
+      OnPrint(painter, pageRect, page);
+      ++printed;
+    }
+    painter.end();
+  }
+  OnEndPrinting();
+  return printed;
+}
+
+void CQBView::PrintTitle(QPainter& painter) {
+  const QString title = QStringLiteral("OV Fenwray 2.0 - ") +
+                        quillary::ToQt(GetDocument() ? GetDocument()->GetTitle() : std::string());
+  const int x = m_pageRect.right() / 2;
+  const QFontMetrics metrics(painter.font());
+  painter.drawText(x - metrics.horizontalAdvance(title) / 2, 175 + metrics.ascent(), title);
+}

@@ -1,0 +1,121 @@
+// Documents, templates and the process lists.
+#include <quillary/document.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class PathDoc : public CQBDocument {};
+
+std::unique_ptr<CQBMultiDocTemplate> RawTemplate() {
+  return std::make_unique<CQBMultiDocTemplate>(
+      700, "\nRaw\nRaw\nRaw files (*.raw;*.job)\n.raw;.job\nQuenby.Raw\nRaw Document", QBResourceSet{},
+      [] { return std::make_unique<PathDoc>(); }, nullptr);
+}
+
+TEST(DocumentTest, InstrumentPathIsKeptAndStaysOutOfTheRecentList) {
+  CQBRecentFileList& recent = CQBTemplateList::Instance().GetRecentFileList();
+  recent.Clear();
+  PathDoc doc;
+  doc.SetPathName("com2:\\x.are", true);
+  EXPECT_EQ(doc.GetPathName(), "com2:\\x.are");
+  EXPECT_EQ(doc.GetTitle(), "x.are");
+  EXPECT_FALSE(doc.IsEmbedded());
+  EXPECT_TRUE(recent.GetFiles().empty());
+}
+
+TEST(DocumentTest, DiskPathBecomesAbsoluteAndEntersTheRecentList) {
+  CQBRecentFileList& recent = CQBTemplateList::Instance().GetRecentFileList();
+  recent.Clear();
+  PathDoc doc;
+  doc.SetPathName("data/../jobs/A.pts");
+  const std::string expected = (std::filesystem::current_path() / "jobs" / "A.pts").string();
+  EXPECT_EQ(doc.GetPathName(), expected);
+  EXPECT_EQ(doc.GetTitle(), "A.pts");
+  ASSERT_EQ(recent.GetFiles().size(), 1u);
+  EXPECT_EQ(recent.GetFiles()[0], expected);
+  PathDoc quiet;
+  quiet.SetPathName("/data/B.pts", false);
+  EXPECT_EQ(recent.GetFiles().size(), 1u);
+}
+
+TEST(DocumentTest, RecentListKeepsFourNewestFirstWithoutRepeats) {
+  CQBRecentFileList list;
+  for (const char* p : {"/a", "/b", "/c", "/d", "/b", "/e"}) {
+    list.Add(p);
+  }
+  EXPECT_EQ(list.GetFiles(), (std::vector<std::string>{"/e", "/b", "/d", "/c"}));
+}
+
+TEST(DocumentTest, TwoExtensionTemplateMatchesEitherExtension) {
+  auto docTemplate = RawTemplate();
+  std::string text;
+  EXPECT_TRUE(docTemplate->GetDocString(text, QB_DOC_FILTER_EXT));
+  EXPECT_EQ(text, ".raw;*.job");
+  EXPECT_TRUE(docTemplate->GetDocString(text, QB_DOC_NAME));
+  EXPECT_EQ(text, "Raw");
+  EXPECT_TRUE(docTemplate->GetDocString(text, 9));  // a missing part is still TRUE
+  EXPECT_EQ(text, "");
+
+  CQBDocument* open = docTemplate->CreateNewDocument();
+  ASSERT_NE(open, nullptr);
+  open->SetPathName("/data/open.raw", false);
+
+  struct Case {
+    const char* path;
+    QBConfidence expected;
+    bool matchesOpen;
+  };
+  const Case cases[] = {
+      {"/data/A.JOB", QB_YES_ATTEMPT_NATIVE, false}, {"/data/A.raw", QB_YES_ATTEMPT_NATIVE, false},
+      {"/data/A", QB_YES_ATTEMPT_FOREIGN, false},    {"/data/A.txt", QB_YES_ATTEMPT_FOREIGN, false},
+      {"/data/open.raw", QB_YES_ALREADY_OPEN, true}, {"/data/OPEN.RAW", QB_YES_ATTEMPT_NATIVE, false},
+      {"COM1:\\S.JOB", QB_YES_ATTEMPT_NATIVE, false},
+  };
+  for (const Case& c : cases) {
+    CQBDocument* match = reinterpret_cast<CQBDocument*>(1);
+    EXPECT_EQ(docTemplate->MatchDocType(c.path, match), c.expected) << c.path;
+    EXPECT_EQ(match, c.matchesOpen ? open : nullptr) << c.path;
+  }
+}
+
+TEST(DocumentTest, OneExtensionTemplateAndItsDocuments) {
+  int made = 0;
+  CQBDocTemplate docTemplate(710, "\nArea\nArea\nArea files (*.are)\n.are", QBResourceSet{{}, {{57643, "Undo"}}, {}},
+                             [&made] {
+                               ++made;
+                               return std::make_unique<PathDoc>();
+                             },
+                             nullptr);
+  ASSERT_NE(CQBResources::Find(710), nullptr);
+  EXPECT_EQ(CQBResources::Find(710)->toolbar.size(), 1u);
+  std::string text;
+  EXPECT_FALSE(docTemplate.GetDocString(text, QB_DOC_REG_FILE_TYPE_ID));
+  CQBDocument* match = nullptr;
+  EXPECT_EQ(docTemplate.MatchDocType("/x/A.ARE", match), QB_YES_ATTEMPT_NATIVE);
+  EXPECT_EQ(docTemplate.MatchDocType("/x/A.are.bak", match), QB_YES_ATTEMPT_FOREIGN);
+
+  CQBDocument* fresh = docTemplate.OpenDocumentFile("");
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->GetDocTemplate(), &docTemplate);
+  EXPECT_EQ(docTemplate.GetDocuments().size(), 1u);
+  // The base document cannot save, and opening through the template names it.
+  EXPECT_FALSE(fresh->OnSaveDocument("/x/A.are"));
+  CQBDocument* opened = docTemplate.OpenDocumentFile("COM1:\\A.ARE");
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->GetTitle(), "A.ARE");
+  EXPECT_EQ(docTemplate.MatchDocType("COM1:\\A.ARE", match), QB_YES_ALREADY_OPEN);
+  EXPECT_EQ(match, opened);
+  docTemplate.CloseDocument(opened);
+  EXPECT_EQ(docTemplate.GetDocuments().size(), 1u);
+  EXPECT_EQ(made, 2);
+}
+
+TEST(DocumentTest, TemplateResourcesGoWithTheTemplate) {
+  { auto t = RawTemplate(); EXPECT_NE(CQBResources::Find(700), nullptr); }
+  EXPECT_EQ(CQBResources::Find(700), nullptr);
+}
+
+}  // namespace
