@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <new>
 
 #include <sys/stat.h>
@@ -20,14 +21,39 @@ void Show(const char* text, const char* caption) {
   platform::Messages().Show(text, caption, platform::MessageButtons::Ok, platform::MessageIcon::None);
 }
 
+// The shortest fixed form that reads back as `value`, padded with zeros to
+// `precision` decimals, when that is also the correctly rounded form: it has no
+// more decimals and a unit in the value's last place (at most 2^-23 below 10^9)
+// is far below half of 10^-precision, so no other such number lies nearer. 0
+// when it does not apply.
+std::size_t ShortFixed(char* text, double value, int precision) {
+  if (!(std::fabs(value) < 1e9) || precision < 0 || precision > 6) return 0;
+  const auto r = std::to_chars(text, text + 64, value, std::chars_format::fixed);
+  if (r.ec != std::errc()) return 0;
+  const char* dot = std::find(text, r.ptr, '.');
+  const std::size_t decimals = dot == r.ptr ? 0 : static_cast<std::size_t>(r.ptr - dot - 1);
+  if (decimals > static_cast<std::size_t>(precision)) return 0;
+  std::size_t n = static_cast<std::size_t>(r.ptr - text);
+  if (dot == r.ptr && precision > 0) text[n++] = '.';
+  for (std::size_t k = decimals; k < static_cast<std::size_t>(precision); ++k) text[n++] = '0';
+  return n;
+}
+
+}  // namespace
+
 // printf's "%*.*f", "%*d" and "%.*s", without its locale.
-void Fixed(std::string& out, double value, int precision, int width = 0) {
+void Fixed(std::string& out, double value, int precision, int width) {
   char text[400];
-  const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, precision);
-  const std::size_t n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - text) : 0;
+  std::size_t n = ShortFixed(text, value, precision);
+  if (n == 0) {
+    const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, precision);
+    n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - text) : 0;
+  }
   if (n < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - n, ' ');
   out.append(text, n);
 }
+
+namespace {
 
 void Int(std::string& out, int value, int leftWidth = 0) {
   char text[16];
@@ -44,11 +70,18 @@ void Text(std::string& out, const std::string& text, std::size_t max = std::stri
 }  // namespace
 
 void PointList::Sort() {
-  // Reversed reading order, then a stable sort: of equal numbers the point
-  // read last comes first.
-  std::reverse(points_.begin(), points_.end());
-  std::stable_sort(points_.begin(), points_.end(),
-                   [](const Point& a, const Point& b) { return a.number < b.number; });
+  // Points stay where they were read; only their indexes are ordered, by a key
+  // of the number (made unsigned in its order) and the reversed reading index,
+  // so that of equal numbers the point read last comes first.
+  const std::size_t n = points_.size();
+  std::vector<uint64_t> keys(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const uint32_t number = static_cast<uint32_t>(points_[i].number) ^ 0x80000000u;
+    keys[i] = (uint64_t{number} << 32) | (0xFFFFFFFFu - static_cast<uint32_t>(i));
+  }
+  std::sort(keys.begin(), keys.end());
+  order_.resize(n);
+  for (std::size_t k = 0; k < n; ++k) order_[k] = 0xFFFFFFFFu - static_cast<uint32_t>(keys[k]);
 }
 
 ReadResult ReadPoints(const std::string& source, PointList& points, Progress& progress) {
@@ -79,17 +112,19 @@ ReadResult ReadPoints(const std::string& source, PointList& points, Progress& pr
         case 339: point.elevation = ToDouble(value); break;
         case 61:
           if (point.Complete()) {
-            points.Add(std::move(point));
+            points.Add(point);
             if (++count % 100 == 0) progress.Count(count);
           }
-          point = Point();
+          point.northing = point.easting = point.elevation = kUnset;
+          point.number = 0;
+          point.description.clear();
           break;
         default: break;
       }
     }
     if (count != 0) progress.Count(count);
     // The last point is converted without a closing 61 line, but not counted.
-    if (point.Complete()) points.Add(std::move(point));
+    if (point.Complete()) points.Add(point);
     points.Sort();
   } catch (const std::bad_alloc&) {
     return ReadResult::NoMemory;
@@ -213,7 +248,8 @@ ConvertResult ConvertBuiltin(const std::string& source, const std::string& desti
   bool stopped = false;
   int written = 0;
   std::string text;
-  for (const Point& p : points.Points()) {
+  for (std::size_t k = 0; k < points.Size(); ++k) {
+    const Point& p = points[k];
     if (limited && p.number >= 20000) {
       limit = kNumberTooLarge;
       break;

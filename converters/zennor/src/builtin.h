@@ -2,6 +2,7 @@
 // The eight built-in formats: the source is read into a list sorted by point
 // number, then written in the format's three parts.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,20 +40,25 @@ struct Point {
 class PointList {
  public:
   void Reserve(std::size_t count) { points_.reserve(count); }
-  void Add(Point point) { points_.push_back(std::move(point)); }
+  void Add(const Point& point) { points_.push_back(point); }
   void Sort();
   bool Empty() const { return points_.empty(); }
   std::size_t Size() const { return points_.size(); }
-  const std::vector<Point>& Points() const { return points_; }
+  // The k-th point in order (after Sort; before it, in reading order).
+  const Point& operator[](std::size_t k) const { return points_[order_.empty() ? k : order_[k]]; }
 
  private:
-  std::vector<Point> points_;
+  std::vector<Point> points_;    // in reading order
+  std::vector<uint32_t> order_;  // indexes of points_ in sorted order
 };
 
 enum class ReadResult { Ok, CannotOpen, NoMemory };
 
 // Reads the label=value source: 4 description, 5 number, 37/337 northing,
 // 38/338 easting, 39/339 elevation, 61 ends a point. Esc ends the reading.
+// Appends `value` as printf's "%*.*f" gives it in the "C" locale.
+void Fixed(std::string& out, double value, int precision, int width = 0);
+
 ReadResult ReadPoints(const std::string& source, PointList& points, Progress& progress);
 
 // The format's name ("Civilsoft 1", ...), its filter text and its extension.

@@ -252,3 +252,31 @@ TEST(LabelLine, NumbersAsAtofReadsThem) {
   EXPECT_EQ(zennor::ToInt(" -42x"), -42);
   EXPECT_EQ(zennor::ToInt("99999999999"), INT32_MAX);
 }
+
+TEST(BuiltinFormat, FixedIsPrintfsRoundingEverywhere) {
+  std::vector<double> values = {0.0, -0.0, 1.0, -1.5, 0.0000005, 0.0000015, 0.0000025, 2.5e-7, 1e-7,
+                                0.1, 0.125, 3749.4922, 999999999.9999995, 999999999.999999, 1e9, -1e9,
+                                123456789.123456789, 1e15, 1e300, 0.3, 2.675, 1.0000005, 1.00005,
+                                -0.00000049999, 4503599627370496.5, 1e-300};
+  std::uint64_t state = 42;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 11;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const double scale = std::pow(10.0, static_cast<int>(next() % 12) - 3);
+    double v = static_cast<double>(next() % 100000000) / 1e4 * scale;
+    if (i % 3 == 0) v = std::round(v * 1e6) / 1e6;        // typical surveyed values
+    if (i % 5 == 0) v = (std::floor(v * 1e6) + 0.5) / 1e6;  // near halfway
+    values.push_back(i % 2 ? -v : v);
+  }
+  for (double v : values) {
+    for (int precision : {4, 6}) {
+      char expected[512];
+      std::snprintf(expected, sizeof expected, "%*.*f", 12, precision, v);
+      std::string got;
+      zennor::Fixed(got, v, precision, 12);
+      ASSERT_EQ(got, expected) << v << " precision " << precision;
+    }
+  }
+}
