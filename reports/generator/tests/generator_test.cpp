@@ -608,3 +608,36 @@ TEST_F(GeneratorTest, TemplateCellsGoToTheirPlaces) {
 }
 
 }  // namespace
+
+namespace {
+
+class StakeNames : public CQBReportGenerator {
+ public:
+  using CQBReportGenerator::GetStakeFileNames;
+};
+
+bool g_withJob = true;
+int StakePresenter(CStakeoutReportDlg& dialog) {
+  dialog.SetArea("design.are");
+  dialog.SetJob(g_withJob ? "staked.job" : "");
+  dialog.OnOK();
+  return QB_IDOK;
+}
+
+TEST(StakeoutNames, TakenFromTheDialogAfterOk) {
+  CStakeoutReportDlg::SetPresenter(&StakePresenter);
+  StakeNames generator;
+  std::string area, job, templatePath, comment = "old";
+  g_withJob = true;
+  EXPECT_EQ(generator.GetStakeFileNames(&area, &job, &templatePath, &comment), 1);
+  EXPECT_EQ(area, "design.are");
+  EXPECT_EQ(job, "staked.job");
+  EXPECT_EQ(comment, "");
+  EXPECT_NE(templatePath.find("/StakeoutTemplate.qbr"), std::string::npos) << templatePath;
+  g_withJob = false;
+  EXPECT_EQ(generator.GetStakeFileNames(&area, &job, &templatePath, &comment), 0);
+  CStakeoutReportDlg::SetPresenter(nullptr);
+  EXPECT_EQ(generator.GetStakeFileNames(&area, &job, &templatePath, &comment), 0);
+}
+
+}  // namespace
