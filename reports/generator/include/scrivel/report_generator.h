@@ -139,7 +139,7 @@ class SCRIVEL_API CQBReportGenerator : public CObject {
   // format 0 keeps the cell's text as it is.
   virtual void FormatData(CQBReportData* previous, CQBReportData* cell, int format);
   virtual void AppendTabs(CQBReportData* previous, CQBReportData* cell);
-  // The stake-out report and its steps.
+  // The two reports; the steps of the stake-out report follow.
   virtual int InitStakeOutReport();
   virtual int InitReport();
   // The Stakeout Report dialog; non-zero after OK with area, job and template given.
