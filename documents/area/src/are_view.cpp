@@ -201,8 +201,12 @@ bool CAREView::SelectByPcode(int beginLabel, const std::string& wildname) {
   char pattern[256] = {};
   int inverted = 0;
   Mask2RegExp(wildname.c_str(), pattern, sizeof pattern, 0, &inverted);
+  return SelectByExpression(beginLabel, pattern);
+}
+
+bool CAREView::SelectByExpression(int beginLabel, const char* expression) {
   Expression expr;
-  if (!expr.Compile(pattern)) {
+  if (!expr.Compile(expression)) {
     platform::ShowMessage(yarrick::kMsgPcodeFailed, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
     return false;
   }

@@ -31,6 +31,9 @@ public:
   // Selects every record (from one begin-label row to the row before the next) whose last
   // point-code row matches the mask; false when the mask does not compile.
   bool SelectByPcode(int beginLabel, const std::string& wildname);
+  // The same walk with an expression of the regex library; false (and a message) when it
+  // does not compile.
+  bool SelectByExpression(int beginLabel, const char* expression);
   void OnFind();
   void OnReplace();
 
