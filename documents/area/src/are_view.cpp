@@ -53,11 +53,7 @@ private:
 
 }  // namespace
 
-CAREView::CAREView(CQBDocument* document, QWidget* parent) : CQBView(document, parent) {
-  CQBGridModel& grid = *GetGrid();
-  grid.SetColHeader(3, yarrick::kColumnHeadings);
-  grid.SetColumnWidth(2, 12);
-}
+CAREView::CAREView(CQBDocument* document, QWidget* parent) : CQBView(document, parent) {}
 
 CAREView::~CAREView() = default;
 
@@ -68,6 +64,9 @@ void CAREView::OnInitialUpdate() {
   CQBGridModel& grid = *GetGrid();
   const long rows = GetDocument() ? GetDocument()->m_dataSource.GetNumRows() : 0;
   grid.SetRowHeader(rows + 1);
+  // The headings after the row count: stored into an empty source they would make a row.
+  grid.SetColHeader(3, yarrick::kColumnHeadings);
+  grid.SetColumnWidth(2, 12);
   grid.SetColumnAlignment(0, QB_ALIGNCENTER);
   grid.SetColumnAlignment(1, QB_ALIGNLEFT);
   grid.SetColumnAlignment(2, QB_ALIGNLEFT);
