@@ -28,16 +28,16 @@ public:
       ::unlink(m_path.c_str());
     }
   }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  const std::string& Path() const { return m_path; }
+  TempFile(const TempFile &) = delete;
+  TempFile &operator=(const TempFile &) = delete;
+  const std::string &Path() const { return m_path; }
   bool Ok() const { return !m_path.empty(); }
 
 private:
   std::string m_path;
 };
 
-bool Copy(const std::string& source, const std::string& destination) {
+bool Copy(const std::string &source, const std::string &destination) {
   return CTollan::m_fileMgr && CTollan::m_fileMgr->CopyFile(source, destination, 1) == 1;
 }
 
@@ -45,15 +45,15 @@ std::string LabelText(int label) {
   return CQBSettings::m_settings ? CQBSettings::m_settings->LabelTextOf(label, 1) : std::string();
 }
 
-void Tell(const char* text) {
+void Tell(const char *text) {
   platform::ShowMessage(text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
 }
 
-}  // namespace
+} // namespace
 
 namespace yarrick {
 
-std::optional<long> CellNumber(const std::string& text) {
+std::optional<long> CellNumber(const std::string &text) {
   if (text.empty()) {
     return std::nullopt;
   }
@@ -74,14 +74,14 @@ std::optional<long> CellNumber(const std::string& text) {
   return negative ? -value : value;
 }
 
-std::string ProposedPointsPath(const std::string& path) {
+std::string ProposedPointsPath(const std::string &path) {
   if (path.size() > 4 && path[path.size() - 4] == '.') {
     return path.substr(0, path.size() - 4) + ".pts";
   }
   return path;
 }
 
-}  // namespace yarrick
+} // namespace yarrick
 
 CQBGridCommands CAREDoc::m_CutCopyList;
 
@@ -93,7 +93,7 @@ std::string CAREDoc::CellText(int column, long row) {
   return cell.GetText();
 }
 
-void CAREDoc::PutText(int column, long row, const std::string& text) {
+void CAREDoc::PutText(int column, long row, const std::string &text) {
   CUGCell cell;
   cell.SetText(text);
   m_dataSource.SetCell(column, row, &cell);
@@ -101,7 +101,7 @@ void CAREDoc::PutText(int column, long row, const std::string& text) {
 
 bool CAREDoc::OnNewDocument() { return CQBDocument::OnNewDocument(); }
 
-bool CAREDoc::OnOpenDocument(const std::string& path) {
+bool CAREDoc::OnOpenDocument(const std::string &path) {
   if (!CQBDocument::OnOpenDocument(path)) {
     return false;
   }
@@ -137,7 +137,7 @@ bool CAREDoc::OnOpenDocument(const std::string& path) {
   return true;
 }
 
-bool CAREDoc::OnSaveDocument(const std::string& path) {
+bool CAREDoc::OnSaveDocument(const std::string &path) {
   CQBAreParser parser;
   const long rows = m_dataSource.GetNumRows();
   for (long row = 0; row < rows; ++row) {
@@ -151,7 +151,8 @@ bool CAREDoc::OnSaveDocument(const std::string& path) {
         continue;
       }
       e.kind = QB_KIND_LABEL;
-      e.label = *label < INT_MIN ? INT_MIN : (*label > INT_MAX ? INT_MAX : static_cast<int>(*label));
+      e.label =
+          *label < INT_MIN ? INT_MIN : (*label > INT_MAX ? INT_MAX : static_cast<int>(*label));
     }
     QBCopyText(e.text, CellText(2, row));
     parser.AddElement(e);
@@ -188,7 +189,7 @@ void CAREDoc::OnConvertToPoints() {
   ConvertToPoints(answer.path);
 }
 
-bool CAREDoc::ConvertToPoints(const std::string& path) {
+bool CAREDoc::ConvertToPoints(const std::string &path) {
   CQBPtsParser parser;
   CPtsElement point;
   bool started = false;
@@ -210,18 +211,28 @@ bool CAREDoc::ConvertToPoints(const std::string& path) {
       started = true;
       QBCopyText(point.pointNumber, text);
       break;
-    case 4: QBCopyText(point.descriptor, text); break;
-    case 37: QBCopyText(point.northing, text); break;
-    case 38: QBCopyText(point.easting, text); break;
-    case 39: QBCopyText(point.elevation, text); break;
-    default: break;
+    case 4:
+      QBCopyText(point.descriptor, text);
+      break;
+    case 37:
+      QBCopyText(point.northing, text);
+      break;
+    case 38:
+      QBCopyText(point.easting, text);
+      break;
+    case 39:
+      QBCopyText(point.elevation, text);
+      break;
+    default:
+      break;
     }
   }
   if (point.pointNumber[0] != '\0') {
     parser.AddElement(point);
   }
   if (CQBSettings::m_settings) {
-    parser.SetFormat(CQBSettings::m_settings->GetPtsOutFormat(), CQBSettings::m_settings->GetUndefinedElevation());
+    parser.SetFormat(CQBSettings::m_settings->GetPtsOutFormat(),
+                     CQBSettings::m_settings->GetUndefinedElevation());
   }
   {
     const TempFile temp;

@@ -9,7 +9,8 @@ namespace yarrick {
 QBResourceSet Resources() {
   QBResourceSet set;
   set.menu = {
-      {0, "&File",
+      {0,
+       "&File",
        {{57600, "&New\tCtrl+N"},
         {57601, "&Open...\tCtrl+O"},
         {57602, "&Close"},
@@ -23,7 +24,8 @@ QBResourceSet Resources() {
         {10015, "Close Instr&ument"},
         {},
         {57665, "E&xit"}}},
-      {0, "&Edit",
+      {0,
+       "&Edit",
        {{QB_ID_EDIT_UNDO, "&Undo\tCtrl+Z"},
         {QB_ID_EDIT_REDO, "&Redo\tCtrl+Y"},
         {},
@@ -40,10 +42,16 @@ QBResourceSet Resources() {
         {QB_ID_INSERT_LABEL, "Insert Label &Number..."},
         {ID_RENUMBER, "&Renumber"},
         {ID_SELECT_PCODE, "Select Pc&ode..."}}},
-      {0, "&Search",
-       {{QB_ID_EDIT_FIND, "&Find...\tCtrl+F"}, {QB_ID_EDIT_REPLACE, "&Replace..."}, {QB_ID_GOTO_LINE, "&Go To Line..."}}},
-      {0, "F&ormat",
-       {{ID_SHOW_LABEL_TEXT, "Show Label &Text"}, {QB_ID_FONT, "&Font..."}, {QB_ID_FIT_WINDOW, "Fit &Window to Data"}}},
+      {0,
+       "&Search",
+       {{QB_ID_EDIT_FIND, "&Find...\tCtrl+F"},
+        {QB_ID_EDIT_REPLACE, "&Replace..."},
+        {QB_ID_GOTO_LINE, "&Go To Line..."}}},
+      {0,
+       "F&ormat",
+       {{ID_SHOW_LABEL_TEXT, "Show Label &Text"},
+        {QB_ID_FONT, "&Font..."},
+        {QB_ID_FIT_WINDOW, "Fit &Window to Data"}}},
       {0, "&Convert", {{ID_CONVERT_TO_POINTS, "&To ASCII Points File..."}}},
       {0, "&View", {{10017, "File &System"}}},
       {0, "&Window", {{57650, "&Cascade"}, {57651, "&Tile"}, {57649, "&Arrange Icons"}}},
@@ -66,17 +74,20 @@ QBResourceSet Resources() {
                  {10015, "Close Instrument"},
                  {0, ""},
                  {57669, "Help"}};
-  set.accelerators = {{57600, "Ctrl+N"}, {57601, "Ctrl+O"}, {57603, "Ctrl+S"},
-                      {QB_ID_FILE_PRINT, "Ctrl+P"}, {QB_ID_EDIT_FIND, "Ctrl+F"}};
+  set.accelerators = {{57600, "Ctrl+N"},
+                      {57601, "Ctrl+O"},
+                      {57603, "Ctrl+S"},
+                      {QB_ID_FILE_PRINT, "Ctrl+P"},
+                      {QB_ID_EDIT_FIND, "Ctrl+F"}};
   return set;
 }
 
 std::unique_ptr<CQBDocTemplate> MakeTemplate() {
   return std::make_unique<CQBDocTemplate>(
       kResourceId, kDocString, Resources(), [] { return std::make_unique<CAREDoc>(); },
-      [](CQBDocument* doc) { return std::make_unique<CAREView>(doc); });
+      [](CQBDocument *doc) { return std::make_unique<CAREView>(doc); });
 }
 
 void RegisterTemplate() { CQBTemplateList::Instance().AddDocTemplate(MakeTemplate()); }
 
-}  // namespace yarrick
+} // namespace yarrick

@@ -25,8 +25,8 @@ class WaitCursor {
 public:
   WaitCursor() { platform::Messages().WaitCursor(true); }
   ~WaitCursor() { platform::Messages().WaitCursor(false); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
+  WaitCursor(const WaitCursor &) = delete;
+  WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
 // A compiled expression, freed when it goes out of scope.
@@ -34,11 +34,11 @@ class Expression {
 public:
   Expression() = default;
   ~Expression() { RegFree(&m_expr); }
-  Expression(const Expression&) = delete;
-  Expression& operator=(const Expression&) = delete;
-  bool Compile(const char* pattern) { return RegComp(&m_expr, pattern, 0) == REGX_OK; }
+  Expression(const Expression &) = delete;
+  Expression &operator=(const Expression &) = delete;
+  bool Compile(const char *pattern) { return RegComp(&m_expr, pattern, 0) == REGX_OK; }
   // Matched from a 256-byte working buffer, as the mask itself is.
-  bool Matches(const std::string& text) const {
+  bool Matches(const std::string &text) const {
     char buffer[256];
     const size_t n = std::min(text.size(), sizeof buffer - 1);
     std::memcpy(buffer, text.data(), n);
@@ -51,17 +51,17 @@ private:
   RegExp m_expr{};
 };
 
-}  // namespace
+} // namespace
 
-CAREView::CAREView(CQBDocument* document, QWidget* parent) : CQBView(document, parent) {}
+CAREView::CAREView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {}
 
 CAREView::~CAREView() = default;
 
-CAREDoc* CAREView::GetAreDocument() const { return dynamic_cast<CAREDoc*>(GetDocument()); }
+CAREDoc *CAREView::GetAreDocument() const { return dynamic_cast<CAREDoc *>(GetDocument()); }
 
 void CAREView::OnInitialUpdate() {
   CQBView::OnInitialUpdate();
-  CQBGridModel& grid = *GetGrid();
+  CQBGridModel &grid = *GetGrid();
   const long rows = GetDocument() ? GetDocument()->m_dataSource.GetNumRows() : 0;
   grid.SetRowHeader(rows + 1);
   // The headings after the row count: stored into an empty source they would make a row.
@@ -75,9 +75,10 @@ void CAREView::OnInitialUpdate() {
   m_bDialogOpen = 0;
 }
 
-void CAREView::OnDraw(QPainter& painter) { CQBView::OnDraw(painter); }
+void CAREView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
 
-int CAREView::OnQBGridEditFinish(int column, long row, void* edit, const std::string& text, bool cancelled) {
+int CAREView::OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
+                                 bool cancelled) {
   const int result = CQBView::OnQBGridEditFinish(column, row, edit, text, cancelled);
   // A cancelled edit puts the old text back: there is nothing to check.
   if (cancelled || column != 0) {
@@ -91,9 +92,10 @@ int CAREView::OnQBGridEditFinish(int column, long row, void* edit, const std::st
   const std::string trimmed = text.substr(first, last - first + 1);
   const size_t digits = trimmed.find_first_not_of("0123456789");
   if (digits == 0) {
-    platform::ShowMessage(yarrick::kMsgInvalidId, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    platform::ShowMessage(yarrick::kMsgInvalidId, platform::MessageButtons::Ok,
+                          platform::MessageIcon::Warning);
     if (edit) {
-      static_cast<QLineEdit*>(edit)->clear();
+      static_cast<QLineEdit *>(edit)->clear();
     }
     GetGrid()->GotoCell(0, row);
     return 0;
@@ -104,7 +106,7 @@ int CAREView::OnQBGridEditFinish(int column, long row, void* edit, const std::st
   }
   const std::string labelText = LabelText(static_cast<int>(label));
   if (!labelText.empty()) {
-    CQBGridModel& grid = *GetGrid();
+    CQBGridModel &grid = *GetGrid();
     grid.AddToUndo(1, row, 0);
     grid.QuickSetText(1, row, labelText);
     grid.RedrawAll();
@@ -115,15 +117,15 @@ int CAREView::OnQBGridEditFinish(int column, long row, void* edit, const std::st
 void CAREView::SetLabelText(long row, int label) {
   const std::string text = LabelText(label);
   if (!text.empty()) {
-    CQBGridModel& grid = *GetGrid();
+    CQBGridModel &grid = *GetGrid();
     grid.AddToUndo(1, row, 0);
     grid.QuickSetText(1, row, text);
     grid.RedrawAll();
   }
 }
 
-void CAREView::OnInsertLabelNumber(int label, void*) {
-  CQBGridModel& grid = *GetGrid();
+void CAREView::OnInsertLabelNumber(int label, void *) {
+  CQBGridModel &grid = *GetGrid();
   if (!grid.HasCurrentCell()) {
     return;
   }
@@ -138,28 +140,42 @@ void CAREView::OnInsertLabelNumber(int label, void*) {
 bool CAREView::OnCommand(int id) {
   switch (id) {
   case yarrick::ID_CONVERT_TO_POINTS:
-    if (CAREDoc* doc = GetAreDocument()) {
+    if (CAREDoc *doc = GetAreDocument()) {
       doc->OnConvertToPoints();
     }
     return true;
-  case yarrick::ID_SHOW_LABEL_TEXT: OnShowLabelText(); return true;
-  case yarrick::ID_RENUMBER: OnRenumber(); return true;
-  case yarrick::ID_SELECT_PCODE: OnSelectPcode(); return true;
-  case QB_ID_EDIT_FIND: OnFind(); return true;
-  case QB_ID_EDIT_REPLACE: OnReplace(); return true;
-  default: return CQBView::OnCommand(id);
+  case yarrick::ID_SHOW_LABEL_TEXT:
+    OnShowLabelText();
+    return true;
+  case yarrick::ID_RENUMBER:
+    OnRenumber();
+    return true;
+  case yarrick::ID_SELECT_PCODE:
+    OnSelectPcode();
+    return true;
+  case QB_ID_EDIT_FIND:
+    OnFind();
+    return true;
+  case QB_ID_EDIT_REPLACE:
+    OnReplace();
+    return true;
+  default:
+    return CQBView::OnCommand(id);
   }
 }
 
 QBCommandState CAREView::GetCommandState(int id) {
   switch (id) {
   case QB_ID_EDIT_FIND:
-  case QB_ID_EDIT_REPLACE: return m_bDialogOpen ? QBCommandState::Disabled : QBCommandState::Enabled;
+  case QB_ID_EDIT_REPLACE:
+    return m_bDialogOpen ? QBCommandState::Disabled : QBCommandState::Enabled;
   case yarrick::ID_CONVERT_TO_POINTS:
   case yarrick::ID_SHOW_LABEL_TEXT:
   case yarrick::ID_RENUMBER:
-  case yarrick::ID_SELECT_PCODE: return QBCommandState::Enabled;
-  default: return CQBView::GetCommandState(id);
+  case yarrick::ID_SELECT_PCODE:
+    return QBCommandState::Enabled;
+  default:
+    return CQBView::GetCommandState(id);
   }
 }
 
@@ -173,7 +189,7 @@ void CAREView::OnRenumber() {
                             platform::MessageIcon::Question) != platform::MessageResult::Yes) {
     return;
   }
-  CQBGridModel& grid = *GetGrid();
+  CQBGridModel &grid = *GetGrid();
   long counter = 1;
   const long rows = grid.GetNumberRows();
   for (long row = 0; row < rows; ++row) {
@@ -196,21 +212,22 @@ void CAREView::OnSelectPcode() {
   SelectByPcode(m_nBegRecordLabel, m_strPcodeWildname);
 }
 
-bool CAREView::SelectByPcode(int beginLabel, const std::string& wildname) {
+bool CAREView::SelectByPcode(int beginLabel, const std::string &wildname) {
   char pattern[256] = {};
   int inverted = 0;
   Mask2RegExp(wildname.c_str(), pattern, sizeof pattern, 0, &inverted);
   return SelectByExpression(beginLabel, pattern);
 }
 
-bool CAREView::SelectByExpression(int beginLabel, const char* expression) {
+bool CAREView::SelectByExpression(int beginLabel, const char *expression) {
   Expression expr;
   if (!expr.Compile(expression)) {
-    platform::ShowMessage(yarrick::kMsgPcodeFailed, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    platform::ShowMessage(yarrick::kMsgPcodeFailed, platform::MessageButtons::Ok,
+                          platform::MessageIcon::Warning);
     return false;
   }
   const WaitCursor wait;
-  CQBGridModel& grid = *GetGrid();
+  CQBGridModel &grid = *GetGrid();
   bool first = true;
   const auto select = [&](long from, long to) {
     if (first) {
@@ -247,21 +264,21 @@ bool CAREView::SelectByExpression(int beginLabel, const char* expression) {
 }
 
 void CAREView::OnFind() {
-  if (CFindDlg* dialog = OpenFindDialog()) {
+  if (CFindDlg *dialog = OpenFindDialog()) {
     dialog->repaint();
   }
   m_bDialogOpen = 1;
 }
 
 void CAREView::OnReplace() {
-  if (CReplaceDlg* dialog = OpenReplaceDialog()) {
+  if (CReplaceDlg *dialog = OpenReplaceDialog()) {
     dialog->repaint();
   }
   m_bDialogOpen = 1;
 }
 
-void CAREView::OnFindClosed(void* dialog) {
-  if (!dialog || dialog != static_cast<void*>(GetFindDialog())) {
+void CAREView::OnFindClosed(void *dialog) {
+  if (!dialog || dialog != static_cast<void *>(GetFindDialog())) {
     return;
   }
   CQBView::OnFindClosed(dialog);
@@ -269,8 +286,8 @@ void CAREView::OnFindClosed(void* dialog) {
   GetGrid()->RedrawAll();
 }
 
-void CAREView::OnReplaceClosed(void* dialog) {
-  if (!dialog || dialog != static_cast<void*>(GetReplaceDialog())) {
+void CAREView::OnReplaceClosed(void *dialog) {
+  if (!dialog || dialog != static_cast<void *>(GetReplaceDialog())) {
     return;
   }
   CQBView::OnReplaceClosed(dialog);

@@ -8,7 +8,7 @@
 extern "C" __attribute__((visibility("default"))) void RegisterQBDocumentTemplate(void) {
   try {
     yarrick::RegisterTemplate();
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc &) {
     // Nothing is registered; the application runs without the area type.
   }
 }

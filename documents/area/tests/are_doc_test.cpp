@@ -22,13 +22,13 @@ protected:
     AreaTest::SetUp();
     docTemplate = CQBTemplateList::Instance().AddDocTemplate(yarrick::MakeTemplate());
   }
-  static std::string Cell(CQBDocument& doc, int col, long row) {
+  static std::string Cell(CQBDocument &doc, int col, long row) {
     CUGCell cell;
     doc.m_dataSource.GetCell(col, row, &cell);
     return cell.GetText();
   }
-  static void Row(CQBDocument& doc, long row, const std::string& label, const std::string& text,
-                  const std::string& data) {
+  static void Row(CQBDocument &doc, long row, const std::string &label, const std::string &text,
+                  const std::string &data) {
     CUGCell cell;
     cell.SetText(label);
     doc.m_dataSource.SetCell(0, row, &cell);
@@ -37,13 +37,13 @@ protected:
     cell.SetText(data);
     doc.m_dataSource.SetCell(2, row, &cell);
   }
-  CQBDocTemplate* docTemplate = nullptr;
+  CQBDocTemplate *docTemplate = nullptr;
 };
 
 TEST_F(AreaDocTest, DiskFileOpensIntoRowsAndSavesBackByteForByte) {
   const std::string path = home + "/AREA.ARE";
   Spit(path, kAreaFile);
-  CQBDocument* doc = docTemplate->OpenDocumentFile(path);
+  CQBDocument *doc = docTemplate->OpenDocumentFile(path);
   ASSERT_NE(doc, nullptr);
   EXPECT_STREQ(doc->GetRuntimeClassName(), "CAREDoc");
   EXPECT_EQ(doc->GetTitle(), "AREA.ARE");
@@ -71,19 +71,19 @@ TEST_F(AreaDocTest, DiskFileOpensIntoRowsAndSavesBackByteForByte) {
 TEST_F(AreaDocTest, FileWithLfEndsIsWrittenBackWithCrLf) {
   const std::string path = home + "/lf.are";
   Spit(path, "5=1\n4=TREE\n");
-  CQBDocument* doc = docTemplate->OpenDocumentFile(path);
+  CQBDocument *doc = docTemplate->OpenDocumentFile(path);
   ASSERT_NE(doc, nullptr);
   ASSERT_TRUE(doc->OnSaveDocument(path));
   EXPECT_EQ(Slurp(path), "5=1\r\n4=TREE\r\n");
 }
 
 TEST_F(AreaDocTest, SaveWritesLabelRowsAndCommentsAndSkipsRowsWithoutALabel) {
-  CQBDocument* doc = docTemplate->OpenDocumentFile("");
+  CQBDocument *doc = docTemplate->OpenDocumentFile("");
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->m_dataSource.GetNumRows(), 0);
   Row(*doc, 0, "5", "Point no.", "1");
-  Row(*doc, 1, "", "", "no label");           // a value without a label number
-  Row(*doc, 2, "", "Comment", "a note");       // a comment, whatever column 0 says
+  Row(*doc, 1, "", "", "no label");      // a value without a label number
+  Row(*doc, 2, "", "Comment", "a note"); // a comment, whatever column 0 says
   Row(*doc, 3, "9", "Comment", "also a note");
   Row(*doc, 4, "12abc", "", "typed label");    // the number of the leading digits
   Row(*doc, 5, "7", "comment", "case counts"); // not a comment
@@ -93,13 +93,13 @@ TEST_F(AreaDocTest, SaveWritesLabelRowsAndCommentsAndSkipsRowsWithoutALabel) {
   doc->SetModifiedFlag(true);
   const std::string path = home + "/new.are";
   ASSERT_TRUE(doc->OnSaveDocument(path));
-  EXPECT_EQ(Slurp(path),
-            "5=1\r\n;a note\r\n;also a note\r\n12=typed label\r\n7=case counts\r\n0=no digits\r\n38=\r\n");
+  EXPECT_EQ(Slurp(path), "5=1\r\n;a note\r\n;also a note\r\n12=typed label\r\n7=case "
+                         "counts\r\n0=no digits\r\n38=\r\n");
   EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(AreaDocTest, LongValuesAreCutToTheirFieldOnSave) {
-  CQBDocument* doc = docTemplate->OpenDocumentFile("");
+  CQBDocument *doc = docTemplate->OpenDocumentFile("");
   ASSERT_NE(doc, nullptr);
   Row(*doc, 0, "0", "", std::string(100, 'x'));
   const std::string path = home + "/long.are";
@@ -121,7 +121,7 @@ TEST_F(AreaDocTest, FilesThatCannotBeReadGiveNoDocumentAndLeaveNoTemporaryFile) 
 TEST_F(AreaDocTest, SaveThatFailsKeepsTheRowsAndTheModifiedFlag) {
   const std::string path = home + "/AREA.ARE";
   Spit(path, kAreaFile);
-  CQBDocument* doc = docTemplate->OpenDocumentFile(path);
+  CQBDocument *doc = docTemplate->OpenDocumentFile(path);
   ASSERT_NE(doc, nullptr);
   Row(*doc, 1, "5", "Point no.", "B7");
   doc->SetModifiedFlag(true);
@@ -139,11 +139,11 @@ TEST_F(AreaDocTest, SaveThatFailsKeepsTheRowsAndTheModifiedFlag) {
 
 TEST_F(AreaDocTest, CellNumbersAndProposedPointsNames) {
   struct Case {
-    const char* text;
+    const char *text;
     std::optional<long> number;
-  } cases[] = {{"", std::nullopt}, {"5", 5},   {"12abc", 12}, {"abc", 0}, {"-3", -3},
-               {"+7x", 7},         {"  42", 42}, {"   ", 0},   {"4 2", 4}};
-  for (const Case& c : cases) {
+  } cases[] = {{"", std::nullopt}, {"5", 5},     {"12abc", 12}, {"abc", 0}, {"-3", -3},
+               {"+7x", 7},         {"  42", 42}, {"   ", 0},    {"4 2", 4}};
+  for (const Case &c : cases) {
     EXPECT_EQ(yarrick::CellNumber(c.text), c.number) << c.text;
   }
   EXPECT_EQ(yarrick::ProposedPointsPath("/data/site.are"), "/data/site.pts");
@@ -153,17 +153,17 @@ TEST_F(AreaDocTest, CellNumbersAndProposedPointsNames) {
 }
 
 TEST_F(AreaDocTest, ConversionWritesOnePointPerPointNumber) {
-  CQBDocument* doc = docTemplate->OpenDocumentFile("");
+  CQBDocument *doc = docTemplate->OpenDocumentFile("");
   ASSERT_NE(doc, nullptr);
-  const char* rows[][2] = {{"5", "1"},   {"4", "TREE"}, {"37", "100"}, {"38", "200"},
-                           {"39", "10"}, {"", "x"},     {"5", "2"},    {"37", "110"},
+  const char *rows[][2] = {{"5", "1"},    {"4", "TREE"},  {"37", "100"}, {"38", "200"},
+                           {"39", "10"},  {"", "x"},      {"5", "2"},    {"37", "110"},
                            {"38", "210"}, {"99", "other"}};
   for (long r = 0; r < static_cast<long>(std::size(rows)); ++r) {
     Row(*doc, r, rows[r][0], "", rows[r][1]);
   }
   const std::string path = home + "/site.pts";
   dialogs.Script({platform::FileDialogAnswer::Chosen(path, "site.pts")});
-  static_cast<CAREDoc*>(doc)->OnConvertToPoints();
+  static_cast<CAREDoc *>(doc)->OnConvertToPoints();
   ASSERT_EQ(dialogs.Requests().size(), 1u);
   const platform::FileDialogRequest request = dialogs.Requests()[0];
   EXPECT_EQ(request.kind, platform::FileDialogKind::Save);
@@ -193,16 +193,16 @@ TEST_F(AreaDocTest, ConversionWritesOnePointPerPointNumber) {
 }
 
 TEST_F(AreaDocTest, ConversionCancelledOrFailedWritesNothing) {
-  CQBDocument* doc = docTemplate->OpenDocumentFile("");
+  CQBDocument *doc = docTemplate->OpenDocumentFile("");
   ASSERT_NE(doc, nullptr);
-  Row(*doc, 0, "5", "", std::string(30, '7'));  // a point number cut to 17 characters
-  static_cast<CAREDoc*>(doc)->OnConvertToPoints();  // the dialog is cancelled
+  Row(*doc, 0, "5", "", std::string(30, '7'));      // a point number cut to 17 characters
+  static_cast<CAREDoc *>(doc)->OnConvertToPoints(); // the dialog is cancelled
   EXPECT_TRUE(Shown().empty());
-  EXPECT_FALSE(static_cast<CAREDoc*>(doc)->ConvertToPoints(home + "/gone/site.pts"));
+  EXPECT_FALSE(static_cast<CAREDoc *>(doc)->ConvertToPoints(home + "/gone/site.pts"));
   EXPECT_EQ(Shown(), std::vector<std::string>{"File save failed."});
   EXPECT_TRUE(TempFiles().empty());
-  ASSERT_TRUE(static_cast<CAREDoc*>(doc)->ConvertToPoints(home + "/site.pts"));
+  ASSERT_TRUE(static_cast<CAREDoc *>(doc)->ConvertToPoints(home + "/site.pts"));
   EXPECT_EQ(Slurp(home + "/site.pts").substr(0, 18), std::string(17, '7') + ",");
 }
 
-}  // namespace
+} // namespace

@@ -33,7 +33,7 @@ protected:
     AreaTest::TearDown();
   }
   // Rows of label and data, then the view over them.
-  void Show(const std::vector<std::pair<std::string, std::string>>& rows) {
+  void Show(const std::vector<std::pair<std::string, std::string>> &rows) {
     for (long r = 0; r < static_cast<long>(rows.size()); ++r) {
       CUGCell cell;
       cell.SetText(rows[static_cast<size_t>(r)].first);
@@ -48,12 +48,12 @@ protected:
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     view->GetControl()->setFocus();
   }
-  CQBGridModel& grid() { return *view->GetGrid(); }
+  CQBGridModel &grid() { return *view->GetGrid(); }
   // Types text into the current cell through the grid control, ending with a key.
-  void Type(const QString& text, Qt::Key end = Qt::Key_Return) {
+  void Type(const QString &text, Qt::Key end = Qt::Key_Return) {
     for (QChar ch : text) {
-      QWidget* to = grid().IsEditing() ? static_cast<QWidget*>(view->GetControl()->GetEditor())
-                                       : static_cast<QWidget*>(view->GetControl());
+      QWidget *to = grid().IsEditing() ? static_cast<QWidget *>(view->GetControl()->GetEditor())
+                                       : static_cast<QWidget *>(view->GetControl());
       QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
       QApplication::sendEvent(to, &press);
     }
@@ -73,7 +73,7 @@ TEST_F(AreaViewTest, NewDocumentShowsThreeColumnsAndOneEmptyRow) {
   EXPECT_EQ(grid().QuickGetText(2, -1), "Data");
   const int x = QFontMetrics(QApplication::font()).horizontalAdvance(QLatin1Char('X'));
   EXPECT_EQ(grid().GetColWidth(0), 10 * x);
-  EXPECT_EQ(grid().GetColWidth(1), 0);  // hidden until shown
+  EXPECT_EQ(grid().GetColWidth(1), 0); // hidden until shown
   EXPECT_EQ(grid().GetColWidth(2), 12 * x);
   EXPECT_TRUE(grid().IsColReadOnly(1));
   CUGCell cell;
@@ -93,7 +93,7 @@ TEST_F(AreaViewTest, LabelEntryKeepsTheTextAsTypedAndShowsTheLabelText) {
   Type("37xyz");
   EXPECT_EQ(grid().QuickGetText(0, 1), "37xyz");
   EXPECT_EQ(grid().QuickGetText(1, 1), "Northing");
-  EXPECT_EQ(grid().GetNumberRows(), 3);  // a new empty row below
+  EXPECT_EQ(grid().GetNumberRows(), 3); // a new empty row below
   EXPECT_TRUE(doc->IsModified());
   // The label text joined the edit's own undo entry.
   EXPECT_EQ(grid().GetUndoCount(), 1);
@@ -135,7 +135,7 @@ TEST_F(AreaViewTest, InsertedLabelWritesItsNumberAndTextAsOneUndoEntry) {
   Show({{"5", "1"}, {"", "TREE"}});
   grid().GotoCell(0, 1);
   view->PostQBMessage(QB_MSG_INSERT_LABEL, 4, nullptr);
-  EXPECT_EQ(grid().QuickGetText(0, 1), "");  // posted: it comes from the event loop
+  EXPECT_EQ(grid().QuickGetText(0, 1), ""); // posted: it comes from the event loop
   QApplication::processEvents();
   EXPECT_EQ(grid().QuickGetText(0, 1), "4");
   EXPECT_EQ(grid().QuickGetText(1, 1), "Pcode");
@@ -161,7 +161,7 @@ TEST_F(AreaViewTest, RenumberNumbersPointRowsFromOneAndLeavesTheModifiedFlag) {
 
   for (bool modified : {false, true}) {
     doc->SetModifiedFlag(modified);
-    view->OnCommand(yarrick::ID_RENUMBER);  // answered Yes
+    view->OnCommand(yarrick::ID_RENUMBER); // answered Yes
     EXPECT_EQ(grid().QuickGetText(2, 0), "1");
     EXPECT_EQ(grid().QuickGetText(2, 1), "TREE");
     EXPECT_EQ(grid().QuickGetText(2, 2), "2");
@@ -175,22 +175,22 @@ TEST_F(AreaViewTest, RenumberNumbersPointRowsFromOneAndLeavesTheModifiedFlag) {
 
 TEST_F(AreaViewTest, PcodeSelectionSelectsTheRecordsWhoseLastPcodeMatches) {
   std::vector<std::pair<std::string, std::string>> rows = {
-      {"15", "SITE"},                                  // 0: before the first record
-      {"5", "1"},  {"4", "TREE"}, {"37", "1"},          // 1-3: matches
-      {"5", "2"},  {"4", "tree"},                       // 4-5: case counts
-      {"5", "3"},  {"4", "TRUNK"}, {"4", "OAK"},         // 6-8: the last Pcode decides
-      {"5", "4"},  {"4", "OAK"}, {"", "x"}, {"4", "TR"}, // 9-12: a later Pcode matches
-      {"5", "5"},  {"4", ""}};                          // 13-14: empty Pcode
+      {"15", "SITE"},                                            // 0: before the first record
+      {"5", "1"},     {"4", "TREE"},  {"37", "1"},               // 1-3: matches
+      {"5", "2"},     {"4", "tree"},                             // 4-5: case counts
+      {"5", "3"},     {"4", "TRUNK"}, {"4", "OAK"},              // 6-8: the last Pcode decides
+      {"5", "4"},     {"4", "OAK"},   {"", "x"},    {"4", "TR"}, // 9-12: a later Pcode matches
+      {"5", "5"},     {"4", ""}};                                // 13-14: empty Pcode
   for (int i = 0; i < 40; ++i) {
     rows.push_back({"5", std::to_string(10 + i)});
   }
-  rows.push_back({"4", "TRAIL"});  // the last record runs to the last row
+  rows.push_back({"4", "TRAIL"}); // the last record runs to the last row
   Show(rows);
   view->resize(500, 120);
   QApplication::processEvents();
   grid().SelectRange(0, 0, 0, 0);
-  CPcodeSelectDlg::SetPresenter([](CPcodeSelectModel& model, QWidget*) {
-    EXPECT_EQ(model.labelText, "5");  // the settings' activity label separator
+  CPcodeSelectDlg::SetPresenter([](CPcodeSelectModel &model, QWidget *) {
+    EXPECT_EQ(model.labelText, "5"); // the settings' activity label separator
     EXPECT_EQ(model.wildname, "");
     model.wildname = "TR*";
     return model.Validate() ? 1 : 2;
@@ -213,7 +213,7 @@ TEST_F(AreaViewTest, PcodeSelectionSelectsTheRecordsWhoseLastPcodeMatches) {
   grid().ClearSelections();
   EXPECT_FALSE(view->SelectByExpression(5, "^[TR"));
   EXPECT_EQ(sink.Texts(), std::vector<std::string>{"Pcode selection failed."});
-  EXPECT_EQ(grid().GetSelectedBlocks().size(), 1u);  // the current cell alone
+  EXPECT_EQ(grid().GetSelectedBlocks().size(), 1u); // the current cell alone
 }
 
 TEST_F(AreaViewTest, PcodeDialogChecksItsFields) {
@@ -268,7 +268,7 @@ TEST_F(AreaViewTest, FindAndReplaceAreDisabledWhileEitherDialogIsOpen) {
   EXPECT_TRUE(find);
   EXPECT_TRUE(view->IsDialogOpen());
 
-  find->cancel->click();  // posts 11114
+  find->cancel->click(); // posts 11114
   QApplication::processEvents();
   EXPECT_FALSE(find);
   EXPECT_FALSE(view->IsDialogOpen());
@@ -289,4 +289,4 @@ TEST_F(AreaViewTest, FindAndReplaceAreDisabledWhileEitherDialogIsOpen) {
   EXPECT_FALSE(find);
 }
 
-}  // namespace
+} // namespace

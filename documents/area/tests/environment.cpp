@@ -15,10 +15,11 @@ public:
 private:
   int argc = 1;
   char name[32] = "yarrick_tests";
-  char* argv[2] = {name, nullptr};
+  char *argv[2] = {name, nullptr};
   std::unique_ptr<QApplication> app;
 };
 
-[[maybe_unused]] ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment *const kQt =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-}  // namespace
+} // namespace

@@ -26,29 +26,28 @@
 
 namespace yarrick_test {
 
-inline int PressOk(CVelSettings& sheet) { return sheet.OnOK() ? VEL_IDOK : VEL_IDCANCEL; }
+inline int PressOk(CVelSettings &sheet) { return sheet.OnOK() ? VEL_IDOK : VEL_IDCANCEL; }
 
-inline std::string Slurp(const std::string& path) {
+inline std::string Slurp(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline void Spit(const std::string& path, const std::string& data) {
+inline void Spit(const std::string &path, const std::string &data) {
   std::ofstream out(path, std::ios::binary);
   out << data;
 }
 
 // An area file in the instruments' form: a comment with a Windows-1252 byte, CR LF ends.
-inline const std::string kAreaFile =
-    ";Design points \xA9 Orvane\r\n"
-    "5=A1\r\n"
-    "4=TREE\r\n"
-    "37=5000.000\r\n"
-    "38=6000.000\r\n"
-    "39=250.000\r\n"
-    "5=A2\r\n"
-    "4=HYDRANT\r\n"
-    "37=5010.000\r\n";
+inline const std::string kAreaFile = ";Design points \xA9 Orvane\r\n"
+                                     "5=A1\r\n"
+                                     "4=TREE\r\n"
+                                     "37=5000.000\r\n"
+                                     "38=6000.000\r\n"
+                                     "39=250.000\r\n"
+                                     "5=A2\r\n"
+                                     "4=HYDRANT\r\n"
+                                     "37=5010.000\r\n";
 
 class AreaTest : public ::testing::Test {
 protected:
@@ -70,7 +69,7 @@ protected:
   void TearDown() override {
     CQBTemplateList::Instance().RemoveAll();
     files.reset();
-    for (auto& s : sims) {
+    for (auto &s : sims) {
       s.reset();
     }
     settings.reset();
@@ -80,8 +79,8 @@ protected:
     std::filesystem::remove_all(dir, ignored);
   }
 
-  maundy_testing::InstrumentSimulator& Sim(int n) {
-    auto& sim = sims[n - 1];
+  maundy_testing::InstrumentSimulator &Sim(int n) {
+    auto &sim = sims[n - 1];
     if (!sim) {
       sim = std::make_unique<maundy_testing::InstrumentSimulator>();
       EXPECT_TRUE(sim->Ok());
@@ -101,7 +100,7 @@ protected:
   // What is left in the temporary folder (the tree's list files aside).
   std::vector<std::string> TempFiles() const {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(temp)) {
+    for (const auto &e : std::filesystem::recursive_directory_iterator(temp)) {
       const std::string name = e.path().filename().string();
       if (name.rfind("QBL", 0) == 0) {
         out.push_back(name);
@@ -123,4 +122,4 @@ protected:
   std::unique_ptr<CTollan> files;
 };
 
-}  // namespace yarrick_test
+} // namespace yarrick_test

@@ -24,8 +24,8 @@ namespace {
 using yarrick_test::AreaTest;
 using yarrick_test::Slurp;
 
-void CollectIds(const std::vector<QBMenuEntry>& entries, std::vector<int>& ids) {
-  for (const QBMenuEntry& e : entries) {
+void CollectIds(const std::vector<QBMenuEntry> &entries, std::vector<int> &ids) {
+  for (const QBMenuEntry &e : entries) {
     if (e.id) {
       ids.push_back(e.id);
     }
@@ -41,7 +41,7 @@ protected:
     module.Close();
     AreaTest::TearDown();
   }
-  CQBDocTemplate& Load() {
+  CQBDocTemplate &Load() {
     std::string error;
     module = platform::Library::Open(YARRICK_MODULE, &error);
     EXPECT_TRUE(module.IsOpen()) << error;
@@ -50,11 +50,11 @@ protected:
     reg();
     return *CQBTemplateList::Instance().GetTemplates().at(0);
   }
-  void Type(CQBView& view, const QString& text) {
-    CQBGridModel& grid = *view.GetGrid();
+  void Type(CQBView &view, const QString &text) {
+    CQBGridModel &grid = *view.GetGrid();
     for (QChar ch : text) {
-      QWidget* to = grid.IsEditing() ? static_cast<QWidget*>(view.GetControl()->GetEditor())
-                                     : static_cast<QWidget*>(view.GetControl());
+      QWidget *to = grid.IsEditing() ? static_cast<QWidget *>(view.GetControl()->GetEditor())
+                                     : static_cast<QWidget *>(view.GetControl());
       QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
       QApplication::sendEvent(to, &press);
     }
@@ -70,18 +70,19 @@ protected:
 
 TEST_F(ModuleTest, ModuleRegistersTheAreaTemplateWithItsMenuAndToolbar) {
   ASSERT_TRUE(platform::ExportsSymbol(YARRICK_MODULE, QB_REGISTER_TEMPLATE_EXPORT));
-  CQBDocTemplate& docTemplate = Load();
+  CQBDocTemplate &docTemplate = Load();
   ASSERT_EQ(CQBTemplateList::Instance().GetTemplates().size(), 1u);
   EXPECT_EQ(docTemplate.GetResourceId(), 1400u);
-  EXPECT_EQ(docTemplate.GetDocumentString(), "\nARE\nArea\nArea (*.are)\n.are\nAREFileType\nOV Fenwray Area File");
+  EXPECT_EQ(docTemplate.GetDocumentString(),
+            "\nARE\nArea\nArea (*.are)\n.are\nAREFileType\nOV Fenwray Area File");
   std::string part;
   ASSERT_TRUE(docTemplate.GetDocString(part, QB_DOC_FILTER_EXT));
   EXPECT_EQ(part, ".are");
-  CQBDocument* match = nullptr;
+  CQBDocument *match = nullptr;
   EXPECT_EQ(docTemplate.MatchDocType("COM1:\\AREA.ARE", match), QB_YES_ATTEMPT_NATIVE);
   EXPECT_EQ(docTemplate.MatchDocType(home + "/a.pts", match), QB_YES_ATTEMPT_FOREIGN);
 
-  const QBResourceSet* resources = CQBResources::Find(1400);
+  const QBResourceSet *resources = CQBResources::Find(1400);
   ASSERT_NE(resources, nullptr);
   std::vector<int> ids;
   CollectIds(resources->menu, ids);
@@ -89,13 +90,13 @@ TEST_F(ModuleTest, ModuleRegistersTheAreaTemplateWithItsMenuAndToolbar) {
     EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
   }
   std::vector<int> buttons;
-  for (const QBToolbarButton& b : resources->toolbar) {
+  for (const QBToolbarButton &b : resources->toolbar) {
     buttons.push_back(b.id);
   }
-  EXPECT_EQ(buttons, (std::vector<int>{10017, 0, 57600, 57601, 57603, 57607, 0, 57643, 57644, 57635, 57634, 57637, 0,
-                                       10016, 10015, 0, 57669}));
+  EXPECT_EQ(buttons, (std::vector<int>{10017, 0, 57600, 57601, 57603, 57607, 0, 57643, 57644, 57635,
+                                       57634, 57637, 0, 10016, 10015, 0, 57669}));
   // A new document of the module's own classes.
-  CQBDocument* doc = docTemplate.OpenDocumentFile("");
+  CQBDocument *doc = docTemplate.OpenDocumentFile("");
   ASSERT_NE(doc, nullptr);
   EXPECT_STREQ(doc->GetRuntimeClassName(), "CAREDoc");
   EXPECT_STREQ(docTemplate.CreateView(doc)->GetRuntimeClassName(), "CAREView");
@@ -106,27 +107,27 @@ TEST_F(ModuleTest, AreaFileFromTheInstrumentIsEditedInTheGridAndSavedBack) {
   ASSERT_TRUE(Open(1));
   CQBTreeModel tree;
   tree.OnCreate();
-  CQBDocTemplate& docTemplate = Load();
+  CQBDocTemplate &docTemplate = Load();
 
   // A port with no instrument: the copy fails and no document is left.
   EXPECT_EQ(docTemplate.OpenDocumentFile("COM2:\\AREA.ARE"), nullptr);
   EXPECT_EQ(Shown(), std::vector<std::string>{"File open failed."});
   sink.Clear();
 
-  CQBDocument* doc = docTemplate.OpenDocumentFile("COM1:\\AREA.ARE");
+  CQBDocument *doc = docTemplate.OpenDocumentFile("COM1:\\AREA.ARE");
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->GetTitle(), "AREA.ARE");
   EXPECT_EQ(doc->GetPathName(), "COM1:\\AREA.ARE");
-  EXPECT_TRUE(doc->IsModified());  // from an instrument: modified at once
+  EXPECT_TRUE(doc->IsModified()); // from an instrument: modified at once
   EXPECT_TRUE(TempFiles().empty());
 
   CQBMDIFrameWnd frame;
   frame.LoadFrame(128);
   frame.show();
-  CQBMDIChildWnd* child = frame.CreateDocumentWindow(doc);
+  CQBMDIChildWnd *child = frame.CreateDocumentWindow(doc);
   ASSERT_NE(child, nullptr);
-  CQBView& view = *child->GetActiveView();
-  CQBGridModel& grid = *view.GetGrid();
+  CQBView &view = *child->GetActiveView();
+  CQBGridModel &grid = *view.GetGrid();
   EXPECT_EQ(frame.GetFrameState().GetMenu(), 1400u);
   EXPECT_EQ(grid.QuickGetText(0, -1), "Label Num.");
   EXPECT_EQ(grid.QuickGetText(1, -1), "Label Text");
@@ -159,7 +160,9 @@ TEST_F(ModuleTest, AreaFileFromTheInstrumentIsEditedInTheGridAndSavedBack) {
   ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
   EXPECT_TRUE(Shown().empty());
   const std::vector<std::string> commands = CommandsSince(before);
-  const auto at = [&](const std::string& c) { return std::find(commands.begin(), commands.end(), c); };
+  const auto at = [&](const std::string &c) {
+    return std::find(commands.begin(), commands.end(), c);
+  };
   ASSERT_NE(at("KI=AREA"), commands.end());
   ASSERT_NE(at("M"), commands.end());
   ASSERT_NE(at("LI=AREA"), commands.end());
@@ -185,8 +188,8 @@ TEST_F(ModuleTest, AreaFileFromTheInstrumentIsEditedInTheGridAndSavedBack) {
 TEST_F(ModuleTest, InstrumentThatStopsAnsweringDuringASaveKeepsTheDocument) {
   Sim(1).PutFile("AREA.ARE", "5=1\r\n4=TREE\r\n");
   ASSERT_TRUE(Open(1));
-  CQBDocTemplate& docTemplate = Load();
-  CQBDocument* doc = docTemplate.OpenDocumentFile("COM1:\\AREA.ARE");
+  CQBDocTemplate &docTemplate = Load();
+  CQBDocument *doc = docTemplate.OpenDocumentFile("COM1:\\AREA.ARE");
   ASSERT_NE(doc, nullptr);
   CUGCell cell;
   cell.SetText("OAK");
@@ -197,7 +200,7 @@ TEST_F(ModuleTest, InstrumentThatStopsAnsweringDuringASaveKeepsTheDocument) {
   EXPECT_FALSE(doc->OnSaveDocument(doc->GetPathName()));
   const std::vector<std::string> shown = Shown();
   ASSERT_GE(shown.size(), 2u);
-  EXPECT_EQ(shown.back(), "File save failed.");  // after the driver's own message
+  EXPECT_EQ(shown.back(), "File save failed."); // after the driver's own message
   EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(doc->m_dataSource.GetNumRows(), 2);
   EXPECT_TRUE(TempFiles().empty());
@@ -214,4 +217,4 @@ TEST_F(ModuleTest, InstrumentThatStopsAnsweringDuringASaveKeepsTheDocument) {
   EXPECT_TRUE(TempFiles().empty());
 }
 
-}  // namespace
+} // namespace

@@ -12,4 +12,4 @@ std::unique_ptr<CQBDocTemplate> MakeTemplate();
 // Adds the template to the process's list.
 void RegisterTemplate();
 
-}  // namespace yarrick
+} // namespace yarrick

@@ -18,8 +18,8 @@ public:
   // The label edit starts with the settings' activity label separator, the mask empty.
   CPcodeSelectModel();
 
-  std::string labelText;  // 1402 "Beg. record label"
-  std::string wildname;   // 1403 "Pcode wildname"
+  std::string labelText; // 1402 "Beg. record label"
+  std::string wildname;  // 1403 "Pcode wildname"
 
   // OK: the label a whole number from 0 to 1000 and the mask no longer than 256
   // characters; otherwise the message is shown and the dialog stays open.
@@ -35,21 +35,21 @@ class CPcodeSelectDlg : public QDialog {
 
 public:
   // Shows the model modally; 1 (OK) or 2 (Cancel).
-  using Presenter = int (*)(CPcodeSelectModel& model, QWidget* parent);
+  using Presenter = int (*)(CPcodeSelectModel &model, QWidget *parent);
 
-  CPcodeSelectDlg(CPcodeSelectModel& model, QWidget* parent = nullptr);
+  CPcodeSelectDlg(CPcodeSelectModel &model, QWidget *parent = nullptr);
 
-  QLineEdit* labelEdit;     // 1402
-  QLineEdit* wildnameEdit;  // 1403
-  QPushButton* select;      // 1
-  QPushButton* cancel;      // 2
+  QLineEdit *labelEdit;    // 1402
+  QLineEdit *wildnameEdit; // 1403
+  QPushButton *select;     // 1
+  QPushButton *cancel;     // 2
 
   void accept() override;
 
   // Null puts back the window.
   static void SetPresenter(Presenter presenter);
-  static int DoModal(CPcodeSelectModel& model, QWidget* parent);
+  static int DoModal(CPcodeSelectModel &model, QWidget *parent);
 
 private:
-  CPcodeSelectModel& m_model;
+  CPcodeSelectModel &m_model;
 };
