@@ -94,10 +94,10 @@ bool Write(const char* path, const char* layer, const QBXyzPoint* points, int co
 
 int WriteDesignProject(const char* path, const char* layer, const QBXyzPoint* points, int count,
                        std::string* error) {
-  if (!path || !*path) return Fail(error, "cannot write a project without a file name") ? 1 : 0;
-  if (count < 0 || (count > 0 && !points)) return Fail(error, std::string("cannot write ") + path) ? 1 : 0;
+  if (!path || !*path) return Fail(error, "cannot write a project without a file name");
+  if (count < 0 || (count > 0 && !points)) return Fail(error, std::string("cannot write ") + path);
   OwnContext context;
-  if (!context.ok()) return Fail(error, std::string("cannot write ") + path + ": the engine has no room") ? 1 : 0;
+  if (!context.ok()) return Fail(error, std::string("cannot write ") + path + ": the engine has no room");
   const bool ok = Write(path, layer, points, count, error);
   DN_CloseProject();
   return ok ? 1 : 0;
