@@ -1,7 +1,9 @@
 #include <obrin/views/convert_pages_view.h>
+#include <platform/file_dialogs.h>
 #include <quillary/filedialog.h>
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,13 +22,27 @@ std::string Local(const QString& text) { return text.toLocal8Bit().toStdString()
 // "Text files (*.txt)|*.txt||" as the toolkit's "Text files (*.txt)".
 QString NameFilter(const std::string& filter) { return Local(filter.substr(0, filter.find('|'))); }
 
-// The file dialog of the program for a page's request.
+// The dialog for a page's request: the program's file dialog for opening (it knows the
+// instruments' files), the toolkit's plain one for saving, since outputs go to disk.
 std::optional<std::string> ShowFileDialog(const FileChoice& choice, QWidget* parent) {
-  const std::string extension = choice.defaultExtension.empty() ? std::string() : "." + choice.defaultExtension;
-  CQBFileDialog dialog(choice.open, extension, choice.initialName, choice.flags, NameFilter(choice.filter), parent);
+  if (choice.open) {
+    const std::string extension = choice.defaultExtension.empty() ? std::string() : "." + choice.defaultExtension;
+    CQBFileDialog dialog(true, extension, choice.initialName, choice.flags, NameFilter(choice.filter), parent);
+    if (!choice.initialFolder.empty()) dialog.setDirectory(Local(choice.initialFolder));
+    if (dialog.DoModal() != 1) return std::nullopt;
+    return dialog.GetPathName();
+  }
+  QFileDialog dialog(parent);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !(choice.flags & platform::kOverwritePrompt));
+  dialog.setNameFilter(NameFilter(choice.filter));
+  dialog.setDefaultSuffix(Local(choice.defaultExtension));
   if (!choice.initialFolder.empty()) dialog.setDirectory(Local(choice.initialFolder));
-  if (dialog.DoModal() != 1) return std::nullopt;
-  return dialog.GetPathName();
+  if (!choice.initialName.empty()) dialog.selectFile(Local(choice.initialName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return Local(dialog.selectedFiles().first());
 }
 
 }  // namespace

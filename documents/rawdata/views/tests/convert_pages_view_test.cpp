@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -22,6 +24,18 @@
 #include <unistd.h>
 
 namespace {
+
+// Cancels the next modal dialog once it shows; the name it started with goes to `shown`.
+void CancelNextDialog(std::string* shown) {
+  QTimer::singleShot(50, [shown] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      if (shown && !dialog->selectedFiles().isEmpty()) *shown = dialog->selectedFiles().first().toStdString();
+      dialog->reject();
+    } else {
+      CancelNextDialog(shown);
+    }
+  });
+}
 
 QApplication& App() {
   static int argc = 1;
@@ -60,6 +74,11 @@ TEST_F(PageViews, FilesPage) {
   EXPECT_EQ(page->FileList()->item(0)->text().toStdString(), dir_ + "/job.xyz");
   EXPECT_TRUE(page->OutputBox(kOutputXyz)->isChecked());
   EXPECT_TRUE(page->isComplete());
+  std::string shown;
+  CancelNextDialog(&shown);
+  page->ChangeButton()->click();  // the save dialog, cancelled: nothing changes
+  EXPECT_EQ(shown, dir_ + "/job.xyz");
+  EXPECT_EQ(model.GetFileName(kOutputXyz), dir_ + "/job.xyz");
 
   page->OutputBox(kOutputPts)->click();
   EXPECT_EQ(page->FileList()->count(), 2);
@@ -96,6 +115,9 @@ TEST_F(PageViews, SettingsPage) {
   EXPECT_EQ(platform::GetAppProfileInt("RawConvSetting", "VerifyStations", -1), 0);
   page->AreaFileBox()->click();
   EXPECT_TRUE(page->BrowseButton()->isEnabled());
+  CancelNextDialog(nullptr);
+  page->BrowseButton()->click();  // the open dialog, cancelled
+  EXPECT_EQ(page->AreaFileEdit()->text().toStdString(), "*.are");
   page->AreaFileEdit()->setText(QString::fromStdString(dir_ + "/missing.are"));
   EXPECT_FALSE(page->validatePage());  // the area file cannot be read
   EXPECT_EQ(messages_.Texts().size(), 1u);
