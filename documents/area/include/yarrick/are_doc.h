@@ -1,0 +1,43 @@
+// The area document: one grid row per line of an area file (label number, label text,
+// value), read and written through the area parser and the file manager, so that disk and
+// instrument paths are handled alike.
+#pragma once
+
+#include <quillary/document.h>
+
+#include <optional>
+#include <string>
+
+namespace yarrick {
+
+// A cell's number: the integer of its leading part (blanks, an optional sign, digits; none
+// reads 0). A cell without text has no number.
+std::optional<long> CellNumber(const std::string &text);
+
+// The name proposed for the points file of an area file: ".pts" in place of a
+// three-letter extension.
+std::string ProposedPointsPath(const std::string &path);
+
+} // namespace yarrick
+
+class CAREDoc : public CQBDocument {
+public:
+  static CQBGridCommands m_CutCopyList;
+
+  CAREDoc();
+  const char *GetRuntimeClassName() const override { return "CAREDoc"; }
+
+  bool OnNewDocument() override;
+  bool OnOpenDocument(const std::string &path) override;
+  bool OnSaveDocument(const std::string &path) override;
+
+  // Convert/To ASCII Points File: asks for the file name, then ConvertToPoints.
+  void OnConvertToPoints();
+  // Writes the rows' points to path through a temporary file; tells the outcome. True on
+  // success.
+  bool ConvertToPoints(const std::string &path);
+
+private:
+  std::string CellText(int column, long row);
+  void PutText(int column, long row, const std::string &text);
+};

@@ -1,0 +1,58 @@
+// The area grid view: label number, label text (hidden until shown) and data; the label
+// check, label insertion, renumbering, selection by point code and the find and replace
+// dialogs.
+#pragma once
+
+#include <quillary/view.h>
+
+#include <string>
+
+class CAREDoc;
+
+class CAREView : public CQBView {
+public:
+  explicit CAREView(CQBDocument *document = nullptr, QWidget *parent = nullptr);
+  ~CAREView() override;
+
+  const char *GetRuntimeClassName() const override { return "CAREView"; }
+  CAREDoc *GetAreDocument() const;
+
+  void OnInitialUpdate() override;
+  void OnDraw(QPainter &painter) override;
+  int OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
+                         bool cancelled) override;
+
+  bool OnCommand(int id) override;
+  QBCommandState GetCommandState(int id) override;
+
+  void OnShowLabelText();
+  void OnRenumber();
+  // Asks for the begin label and the mask, then SelectByPcode.
+  void OnSelectPcode();
+  // Selects every record (from one begin-label row to the row before the next) whose last
+  // point-code row matches the mask; false when the mask does not compile.
+  bool SelectByPcode(int beginLabel, const std::string &wildname);
+  // The same walk with an expression of the regex library; false (and a message) when it
+  // does not compile.
+  bool SelectByExpression(int beginLabel, const char *expression);
+  void OnFind();
+  void OnReplace();
+
+  bool IsLabelTextShown() const { return m_bShowLabelText != 0; }
+  bool IsDialogOpen() const { return m_bDialogOpen != 0; }
+  int GetBeginRecordLabel() const { return m_nBegRecordLabel; }
+  const std::string &GetPcodeWildname() const { return m_strPcodeWildname; }
+
+protected:
+  void OnFindClosed(void *dialog) override;
+  void OnReplaceClosed(void *dialog) override;
+  void OnInsertLabelNumber(int label, void *dialog) override;
+
+private:
+  void SetLabelText(long row, int label);
+
+  int m_bShowLabelText = 0;
+  int m_bDialogOpen = 0;
+  int m_nBegRecordLabel = 0;
+  std::string m_strPcodeWildname;
+};

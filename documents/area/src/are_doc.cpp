@@ -1,0 +1,247 @@
+#include <yarrick/are_doc.h>
+
+#include <yarrick/strings.h>
+
+#include <qbparsers/are_parser.h>
+#include <qbparsers/pts_parser.h>
+#include <qbsettings/settings.h>
+#include <quillary/viewbase.h>
+#include <tollan/filemgr.h>
+
+#include <platform/file_dialogs.h>
+#include <platform/files.h>
+#include <platform/messages.h>
+
+#include <climits>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace {
+
+// A temporary file named by the file manager, removed when it goes out of scope.
+class TempFile {
+public:
+  TempFile() : m_path(CTollan::GetTempPathName("QBL")) {}
+  ~TempFile() {
+    if (!m_path.empty()) {
+      ::unlink(m_path.c_str());
+    }
+  }
+  TempFile(const TempFile &) = delete;
+  TempFile &operator=(const TempFile &) = delete;
+  const std::string &Path() const { return m_path; }
+  bool Ok() const { return !m_path.empty(); }
+
+private:
+  std::string m_path;
+};
+
+bool Copy(const std::string &source, const std::string &destination) {
+  return CTollan::m_fileMgr && CTollan::m_fileMgr->CopyFile(source, destination, 1) == 1;
+}
+
+std::string LabelText(int label) {
+  return CQBSettings::m_settings ? CQBSettings::m_settings->LabelTextOf(label, 1) : std::string();
+}
+
+void Tell(const char *text) {
+  platform::ShowMessage(text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+}
+
+} // namespace
+
+namespace yarrick {
+
+std::optional<long> CellNumber(const std::string &text) {
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  size_t i = text.find_first_not_of(" \t");
+  if (i == std::string::npos) {
+    return 0;
+  }
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') {
+    negative = text[i] == '-';
+    ++i;
+  }
+  long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const int digit = text[i] - '0';
+    value = value > (LONG_MAX - digit) / 10 ? LONG_MAX : value * 10 + digit;
+  }
+  return negative ? -value : value;
+}
+
+std::string ProposedPointsPath(const std::string &path) {
+  if (path.size() > 4 && path[path.size() - 4] == '.') {
+    return path.substr(0, path.size() - 4) + ".pts";
+  }
+  return path;
+}
+
+} // namespace yarrick
+
+CQBGridCommands CAREDoc::m_CutCopyList;
+
+CAREDoc::CAREDoc() { m_pCutCopyList = &m_CutCopyList; }
+
+std::string CAREDoc::CellText(int column, long row) {
+  CUGCell cell;
+  m_dataSource.GetCell(column, row, &cell);
+  return cell.GetText();
+}
+
+void CAREDoc::PutText(int column, long row, const std::string &text) {
+  CUGCell cell;
+  cell.SetText(text);
+  m_dataSource.SetCell(column, row, &cell);
+}
+
+bool CAREDoc::OnNewDocument() { return CQBDocument::OnNewDocument(); }
+
+bool CAREDoc::OnOpenDocument(const std::string &path) {
+  if (!CQBDocument::OnOpenDocument(path)) {
+    return false;
+  }
+  CQBAreParser parser;
+  {
+    const TempFile temp;
+    if (!temp.Ok() || !Copy(path, temp.Path())) {
+      Tell(yarrick::kMsgOpenFailed);
+      return false;
+    }
+    if (!parser.ParseFile(temp.Path().c_str())) {
+      Tell(yarrick::kMsgOpenFailed);
+      return false;
+    }
+  }
+  m_dataSource.Empty();
+  const int n = parser.NumElements();
+  for (int i = 0; i < n; ++i) {
+    const CAreElement e = parser.GetElement(i);
+    if (e.kind & QB_KIND_LABEL) {
+      PutText(0, i, std::to_string(e.label));
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    const CAreElement e = parser.GetElement(i);
+    PutText(2, i, std::string(e.text, strnlen(e.text, sizeof e.text)));
+    // A comment is marked in the label-text column, so that saving writes it back.
+    PutText(1, i, (e.kind & QB_KIND_LABEL) ? LabelText(e.label) : yarrick::kCommentText);
+  }
+  if (CTollan::IsInstrumentPath(path)) {
+    SetModifiedFlag(true);
+  }
+  return true;
+}
+
+bool CAREDoc::OnSaveDocument(const std::string &path) {
+  CQBAreParser parser;
+  const long rows = m_dataSource.GetNumRows();
+  for (long row = 0; row < rows; ++row) {
+    CAreElement e;
+    if (CellText(1, row) == yarrick::kCommentText) {
+      e.kind = QB_KIND_COMMENT;
+      e.label = -1;
+    } else {
+      const std::optional<long> label = yarrick::CellNumber(CellText(0, row));
+      if (!label) {
+        continue;
+      }
+      e.kind = QB_KIND_LABEL;
+      e.label =
+          *label < INT_MIN ? INT_MIN : (*label > INT_MAX ? INT_MAX : static_cast<int>(*label));
+    }
+    QBCopyText(e.text, CellText(2, row));
+    parser.AddElement(e);
+  }
+  {
+    const TempFile temp;
+    if (!temp.Ok() || !parser.RenderFile(temp.Path().c_str()) || !Copy(temp.Path(), path)) {
+      Tell(yarrick::kMsgSaveFailed);
+      return false;
+    }
+  }
+  if (!GetViews().empty() && GetViews().front()->GetGrid()) {
+    GetViews().front()->GetGrid()->CleanCommandsList();
+  }
+  SetModifiedFlag(false);
+  return true;
+}
+
+void CAREDoc::OnConvertToPoints() {
+  const std::string proposed = yarrick::ProposedPointsPath(GetPathName());
+  platform::FileDialogRequest request;
+  request.kind = platform::FileDialogKind::Save;
+  request.filterText = "Points (*.pts)";
+  request.filterPattern = "*.pts";
+  request.defaultExtension = "pts";
+  request.flags = platform::kHideReadOnly | platform::kOverwritePrompt;
+  if (!proposed.empty() && !CTollan::IsInstrumentPath(proposed)) {
+    request.initialFolder = platform::FolderOf(proposed);
+  }
+  const platform::FileDialogAnswer answer = platform::AskFileName(request);
+  if (!answer.chosen) {
+    return;
+  }
+  ConvertToPoints(answer.path);
+}
+
+bool CAREDoc::ConvertToPoints(const std::string &path) {
+  CQBPtsParser parser;
+  CPtsElement point;
+  bool started = false;
+  const long rows = m_dataSource.GetNumRows();
+  for (long row = 0; row < rows; ++row) {
+    const std::optional<long> label = yarrick::CellNumber(CellText(0, row));
+    if (!label) {
+      continue;
+    }
+    const std::string text = CellText(2, row);
+    switch (*label) {
+    case 2:
+    case 5:
+    case 62:
+      if (started) {
+        parser.AddElement(point);
+        point.ClearAll();
+      }
+      started = true;
+      QBCopyText(point.pointNumber, text);
+      break;
+    case 4:
+      QBCopyText(point.descriptor, text);
+      break;
+    case 37:
+      QBCopyText(point.northing, text);
+      break;
+    case 38:
+      QBCopyText(point.easting, text);
+      break;
+    case 39:
+      QBCopyText(point.elevation, text);
+      break;
+    default:
+      break;
+    }
+  }
+  if (point.pointNumber[0] != '\0') {
+    parser.AddElement(point);
+  }
+  if (CQBSettings::m_settings) {
+    parser.SetFormat(CQBSettings::m_settings->GetPtsOutFormat(),
+                     CQBSettings::m_settings->GetUndefinedElevation());
+  }
+  {
+    const TempFile temp;
+    if (!temp.Ok() || !parser.RenderFile(temp.Path().c_str()) || !Copy(temp.Path(), path)) {
+      Tell(yarrick::kMsgSaveFailed);
+      return false;
+    }
+  }
+  platform::ShowMessage(path + yarrick::kConversionSucceeded, platform::MessageButtons::Ok,
+                        platform::MessageIcon::Information);
+  return true;
+}

@@ -1,0 +1,296 @@
+#include <yarrick/are_view.h>
+
+#include <yarrick/are_doc.h>
+#include <yarrick/pcode_select.h>
+#include <yarrick/strings.h>
+
+#include <qbsettings/settings.h>
+
+#include <platform/messages.h>
+#include <regex/regex.h>
+
+#include <QLineEdit>
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+std::string LabelText(int label) {
+  return CQBSettings::m_settings ? CQBSettings::m_settings->LabelTextOf(label, 1) : std::string();
+}
+
+// The wait cursor from construction to destruction.
+class WaitCursor {
+public:
+  WaitCursor() { platform::Messages().WaitCursor(true); }
+  ~WaitCursor() { platform::Messages().WaitCursor(false); }
+  WaitCursor(const WaitCursor &) = delete;
+  WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+// A compiled expression, freed when it goes out of scope.
+class Expression {
+public:
+  Expression() = default;
+  ~Expression() { RegFree(&m_expr); }
+  Expression(const Expression &) = delete;
+  Expression &operator=(const Expression &) = delete;
+  bool Compile(const char *pattern) { return RegComp(&m_expr, pattern, 0) == REGX_OK; }
+  // Matched from a 256-byte working buffer, as the mask itself is.
+  bool Matches(const std::string &text) const {
+    char buffer[256];
+    const size_t n = std::min(text.size(), sizeof buffer - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    RegMatch match{};
+    return RegExec(&m_expr, buffer, 1, &match, 0) == REGX_OK;
+  }
+
+private:
+  RegExp m_expr{};
+};
+
+} // namespace
+
+CAREView::CAREView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {}
+
+CAREView::~CAREView() = default;
+
+CAREDoc *CAREView::GetAreDocument() const { return dynamic_cast<CAREDoc *>(GetDocument()); }
+
+void CAREView::OnInitialUpdate() {
+  CQBView::OnInitialUpdate();
+  CQBGridModel &grid = *GetGrid();
+  const long rows = GetDocument() ? GetDocument()->m_dataSource.GetNumRows() : 0;
+  grid.SetRowHeader(rows + 1);
+  // The headings after the row count: stored into an empty source they would make a row.
+  grid.SetColHeader(3, yarrick::kColumnHeadings);
+  grid.SetColumnWidth(2, 12);
+  grid.SetColumnAlignment(0, QB_ALIGNCENTER);
+  grid.SetColumnAlignment(1, QB_ALIGNLEFT);
+  grid.SetColumnAlignment(2, QB_ALIGNLEFT);
+  grid.ShowColumn(1, m_bShowLabelText);
+  grid.SetColReadOnly(1);
+  m_bDialogOpen = 0;
+}
+
+void CAREView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
+
+int CAREView::OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
+                                 bool cancelled) {
+  const int result = CQBView::OnQBGridEditFinish(column, row, edit, text, cancelled);
+  // A cancelled edit puts the old text back: there is nothing to check.
+  if (cancelled || column != 0) {
+    return result;
+  }
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) {
+    return 1;
+  }
+  const size_t last = text.find_last_not_of(" \t");
+  const std::string trimmed = text.substr(first, last - first + 1);
+  const size_t digits = trimmed.find_first_not_of("0123456789");
+  if (digits == 0) {
+    platform::ShowMessage(yarrick::kMsgInvalidId, platform::MessageButtons::Ok,
+                          platform::MessageIcon::Warning);
+    if (edit) {
+      static_cast<QLineEdit *>(edit)->clear();
+    }
+    GetGrid()->GotoCell(0, row);
+    return 0;
+  }
+  long label = 0;
+  for (size_t i = 0; i < trimmed.size() && i != digits; ++i) {
+    label = label > (INT_MAX - 9) / 10 ? INT_MAX : label * 10 + (trimmed[i] - '0');
+  }
+  const std::string labelText = LabelText(static_cast<int>(label));
+  if (!labelText.empty()) {
+    CQBGridModel &grid = *GetGrid();
+    grid.AddToUndo(1, row, 0);
+    grid.QuickSetText(1, row, labelText);
+    grid.RedrawAll();
+  }
+  return 1;
+}
+
+void CAREView::SetLabelText(long row, int label) {
+  const std::string text = LabelText(label);
+  if (!text.empty()) {
+    CQBGridModel &grid = *GetGrid();
+    grid.AddToUndo(1, row, 0);
+    grid.QuickSetText(1, row, text);
+    grid.RedrawAll();
+  }
+}
+
+void CAREView::OnInsertLabelNumber(int label, void *) {
+  CQBGridModel &grid = *GetGrid();
+  if (!grid.HasCurrentCell()) {
+    return;
+  }
+  const long row = grid.GetCurrentRow();
+  grid.AddToUndo(0, row, 1);
+  grid.QuickSetText(0, row, std::to_string(label));
+  grid.RedrawAll();
+  SetLabelText(row, label);
+  SetDocumentModified(true);
+}
+
+bool CAREView::OnCommand(int id) {
+  switch (id) {
+  case yarrick::ID_CONVERT_TO_POINTS:
+    if (CAREDoc *doc = GetAreDocument()) {
+      doc->OnConvertToPoints();
+    }
+    return true;
+  case yarrick::ID_SHOW_LABEL_TEXT:
+    OnShowLabelText();
+    return true;
+  case yarrick::ID_RENUMBER:
+    OnRenumber();
+    return true;
+  case yarrick::ID_SELECT_PCODE:
+    OnSelectPcode();
+    return true;
+  case QB_ID_EDIT_FIND:
+    OnFind();
+    return true;
+  case QB_ID_EDIT_REPLACE:
+    OnReplace();
+    return true;
+  default:
+    return CQBView::OnCommand(id);
+  }
+}
+
+QBCommandState CAREView::GetCommandState(int id) {
+  switch (id) {
+  case QB_ID_EDIT_FIND:
+  case QB_ID_EDIT_REPLACE:
+    return m_bDialogOpen ? QBCommandState::Disabled : QBCommandState::Enabled;
+  case yarrick::ID_CONVERT_TO_POINTS:
+  case yarrick::ID_SHOW_LABEL_TEXT:
+  case yarrick::ID_RENUMBER:
+  case yarrick::ID_SELECT_PCODE:
+    return QBCommandState::Enabled;
+  default:
+    return CQBView::GetCommandState(id);
+  }
+}
+
+void CAREView::OnShowLabelText() {
+  m_bShowLabelText = !m_bShowLabelText;
+  GetGrid()->ShowColumn(1, m_bShowLabelText);
+}
+
+void CAREView::OnRenumber() {
+  if (platform::ShowMessage(yarrick::kMsgRenumber, platform::MessageButtons::YesNo,
+                            platform::MessageIcon::Question) != platform::MessageResult::Yes) {
+    return;
+  }
+  CQBGridModel &grid = *GetGrid();
+  long counter = 1;
+  const long rows = grid.GetNumberRows();
+  for (long row = 0; row < rows; ++row) {
+    const std::optional<long> label = yarrick::CellNumber(grid.QuickGetText(0, row));
+    if (label && *label == 5) {
+      grid.QuickSetText(2, row, std::to_string(counter++));
+    }
+  }
+  grid.RedrawAll();
+}
+
+void CAREView::OnSelectPcode() {
+  GetGrid()->ClearSelections();
+  CPcodeSelectModel model;
+  if (CPcodeSelectDlg::DoModal(model, this) != 1) {
+    return;
+  }
+  m_nBegRecordLabel = model.GetLabel();
+  m_strPcodeWildname = model.wildname;
+  SelectByPcode(m_nBegRecordLabel, m_strPcodeWildname);
+}
+
+bool CAREView::SelectByPcode(int beginLabel, const std::string &wildname) {
+  char pattern[256] = {};
+  int inverted = 0;
+  Mask2RegExp(wildname.c_str(), pattern, sizeof pattern, 0, &inverted);
+  return SelectByExpression(beginLabel, pattern);
+}
+
+bool CAREView::SelectByExpression(int beginLabel, const char *expression) {
+  Expression expr;
+  if (!expr.Compile(expression)) {
+    platform::ShowMessage(yarrick::kMsgPcodeFailed, platform::MessageButtons::Ok,
+                          platform::MessageIcon::Warning);
+    return false;
+  }
+  const WaitCursor wait;
+  CQBGridModel &grid = *GetGrid();
+  bool first = true;
+  const auto select = [&](long from, long to) {
+    if (first) {
+      ScrollRowToTop(from);
+      first = false;
+    }
+    grid.SelectRange(0, from, 2, to);
+  };
+  const long rows = grid.GetNumberRows();
+  long start = 0;
+  bool matches = false;
+  for (long row = 0; row < rows; ++row) {
+    const std::string labelText = grid.QuickGetText(0, row);
+    if (labelText.empty()) {
+      continue;
+    }
+    const long label = yarrick::CellNumber(labelText).value_or(0);
+    const std::string data = grid.QuickGetText(2, row);
+    if (label == beginLabel) {
+      if (matches) {
+        select(start, row - 1);
+      }
+      start = row;
+      matches = beginLabel == 4 && !data.empty() && expr.Matches(data);
+    } else if (label == 4 && !data.empty()) {
+      matches = expr.Matches(data);
+    }
+  }
+  if (matches) {
+    select(start, rows - 1);
+  }
+  grid.RedrawAll();
+  return true;
+}
+
+void CAREView::OnFind() {
+  if (CFindDlg *dialog = OpenFindDialog()) {
+    dialog->repaint();
+  }
+  m_bDialogOpen = 1;
+}
+
+void CAREView::OnReplace() {
+  if (CReplaceDlg *dialog = OpenReplaceDialog()) {
+    dialog->repaint();
+  }
+  m_bDialogOpen = 1;
+}
+
+void CAREView::OnFindClosed(void *dialog) {
+  if (!dialog || dialog != static_cast<void *>(GetFindDialog())) {
+    return;
+  }
+  CQBView::OnFindClosed(dialog);
+  m_bDialogOpen = 0;
+  GetGrid()->RedrawAll();
+}
+
+void CAREView::OnReplaceClosed(void *dialog) {
+  if (!dialog || dialog != static_cast<void *>(GetReplaceDialog())) {
+    return;
+  }
+  CQBView::OnReplaceClosed(dialog);
+  m_bDialogOpen = 0;
+  GetGrid()->RedrawAll();
+}

@@ -1,0 +1,125 @@
+// A fresh folder (registry, temporary and home folders), the settings, a recording message
+// sink, scripted file dialogs, the file manager, and simulated instruments opened as the
+// Open Instrument sheet would be answered.
+#pragma once
+
+#include <maundy/vel_settings.h>
+#include <maundy_testing/instrument_simulator.h>
+#include <platform/file_dialogs.h>
+#include <platform/messages.h>
+#include <platform/registry.h>
+#include <qbsettings/settings.h>
+#include <quillary/document.h>
+#include <tollan/filemgr.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace yarrick_test {
+
+inline int PressOk(CVelSettings &sheet) { return sheet.OnOK() ? VEL_IDOK : VEL_IDCANCEL; }
+
+inline std::string Slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void Spit(const std::string &path, const std::string &data) {
+  std::ofstream out(path, std::ios::binary);
+  out << data;
+}
+
+// An area file in the instruments' form: a comment with a Windows-1252 byte, CR LF ends.
+inline const std::string kAreaFile = ";Design points \xA9 Orvane\r\n"
+                                     "5=A1\r\n"
+                                     "4=TREE\r\n"
+                                     "37=5000.000\r\n"
+                                     "38=6000.000\r\n"
+                                     "39=250.000\r\n"
+                                     "5=A2\r\n"
+                                     "4=HYDRANT\r\n"
+                                     "37=5010.000\r\n";
+
+class AreaTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "yarrick-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    home = dir + "/home";
+    temp = dir + "/tmp";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(temp);
+    ::setenv("FENWRAY_REGISTRY", (dir + "/registry").c_str(), 1);
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    ::setenv("HOME", home.c_str(), 1);
+    CVelSettings::SetPresenter(&PressOk);
+    settings = std::make_unique<CQBSettings>();
+    files = std::make_unique<CTollan>();
+  }
+  void TearDown() override {
+    CQBTemplateList::Instance().RemoveAll();
+    files.reset();
+    for (auto &s : sims) {
+      s.reset();
+    }
+    settings.reset();
+    CVelSettings::SetPresenter(nullptr);
+    ::unsetenv("TMPDIR");
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+
+  maundy_testing::InstrumentSimulator &Sim(int n) {
+    auto &sim = sims[n - 1];
+    if (!sim) {
+      sim = std::make_unique<maundy_testing::InstrumentSimulator>();
+      EXPECT_TRUE(sim->Ok());
+      EXPECT_TRUE(sim->MapPort(n));
+    }
+    return *sim;
+  }
+  // Model 0 (Velmora A10) on COMn, as the sheet is answered.
+  bool Open(int n) {
+    Sim(n);
+    EXPECT_TRUE(platform::WriteAppProfileString("QBInstrSettings\\Velmora A10", "CommSettingString",
+                                                "COM" + std::to_string(n) + ";9600;N;8;1;XON"));
+    EXPECT_TRUE(platform::WriteAppProfileInt("QBInstrSettings\\Velmora A10", "TimeOut", 1));
+    return files->OpenInstrument(nullptr, 0) == 1;
+  }
+
+  // What is left in the temporary folder (the tree's list files aside).
+  std::vector<std::string> TempFiles() const {
+    std::vector<std::string> out;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(temp)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("QBL", 0) == 0) {
+        out.push_back(name);
+      }
+    }
+    return out;
+  }
+  std::vector<std::string> Shown() const { return sink.Texts(); }
+
+  std::string dir;
+  std::string home;
+  std::string temp;
+  std::unique_ptr<maundy_testing::InstrumentSimulator> sims[4];
+  platform::RecordingMessageSink sink{platform::MessageResult::Yes};
+  platform::ScopedMessageSink installed{sink};
+  platform::ScriptedFileDialogs dialogs;
+  platform::ScopedFileDialogs installedDialogs{dialogs};
+  std::unique_ptr<CQBSettings> settings;
+  std::unique_ptr<CTollan> files;
+};
+
+} // namespace yarrick_test

@@ -1,0 +1,80 @@
+#pragma once
+// Shared pieces of the raw-data tests: a temporary folder with its own registry, element
+// lists written as "label=value" texts, and file reads.
+
+#include <gtest/gtest.h>
+#include <qbparsers/elements.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include <unistd.h>
+
+// "5=12" a label element, ";text" a comment.
+template <class Element>
+Element MakeElement(const std::string& line) {
+  Element e;
+  if (!line.empty() && line[0] == ';') {
+    e.kind = QB_KIND_COMMENT;
+    e.label = -1;
+    QBCopyText(e.text, line.substr(1));
+  } else {
+    const std::size_t eq = line.find('=');
+    e.kind = QB_KIND_LABEL;
+    e.label = std::atoi(line.substr(0, eq).c_str());
+    QBCopyText(e.text, line.substr(eq + 1));
+  }
+  return e;
+}
+
+template <class Parser, class Element>
+void AddLines(Parser& parser, std::initializer_list<std::string> lines) {
+  for (const std::string& line : lines) parser.AddElement(MakeElement<Element>(line));
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+inline bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// The lines joined with CR LF, each ended by one.
+inline std::string CrLf(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// A fresh folder, with the registry kept in it, for one test.
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/obrin_testXXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    EXPECT_NE(made, nullptr);
+    dir_ = made ? made : "/tmp";
+    ::setenv("FENWRAY_REGISTRY", (dir_ + "/registry").c_str(), 1);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  const std::string& Dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+};

@@ -1,0 +1,127 @@
+// The report dialogs on the offscreen platform.
+#include <scrivel_ui/report_dialog_views.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <ludden.h>
+#include <platform/file_dialogs.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
+  void TearDown() override { app.reset(); }
+
+ private:
+  int argc = 1;
+  char name[32] = "scrivel_ui_tests";
+  char* argv[2] = {name, nullptr};
+  std::unique_ptr<QApplication> app;
+};
+[[maybe_unused]] ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+using platform::FileDialogAnswer;
+
+QStringList Labels(const QWidget& view) {
+  QStringList texts;
+  for (const QLabel* label : view.findChildren<QLabel*>()) texts << label->text();
+  return texts;
+}
+
+class Views : public ::testing::Test {
+ protected:
+  platform::ScriptedFileDialogs files_;
+  platform::ScopedFileDialogs scoped_{files_};
+};
+
+TEST_F(Views, FileReportFieldsFollowTheModel) {
+  CFileReportDlg model;
+  CFileReportView view(model);
+  EXPECT_EQ(view.windowTitle(), "OV Fenwray File Report");
+  EXPECT_EQ(Labels(view), (QStringList{"&Source filename:", "&Report template:"}));
+  EXPECT_EQ(view.BrowseSourceButton()->text(), "Browse...");
+  EXPECT_EQ(view.BrowseTemplateButton()->text(), "Browse...");
+  EXPECT_EQ(view.OkButton()->text(), "OK");
+  EXPECT_EQ(view.CancelButton()->text(), "Cancel");
+
+  QTest::keyClicks(view.SourceEdit(), "typed.raw");
+  EXPECT_EQ(model.GetSource(), "typed.raw");
+  EXPECT_EQ(model.GetExtension(), "");
+
+  files_.Script({FileDialogAnswer::Chosen("/data/Job 1.XYZ", "Job 1.XYZ")});
+  QTest::mouseClick(view.BrowseSourceButton(), Qt::LeftButton);
+  EXPECT_EQ(view.SourceEdit()->text(), "/data/Job 1.XYZ");
+  EXPECT_EQ(model.GetExtension(), "XYZ");
+  QTest::keyClick(view.SourceEdit(), Qt::Key_Backspace);
+  EXPECT_EQ(model.GetSource(), "/data/Job 1.XY");
+  EXPECT_EQ(model.GetExtension(), "XYZ");
+
+  // OK stays while the template is empty.
+  QTest::mouseClick(view.OkButton(), Qt::LeftButton);
+  EXPECT_EQ(view.result(), QDialog::Rejected);
+  QTest::keyClicks(view.TemplateEdit(), "t.qbr");
+  QTest::mouseClick(view.OkButton(), Qt::LeftButton);
+  EXPECT_EQ(view.result(), QDialog::Accepted);
+  EXPECT_EQ(model.GetTemplate(), "t.qbr");
+}
+
+TEST_F(Views, StakeoutReportNeedsAreaAndJob) {
+  CStakeoutReportDlg model;
+  CStakeoutReportView view(model);
+  EXPECT_EQ(view.windowTitle(), "OV Fenwray Stakeout Report");
+  EXPECT_EQ(Labels(view), (QStringList{"&Design area file:", "&Staking job file:", "&Comment Text:"}));
+  files_.Script({FileDialogAnswer::Chosen("/d/design.are", "design.are")});
+  QTest::mouseClick(view.BrowseAreaButton(), Qt::LeftButton);
+  EXPECT_EQ(view.AreaEdit()->text(), "/d/design.are");
+  for (const QChar c : QString::fromUtf8("Lot 7 \u00e9 \u20ac \u4e00")) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(view.CommentEdit(), &key);
+  }
+  EXPECT_EQ(model.GetComment(), "Lot 7 \xe9 \x80 ?");  // no Windows-1252 form: "?"
+  QTest::mouseClick(view.OkButton(), Qt::LeftButton);
+  EXPECT_NE(view.result(), QDialog::Accepted);  // no job yet
+  QTest::keyClicks(view.JobEdit(), "staked.job");
+  QTest::mouseClick(view.OkButton(), Qt::LeftButton);
+  EXPECT_EQ(view.result(), QDialog::Accepted);
+  char folder[LUDDEN_MAX_PATH] = {};
+  ASSERT_GT(GetAppInstallDir(LUDDEN_MAX_PATH, folder), 0);
+  EXPECT_EQ(model.GetTemplate(), std::string(folder) + "StakeoutTemplate.qbr");
+}
+
+TEST_F(Views, InstalledViewsRunModally) {
+  InstallReportDialogViews();
+  // Cancel the file report, then accept a filled stake-out report.
+  QTimer::singleShot(0, [] {
+    auto* view = dynamic_cast<CFileReportView*>(QApplication::activeModalWidget());
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->CancelButton(), Qt::LeftButton);
+  });
+  CFileReportDlg file;
+  EXPECT_EQ(file.DoModal(), QB_IDCANCEL);
+
+  CStakeoutReportDlg stake;
+  stake.SetArea("a.are");
+  stake.SetJob("j.job");
+  QTimer::singleShot(0, [] {
+    auto* view = dynamic_cast<CStakeoutReportView*>(QApplication::activeModalWidget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->JobEdit()->text(), "j.job");
+    QTest::mouseClick(view->OkButton(), Qt::LeftButton);
+  });
+  EXPECT_EQ(stake.DoModal(), QB_IDOK);
+  CFileReportDlg::SetPresenter(nullptr);
+  CStakeoutReportDlg::SetPresenter(nullptr);
+}
+
+}  // namespace
