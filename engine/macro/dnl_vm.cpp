@@ -28,6 +28,8 @@ double AsDouble(const DnlCell &c) { return c.tag == kDnlDouble ? c.v.d : c.v.i; 
 
 void ShowTrace(const char *text) { host_ShowText(text); }
 
+struct Translation;
+
 class Machine {
 public:
   explicit Machine(DnlRegisterSet &r) : r(r) {}
@@ -405,138 +407,133 @@ public:
     r.top += 2;
   }
 
-  int Run(int start, int value, int *ret) {
-    *ret = 0;
-    if (!r.top)
-      return 0;
-    if (start == 0)
-      *r.top = dnl_Int(value);
-    // An engine builtin as the entry function has already run.
-    if (!r.code) {
-      if (r.top < r.stackEnd && r.top->tag == kDnlInteger)
-        *ret = r.top->v.i;
-      return 0;
+  // Runs one instruction at pc: -1 to go on, else the run's result (0 when the entry
+  // function returned, or a host request code).
+  int Step(int *ret) {
+    int op = Byte();
+    switch (op) {
+    case kOpBrt: {
+      int a = Address();
+      if (dnl_IsTrue(*r.top))
+        Jump(a);
+      break;
     }
-    for (;;) {
-      int op = Byte();
-      switch (op) {
-      case kOpBrt: {
-        int a = Address();
-        if (dnl_IsTrue(*r.top))
-          Jump(a);
-        break;
-      }
-      case kOpBrf: {
-        int a = Address();
-        if (!dnl_IsTrue(*r.top))
-          Jump(a);
-        break;
-      }
-      case kOpBr: Jump(Address()); break;
-      case kOpNil: *r.top = dnl_Nil(); break;
-      case kOpPush: Push(dnl_Int(0)); break;
-      case kOpNot: *r.top = dnl_Int(dnl_IsTrue(*r.top) ? 0 : 1); break;
-      case kOpNeg:
-        if (r.top->tag == kDnlInteger)
-          r.top->v.i = Wrap(-int64_t{r.top->v.i});
-        else if (r.top->tag == kDnlDouble)
-          r.top->v.d = -r.top->v.d;
-        else
-          dnl_ArgTypeError(0, kDnlDouble);
-        break;
-      case kOpAdd: Add(); break;
-      case kOpSub:
-      case kOpMul:
-      case kOpDiv:
-      case kOpLt:
-      case kOpLe:
-      case kOpEq:
-      case kOpNe:
-      case kOpGe:
-      case kOpGt: Numeric(op); break;
-      case kOpRem:
-      case kOpBand:
-      case kOpBor:
-      case kOpXor:
-      case kOpShl:
-      case kOpShr: Integer(op); break;
-      case kOpBnot:
-        if (r.top->tag != kDnlInteger)
-          dnl_ArgTypeError(0, kDnlInteger);
-        r.top->v.i = ~r.top->v.i;
-        break;
-      case kOpInc:
-      case kOpDec:
-        if (r.top->tag != kDnlInteger)
-          dnl_ArgTypeError(0, kDnlInteger);
-        r.top->v.i = Wrap(int64_t{r.top->v.i} + (op == kOpInc ? 1 : -1));
-        break;
-      case kOpLit: *r.top = Literal(Index()); break;
-      case kOpReturn:
-        if (Return(ret) == 0)
-          return 0;
-        break;
-      case kOpCall:
-        if (int request = Call(Index()))
-          return request;
-        break;
-      case kOpRef: *r.top = SymbolLiteral(op, Index())->value; break;
-      case kOpSet: {
-        DnlSymbol *symbol = SymbolLiteral(op, Index());
-        dnl_HeapKeep(nullptr, *r.top);
-        symbol->value = *r.top;
-        break;
-      }
-      case kOpVref: Vref(); break;
-      case kOpVset: Vset(); break;
-      case kOpMref: *r.top = Member(op, Index()); break;
-      case kOpMset: {
-        DnlCell &member = Member(op, Index());
-        dnl_HeapKeep(r.fp[kFrameCells + r.fp[kArgCount].v.i - 1].v.p, *r.top);
-        member = *r.top;
-        break;
-      }
-      case kOpAref: *r.top = Argument(op, Index()); break;
-      case kOpAset: Argument(op, Index()) = *r.top; break;
-      case kOpTref: *r.top = Local(op, Index()); break;
-      case kOpTset: Local(op, Index()) = *r.top; break;
-      case kOpTspace: {
-        int n = Index();
-        Need(n);
-        for (int k = 0; k < n; ++k)
-          *--r.top = dnl_Nil();
-        break;
-      }
-      case kOpSend: Send(Index()); break;
-      case kOpDup2: {
-        Have(2);
-        Need(2);
-        DnlCell below = r.top[1];
-        DnlCell acc = r.top[0];
-        *--r.top = below;
-        *--r.top = acc;
-        break;
-      }
-      case kOpNew:
-        if (r.top->tag != kDnlClass)
-          dnl_ArgTypeError(0, kDnlClass);
-        *r.top = dnl_Ref(kDnlObject, dnl_NewObject(*r.top));
-        break;
-      case kOpLineId: {
-        int lo = Byte();
-        int hi = Byte();
-        g_line = lo + 255 * hi;
-        if (g_debugLevel == 2) {
-          char line[40];
-          std::snprintf(line, sizeof line, "Line: %d", g_line);
-          ShowTrace(line);
-        }
-        break;
-      }
-      default: BadCode(op, 0);
-      }
+    case kOpBrf: {
+      int a = Address();
+      if (!dnl_IsTrue(*r.top))
+        Jump(a);
+      break;
     }
+    case kOpBr: Jump(Address()); break;
+    case kOpNil: *r.top = dnl_Nil(); break;
+    case kOpPush: Push(dnl_Int(0)); break;
+    case kOpNot: *r.top = dnl_Int(dnl_IsTrue(*r.top) ? 0 : 1); break;
+    case kOpNeg:
+      if (r.top->tag == kDnlInteger)
+        r.top->v.i = Wrap(-int64_t{r.top->v.i});
+      else if (r.top->tag == kDnlDouble)
+        r.top->v.d = -r.top->v.d;
+      else
+        dnl_ArgTypeError(0, kDnlDouble);
+      break;
+    case kOpAdd: Add(); break;
+    case kOpSub:
+    case kOpMul:
+    case kOpDiv:
+    case kOpLt:
+    case kOpLe:
+    case kOpEq:
+    case kOpNe:
+    case kOpGe:
+    case kOpGt: Numeric(op); break;
+    case kOpRem:
+    case kOpBand:
+    case kOpBor:
+    case kOpXor:
+    case kOpShl:
+    case kOpShr: Integer(op); break;
+    case kOpBnot:
+      if (r.top->tag != kDnlInteger)
+        dnl_ArgTypeError(0, kDnlInteger);
+      r.top->v.i = ~r.top->v.i;
+      break;
+    case kOpInc:
+    case kOpDec:
+      if (r.top->tag != kDnlInteger)
+        dnl_ArgTypeError(0, kDnlInteger);
+      r.top->v.i = Wrap(int64_t{r.top->v.i} + (op == kOpInc ? 1 : -1));
+      break;
+    case kOpLit: *r.top = Literal(Index()); break;
+    case kOpReturn:
+      if (Return(ret) == 0)
+        return 0;
+      break;
+    case kOpCall:
+      if (int request = Call(Index()))
+        return request;
+      break;
+    case kOpRef: *r.top = SymbolLiteral(op, Index())->value; break;
+    case kOpSet: {
+      DnlSymbol *symbol = SymbolLiteral(op, Index());
+      dnl_HeapKeep(nullptr, *r.top);
+      symbol->value = *r.top;
+      break;
+    }
+    case kOpVref: Vref(); break;
+    case kOpVset: Vset(); break;
+    case kOpMref: *r.top = Member(op, Index()); break;
+    case kOpMset: {
+      DnlCell &member = Member(op, Index());
+      dnl_HeapKeep(r.fp[kFrameCells + r.fp[kArgCount].v.i - 1].v.p, *r.top);
+      member = *r.top;
+      break;
+    }
+    case kOpAref: *r.top = Argument(op, Index()); break;
+    case kOpAset: Argument(op, Index()) = *r.top; break;
+    case kOpTref: *r.top = Local(op, Index()); break;
+    case kOpTset: Local(op, Index()) = *r.top; break;
+    case kOpTspace: {
+      int n = Index();
+      Need(n);
+      for (int k = 0; k < n; ++k)
+        *--r.top = dnl_Nil();
+      break;
+    }
+    case kOpSend: Send(Index()); break;
+    case kOpDup2: {
+      Have(2);
+      Need(2);
+      DnlCell below = r.top[1];
+      DnlCell acc = r.top[0];
+      *--r.top = below;
+      *--r.top = acc;
+      break;
+    }
+    case kOpNew:
+      if (r.top->tag != kDnlClass)
+        dnl_ArgTypeError(0, kDnlClass);
+      *r.top = dnl_Ref(kDnlObject, dnl_NewObject(*r.top));
+      break;
+    case kOpLineId: {
+      int lo = Byte();
+      int hi = Byte();
+      g_line = lo + 255 * hi;
+      if (g_debugLevel == 2) {
+        char line[40];
+        std::snprintf(line, sizeof line, "Line: %d", g_line);
+        ShowTrace(line);
+      }
+      break;
+    }
+    default: BadCode(op, 0);
+    }
+    return -1;
   }
+
+  int Run(int start, int value, int *ret);
+  // Runs the decoded code from instruction `at` of t: -1 when the byte code must take over
+  // at r.pc, else the run's result.
+  int Fast(Translation *t, int32_t at, int *ret);
 
   void PrepareEntry(const DnlCell &entry) {
     Push(entry);
@@ -555,6 +552,733 @@ public:
 
   DnlRegisterSet &r;
 };
+
+// ---- Decoded code
+//
+// Each function's byte code is decoded once into instructions with their operands read and
+// their jumps resolved, common sequences taken together. The byte code stays the reference:
+// whatever the decoded loop does not handle itself (other types, errors, builtins, sends)
+// it hands back to Step for the whole group, so every result and message is the byte
+// code's own.
+
+enum Fast : uint16_t {
+  fSlow, // the group runs from the byte code; also the end of the code
+  fPush,
+  fNil,
+  fLit,
+  fAref,
+  fAset,
+  fTref,
+  fTset,
+  fRef,
+  fSet,
+  fBr,
+  fBrt,
+  fBrf,
+  fBin,  // a: the operator
+  fStep, // INC or DEC, a: +1 or -1
+  fNot,
+  fLineId,
+  fTspace,
+  fCall,
+  fReturn,
+  fPushLit, // PUSH and a load, a: the load's operand
+  fPushAref,
+  fPushTref,
+  fPushRef,
+  fBinK, // PUSH, LIT a, operator b
+  fBinKBrt, // ... then a branch to c
+  fBinKBrf,
+  fArefBinK, // AREF a or TREF a, PUSH, LIT b, operator c
+  fTrefBinK,
+  fArefBinKBrt, // ... then a branch to d
+  fArefBinKBrf,
+  fTrefBinKBrt,
+  fTrefBinKBrf,
+  fTrefBinKTset, // TREF a, PUSH, LIT b, operator c, TSET d
+  fPostStep, // TREF a, INC, TSET a, DEC (b = +1), or the same with DEC and INC (b = -1)
+  fPreStep,  // TREF a, INC or DEC, TSET a
+  fCount
+};
+
+struct Ins {
+  uint16_t op;
+  uint16_t count; // byte-code instructions of the group
+  int32_t offset; // byte offset of the group
+  int32_t a, b, c, d;
+};
+
+struct Translation {
+  DnlVector *owner = nullptr;
+  const void *code = nullptr; // the code string it was made from
+  int32_t cellCount = 0;
+  const uint8_t *base = nullptr;
+  int32_t length = 0;
+  std::vector<Ins> ins;       // the last one stands for the end of the code
+  std::vector<int32_t> start; // byte offset to instruction, -1 where no group starts
+};
+
+// Made once per function and kept, as functions are: the function's header word holds the
+// index plus one (-1: the code cannot be decoded and always runs from the byte code).
+std::vector<std::unique_ptr<Translation>> g_translations;
+
+bool HasIndex(int op) {
+  switch (op) {
+  case kOpLit:
+  case kOpCall:
+  case kOpRef:
+  case kOpSet:
+  case kOpMref:
+  case kOpMset:
+  case kOpAref:
+  case kOpAset:
+  case kOpTref:
+  case kOpTset:
+  case kOpTspace:
+  case kOpSend:
+    return true;
+  default:
+    return false;
+  }
+}
+bool HasTwoBytes(int op) { return op == kOpBrt || op == kOpBrf || op == kOpBr || op == kOpLineId; }
+bool IsBranch(int op) { return op == kOpBrt || op == kOpBrf || op == kOpBr; }
+bool IsBinary(int op) { return op >= kOpAdd && op <= kOpGt && op != kOpBnot; }
+
+// The integer result of a binary operator on two integers, as Numeric and Integer give it.
+inline int32_t IntOp(int op, int32_t a, int32_t b) {
+  switch (op) {
+  case kOpAdd: return Wrap(int64_t{a} + b);
+  case kOpSub: return Wrap(int64_t{a} - b);
+  case kOpMul: return Wrap(int64_t{a} * b);
+  case kOpDiv: return b == 0 ? 0 : Wrap(int64_t{a} / b);
+  case kOpRem: return b == 0 || b == -1 ? 0 : a % b;
+  case kOpBand: return a & b;
+  case kOpBor: return a | b;
+  case kOpXor: return a ^ b;
+  case kOpShl: return static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31));
+  case kOpShr: return a >> (b & 31);
+  case kOpLt: return a < b;
+  case kOpLe: return a <= b;
+  case kOpEq: return a == b;
+  case kOpNe: return a != b;
+  case kOpGe: return a >= b;
+  default: return a > b;
+  }
+}
+
+struct Decoded {
+  int op;
+  int offset;
+  int operand;
+  int target; // a jump's instruction
+  bool isTarget;
+};
+
+Translation *Translate(DnlVector *f) {
+  DnlCell *cells = dnl_VectorCells(f);
+  if (f->count < 1 || cells[0].tag != kDnlString)
+    return nullptr;
+  auto *code = static_cast<DnlString *>(cells[0].v.p);
+  const auto *b = reinterpret_cast<const uint8_t *>(dnl_StringText(code));
+  const int len = code->length;
+  auto fail = [&]() -> Translation * {
+    f->header.word = -1;
+    return nullptr;
+  };
+  if (len < 0 || len > 0x7fff0000 || g_translations.size() >= 0x7ffffff0u)
+    return fail();
+
+  std::vector<Decoded> d;
+  std::vector<int32_t> at(static_cast<size_t>(len) + 1, -1);
+  for (int pos = 0; pos < len;) {
+    Decoded x{b[pos], pos, 0, -1, false};
+    at[static_cast<size_t>(pos)] = static_cast<int32_t>(d.size());
+    int p = pos + 1;
+    if (HasIndex(x.op)) {
+      if (p >= len)
+        return fail();
+      int v = b[p++];
+      if (v == 255) {
+        if (p + 2 > len)
+          return fail();
+        v = b[p] | (b[p + 1] << 7);
+        p += 2;
+      }
+      x.operand = v;
+    } else if (HasTwoBytes(x.op)) {
+      if (p + 2 > len)
+        return fail();
+      x.operand = x.op == kOpLineId ? b[p] + 255 * b[p + 1] : b[p] | (b[p + 1] << 7);
+      p += 2;
+    }
+    d.push_back(x);
+    pos = p;
+  }
+  at[static_cast<size_t>(len)] = static_cast<int32_t>(d.size());
+  d.push_back(Decoded{0, len, 0, -1, false});
+  const size_t last = d.size() - 1; // the end
+  for (Decoded &x : d) {
+    if (!IsBranch(x.op) || &x == &d[last])
+      continue;
+    int target = x.operand <= len ? x.operand : len;
+    x.target = at[static_cast<size_t>(target)];
+    if (x.target < 0)
+      return fail(); // into the middle of an instruction
+    d[static_cast<size_t>(x.target)].isTarget = true;
+  }
+
+  auto t = std::make_unique<Translation>();
+  t->owner = f;
+  t->code = code;
+  t->cellCount = f->count;
+  t->base = b;
+  t->length = len;
+  std::vector<int32_t> insOf(d.size(), -1);
+  // The sequence of m instructions from i lies before the end and nothing jumps into it.
+  auto whole = [&](size_t i, size_t m) {
+    if (i + m > last)
+      return false;
+    for (size_t k = 1; k < m; ++k)
+      if (d[i + k].isTarget)
+        return false;
+    return true;
+  };
+  auto op = [&](size_t i) { return i < last ? d[i].op : -1; };
+  auto lit = [&](size_t i) { return op(i) == kOpLit && d[i].operand < f->count; };
+  auto var = [&](size_t i) {
+    return d[i].operand < f->count && cells[d[i].operand].tag == kDnlVar;
+  };
+  auto isLoad = [&](size_t i) { return op(i) == kOpAref || op(i) == kOpTref; };
+  auto binK = [&](size_t i) { // PUSH, LIT k, operator
+    return op(i) == kOpPush && lit(i + 1) && IsBinary(op(i + 2));
+  };
+  auto isStep = [&](int o) { return o == kOpInc || o == kOpDec; };
+
+  for (size_t i = 0; i < last;) {
+    Ins n{fSlow, 1, d[i].offset, 0, 0, 0, 0};
+    const Decoded &x = d[i];
+    size_t m = 1;
+    auto branch = [&](size_t k) { return op(k) == kOpBrt || op(k) == kOpBrf; };
+    if (op(i) == kOpTref && binK(i + 1) && op(i + 4) == kOpTset && whole(i, 5)) {
+      n = {fTrefBinKTset, 5, x.offset, x.operand, d[i + 2].operand, d[i + 3].op, d[i + 4].operand};
+      m = 5;
+    } else if (isLoad(i) && binK(i + 1) && branch(i + 4) && whole(i, 5)) {
+      bool brt = op(i + 4) == kOpBrt;
+      uint16_t f5 = op(i) == kOpAref ? (brt ? fArefBinKBrt : fArefBinKBrf)
+                                     : (brt ? fTrefBinKBrt : fTrefBinKBrf);
+      n = {f5, 5, x.offset, x.operand, d[i + 2].operand, d[i + 3].op, d[i + 4].target};
+      m = 5;
+    } else if (op(i) == kOpTref && isStep(op(i + 1)) && op(i + 2) == kOpTset &&
+               d[i + 2].operand == x.operand && isStep(op(i + 3)) && op(i + 3) != op(i + 1) &&
+               whole(i, 4)) {
+      n = {fPostStep, 4, x.offset, x.operand, op(i + 1) == kOpInc ? 1 : -1, 0, 0};
+      m = 4;
+    } else if (isLoad(i) && binK(i + 1) && whole(i, 4)) {
+      n = {static_cast<uint16_t>(op(i) == kOpAref ? fArefBinK : fTrefBinK), 4, x.offset,
+           x.operand, d[i + 2].operand, d[i + 3].op, 0};
+      m = 4;
+    } else if (binK(i) && branch(i + 3) && whole(i, 4)) {
+      n = {static_cast<uint16_t>(op(i + 3) == kOpBrt ? fBinKBrt : fBinKBrf), 4, x.offset,
+           d[i + 1].operand, d[i + 2].op, d[i + 3].target, 0};
+      m = 4;
+    } else if (op(i) == kOpTref && isStep(op(i + 1)) && op(i + 2) == kOpTset &&
+               d[i + 2].operand == x.operand && whole(i, 3)) {
+      n = {fPreStep, 3, x.offset, x.operand, op(i + 1) == kOpInc ? 1 : -1, 0, 0};
+      m = 3;
+    } else if (binK(i) && whole(i, 3)) {
+      n = {fBinK, 3, x.offset, d[i + 1].operand, d[i + 2].op, 0, 0};
+      m = 3;
+    } else if (op(i) == kOpPush && whole(i, 2) &&
+               (lit(i + 1) || op(i + 1) == kOpAref || op(i + 1) == kOpTref ||
+                (op(i + 1) == kOpRef && var(i + 1)))) {
+      int o = op(i + 1);
+      uint16_t f2 = o == kOpLit ? fPushLit : o == kOpAref ? fPushAref : o == kOpTref ? fPushTref
+                                                                                  : fPushRef;
+      n = {f2, 2, x.offset, d[i + 1].operand, 0, 0, 0};
+      m = 2;
+    } else {
+      switch (x.op) {
+      case kOpPush: n.op = fPush; break;
+      case kOpNil: n.op = fNil; break;
+      case kOpLit:
+        if (lit(i))
+          n.op = fLit;
+        break;
+      case kOpAref: n.op = fAref; break;
+      case kOpAset: n.op = fAset; break;
+      case kOpTref: n.op = fTref; break;
+      case kOpTset: n.op = fTset; break;
+      case kOpRef:
+        if (var(i))
+          n.op = fRef;
+        break;
+      case kOpSet:
+        if (var(i))
+          n.op = fSet;
+        break;
+      case kOpBr: n.op = fBr; break;
+      case kOpBrt: n.op = fBrt; break;
+      case kOpBrf: n.op = fBrf; break;
+      case kOpInc: n.op = fStep; n.b = 1; break;
+      case kOpDec: n.op = fStep; n.b = -1; break;
+      case kOpNot: n.op = fNot; break;
+      case kOpLineId: n.op = fLineId; break;
+      case kOpTspace: n.op = fTspace; break;
+      case kOpCall: n.op = fCall; break;
+      case kOpReturn: n.op = fReturn; break;
+      default:
+        if (IsBinary(x.op))
+          n.op = fBin;
+        break;
+      }
+      n.a = x.op == kOpInc || x.op == kOpDec ? n.b : x.operand;
+      if (n.op == fBin)
+        n.a = x.op;
+      if (IsBranch(x.op))
+        n.a = x.target;
+    }
+    insOf[i] = static_cast<int32_t>(t->ins.size());
+    t->ins.push_back(n);
+    i += m;
+  }
+  insOf[last] = static_cast<int32_t>(t->ins.size());
+  t->ins.push_back(Ins{fSlow, 1, len, 0, 0, 0, 0});
+  // Jumps go to instructions: every jump target starts a group.
+  for (Ins &n : t->ins) {
+    int32_t *target = nullptr;
+    switch (n.op) {
+    case fBr:
+    case fBrt:
+    case fBrf: target = &n.a; break;
+    case fBinKBrt:
+    case fBinKBrf: target = &n.c; break;
+    case fArefBinKBrt:
+    case fArefBinKBrf:
+    case fTrefBinKBrt:
+    case fTrefBinKBrf: target = &n.d; break;
+    default: break;
+    }
+    if (target)
+      *target = insOf[static_cast<size_t>(*target)];
+  }
+  t->start.assign(static_cast<size_t>(len) + 1, -1);
+  for (size_t i = 0; i < d.size(); ++i)
+    if (insOf[i] >= 0)
+      t->start[static_cast<size_t>(d[i].offset)] = insOf[i];
+  g_translations.push_back(std::move(t));
+  f->header.word = static_cast<int32_t>(g_translations.size());
+  return g_translations.back().get();
+}
+
+// The function's decoded code, made when missing; null when it runs from the byte code.
+inline Translation *TranslationOf(DnlVector *f) {
+  int32_t w = f->header.word;
+  if (w > 0 && static_cast<size_t>(w) <= g_translations.size()) {
+    Translation *t = g_translations[static_cast<size_t>(w) - 1].get();
+    const DnlCell &c0 = dnl_VectorCells(f)[0];
+    if (t->owner == f && f->count == t->cellCount && c0.tag == kDnlString && c0.v.p == t->code)
+      return t;
+  } else if (w == -1) {
+    return nullptr;
+  }
+  return Translate(f);
+}
+
+int Machine::Run(int start, int value, int *ret) {
+  *ret = 0;
+  if (!r.top)
+    return 0;
+  if (start == 0)
+    *r.top = dnl_Int(value);
+  // An engine builtin as the entry function has already run.
+  if (!r.code) {
+    if (r.top < r.stackEnd && r.top->tag == kDnlInteger)
+      *ret = r.top->v.i;
+    return 0;
+  }
+  for (;;) {
+    Translation *t = TranslationOf(r.code);
+    int32_t at = -1;
+    if (t && t->base == r.codeBase && r.pc >= r.codeBase && r.pc <= r.codeBase + t->length)
+      at = t->start[static_cast<size_t>(r.pc - r.codeBase)];
+    int result = at >= 0 ? Fast(t, at, ret) : Step(ret);
+    if (result >= 0)
+      return result;
+  }
+}
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#if defined(__clang__)
+#pragma GCC diagnostic ignored "-Wgnu-label-as-value"
+#endif
+#define DNL_THREADED 1
+#endif
+
+int Machine::Fast(Translation *t, int32_t at, int *ret) {
+  DnlCell *top = r.top;
+  DnlCell *fp = r.fp;
+  DnlCell *base = r.stackBase;
+  DnlCell *end = r.stackEnd;
+  const Ins *code = t->ins.data();
+  const Ins *ip = code + at;
+  DnlCell *lits = dnl_VectorCells(t->owner);
+
+  // Switches the loop to the decoded code of f at instruction k.
+  auto enter = [&](Translation *ct, int32_t k) {
+    t = ct;
+    code = t->ins.data();
+    ip = code + k;
+    lits = dnl_VectorCells(t->owner);
+    r.code = t->owner;
+    r.codeBase = t->base;
+    r.codeEnd = t->base + t->length;
+  };
+
+#ifdef DNL_THREADED
+  static const void *const kLabels[] = {
+      &&l_fSlow,        &&l_fPush,        &&l_fNil,         &&l_fLit,         &&l_fAref,
+      &&l_fAset,        &&l_fTref,        &&l_fTset,        &&l_fRef,         &&l_fSet,
+      &&l_fBr,          &&l_fBrt,         &&l_fBrf,         &&l_fBin,         &&l_fStep,
+      &&l_fNot,         &&l_fLineId,      &&l_fTspace,      &&l_fCall,        &&l_fReturn,
+      &&l_fPushLit,     &&l_fPushAref,    &&l_fPushTref,    &&l_fPushRef,     &&l_fBinK,
+      &&l_fBinKBrt,     &&l_fBinKBrf,     &&l_fArefBinK,    &&l_fTrefBinK,    &&l_fArefBinKBrt,
+      &&l_fArefBinKBrf, &&l_fTrefBinKBrt, &&l_fTrefBinKBrf, &&l_fTrefBinKTset, &&l_fPostStep,
+      &&l_fPreStep,
+  };
+  static_assert(sizeof kLabels / sizeof kLabels[0] == fCount);
+#define DISPATCH goto *kLabels[ip->op]
+#define CASE(x) l_##x:
+  DISPATCH;
+#else
+#define DISPATCH goto dispatch
+#define CASE(x) case x:
+dispatch:
+  switch (ip->op) {
+#endif
+#define NEXT                                                                                   \
+  ++ip;                                                                                        \
+  DISPATCH
+#define JUMP(k)                                                                                \
+  ip = code + (k);                                                                             \
+  DISPATCH
+// Room for one cell below the top, the accumulator within the stack.
+#define ROOM (top - base >= 1 && end - top >= 1)
+
+  CASE(fSlow) goto slow;
+  CASE(fPush) {
+    if (top - base < 1)
+      goto slow;
+    *--top = dnl_Int(0);
+    NEXT;
+  }
+  CASE(fNil) {
+    *top = dnl_Nil();
+    NEXT;
+  }
+  CASE(fLit) {
+    *top = lits[ip->a];
+    NEXT;
+  }
+  CASE(fAref) {
+    if (ip->a >= fp[kArgCount].v.i)
+      goto slow;
+    *top = fp[kFrameCells + ip->a];
+    NEXT;
+  }
+  CASE(fAset) {
+    if (ip->a >= fp[kArgCount].v.i)
+      goto slow;
+    fp[kFrameCells + ip->a] = *top;
+    NEXT;
+  }
+  CASE(fTref) {
+    if (ip->a >= fp - top - 1)
+      goto slow;
+    *top = fp[-(ip->a + 1)];
+    NEXT;
+  }
+  CASE(fTset) {
+    if (ip->a >= fp - top - 1)
+      goto slow;
+    fp[-(ip->a + 1)] = *top;
+    NEXT;
+  }
+  CASE(fRef) {
+    *top = static_cast<DnlSymbol *>(lits[ip->a].v.p)->value;
+    NEXT;
+  }
+  CASE(fSet) {
+    if (dnl_IsHeapRef(*top))
+      goto slow;
+    static_cast<DnlSymbol *>(lits[ip->a].v.p)->value = *top;
+    NEXT;
+  }
+  CASE(fBr) { JUMP(ip->a); }
+  CASE(fBrt) {
+    if (dnl_IsTrue(*top)) {
+      JUMP(ip->a);
+    }
+    NEXT;
+  }
+  CASE(fBrf) {
+    if (!dnl_IsTrue(*top)) {
+      JUMP(ip->a);
+    }
+    NEXT;
+  }
+  CASE(fBin) {
+    if (end - top < 2 || top[0].tag != kDnlInteger || top[1].tag != kDnlInteger)
+      goto slow;
+    top[1] = dnl_Int(IntOp(ip->a, top[1].v.i, top[0].v.i));
+    ++top;
+    NEXT;
+  }
+  CASE(fStep) {
+    if (top->tag != kDnlInteger)
+      goto slow;
+    top->v.i = Wrap(int64_t{top->v.i} + ip->a);
+    NEXT;
+  }
+  CASE(fNot) {
+    *top = dnl_Int(dnl_IsTrue(*top) ? 0 : 1);
+    NEXT;
+  }
+  CASE(fLineId) {
+    if (g_debugLevel == 2)
+      goto slow;
+    g_line = ip->a;
+    NEXT;
+  }
+  CASE(fTspace) {
+    if (top - base < ip->a)
+      goto slow;
+    for (int k = 0; k < ip->a; ++k)
+      *--top = dnl_Nil();
+    NEXT;
+  }
+  CASE(fCall) {
+    int32_t n = ip->a;
+    if (end - top < n + 1 || top[n].tag != kDnlBytecode || top - base < kFrameCells)
+      goto slow;
+    auto *function = static_cast<DnlVector *>(top[n].v.p);
+    Translation *callee = TranslationOf(function);
+    if (!callee)
+      goto slow;
+    int32_t segment = 0;
+    int32_t units = 0;
+    dnl_HeapMark(&segment, &units);
+    top -= kFrameCells;
+    top[kMarkSegment] = dnl_Int(segment);
+    top[kMarkUnits] = dnl_Int(units);
+    top[kArgCount] = dnl_Int(n);
+    top[kCallerFp] = dnl_Int(static_cast<int32_t>(end - fp));
+    top[kReturnOffset] = dnl_Int((ip + 1)->offset);
+    fp = top;
+    enter(callee, 0);
+    DISPATCH;
+  }
+  CASE(fReturn) {
+    // Everything is checked before anything changes; the byte code reports what is wrong,
+    // and returns from the entry function.
+    DnlCell *frame = fp;
+    if (end - frame < kFrameCells)
+      goto slow;
+    int32_t returnOffset = frame[kReturnOffset].v.i;
+    int32_t callerFp = frame[kCallerFp].v.i;
+    int32_t n = frame[kArgCount].v.i;
+    if (n < 0 || n >= end - frame - kFrameCells || callerFp <= 0 || callerFp > end - base)
+      goto slow;
+    DnlCell *callerFrame = end - callerFp;
+    if (end - callerFrame < kFrameCells)
+      goto slow;
+    int32_t callerArgs = callerFrame[kArgCount].v.i;
+    if (callerArgs < 0 || callerArgs >= end - callerFrame - kFrameCells)
+      goto slow;
+    DnlCell &caller = callerFrame[kFrameCells + callerArgs];
+    if (caller.tag != kDnlBytecode)
+      goto slow;
+    Translation *back = TranslationOf(static_cast<DnlVector *>(caller.v.p));
+    if (!back || returnOffset < 0 || returnOffset > back->length ||
+        back->start[static_cast<size_t>(returnOffset)] < 0)
+      goto slow;
+    DnlCell result = *top;
+    if (result.tag == kDnlInteger)
+      *ret = result.v.i;
+    int32_t units = frame[kMarkUnits].v.i;
+    int32_t segment = frame[kMarkSegment].v.i;
+    // A result made by this call is handed on to the caller with what it refers to.
+    if (!(dnl_IsHeapRef(result) && dnl_HeapIsAfter(result.v.p, segment, units)))
+      dnl_HeapRelease(segment, units);
+    fp = callerFrame;
+    top = frame + kFrameCells + n;
+    *top = result;
+    enter(back, back->start[static_cast<size_t>(returnOffset)]);
+    DISPATCH;
+  }
+  CASE(fPushLit) {
+    if (top - base < 1)
+      goto slow;
+    *--top = lits[ip->a];
+    NEXT;
+  }
+  CASE(fPushAref) {
+    if (top - base < 1 || ip->a >= fp[kArgCount].v.i)
+      goto slow;
+    *--top = fp[kFrameCells + ip->a];
+    NEXT;
+  }
+  CASE(fPushTref) {
+    if (top - base < 1 || ip->a >= fp - top)
+      goto slow;
+    --top;
+    *top = fp[-(ip->a + 1)];
+    NEXT;
+  }
+  CASE(fPushRef) {
+    if (top - base < 1)
+      goto slow;
+    *--top = static_cast<DnlSymbol *>(lits[ip->a].v.p)->value;
+    NEXT;
+  }
+  CASE(fBinK) {
+    const DnlCell &k = lits[ip->a];
+    if (!ROOM || top->tag != kDnlInteger || k.tag != kDnlInteger)
+      goto slow;
+    *top = dnl_Int(IntOp(ip->b, top->v.i, k.v.i));
+    NEXT;
+  }
+  CASE(fBinKBrt) {
+    const DnlCell &k = lits[ip->a];
+    if (!ROOM || top->tag != kDnlInteger || k.tag != kDnlInteger)
+      goto slow;
+    int32_t v = IntOp(ip->b, top->v.i, k.v.i);
+    *top = dnl_Int(v);
+    if (v) {
+      JUMP(ip->c);
+    }
+    NEXT;
+  }
+  CASE(fBinKBrf) {
+    const DnlCell &k = lits[ip->a];
+    if (!ROOM || top->tag != kDnlInteger || k.tag != kDnlInteger)
+      goto slow;
+    int32_t v = IntOp(ip->b, top->v.i, k.v.i);
+    *top = dnl_Int(v);
+    if (!v) {
+      JUMP(ip->c);
+    }
+    NEXT;
+  }
+#define LOAD_BINK(check, cell)                                                                 \
+  if (!ROOM || (check))                                                                        \
+    goto slow;                                                                                 \
+  const DnlCell &x = (cell);                                                                   \
+  const DnlCell &k = lits[ip->b];                                                              \
+  if (x.tag != kDnlInteger || k.tag != kDnlInteger)                                            \
+    goto slow;                                                                                 \
+  int32_t v = IntOp(ip->c, x.v.i, k.v.i);                                                      \
+  *top = dnl_Int(v)
+  CASE(fArefBinK) {
+    LOAD_BINK(ip->a >= fp[kArgCount].v.i, fp[kFrameCells + ip->a]);
+    NEXT;
+  }
+  CASE(fTrefBinK) {
+    LOAD_BINK(ip->a >= fp - top - 1, fp[-(ip->a + 1)]);
+    NEXT;
+  }
+  CASE(fArefBinKBrt) {
+    LOAD_BINK(ip->a >= fp[kArgCount].v.i, fp[kFrameCells + ip->a]);
+    if (v) {
+      JUMP(ip->d);
+    }
+    NEXT;
+  }
+  CASE(fArefBinKBrf) {
+    LOAD_BINK(ip->a >= fp[kArgCount].v.i, fp[kFrameCells + ip->a]);
+    if (!v) {
+      JUMP(ip->d);
+    }
+    NEXT;
+  }
+  CASE(fTrefBinKBrt) {
+    LOAD_BINK(ip->a >= fp - top - 1, fp[-(ip->a + 1)]);
+    if (v) {
+      JUMP(ip->d);
+    }
+    NEXT;
+  }
+  CASE(fTrefBinKBrf) {
+    LOAD_BINK(ip->a >= fp - top - 1, fp[-(ip->a + 1)]);
+    if (!v) {
+      JUMP(ip->d);
+    }
+    NEXT;
+  }
+  CASE(fTrefBinKTset) {
+    LOAD_BINK(ip->a >= fp - top - 1 || ip->d >= fp - top - 1, fp[-(ip->a + 1)]);
+    fp[-(ip->d + 1)] = *top;
+    NEXT;
+  }
+#undef LOAD_BINK
+  CASE(fPostStep) {
+    if (ip->a >= fp - top - 1)
+      goto slow;
+    DnlCell &x = fp[-(ip->a + 1)];
+    if (x.tag != kDnlInteger)
+      goto slow;
+    int32_t v = Wrap(int64_t{x.v.i} + ip->b);
+    x = dnl_Int(v);
+    *top = dnl_Int(Wrap(int64_t{v} - ip->b));
+    NEXT;
+  }
+  CASE(fPreStep) {
+    if (ip->a >= fp - top - 1)
+      goto slow;
+    DnlCell &x = fp[-(ip->a + 1)];
+    if (x.tag != kDnlInteger)
+      goto slow;
+    x = dnl_Int(Wrap(int64_t{x.v.i} + ip->b));
+    *top = x;
+    NEXT;
+  }
+#ifndef DNL_THREADED
+  default: goto slow;
+  }
+#endif
+
+slow:
+  // The group runs from the byte code, then the decoded code goes on where it ended.
+  r.top = top;
+  r.fp = fp;
+  r.pc = t->base + ip->offset;
+  for (int k = ip->count; k > 0; --k)
+    if (int result = Step(ret); result >= 0)
+      return result;
+  if (r.code != t->owner || r.codeBase != t->base || r.pc < t->base ||
+      r.pc > t->base + t->length)
+    return -1;
+  if (int32_t k = t->start[static_cast<size_t>(r.pc - t->base)]; k >= 0) {
+    top = r.top;
+    fp = r.fp;
+    base = r.stackBase;
+    end = r.stackEnd;
+    ip = code + k;
+    DISPATCH;
+  }
+  return -1;
+#undef ROOM
+#undef JUMP
+#undef NEXT
+#undef CASE
+#undef DISPATCH
+}
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 void TraceRun(const DnlMacro *m, const char *what, int value) {
   if (g_debugLevel != 4)
