@@ -229,6 +229,12 @@ bool dnl_HeapIsAfter(const void *object, int32_t segment, int32_t units);
 void dnl_HeapKeep(const void *place, const DnlCell &value);
 // Number of segments the arena holds.
 int dnl_HeapSegmentCount();
+// What dnl_HeapMark gives now, kept by the heap so that calls and returns need no call.
+struct DnlHeapPoint {
+  int32_t segment;
+  int32_t units;
+};
+extern DnlHeapPoint dnl_heapPoint;
 
 // ---- Symbols
 

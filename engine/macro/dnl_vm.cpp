@@ -354,6 +354,16 @@ public:
     ++r.top;
   }
 
+  // Any binary operator on the two cells at the top.
+  void Binary(int op) {
+    if (op == kOpAdd)
+      Add();
+    else if (op <= kOpDiv || op >= kOpLt)
+      Numeric(op);
+    else
+      Integer(op);
+  }
+
   void Vref() {
     Have(2);
     DnlCell &index = r.top[0];
@@ -561,7 +571,7 @@ public:
 // it hands back to Step for the whole group, so every result and message is the byte
 // code's own.
 
-enum Fast : uint16_t {
+enum Fast : uint8_t {
   fSlow, // the group runs from the byte code; also the end of the code
   fPush,
   fNil,
@@ -598,14 +608,18 @@ enum Fast : uint16_t {
   fTrefBinKTset, // TREF a, PUSH, LIT b, operator c, TSET d
   fPostStep, // TREF a, INC, TSET a, DEC (b = +1), or the same with DEC and INC (b = -1)
   fPreStep,  // TREF a, INC or DEC, TSET a
+  fPushArefBinK, // PUSH, AREF a, PUSH, LIT b, operator c
   fCount
 };
 
 struct Ins {
-  uint16_t op;
-  uint16_t count; // byte-code instructions of the group
+  const void *label; // the handler, under threaded dispatch
+  uint8_t op;
+  uint8_t count; // byte-code instructions of the group
+  uint16_t line; // a LINEID before the group (the line set first), 0 for none
   int32_t offset; // byte offset of the group
   int32_t a, b, c, d;
+  int32_t next = 0; // the instruction that follows, jumps straight on taken
 };
 
 struct Translation {
@@ -621,6 +635,8 @@ struct Translation {
 // Made once per function and kept, as functions are: the function's header word holds the
 // index plus one (-1: the code cannot be decoded and always runs from the byte code).
 std::vector<std::unique_ptr<Translation>> g_translations;
+// The handlers of the decoded operations (threaded dispatch), set on the first run.
+const void *const *g_labels = nullptr;
 
 bool HasIndex(int op) {
   switch (op) {
@@ -646,6 +662,9 @@ bool IsBranch(int op) { return op == kOpBrt || op == kOpBrf || op == kOpBr; }
 bool IsBinary(int op) { return op >= kOpAdd && op <= kOpGt && op != kOpBnot; }
 
 // The integer result of a binary operator on two integers, as Numeric and Integer give it.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
 inline int32_t IntOp(int op, int32_t a, int32_t b) {
   switch (op) {
   case kOpAdd: return Wrap(int64_t{a} + b);
@@ -667,6 +686,20 @@ inline int32_t IntOp(int op, int32_t a, int32_t b) {
   }
 }
 
+// The same with the commonest operators tested first.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline int32_t IntOpFast(int op, int32_t a, int32_t b) {
+  if (op == kOpAdd)
+    return Wrap(int64_t{a} + b);
+  if (op == kOpSub)
+    return Wrap(int64_t{a} - b);
+  if (op == kOpLt)
+    return a < b;
+  return IntOp(op, a, b);
+}
+
 struct Decoded {
   int op;
   int offset;
@@ -675,7 +708,11 @@ struct Decoded {
   bool isTarget;
 };
 
-Translation *Translate(DnlVector *f) {
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+Translation *
+Translate(DnlVector *f) {
   DnlCell *cells = dnl_VectorCells(f);
   if (f->count < 1 || cells[0].tag != kDnlString)
     return nullptr;
@@ -756,46 +793,49 @@ Translation *Translate(DnlVector *f) {
   auto isStep = [&](int o) { return o == kOpInc || o == kOpDec; };
 
   for (size_t i = 0; i < last;) {
-    Ins n{fSlow, 1, d[i].offset, 0, 0, 0, 0};
+    Ins n{nullptr, fSlow, 1, 0, d[i].offset, 0, 0, 0, 0};
     const Decoded &x = d[i];
     size_t m = 1;
     auto branch = [&](size_t k) { return op(k) == kOpBrt || op(k) == kOpBrf; };
     if (op(i) == kOpTref && binK(i + 1) && op(i + 4) == kOpTset && whole(i, 5)) {
-      n = {fTrefBinKTset, 5, x.offset, x.operand, d[i + 2].operand, d[i + 3].op, d[i + 4].operand};
+      n = {nullptr, fTrefBinKTset, 5, 0, x.offset, x.operand, d[i + 2].operand, d[i + 3].op, d[i + 4].operand};
       m = 5;
     } else if (isLoad(i) && binK(i + 1) && branch(i + 4) && whole(i, 5)) {
       bool brt = op(i + 4) == kOpBrt;
-      uint16_t f5 = op(i) == kOpAref ? (brt ? fArefBinKBrt : fArefBinKBrf)
+      uint8_t f5 = op(i) == kOpAref ? (brt ? fArefBinKBrt : fArefBinKBrf)
                                      : (brt ? fTrefBinKBrt : fTrefBinKBrf);
-      n = {f5, 5, x.offset, x.operand, d[i + 2].operand, d[i + 3].op, d[i + 4].target};
+      n = {nullptr, f5, 5, 0, x.offset, x.operand, d[i + 2].operand, d[i + 3].op, d[i + 4].target};
       m = 5;
     } else if (op(i) == kOpTref && isStep(op(i + 1)) && op(i + 2) == kOpTset &&
                d[i + 2].operand == x.operand && isStep(op(i + 3)) && op(i + 3) != op(i + 1) &&
                whole(i, 4)) {
-      n = {fPostStep, 4, x.offset, x.operand, op(i + 1) == kOpInc ? 1 : -1, 0, 0};
+      n = {nullptr, fPostStep, 4, 0, x.offset, x.operand, op(i + 1) == kOpInc ? 1 : -1, 0, 0};
       m = 4;
+    } else if (op(i) == kOpPush && op(i + 1) == kOpAref && binK(i + 2) && whole(i, 5)) {
+      n = {nullptr, fPushArefBinK, 5, 0, x.offset, d[i + 1].operand, d[i + 3].operand, d[i + 4].op, 0};
+      m = 5;
     } else if (isLoad(i) && binK(i + 1) && whole(i, 4)) {
-      n = {static_cast<uint16_t>(op(i) == kOpAref ? fArefBinK : fTrefBinK), 4, x.offset,
+      n = {nullptr, static_cast<uint8_t>(op(i) == kOpAref ? fArefBinK : fTrefBinK), 4, 0, x.offset,
            x.operand, d[i + 2].operand, d[i + 3].op, 0};
       m = 4;
     } else if (binK(i) && branch(i + 3) && whole(i, 4)) {
-      n = {static_cast<uint16_t>(op(i + 3) == kOpBrt ? fBinKBrt : fBinKBrf), 4, x.offset,
+      n = {nullptr, static_cast<uint8_t>(op(i + 3) == kOpBrt ? fBinKBrt : fBinKBrf), 4, 0, x.offset,
            d[i + 1].operand, d[i + 2].op, d[i + 3].target, 0};
       m = 4;
     } else if (op(i) == kOpTref && isStep(op(i + 1)) && op(i + 2) == kOpTset &&
                d[i + 2].operand == x.operand && whole(i, 3)) {
-      n = {fPreStep, 3, x.offset, x.operand, op(i + 1) == kOpInc ? 1 : -1, 0, 0};
+      n = {nullptr, fPreStep, 3, 0, x.offset, x.operand, op(i + 1) == kOpInc ? 1 : -1, 0, 0};
       m = 3;
     } else if (binK(i) && whole(i, 3)) {
-      n = {fBinK, 3, x.offset, d[i + 1].operand, d[i + 2].op, 0, 0};
+      n = {nullptr, fBinK, 3, 0, x.offset, d[i + 1].operand, d[i + 2].op, 0, 0};
       m = 3;
     } else if (op(i) == kOpPush && whole(i, 2) &&
                (lit(i + 1) || op(i + 1) == kOpAref || op(i + 1) == kOpTref ||
                 (op(i + 1) == kOpRef && var(i + 1)))) {
       int o = op(i + 1);
-      uint16_t f2 = o == kOpLit ? fPushLit : o == kOpAref ? fPushAref : o == kOpTref ? fPushTref
+      uint8_t f2 = o == kOpLit ? fPushLit : o == kOpAref ? fPushAref : o == kOpTref ? fPushTref
                                                                                   : fPushRef;
-      n = {f2, 2, x.offset, d[i + 1].operand, 0, 0, 0};
+      n = {nullptr, f2, 2, 0, x.offset, d[i + 1].operand, 0, 0, 0};
       m = 2;
     } else {
       switch (x.op) {
@@ -838,14 +878,26 @@ Translation *Translate(DnlVector *f) {
       if (IsBranch(x.op))
         n.a = x.target;
     }
-    insOf[i] = static_cast<int32_t>(t->ins.size());
-    t->ins.push_back(n);
+    // A line marker goes with the group after it unless something jumps to that group.
+    if (!t->ins.empty() && t->ins.back().op == fLineId && t->ins.back().count == 1 &&
+        !x.isTarget && t->ins.back().a > 0 && t->ins.back().a <= 0xffff) {
+      Ins &marker = t->ins.back();
+      n.line = static_cast<uint16_t>(marker.a);
+      n.offset = marker.offset;
+      n.count = static_cast<uint8_t>(n.count + 1);
+      marker = n;
+    } else {
+      insOf[i] = static_cast<int32_t>(t->ins.size());
+      t->ins.push_back(n);
+    }
     i += m;
   }
   insOf[last] = static_cast<int32_t>(t->ins.size());
-  t->ins.push_back(Ins{fSlow, 1, len, 0, 0, 0, 0});
+  t->ins.push_back(Ins{nullptr, fSlow, 1, 0, len, 0, 0, 0, 0});
   // Jumps go to instructions: every jump target starts a group.
   for (Ins &n : t->ins) {
+    if (g_labels)
+      n.label = g_labels[n.line ? fCount + n.op : n.op];
     int32_t *target = nullptr;
     switch (n.op) {
     case fBr:
@@ -862,6 +914,31 @@ Translation *Translate(DnlVector *f) {
     if (target)
       *target = insOf[static_cast<size_t>(*target)];
   }
+  // Where control goes after an instruction or a jump: past plain jumps, which do nothing
+  // else (a few at most, so that a jump to itself stays).
+  auto onward = [&](int32_t k) {
+    for (int hops = 0; hops < 8 && t->ins[static_cast<size_t>(k)].op == fBr &&
+                       t->ins[static_cast<size_t>(k)].line == 0;
+         ++hops)
+      k = t->ins[static_cast<size_t>(k)].a;
+    return k;
+  };
+  for (size_t k = 0; k < t->ins.size(); ++k) {
+    Ins &n = t->ins[k];
+    n.next = k + 1 < t->ins.size() ? onward(static_cast<int32_t>(k + 1)) : static_cast<int32_t>(k);
+    switch (n.op) {
+    case fBr:
+    case fBrt:
+    case fBrf: n.a = onward(n.a); break;
+    case fBinKBrt:
+    case fBinKBrf: n.c = onward(n.c); break;
+    case fArefBinKBrt:
+    case fArefBinKBrf:
+    case fTrefBinKBrt:
+    case fTrefBinKBrf: n.d = onward(n.d); break;
+    default: break;
+    }
+  }
   t->start.assign(static_cast<size_t>(len) + 1, -1);
   for (size_t i = 0; i < d.size(); ++i)
     if (insOf[i] >= 0)
@@ -872,20 +949,25 @@ Translation *Translate(DnlVector *f) {
 }
 
 // The function's decoded code, made when missing; null when it runs from the byte code.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
 inline Translation *TranslationOf(DnlVector *f) {
-  int32_t w = f->header.word;
-  if (w > 0 && static_cast<size_t>(w) <= g_translations.size()) {
-    Translation *t = g_translations[static_cast<size_t>(w) - 1].get();
+  auto w = static_cast<uint32_t>(f->header.word);
+  if (w - 1 < g_translations.size()) {
+    Translation *t = g_translations[w - 1].get();
     const DnlCell &c0 = dnl_VectorCells(f)[0];
     if (t->owner == f && f->count == t->cellCount && c0.tag == kDnlString && c0.v.p == t->code)
       return t;
-  } else if (w == -1) {
+  } else if (f->header.word == -1) {
     return nullptr;
   }
   return Translate(f);
 }
 
 int Machine::Run(int start, int value, int *ret) {
+  if (!g_labels)
+    Fast(nullptr, 0, ret);
   *ret = 0;
   if (!r.top)
     return 0;
@@ -918,25 +1000,6 @@ int Machine::Run(int start, int value, int *ret) {
 #endif
 
 int Machine::Fast(Translation *t, int32_t at, int *ret) {
-  DnlCell *top = r.top;
-  DnlCell *fp = r.fp;
-  DnlCell *base = r.stackBase;
-  DnlCell *end = r.stackEnd;
-  const Ins *code = t->ins.data();
-  const Ins *ip = code + at;
-  DnlCell *lits = dnl_VectorCells(t->owner);
-
-  // Switches the loop to the decoded code of f at instruction k.
-  auto enter = [&](Translation *ct, int32_t k) {
-    t = ct;
-    code = t->ins.data();
-    ip = code + k;
-    lits = dnl_VectorCells(t->owner);
-    r.code = t->owner;
-    r.codeBase = t->base;
-    r.codeEnd = t->base + t->length;
-  };
-
 #ifdef DNL_THREADED
   static const void *const kLabels[] = {
       &&l_fSlow,        &&l_fPush,        &&l_fNil,         &&l_fLit,         &&l_fAref,
@@ -946,26 +1009,93 @@ int Machine::Fast(Translation *t, int32_t at, int *ret) {
       &&l_fPushLit,     &&l_fPushAref,    &&l_fPushTref,    &&l_fPushRef,     &&l_fBinK,
       &&l_fBinKBrt,     &&l_fBinKBrf,     &&l_fArefBinK,    &&l_fTrefBinK,    &&l_fArefBinKBrt,
       &&l_fArefBinKBrf, &&l_fTrefBinKBrt, &&l_fTrefBinKBrf, &&l_fTrefBinKTset, &&l_fPostStep,
-      &&l_fPreStep,
+      &&l_fPreStep,     &&l_fPushArefBinK,
+      // The same after a line marker.
+      &&m_fSlow,        &&m_fPush,        &&m_fNil,         &&m_fLit,         &&m_fAref,
+      &&m_fAset,        &&m_fTref,        &&m_fTset,        &&m_fRef,         &&m_fSet,
+      &&m_fBr,          &&m_fBrt,         &&m_fBrf,         &&m_fBin,         &&m_fStep,
+      &&m_fNot,         &&m_fLineId,      &&m_fTspace,      &&m_fCall,        &&m_fReturn,
+      &&m_fPushLit,     &&m_fPushAref,    &&m_fPushTref,    &&m_fPushRef,     &&m_fBinK,
+      &&m_fBinKBrt,     &&m_fBinKBrf,     &&m_fArefBinK,    &&m_fTrefBinK,    &&m_fArefBinKBrt,
+      &&m_fArefBinKBrf, &&m_fTrefBinKBrt, &&m_fTrefBinKBrf, &&m_fTrefBinKTset, &&m_fPostStep,
+      &&m_fPreStep,     &&m_fPushArefBinK,
   };
-  static_assert(sizeof kLabels / sizeof kLabels[0] == fCount);
-#define DISPATCH goto *kLabels[ip->op]
-#define CASE(x) l_##x:
+  static_assert(sizeof kLabels / sizeof kLabels[0] == 2 * fCount);
+  if (!t) {
+    g_labels = kLabels;
+    return 0;
+  }
+#else
+  if (!t)
+    return 0;
+#endif
+  DnlCell *top = r.top;
+  DnlCell *fp = r.fp;
+  DnlCell *base = r.stackBase;
+  DnlCell *end = r.stackEnd;
+  const Ins *code = t->ins.data();
+  const Ins *ip = code + at;
+  DnlCell *lits = dnl_VectorCells(t->owner);
+
+  // Switches the loop to the decoded code ct at instruction k.
+#define ENTER(ct, k)                                                                           \
+  t = (ct);                                                                                    \
+  code = t->ins.data();                                                                        \
+  ip = code + (k);                                                                             \
+  lits = dnl_VectorCells(t->owner);                                                            \
+  r.code = t->owner;                                                                           \
+  r.codeBase = t->base;                                                                        \
+  r.codeEnd = t->base + t->length
+
+#ifdef DNL_THREADED
+#define DISPATCH goto *ip->label
+// A handler and its entry after a line marker, which sets the line first.
+#define CASE(x)                                                                                \
+  m_##x : if (g_debugLevel == 2) goto slow;                                                    \
+  g_line = ip->line;                                                                           \
+  l_##x:
   DISPATCH;
 #else
 #define DISPATCH goto dispatch
 #define CASE(x) case x:
 dispatch:
+  if (ip->line) {
+    if (g_debugLevel == 2)
+      goto slow;
+    g_line = ip->line;
+  }
   switch (ip->op) {
 #endif
 #define NEXT                                                                                   \
-  ++ip;                                                                                        \
+  ip = code + ip->next;                                                                        \
   DISPATCH
 #define JUMP(k)                                                                                \
   ip = code + (k);                                                                             \
   DISPATCH
 // Room for one cell below the top, the accumulator within the stack.
 #define ROOM (top - base >= 1 && end - top >= 1)
+// The same when a local is at hand: the accumulator lies below fp.
+#define ROOM_BELOW_FP (top - base >= 1)
+// The operator on the two top cells for other types than two integers, as the byte code
+// does it; the result is the accumulator.
+#define GENERIC(op)                                                                            \
+  r.top = top;                                                                                 \
+  r.fp = fp;                                                                                   \
+  r.pc = t->base + (ip + 1)->offset;                                                           \
+  Binary(op);                                                                                  \
+  top = r.top
+// PUSH, LIT ip->kk and operator ip->oo on the accumulator holding x.
+#define PUSH_LIT_BINARY(x, kk, oo)                                                             \
+  {                                                                                            \
+    const DnlCell &k = lits[ip->kk];                                                           \
+    if ((x).tag == kDnlInteger && k.tag == kDnlInteger) {                                      \
+      *top = dnl_Int(IntOpFast(ip->oo, (x).v.i, k.v.i));                                           \
+    } else {                                                                                   \
+      *top = (x);                                                                              \
+      *--top = k;                                                                              \
+      GENERIC(ip->oo);                                                                         \
+    }                                                                                          \
+  }
 
   CASE(fSlow) goto slow;
   CASE(fPush) {
@@ -995,13 +1125,13 @@ dispatch:
     NEXT;
   }
   CASE(fTref) {
-    if (ip->a >= fp - top - 1)
+    if (fp - top <= ip->a + 1)
       goto slow;
     *top = fp[-(ip->a + 1)];
     NEXT;
   }
   CASE(fTset) {
-    if (ip->a >= fp - top - 1)
+    if (fp - top <= ip->a + 1)
       goto slow;
     fp[-(ip->a + 1)] = *top;
     NEXT;
@@ -1030,10 +1160,12 @@ dispatch:
     NEXT;
   }
   CASE(fBin) {
-    if (end - top < 2 || top[0].tag != kDnlInteger || top[1].tag != kDnlInteger)
-      goto slow;
-    top[1] = dnl_Int(IntOp(ip->a, top[1].v.i, top[0].v.i));
-    ++top;
+    if (end - top >= 2 && top[0].tag == kDnlInteger && top[1].tag == kDnlInteger) {
+      top[1] = dnl_Int(IntOpFast(ip->a, top[1].v.i, top[0].v.i));
+      ++top;
+    } else {
+      GENERIC(ip->a);
+    }
     NEXT;
   }
   CASE(fStep) {
@@ -1067,17 +1199,14 @@ dispatch:
     Translation *callee = TranslationOf(function);
     if (!callee)
       goto slow;
-    int32_t segment = 0;
-    int32_t units = 0;
-    dnl_HeapMark(&segment, &units);
     top -= kFrameCells;
-    top[kMarkSegment] = dnl_Int(segment);
-    top[kMarkUnits] = dnl_Int(units);
+    top[kMarkSegment] = dnl_Int(dnl_heapPoint.segment);
+    top[kMarkUnits] = dnl_Int(dnl_heapPoint.units);
     top[kArgCount] = dnl_Int(n);
     top[kCallerFp] = dnl_Int(static_cast<int32_t>(end - fp));
     top[kReturnOffset] = dnl_Int((ip + 1)->offset);
     fp = top;
-    enter(callee, 0);
+    ENTER(callee, 0);
     DISPATCH;
   }
   CASE(fReturn) {
@@ -1109,13 +1238,16 @@ dispatch:
       *ret = result.v.i;
     int32_t units = frame[kMarkUnits].v.i;
     int32_t segment = frame[kMarkSegment].v.i;
-    // A result made by this call is handed on to the caller with what it refers to.
-    if (!(dnl_IsHeapRef(result) && dnl_HeapIsAfter(result.v.p, segment, units)))
+    // A result made by this call is handed on to the caller with what it refers to. With
+    // nothing allocated since the mark there is nothing to give back.
+    if ((segment != dnl_heapPoint.segment || units != dnl_heapPoint.units ||
+         g_debugLevel == 5) &&
+        !(dnl_IsHeapRef(result) && dnl_HeapIsAfter(result.v.p, segment, units)))
       dnl_HeapRelease(segment, units);
     fp = callerFrame;
     top = frame + kFrameCells + n;
     *top = result;
-    enter(back, back->start[static_cast<size_t>(returnOffset)]);
+    ENTER(back, back->start[static_cast<size_t>(returnOffset)]);
     DISPATCH;
   }
   CASE(fPushLit) {
@@ -1131,7 +1263,7 @@ dispatch:
     NEXT;
   }
   CASE(fPushTref) {
-    if (top - base < 1 || ip->a >= fp - top)
+    if (top - base < 1 || fp - top <= ip->a)
       goto slow;
     --top;
     *top = fp[-(ip->a + 1)];
@@ -1144,87 +1276,101 @@ dispatch:
     NEXT;
   }
   CASE(fBinK) {
-    const DnlCell &k = lits[ip->a];
-    if (!ROOM || top->tag != kDnlInteger || k.tag != kDnlInteger)
+    if (!ROOM)
       goto slow;
-    *top = dnl_Int(IntOp(ip->b, top->v.i, k.v.i));
+    PUSH_LIT_BINARY(*top, a, b);
     NEXT;
   }
   CASE(fBinKBrt) {
-    const DnlCell &k = lits[ip->a];
-    if (!ROOM || top->tag != kDnlInteger || k.tag != kDnlInteger)
+    if (!ROOM)
       goto slow;
-    int32_t v = IntOp(ip->b, top->v.i, k.v.i);
-    *top = dnl_Int(v);
-    if (v) {
+    PUSH_LIT_BINARY(*top, a, b);
+    if (dnl_IsTrue(*top)) {
       JUMP(ip->c);
     }
     NEXT;
   }
   CASE(fBinKBrf) {
-    const DnlCell &k = lits[ip->a];
-    if (!ROOM || top->tag != kDnlInteger || k.tag != kDnlInteger)
+    if (!ROOM)
       goto slow;
-    int32_t v = IntOp(ip->b, top->v.i, k.v.i);
-    *top = dnl_Int(v);
-    if (!v) {
+    PUSH_LIT_BINARY(*top, a, b);
+    if (!dnl_IsTrue(*top)) {
       JUMP(ip->c);
     }
     NEXT;
   }
-#define LOAD_BINK(check, cell)                                                                 \
-  if (!ROOM || (check))                                                                        \
-    goto slow;                                                                                 \
-  const DnlCell &x = (cell);                                                                   \
-  const DnlCell &k = lits[ip->b];                                                              \
-  if (x.tag != kDnlInteger || k.tag != kDnlInteger)                                            \
-    goto slow;                                                                                 \
-  int32_t v = IntOp(ip->c, x.v.i, k.v.i);                                                      \
-  *top = dnl_Int(v)
+#define AREF_OK (ip->a < fp[kArgCount].v.i)
+#define TREF_OK (fp - top > ip->a + 1)
+#define ARG (fp[kFrameCells + ip->a])
+#define LOCAL (fp[-(ip->a + 1)])
   CASE(fArefBinK) {
-    LOAD_BINK(ip->a >= fp[kArgCount].v.i, fp[kFrameCells + ip->a]);
+    if (!ROOM || !AREF_OK)
+      goto slow;
+    PUSH_LIT_BINARY(ARG, b, c);
     NEXT;
   }
   CASE(fTrefBinK) {
-    LOAD_BINK(ip->a >= fp - top - 1, fp[-(ip->a + 1)]);
+    if (!ROOM_BELOW_FP || !TREF_OK)
+      goto slow;
+    PUSH_LIT_BINARY(LOCAL, b, c);
     NEXT;
   }
   CASE(fArefBinKBrt) {
-    LOAD_BINK(ip->a >= fp[kArgCount].v.i, fp[kFrameCells + ip->a]);
-    if (v) {
+    if (!ROOM || !AREF_OK)
+      goto slow;
+    PUSH_LIT_BINARY(ARG, b, c);
+    if (dnl_IsTrue(*top)) {
       JUMP(ip->d);
     }
     NEXT;
   }
   CASE(fArefBinKBrf) {
-    LOAD_BINK(ip->a >= fp[kArgCount].v.i, fp[kFrameCells + ip->a]);
-    if (!v) {
+    if (!ROOM || !AREF_OK)
+      goto slow;
+    PUSH_LIT_BINARY(ARG, b, c);
+    if (!dnl_IsTrue(*top)) {
       JUMP(ip->d);
     }
     NEXT;
   }
   CASE(fTrefBinKBrt) {
-    LOAD_BINK(ip->a >= fp - top - 1, fp[-(ip->a + 1)]);
-    if (v) {
+    if (!ROOM_BELOW_FP || !TREF_OK)
+      goto slow;
+    PUSH_LIT_BINARY(LOCAL, b, c);
+    if (dnl_IsTrue(*top)) {
       JUMP(ip->d);
     }
     NEXT;
   }
   CASE(fTrefBinKBrf) {
-    LOAD_BINK(ip->a >= fp - top - 1, fp[-(ip->a + 1)]);
-    if (!v) {
+    if (!ROOM_BELOW_FP || !TREF_OK)
+      goto slow;
+    PUSH_LIT_BINARY(LOCAL, b, c);
+    if (!dnl_IsTrue(*top)) {
       JUMP(ip->d);
     }
     NEXT;
   }
   CASE(fTrefBinKTset) {
-    LOAD_BINK(ip->a >= fp - top - 1 || ip->d >= fp - top - 1, fp[-(ip->a + 1)]);
+    if (!ROOM_BELOW_FP || !TREF_OK || fp - top <= ip->d + 1)
+      goto slow;
+    PUSH_LIT_BINARY(LOCAL, b, c);
     fp[-(ip->d + 1)] = *top;
     NEXT;
   }
-#undef LOAD_BINK
+  CASE(fPushArefBinK) {
+    if (top - base < 2 || !AREF_OK)
+      goto slow;
+    --top;
+    PUSH_LIT_BINARY(ARG, b, c);
+    NEXT;
+  }
+#undef AREF_OK
+#undef TREF_OK
+#undef ARG
+#undef LOCAL
   CASE(fPostStep) {
-    if (ip->a >= fp - top - 1)
+    if (fp - top <= ip->a + 1)
       goto slow;
     DnlCell &x = fp[-(ip->a + 1)];
     if (x.tag != kDnlInteger)
@@ -1235,7 +1381,7 @@ dispatch:
     NEXT;
   }
   CASE(fPreStep) {
-    if (ip->a >= fp - top - 1)
+    if (fp - top <= ip->a + 1)
       goto slow;
     DnlCell &x = fp[-(ip->a + 1)];
     if (x.tag != kDnlInteger)
@@ -1269,7 +1415,11 @@ slow:
     DISPATCH;
   }
   return -1;
+#undef PUSH_LIT_BINARY
+#undef ENTER
+#undef GENERIC
 #undef ROOM
+#undef ROOM_BELOW_FP
 #undef JUMP
 #undef NEXT
 #undef CASE
