@@ -609,6 +609,12 @@ enum Fast : uint8_t {
   fPostStep, // TREF a, INC, TSET a, DEC (b = +1), or the same with DEC and INC (b = -1)
   fPreStep,  // TREF a, INC or DEC, TSET a
   fPushArefBinK, // PUSH, AREF a, PUSH, LIT b, operator c
+  fArefReturn,   // AREF a, TREF a or LIT a, then RETURN
+  fTrefReturn,
+  fLitReturn,
+  fBinReturn,       // an operator, then RETURN
+  fPushArefBinKBrt, // PUSH, AREF a, PUSH, LIT b, operator c, then a branch to d
+  fPushArefBinKBrf,
   fCount
 };
 
@@ -617,6 +623,7 @@ struct Ins {
   uint8_t op;
   uint8_t count; // byte-code instructions of the group
   uint16_t line; // a LINEID before the group (the line set first), 0 for none
+  uint16_t tail; // a LINEID that ends the group (the line set last), 0 for none
   int32_t offset; // byte offset of the group
   int32_t a, b, c, d;
   int32_t next = 0; // the instruction that follows, jumps straight on taken
@@ -698,6 +705,26 @@ inline int32_t IntOpFast(int op, int32_t a, int32_t b) {
   if (op == kOpLt)
     return a < b;
   return IntOp(op, a, b);
+}
+
+// A LINEID run at the end of a group: as Step runs it.
+void LineAfter(int line) {
+  g_line = line;
+  if (g_debugLevel == 2) {
+    char text[40];
+    std::snprintf(text, sizeof text, "Line: %d", g_line);
+    ShowTrace(text);
+  }
+}
+
+// Copies a cell as its value and its tag, the way cells are written, so that a copy of a
+// cell just written is read back from the store queue (a whole-cell copy would wait).
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void Put(DnlCell *to, const DnlCell &from) {
+  to->v = from.v;
+  to->tag = from.tag;
 }
 
 struct Decoded {
@@ -793,49 +820,63 @@ Translate(DnlVector *f) {
   auto isStep = [&](int o) { return o == kOpInc || o == kOpDec; };
 
   for (size_t i = 0; i < last;) {
-    Ins n{nullptr, fSlow, 1, 0, d[i].offset, 0, 0, 0, 0};
+    Ins n{nullptr, fSlow, 1, 0, 0, d[i].offset, 0, 0, 0, 0};
     const Decoded &x = d[i];
     size_t m = 1;
     auto branch = [&](size_t k) { return op(k) == kOpBrt || op(k) == kOpBrf; };
     if (op(i) == kOpTref && binK(i + 1) && op(i + 4) == kOpTset && whole(i, 5)) {
-      n = {nullptr, fTrefBinKTset, 5, 0, x.offset, x.operand, d[i + 2].operand, d[i + 3].op, d[i + 4].operand};
+      n = {nullptr, fTrefBinKTset, 5, 0, 0, x.offset, x.operand, d[i + 2].operand, d[i + 3].op, d[i + 4].operand};
       m = 5;
     } else if (isLoad(i) && binK(i + 1) && branch(i + 4) && whole(i, 5)) {
       bool brt = op(i + 4) == kOpBrt;
       uint8_t f5 = op(i) == kOpAref ? (brt ? fArefBinKBrt : fArefBinKBrf)
                                      : (brt ? fTrefBinKBrt : fTrefBinKBrf);
-      n = {nullptr, f5, 5, 0, x.offset, x.operand, d[i + 2].operand, d[i + 3].op, d[i + 4].target};
+      n = {nullptr, f5, 5, 0, 0, x.offset, x.operand, d[i + 2].operand, d[i + 3].op, d[i + 4].target};
       m = 5;
     } else if (op(i) == kOpTref && isStep(op(i + 1)) && op(i + 2) == kOpTset &&
                d[i + 2].operand == x.operand && isStep(op(i + 3)) && op(i + 3) != op(i + 1) &&
                whole(i, 4)) {
-      n = {nullptr, fPostStep, 4, 0, x.offset, x.operand, op(i + 1) == kOpInc ? 1 : -1, 0, 0};
+      n = {nullptr, fPostStep, 4, 0, 0, x.offset, x.operand, op(i + 1) == kOpInc ? 1 : -1, 0, 0};
       m = 4;
+    } else if (op(i) == kOpPush && op(i + 1) == kOpAref && binK(i + 2) && branch(i + 5) &&
+               whole(i, 6)) {
+      uint8_t f6 = op(i + 5) == kOpBrt ? fPushArefBinKBrt : fPushArefBinKBrf;
+      n = {nullptr, f6, 6, 0, 0, x.offset, d[i + 1].operand, d[i + 3].operand, d[i + 4].op,
+           d[i + 5].target};
+      m = 6;
     } else if (op(i) == kOpPush && op(i + 1) == kOpAref && binK(i + 2) && whole(i, 5)) {
-      n = {nullptr, fPushArefBinK, 5, 0, x.offset, d[i + 1].operand, d[i + 3].operand, d[i + 4].op, 0};
+      n = {nullptr, fPushArefBinK, 5, 0, 0, x.offset, d[i + 1].operand, d[i + 3].operand, d[i + 4].op, 0};
       m = 5;
     } else if (isLoad(i) && binK(i + 1) && whole(i, 4)) {
-      n = {nullptr, static_cast<uint8_t>(op(i) == kOpAref ? fArefBinK : fTrefBinK), 4, 0, x.offset,
+      n = {nullptr, static_cast<uint8_t>(op(i) == kOpAref ? fArefBinK : fTrefBinK), 4, 0, 0, x.offset,
            x.operand, d[i + 2].operand, d[i + 3].op, 0};
       m = 4;
     } else if (binK(i) && branch(i + 3) && whole(i, 4)) {
-      n = {nullptr, static_cast<uint8_t>(op(i + 3) == kOpBrt ? fBinKBrt : fBinKBrf), 4, 0, x.offset,
+      n = {nullptr, static_cast<uint8_t>(op(i + 3) == kOpBrt ? fBinKBrt : fBinKBrf), 4, 0, 0, x.offset,
            d[i + 1].operand, d[i + 2].op, d[i + 3].target, 0};
       m = 4;
     } else if (op(i) == kOpTref && isStep(op(i + 1)) && op(i + 2) == kOpTset &&
                d[i + 2].operand == x.operand && whole(i, 3)) {
-      n = {nullptr, fPreStep, 3, 0, x.offset, x.operand, op(i + 1) == kOpInc ? 1 : -1, 0, 0};
+      n = {nullptr, fPreStep, 3, 0, 0, x.offset, x.operand, op(i + 1) == kOpInc ? 1 : -1, 0, 0};
       m = 3;
     } else if (binK(i) && whole(i, 3)) {
-      n = {nullptr, fBinK, 3, 0, x.offset, d[i + 1].operand, d[i + 2].op, 0, 0};
+      n = {nullptr, fBinK, 3, 0, 0, x.offset, d[i + 1].operand, d[i + 2].op, 0, 0};
       m = 3;
+    } else if (IsBinary(op(i)) && op(i + 1) == kOpReturn && whole(i, 2)) {
+      n = {nullptr, fBinReturn, 2, 0, 0, x.offset, x.op, 0, 0, 0};
+      m = 2;
+    } else if ((op(i) == kOpAref || op(i) == kOpTref || lit(i)) && op(i + 1) == kOpReturn &&
+               whole(i, 2)) {
+      uint8_t f2 = op(i) == kOpAref ? fArefReturn : op(i) == kOpTref ? fTrefReturn : fLitReturn;
+      n = {nullptr, f2, 2, 0, 0, x.offset, x.operand, 0, 0, 0};
+      m = 2;
     } else if (op(i) == kOpPush && whole(i, 2) &&
                (lit(i + 1) || op(i + 1) == kOpAref || op(i + 1) == kOpTref ||
                 (op(i + 1) == kOpRef && var(i + 1)))) {
       int o = op(i + 1);
       uint8_t f2 = o == kOpLit ? fPushLit : o == kOpAref ? fPushAref : o == kOpTref ? fPushTref
                                                                                   : fPushRef;
-      n = {nullptr, f2, 2, 0, x.offset, d[i + 1].operand, 0, 0, 0};
+      n = {nullptr, f2, 2, 0, 0, x.offset, d[i + 1].operand, 0, 0, 0};
       m = 2;
     } else {
       switch (x.op) {
@@ -878,8 +919,27 @@ Translate(DnlVector *f) {
       if (IsBranch(x.op))
         n.a = x.target;
     }
-    // A line marker goes with the group after it unless something jumps to that group.
-    if (!t->ins.empty() && t->ins.back().op == fLineId && t->ins.back().count == 1 &&
+    // A line marker ends the store before it, or else goes with the group after it unless
+    // something jumps to that group.
+    auto takesTail = [](const Ins &g) {
+      switch (g.op) {
+      case fTset:
+      case fAset:
+      case fSet:
+      case fTrefBinKTset:
+      case fPostStep:
+      case fPreStep:
+        return g.tail == 0 && g.count < 250;
+      default:
+        return false;
+      }
+    };
+    if (n.op == fLineId && m == 1 && !x.isTarget && x.operand > 0 && x.operand <= 0xffff &&
+        !t->ins.empty() && takesTail(t->ins.back())) {
+      Ins &store = t->ins.back();
+      store.tail = static_cast<uint16_t>(x.operand);
+      store.count = static_cast<uint8_t>(store.count + 1);
+    } else if (!t->ins.empty() && t->ins.back().op == fLineId && t->ins.back().count == 1 &&
         !x.isTarget && t->ins.back().a > 0 && t->ins.back().a <= 0xffff) {
       Ins &marker = t->ins.back();
       n.line = static_cast<uint16_t>(marker.a);
@@ -893,7 +953,7 @@ Translate(DnlVector *f) {
     i += m;
   }
   insOf[last] = static_cast<int32_t>(t->ins.size());
-  t->ins.push_back(Ins{nullptr, fSlow, 1, 0, len, 0, 0, 0, 0});
+  t->ins.push_back(Ins{nullptr, fSlow, 1, 0, 0, len, 0, 0, 0, 0});
   // Jumps go to instructions: every jump target starts a group.
   for (Ins &n : t->ins) {
     if (g_labels)
@@ -908,7 +968,9 @@ Translate(DnlVector *f) {
     case fArefBinKBrt:
     case fArefBinKBrf:
     case fTrefBinKBrt:
-    case fTrefBinKBrf: target = &n.d; break;
+    case fTrefBinKBrf:
+    case fPushArefBinKBrt:
+    case fPushArefBinKBrf: target = &n.d; break;
     default: break;
     }
     if (target)
@@ -935,7 +997,9 @@ Translate(DnlVector *f) {
     case fArefBinKBrt:
     case fArefBinKBrf:
     case fTrefBinKBrt:
-    case fTrefBinKBrf: n.d = onward(n.d); break;
+    case fTrefBinKBrf:
+    case fPushArefBinKBrt:
+    case fPushArefBinKBrf: n.d = onward(n.d); break;
     default: break;
     }
   }
@@ -1009,7 +1073,8 @@ int Machine::Fast(Translation *t, int32_t at, int *ret) {
       &&l_fPushLit,     &&l_fPushAref,    &&l_fPushTref,    &&l_fPushRef,     &&l_fBinK,
       &&l_fBinKBrt,     &&l_fBinKBrf,     &&l_fArefBinK,    &&l_fTrefBinK,    &&l_fArefBinKBrt,
       &&l_fArefBinKBrf, &&l_fTrefBinKBrt, &&l_fTrefBinKBrf, &&l_fTrefBinKTset, &&l_fPostStep,
-      &&l_fPreStep,     &&l_fPushArefBinK,
+      &&l_fPreStep,     &&l_fPushArefBinK, &&l_fArefReturn,  &&l_fTrefReturn,  &&l_fLitReturn,
+      &&l_fBinReturn,   &&l_fPushArefBinKBrt, &&l_fPushArefBinKBrf,
       // The same after a line marker.
       &&m_fSlow,        &&m_fPush,        &&m_fNil,         &&m_fLit,         &&m_fAref,
       &&m_fAset,        &&m_fTref,        &&m_fTset,        &&m_fRef,         &&m_fSet,
@@ -1018,7 +1083,8 @@ int Machine::Fast(Translation *t, int32_t at, int *ret) {
       &&m_fPushLit,     &&m_fPushAref,    &&m_fPushTref,    &&m_fPushRef,     &&m_fBinK,
       &&m_fBinKBrt,     &&m_fBinKBrf,     &&m_fArefBinK,    &&m_fTrefBinK,    &&m_fArefBinKBrt,
       &&m_fArefBinKBrf, &&m_fTrefBinKBrt, &&m_fTrefBinKBrf, &&m_fTrefBinKTset, &&m_fPostStep,
-      &&m_fPreStep,     &&m_fPushArefBinK,
+      &&m_fPreStep,     &&m_fPushArefBinK, &&m_fArefReturn,  &&m_fTrefReturn,  &&m_fLitReturn,
+      &&m_fBinReturn,   &&m_fPushArefBinKBrt, &&m_fPushArefBinKBrf,
   };
   static_assert(sizeof kLabels / sizeof kLabels[0] == 2 * fCount);
   if (!t) {
@@ -1042,10 +1108,7 @@ int Machine::Fast(Translation *t, int32_t at, int *ret) {
   t = (ct);                                                                                    \
   code = t->ins.data();                                                                        \
   ip = code + (k);                                                                             \
-  lits = dnl_VectorCells(t->owner);                                                            \
-  r.code = t->owner;                                                                           \
-  r.codeBase = t->base;                                                                        \
-  r.codeEnd = t->base + t->length
+  lits = dnl_VectorCells(t->owner)
 
 #ifdef DNL_THREADED
 #define DISPATCH goto *ip->label
@@ -1074,6 +1137,10 @@ dispatch:
   DISPATCH
 // Room for one cell below the top, the accumulator within the stack.
 #define ROOM (top - base >= 1 && end - top >= 1)
+// The line marker that ends a store.
+#define TAIL                                                                                   \
+  if (ip->tail)                                                                                \
+  LineAfter(ip->tail)
 // The same when a local is at hand: the accumulator lies below fp.
 #define ROOM_BELOW_FP (top - base >= 1)
 // The operator on the two top cells for other types than two integers, as the byte code
@@ -1109,41 +1176,44 @@ dispatch:
     NEXT;
   }
   CASE(fLit) {
-    *top = lits[ip->a];
+    Put(top, lits[ip->a]);
     NEXT;
   }
   CASE(fAref) {
     if (ip->a >= fp[kArgCount].v.i)
       goto slow;
-    *top = fp[kFrameCells + ip->a];
+    Put(top, fp[kFrameCells + ip->a]);
     NEXT;
   }
   CASE(fAset) {
     if (ip->a >= fp[kArgCount].v.i)
       goto slow;
-    fp[kFrameCells + ip->a] = *top;
+    Put(&fp[kFrameCells + ip->a], *top);
+    TAIL;
     NEXT;
   }
   CASE(fTref) {
     if (fp - top <= ip->a + 1)
       goto slow;
-    *top = fp[-(ip->a + 1)];
+    Put(top, fp[-(ip->a + 1)]);
     NEXT;
   }
   CASE(fTset) {
     if (fp - top <= ip->a + 1)
       goto slow;
-    fp[-(ip->a + 1)] = *top;
+    Put(&fp[-(ip->a + 1)], *top);
+    TAIL;
     NEXT;
   }
   CASE(fRef) {
-    *top = static_cast<DnlSymbol *>(lits[ip->a].v.p)->value;
+    Put(top, static_cast<DnlSymbol *>(lits[ip->a].v.p)->value);
     NEXT;
   }
   CASE(fSet) {
     if (dnl_IsHeapRef(*top))
       goto slow;
-    static_cast<DnlSymbol *>(lits[ip->a].v.p)->value = *top;
+    Put(&static_cast<DnlSymbol *>(lits[ip->a].v.p)->value, *top);
+    TAIL;
     NEXT;
   }
   CASE(fBr) { JUMP(ip->a); }
@@ -1209,70 +1279,103 @@ dispatch:
     ENTER(callee, 0);
     DISPATCH;
   }
-  CASE(fReturn) {
-    // Everything is checked before anything changes; the byte code reports what is wrong,
-    // and returns from the entry function.
-    DnlCell *frame = fp;
-    if (end - frame < kFrameCells)
+  CASE(fArefReturn) {
+    if (ip->a >= fp[kArgCount].v.i)
       goto slow;
-    int32_t returnOffset = frame[kReturnOffset].v.i;
-    int32_t callerFp = frame[kCallerFp].v.i;
-    int32_t n = frame[kArgCount].v.i;
-    if (n < 0 || n >= end - frame - kFrameCells || callerFp <= 0 || callerFp > end - base)
-      goto slow;
-    DnlCell *callerFrame = end - callerFp;
-    if (end - callerFrame < kFrameCells)
-      goto slow;
-    int32_t callerArgs = callerFrame[kArgCount].v.i;
-    if (callerArgs < 0 || callerArgs >= end - callerFrame - kFrameCells)
-      goto slow;
-    DnlCell &caller = callerFrame[kFrameCells + callerArgs];
-    if (caller.tag != kDnlBytecode)
-      goto slow;
-    Translation *back = TranslationOf(static_cast<DnlVector *>(caller.v.p));
-    if (!back || returnOffset < 0 || returnOffset > back->length ||
-        back->start[static_cast<size_t>(returnOffset)] < 0)
-      goto slow;
-    DnlCell result = *top;
-    if (result.tag == kDnlInteger)
-      *ret = result.v.i;
-    int32_t units = frame[kMarkUnits].v.i;
-    int32_t segment = frame[kMarkSegment].v.i;
-    // A result made by this call is handed on to the caller with what it refers to. With
-    // nothing allocated since the mark there is nothing to give back.
-    if ((segment != dnl_heapPoint.segment || units != dnl_heapPoint.units ||
-         g_debugLevel == 5) &&
-        !(dnl_IsHeapRef(result) && dnl_HeapIsAfter(result.v.p, segment, units)))
-      dnl_HeapRelease(segment, units);
-    fp = callerFrame;
-    top = frame + kFrameCells + n;
-    *top = result;
-    ENTER(back, back->start[static_cast<size_t>(returnOffset)]);
-    DISPATCH;
+    Put(top, fp[kFrameCells + ip->a]);
+    goto do_return;
   }
+  CASE(fTrefReturn) {
+    if (fp - top <= ip->a + 1)
+      goto slow;
+    Put(top, fp[-(ip->a + 1)]);
+    goto do_return;
+  }
+  CASE(fLitReturn) {
+    Put(top, lits[ip->a]);
+    goto do_return;
+  }
+// A return's checks, before anything changes: the byte code reports what is wrong, and
+// returns from the entry function.
+#define RETURN_CHECK                                                                           \
+  DnlCell *frame = fp;                                                                         \
+  if (end - frame < kFrameCells)                                                               \
+    goto slow;                                                                                 \
+  int32_t returnOffset = frame[kReturnOffset].v.i;                                             \
+  int32_t callerFp = frame[kCallerFp].v.i;                                                     \
+  int32_t n = frame[kArgCount].v.i;                                                            \
+  if (n < 0 || n >= end - frame - kFrameCells || callerFp <= 0 || callerFp > end - base)      \
+    goto slow;                                                                                 \
+  DnlCell *callerFrame = end - callerFp;                                                       \
+  if (end - callerFrame < kFrameCells)                                                         \
+    goto slow;                                                                                 \
+  int32_t callerArgs = callerFrame[kArgCount].v.i;                                             \
+  if (callerArgs < 0 || callerArgs >= end - callerFrame - kFrameCells)                         \
+    goto slow;                                                                                 \
+  DnlCell &caller = callerFrame[kFrameCells + callerArgs];                                     \
+  if (caller.tag != kDnlBytecode)                                                              \
+    goto slow;                                                                                 \
+  Translation *back = TranslationOf(static_cast<DnlVector *>(caller.v.p));                     \
+  if (!back || returnOffset < 0 || returnOffset > back->length ||                              \
+      back->start[static_cast<size_t>(returnOffset)] < 0)                                      \
+    goto slow
+// The return itself: the result to the callee's cell, the heap given back to the call's
+// mark unless the result was made since (with nothing allocated there is nothing to give
+// back), and on in the caller.
+#define RETURN_COMMIT                                                                          \
+  DnlCell result;                                                                              \
+  Put(&result, *top);                                                                          \
+  if (result.tag == kDnlInteger)                                                               \
+    *ret = result.v.i;                                                                         \
+  int32_t units = frame[kMarkUnits].v.i;                                                       \
+  int32_t segment = frame[kMarkSegment].v.i;                                                   \
+  if ((segment != dnl_heapPoint.segment || units != dnl_heapPoint.units ||                     \
+       g_debugLevel == 5) &&                                                                   \
+      !(dnl_IsHeapRef(result) && dnl_HeapIsAfter(result.v.p, segment, units)))                \
+    dnl_HeapRelease(segment, units);                                                           \
+  fp = callerFrame;                                                                            \
+  top = frame + kFrameCells + n;                                                               \
+  Put(top, result);                                                                            \
+  ENTER(back, back->start[static_cast<size_t>(returnOffset)]);                                 \
+  DISPATCH
+  CASE(fReturn) {
+  do_return:
+    RETURN_CHECK;
+    RETURN_COMMIT;
+  }
+  CASE(fBinReturn) {
+    if (end - top < 2 || top[0].tag != kDnlInteger || top[1].tag != kDnlInteger)
+      goto slow;
+    RETURN_CHECK;
+    top[1] = dnl_Int(IntOpFast(ip->a, top[1].v.i, top[0].v.i));
+    ++top;
+    RETURN_COMMIT;
+  }
+#undef RETURN_CHECK
+#undef RETURN_COMMIT
   CASE(fPushLit) {
     if (top - base < 1)
       goto slow;
-    *--top = lits[ip->a];
+    Put(--top, lits[ip->a]);
     NEXT;
   }
   CASE(fPushAref) {
     if (top - base < 1 || ip->a >= fp[kArgCount].v.i)
       goto slow;
-    *--top = fp[kFrameCells + ip->a];
+    Put(--top, fp[kFrameCells + ip->a]);
     NEXT;
   }
   CASE(fPushTref) {
     if (top - base < 1 || fp - top <= ip->a)
       goto slow;
     --top;
-    *top = fp[-(ip->a + 1)];
+    Put(top, fp[-(ip->a + 1)]);
     NEXT;
   }
   CASE(fPushRef) {
     if (top - base < 1)
       goto slow;
-    *--top = static_cast<DnlSymbol *>(lits[ip->a].v.p)->value;
+    Put(--top, static_cast<DnlSymbol *>(lits[ip->a].v.p)->value);
     NEXT;
   }
   CASE(fBinK) {
@@ -1355,7 +1458,8 @@ dispatch:
     if (!ROOM_BELOW_FP || !TREF_OK || fp - top <= ip->d + 1)
       goto slow;
     PUSH_LIT_BINARY(LOCAL, b, c);
-    fp[-(ip->d + 1)] = *top;
+    Put(&fp[-(ip->d + 1)], *top);
+    TAIL;
     NEXT;
   }
   CASE(fPushArefBinK) {
@@ -1363,6 +1467,26 @@ dispatch:
       goto slow;
     --top;
     PUSH_LIT_BINARY(ARG, b, c);
+    NEXT;
+  }
+  CASE(fPushArefBinKBrt) {
+    if (top - base < 2 || !AREF_OK)
+      goto slow;
+    --top;
+    PUSH_LIT_BINARY(ARG, b, c);
+    if (dnl_IsTrue(*top)) {
+      JUMP(ip->d);
+    }
+    NEXT;
+  }
+  CASE(fPushArefBinKBrf) {
+    if (top - base < 2 || !AREF_OK)
+      goto slow;
+    --top;
+    PUSH_LIT_BINARY(ARG, b, c);
+    if (!dnl_IsTrue(*top)) {
+      JUMP(ip->d);
+    }
     NEXT;
   }
 #undef AREF_OK
@@ -1378,6 +1502,7 @@ dispatch:
     int32_t v = Wrap(int64_t{x.v.i} + ip->b);
     x = dnl_Int(v);
     *top = dnl_Int(Wrap(int64_t{v} - ip->b));
+    TAIL;
     NEXT;
   }
   CASE(fPreStep) {
@@ -1387,7 +1512,8 @@ dispatch:
     if (x.tag != kDnlInteger)
       goto slow;
     x = dnl_Int(Wrap(int64_t{x.v.i} + ip->b));
-    *top = x;
+    Put(top, x);
+    TAIL;
     NEXT;
   }
 #ifndef DNL_THREADED
@@ -1399,6 +1525,9 @@ slow:
   // The group runs from the byte code, then the decoded code goes on where it ended.
   r.top = top;
   r.fp = fp;
+  r.code = t->owner;
+  r.codeBase = t->base;
+  r.codeEnd = t->base + t->length;
   r.pc = t->base + ip->offset;
   for (int k = ip->count; k > 0; --k)
     if (int result = Step(ret); result >= 0)
@@ -1419,6 +1548,7 @@ slow:
 #undef ENTER
 #undef GENERIC
 #undef ROOM
+#undef TAIL
 #undef ROOM_BELOW_FP
 #undef JUMP
 #undef NEXT
