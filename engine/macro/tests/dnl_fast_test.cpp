@@ -1,10 +1,13 @@
 // The machine's decoded code: sequences it runs together give what the byte code gives, also
 // for other types than integers, at the integer limits and when they fail.
 #include <string>
+#include <vector>
 
 #include "macro/tests/dnl_source_util.h"
 
 namespace {
+
+using dnltest::Compile;
 
 class DecodedCode : public dnltest::Compiled {};
 
@@ -79,6 +82,30 @@ TEST_F(DecodedCode, FailuresInsideASequenceAreTheByteCodeFailures) {
                   dnl_TypeName(c.gotTag))
         << c.source;
   }
+}
+
+TEST_F(DecodedCode, LineMarkersTakenWithStoresKeepTheirPlace) {
+  // Each statement's marker holds its line plus one and is run after the statement: the
+  // failing statement on line 4 reports the marker of line 3.
+  const char *source = "qLines(; a, b) {\n  a = 1;\n  b = 2;\n  a = a - \"x\";\n}\n";
+  dnl_SetDebugLevel(1);
+  int ret = 0;
+  EXPECT_EQ(CompileAndRun(source, "qLines", &ret), -1);
+  EXPECT_EQ(S(0), "**Syntax Error: Bad argument type: Line:4 0");
+
+  // At level 2 every marker run is shown, in order, also those taken with a store.
+  const char *shown = "qShown(; a, i) {\n  a = 1;\n  for (i = 0; i < 2; i++)\n    a += i;\n"
+                      "  return a;\n}\n";
+  ASSERT_EQ(Compile(shown), 1);
+  dnl_SetDebugLevel(2);
+  host.Reset();
+  EXPECT_EQ(Run("qShown", &ret), 0);
+  EXPECT_EQ(ret, 2);
+  std::vector<std::string> lines;
+  for (const std::string &text : host.textLines)
+    if (text.rfind("Line: ", 0) == 0)
+      lines.push_back(text);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Line: 3", "Line: 5", "Line: 5", "Line: 5"}));
 }
 
 TEST_F(DecodedCode, DeepRecursionThroughCompiledCallsOverflowsTheStack) {
