@@ -615,6 +615,17 @@ enum Fast : uint8_t {
   fBinReturn,       // an operator, then RETURN
   fPushArefBinKBrt, // PUSH, AREF a, PUSH, LIT b, operator c, then a branch to d
   fPushArefBinKBrf,
+  // The same with the commonest operators built in.
+  fTrefAddKTset,
+  fTrefSubKTset,
+  fTrefLtKBrt,
+  fTrefLtKBrf,
+  fArefLtKBrt,
+  fArefLtKBrf,
+  fPushArefAddK,
+  fPushArefSubK,
+  fPushArefLtKBrt,
+  fPushArefLtKBrf,
   fCount
 };
 
@@ -725,6 +736,21 @@ __attribute__((always_inline))
 inline void Put(DnlCell *to, const DnlCell &from) {
   to->v = from.v;
   to->tag = from.tag;
+}
+
+// The form of a fused operation with its operator built in, where there is one.
+uint8_t Special(uint8_t f, int op) {
+  switch (f) {
+  case fTrefBinKTset: return op == kOpAdd ? fTrefAddKTset : op == kOpSub ? fTrefSubKTset : f;
+  case fTrefBinKBrt: return op == kOpLt ? fTrefLtKBrt : f;
+  case fTrefBinKBrf: return op == kOpLt ? fTrefLtKBrf : f;
+  case fArefBinKBrt: return op == kOpLt ? fArefLtKBrt : f;
+  case fArefBinKBrf: return op == kOpLt ? fArefLtKBrf : f;
+  case fPushArefBinK: return op == kOpAdd ? fPushArefAddK : op == kOpSub ? fPushArefSubK : f;
+  case fPushArefBinKBrt: return op == kOpLt ? fPushArefLtKBrt : f;
+  case fPushArefBinKBrf: return op == kOpLt ? fPushArefLtKBrf : f;
+  default: return f;
+  }
 }
 
 struct Decoded {
@@ -919,6 +945,7 @@ Translate(DnlVector *f) {
       if (IsBranch(x.op))
         n.a = x.target;
     }
+    n.op = Special(n.op, n.c);
     // A line marker ends the store before it, or else goes with the group after it unless
     // something jumps to that group.
     auto takesTail = [](const Ins &g) {
@@ -927,6 +954,8 @@ Translate(DnlVector *f) {
       case fAset:
       case fSet:
       case fTrefBinKTset:
+      case fTrefAddKTset:
+      case fTrefSubKTset:
       case fPostStep:
       case fPreStep:
         return g.tail == 0 && g.count < 250;
@@ -970,7 +999,13 @@ Translate(DnlVector *f) {
     case fTrefBinKBrt:
     case fTrefBinKBrf:
     case fPushArefBinKBrt:
-    case fPushArefBinKBrf: target = &n.d; break;
+    case fPushArefBinKBrf:
+    case fTrefLtKBrt:
+    case fTrefLtKBrf:
+    case fArefLtKBrt:
+    case fArefLtKBrf:
+    case fPushArefLtKBrt:
+    case fPushArefLtKBrf: target = &n.d; break;
     default: break;
     }
     if (target)
@@ -999,7 +1034,13 @@ Translate(DnlVector *f) {
     case fTrefBinKBrt:
     case fTrefBinKBrf:
     case fPushArefBinKBrt:
-    case fPushArefBinKBrf: n.d = onward(n.d); break;
+    case fPushArefBinKBrf:
+    case fTrefLtKBrt:
+    case fTrefLtKBrf:
+    case fArefLtKBrt:
+    case fArefLtKBrf:
+    case fPushArefLtKBrt:
+    case fPushArefLtKBrf: n.d = onward(n.d); break;
     default: break;
     }
   }
@@ -1075,6 +1116,7 @@ int Machine::Fast(Translation *t, int32_t at, int *ret) {
       &&l_fArefBinKBrf, &&l_fTrefBinKBrt, &&l_fTrefBinKBrf, &&l_fTrefBinKTset, &&l_fPostStep,
       &&l_fPreStep,     &&l_fPushArefBinK, &&l_fArefReturn,  &&l_fTrefReturn,  &&l_fLitReturn,
       &&l_fBinReturn,   &&l_fPushArefBinKBrt, &&l_fPushArefBinKBrf,
+      &&l_fTrefAddKTset, &&l_fTrefSubKTset, &&l_fTrefLtKBrt, &&l_fTrefLtKBrf, &&l_fArefLtKBrt, &&l_fArefLtKBrf, &&l_fPushArefAddK, &&l_fPushArefSubK, &&l_fPushArefLtKBrt, &&l_fPushArefLtKBrf,
       // The same after a line marker.
       &&m_fSlow,        &&m_fPush,        &&m_fNil,         &&m_fLit,         &&m_fAref,
       &&m_fAset,        &&m_fTref,        &&m_fTset,        &&m_fRef,         &&m_fSet,
@@ -1085,6 +1127,7 @@ int Machine::Fast(Translation *t, int32_t at, int *ret) {
       &&m_fArefBinKBrf, &&m_fTrefBinKBrt, &&m_fTrefBinKBrf, &&m_fTrefBinKTset, &&m_fPostStep,
       &&m_fPreStep,     &&m_fPushArefBinK, &&m_fArefReturn,  &&m_fTrefReturn,  &&m_fLitReturn,
       &&m_fBinReturn,   &&m_fPushArefBinKBrt, &&m_fPushArefBinKBrf,
+      &&m_fTrefAddKTset, &&m_fTrefSubKTset, &&m_fTrefLtKBrt, &&m_fTrefLtKBrf, &&m_fArefLtKBrt, &&m_fArefLtKBrf, &&m_fPushArefAddK, &&m_fPushArefSubK, &&m_fPushArefLtKBrt, &&m_fPushArefLtKBrf,
   };
   static_assert(sizeof kLabels / sizeof kLabels[0] == 2 * fCount);
   if (!t) {
@@ -1152,11 +1195,33 @@ dispatch:
   Binary(op);                                                                                  \
   top = r.top
 // PUSH, LIT ip->kk and operator ip->oo on the accumulator holding x.
-#define PUSH_LIT_BINARY(x, kk, oo)                                                             \
+#define PUSH_LIT_BINARY(x, kk, oo) PUSH_LIT_OP(x, kk, oo, OP_ANY)
+// The integer operators: any (the instruction's), or built in.
+#define OP_ANY(oo, p, q) IntOpFast(ip->oo, p, q)
+#define OP_ADD(oo, p, q) Wrap(int64_t{p} + (q))
+#define OP_SUB(oo, p, q) Wrap(int64_t{p} - (q))
+#define OP_LT(oo, p, q) ((p) < (q))
+// The same, the result stored also into the local cell `to` (straight from the register on
+// integers).
+#define PUSH_LIT_OP_TSET(x, kk, oo, OP, to)                                                    \
   {                                                                                            \
     const DnlCell &k = lits[ip->kk];                                                           \
     if ((x).tag == kDnlInteger && k.tag == kDnlInteger) {                                      \
-      *top = dnl_Int(IntOpFast(ip->oo, (x).v.i, k.v.i));                                           \
+      int32_t v = OP(oo, (x).v.i, k.v.i);                                                      \
+      *top = dnl_Int(v);                                                                       \
+      (to) = dnl_Int(v);                                                                       \
+    } else {                                                                                   \
+      *top = (x);                                                                              \
+      *--top = k;                                                                              \
+      GENERIC(ip->oo);                                                                         \
+      Put(&(to), *top);                                                                        \
+    }                                                                                          \
+  }
+#define PUSH_LIT_OP(x, kk, oo, OP)                                                             \
+  {                                                                                            \
+    const DnlCell &k = lits[ip->kk];                                                           \
+    if ((x).tag == kDnlInteger && k.tag == kDnlInteger) {                                      \
+      *top = dnl_Int(OP(oo, (x).v.i, k.v.i));                                                  \
     } else {                                                                                   \
       *top = (x);                                                                              \
       *--top = k;                                                                              \
@@ -1457,8 +1522,7 @@ dispatch:
   CASE(fTrefBinKTset) {
     if (!ROOM_BELOW_FP || !TREF_OK || fp - top <= ip->d + 1)
       goto slow;
-    PUSH_LIT_BINARY(LOCAL, b, c);
-    Put(&fp[-(ip->d + 1)], *top);
+    PUSH_LIT_OP_TSET(LOCAL, b, c, OP_ANY, fp[-(ip->d + 1)]);
     TAIL;
     NEXT;
   }
@@ -1489,6 +1553,56 @@ dispatch:
     }
     NEXT;
   }
+#define TREF_OP_K_TSET(OP)                                                                     \
+  if (!ROOM_BELOW_FP || !TREF_OK || fp - top <= ip->d + 1)                                     \
+    goto slow;                                                                                 \
+  PUSH_LIT_OP_TSET(LOCAL, b, c, OP, fp[-(ip->d + 1)]);                                         \
+  TAIL;                                                                                        \
+  NEXT
+#define OP_K_BR(room, ok, x, OP, NOT)                                                          \
+  if (!room || !ok)                                                                            \
+    goto slow;                                                                                 \
+  PUSH_LIT_OP(x, b, c, OP);                                                                    \
+  if (NOT dnl_IsTrue(*top)) {                                                                  \
+    JUMP(ip->d);                                                                               \
+  }                                                                                            \
+  NEXT
+#define PUSH_AREF_OP_K(OP)                                                                     \
+  if (top - base < 2 || !AREF_OK)                                                              \
+    goto slow;                                                                                 \
+  --top;                                                                                       \
+  PUSH_LIT_OP(ARG, b, c, OP)
+  CASE(fTrefAddKTset) { TREF_OP_K_TSET(OP_ADD); }
+  CASE(fTrefSubKTset) { TREF_OP_K_TSET(OP_SUB); }
+  CASE(fTrefLtKBrt) { OP_K_BR(ROOM_BELOW_FP, TREF_OK, LOCAL, OP_LT, ); }
+  CASE(fTrefLtKBrf) { OP_K_BR(ROOM_BELOW_FP, TREF_OK, LOCAL, OP_LT, !); }
+  CASE(fArefLtKBrt) { OP_K_BR(ROOM, AREF_OK, ARG, OP_LT, ); }
+  CASE(fArefLtKBrf) { OP_K_BR(ROOM, AREF_OK, ARG, OP_LT, !); }
+  CASE(fPushArefAddK) {
+    PUSH_AREF_OP_K(OP_ADD);
+    NEXT;
+  }
+  CASE(fPushArefSubK) {
+    PUSH_AREF_OP_K(OP_SUB);
+    NEXT;
+  }
+  CASE(fPushArefLtKBrt) {
+    PUSH_AREF_OP_K(OP_LT);
+    if (dnl_IsTrue(*top)) {
+      JUMP(ip->d);
+    }
+    NEXT;
+  }
+  CASE(fPushArefLtKBrf) {
+    PUSH_AREF_OP_K(OP_LT);
+    if (!dnl_IsTrue(*top)) {
+      JUMP(ip->d);
+    }
+    NEXT;
+  }
+#undef TREF_OP_K_TSET
+#undef OP_K_BR
+#undef PUSH_AREF_OP_K
 #undef AREF_OK
 #undef TREF_OK
 #undef ARG
@@ -1545,6 +1659,12 @@ slow:
   }
   return -1;
 #undef PUSH_LIT_BINARY
+#undef PUSH_LIT_OP
+#undef PUSH_LIT_OP_TSET
+#undef OP_ANY
+#undef OP_ADD
+#undef OP_SUB
+#undef OP_LT
 #undef ENTER
 #undef GENERIC
 #undef ROOM
