@@ -29,6 +29,7 @@ double AsDouble(const DnlCell &c) { return c.tag == kDnlDouble ? c.v.d : c.v.i; 
 void ShowTrace(const char *text) { host_ShowText(text); }
 
 struct Translation;
+struct Ins;
 
 class Machine {
 public:
@@ -561,6 +562,11 @@ public:
   }
 
   DnlRegisterSet &r;
+  // Where Fast keeps what it holds in registers while it calls out, so that nothing it
+  // holds lives across a call.
+  Translation *t_ = nullptr;
+  const Ins *ip_ = nullptr;
+  int *ret_ = nullptr;
 };
 
 // ---- Decoded code
@@ -636,8 +642,9 @@ struct Ins {
   uint16_t line; // a LINEID before the group (the line set first), 0 for none
   uint16_t tail; // a LINEID that ends the group (the line set last), 0 for none
   int32_t offset; // byte offset of the group
-  int32_t a, b, c, d;
-  int32_t next = 0; // the instruction that follows, jumps straight on taken
+  int32_t a, b, c, d; // operands; a jump's is how far on its target is
+  int32_t next = 0; // how far on the instruction that follows is (past plain jumps)
+  const DnlCell *k = nullptr; // the literal cell of LIT, REF, SET and the constant forms
 };
 
 struct Translation {
@@ -718,16 +725,6 @@ inline int32_t IntOpFast(int op, int32_t a, int32_t b) {
   return IntOp(op, a, b);
 }
 
-// A LINEID run at the end of a group: as Step runs it.
-void LineAfter(int line) {
-  g_line = line;
-  if (g_debugLevel == 2) {
-    char text[40];
-    std::snprintf(text, sizeof text, "Line: %d", g_line);
-    ShowTrace(text);
-  }
-}
-
 // Copies a cell as its value and its tag, the way cells are written, so that a copy of a
 // cell just written is read back from the store queue (a whole-cell copy would wait).
 #if defined(__GNUC__)
@@ -760,6 +757,66 @@ struct Decoded {
   int target; // a jump's instruction
   bool isTarget;
 };
+
+// The operand holding the target of a decoded jump, or null.
+int32_t *TargetOf(Ins &n) {
+  switch (n.op) {
+  case fBr:
+  case fBrt:
+  case fBrf: return &n.a;
+  case fBinKBrt:
+  case fBinKBrf: return &n.c;
+  case fArefBinKBrt:
+  case fArefBinKBrf:
+  case fTrefBinKBrt:
+  case fTrefBinKBrf:
+  case fPushArefBinKBrt:
+  case fPushArefBinKBrf:
+  case fTrefLtKBrt:
+  case fTrefLtKBrf:
+  case fArefLtKBrt:
+  case fArefLtKBrf:
+  case fPushArefLtKBrt:
+  case fPushArefLtKBrf: return &n.d;
+  default: return nullptr;
+  }
+}
+
+// The literal operand of a decoded instruction, or -1.
+int LiteralOf(const Ins &n) {
+  switch (n.op) {
+  case fLit:
+  case fPushLit:
+  case fLitReturn:
+  case fRef:
+  case fSet:
+  case fPushRef:
+  case fBinK:
+  case fBinKBrt:
+  case fBinKBrf: return n.a;
+  case fArefBinK:
+  case fTrefBinK:
+  case fArefBinKBrt:
+  case fArefBinKBrf:
+  case fTrefBinKBrt:
+  case fTrefBinKBrf:
+  case fTrefBinKTset:
+  case fPushArefBinK:
+  case fPushArefBinKBrt:
+  case fPushArefBinKBrf:
+  case fTrefAddKTset:
+  case fTrefSubKTset:
+  case fTrefLtKBrt:
+  case fTrefLtKBrf:
+  case fArefLtKBrt:
+  case fArefLtKBrf:
+  case fPushArefAddK:
+  case fPushArefSubK:
+  case fPushArefLtKBrt:
+  case fPushArefLtKBrf: return n.b;
+  default: return -1;
+  }
+}
 
 #if defined(__GNUC__)
 __attribute__((noinline))
@@ -987,29 +1044,10 @@ Translate(DnlVector *f) {
   for (Ins &n : t->ins) {
     if (g_labels)
       n.label = g_labels[n.line ? fCount + n.op : n.op];
-    int32_t *target = nullptr;
-    switch (n.op) {
-    case fBr:
-    case fBrt:
-    case fBrf: target = &n.a; break;
-    case fBinKBrt:
-    case fBinKBrf: target = &n.c; break;
-    case fArefBinKBrt:
-    case fArefBinKBrf:
-    case fTrefBinKBrt:
-    case fTrefBinKBrf:
-    case fPushArefBinKBrt:
-    case fPushArefBinKBrf:
-    case fTrefLtKBrt:
-    case fTrefLtKBrf:
-    case fArefLtKBrt:
-    case fArefLtKBrf:
-    case fPushArefLtKBrt:
-    case fPushArefLtKBrf: target = &n.d; break;
-    default: break;
-    }
-    if (target)
+    if (int32_t *target = TargetOf(n))
       *target = insOf[static_cast<size_t>(*target)];
+    if (int k = LiteralOf(n); k >= 0)
+      n.k = &cells[k];
   }
   // Where control goes after an instruction or a jump: past plain jumps, which do nothing
   // else (a few at most, so that a jump to itself stays).
@@ -1020,27 +1058,38 @@ Translate(DnlVector *f) {
       k = t->ins[static_cast<size_t>(k)].a;
     return k;
   };
+  std::vector<int32_t> next(t->ins.size());
+  std::vector<int32_t> target(t->ins.size());
   for (size_t k = 0; k < t->ins.size(); ++k) {
+    auto here = static_cast<int32_t>(k);
+    next[k] = k + 1 < t->ins.size() ? onward(here + 1) : here;
+    if (int32_t *to = TargetOf(t->ins[k]))
+      target[k] = onward(*to);
+  }
+  // Both as how far on from the instruction, in bytes; locals as their byte offset from fp.
+  constexpr auto kIns = static_cast<int32_t>(sizeof(Ins));
+  constexpr auto kCell = static_cast<int32_t>(sizeof(DnlCell));
+  for (size_t k = 0; k < t->ins.size(); ++k) {
+    auto here = static_cast<int32_t>(k);
     Ins &n = t->ins[k];
-    n.next = k + 1 < t->ins.size() ? onward(static_cast<int32_t>(k + 1)) : static_cast<int32_t>(k);
+    n.next = (next[k] - here) * kIns;
+    if (int32_t *to = TargetOf(n))
+      *to = (target[k] - here) * kIns;
     switch (n.op) {
-    case fBr:
-    case fBrt:
-    case fBrf: n.a = onward(n.a); break;
-    case fBinKBrt:
-    case fBinKBrf: n.c = onward(n.c); break;
-    case fArefBinKBrt:
-    case fArefBinKBrf:
+    case fTrefBinKTset:
+    case fTrefAddKTset:
+    case fTrefSubKTset: n.d = -(n.d + 1) * kCell; [[fallthrough]];
+    case fTref:
+    case fTset:
+    case fPushTref:
+    case fTrefReturn:
+    case fTrefBinK:
     case fTrefBinKBrt:
     case fTrefBinKBrf:
-    case fPushArefBinKBrt:
-    case fPushArefBinKBrf:
     case fTrefLtKBrt:
     case fTrefLtKBrf:
-    case fArefLtKBrt:
-    case fArefLtKBrf:
-    case fPushArefLtKBrt:
-    case fPushArefLtKBrf: n.d = onward(n.d); break;
+    case fPostStep:
+    case fPreStep: n.a = -(n.a + 1) * kCell; break;
     default: break;
     }
   }
@@ -1053,21 +1102,34 @@ Translate(DnlVector *f) {
   return g_translations.back().get();
 }
 
-// The function's decoded code, made when missing; null when it runs from the byte code.
+// The function's decoded code when it has been made, else null.
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline Translation *TranslationOf(DnlVector *f) {
+inline Translation *Decoded(DnlVector *f) {
   auto w = static_cast<uint32_t>(f->header.word);
   if (w - 1 < g_translations.size()) {
     Translation *t = g_translations[w - 1].get();
     const DnlCell &c0 = dnl_VectorCells(f)[0];
     if (t->owner == f && f->count == t->cellCount && c0.tag == kDnlString && c0.v.p == t->code)
       return t;
-  } else if (f->header.word == -1) {
-    return nullptr;
   }
+  return nullptr;
+}
+
+// The function's decoded code, made when missing; null when it runs from the byte code.
+Translation *TranslationOf(DnlVector *f) {
+  if (Translation *t = Decoded(f))
+    return t;
+  if (f->header.word == -1)
+    return nullptr;
   return Translate(f);
+}
+
+void ShowLine() {
+  char text[40];
+  std::snprintf(text, sizeof text, "Line: %d", g_line);
+  ShowTrace(text);
 }
 
 int Machine::Run(int start, int value, int *ret) {
@@ -1142,16 +1204,26 @@ int Machine::Fast(Translation *t, int32_t at, int *ret) {
   DnlCell *fp = r.fp;
   DnlCell *base = r.stackBase;
   DnlCell *end = r.stackEnd;
-  const Ins *code = t->ins.data();
-  const Ins *ip = code + at;
-  DnlCell *lits = dnl_VectorCells(t->owner);
+  const Ins *ip = t->ins.data() + at;
+  ret_ = ret;
+  // Around a call out: the registers to memory and back.
+#define SAVE                                                                                   \
+  r.top = top;                                                                                 \
+  r.fp = fp;                                                                                   \
+  t_ = t;                                                                                      \
+  ip_ = ip
+#define LOAD                                                                                   \
+  top = r.top;                                                                                 \
+  fp = r.fp;                                                                                   \
+  base = r.stackBase;                                                                          \
+  end = r.stackEnd;                                                                            \
+  t = t_;                                                                                      \
+  ip = ip_
 
   // Switches the loop to the decoded code ct at instruction k.
 #define ENTER(ct, k)                                                                           \
   t = (ct);                                                                                    \
-  code = t->ins.data();                                                                        \
-  ip = code + (k);                                                                             \
-  lits = dnl_VectorCells(t->owner)
+  ip = t->ins.data() + (k)
 
 #ifdef DNL_THREADED
 #define DISPATCH goto *ip->label
@@ -1173,27 +1245,36 @@ dispatch:
   switch (ip->op) {
 #endif
 #define NEXT                                                                                   \
-  ip = code + ip->next;                                                                        \
+  ip = reinterpret_cast<const Ins *>(reinterpret_cast<const char *>(ip) + ip->next);           \
   DISPATCH
 #define JUMP(k)                                                                                \
-  ip = code + (k);                                                                             \
+  ip = reinterpret_cast<const Ins *>(reinterpret_cast<const char *>(ip) + (k));                \
   DISPATCH
 // Room for one cell below the top, the accumulator within the stack.
 #define ROOM (top - base >= 1 && end - top >= 1)
+// A local by its byte offset from fp (negative): there, above the top, and the cell.
+#define LOCAL_OK(off) (reinterpret_cast<intptr_t>(fp) + (off) > reinterpret_cast<intptr_t>(top))
+#define LOCAL_AT(off) (*reinterpret_cast<DnlCell *>(reinterpret_cast<char *>(fp) + (off)))
 // The line marker that ends a store.
 #define TAIL                                                                                   \
-  if (ip->tail)                                                                                \
-  LineAfter(ip->tail)
+  if (ip->tail) {                                                                              \
+    g_line = ip->tail;                                                                         \
+    if (g_debugLevel == 2) {                                                                   \
+      SAVE;                                                                                    \
+      ShowLine();                                                                              \
+      LOAD;                                                                                    \
+    }                                                                                          \
+  }                                                                                            \
+  static_assert(true)
 // The same when a local is at hand: the accumulator lies below fp.
-#define ROOM_BELOW_FP (top - base >= 1)
+#define ROOM_BELOW_FP (top > base)
 // The operator on the two top cells for other types than two integers, as the byte code
 // does it; the result is the accumulator.
 #define GENERIC(op)                                                                            \
-  r.top = top;                                                                                 \
-  r.fp = fp;                                                                                   \
+  SAVE;                                                                                        \
   r.pc = t->base + (ip + 1)->offset;                                                           \
   Binary(op);                                                                                  \
-  top = r.top
+  LOAD
 // PUSH, LIT ip->kk and operator ip->oo on the accumulator holding x.
 #define PUSH_LIT_BINARY(x, kk, oo) PUSH_LIT_OP(x, kk, oo, OP_ANY)
 // The integer operators: any (the instruction's), or built in.
@@ -1205,7 +1286,7 @@ dispatch:
 // integers).
 #define PUSH_LIT_OP_TSET(x, kk, oo, OP, to)                                                    \
   {                                                                                            \
-    const DnlCell &k = lits[ip->kk];                                                           \
+    const DnlCell &k = *ip->k;                                                           \
     if ((x).tag == kDnlInteger && k.tag == kDnlInteger) {                                      \
       int32_t v = OP(oo, (x).v.i, k.v.i);                                                      \
       *top = dnl_Int(v);                                                                       \
@@ -1217,9 +1298,29 @@ dispatch:
       Put(&(to), *top);                                                                        \
     }                                                                                          \
   }
+// The same, then the branch to ip->to when the result is true (NOT empty) or false (!).
+#define PUSH_LIT_OP_BR(x, kk, oo, OP, NOT, to)                                                 \
+  {                                                                                            \
+    const DnlCell &k = *ip->k;                                                                 \
+    if ((x).tag == kDnlInteger && k.tag == kDnlInteger) {                                      \
+      int32_t v = OP(oo, (x).v.i, k.v.i);                                                      \
+      *top = dnl_Int(v);                                                                       \
+      if (NOT v) {                                                                             \
+        JUMP(ip->to);                                                                          \
+      }                                                                                        \
+    } else {                                                                                   \
+      *top = (x);                                                                              \
+      *--top = k;                                                                              \
+      GENERIC(ip->oo);                                                                         \
+      if (NOT dnl_IsTrue(*top)) {                                                              \
+        JUMP(ip->to);                                                                          \
+      }                                                                                        \
+    }                                                                                          \
+  }                                                                                            \
+  NEXT
 #define PUSH_LIT_OP(x, kk, oo, OP)                                                             \
   {                                                                                            \
-    const DnlCell &k = lits[ip->kk];                                                           \
+    const DnlCell &k = *ip->k;                                                           \
     if ((x).tag == kDnlInteger && k.tag == kDnlInteger) {                                      \
       *top = dnl_Int(OP(oo, (x).v.i, k.v.i));                                                  \
     } else {                                                                                   \
@@ -1241,7 +1342,7 @@ dispatch:
     NEXT;
   }
   CASE(fLit) {
-    Put(top, lits[ip->a]);
+    Put(top, *ip->k);
     NEXT;
   }
   CASE(fAref) {
@@ -1258,26 +1359,26 @@ dispatch:
     NEXT;
   }
   CASE(fTref) {
-    if (fp - top <= ip->a + 1)
+    if (!LOCAL_OK(ip->a))
       goto slow;
-    Put(top, fp[-(ip->a + 1)]);
+    Put(top, LOCAL_AT(ip->a));
     NEXT;
   }
   CASE(fTset) {
-    if (fp - top <= ip->a + 1)
+    if (!LOCAL_OK(ip->a))
       goto slow;
-    Put(&fp[-(ip->a + 1)], *top);
+    Put(&LOCAL_AT(ip->a), *top);
     TAIL;
     NEXT;
   }
   CASE(fRef) {
-    Put(top, static_cast<DnlSymbol *>(lits[ip->a].v.p)->value);
+    Put(top, static_cast<DnlSymbol *>(ip->k->v.p)->value);
     NEXT;
   }
   CASE(fSet) {
     if (dnl_IsHeapRef(*top))
       goto slow;
-    Put(&static_cast<DnlSymbol *>(lits[ip->a].v.p)->value, *top);
+    Put(&static_cast<DnlSymbol *>(ip->k->v.p)->value, *top);
     TAIL;
     NEXT;
   }
@@ -1331,7 +1432,7 @@ dispatch:
     if (end - top < n + 1 || top[n].tag != kDnlBytecode || top - base < kFrameCells)
       goto slow;
     auto *function = static_cast<DnlVector *>(top[n].v.p);
-    Translation *callee = TranslationOf(function);
+    Translation *callee = Decoded(function);
     if (!callee)
       goto slow;
     top -= kFrameCells;
@@ -1351,13 +1452,13 @@ dispatch:
     goto do_return;
   }
   CASE(fTrefReturn) {
-    if (fp - top <= ip->a + 1)
+    if (!LOCAL_OK(ip->a))
       goto slow;
-    Put(top, fp[-(ip->a + 1)]);
+    Put(top, LOCAL_AT(ip->a));
     goto do_return;
   }
   CASE(fLitReturn) {
-    Put(top, lits[ip->a]);
+    Put(top, *ip->k);
     goto do_return;
   }
 // A return's checks, before anything changes: the byte code reports what is wrong, and
@@ -1380,7 +1481,7 @@ dispatch:
   DnlCell &caller = callerFrame[kFrameCells + callerArgs];                                     \
   if (caller.tag != kDnlBytecode)                                                              \
     goto slow;                                                                                 \
-  Translation *back = TranslationOf(static_cast<DnlVector *>(caller.v.p));                     \
+  Translation *back = Decoded(static_cast<DnlVector *>(caller.v.p));                           \
   if (!back || returnOffset < 0 || returnOffset > back->length ||                              \
       back->start[static_cast<size_t>(returnOffset)] < 0)                                      \
     goto slow
@@ -1391,13 +1492,15 @@ dispatch:
   DnlCell result;                                                                              \
   Put(&result, *top);                                                                          \
   if (result.tag == kDnlInteger)                                                               \
-    *ret = result.v.i;                                                                         \
+    *ret_ = result.v.i;                                                                        \
   int32_t units = frame[kMarkUnits].v.i;                                                       \
   int32_t segment = frame[kMarkSegment].v.i;                                                   \
-  if ((segment != dnl_heapPoint.segment || units != dnl_heapPoint.units ||                     \
-       g_debugLevel == 5) &&                                                                   \
-      !(dnl_IsHeapRef(result) && dnl_HeapIsAfter(result.v.p, segment, units)))                \
-    dnl_HeapRelease(segment, units);                                                           \
+  if (segment != dnl_heapPoint.segment || units != dnl_heapPoint.units || g_debugLevel == 5) { \
+    SAVE;                                                                                      \
+    if (!(dnl_IsHeapRef(result) && dnl_HeapIsAfter(result.v.p, segment, units)))              \
+      dnl_HeapRelease(segment, units);                                                         \
+    LOAD;                                                                                      \
+  }                                                                                            \
   fp = callerFrame;                                                                            \
   top = frame + kFrameCells + n;                                                               \
   Put(top, result);                                                                            \
@@ -1421,7 +1524,7 @@ dispatch:
   CASE(fPushLit) {
     if (top - base < 1)
       goto slow;
-    Put(--top, lits[ip->a]);
+    Put(--top, *ip->k);
     NEXT;
   }
   CASE(fPushAref) {
@@ -1431,16 +1534,17 @@ dispatch:
     NEXT;
   }
   CASE(fPushTref) {
-    if (top - base < 1 || fp - top <= ip->a)
+    if (top - base < 1 ||
+        reinterpret_cast<intptr_t>(fp) + ip->a < reinterpret_cast<intptr_t>(top))
       goto slow;
     --top;
-    Put(top, fp[-(ip->a + 1)]);
+    Put(top, LOCAL_AT(ip->a));
     NEXT;
   }
   CASE(fPushRef) {
     if (top - base < 1)
       goto slow;
-    Put(--top, static_cast<DnlSymbol *>(lits[ip->a].v.p)->value);
+    Put(--top, static_cast<DnlSymbol *>(ip->k->v.p)->value);
     NEXT;
   }
   CASE(fBinK) {
@@ -1452,25 +1556,17 @@ dispatch:
   CASE(fBinKBrt) {
     if (!ROOM)
       goto slow;
-    PUSH_LIT_BINARY(*top, a, b);
-    if (dnl_IsTrue(*top)) {
-      JUMP(ip->c);
-    }
-    NEXT;
+    PUSH_LIT_OP_BR(*top, a, b, OP_ANY, , c);
   }
   CASE(fBinKBrf) {
     if (!ROOM)
       goto slow;
-    PUSH_LIT_BINARY(*top, a, b);
-    if (!dnl_IsTrue(*top)) {
-      JUMP(ip->c);
-    }
-    NEXT;
+    PUSH_LIT_OP_BR(*top, a, b, OP_ANY, !, c);
   }
 #define AREF_OK (ip->a < fp[kArgCount].v.i)
-#define TREF_OK (fp - top > ip->a + 1)
+#define TREF_OK LOCAL_OK(ip->a)
 #define ARG (fp[kFrameCells + ip->a])
-#define LOCAL (fp[-(ip->a + 1)])
+#define LOCAL LOCAL_AT(ip->a)
   CASE(fArefBinK) {
     if (!ROOM || !AREF_OK)
       goto slow;
@@ -1486,43 +1582,27 @@ dispatch:
   CASE(fArefBinKBrt) {
     if (!ROOM || !AREF_OK)
       goto slow;
-    PUSH_LIT_BINARY(ARG, b, c);
-    if (dnl_IsTrue(*top)) {
-      JUMP(ip->d);
-    }
-    NEXT;
+    PUSH_LIT_OP_BR(ARG, b, c, OP_ANY, , d);
   }
   CASE(fArefBinKBrf) {
     if (!ROOM || !AREF_OK)
       goto slow;
-    PUSH_LIT_BINARY(ARG, b, c);
-    if (!dnl_IsTrue(*top)) {
-      JUMP(ip->d);
-    }
-    NEXT;
+    PUSH_LIT_OP_BR(ARG, b, c, OP_ANY, !, d);
   }
   CASE(fTrefBinKBrt) {
     if (!ROOM_BELOW_FP || !TREF_OK)
       goto slow;
-    PUSH_LIT_BINARY(LOCAL, b, c);
-    if (dnl_IsTrue(*top)) {
-      JUMP(ip->d);
-    }
-    NEXT;
+    PUSH_LIT_OP_BR(LOCAL, b, c, OP_ANY, , d);
   }
   CASE(fTrefBinKBrf) {
     if (!ROOM_BELOW_FP || !TREF_OK)
       goto slow;
-    PUSH_LIT_BINARY(LOCAL, b, c);
-    if (!dnl_IsTrue(*top)) {
-      JUMP(ip->d);
-    }
-    NEXT;
+    PUSH_LIT_OP_BR(LOCAL, b, c, OP_ANY, !, d);
   }
   CASE(fTrefBinKTset) {
-    if (!ROOM_BELOW_FP || !TREF_OK || fp - top <= ip->d + 1)
+    if (!ROOM_BELOW_FP || !TREF_OK || !LOCAL_OK(ip->d))
       goto slow;
-    PUSH_LIT_OP_TSET(LOCAL, b, c, OP_ANY, fp[-(ip->d + 1)]);
+    PUSH_LIT_OP_TSET(LOCAL, b, c, OP_ANY, LOCAL_AT(ip->d));
     TAIL;
     NEXT;
   }
@@ -1537,36 +1617,24 @@ dispatch:
     if (top - base < 2 || !AREF_OK)
       goto slow;
     --top;
-    PUSH_LIT_BINARY(ARG, b, c);
-    if (dnl_IsTrue(*top)) {
-      JUMP(ip->d);
-    }
-    NEXT;
+    PUSH_LIT_OP_BR(ARG, b, c, OP_ANY, , d);
   }
   CASE(fPushArefBinKBrf) {
     if (top - base < 2 || !AREF_OK)
       goto slow;
     --top;
-    PUSH_LIT_BINARY(ARG, b, c);
-    if (!dnl_IsTrue(*top)) {
-      JUMP(ip->d);
-    }
-    NEXT;
+    PUSH_LIT_OP_BR(ARG, b, c, OP_ANY, !, d);
   }
 #define TREF_OP_K_TSET(OP)                                                                     \
-  if (!ROOM_BELOW_FP || !TREF_OK || fp - top <= ip->d + 1)                                     \
+  if (!ROOM_BELOW_FP || !TREF_OK || !LOCAL_OK(ip->d))                                          \
     goto slow;                                                                                 \
-  PUSH_LIT_OP_TSET(LOCAL, b, c, OP, fp[-(ip->d + 1)]);                                         \
+  PUSH_LIT_OP_TSET(LOCAL, b, c, OP, LOCAL_AT(ip->d));                                          \
   TAIL;                                                                                        \
   NEXT
 #define OP_K_BR(room, ok, x, OP, NOT)                                                          \
   if (!room || !ok)                                                                            \
     goto slow;                                                                                 \
-  PUSH_LIT_OP(x, b, c, OP);                                                                    \
-  if (NOT dnl_IsTrue(*top)) {                                                                  \
-    JUMP(ip->d);                                                                               \
-  }                                                                                            \
-  NEXT
+  PUSH_LIT_OP_BR(x, b, c, OP, NOT, d)
 #define PUSH_AREF_OP_K(OP)                                                                     \
   if (top - base < 2 || !AREF_OK)                                                              \
     goto slow;                                                                                 \
@@ -1587,18 +1655,16 @@ dispatch:
     NEXT;
   }
   CASE(fPushArefLtKBrt) {
-    PUSH_AREF_OP_K(OP_LT);
-    if (dnl_IsTrue(*top)) {
-      JUMP(ip->d);
-    }
-    NEXT;
+    if (top - base < 2 || !AREF_OK)
+      goto slow;
+    --top;
+    PUSH_LIT_OP_BR(ARG, b, c, OP_LT, , d);
   }
   CASE(fPushArefLtKBrf) {
-    PUSH_AREF_OP_K(OP_LT);
-    if (!dnl_IsTrue(*top)) {
-      JUMP(ip->d);
-    }
-    NEXT;
+    if (top - base < 2 || !AREF_OK)
+      goto slow;
+    --top;
+    PUSH_LIT_OP_BR(ARG, b, c, OP_LT, !, d);
   }
 #undef TREF_OP_K_TSET
 #undef OP_K_BR
@@ -1608,9 +1674,9 @@ dispatch:
 #undef ARG
 #undef LOCAL
   CASE(fPostStep) {
-    if (fp - top <= ip->a + 1)
+    if (!LOCAL_OK(ip->a))
       goto slow;
-    DnlCell &x = fp[-(ip->a + 1)];
+    DnlCell &x = LOCAL_AT(ip->a);
     if (x.tag != kDnlInteger)
       goto slow;
     int32_t v = Wrap(int64_t{x.v.i} + ip->b);
@@ -1620,9 +1686,9 @@ dispatch:
     NEXT;
   }
   CASE(fPreStep) {
-    if (fp - top <= ip->a + 1)
+    if (!LOCAL_OK(ip->a))
       goto slow;
-    DnlCell &x = fp[-(ip->a + 1)];
+    DnlCell &x = LOCAL_AT(ip->a);
     if (x.tag != kDnlInteger)
       goto slow;
     x = dnl_Int(Wrap(int64_t{x.v.i} + ip->b));
@@ -1637,29 +1703,26 @@ dispatch:
 
 slow:
   // The group runs from the byte code, then the decoded code goes on where it ended.
-  r.top = top;
-  r.fp = fp;
+  SAVE;
   r.code = t->owner;
   r.codeBase = t->base;
   r.codeEnd = t->base + t->length;
   r.pc = t->base + ip->offset;
   for (int k = ip->count; k > 0; --k)
-    if (int result = Step(ret); result >= 0)
+    if (int result = Step(ret_); result >= 0)
       return result;
+  LOAD;
   if (r.code != t->owner || r.codeBase != t->base || r.pc < t->base ||
       r.pc > t->base + t->length)
     return -1;
   if (int32_t k = t->start[static_cast<size_t>(r.pc - t->base)]; k >= 0) {
-    top = r.top;
-    fp = r.fp;
-    base = r.stackBase;
-    end = r.stackEnd;
-    ip = code + k;
+    ip = t->ins.data() + k;
     DISPATCH;
   }
   return -1;
 #undef PUSH_LIT_BINARY
 #undef PUSH_LIT_OP
+#undef PUSH_LIT_OP_BR
 #undef PUSH_LIT_OP_TSET
 #undef OP_ANY
 #undef OP_ADD
@@ -1667,7 +1730,11 @@ slow:
 #undef OP_LT
 #undef ENTER
 #undef GENERIC
+#undef SAVE
+#undef LOAD
 #undef ROOM
+#undef LOCAL_OK
+#undef LOCAL_AT
 #undef TAIL
 #undef ROOM_BELOW_FP
 #undef JUMP
