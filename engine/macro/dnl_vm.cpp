@@ -737,15 +737,19 @@ inline void Put(DnlCell *to, const DnlCell &from) {
 
 // The form of a fused operation with its operator built in, where there is one.
 uint8_t Special(uint8_t f, int op) {
+  auto pick = [&](int add, int sub, int lt) -> uint8_t {
+    int g = op == kOpAdd ? add : op == kOpSub ? sub : op == kOpLt ? lt : -1;
+    return g >= 0 ? static_cast<uint8_t>(g) : f;
+  };
   switch (f) {
-  case fTrefBinKTset: return op == kOpAdd ? fTrefAddKTset : op == kOpSub ? fTrefSubKTset : f;
-  case fTrefBinKBrt: return op == kOpLt ? fTrefLtKBrt : f;
-  case fTrefBinKBrf: return op == kOpLt ? fTrefLtKBrf : f;
-  case fArefBinKBrt: return op == kOpLt ? fArefLtKBrt : f;
-  case fArefBinKBrf: return op == kOpLt ? fArefLtKBrf : f;
-  case fPushArefBinK: return op == kOpAdd ? fPushArefAddK : op == kOpSub ? fPushArefSubK : f;
-  case fPushArefBinKBrt: return op == kOpLt ? fPushArefLtKBrt : f;
-  case fPushArefBinKBrf: return op == kOpLt ? fPushArefLtKBrf : f;
+  case fTrefBinKTset: return pick(fTrefAddKTset, fTrefSubKTset, -1);
+  case fTrefBinKBrt: return pick(-1, -1, fTrefLtKBrt);
+  case fTrefBinKBrf: return pick(-1, -1, fTrefLtKBrf);
+  case fArefBinKBrt: return pick(-1, -1, fArefLtKBrt);
+  case fArefBinKBrf: return pick(-1, -1, fArefLtKBrf);
+  case fPushArefBinK: return pick(fPushArefAddK, fPushArefSubK, -1);
+  case fPushArefBinKBrt: return pick(-1, -1, fPushArefLtKBrt);
+  case fPushArefBinKBrf: return pick(-1, -1, fPushArefLtKBrf);
   default: return f;
   }
 }
@@ -1157,7 +1161,8 @@ int Machine::Run(int start, int value, int *ret) {
   }
 }
 
-#if defined(__GNUC__)
+// Threaded dispatch through handler addresses under GNU-compatible compilers, else a switch.
+#if defined(__GNUC__) && !defined(DNL_NO_THREADED)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
 #if defined(__clang__)
@@ -1743,7 +1748,7 @@ slow:
 #undef DISPATCH
 }
 
-#if defined(__GNUC__)
+#ifdef DNL_THREADED
 #pragma GCC diagnostic pop
 #endif
 
