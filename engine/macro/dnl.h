@@ -390,6 +390,9 @@ void dnl_SetCurrent(DnlMacro *macro);
 int dnl_CurrentLine();
 void dnl_SetCurrentLine(int line);
 
+// Whether functions run from their decoded form (the default) or from the byte code alone.
+void dnl_SetDecoding(int on);
+
 // Trace level of the macro runtime (the `DnlDebug` setting of the server INI).
 void dnl_SetDebugLevel(int level);
 int dnl_GetDebugLevel();

@@ -13,6 +13,7 @@ namespace {
 DnlMacro *g_current = nullptr;
 int g_line = 0;
 int g_debugLevel = 1;
+bool g_decoding = true;
 
 constexpr int kFrameCells = 5;
 
@@ -1150,6 +1151,10 @@ int Machine::Run(int start, int value, int *ret) {
       *ret = r.top->v.i;
     return 0;
   }
+  if (!g_decoding)
+    for (;;)
+      if (int result = Step(ret); result >= 0)
+        return result;
   for (;;) {
     Translation *t = TranslationOf(r.code);
     int32_t at = -1;
@@ -1860,6 +1865,7 @@ void dnl_SetCurrent(DnlMacro *macro) { g_current = macro; }
 int dnl_CurrentLine() { return g_line; }
 void dnl_SetCurrentLine(int line) { g_line = line; }
 void dnl_SetDebugLevel(int level) { g_debugLevel = level; }
+void dnl_SetDecoding(int on) { g_decoding = on != 0; }
 int dnl_GetDebugLevel() { return g_debugLevel; }
 
 DnlCell &dnl_ArgCell(int position) {

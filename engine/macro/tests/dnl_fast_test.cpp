@@ -108,6 +108,87 @@ TEST_F(DecodedCode, LineMarkersTakenWithStoresKeepTheirPlace) {
   EXPECT_EQ(lines, (std::vector<std::string>{"Line: 3", "Line: 5", "Line: 5", "Line: 5"}));
 }
 
+// Every program gives the same status, result, messages and output from its decoded form
+// as from the byte code alone, at both trace levels.
+TEST_F(DecodedCode, ProgramsRunAlikeDecodedAndFromTheByteCode) {
+  const char *sources[] = {
+      "dd1(; i, t) { t = 0; for (i = 1; i <= 100; i++) t += i * i; return t; }",
+      "dd2f(n) { if (n < 2) return 1; return n * dd2f(n - 1); } dd2() { return dd2f(12); }",
+      "dd3(; i, t) { i = 0; t = 0; while (i < 50) { i++; if (i % 3 == 0) continue; "
+      "if (i > 40) break; t += i; } return t; }",
+      "dd4(; i) { i = 0; do { i += 7; if (i == 14) continue; } while (i < 100); return i; }",
+      "dd5(; s, i, n) { s = \"\"; for (i = 0; i < 30; i++) s = s + \"ab\"; s[3] = 'z'; s[4]++; "
+      "s += 'q'; n = 'a' + \"bc\"; return s[3] * 1000000 + s[4] * 1000 + s[60] + n[0]; }",
+      "dd6(; x, y) { x = 7.5; y = x / 0; x = x * 2 - 1; if (x > 13.9) return 1; return 2; }",
+      "class DdPoint { px, py; } DdPoint::DdPoint(a, b) { px = a; py = b; return this; } "
+      "DdPoint::Sum() { return px + py; } DdPoint::Add(d) { px += d; py -= d; return this; } "
+      "dd7(; p) { p = new DdPoint(3, 4); p->Add(10); return p->Sum() * 100 + p->Add(1)->Sum(); }",
+      "dd8g(n) { ddGlobal8 = \"x\"; ddGlobal8 = ddGlobal8 + n; return 0; } "
+      "dd8() { dd8g('y'); return ddGlobal8[1]; }",
+      "dd9r(n) { if (n < 1) return \"\"; return dd9r(n - 1) + \"ab\"; } "
+      "dd9(; s) { s = dd9r(40); return s[79] * 100 + s[0]; }",
+      "dd10() { return ddNothing10(1, 2); }",
+      "dd11f(a, b) { return b; } dd11() { return dd11f(1); }",
+      "dd12(; s) { s = \"abc\"; s++; return 0; }",
+      "dd13(; s) { s = \"abc\"; return s - 1; }",
+      "dd14(; s) { s = \"abc\"; return s[3]; }",
+      "dd15f(n) { return dd15f(n + 1) + 1; } dd15() { return dd15f(0); }",
+      "dd16(; x) { x = -2147483647 - 1; return (x / -1) + (x % -1) + (x >> 31) + (1 << 31) + "
+      "(x - 1) + (-x) + ~x; }",
+      "dd17(; s) { s = \"q\"; return -s; }",
+      "dd18(; d) { d = 2.5; return ~d; }",
+      "dd19(; i, n) { n = 5; for (i = 0; ; i = i + 1) { n = n - 1; if (n == 0) break; } "
+      "return i * 10 + !n + !0.0 + !\"\"; }",
+      "dd20(; a, b) { a = 3; b = 0; return (a > 2 ? a && b : 9) * 10 + (b || a) + (0 ? 1 : 2); }",
+      "dd21(; i, j, k, t) { t = 0; for (i = 0; i < 5; i++) for (j = 0; j < 5; j++) { "
+      "for (k = 0; k < 5; k++) { if (k > j) break; t += i * j - k; } if (j > i) break; } "
+      "return t; }",
+      "dd22(; i) { for (i = 0; i < 3; i++) stdout << i << 0.5 * i; return i; }",
+      "dd23f(a) { a++; ++a; a--; a += 10; return a; } dd23() { return dd23f(5); }",
+      "dd24(; x) { x = 2147483647; x++; x += 2147483647; return x; }",
+      "dd25(; i, x) { x = 0; for (i = 0.0; i < 5; i += 1) x += i; return x > 9.9; }",
+      "dd26(; s, i) { s = \"aaaa\"; for (i = 0; i < 4; i++) s[i] += i; return s[0] + s[1] * 10 + "
+      "s[2] * 100 + s[3] * 1000; }",
+      "dd27(; x) { x = nil; if (x) return 1; return x == nil; }",
+      "dd28(; i, t) { t = 0; for (i = 10; i > 0; i -= 3) t = t * 10 + i; return t; }",
+  };
+  int index = 0;
+  for (const char *source : sources) {
+    ++index;
+    std::string main = "dd" + std::to_string(index);
+    for (int level : {0, 1}) {
+      struct Outcome {
+        int status;
+        int ret;
+        std::string s0;
+        std::string s1;
+        std::vector<std::string> texts;
+        std::vector<std::string> printed;
+      };
+      Outcome got[2];
+      for (int decoding : {1, 0}) {
+        dnl_SetDebugLevel(level);
+        dnl_SetCurrentLine(0);
+        ASSERT_EQ(Compile(source), 1) << source << "\n" << S(0);
+        host.Reset();
+        dnl_SetRegisterString(0, "");
+        dnl_SetRegisterString(1, "");
+        dnl_SetDecoding(decoding);
+        int ret = -12345;
+        int status = Run(main, &ret);
+        dnl_SetDecoding(1);
+        got[decoding] = {status, ret, S(0), S(1), host.textLines, host.statusTexts};
+      }
+      EXPECT_EQ(got[1].status, got[0].status) << level << ": " << source;
+      EXPECT_EQ(got[1].ret, got[0].ret) << level << ": " << source;
+      EXPECT_EQ(got[1].s0, got[0].s0) << level << ": " << source;
+      EXPECT_EQ(got[1].s1, got[0].s1) << level << ": " << source;
+      EXPECT_EQ(got[1].texts, got[0].texts) << level << ": " << source;
+      EXPECT_EQ(got[1].printed, got[0].printed) << level << ": " << source;
+    }
+  }
+}
+
 TEST_F(DecodedCode, DeepRecursionThroughCompiledCallsOverflowsTheStack) {
   dnl_SetDebugLevel(0);
   int ret = 0;
