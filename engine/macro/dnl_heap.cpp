@@ -26,6 +26,7 @@ int32_t g_reserveSegment = -1;
 int32_t g_reserveUnits = 0;
 
 int32_t FreeUnits(const Segment &s) { return static_cast<int32_t>((s.end - s.free) / 4); }
+int32_t Units(const Segment &s, const std::byte *p) { return static_cast<int32_t>((s.end - p) / 4); }
 
 // dnl_heapPoint follows the newest segment.
 void Touch() {
@@ -36,7 +37,6 @@ void Touch() {
   const Segment &s = g_segments.back();
   dnl_heapPoint = {s.number, FreeUnits(s)};
 }
-int32_t Units(const Segment &s, const std::byte *p) { return static_cast<int32_t>((s.end - p) / 4); }
 
 void Trace(const char *text) {
   if (dnl_GetDebugLevel() == 5)

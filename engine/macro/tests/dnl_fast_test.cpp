@@ -26,22 +26,26 @@ TEST_F(DecodedCode, SequencesGiveTheByteCodeResultsAtBothTraceLevels) {
       {"qStr", "qStr(; s) { s = \"ab\"; s = s + \"c\"; s += 'd'; return s[2] * 1000 + s[3]; }",
        99100},
       // 32-bit wrap-around through += and ++.
-      {"qWrap", "qWrap(; x, y) { x = 2147483647; x += 1; y = 2147483647; y++; "
-                "return (x == y) * 10 + (x < 0); }",
+      {"qWrap",
+       "qWrap(; x, y) { x = 2147483647; x += 1; y = 2147483647; y++; "
+       "return (x == y) * 10 + (x < 0); }",
        11},
       // Division and remainder by 0 give 0, by -1 the remainder is 0; C's sign of %.
-      {"qDiv", "qDiv(; x) { x = 7; return x / 2 * 10000 + x / 0 * 1000 + x % 0 * 100 + "
-               "x % -1 * 10 + -7 % 3; }",
+      {"qDiv",
+       "qDiv(; x) { x = 7; return x / 2 * 10000 + x / 0 * 1000 + x % 0 * 100 + "
+       "x % -1 * 10 + -7 % 3; }",
        29999},
       {"qCmp", "qCmp(; i) { i = 3; if (i < 3.5) return 1; return 2; }", 1},
-      {"qArgMain", "qArg(a, b) { if (a > 2) return a - 1; return b + 2; } "
-                   "qArgMain() { return qArg(5, 0) * 100 + qArg(1, 7); }",
+      {"qArgMain",
+       "qArg(a, b) { if (a > 2) return a - 1; return b + 2; } "
+       "qArgMain() { return qArg(5, 0) * 100 + qArg(1, 7); }",
        409},
       // Arithmetic shift right; the shift count is taken modulo 32.
       {"qShift", "qShift(; x) { x = -8; return (x >> 1) * 100 + (1 << 33); }", -398},
       // Strings made by callees are handed back through every return.
-      {"qRepMain", "qRep(n) { if (n < 1) return \"\"; return qRep(n - 1) + \"x\"; } "
-                   "qRepMain(; s) { s = qRep(50); return s[49] * 100 + (s[0] == 'x'); }",
+      {"qRepMain",
+       "qRep(n) { if (n < 1) return \"\"; return qRep(n - 1) + \"x\"; } "
+       "qRepMain(; s) { s = qRep(50); return s[49] * 100 + (s[0] == 'x'); }",
        12001},
   };
   for (int level : {0, 1}) {
@@ -77,9 +81,9 @@ TEST_F(DecodedCode, FailuresInsideASequenceAreTheByteCodeFailures) {
     EXPECT_EQ(CompileAndRun(c.source, c.main, &ret), -1) << c.source;
     EXPECT_EQ(S(0), std::string("**Syntax Error: ") + c.message) << c.source;
     ASSERT_GE(host.textLines.size(), 2u) << c.source;
-    EXPECT_EQ(host.textLines[host.textLines.size() - 2],
-              std::string("Expected ") + dnl_TypeName(c.expectedTag) + ": Got " +
-                  dnl_TypeName(c.gotTag))
+    EXPECT_EQ(host.textLines[host.textLines.size() - 2], std::string("Expected ") +
+                                                             dnl_TypeName(c.expectedTag) +
+                                                             ": Got " + dnl_TypeName(c.gotTag))
         << c.source;
   }
 }
