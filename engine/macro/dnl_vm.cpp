@@ -633,6 +633,8 @@ enum Fast : uint8_t {
   fPushArefSubK,
   fPushArefLtKBrt,
   fPushArefLtKBrf,
+  fMref, // MREF a, MSET a: a member of `this`
+  fMset,
   fCount
 };
 
@@ -975,6 +977,8 @@ Translate(DnlVector *f) {
           n.op = fLit;
         break;
       case kOpAref: n.op = fAref; break;
+      case kOpMref: n.op = fMref; break;
+      case kOpMset: n.op = fMset; break;
       case kOpAset: n.op = fAset; break;
       case kOpTref: n.op = fTref; break;
       case kOpTset: n.op = fTset; break;
@@ -1015,6 +1019,7 @@ Translate(DnlVector *f) {
       case fTset:
       case fAset:
       case fSet:
+      case fMset:
       case fTrefBinKTset:
       case fTrefAddKTset:
       case fTrefSubKTset:
@@ -1188,7 +1193,7 @@ int Machine::Fast(Translation *t, int32_t at, int *ret) {
       &&l_fArefBinKBrf, &&l_fTrefBinKBrt, &&l_fTrefBinKBrf, &&l_fTrefBinKTset, &&l_fPostStep,
       &&l_fPreStep,     &&l_fPushArefBinK, &&l_fArefReturn,  &&l_fTrefReturn,  &&l_fLitReturn,
       &&l_fBinReturn,   &&l_fPushArefBinKBrt, &&l_fPushArefBinKBrf,
-      &&l_fTrefAddKTset, &&l_fTrefSubKTset, &&l_fTrefLtKBrt, &&l_fTrefLtKBrf, &&l_fArefLtKBrt, &&l_fArefLtKBrf, &&l_fPushArefAddK, &&l_fPushArefSubK, &&l_fPushArefLtKBrt, &&l_fPushArefLtKBrf,
+      &&l_fTrefAddKTset, &&l_fTrefSubKTset, &&l_fTrefLtKBrt, &&l_fTrefLtKBrf, &&l_fArefLtKBrt, &&l_fArefLtKBrf, &&l_fPushArefAddK, &&l_fPushArefSubK, &&l_fPushArefLtKBrt, &&l_fPushArefLtKBrf, &&l_fMref, &&l_fMset,
       // The same after a line marker.
       &&m_fSlow,        &&m_fPush,        &&m_fNil,         &&m_fLit,         &&m_fAref,
       &&m_fAset,        &&m_fTref,        &&m_fTset,        &&m_fRef,         &&m_fSet,
@@ -1199,7 +1204,7 @@ int Machine::Fast(Translation *t, int32_t at, int *ret) {
       &&m_fArefBinKBrf, &&m_fTrefBinKBrt, &&m_fTrefBinKBrf, &&m_fTrefBinKTset, &&m_fPostStep,
       &&m_fPreStep,     &&m_fPushArefBinK, &&m_fArefReturn,  &&m_fTrefReturn,  &&m_fLitReturn,
       &&m_fBinReturn,   &&m_fPushArefBinKBrt, &&m_fPushArefBinKBrf,
-      &&m_fTrefAddKTset, &&m_fTrefSubKTset, &&m_fTrefLtKBrt, &&m_fTrefLtKBrf, &&m_fArefLtKBrt, &&m_fArefLtKBrf, &&m_fPushArefAddK, &&m_fPushArefSubK, &&m_fPushArefLtKBrt, &&m_fPushArefLtKBrf,
+      &&m_fTrefAddKTset, &&m_fTrefSubKTset, &&m_fTrefLtKBrt, &&m_fTrefLtKBrf, &&m_fArefLtKBrt, &&m_fArefLtKBrf, &&m_fPushArefAddK, &&m_fPushArefSubK, &&m_fPushArefLtKBrt, &&m_fPushArefLtKBrf, &&m_fMref, &&m_fMset,
   };
   static_assert(sizeof kLabels / sizeof kLabels[0] == 2 * fCount);
   if (!t) {
@@ -1706,6 +1711,34 @@ dispatch:
     TAIL;
     NEXT;
   }
+  // A member of `this` (the last argument) when it is an object of a class that has it.
+#define MEMBER_OR_SLOW(cell)                                                                   \
+  int32_t argc = fp[kArgCount].v.i;                                                            \
+  if (end - fp < kFrameCells || argc < 1)                                                      \
+    goto slow;                                                                                 \
+  const DnlCell &self = fp[kFrameCells + argc - 1];                                            \
+  if (self.tag != kDnlObject)                                                                  \
+    goto slow;                                                                                 \
+  auto *object = static_cast<DnlInstance *>(self.v.p);                                         \
+  if (object->classCell.tag != kDnlClass ||                                                    \
+      ip->a >= static_cast<DnlClass *>(object->classCell.v.p)->memberCount)                    \
+    goto slow;                                                                                 \
+  DnlCell &cell = dnl_Members(object)[ip->a]
+  CASE(fMref) {
+    MEMBER_OR_SLOW(member);
+    Put(top, member);
+    NEXT;
+  }
+  CASE(fMset) {
+    // A value that lives in the heap may need the reserve raised: the byte code sees to it.
+    if (dnl_IsHeapRef(*top))
+      goto slow;
+    MEMBER_OR_SLOW(member);
+    Put(&member, *top);
+    TAIL;
+    NEXT;
+  }
+#undef MEMBER_OR_SLOW
 #ifndef DNL_THREADED
   default: goto slow;
   }

@@ -155,6 +155,14 @@ TEST_F(DecodedCode, ProgramsRunAlikeDecodedAndFromTheByteCode) {
       "s[2] * 100 + s[3] * 1000; }",
       "dd27(; x) { x = nil; if (x) return 1; return x == nil; }",
       "dd28(; i, t) { t = 0; for (i = 10; i > 0; i -= 3) t = t * 10 + i; return t; }",
+      // Members read and stored, with integers and with strings, and through a call that
+      // has no object for `this`.
+      "class DdAcc { total, name; } DdAcc::DdAcc() { total = 0; name = \"n\"; return this; } "
+      "DdAcc::Add(v) { total += v; name = name + \"x\"; return total; } "
+      "DdAcc::Len() { return name[20]; } "
+      "dd29(; a, i) { a = new DdAcc(); for (i = 0; i < 20; i++) a->Add(i); "
+      "return a->Add(0) * 1000 + a->Len(); }",
+      "dd30() { return DdAcc::Add(5); }",
   };
   int index = 0;
   for (const char *source : sources) {
