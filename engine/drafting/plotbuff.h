@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 struct PlotTextItem {
@@ -50,5 +51,8 @@ int plotbuff_TextHasEatCodes(const char *text);
 // The text record whose string is expanded (0 none).
 void plotbuff_SetCurrentTextRec(int32_t record);
 int32_t plotbuff_CurrentTextRec();
+// The clock of \PROJ{D}: fills the local time, 0 when it cannot be read (null: the system's).
+using TextClock = int (*)(std::tm *out);
+void plotbuff_SetClock(TextClock clock);
 // The queued text being flushed (none outside a flush).
 PlotTextItem *plotbuff_CurrentItem();

@@ -1,5 +1,5 @@
-// The drafting settings the plot buffer and the text codes read: text display, offset
-// labels and curve-label prefixes (per unit system where the project keeps them so).
+// The drafting settings the plot buffer and the text codes read: text display and the
+// curve-label prefixes. The offset-label texts are the unit system's (core/settings.h).
 #pragma once
 
 #include <cstdint>
@@ -15,10 +15,6 @@ struct TextDrawSettings {
     double low = 0, high = 0;
     int32_t pen = 0;
   } textPens[8] = {};
-  char offsetTemplate[corvex::kUnitSystems][32] = {{"{VAL} {DIR}"}, {"{VAL} {DIR}"}, {"{VAL} {DIR}"}};
-  char leftWord[corvex::kUnitSystems][16] = {{"LT"}, {"LT"}, {"LT"}};
-  char rightWord[corvex::kUnitSystems][16] = {{"RT"}, {"RT"}, {"RT"}};
-  char onLine[corvex::kUnitSystems][16] = {{"ON LINE"}, {"ON LINE"}, {"ON LINE"}};
   // Curve-label prefixes: radius, delta, chord bearing, chord, arc length, tangent, middle
   // ordinate, degree of curve.
   char curvePrefix[8][12] = {"R=", "D=", "CB=", "C=", "L=", "T=", "M=", "DC="};
