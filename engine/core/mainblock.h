@@ -22,6 +22,8 @@
 #include "core/style.h"
 #include "core/ucs.h"
 #include "core/var.h"
+#include "drafting/fonts.h"
+#include "drafting/text_settings.h"
 #include "drafting/views.h"
 #include "roads/road.h"
 
@@ -56,8 +58,12 @@ struct ProjectMainBlock {
   // ---- Linetypes and groups (core/ltype.h; groups live in the record headers)
   LinetypeTable linetypes;
 
-  // ---- Text styles
+  // ---- Text styles and the font table (the glyphs live in module block 2)
   StyleTable styles;
+  FontTable fonts;
+
+  // ---- Text display, offset-label and curve-label settings of the drawings
+  TextDrawSettings textDraw;
 
   // ---- Project variables
   VariableList variables;

@@ -463,7 +463,8 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
     *error = 14;
     return;
   }
-  // Unused block definitions and fonts are purged by the drafting module (none kept yet).
+  // Unused block definitions are purged by the drafting module (none kept yet).
+  font_PurgeUnused();
 
   BinStream *body = stream_Open(tmpPath, "wb");
   if (!body) {

@@ -1,9 +1,7 @@
-// SEAM (views, drafting, attributes, design settings, text styles): what the set, pline and
+// SEAM (views, attributes, design settings, text styles): what the set, pline and
 // label-table modules call of areas not built yet. Delete each stand-in with its module.
 #include <cmath>
 
 #include "core/curves_callees.h"
-
-double plotbuff_GetRotation() { return 0.0; }
 
 int settings_GetDesignType() { return 0; }

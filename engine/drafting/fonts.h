@@ -1,14 +1,48 @@
-// Stroke-font table of a project: the one table that the text styles, the text records and
-// the project file's font list use.
+// Stroke fonts of a project: the font table (names in the main block, glyphs in module block
+// 2), the font-file reader, the stroke renderer with its text state (module block 14) and the
+// string width that every label layout uses.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace corvex {
+constexpr int kMaxFonts = 65;
+constexpr std::size_t kFontNameChars = 8;
+constexpr int kGlyphs = 256;
+} // namespace corvex
+
+// The font names of a project (main block): lower case, at most 8 characters.
+struct FontTable {
+  std::vector<std::string> names;
+};
+
+// One font's glyphs (module block 2 holds one per font, parallel to the names).
+struct FontEntry {
+  int32_t loaded = -1;  // -1 until read, then the font's own index
+  float height = 1.0f;  // glyph units above the baseline (glyph 0's byte 0)
+  std::array<int32_t, corvex::kGlyphs> length{};
+  std::array<std::vector<uint8_t>, corvex::kGlyphs> code;
+  std::array<uint8_t, corvex::kGlyphs> advance{};
+  uint8_t fontByte = 0;
+  std::array<float, corvex::kGlyphs> scale{}; // codes 3 and 4 of each glyph; 0 when absent
+};
+
+struct FontData {
+  std::vector<FontEntry> entries;
+};
 
 // A font name is a file name on the search path: only a bare name (not empty, no separator,
 // no "..") is taken.
 bool font_IsSafeName(const char *name);
 
-// 0, or 98 (more than 64 fonts) or 99 (a name that is not safe, or no font file "<name>.fnt"
-// on the search path; with mustExist 0 a missing file is tolerated and the font still added).
-// A name already present is accepted at once. Names are cut to 8 characters.
+// 0, or 98 (65 fonts held), 99 (a name that is not safe, or no font file "<name>.fnt" on the
+// search path or an empty one; with mustExist 0 the font is still added, without a report)
+// or 1 (memory); codes other than 0 are reported to the host. A
+// name already present (case ignored) adds nothing. Names are cut to 8 characters.
 int font_AddFontFile(int mustExist, const char *name);
 // Index of the font (name case ignored), or -1.
 int font_FindIndex(const char *name);
@@ -20,19 +54,81 @@ int font_SetCurrent(int index);
 int font_GetCurrent();
 // 1 when the current symbol font, a text style or a TEXT record uses the font.
 int font_IsUsed(int index);
-// Removes the font; later fonts move down one place.
+// Removes the font with its glyphs; later fonts move down one place.
 void font_Delete(int index);
 // With lower non-zero, font references at or above the index (text records and their
-// before-images) are lowered by one; text styles are always lowered. 0.
+// before-images) are lowered by one; text styles and the symbol font are always lowered. 0.
 int font_ReindexUsers(int lower, int index);
-// Frees every font of the current project.
+// Before a project write: styles naming no font take font 1, then every font from the last
+// down to font 2 that nothing uses is deleted.
+void font_PurgeUnused();
+// Frees every font of the current project and resets the text state.
 void font_FreeAll();
-
-// Makes font `index` of the table current for stroke text; 0, or -101 for an index outside
-// the table.
-int text_SelectFont(int index);
-// Width of `text` (lines split at LF) in world units at `height`: line `line` (1-based), or
-// the widest line for 0; `lines` receives the number of lines. 0 for a font outside the table.
-double font_StrWidth(const char *text, int font, int line, double height, int *lines);
 // Number of fonts in the table (as font_Count).
 int font_GetCount();
+// The glyphs of a font (none outside the table).
+FontEntry *font_Entry(int index);
+
+// Width of `text` (lines split at LF) in world units at `height`: line `line` (1-based), or
+// the widest line for 0; `lines` receives the number of lines counted. 0 for a font outside
+// the table or not read yet.
+double font_StrWidth(const char *text, int font, int line, double height, int *lines);
+
+// Reads a font file into `entry`: 0, or 103 (bad count or length, or the file ends where a
+// glyph begins), 104 (memory) or 105 (the file ends inside a glyph); the glyphs are freed on
+// an error.
+int text_ReadFontFile(std::FILE *file, FontEntry &entry);
+// The same from bytes in memory.
+int text_ReadFontBytes(const uint8_t *data, std::size_t size, FontEntry &entry);
+// Bytes taken by the command at code[0] (its argument bytes included, lists to their 0, 0),
+// at most `remaining`.
+int font_CommandLength(const uint8_t *code, int remaining);
+
+// ---- Renderer
+struct TextState {
+  int32_t cache = -1; // -1 after a reset, then counts the fonts read
+  double startX = 0, startY = 0;
+  int32_t font = -1;
+  int32_t pen = 1, layer = 0;
+  int32_t mode = 0;
+  int32_t penDown = 0;
+  float fontHeight = 1.0f;
+  double vertExag = 1.0;
+  double height = 1.0;
+  double slant = 0; // tangent of the slant angle
+  double widthRatio = 1.0;
+  double angle = 0, sinA = 0, cosA = 1;
+  double penX = 0, penY = 0;
+  double elevation = 0;
+  double boxX[4] = {}, boxY[4] = {};
+  int32_t depth = 0;
+  double stackX[5] = {}, stackY[5] = {};
+  int32_t explodeRec = 0;
+  double lastX = -9.99e9, lastY = -9.99e9;
+};
+
+TextState *text_State();
+// 0, -101 (index outside the table; message 201) or -102 (no file could be opened; message
+// 202 with the path); a reading error of the fallback font too is returned as its code.
+int text_SelectFont(int index);
+void text_SetHeight(double height);
+void text_SetWidthRatio(double ratio);
+void text_SetVertExag(double factor);
+void text_SetElevation(double z);
+void text_SetSlant(double degrees);
+void text_SetPenLayer(int pen, int layer);
+void text_SetAngle(double *degrees);
+void text_SetAngleAbout(double *degrees, double reference);
+// Corners bottom-left, top-left, top-right, bottom-right into xs, ys; the pen starts at the
+// first.
+void text_ComputeBox(double x, double y, double width, double height, int hJust, int vJust,
+                     double xs[4], double ys[4]);
+// Draws one line of text in the output mode; errors 106, 107, 108, 109 in *error.
+void text_DrawString(const char *text, int mode, int32_t *error);
+void text_ResetExplode();
+int text_GetFontDetails(int font, int *above, int *below);
+void text_Reset();
+// The plotter's point transform kind the strokes pass through (0 none).
+void text_SetStrokeTransform(int kind);
+// The polyline record being filled in output mode 2 (0 none).
+int32_t text_ExplodeRecord();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/slot.h"
+#include "drafting/fonts.h"
 
 // Module block 7: the block-definition state.
 struct BlockDefState {
@@ -12,9 +13,10 @@ struct BlockDefState {
 int blocks_AllocState(ProjectState *state);
 void blocks_FreeState(ProjectState *state);
 
-// Module block 9: the font state (current symbol font).
+// Module block 9: the font state (current symbol font). Freeing it frees the glyphs of
+// module block 2 too, which the font table allocates when its first font is added.
 struct FontState {
-  int32_t firstWord = 0;
+  int32_t current = 0;
 };
 int font_AllocState(ProjectState *state);
 void font_FreeState(ProjectState *state);
@@ -27,8 +29,6 @@ int hatch_AllocState(ProjectState *state);
 void hatch_FreeState(ProjectState *state);
 
 // Module block 14: the stroke-text state.
-struct StrokeTextState {
-  int32_t firstWord = -1;
-};
+using StrokeTextState = TextState;
 int text_AllocState(ProjectState *state);
 void text_FreeState(ProjectState *state);

@@ -20,6 +20,7 @@
 #include "core/settings.h"
 #include "drafting/device.h"
 #include "drafting/plot_emitters.h"
+#include "drafting/plotbuff.h"
 #include "drafting/views.h"
 #include "roads/transform.h"
 
@@ -603,7 +604,7 @@ int plot_Records(const PlotRecordsArgs &a, int32_t *error) {
     res = plot_LabelPasses(a, deferred, w.labels, error);
   }
   if (!res)
-    plotbuff_Flush(a.output, a.patternScale);
+    plotbuff_FlushEx(a.view, a.transformKind, a.output, a.clipKind, 0, error);
   if (!res)
     res = PointsPass(w);
   g_currentOutput = previousOutput;

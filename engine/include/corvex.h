@@ -459,6 +459,11 @@ CORVEX_API int DN_ModifySelectedText(double height, double widthRatio, double sl
 /* Anchor points of a text (0 none); a point that does not exist reads 0. */
 CORVEX_API int DN_GetTextPts(int32_t record, int32_t *point1, int32_t *point2, int32_t *point3);
 CORVEX_API int DN_SetTextPts(int32_t record, int32_t point1, int32_t point2, int32_t point3);
+/* Expands the text codes of `text` as record `record` would show them (0: copied as it is)
+   into `out` (256 bytes); object codes (\OBJ{, \PAR{, \PROJ{) only with `objectCodes`;
+   `flipped` exchanges the whole and fraction parts. -1 without a project. */
+CORVEX_API int DN_ExpandTextCodes(int32_t record, int32_t objectCodes, int32_t flipped,
+                                  const char *text, char *out);
 
 /* (end of texts) */
 

@@ -229,6 +229,12 @@ bool dnl_HeapIsAfter(const void *object, int32_t segment, int32_t units);
 void dnl_HeapKeep(const void *place, const DnlCell &value);
 // Number of segments the arena holds.
 int dnl_HeapSegmentCount();
+// What dnl_HeapMark gives now, kept by the heap so that calls and returns need no call.
+struct DnlHeapPoint {
+  int32_t segment;
+  int32_t units;
+};
+extern DnlHeapPoint dnl_heapPoint;
 
 // ---- Symbols
 
@@ -383,6 +389,9 @@ void dnl_SetCurrent(DnlMacro *macro);
 // Current source line (set by LINEID).
 int dnl_CurrentLine();
 void dnl_SetCurrentLine(int line);
+
+// Whether functions run from their decoded form (the default) or from the byte code alone.
+void dnl_SetDecoding(int on);
 
 // Trace level of the macro runtime (the `DnlDebug` setting of the server INI).
 void dnl_SetDebugLevel(int level);

@@ -28,6 +28,16 @@ int32_t g_reserveUnits = 0;
 int32_t FreeUnits(const Segment &s) { return static_cast<int32_t>((s.end - s.free) / 4); }
 int32_t Units(const Segment &s, const std::byte *p) { return static_cast<int32_t>((s.end - p) / 4); }
 
+// dnl_heapPoint follows the newest segment.
+void Touch() {
+  if (g_segments.empty()) {
+    dnl_heapPoint = {0, 0};
+    return;
+  }
+  const Segment &s = g_segments.back();
+  dnl_heapPoint = {s.number, FreeUnits(s)};
+}
+
 void Trace(const char *text) {
   if (dnl_GetDebugLevel() == 5)
     host_ShowText(text);
@@ -47,6 +57,7 @@ Segment *NewSegment(int32_t units) {
   s.end = s.free + static_cast<size_t>(units) * 4;
   s.number = ++g_lastNumber;
   g_segments.push_back(std::move(s));
+  Touch();
   if (dnl_GetDebugLevel() == 5) {
     char line[100];
     std::snprintf(line, sizeof line, "NewVseg %d %d\n", units, g_lastNumber);
@@ -72,6 +83,8 @@ bool Later(int32_t s1, int32_t u1, int32_t s2, int32_t u2) {
 
 } // namespace
 
+DnlHeapPoint dnl_heapPoint = {0, 0};
+
 void *dnl_HeapAlloc(int type, size_t bytes) {
   // Blocks are counted in 4-byte units but kept on 8-byte boundaries.
   if (bytes > static_cast<size_t>(INT32_MAX) - 8)
@@ -87,6 +100,7 @@ void *dnl_HeapAlloc(int type, size_t bytes) {
   std::byte *block = s->free;
   s->free += static_cast<size_t>(units) * 4;
   s->used = std::max(s->used, s->free);
+  dnl_heapPoint.units = FreeUnits(*s);
   auto *header = reinterpret_cast<DnlHeader *>(block);
   header->type = static_cast<uint8_t>(type);
   header->zero = 0;
@@ -99,7 +113,7 @@ DnlString *dnl_NewString(int32_t length) {
     length = 0;
   auto *s = static_cast<DnlString *>(dnl_HeapAlloc(kDnlString, sizeof(DnlString) + length));
   s->length = length;
-  std::memset(dnl_StringText(s), 0, static_cast<size_t>(length));
+  // The arena hands out zeroed blocks: the text is already all zeros.
   return s;
 }
 
@@ -198,6 +212,13 @@ int dnl_HeapMark(int32_t *segment, int32_t *units) {
 }
 
 void dnl_HeapRelease(int32_t segment, int32_t units) {
+  // Nothing handed out since the mark (most returns): nothing to give back or clear.
+  if (!g_segments.empty()) {
+    const Segment &last = g_segments.back();
+    if (last.number == segment && last.used == last.free &&
+        last.end - last.free == static_cast<std::ptrdiff_t>(units) * 4 && dnl_GetDebugLevel() != 5)
+      return;
+  }
   if (dnl_GetDebugLevel() == 5) {
     char line[120];
     std::snprintf(line, sizeof line, "Free_vseg: %d %d Reserve: %d %d\n", segment, units,
@@ -211,10 +232,12 @@ void dnl_HeapRelease(int32_t segment, int32_t units) {
   if (target == g_segments.end())
     return;
   g_segments.erase(target + 1, g_segments.end());
+  Touch();
   Segment &s = g_segments.back();
   if (units < 0 || units > static_cast<int32_t>((s.end - s.data.get()) / 4))
     return;
   s.free = s.end - static_cast<size_t>(units) * 4;
+  Touch();
   // Only what was handed out since the mark needs clearing: the rest is still zero.
   if (s.used > s.free)
     std::memset(s.free, 0, static_cast<size_t>(s.used - s.free));

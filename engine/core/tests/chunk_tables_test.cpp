@@ -389,13 +389,16 @@ TEST_F(TableChunks, TheFontListIsTheProjectsOneFontTable) {
   ASSERT_EQ(font_Count(), 2); // only the bare names are taken
   EXPECT_EQ(font_FindIndex("ROMANS"), 1);
   EXPECT_EQ(font_GetCount(), font_Count());
-  EXPECT_EQ(text_SelectFont(1), 0);
+  EXPECT_EQ(text_SelectFont(1), -102); // no font file on the search path
   EXPECT_EQ(text_SelectFont(2), -101);
   EXPECT_EQ(ReadBody(1063, 400, Bytes().text("romans", 10)), 12);
 
-  // What the styles name is what the project file lists.
+  // What the styles name is what the project file lists; a font nothing uses is purged.
   std::string a = dir_ / "f.pro";
   ASSERT_EQ(font_AddFontFile(0, "helvb"), 0);
+  ASSERT_EQ(font_AddFontFile(0, "unused"), 0);
+  style_Table()->styles.resize(1);
+  style_Table()->styles[0].font = 2;
   ASSERT_EQ(Write(a), 0);
   ASSERT_EQ(Read(a), 0);
   EXPECT_EQ(font_FindIndex("vaderod"), 0);
@@ -403,6 +406,7 @@ TEST_F(TableChunks, TheFontListIsTheProjectsOneFontTable) {
   EXPECT_EQ(font_GetCurrent(), 1); // the symbol font is current after reading
   EXPECT_EQ(font_FindIndex("romans"), 2);
   EXPECT_EQ(font_FindIndex("helvb"), 3);
+  EXPECT_EQ(font_FindIndex("unused"), -1);
   EXPECT_EQ(font_GetCount(), 4);
 }
 

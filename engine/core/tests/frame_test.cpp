@@ -121,6 +121,7 @@ using EngineLock = ExportFrame;
 TEST_F(EngineLock, CallbackReentersAndASecondThreadWaitsForTheFirstCall) {
   CurrentProject project;
   FakeHost &host = FakeHost::Get();
+  host.Reset(); // forget what making the project reported (its font files are missing)
 
   std::atomic<bool> inCallback{false}, secondStarted{false}, secondReturned{false};
   std::atomic<bool> firstLeaving{false};
@@ -160,6 +161,7 @@ TEST_F(EngineLock, CallbackReentersAndASecondThreadWaitsForTheFirstCall) {
   });
   first.join();
   second.join();
+  host.onErrorReport = nullptr; // the hook refers to this test's locals
 
   EXPECT_EQ(firstResult, 0);
   EXPECT_EQ(nestedResult, 0);

@@ -59,7 +59,7 @@ TEST_F(Slots, ANewStateHoldsFreshBlocksWithTheirFirstWords) {
   EXPECT_EQ(slot_GetState(s, 0), slot_GetState(s, 5));
   EXPECT_EQ(slot_GetState(s, 1), slot_GetState(s, 8));
   EXPECT_EQ(static_cast<RoadViewState *>(slot_GetState(s, 4))->firstWord, 200);
-  EXPECT_EQ(static_cast<StrokeTextState *>(slot_GetState(s, 14))->firstWord, -1);
+  EXPECT_EQ(static_cast<StrokeTextState *>(slot_GetState(s, 14))->cache, -1);
   auto *undo = static_cast<UndoJournal *>(slot_GetState(s, 11));
   EXPECT_EQ(undo->command, 1);
   EXPECT_EQ(undo->position, -1);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "core/dntype_text.h"
+#include "core/engine.h"
+#include "drafting/fonts.h"
 #include "core/rec.h"
 #include "core/rec_callees.h"
 #include "core/tests/rec_test_util.h"
@@ -19,8 +21,33 @@ namespace {
 
 // The stand-in font measures one text height per character; the line spacing is 0 and
 // view 0 has the scale 50.
+// A text font one unit high whose characters each advance one unit; as the symbol font it
+// keeps the whole last advance, so a line is as wide as its characters times the height.
+std::string UnitFont() {
+  std::string glyphs;
+  int count = 1;
+  glyphs += std::string("\0\2\0\0\1\0", 6);
+  for (int c = 32; c < 127; ++c, ++count)
+    glyphs += std::string(1, static_cast<char>(c)) + std::string("\1\0\1\0", 4);
+  return "unit font\n" + std::string(1, static_cast<char>(count)) + std::string("\0\0", 2) + glyphs;
+}
+
 class Texts : public rectest::ProjectTest {
 protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    saved_ = path_GetSupportDir();
+    fonts_.Write("vaderod.fnt", UnitFont());
+    path_SetSupportDir(fonts_.path().string().c_str());
+    font_SetCurrent(0);
+  }
+  void TearDown() override {
+    path_SetSupportDir(saved_.c_str());
+    ProjectTest::TearDown();
+  }
+  corvex::testing::TempDir fonts_;
+  std::string saved_;
+
   int32_t New(const char *text, double x, double y, double height, double angle = 0,
               int h = 0, int v = 0, int kind = 0, double slant = 0) {
     std::string copy(text);

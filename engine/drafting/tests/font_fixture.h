@@ -1,0 +1,83 @@
+// A hand-made stroke font for tests: glyph bytes written out, the font file built from them
+// and put on the engine's search path.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+#include "testing/engine_fixture.h"
+
+namespace corvex::testing {
+
+struct Glyph {
+  uint8_t advance = 0;
+  std::vector<uint8_t> code;
+};
+
+// The file: a header line, the count, the font byte, then the glyph records.
+inline std::string FontFile(const std::map<int, Glyph> &glyphs, const std::string &header = "test font\n") {
+  std::string s = header;
+  const auto n = static_cast<uint16_t>(glyphs.size());
+  s += static_cast<char>(n & 0xff);
+  s += static_cast<char>(n >> 8);
+  s += '\x07'; // font byte
+  for (const auto &[c, g] : glyphs) {
+    s += static_cast<char>(c);
+    const auto len = static_cast<uint16_t>(g.code.size());
+    s += static_cast<char>(len & 0xff);
+    s += static_cast<char>(len >> 8);
+    s += static_cast<char>(g.advance);
+    s.append(g.code.begin(), g.code.end());
+  }
+  return s;
+}
+
+inline uint8_t B(int v) { return static_cast<uint8_t>(static_cast<int8_t>(v)); }
+
+// Font height 10, so that at text height 10 one glyph unit is one world unit.
+inline std::map<int, Glyph> TestGlyphs() {
+  std::map<int, Glyph> g;
+  g[0] = {0, {10, 3, 0}};
+  // all sixteen directions, length 1
+  Glyph a{5, {}};
+  for (int d = 0; d < 16; ++d)
+    a.code.push_back(static_cast<uint8_t>(0x10 | d));
+  a.code.push_back(0);
+  g['A'] = a;
+  // pen up, move (-3,-2), pen down, a displacement list, push, up, pop, half scale, (4,0),
+  // scale back, a skipped displacement
+  g['B'] = {6, {2, 8, B(-3), B(-2), 1, 9, 1, 2, B(-2), 1, 0, 0, 5, 0x14, 6, 3, 2, 8, 4, 0, 4, 2,
+                14, 8, 5, 5, 0}};
+  // octant arc ccw 0..90 (r 2), octant arc cw 90..0, fractional arc 0..22.5 (r 4)
+  g['C'] = {6, {10, 2, 0x02, 10, 2, 0xA2, 11, 0, 128, 0, 4, 0x01}};
+  // semicircle ccw to (4,0), semicircle cw back, bulge 64 over (8,0), a list of two lines
+  g['D'] = {6, {12, 4, 0, 127, 12, B(-4), 0, B(-127), 12, 8, 0, 64, 13, 2, 0, 0, 0, B(-2), 0, 0, 0}};
+  g['E'] = {3, {7, '.'}};              // subshape
+  g['S'] = {0, {4, 2}};                // doubles what follows
+  g['R'] = {1, {7, 'R', 0x10}};        // names itself
+  g['P'] = {1, {5, 5, 5, 5, 5, 5}};    // six pushes
+  g['Q'] = {1, {6}};                   // pop with nothing pushed
+  g['X'] = {1, {0x10, 15, 0x10}};      // code 15
+  g['J'] = {3, {0x10, 2, 8, 1, 1, 1, 0x1A}}; // the second stroke meets the first at its end
+  g['.'] = {2, {0x10}};
+  return g;
+}
+
+// Writes fonts into a directory put on the search path for the scope.
+class FontDir {
+public:
+  FontDir() : saved_(path_GetSupportDir()) { path_SetSupportDir(dir_.path().string().c_str()); }
+  ~FontDir() { path_SetSupportDir(saved_.c_str()); }
+  FontDir(const FontDir &) = delete;
+  FontDir &operator=(const FontDir &) = delete;
+  void Put(const std::string &name, const std::string &bytes) const { dir_.Write(name + ".fnt", bytes); }
+
+private:
+  TempDir dir_;
+  std::string saved_;
+};
+
+} // namespace corvex::testing
