@@ -21,7 +21,7 @@ constexpr double kDeviceLimit = 1073741824.0; // 2^30
 // t(): truncation toward zero, on long double like the rest of the mapping.
 inline long double Trunc(long double v) { return std::trunc(v); }
 
-void MapDouble(double x, double y, double *dx, double *dy) {
+void MapLong(double x, double y, double *dx, double *dy) {
   const DeviceTransform &d = g_device;
   long double xr = static_cast<long double>(x) * d.cosRot - static_cast<long double>(y) * d.sinRot;
   long double yr = static_cast<long double>(x) * d.sinRot + static_cast<long double>(y) * d.cosRot;
@@ -29,6 +29,55 @@ void MapDouble(double x, double y, double *dx, double *dy) {
   long double py = (1.0L - (yr - d.bottom) / d.height) * d.vpHeight + 0.5L + d.vpTop;
   *dx = static_cast<double>(Trunc(px));
   *dy = static_cast<double>(Trunc(py));
+}
+
+// Largest device coordinate of the double form; beyond it the long double form is used.
+constexpr double kFastLimit = 1099511627776.0; // 2^40
+
+// t(v) of a double v within e of the exact value, when no whole number lies within e of v
+// (then the exact and the long double values truncate alike); false otherwise.
+inline bool TruncSure(double v, double e, double *out) {
+  if (!(std::fabs(v) < kFastLimit) || !(e < 0.25) || !(std::fabs(g_device.width) > 1e-150) ||
+      !(std::fabs(g_device.height) > 1e-150))
+    return false;
+  const double f = std::floor(v);
+  const double r = v - f;
+  if (!(r > e && r < 1 - e))
+    return false;
+  *out = std::trunc(v);
+  return true;
+}
+
+// The mapping in doubles, with a bound on its error and on that of the long double form
+// (64 units in the last place of every magnitude met on the way, plus 10^-6 device units,
+// well above both). Where a coordinate could truncate to another whole number than the long
+// double form gives, that form is used: the device coordinates stay the same to the bit.
+void MapDouble(double x, double y, double *dx, double *dy) {
+  const DeviceTransform &d = g_device;
+  constexpr double kUnit = 0x1p-53;
+  const double xc = x * d.cosRot, ys = y * d.sinRot, xs = x * d.sinRot, yc = y * d.cosRot;
+  const double cx = (xc - ys - d.left) / d.width * d.vpWidth;
+  const double px = cx + 0.5 + d.vpLeft;
+  const double cy = (1.0 - (xs + yc - d.bottom) / d.height) * d.vpHeight;
+  const double py = cy + 0.5 + d.vpTop;
+  const double vw = std::fabs(static_cast<double>(d.vpWidth));
+  const double vh = std::fabs(static_cast<double>(d.vpHeight));
+  const double ex =
+      1e-6 + 64 * kUnit *
+                 ((std::fabs(xc) + std::fabs(ys) + std::fabs(d.left)) / std::fabs(d.width) * vw +
+                  std::fabs(cx) + std::fabs(static_cast<double>(d.vpLeft)) + 1);
+  const double ey =
+      1e-6 + 64 * kUnit *
+                 ((std::fabs(xs) + std::fabs(yc) + std::fabs(d.bottom)) / std::fabs(d.height) *
+                      vh +
+                  vh + std::fabs(cy) + std::fabs(static_cast<double>(d.vpTop)) + 1);
+  double fx = 0, fy = 0;
+  if (TruncSure(px, ex, &fx) && TruncSure(py, ey, &fy)) {
+    *dx = fx;
+    *dy = fy;
+    return;
+  }
+  MapLong(x, y, dx, dy);
 }
 
 bool InRange(double v) { return v >= -kDeviceLimit && v <= kDeviceLimit; }
