@@ -34,14 +34,41 @@ void MapLong(double x, double y, double *dx, double *dy) {
 // Largest device coordinate of the double form; beyond it the long double form is used.
 constexpr double kFastLimit = 1099511627776.0; // 2^40
 
-// t(v) of a double v within e of the exact value, when no whole number lies within e of v
-// (then the exact and the long double values truncate alike); false otherwise.
+// Factors of the double form, worked out again whenever the window or viewport size changed.
+struct MapFactors {
+  double width = 0, height = 0;
+  int32_t vpWidth = 0, vpHeight = 0;
+  double kx = 0, invH = 0;      // vpWidth / width, 1 / height
+  double ax = 0, ay = 0, vh = 0; // |kx|, |vpHeight / height|, |vpHeight|
+  bool usable = false;           // a window far from the underflow range
+} g_factors;
+
+const MapFactors &Factors() {
+  const DeviceTransform &d = g_device;
+  MapFactors &f = g_factors;
+  if (f.width != d.width || f.height != d.height || f.vpWidth != d.vpWidth ||
+      f.vpHeight != d.vpHeight) {
+    f.width = d.width;
+    f.height = d.height;
+    f.vpWidth = d.vpWidth;
+    f.vpHeight = d.vpHeight;
+    f.kx = d.vpWidth / d.width;
+    f.invH = 1 / d.height;
+    f.ax = std::fabs(f.kx);
+    f.vh = std::fabs(static_cast<double>(d.vpHeight));
+    f.ay = f.vh * std::fabs(f.invH);
+    f.usable = std::fabs(d.width) > 1e-150 && std::fabs(d.height) > 1e-150 &&
+               std::isfinite(f.kx) && std::isfinite(f.invH);
+  }
+  return f;
+}
+
+// t(v) of a double v within e of the long double value, when no whole number lies within e
+// of v (then both truncate alike); false otherwise.
 inline bool TruncSure(double v, double e, double *out) {
-  if (!(std::fabs(v) < kFastLimit) || !(e < 0.25) || !(std::fabs(g_device.width) > 1e-150) ||
-      !(std::fabs(g_device.height) > 1e-150))
+  if (!(std::fabs(v) < kFastLimit) || !(e < 0.25))
     return false;
-  const double f = std::floor(v);
-  const double r = v - f;
+  const double r = v - std::floor(v);
   if (!(r > e && r < 1 - e))
     return false;
   *out = std::trunc(v);
@@ -54,25 +81,21 @@ inline bool TruncSure(double v, double e, double *out) {
 // double form gives, that form is used: the device coordinates stay the same to the bit.
 void MapDouble(double x, double y, double *dx, double *dy) {
   const DeviceTransform &d = g_device;
+  const MapFactors &f = Factors();
   constexpr double kUnit = 0x1p-53;
   const double xc = x * d.cosRot, ys = y * d.sinRot, xs = x * d.sinRot, yc = y * d.cosRot;
-  const double cx = (xc - ys - d.left) / d.width * d.vpWidth;
+  const double cx = (xc - ys - d.left) * f.kx;
   const double px = cx + 0.5 + d.vpLeft;
-  const double cy = (1.0 - (xs + yc - d.bottom) / d.height) * d.vpHeight;
+  const double cy = (1.0 - (xs + yc - d.bottom) * f.invH) * d.vpHeight;
   const double py = cy + 0.5 + d.vpTop;
-  const double vw = std::fabs(static_cast<double>(d.vpWidth));
-  const double vh = std::fabs(static_cast<double>(d.vpHeight));
-  const double ex =
-      1e-6 + 64 * kUnit *
-                 ((std::fabs(xc) + std::fabs(ys) + std::fabs(d.left)) / std::fabs(d.width) * vw +
-                  std::fabs(cx) + std::fabs(static_cast<double>(d.vpLeft)) + 1);
-  const double ey =
-      1e-6 + 64 * kUnit *
-                 ((std::fabs(xs) + std::fabs(yc) + std::fabs(d.bottom)) / std::fabs(d.height) *
-                      vh +
-                  vh + std::fabs(cy) + std::fabs(static_cast<double>(d.vpTop)) + 1);
+  const double ex = 1e-6 + 64 * kUnit *
+                               ((std::fabs(xc) + std::fabs(ys) + std::fabs(d.left)) * f.ax +
+                                std::fabs(cx) + std::fabs(static_cast<double>(d.vpLeft)) + 1);
+  const double ey = 1e-6 + 64 * kUnit *
+                               ((std::fabs(xs) + std::fabs(yc) + std::fabs(d.bottom)) * f.ay +
+                                f.vh + std::fabs(cy) + std::fabs(static_cast<double>(d.vpTop)) + 1);
   double fx = 0, fy = 0;
-  if (TruncSure(px, ex, &fx) && TruncSure(py, ey, &fy)) {
+  if (f.usable && TruncSure(px, ex, &fx) && TruncSure(py, ey, &fy)) {
     *dx = fx;
     *dy = fy;
     return;

@@ -255,14 +255,38 @@ int RecordPen(const Walk &w, int32_t r, const RecordBody *b, RecordFlagWord f, b
                          w.a.pen);
 }
 
+// The flag words of a pass, read straight from the record table while records are only
+// skipped; Stale() once a record goes further (drawing may change the tables).
+class FlagScan {
+public:
+  RecordFlagWord Get(int32_t r) {
+    if (stale_) {
+      table_ = rec_Table();
+      stale_ = false;
+    }
+    return table_ && r >= 1 && r < static_cast<int32_t>(table_->flags.size())
+               ? table_->flags[static_cast<std::size_t>(r)]
+               : 0;
+  }
+  void Stale() { stale_ = true; }
+
+private:
+  const RecordTable *table_ = nullptr;
+  bool stale_ = true;
+};
+
 int MainPass(Walk &w) {
+  FlagScan flags;
   for (int32_t r = w.first; r <= w.last; ++r) {
     if (*w.error)
       return 0;
-    const RecordFlagWord f = rec_GetFlags(r);
+    const RecordFlagWord f = flags.Get(r);
     const int type = f & flag::kTypeMask;
+    if (type < BL || type > BLOCK || ViewOf(f) != w.a.view || (f & flag::kDeleted))
+      continue;
+    flags.Stale();
     RecordBody *b = rec_GetBody(r);
-    if (!b || type < BL || type > BLOCK || ViewOf(f) != w.a.view || (f & flag::kDeleted))
+    if (!b)
       continue;
     bool clip = false;
     if (!Passes(w, r, &clip) || !PassesScope(w.a.scope, f, true))
@@ -315,13 +339,28 @@ int MainPass(Walk &w) {
 int PointsPass(Walk &w) {
   const bool topTransfer = w.a.output == PLOT_TRANSFER && w.depth == 1;
   const bool skipPoints = topTransfer && host_TransferSkipPoints() != 0;
+  FlagScan flags;
   for (int32_t r = w.first; r <= w.last; ++r) {
     if (*w.error)
       return 0;
-    const RecordFlagWord f = rec_GetFlags(r);
-    RecordBody *b = rec_GetBody(r);
-    if (!b || (f & flag::kTypeMask) != POINT || ViewOf(f) != w.a.view || (f & flag::kDeleted))
+    const RecordFlagWord f = flags.Get(r);
+    if ((f & flag::kTypeMask) != POINT || ViewOf(f) != w.a.view || (f & flag::kDeleted))
       continue;
+    flags.Stale();
+    RecordBody *b = rec_GetBody(r);
+    if (!b)
+      continue;
+    auto *p = static_cast<PointBody *>(b);
+    double x = p->x, y = p->y, z = p->z;
+    if (x == kUnsetValue)
+      continue;
+    // On screen a point outside the window draws nothing whatever the filters say: cull it
+    // before them (the tests in between have no effects).
+    if (w.screen) {
+      plot_TransformPoint(w.a.transformKind, w.a.output, &x, &y, &z);
+      if (!PointInWindow(x, y))
+        continue;
+    }
     bool clip = false;
     if (!Passes(w, r, &clip))
       continue;
@@ -332,11 +371,8 @@ int PointsPass(Walk &w) {
     }
     if (HiddenByDataType(DataTypeOf(b)) || !PassesScope(w.a.scope, f, true))
       continue;
-    auto *p = static_cast<PointBody *>(b);
-    double x = p->x, y = p->y, z = p->z;
-    if (x == kUnsetValue)
-      continue;
-    plot_TransformPoint(w.a.transformKind, w.a.output, &x, &y, &z);
+    if (!w.screen)
+      plot_TransformPoint(w.a.transformKind, w.a.output, &x, &y, &z);
     if (w.a.clipKind != 0 && clip && plot_PointOutsideClip(w.a.clipKind, &x, &y))
       continue;
     g_currentRecord = r;
@@ -411,12 +447,13 @@ void plot_GetRecordContext(int32_t *record, int *scope, int *output, int *view, 
 
 int plot_ResolvePen(int output, int penMap, int32_t record, int highlighted, int colour,
                     int layer, int pen) {
-  const LayerTable *layers = layer_Table();
-  RecordBody *b = record ? rec_GetBody(record) : nullptr;
+  const LayerTable *layers = nullptr;
   int c = colour;
   if (c == 0) {
     if (output == PLOT_BLOCK_FILE)
       return 0;
+    layers = layer_Table();
+    RecordBody *b = record ? rec_GetBody(record) : nullptr;
     const int l = layer_IsValid(layer) ? layer : 0;
     if (layers && l < static_cast<int>(layers->entries.size())) {
       const LayerEntry &e = layers->entries[static_cast<std::size_t>(l)];
@@ -444,6 +481,8 @@ int plot_ResolvePen(int output, int penMap, int32_t record, int highlighted, int
     return p != pen ? -1 : p;
   }
   case 3: {
+    if (!layers)
+      layers = layer_Table();
     const int l = layer_IsValid(layer) ? layer : 0;
     int lc = layers && l < static_cast<int>(layers->entries.size())
                  ? layers->entries[static_cast<std::size_t>(l)].colour
