@@ -153,6 +153,23 @@ TEST_F(Plot, WorldToDeviceAgreesWithTheLongDoubleMappingToTheBit) {
   }
 }
 
+TEST_F(Plot, TheSamePointMapsAfreshOnceTheTransformChanged) {
+  int dx = 0, dy = 0;
+  plot_WorldToDevice(50, 50, &dx, &dy);
+  EXPECT_EQ(dx, 50);
+  plot_SetViewportRect(0, 0, 199, 199);
+  plot_WorldToDevice(50, 50, &dx, &dy);
+  EXPECT_EQ(dx, 100);
+  EXPECT_EQ(dy, 100);
+  ASSERT_EQ(plot_SetWorldWindow(0, 200, 200, 0, 0), 0);
+  plot_WorldToDevice(50, 50, &dx, &dy);
+  EXPECT_EQ(dx, 50);
+  EXPECT_EQ(dy, 150);
+  plot_Device().left = -50; // also a field written in place
+  plot_WorldToDevice(50, 50, &dx, &dy);
+  EXPECT_EQ(dx, 100);
+}
+
 TEST_F(Plot, SetWorldRefusesAWindowItCannotDivideBy) {
   plot_SetViewportRect(0, 0, 0, 99); // one pixel wide: device width 0
   EXPECT_EQ(plot_SetWorldWindow(0, 10, 10, 0, 0), -1);
