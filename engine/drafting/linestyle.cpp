@@ -52,8 +52,10 @@ bool OutsideWindow(double x1, double y1, double x2, double y2) {
 
 // Transformed ends; true when the segment is visible in the output.
 bool Prepare(double &x1, double &y1, double &z1, double &x2, double &y2, double &z2) {
-  plot_TransformPoint(g_style.transformKind, 0, &x1, &y1, &z1);
-  plot_TransformPoint(g_style.transformKind, 0, &x2, &y2, &z2);
+  if (g_style.transformKind != 0) { // kind 0 on output 0 leaves the points as they are
+    plot_TransformPoint(g_style.transformKind, 0, &x1, &y1, &z1);
+    plot_TransformPoint(g_style.transformKind, 0, &x2, &y2, &z2);
+  }
   return !(IsScreen(g_style.output) && OutsideWindow(x1, y1, x2, y2));
 }
 

@@ -245,14 +245,17 @@ int DrawPline(const Walk &w, int32_t r, int layer, int pen, int linetype, bool c
              : 0;
 }
 
+// plot_ResolvePen of the record's body.
+int ResolvePen(int output, int penMap, const RecordBody *b, int highlighted, int colour,
+               int layer, int pen);
+
 // The pen of a record in pen modes 1, 3 and 4, and whether it is highlighted.
-int RecordPen(const Walk &w, int32_t r, const RecordBody *b, RecordFlagWord f, bool *hl) {
+int RecordPen(const Walk &w, const RecordBody *b, RecordFlagWord f, bool *hl) {
   const bool highlightApplies = w.a.penMode == 1 && w.screen && w.a.scope != 8;
   *hl = highlightApplies && (f & flag::kHighlight);
   if (w.a.scope == 8 && (f & flag::kSelect1))
     return kHighlightPen;
-  return plot_ResolvePen(w.a.output, w.a.penMap, r, *hl ? 1 : 0, b->h.colour, b->h.layer,
-                         w.a.pen);
+  return ResolvePen(w.a.output, w.a.penMap, b, *hl ? 1 : 0, b->h.colour, b->h.layer, w.a.pen);
 }
 
 // The flag words of a pass, read straight from the record table while records are only
@@ -308,7 +311,7 @@ int MainPass(Walk &w) {
     int pen = w.fixedPen;
     if (w.fixedPen == kNoPen) {
       bool hl = false;
-      pen = RecordPen(w, r, b, f, &hl);
+      pen = RecordPen(w, b, f, &hl);
       if (pen == -1 && type != TEXT && type != DYNAVIEW && type != BLOCK)
         continue;
       if (ini_GetDrawTraceSolid() != 0 &&
@@ -367,7 +370,7 @@ int PointsPass(Walk &w) {
     int pen = w.fixedPen;
     if (w.fixedPen == kNoPen) {
       bool hl = false;
-      pen = RecordPen(w, r, b, f, &hl);
+      pen = RecordPen(w, b, f, &hl);
     }
     if (HiddenByDataType(DataTypeOf(b)) || !PassesScope(w.a.scope, f, true))
       continue;
@@ -445,15 +448,16 @@ void plot_GetRecordContext(int32_t *record, int *scope, int *output, int *view, 
   *penMode = g_context.penMode;
 }
 
-int plot_ResolvePen(int output, int penMap, int32_t record, int highlighted, int colour,
-                    int layer, int pen) {
+namespace {
+
+int ResolvePen(int output, int penMap, const RecordBody *b, int highlighted, int colour,
+               int layer, int pen) {
   const LayerTable *layers = nullptr;
   int c = colour;
   if (c == 0) {
     if (output == PLOT_BLOCK_FILE)
       return 0;
     layers = layer_Table();
-    RecordBody *b = record ? rec_GetBody(record) : nullptr;
     const int l = layer_IsValid(layer) ? layer : 0;
     if (layers && l < static_cast<int>(layers->entries.size())) {
       const LayerEntry &e = layers->entries[static_cast<std::size_t>(l)];
@@ -492,6 +496,14 @@ int plot_ResolvePen(int output, int penMap, int32_t record, int highlighted, int
   case 4: return IsScreen(output) && highlighted ? kHighlightPen : pen;
   default: return 0;
   }
+}
+
+} // namespace
+
+int plot_ResolvePen(int output, int penMap, int32_t record, int highlighted, int colour,
+                    int layer, int pen) {
+  return ResolvePen(output, penMap, record ? rec_GetBody(record) : nullptr, highlighted, colour,
+                    layer, pen);
 }
 
 int plot_PointOutsideClip(int clipKind, double *x, double *y) {
