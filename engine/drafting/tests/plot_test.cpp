@@ -200,6 +200,29 @@ TEST_F(Plot, PlineOfThreePointsIsOneMoveAndTwoDraws) {
   EXPECT_EQ(Kinds(), "move draw draw ");
 }
 
+TEST_F(Plot, PlineGapOfAtMostATenThousandthIsNotDrawn) {
+  // from (0, 50) to (0.0001, 50) the gap is exactly 10^-4: skipped; the next one is drawn, as
+  // one dot in device unit (0, 50)
+  struct Case {
+    double x2, x3;
+    const char *kinds;
+  } cases[] = {{0.0001, 0.0003, "pen move draw "},
+               {0.00010000001, 0.0003, "pen move draw draw "},
+               {0.00009999999, 0.0003, "pen move draw "}};
+  for (const Case &c : cases) {
+    host_.Reset();
+    dn_roads_ResetLastPen();
+    ASSERT_EQ(plot_SetWorldWindow(0, 100, 100, 0, 0), 0);
+    int32_t pl = linework::AddPline({{0, 50}, {c.x2, 50}, {c.x3, 50}});
+    ASSERT_GT(pl, 0);
+    EXPECT_EQ(PlotRecs(Args()), 0);
+    EXPECT_EQ(Kinds(), c.kinds) << c.x2;
+    EXPECT_EQ(Calls("move")[0].values, (std::vector<int>{0, 50}));
+    EXPECT_EQ(Calls("draw")[0].values, (std::vector<int>{0, 51}));
+    rec_Delete(pl);
+  }
+}
+
 TEST_F(Plot, ZeroLengthDrawAfterAMoveIsADot) {
   plot_DeviceMoveTo(40, 60);
   plot_DeviceDrawTo(40, 60);
