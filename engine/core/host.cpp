@@ -1,6 +1,7 @@
 // Host callbacks: the registration exports and the wrappers the engine calls them through.
 #include "core/host.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -11,45 +12,42 @@
 
 namespace {
 
+template <class Proc> using Slot = std::atomic<Proc>;
+
 struct ErrorCallbacks {
-  DN_AbortPollProc abortPoll = nullptr;
-  DN_ProgressProc progress = nullptr;
-  DN_ErrorReportProc errorReport = nullptr;
-  DN_MessageDataProc messageData = nullptr;
-  DN_MessageIntProc messageInt = nullptr;
+  Slot<DN_AbortPollProc> abortPoll{nullptr};
+  Slot<DN_ProgressProc> progress{nullptr};
+  Slot<DN_ErrorReportProc> errorReport{nullptr};
+  Slot<DN_MessageDataProc> messageData{nullptr};
+  Slot<DN_MessageIntProc> messageInt{nullptr};
 };
 
 struct MessageCallbacks {
-  DN_TextLineProc textLine = nullptr;
-  DN_StatusTextProc statusText = nullptr;
+  Slot<DN_TextLineProc> textLine{nullptr};
+  Slot<DN_StatusTextProc> statusText{nullptr};
 };
 
 struct GraphicCallbacks {
-  DN_SetPenProc setPen = nullptr;
-  DN_MoveToProc moveTo = nullptr;
-  DN_DrawToProc drawTo = nullptr;
-  DN_MarkerProc marker = nullptr;
-  DN_FillPolygonProc fillPolygon = nullptr;
+  Slot<DN_SetPenProc> setPen{nullptr};
+  Slot<DN_MoveToProc> moveTo{nullptr};
+  Slot<DN_DrawToProc> drawTo{nullptr};
+  Slot<DN_MarkerProc> marker{nullptr};
+  Slot<DN_FillPolygonProc> fillPolygon{nullptr};
 };
 
-// Registrations hold the engine lock like every export; this small lock also keeps a table
-// from being read by a callback wrapper while it is replaced.
+// Registrations hold the engine lock like every export, and this small lock between
+// themselves. The wrappers read one callback each, lock-free: they run for every primitive
+// drawn, and may be reached while a table is being replaced.
 std::mutex g_tables;
 ErrorCallbacks g_error;
 MessageCallbacks g_message;
 GraphicCallbacks g_graphic;
 
-ErrorCallbacks Error() {
-  std::lock_guard guard(g_tables);
-  return g_error;
+template <class Proc> Proc Get(const Slot<Proc> &slot) {
+  return slot.load(std::memory_order_acquire);
 }
-MessageCallbacks Message() {
-  std::lock_guard guard(g_tables);
-  return g_message;
-}
-GraphicCallbacks Graphic() {
-  std::lock_guard guard(g_tables);
-  return g_graphic;
+template <class Proc> void Put(Slot<Proc> &slot, Proc proc) {
+  slot.store(proc, std::memory_order_release);
 }
 
 // Throttle state of the abort poll and progress reports (touched under the engine lock).
@@ -81,7 +79,11 @@ CORVEX_API int V5RegisterCallbacksError(DN_AbortPollProc abortPoll, DN_ProgressP
                                         DN_MessageIntProc messageInt) {
   return corvex::ExportAnyTime([&] {
     std::lock_guard guard(g_tables);
-    g_error = {abortPoll, progress, errorReport, messageData, messageInt};
+    Put(g_error.abortPoll, abortPoll);
+    Put(g_error.progress, progress);
+    Put(g_error.errorReport, errorReport);
+    Put(g_error.messageData, messageData);
+    Put(g_error.messageInt, messageInt);
     return 0;
   });
 }
@@ -90,7 +92,8 @@ CORVEX_API int V5RegisterCallbacksMessage(DN_TextLineProc textLine,
                                           DN_StatusTextProc statusText) {
   return corvex::ExportAnyTime([&] {
     std::lock_guard guard(g_tables);
-    g_message = {textLine, statusText};
+    Put(g_message.textLine, textLine);
+    Put(g_message.statusText, statusText);
     return 0;
   });
 }
@@ -100,7 +103,11 @@ CORVEX_API int V5RegisterCallbacksGraphic(DN_SetPenProc setPen, DN_MoveToProc mo
                                           DN_FillPolygonProc fillPolygon) {
   return corvex::ExportAnyTime([&] {
     std::lock_guard guard(g_tables);
-    g_graphic = {setPen, moveTo, drawTo, marker, fillPolygon};
+    Put(g_graphic.setPen, setPen);
+    Put(g_graphic.moveTo, moveTo);
+    Put(g_graphic.drawTo, drawTo);
+    Put(g_graphic.marker, marker);
+    Put(g_graphic.fillPolygon, fillPolygon);
     return 0;
   });
 }
@@ -113,7 +120,7 @@ CORVEX_API int V5RegisterAddProjectCallbacks(int32_t id, DN_ChunkResetProc reset
 } // extern "C"
 
 int host_PollAbort() {
-  DN_AbortPollProc poll = Error().abortPoll;
+  DN_AbortPollProc poll = Get(g_error.abortPoll);
   return poll ? poll() : 0;
 }
 
@@ -130,7 +137,7 @@ int host_Progress(int percent) {
     return 0;
   g_progressCounter = 0;
   g_lastPercent = percent;
-  DN_ProgressProc progress = Error().progress;
+  DN_ProgressProc progress = Get(g_error.progress);
   return progress ? progress(percent) : 0;
 }
 
@@ -141,54 +148,54 @@ void host_ResetThrottle() {
 }
 
 int host_ReportError(const int32_t *code, const void *data, const char *module, int line) {
-  DN_ErrorReportProc report = Error().errorReport;
+  DN_ErrorReportProc report = Get(g_error.errorReport);
   return report ? report(code ? *code : 0, data, module ? module : "", line) : 0;
 }
 
 int host_MessageText(int code, const void *data) {
-  DN_MessageDataProc message = Error().messageData;
+  DN_MessageDataProc message = Get(g_error.messageData);
   return message ? message(code, data) : 0;
 }
 
 int host_MessageInt(int code, int value) {
-  DN_MessageIntProc message = Error().messageInt;
+  DN_MessageIntProc message = Get(g_error.messageInt);
   return message ? message(code, value) : 0;
 }
 
 int host_ShowText(const char *text) {
-  DN_TextLineProc show = Message().textLine;
+  DN_TextLineProc show = Get(g_message.textLine);
   return show ? show(text ? text : "") : 0;
 }
 
 int host_StatusText(const char *text) {
-  DN_StatusTextProc status = Message().statusText;
+  DN_StatusTextProc status = Get(g_message.statusText);
   if (status)
     status(text ? text : "");
   return 0;
 }
 
 int host_SetPen(int pen) {
-  DN_SetPenProc fn = Graphic().setPen;
+  DN_SetPenProc fn = Get(g_graphic.setPen);
   return fn ? fn(pen) : 0;
 }
 
 int host_MoveTo(int x, int y) {
-  DN_MoveToProc fn = Graphic().moveTo;
+  DN_MoveToProc fn = Get(g_graphic.moveTo);
   return fn ? fn(x, y) : 0;
 }
 
 int host_DrawTo(int x, int y) {
-  DN_DrawToProc fn = Graphic().drawTo;
+  DN_DrawToProc fn = Get(g_graphic.drawTo);
   return fn ? fn(x, y) : 0;
 }
 
 int host_Marker(int x, int y) {
-  DN_MarkerProc fn = Graphic().marker;
+  DN_MarkerProc fn = Get(g_graphic.marker);
   return fn ? fn(x, y) : 0;
 }
 
 int host_FillPolygon(int kind, int count, const int *x, const int *y) {
-  DN_FillPolygonProc fn = Graphic().fillPolygon;
+  DN_FillPolygonProc fn = Get(g_graphic.fillPolygon);
   return fn ? fn(kind, count, x, y) : 0;
 }
 

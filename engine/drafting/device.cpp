@@ -2,6 +2,8 @@
 #include "drafting/device.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "core/dn_db.h"
 #include "core/host.h"
@@ -21,7 +23,7 @@ constexpr double kDeviceLimit = 1073741824.0; // 2^30
 // t(): truncation toward zero, on long double like the rest of the mapping.
 inline long double Trunc(long double v) { return std::trunc(v); }
 
-void MapDouble(double x, double y, double *dx, double *dy) {
+void MapLong(double x, double y, double *dx, double *dy) {
   const DeviceTransform &d = g_device;
   long double xr = static_cast<long double>(x) * d.cosRot - static_cast<long double>(y) * d.sinRot;
   long double yr = static_cast<long double>(x) * d.sinRot + static_cast<long double>(y) * d.cosRot;
@@ -29,6 +31,112 @@ void MapDouble(double x, double y, double *dx, double *dy) {
   long double py = (1.0L - (yr - d.bottom) / d.height) * d.vpHeight + 0.5L + d.vpTop;
   *dx = static_cast<double>(Trunc(px));
   *dy = static_cast<double>(Trunc(py));
+}
+
+// Largest device coordinate of the double form; beyond it the long double form is used.
+constexpr double kFastLimit = 1099511627776.0; // 2^40
+
+// The transform fields the mapping reads: the window, its rotation and the viewport.
+constexpr std::size_t kKeyWords = offsetof(DeviceTransform, clipXmin) / sizeof(uint64_t);
+static_assert(offsetof(DeviceTransform, clipXmin) % sizeof(uint64_t) == 0);
+
+uint64_t Bits(double v) {
+  uint64_t b = 0;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// Factors of the double form and the last point mapped, for the transform in `key`: worked
+// out again whenever a field of the transform changed (also one written through
+// plot_Device()).
+struct MapFactors {
+  uint64_t key[kKeyWords] = {};
+  bool valid = false;
+  bool usable = false; // a window far from the underflow range
+  double kx = 0, invH = 0, vpHeight = 0, offX = 0, offY = 0; // vpWidth / width, 1 / height
+  // error bound of x: ax * |x| + bx * |y| + cx + k64 * |vpWidth * (xr - left) / width|;
+  // of y likewise with ay, by, cy
+  double ax = 0, bx = 0, cx = 0, ay = 0, by = 0, cy = 0;
+  // the last point mapped
+  uint64_t lastX = 0, lastY = 0;
+  bool haveLast = false;
+  double lastDx = 0, lastDy = 0;
+} g_factors;
+
+constexpr double k64 = 64 * 0x1p-53; // 64 units in the last place of 1
+
+MapFactors &Factors() {
+  const DeviceTransform &d = g_device;
+  MapFactors &f = g_factors;
+  uint64_t now[kKeyWords];
+  std::memcpy(now, &d, sizeof now);
+  uint64_t diff = f.valid ? 0 : 1;
+  for (std::size_t i = 0; i < kKeyWords; ++i)
+    diff |= now[i] ^ f.key[i];
+  if (diff == 0)
+    return f;
+  std::memcpy(f.key, now, sizeof now);
+  f.valid = true;
+  f.haveLast = false;
+  f.kx = d.vpWidth / d.width;
+  f.invH = 1 / d.height;
+  f.vpHeight = d.vpHeight;
+  f.offX = d.vpLeft;
+  f.offY = d.vpTop;
+  const double sx = std::fabs(f.kx), vh = std::fabs(f.vpHeight), sy = vh * std::fabs(f.invH);
+  const double c = std::fabs(d.cosRot), s = std::fabs(d.sinRot);
+  f.ax = k64 * sx * c;
+  f.bx = k64 * sx * s;
+  f.cx = 1e-6 + k64 * (std::fabs(d.left) * sx + std::fabs(f.offX) + 1);
+  f.ay = k64 * sy * s;
+  f.by = k64 * sy * c;
+  f.cy = 1e-6 + k64 * (std::fabs(d.bottom) * sy + vh + std::fabs(f.offY) + 1);
+  f.usable = std::fabs(d.width) > 1e-150 && std::fabs(d.height) > 1e-150 &&
+             std::isfinite(f.kx) && std::isfinite(f.invH) && std::isfinite(f.cx) &&
+             std::isfinite(f.cy) && std::isfinite(f.ax + f.bx + f.ay + f.by);
+  return f;
+}
+
+// t(v) of a double v within e of the long double value, when no whole number lies within e
+// of v (then both truncate alike); false otherwise.
+inline bool TruncSure(double v, double e, double *out) {
+  if (!(std::fabs(v) < kFastLimit) || !(e < 0.25))
+    return false;
+  const double t = static_cast<double>(static_cast<int64_t>(v));
+  const double r = std::fabs(v - t);
+  if (!(r > e && r < 1 - e))
+    return false;
+  *out = std::copysign(t, v);
+  return true;
+}
+
+// The mapping in doubles, with a bound on its error and on that of the long double form
+// (64 units in the last place of every magnitude met on the way, plus 10^-6 device units,
+// well above both). Where a coordinate could truncate to another whole number than the long
+// double form gives, that form is used: the device coordinates stay the same to the bit.
+void MapDouble(double x, double y, double *dx, double *dy) {
+  const DeviceTransform &d = g_device;
+  MapFactors &f = Factors();
+  const uint64_t bx = Bits(x), by = Bits(y);
+  if (f.haveLast && bx == f.lastX && by == f.lastY) {
+    *dx = f.lastDx;
+    *dy = f.lastDy;
+    return;
+  }
+  const double cx = (x * d.cosRot - y * d.sinRot - d.left) * f.kx;
+  const double px = cx + 0.5 + f.offX;
+  const double cy = (1.0 - (x * d.sinRot + y * d.cosRot - d.bottom) * f.invH) * f.vpHeight;
+  const double py = cy + 0.5 + f.offY;
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  const double ex = f.ax * ax + f.bx * ay + f.cx + k64 * std::fabs(cx);
+  const double ey = f.ay * ax + f.by * ay + f.cy + k64 * std::fabs(cy);
+  if (!(f.usable && TruncSure(px, ex, dx) && TruncSure(py, ey, dy)))
+    MapLong(x, y, dx, dy);
+  f.lastX = bx;
+  f.lastY = by;
+  f.lastDx = *dx;
+  f.lastDy = *dy;
+  f.haveLast = true;
 }
 
 bool InRange(double v) { return v >= -kDeviceLimit && v <= kDeviceLimit; }

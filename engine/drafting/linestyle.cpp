@@ -30,6 +30,18 @@ struct LineStyle {
 
 constexpr double kSame = 0.0001;
 
+// hypot(dx, dy) > kSame; the sum of squares decides unless it lies within 10^-6 of the limit
+// (or is not a number).
+bool FartherThanSame(double dx, double dy) {
+  constexpr double kSquare = kSame * kSame;
+  const double s = dx * dx + dy * dy;
+  if (s > kSquare * 1.000001)
+    return true;
+  if (s < kSquare * 0.999999)
+    return false;
+  return std::hypot(dx, dy) > kSame;
+}
+
 bool IsScreen(int output) { return output == PLOT_HOST || output == PLOT_VECTORS; }
 
 bool OutsideWindow(double x1, double y1, double x2, double y2) {
@@ -40,8 +52,10 @@ bool OutsideWindow(double x1, double y1, double x2, double y2) {
 
 // Transformed ends; true when the segment is visible in the output.
 bool Prepare(double &x1, double &y1, double &z1, double &x2, double &y2, double &z2) {
-  plot_TransformPoint(g_style.transformKind, 0, &x1, &y1, &z1);
-  plot_TransformPoint(g_style.transformKind, 0, &x2, &y2, &z2);
+  if (g_style.transformKind != 0) { // kind 0 on output 0 leaves the points as they are
+    plot_TransformPoint(g_style.transformKind, 0, &x1, &y1, &z1);
+    plot_TransformPoint(g_style.transformKind, 0, &x2, &y2, &z2);
+  }
   return !(IsScreen(g_style.output) && OutsideWindow(x1, y1, x2, y2));
 }
 
@@ -102,7 +116,7 @@ int plot_EmitArc(int /*transformKind*/, int /*output*/, int /*pen*/, int /*linet
   double radius = 0, delta = 0, length = 0;
   GEO_ComputeArc(arcKind, ChordCount(chordSetting), 100, sx, sy, mx, my, ex, ey, &direction,
                  &radius, &delta, &length, xs, ys, &count);
-  if (count >= 1 && std::hypot(xs[count] - *ex, ys[count] - *ey) > kSame && error)
+  if (count >= 1 && FartherThanSame(xs[count] - *ex, ys[count] - *ey) && error)
     *error = 155;
   int drawn = 0;
   for (int i = 1; i < count; ++i) {
@@ -201,7 +215,7 @@ int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, do
     int kind = 0, n = 0;
     dntype_PlineGetCpXY(1, record, c, &kind, xs, ys, &n);
     if (c > from &&
-        (count == 2 || std::hypot(xs[0] - lastX, ys[0] - lastY) > kSame)) {
+        (count == 2 || FartherThanSame(xs[0] - lastX, ys[0] - lastY))) {
       double x1 = lastX, y1 = lastY, z1 = 0, x2 = xs[0], y2 = ys[0], z2 = 0;
       if (plot_LinetypeSegment(firstSeg, c == to && n == 0, &x1, &y1, &z1, &x2, &y2, &z2, 1, 1,
                                1, error) < 0)

@@ -246,24 +246,51 @@ int DrawPline(const Walk &w, int32_t r, int layer, int pen, int linetype, bool c
              : 0;
 }
 
+// plot_ResolvePen of the record's body.
+int ResolvePen(int output, int penMap, const RecordBody *b, int highlighted, int colour,
+               int layer, int pen);
+
 // The pen of a record in pen modes 1, 3 and 4, and whether it is highlighted.
-int RecordPen(const Walk &w, int32_t r, const RecordBody *b, RecordFlagWord f, bool *hl) {
+int RecordPen(const Walk &w, const RecordBody *b, RecordFlagWord f, bool *hl) {
   const bool highlightApplies = w.a.penMode == 1 && w.screen && w.a.scope != 8;
   *hl = highlightApplies && (f & flag::kHighlight);
   if (w.a.scope == 8 && (f & flag::kSelect1))
     return kHighlightPen;
-  return plot_ResolvePen(w.a.output, w.a.penMap, r, *hl ? 1 : 0, b->h.colour, b->h.layer,
-                         w.a.pen);
+  return ResolvePen(w.a.output, w.a.penMap, b, *hl ? 1 : 0, b->h.colour, b->h.layer, w.a.pen);
 }
 
+// The flag words of a pass, read straight from the record table while records are only
+// skipped; Stale() once a record goes further (drawing may change the tables).
+class FlagScan {
+public:
+  RecordFlagWord Get(int32_t r) {
+    if (stale_) {
+      table_ = rec_Table();
+      stale_ = false;
+    }
+    return table_ && r >= 1 && r < static_cast<int32_t>(table_->flags.size())
+               ? table_->flags[static_cast<std::size_t>(r)]
+               : 0;
+  }
+  void Stale() { stale_ = true; }
+
+private:
+  const RecordTable *table_ = nullptr;
+  bool stale_ = true;
+};
+
 int MainPass(Walk &w) {
+  FlagScan flags;
   for (int32_t r = w.first; r <= w.last; ++r) {
     if (*w.error)
       return 0;
-    const RecordFlagWord f = rec_GetFlags(r);
+    const RecordFlagWord f = flags.Get(r);
     const int type = f & flag::kTypeMask;
+    if (type < BL || type > BLOCK || ViewOf(f) != w.a.view || (f & flag::kDeleted))
+      continue;
+    flags.Stale();
     RecordBody *b = rec_GetBody(r);
-    if (!b || type < BL || type > BLOCK || ViewOf(f) != w.a.view || (f & flag::kDeleted))
+    if (!b)
       continue;
     bool clip = false;
     if (!Passes(w, r, &clip) || !PassesScope(w.a.scope, f, true))
@@ -285,7 +312,7 @@ int MainPass(Walk &w) {
     int pen = w.fixedPen;
     if (w.fixedPen == kNoPen) {
       bool hl = false;
-      pen = RecordPen(w, r, b, f, &hl);
+      pen = RecordPen(w, b, f, &hl);
       if (pen == -1 && type != TEXT && type != DYNAVIEW && type != BLOCK)
         continue;
       if (ini_GetDrawTraceSolid() != 0 &&
@@ -316,28 +343,40 @@ int MainPass(Walk &w) {
 int PointsPass(Walk &w) {
   const bool topTransfer = w.a.output == PLOT_TRANSFER && w.depth == 1;
   const bool skipPoints = topTransfer && host_TransferSkipPoints() != 0;
+  FlagScan flags;
   for (int32_t r = w.first; r <= w.last; ++r) {
     if (*w.error)
       return 0;
-    const RecordFlagWord f = rec_GetFlags(r);
-    RecordBody *b = rec_GetBody(r);
-    if (!b || (f & flag::kTypeMask) != POINT || ViewOf(f) != w.a.view || (f & flag::kDeleted))
+    const RecordFlagWord f = flags.Get(r);
+    if ((f & flag::kTypeMask) != POINT || ViewOf(f) != w.a.view || (f & flag::kDeleted))
       continue;
+    flags.Stale();
+    RecordBody *b = rec_GetBody(r);
+    if (!b)
+      continue;
+    auto *p = static_cast<PointBody *>(b);
+    double x = p->x, y = p->y, z = p->z;
+    if (x == kUnsetValue)
+      continue;
+    // On screen a point outside the window draws nothing whatever the filters say: cull it
+    // before them (the tests in between have no effects).
+    if (w.screen) {
+      plot_TransformPoint(w.a.transformKind, w.a.output, &x, &y, &z);
+      if (!PointInWindow(x, y))
+        continue;
+    }
     bool clip = false;
     if (!Passes(w, r, &clip))
       continue;
     int pen = w.fixedPen;
     if (w.fixedPen == kNoPen) {
       bool hl = false;
-      pen = RecordPen(w, r, b, f, &hl);
+      pen = RecordPen(w, b, f, &hl);
     }
     if (HiddenByDataType(DataTypeOf(b)) || !PassesScope(w.a.scope, f, true))
       continue;
-    auto *p = static_cast<PointBody *>(b);
-    double x = p->x, y = p->y, z = p->z;
-    if (x == kUnsetValue)
-      continue;
-    plot_TransformPoint(w.a.transformKind, w.a.output, &x, &y, &z);
+    if (!w.screen)
+      plot_TransformPoint(w.a.transformKind, w.a.output, &x, &y, &z);
     if (w.a.clipKind != 0 && clip && plot_PointOutsideClip(w.a.clipKind, &x, &y))
       continue;
     g_currentRecord = r;
@@ -410,14 +449,16 @@ void plot_GetRecordContext(int32_t *record, int *scope, int *output, int *view, 
   *penMode = g_context.penMode;
 }
 
-int plot_ResolvePen(int output, int penMap, int32_t record, int highlighted, int colour,
-                    int layer, int pen) {
-  const LayerTable *layers = layer_Table();
-  RecordBody *b = record ? rec_GetBody(record) : nullptr;
+namespace {
+
+int ResolvePen(int output, int penMap, const RecordBody *b, int highlighted, int colour,
+               int layer, int pen) {
+  const LayerTable *layers = nullptr;
   int c = colour;
   if (c == 0) {
     if (output == PLOT_BLOCK_FILE)
       return 0;
+    layers = layer_Table();
     const int l = layer_IsValid(layer) ? layer : 0;
     if (layers && l < static_cast<int>(layers->entries.size())) {
       const LayerEntry &e = layers->entries[static_cast<std::size_t>(l)];
@@ -445,6 +486,8 @@ int plot_ResolvePen(int output, int penMap, int32_t record, int highlighted, int
     return p != pen ? -1 : p;
   }
   case 3: {
+    if (!layers)
+      layers = layer_Table();
     const int l = layer_IsValid(layer) ? layer : 0;
     int lc = layers && l < static_cast<int>(layers->entries.size())
                  ? layers->entries[static_cast<std::size_t>(l)].colour
@@ -454,6 +497,14 @@ int plot_ResolvePen(int output, int penMap, int32_t record, int highlighted, int
   case 4: return IsScreen(output) && highlighted ? kHighlightPen : pen;
   default: return 0;
   }
+}
+
+} // namespace
+
+int plot_ResolvePen(int output, int penMap, int32_t record, int highlighted, int colour,
+                    int layer, int pen) {
+  return ResolvePen(output, penMap, record ? rec_GetBody(record) : nullptr, highlighted, colour,
+                    layer, pen);
 }
 
 int plot_PointOutsideClip(int clipKind, double *x, double *y) {

@@ -1,6 +1,7 @@
 // The device transform, the line clip, pens and the record plotter, seen through the fake
 // host's graphic callbacks.
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,73 @@ TEST_F(Plot, WorldToDeviceMapsTheWindowOntoTheViewport) {
   EXPECT_EQ(dy, 99);
 }
 
+// The mapping worked in long double, truncated toward zero and limited to +-2^30.
+int ReferenceDevice(long double v) {
+  const long double t = std::trunc(v);
+  return t < -1073741824.0L ? -1073741824 : (t > 1073741824.0L ? 1073741824 : static_cast<int>(t));
+}
+
+TEST_F(Plot, WorldToDeviceAgreesWithTheLongDoubleMappingToTheBit) {
+  struct Transform {
+    int vl, vt, vr, vb;
+    double left, top, right, bottom, rotation;
+  } transforms[] = {
+      {0, 0, 99, 99, 0, 100, 100, 0, 0},
+      {0, 0, 999, 999, 0, 10000, 10000, 0, 0},
+      {12, -7, 1919, 1079, 0.1, 0.7, 0.3, 0.1, 0},
+      {0, 0, 1023, 767, 483000.1, 6112000.3, 483640.7, 6111519.9, 0},
+      {0, 0, 99, 99, 0, 100, 100, 0, kPi / 2},
+      {-50, 20, 777, 333, -3.3, 4.4, 5.5, -6.6, 0.3},
+      {0, 0, 99, 99, 100, 0, 0, 100, -2.5}, // mirrored window
+  };
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> unit(-0.2, 1.2);
+  for (const Transform &t : transforms) {
+    plot_SetViewportRect(t.vl, t.vt, t.vr, t.vb);
+    ASSERT_EQ(plot_SetWorldWindow(t.left, t.top, t.right, t.bottom, t.rotation), 0);
+    const long double c = std::cos(t.rotation), s = std::sin(t.rotation);
+    const long double vw = t.vr - t.vl + 1, vh = t.vb - t.vt + 1;
+    const long double w = t.right - t.left, h = t.top - t.bottom;
+    auto check = [&](double x, double y) {
+      const long double xr = x * c - y * s, yr = x * s + y * c;
+      const int ex = ReferenceDevice((xr - t.left) / w * vw + 0.5L + t.vl);
+      const int ey = ReferenceDevice((1.0L - (yr - t.bottom) / h) * vh + 0.5L + t.vt);
+      int dx = 0, dy = 0;
+      plot_WorldToDevice(x, y, &dx, &dy);
+      ASSERT_EQ(dx, ex) << x << " " << y << " window " << t.left;
+      ASSERT_EQ(dy, ey) << x << " " << y << " window " << t.left;
+    };
+    for (int i = 0; i < 2000; ++i)
+      check(t.left + unit(random) * (t.right - t.left), t.bottom + unit(random) * (t.top - t.bottom));
+    // world points on the edges between device units and one step of a double either side
+    if (t.rotation == 0)
+      for (int k = -3; k <= t.vr - t.vl + 3; k += 1 + k / 7) {
+        const double x = t.left + (k - 0.5) * (t.right - t.left) / static_cast<double>(vw);
+        const double y = t.top - (k - 0.5) * (t.top - t.bottom) / static_cast<double>(vh);
+        for (double px : {std::nextafter(x, -1e300), x, std::nextafter(x, 1e300)})
+          for (double py : {std::nextafter(y, -1e300), y, std::nextafter(y, 1e300)})
+            check(px, py);
+      }
+  }
+}
+
+TEST_F(Plot, TheSamePointMapsAfreshOnceTheTransformChanged) {
+  int dx = 0, dy = 0;
+  plot_WorldToDevice(50, 50, &dx, &dy);
+  EXPECT_EQ(dx, 50);
+  plot_SetViewportRect(0, 0, 199, 199);
+  plot_WorldToDevice(50, 50, &dx, &dy);
+  EXPECT_EQ(dx, 100);
+  EXPECT_EQ(dy, 100);
+  ASSERT_EQ(plot_SetWorldWindow(0, 200, 200, 0, 0), 0);
+  plot_WorldToDevice(50, 50, &dx, &dy);
+  EXPECT_EQ(dx, 50);
+  EXPECT_EQ(dy, 150);
+  plot_Device().left = -50; // also a field written in place
+  plot_WorldToDevice(50, 50, &dx, &dy);
+  EXPECT_EQ(dx, 100);
+}
+
 TEST_F(Plot, SetWorldRefusesAWindowItCannotDivideBy) {
   plot_SetViewportRect(0, 0, 0, 99); // one pixel wide: device width 0
   EXPECT_EQ(plot_SetWorldWindow(0, 10, 10, 0, 0), -1);
@@ -130,6 +198,29 @@ TEST_F(Plot, PlineOfThreePointsIsOneMoveAndTwoDraws) {
   ASSERT_EQ(plot_SetWorldWindow(0, 100, 100, 0, 0), 0);
   EXPECT_EQ(PlotRecs(Args()), 0);
   EXPECT_EQ(Kinds(), "move draw draw ");
+}
+
+TEST_F(Plot, PlineGapOfAtMostATenThousandthIsNotDrawn) {
+  // from (0, 50) to (0.0001, 50) the gap is exactly 10^-4: skipped; the next one is drawn, as
+  // one dot in device unit (0, 50)
+  struct Case {
+    double x2, x3;
+    const char *kinds;
+  } cases[] = {{0.0001, 0.0003, "pen move draw "},
+               {0.00010000001, 0.0003, "pen move draw draw "},
+               {0.00009999999, 0.0003, "pen move draw "}};
+  for (const Case &c : cases) {
+    host_.Reset();
+    dn_roads_ResetLastPen();
+    ASSERT_EQ(plot_SetWorldWindow(0, 100, 100, 0, 0), 0);
+    int32_t pl = linework::AddPline({{0, 50}, {c.x2, 50}, {c.x3, 50}});
+    ASSERT_GT(pl, 0);
+    EXPECT_EQ(PlotRecs(Args()), 0);
+    EXPECT_EQ(Kinds(), c.kinds) << c.x2;
+    EXPECT_EQ(Calls("move")[0].values, (std::vector<int>{0, 50}));
+    EXPECT_EQ(Calls("draw")[0].values, (std::vector<int>{0, 51}));
+    rec_Delete(pl);
+  }
 }
 
 TEST_F(Plot, ZeroLengthDrawAfterAMoveIsADot) {
