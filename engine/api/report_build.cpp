@@ -235,7 +235,8 @@ int LineSegment(const WendrelNode *node, const WendrelSegment &seg, int cls) {
   ReportVars &v = V();
   const double length = seg.endStation - seg.startStation;
   if (node == g_walk.w->last) {
-    report_StationEquations(v.p1.station + length);
+    // the last node's segment is the closing chord: the walk ends at its start
+    report_StationEquations(v.p1.station);
     Run(PH_ENLC + (g_walk.prevClass == 2 ? 2 : 0) + (Apart(v.p1.x, v.p1.y) ? 1 : 0));
     return 1;
   }
