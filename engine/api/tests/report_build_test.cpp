@@ -296,3 +296,26 @@ TEST_F(BuiltInReports, ProfileVerticalIntervals) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BuiltInReports, TraverseWithSpirals) {
+  // north, then a 90 degree right turn at (0, 300): spirals of 50 either side of a radius
+  // of 100, then east
+  const int32_t r = AddPline({{0, 0}, {0, 300, corvex::CP_SPIRAL, 100, {}, {50, 50}}, {300, 300}});
+  ASSERT_GT(r, 0);
+  const std::vector<std::string> lines = Lines(Report(1, r));
+  ASSERT_EQ(lines.size(), 8u);
+  // spiral angle L / 2R = 0.25 rad = 14d19'26"; of the clothoid X = 49.688, Y = 4.148:
+  // long tangent X - Y / tan 0.25 = 33.44, short tangent Y / sin 0.25 = 16.77; the
+  // tangent run (R + p) tan 45 + k = 125.99 leaves 174.01 of each straight
+  EXPECT_EQ(lines[1], "lbeg 1   N 00d00m00s E 174.01 1+74.01");
+  EXPECT_EQ(lines[2], "spin 50.00 N 00d00m00s E 33.44 N 14d19m26s E 16.77 14d19m26s");
+  // the circular part: 90 - 2 x 14d19'26" = 61d21'08", arc 100 x 1.07080 rad
+  EXPECT_EQ(lines[3].substr(0, 36), "cspr 100.00 61d21m08s 107.08 59.32 N");
+  EXPECT_EQ(lines[4], "spot 50.00 N 90d00m00s E 33.44 N 75d40m34s E 16.77 14d19m26s");
+  EXPECT_EQ(lines[5], "lspr 5 N 90d00m00s E 174.01");
+  EXPECT_EQ(Words(lines[6])[0], "enlo");
+}
+
+} // namespace

@@ -6,6 +6,10 @@
 
 #include "api/report.h"
 #include "api/tests/report_test_util.h"
+#include "core/dn_db.h"
+#include "core/mainblock.h"
+#include "core/rec.h"
+#include "edit/tests/linework.h"
 #include "testing/test_points.h"
 
 using namespace reporttest;
@@ -229,6 +233,54 @@ TEST_F(ReportPhrases, HelpersShowWhatTheReportShows) {
   } cases[] = {{0, 1}, {22.4, 1}, {22.5, 2}, {90, 3}, {337.5, 1}, {337.4, 8}, {-45, 8}};
   for (const Case &c : cases)
     EXPECT_EQ(report_Octant(c.direction), c.octant) << c.direction;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportPhrases, ProjectWordsLabelsAndAlignmentValues) {
+  Define("TITL \\SYS4\\|\\SYS5\\|\\LBVC\\|\\LBPR\\|\\LBDS,1\\|\\LBBA\\|\\LBAR\\|\\LBZZ\\|\\AHNM\\|"
+         "\\P1AS\\|\\P1AO\\|\\P1AX\\|\\P1AY\\|\\TLEN\\|\\AFAC\\|\\CDOC\\|\\CDGC\\<",
+         200);
+  ProjectMainBlock *main = dn_db_Main();
+  std::strcpy(main->projectPath, "/data/job12.prj");
+  std::strcpy(main->projectTitle, "Survey.txt");
+  const int32_t line = linework::AddPline({{0, 0}, {0, 100}});
+  int32_t error = 0;
+  rec_PutName(line, "CL", &error);
+  active_SetLinear(line);
+  corvex::testing::AddTestPoint(9, nullptr, 5, 40, 0);
+  ReportVars &v = report_State().vars;
+  v.p1 = ReportPoint{5, 40, 0, 250, 9};
+  v.tlenBase = 100;
+  v.area = 87120; // two acres
+  v.crad = 100;
+  // names without their last four characters; the label words in English units; point 9
+  // lies 5 right of the active line at its station 40; a degree of curve of R 100 over an
+  // arc of 100 is 100 / 100 rad, over a chord of 100 it is 2 asin(50 / 100)
+  EXPECT_EQ(RunAndFlush(PH_TITL),
+            (std::vector<std::string>{"/data/job12|Survey|PVC|Rc=|'|SQ FT|ACRES||CL|0+40.00|5.00|"
+                                      "0.00|40.00|150.00|2.00 ACRES|57d17m45s|60d00m00s"}));
+  // without an active record the station and offset write nothing
+  active_SetLinear(0);
+  report_FreeAlignment();
+  report_RunPhrase(PH_TITL);
+  EXPECT_NE(report_State().line.find("||||||150.00"), std::string::npos) << report_State().line;
+}
+
+TEST_F(ReportPhrases, SlopeDistanceAndZenithAngle) {
+  Define("TITL \\LNSD\\|\\LNVA\\|\\LNVA9\\<");
+  ReportVars &v = report_State().vars;
+  v.lnsd = std::sqrt(2600.0);
+  v.lnva = 90 - std::atan(10.0 / 50) * 57.29577951308232;
+  v.slopeKind = 13;
+  // 3D distance sqrt(50^2 + 10^2) = 50.99 as a slope distance; zenith 90 - atan(10 / 50)
+  // = 78d41'24.2"
+  EXPECT_EQ(RunAndFlush(PH_TITL), (std::vector<std::string>{"SD 50.99ft|78 41'24\"|78 41'24\""}));
+  v.lnva = -360; // no elevations: blanks to the width
+  report_RunPhrase(PH_TITL);
+  EXPECT_EQ(report_State().line, "SD 50.99ft||         ");
 }
 
 } // namespace
