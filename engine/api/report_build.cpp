@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "api/report.h"
 #include "api/seams.h"
@@ -256,13 +258,13 @@ int LineSegment(const WendrelNode *node, const WendrelSegment &seg, int cls) {
   }
   AdvanceClosure(v.lnbr, v.lnds);
   v.pacl = v.lnds;
+  g_walk.prevAzimuth = v.lnbr;
   if (stopped)
     return 1;
-  g_walk.prevAzimuth = v.lnbr;
   return LinePoints(PH_POLN) ? 0 : 1;
 }
 
-int CurveSegment(const WendrelNode *node, const WendrelSegment &seg, int cls) {
+int CurveSegment(const WendrelNode *node, const WendrelSegment &seg) {
   ReportVars &v = V();
   const ReportDef *def = report_Current();
   const int dir = v.direction;
@@ -311,7 +313,6 @@ int CurveSegment(const WendrelNode *node, const WendrelSegment &seg, int cls) {
   case 8: phrase = PH_CSPR; break;
   default: report_Message("2) unknown NODE type in WENDREL"); break;
   }
-  (void)cls;
   const int stopped = phrase ? Run(phrase) : 0;
   if (def && def->closure == 'C') {
     AdvanceClosure(v.lnbr, v.lnds);
@@ -560,7 +561,7 @@ void report_Traverse(int32_t record, int32_t *error) {
     case 3:
     case 9: LineSegment(node, seg, cls); break;
     case 2:
-    case 6: CurveSegment(node, seg, cls); break;
+    case 6: CurveSegment(node, seg); break;
     case 5:
     case 7:
     case 8: SpiralSegment(node, seg); break;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "api/report.h"
 #include "api/seams.h"
@@ -336,14 +337,13 @@ std::string DirectionWords(const ReportVars &v, const ReportDef &def) {
 
 // ---- Variables
 
-ReportPoint *PointOf(char c, const ReportVars &v) {
-  auto &m = const_cast<ReportVars &>(v);
+ReportPoint *PointOf(char c, ReportVars &v) {
   switch (c) {
-  case '1': return &m.p1;
-  case '2': return &m.p2;
-  case 'R': return &m.pr;
-  case 'S': return &m.ps;
-  case 'A': return &m.pa;
+  case '1': return &v.p1;
+  case '2': return &v.p2;
+  case 'R': return &v.pr;
+  case 'S': return &v.ps;
+  case 'A': return &v.pa;
   default: return nullptr;
   }
 }

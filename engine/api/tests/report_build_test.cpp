@@ -319,3 +319,27 @@ TEST_F(BuiltInReports, TraverseWithSpirals) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BuiltInReports, StoppedPhrases) {
+  ASSERT_EQ(Load(Header("Stops", 80, "dmsH") +
+                 "TITL t\\NLIN\\<LBEG b\\NLIN\\<LLIN l\\QQQQ\\<ENLC e\\NLIN\\<ENLO o\\NLIN\\<"),
+            0);
+  const int32_t r = AddPline({{0, 0}, {0, 100}, {100, 100}, {100, 0}});
+  // a course phrase that stops (keeping its text in the line): the traverse goes on
+  std::vector<Command> c = Report(1, r);
+  EXPECT_EQ(c, (std::vector<Command>{{1, ""}, {3, ""}, {6, "t"}, {6, "b"}, {6, "llo"},
+                                     {6, ""}, {11, ""}}));
+  // free points end at the first stopped phrase, still with the end command
+  for (int p = 1; p <= 3; ++p)
+    SelectedPoint(p, 0, 100.0 * p);
+  c = Report(3, 0);
+  EXPECT_EQ(c, (std::vector<Command>{{1, ""}, {3, ""}, {6, "t"}, {6, "b"}, {6, "l"}, {11, ""}}));
+  // a title that stops ends the report
+  ASSERT_EQ(Load(Header("Stops", 80, "dms") + "TITL t\\QQQQ\\<LBEG b\\NLIN\\<", "other"), 0);
+  c = Report(1, r);
+  EXPECT_EQ(c, (std::vector<Command>{{1, ""}, {6, "t"}, {11, ""}}));
+}
+
+} // namespace
