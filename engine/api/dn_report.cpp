@@ -112,8 +112,8 @@ CORVEX_API int DN_FindReportIndex(const char *name, int32_t *index, int32_t *opt
   });
 }
 
-CORVEX_API int DN_SetReportData(double stationInterval, double verticalInterval,
-                                double direction, int32_t referencePoint) {
+CORVEX_API int DN_SetReportData(double stationInterval, double verticalInterval, double direction,
+                                int32_t referencePoint) {
   return Export([&] {
     ReportParams &p = report_Params();
     p.stationInterval = stationInterval;

@@ -18,16 +18,58 @@ constexpr int kReportNameLen = 17;
 
 // Phrase numbers (1-based) of the built-in reports.
 enum ReportPhrase : int {
-  PH_TITL = 1, PH_LBEG, PH_LLIN, PH_LTNC, PH_LRDC, PH_LCCP, PH_LCUV, PH_LSPR,
-  PH_CBEG, PH_CLTN, PH_CLRD, PH_CLCP, PH_CLIN, PH_CCCP, PH_CCRV, PH_CCUV, PH_CSPR, PH_COVR,
-  PH_SPIN, PH_SPOT, PH_POLN, PH_POCV, PH_POSP, PH_ENLC, PH_ENLO, PH_ENCC, PH_ENCO,
-  PH_VBEG, PH_VCUR, PH_VREV, PH_VCOM, PH_VPVI, PH_VEND, PH_VARC, PH_POVT, PH_POVC, PH_STEQ,
+  PH_TITL = 1,
+  PH_LBEG,
+  PH_LLIN,
+  PH_LTNC,
+  PH_LRDC,
+  PH_LCCP,
+  PH_LCUV,
+  PH_LSPR,
+  PH_CBEG,
+  PH_CLTN,
+  PH_CLRD,
+  PH_CLCP,
+  PH_CLIN,
+  PH_CCCP,
+  PH_CCRV,
+  PH_CCUV,
+  PH_CSPR,
+  PH_COVR,
+  PH_SPIN,
+  PH_SPOT,
+  PH_POLN,
+  PH_POCV,
+  PH_POSP,
+  PH_ENLC,
+  PH_ENLO,
+  PH_ENCC,
+  PH_ENCO,
+  PH_VBEG,
+  PH_VCUR,
+  PH_VREV,
+  PH_VCOM,
+  PH_VPVI,
+  PH_VEND,
+  PH_VARC,
+  PH_POVT,
+  PH_POVC,
+  PH_STEQ,
 };
 
 // Report data stream commands.
 enum ReportCommand : int {
-  RC_BEGIN = 1, RC_RESERVED = 2, RC_HEADER = 3, RC_HEADER_LINE = 4, RC_FORM_FEED = 5,
-  RC_BODY_LINE = 6, RC_NEW_PAGE = 7, RC_MARK1 = 8, RC_MARK2 = 9, RC_MARK3 = 10, RC_END = 11,
+  RC_BEGIN = 1,
+  RC_RESERVED = 2,
+  RC_HEADER = 3,
+  RC_HEADER_LINE = 4,
+  RC_FORM_FEED = 5,
+  RC_BODY_LINE = 6,
+  RC_NEW_PAGE = 7,
+  RC_MARK1 = 8,
+  RC_MARK2 = 9,
+  RC_MARK3 = 10,
+  RC_END = 11,
 };
 } // namespace corvex
 
@@ -36,7 +78,7 @@ struct ReportDef {
   char name[corvex::kReportNameLen] = {};
   char degreeSymbol = 0;
   char minuteSymbol = 0;
-  char secondSymbol = 0; // 0 none
+  char secondSymbol = 0;                        // 0 none
   char compass[8][corvex::kReportWordLen] = {}; // octant 1 (north) to 8, clockwise
   char course[8][corvex::kReportWordLen] = {};
   char connector[corvex::kReportWordLen] = {};
@@ -50,7 +92,7 @@ struct ReportDef {
   char options[5] = {};
   int32_t lineWidth = 0;
   int32_t capacity = 0;
-  std::string phrases;                         // every phrase line, joined
+  std::string phrases;                           // every phrase line, joined
   std::size_t starts[corvex::kPhraseCount] = {}; // where phrase k + 1 begins in `phrases`
 };
 

@@ -57,7 +57,9 @@ double Normalize(double a) {
   return a < 0 ? a + 360.0 : a;
 }
 
-double Azimuth(double x1, double y1, double x2, double y2) { return GEO_Azimuth(&x1, &y1, &x2, &y2); }
+double Azimuth(double x1, double y1, double x2, double y2) {
+  return GEO_Azimuth(&x1, &y1, &x2, &y2);
+}
 
 double Distance(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
 
@@ -213,9 +215,7 @@ bool LinePoints(int phrase) {
 
 // ---- Traverse builders
 
-bool Apart(double x, double y) {
-  return Distance(V().startX, V().startY, x, y) >= kApart;
-}
+bool Apart(double x, double y) { return Distance(V().startX, V().startY, x, y) >= kApart; }
 
 // The phrase by the deflection: tangent, reverse, compound-angle point, angle point.
 int ByDeflection(int tangent) {
@@ -242,7 +242,8 @@ int LineSegment(const WendrelNode *node, const WendrelSegment &seg, int cls) {
     Run(PH_ENLC + (g_walk.prevClass == 2 ? 2 : 0) + (Apart(v.p1.x, v.p1.y) ? 1 : 0));
     return 1;
   }
-  v.p2 = ReportPoint{seg.end.x, seg.end.y, seg.end.z, v.p1.station + length, NodeNumber(node->next)};
+  v.p2 =
+      ReportPoint{seg.end.x, seg.end.y, seg.end.z, v.p1.station + length, NodeNumber(node->next)};
   Inverses();
   v.lndf = GEO_DeflectionAngle(&g_walk.prevAzimuth, &v.lnbr);
   v.area += Trapezoid(v.p1.x, v.p1.y, v.p2.x, v.p2.y);
@@ -251,10 +252,18 @@ int LineSegment(const WendrelNode *node, const WendrelSegment &seg, int cls) {
   switch (cls) {
   case 0:
   case 1:
-  case 11: stopped = Run(node == g_walk.w->first ? PH_LBEG : PH_LLIN); break;
-  case 3: stopped = Run(ByDeflection(PH_LTNC)); break;
-  case 9: stopped = Run(PH_LSPR); break;
-  default: report_Message("1) unknown NODE type in WENDREL"); break;
+  case 11:
+    stopped = Run(node == g_walk.w->first ? PH_LBEG : PH_LLIN);
+    break;
+  case 3:
+    stopped = Run(ByDeflection(PH_LTNC));
+    break;
+  case 9:
+    stopped = Run(PH_LSPR);
+    break;
+  default:
+    report_Message("1) unknown NODE type in WENDREL");
+    break;
   }
   AdvanceClosure(v.lnbr, v.lnds);
   v.pacl = v.lnds;
@@ -273,7 +282,8 @@ int CurveSegment(const WendrelNode *node, const WendrelSegment &seg) {
   v.pr = ReportPoint{seg.curvePoint.x, seg.curvePoint.y, seg.curvePoint.z, 0, 0};
   if (v.walksSet && node->curve)
     v.pr.number = std::abs(static_cast<int32_t>(node->curve->spare));
-  v.p2 = ReportPoint{seg.end.x, seg.end.y, seg.end.z, v.p1.station + length, NodeNumber(node->next)};
+  v.p2 =
+      ReportPoint{seg.end.x, seg.end.y, seg.end.z, v.p1.station + length, NodeNumber(node->next)};
   GEO_Point a{v.p1.x, v.p1.y}, c{v.pr.x, v.pr.y}, b{v.p2.x, v.p2.y}, pi{};
   int failed = 0;
   GEO_PiOfArc(dir, &a, &c, &b, &pi, &failed);
@@ -300,18 +310,26 @@ int CurveSegment(const WendrelNode *node, const WendrelSegment &seg) {
   report_StationEquations(v.p1.station);
   int phrase = 0;
   switch (g_walk.prevClass) {
-  case -1: phrase = PH_CBEG; break;
+  case -1:
+    phrase = PH_CBEG;
+    break;
   case 0:
   case 1:
   case 3:
   case 9:
-  case 11: phrase = ByDeflection(PH_CLTN); break;
+  case 11:
+    phrase = ByDeflection(PH_CLTN);
+    break;
   case 2:
     phrase = std::fabs(v.lndf) > 0.001 ? PH_CCUV : dir == g_walk.prevDirection ? PH_CCCP : PH_CCRV;
     break;
   case 5:
-  case 8: phrase = PH_CSPR; break;
-  default: report_Message("2) unknown NODE type in WENDREL"); break;
+  case 8:
+    phrase = PH_CSPR;
+    break;
+  default:
+    report_Message("2) unknown NODE type in WENDREL");
+    break;
   }
   const int stopped = phrase ? Run(phrase) : 0;
   if (def && def->closure == 'C') {
@@ -419,7 +437,8 @@ int SpiralSegment(const WendrelNode *node, const WendrelSegment &seg) {
       const double f = (g_walk.nextStation - v.p1.station) / length;
       GEO_Point tangent{}, point{};
       int count = 0;
-      GEO_PointsOnSpiral(1, definition, &s, &pi, &e, &r1, &r2, &length, &f, &tangent, &point, &count);
+      GEO_PointsOnSpiral(1, definition, &s, &pi, &e, &r1, &r2, &length, &f, &tangent, &point,
+                         &count);
       v.pa.x = point.x;
       v.pa.y = point.y;
       v.pa.station = g_walk.nextStation;
@@ -441,7 +460,8 @@ int ParabolaSegment(const WendrelNode *node, const WendrelSegment &seg, int cls)
   if (node == g_walk.w->last)
     return LineSegment(node, seg, cls);
   const double length = seg.endStation - seg.startStation;
-  v.p2 = ReportPoint{seg.end.x, seg.end.y, seg.end.z, v.p1.station + length, NodeNumber(node->next)};
+  v.p2 =
+      ReportPoint{seg.end.x, seg.end.y, seg.end.z, v.p1.station + length, NodeNumber(node->next)};
   Inverses();
   v.lndf = 0;
   v.area += Trapezoid(v.p1.x, v.p1.y, v.p2.x, v.p2.y);
@@ -543,7 +563,8 @@ void report_Traverse(int32_t record, int32_t *error) {
     int cls = 0;
     WDRL_ClassifySegmentWendrel(&w, node, &cls, nullptr, nullptr);
     v.direction = seg.direction < 0 ? -1 : 1;
-    v.p1 = ReportPoint{node->point.x, node->point.y, node->point.z, node->station, NodeNumber(node)};
+    v.p1 =
+        ReportPoint{node->point.x, node->point.y, node->point.z, node->station, NodeNumber(node)};
     v.crad = seg.value1 > 0.0001 ? seg.value1 : 0.0001;
     if (node == w.first) {
       StartClosure(v.p1.station);
@@ -559,15 +580,25 @@ void report_Traverse(int32_t record, int32_t *error) {
     case 1:
     case 11:
     case 3:
-    case 9: LineSegment(node, seg, cls); break;
+    case 9:
+      LineSegment(node, seg, cls);
+      break;
     case 2:
-    case 6: CurveSegment(node, seg); break;
+    case 6:
+      CurveSegment(node, seg);
+      break;
     case 5:
     case 7:
-    case 8: SpiralSegment(node, seg); break;
+    case 8:
+      SpiralSegment(node, seg);
+      break;
     case 12:
-    case 13: ParabolaSegment(node, seg, cls); break;
-    default: report_Message("3) unknown NODE type in WENDREL"); continue;
+    case 13:
+      ParabolaSegment(node, seg, cls);
+      break;
+    default:
+      report_Message("3) unknown NODE type in WENDREL");
+      continue;
     }
     g_walk.prevClass = cls;
   }
@@ -813,7 +844,8 @@ void report_Profile(int32_t record, int32_t *error) {
                          v.pvc.z - v.direction * R / norm, 0, 0};
       v.pr.y = v.pr.z;
       const double outNorm = std::sqrt(1 + v.grd2 * v.grd2);
-      v.pvt = ReportPoint{0, 0, z + tangentLength * v.grd2 / outNorm, s + tangentLength / outNorm, 0};
+      v.pvt =
+          ReportPoint{0, 0, z + tangentLength * v.grd2 / outNorm, s + tangentLength / outNorm, 0};
       if ((v.grd1 >= 0) != (v.grd2 >= 0)) {
         v.pvms = v.pr.x;
         v.pvmz = v.grd2 <= v.grd1 ? v.pr.z + R : v.pr.z - R;

@@ -58,7 +58,9 @@ void ReadSymbols(ReportDef &def, const char *line) {
   def.degreeSymbol = at(0) == '_' ? ' ' : at(0);
   def.minuteSymbol = at(1) == '_' ? ' ' : at(1);
   def.secondSymbol = at(2) == '_' ? '\0' : at(2);
-  auto upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+  auto upper = [](char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  };
   def.mode = upper(at(3));
   def.eightLine = upper(at(4)) == 'Y' ? 'Y' : '\0';
   def.closure = upper(at(5));

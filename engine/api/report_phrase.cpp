@@ -30,7 +30,7 @@ using namespace corvex;
 namespace {
 
 constexpr int kProjectPrecision = 99;
-constexpr int kMaxWidth = 1000;   // token widths come from user-editable files
+constexpr int kMaxWidth = 1000; // token widths come from user-editable files
 constexpr int kMaxDecimals = 20;
 constexpr double kUnsetLimit = -9.99e7;
 constexpr double kRadPerDeg = 0.017453292519943295;
@@ -339,12 +339,18 @@ std::string DirectionWords(const ReportVars &v, const ReportDef &def) {
 
 ReportPoint *PointOf(char c, ReportVars &v) {
   switch (c) {
-  case '1': return &v.p1;
-  case '2': return &v.p2;
-  case 'R': return &v.pr;
-  case 'S': return &v.ps;
-  case 'A': return &v.pa;
-  default: return nullptr;
+  case '1':
+    return &v.p1;
+  case '2':
+    return &v.p2;
+  case 'R':
+    return &v.pr;
+  case 'S':
+    return &v.ps;
+  case 'A':
+    return &v.pa;
+  default:
+    return nullptr;
   }
 }
 
@@ -403,15 +409,25 @@ bool ProfilePointVariable(const std::string &name) {
   ReportVars &v = g_state.vars;
   if (name.compare(0, 2, "PV") != 0)
     return false;
-  ReportPoint *pt = name[2] == 'I' ? &v.pvi : name[2] == 'C' ? &v.pvc : name[2] == 'T' ? &v.pvt : nullptr;
+  ReportPoint *pt = name[2] == 'I'   ? &v.pvi
+                    : name[2] == 'C' ? &v.pvc
+                    : name[2] == 'T' ? &v.pvt
+                                     : nullptr;
   if (!pt)
     return false;
   switch (name[3]) {
   case 'X':
-  case 'Y': Value(DistanceText(0.0)); return true; // a profile keeps no plan position
-  case 'Z': Value(ElevationText(pt->z)); return true;
-  case 'S': Value(StationText(pt->station, -1)); return true;
-  default: return false;
+  case 'Y':
+    Value(DistanceText(0.0));
+    return true; // a profile keeps no plan position
+  case 'Z':
+    Value(ElevationText(pt->z));
+    return true;
+  case 'S':
+    Value(StationText(pt->station, -1));
+    return true;
+  default:
+    return false;
   }
 }
 
@@ -421,20 +437,32 @@ std::string LabelWord(const std::string &name, int precision) {
   // The profile abbreviations in their stored order, else their defaults.
   auto profile = [&](int i, const char *fallback) -> std::string {
     if (main && main->groups.abbrev.profile[i][0])
-      return std::string(main->groups.abbrev.profile[i], strnlen(main->groups.abbrev.profile[i], 8));
+      return std::string(main->groups.abbrev.profile[i],
+                         strnlen(main->groups.abbrev.profile[i], 8));
     return fallback;
   };
-  if (name == "LBPR") return "Rc=";
-  if (name == "LBPD") return "";
-  if (name == "LBHC") return "PC";
-  if (name == "LBHI") return "";
-  if (name == "LBVC") return profile(0, "PVC");
-  if (name == "LBVI") return profile(1, "PVI");
-  if (name == "LBVT") return profile(2, "PVT");
-  if (name == "LBVS") return profile(3, "LOW PT");
-  if (name == "LBVR") return profile(4, "HI PT");
-  if (name == "LBBA") return u ? u->areaLabel : "";
-  if (name == "LBAR") return u ? u->largeAreaLabel : "";
+  if (name == "LBPR")
+    return "Rc=";
+  if (name == "LBPD")
+    return "";
+  if (name == "LBHC")
+    return "PC";
+  if (name == "LBHI")
+    return "";
+  if (name == "LBVC")
+    return profile(0, "PVC");
+  if (name == "LBVI")
+    return profile(1, "PVI");
+  if (name == "LBVT")
+    return profile(2, "PVT");
+  if (name == "LBVS")
+    return profile(3, "LOW PT");
+  if (name == "LBVR")
+    return profile(4, "HI PT");
+  if (name == "LBBA")
+    return u ? u->areaLabel : "";
+  if (name == "LBAR")
+    return u ? u->largeAreaLabel : "";
   if (name == "LBDS") {
     int p = precision >= 0 && precision <= 4 ? precision : 0;
     return u ? u->distanceLabels[p] : "ft";
@@ -447,9 +475,12 @@ bool OtherVariable(const std::string &name, int precision) {
   ReportVars &v = g_state.vars;
   const ReportDef *def = Def();
   const double deltaRad = v.cang * kRadPerDeg;
-  if (name == "LEGN") Value(std::to_string(v.legn));
-  else if (name == "LNBR" || name == "CCBR") Value(BearingText(v.lnbr));
-  else if (name == "LNDS" || name == "CCLE") Value(FormattedDistance(v.lnds, precision));
+  if (name == "LEGN")
+    Value(std::to_string(v.legn));
+  else if (name == "LNBR" || name == "CCBR")
+    Value(BearingText(v.lnbr));
+  else if (name == "LNDS" || name == "CCLE")
+    Value(FormattedDistance(v.lnds, precision));
   else if (name == "LNSD") {
     char out[512];
     fmt_Distance(v.lnsd, v.lnva, 0, v.slopeKind, v.slopeKind, precision, out);
@@ -461,33 +492,51 @@ bool OtherVariable(const std::string &name, int precision) {
       const UnitSystemSettings *u = settings_Current();
       const int kind = u ? u->verticalKind : 11;
       int decimals = 0;
-      if (kind == 1 || kind == 2 || kind == 11) decimals = Decimals(kDecVertical);
-      else if (kind == 3 || kind == 4) decimals = Decimals(kDecPercent);
-      else if (kind == 5 || kind == 6) decimals = Decimals(kDecRatio);
-      else if (kind == 7) decimals = Decimals(kDecDistance);
+      if (kind == 1 || kind == 2 || kind == 11)
+        decimals = Decimals(kDecVertical);
+      else if (kind == 3 || kind == 4)
+        decimals = Decimals(kDecPercent);
+      else if (kind == 5 || kind == 6)
+        decimals = Decimals(kDecRatio);
+      else if (kind == 7)
+        decimals = Decimals(kDecDistance);
       char out[512];
       fmt_Vertical(0, DEFAULT_MODE, v.lnva, v.slopeKind, v.lnsd, decimals, out);
       Value(out);
     }
   } else if (name == "LNDF") {
     Value(AngleText(std::fabs(v.lndf)) + (def ? (v.lndf > 0 ? def->right : def->left) : ""));
-  } else if (name == "BACK") Value(BearingText(report_Params().referenceAzimuth));
-  else if (name == "PACL") Value(FormattedDistance(v.pacl, precision));
-  else if (name == "C1BR") Value(BearingText(v.c1br));
-  else if (name == "C2BR") Value(BearingText(v.c2br));
-  else if (name == "CANG") Value(AngleText(v.cang));
-  else if (name == "CRAD") Value(FormattedDistance(v.crad, precision));
-  else if (name == "CARC") Value(FormattedDistance(v.crad * deltaRad, precision));
-  else if (name == "CTAN") Value(FormattedDistance(v.crad * std::tan(deltaRad / 2), precision));
-  else if (name == "CEXT") Value(FormattedDistance(v.crad / std::cos(deltaRad / 2) - v.crad, precision));
-  else if (name == "CMID") Value(FormattedDistance(v.crad - v.crad * std::cos(deltaRad / 2), precision));
-  else if (name == "CPIX") Value(DistanceText(v.cpix));
-  else if (name == "CPIY") Value(DistanceText(v.cpiy));
+  } else if (name == "BACK")
+    Value(BearingText(report_Params().referenceAzimuth));
+  else if (name == "PACL")
+    Value(FormattedDistance(v.pacl, precision));
+  else if (name == "C1BR")
+    Value(BearingText(v.c1br));
+  else if (name == "C2BR")
+    Value(BearingText(v.c2br));
+  else if (name == "CANG")
+    Value(AngleText(v.cang));
+  else if (name == "CRAD")
+    Value(FormattedDistance(v.crad, precision));
+  else if (name == "CARC")
+    Value(FormattedDistance(v.crad * deltaRad, precision));
+  else if (name == "CTAN")
+    Value(FormattedDistance(v.crad * std::tan(deltaRad / 2), precision));
+  else if (name == "CEXT")
+    Value(FormattedDistance(v.crad / std::cos(deltaRad / 2) - v.crad, precision));
+  else if (name == "CMID")
+    Value(FormattedDistance(v.crad - v.crad * std::cos(deltaRad / 2), precision));
+  else if (name == "CPIX")
+    Value(DistanceText(v.cpix));
+  else if (name == "CPIY")
+    Value(DistanceText(v.cpiy));
   else if (name == "CDOC" || name == "CDGA" || name == "CDGC") {
     const UnitSystemSettings *u = settings_Current();
     double base = u ? u->curveBase : 0;
-    if (name == "CDGA") base = -std::fabs(base);
-    else if (name == "CDGC") base = base == 0 ? 100.0 : std::fabs(base);
+    if (name == "CDGA")
+      base = -std::fabs(base);
+    else if (name == "CDGC")
+      base = base == 0 ? 100.0 : std::fabs(base);
     Value(AngleText(GEO_DegreeOfCurve(base, &v.crad)));
   } else if (name == "CDIR") {
     if (def)
@@ -498,31 +547,56 @@ bool OtherVariable(const std::string &name, int precision) {
   } else if (name == "CTYP") {
     if (def)
       Value(v.direction > 0 ? def->right : def->left);
-  } else if (name == "SPLN") Value(FormattedDistance(v.spln, precision));
-  else if (name == "SAZL") Value(BearingText(v.sazl));
-  else if (name == "SAZS") Value(BearingText(v.sazs));
-  else if (name == "STNL") Value(FormattedDistance(v.stnl, precision));
-  else if (name == "STNS") Value(FormattedDistance(v.stns, precision));
-  else if (name == "SPIL") Value(v.spilSet ? FormattedDistance(v.spil, precision) : "");
-  else if (name == "SPIX") Value(DistanceText(v.spix));
-  else if (name == "SPIY") Value(DistanceText(v.spiy));
-  else if (name == "SPAZ") Value(BearingText(v.spaz));
-  else if (name == "APIX") Value(DistanceText(v.apix));
-  else if (name == "APIY") Value(DistanceText(v.apiy));
-  else if (name == "ADEL") Value(AngleText(v.adel));
-  else if (name == "NAME") Value(v.name);
-  else if (name == "LAYR") Value(v.layer);
-  else if (name == "LTYP") Value(v.linetype);
-  else if (name == "COLR") Value(std::to_string(v.colour));
-  else if (name == "RPTX") Value(DistanceText(v.rptx));
-  else if (name == "RPTY") Value(DistanceText(v.rpty));
-  else if (name == "RCCX") Value(DistanceText(v.rccx));
-  else if (name == "RCCY") Value(DistanceText(v.rccy));
-  else if (name == "RTOT") Value(FormattedDistance(v.rtot, precision));
-  else if (name == "RCXX") Value(Printf("%.*f", 5, v.rptx - v.startX));
-  else if (name == "RCYY") Value(Printf("%.*f", 5, v.rpty - v.startY));
-  else if (name == "RCDS") Value(Printf("%.*f", 5, std::hypot(v.rptx - v.startX, v.rpty - v.startY)));
-  else if (name == "RCBR") Value(BearingText(GEO_Azimuth(&v.rptx, &v.rpty, &v.startX, &v.startY)));
+  } else if (name == "SPLN")
+    Value(FormattedDistance(v.spln, precision));
+  else if (name == "SAZL")
+    Value(BearingText(v.sazl));
+  else if (name == "SAZS")
+    Value(BearingText(v.sazs));
+  else if (name == "STNL")
+    Value(FormattedDistance(v.stnl, precision));
+  else if (name == "STNS")
+    Value(FormattedDistance(v.stns, precision));
+  else if (name == "SPIL")
+    Value(v.spilSet ? FormattedDistance(v.spil, precision) : "");
+  else if (name == "SPIX")
+    Value(DistanceText(v.spix));
+  else if (name == "SPIY")
+    Value(DistanceText(v.spiy));
+  else if (name == "SPAZ")
+    Value(BearingText(v.spaz));
+  else if (name == "APIX")
+    Value(DistanceText(v.apix));
+  else if (name == "APIY")
+    Value(DistanceText(v.apiy));
+  else if (name == "ADEL")
+    Value(AngleText(v.adel));
+  else if (name == "NAME")
+    Value(v.name);
+  else if (name == "LAYR")
+    Value(v.layer);
+  else if (name == "LTYP")
+    Value(v.linetype);
+  else if (name == "COLR")
+    Value(std::to_string(v.colour));
+  else if (name == "RPTX")
+    Value(DistanceText(v.rptx));
+  else if (name == "RPTY")
+    Value(DistanceText(v.rpty));
+  else if (name == "RCCX")
+    Value(DistanceText(v.rccx));
+  else if (name == "RCCY")
+    Value(DistanceText(v.rccy));
+  else if (name == "RTOT")
+    Value(FormattedDistance(v.rtot, precision));
+  else if (name == "RCXX")
+    Value(Printf("%.*f", 5, v.rptx - v.startX));
+  else if (name == "RCYY")
+    Value(Printf("%.*f", 5, v.rpty - v.startY));
+  else if (name == "RCDS")
+    Value(Printf("%.*f", 5, std::hypot(v.rptx - v.startX, v.rpty - v.startY)));
+  else if (name == "RCBR")
+    Value(BearingText(GEO_Azimuth(&v.rptx, &v.rpty, &v.startX, &v.startY)));
   else if (name == "REXX" || name == "REYY" || name == "RERR") {
     double error = name == "REXX"   ? std::fabs(v.rptx - v.startX)
                    : name == "REYY" ? std::fabs(v.rpty - v.startY)
@@ -537,27 +611,40 @@ bool OtherVariable(const std::string &name, int precision) {
     char out[512];
     fmt_Area(std::fabs(v.area), 0, name == "AFAC" ? 1 : 0, precision, out);
     Value(out);
-  } else if (name == "TLEN") Value(FormattedDistance(v.p1.station - v.tlenBase, precision));
-  else if (name == "GRD1") Value(Printf("%.*f", Decimals(kDecPercent), v.grd1 * 100.0));
-  else if (name == "GRD2") Value(Printf("%.*f", Decimals(kDecPercent), v.grd2 * 100.0));
-  else if (name == "VLEN") Value(FormattedDistance(v.vlen, precision));
-  else if (name == "PVMS") Value(StationText(v.pvms, -1));
-  else if (name == "PVMZ") Value(ElevationText(v.pvmz));
-  else if (name == "PVSD") Value(FormattedDistance(v.pvsd, precision));
+  } else if (name == "TLEN")
+    Value(FormattedDistance(v.p1.station - v.tlenBase, precision));
+  else if (name == "GRD1")
+    Value(Printf("%.*f", Decimals(kDecPercent), v.grd1 * 100.0));
+  else if (name == "GRD2")
+    Value(Printf("%.*f", Decimals(kDecPercent), v.grd2 * 100.0));
+  else if (name == "VLEN")
+    Value(FormattedDistance(v.vlen, precision));
+  else if (name == "PVMS")
+    Value(StationText(v.pvms, -1));
+  else if (name == "PVMZ")
+    Value(ElevationText(v.pvmz));
+  else if (name == "PVSD")
+    Value(FormattedDistance(v.pvsd, precision));
   else if (name == "PVMO")
     Value(FormattedDistance(std::fabs((v.pvi.z - (v.pvc.z + v.pvt.z) / 2) / 2), precision));
-  else if (name == "PVRT") Value(FormattedDistance(v.pvrt, precision));
-  else if (name == "PVKF") Value(std::to_string(v.pvkf));
+  else if (name == "PVRT")
+    Value(FormattedDistance(v.pvrt, precision));
+  else if (name == "PVKF")
+    Value(std::to_string(v.pvkf));
   else if (name == "AHNM") {
     char text[kNameMax + 1] = {};
     const int32_t record = active_GetLinear();
     if (RecordBody *body = record > 0 ? rec_GetBody(record) : nullptr)
       rec_GetName(body, text);
     Value(text);
-  } else if (name == "EQBK") Value(StationText(v.eqbk, -1));
-  else if (name == "EQAH") Value(StationText(v.eqah, -1));
-  else if (name == "EQDR") Value(std::to_string(v.eqdr));
-  else return false;
+  } else if (name == "EQBK")
+    Value(StationText(v.eqbk, -1));
+  else if (name == "EQAH")
+    Value(StationText(v.eqah, -1));
+  else if (name == "EQDR")
+    Value(std::to_string(v.eqdr));
+  else
+    return false;
   return true;
 }
 
@@ -568,17 +655,44 @@ bool RunToken(const std::string &name, int precision) {
   const ReportVars &v = s.vars;
   // Conditions, read whatever the switch is.
   auto opposite = [](double a, double b) { return (a >= 0) != (b >= 0); };
-  if (name == "IFSE") { s.output = v.walksSet ? 1 : 0; return true; }
-  if (name == "IFPL") { s.output = v.walksPline ? 1 : 0; return true; }
-  if (name == "IFST") { s.output = params.stationInterval > 0 ? 1 : 0; return true; }
-  if (name == "IFVT") { s.output = params.verticalInterval > 0 ? 1 : 0; return true; }
-  if (name == "ELSE") { s.output = s.output ? 0 : 1; return true; }
-  if (name == "ENDI") { s.output = 1; return true; }
-  if (name == "ISMN") { s.output = opposite(v.grd1, v.grd2) && v.grd2 > v.grd1 ? 1 : 0; return true; }
-  if (name == "ISMX") { s.output = opposite(v.grd1, v.grd2) && v.grd2 < v.grd1 ? 1 : 0; return true; }
+  if (name == "IFSE") {
+    s.output = v.walksSet ? 1 : 0;
+    return true;
+  }
+  if (name == "IFPL") {
+    s.output = v.walksPline ? 1 : 0;
+    return true;
+  }
+  if (name == "IFST") {
+    s.output = params.stationInterval > 0 ? 1 : 0;
+    return true;
+  }
+  if (name == "IFVT") {
+    s.output = params.verticalInterval > 0 ? 1 : 0;
+    return true;
+  }
+  if (name == "ELSE") {
+    s.output = s.output ? 0 : 1;
+    return true;
+  }
+  if (name == "ENDI") {
+    s.output = 1;
+    return true;
+  }
+  if (name == "ISMN") {
+    s.output = opposite(v.grd1, v.grd2) && v.grd2 > v.grd1 ? 1 : 0;
+    return true;
+  }
+  if (name == "ISMX") {
+    s.output = opposite(v.grd1, v.grd2) && v.grd2 < v.grd1 ? 1 : 0;
+    return true;
+  }
   if (!s.output)
     return true;
-  if (name == "NLIN") { report_AppendText(nullptr, -1); return true; }
+  if (name == "NLIN") {
+    report_AppendText(nullptr, -1);
+    return true;
+  }
   if (name == "FORM") {
     report_AppendText(nullptr, -1);
     report_WriteCommand(RC_FORM_FEED, nullptr);
@@ -597,10 +711,22 @@ bool RunToken(const std::string &name, int precision) {
     }
     return true;
   }
-  if (name == "PAGE") { report_WriteCommand(RC_NEW_PAGE, nullptr); return true; }
-  if (name == "SYS1") { report_WriteCommand(RC_MARK1, nullptr); return true; }
-  if (name == "SYS2") { report_WriteCommand(RC_MARK2, nullptr); return true; }
-  if (name == "SYS3") { report_WriteCommand(RC_MARK3, nullptr); return true; }
+  if (name == "PAGE") {
+    report_WriteCommand(RC_NEW_PAGE, nullptr);
+    return true;
+  }
+  if (name == "SYS1") {
+    report_WriteCommand(RC_MARK1, nullptr);
+    return true;
+  }
+  if (name == "SYS2") {
+    report_WriteCommand(RC_MARK2, nullptr);
+    return true;
+  }
+  if (name == "SYS3") {
+    report_WriteCommand(RC_MARK3, nullptr);
+    return true;
+  }
   if (name == "SYS4" || name == "SYS5") {
     std::string text;
     if (const ProjectMainBlock *main = dn_db_Main())

@@ -122,6 +122,7 @@ int road_StationToLengthHal(int alignment, double station, int zone, double *len
     return 0;
   }
   const StationEquation &e = hal->equations[static_cast<std::size_t>(zone - 2)];
-  *length = PlainAtEquation(*hal, zone - 1) + (station - e.aheadStation) * (e.direction < 0 ? -1 : 1);
+  *length =
+      PlainAtEquation(*hal, zone - 1) + (station - e.aheadStation) * (e.direction < 0 ? -1 : 1);
   return 0;
 }

@@ -71,10 +71,8 @@ TEST_F(BuiltInReports, ClosedSquareSetClosesExactly) {
   EXPECT_EQ(c[1].command, 4); // the title in header mode ('T'), no header section command
   EXPECT_EQ(c[1].text.substr(0, 2), "t ");
   const std::vector<std::string> body = {
-      "lbeg 1 1 2 N 00d00m00s E 100.00 1+00.00",
-      "llin 2 N 90d00m00s E 100.00 90d00m00s RIGHT",
-      "llin 3 S 00d00m00s W 100.00 90d00m00s RIGHT",
-      "llin 4 N 90d00m00s W 100.00 90d00m00s RIGHT"};
+      "lbeg 1 1 2 N 00d00m00s E 100.00 1+00.00", "llin 2 N 90d00m00s E 100.00 90d00m00s RIGHT",
+      "llin 3 S 00d00m00s W 100.00 90d00m00s RIGHT", "llin 4 N 90d00m00s W 100.00 90d00m00s RIGHT"};
   for (std::size_t i = 0; i < body.size(); ++i)
     EXPECT_EQ(c[2 + i], (Command{6, body[i]}));
   const std::vector<std::string> end = Words(c[6].text);
@@ -127,9 +125,9 @@ TEST_F(BuiltInReports, TraverseWithACurve) {
 
 TEST_F(BuiltInReports, ChordClosureAndPagedMode) {
   // closure option 'C': the curve closes by its chord, and the figure closes exactly
-  ASSERT_EQ(Load(Header("Chords", 80, "dmsPnc") +
-                 "TITL t\\NLIN\\<ENLC enlc \\RERR\\ \\RTOT\\\\NLIN\\<"),
-            0);
+  ASSERT_EQ(
+      Load(Header("Chords", 80, "dmsPnc") + "TITL t\\NLIN\\<ENLC enlc \\RERR\\ \\RTOT\\\\NLIN\\<"),
+      0);
   const int32_t r = AddPline({{0, 0}, {0, 200, corvex::CP_ARC, 100}, {200, 200}, {200, 0}, {0, 0}});
   const std::vector<Command> c = Report(1, r);
   ASSERT_GE(c.size(), 3u);
@@ -256,9 +254,8 @@ TEST_F(BuiltInReports, TwoPointProfile) {
   const int32_t r = AddPline({{0, 100}, {100, 110}}, 0, 1);
   report_Params().stationInterval = 50;
   const std::vector<std::string> lines = Lines(Report(2, r));
-  EXPECT_EQ(lines, (std::vector<std::string>{lines[0], "vbeg 0+00.00 100.00",
-                                             "povt 0+50.00 105.00", "vend 1+00.00 110.00 10.000",
-                                             ""}));
+  EXPECT_EQ(lines, (std::vector<std::string>{lines[0], "vbeg 0+00.00 100.00", "povt 0+50.00 105.00",
+                                             "vend 1+00.00 110.00 10.000", ""}));
 }
 
 TEST_F(BuiltInReports, ProfileWithAVerticalCurve) {
@@ -274,14 +271,14 @@ TEST_F(BuiltInReports, ProfileWithAVerticalCurve) {
   char sight[32];
   std::snprintf(sight, sizeof sight, "%.2f", (100 + 200 * k / 4) / 2);
   EXPECT_EQ(sight, std::string("216.14"));
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       lines[0], "vbeg 0+00.00 100.00", "povt 0+50.00 101.00",
-                       "povt 1+00.00 102.00",
-                       std::string("vcur 2+00.00 104.00 100.00 2.000 -2.000 1+50.00 103.00 "
-                                   "2+50.00 103.00 2+00.00 103.50 25 -4.00 0.50 ") + sight,
-                       "povc 1+50.00 103.00", "povc 2+00.00 103.50", "povt 2+50.00 103.00",
-                       "povt 3+00.00 102.00", "povt 3+50.00 101.00",
-                       "vend 4+00.00 100.00 -2.000", ""}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                lines[0], "vbeg 0+00.00 100.00", "povt 0+50.00 101.00", "povt 1+00.00 102.00",
+                std::string("vcur 2+00.00 104.00 100.00 2.000 -2.000 1+50.00 103.00 "
+                            "2+50.00 103.00 2+00.00 103.50 25 -4.00 0.50 ") +
+                    sight,
+                "povc 1+50.00 103.00", "povc 2+00.00 103.50", "povt 2+50.00 103.00",
+                "povt 3+00.00 102.00", "povt 3+50.00 101.00", "vend 4+00.00 100.00 -2.000", ""}));
 }
 
 TEST_F(BuiltInReports, ProfileVerticalIntervals) {
@@ -289,10 +286,10 @@ TEST_F(BuiltInReports, ProfileVerticalIntervals) {
   const int32_t r = AddPline({{0, 100.3}, {200, 104.3}}, 0, 1);
   report_Params().verticalInterval = 1;
   const std::vector<std::string> lines = Lines(Report(2, r));
-  EXPECT_EQ(lines, (std::vector<std::string>{lines[0], "vbeg 0+00.00 100.30", "povt 0+35.00 101.00",
-                                             "povt 0+85.00 102.00", "povt 1+35.00 103.00",
-                                             "povt 1+85.00 104.00", "vend 2+00.00 104.30 2.000",
-                                             ""}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{lines[0], "vbeg 0+00.00 100.30", "povt 0+35.00 101.00",
+                                      "povt 0+85.00 102.00", "povt 1+35.00 103.00",
+                                      "povt 1+85.00 104.00", "vend 2+00.00 104.30 2.000", ""}));
 }
 
 } // namespace
@@ -329,8 +326,8 @@ TEST_F(BuiltInReports, StoppedPhrases) {
   const int32_t r = AddPline({{0, 0}, {0, 100}, {100, 100}, {100, 0}});
   // a course phrase that stops (keeping its text in the line): the traverse goes on
   std::vector<Command> c = Report(1, r);
-  EXPECT_EQ(c, (std::vector<Command>{{1, ""}, {3, ""}, {6, "t"}, {6, "b"}, {6, "llo"},
-                                     {6, ""}, {11, ""}}));
+  EXPECT_EQ(c, (std::vector<Command>{
+                   {1, ""}, {3, ""}, {6, "t"}, {6, "b"}, {6, "llo"}, {6, ""}, {11, ""}}));
   // free points end at the first stopped phrase, still with the end command
   for (int p = 1; p <= 3; ++p)
     SelectedPoint(p, 0, 100.0 * p);

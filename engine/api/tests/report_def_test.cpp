@@ -114,8 +114,8 @@ TEST_F(ReportDefs, SeparatorOnTheLastLineLoadsAllThenReportsTheEmptyDefinition) 
 
 TEST_F(ReportDefs, ShortDefinitionKeepsTheOnesBeforeIt) {
   std::string shortOne = "Short\nABC12\n60 dms\n";
-  EXPECT_EQ(Load(Header("Good", 60, "dms") + "TITL g<\n******\n" + shortOne +
-                 "******\n" + Header("Never", 60, "dms") + "TITL n<\n"),
+  EXPECT_EQ(Load(Header("Good", 60, "dms") + "TITL g<\n******\n" + shortOne + "******\n" +
+                 Header("Never", 60, "dms") + "TITL n<\n"),
             0);
   int32_t count = 0;
   DN_NumReports(&count);
@@ -204,8 +204,10 @@ TEST_F(ReportStream, AshgroveSession) {
   DN_ReportData(6, "");
   DN_ReportData(6, "Closure 1:25000");
   DN_ReportData(11, nullptr);
-  EXPECT_EQ(made.Commands(), (std::vector<Command>{{1, ""}, {3, ""}, {4, "FIELD TRAVERSE"},
-                                                   {6, ""}, {6, "Closure 1:25000"}, {11, ""}}));
+  EXPECT_EQ(
+      made.Commands(),
+      (std::vector<Command>{
+          {1, ""}, {3, ""}, {4, "FIELD TRAVERSE"}, {6, ""}, {6, "Closure 1:25000"}, {11, ""}}));
 }
 
 TEST_F(ReportStream, UnknownCommandWritesNothing) {

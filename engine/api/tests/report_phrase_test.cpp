@@ -109,9 +109,10 @@ TEST_F(ReportPhrases, LayoutWordsWriteTheirCommands) {
   report_RunPhrase(PH_TITL);
   report_State().headerMode = 0;
   report_AppendText(nullptr, -1);
-  EXPECT_EQ(file_->Commands(), (std::vector<Command>{{4, "a"}, {4, ""}, {4, "b"}, {5, ""},
-                                                     {7, ""}, {8, ""}, {9, ""}, {10, ""},
-                                                     {6, "c"}}));
+  EXPECT_EQ(
+      file_->Commands(),
+      (std::vector<Command>{
+          {4, "a"}, {4, ""}, {4, "b"}, {5, ""}, {7, ""}, {8, ""}, {9, ""}, {10, ""}, {6, "c"}}));
 }
 
 TEST_F(ReportPhrases, UnknownVariableStopsThePhraseKeepingTheTextBeforeIt) {
@@ -191,8 +192,8 @@ TEST_F(ReportPhrases, CurveWordsAndDirections) {
   ReportVars &v = report_State().vars;
   // a clockwise curve from heading north to heading south-east
   v.direction = 1;
-  v.c1br = 90;   // start tangent 0 (octant 1)
-  v.c2br = 45;   // end tangent 135 (octant 4)
+  v.c1br = 90; // start tangent 0 (octant 1)
+  v.c2br = 45; // end tangent 135 (octant 4)
   v.lnbr = 60; // chord; turned 90 towards the centre: 150, octant 4
   EXPECT_EQ(RunAndFlush(PH_TITL),
             (std::vector<std::string>{"Southeast|northerly, northeasterly, easterly and "
@@ -201,8 +202,8 @@ TEST_F(ReportPhrases, CurveWordsAndDirections) {
   file_.reset();
   Define("TITL \\CAGN\\|\\CTYP\\<");
   v.direction = -1;
-  v.c1br = 0;    // start tangent 90 (octant 3)
-  v.c2br = 90;   // end tangent 0 (octant 1)
+  v.c1br = 0;  // start tangent 90 (octant 3)
+  v.c2br = 90; // end tangent 0 (octant 1)
   EXPECT_EQ(RunAndFlush(PH_TITL),
             (std::vector<std::string>{"easterly, northeasterly and northerly| LEFT"}));
 }

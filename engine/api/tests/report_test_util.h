@@ -111,8 +111,8 @@ inline std::string DataPath(const std::string &name) {
 // left and right, compass and course words, connector and bearing templates.
 inline std::string Header(const std::string &name, int width, const std::string &symbols) {
   std::string h = name + "\nABC12\n" + std::to_string(width) + " " + symbols + "\n LEFT\n RIGHT\n";
-  for (const char *w : {"North", "Northeast", "East", "Southeast", "South", "Southwest", "West",
-                        "Northwest"})
+  for (const char *w :
+       {"North", "Northeast", "East", "Southeast", "South", "Southwest", "West", "Northwest"})
     h += std::string(w) + "\n";
   for (const char *w : {"northerly", "northeasterly", "easterly", "southeasterly", "southerly",
                         "southwesterly", "westerly", "northwesterly"})
