@@ -285,3 +285,26 @@ TEST_F(ReportPhrases, SlopeDistanceAndZenithAngle) {
 }
 
 } // namespace
+
+namespace {
+
+// Every prefix of a phrase full of tokens, widths and precisions ends cleanly: tokens cut
+// at the end mark or at the end of the text are read no further.
+TEST_F(ReportPhrases, CutTokensStayInsideThePhrase) {
+  const std::string full = "a\\P1NM12,3\\b\\TAB-40,-1\\\\LNBR\\\\IFSE\\\\ENDI\\\\P1DS,-\\\\LEGN7,\\c";
+  for (std::size_t n = 0; n <= full.size(); ++n) {
+    for (const char *end : {"<", ""}) {
+      SCOPED_TRACE(full.substr(0, n) + end);
+      file_.reset();
+      report_State() = ReportState{};
+      Define("TITL " + full.substr(0, n) + end, 30);
+      const int r = report_RunPhrase(PH_TITL);
+      if (*end)
+        EXPECT_TRUE(r == 0 || r == 1);
+      else
+        EXPECT_EQ(r, 1); // no end mark
+    }
+  }
+}
+
+} // namespace
