@@ -340,3 +340,25 @@ TEST_F(BuiltInReports, StoppedPhrases) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BuiltInReports, ProfileWithACircularCurveAndAPlainPvi) {
+  // grades -100 % and +100 % meeting at (100, 0), a sag arc of radius 10: tangent length
+  // 10 tan 45, PVC (92.93, 7.07), centre (100, 10 sqrt 2), low point 10 sqrt 2 - 10
+  const int32_t r = AddPline({{0, 100}, {100, 0, corvex::CP_ARC, 10}, {200, 100}}, 0, 1);
+  report_Params().stationInterval = 50;
+  std::vector<std::string> lines = Lines(Report(2, r));
+  EXPECT_EQ(lines, (std::vector<std::string>{lines[0], "vbeg 0+00.00 100.00", "povt 0+50.00 50.00",
+                                             "varc 10.00 1+00.00 4.14", "povc 1+00.00 4.14",
+                                             "povt 1+50.00 50.00", "vend 2+00.00 100.00 100.000",
+                                             ""}));
+  // a PVI without a curve
+  const int32_t plain = AddPline({{0, 100}, {100, 110}, {200, 100}}, 0, 1);
+  report_Params().stationInterval = 0;
+  lines = Lines(Report(2, plain));
+  EXPECT_EQ(lines, (std::vector<std::string>{lines[0], "vbeg 0+00.00 100.00", "vpvi 1+00.00 110.00",
+                                             "vend 2+00.00 100.00 -10.000", ""}));
+}
+
+} // namespace
