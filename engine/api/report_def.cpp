@@ -1,6 +1,9 @@
 // Report definitions: the ".rdf" loader and the project's table of definitions.
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -46,14 +49,21 @@ bool IsBlank(const char *line) {
 
 // Line 3: the line width and the symbol word.
 void ReadSymbols(ReportDef &def, const char *line) {
-  int width = 0;
-  char word[kPieceSize] = {};
-  int got = std::sscanf(line, "%d %126s", &width, word);
-  if (got >= 1)
-    def.lineWidth = width;
-  if (got < 2)
-    word[0] = '\0';
-  const std::size_t n = std::strlen(word);
+  // the width (kept within 32 bits), then one blank-delimited word
+  char *end = nullptr;
+  const long width = std::strtol(line, &end, 10);
+  std::string word;
+  if (end != line) {
+    def.lineWidth = static_cast<int32_t>(width > INT32_MAX   ? INT32_MAX
+                                         : width < INT32_MIN ? INT32_MIN
+                                                             : width);
+    const char *p = end;
+    while (*p == ' ' || *p == '\t')
+      ++p;
+    while (*p && *p != ' ' && *p != '\t' && *p != '\r')
+      word += *p++;
+  }
+  const std::size_t n = word.size();
   auto at = [&](std::size_t i) { return i < n ? word[i] : '\0'; };
   def.degreeSymbol = at(0) == '_' ? ' ' : at(0);
   def.minuteSymbol = at(1) == '_' ? ' ' : at(1);
