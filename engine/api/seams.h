@@ -2,6 +2,8 @@
 // seam_*.cpp file that goes away with its module.
 #pragma once
 
+#include <cstdint>
+
 // Flag A of a view's properties (views 0..7): the view's x and y are exchanged.
 int view_GetFlagA(int view);
 // The own-scale (exaggerated) flag of a view's properties (views 0..7): coordinates in the
@@ -15,3 +17,13 @@ int road_FormatStation(double length, int alignment, int flags, char *text);
 // station equations applied; without an alignment or equations the station itself (0);
 // -1 when the zone is not one of the alignment's.
 int road_StationToLengthHal(int alignment, double station, int zone, double *length);
+// The first horizontal alignment whose alignment record is `record` (-1 none); the number
+// of alignments that refer to it.
+int road_FindHalRec(int32_t record, int *alignment);
+int road_GetNumberEquations(int alignment);
+// Station equation n (1-based) of an alignment: back and ahead station, direction +1/-1;
+// 0, or -1 when there is no such equation.
+int road_GetStationEquation(int alignment, int n, double *back, double *ahead, int *direction);
+// The station and equation zone (1 before the first equation) of a length along an
+// alignment, lengths counted as plain stations from the alignment's begin station.
+void road_LengthToStationHal(int alignment, double length, double *station, long *zone);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "api/report.h"
 #include "core/engine.h"
 #include "core/attrib.h"
 #include "core/dtype.h"
@@ -99,6 +100,9 @@ struct ProjectMainBlock {
 
   // ---- Road design: alignments, shapes, roads, road views and road settings (roads/road.h)
   RoadDesign roads;
+
+  // ---- Report definitions (api/report.h)
+  ReportTable reports;
 
   // ---- Host data of the project, in insertion order
   std::vector<ExternalData> externalData;

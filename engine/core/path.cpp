@@ -167,19 +167,26 @@ void file_Delete(const char *path) {
 }
 
 int file_TempName(char *out) {
+  int fd = file_TempOpen(out);
+  if (fd < 0)
+    return 0;
+  close(fd);
+  return 1;
+}
+
+int file_TempOpen(char *out) {
   out[0] = '\0';
   const char *dir = std::getenv("TMPDIR");
   if (!dir || !*dir)
     dir = "/tmp";
   std::string pattern = std::string(dir) + "/TP_XXXXXX";
   if (pattern.size() >= static_cast<std::size_t>(corvex::kPathLen))
-    return 0;
+    return -1;
   int fd = mkstemp(pattern.data());
   if (fd < 0)
-    return 0;
-  close(fd);
+    return -1;
   CopyPath(out, pattern);
-  return 1;
+  return fd;
 }
 
 void file_SyncFolder(const char *path) {

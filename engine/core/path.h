@@ -30,6 +30,9 @@ void file_Delete(const char *path);
 // Makes a new empty file "TP_..." in the temporary directory; 1 done (name in `out`,
 // kPathLen bytes), 0 failed (empty name).
 int file_TempName(char *out);
+// The same, keeping the new file open for reading and writing: its descriptor, or -1
+// (empty name).
+int file_TempOpen(char *out);
 // Flushes the folder entry of `path` to the disk (after a rename into that folder).
 void file_SyncFolder(const char *path);
 // Writes all of `text` to the open descriptor, again after an interrupted write; false on

@@ -40,6 +40,15 @@ void DefaultNames(ProjectMainBlock &main, const char *path) {
   project_DefaultUnitSettings();
   view_DefaultViews(main.views);
   terrain_DefaultSettings();
+  // sight-distance design settings: eye height, stopping, passing and headlight object
+  // heights, headlight beam angle in degrees
+  for (auto &lengths : main.groups.general.design) {
+    lengths[0] = 3.5;
+    lengths[1] = 0.5;
+    lengths[2] = 4.25;
+    lengths[3] = 2.0;
+  }
+  main.groups.general.designValue = 1.0;
 
   // Lists of this subsystem start empty.
   image_FreeAll();

@@ -222,9 +222,9 @@ const DN_StreamOps kWriteOps = {OpW8, OpW4, OpW4, OpW2, OpW1};
 
 } // namespace
 
-BinStream *stream_Open(const char *path, const char *mode) {
-  if (!path || !mode)
-    return nullptr;
+namespace {
+
+BinStream *OpenEntry(const char *path, int givenFd, const char *mode) {
   for (BinStream &s : g_streams) {
     if (s.fd >= 0)
       continue;
@@ -232,10 +232,12 @@ BinStream *stream_Open(const char *path, const char *mode) {
     int flags = OpenFlags(mode, canRead, canWrite, appending);
     if (flags < 0)
       return nullptr;
-    int fd = -1;
-    do
-      fd = ::open(path, flags, 0666);
-    while (fd < 0 && errno == EINTR);
+    int fd = givenFd;
+    if (fd < 0) {
+      do
+        fd = ::open(path, flags, 0666);
+      while (fd < 0 && errno == EINTR);
+    }
     if (fd < 0)
       return nullptr;
     off_t at = appending ? ::lseek(fd, 0, SEEK_END) : 0;
@@ -255,6 +257,20 @@ BinStream *stream_Open(const char *path, const char *mode) {
     return &s;
   }
   return nullptr;
+}
+
+} // namespace
+
+BinStream *stream_Open(const char *path, const char *mode) {
+  if (!path || !mode)
+    return nullptr;
+  return OpenEntry(path, -1, mode);
+}
+
+BinStream *stream_OpenDescriptor(int fd, const char *mode) {
+  if (fd < 0 || !mode)
+    return nullptr;
+  return OpenEntry(nullptr, fd, mode);
 }
 
 int stream_Close(BinStream *s) {

@@ -38,6 +38,9 @@ struct BinStream {
 // Takes the first free entry; none when all 8 are in use or the file cannot be opened. The
 // mode is that of fopen ("rb", "wb", "r+b", "w+b", "ab", ...).
 BinStream *stream_Open(const char *path, const char *mode);
+// The same over a descriptor the caller opened with a matching mode; the stream owns it
+// from then on (none: the descriptor stays the caller's).
+BinStream *stream_OpenDescriptor(int fd, const char *mode);
 // Writes out what the buffer holds, closes the file and frees the entry; 0, or -1 when that
 // last write or the close failed.
 int stream_Close(BinStream *s);
