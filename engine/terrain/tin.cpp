@@ -58,11 +58,11 @@ int32_t Mesh::NewTri() {
     free_.pop_back();
     return t;
   }
-  int32_t t = static_cast<int32_t>(tv_.size() / 3);
-  tv_.insert(tv_.end(), {-1, -1, -1});
-  tn_.insert(tn_.end(), {-1, -1, -1});
-  tc_.insert(tc_.end(), {0, 0, 0});
-  return t;
+  std::size_t k = tv_.size();
+  tv_.resize(k + 3, -1);
+  tn_.resize(k + 3, -1);
+  tc_.resize(k + 3, 0);
+  return static_cast<int32_t>(k / 3);
 }
 
 void Mesh::FreeTri(int32_t t) {
@@ -382,54 +382,57 @@ bool Mesh::IsHull(int32_t v) const {
   return false;
 }
 
-void Mesh::Ring(int32_t v, std::vector<int32_t> &ring, std::vector<uint8_t> &cons) const {
+bool Mesh::Ring(int32_t v, std::vector<int32_t> &ring, std::vector<uint8_t> &cons) const {
   ring.clear();
   cons.clear();
   int32_t t0 = vt_[static_cast<std::size_t>(v)];
   if (t0 < 0 || V(t0, 0) < 0)
-    return;
+    return false;
   auto idx = [&](int32_t t) { return V(t, 0) == v ? 0 : V(t, 1) == v ? 1 : 2; };
-  auto cw = [&](int32_t t) { return tn_[static_cast<std::size_t>(3 * t + Prev(idx(t)))] / 3; };
-  auto ccw = [&](int32_t t) { return tn_[static_cast<std::size_t>(3 * t + Next(idx(t)))] / 3; };
-  // Find a real triangle whose counter-clockwise neighbour around v is a ghost (hull), or
-  // stay at a real one (interior).
+  // One lap clockwise from t0; a ghost on the way makes v a hull point.
   int32_t t = t0;
-  bool hull = false;
-  int32_t scan = t0;
   do {
-    if (Ghost(scan)) {
-      hull = true;
+    if (Ghost(t))
       break;
-    }
-    scan = cw(scan);
-  } while (scan != t0);
-  if (hull) {
-    // From the ghost, turn clockwise to the first real triangle.
-    while (Ghost(scan)) {
-      scan = cw(scan);
-      if (scan == t0 && Ghost(scan))
-        return;
-    }
-    t = scan;
-    int i = idx(t);
-    ring.push_back(V(t, Prev(i)));
-    cons.push_back(tc_[static_cast<std::size_t>(3 * t + Next(i))]);
-    while (!Ghost(t)) {
-      i = idx(t);
-      ring.push_back(V(t, Next(i)));
-      cons.push_back(tc_[static_cast<std::size_t>(3 * t + Prev(i))]);
-      t = cw(t);
-    }
-    (void)ccw;
-    return;
-  }
-  t = t0;
-  do {
     int i = idx(t);
     ring.push_back(V(t, Next(i)));
     cons.push_back(tc_[static_cast<std::size_t>(3 * t + Prev(i))]);
-    t = cw(t);
+    t = tn_[static_cast<std::size_t>(3 * t + Prev(i))] / 3;
   } while (t != t0);
+  if (!Ghost(t))
+    return false;
+  // Hull point: restart after the ghost (v, next hull point, 0), whose clockwise neighbour
+  // holds the link to the next hull point first.
+  while (Ghost(t)) {
+    int i = idx(t);
+    t = tn_[static_cast<std::size_t>(3 * t + Prev(i))] / 3;
+  }
+  ring.clear();
+  cons.clear();
+  int i = idx(t);
+  ring.push_back(V(t, Prev(i)));
+  cons.push_back(tc_[static_cast<std::size_t>(3 * t + Next(i))]);
+  while (!Ghost(t)) {
+    i = idx(t);
+    ring.push_back(V(t, Next(i)));
+    cons.push_back(tc_[static_cast<std::size_t>(3 * t + Prev(i))]);
+    t = tn_[static_cast<std::size_t>(3 * t + Prev(i))] / 3;
+  }
+  return true;
+}
+
+void Mesh::HullFlags(std::vector<uint8_t> &hull) const {
+  hull.assign(static_cast<std::size_t>(VertexCount()), 0);
+  for (std::size_t k = 0; k < tv_.size(); k += 3) {
+    if (tv_[k] < 0)
+      continue;
+    int32_t a = tv_[k], b = tv_[k + 1], c = tv_[k + 2];
+    if (a == 0 || b == 0 || c == 0) {
+      hull[static_cast<std::size_t>(a)] = hull[static_cast<std::size_t>(b)] =
+          hull[static_cast<std::size_t>(c)] = 1;
+    }
+  }
+  hull[0] = 0;
 }
 
 std::vector<int32_t> Mesh::Triangles() const {
@@ -654,6 +657,44 @@ int Mesh::Swap(int32_t p, int32_t q) {
   Flip(e);
   stack_.clear();
   return 1;
+}
+
+bool Mesh::MarkOutside(const std::vector<int32_t> &cycle) {
+  std::vector<int32_t> barrier, queue;
+  for (std::size_t k = 0; k < cycle.size(); ++k) {
+    int32_t e = FindEdge(cycle[k], cycle[(k + 1) % cycle.size()]);
+    if (e < 0)
+      return false;
+    barrier.push_back(e);
+    barrier.push_back(tn_[static_cast<std::size_t>(e)]);
+  }
+  std::sort(barrier.begin(), barrier.end());
+  std::vector<uint8_t> seen(tv_.size() / 3, 0);
+  for (std::size_t k = 0; k < cycle.size(); ++k) {
+    int32_t t = FindEdge(cycle[k], cycle[(k + 1) % cycle.size()]) / 3;
+    if (!Ghost(t) && !seen[static_cast<std::size_t>(t)]) {
+      seen[static_cast<std::size_t>(t)] = 1;
+      queue.push_back(t);
+    }
+  }
+  constexpr uint8_t kOutside = 3 << 1;
+  while (!queue.empty()) {
+    int32_t t = queue.back();
+    queue.pop_back();
+    TouchTri(t);
+    for (int q = 0; q < 3; ++q) {
+      int32_t e = 3 * t + q, f = tn_[static_cast<std::size_t>(e)];
+      tc_[static_cast<std::size_t>(e)] |= kOutside;
+      tc_[static_cast<std::size_t>(f)] |= kOutside;
+      int32_t u = f / 3;
+      if (Ghost(u) || seen[static_cast<std::size_t>(u)] ||
+          std::binary_search(barrier.begin(), barrier.end(), e))
+        continue;
+      seen[static_cast<std::size_t>(u)] = 1;
+      queue.push_back(u);
+    }
+  }
+  return true;
 }
 
 void Mesh::RemoveHullTriangle(int32_t ghostEdge) {

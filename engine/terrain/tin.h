@@ -50,14 +50,22 @@ public:
   // not constrained; 1 when swapped.
   int Swap(int32_t p, int32_t q);
 
+  // Gives every triangle outside the closed clockwise cycle of edges (reached from the left
+  // of its edges without crossing it) kind 3 on all three edges; false when a pair of the
+  // cycle is no edge.
+  bool MarkOutside(const std::vector<int32_t> &cycle);
+
   // Removes hull triangles as the trimming rules say; `boundary` trims every removable one.
   void Trim(double maxAngleDeg, double maxLength, bool boundary);
   // True when the break edges close off some triangles from the outside.
   bool BreakBoundary(int32_t hullVertex) const;
 
   // Ring of v in clockwise order (for a hull vertex starting at the next hull vertex
-  // clockwise) with the constraint byte of each link; empty when v is not in the mesh.
-  void Ring(int32_t v, std::vector<int32_t> &ring, std::vector<uint8_t> &cons) const;
+  // clockwise) with the constraint byte of each link; empty when v is not in the mesh. True
+  // for a hull vertex.
+  bool Ring(int32_t v, std::vector<int32_t> &ring, std::vector<uint8_t> &cons) const;
+  // 1 for every hull vertex, by vertex.
+  void HullFlags(std::vector<uint8_t> &hull) const;
   bool IsHull(int32_t v) const;
 
   // Builds the triangles from the vertices' rings (indexed by vertex, clockwise, as Ring gives
