@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/host.h"
@@ -17,6 +18,7 @@
 #include "core/rec.h"
 #include "core/settings_groups.h"
 #include "core/sets.h"
+#include "drafting/wendrel_plot.h"
 #include "terrain/tin.h"
 
 using namespace corvex;
@@ -50,6 +52,11 @@ PointBody *PointBodyOf(int32_t number) {
   if (!dntype_PtExists(number))
     return nullptr;
   return PointOf(RecordOfPoint(number));
+}
+
+// The point number of node k of a BL or set record (0 none).
+int32_t NodePt(int32_t record, int k) {
+  return static_cast<int32_t>(static_cast<uint32_t>(dntype_GetNodePt(record, k)) & kNumberBits);
 }
 
 int ViewOf(int32_t record) { return (rec_GetFlags(record) & flag::kViewMask) >> flag::kViewShift; }
@@ -278,9 +285,9 @@ void RemoveFlatTriangles(tin::Mesh &mesh, const std::vector<int32_t> &records, V
     int count = rec_GetBody(r)->h.count;
     nodes.clear();
     bool flat = count > 0;
-    PointBody *first = PointBodyOf(dntype_GetNodePt(r, 0));
+    PointBody *first = PointBodyOf(NodePt(r, 0));
     for (int k = 0; k < count && flat; ++k) {
-      int32_t v = vertexOf(dntype_GetNodePt(r, k));
+      int32_t v = vertexOf(NodePt(r, k));
       if (!v)
         continue;
       if (!first || std::fabs(mesh.Z(v) - first->z) > tolerance)
@@ -332,7 +339,7 @@ template <class VertexOf> bool ClipBoundary(tin::Mesh &mesh, int32_t record, Ver
   for (int k = 0; k + 1 < set->h.count; ++k) {
     if (set->Elements()[k] & kCurveMarker)
       return false;
-    int32_t v = vertexOf(dntype_GetNodePt(record, k));
+    int32_t v = vertexOf(NodePt(record, k));
     if (!v)
       return false;
     cycle.push_back(v);
@@ -607,11 +614,11 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
           continue;
         uint32_t *el = static_cast<SetBody *>(b)->Elements();
         for (int k = 0; k < b->h.count; ++k) {
-          int32_t number = static_cast<int32_t>(el[k] & ~kCurveMarker);
+          int32_t number = static_cast<int32_t>(el[k] & kNumberBits);
           auto it = std::lower_bound(keptOf.begin(), keptOf.end(), std::make_pair(number, INT32_MIN));
           if (it == keptOf.end() || it->first != number)
             continue;
-          el[k] = (el[k] & kCurveMarker) | static_cast<uint32_t>(it->second);
+          el[k] = (el[k] & ~kNumberBits) | static_cast<uint32_t>(it->second);
           ++setChanges;
         }
       }
@@ -628,8 +635,8 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
               c = static_cast<uint8_t>(c | (kind << 1));
           }
           for (int k = 0; k + 1 < b->h.count; ++k) {
-            int32_t va = vertexOfNumber(dntype_GetNodePt(r, k));
-            int32_t vb = vertexOfNumber(dntype_GetNodePt(r, k + 1));
+            int32_t va = vertexOfNumber(NodePt(r, k));
+            int32_t vb = vertexOfNumber(NodePt(r, k + 1));
             if (!va || !vb || va == vb)
               continue;
             if (!mesh.Force(va, vb, c))
@@ -763,4 +770,374 @@ int dtm_CheckLinkRings(int layer) {
     }
   }
   return fault;
+}
+
+// ---- Location, single points and the hull
+
+namespace {
+
+struct RingView {
+  const uint32_t *links = nullptr;
+  int count = 0;
+  bool hull = false;
+};
+
+RingView RingOf(const PointBody *p) {
+  RingView r;
+  if (!p)
+    return r;
+  r.links = const_cast<PointBody *>(p)->Links();
+  r.count = p->h.count;
+  r.hull = (p->number & kHullBit) != 0;
+  return r;
+}
+
+int32_t LinkPt(const RingView &r, int i) { return static_cast<int32_t>(r.links[i] & kNumberBits); }
+
+double Dist2(const PointBody *p, const double t[2]) {
+  double dx = p->x - t[0], dy = p->y - t[1];
+  return dx * dx + dy * dy;
+}
+
+double Cross(double ax, double ay, double bx, double by, double cx, double cy) {
+  return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+
+// Descent: the first ring neighbour nearer the target by more than 1e-8 (squared), again and
+// again. Returns the point reached.
+int32_t DescendRecords(int32_t v, const double t[2]) {
+  for (int guard = 0; guard < 10000000; ++guard) {
+    PointBody *p = PointBodyOf(v);
+    RingView r = RingOf(p);
+    double d = Dist2(p, t);
+    int32_t next = 0;
+    for (int i = 0; i < r.count && !next; ++i)
+      if (PointBody *q = PointBodyOf(LinkPt(r, i)); q && Dist2(q, t) < d - 1e-8)
+        next = LinkPt(r, i);
+    if (!next)
+      return v;
+    v = next;
+  }
+  return v;
+}
+
+// The first hull edge after v (by link 1) that the line from the target to v crosses away
+// from v; its start point, else 0.
+int32_t HullReentry(int32_t v, const double t[2]) {
+  PointBody *pv = PointBodyOf(v);
+  const double bx0 = std::min(pv->x, t[0]), bx1 = std::max(pv->x, t[0]);
+  const double by0 = std::min(pv->y, t[1]), by1 = std::max(pv->y, t[1]);
+  int32_t a = v;
+  for (int guard = 0; guard < 10000000; ++guard) {
+    PointBody *pa = PointBodyOf(a);
+    RingView r = RingOf(pa);
+    if (!r.hull || r.count < 2)
+      return 0;
+    int32_t b = LinkPt(r, 0);
+    PointBody *pb = PointBodyOf(b);
+    if (!pb || b == v)
+      return 0;
+    bool apart = std::max(pa->x, pb->x) < bx0 || std::min(pa->x, pb->x) > bx1 ||
+                 std::max(pa->y, pb->y) < by0 || std::min(pa->y, pb->y) > by1;
+    if (!apart && a != v) {
+      double d1 = Cross(t[0], t[1], pv->x, pv->y, pa->x, pa->y);
+      double d2 = Cross(t[0], t[1], pv->x, pv->y, pb->x, pb->y);
+      double d3 = Cross(pa->x, pa->y, pb->x, pb->y, t[0], t[1]);
+      double d4 = Cross(pa->x, pa->y, pb->x, pb->y, pv->x, pv->y);
+      if (((d1 <= 0 && d2 >= 0) || (d1 >= 0 && d2 <= 0)) && ((d3 <= 0 && d4 >= 0) || (d3 >= 0 && d4 <= 0)))
+        return a;
+    }
+    a = b;
+  }
+  return 0;
+}
+
+} // namespace
+
+void dtm_LocatePoint(const double xy[2], int32_t *start, int32_t *second, int32_t *third,
+                     int32_t *duplicate, int32_t *inside, double *z) {
+  int32_t dummy = 0;
+  double dz = 0;
+  int32_t *outs[4] = {second ? second : &dummy, third ? third : &dummy,
+                      duplicate ? duplicate : &dummy, inside ? inside : &dummy};
+  for (int32_t *o : outs)
+    *o = 0;
+  if (!z)
+    z = &dz;
+  *z = kUnset;
+  if (!start || !PointBodyOf(*start) || PointBodyOf(*start)->h.count < 2)
+    return;
+  int32_t v = *start;
+  for (int rep = 0; rep < 1000; ++rep) {
+    v = DescendRecords(v, xy);
+    PointBody *pv = PointBodyOf(v);
+    *start = v;
+    if (Dist2(pv, xy) < 1e-6) {
+      *outs[2] = 1;
+      *outs[3] = 1;
+      *z = pv->z;
+      return;
+    }
+    // Walk: the sector of the ring that holds the target.
+    bool moved = false, outside = false;
+    for (int step = 0; step < 1000 && !moved; ++step) {
+      pv = PointBodyOf(v);
+      RingView r = RingOf(pv);
+      if (r.count < 2)
+        return;
+      const int pairs = r.hull ? r.count - 1 : r.count;
+      int found = -1;
+      for (int i = 0; i < pairs && found < 0; ++i) {
+        PointBody *qa = PointBodyOf(LinkPt(r, i)), *qb = PointBodyOf(LinkPt(r, (i + 1) % r.count));
+        if (!qa || !qb)
+          return;
+        double ca = Cross(pv->x, pv->y, qa->x, qa->y, xy[0], xy[1]);
+        double cb = Cross(pv->x, pv->y, qb->x, qb->y, xy[0], xy[1]);
+        bool lastPair = r.hull && i == pairs - 1;
+        if (ca <= 0 && (cb > 0 || (lastPair && cb >= 0)))
+          found = i;
+      }
+      if (found < 0) {
+        outside = r.hull;
+        if (!outside)
+          return;
+        break;
+      }
+      int32_t a = LinkPt(r, found), b = LinkPt(r, (found + 1) % r.count);
+      PointBody *qa = PointBodyOf(a), *qb = PointBodyOf(b);
+      if (Cross(qa->x, qa->y, qb->x, qb->y, xy[0], xy[1]) > 0) {
+        // Beyond the far edge: on to the nearer of its two points.
+        int32_t next = Dist2(qa, xy) <= Dist2(qb, xy) ? a : b;
+        if (next == v)
+          return;
+        v = next;
+        if (Dist2(PointBodyOf(v), xy) < Dist2(pv, xy))
+          moved = true; // descend again from there
+        continue;
+      }
+      // The triangle (v, a, b) holds the target.
+      PointBody *corner[3] = {pv, qa, qb};
+      int32_t number[3] = {v, a, b};
+      for (int k = 0; k < 3; ++k)
+        if (Dist2(corner[k], xy) < 1e-6) {
+          *start = number[k];
+          *outs[2] = 1;
+          *outs[3] = 1;
+          *z = corner[k]->z;
+          return;
+        }
+      int nearest = 0;
+      for (int k = 1; k < 3; ++k)
+        if (Dist2(corner[k], xy) < Dist2(corner[nearest], xy))
+          nearest = k;
+      const PointBody *n0 = corner[nearest], *n1 = corner[(nearest + 1) % 3], *n2 = corner[(nearest + 2) % 3];
+      double ux = n1->x - n0->x, uy = n1->y - n0->y, uz = n1->z - n0->z;
+      double wx = n2->x - n0->x, wy = n2->y - n0->y, wz = n2->z - n0->z;
+      double nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
+      *start = v;
+      *outs[0] = a;
+      *outs[1] = b;
+      *outs[3] = 1;
+      *z = nz != 0 ? n0->z - (nx * (xy[0] - n0->x) + ny * (xy[1] - n0->y)) / nz : n0->z;
+      return;
+    }
+    *start = v;
+    if (!outside && !moved)
+      break;
+    if (outside) {
+      int32_t next = HullReentry(v, xy);
+      if (!next)
+        return; // outside the model
+      v = next;
+    }
+  }
+  host_MessageText(-1, "Warning -- Dtm location not found");
+}
+
+namespace {
+
+// The model reached from `start` through the rings, loaded into a mesh whose vertex ids are
+// point numbers; records by vertex. false when the rings do not form a mesh.
+bool LoadModel(int32_t start, tin::Mesh &mesh, std::vector<int32_t> &records) {
+  std::unordered_map<int32_t, int32_t> vertexOf;
+  std::vector<int32_t> queue{start};
+  records.assign(1, 0);
+  vertexOf.emplace(start, 1);
+  for (std::size_t k = 0; k < queue.size(); ++k) {
+    int32_t r = RecordOfPoint(queue[k]);
+    PointBody *p = PointOf(r);
+    mesh.AddVertex(p->x, p->y, p->z, queue[k]);
+    records.push_back(r);
+    RingView ring = RingOf(p);
+    for (int i = 0; i < ring.count; ++i) {
+      int32_t q = LinkPt(ring, i);
+      PointBody *pq = PointBodyOf(q);
+      if (!pq || pq->h.count < 2)
+        return false;
+      if (vertexOf.emplace(q, static_cast<int32_t>(vertexOf.size()) + 1).second)
+        queue.push_back(q);
+    }
+  }
+  const std::size_t n = queue.size() + 1;
+  std::vector<std::vector<int32_t>> rings(n);
+  std::vector<std::vector<uint8_t>> cons(n);
+  std::vector<uint8_t> hull(n, 0);
+  for (std::size_t v = 1; v < n; ++v) {
+    RingView ring = RingOf(PointOf(records[v]));
+    hull[v] = ring.hull ? 1 : 0;
+    for (int i = 0; i < ring.count; ++i) {
+      rings[v].push_back(vertexOf[LinkPt(ring, i)]);
+      uint32_t w = ring.links[i];
+      cons[v].push_back(static_cast<uint8_t>(((w & kBreakBit) ? tin::kBreak : 0) | (((w >> 28) & 3u) << 1)));
+    }
+  }
+  return mesh.Load(rings, cons, hull);
+}
+
+// Writes the rings of the vertices the mesh touched since the tracking began.
+bool WriteTouched(tin::Mesh &mesh, const std::vector<int32_t> &records) {
+  std::vector<int32_t> ring;
+  std::vector<uint8_t> cons;
+  std::vector<uint32_t> words;
+  for (int32_t v : mesh.TakeTouched()) {
+    if (v <= 0 || static_cast<std::size_t>(v) >= records.size() || !records[static_cast<std::size_t>(v)])
+      continue;
+    bool hull = mesh.Ring(v, ring, cons);
+    words.clear();
+    for (std::size_t k = 0; k < ring.size(); ++k)
+      words.push_back(LinkWord(mesh, ring[k], cons[k]));
+    if (!WriteRing(records[static_cast<std::size_t>(v)], words.data(), words.size(), hull))
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
+void dtm_LinkPointToDtm(int32_t point, int32_t *start, int32_t *duplicate, int32_t *error) {
+  int32_t dummyDup = 0, dummyError = 0, dummyStart = 0;
+  if (!duplicate)
+    duplicate = &dummyDup;
+  if (!error)
+    error = &dummyError;
+  if (!start)
+    start = &dummyStart;
+  *duplicate = 0;
+  *error = 0;
+  const int32_t record = RecordOfPoint(point);
+  PointBody *p = PointOf(record);
+  if (!p)
+    return;
+  const double xy[2] = {p->x, p->y};
+  ClearRing(record);
+  int32_t second = 0, third = 0, inside = 0;
+  double z = 0;
+  dtm_LocatePoint(xy, start, &second, &third, duplicate, &inside, &z);
+  p = PointOf(record);
+  PointBody *found = PointBodyOf(*start);
+  bool linked = false;
+  if (!*duplicate && found && found->h.count >= 2 && *start != point) {
+    try {
+      tin::Mesh mesh;
+      std::vector<int32_t> records;
+      if (LoadModel(*start, mesh, records)) {
+        int32_t v = mesh.AddVertex(p->x, p->y, p->z, point);
+        records.push_back(record);
+        mesh.TrackTouched(true);
+        if (mesh.Insert(v, mesh.AnyTriangleOf(1)) == 1) {
+          if (!WriteTouched(mesh, records))
+            *error = 1;
+          linked = PointOf(record)->h.count >= 2;
+        }
+      }
+    } catch (const std::bad_alloc &) {
+      *error = 1;
+    }
+  }
+  p = PointOf(record);
+  if (!linked) {
+    SetMark(record, false);
+    return;
+  }
+  SetMark(record, true);
+  p->h.layer = found->h.layer;
+  p->h.group = 0;
+}
+
+void dtm_DtmEdge(int layer, int32_t hullPoint, int32_t *setRecord, int32_t *error) {
+  int32_t dummy = 0;
+  if (!setRecord)
+    setRecord = &dummy;
+  if (!error)
+    error = &dummy;
+  *setRecord = 0;
+  *error = 0;
+  PointBody *h = PointBodyOf(hullPoint);
+  if (!h || !(h->number & kHullBit) || h->h.count < 2) {
+    *error = -1;
+    return;
+  }
+  view_SetCurrent(ViewOf(RecordOfPoint(hullPoint)));
+  // The hull first: sets on the model's own layer unlink their points.
+  std::vector<int32_t> hull{hullPoint};
+  for (int32_t v = hullPoint, guard = 0; guard <= rec_HighWater(); ++guard) {
+    RingView r = RingOf(PointBodyOf(v));
+    if (!r.hull || r.count < 2) {
+      *error = -1;
+      return;
+    }
+    v = LinkPt(r, 0);
+    hull.push_back(v);
+    if (v == hullPoint)
+      break;
+  }
+  if (hull.back() != hullPoint) {
+    *error = -1;
+    return;
+  }
+  constexpr std::size_t kSetLimit = 3900;
+  for (std::size_t first = 0; first + 1 < hull.size();) {
+    std::size_t count = std::min(hull.size() - first, kSetLimit + 1);
+    int32_t e = 0;
+    int32_t r = dntype_NewSetRec(layer, static_cast<int>(count), hull.data() + first, &e);
+    if (!r) {
+      *error = e ? e : 1;
+      return;
+    }
+    *setRecord = r;
+    first += count - 1;
+  }
+}
+
+void dtm_RingToWendrel(int32_t hullPoint, Wendrel *w, int32_t *error) {
+  int32_t dummy = 0;
+  if (!error)
+    error = &dummy;
+  *error = 0;
+  PointBody *h = PointBodyOf(hullPoint);
+  if (!w || !h || !(h->number & kHullBit) || h->h.count < 2) {
+    *error = 1;
+    return;
+  }
+  int32_t v = hullPoint;
+  for (int32_t guard = 0; guard < rec_HighWater() + 1; ++guard) {
+    PointBody *a = PointBodyOf(v);
+    RingView r = RingOf(a);
+    PointBody *b = r.hull && r.count >= 2 ? PointBodyOf(LinkPt(r, 0)) : nullptr;
+    int e = 0;
+    if (b) {
+      GEO_Point3d s{a->x, a->y, a->z}, t{b->x, b->y, b->z};
+      WDRL_AddLineSegmentWendrel(w, v, LinkPt(r, 0), &s, &t, &e);
+    }
+    if (!b || e) {
+      WDRL_DeleteWendrel(w);
+      *error = 1;
+      return;
+    }
+    v = LinkPt(r, 0);
+    if (v == hullPoint)
+      return;
+  }
+  WDRL_DeleteWendrel(w);
+  *error = 1;
 }

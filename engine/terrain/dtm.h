@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "wendrel.h"
+
 // Marks the model records of `layer` (record flag bit 11) and tells whether its model is
 // current: the number of model points, a hull point (-1 none), the view holding most of the
 // layer's points and the linked flag.
@@ -18,3 +20,8 @@ int dtm_CheckLinkRings(int layer);
 // Locates a plan position from *start (updated to the vertex reached).
 void dtm_LocatePoint(const double xy[2], int32_t *start, int32_t *second, int32_t *third,
                      int32_t *duplicate, int32_t *inside, double *z);
+// The hull from `hullPoint` as set records on `layer` (a new set after 3900 points); the
+// last set made.
+void dtm_DtmEdge(int layer, int32_t hullPoint, int32_t *setRecord, int32_t *error);
+// The closed hull from `hullPoint` as line segments of `w` (deleted on failure).
+void dtm_RingToWendrel(int32_t hullPoint, Wendrel *w, int32_t *error);

@@ -290,10 +290,16 @@ bool Mesh::ShouldFlip(int32_t e) const {
   int32_t p = V(t, i), b = V(t, Next(i)), c = V(t, Prev(i)), d = V(u, j);
   if (p == 0 || d == 0)
     return false;
-  if (c == 0)
-    return Orient(Xy(p), Xy(b), Xy(d)) > 0;
-  if (b == 0)
-    return Orient(Xy(d), Xy(c), Xy(p)) > 0;
+  // Outside the hull: the visible hull chain is taken in, at most kHullSteps edges each way.
+  if (c == 0 || b == 0) {
+    int side = c == 0 ? 0 : 1;
+    if (hullSteps_[side] >= kHullSteps)
+      return false;
+    bool visible = c == 0 ? Orient(Xy(p), Xy(b), Xy(d)) > 0 : Orient(Xy(d), Xy(c), Xy(p)) > 0;
+    if (visible)
+      ++hullSteps_[side];
+    return visible;
+  }
   const double *P = Xy(p), *B = Xy(b), *C = Xy(c), *D = Xy(d);
   // Four points on one circle at right angles (a rectangle): the diagonal with the smaller
   // elevation difference, then the smaller sum of point numbers.
@@ -354,6 +360,7 @@ void Mesh::Legalize() {
 }
 
 int Mesh::Insert(int32_t v, int32_t hint) {
+  hullSteps_[0] = hullSteps_[1] = 0;
   Location loc = Locate(Xy(v), hint >= 0 ? hint : last_);
   switch (loc.where) {
   case Where::Inside:

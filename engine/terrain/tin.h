@@ -96,6 +96,10 @@ private:
   std::vector<int32_t> touched_;
   bool track_ = false;
   int32_t last_ = -1;
+  // Hull edges taken in each way by the insertion of an outside point (the visible hull
+  // chain stays under 400 points).
+  static constexpr int kHullSteps = 198;
+  mutable int hullSteps_[2] = {0, 0};
   mutable uint32_t rng_ = 2463534242u;
 
   int32_t NewTri();
