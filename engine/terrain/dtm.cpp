@@ -87,7 +87,8 @@ uint32_t LinkWord(const tin::Mesh &mesh, int32_t v, uint8_t cons) {
 }
 
 // Writes one ring into a point record: capacity = count.
-bool WriteRing(int32_t record, const uint32_t *words, std::size_t count, bool hull) {
+bool WriteRing(int32_t record, const uint32_t *words, std::size_t count, bool hull,
+               bool keepReference = false) {
   int32_t e = 0;
   RecordBody *nb = rec_Modify(record, 16, static_cast<int>(count), &e);
   if (!nb)
@@ -95,7 +96,8 @@ bool WriteRing(int32_t record, const uint32_t *words, std::size_t count, bool hu
   auto *p = static_cast<PointBody *>(nb);
   std::copy(words, words + count, p->Links());
   p->number = hull ? (p->number | kHullBit) : (p->number & ~kHullBit);
-  p->h.link = 0;
+  if (!keepReference)
+    p->h.link = 0;
   return true;
 }
 
@@ -995,7 +997,7 @@ bool LoadModel(int32_t start, tin::Mesh &mesh, std::vector<int32_t> &records) {
 }
 
 // Writes the rings of the vertices the mesh touched since the tracking began.
-bool WriteTouched(tin::Mesh &mesh, const std::vector<int32_t> &records) {
+bool WriteTouched(tin::Mesh &mesh, const std::vector<int32_t> &records, bool keepReference = false) {
   std::vector<int32_t> ring;
   std::vector<uint8_t> cons;
   std::vector<uint32_t> words;
@@ -1006,7 +1008,7 @@ bool WriteTouched(tin::Mesh &mesh, const std::vector<int32_t> &records) {
     words.clear();
     for (std::size_t k = 0; k < ring.size(); ++k)
       words.push_back(LinkWord(mesh, ring[k], cons[k]));
-    if (!WriteRing(records[static_cast<std::size_t>(v)], words.data(), words.size(), hull))
+    if (!WriteRing(records[static_cast<std::size_t>(v)], words.data(), words.size(), hull, keepReference))
       return false;
   }
   return true;
@@ -1140,4 +1142,165 @@ void dtm_RingToWendrel(int32_t hullPoint, Wendrel *w, int32_t *error) {
   }
   WDRL_DeleteWendrel(w);
   *error = 1;
+}
+
+// ---- Scratch TIN
+
+struct TinScratch {
+  int layer = 0;
+  int32_t next = 1;            // the number tried for the next point
+  std::vector<int32_t> chain;  // the points in the order added
+  int32_t hull = 0;            // a hull point once linked
+  bool linked = false;
+  tin::Mesh mesh;
+  std::vector<int32_t> records; // by mesh vertex
+};
+
+namespace {
+
+// The reference-point words chain the scratch points from the last added back to the first.
+void Rechain(const TinScratch &s) {
+  int32_t previous = 0;
+  for (int32_t number : s.chain) {
+    if (PointBody *p = PointBodyOf(number))
+      p->h.link = static_cast<uint32_t>(previous);
+    previous = number;
+  }
+}
+
+void DropPoint(TinScratch &s, int32_t number) {
+  rec_Delete(RecordOfPoint(number));
+  s.chain.erase(std::remove(s.chain.begin(), s.chain.end(), number), s.chain.end());
+}
+
+// The first triangle from the points so far: the farthest from the first point, then the
+// first point clear of that line; every other point is inserted. false: not yet.
+bool StartScratch(TinScratch &s) {
+  const std::size_t n = s.chain.size();
+  std::vector<PointBody *> p(n);
+  for (std::size_t k = 0; k < n; ++k)
+    p[k] = PointBodyOf(s.chain[k]);
+  std::size_t b = 0;
+  double best = 1e-6;
+  for (std::size_t k = 1; k < n; ++k) {
+    double dx = p[k]->x - p[0]->x, dy = p[k]->y - p[0]->y;
+    if (dx * dx + dy * dy > best) {
+      best = dx * dx + dy * dy;
+      b = k;
+    }
+  }
+  if (!b)
+    return false;
+  const double bx = p[b]->x - p[0]->x, by = p[b]->y - p[0]->y, base = bx * bx + by * by;
+  std::size_t c = 0;
+  for (std::size_t k = 1; k < n && !c; ++k) {
+    if (k == b)
+      continue;
+    double cr = (p[k]->x - p[0]->x) * by - (p[k]->y - p[0]->y) * bx;
+    double d2 = cr * cr / base;
+    if (d2 > 1e-6 && base / d2 <= 1e6)
+      c = k;
+  }
+  if (!c)
+    return false;
+  s.mesh = tin::Mesh();
+  s.records.assign(1, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    s.mesh.AddVertex(p[k]->x, p[k]->y, p[k]->z, s.chain[k]);
+    s.records.push_back(RecordOfPoint(s.chain[k]));
+  }
+  s.mesh.TrackTouched(true);
+  s.mesh.Start(1, static_cast<int32_t>(b) + 1, static_cast<int32_t>(c) + 1);
+  std::vector<int32_t> rejected;
+  for (std::size_t k = 1; k < n; ++k)
+    if (k != b && k != c && s.mesh.Insert(static_cast<int32_t>(k) + 1) != 1)
+      rejected.push_back(s.chain[k]);
+  s.linked = true;
+  if (!WriteTouched(s.mesh, s.records, true))
+    throw std::bad_alloc();
+  for (int32_t number : rejected)
+    DropPoint(s, number);
+  return true;
+}
+
+} // namespace
+
+TinScratch *tin_NewScratch(int layer, int32_t firstNumber) {
+  auto *s = new (std::nothrow) TinScratch;
+  if (!s)
+    return nullptr;
+  s->layer = layer;
+  s->next = firstNumber > 0 ? firstNumber : 1;
+  return s;
+}
+
+int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t *error) {
+  int32_t dummy = 0;
+  if (!error)
+    error = &dummy;
+  *error = 0;
+  if (!s)
+    return 0;
+  const double xy[2] = {x, y};
+  try {
+    if (!s->linked) {
+      for (int32_t number : s->chain)
+        if (Dist2(PointBodyOf(number), xy) < 1e-6)
+          return 0;
+    } else {
+      tin::Location loc = s->mesh.Locate(xy, -1);
+      if (loc.where == tin::Where::Lost)
+        return 0;
+      std::vector<int32_t> tri = s->mesh.TriangleVertices(loc.tri);
+      for (int32_t v : tri)
+        if (v > 0) {
+          double dx = s->mesh.Xy(v)[0] - x, dy = s->mesh.Xy(v)[1] - y;
+          if (dx * dx + dy * dy < 1e-6)
+            return 0;
+        }
+    }
+    int32_t number = s->next, e = 0;
+    int32_t record = dntype_PtPut(s->layer, 0, 1, &number, x, y, z, nullptr, &e);
+    if (!record) {
+      *error = e ? e : 1;
+      return 0;
+    }
+    s->next = number + 1;
+    s->chain.push_back(number);
+    if (!s->linked) {
+      if (s->chain.size() >= 3)
+        StartScratch(*s);
+    } else {
+      int32_t v = s->mesh.AddVertex(x, y, z, number);
+      s->records.push_back(record);
+      if (s->mesh.Insert(v) == 1) {
+        if (!WriteTouched(s->mesh, s->records, true))
+          throw std::bad_alloc();
+      } else {
+        s->mesh.TakeTouched();
+        DropPoint(*s, number);
+        number = 0;
+      }
+    }
+    Rechain(*s);
+    if (s->linked)
+      s->hull = s->mesh.Id(Descend(s->mesh, 1, -9.99e9, -9.99e9));
+    return number;
+  } catch (const std::bad_alloc &) {
+    *error = 1;
+    return 0;
+  }
+}
+
+int32_t tin_ScratchHead(const TinScratch *s) { return s && !s->chain.empty() ? s->chain.back() : 0; }
+int32_t tin_ScratchCount(const TinScratch *s) { return s ? static_cast<int32_t>(s->chain.size()) : 0; }
+int32_t tin_ScratchHullPoint(const TinScratch *s) { return s && s->linked ? s->hull : 0; }
+
+void tin_FreeScratch(TinScratch *s) {
+  if (!s)
+    return;
+  for (int32_t number : s->chain)
+    if (PointBody *p = PointBodyOf(number))
+      p->h.link = 0;
+  delete s;
 }

@@ -25,3 +25,17 @@ void dtm_LocatePoint(const double xy[2], int32_t *start, int32_t *second, int32_
 void dtm_DtmEdge(int layer, int32_t hullPoint, int32_t *setRecord, int32_t *error);
 // The closed hull from `hullPoint` as line segments of `w` (deleted on failure).
 void dtm_RingToWendrel(int32_t hullPoint, Wendrel *w, int32_t *error);
+
+// Scratch TIN: points added one by one as point records on a layer (numbered from a first
+// number), chained through their reference-point words from the last added back to the
+// first, triangulated once three of them span a triangle.
+struct TinScratch;
+TinScratch *tin_NewScratch(int layer, int32_t firstNumber);
+// The number of the point added; 0 when the position is within 0.001 of a point there or the
+// point could not be linked (it is deleted then); *error 1 when memory ran out.
+int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t *error);
+int32_t tin_ScratchHead(const TinScratch *s);
+int32_t tin_ScratchCount(const TinScratch *s);
+int32_t tin_ScratchHullPoint(const TinScratch *s);
+// Frees the scratch; its points stay, their reference-point words cleared.
+void tin_FreeScratch(TinScratch *s);

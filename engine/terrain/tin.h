@@ -79,6 +79,9 @@ public:
 
   // Every real triangle (vertex triples, counter-clockwise); for tests and checks.
   std::vector<int32_t> Triangles() const;
+  std::vector<int32_t> TriangleVertices(int32_t t) const {
+    return t < 0 ? std::vector<int32_t>{} : std::vector<int32_t>{V(t, 0), V(t, 1), V(t, 2)};
+  }
   int32_t AnyTriangleOf(int32_t v) const { return vt_[static_cast<std::size_t>(v)]; }
 
 private:

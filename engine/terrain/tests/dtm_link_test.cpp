@@ -644,3 +644,44 @@ TEST_F(DtmModelTest, BoundarySetMakesTheTrianglesOutsideKindThree) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DtmModelTest, ScratchTinGrowsPointByPoint) {
+  std::vector<std::array<double, 2>> p = {{0, 0}, {10, 0}, {20, 0}}; // collinear: not yet linked
+  TinScratch *s = tin_NewScratch(layer_, 100);
+  ASSERT_NE(s, nullptr);
+  int32_t error = 0;
+  for (const auto &q : p)
+    EXPECT_GT(tin_ScratchAddPoint(s, q[0], q[1], 1.0, &error), 0);
+  EXPECT_EQ(tin_ScratchHullPoint(s), 0);
+  EXPECT_EQ(dntype_PtLinkCount(100), 0);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(-50, 50);
+  for (int k = 0; k < 30; ++k) {
+    p.push_back({u(rng), u(rng) + 20});
+    EXPECT_EQ(tin_ScratchAddPoint(s, p.back()[0], p.back()[1], 1.0, &error), 103 + k);
+    EXPECT_EQ(error, 0);
+  }
+  // Within 0.001 of a point already there: not added.
+  EXPECT_EQ(tin_ScratchAddPoint(s, p[5][0] + 0.0005, p[5][1], 2.0, &error), 0);
+  EXPECT_EQ(tin_ScratchCount(s), 33);
+  EXPECT_EQ(tin_ScratchHead(s), 132);
+  EXPECT_GT(tin_ScratchHullPoint(s), 0);
+  EXPECT_TRUE(dntype_PtIsEdge(tin_ScratchHullPoint(s)));
+  // The chain runs from the last point back to the first.
+  int32_t steps = 0;
+  for (int32_t q = tin_ScratchHead(s); q; q = static_cast<int32_t>(dntype_PtGetFlags(q)), ++steps)
+    ASSERT_LT(steps, 40);
+  EXPECT_EQ(steps, 33);
+  std::set<Edge> edges;
+  for (int32_t k = 100; k < 133; ++k)
+    for (int32_t q : Ring(k))
+      edges.insert(E(k - 99, q - 99));
+  EXPECT_EQ(edges, BruteForce(p));
+  EXPECT_EQ(dtm_CheckLinkRings(layer_), 0);
+  tin_FreeScratch(s);
+  EXPECT_EQ(dntype_PtGetFlags(132), 0u);
+}
+
+} // namespace
