@@ -16,6 +16,7 @@
 #include "core/points.h"
 #include "core/rec.h"
 #include "core/settings_groups.h"
+#include "core/sets.h"
 #include "corvex.h"
 #include "terrain/defaults.h"
 #include "terrain/dtm.h"
@@ -682,6 +683,31 @@ TEST_F(DtmModelTest, ScratchTinGrowsPointByPoint) {
   EXPECT_EQ(dtm_CheckLinkRings(layer_), 0);
   tin_FreeScratch(s);
   EXPECT_EQ(dntype_PtGetFlags(132), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DtmModelTest, SetMadeByTheRecordServiceIsForcedWithItsKind) {
+  // The record service flags the element words it stores; the nodes still name the points.
+  int32_t n = 0;
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j <= 4; ++j)
+      Pt(++n, i * 10.0 + (j % 2) * 3.0, j * 10.0, i + j);
+  int32_t a = ++n, b = ++n;
+  Pt(a, 0.5, 15, 5);
+  Pt(b, 40.5, 35, 5);
+  int32_t nodes[2] = {a, b}, error = 0;
+  int32_t set = dntype_NewSetRec(layer_, 2, nodes, &error);
+  ASSERT_GT(set, 0);
+  corvex::field::kSetDesign.Set(rec_GetBody(set)->h.presence, 1);
+  Link();
+  int i = dntype_PtFindLink(a, b);
+  ASSERT_GT(i, 0);
+  EXPECT_EQ(dntype_PtIsBreakLink(a, i), 1);
+  EXPECT_EQ(dntype_PtGetLinkKind(a, i), 1);
+  ExpectSound(1, n);
 }
 
 } // namespace
