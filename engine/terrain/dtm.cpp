@@ -158,6 +158,21 @@ uint32_t Hilbert(uint32_t x, uint32_t y) {
   return d;
 }
 
+// Sorts by the upper 32 bits (two passes of 16 bits; equal keys keep their order).
+void RadixSortHigh(std::vector<uint64_t> &keys) {
+  std::vector<uint64_t> tmp(keys.size());
+  for (int shift = 32; shift < 64; shift += 16) {
+    std::vector<uint32_t> start(65537, 0);
+    for (uint64_t k : keys)
+      ++start[((k >> shift) & 0xFFFFu) + 1];
+    for (std::size_t d = 1; d < start.size(); ++d)
+      start[d] += start[d - 1];
+    for (uint64_t k : keys)
+      tmp[start[(k >> shift) & 0xFFFFu]++] = k;
+    keys.swap(tmp);
+  }
+}
+
 struct DtmPoint {
   int32_t record;
   int32_t number;
@@ -457,10 +472,12 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
   std::vector<int32_t> dtmRecords; // BL and SET records of the model
   const int32_t n = rec_HighWater();
   try {
+    RecordTable *table = rec_Table();
+    pts.reserve(static_cast<std::size_t>(count));
     for (int32_t r = 1; r <= n; ++r) {
-      if (!Marked(r))
+      if (!(table->flags[static_cast<std::size_t>(r)] & kDtmMark))
         continue;
-      RecordBody *b = rec_GetBody(r);
+      RecordBody *b = table->bodies[static_cast<std::size_t>(r)].get();
       if (b->Type() == POINT) {
         auto *p = static_cast<PointBody *>(b);
         pts.push_back({r, static_cast<int32_t>(p->number & kNumberBits), p->x, p->y, p->z});
@@ -565,7 +582,7 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
       uint64_t h = Hilbert(static_cast<uint32_t>((p.x - x0) * sx), static_cast<uint32_t>((p.y - y0) * sy));
       keyed.push_back(h << 32 | static_cast<uint32_t>(i));
     }
-    std::sort(keyed.begin(), keyed.end());
+    RadixSortHigh(keyed);
     const int32_t total = m;
     // The vertices in insertion order first, so that the mesh's arrays are read in order.
     const int32_t firstVertex = mesh.VertexCount();

@@ -58,11 +58,16 @@ int32_t Mesh::NewTri() {
     free_.pop_back();
     return t;
   }
+  // Triangles come in blocks of 64 (the rest go on the free list, lowest first).
+  constexpr std::size_t kBlock = 64;
   std::size_t k = tv_.size();
-  tv_.resize(k + 3, -1);
-  tn_.resize(k + 3, -1);
-  tc_.resize(k + 3, 0);
-  return static_cast<int32_t>(k / 3);
+  tv_.resize(k + 3 * kBlock, -1);
+  tn_.resize(k + 3 * kBlock, -1);
+  tc_.resize(k + 3 * kBlock, 0);
+  int32_t first = static_cast<int32_t>(k / 3);
+  for (int32_t t = first + static_cast<int32_t>(kBlock) - 1; t > first; --t)
+    free_.push_back(t);
+  return first;
 }
 
 void Mesh::FreeTri(int32_t t) {
@@ -844,7 +849,7 @@ bool Mesh::Load(const std::vector<std::vector<int32_t>> &rings,
     }
   }
   for (std::size_t t = 0; t < tv_.size() / 3; ++t)
-    for (int q = 0; q < 3; ++q)
+    for (int q = 0; q < 3 && tv_[3 * t] >= 0; ++q)
       edges.push_back({Key(tv_[3 * t + static_cast<std::size_t>(Next(q))],
                            tv_[3 * t + static_cast<std::size_t>(Prev(q))]),
                        static_cast<int32_t>(3 * t) + q});
@@ -875,7 +880,7 @@ bool Mesh::Load(const std::vector<std::vector<int32_t>> &rings,
   }
   vt_[0] = -1;
   for (std::size_t t = 0; t < tv_.size() / 3; ++t)
-    if (!Ghost(static_cast<int32_t>(t))) {
+    if (tv_[3 * t] >= 0 && !Ghost(static_cast<int32_t>(t))) {
       last_ = static_cast<int32_t>(t);
       break;
     }
