@@ -34,7 +34,7 @@ public:
 
   // The first triangle of a, b, c (any orientation, not collinear).
   void Start(int32_t a, int32_t b, int32_t c);
-  bool Started() const { return !tv_.empty(); }
+  bool Started() const { return !tri_.empty(); }
 
   // Inserts vertex v: 1 linked, 0 when it coincides with a vertex (nothing changes), -1 when it
   // cannot be placed. `hint` is a triangle to start from (-1: the last one touched).
@@ -90,8 +90,15 @@ private:
   std::vector<double> z_;
   std::vector<int32_t> id_;
   std::vector<int32_t> vt_; // a triangle of each vertex, -1 none
-  std::vector<int32_t> tv_; // three vertices per triangle (counter-clockwise); -1 free
-  std::vector<int32_t> tn_; // the edge handle (3 t + i) across each edge, -1 none
+  // Six words per triangle: its three vertices (counter-clockwise; -1 free), then the edge
+  // handle (3 t + i) across each edge (-1 none). TV and TN take the flat indices 3 t + i.
+  std::vector<int32_t> tri_;
+  static std::size_t VSlot(std::size_t k) { return k + 3 * (k / 3); }
+  int32_t &TV(std::size_t k) { return tri_[VSlot(k)]; }
+  int32_t TV(std::size_t k) const { return tri_[VSlot(k)]; }
+  int32_t &TN(std::size_t k) { return tri_[VSlot(k) + 3]; }
+  int32_t TN(std::size_t k) const { return tri_[VSlot(k) + 3]; }
+  std::size_t Slots() const { return tri_.size() / 2; }
   std::vector<uint8_t> tc_; // constraint byte of each edge
   std::vector<int32_t> free_;
   std::vector<int32_t> stack_;
@@ -111,7 +118,7 @@ private:
   void Link(int32_t e, int32_t f);
   void Touch(int32_t v);
   void TouchTri(int32_t t);
-  int32_t V(int32_t t, int i) const { return tv_[static_cast<std::size_t>(3 * t + i)]; }
+  int32_t V(int32_t t, int i) const { return TV(static_cast<std::size_t>(3 * t + i)); }
   bool Ghost(int32_t t) const { return V(t, 0) == 0 || V(t, 1) == 0 || V(t, 2) == 0; }
   void Legalize();
   bool ShouldFlip(int32_t e) const;
