@@ -204,18 +204,19 @@ public:
     for (std::size_t c = 1; c < start_.size(); ++c)
       start_[c] += start_[c - 1];
     items_.resize(pts.size());
+    xy_.resize(2 * pts.size());
     std::vector<int32_t> fill(start_.begin(), start_.end() - 1);
-    for (std::size_t i = 0; i < pts.size(); ++i)
-      items_[static_cast<std::size_t>(fill[Cell(pts[i].x, pts[i].y)]++)] = static_cast<int32_t>(i);
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      std::size_t k = static_cast<std::size_t>(fill[Cell(pts[i].x, pts[i].y)]++);
+      items_[k] = static_cast<int32_t>(i);
+      xy_[2 * k] = pts[i].x;
+      xy_[2 * k + 1] = pts[i].y;
+    }
   }
   // 1 for every point with another within squared distance 1e-6 (a pass in cell order).
   std::vector<uint8_t> NearFlags() const {
     std::vector<uint8_t> near(pts_.size(), 0);
-    std::vector<double> xy(2 * items_.size());
-    for (std::size_t k = 0; k < items_.size(); ++k) {
-      xy[2 * k] = pts_[static_cast<std::size_t>(items_[k])].x;
-      xy[2 * k + 1] = pts_[static_cast<std::size_t>(items_[k])].y;
-    }
+    const std::vector<double> &xy = xy_;
     for (std::size_t k = 0; k < items_.size(); ++k) {
       const double x = xy[2 * k], y = xy[2 * k + 1];
       int64_t cx0 = Ix(x - 0.001), cx1 = Ix(x + 0.001), cy0 = Iy(y - 0.001), cy1 = Iy(y + 0.001);
@@ -259,6 +260,7 @@ private:
   const std::vector<DtmPoint> &pts_;
   std::vector<uint8_t> accepted_;
   std::vector<int32_t> start_, items_;
+  std::vector<double> xy_; // the points' coordinates in cell order
   double x0_ = 0, y0_ = 0, cell_ = 1;
   int64_t nx_ = 1, ny_ = 1;
 };
