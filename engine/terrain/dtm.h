@@ -13,11 +13,15 @@ void dtm_CheckDtm(int layer, int32_t *count, int32_t *hullPoint, int32_t *view, 
 // Triangulates the model of `layer`; the number of points linked, a hull point and the error
 // code (0, -247, -3, 8, 6 or 1).
 int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error);
-// Inserts one point into the model its position falls in, starting from *start.
+// Inserts one point into the model its position falls in, located from *start (updated to
+// the point reached); a duplicate position leaves it unlinked. The model reached from *start
+// is read into the triangulation core for the insertion, so one call costs a pass over it.
 void dtm_LinkPointToDtm(int32_t point, int32_t *start, int32_t *duplicate, int32_t *error);
 // Ring consistency of the layer's points (layer 0: every model point); 0 when sound.
 int dtm_CheckLinkRings(int layer);
-// Locates a plan position from *start (updated to the vertex reached).
+// Locates a plan position from *start (updated to the vertex reached): the triangle's other
+// two points, the duplicate flag (the position is a model point's), the inside flag and the
+// surface elevation (-9.99e29 outside).
 void dtm_LocatePoint(const double xy[2], int32_t *start, int32_t *second, int32_t *third,
                      int32_t *duplicate, int32_t *inside, double *z);
 // The hull from `hullPoint` as set records on `layer` (a new set after 3900 points); the
