@@ -787,33 +787,43 @@ void Mesh::Trim(double maxAngleDeg, double maxLength, bool boundary) {
 }
 
 bool Mesh::BreakBoundary(int32_t hullVertex) const {
-  std::size_t n = Slots() / 3;
-  std::vector<uint8_t> seen(n, 0);
+  // From each triangle at the hull vertex, search without crossing break edges: one whose
+  // region never meets the outside lies within a closed ring of break links.
+  if (hullVertex <= 0 || vt_[static_cast<std::size_t>(hullVertex)] < 0)
+    return false;
+  std::vector<uint8_t> seen(Slots() / 3, 0);
   std::vector<int32_t> queue;
-  for (std::size_t t = 0; t < n; ++t)
-    if (TV(3 * t) >= 0 && Ghost(static_cast<int32_t>(t))) {
-      seen[t] = 1;
-      queue.push_back(static_cast<int32_t>(t));
-    }
-  while (!queue.empty()) {
-    int32_t t = queue.back();
-    queue.pop_back();
-    for (int q = 0; q < 3; ++q) {
-      std::size_t e = static_cast<std::size_t>(3 * t + q);
-      if (tc_[e] & kBreak || TN(e) < 0)
-        continue;
-      int32_t u = TN(e) / 3;
-      if (!seen[static_cast<std::size_t>(u)]) {
-        seen[static_cast<std::size_t>(u)] = 1;
-        queue.push_back(u);
+  auto idx = [&](int32_t t) { return V(t, 0) == hullVertex ? 0 : V(t, 1) == hullVertex ? 1 : 2; };
+  const int32_t t0 = vt_[static_cast<std::size_t>(hullVertex)];
+  int32_t t = t0;
+  for (int guard = 0; guard < 1000000; ++guard) {
+    if (!Ghost(t) && !seen[static_cast<std::size_t>(t)]) {
+      bool outside = false;
+      queue.assign(1, t);
+      seen[static_cast<std::size_t>(t)] = 1;
+      while (!queue.empty() && !outside) {
+        int32_t u = queue.back();
+        queue.pop_back();
+        for (int q = 0; q < 3 && !outside; ++q) {
+          std::size_t e = static_cast<std::size_t>(3 * u + q);
+          if (tc_[e] & kBreak || TN(e) < 0)
+            continue;
+          int32_t w = TN(e) / 3;
+          if (Ghost(w))
+            outside = true;
+          else if (!seen[static_cast<std::size_t>(w)]) {
+            seen[static_cast<std::size_t>(w)] = 1;
+            queue.push_back(w);
+          }
+        }
       }
+      if (!outside)
+        return true;
     }
+    t = TN(static_cast<std::size_t>(3 * t + Prev(idx(t)))) / 3;
+    if (t == t0)
+      break;
   }
-  for (std::size_t t = 0; t < n; ++t)
-    if (TV(3 * t) >= 0 && !seen[t])
-      for (int q = 0; q < 3; ++q)
-        if (TV(3 * t + static_cast<std::size_t>(q)) == hullVertex)
-          return true;
   return false;
 }
 

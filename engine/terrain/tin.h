@@ -118,7 +118,7 @@ private:
   void Link(int32_t e, int32_t f);
   void Touch(int32_t v);
   void TouchTri(int32_t t);
-  int32_t V(int32_t t, int i) const { return TV(static_cast<std::size_t>(3 * t + i)); }
+  int32_t V(int32_t t, int i) const { return tri_[static_cast<std::size_t>(6 * t + i)]; }
   bool Ghost(int32_t t) const { return V(t, 0) == 0 || V(t, 1) == 0 || V(t, 2) == 0; }
   void Legalize();
   bool ShouldFlip(int32_t e) const;
