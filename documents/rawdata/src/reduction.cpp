@@ -7,28 +7,32 @@ namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
 
-}  // namespace
+} // namespace
 
-const ReductionEngine& CorvexReductionEngine() {
+const ReductionEngine &CorvexReductionEngine() {
   static const ReductionEngine engine{DN_Inverse, DN_Traverse};
   return engine;
 }
 
 DistanceCorrection ApplyDistanceCorrections(double zenith, double slopeDistance,
-                                            const CorrectionFactors& factors, int distanceUnit) {
+                                            const CorrectionFactors &factors, int distanceUnit) {
   const bool feet = distanceUnit == 2;
   double sd = slopeDistance;
   if (factors.applyPrism) {
     double c = factors.prismConstant * 0.001;
-    if (feet) c *= kFeetPerMetre;
+    if (feet)
+      c *= kFeetPerMetre;
     sd -= c;
   }
-  if (factors.applyOffset) sd += factors.offset;
-  if (factors.applyAtmospheric) sd += factors.partsPerMillion * sd * 1e-6;
+  if (factors.applyOffset)
+    sd += factors.offset;
+  if (factors.applyAtmospheric)
+    sd += factors.partsPerMillion * sd * 1e-6;
   DistanceCorrection out;
   if (factors.applyCurvature) {
     double radius = factors.earthRadius * 1000.0;
-    if (feet) radius *= kFeetPerMetre;
+    if (feet)
+      radius *= kFeetPerMetre;
     const double k = factors.refraction;
     const double sd2 = sd * sd;
     const double sinV = std::sin(zenith);
@@ -52,13 +56,15 @@ EccentricResult ApplyEccentricOffsets(double slopeDistance, double zenith, doubl
 }
 
 SlopeSplit SplitSlopeDistance(double slopeDistance, double zenith) {
-  if (std::fabs(zenith) < 1e-9) zenith = 1e-9;
-  if (zenith < 0) return {slopeDistance, 0.0};
+  if (std::fabs(zenith) < 1e-9)
+    zenith = 1e-9;
+  if (zenith < 0)
+    return {slopeDistance, 0.0};
   return {std::fabs(std::sin(zenith)) * slopeDistance, std::cos(zenith) * slopeDistance};
 }
 
-int ReducePoint(const ReductionInput& in, double& n, double& e, double& z,
-                const ReductionEngine& engine) {
+int ReducePoint(const ReductionInput &in, double &n, double &e, double &z,
+                const ReductionEngine &engine) {
   const SlopeSplit split = SplitSlopeDistance(in.slopeDistance, in.zenith);
   const double horizontal = (split.horizontal - in.horizontalTerm) * in.scale;
   double x = 0.0, y = 0.0;

@@ -19,23 +19,26 @@ using S = CRawConvertStations;
 constexpr double kPi = 3.14159265358979323846;
 
 std::string Unexpected(int code, int combined) {
-  return "Unexpected activity: " + std::to_string(code) + "\nInternal state: " + std::to_string(combined);
+  return "Unexpected activity: " + std::to_string(code) +
+         "\nInternal state: " + std::to_string(combined);
 }
-const std::string kNoStations = "No stations with observed points were found.\nNo conversions will be performed";
+const std::string kNoStations =
+    "No stations with observed points were found.\nNo conversions will be performed";
 
-void Fill(CQBRawParser& parser, const Lines& lines) {
-  for (const std::string& line : lines) parser.AddElement(MakeElement<CRawElement>(line));
+void Fill(CQBRawParser &parser, const Lines &lines) {
+  for (const std::string &line : lines)
+    parser.AddElement(MakeElement<CRawElement>(line));
 }
 
 // Digits after the '.', or -1 without one.
-int Decimals(const std::string& text) {
+int Decimals(const std::string &text) {
   const std::size_t dot = text.find('.');
   return dot == std::string::npos ? -1 : static_cast<int>(text.size() - dot - 1);
 }
 
 class Stations : public ::testing::Test {
- protected:
-  void Load(const Lines& lines) { Fill(parser_, lines); }
+protected:
+  void Load(const Lines &lines) { Fill(parser_, lines); }
   void Init() {
     page_.SetParser(&parser_);
     page_.SetPages(&files_, &settings_, &corrections_);
@@ -45,18 +48,19 @@ class Stations : public ::testing::Test {
     page_.OnSetActive();
   }
   // The corrections as stored by the Corrections page; `edit` sets flags and edit texts.
-  template <class Edit>
-  void Corrections(Edit edit) {
+  template <class Edit> void Corrections(Edit edit) {
     corrections_.OnInitDialog();
     edit(corrections_);
     ASSERT_TRUE(corrections_.OnWizardNext());
   }
-  RawActivity& Observation(int station, int i) { return page_.stations.at(station).observations.at(i); }
+  RawActivity &Observation(int station, int i) {
+    return page_.stations.at(station).observations.at(i);
+  }
   std::string Computed(int station, int i, int label) {
-    const RawActivity& a = Observation(station, i);
+    const RawActivity &a = Observation(station, i);
     return a.HasLabel(label) ? a.labels.at(label) : "<none>";
   }
-  const std::string& Text(int id) const { return page_.GetControl(id).text; }
+  const std::string &Text(int id) const { return page_.GetControl(id).text; }
 
   TempFolder folder_;
   platform::RecordingMessageSink messages_;
@@ -75,8 +79,8 @@ class Stations : public ::testing::Test {
 
 TEST_F(Stations, StateTable) {
   struct Case {
-    const char* name;
-    std::vector<std::string> codes;  // one activity each, labels 61 and 5
+    const char *name;
+    std::vector<std::string> codes; // one activity each, labels 61 and 5
     std::vector<std::string> messages;
     int setups;
   } cases[] = {
@@ -85,19 +89,23 @@ TEST_F(Stations, StateTable) {
       {"SR inside a set-up", {"OS", "SR", "BS", "FS"}, {Unexpected(4, 10004)}, 1},
       {"BS after a side shot", {"OS", "SS", "BS"}, {Unexpected(1, 10031)}, 1},
       {"side shot state goes to 10002", {"OS", "SS", "FS", "BS"}, {Unexpected(1, 10021)}, 1},
-      {"SS before any OS, PR and codes of 10 and above", {"SS", "OS", "BS", "PR", "FS", "12", "-1", "SS"}, {}, 1},
+      {"SS before any OS, PR and codes of 10 and above",
+       {"SS", "OS", "BS", "PR", "FS", "12", "-1", "SS"},
+       {},
+       1},
       {"a set-up without observations is dropped", {"OS", "BS", "OS", "BS", "FS"}, {}, 1},
       {"two set-ups", {"OS", "BS", "FS", "OS", "RO", "SS"}, {}, 2},
       {"no set-up", {"OS", "BS"}, {kNoStations}, 0},
       {"observations only", {"FS"}, {Unexpected(2, 2), kNoStations}, 0},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     TempFolder folder;
     platform::RecordingMessageSink messages;
     platform::ScopedMessageSink scoped(messages);
     CQBRawParser parser;
     int n = 0;
-    for (const std::string& code : c.codes) Fill(parser, {"61=" + code, "5=A" + std::to_string(++n)});
+    for (const std::string &code : c.codes)
+      Fill(parser, {"61=" + code, "5=A" + std::to_string(++n)});
     CRawConvertSettings settings;
     CRawConvertStations page;
     int ends = 0;
@@ -119,7 +127,7 @@ TEST_F(Stations, WhatEachActivityBecomes) {
   Init();
   EXPECT_EQ(messages_.Texts(), std::vector<std::string>{Unexpected(4, 10004)});
   ASSERT_EQ(page_.stations.size(), 1u);
-  const RawStation& s = page_.stations[0];
+  const RawStation &s = page_.stations[0];
   EXPECT_EQ(s.station.labels.at(5), "A1");
   EXPECT_EQ(s.backsight.labels.at(5), "A3");
   ASSERT_EQ(s.backsights.size(), 2u);
@@ -132,7 +140,8 @@ TEST_F(Stations, WhatEachActivityBecomes) {
 
   // The second BS of OS, BS, OS, BS, FS opens the one set-up kept.
   CQBRawParser parser;
-  Fill(parser, {"61=OS", "5=S1", "61=BS", "5=B1", "61=OS", "5=S2", "61=BS", "5=B2", "61=FS", "5=P"});
+  Fill(parser,
+       {"61=OS", "5=S1", "61=BS", "5=B1", "61=OS", "5=S2", "61=BS", "5=B2", "61=FS", "5=P"});
   CRawConvertStations page;
   page.SetParser(&parser);
   page.SetPages(nullptr, &settings_, nullptr);
@@ -165,9 +174,9 @@ TEST_F(Stations, RunsOnce) {
 }
 
 TEST_F(Stations, UnitsScaleAndTargetHeights) {
-  Load({"61=OS", "5=S1", "23=3121", "43=1.5", "37=1000.000", "38=1000.000", "39=100.000", "3=1.500",
-        "61=BS", "5=B1", "43=0", "21=0", "37=1100.000", "38=1000.000", "6=1.600", "61=FS", "5=P1", "43=-2",
-        "7=100", "8=100", "9=10.000"});
+  Load({"61=OS",   "5=S1",  "23=3121", "43=1.5", "37=1000.000", "38=1000.000", "39=100.000",
+        "3=1.500", "61=BS", "5=B1",    "43=0",   "21=0",        "37=1100.000", "38=1000.000",
+        "6=1.600", "61=FS", "5=P1",    "43=-2",  "7=100",       "8=100",       "9=10.000"});
   Init();
   EXPECT_EQ(page_.AngleUnit(), 1);
   EXPECT_EQ(page_.DistanceUnit(), 2);
@@ -177,7 +186,8 @@ TEST_F(Stations, UnitsScaleAndTargetHeights) {
   // The FS carries the backsight's target height; the file's elements do not.
   EXPECT_EQ(Observation(0, 0).labels.at(6), "1.600");
   int heights = 0;
-  for (int i = 0; i < parser_.NumElements(); ++i) heights += parser_.GetElement(i).label == 6;
+  for (int i = 0; i < parser_.NumElements(); ++i)
+    heights += parser_.GetElement(i).label == 6;
   EXPECT_EQ(heights, 1);
   ASSERT_EQ(page_.ComputeStationPoints(0), 1);
   // Gons: 100 east, horizontal; the elevation with the carried height.
@@ -188,8 +198,9 @@ TEST_F(Stations, UnitsScaleAndTargetHeights) {
 
 TEST_F(Stations, WithoutPreviousTargetHeightNoElevation) {
   settings_.OnUsePrevTargetHeight(false);
-  Load({"61=OS", "5=S1", "23=1113", "37=1000.000", "38=1000.000", "39=100.000", "3=1.500", "61=BS", "5=B1",
-        "21=0", "37=1100.000", "38=1000.000", "6=1.600", "61=FS", "5=P1", "7=90", "8=90", "9=10.000"});
+  Load({"61=OS", "5=S1", "23=1113", "37=1000.000", "38=1000.000", "39=100.000", "3=1.500", "61=BS",
+        "5=B1", "21=0", "37=1100.000", "38=1000.000", "6=1.600", "61=FS", "5=P1", "7=90", "8=90",
+        "9=10.000"});
   Init();
   EXPECT_FALSE(Observation(0, 0).HasLabel(6));
   ASSERT_EQ(page_.ComputeStationPoints(0), 1);
@@ -199,12 +210,12 @@ TEST_F(Stations, WithoutPreviousTargetHeightNoElevation) {
 
 TEST_F(Stations, TheBacksightRule) {
   // Only the set-ups are looked at afterwards.
-  auto run = [this](const Lines& between) {
+  auto run = [this](const Lines &between) {
     CQBRawParser parser;
     Fill(parser, {"61=OS", "5=S1", "37=1", "38=1", "61=BS", "5=B1", "61=FS", "5=P1"});
     Fill(parser, between);
-    Fill(parser, {"61=OS", "5=S2", "61=BS", "5= B2", "3=1.55", "11=0.000", "21=45.3000", "37=5", "38=6", "39=7",
-                  "61=FS", "5=P2"});
+    Fill(parser, {"61=OS", "5=S2", "61=BS", "5= B2", "3=1.55", "11=0.000", "21=45.3000", "37=5",
+                  "38=6", "39=7", "61=FS", "5=P2"});
     auto page = std::make_unique<CRawConvertStations>();
     page->SetParser(&parser);
     page->SetPages(nullptr, &settings_, nullptr);
@@ -215,12 +226,13 @@ TEST_F(Stations, TheBacksightRule) {
   // The previous set-up is dropped.
   auto page = run({});
   ASSERT_EQ(page->stations.size(), 1u);
-  const RawStation& s = page->stations[0];
+  const RawStation &s = page->stations[0];
   EXPECT_EQ(s.station.labels.at(5), "S2");
   EXPECT_EQ(s.station.labels.at(3), "1.55");
   EXPECT_EQ(s.backsightBearing, "45.3000");
   EXPECT_EQ(s.backsightKind, 0);
-  for (int label : {37, 38, 39}) EXPECT_FALSE(s.backsight.HasLabel(label)) << label;
+  for (int label : {37, 38, 39})
+    EXPECT_FALSE(s.backsight.HasLabel(label)) << label;
   EXPECT_EQ(s.backsights.at(0).labels.at(37), "");
 
   // Unless an activity with labels 0, 45 and 46 came since.
@@ -233,8 +245,9 @@ TEST_F(Stations, TheBacksightRule) {
   EXPECT_EQ(page->stations.size(), 1u);
 
   // A named backsight or one with a distance keeps its coordinates and the set-up before.
-  for (Lines variant : {Lines{"61=OS", "5=S2", "61=BS", "5=B2", "3=1.55", "11=0", "21=45", "37=5", "61=FS"},
-                        Lines{"61=OS", "5=S2", "61=BS", "5= B2", "3=1.55", "11=12.5", "21=45", "37=5", "61=FS"}}) {
+  for (Lines variant :
+       {Lines{"61=OS", "5=S2", "61=BS", "5=B2", "3=1.55", "11=0", "21=45", "37=5", "61=FS"},
+        Lines{"61=OS", "5=S2", "61=BS", "5= B2", "3=1.55", "11=12.5", "21=45", "37=5", "61=FS"}}) {
     CQBRawParser parser;
     Fill(parser, {"61=OS", "5=S1", "61=BS", "61=FS"});
     Fill(parser, variant);
@@ -249,7 +262,8 @@ TEST_F(Stations, TheBacksightRule) {
 
   // A station with its own instrument height keeps it and a point backsight.
   CQBRawParser parser;
-  Fill(parser, {"61=OS", "5=S2", "3=1.4", "61=BS", "5= B2", "3=1.55", "11=0", "21=45", "37=5", "61=FS"});
+  Fill(parser,
+       {"61=OS", "5=S2", "3=1.4", "61=BS", "5= B2", "3=1.55", "11=0", "21=45", "37=5", "61=FS"});
   CRawConvertStations p;
   p.SetParser(&parser);
   p.SetPages(nullptr, &settings_, nullptr);
@@ -264,20 +278,20 @@ TEST_F(Stations, TheBacksightRule) {
 // ---- The reduction of a set-up worked by hand (decimal degrees, metres)
 
 class HandWorked : public Stations {
- protected:
+protected:
   void SetUp() override { settings_.OnUsePrevTargetHeight(false); }
   // The station, its backsight, `first` and two more observations.
-  static Lines Setup(const std::string& units, const Lines& first) {
-    Lines lines = {"61=OS", "5=ST1", "23=" + units, "37=1000.000", "38=1000.000", "39=100.000", "3=1.500",
-                   "61=BS", "5=BS1", "37=1100.000", "38=1000.000", "39=99.900", "21=30", "8=90", "9=100.010",
-                   "6=1.500"};
+  static Lines Setup(const std::string &units, const Lines &first) {
+    Lines lines = {"61=OS",   "5=ST1", "23=" + units, "37=1000.000", "38=1000.000", "39=100.000",
+                   "3=1.500", "61=BS", "5=BS1",       "37=1100.000", "38=1000.000", "39=99.900",
+                   "21=30",   "8=90",  "9=100.010",   "6=1.500"};
     lines.insert(lines.end(), first.begin(), first.end());
-    for (const char* line : {"61=FS", "5=P2", "7=210", "8=90", "9=50.000", "61=FS", "5=P3", "7=30", "8=80",
-                             "9=100.000", "6=2.000"})
+    for (const char *line : {"61=FS", "5=P2", "7=210", "8=90", "9=50.000", "61=FS", "5=P3", "7=30",
+                             "8=80", "9=100.000", "6=2.000"})
       lines.push_back(line);
     return lines;
   }
-  void LoadSetup(const std::string& units, const Lines& first) { Load(Setup(units, first)); }
+  void LoadSetup(const std::string &units, const Lines &first) { Load(Setup(units, first)); }
   const Lines kFirst = {"61=FS", "5=P1", "7=120", "8=90", "9=100.000", "6=1.500"};
 };
 
@@ -298,11 +312,12 @@ TEST_F(HandWorked, ThreeObservations) {
   EXPECT_EQ(Computed(0, 2, 338), "1000.000");
   EXPECT_EQ(Computed(0, 2, 339), "116.8648");
   // The file's elements never carry the computed labels.
-  for (int i = 0; i < parser_.NumElements(); ++i) EXPECT_LT(parser_.GetElement(i).label, 100);
+  for (int i = 0; i < parser_.NumElements(); ++i)
+    EXPECT_LT(parser_.GetElement(i).label, 100);
 }
 
 TEST_F(HandWorked, CurvatureAndRefraction) {
-  Corrections([](CRawConvertCorrections& c) {
+  Corrections([](CRawConvertCorrections &c) {
     c.SetApplyCurvature(true);
     c.SetEditText(CRawConvertCorrections::kEarthRadius, "6372");
     c.SetEditText(CRawConvertCorrections::kRefraction, "0.142");
@@ -315,7 +330,7 @@ TEST_F(HandWorked, CurvatureAndRefraction) {
 }
 
 TEST_F(HandWorked, PrismConstantInMetresAndFeet) {
-  Corrections([](CRawConvertCorrections& c) {
+  Corrections([](CRawConvertCorrections &c) {
     c.SetApplyPrism(true);
     c.SetEditText(CRawConvertCorrections::kPrismConstant, "-30");
   });
@@ -345,7 +360,8 @@ TEST_F(HandWorked, EccentricOffsets) {
 }
 
 TEST_F(HandWorked, OffsetsOfAMillimetreOrLessChangeNothing) {
-  LoadSetup("1113", {"61=FS", "5=P1", "7=120", "8=90", "9=100.000", "6=1.500", "72=0.001", "73=-0.001"});
+  LoadSetup("1113",
+            {"61=FS", "5=P1", "7=120", "8=90", "9=100.000", "6=1.500", "72=0.001", "73=-0.001"});
   Init();
   ASSERT_EQ(page_.ComputeStationPoints(0), 1);
   EXPECT_EQ(Computed(0, 0, 337), "1000.000");
@@ -353,7 +369,7 @@ TEST_F(HandWorked, OffsetsOfAMillimetreOrLessChangeNothing) {
 }
 
 TEST_F(HandWorked, ScaleFactorFromInputAndFromFile) {
-  Corrections([](CRawConvertCorrections& c) {
+  Corrections([](CRawConvertCorrections &c) {
     c.SetApplyScaleFactor(true);
     c.SetEditText(CRawConvertCorrections::kScaleFactor, "0.5");
   });
@@ -362,7 +378,7 @@ TEST_F(HandWorked, ScaleFactorFromInputAndFromFile) {
   ASSERT_EQ(page_.ComputeStationPoints(0), 1);
   EXPECT_EQ(Computed(0, 0, 338), "1050.000");
   // From the file: none there, so 1.0.
-  Corrections([](CRawConvertCorrections& c) {
+  Corrections([](CRawConvertCorrections &c) {
     c.SetApplyScaleFactor(true);
     c.SetScaleFactorSource(1);
   });
@@ -376,18 +392,18 @@ TEST_F(HandWorked, ScaleFactorFromInputAndFromFile) {
 TEST_F(HandWorked, ABearingTextWinsOverBacksightCoordinates) {
   LoadSetup("1113", kFirst);
   Init();
-  page_.stations[0].backsightBearing = "90";  // the coordinates give north
+  page_.stations[0].backsightBearing = "90"; // the coordinates give north
   ASSERT_EQ(page_.ComputeStationPoints(0), 1);
   EXPECT_EQ(Computed(0, 0, 337), "900.000");
   EXPECT_EQ(Computed(0, 0, 338), "1000.000");
 }
 
 TEST_F(HandWorked, AnObservationsOwnCoordinatesStay) {
-  LoadSetup("1113", {"61=FS", "5=P1", "7=120", "8=90", "9=100.000", "6=1.500", "37=1.000", "38=2.000",
-                     "39=3.000"});
+  LoadSetup("1113", {"61=FS", "5=P1", "7=120", "8=90", "9=100.000", "6=1.500", "37=1.000",
+                     "38=2.000", "39=3.000"});
   Init();
   ASSERT_EQ(page_.ComputeStationPoints(0), 1);
-  const RawActivity& a = Observation(0, 0);
+  const RawActivity &a = Observation(0, 0);
   EXPECT_EQ(a.labels.at(37), "1.000");
   EXPECT_EQ(a.labels.at(38), "2.000");
   EXPECT_EQ(a.labels.at(39), "3.000");
@@ -398,15 +414,15 @@ TEST_F(HandWorked, Precisions) {
   LoadSetup("1113", kFirst);
   Init();
   struct Case {
-    const char* northing;
-    const char* elevation;  // null: none
+    const char *northing;
+    const char *elevation; // null: none
     int plan, height;
   } cases[] = {
-      {"1000.1234", "12.34", 4, 3}, {"5000", "12.3456", 4, 5}, {"10.5", "100", 3, 4},
+      {"1000.1234", "12.34", 4, 3},  {"5000", "12.3456", 4, 5},   {"10.5", "100", 3, 4},
       {"1000.000", "100.000", 3, 4}, {"1000.000", nullptr, 3, 3},
   };
-  for (const Case& c : cases) {
-    RawActivity& station = page_.stations[0].station;
+  for (const Case &c : cases) {
+    RawActivity &station = page_.stations[0].station;
     station.Text(37) = c.northing;
     station.Text(39) = c.elevation ? c.elevation : "";
     ASSERT_EQ(page_.ComputeStationPoints(0), 1);
@@ -418,7 +434,8 @@ TEST_F(HandWorked, Precisions) {
 
 TEST_F(HandWorked, NoInstrumentHeightNoElevations) {
   Load({"61=OS", "5=ST1", "23=1113", "37=1000.000", "38=1000.000", "39=100.000", "61=BS", "5=BS1",
-        "37=1100.000", "38=1000.000", "21=30", "61=FS", "5=P1", "7=120", "8=90", "9=100.000", "6=1.500"});
+        "37=1100.000", "38=1000.000", "21=30", "61=FS", "5=P1", "7=120", "8=90", "9=100.000",
+        "6=1.500"});
   Init();
   ASSERT_EQ(page_.ComputeStationPoints(0), 1);
   EXPECT_EQ(Computed(0, 0, 338), "1100.000");
@@ -426,13 +443,13 @@ TEST_F(HandWorked, NoInstrumentHeightNoElevations) {
 }
 
 TEST_F(HandWorked, SetUpsThatCannotBeReduced) {
-  LoadSetup("1113", {"61=FS", "5=P1", "7=120", "8=90"});  // no slope distance: skipped
+  LoadSetup("1113", {"61=FS", "5=P1", "7=120", "8=90"}); // no slope distance: skipped
   Init();
   ASSERT_EQ(page_.ComputeStationPoints(0), 1);
   EXPECT_EQ(Computed(0, 0, 337), "<none>");
   EXPECT_EQ(Computed(0, 1, 337), "950.000");
 
-  RawStation& s = page_.stations[0];
+  RawStation &s = page_.stations[0];
   S::StationCheck check;
   EXPECT_EQ(page_.CheckStation(0, &check), 1);
   EXPECT_TRUE(check.stationHasNE);
@@ -440,7 +457,7 @@ TEST_F(HandWorked, SetUpsThatCannotBeReduced) {
   EXPECT_FALSE(check.bearingGiven);
   EXPECT_EQ(check.referenceLabel, 21);
   s.backsight.Text(21).clear();
-  EXPECT_EQ(page_.CheckStation(0, &check), 0);  // no reference label
+  EXPECT_EQ(page_.CheckStation(0, &check), 0); // no reference label
   s.backsight.Text(7) = "30";
   EXPECT_EQ(page_.CheckStation(0, &check), 1);
   EXPECT_EQ(check.referenceLabel, 7);
@@ -461,7 +478,7 @@ TEST_F(HandWorked, ARefusedTraverseStopsTheSetUp) {
   Init();
   int calls = 0;
   ReductionEngine engine = CorvexReductionEngine();
-  engine.traverse = [&](double x, double y, double a, double d, double* xo, double* yo) {
+  engine.traverse = [&](double x, double y, double a, double d, double *xo, double *yo) {
     return ++calls == 2 ? -1 : DN_Traverse(x, y, a, d, xo, yo);
   };
   page_.SetReductionEngine(engine);
@@ -480,7 +497,7 @@ TEST(Reduction, ZenithAnglesAtAndBelowTheZenith) {
   split = SplitSlopeDistance(10.0, -1e-8);
   EXPECT_EQ(split.horizontal, 10.0);
   EXPECT_EQ(split.vertical, 0.0);
-  split = SplitSlopeDistance(10.0, -1e-10);  // taken as 1e-9
+  split = SplitSlopeDistance(10.0, -1e-10); // taken as 1e-9
   EXPECT_NEAR(split.horizontal, 1e-8, 1e-15);
   split = SplitSlopeDistance(10.0, kPi / 3);
   EXPECT_DOUBLE_EQ(split.horizontal, 10.0 * std::sin(kPi / 3));
@@ -492,15 +509,16 @@ TEST(Reduction, DistanceCorrections) {
   f.applyPrism = 1;
   f.prismConstant = -30;
   EXPECT_NEAR(ApplyDistanceCorrections(kPi / 2, 100.0, f, 1).slopeDistance, 100.030, 1e-12);
-  EXPECT_NEAR(ApplyDistanceCorrections(kPi / 2, 100.0, f, 2).slopeDistance, 100.0 + 0.030 * 3.2808333290409095,
-              1e-12);
+  EXPECT_NEAR(ApplyDistanceCorrections(kPi / 2, 100.0, f, 2).slopeDistance,
+              100.0 + 0.030 * 3.2808333290409095, 1e-12);
   f = CorrectionFactors();
   f.applyOffset = 1;
   f.offset = 0.25;
   f.applyAtmospheric = 1;
   f.partsPerMillion = 10;
   // Offset first, then 10 ppm of the result.
-  EXPECT_NEAR(ApplyDistanceCorrections(kPi / 2, 1000.0, f, 2).slopeDistance, 1000.25 * 1.00001, 1e-9);
+  EXPECT_NEAR(ApplyDistanceCorrections(kPi / 2, 1000.0, f, 2).slopeDistance, 1000.25 * 1.00001,
+              1e-9);
   f = CorrectionFactors();
   f.applyCurvature = 1;
   const DistanceCorrection c = ApplyDistanceCorrections(kPi / 4, 1000.0, f, 1);
@@ -525,19 +543,20 @@ TEST(Reduction, EccentricOffsets) {
 
 // ---- Earlier set-ups and the area file
 
-RawActivity Act(std::initializer_list<std::pair<int, const char*>> labels) {
+RawActivity Act(std::initializer_list<std::pair<int, const char *>> labels) {
   RawActivity a;
-  for (const auto& [label, text] : labels) a.Text(label) = text;
+  for (const auto &[label, text] : labels)
+    a.Text(label) = text;
   return a;
 }
 
 TEST_F(Stations, ResolveStationCoordsSearchOrder) {
   struct Case {
-    const char* name;
+    const char *name;
     int mode;
     std::vector<RawStation> earlier;
-    const char* n;
-    const char* z;
+    const char *n;
+    const char *z;
   };
   RawStation stationHit;
   stationHit.station = Act({{5, "X"}, {37, "1"}, {38, "2"}});
@@ -546,8 +565,9 @@ TEST_F(Stations, ResolveStationCoordsSearchOrder) {
   RawStation bearingBacksight = backsightHit;
   bearingBacksight.backsightKind = 0;
   RawStation observed;
-  observed.observations = {Act({{5, "Y"}, {37, "0"}, {38, "0"}}),
-                           Act({{5, "X"}, {37, "6"}, {38, "7"}, {337, "8"}, {338, "9"}, {339, "10"}})};
+  observed.observations = {
+      Act({{5, "Y"}, {37, "0"}, {38, "0"}}),
+      Act({{5, "X"}, {37, "6"}, {38, "7"}, {337, "8"}, {338, "9"}, {339, "10"}})};
   RawStation computedOnly;
   computedOnly.observations = {Act({{5, "X"}, {337, "11"}, {338, "12"}})};
   const Case cases[] = {
@@ -560,12 +580,12 @@ TEST_F(Stations, ResolveStationCoordsSearchOrder) {
       {"mode 1: computed when nothing else", 1, {computedOnly}, "11", "old"},
       {"nothing", 0, {bearingBacksight}, "old", "old"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     settings_.OnMode(c.mode);
     page_.SetPages(nullptr, &settings_, nullptr);
     page_.stations = c.earlier;
     page_.stations.emplace_back();
-    RawActivity& target = page_.stations.back().station;
+    RawActivity &target = page_.stations.back().station;
     target = Act({{5, "X"}, {37, "old"}, {39, "old"}});
     page_.ResolveStationCoords(static_cast<int>(page_.stations.size()) - 1, target);
     EXPECT_EQ(target.labels[37], c.n) << c.name;
@@ -586,11 +606,11 @@ TEST_F(Stations, AreaFileFillsOnlyWhatTheAreaPointHas) {
   settings_.m_areaPoints["S1"] = Act({{5, "S1"}, {37, "500.000"}, {38, "600.000"}});
   settings_.m_areaPoints["S2"] = Act({{5, "S2"}, {37, "700.000"}, {38, "800.000"}, {39, "9.000"}});
   settings_.m_areaPoints["B1"] = Act({{5, "B1"}, {39, "1.000"}});
-  Load({"61=OS", "5=S1", "39=50.000", "61=BS", "5=B1", "37=1", "61=FS", "5=P", "61=OS", "5=S2", "61=BS",
-        "5=B2", "61=FS", "5=Q"});
+  Load({"61=OS", "5=S1", "39=50.000", "61=BS", "5=B1", "37=1", "61=FS", "5=P", "61=OS", "5=S2",
+        "61=BS", "5=B2", "61=FS", "5=Q"});
   Init();
   ASSERT_EQ(page_.stations.size(), 2u);
-  const RawStation& first = page_.stations[0];
+  const RawStation &first = page_.stations[0];
   EXPECT_EQ(first.useAreaFileForStation, 1);
   EXPECT_EQ(first.station.labels.at(37), "500.000");
   EXPECT_EQ(first.station.labels.at(39), "50.000");
@@ -598,7 +618,7 @@ TEST_F(Stations, AreaFileFillsOnlyWhatTheAreaPointHas) {
   EXPECT_EQ(first.useAreaFileForBacksight, 0);
   EXPECT_FALSE(first.backsight.HasLabel(39));
   // Each set-up gets its own area point.
-  const RawStation& second = page_.stations[1];
+  const RawStation &second = page_.stations[1];
   EXPECT_EQ(second.useAreaFileForStation, 1);
   EXPECT_EQ(second.station.labels.at(38), "800.000");
   EXPECT_EQ(second.station.labels.at(39), "9.000");
@@ -624,12 +644,14 @@ TEST_F(Stations, AreaFileFillsOnlyWhatTheAreaPointHas) {
 // ---- Controls and navigation
 
 class TwoSetups : public Stations {
- protected:
+protected:
   void SetUp() override {
-    Load({"61=OS", "5=ST1", "23=1113", "37=1000.000", "38=1000.000", "39=100.000", "3=1.500", "61=BS", "5=BS1",
-          "37=1100.000", "38=1000.000", "39=99.900", "21=30", "8=90", "9=100.010", "6=1.500", "61=FS", "5=P1",
-          "7=120", "8=90", "9=100.000", "6=1.500", "61=OS", "5=P1", "3=1.400", "61=BS", "5=ST1", "7=270",
-          "61=FS", "5=P4", "7=0", "8=90", "9=10.000", "6=1.500"});
+    Load({"61=OS",   "5=ST1", "23=1113",   "37=1000.000", "38=1000.000", "39=100.000",
+          "3=1.500", "61=BS", "5=BS1",     "37=1100.000", "38=1000.000", "39=99.900",
+          "21=30",   "8=90",  "9=100.010", "6=1.500",     "61=FS",       "5=P1",
+          "7=120",   "8=90",  "9=100.000", "6=1.500",     "61=OS",       "5=P1",
+          "3=1.400", "61=BS", "5=ST1",     "7=270",       "61=FS",       "5=P4",
+          "7=0",     "8=90",  "9=10.000",  "6=1.500"});
     Init();
   }
 };
@@ -691,7 +713,7 @@ TEST_F(TwoSetups, EditsAreReadBackAsTyped) {
   EXPECT_FALSE(page_.stations[0].station.HasLabel(39));
   EXPECT_EQ(Text(S::kElevationDelta), "NA");
   // Not a number (a decimal comma included): the message; what follows is not read.
-  for (const char* bad : {"abc", "1000,5", "12x"}) {
+  for (const char *bad : {"abc", "1000,5", "12x"}) {
     messages_.Clear();
     page_.SetControlText(S::kStationEasting, bad);
     page_.SetControlText(S::kBacksightNorthing, "1100.5");
@@ -707,13 +729,13 @@ TEST_F(TwoSetups, EditsAreReadBackAsTyped) {
 }
 
 TEST_F(TwoSetups, StepsThroughTheSetUps) {
-  EXPECT_FALSE(page_.OnWizardNext());  // reduces set-up 1 and shows set-up 2
+  EXPECT_FALSE(page_.OnWizardNext()); // reduces set-up 1 and shows set-up 2
   EXPECT_EQ(Computed(0, 0, 337), "1000.000");
   EXPECT_EQ(Computed(0, 0, 338), "1100.000");
   EXPECT_EQ(page_.CurrentStation(), 1);
   EXPECT_EQ(Text(S::kIndex), "2");
   // The station P1 was observed from set-up 1; the backsight ST1 was its station.
-  const RawStation& s = page_.stations[1];
+  const RawStation &s = page_.stations[1];
   EXPECT_EQ(s.station.labels.at(37), "1000.000");
   EXPECT_EQ(s.station.labels.at(38), "1100.000");
   EXPECT_EQ(s.station.labels.at(39), "100.0000");
@@ -721,9 +743,9 @@ TEST_F(TwoSetups, StepsThroughTheSetUps) {
   EXPECT_EQ(Text(S::kStationEasting), "1100.000");
   EXPECT_EQ(Text(S::kBacksightEasting), "1000.000");
   EXPECT_EQ(Text(S::kInstrumentHeight), "1.400");
-  EXPECT_EQ(Text(S::kTargetHeight), "1.500");  // carried from P1
-  EXPECT_EQ(Text(S::kElevationDelta), "NA");    // the backsight has no zenith angle
-  EXPECT_EQ(Text(S::kDistanceDelta), "NA");  // the backsight has no distance
+  EXPECT_EQ(Text(S::kTargetHeight), "1.500"); // carried from P1
+  EXPECT_EQ(Text(S::kElevationDelta), "NA");  // the backsight has no zenith angle
+  EXPECT_EQ(Text(S::kDistanceDelta), "NA");   // the backsight has no distance
   EXPECT_EQ(page_.Buttons(), kWizardBack | kWizardFinish);
 
   // Back shows set-up 1 again without reducing; Back on it leaves the page.
@@ -740,7 +762,7 @@ TEST_F(TwoSetups, StepsThroughTheSetUps) {
   // Finish on the last set-up reduces it and hands the page to the writer.
   EXPECT_FALSE(page_.OnWizardNext());
   int written = 0;
-  page_.SetOutputWriter([&](CRawConvertStations& page) {
+  page_.SetOutputWriter([&](CRawConvertStations &page) {
     ++written;
     // The backsight ST1 lies west: P4 at 0 is north.
     EXPECT_EQ(page.stations[1].observations[0].labels.at(337), "1010.000");
@@ -752,7 +774,7 @@ TEST_F(TwoSetups, StepsThroughTheSetUps) {
 }
 
 TEST_F(TwoSetups, VerifyingKeepsFinishDisabled) {
-  page_.stations[1].station.Text(5) = "unknown";  // nothing to resolve it from
+  page_.stations[1].station.Text(5) = "unknown"; // nothing to resolve it from
   EXPECT_FALSE(page_.OnWizardNext());
   EXPECT_EQ(page_.Buttons(), kWizardBack | kWizardDisabledFinish);
   // The coordinates typed in: Finish comes back when the edit loses focus.
@@ -776,4 +798,4 @@ TEST_F(TwoSetups, CancelledSkipsTheDataExchange) {
   EXPECT_EQ(page_.stations[0].station.labels.at(39), "100.000");
 }
 
-}  // namespace
+} // namespace

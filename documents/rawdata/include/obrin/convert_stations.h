@@ -17,49 +17,49 @@ class CQBRawParser;
 
 // What one control of the page shows.
 struct StationControl {
-  std::string text;      // edits and statics
-  bool checked = false;  // check boxes and radio buttons
+  std::string text;     // edits and statics
+  bool checked = false; // check boxes and radio buttons
   bool enabled = true;
   bool readOnly = false;
 };
 
 class CRawConvertStations {
- public:
+public:
   // The controls by id.
   enum Control {
-    kCount = 1014,              // static: number of set-ups
-    kIndex = 1015,              // static: shown set-up, from 1
-    kDistanceDelta = 1016,      // static
-    kElevationDelta = 1017,     // static
-    kTargetHeight = 1018,       // static: the backsight's label 6, or "NA"
-    kUseAreaBacksight = 1019,   // check box
+    kCount = 1014,            // static: number of set-ups
+    kIndex = 1015,            // static: shown set-up, from 1
+    kDistanceDelta = 1016,    // static
+    kElevationDelta = 1017,   // static
+    kTargetHeight = 1018,     // static: the backsight's label 6, or "NA"
+    kUseAreaBacksight = 1019, // check box
     kBacksightElevation = 1020,
     kBacksightEasting = 1021,
     kBacksightNorthing = 1022,
-    kBacksightName = 1023,      // read-only edit
+    kBacksightName = 1023, // read-only edit
     kBearing = 1024,
     kPointRadio = 1025,
     kBearingRadio = 1026,
-    kInstrumentHeight = 1027,   // static: the station's label 3, or "NA"
-    kUseAreaStation = 1028,     // check box
+    kInstrumentHeight = 1027, // static: the station's label 3, or "NA"
+    kUseAreaStation = 1028,   // check box
     kStationElevation = 1029,
     kStationEasting = 1030,
     kStationNorthing = 1031,
-    kStationName = 1032,        // read-only edit
+    kStationName = 1032, // read-only edit
   };
   static constexpr int kFirstControl = kCount;
   static constexpr int kLastControl = kStationName;
 
   CRawConvertStations();
 
-  void SetParser(CQBRawParser* parser) { m_rawParser = parser; }
-  void SetPages(const CRawConvertFiles* files, const CRawConvertSettings* settings,
-                const CRawConvertCorrections* corrections);
+  void SetParser(CQBRawParser *parser) { m_rawParser = parser; }
+  void SetPages(const CRawConvertFiles *files, const CRawConvertSettings *settings,
+                const CRawConvertCorrections *corrections);
   void SetWizardButtonsSink(WizardButtonsSink sink) { m_buttons = std::move(sink); }
   // Ends the whole wizard with the Cancel result.
   void SetEndWizardSink(std::function<void()> sink) { m_endWizard = std::move(sink); }
   // What Finish writes, after the shown set-up is reduced; none: nothing is written.
-  void SetOutputWriter(std::function<void(CRawConvertStations&)> writer) {
+  void SetOutputWriter(std::function<void(CRawConvertStations &)> writer) {
     m_outputWriter = std::move(writer);
   }
   void SetReductionEngine(ReductionEngine engine) { m_engine = std::move(engine); }
@@ -82,8 +82,8 @@ class CRawConvertStations {
   void OnCoordKillFocus();
 
   // The controls as the view shows them, and what the user did to them.
-  const StationControl& GetControl(int id) const;
-  void SetControlText(int id, const std::string& text);
+  const StationControl &GetControl(int id) const;
+  void SetControlText(int id, const std::string &text);
   // A check box ticked or cleared, or a radio button chosen (its partner is cleared).
   void SetControlChecked(int id, bool checked);
   // Values to controls (false) or controls to values (true). Reading back stops at the first
@@ -95,12 +95,12 @@ class CRawConvertStations {
     bool stationHasNE = false;
     bool bearingGiven = false;
     bool backsightHasNE = false;
-    int referenceLabel = 0;  // 21, 7 or 0 for none
+    int referenceLabel = 0; // 21, 7 or 0 for none
   };
-  int CheckStation(int i, StationCheck* check = nullptr);
+  int CheckStation(int i, StationCheck *check = nullptr);
   int ComputeStationPoints(int i);
   // Fills the station or backsight of set-up i from an earlier set-up of the same name.
-  void ResolveStationCoords(int i, RawActivity& target);
+  void ResolveStationCoords(int i, RawActivity &target);
   void LookupOsInAreaFile(int i);
   void LookupBsInAreaFile(int i);
   void ShowStation();
@@ -111,10 +111,10 @@ class CRawConvertStations {
   int AngleUnit() const;
   int DistanceUnit() const;
 
-  const CRawConvertFiles* FilesPage() const { return m_filesPage; }
-  const CRawConvertSettings* SettingsPage() const { return m_settingsPage; }
-  const CRawConvertCorrections* CorrectionsPage() const { return m_correctionsPage; }
-  CQBRawParser* RawParser() const { return m_rawParser; }
+  const CRawConvertFiles *FilesPage() const { return m_filesPage; }
+  const CRawConvertSettings *SettingsPage() const { return m_settingsPage; }
+  const CRawConvertCorrections *CorrectionsPage() const { return m_correctionsPage; }
+  CQBRawParser *RawParser() const { return m_rawParser; }
   int CurrentStation() const { return m_currentStation; }
   int StationCount() const { return m_stationCount; }
   int Buttons() const { return m_lastButtons; }
@@ -126,20 +126,20 @@ class CRawConvertStations {
   int unitDigits[4] = {};
   double scaleFromFile = 1.0;
 
- private:
+private:
   bool UnexpectedActivity(int code, int combined);
   void EndWizard();
   void SetButtons(int buttons);
   bool ValidIndex(int i) const { return i >= 0 && i < static_cast<int>(stations.size()); }
-  StationControl& Ctl(int id) { return m_controls[id]; }
+  StationControl &Ctl(int id) { return m_controls[id]; }
 
-  CQBRawParser* m_rawParser = nullptr;
-  const CRawConvertFiles* m_filesPage = nullptr;
-  const CRawConvertSettings* m_settingsPage = nullptr;
-  const CRawConvertCorrections* m_correctionsPage = nullptr;
+  CQBRawParser *m_rawParser = nullptr;
+  const CRawConvertFiles *m_filesPage = nullptr;
+  const CRawConvertSettings *m_settingsPage = nullptr;
+  const CRawConvertCorrections *m_correctionsPage = nullptr;
   WizardButtonsSink m_buttons;
   std::function<void()> m_endWizard;
-  std::function<void(CRawConvertStations&)> m_outputWriter;
+  std::function<void(CRawConvertStations &)> m_outputWriter;
   ReductionEngine m_engine;
 
   int m_currentStation = 0;

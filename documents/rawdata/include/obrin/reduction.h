@@ -10,14 +10,13 @@
 
 // The engine calls of the reduction; tests replace single ones.
 struct ReductionEngine {
-  std::function<int(double x1, double y1, double x2, double y2, double* angle, double* distance)>
+  std::function<int(double x1, double y1, double x2, double y2, double *angle, double *distance)>
       inverse;
-  std::function<int(double x, double y, double angle, double distance, double* xOut,
-                    double* yOut)>
+  std::function<int(double x, double y, double angle, double distance, double *xOut, double *yOut)>
       traverse;
 };
 // The engine's own exports.
-const ReductionEngine& CorvexReductionEngine();
+const ReductionEngine &CorvexReductionEngine();
 
 // US survey feet in a metre.
 inline constexpr double kFeetPerMetre = 3.2808333290409095;
@@ -26,11 +25,11 @@ inline constexpr double kFeetPerMetre = 3.2808333290409095;
 // `distanceUnit` 2 means US survey feet, any other metres.
 struct DistanceCorrection {
   double slopeDistance = 0.0;
-  double horizontalTerm = 0.0;  // taken off the horizontal distance
-  double verticalTerm = 0.0;    // added to the elevation
+  double horizontalTerm = 0.0; // taken off the horizontal distance
+  double verticalTerm = 0.0;   // added to the elevation
 };
 DistanceCorrection ApplyDistanceCorrections(double zenith, double slopeDistance,
-                                            const CorrectionFactors& factors, int distanceUnit);
+                                            const CorrectionFactors &factors, int distanceUnit);
 
 // A target offset `along` the line of sight and `across` it changes the slope distance and
 // the zenith angle; `directionCorrection` is taken off the horizontal circle reading.
@@ -59,5 +58,5 @@ struct ReductionInput {
   double zenith = 0.0;
   double verticalTerm = 0.0, horizontalTerm = 0.0;
 };
-int ReducePoint(const ReductionInput& in, double& n, double& e, double& z,
-                const ReductionEngine& engine = CorvexReductionEngine());
+int ReducePoint(const ReductionInput &in, double &n, double &e, double &z,
+                const ReductionEngine &engine = CorvexReductionEngine());

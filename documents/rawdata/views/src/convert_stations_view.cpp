@@ -16,14 +16,15 @@ namespace {
 
 using S = CRawConvertStations;
 
-QString FromCp1252(const std::string& text) {
+QString FromCp1252(const std::string &text) {
   QString out;
   out.reserve(static_cast<qsizetype>(text.size()));
-  for (unsigned char c : text) out.append(QChar(static_cast<char16_t>(quillary::Cp1252ToUnicode(c))));
+  for (unsigned char c : text)
+    out.append(QChar(static_cast<char16_t>(quillary::Cp1252ToUnicode(c))));
   return out;
 }
 
-std::string ToCp1252(const QString& text) {
+std::string ToCp1252(const QString &text) {
   std::string out;
   out.reserve(static_cast<std::size_t>(text.size()));
   for (QChar c : text) {
@@ -33,41 +34,42 @@ std::string ToCp1252(const QString& text) {
   return out;
 }
 
-constexpr int kCoordEdits[] = {S::kStationNorthing, S::kStationEasting, S::kStationElevation, S::kBearing,
-                               S::kBacksightNorthing, S::kBacksightEasting, S::kBacksightElevation};
+constexpr int kCoordEdits[] = {S::kStationNorthing,   S::kStationEasting,    S::kStationElevation,
+                               S::kBearing,           S::kBacksightNorthing, S::kBacksightEasting,
+                               S::kBacksightElevation};
 
-}  // namespace
+} // namespace
 
-CRawConvertStationsPage::CRawConvertStationsPage(CRawConvertStations& model, QWidget* parent)
+CRawConvertStationsPage::CRawConvertStationsPage(CRawConvertStations &model, QWidget *parent)
     : QWizardPage(parent), m_model(model) {
   setTitle(tr("Verifying station and backsight information"));
   auto edit = [this](int id) {
-    auto* e = new QLineEdit(this);
-    e->setMaxLength(79);  // the elements' texts
+    auto *e = new QLineEdit(this);
+    e->setMaxLength(79); // the elements' texts
     e->setObjectName(QString::number(id));
     m_widgets[id] = e;
     return e;
   };
   auto label = [this](int id) {
-    auto* l = new QLabel(this);
+    auto *l = new QLabel(this);
     l->setObjectName(QString::number(id));
     m_widgets[id] = l;
     return l;
   };
-  auto button = [this](int id, QAbstractButton* b) {
+  auto button = [this](int id, QAbstractButton *b) {
     b->setObjectName(QString::number(id));
     m_widgets[id] = b;
     return b;
   };
-  auto buddy = [this](const char* text, QWidget* widget) {
-    auto* l = new QLabel(tr(text), this);
+  auto buddy = [this](const char *text, QWidget *widget) {
+    auto *l = new QLabel(tr(text), this);
     l->setBuddy(widget);
     return l;
   };
 
-  auto* layout = new QVBoxLayout(this);
-  auto* station = new QGroupBox(tr("Occupied station"), this);
-  auto* sg = new QGridLayout(station);
+  auto *layout = new QVBoxLayout(this);
+  auto *station = new QGroupBox(tr("Occupied station"), this);
+  auto *sg = new QGridLayout(station);
   sg->addWidget(buddy("Station name:", edit(S::kStationName)), 0, 0);
   sg->addWidget(m_widgets[S::kStationName], 0, 1);
   sg->addWidget(buddy("&Northing:", edit(S::kStationNorthing)), 1, 0);
@@ -81,10 +83,10 @@ CRawConvertStationsPage::CRawConvertStationsPage(CRawConvertStations& model, QWi
   sg->addWidget(label(S::kInstrumentHeight), 5, 1);
   layout->addWidget(station);
 
-  auto* backsight = new QGroupBox(tr("Backsight"), this);
-  auto* bg = new QGridLayout(backsight);
-  auto* bearingRadio = button(S::kBearingRadio, new QRadioButton(tr("Bea&ring"), backsight));
-  auto* pointRadio = button(S::kPointRadio, new QRadioButton(tr("&Point"), backsight));
+  auto *backsight = new QGroupBox(tr("Backsight"), this);
+  auto *bg = new QGridLayout(backsight);
+  auto *bearingRadio = button(S::kBearingRadio, new QRadioButton(tr("Bea&ring"), backsight));
+  auto *pointRadio = button(S::kPointRadio, new QRadioButton(tr("&Point"), backsight));
   // The model keeps the pair exclusive.
   bearingRadio->setAutoExclusive(false);
   pointRadio->setAutoExclusive(false);
@@ -109,7 +111,7 @@ CRawConvertStationsPage::CRawConvertStationsPage(CRawConvertStations& model, QWi
   bg->addWidget(label(S::kDistanceDelta), 9, 1);
   layout->addWidget(backsight);
 
-  auto* counter = new QHBoxLayout;
+  auto *counter = new QHBoxLayout;
   counter->addWidget(label(S::kIndex));
   counter->addWidget(new QLabel(tr("of"), this));
   counter->addWidget(label(S::kCount));
@@ -117,18 +119,20 @@ CRawConvertStationsPage::CRawConvertStationsPage(CRawConvertStations& model, QWi
   layout->addLayout(counter);
 
   for (int id : kCoordEdits) {
-    auto* e = static_cast<QLineEdit*>(m_widgets[id]);
-    connect(e, &QLineEdit::textEdited, this, [this, id](const QString& text) {
-      if (!m_refreshing) m_model.SetControlText(id, ToCp1252(text));
+    auto *e = static_cast<QLineEdit *>(m_widgets[id]);
+    connect(e, &QLineEdit::textEdited, this, [this, id](const QString &text) {
+      if (!m_refreshing)
+        m_model.SetControlText(id, ToCp1252(text));
     });
     connect(e, &QLineEdit::editingFinished, this, [this, id] { KillFocus(id); });
   }
   auto clicked = [this](int id, void (CRawConvertStations::*handler)()) {
-    connect(static_cast<QAbstractButton*>(m_widgets[id]), &QAbstractButton::clicked, this, [this, id, handler](bool on) {
-      m_model.SetControlChecked(id, on);
-      (m_model.*handler)();
-      Refresh();
-    });
+    connect(static_cast<QAbstractButton *>(m_widgets[id]), &QAbstractButton::clicked, this,
+            [this, id, handler](bool on) {
+              m_model.SetControlChecked(id, on);
+              (m_model.*handler)();
+              Refresh();
+            });
   };
   clicked(S::kUseAreaStation, &CRawConvertStations::OnUseAreaFileStation);
   clicked(S::kUseAreaBacksight, &CRawConvertStations::OnUseAreaFileBacksight);
@@ -141,21 +145,23 @@ CRawConvertStationsPage::CRawConvertStationsPage(CRawConvertStations& model, QWi
   });
   m_model.SetEndWizardSink([this] {
     // Not from inside the wizard's page switch.
-    if (QWizard* w = wizard()) QMetaObject::invokeMethod(w, &QWizard::reject, Qt::QueuedConnection);
+    if (QWizard *w = wizard())
+      QMetaObject::invokeMethod(w, &QWizard::reject, Qt::QueuedConnection);
   });
 }
 
-QWidget* CRawConvertStationsPage::ControlWidget(int id) const {
+QWidget *CRawConvertStationsPage::ControlWidget(int id) const {
   const auto found = m_widgets.find(id);
   return found == m_widgets.end() ? nullptr : found->second;
 }
 
 void CRawConvertStationsPage::HookWizard() {
-  QWizard* w = wizard();
-  if (m_hooked || !w) return;
+  QWizard *w = wizard();
+  if (m_hooked || !w)
+    return;
   m_hooked = true;
   // Back steps through the set-ups first; on the other pages it stays the wizard's.
-  QAbstractButton* back = w->button(QWizard::BackButton);
+  QAbstractButton *back = w->button(QWizard::BackButton);
   disconnect(back, &QAbstractButton::clicked, w, nullptr);
   connect(back, &QAbstractButton::clicked, this, &CRawConvertStationsPage::Back);
   connect(w, &QDialog::rejected, this, [this] { m_model.OnCancel(); });
@@ -166,15 +172,17 @@ void CRawConvertStationsPage::initializePage() {
   if (!m_started) {
     m_started = true;
     m_model.OnInitDialog();
-    if (m_model.EndedWithCancel()) return;
+    if (m_model.EndedWithCancel())
+      return;
   }
   m_model.OnSetActive();
   Refresh();
 }
 
 void CRawConvertStationsPage::Back() {
-  QWizard* w = wizard();
-  if (!w) return;
+  QWizard *w = wizard();
+  if (!w)
+    return;
   if (w->currentPage() != this) {
     w->back();
     return;
@@ -188,19 +196,23 @@ void CRawConvertStationsPage::Back() {
 
 bool CRawConvertStationsPage::validatePage() {
   const bool lastSetup = m_model.CurrentStation() + 1 >= m_model.StationCount();
-  if (lastSetup && QWizardPage::nextId() == -1) return m_model.OnWizardFinish();
+  if (lastSetup && QWizardPage::nextId() == -1)
+    return m_model.OnWizardFinish();
   const bool leave = m_model.OnWizardNext();
   Refresh();
   return leave;
 }
 
-bool CRawConvertStationsPage::isComplete() const { return !(m_model.Buttons() & kWizardDisabledFinish); }
+bool CRawConvertStationsPage::isComplete() const {
+  return !(m_model.Buttons() & kWizardDisabledFinish);
+}
 
 int CRawConvertStationsPage::nextId() const {
   if (m_model.CurrentStation() + 1 < m_model.StationCount()) {
-    if (const QWizard* w = wizard()) {
+    if (const QWizard *w = wizard()) {
       for (int id : w->pageIds()) {
-        if (w->page(id) == this) return id;
+        if (w->page(id) == this)
+          return id;
       }
     }
   }
@@ -208,9 +220,10 @@ int CRawConvertStationsPage::nextId() const {
 }
 
 void CRawConvertStationsPage::KillFocus(int id) {
-  if (m_inKillFocus || m_refreshing) return;
-  m_inKillFocus = true;  // a message box takes the focus again
-  m_model.SetControlText(id, ToCp1252(static_cast<QLineEdit*>(m_widgets[id])->text()));
+  if (m_inKillFocus || m_refreshing)
+    return;
+  m_inKillFocus = true; // a message box takes the focus again
+  m_model.SetControlText(id, ToCp1252(static_cast<QLineEdit *>(m_widgets[id])->text()));
   m_model.OnCoordKillFocus();
   Refresh();
   m_inKillFocus = false;
@@ -218,16 +231,17 @@ void CRawConvertStationsPage::KillFocus(int id) {
 
 void CRawConvertStationsPage::Refresh() {
   m_refreshing = true;
-  for (const auto& [id, widget] : m_widgets) {
-    const StationControl& c = m_model.GetControl(id);
+  for (const auto &[id, widget] : m_widgets) {
+    const StationControl &c = m_model.GetControl(id);
     widget->setEnabled(c.enabled);
-    if (auto* e = qobject_cast<QLineEdit*>(widget)) {
+    if (auto *e = qobject_cast<QLineEdit *>(widget)) {
       const QString text = FromCp1252(c.text);
-      if (e->text() != text) e->setText(text);
+      if (e->text() != text)
+        e->setText(text);
       e->setReadOnly(c.readOnly);
-    } else if (auto* b = qobject_cast<QAbstractButton*>(widget)) {
+    } else if (auto *b = qobject_cast<QAbstractButton *>(widget)) {
       b->setChecked(c.checked);
-    } else if (auto* l = qobject_cast<QLabel*>(widget)) {
+    } else if (auto *l = qobject_cast<QLabel *>(widget)) {
       l->setText(FromCp1252(c.text));
     }
   }

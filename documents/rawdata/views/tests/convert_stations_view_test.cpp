@@ -27,24 +27,28 @@ namespace {
 using S = CRawConvertStations;
 
 class StationsView : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     page_.SetParser(&parser_);
     page_.SetPages(&files_, &settings_, &corrections_);
     view_ = new CRawConvertStationsPage(page_);
-    wizard_.addPage(new QWizardPage);  // the pages before
+    wizard_.addPage(new QWizardPage); // the pages before
     wizard_.addPage(view_);
   }
-  void Load(std::initializer_list<std::string> lines) { AddLines<CQBRawParser, CRawElement>(parser_, lines); }
+  void Load(std::initializer_list<std::string> lines) {
+    AddLines<CQBRawParser, CRawElement>(parser_, lines);
+  }
   QString Text(int id) const {
-    QWidget* w = view_->ControlWidget(id);
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    QWidget *w = view_->ControlWidget(id);
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+      return e->text();
+    if (auto *l = qobject_cast<QLabel *>(w))
+      return l->text();
     return "<none>";
   }
-  QAbstractButton* Button(QWizard::WizardButton which) { return wizard_.button(which); }
+  QAbstractButton *Button(QWizard::WizardButton which) { return wizard_.button(which); }
 
-  QApplication& app_ = App();
+  QApplication &app_ = App();
   TempFolder folder_;
   platform::RecordingMessageSink messages_;
   platform::ScopedMessageSink scoped_{messages_};
@@ -55,16 +59,18 @@ class StationsView : public ::testing::Test {
   CRawConvertCorrections corrections_;
   CRawConvertStations page_;
   QWizard wizard_;
-  CRawConvertStationsPage* view_ = nullptr;
+  CRawConvertStationsPage *view_ = nullptr;
 };
 
 TEST_F(StationsView, StepsThroughTwoSetUps) {
-  Load({"61=OS", "5=ST1", "23=1113", "37=1000.000", "38=1000.000", "39=100.000", "3=1.500", "61=BS", "5=BS1",
-        "37=1100.000", "38=1000.000", "39=99.900", "21=30", "8=90", "9=100.010", "6=1.500", "61=FS", "5=P1",
-        "7=120", "8=90", "9=100.000", "6=1.500", "61=OS", "5=P1", "3=1.400", "61=BS", "5=ST1", "7=270",
-        "61=FS", "5=P4", "7=0", "8=90", "9=10.000", "6=1.500"});
+  Load({"61=OS",   "5=ST1", "23=1113",   "37=1000.000", "38=1000.000", "39=100.000",
+        "3=1.500", "61=BS", "5=BS1",     "37=1100.000", "38=1000.000", "39=99.900",
+        "21=30",   "8=90",  "9=100.010", "6=1.500",     "61=FS",       "5=P1",
+        "7=120",   "8=90",  "9=100.000", "6=1.500",     "61=OS",       "5=P1",
+        "3=1.400", "61=BS", "5=ST1",     "7=270",       "61=FS",       "5=P4",
+        "7=0",     "8=90",  "9=10.000",  "6=1.500"});
   int written = 0;
-  page_.SetOutputWriter([&](CRawConvertStations&) { ++written; });
+  page_.SetOutputWriter([&](CRawConvertStations &) { ++written; });
   wizard_.show();
   wizard_.next();
   ASSERT_EQ(wizard_.currentPage(), view_);
@@ -73,22 +79,22 @@ TEST_F(StationsView, StepsThroughTwoSetUps) {
   EXPECT_EQ(Text(S::kDistanceDelta), "0.010");
   EXPECT_EQ(Text(S::kIndex), "1");
   EXPECT_EQ(Text(S::kCount), "2");
-  EXPECT_TRUE(static_cast<QLineEdit*>(view_->ControlWidget(S::kStationName))->isReadOnly());
+  EXPECT_TRUE(static_cast<QLineEdit *>(view_->ControlWidget(S::kStationName))->isReadOnly());
   EXPECT_FALSE(view_->ControlWidget(S::kBearing)->isEnabled());
-  EXPECT_TRUE(static_cast<QRadioButton*>(view_->ControlWidget(S::kPointRadio))->isChecked());
+  EXPECT_TRUE(static_cast<QRadioButton *>(view_->ControlWidget(S::kPointRadio))->isChecked());
   EXPECT_TRUE(Button(QWizard::NextButton)->isVisible());
   EXPECT_TRUE(Button(QWizard::NextButton)->isEnabled());
   EXPECT_EQ(view_->Buttons(), kWizardBack | kWizardNext);
 
   // The bearing radio enables the bearing edit.
-  static_cast<QRadioButton*>(view_->ControlWidget(S::kBearingRadio))->click();
+  static_cast<QRadioButton *>(view_->ControlWidget(S::kBearingRadio))->click();
   EXPECT_TRUE(view_->ControlWidget(S::kBearing)->isEnabled());
   EXPECT_FALSE(view_->ControlWidget(S::kBacksightNorthing)->isEnabled());
-  static_cast<QRadioButton*>(view_->ControlWidget(S::kPointRadio))->click();
-  EXPECT_FALSE(static_cast<QRadioButton*>(view_->ControlWidget(S::kBearingRadio))->isChecked());
+  static_cast<QRadioButton *>(view_->ControlWidget(S::kPointRadio))->click();
+  EXPECT_FALSE(static_cast<QRadioButton *>(view_->ControlWidget(S::kBearingRadio))->isChecked());
 
   // An edited elevation, read back when the edit is left.
-  auto* elevation = static_cast<QLineEdit*>(view_->ControlWidget(S::kStationElevation));
+  auto *elevation = static_cast<QLineEdit *>(view_->ControlWidget(S::kStationElevation));
   elevation->setText("100.50");
   emit elevation->textEdited("100.50");
   emit elevation->editingFinished();
@@ -108,9 +114,9 @@ TEST_F(StationsView, StepsThroughTwoSetUps) {
   EXPECT_EQ(wizard_.currentPage(), view_);
   EXPECT_EQ(Text(S::kIndex), "1");
   EXPECT_TRUE(Button(QWizard::NextButton)->isVisible());
-  Button(QWizard::BackButton)->click();  // leaves the page
+  Button(QWizard::BackButton)->click(); // leaves the page
   EXPECT_EQ(wizard_.currentId(), 0);
-  wizard_.next();  // the same set-ups again
+  wizard_.next(); // the same set-ups again
   EXPECT_EQ(Text(S::kIndex), "1");
   EXPECT_EQ(Text(S::kStationElevation), "100.50");
   EXPECT_EQ(page_.StationCount(), 2);
@@ -132,8 +138,9 @@ TEST_F(StationsView, VerifyingDisablesFinish) {
   wizard_.next();
   EXPECT_EQ(view_->Buttons(), kWizardBack | kWizardDisabledFinish);
   EXPECT_FALSE(Button(QWizard::FinishButton)->isEnabled());
-  for (int id : {S::kStationNorthing, S::kStationEasting, S::kBacksightNorthing, S::kBacksightEasting}) {
-    auto* edit = static_cast<QLineEdit*>(view_->ControlWidget(id));
+  for (int id :
+       {S::kStationNorthing, S::kStationEasting, S::kBacksightNorthing, S::kBacksightEasting}) {
+    auto *edit = static_cast<QLineEdit *>(view_->ControlWidget(id));
     edit->setText("5");
     emit edit->editingFinished();
   }
@@ -150,4 +157,4 @@ TEST_F(StationsView, NoSetUpEndsTheWizard) {
   EXPECT_EQ(wizard_.result(), QDialog::Rejected);
 }
 
-}  // namespace
+} // namespace

@@ -3,10 +3,10 @@
 
 #include <QApplication>
 
-inline QApplication& App() {
+inline QApplication &App() {
   static int argc = 1;
   static char name[] = "obrin_views_tests";
-  static char* argv[] = {name, nullptr};
+  static char *argv[] = {name, nullptr};
   static QApplication app(argc, argv);
   return app;
 }

@@ -12,8 +12,8 @@
 class CRawConvertStationsPage : public QWizardPage {
   Q_OBJECT
 
- public:
-  explicit CRawConvertStationsPage(CRawConvertStations& model, QWidget* parent = nullptr);
+public:
+  explicit CRawConvertStationsPage(CRawConvertStations &model, QWidget *parent = nullptr);
   void initializePage() override;
   // Next (the page stays while set-ups follow) and, on the last set-up, Finish.
   bool validatePage() override;
@@ -25,18 +25,18 @@ class CRawConvertStationsPage : public QWizardPage {
   void Back();
 
   // The widget of a control id of the model.
-  QWidget* ControlWidget(int id) const;
+  QWidget *ControlWidget(int id) const;
 
- signals:
+signals:
   void buttonsChanged();
 
- private:
+private:
   void Refresh();
   void HookWizard();
   void KillFocus(int id);
 
-  CRawConvertStations& m_model;
-  std::map<int, QWidget*> m_widgets;
+  CRawConvertStations &m_model;
+  std::map<int, QWidget *> m_widgets;
   bool m_refreshing = false;
   bool m_inKillFocus = false;
   bool m_hooked = false;
