@@ -371,6 +371,15 @@ CORVEX_API int DN_IsEdgeLink(int32_t point, int32_t other, int32_t *answer);
 CORVEX_API int DN_CheckDtm(int32_t layer, int32_t *count, int32_t *hullPoint, int32_t *view,
                            int32_t *linked);
 CORVEX_API int DN_DtmLink(int32_t layer, int32_t *hullPoint);
+/* Inserts one point into the terrain model its position falls in, located from `start`: the
+   point reached out, 1 in *duplicate when the position is a model point's (the point is not
+   linked then), *error 1 when memory ran out. A linked point takes that model's layer. */
+CORVEX_API int DN_LinkPointToDtm(int32_t point, int32_t start, int32_t *startOut,
+                                 int32_t *duplicate, int32_t *error);
+/* The hull from a hull point as set records on a layer (a new set after 3900 points; the
+   last set out), or as the closed line segments of a Wendrel. */
+CORVEX_API int DN_DtmEdge(int32_t layer, int32_t hullPoint, int32_t *setRecord);
+CORVEX_API int DN_BoundaryOfDtm(int32_t point, struct Wendrel *w);
 /* Link settings: hull angle (radians), hull length, flat tolerance; ten integers (extra
    links second, stride third); four 17-byte layer names. */
 CORVEX_API int DN_GetLinkSettings(double *angle, double *distance, double *value, int32_t *i1,

@@ -17,6 +17,8 @@
 #include "core/points.h"
 #include "core/rec.h"
 #include "core/settings_groups.h"
+#include "core/sets.h"
+#include "drafting/wendrel_plot.h"
 #include "terrain/tin.h"
 
 using namespace corvex;
@@ -52,6 +54,11 @@ PointBody *PointBodyOf(int32_t number) {
   return PointOf(RecordOfPoint(number));
 }
 
+// The point number of node k of a BL or set record (0 none).
+int32_t NodePt(int32_t record, int k) {
+  return static_cast<int32_t>(static_cast<uint32_t>(dntype_GetNodePt(record, k)) & kNumberBits);
+}
+
 int ViewOf(int32_t record) { return (rec_GetFlags(record) & flag::kViewMask) >> flag::kViewShift; }
 bool Marked(int32_t record) { return (rec_GetFlags(record) & kDtmMark) != 0; }
 void SetMark(int32_t record, bool on) {
@@ -72,26 +79,55 @@ void ReportLayer(int code, int layer) {
   host_MessageText(code, name);
 }
 
-// Writes one ring into a point record: capacity = count, flags from the constraint bytes.
-bool WriteRing(int32_t record, const std::vector<int32_t> &ring, const std::vector<uint8_t> &cons,
-               const tin::Mesh &mesh, bool hull) {
+uint32_t LinkWord(const tin::Mesh &mesh, int32_t v, uint8_t cons) {
+  uint32_t w = static_cast<uint32_t>(mesh.Id(v)) & kNumberBits;
+  if (cons & tin::kBreak)
+    w |= kBreakBit;
+  return w | static_cast<uint32_t>((cons >> 1) & 3u) << 28;
+}
+
+// Writes one ring into a point record: capacity = count.
+bool WriteRing(int32_t record, const uint32_t *words, std::size_t count, bool hull,
+               bool keepReference = false) {
   int32_t e = 0;
-  RecordBody *nb = rec_Modify(record, 16, static_cast<int>(ring.size()), &e);
+  RecordBody *nb = rec_Modify(record, 16, static_cast<int>(count), &e);
   if (!nb)
     return false;
   auto *p = static_cast<PointBody *>(nb);
-  uint32_t *links = p->Links();
-  for (std::size_t k = 0; k < ring.size(); ++k) {
-    uint32_t w = static_cast<uint32_t>(mesh.Id(ring[k])) & kNumberBits;
-    if (cons[k] & tin::kBreak)
-      w |= kBreakBit;
-    w |= static_cast<uint32_t>((cons[k] >> 1) & 3u) << 28;
-    links[k] = w;
-  }
+  std::copy(words, words + count, p->Links());
   p->number = hull ? (p->number | kHullBit) : (p->number & ~kHullBit);
-  p->h.link = 0;
+  if (!keepReference)
+    p->h.link = 0;
   return true;
 }
+
+// The link words of every mesh vertex, gathered in mesh order (where the mesh is compact)
+// so that the records can be written in record order afterwards.
+struct RingWords {
+  std::vector<uint32_t> words;
+  std::vector<uint32_t> start; // by vertex, one more
+  std::vector<uint8_t> hull;
+  void Gather(const tin::Mesh &mesh) {
+    const int32_t n = mesh.VertexCount();
+    start.assign(static_cast<std::size_t>(n) + 1, 0);
+    hull.assign(static_cast<std::size_t>(n), 0);
+    words.clear();
+    words.reserve(static_cast<std::size_t>(n) * 6 + 16);
+    std::vector<int32_t> ring;
+    std::vector<uint8_t> cons;
+    for (int32_t v = 1; v < n; ++v) {
+      start[static_cast<std::size_t>(v)] = static_cast<uint32_t>(words.size());
+      hull[static_cast<std::size_t>(v)] = mesh.Ring(v, ring, cons) ? 1 : 0;
+      for (std::size_t k = 0; k < ring.size(); ++k)
+        words.push_back(LinkWord(mesh, ring[k], cons[k]));
+    }
+    start[static_cast<std::size_t>(n)] = static_cast<uint32_t>(words.size());
+  }
+  bool Write(int32_t record, int32_t v) const {
+    std::size_t a = start[static_cast<std::size_t>(v)], b = start[static_cast<std::size_t>(v) + 1];
+    return WriteRing(record, words.data() + a, b - a, hull[static_cast<std::size_t>(v)] != 0);
+  }
+};
 
 void ClearRing(int32_t record) {
   PointBody *p = PointOf(record);
@@ -122,50 +158,225 @@ uint32_t Hilbert(uint32_t x, uint32_t y) {
   return d;
 }
 
+// Sorts by the upper 32 bits (two passes of 16 bits; equal keys keep their order).
+void RadixSortHigh(std::vector<uint64_t> &keys) {
+  std::vector<uint64_t> tmp(keys.size());
+  for (int shift = 32; shift < 64; shift += 16) {
+    std::vector<uint32_t> start(65537, 0);
+    for (uint64_t k : keys)
+      ++start[((k >> shift) & 0xFFFFu) + 1];
+    for (std::size_t d = 1; d < start.size(); ++d)
+      start[d] += start[d - 1];
+    for (uint64_t k : keys)
+      tmp[start[(k >> shift) & 0xFFFFu]++] = k;
+    keys.swap(tmp);
+  }
+}
+
 struct DtmPoint {
   int32_t record;
   int32_t number;
   double x, y, z;
 };
 
-// Near-duplicate finder over a hash grid of 0.001-cells.
+// Near-duplicate finder: a uniform grid of about two points a cell, its cells at least
+// 0.002 wide, filled once (counting sort); a point is a duplicate of an accepted point within
+// squared distance 1e-6.
 class DupGrid {
 public:
-  explicit DupGrid(std::size_t n) { cells_.reserve(n * 2); }
-  // The accepted point within squared distance 1e-6 of (x, y), else -1; adds it when none.
-  int32_t FindOrAdd(const std::vector<DtmPoint> &pts, int32_t i) {
-    const double x = pts[static_cast<std::size_t>(i)].x, y = pts[static_cast<std::size_t>(i)].y;
-    int64_t cx = static_cast<int64_t>(std::floor(x * 1000.0)),
-            cy = static_cast<int64_t>(std::floor(y * 1000.0));
-    for (int64_t dx = -1; dx <= 1; ++dx)
-      for (int64_t dy = -1; dy <= 1; ++dy) {
-        auto it = cells_.find(Key(cx + dx, cy + dy));
-        if (it == cells_.end())
-          continue;
-        for (int32_t j = it->second; j >= 0; j = next_[static_cast<std::size_t>(j)]) {
-          const DtmPoint &q = pts[static_cast<std::size_t>(j)];
-          double ddx = q.x - x, ddy = q.y - y;
-          if (ddx * ddx + ddy * ddy < 1e-6)
+  explicit DupGrid(const std::vector<DtmPoint> &pts) : pts_(pts), accepted_(pts.size(), 0) {
+    double x1 = pts[0].x, y1 = pts[0].y;
+    x0_ = x1;
+    y0_ = y1;
+    for (const DtmPoint &p : pts) {
+      x0_ = std::min(x0_, p.x);
+      y0_ = std::min(y0_, p.y);
+      x1 = std::max(x1, p.x);
+      y1 = std::max(y1, p.y);
+    }
+    double w = x1 - x0_, h = y1 - y0_, n = static_cast<double>(pts.size());
+    cell_ = std::max({std::sqrt(w * h * 2.0 / n), std::max(w, h) * 2.0 / n, 0.002});
+    nx_ = static_cast<int64_t>(w / cell_) + 1;
+    ny_ = static_cast<int64_t>(h / cell_) + 1;
+    start_.assign(static_cast<std::size_t>(nx_ * ny_ + 1), 0);
+    for (const DtmPoint &p : pts)
+      ++start_[Cell(p.x, p.y) + 1];
+    for (std::size_t c = 1; c < start_.size(); ++c)
+      start_[c] += start_[c - 1];
+    items_.resize(pts.size());
+    xy_.resize(2 * pts.size());
+    std::vector<int32_t> fill(start_.begin(), start_.end() - 1);
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      std::size_t k = static_cast<std::size_t>(fill[Cell(pts[i].x, pts[i].y)]++);
+      items_[k] = static_cast<int32_t>(i);
+      xy_[2 * k] = pts[i].x;
+      xy_[2 * k + 1] = pts[i].y;
+    }
+  }
+  // 1 for every point with another within squared distance 1e-6 (a pass in cell order).
+  std::vector<uint8_t> NearFlags() const {
+    std::vector<uint8_t> near(pts_.size(), 0);
+    const std::vector<double> &xy = xy_;
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+      const double x = xy[2 * k], y = xy[2 * k + 1];
+      int64_t cx0 = Ix(x - 0.001), cx1 = Ix(x + 0.001), cy0 = Iy(y - 0.001), cy1 = Iy(y + 0.001);
+      for (int64_t cy = cy0; cy <= cy1; ++cy)
+        for (int64_t cx = cx0; cx <= cx1; ++cx) {
+          std::size_t c = static_cast<std::size_t>(cy * nx_ + cx);
+          for (int32_t j = start_[c]; j < start_[c + 1]; ++j) {
+            double dx = xy[2 * static_cast<std::size_t>(j)] - x, dy = xy[2 * static_cast<std::size_t>(j) + 1] - y;
+            if (static_cast<std::size_t>(j) != k && dx * dx + dy * dy < 1e-6)
+              near[static_cast<std::size_t>(items_[k])] = 1;
+          }
+        }
+    }
+    return near;
+  }
+  // The accepted point within squared distance 1e-6 of point i, else -1 (i is accepted then).
+  int32_t FindOrAdd(int32_t i) {
+    const double x = pts_[static_cast<std::size_t>(i)].x, y = pts_[static_cast<std::size_t>(i)].y;
+    int64_t cx0 = Ix(x - 0.001), cx1 = Ix(x + 0.001), cy0 = Iy(y - 0.001), cy1 = Iy(y + 0.001);
+    for (int64_t cy = cy0; cy <= cy1; ++cy)
+      for (int64_t cx = cx0; cx <= cx1; ++cx) {
+        std::size_t c = static_cast<std::size_t>(cy * nx_ + cx);
+        for (int32_t k = start_[c]; k < start_[c + 1]; ++k) {
+          int32_t j = items_[static_cast<std::size_t>(k)];
+          if (!accepted_[static_cast<std::size_t>(j)])
+            continue;
+          const DtmPoint &q = pts_[static_cast<std::size_t>(j)];
+          double dx = q.x - x, dy = q.y - y;
+          if (dx * dx + dy * dy < 1e-6)
             return j;
         }
       }
-    if (next_.size() < pts.size())
-      next_.resize(pts.size(), -1);
-    auto [it, added] = cells_.try_emplace(Key(cx, cy), i);
-    if (!added) {
-      next_[static_cast<std::size_t>(i)] = it->second;
-      it->second = i;
-    }
+    accepted_[static_cast<std::size_t>(i)] = 1;
     return -1;
   }
 
 private:
-  static uint64_t Key(int64_t x, int64_t y) {
-    return (static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull) ^ static_cast<uint64_t>(y);
-  }
-  std::unordered_map<uint64_t, int32_t> cells_;
-  std::vector<int32_t> next_;
+  int64_t Ix(double x) const { return std::clamp<int64_t>(static_cast<int64_t>((x - x0_) / cell_), 0, nx_ - 1); }
+  int64_t Iy(double y) const { return std::clamp<int64_t>(static_cast<int64_t>((y - y0_) / cell_), 0, ny_ - 1); }
+  std::size_t Cell(double x, double y) const { return static_cast<std::size_t>(Iy(y) * nx_ + Ix(x)); }
+  const std::vector<DtmPoint> &pts_;
+  std::vector<uint8_t> accepted_;
+  std::vector<int32_t> start_, items_;
+  std::vector<double> xy_; // the points' coordinates in cell order
+  double x0_ = 0, y0_ = 0, cell_ = 1;
+  int64_t nx_ = 1, ny_ = 1;
 };
+
+// Descent towards a far target: while some ring neighbour is nearer by more than 1e-8 in
+// squared distance, move to the first such one.
+int32_t Descend(const tin::Mesh &mesh, int32_t v, double tx, double ty) {
+  auto d2 = [&](int32_t u) {
+    double dx = mesh.Xy(u)[0] - tx, dy = mesh.Xy(u)[1] - ty;
+    return dx * dx + dy * dy;
+  };
+  std::vector<int32_t> ring;
+  std::vector<uint8_t> cons;
+  for (int32_t guard = 0; guard < mesh.VertexCount(); ++guard) {
+    double d = d2(v);
+    mesh.Ring(v, ring, cons);
+    int32_t next = 0;
+    for (int32_t q : ring)
+      if (d2(q) < d - 1e-8) {
+        next = q;
+        break;
+      }
+    if (!next)
+      break;
+    v = next;
+  }
+  return v;
+}
+
+// Flat-triangle removal: around every point of a breakline or set whose model points all lie
+// within the tolerance of its first node's elevation, a link to another point of it that is
+// not a break link and spans a quad with an unmarked corner is swapped for the quad's other
+// diagonal.
+template <class VertexOf>
+void RemoveFlatTriangles(tin::Mesh &mesh, const std::vector<int32_t> &records, VertexOf vertexOf,
+                         double tolerance) {
+  std::vector<uint8_t> mark(static_cast<std::size_t>(mesh.VertexCount()), 0);
+  std::vector<int32_t> nodes, ring;
+  std::vector<uint8_t> cons;
+  for (int32_t r : records) {
+    int count = rec_GetBody(r)->h.count;
+    nodes.clear();
+    bool flat = count > 0;
+    PointBody *first = PointBodyOf(NodePt(r, 0));
+    for (int k = 0; k < count && flat; ++k) {
+      int32_t v = vertexOf(NodePt(r, k));
+      if (!v)
+        continue;
+      if (!first || std::fabs(mesh.Z(v) - first->z) > tolerance)
+        flat = false;
+      nodes.push_back(v);
+    }
+    if (!flat || nodes.size() < 2)
+      continue;
+    for (int32_t v : nodes)
+      mark[static_cast<std::size_t>(v)] = 1;
+    for (int32_t p : nodes) {
+      const double *P = mesh.Xy(p);
+      for (int guard = 0; guard < 1000; ++guard) {
+        bool hull = mesh.Ring(p, ring, cons);
+        const std::size_t n = ring.size();
+        const std::size_t triples = hull ? (n >= 3 ? n - 2 : 0) : n;
+        bool swapped = false;
+        for (std::size_t k = 0; k < triples && !swapped; ++k) {
+          int32_t b = ring[k], c = ring[(k + 1) % n], e = ring[(k + 2) % n];
+          if (!mark[static_cast<std::size_t>(c)] ||
+              (mark[static_cast<std::size_t>(b)] && mark[static_cast<std::size_t>(e)]) ||
+              (cons[(k + 1) % n] & tin::kBreak))
+            continue;
+          const double *B = mesh.Xy(b), *E = mesh.Xy(e), *C = mesh.Xy(c);
+          double dx = E[0] - B[0], dy = E[1] - B[1], l2 = dx * dx + dy * dy;
+          if (l2 <= 0)
+            continue;
+          double sp = dx * (P[1] - B[1]) - dy * (P[0] - B[0]);
+          double sc = dx * (C[1] - B[1]) - dy * (C[0] - B[0]);
+          if (sp < 0 && sc > 0 && sp * sp / l2 > 1e-6 && sc * sc / l2 > 1e-6)
+            swapped = mesh.Swap(p, c) != 0;
+        }
+        if (!swapped)
+          break;
+      }
+    }
+    for (int32_t v : nodes)
+      mark[static_cast<std::size_t>(v)] = 0;
+  }
+}
+
+// Boundary clipping: a closed set of line segments only, with an area of 0.0001 or more,
+// whose nodes are model points linked in turn, makes every triangle outside it kind 3.
+template <class VertexOf> bool ClipBoundary(tin::Mesh &mesh, int32_t record, VertexOf vertexOf) {
+  if (!dntype_IsSetClosed(record))
+    return false;
+  auto *set = static_cast<SetBody *>(rec_GetBody(record));
+  std::vector<int32_t> cycle;
+  for (int k = 0; k + 1 < set->h.count; ++k) {
+    if (set->Elements()[k] & kCurveMarker)
+      return false;
+    int32_t v = vertexOf(NodePt(record, k));
+    if (!v)
+      return false;
+    cycle.push_back(v);
+  }
+  if (cycle.size() < 3)
+    return false;
+  double area = 0;
+  for (std::size_t k = 0; k < cycle.size(); ++k) {
+    const double *a = mesh.Xy(cycle[k]), *b = mesh.Xy(cycle[(k + 1) % cycle.size()]);
+    area += a[0] * b[1] - b[0] * a[1];
+  }
+  area /= 2;
+  if (std::fabs(area) < 0.0001)
+    return false;
+  if (area > 0) // counter-clockwise
+    std::reverse(cycle.begin(), cycle.end());
+  return mesh.MarkOutside(cycle);
+}
 
 bool PtNear(const DtmPoint &a, const DtmPoint &b, double limit) {
   double dx = a.x - b.x, dy = a.y - b.y;
@@ -256,15 +467,19 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
   const double hullLength = s ? s->link2 : 1000.0;
   int stride = s && s->link6 > 0 ? s->link6 : 10;
   const bool rejectsToLayer0 = s ? s->ints5[kLinkRejectsToLayer0] != 0 : true;
+  const bool flatRemoval = s ? s->int1 != 0 : true;
+  const double flatTolerance = s ? s->link3 : 1.0;
 
   std::vector<DtmPoint> pts;
   std::vector<int32_t> dtmRecords; // BL and SET records of the model
   const int32_t n = rec_HighWater();
   try {
+    RecordTable *table = rec_Table();
+    pts.reserve(static_cast<std::size_t>(count));
     for (int32_t r = 1; r <= n; ++r) {
-      if (!Marked(r))
+      if (!(table->flags[static_cast<std::size_t>(r)] & kDtmMark))
         continue;
-      RecordBody *b = rec_GetBody(r);
+      RecordBody *b = table->bodies[static_cast<std::size_t>(r)].get();
       if (b->Type() == POINT) {
         auto *p = static_cast<PointBody *>(b);
         pts.push_back({r, static_cast<int32_t>(p->number & kNumberBits), p->x, p->y, p->z});
@@ -312,39 +527,44 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
 
   int32_t linkedCount = 0, duplicates = 0, invalid = 0, invalidBreaks = 0, setChanges = 0;
   std::vector<int32_t> vertexOf(pts.size(), 0); // mesh vertex of each point, 0 none
-  std::vector<int32_t> dupOf(pts.size(), -1);
+  std::vector<int32_t> dupOf(pts.size(), -1);   // -2 invalid, >= 0 the point duplicated
   tin::Mesh mesh;
   bool stopped = false;
+  int32_t hullVertex = 0;
+  bool forced = false; // some break link exists
   try {
     mesh.Reserve(pts.size());
-    // Stride order decides which of two near points stays.
-    std::vector<int32_t> order;
-    order.reserve(pts.size());
-    for (int32_t i = 0; i < m; ++i)
-      order.push_back(i);
-    // Records s, s + stride, ... for s = 1..stride (the points are in record order).
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-      return (pts[static_cast<std::size_t>(a)].record - 1) % stride <
-             (pts[static_cast<std::size_t>(b)].record - 1) % stride;
-    });
-    DupGrid grid(pts.size());
-    for (int32_t i : {ia, ib, ic})
-      grid.FindOrAdd(pts, i);
+    // Of two points within 0.001 the later in stride order (records s, s + stride, ... for
+    // s = 1..stride) is the duplicate; only points with such a neighbour need that order.
     std::vector<int32_t> accepted;
     accepted.reserve(pts.size());
-    for (int32_t i : order) {
-      if (i == ia || i == ib || i == ic)
-        continue;
-      int32_t j = grid.FindOrAdd(pts, i);
-      if (j >= 0)
-        dupOf[static_cast<std::size_t>(i)] = j;
-      else
-        accepted.push_back(i);
+    {
+      DupGrid grid(pts);
+      std::vector<uint8_t> near = grid.NearFlags();
+      std::vector<int32_t> order;
+      for (int32_t i = 0; i < m; ++i)
+        if (near[static_cast<std::size_t>(i)] && i != ia && i != ib && i != ic)
+          order.push_back(i);
+      std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+        return (pts[static_cast<std::size_t>(x)].record - 1) % stride <
+               (pts[static_cast<std::size_t>(y)].record - 1) % stride;
+      });
+      for (int32_t i : {ia, ib, ic})
+        grid.FindOrAdd(i);
+      for (int32_t i : order)
+        if (int32_t j = grid.FindOrAdd(i); j >= 0)
+          dupOf[static_cast<std::size_t>(i)] = j;
+      for (int32_t i = 0; i < m; ++i)
+        if (dupOf[static_cast<std::size_t>(i)] < 0 && i != ia && i != ib && i != ic)
+          accepted.push_back(i);
     }
-    for (int32_t i : {ia, ib, ic}) {
+    auto addVertex = [&](int32_t i) {
       const DtmPoint &p = pts[static_cast<std::size_t>(i)];
-      vertexOf[static_cast<std::size_t>(i)] = mesh.AddVertex(p.x, p.y, p.z, p.number);
-    }
+      int32_t v = mesh.AddVertex(p.x, p.y, p.z, p.number);
+      return v;
+    };
+    for (int32_t i : {ia, ib, ic})
+      vertexOf[static_cast<std::size_t>(i)] = addVertex(i);
     mesh.Start(vertexOf[static_cast<std::size_t>(ia)], vertexOf[static_cast<std::size_t>(ib)],
                vertexOf[static_cast<std::size_t>(ic)]);
     linkedCount = 3;
@@ -357,17 +577,25 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
       y1 = std::max(y1, p.y);
     }
     double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0, sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0;
-    std::vector<std::pair<uint32_t, int32_t>> keyed;
+    std::vector<uint64_t> keyed;
     keyed.reserve(accepted.size());
     for (int32_t i : accepted) {
       const DtmPoint &p = pts[static_cast<std::size_t>(i)];
-      keyed.emplace_back(Hilbert(static_cast<uint32_t>((p.x - x0) * sx), static_cast<uint32_t>((p.y - y0) * sy)), i);
+      uint64_t h = Hilbert(static_cast<uint32_t>((p.x - x0) * sx), static_cast<uint32_t>((p.y - y0) * sy));
+      keyed.push_back(h << 32 | static_cast<uint32_t>(i));
     }
-    std::sort(keyed.begin(), keyed.end());
+    RadixSortHigh(keyed);
     const int32_t total = m;
-    for (const auto &[key, i] : keyed) {
-      const DtmPoint &p = pts[static_cast<std::size_t>(i)];
-      int32_t v = mesh.AddVertex(p.x, p.y, p.z, p.number);
+    // The vertices in insertion order first, so that the mesh's arrays are read in order.
+    const int32_t firstVertex = mesh.VertexCount();
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+      if (k + 16 < keyed.size())
+        __builtin_prefetch(&pts[static_cast<std::size_t>(keyed[k + 16] & 0xFFFFFFFFu)]);
+      addVertex(static_cast<int32_t>(keyed[k] & 0xFFFFFFFFu));
+    }
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+      int32_t i = static_cast<int32_t>(keyed[k] & 0xFFFFFFFFu);
+      int32_t v = firstVertex + static_cast<int32_t>(k);
       int r = mesh.Insert(v);
       if (r == 1) {
         vertexOf[static_cast<std::size_t>(i)] = v;
@@ -382,33 +610,40 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
         dupOf[static_cast<std::size_t>(i)] = -2;
       }
     }
-    // Breaklines, then sets with their smooth kind.
     if (!stopped) {
-      std::unordered_map<int32_t, int32_t> vertexOfNumber;
-      vertexOfNumber.reserve(pts.size() * 2);
+      hullVertex = Descend(mesh, vertexOf[static_cast<std::size_t>(ia)], -9.99e9, -9.99e9);
+      // Mesh vertices by record, for the nodes of breaklines and sets.
+      std::vector<int32_t> vertexOfRecord(static_cast<std::size_t>(n) + 1, 0);
       for (int32_t i = 0; i < m; ++i)
-        if (vertexOf[static_cast<std::size_t>(i)])
-          vertexOfNumber[pts[static_cast<std::size_t>(i)].number] = vertexOf[static_cast<std::size_t>(i)];
+        vertexOfRecord[static_cast<std::size_t>(pts[static_cast<std::size_t>(i)].record)] =
+            vertexOf[static_cast<std::size_t>(i)];
+      auto vertexOfNumber = [&](int32_t number) {
+        int32_t r = number > 0 ? RecordOfPoint(number) : 0;
+        return r > 0 && r <= n ? vertexOfRecord[static_cast<std::size_t>(r)] : 0;
+      };
       // Duplicates that keep the mark make sets name the point they duplicate.
-      std::unordered_map<int32_t, int32_t> keptOf;
+      std::vector<std::pair<int32_t, int32_t>> keptOf;
       for (int32_t i = 0; i < m; ++i) {
         int32_t j = dupOf[static_cast<std::size_t>(i)];
         if (j >= 0 && std::fabs(pts[static_cast<std::size_t>(i)].z - pts[static_cast<std::size_t>(j)].z) < 0.001)
-          keptOf[pts[static_cast<std::size_t>(i)].number] = pts[static_cast<std::size_t>(j)].number;
+          keptOf.emplace_back(pts[static_cast<std::size_t>(i)].number, pts[static_cast<std::size_t>(j)].number);
       }
+      std::sort(keptOf.begin(), keptOf.end());
       for (int32_t r : dtmRecords) {
         RecordBody *b = rec_GetBody(r);
         if (b->Type() != SET || keptOf.empty())
           continue;
         uint32_t *el = static_cast<SetBody *>(b)->Elements();
         for (int k = 0; k < b->h.count; ++k) {
-          auto it = keptOf.find(static_cast<int32_t>(el[k] & ~kCurveMarker));
-          if (it == keptOf.end())
+          int32_t number = static_cast<int32_t>(el[k] & kNumberBits);
+          auto it = std::lower_bound(keptOf.begin(), keptOf.end(), std::make_pair(number, INT32_MIN));
+          if (it == keptOf.end() || it->first != number)
             continue;
-          el[k] = (el[k] & kCurveMarker) | static_cast<uint32_t>(it->second);
+          el[k] = (el[k] & ~kNumberBits) | static_cast<uint32_t>(it->second);
           ++setChanges;
         }
       }
+      // Breaklines, then sets with their smooth kind (kind 3 forces plain break links).
       for (int pass = 0; pass < 2; ++pass)
         for (int32_t r : dtmRecords) {
           RecordBody *b = rec_GetBody(r);
@@ -421,39 +656,31 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
               c = static_cast<uint8_t>(c | (kind << 1));
           }
           for (int k = 0; k + 1 < b->h.count; ++k) {
-            auto va = vertexOfNumber.find(dntype_GetNodePt(r, k));
-            auto vb = vertexOfNumber.find(dntype_GetNodePt(r, k + 1));
-            if (va == vertexOfNumber.end() || vb == vertexOfNumber.end() || va->second == vb->second)
+            int32_t va = vertexOfNumber(NodePt(r, k));
+            int32_t vb = vertexOfNumber(NodePt(r, k + 1));
+            if (!va || !vb || va == vb)
               continue;
-            if (!mesh.Force(va->second, vb->second, c))
+            if (!mesh.Force(va, vb, c))
               ++invalidBreaks;
+            else
+              forced = true;
           }
         }
+      if (flatRemoval)
+        RemoveFlatTriangles(mesh, dtmRecords, vertexOfNumber, flatTolerance);
+      for (int32_t r : dtmRecords)
+        if (rec_GetBody(r)->Type() == SET && field::kSetDesign.Get(rec_GetBody(r)->h.presence) == 3)
+          ClipBoundary(mesh, r, vertexOfNumber);
       // Hull trimming, all the way to a closed ring of break links when there is one.
-      int32_t start = 0;
-      double best = 0;
-      for (int32_t v = 1; v < mesh.VertexCount(); ++v) {
-        if (!mesh.IsHull(v))
-          continue;
-        double d = mesh.Xy(v)[0] + mesh.Xy(v)[1];
-        if (!start || d < best) {
-          start = v;
-          best = d;
-        }
-      }
-      mesh.Trim(hullAngle, hullLength, start && mesh.BreakBoundary(start));
+      mesh.Trim(hullAngle, hullLength, forced && hullVertex && mesh.BreakBoundary(hullVertex));
     }
     // Write every ring once.
-    std::vector<int32_t> ring;
-    std::vector<uint8_t> cons;
+    RingWords rings;
+    rings.Gather(mesh);
     bool failed = false;
-    for (int32_t i = 0; i < m && !failed; ++i) {
-      int32_t v = vertexOf[static_cast<std::size_t>(i)];
-      if (!v)
-        continue;
-      mesh.Ring(v, ring, cons);
-      failed = !WriteRing(pts[static_cast<std::size_t>(i)].record, ring, cons, mesh, mesh.IsHull(v));
-    }
+    for (int32_t i = 0; i < m && !failed; ++i)
+      if (int32_t v = vertexOf[static_cast<std::size_t>(i)])
+        failed = !rings.Write(pts[static_cast<std::size_t>(i)].record, v);
     if (failed)
       throw std::bad_alloc();
   } catch (const std::bad_alloc &) {
@@ -482,20 +709,7 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
     *error = 6;
     return linkedCount;
   }
-  // The hull point nearest the far corner.
-  int32_t hullPt = -1;
-  double best = 0;
-  for (int32_t i = 0; i < m; ++i) {
-    int32_t v = vertexOf[static_cast<std::size_t>(i)];
-    if (!v || !mesh.IsHull(v))
-      continue;
-    double d = std::hypot(pts[static_cast<std::size_t>(i)].x + 9.99e9, pts[static_cast<std::size_t>(i)].y + 9.99e9);
-    if (hullPt < 0 || d < best) {
-      hullPt = pts[static_cast<std::size_t>(i)].number;
-      best = d;
-    }
-  }
-  *hullPoint = hullPt;
+  *hullPoint = hullVertex ? mesh.Id(hullVertex) : -1;
   // The texts stay valid until the next run (hosts may keep the pointer).
   static std::string texts[4];
   int shown = 0;
@@ -577,4 +791,535 @@ int dtm_CheckLinkRings(int layer) {
     }
   }
   return fault;
+}
+
+// ---- Location, single points and the hull
+
+namespace {
+
+struct RingView {
+  const uint32_t *links = nullptr;
+  int count = 0;
+  bool hull = false;
+};
+
+RingView RingOf(const PointBody *p) {
+  RingView r;
+  if (!p)
+    return r;
+  r.links = const_cast<PointBody *>(p)->Links();
+  r.count = p->h.count;
+  r.hull = (p->number & kHullBit) != 0;
+  return r;
+}
+
+int32_t LinkPt(const RingView &r, int i) { return static_cast<int32_t>(r.links[i] & kNumberBits); }
+
+double Dist2(const PointBody *p, const double t[2]) {
+  double dx = p->x - t[0], dy = p->y - t[1];
+  return dx * dx + dy * dy;
+}
+
+double Cross(double ax, double ay, double bx, double by, double cx, double cy) {
+  return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+
+// Descent: the first ring neighbour nearer the target by more than 1e-8 (squared), again and
+// again. Returns the point reached.
+int32_t DescendRecords(int32_t v, const double t[2]) {
+  for (int guard = 0; guard < 10000000; ++guard) {
+    PointBody *p = PointBodyOf(v);
+    RingView r = RingOf(p);
+    double d = Dist2(p, t);
+    int32_t next = 0;
+    for (int i = 0; i < r.count && !next; ++i)
+      if (PointBody *q = PointBodyOf(LinkPt(r, i)); q && Dist2(q, t) < d - 1e-8)
+        next = LinkPt(r, i);
+    if (!next)
+      return v;
+    v = next;
+  }
+  return v;
+}
+
+// The first hull edge after v (by link 1) that the line from the target to v crosses away
+// from v; its start point, else 0.
+int32_t HullReentry(int32_t v, const double t[2]) {
+  PointBody *pv = PointBodyOf(v);
+  const double bx0 = std::min(pv->x, t[0]), bx1 = std::max(pv->x, t[0]);
+  const double by0 = std::min(pv->y, t[1]), by1 = std::max(pv->y, t[1]);
+  int32_t a = v;
+  for (int guard = 0; guard < 10000000; ++guard) {
+    PointBody *pa = PointBodyOf(a);
+    RingView r = RingOf(pa);
+    if (!r.hull || r.count < 2)
+      return 0;
+    int32_t b = LinkPt(r, 0);
+    PointBody *pb = PointBodyOf(b);
+    if (!pb || b == v)
+      return 0;
+    bool apart = std::max(pa->x, pb->x) < bx0 || std::min(pa->x, pb->x) > bx1 ||
+                 std::max(pa->y, pb->y) < by0 || std::min(pa->y, pb->y) > by1;
+    if (!apart && a != v) {
+      double d1 = Cross(t[0], t[1], pv->x, pv->y, pa->x, pa->y);
+      double d2 = Cross(t[0], t[1], pv->x, pv->y, pb->x, pb->y);
+      double d3 = Cross(pa->x, pa->y, pb->x, pb->y, t[0], t[1]);
+      double d4 = Cross(pa->x, pa->y, pb->x, pb->y, pv->x, pv->y);
+      if (((d1 <= 0 && d2 >= 0) || (d1 >= 0 && d2 <= 0)) && ((d3 <= 0 && d4 >= 0) || (d3 >= 0 && d4 <= 0)))
+        return a;
+    }
+    a = b;
+  }
+  return 0;
+}
+
+} // namespace
+
+void dtm_LocatePoint(const double xy[2], int32_t *start, int32_t *second, int32_t *third,
+                     int32_t *duplicate, int32_t *inside, double *z) {
+  int32_t dummy = 0;
+  double dz = 0;
+  int32_t *outs[4] = {second ? second : &dummy, third ? third : &dummy,
+                      duplicate ? duplicate : &dummy, inside ? inside : &dummy};
+  for (int32_t *o : outs)
+    *o = 0;
+  if (!z)
+    z = &dz;
+  *z = kUnset;
+  if (!start || !PointBodyOf(*start) || PointBodyOf(*start)->h.count < 2)
+    return;
+  int32_t v = *start;
+  for (int rep = 0; rep < 1000; ++rep) {
+    v = DescendRecords(v, xy);
+    PointBody *pv = PointBodyOf(v);
+    *start = v;
+    if (Dist2(pv, xy) < 1e-6) {
+      *outs[2] = 1;
+      *outs[3] = 1;
+      *z = pv->z;
+      return;
+    }
+    // Walk: the sector of the ring that holds the target.
+    bool moved = false, outside = false;
+    for (int step = 0; step < 1000 && !moved; ++step) {
+      pv = PointBodyOf(v);
+      RingView r = RingOf(pv);
+      if (r.count < 2)
+        return;
+      const int pairs = r.hull ? r.count - 1 : r.count;
+      int found = -1;
+      for (int i = 0; i < pairs && found < 0; ++i) {
+        PointBody *qa = PointBodyOf(LinkPt(r, i)), *qb = PointBodyOf(LinkPt(r, (i + 1) % r.count));
+        if (!qa || !qb)
+          return;
+        double ca = Cross(pv->x, pv->y, qa->x, qa->y, xy[0], xy[1]);
+        double cb = Cross(pv->x, pv->y, qb->x, qb->y, xy[0], xy[1]);
+        bool lastPair = r.hull && i == pairs - 1;
+        if (ca <= 0 && (cb > 0 || (lastPair && cb >= 0)))
+          found = i;
+      }
+      if (found < 0) {
+        outside = r.hull;
+        if (!outside)
+          return;
+        break;
+      }
+      int32_t a = LinkPt(r, found), b = LinkPt(r, (found + 1) % r.count);
+      PointBody *qa = PointBodyOf(a), *qb = PointBodyOf(b);
+      if (Cross(qa->x, qa->y, qb->x, qb->y, xy[0], xy[1]) > 0) {
+        // Beyond the far edge: on to the nearer of its two points.
+        int32_t next = Dist2(qa, xy) <= Dist2(qb, xy) ? a : b;
+        if (next == v)
+          return;
+        v = next;
+        if (Dist2(PointBodyOf(v), xy) < Dist2(pv, xy))
+          moved = true; // descend again from there
+        continue;
+      }
+      // The triangle (v, a, b) holds the target.
+      PointBody *corner[3] = {pv, qa, qb};
+      int32_t number[3] = {v, a, b};
+      for (int k = 0; k < 3; ++k)
+        if (Dist2(corner[k], xy) < 1e-6) {
+          *start = number[k];
+          *outs[2] = 1;
+          *outs[3] = 1;
+          *z = corner[k]->z;
+          return;
+        }
+      int nearest = 0;
+      for (int k = 1; k < 3; ++k)
+        if (Dist2(corner[k], xy) < Dist2(corner[nearest], xy))
+          nearest = k;
+      const PointBody *n0 = corner[nearest], *n1 = corner[(nearest + 1) % 3], *n2 = corner[(nearest + 2) % 3];
+      double ux = n1->x - n0->x, uy = n1->y - n0->y, uz = n1->z - n0->z;
+      double wx = n2->x - n0->x, wy = n2->y - n0->y, wz = n2->z - n0->z;
+      double nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
+      *start = v;
+      *outs[0] = a;
+      *outs[1] = b;
+      *outs[3] = 1;
+      *z = nz != 0 ? n0->z - (nx * (xy[0] - n0->x) + ny * (xy[1] - n0->y)) / nz : n0->z;
+      return;
+    }
+    *start = v;
+    if (!outside && !moved)
+      break;
+    if (outside) {
+      int32_t next = HullReentry(v, xy);
+      if (!next)
+        return; // outside the model
+      v = next;
+    }
+  }
+  host_MessageText(-1, "Warning -- Dtm location not found");
+}
+
+namespace {
+
+// The model reached from `start` through the rings, loaded into a mesh whose vertex ids are
+// point numbers; records by vertex. false when the rings do not form a mesh.
+bool LoadModel(int32_t start, tin::Mesh &mesh, std::vector<int32_t> &records) {
+  std::unordered_map<int32_t, int32_t> vertexOf;
+  std::vector<int32_t> queue{start};
+  records.assign(1, 0);
+  vertexOf.emplace(start, 1);
+  for (std::size_t k = 0; k < queue.size(); ++k) {
+    int32_t r = RecordOfPoint(queue[k]);
+    PointBody *p = PointOf(r);
+    mesh.AddVertex(p->x, p->y, p->z, queue[k]);
+    records.push_back(r);
+    RingView ring = RingOf(p);
+    for (int i = 0; i < ring.count; ++i) {
+      int32_t q = LinkPt(ring, i);
+      PointBody *pq = PointBodyOf(q);
+      if (!pq || pq->h.count < 2)
+        return false;
+      if (vertexOf.emplace(q, static_cast<int32_t>(vertexOf.size()) + 1).second)
+        queue.push_back(q);
+    }
+  }
+  const std::size_t n = queue.size() + 1;
+  std::vector<std::vector<int32_t>> rings(n);
+  std::vector<std::vector<uint8_t>> cons(n);
+  std::vector<uint8_t> hull(n, 0);
+  for (std::size_t v = 1; v < n; ++v) {
+    RingView ring = RingOf(PointOf(records[v]));
+    hull[v] = ring.hull ? 1 : 0;
+    for (int i = 0; i < ring.count; ++i) {
+      rings[v].push_back(vertexOf[LinkPt(ring, i)]);
+      uint32_t w = ring.links[i];
+      cons[v].push_back(static_cast<uint8_t>(((w & kBreakBit) ? tin::kBreak : 0) | (((w >> 28) & 3u) << 1)));
+    }
+  }
+  return mesh.Load(rings, cons, hull);
+}
+
+// Writes the rings of the vertices the mesh touched since the tracking began.
+bool WriteTouched(tin::Mesh &mesh, const std::vector<int32_t> &records, bool keepReference = false) {
+  std::vector<int32_t> ring;
+  std::vector<uint8_t> cons;
+  std::vector<uint32_t> words;
+  for (int32_t v : mesh.TakeTouched()) {
+    if (v <= 0 || static_cast<std::size_t>(v) >= records.size() || !records[static_cast<std::size_t>(v)])
+      continue;
+    bool hull = mesh.Ring(v, ring, cons);
+    words.clear();
+    for (std::size_t k = 0; k < ring.size(); ++k)
+      words.push_back(LinkWord(mesh, ring[k], cons[k]));
+    if (!WriteRing(records[static_cast<std::size_t>(v)], words.data(), words.size(), hull, keepReference))
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
+void dtm_LinkPointToDtm(int32_t point, int32_t *start, int32_t *duplicate, int32_t *error) {
+  int32_t dummyDup = 0, dummyError = 0, dummyStart = 0;
+  if (!duplicate)
+    duplicate = &dummyDup;
+  if (!error)
+    error = &dummyError;
+  if (!start)
+    start = &dummyStart;
+  *duplicate = 0;
+  *error = 0;
+  const int32_t record = RecordOfPoint(point);
+  PointBody *p = PointOf(record);
+  if (!p)
+    return;
+  const double xy[2] = {p->x, p->y};
+  ClearRing(record);
+  int32_t second = 0, third = 0, inside = 0;
+  double z = 0;
+  dtm_LocatePoint(xy, start, &second, &third, duplicate, &inside, &z);
+  p = PointOf(record);
+  PointBody *found = PointBodyOf(*start);
+  bool linked = false;
+  if (!*duplicate && found && found->h.count >= 2 && *start != point) {
+    try {
+      tin::Mesh mesh;
+      std::vector<int32_t> records;
+      if (LoadModel(*start, mesh, records)) {
+        int32_t v = mesh.AddVertex(p->x, p->y, p->z, point);
+        records.push_back(record);
+        mesh.TrackTouched(true);
+        if (mesh.Insert(v, mesh.AnyTriangleOf(1)) == 1) {
+          if (!WriteTouched(mesh, records))
+            *error = 1;
+          linked = PointOf(record)->h.count >= 2;
+        }
+      }
+    } catch (const std::bad_alloc &) {
+      *error = 1;
+    }
+  }
+  p = PointOf(record);
+  if (!linked) {
+    SetMark(record, false);
+    return;
+  }
+  SetMark(record, true);
+  p->h.layer = found->h.layer;
+  p->h.group = 0;
+}
+
+void dtm_DtmEdge(int layer, int32_t hullPoint, int32_t *setRecord, int32_t *error) {
+  int32_t dummy = 0;
+  if (!setRecord)
+    setRecord = &dummy;
+  if (!error)
+    error = &dummy;
+  *setRecord = 0;
+  *error = 0;
+  PointBody *h = PointBodyOf(hullPoint);
+  if (!h || !(h->number & kHullBit) || h->h.count < 2) {
+    *error = -1;
+    return;
+  }
+  view_SetCurrent(ViewOf(RecordOfPoint(hullPoint)));
+  // The hull first: sets on the model's own layer unlink their points.
+  std::vector<int32_t> hull{hullPoint};
+  for (int32_t v = hullPoint, guard = 0; guard <= rec_HighWater(); ++guard) {
+    RingView r = RingOf(PointBodyOf(v));
+    if (!r.hull || r.count < 2) {
+      *error = -1;
+      return;
+    }
+    v = LinkPt(r, 0);
+    hull.push_back(v);
+    if (v == hullPoint)
+      break;
+  }
+  if (hull.back() != hullPoint) {
+    *error = -1;
+    return;
+  }
+  constexpr std::size_t kSetLimit = 3900;
+  for (std::size_t first = 0; first + 1 < hull.size();) {
+    std::size_t count = std::min(hull.size() - first, kSetLimit + 1);
+    int32_t e = 0;
+    int32_t r = dntype_NewSetRec(layer, static_cast<int>(count), hull.data() + first, &e);
+    if (!r) {
+      *error = e ? e : 1;
+      return;
+    }
+    *setRecord = r;
+    first += count - 1;
+  }
+}
+
+void dtm_RingToWendrel(int32_t hullPoint, Wendrel *w, int32_t *error) {
+  int32_t dummy = 0;
+  if (!error)
+    error = &dummy;
+  *error = 0;
+  PointBody *h = PointBodyOf(hullPoint);
+  if (!w || !h || !(h->number & kHullBit) || h->h.count < 2) {
+    *error = 1;
+    return;
+  }
+  int32_t v = hullPoint;
+  for (int32_t guard = 0; guard < rec_HighWater() + 1; ++guard) {
+    PointBody *a = PointBodyOf(v);
+    RingView r = RingOf(a);
+    PointBody *b = r.hull && r.count >= 2 ? PointBodyOf(LinkPt(r, 0)) : nullptr;
+    int e = 0;
+    if (b) {
+      GEO_Point3d s{a->x, a->y, a->z}, t{b->x, b->y, b->z};
+      WDRL_AddLineSegmentWendrel(w, v, LinkPt(r, 0), &s, &t, &e);
+    }
+    if (!b || e) {
+      WDRL_DeleteWendrel(w);
+      *error = 1;
+      return;
+    }
+    v = LinkPt(r, 0);
+    if (v == hullPoint)
+      return;
+  }
+  WDRL_DeleteWendrel(w);
+  *error = 1;
+}
+
+// ---- Scratch TIN
+
+struct TinScratch {
+  int layer = 0;
+  int32_t next = 1;            // the number tried for the next point
+  std::vector<int32_t> chain;  // the points in the order added
+  int32_t hull = 0;            // a hull point once linked
+  bool linked = false;
+  tin::Mesh mesh;
+  std::vector<int32_t> records; // by mesh vertex
+};
+
+namespace {
+
+// The reference-point words chain the scratch points from the last added back to the first.
+void Rechain(const TinScratch &s) {
+  int32_t previous = 0;
+  for (int32_t number : s.chain) {
+    if (PointBody *p = PointBodyOf(number))
+      p->h.link = static_cast<uint32_t>(previous);
+    previous = number;
+  }
+}
+
+void DropPoint(TinScratch &s, int32_t number) {
+  rec_Delete(RecordOfPoint(number));
+  s.chain.erase(std::remove(s.chain.begin(), s.chain.end(), number), s.chain.end());
+}
+
+// The first triangle from the points so far: the farthest from the first point, then the
+// first point clear of that line; every other point is inserted. false: not yet.
+bool StartScratch(TinScratch &s) {
+  const std::size_t n = s.chain.size();
+  std::vector<PointBody *> p(n);
+  for (std::size_t k = 0; k < n; ++k)
+    p[k] = PointBodyOf(s.chain[k]);
+  std::size_t b = 0;
+  double best = 1e-6;
+  for (std::size_t k = 1; k < n; ++k) {
+    double dx = p[k]->x - p[0]->x, dy = p[k]->y - p[0]->y;
+    if (dx * dx + dy * dy > best) {
+      best = dx * dx + dy * dy;
+      b = k;
+    }
+  }
+  if (!b)
+    return false;
+  const double bx = p[b]->x - p[0]->x, by = p[b]->y - p[0]->y, base = bx * bx + by * by;
+  std::size_t c = 0;
+  for (std::size_t k = 1; k < n && !c; ++k) {
+    if (k == b)
+      continue;
+    double cr = (p[k]->x - p[0]->x) * by - (p[k]->y - p[0]->y) * bx;
+    double d2 = cr * cr / base;
+    if (d2 > 1e-6 && base / d2 <= 1e6)
+      c = k;
+  }
+  if (!c)
+    return false;
+  s.mesh = tin::Mesh();
+  s.records.assign(1, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    s.mesh.AddVertex(p[k]->x, p[k]->y, p[k]->z, s.chain[k]);
+    s.records.push_back(RecordOfPoint(s.chain[k]));
+  }
+  s.mesh.TrackTouched(true);
+  s.mesh.Start(1, static_cast<int32_t>(b) + 1, static_cast<int32_t>(c) + 1);
+  std::vector<int32_t> rejected;
+  for (std::size_t k = 1; k < n; ++k)
+    if (k != b && k != c && s.mesh.Insert(static_cast<int32_t>(k) + 1) != 1)
+      rejected.push_back(s.chain[k]);
+  s.linked = true;
+  if (!WriteTouched(s.mesh, s.records, true))
+    throw std::bad_alloc();
+  for (int32_t number : rejected)
+    DropPoint(s, number);
+  return true;
+}
+
+} // namespace
+
+TinScratch *tin_NewScratch(int layer, int32_t firstNumber) {
+  auto *s = new (std::nothrow) TinScratch;
+  if (!s)
+    return nullptr;
+  s->layer = layer;
+  s->next = firstNumber > 0 ? firstNumber : 1;
+  return s;
+}
+
+int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t *error) {
+  int32_t dummy = 0;
+  if (!error)
+    error = &dummy;
+  *error = 0;
+  if (!s)
+    return 0;
+  const double xy[2] = {x, y};
+  try {
+    if (!s->linked) {
+      for (int32_t number : s->chain)
+        if (Dist2(PointBodyOf(number), xy) < 1e-6)
+          return 0;
+    } else {
+      tin::Location loc = s->mesh.Locate(xy, -1);
+      if (loc.where == tin::Where::Lost)
+        return 0;
+      std::vector<int32_t> tri = s->mesh.TriangleVertices(loc.tri);
+      for (int32_t v : tri)
+        if (v > 0) {
+          double dx = s->mesh.Xy(v)[0] - x, dy = s->mesh.Xy(v)[1] - y;
+          if (dx * dx + dy * dy < 1e-6)
+            return 0;
+        }
+    }
+    int32_t number = s->next, e = 0;
+    int32_t record = dntype_PtPut(s->layer, 0, 1, &number, x, y, z, nullptr, &e);
+    if (!record) {
+      *error = e ? e : 1;
+      return 0;
+    }
+    s->next = number + 1;
+    s->chain.push_back(number);
+    if (!s->linked) {
+      if (s->chain.size() >= 3)
+        StartScratch(*s);
+    } else {
+      int32_t v = s->mesh.AddVertex(x, y, z, number);
+      s->records.push_back(record);
+      if (s->mesh.Insert(v) == 1) {
+        if (!WriteTouched(s->mesh, s->records, true))
+          throw std::bad_alloc();
+      } else {
+        s->mesh.TakeTouched();
+        DropPoint(*s, number);
+        number = 0;
+      }
+    }
+    Rechain(*s);
+    if (s->linked)
+      s->hull = s->mesh.Id(Descend(s->mesh, 1, -9.99e9, -9.99e9));
+    return number;
+  } catch (const std::bad_alloc &) {
+    *error = 1;
+    return 0;
+  }
+}
+
+int32_t tin_ScratchHead(const TinScratch *s) { return s && !s->chain.empty() ? s->chain.back() : 0; }
+int32_t tin_ScratchCount(const TinScratch *s) { return s ? static_cast<int32_t>(s->chain.size()) : 0; }
+int32_t tin_ScratchHullPoint(const TinScratch *s) { return s && s->linked ? s->hull : 0; }
+
+void tin_FreeScratch(TinScratch *s) {
+  if (!s)
+    return;
+  for (int32_t number : s->chain)
+    if (PointBody *p = PointBodyOf(number))
+      p->h.link = 0;
+  delete s;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "wendrel.h"
+
 // Marks the model records of `layer` (record flag bit 11) and tells whether its model is
 // current: the number of model points, a hull point (-1 none), the view holding most of the
 // layer's points and the linked flag.
@@ -11,10 +13,33 @@ void dtm_CheckDtm(int layer, int32_t *count, int32_t *hullPoint, int32_t *view, 
 // Triangulates the model of `layer`; the number of points linked, a hull point and the error
 // code (0, -247, -3, 8, 6 or 1).
 int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error);
-// Inserts one point into the model its position falls in, starting from *start.
+// Inserts one point into the model its position falls in, located from *start (updated to
+// the point reached); a duplicate position leaves it unlinked. The model reached from *start
+// is read into the triangulation core for the insertion, so one call costs a pass over it.
 void dtm_LinkPointToDtm(int32_t point, int32_t *start, int32_t *duplicate, int32_t *error);
 // Ring consistency of the layer's points (layer 0: every model point); 0 when sound.
 int dtm_CheckLinkRings(int layer);
-// Locates a plan position from *start (updated to the vertex reached).
+// Locates a plan position from *start (updated to the vertex reached): the triangle's other
+// two points, the duplicate flag (the position is a model point's), the inside flag and the
+// surface elevation (-9.99e29 outside).
 void dtm_LocatePoint(const double xy[2], int32_t *start, int32_t *second, int32_t *third,
                      int32_t *duplicate, int32_t *inside, double *z);
+// The hull from `hullPoint` as set records on `layer` (a new set after 3900 points); the
+// last set made.
+void dtm_DtmEdge(int layer, int32_t hullPoint, int32_t *setRecord, int32_t *error);
+// The closed hull from `hullPoint` as line segments of `w` (deleted on failure).
+void dtm_RingToWendrel(int32_t hullPoint, Wendrel *w, int32_t *error);
+
+// Scratch TIN: points added one by one as point records on a layer (numbered from a first
+// number), chained through their reference-point words from the last added back to the
+// first, triangulated once three of them span a triangle.
+struct TinScratch;
+TinScratch *tin_NewScratch(int layer, int32_t firstNumber);
+// The number of the point added; 0 when the position is within 0.001 of a point there or the
+// point could not be linked (it is deleted then); *error 1 when memory ran out.
+int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t *error);
+int32_t tin_ScratchHead(const TinScratch *s);
+int32_t tin_ScratchCount(const TinScratch *s);
+int32_t tin_ScratchHullPoint(const TinScratch *s);
+// Frees the scratch; its points stay, their reference-point words cleared.
+void tin_FreeScratch(TinScratch *s);

@@ -4,6 +4,8 @@
 
 #include "core/engine.h"
 #include "core/host.h"
+#include "core/layer.h"
+#include "core/points.h"
 #include "core/settings_groups.h"
 #include "corvex.h"
 #include "terrain/dtm.h"
@@ -64,6 +66,41 @@ CORVEX_API int DN_DtmLink(int32_t layer, int32_t *hullPoint) {
     *hullPoint = 0;
     int32_t error = 0;
     dtm_DtmLink(layer, hullPoint, &error);
+    return corvex::ReportCode(error, kTag, __LINE__);
+  });
+}
+
+CORVEX_API int DN_LinkPointToDtm(int32_t point, int32_t start, int32_t *startOut,
+                                 int32_t *duplicate, int32_t *error) {
+  return corvex::Export([&] {
+    if (!dntype_PtExists(point))
+      return corvex::kRefused;
+    int32_t s = start, d = 0, e = 0;
+    dtm_LinkPointToDtm(point, &s, &d, &e);
+    Put(startOut, s);
+    Put(duplicate, d);
+    Put(error, e);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_DtmEdge(int32_t layer, int32_t hullPoint, int32_t *setRecord) {
+  return corvex::ExportNotifyDirty(0, [&] {
+    if (layer_IsLocked(layer, 1))
+      return corvex::kRefused;
+    int32_t r = 0, error = 0;
+    dtm_DtmEdge(layer, hullPoint, &r, &error);
+    Put(setRecord, r);
+    return corvex::ReportCode(error, kTag, __LINE__);
+  });
+}
+
+CORVEX_API int DN_BoundaryOfDtm(int32_t point, struct Wendrel *w) {
+  return corvex::Export([&] {
+    if (!w || !dntype_PtExists(point))
+      return corvex::kRefused;
+    int32_t error = 0;
+    dtm_RingToWendrel(point, w, &error);
     return corvex::ReportCode(error, kTag, __LINE__);
   });
 }

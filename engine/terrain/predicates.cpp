@@ -78,6 +78,10 @@ double SignOf(const Expansion &e) {
   return 0;
 }
 
+} // namespace
+
+namespace tin {
+
 double OrientExact(const double *a, const double *b, const double *c) {
   Expansion acx = Diff(a[0], c[0]), bcy = Diff(b[1], c[1]);
   Expansion acy = Diff(a[1], c[1]), bcx = Diff(b[0], c[0]);
@@ -95,44 +99,6 @@ double InCircleExact(const double *a, const double *b, const double *c, const do
   Expansion ca = Sum(Product(cdx, ady), Negate(Product(adx, cdy)));
   Expansion ab = Sum(Product(adx, bdy), Negate(Product(bdx, ady)));
   return SignOf(Sum(Sum(Product(alift, bc), Product(blift, ca)), Product(clift, ab)));
-}
-
-constexpr double kEpsilon = 1.1102230246251565e-16; // half an ulp of 1
-constexpr double kOrientBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
-constexpr double kInCircleBound = (10.0 + 96.0 * kEpsilon) * kEpsilon;
-
-} // namespace
-
-namespace tin {
-
-double Orient(const double *a, const double *b, const double *c) {
-  double left = (a[0] - c[0]) * (b[1] - c[1]);
-  double right = (a[1] - c[1]) * (b[0] - c[0]);
-  double det = left - right;
-  double bound = kOrientBound * (std::fabs(left) + std::fabs(right));
-  if (det > bound || -det > bound)
-    return det;
-  return OrientExact(a, b, c);
-}
-
-double InCircle(const double *a, const double *b, const double *c, const double *d) {
-  double adx = a[0] - d[0], ady = a[1] - d[1];
-  double bdx = b[0] - d[0], bdy = b[1] - d[1];
-  double cdx = c[0] - d[0], cdy = c[1] - d[1];
-  double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy;
-  double alift = adx * adx + ady * ady;
-  double cdxady = cdx * ady, adxcdy = adx * cdy;
-  double blift = bdx * bdx + bdy * bdy;
-  double adxbdy = adx * bdy, bdxady = bdx * ady;
-  double clift = cdx * cdx + cdy * cdy;
-  double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
-  double permanent = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift +
-                     (std::fabs(cdxady) + std::fabs(adxcdy)) * blift +
-                     (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
-  double bound = kInCircleBound * permanent;
-  if (det > bound || -det > bound)
-    return det;
-  return InCircleExact(a, b, c, d);
 }
 
 } // namespace tin

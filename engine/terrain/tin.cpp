@@ -37,8 +37,7 @@ void Mesh::Reserve(std::size_t vertices) {
   id_.reserve(vertices + 1);
   vt_.reserve(vertices + 1);
   touchedMark_.reserve(vertices + 1);
-  tv_.reserve(6 * vertices + 6);
-  tn_.reserve(6 * vertices + 6);
+  tri_.reserve(12 * vertices + 12);
   tc_.reserve(6 * vertices + 6);
 }
 
@@ -58,17 +57,21 @@ int32_t Mesh::NewTri() {
     free_.pop_back();
     return t;
   }
-  int32_t t = static_cast<int32_t>(tv_.size() / 3);
-  tv_.insert(tv_.end(), {-1, -1, -1});
-  tn_.insert(tn_.end(), {-1, -1, -1});
-  tc_.insert(tc_.end(), {0, 0, 0});
-  return t;
+  // Triangles come in blocks of 64 (the rest go on the free list, lowest first).
+  constexpr std::size_t kBlock = 64;
+  std::size_t k = Slots();
+  tri_.resize(2 * (k + 3 * kBlock), -1);
+  tc_.resize(k + 3 * kBlock, 0);
+  int32_t first = static_cast<int32_t>(k / 3);
+  for (int32_t t = first + static_cast<int32_t>(kBlock) - 1; t > first; --t)
+    free_.push_back(t);
+  return first;
 }
 
 void Mesh::FreeTri(int32_t t) {
   for (int i = 0; i < 3; ++i) {
-    tv_[static_cast<std::size_t>(3 * t + i)] = -1;
-    tn_[static_cast<std::size_t>(3 * t + i)] = -1;
+    TV(static_cast<std::size_t>(3 * t + i)) = -1;
+    TN(static_cast<std::size_t>(3 * t + i)) = -1;
     tc_[static_cast<std::size_t>(3 * t + i)] = 0;
   }
   free_.push_back(t);
@@ -96,9 +99,9 @@ std::vector<int32_t> Mesh::TakeTouched() {
 
 void Mesh::Set(int32_t t, int32_t a, int32_t b, int32_t c) {
   std::size_t k = static_cast<std::size_t>(3 * t);
-  tv_[k] = a;
-  tv_[k + 1] = b;
-  tv_[k + 2] = c;
+  TV(k) = a;
+  TV(k + 1) = b;
+  TV(k + 2) = c;
   vt_[static_cast<std::size_t>(a)] = t;
   vt_[static_cast<std::size_t>(b)] = t;
   vt_[static_cast<std::size_t>(c)] = t;
@@ -108,9 +111,9 @@ void Mesh::Set(int32_t t, int32_t a, int32_t b, int32_t c) {
 
 void Mesh::Link(int32_t e, int32_t f) {
   if (e >= 0)
-    tn_[static_cast<std::size_t>(e)] = f;
+    TN(static_cast<std::size_t>(e)) = f;
   if (f >= 0)
-    tn_[static_cast<std::size_t>(f)] = e;
+    TN(static_cast<std::size_t>(f)) = e;
 }
 
 void Mesh::Start(int32_t a, int32_t b, int32_t c) {
@@ -143,12 +146,12 @@ Location Mesh::Locate(const double *p, int32_t start) const {
   if (Ghost(t)) {
     for (int i = 0; i < 3; ++i)
       if (V(t, i) == 0) {
-        t = tn_[static_cast<std::size_t>(3 * t + i)] / 3;
+        t = TN(static_cast<std::size_t>(3 * t + i)) / 3;
         break;
       }
   }
   int32_t from = -1;
-  const std::size_t limit = tv_.size() + 100;
+  const std::size_t limit = Slots() + 100;
   for (std::size_t step = 0; step < limit; ++step) {
     rng_ ^= rng_ << 13;
     rng_ ^= rng_ >> 17;
@@ -158,7 +161,7 @@ Location Mesh::Locate(const double *p, int32_t start) const {
     double o[3];
     for (int k = 0; k < 3; ++k) {
       int i = (first + k) % 3;
-      int32_t e = tn_[static_cast<std::size_t>(3 * t + i)];
+      int32_t e = TN(static_cast<std::size_t>(3 * t + i));
       int32_t u = e / 3;
       o[i] = 1;
       if (u == from) {
@@ -210,7 +213,7 @@ Location Mesh::Locate(const double *p, int32_t start) const {
 void Mesh::SplitTriangle(int32_t t, int32_t p) {
   int32_t a = V(t, 0), b = V(t, 1), c = V(t, 2);
   std::size_t k = static_cast<std::size_t>(3 * t);
-  int32_t n0 = tn_[k], n1 = tn_[k + 1], n2 = tn_[k + 2];
+  int32_t n0 = TN(k), n1 = TN(k + 1), n2 = TN(k + 2);
   uint8_t c0 = tc_[k], c1 = tc_[k + 1], c2 = tc_[k + 2];
   int32_t t1 = NewTri(), t2 = NewTri();
   Set(t, a, b, p);
@@ -237,16 +240,16 @@ void Mesh::SplitTriangle(int32_t t, int32_t p) {
 void Mesh::SplitEdge(int32_t t, int k, int32_t p) {
   // Rotate so that the split edge is opposite vertex 0: t = (a, b, c), p on b-c.
   int32_t a = V(t, k), b = V(t, Next(k)), c = V(t, Prev(k));
-  int32_t e = tn_[static_cast<std::size_t>(3 * t + k)];
+  int32_t e = TN(static_cast<std::size_t>(3 * t + k));
   int32_t u = e / 3, j = e % 3;
   int32_t d = V(u, j); // u = (d, c, b)
   uint8_t ce = tc_[static_cast<std::size_t>(3 * t + k)];
-  int32_t tNb = tn_[static_cast<std::size_t>(3 * t + Next(k))]; // across (c, a)
-  int32_t tNc = tn_[static_cast<std::size_t>(3 * t + Prev(k))]; // across (a, b)
+  int32_t tNb = TN(static_cast<std::size_t>(3 * t + Next(k))); // across (c, a)
+  int32_t tNc = TN(static_cast<std::size_t>(3 * t + Prev(k))); // across (a, b)
   uint8_t tCb = tc_[static_cast<std::size_t>(3 * t + Next(k))];
   uint8_t tCc = tc_[static_cast<std::size_t>(3 * t + Prev(k))];
-  int32_t uNc = tn_[static_cast<std::size_t>(3 * u + Next(j))]; // across (b, d)
-  int32_t uNb = tn_[static_cast<std::size_t>(3 * u + Prev(j))]; // across (d, c)
+  int32_t uNc = TN(static_cast<std::size_t>(3 * u + Next(j))); // across (b, d)
+  int32_t uNb = TN(static_cast<std::size_t>(3 * u + Prev(j))); // across (d, c)
   uint8_t uCc = tc_[static_cast<std::size_t>(3 * u + Next(j))];
   uint8_t uCb = tc_[static_cast<std::size_t>(3 * u + Prev(j))];
   int32_t t1 = NewTri(), u1 = NewTri();
@@ -283,17 +286,23 @@ bool Mesh::ShouldFlip(int32_t e) const {
   if (tc_[static_cast<std::size_t>(e)] & kBreak)
     return false;
   int32_t t = e / 3, i = e % 3;
-  int32_t f = tn_[static_cast<std::size_t>(e)];
+  int32_t f = TN(static_cast<std::size_t>(e));
   if (f < 0)
     return false;
   int32_t u = f / 3, j = f % 3;
   int32_t p = V(t, i), b = V(t, Next(i)), c = V(t, Prev(i)), d = V(u, j);
   if (p == 0 || d == 0)
     return false;
-  if (c == 0)
-    return Orient(Xy(p), Xy(b), Xy(d)) > 0;
-  if (b == 0)
-    return Orient(Xy(d), Xy(c), Xy(p)) > 0;
+  // Outside the hull: the visible hull chain is taken in, at most kHullSteps edges each way.
+  if (c == 0 || b == 0) {
+    int side = c == 0 ? 0 : 1;
+    if (hullSteps_[side] >= kHullSteps)
+      return false;
+    bool visible = c == 0 ? Orient(Xy(p), Xy(b), Xy(d)) > 0 : Orient(Xy(d), Xy(c), Xy(p)) > 0;
+    if (visible)
+      ++hullSteps_[side];
+    return visible;
+  }
   const double *P = Xy(p), *B = Xy(b), *C = Xy(c), *D = Xy(d);
   // Four points on one circle at right angles (a rectangle): the diagonal with the smaller
   // elevation difference, then the smaller sum of point numbers.
@@ -316,13 +325,13 @@ bool Mesh::ShouldFlip(int32_t e) const {
 void Mesh::Flip(int32_t e) {
   // t = (p, b, c), u = (d, c, b) become t = (p, b, d), u = (d, c, p).
   int32_t t = e / 3, i = e % 3;
-  int32_t f = tn_[static_cast<std::size_t>(e)];
+  int32_t f = TN(static_cast<std::size_t>(e));
   int32_t u = f / 3, j = f % 3;
   int32_t p = V(t, i), b = V(t, Next(i)), c = V(t, Prev(i)), d = V(u, j);
-  int32_t tNb = tn_[static_cast<std::size_t>(3 * t + Next(i))]; // across (c, p)
-  int32_t tNc = tn_[static_cast<std::size_t>(3 * t + Prev(i))]; // across (p, b)
-  int32_t uNc = tn_[static_cast<std::size_t>(3 * u + Next(j))]; // across (b, d)
-  int32_t uNb = tn_[static_cast<std::size_t>(3 * u + Prev(j))]; // across (d, c)
+  int32_t tNb = TN(static_cast<std::size_t>(3 * t + Next(i))); // across (c, p)
+  int32_t tNc = TN(static_cast<std::size_t>(3 * t + Prev(i))); // across (p, b)
+  int32_t uNc = TN(static_cast<std::size_t>(3 * u + Next(j))); // across (b, d)
+  int32_t uNb = TN(static_cast<std::size_t>(3 * u + Prev(j))); // across (d, c)
   uint8_t tCb = tc_[static_cast<std::size_t>(3 * t + Next(i))];
   uint8_t tCc = tc_[static_cast<std::size_t>(3 * t + Prev(i))];
   uint8_t uCc = tc_[static_cast<std::size_t>(3 * u + Next(j))];
@@ -354,6 +363,7 @@ void Mesh::Legalize() {
 }
 
 int Mesh::Insert(int32_t v, int32_t hint) {
+  hullSteps_[0] = hullSteps_[1] = 0;
   Location loc = Locate(Xy(v), hint >= 0 ? hint : last_);
   switch (loc.where) {
   case Where::Inside:
@@ -375,69 +385,72 @@ bool Mesh::IsHull(int32_t v) const {
     int i = V(t, 0) == v ? 0 : V(t, 1) == v ? 1 : 2;
     if (V(t, Next(i)) == 0 || V(t, Prev(i)) == 0)
       return true;
-    t = tn_[static_cast<std::size_t>(3 * t + Prev(i))] / 3;
+    t = TN(static_cast<std::size_t>(3 * t + Prev(i))) / 3;
     if (t == t0)
       break;
   }
   return false;
 }
 
-void Mesh::Ring(int32_t v, std::vector<int32_t> &ring, std::vector<uint8_t> &cons) const {
+bool Mesh::Ring(int32_t v, std::vector<int32_t> &ring, std::vector<uint8_t> &cons) const {
   ring.clear();
   cons.clear();
   int32_t t0 = vt_[static_cast<std::size_t>(v)];
   if (t0 < 0 || V(t0, 0) < 0)
-    return;
+    return false;
   auto idx = [&](int32_t t) { return V(t, 0) == v ? 0 : V(t, 1) == v ? 1 : 2; };
-  auto cw = [&](int32_t t) { return tn_[static_cast<std::size_t>(3 * t + Prev(idx(t)))] / 3; };
-  auto ccw = [&](int32_t t) { return tn_[static_cast<std::size_t>(3 * t + Next(idx(t)))] / 3; };
-  // Find a real triangle whose counter-clockwise neighbour around v is a ghost (hull), or
-  // stay at a real one (interior).
+  // One lap clockwise from t0; a ghost on the way makes v a hull point.
   int32_t t = t0;
-  bool hull = false;
-  int32_t scan = t0;
   do {
-    if (Ghost(scan)) {
-      hull = true;
+    if (Ghost(t))
       break;
-    }
-    scan = cw(scan);
-  } while (scan != t0);
-  if (hull) {
-    // From the ghost, turn clockwise to the first real triangle.
-    while (Ghost(scan)) {
-      scan = cw(scan);
-      if (scan == t0 && Ghost(scan))
-        return;
-    }
-    t = scan;
-    int i = idx(t);
-    ring.push_back(V(t, Prev(i)));
-    cons.push_back(tc_[static_cast<std::size_t>(3 * t + Next(i))]);
-    while (!Ghost(t)) {
-      i = idx(t);
-      ring.push_back(V(t, Next(i)));
-      cons.push_back(tc_[static_cast<std::size_t>(3 * t + Prev(i))]);
-      t = cw(t);
-    }
-    (void)ccw;
-    return;
-  }
-  t = t0;
-  do {
     int i = idx(t);
     ring.push_back(V(t, Next(i)));
     cons.push_back(tc_[static_cast<std::size_t>(3 * t + Prev(i))]);
-    t = cw(t);
+    t = TN(static_cast<std::size_t>(3 * t + Prev(i))) / 3;
   } while (t != t0);
+  if (!Ghost(t))
+    return false;
+  // Hull point: restart after the ghost (v, next hull point, 0), whose clockwise neighbour
+  // holds the link to the next hull point first.
+  while (Ghost(t)) {
+    int i = idx(t);
+    t = TN(static_cast<std::size_t>(3 * t + Prev(i))) / 3;
+  }
+  ring.clear();
+  cons.clear();
+  int i = idx(t);
+  ring.push_back(V(t, Prev(i)));
+  cons.push_back(tc_[static_cast<std::size_t>(3 * t + Next(i))]);
+  while (!Ghost(t)) {
+    i = idx(t);
+    ring.push_back(V(t, Next(i)));
+    cons.push_back(tc_[static_cast<std::size_t>(3 * t + Prev(i))]);
+    t = TN(static_cast<std::size_t>(3 * t + Prev(i))) / 3;
+  }
+  return true;
+}
+
+void Mesh::HullFlags(std::vector<uint8_t> &hull) const {
+  hull.assign(static_cast<std::size_t>(VertexCount()), 0);
+  for (std::size_t k = 0; k < Slots(); k += 3) {
+    if (TV(k) < 0)
+      continue;
+    int32_t a = TV(k), b = TV(k + 1), c = TV(k + 2);
+    if (a == 0 || b == 0 || c == 0) {
+      hull[static_cast<std::size_t>(a)] = hull[static_cast<std::size_t>(b)] =
+          hull[static_cast<std::size_t>(c)] = 1;
+    }
+  }
+  hull[0] = 0;
 }
 
 std::vector<int32_t> Mesh::Triangles() const {
   std::vector<int32_t> out;
-  for (std::size_t t = 0; t < tv_.size() / 3; ++t) {
-    if (tv_[3 * t] < 0 || tv_[3 * t] == 0 || tv_[3 * t + 1] == 0 || tv_[3 * t + 2] == 0)
+  for (std::size_t t = 0; t < Slots() / 3; ++t) {
+    if (TV(3 * t) < 0 || TV(3 * t) == 0 || TV(3 * t + 1) == 0 || TV(3 * t + 2) == 0)
       continue;
-    out.insert(out.end(), {tv_[3 * t], tv_[3 * t + 1], tv_[3 * t + 2]});
+    out.insert(out.end(), {TV(3 * t), TV(3 * t + 1), TV(3 * t + 2)});
   }
   return out;
 }
@@ -452,7 +465,7 @@ int32_t Mesh::FindEdge(int32_t a, int32_t b) const {
     int i = V(t, 0) == a ? 0 : V(t, 1) == a ? 1 : 2;
     if (V(t, Next(i)) == b)
       return 3 * t + Prev(i);
-    t = tn_[static_cast<std::size_t>(3 * t + Prev(i))] / 3;
+    t = TN(static_cast<std::size_t>(3 * t + Prev(i))) / 3;
     if (t == t0)
       break;
   }
@@ -468,7 +481,7 @@ int Mesh::ForceOne(int32_t a, int32_t b, uint8_t c, int depth) {
   int32_t e = FindEdge(a, b);
   if (e >= 0) {
     tc_[static_cast<std::size_t>(e)] = c;
-    tc_[static_cast<std::size_t>(tn_[static_cast<std::size_t>(e)])] = c;
+    tc_[static_cast<std::size_t>(TN(static_cast<std::size_t>(e)))] = c;
     Touch(a);
     Touch(b);
     return 1;
@@ -505,7 +518,7 @@ int Mesh::ForceOne(int32_t a, int32_t b, uint8_t c, int depth) {
       start = 3 * t + i;
       break;
     }
-    t = tn_[static_cast<std::size_t>(3 * t + Prev(i))] / 3;
+    t = TN(static_cast<std::size_t>(3 * t + Prev(i))) / 3;
     if (t == t0)
       break;
   }
@@ -523,7 +536,7 @@ int Mesh::ForceOne(int32_t a, int32_t b, uint8_t c, int depth) {
   for (int guard = 0; guard < 10000000; ++guard) {
     if (tc_[static_cast<std::size_t>(edge)] & kBreak)
       return 0;
-    int32_t f = tn_[static_cast<std::size_t>(edge)];
+    int32_t f = TN(static_cast<std::size_t>(edge));
     int32_t u = f / 3, j = f % 3;
     int32_t w = V(u, j);
     if (w == 0)
@@ -568,7 +581,7 @@ int Mesh::ForceOne(int32_t a, int32_t b, uint8_t c, int depth) {
   auto isCrossed = [&](int32_t tri) { return std::binary_search(crossed.begin(), crossed.end(), tri); };
   for (int32_t tri : crossed)
     for (int q = 0; q < 3; ++q) {
-      int32_t h = tn_[static_cast<std::size_t>(3 * tri + q)];
+      int32_t h = TN(static_cast<std::size_t>(3 * tri + q));
       if (isCrossed(h / 3))
         continue;
       outer.push_back({Key(V(tri, Next(q)), V(tri, Prev(q))), h, tc_[static_cast<std::size_t>(3 * tri + q)]});
@@ -610,7 +623,7 @@ int Mesh::ForceOne(int32_t a, int32_t b, uint8_t c, int depth) {
     auto jt = std::lower_bound(inner.begin(), inner.end(), rev,
                                [](const Inner &x, uint64_t k) { return x.key < k; });
     if (jt != inner.end() && jt->key == rev) {
-      tn_[static_cast<std::size_t>(in.handle)] = jt->handle;
+      TN(static_cast<std::size_t>(in.handle)) = jt->handle;
       bool ab = (static_cast<int32_t>(s0) == a && static_cast<int32_t>(s1) == b) ||
                 (static_cast<int32_t>(s0) == b && static_cast<int32_t>(s1) == a);
       tc_[static_cast<std::size_t>(in.handle)] = ab ? c : 0;
@@ -643,7 +656,7 @@ int Mesh::Swap(int32_t p, int32_t q) {
   if (e < 0 || (tc_[static_cast<std::size_t>(e)] & kBreak))
     return 0;
   int32_t t = e / 3, i = e % 3;
-  int32_t f = tn_[static_cast<std::size_t>(e)];
+  int32_t f = TN(static_cast<std::size_t>(e));
   int32_t u = f / 3, j = f % 3;
   int32_t x = V(t, i), y = V(u, j);
   if (x == 0 || y == 0)
@@ -656,23 +669,61 @@ int Mesh::Swap(int32_t p, int32_t q) {
   return 1;
 }
 
+bool Mesh::MarkOutside(const std::vector<int32_t> &cycle) {
+  std::vector<int32_t> barrier, queue;
+  for (std::size_t k = 0; k < cycle.size(); ++k) {
+    int32_t e = FindEdge(cycle[k], cycle[(k + 1) % cycle.size()]);
+    if (e < 0)
+      return false;
+    barrier.push_back(e);
+    barrier.push_back(TN(static_cast<std::size_t>(e)));
+  }
+  std::sort(barrier.begin(), barrier.end());
+  std::vector<uint8_t> seen(Slots() / 3, 0);
+  for (std::size_t k = 0; k < cycle.size(); ++k) {
+    int32_t t = FindEdge(cycle[k], cycle[(k + 1) % cycle.size()]) / 3;
+    if (!Ghost(t) && !seen[static_cast<std::size_t>(t)]) {
+      seen[static_cast<std::size_t>(t)] = 1;
+      queue.push_back(t);
+    }
+  }
+  constexpr uint8_t kOutside = 3 << 1;
+  while (!queue.empty()) {
+    int32_t t = queue.back();
+    queue.pop_back();
+    TouchTri(t);
+    for (int q = 0; q < 3; ++q) {
+      int32_t e = 3 * t + q, f = TN(static_cast<std::size_t>(e));
+      tc_[static_cast<std::size_t>(e)] |= kOutside;
+      tc_[static_cast<std::size_t>(f)] |= kOutside;
+      int32_t u = f / 3;
+      if (Ghost(u) || seen[static_cast<std::size_t>(u)] ||
+          std::binary_search(barrier.begin(), barrier.end(), e))
+        continue;
+      seen[static_cast<std::size_t>(u)] = 1;
+      queue.push_back(u);
+    }
+  }
+  return true;
+}
+
 void Mesh::RemoveHullTriangle(int32_t ghostEdge) {
   // Ghost g = (a, b, 0) across its edge a->b from t = (b, a, T): t leaves the mesh.
   int32_t g = ghostEdge / 3;
-  int32_t f = tn_[static_cast<std::size_t>(ghostEdge)];
+  int32_t f = TN(static_cast<std::size_t>(ghostEdge));
   int32_t t = f / 3, j = f % 3;
   int32_t T = V(t, j), b = V(t, Next(j)), a = V(t, Prev(j));
   int gi = ghostEdge % 3; // g = (x, y, 0) rotated: V(g, gi) == 0
   int32_t gOppA = -1, gOppB = -1;
   for (int q = 0; q < 3; ++q) {
     if (V(g, q) == a)
-      gOppA = tn_[static_cast<std::size_t>(3 * g + q)];
+      gOppA = TN(static_cast<std::size_t>(3 * g + q));
     if (V(g, q) == b)
-      gOppB = tn_[static_cast<std::size_t>(3 * g + q)];
+      gOppB = TN(static_cast<std::size_t>(3 * g + q));
   }
   (void)gi;
-  int32_t tOppA = tn_[static_cast<std::size_t>(3 * t + Prev(j))]; // across (T, b)
-  int32_t tOppB = tn_[static_cast<std::size_t>(3 * t + Next(j))]; // across (a, T)
+  int32_t tOppA = TN(static_cast<std::size_t>(3 * t + Prev(j))); // across (T, b)
+  int32_t tOppB = TN(static_cast<std::size_t>(3 * t + Next(j))); // across (a, T)
   uint8_t cOppA = tc_[static_cast<std::size_t>(3 * t + Prev(j))];
   uint8_t cOppB = tc_[static_cast<std::size_t>(3 * t + Next(j))];
   Touch(a);
@@ -698,8 +749,8 @@ void Mesh::RemoveHullTriangle(int32_t ghostEdge) {
 
 void Mesh::Trim(double maxAngleDeg, double maxLength, bool boundary) {
   std::vector<int32_t> work;
-  for (std::size_t t = 0; t < tv_.size() / 3; ++t)
-    if (tv_[3 * t] >= 0 && Ghost(static_cast<int32_t>(t)))
+  for (std::size_t t = 0; t < Slots() / 3; ++t)
+    if (TV(3 * t) >= 0 && Ghost(static_cast<int32_t>(t)))
       work.push_back(static_cast<int32_t>(t));
   const double cosLimit = std::cos(maxAngleDeg * kPi / 180.0);
   while (!work.empty()) {
@@ -711,7 +762,7 @@ void Mesh::Trim(double maxAngleDeg, double maxLength, bool boundary) {
     int32_t e = 3 * g + gi; // the hull edge of the ghost
     if (tc_[static_cast<std::size_t>(e)] & kBreak)
       continue;
-    int32_t f = tn_[static_cast<std::size_t>(e)];
+    int32_t f = TN(static_cast<std::size_t>(e));
     int32_t t = f / 3, j = f % 3;
     int32_t T = V(t, j), b = V(t, Next(j)), a = V(t, Prev(j));
     if (T == 0 || IsHull(T))
@@ -736,33 +787,43 @@ void Mesh::Trim(double maxAngleDeg, double maxLength, bool boundary) {
 }
 
 bool Mesh::BreakBoundary(int32_t hullVertex) const {
-  std::size_t n = tv_.size() / 3;
-  std::vector<uint8_t> seen(n, 0);
+  // From each triangle at the hull vertex, search without crossing break edges: one whose
+  // region never meets the outside lies within a closed ring of break links.
+  if (hullVertex <= 0 || vt_[static_cast<std::size_t>(hullVertex)] < 0)
+    return false;
+  std::vector<uint8_t> seen(Slots() / 3, 0);
   std::vector<int32_t> queue;
-  for (std::size_t t = 0; t < n; ++t)
-    if (tv_[3 * t] >= 0 && Ghost(static_cast<int32_t>(t))) {
-      seen[t] = 1;
-      queue.push_back(static_cast<int32_t>(t));
-    }
-  while (!queue.empty()) {
-    int32_t t = queue.back();
-    queue.pop_back();
-    for (int q = 0; q < 3; ++q) {
-      std::size_t e = static_cast<std::size_t>(3 * t + q);
-      if (tc_[e] & kBreak || tn_[e] < 0)
-        continue;
-      int32_t u = tn_[e] / 3;
-      if (!seen[static_cast<std::size_t>(u)]) {
-        seen[static_cast<std::size_t>(u)] = 1;
-        queue.push_back(u);
+  auto idx = [&](int32_t t) { return V(t, 0) == hullVertex ? 0 : V(t, 1) == hullVertex ? 1 : 2; };
+  const int32_t t0 = vt_[static_cast<std::size_t>(hullVertex)];
+  int32_t t = t0;
+  for (int guard = 0; guard < 1000000; ++guard) {
+    if (!Ghost(t) && !seen[static_cast<std::size_t>(t)]) {
+      bool outside = false;
+      queue.assign(1, t);
+      seen[static_cast<std::size_t>(t)] = 1;
+      while (!queue.empty() && !outside) {
+        int32_t u = queue.back();
+        queue.pop_back();
+        for (int q = 0; q < 3 && !outside; ++q) {
+          std::size_t e = static_cast<std::size_t>(3 * u + q);
+          if (tc_[e] & kBreak || TN(e) < 0)
+            continue;
+          int32_t w = TN(e) / 3;
+          if (Ghost(w))
+            outside = true;
+          else if (!seen[static_cast<std::size_t>(w)]) {
+            seen[static_cast<std::size_t>(w)] = 1;
+            queue.push_back(w);
+          }
+        }
       }
+      if (!outside)
+        return true;
     }
+    t = TN(static_cast<std::size_t>(3 * t + Prev(idx(t)))) / 3;
+    if (t == t0)
+      break;
   }
-  for (std::size_t t = 0; t < n; ++t)
-    if (tv_[3 * t] >= 0 && !seen[t])
-      for (int q = 0; q < 3; ++q)
-        if (tv_[3 * t + static_cast<std::size_t>(q)] == hullVertex)
-          return true;
   return false;
 }
 
@@ -795,10 +856,10 @@ bool Mesh::Load(const std::vector<std::vector<int32_t>> &rings,
       Set(t, v, r[0], 0);
     }
   }
-  for (std::size_t t = 0; t < tv_.size() / 3; ++t)
-    for (int q = 0; q < 3; ++q)
-      edges.push_back({Key(tv_[3 * t + static_cast<std::size_t>(Next(q))],
-                           tv_[3 * t + static_cast<std::size_t>(Prev(q))]),
+  for (std::size_t t = 0; t < Slots() / 3; ++t)
+    for (int q = 0; q < 3 && TV(3 * t) >= 0; ++q)
+      edges.push_back({Key(TV(3 * t + static_cast<std::size_t>(Next(q))),
+                           TV(3 * t + static_cast<std::size_t>(Prev(q)))),
                        static_cast<int32_t>(3 * t) + q});
   std::sort(edges.begin(), edges.end(), [](const E &x, const E &y) { return x.key < y.key; });
   auto find = [&](uint64_t k) -> int32_t {
@@ -810,7 +871,7 @@ bool Mesh::Load(const std::vector<std::vector<int32_t>> &rings,
     int32_t other = find((static_cast<uint64_t>(s1) << 32) | s0);
     if (other < 0)
       return false;
-    tn_[static_cast<std::size_t>(e.handle)] = other;
+    TN(static_cast<std::size_t>(e.handle)) = other;
   }
   for (int32_t v = 1; v < n; ++v) {
     const auto &r = rings[static_cast<std::size_t>(v)];
@@ -826,13 +887,13 @@ bool Mesh::Load(const std::vector<std::vector<int32_t>> &rings,
     }
   }
   vt_[0] = -1;
-  for (std::size_t t = 0; t < tv_.size() / 3; ++t)
-    if (!Ghost(static_cast<int32_t>(t))) {
+  for (std::size_t t = 0; t < Slots() / 3; ++t)
+    if (TV(3 * t) >= 0 && !Ghost(static_cast<int32_t>(t))) {
       last_ = static_cast<int32_t>(t);
       break;
     }
   TakeTouched();
-  return !tv_.empty();
+  return !tri_.empty();
 }
 
 } // namespace tin

@@ -34,7 +34,7 @@ public:
 
   // The first triangle of a, b, c (any orientation, not collinear).
   void Start(int32_t a, int32_t b, int32_t c);
-  bool Started() const { return !tv_.empty(); }
+  bool Started() const { return !tri_.empty(); }
 
   // Inserts vertex v: 1 linked, 0 when it coincides with a vertex (nothing changes), -1 when it
   // cannot be placed. `hint` is a triangle to start from (-1: the last one touched).
@@ -50,14 +50,22 @@ public:
   // not constrained; 1 when swapped.
   int Swap(int32_t p, int32_t q);
 
+  // Gives every triangle outside the closed clockwise cycle of edges (reached from the left
+  // of its edges without crossing it) kind 3 on all three edges; false when a pair of the
+  // cycle is no edge.
+  bool MarkOutside(const std::vector<int32_t> &cycle);
+
   // Removes hull triangles as the trimming rules say; `boundary` trims every removable one.
   void Trim(double maxAngleDeg, double maxLength, bool boundary);
   // True when the break edges close off some triangles from the outside.
   bool BreakBoundary(int32_t hullVertex) const;
 
   // Ring of v in clockwise order (for a hull vertex starting at the next hull vertex
-  // clockwise) with the constraint byte of each link; empty when v is not in the mesh.
-  void Ring(int32_t v, std::vector<int32_t> &ring, std::vector<uint8_t> &cons) const;
+  // clockwise) with the constraint byte of each link; empty when v is not in the mesh. True
+  // for a hull vertex.
+  bool Ring(int32_t v, std::vector<int32_t> &ring, std::vector<uint8_t> &cons) const;
+  // 1 for every hull vertex, by vertex.
+  void HullFlags(std::vector<uint8_t> &hull) const;
   bool IsHull(int32_t v) const;
 
   // Builds the triangles from the vertices' rings (indexed by vertex, clockwise, as Ring gives
@@ -71,6 +79,9 @@ public:
 
   // Every real triangle (vertex triples, counter-clockwise); for tests and checks.
   std::vector<int32_t> Triangles() const;
+  std::vector<int32_t> TriangleVertices(int32_t t) const {
+    return t < 0 ? std::vector<int32_t>{} : std::vector<int32_t>{V(t, 0), V(t, 1), V(t, 2)};
+  }
   int32_t AnyTriangleOf(int32_t v) const { return vt_[static_cast<std::size_t>(v)]; }
 
 private:
@@ -79,8 +90,15 @@ private:
   std::vector<double> z_;
   std::vector<int32_t> id_;
   std::vector<int32_t> vt_; // a triangle of each vertex, -1 none
-  std::vector<int32_t> tv_; // three vertices per triangle (counter-clockwise); -1 free
-  std::vector<int32_t> tn_; // the edge handle (3 t + i) across each edge, -1 none
+  // Six words per triangle: its three vertices (counter-clockwise; -1 free), then the edge
+  // handle (3 t + i) across each edge (-1 none). TV and TN take the flat indices 3 t + i.
+  std::vector<int32_t> tri_;
+  static std::size_t VSlot(std::size_t k) { return k + 3 * (k / 3); }
+  int32_t &TV(std::size_t k) { return tri_[VSlot(k)]; }
+  int32_t TV(std::size_t k) const { return tri_[VSlot(k)]; }
+  int32_t &TN(std::size_t k) { return tri_[VSlot(k) + 3]; }
+  int32_t TN(std::size_t k) const { return tri_[VSlot(k) + 3]; }
+  std::size_t Slots() const { return tri_.size() / 2; }
   std::vector<uint8_t> tc_; // constraint byte of each edge
   std::vector<int32_t> free_;
   std::vector<int32_t> stack_;
@@ -88,6 +106,10 @@ private:
   std::vector<int32_t> touched_;
   bool track_ = false;
   int32_t last_ = -1;
+  // Hull edges taken in each way by the insertion of an outside point (the visible hull
+  // chain stays under 400 points).
+  static constexpr int kHullSteps = 198;
+  mutable int hullSteps_[2] = {0, 0};
   mutable uint32_t rng_ = 2463534242u;
 
   int32_t NewTri();
@@ -96,7 +118,7 @@ private:
   void Link(int32_t e, int32_t f);
   void Touch(int32_t v);
   void TouchTri(int32_t t);
-  int32_t V(int32_t t, int i) const { return tv_[static_cast<std::size_t>(3 * t + i)]; }
+  int32_t V(int32_t t, int i) const { return tri_[static_cast<std::size_t>(6 * t + i)]; }
   bool Ghost(int32_t t) const { return V(t, 0) == 0 || V(t, 1) == 0 || V(t, 2) == 0; }
   void Legalize();
   bool ShouldFlip(int32_t e) const;

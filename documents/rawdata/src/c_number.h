@@ -42,4 +42,14 @@ inline std::string CFormat(const char* format, double value) {
   return std::string(buffer, static_cast<std::size_t>(n) < sizeof buffer ? n : sizeof buffer - 1);
 }
 
+// "%.*lf" of one double.
+inline std::string CFormatFixed(int decimals, double value) {
+  const locale_t previous = uselocale(CLocale());
+  char buffer[512];
+  const int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  uselocale(previous);
+  if (n < 0) return {};
+  return std::string(buffer, static_cast<std::size_t>(n) < sizeof buffer ? n : sizeof buffer - 1);
+}
+
 }  // namespace obrin

@@ -16,6 +16,7 @@
 #include "core/points.h"
 #include "core/rec.h"
 #include "core/settings_groups.h"
+#include "core/sets.h"
 #include "corvex.h"
 #include "terrain/defaults.h"
 #include "terrain/dtm.h"
@@ -113,7 +114,7 @@ TEST(TinCore, RingsAreClockwiseWithTheHullOpen) {
 
 class DtmLinkTest : public rectest::ProjectTest {
 protected:
-  DtmLinkTest() : ProjectTest({true, 2000, 2000, 0}) {}
+  DtmLinkTest() : ProjectTest({true, 5000, 5000, 0}) {}
   void SetUp() override {
     ProjectTest::SetUp();
     terrain_DefaultSettings();
@@ -402,6 +403,311 @@ TEST_F(DtmLinkTest, LinkSettingsExports) {
   EXPECT_STREQ(names[3], "D");
   DN_SetLinkSettings(angle, distance + 1, 1.0, 1, 2, 10, 0, 8, 0, 0, 0, 1, 1, "", "", "", "");
   EXPECT_EQ(Settings().relink, 1);
+}
+
+} // namespace
+
+namespace {
+
+// Location, single points, the hull as sets and as a Wendrel, flat triangles and boundary
+// sets, over models linked by the layer triangulation.
+class DtmModelTest : public DtmLinkTest {
+protected:
+  void Link() {
+    Settings().relink = 1;
+    int32_t hull = 0, error = 0;
+    dtm_DtmLink(layer_, &hull, &error);
+    ASSERT_EQ(error, 0);
+    hull_ = hull;
+  }
+  std::set<Edge> Edges(int32_t last) {
+    std::set<Edge> out;
+    for (int32_t k = 1; k <= last; ++k)
+      for (int32_t q : Ring(k))
+        out.insert(E(k, q));
+    return out;
+  }
+  int32_t hull_ = 0;
+};
+
+TEST_F(DtmModelTest, LocateGivesThePlaneElevationDuplicatesAndOutside) {
+  // Every point on the plane z = x + 2 y.
+  Pt(1, 0, 0, 0);
+  Pt(2, 10, 0, 10);
+  Pt(3, 10, 10, 30);
+  Pt(4, 0, 10, 20);
+  Pt(5, 5, 5, 15);
+  Link();
+  struct Case {
+    double x, y;
+    int inside, duplicate;
+    double z;
+  };
+  const Case cases[] = {
+      {3, 1, 1, 0, 5},        {9.5, 9, 1, 0, 27.5}, {10, 10, 1, 1, 30},
+      {5.0004, 5, 1, 1, 15},  {20, 5, 0, 0, -9.99e29}, {-1, -1, 0, 0, -9.99e29},
+  };
+  for (const Case &c : cases)
+    for (int32_t from = 1; from <= 5; ++from) {
+      const double xy[2] = {c.x, c.y};
+      int32_t start = from, second = -1, third = -1, duplicate = -1, inside = -1;
+      double z = 0;
+      dtm_LocatePoint(xy, &start, &second, &third, &duplicate, &inside, &z);
+      EXPECT_EQ(inside, c.inside) << c.x << " " << c.y << " from " << from;
+      EXPECT_EQ(duplicate, c.duplicate) << c.x << " " << c.y;
+      EXPECT_NEAR(z, c.z, 1e-9) << c.x << " " << c.y;
+      if (c.duplicate)
+        EXPECT_EQ(start, c.x == 10 ? 3 : 5);
+    }
+  EXPECT_EQ(dtm_CheckLinkRings(layer_), 0);
+}
+
+TEST_F(DtmModelTest, LocateCrossesAConcaveHullBackIntoTheModel) {
+  // A U shape: the walk from the left arm towards the right arm leaves the model over the gap.
+  int32_t n = 0;
+  for (int i = 0; i <= 6; ++i)
+    for (int j = 0; j <= 6; ++j)
+      if (j < 2 || i < 2 || i > 4)
+        Pt(++n, i * 10.0 + j * 0.1, j * 10.0, 1.0);
+  Settings().real1 = 180;
+  Settings().link2 = 15; // trims the gap between the arms
+  Link();
+  const int32_t topLeft = 7; // (0.6, 60)
+  int32_t second = 0, third = 0, duplicate = 0, inside = 0;
+  double z = 0;
+  const double gap[2] = {30, 40};
+  int32_t start = topLeft;
+  dtm_LocatePoint(gap, &start, &second, &third, &duplicate, &inside, &z);
+  EXPECT_EQ(inside, 0);
+  const double xy[2] = {55, 55};
+  start = topLeft;
+  dtm_LocatePoint(xy, &start, &second, &third, &duplicate, &inside, &z);
+  EXPECT_EQ(inside, 1);
+  EXPECT_NEAR(z, 1.0, 1e-9);
+}
+
+TEST_F(DtmModelTest, SinglePointsMatchTheEmptyCircleTriangulation) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(0, 1000);
+  std::vector<std::array<double, 2>> p;
+  for (int32_t k = 1; k <= 40; ++k) {
+    p.push_back({u(rng) + 600000.0, u(rng) + 5000000.0});
+    Pt(k, p.back()[0], p.back()[1], 1);
+  }
+  Settings().real1 = 180;
+  Settings().link2 = 0;
+  Link();
+  // One inside, one outside the hull, on layer 0 until linked.
+  const std::array<double, 2> added[] = {{600500.5, 5000400.25}, {601300.0, 5000500.0}};
+  int32_t k = 40;
+  for (const auto &q : added) {
+    ++k;
+    p.push_back(q);
+    int32_t r = rectest::AddPoint(k, q[0], q[1], 2.0);
+    ASSERT_GT(r, 0);
+    int32_t start = 1, duplicate = -1, error = -1;
+    dtm_LinkPointToDtm(k, &start, &duplicate, &error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(duplicate, 0);
+    EXPECT_EQ(dntype_PtGetLayer(k), layer_);
+    EXPECT_NE(rec_GetFlags(r) & corvex::flag::kBit11, 0);
+    EXPECT_EQ(Edges(k), BruteForce(p)) << k;
+    EXPECT_EQ(dtm_CheckLinkRings(layer_), 0);
+  }
+  // A position on a model point: a duplicate, not linked, not in the model.
+  int32_t r = rectest::AddPoint(50, p[3][0] + 0.0005, p[3][1], 1.0);
+  int32_t start = 1, duplicate = 0, error = 0;
+  ASSERT_EQ(DN_LinkPointToDtm(50, 1, &start, &duplicate, &error), 0);
+  EXPECT_EQ(duplicate, 1);
+  EXPECT_EQ(start, 4);
+  EXPECT_EQ(dntype_PtLinkCount(50), 0);
+  EXPECT_EQ(rec_GetFlags(r) & corvex::flag::kBit11, 0);
+  EXPECT_EQ(DN_LinkPointToDtm(999, 1, &start, &duplicate, &error), -1);
+}
+
+TEST_F(DtmModelTest, HullAsSetsAndAsAWendrel) {
+  Pt(1, 0, 0, 1);
+  Pt(2, 10, 0, 2);
+  Pt(3, 10, 10, 3);
+  Pt(4, 0, 10, 4);
+  Pt(5, 4, 6, 5);
+  Link();
+  ASSERT_EQ(hull_, 1); // the descent towards the far south-west corner
+  int32_t error = 0, set = 0;
+  const int edges = layer_Add("EDGE", 1, 1, 0, 1, 0, 1, 0, &error);
+  dtm_DtmEdge(edges, hull_, &set, &error);
+  EXPECT_EQ(error, 0);
+  ASSERT_GT(set, 0);
+  // Clockwise round the hull from point 1 and closed.
+  const int32_t expected[] = {1, 4, 3, 2, 1};
+  ASSERT_EQ(rec_GetBody(set)->h.count, 5);
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(dntype_GetNodePt(set, k) & 0x3FFFFFF, expected[k]);
+  EXPECT_EQ(rec_GetBody(set)->h.layer, edges);
+
+  Wendrel w;
+  WDRL_InitializeWendrel(&w);
+  ASSERT_EQ(DN_BoundaryOfDtm(1, &w), 0);
+  ASSERT_EQ(w.count, 5);
+  int k = 0;
+  for (WendrelNode *node = w.first; node; node = node->next, ++k)
+    EXPECT_EQ(node->index, expected[k]);
+  WDRL_DeleteWendrel(&w);
+  // An interior point is no hull point.
+  WDRL_InitializeWendrel(&w);
+  EXPECT_EQ(DN_BoundaryOfDtm(5, &w), -1);
+  EXPECT_EQ(w.count, 0);
+}
+
+TEST_F(DtmModelTest, LongHullGoesIntoSetsOf3900Points) {
+  // 4001 points on a convex arc and one above: every point is a hull point.
+  int32_t n = 0;
+  for (int i = 0; i <= 4000; ++i) {
+    double x = -2000.0 + i + std::sqrt(static_cast<double>(i)) * 0.01;
+    Pt(++n, x, x * x / 1000.0, 1);
+  }
+  Pt(++n, 0, 9000, 1);
+  Link();
+  int32_t last = 0, error = 0;
+  const int edges = layer_Add("EDGE", 1, 1, 0, 1, 0, 1, 0, &error);
+  const int32_t before = rec_HighWater();
+  dtm_DtmEdge(edges, hull_, &last, &error);
+  EXPECT_EQ(error, 0);
+  std::vector<int32_t> sets;
+  for (int32_t r = before + 1; r <= rec_HighWater(); ++r)
+    if (rec_GetBody(r) && rec_GetBody(r)->Type() == corvex::SET)
+      sets.push_back(r);
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets.back(), last);
+  EXPECT_EQ(rec_GetBody(sets[0])->h.count, 3901);
+  EXPECT_EQ(rec_GetBody(sets[1])->h.count, 4002 - 3900 + 1);
+  // The second starts where the first ends and closes at the hull point.
+  EXPECT_EQ(dntype_GetNodePt(sets[1], 0), dntype_GetNodePt(sets[0], 3900));
+  EXPECT_EQ(dntype_GetNodePt(sets[1], rec_GetBody(sets[1])->h.count - 1) & 0x3FFFFFF, hull_);
+}
+
+TEST_F(DtmModelTest, FlatTriangleOnABreaklineIsSwappedAway) {
+  // A, B, C on a flat breakline; D far below keeps the flat triangle A B C in the Delaunay
+  // triangulation, E above.
+  Pt(1, 0, 0, 10);
+  Pt(2, 10, 3, 10);
+  Pt(3, 20, 0, 10);
+  Pt(4, 10, -40, 0);
+  Pt(5, 10, 20, 20);
+  Line(corvex::BL, {1, 2, 3});
+  Settings().real1 = 180;
+  Settings().link2 = 0;
+  Settings().int1 = 0;
+  Link();
+  EXPECT_TRUE(Linked(1, 3));
+  EXPECT_FALSE(Linked(2, 4));
+  Settings().int1 = 1;
+  Link();
+  EXPECT_FALSE(Linked(1, 3));
+  EXPECT_TRUE(Linked(2, 4));
+  ExpectSound(1, 5);
+  // Not flat within the tolerance: kept.
+  Settings().link3 = 0.5;
+  static_cast<PointBody *>(rec_GetBody(*rec_PointEntry(2)))->z = 11;
+  Link();
+  EXPECT_TRUE(Linked(1, 3));
+}
+
+TEST_F(DtmModelTest, BoundarySetMakesTheTrianglesOutsideKindThree) {
+  int32_t n = 0;
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j <= 4; ++j)
+      Pt(++n, i * 10.0 + (j % 2) * 1.0, j * 10.0, 1);
+  auto at = [](int i, int j) { return i * 5 + j + 1; };
+  int32_t set = Line(corvex::SET, {at(1, 1), at(2, 1), at(3, 1), at(3, 2), at(3, 3), at(2, 3),
+                                   at(1, 3), at(1, 2), at(1, 1)});
+  corvex::field::kSetDesign.Set(rec_GetBody(set)->h.presence, 3);
+  Link();
+  auto kind = [&](int32_t p, int32_t q) {
+    int i = dntype_PtFindLink(p, q);
+    return i > 0 ? dntype_PtGetLinkKind(p, i) : -1;
+  };
+  EXPECT_EQ(kind(at(0, 0), at(1, 0)), 3);
+  EXPECT_EQ(kind(at(1, 0), at(0, 0)), 3);
+  EXPECT_EQ(kind(at(4, 4), at(4, 3)), 3);
+  EXPECT_EQ(kind(at(2, 2), at(2, 1)), 0); // inside
+  EXPECT_EQ(kind(at(1, 1), at(2, 1)), 3); // on the boundary, outside triangles beyond
+  EXPECT_EQ(dntype_PtIsBreakLink(at(1, 1), dntype_PtFindLink(at(1, 1), at(2, 1))), 1);
+  ExpectSound(1, n);
+  // A boundary whose nodes are not linked in turn is skipped.
+  int32_t e = 0;
+  rec_Modify(set, 64, 5, &e);
+  const int32_t corners[] = {at(1, 1), at(3, 1), at(3, 3), at(1, 3), at(1, 1)};
+  for (int k = 0; k < 5; ++k)
+    static_cast<SetBody *>(rec_GetBody(set))->Elements()[k] = static_cast<uint32_t>(corners[k]);
+  Link();
+  EXPECT_EQ(kind(at(0, 0), at(1, 0)), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DtmModelTest, ScratchTinGrowsPointByPoint) {
+  std::vector<std::array<double, 2>> p = {{0, 0}, {10, 0}, {20, 0}}; // collinear: not yet linked
+  TinScratch *s = tin_NewScratch(layer_, 100);
+  ASSERT_NE(s, nullptr);
+  int32_t error = 0;
+  for (const auto &q : p)
+    EXPECT_GT(tin_ScratchAddPoint(s, q[0], q[1], 1.0, &error), 0);
+  EXPECT_EQ(tin_ScratchHullPoint(s), 0);
+  EXPECT_EQ(dntype_PtLinkCount(100), 0);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(-50, 50);
+  for (int k = 0; k < 30; ++k) {
+    p.push_back({u(rng), u(rng) + 20});
+    EXPECT_EQ(tin_ScratchAddPoint(s, p.back()[0], p.back()[1], 1.0, &error), 103 + k);
+    EXPECT_EQ(error, 0);
+  }
+  // Within 0.001 of a point already there: not added.
+  EXPECT_EQ(tin_ScratchAddPoint(s, p[5][0] + 0.0005, p[5][1], 2.0, &error), 0);
+  EXPECT_EQ(tin_ScratchCount(s), 33);
+  EXPECT_EQ(tin_ScratchHead(s), 132);
+  EXPECT_GT(tin_ScratchHullPoint(s), 0);
+  EXPECT_TRUE(dntype_PtIsEdge(tin_ScratchHullPoint(s)));
+  // The chain runs from the last point back to the first.
+  int32_t steps = 0;
+  for (int32_t q = tin_ScratchHead(s); q; q = static_cast<int32_t>(dntype_PtGetFlags(q)), ++steps)
+    ASSERT_LT(steps, 40);
+  EXPECT_EQ(steps, 33);
+  std::set<Edge> edges;
+  for (int32_t k = 100; k < 133; ++k)
+    for (int32_t q : Ring(k))
+      edges.insert(E(k - 99, q - 99));
+  EXPECT_EQ(edges, BruteForce(p));
+  EXPECT_EQ(dtm_CheckLinkRings(layer_), 0);
+  tin_FreeScratch(s);
+  EXPECT_EQ(dntype_PtGetFlags(132), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DtmModelTest, SetMadeByTheRecordServiceIsForcedWithItsKind) {
+  // The record service flags the element words it stores; the nodes still name the points.
+  int32_t n = 0;
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j <= 4; ++j)
+      Pt(++n, i * 10.0 + (j % 2) * 3.0, j * 10.0, i + j);
+  int32_t a = ++n, b = ++n;
+  Pt(a, 0.5, 15, 5);
+  Pt(b, 40.5, 35, 5);
+  int32_t nodes[2] = {a, b}, error = 0;
+  int32_t set = dntype_NewSetRec(layer_, 2, nodes, &error);
+  ASSERT_GT(set, 0);
+  corvex::field::kSetDesign.Set(rec_GetBody(set)->h.presence, 1);
+  Link();
+  int i = dntype_PtFindLink(a, b);
+  ASSERT_GT(i, 0);
+  EXPECT_EQ(dntype_PtIsBreakLink(a, i), 1);
+  EXPECT_EQ(dntype_PtGetLinkKind(a, i), 1);
+  ExpectSound(1, n);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ class CQBXyzParser;
 class CQBPtsParser;
 
 // Buttons a page asks of the wizard sheet; combine with |.
-enum WizardButton { kWizardBack = 1, kWizardNext = 2, kWizardFinish = 4 };
+enum WizardButton { kWizardBack = 1, kWizardNext = 2, kWizardFinish = 4, kWizardDisabledFinish = 8 };
 using WizardButtonsSink = std::function<void(int buttons)>;
 
 // A file dialog a page asks for.

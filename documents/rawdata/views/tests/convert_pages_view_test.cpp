@@ -23,6 +23,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "qt_app.h"
+
 namespace {
 
 // Cancels the next modal dialog once it shows; the name it started with goes to `shown`.
@@ -35,14 +37,6 @@ void CancelNextDialog(std::string* shown) {
       CancelNextDialog(shown);
     }
   });
-}
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "obrin_views_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
 }
 
 class PageViews : public ::testing::Test {
