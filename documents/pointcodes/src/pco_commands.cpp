@@ -71,8 +71,8 @@ std::locale UserLocale() {
 int CollateCompare(const std::locale &locale, const std::string &a, const std::string &b) {
   const std::wstring wa = Widen(a);
   const std::wstring wb = Widen(b);
-  return std::use_facet<std::collate<wchar_t>>(locale).compare(
-      wa.data(), wa.data() + wa.size(), wb.data(), wb.data() + wb.size());
+  return std::use_facet<std::collate<wchar_t>>(locale).compare(wa.data(), wa.data() + wa.size(),
+                                                               wb.data(), wb.data() + wb.size());
 }
 
 void RenumberPcodes(CQBViewBase &view) {
@@ -121,8 +121,9 @@ bool SortGridBy(CQBViewBase &view, int kind, const std::locale &locale) {
     std::stable_sort(records.begin(), records.end(), byText(2));
     break;
   default:
-    std::stable_sort(records.begin(), records.end(),
-                     [](const PcodeRecord &a, const PcodeRecord &b) { return a.number < b.number; });
+    std::stable_sort(
+        records.begin(), records.end(),
+        [](const PcodeRecord &a, const PcodeRecord &b) { return a.number < b.number; });
     break;
   }
   long row = 0;

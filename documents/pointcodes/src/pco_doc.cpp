@@ -83,7 +83,8 @@ bool CVelPCodeDoc::OnSaveDocument(const std::string &path) {
     }
     CPcoElement e;
     e.mask = QB_PCO_NUMBER | QB_PCO_ABBREVIATION | QB_PCO_DESCRIPTION | QB_PCO_EXTENSION;
-    e.number = *number < INT_MIN ? INT_MIN : (*number > INT_MAX ? INT_MAX : static_cast<int>(*number));
+    e.number =
+        *number < INT_MIN ? INT_MIN : (*number > INT_MAX ? INT_MAX : static_cast<int>(*number));
     QBCopyText(e.abbreviation, CellText(1, row));
     QBCopyText(e.description, CellText(2, row));
     QBCopyText(e.extension, CellText(3, row));

@@ -149,7 +149,8 @@ TEST_F(PcodeTest, FourColumnsWithTheirWidthsAndAlignment) {
   Show({{"1", "TR", "Tree", ""}});
   ASSERT_EQ(grid().GetNumberCols(), 4);
   EXPECT_EQ(grid().GetNumberRows(), 2);
-  const std::vector<std::string> headings = {"Pcode Num.", "Abbrev. Text", "Description", "Extension"};
+  const std::vector<std::string> headings = {"Pcode Num.", "Abbrev. Text", "Description",
+                                             "Extension"};
   for (int c = 0; c < 4; ++c) {
     EXPECT_EQ(grid().QuickGetText(c, -1), headings[static_cast<size_t>(c)]);
   }
@@ -185,7 +186,8 @@ TEST_F(PcodeTest, SortsByNumberAbbreviationAndDescriptionWithTheCheckFollowingTh
   EXPECT_EQ(view->GetCommandState(olwen::ID_SORT_BY_DESCRIPTION), QBCommandState::Checked);
   EXPECT_EQ(view->GetCommandState(olwen::ID_SORT_BY_NUMBER), QBCommandState::Enabled);
   // The "C" locale of the tests orders capitals first; whole texts are carried through.
-  EXPECT_EQ(Column(2), (std::vector<std::string>{"Cherry", "apple", longDescription, "row", "", "", ""}));
+  EXPECT_EQ(Column(2),
+            (std::vector<std::string>{"Cherry", "apple", longDescription, "row", "", "", ""}));
   EXPECT_EQ(Column(0), (std::vector<std::string>{"10", "7", "2", "A5", "", "", ""}));
   EXPECT_EQ(Column(3), (std::vector<std::string>{"e1", "e3", "e2", "", "no number", "", ""}));
   EXPECT_TRUE(doc->IsModified());

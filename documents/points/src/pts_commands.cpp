@@ -117,8 +117,9 @@ bool SortByPoint(CQBViewBase &view) {
                    [](const PointRecord &a, const PointRecord &b) { return a.number < b.number; });
   long row = 0;
   for (const PointRecord &record : records) {
-    WriteRow(grid, row++, {std::to_string(record.number), record.texts[0], record.texts[1],
-                           record.texts[2], record.texts[3]});
+    WriteRow(grid, row++,
+             {std::to_string(record.number), record.texts[0], record.texts[1], record.texts[2],
+              record.texts[3]});
   }
   for (const RowTexts &texts : others) {
     WriteRow(grid, row++, texts);
@@ -152,7 +153,8 @@ void DeleteOutsideRange(CQBGridModel &grid, long from, long to) {
 bool CPTSSortModel::Validate() {
   int from = 0;
   int to = 0;
-  if (!QBReadIntField(fromText, 0, kMaxPoint, &from) || !QBReadIntField(toText, 0, kMaxPoint, &to)) {
+  if (!QBReadIntField(fromText, 0, kMaxPoint, &from) ||
+      !QBReadIntField(toText, 0, kMaxPoint, &to)) {
     return false;
   }
   m_from = from;

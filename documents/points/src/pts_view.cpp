@@ -29,7 +29,8 @@ std::vector<std::string> Captions() {
 }
 
 std::optional<std::string> AskAreaPath(const std::string &proposed, QWidget *parent) {
-  CQBFileDialog dialog(false, ".are", proposed, platform::kHideReadOnly | platform::kOverwritePrompt,
+  CQBFileDialog dialog(false, ".are", proposed,
+                       platform::kHideReadOnly | platform::kOverwritePrompt,
                        QStringLiteral("Area (*.are)"), parent);
   if (dialog.DoModal() != 1) {
     return std::nullopt;

@@ -133,9 +133,9 @@ TEST_F(PointsDocTest, ConversionWritesLabelsFiveAndFourThenTheCoordinatesThatAre
   CQBDocument *doc = docTemplate->OpenDocumentFile("");
   ASSERT_NE(doc, nullptr);
   Row(*doc, 0, {"1", "100", "200", "10", "TREE"});
-  Row(*doc, 1, {"2", "110", "", "", ""});      // 38 even without an easting, 4 even empty
+  Row(*doc, 1, {"2", "110", "", "", ""});        // 38 even without an easting, 4 even empty
   Row(*doc, 2, {"", "1", "2", "3", "no point"}); // skipped
-  Row(*doc, 3, {"3", "", "300", "", "X"});     // no northing: no 37 nor 38
+  Row(*doc, 3, {"3", "", "300", "", "X"});       // no northing: no 37 nor 38
   Row(*doc, 4, {"4", "", "", "7", std::string(90, 'd')});
   const std::string path = home + "/site.are";
   ASSERT_TRUE(static_cast<CPTSDoc *>(doc)->ConvertToArea(path));

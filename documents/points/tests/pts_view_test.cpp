@@ -141,8 +141,14 @@ TEST_F(PointsViewTest, SortOfTenTwoAFiveAndAnEmptyRow) {
 }
 
 TEST_F(PointsViewTest, SortByRangeDeletesPointsOutsideItKeepsUnnumberedRowsThenSorts) {
-  Show({{"9", "1"}, {"6", "2"}, {"", "", "", "", "note"}, {"4", "3"}, {"8", "4"},
-        {"5", "5"}, {"12", "6"}, {"7", "7"}});
+  Show({{"9", "1"},
+        {"6", "2"},
+        {"", "", "", "", "note"},
+        {"4", "3"},
+        {"8", "4"},
+        {"5", "5"},
+        {"12", "6"},
+        {"7", "7"}});
   CPTSSortDlg::SetPresenter([](CPTSSortModel &model, QWidget *) {
     EXPECT_EQ(model.fromText, "0");
     EXPECT_EQ(model.toText, "0");
@@ -152,7 +158,8 @@ TEST_F(PointsViewTest, SortByRangeDeletesPointsOutsideItKeepsUnnumberedRowsThenS
   });
   ASSERT_TRUE(view->OnCommand(nimbrel::ID_SORT_BY_RANGE));
   EXPECT_EQ(Column(0), (std::vector<std::string>{"5", "6", "7", "8", "", ""}));
-  EXPECT_EQ(Column(1), (std::vector<std::string>{"5.000000", "2.000000", "7.000000", "4.000000", "", ""}));
+  EXPECT_EQ(Column(1),
+            (std::vector<std::string>{"5.000000", "2.000000", "7.000000", "4.000000", "", ""}));
   EXPECT_EQ(grid().QuickGetText(4, 4), "note");
   EXPECT_EQ(grid().QuickGetText(-1, 5), "6"); // row headings follow the deletions
   EXPECT_TRUE(doc->IsModified());
@@ -197,9 +204,8 @@ TEST_F(PointsViewTest, ConvertProposesTheAreaNameAndWritesTheChosenFile) {
   EXPECT_EQ(proposed, home + "/site.are");
   EXPECT_FALSE(std::filesystem::exists(home + "/site.are"));
   EXPECT_TRUE(Shown().empty());
-  CPTSView::SetAreaPathChooser([&](const std::string &p, QWidget *) -> std::optional<std::string> {
-    return p;
-  });
+  CPTSView::SetAreaPathChooser(
+      [&](const std::string &p, QWidget *) -> std::optional<std::string> { return p; });
   view->OnCommand(nimbrel::ID_CONVERT_TO_AREA);
   EXPECT_EQ(yarrick_test::Slurp(home + "/site.are"), "5=1\r\n4=X\r\n37=10\r\n38=20\r\n39=30\r\n");
 }

@@ -4,8 +4,9 @@
 namespace olwen {
 
 inline constexpr unsigned kResourceId = 3000;
-inline constexpr const char *kDocString = "\nPCO\nPcodes\nPcodes (*.pco;*.cod)\n.pco;.cod\nPCodeFileType\nOV "
-                                          "Fenwray Pcodes File";
+inline constexpr const char *kDocString =
+    "\nPCO\nPcodes\nPcodes (*.pco;*.cod)\n.pco;.cod\nPCodeFileType\nOV "
+    "Fenwray Pcodes File";
 
 // Commands of the point-code view.
 enum : int {
@@ -24,9 +25,9 @@ enum : int {
 
 inline constexpr const char *kPromptSortByDescription = "Sort file by Pcode description"; // 37500
 inline constexpr const char *kPromptSortByAbbreviation =
-    "Sort file by Pcode abbreviation text";                                            // 37501
+    "Sort file by Pcode abbreviation text";                                     // 37501
 inline constexpr const char *kPromptSortByNumber = "Sort file by Pcode number"; // 37502
-inline constexpr const char *kMsgRenumber = // 37504
+inline constexpr const char *kMsgRenumber =                                     // 37504
     "Warning:  All Pcodes will be renumbered consecutively, starting at Pcode 1.  \n"
     "Do you wish to continue?";
 inline constexpr const char *kMsgSaveFailed = "File save failed."; // 37506

@@ -22,12 +22,12 @@ enum : int {
   MSG_REPLACE_CLOSED = 21115,
 };
 
-inline constexpr const char *kPromptSortByRange = "Open the sort options dialog box"; // 37000
-inline constexpr const char *kPromptSortByPoint = "Sort a points file by point number"; // 37001
+inline constexpr const char *kPromptSortByRange = "Open the sort options dialog box";    // 37000
+inline constexpr const char *kPromptSortByPoint = "Sort a points file by point number";  // 37001
 inline constexpr const char *kPromptConvert = "Convert a points file into an area file"; // 37002
 inline constexpr const char *kColumnHeadings =
     "Point Num.|Northing|Easting|Elevation|Descriptor/Name"; // 37004
-inline constexpr const char *kMsgRenumber = // 37005
+inline constexpr const char *kMsgRenumber =                  // 37005
     "Warning:  All Points will be renumbered consecutively, starting at Point 1.  \n"
     "Do you wish to continue?";
 inline constexpr const char *kMsgOpenFailed = "File open failed.";            // 37006
