@@ -232,6 +232,11 @@ void CQBMDIFrameWnd::UpdateCommandStates() {
     }
     const QBCommandState state = view ? view->GetCommandState(id) : QBCommandState::NotHandled;
     action->setEnabled(state != QBCommandState::Disabled);
+    const bool checked = state == QBCommandState::Checked;
+    if (checked || action->isCheckable()) {
+      action->setCheckable(true);
+      action->setChecked(checked);
+    }
   };
   for (QAction* action : m_toolbar->actions()) {
     update(action);

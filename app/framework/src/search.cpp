@@ -53,15 +53,17 @@ bool CheckLength(const std::string& text, int max) {
 }
 
 bool CheckFields(const CQBRowSearch& search) {
-  return CheckLength(search.labelMask, quillary::kMaxLabelMask) && CheckLength(search.dataMask, quillary::kMaxDataMask);
+  // A one-column search has no label mask.
+  return (search.column >= 0 || CheckLength(search.labelMask, quillary::kMaxLabelMask)) &&
+         CheckLength(search.dataMask, search.maxDataMask);
 }
 
-// Shows a found row: selection cleared, scrolled to the top, current, columns 0 to 2 selected.
+// Shows a found row: selection cleared, scrolled to the top, current, its columns selected.
 void ShowRow(CQBSearchHost& host, CQBGridModel& grid, long row) {
   grid.ClearSelections();
   host.ScrollRowToTop(row);
   grid.GotoRow(row);
-  grid.SelectRange(0, row, 2, row);
+  grid.SelectRange(0, row, host.GetSearchLastColumn(), row);
   grid.RedrawAll();
 }
 
@@ -86,13 +88,17 @@ long CQBRowSearch::FindNextItem(CQBGridModel& grid, long start) {
   if (n <= 0) {
     return -1;
   }
-  const CompiledMask label(labelMask, matchCase);
+  const bool oneColumn = column >= 0;
+  const CompiledMask label(oneColumn ? std::string("*") : labelMask, matchCase);
   const CompiledMask data(dataMask, matchCase);
   if (!label.Ok() || !data.Ok()) {
     return -1;
   }
   const auto matches = [&](long i) {
     const long row = Mod(i, n);
+    if (oneColumn) {
+      return data.Matches(grid.QuickGetText(column, row));
+    }
     return label.Matches(grid.QuickGetText(0, row)) && data.Matches(grid.QuickGetText(2, row));
   };
   // Never more than one pass, whatever start and stop row came in.
@@ -155,6 +161,13 @@ long CReplaceModel::FindNext(int mode) {
 }
 
 void CReplaceModel::ReplaceRow(CQBGridModel& grid, long row, bool newEntry) {
+  if (search.column >= 0) {
+    grid.AddToUndo(search.column, row, newEntry ? 1 : 0);
+    grid.QuickSetText(search.column, row, replaceData);
+    grid.RedrawAll();
+    m_host->SetSearchModified();
+    return;
+  }
   grid.AddToUndo(0, row, newEntry ? 1 : 0);
   grid.AddToUndo(2, row, 0);
   grid.QuickSetText(0, row, replaceLabel);

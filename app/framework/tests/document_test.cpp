@@ -1,5 +1,8 @@
 // Documents, templates and the process lists.
+#include <quillary/docfiles.h>
 #include <quillary/document.h>
+
+#include <platform/messages.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,48 @@ std::unique_ptr<CQBMultiDocTemplate> RawTemplate() {
   return std::make_unique<CQBMultiDocTemplate>(
       700, "\nRaw\nRaw\nRaw files (*.raw;*.job)\n.raw;.job\nQuenby.Raw\nRaw Document", QBResourceSet{},
       [] { return std::make_unique<PathDoc>(); }, nullptr);
+}
+
+TEST(DocumentTest, CellNumbersReadTheLeadingInteger) {
+  struct Case {
+    const char* text;
+    std::optional<long> number;
+  } cases[] = {{"", std::nullopt}, {"5", 5},     {"12abc", 12}, {"abc", 0}, {"-3", -3},
+               {"+7x", 7},         {"  42", 42}, {"   ", 0},    {"4 2", 4}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(QBCellNumber(c.text), c.number) << c.text;
+  }
+}
+
+TEST(DocumentTest, IntegerFieldsTakeWholeNumbersInTheirRange) {
+  platform::RecordingMessageSink sink;
+  platform::ScopedMessageSink installed{sink};
+  struct Case {
+    const char* text;
+    int value;  // -1: refused
+    const char* message;
+  } cases[] = {{" 42 ", 42, nullptr},
+               {"+7", 7, nullptr},
+               {"0", 0, nullptr},
+               {"1000000", 1000000, nullptr},
+               {"1000001", -1, "Please enter an integer between 0 and 1000000."},
+               {"-1", -1, "Please enter an integer between 0 and 1000000."},
+               {"99999999999999999999", -1, "Please enter an integer between 0 and 1000000."},
+               {"", -1, "Please enter an integer."},
+               {"4x", -1, "Please enter an integer."},
+               {"+-4", -1, "Please enter an integer."},
+               {"-", -1, "Please enter an integer."}};
+  for (const Case& c : cases) {
+    sink.Clear();
+    int value = -5;
+    EXPECT_EQ(QBReadIntField(c.text, 0, 1000000, &value), c.value >= 0) << c.text;
+    if (c.value >= 0) {
+      EXPECT_EQ(value, c.value) << c.text;
+      EXPECT_TRUE(sink.Texts().empty()) << c.text;
+    } else {
+      EXPECT_EQ(sink.Texts(), std::vector<std::string>{c.message}) << c.text;
+    }
+  }
 }
 
 TEST(DocumentTest, InstrumentPathIsKeptAndStaysOutOfTheRecentList) {

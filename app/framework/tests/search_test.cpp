@@ -17,9 +17,11 @@ struct Host : CQBSearchHost {
   CQBGridModel* GetSearchGrid() override { return &grid; }
   void ScrollRowToTop(long row) override { topRow = row; }
   void SetSearchModified() override { ++modified; }
+  int GetSearchLastColumn() override { return lastColumn; }
   CQBGridModel grid;
   long topRow = -1;
   int modified = 0;
+  int lastColumn = 2;
 };
 
 class SearchTest : public ::testing::Test {
@@ -192,6 +194,49 @@ TEST_F(SearchTest, ReplaceAllIsOnePassAndOneUndoEntry) {
   EXPECT_EQ(host.grid.QuickGetText(2, 0), "a");
   EXPECT_EQ(host.grid.QuickGetText(2, 2), "c");
   EXPECT_EQ(host.grid.QuickGetText(2, 4), "e");
+}
+
+TEST_F(SearchTest, OneColumnSearchTestsAndReplacesOnlyThatColumn) {
+  host.grid.SetNumberCols(5);
+  host.grid.SetNumberRows(4);
+  const char* cells[4][5] = {{"10", "x", "", "", "T1"}, {"20", "T1", "", "", ""}, {"11", "", "", "", "t1"}, {"", "", "", "", ""}};
+  for (long r = 0; r < 4; ++r) {
+    for (int c = 0; c < 5; ++c) {
+      host.grid.QuickSetText(c, r, cells[r][c]);
+    }
+  }
+  host.lastColumn = 4;
+  CFindModel find(&host);
+  find.search.column = 4;
+  find.search.labelMask = "no such label";  // not used for one column
+  find.search.dataMask = "T1";
+  find.search.matchCase = true;
+  host.grid.GotoCell(0, 0);
+  EXPECT_EQ(find.FindNext(), 0);  // every row once, the current row last
+  EXPECT_EQ(host.grid.GetSelectedBlocks(), (std::vector<QBBlock>{{0, 0, 4, 0}}));
+  find.search.matchCase = false;
+  EXPECT_EQ(find.FindNext(), 2);
+  find.search.down = false;
+  EXPECT_EQ(find.FindNext(), 0);
+  find.search.maxDataMask = 1;
+  EXPECT_EQ(find.FindNext(), -1);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"Please enter no more than 1 characters."}));
+
+  // 1* by 2 in column 0: each matching cell once, though "2" would not match again anyway;
+  // the row-1 cell of column 1 that reads T1 is left alone.
+  CReplaceModel replace(&host);
+  replace.search.column = 0;
+  replace.search.dataMask = "1*";
+  replace.replaceData = "2";
+  host.grid.GotoCell(0, 1);
+  EXPECT_EQ(replace.ReplaceAll(), 2);
+  EXPECT_EQ(host.grid.QuickGetText(0, 0), "2");
+  EXPECT_EQ(host.grid.QuickGetText(0, 1), "20");
+  EXPECT_EQ(host.grid.QuickGetText(0, 2), "2");
+  EXPECT_EQ(host.grid.QuickGetText(4, 0), "T1");
+  host.grid.Undo();
+  EXPECT_EQ(host.grid.QuickGetText(0, 0), "10");
+  EXPECT_EQ(host.grid.QuickGetText(0, 2), "11");
 }
 
 TEST_F(SearchTest, GoToTakesOnlyRowsThatExist) {

@@ -5,6 +5,7 @@
 #include <qbparsers/are_parser.h>
 #include <qbparsers/pts_parser.h>
 #include <qbsettings/settings.h>
+#include <quillary/docfiles.h>
 #include <quillary/viewbase.h>
 #include <tollan/filemgr.h>
 
@@ -15,31 +16,7 @@
 #include <climits>
 #include <cstring>
 
-#include <unistd.h>
-
 namespace {
-
-// A temporary file named by the file manager, removed when it goes out of scope.
-class TempFile {
-public:
-  TempFile() : m_path(CTollan::GetTempPathName("QBL")) {}
-  ~TempFile() {
-    if (!m_path.empty()) {
-      ::unlink(m_path.c_str());
-    }
-  }
-  TempFile(const TempFile &) = delete;
-  TempFile &operator=(const TempFile &) = delete;
-  const std::string &Path() const { return m_path; }
-  bool Ok() const { return !m_path.empty(); }
-
-private:
-  std::string m_path;
-};
-
-bool Copy(const std::string &source, const std::string &destination) {
-  return CTollan::m_fileMgr && CTollan::m_fileMgr->CopyFile(source, destination, 1) == 1;
-}
 
 std::string LabelText(int label) {
   return CQBSettings::m_settings ? CQBSettings::m_settings->LabelTextOf(label, 1) : std::string();
@@ -52,27 +29,6 @@ void Tell(const char *text) {
 } // namespace
 
 namespace yarrick {
-
-std::optional<long> CellNumber(const std::string &text) {
-  if (text.empty()) {
-    return std::nullopt;
-  }
-  size_t i = text.find_first_not_of(" \t");
-  if (i == std::string::npos) {
-    return 0;
-  }
-  bool negative = false;
-  if (text[i] == '+' || text[i] == '-') {
-    negative = text[i] == '-';
-    ++i;
-  }
-  long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    const int digit = text[i] - '0';
-    value = value > (LONG_MAX - digit) / 10 ? LONG_MAX : value * 10 + digit;
-  }
-  return negative ? -value : value;
-}
 
 std::string ProposedPointsPath(const std::string &path) {
   if (path.size() > 4 && path[path.size() - 4] == '.') {
@@ -107,8 +63,8 @@ bool CAREDoc::OnOpenDocument(const std::string &path) {
   }
   CQBAreParser parser;
   {
-    const TempFile temp;
-    if (!temp.Ok() || !Copy(path, temp.Path())) {
+    const CQBTempFile temp;
+    if (!temp.Ok() || !QBCopyFile(path, temp.Path())) {
       Tell(yarrick::kMsgOpenFailed);
       return false;
     }
@@ -146,7 +102,7 @@ bool CAREDoc::OnSaveDocument(const std::string &path) {
       e.kind = QB_KIND_COMMENT;
       e.label = -1;
     } else {
-      const std::optional<long> label = yarrick::CellNumber(CellText(0, row));
+      const std::optional<long> label = QBCellNumber(CellText(0, row));
       if (!label) {
         continue;
       }
@@ -158,8 +114,8 @@ bool CAREDoc::OnSaveDocument(const std::string &path) {
     parser.AddElement(e);
   }
   {
-    const TempFile temp;
-    if (!temp.Ok() || !parser.RenderFile(temp.Path().c_str()) || !Copy(temp.Path(), path)) {
+    const CQBTempFile temp;
+    if (!temp.Ok() || !parser.RenderFile(temp.Path().c_str()) || !QBCopyFile(temp.Path(), path)) {
       Tell(yarrick::kMsgSaveFailed);
       return false;
     }
@@ -195,7 +151,7 @@ bool CAREDoc::ConvertToPoints(const std::string &path) {
   bool started = false;
   const long rows = m_dataSource.GetNumRows();
   for (long row = 0; row < rows; ++row) {
-    const std::optional<long> label = yarrick::CellNumber(CellText(0, row));
+    const std::optional<long> label = QBCellNumber(CellText(0, row));
     if (!label) {
       continue;
     }
@@ -235,8 +191,8 @@ bool CAREDoc::ConvertToPoints(const std::string &path) {
                      CQBSettings::m_settings->GetUndefinedElevation());
   }
   {
-    const TempFile temp;
-    if (!temp.Ok() || !parser.RenderFile(temp.Path().c_str()) || !Copy(temp.Path(), path)) {
+    const CQBTempFile temp;
+    if (!temp.Ok() || !parser.RenderFile(temp.Path().c_str()) || !QBCopyFile(temp.Path(), path)) {
       Tell(yarrick::kMsgSaveFailed);
       return false;
     }

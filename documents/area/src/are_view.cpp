@@ -5,6 +5,7 @@
 #include <yarrick/strings.h>
 
 #include <qbsettings/settings.h>
+#include <quillary/docfiles.h>
 
 #include <platform/messages.h>
 #include <regex/regex.h>
@@ -19,15 +20,6 @@ namespace {
 std::string LabelText(int label) {
   return CQBSettings::m_settings ? CQBSettings::m_settings->LabelTextOf(label, 1) : std::string();
 }
-
-// The wait cursor from construction to destruction.
-class WaitCursor {
-public:
-  WaitCursor() { platform::Messages().WaitCursor(true); }
-  ~WaitCursor() { platform::Messages().WaitCursor(false); }
-  WaitCursor(const WaitCursor &) = delete;
-  WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 // A compiled expression, freed when it goes out of scope.
 class Expression {
@@ -193,7 +185,7 @@ void CAREView::OnRenumber() {
   long counter = 1;
   const long rows = grid.GetNumberRows();
   for (long row = 0; row < rows; ++row) {
-    const std::optional<long> label = yarrick::CellNumber(grid.QuickGetText(0, row));
+    const std::optional<long> label = QBCellNumber(grid.QuickGetText(0, row));
     if (label && *label == 5) {
       grid.QuickSetText(2, row, std::to_string(counter++));
     }
@@ -226,7 +218,7 @@ bool CAREView::SelectByExpression(int beginLabel, const char *expression) {
                           platform::MessageIcon::Warning);
     return false;
   }
-  const WaitCursor wait;
+  const CQBWaitCursor wait;
   CQBGridModel &grid = *GetGrid();
   bool first = true;
   const auto select = [&](long from, long to) {
@@ -244,7 +236,7 @@ bool CAREView::SelectByExpression(int beginLabel, const char *expression) {
     if (labelText.empty()) {
       continue;
     }
-    const long label = yarrick::CellNumber(labelText).value_or(0);
+    const long label = QBCellNumber(labelText).value_or(0);
     const std::string data = grid.QuickGetText(2, row);
     if (label == beginLabel) {
       if (matches) {

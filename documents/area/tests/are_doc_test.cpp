@@ -137,15 +137,7 @@ TEST_F(AreaDocTest, SaveThatFailsKeepsTheRowsAndTheModifiedFlag) {
   EXPECT_TRUE(TempFiles().empty());
 }
 
-TEST_F(AreaDocTest, CellNumbersAndProposedPointsNames) {
-  struct Case {
-    const char *text;
-    std::optional<long> number;
-  } cases[] = {{"", std::nullopt}, {"5", 5},     {"12abc", 12}, {"abc", 0}, {"-3", -3},
-               {"+7x", 7},         {"  42", 42}, {"   ", 0},    {"4 2", 4}};
-  for (const Case &c : cases) {
-    EXPECT_EQ(yarrick::CellNumber(c.text), c.number) << c.text;
-  }
+TEST_F(AreaDocTest, ProposedPointsNames) {
   EXPECT_EQ(yarrick::ProposedPointsPath("/data/site.are"), "/data/site.pts");
   EXPECT_EQ(yarrick::ProposedPointsPath("COM1:\\AREA.ARE"), "COM1:\\AREA.pts");
   EXPECT_EQ(yarrick::ProposedPointsPath("/data/site"), "/data/site");

@@ -1,6 +1,6 @@
 // Find, replace, go-to and insert-label without their windows: the fields as the user edits
-// them, the row search over a grid whose column 0 holds label numbers and column 2 values,
-// the replacements with their undo entries and the messages.
+// them, the row search over a grid whose column 0 holds label numbers and column 2 values (or
+// over one chosen column), the replacements with their undo entries and the messages.
 #pragma once
 
 #include <quillary/gridmodel.h>
@@ -29,6 +29,8 @@ public:
   // Scrolls so the row is the top one shown.
   virtual void ScrollRowToTop(long row) { (void)row; }
   virtual void SetSearchModified() {}
+  // A found row is selected from column 0 to this one.
+  virtual int GetSearchLastColumn() { return 2; }
 };
 
 // The row search both dialogs share: label and data masks, case, direction and stop row.
@@ -38,6 +40,11 @@ public:
   std::string dataMask;
   bool matchCase = false;
   bool down = true;
+  // -1: the label mask is tested on column 0 and the data mask on column 2. Otherwise the
+  // data mask alone is tested on this column, and replacing writes only this column.
+  int column = -1;
+  // The most characters the data mask may have.
+  int maxDataMask = quillary::kMaxDataMask;
 
   // Sets the stop row to the row beside start on the side the search comes from.
   long FindFirstItem(CQBGridModel& grid, long start);

@@ -25,8 +25,8 @@ enum : int {
   QB_MSG_INSERT_LABEL = 32000,
 };
 
-// The answer of a command-state query.
-enum class QBCommandState { NotHandled, Disabled, Enabled };
+// The answer of a command-state query; Checked is enabled with its menu item checked.
+enum class QBCommandState { NotHandled, Disabled, Enabled, Checked };
 
 class QUILLARY_API CQBViewBase : public CQBViewEvents {
 public:

@@ -5,14 +5,9 @@
 
 #include <quillary/document.h>
 
-#include <optional>
 #include <string>
 
 namespace yarrick {
-
-// A cell's number: the integer of its leading part (blanks, an optional sign, digits; none
-// reads 0). A cell without text has no number.
-std::optional<long> CellNumber(const std::string &text);
 
 // The name proposed for the points file of an area file: ".pts" in place of a
 // three-letter extension.

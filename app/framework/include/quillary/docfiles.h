@@ -1,0 +1,46 @@
+// What the document plug-ins share when they read and write their files: the temporary file
+// every read and write goes through, the copy through the file manager (disk and instrument
+// paths alike), a cell's number, a dialog's integer field, and the wait cursor.
+#pragma once
+
+#include <quillary.h>
+
+#include <optional>
+#include <string>
+
+// A temporary file named by the file manager ("QBL" and a unique number), removed when it
+// goes out of scope.
+class QUILLARY_API CQBTempFile {
+public:
+  CQBTempFile();
+  ~CQBTempFile();
+  CQBTempFile(const CQBTempFile&) = delete;
+  CQBTempFile& operator=(const CQBTempFile&) = delete;
+  const std::string& Path() const { return m_path; }
+  // False when no name could be made.
+  bool Ok() const { return !m_path.empty(); }
+
+private:
+  std::string m_path;
+};
+
+// Copies through the file manager; false when there is none or the copy fails (the file
+// manager has told the user why).
+QUILLARY_API bool QBCopyFile(const std::string& source, const std::string& destination);
+
+// A cell's number: the integer of its leading part (blanks, an optional sign, digits; none
+// reads 0). A cell without text has no number.
+QUILLARY_API std::optional<long> QBCellNumber(const std::string& text);
+
+// A dialog's integer field as the class library reads it: a whole number, blanks around it
+// allowed, from min to max. Otherwise the class library's message is shown and false answered.
+QUILLARY_API bool QBReadIntField(const std::string& text, int min, int max, int* value);
+
+// The wait cursor from construction to destruction.
+class QUILLARY_API CQBWaitCursor {
+public:
+  CQBWaitCursor();
+  ~CQBWaitCursor();
+  CQBWaitCursor(const CQBWaitCursor&) = delete;
+  CQBWaitCursor& operator=(const CQBWaitCursor&) = delete;
+};

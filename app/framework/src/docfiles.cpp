@@ -1,0 +1,71 @@
+#include <quillary/docfiles.h>
+
+#include <platform/messages.h>
+#include <tollan/filemgr.h>
+
+#include <charconv>
+#include <climits>
+#include <cstdio>
+
+#include <unistd.h>
+
+CQBTempFile::CQBTempFile() : m_path(CTollan::GetTempPathName("QBL")) {}
+
+CQBTempFile::~CQBTempFile() {
+  if (!m_path.empty()) {
+    ::unlink(m_path.c_str());
+  }
+}
+
+bool QBCopyFile(const std::string& source, const std::string& destination) {
+  return CTollan::m_fileMgr && CTollan::m_fileMgr->CopyFile(source, destination, 1) == 1;
+}
+
+std::optional<long> QBCellNumber(const std::string& text) {
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  size_t i = text.find_first_not_of(" \t");
+  if (i == std::string::npos) {
+    return 0;
+  }
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') {
+    negative = text[i] == '-';
+    ++i;
+  }
+  long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const int digit = text[i] - '0';
+    value = value > (LONG_MAX - digit) / 10 ? LONG_MAX : value * 10 + digit;
+  }
+  return negative ? -value : value;
+}
+
+bool QBReadIntField(const std::string& text, int min, int max, int* value) {
+  const size_t first = text.find_first_not_of(" \t");
+  const size_t last = text.find_last_not_of(" \t");
+  const std::string t = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  const char* begin = t.data() + (!t.empty() && t[0] == '+' ? 1 : 0);
+  long long number = 0;
+  const auto [end, error] = std::from_chars(begin, t.data() + t.size(), number);
+  const bool twoSigns = begin != t.data() && begin < t.data() + t.size() && *begin == '-';
+  if (t.empty() || twoSigns || end != t.data() + t.size() || (error != std::errc() && error != std::errc::result_out_of_range)) {
+    platform::ShowMessage("Please enter an integer.", platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    return false;
+  }
+  if (error == std::errc::result_out_of_range || number < min || number > max) {
+    char message[96];
+    std::snprintf(message, sizeof message, "Please enter an integer between %d and %d.", min, max);
+    platform::ShowMessage(message, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    return false;
+  }
+  if (value) {
+    *value = static_cast<int>(number);
+  }
+  return true;
+}
+
+CQBWaitCursor::CQBWaitCursor() { platform::Messages().WaitCursor(true); }
+
+CQBWaitCursor::~CQBWaitCursor() { platform::Messages().WaitCursor(false); }

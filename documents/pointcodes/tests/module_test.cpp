@@ -1,0 +1,166 @@
+// The built module loaded through the platform loader: its template and resources, and the
+// point-code file of the simulated instrument opened, shown, searched and saved back.
+#include <olwen/pco_view.h>
+#include <olwen/strings.h>
+
+#include "fixture.h"
+
+#include <quillary/mdiframe.h>
+
+#include <platform/library.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+
+namespace {
+
+void CollectIds(const std::vector<QBMenuEntry> &entries, std::vector<int> &ids) {
+  for (const QBMenuEntry &e : entries) {
+    if (e.id) {
+      ids.push_back(e.id);
+    }
+    CollectIds(e.items, ids);
+  }
+}
+
+class PcodeModuleTest : public yarrick_test::AreaTest {
+protected:
+  void TearDown() override {
+    // Templates hold the module's code: they go before it is unloaded.
+    CQBTemplateList::Instance().RemoveAll();
+    module.Close();
+    AreaTest::TearDown();
+  }
+  CQBDocTemplate &Load() {
+    std::string error;
+    module = platform::Library::Open(OLWEN_MODULE, &error);
+    EXPECT_TRUE(module.IsOpen()) << error;
+    auto reg = module.Function<QBRegisterDocumentTemplateProc>(QB_REGISTER_TEMPLATE_EXPORT);
+    EXPECT_NE(reg, nullptr);
+    reg();
+    return *CQBTemplateList::Instance().GetTemplates().at(0);
+  }
+  static QAction *FindAction(QMenuBar *bar, int id) {
+    for (QAction *top : bar->actions()) {
+      if (QMenu *menu = top->menu()) {
+        for (QAction *a : menu->actions()) {
+          if (a->data().toInt() == id) {
+            return a;
+          }
+        }
+      }
+    }
+    return nullptr;
+  }
+  platform::Library module;
+};
+
+TEST_F(PcodeModuleTest, ModuleRegistersTheTwoExtensionTemplateWithItsMenu) {
+  ASSERT_TRUE(platform::ExportsSymbol(OLWEN_MODULE, QB_REGISTER_TEMPLATE_EXPORT));
+  CQBDocTemplate &docTemplate = Load();
+  EXPECT_STREQ(docTemplate.GetRuntimeClassName(), "CQBMultiDocTemplate");
+  EXPECT_EQ(docTemplate.GetResourceId(), 3000u);
+  EXPECT_EQ(docTemplate.GetDocumentString(), "\nPCO\nPcodes\nPcodes (*.pco;*.cod)\n.pco;.cod\n"
+                                             "PCodeFileType\nOV Fenwray Pcodes File");
+  CQBDocument *match = nullptr;
+  EXPECT_EQ(docTemplate.MatchDocType(home + "/a.cod", match), QB_YES_ATTEMPT_NATIVE);
+  EXPECT_EQ(docTemplate.MatchDocType("COM1:\\P.PCO", match), QB_YES_ATTEMPT_NATIVE);
+  const QBResourceSet *resources = CQBResources::Find(3000);
+  ASSERT_NE(resources, nullptr);
+  std::vector<int> ids;
+  CollectIds(resources->menu, ids);
+  for (int id : {37500, 37501, 37502, 10026, 57636, 57641}) {
+    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+  }
+  EXPECT_EQ(std::find(ids.begin(), ids.end(), 10038), ids.end());
+  CQBDocument *doc = docTemplate.OpenDocumentFile("");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_STREQ(doc->GetRuntimeClassName(), "CVelPCodeDoc");
+  EXPECT_STREQ(docTemplate.CreateView(doc)->GetRuntimeClassName(), "CVelPCodeView");
+}
+
+TEST_F(PcodeModuleTest, InstrumentListOpensModifiedAndAFailedUploadKeepsIt) {
+  Sim(1).PutFile("P.PCO", "1=TR\r\n2=FE\r\n");
+  ASSERT_TRUE(Open(1));
+  CQBDocTemplate &docTemplate = Load();
+  CQBDocument *doc = docTemplate.OpenDocumentFile("COM1:\\P.pco");
+  ASSERT_NE(doc, nullptr) << testing::PrintToString(Shown());
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_TRUE(TempFiles().empty());
+
+  CQBMDIFrameWnd frame;
+  frame.LoadFrame(128);
+  frame.show();
+  CQBMDIChildWnd *child = frame.CreateDocumentWindow(doc);
+  ASSERT_NE(child, nullptr);
+  auto *view = dynamic_cast<CVelPCodeView *>(child->GetActiveView());
+  ASSERT_NE(view, nullptr);
+  CQBGridModel &grid = *view->GetGrid();
+  ASSERT_EQ(grid.GetNumberRows(), 3);
+  EXPECT_EQ(grid.QuickGetText(1, 1), "FE");
+
+  // The menu's check follows the sort kind.
+  ASSERT_TRUE(view->OnCommand(olwen::ID_SORT_BY_ABBREVIATION));
+  QAction *byNumber = FindAction(frame.menuBar(), olwen::ID_SORT_BY_NUMBER);
+  QAction *byAbbreviation = FindAction(frame.menuBar(), olwen::ID_SORT_BY_ABBREVIATION);
+  ASSERT_NE(byNumber, nullptr);
+  ASSERT_NE(byAbbreviation, nullptr);
+  // The states are brought up to date as the menu opens.
+  for (QAction *top : frame.menuBar()->actions()) {
+    if (top->menu() && top->menu()->actions().contains(byNumber)) {
+      emit top->menu()->aboutToShow();
+    }
+  }
+  EXPECT_TRUE(byAbbreviation->isChecked());
+  EXPECT_FALSE(byNumber->isChecked());
+  EXPECT_EQ(grid.QuickGetText(1, 0), "FE");
+
+  // Its own find dialog, driven through its buttons.
+  ASSERT_TRUE(view->OnCommand(QB_ID_EDIT_FIND));
+  CPcodeFindDlg *find = view->GetPcodeFindDialog();
+  ASSERT_NE(find, nullptr);
+  find->columns[1]->setChecked(true);
+  find->maskEdit->setText(QStringLiteral("T*"));
+  find->findNext->click();
+  EXPECT_EQ(grid.GetCurrentRow(), 1);
+  find->cancel->click();
+  QApplication::processEvents();
+
+  // The instrument stops answering: one "File save failed." after the driver's own message.
+  maundy_testing::SimulatorFaults faults;
+  faults.silent = true;
+  Sim(1).SetFaults(faults);
+  sink.Clear();
+  EXPECT_FALSE(doc->OnSaveDocument(doc->GetPathName()));
+  const std::vector<std::string> shown = Shown();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), std::string("File save failed.")), 1);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_TRUE(TempFiles().empty());
+
+  // It answers again: the list goes back, in the instrument's form.
+  Sim(1).SetFaults({});
+  sink.Clear();
+  ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_FALSE(doc->IsModified());
+  const auto stored = Sim(1).File("P.PCO");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_NE(stored->find("2=FE"), std::string::npos) << *stored;
+  EXPECT_LT(stored->find("2=FE"), stored->find("1=TR")) << *stored;
+  EXPECT_TRUE(TempFiles().empty());
+
+  frame.GetMdiArea()->closeAllSubWindows();
+  QApplication::processEvents();
+  EXPECT_TRUE(docTemplate.GetDocuments().empty());
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+#include <nimbrel/pts_view.h>
+
+#include <nimbrel/pts_doc.h>
+#include <nimbrel/strings.h>
+
+#include <quillary/docfiles.h>
+#include <quillary/filedialog.h>
+
+#include <platform/file_dialogs.h>
+#include <platform/messages.h>
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <iterator>
+#include <vector>
+
+namespace {
+
+CPTSSortDlg::Presenter g_sortPresenter = nullptr;
+CPTSView::AreaPathChooser g_areaChooser;
+
+std::vector<std::string> Captions() {
+  return {std::begin(nimbrel::kColumnCaptions), std::end(nimbrel::kColumnCaptions)};
+}
+
+std::optional<std::string> AskAreaPath(const std::string &proposed, QWidget *parent) {
+  CQBFileDialog dialog(false, ".are", proposed,
+                       platform::kHideReadOnly | platform::kOverwritePrompt,
+                       QStringLiteral("Area (*.are)"), parent);
+  if (dialog.DoModal() != 1) {
+    return std::nullopt;
+  }
+  return dialog.GetPathName();
+}
+
+} // namespace
+
+// ---- dialogs
+
+CPTSFindDlg::CPTSFindDlg(CQBView *view)
+    : CQBColumnFindDlg(view, Captions(), 1003, quillary::kMaxDataMask) {}
+
+CPTSReplaceDlg::CPTSReplaceDlg(CQBView *view) : CQBColumnReplaceDlg(view, Captions(), 1008) {}
+
+CPTSSortDlg::CPTSSortDlg(CPTSSortModel &model, QWidget *parent)
+    : QDialog(parent), fromEdit(new QLineEdit(this)), toEdit(new QLineEdit(this)),
+      ok(new QPushButton(QStringLiteral("OK"), this)),
+      cancel(new QPushButton(QStringLiteral("Cancel"), this)), m_model(model) {
+  setWindowTitle(QStringLiteral("Sort Options"));
+  fromEdit->setObjectName(QStringLiteral("1001"));
+  toEdit->setObjectName(QStringLiteral("1002"));
+  ok->setObjectName(QStringLiteral("1"));
+  cancel->setObjectName(QStringLiteral("2"));
+  ok->setDefault(true);
+  fromEdit->setText(QString::fromStdString(m_model.fromText));
+  toEdit->setText(QString::fromStdString(m_model.toText));
+  auto *range = new QGroupBox(QStringLiteral("Point/Pcode range"), this);
+  auto *form = new QFormLayout(range);
+  form->addRow(QStringLiteral("&From"), fromEdit);
+  form->addRow(QStringLiteral("&To"), toEdit);
+  auto *buttons = new QVBoxLayout;
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  buttons->addStretch();
+  auto *layout = new QHBoxLayout(this);
+  layout->addWidget(range);
+  layout->addLayout(buttons);
+  connect(ok, &QPushButton::clicked, this, &CPTSSortDlg::accept);
+  connect(cancel, &QPushButton::clicked, this, &CPTSSortDlg::reject);
+}
+
+void CPTSSortDlg::accept() {
+  m_model.fromText = fromEdit->text().toStdString();
+  m_model.toText = toEdit->text().toStdString();
+  if (m_model.Validate()) {
+    QDialog::accept();
+  }
+}
+
+void CPTSSortDlg::SetPresenter(Presenter presenter) { g_sortPresenter = presenter; }
+
+int CPTSSortDlg::DoModal(CPTSSortModel &model, QWidget *parent) {
+  if (g_sortPresenter) {
+    return g_sortPresenter(model, parent);
+  }
+  CPTSSortDlg dialog(model, parent);
+  return dialog.exec() == QDialog::Accepted ? 1 : 2;
+}
+
+// ---- the view
+
+CPTSView::CPTSView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {}
+
+CPTSView::~CPTSView() = default;
+
+CPTSDoc *CPTSView::GetPtsDocument() const { return dynamic_cast<CPTSDoc *>(GetDocument()); }
+
+void CPTSView::SetAreaPathChooser(AreaPathChooser chooser) { g_areaChooser = std::move(chooser); }
+
+void CPTSView::OnInitialUpdate() {
+  CQBView::OnInitialUpdate();
+  CQBGridModel &grid = *GetGrid();
+  const long rows = GetDocument() ? GetDocument()->m_dataSource.GetNumRows() : 0;
+  grid.SetRowHeader(rows + 1);
+  // The headings after the row count: stored into an empty source they would make a row.
+  grid.SetColHeader(5, nimbrel::kColumnHeadings);
+  for (int col = 0; col < 5; ++col) {
+    grid.SetColWidth(col, nimbrel::kColumnWidths[col]);
+  }
+  m_bDialogOpen = 0;
+}
+
+void CPTSView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
+
+bool CPTSView::OnCommand(int id) {
+  switch (id) {
+  case nimbrel::ID_CONVERT_TO_AREA:
+    OnConvertToArea();
+    return true;
+  case nimbrel::ID_RENUMBER:
+    OnRenumber();
+    return true;
+  case nimbrel::ID_SORT_BY_POINT:
+    OnSortByPoint();
+    return true;
+  case nimbrel::ID_SORT_BY_RANGE:
+    OnSortByRange();
+    return true;
+  case QB_ID_EDIT_FIND:
+    OnFind();
+    return true;
+  case QB_ID_EDIT_REPLACE:
+    OnReplace();
+    return true;
+  default:
+    return CQBView::OnCommand(id);
+  }
+}
+
+QBCommandState CPTSView::GetCommandState(int id) {
+  switch (id) {
+  case QB_ID_EDIT_FIND:
+  case QB_ID_EDIT_REPLACE:
+    return m_bDialogOpen ? QBCommandState::Disabled : QBCommandState::Enabled;
+  case nimbrel::ID_CONVERT_TO_AREA:
+  case nimbrel::ID_RENUMBER:
+  case nimbrel::ID_SORT_BY_POINT:
+  case nimbrel::ID_SORT_BY_RANGE:
+    return QBCommandState::Enabled;
+  default:
+    return CQBView::GetCommandState(id);
+  }
+}
+
+void CPTSView::OnConvertToArea() {
+  CPTSDoc *doc = GetPtsDocument();
+  if (!doc) {
+    return;
+  }
+  const std::string proposed = nimbrel::ProposedAreaPath(doc->GetPathName());
+  const std::optional<std::string> path =
+      g_areaChooser ? g_areaChooser(proposed, this) : AskAreaPath(proposed, this);
+  if (path && !path->empty()) {
+    doc->ConvertToArea(*path);
+  }
+}
+
+void CPTSView::OnRenumber() {
+  if (platform::ShowMessage(nimbrel::kMsgRenumber, platform::MessageButtons::YesNo,
+                            platform::MessageIcon::Question) != platform::MessageResult::Yes) {
+    return;
+  }
+  nimbrel::RenumberRows(*GetGrid());
+}
+
+void CPTSView::OnSortByPoint() { nimbrel::SortByPoint(*this); }
+
+void CPTSView::OnSortByRange() {
+  CPTSSortModel model;
+  if (CPTSSortDlg::DoModal(model, this) != 1) {
+    return;
+  }
+  const CQBWaitCursor wait;
+  nimbrel::DeleteOutsideRange(*GetGrid(), model.GetFrom(), model.GetTo());
+  nimbrel::SortByPoint(*this);
+}
+
+void CPTSView::OnFind() {
+  if (!m_pFindDlg) {
+    m_pFindDlg = new CPTSFindDlg(this);
+    connect(m_pFindDlg.data(), &CQBColumnFindDlg::closed, this, &CPTSView::OnCancelFind,
+            Qt::QueuedConnection);
+  }
+  m_pFindDlg->show();
+  m_pFindDlg->raise();
+  m_pFindDlg->repaint();
+  m_bDialogOpen = 1;
+}
+
+void CPTSView::OnReplace() {
+  if (!m_pReplaceDlg) {
+    m_pReplaceDlg = new CPTSReplaceDlg(this);
+    connect(m_pReplaceDlg.data(), &CQBColumnReplaceDlg::closed, this, &CPTSView::OnCancelReplace,
+            Qt::QueuedConnection);
+  }
+  m_pReplaceDlg->show();
+  m_pReplaceDlg->raise();
+  m_pReplaceDlg->repaint();
+  m_bDialogOpen = 1;
+}
+
+void CPTSView::OnCancelFind(CQBColumnFindDlg *dialog) {
+  if (!dialog || !m_pFindDlg || dialog != m_pFindDlg.data()) {
+    return;
+  }
+  delete m_pFindDlg.data();
+  m_pFindDlg = nullptr;
+  m_bDialogOpen = 0;
+  GetGrid()->RedrawAll();
+}
+
+void CPTSView::OnCancelReplace(CQBColumnReplaceDlg *dialog) {
+  if (!dialog || !m_pReplaceDlg || dialog != m_pReplaceDlg.data()) {
+    return;
+  }
+  delete m_pReplaceDlg.data();
+  m_pReplaceDlg = nullptr;
+  m_bDialogOpen = 0;
+  GetGrid()->RedrawAll();
+}

@@ -1,0 +1,130 @@
+// The built module loaded through the platform loader: its template and resources, and a
+// points file opened in a frame, sorted and searched through the view's own dialog.
+#include <nimbrel/pts_view.h>
+#include <nimbrel/strings.h>
+
+#include "fixture.h"
+
+#include <quillary/mdiframe.h>
+
+#include <platform/library.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+
+namespace {
+
+using yarrick_test::Slurp;
+using yarrick_test::Spit;
+
+void CollectIds(const std::vector<QBMenuEntry> &entries, std::vector<int> &ids) {
+  for (const QBMenuEntry &e : entries) {
+    if (e.id) {
+      ids.push_back(e.id);
+    }
+    CollectIds(e.items, ids);
+  }
+}
+
+class PointsModuleTest : public yarrick_test::AreaTest {
+protected:
+  void TearDown() override {
+    // Templates hold the module's code: they go before it is unloaded.
+    CQBTemplateList::Instance().RemoveAll();
+    module.Close();
+    AreaTest::TearDown();
+  }
+  CQBDocTemplate &Load() {
+    std::string error;
+    module = platform::Library::Open(NIMBREL_MODULE, &error);
+    EXPECT_TRUE(module.IsOpen()) << error;
+    auto reg = module.Function<QBRegisterDocumentTemplateProc>(QB_REGISTER_TEMPLATE_EXPORT);
+    EXPECT_NE(reg, nullptr);
+    reg();
+    return *CQBTemplateList::Instance().GetTemplates().at(0);
+  }
+  platform::Library module;
+};
+
+TEST_F(PointsModuleTest, ModuleRegistersThePointsTemplateWithItsMenuAndToolbar) {
+  ASSERT_TRUE(platform::ExportsSymbol(NIMBREL_MODULE, QB_REGISTER_TEMPLATE_EXPORT));
+  CQBDocTemplate &docTemplate = Load();
+  ASSERT_EQ(CQBTemplateList::Instance().GetTemplates().size(), 1u);
+  EXPECT_EQ(docTemplate.GetResourceId(), 2600u);
+  EXPECT_EQ(docTemplate.GetDocumentString(),
+            "\nPTS\nPoints\nPoints (*.pts)\n.pts\nPTSFileType\nPoints File");
+  CQBDocument *match = nullptr;
+  EXPECT_EQ(docTemplate.MatchDocType(home + "/a.pts", match), QB_YES_ATTEMPT_NATIVE);
+  EXPECT_EQ(docTemplate.MatchDocType(home + "/a.are", match), QB_YES_ATTEMPT_FOREIGN);
+
+  const QBResourceSet *resources = CQBResources::Find(2600);
+  ASSERT_NE(resources, nullptr);
+  std::vector<int> ids;
+  CollectIds(resources->menu, ids);
+  for (int id : {37000, 37001, 37002, 10026, 57636, 57641}) {
+    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+  }
+  EXPECT_EQ(std::find(ids.begin(), ids.end(), 10038), ids.end()); // no label numbers here
+  std::vector<int> buttons;
+  for (const QBToolbarButton &b : resources->toolbar) {
+    buttons.push_back(b.id);
+  }
+  EXPECT_EQ(buttons, (std::vector<int>{10017, 0, 57600, 57601, 57603, 57607, 0, 57643, 57644, 57635,
+                                       57634, 57637, 0, 10016, 10015, 0, 57669}));
+  CQBDocument *doc = docTemplate.OpenDocumentFile("");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_STREQ(doc->GetRuntimeClassName(), "CPTSDoc");
+  EXPECT_STREQ(docTemplate.CreateView(doc)->GetRuntimeClassName(), "CPTSView");
+}
+
+TEST_F(PointsModuleTest, PointsFileIsShownSortedSearchedAndSaved) {
+  const std::string path = home + "/site.pts";
+  Spit(path, "10,1,2,3,TEN\r\n2,4,5,6,TWO\r\n");
+  CQBDocTemplate &docTemplate = Load();
+  CQBDocument *doc = docTemplate.OpenDocumentFile(path);
+  ASSERT_NE(doc, nullptr);
+
+  CQBMDIFrameWnd frame;
+  frame.LoadFrame(128);
+  frame.show();
+  CQBMDIChildWnd *child = frame.CreateDocumentWindow(doc);
+  ASSERT_NE(child, nullptr);
+  auto *view = dynamic_cast<CPTSView *>(child->GetActiveView());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(frame.GetFrameState().GetMenu(), 2600u);
+  CQBGridModel &grid = *view->GetGrid();
+  EXPECT_EQ(grid.GetNumberRows(), 3);
+  EXPECT_EQ(grid.QuickGetText(4, 1), "TWO");
+
+  ASSERT_TRUE(view->OnCommand(nimbrel::ID_SORT_BY_POINT));
+  EXPECT_EQ(grid.QuickGetText(0, 0), "2");
+  EXPECT_TRUE(doc->IsModified());
+
+  ASSERT_TRUE(view->OnCommand(QB_ID_EDIT_FIND));
+  CPTSFindDlg *find = view->GetPtsFindDialog();
+  ASSERT_NE(find, nullptr);
+  find->columns[4]->setChecked(true);
+  find->maskEdit->setText(QStringLiteral("T?N"));
+  find->findNext->click();
+  EXPECT_EQ(grid.GetCurrentRow(), 1);
+  find->cancel->click();
+  QApplication::processEvents();
+  EXPECT_EQ(view->GetPtsFindDialog(), nullptr);
+
+  ASSERT_TRUE(doc->OnSaveDocument(path));
+  EXPECT_EQ(Slurp(path), "2,4.000,5.000,6.000,TWO\r\n10,1.000,2.000,3.000,TEN\r\n");
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_TRUE(TempFiles().empty());
+
+  frame.GetMdiArea()->closeAllSubWindows();
+  QApplication::processEvents();
+  EXPECT_TRUE(docTemplate.GetDocuments().empty());
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+// The points document on disk: reading in the settings' input format, the rules of writing,
+// failures that keep the data, and the conversion to an area file.
+#include <nimbrel/pts_doc.h>
+#include <nimbrel/pts_template.h>
+
+#include <qbparsers/are_parser.h>
+
+#include "fixture.h"
+
+namespace {
+
+using yarrick_test::Slurp;
+using yarrick_test::Spit;
+
+class PointsDocTest : public yarrick_test::AreaTest {
+protected:
+  void SetUp() override {
+    AreaTest::SetUp();
+    docTemplate = CQBTemplateList::Instance().AddDocTemplate(nimbrel::MakeTemplate());
+  }
+  static std::string Cell(CQBDocument &doc, int col, long row) {
+    CUGCell cell;
+    doc.m_dataSource.GetCell(col, row, &cell);
+    return cell.GetText();
+  }
+  static void Row(CQBDocument &doc, long row, std::vector<std::string> texts) {
+    texts.resize(5);
+    for (int col = 0; col < 5; ++col) {
+      CUGCell cell;
+      cell.SetText(texts[static_cast<size_t>(col)]);
+      doc.m_dataSource.SetCell(col, row, &cell);
+    }
+  }
+  CQBDocTemplate *docTemplate = nullptr;
+};
+
+TEST_F(PointsDocTest, FileOpensIntoFiveColumnsAndSavesInTheOutputFormat) {
+  const std::string path = home + "/site.pts";
+  Spit(path, "1,5000.5,6000.25,250,TREE\r\n2,5010,6010,,\r\nA3,1,2,3,HYDRANT \xA9\n");
+  CQBDocument *doc = docTemplate->OpenDocumentFile(path);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_STREQ(doc->GetRuntimeClassName(), "CPTSDoc");
+  EXPECT_EQ(doc->GetCutCopyList(), &CPTSDoc::m_CutCopyList);
+  EXPECT_FALSE(doc->IsModified());
+  ASSERT_EQ(doc->m_dataSource.GetNumRows(), 3);
+  const char *expected[3][5] = {{"1", "5000.5", "6000.25", "250", "TREE"},
+                                {"2", "5010", "6010", "", ""},
+                                {"A3", "1", "2", "3", "HYDRANT \xA9"}};
+  for (long r = 0; r < 3; ++r) {
+    for (int c = 0; c < 5; ++c) {
+      EXPECT_EQ(Cell(*doc, c, r), expected[r][c]) << r << "," << c;
+    }
+  }
+  EXPECT_TRUE(TempFiles().empty());
+
+  // Written in "P,.3N,.3E,.3Z,16D"; the point without elevation gets the undefined one (0).
+  ASSERT_TRUE(doc->OnSaveDocument(path));
+  EXPECT_EQ(Slurp(path), "1,5000.500,6000.250,250.000,TREE\r\n"
+                         "2,5010.000,6010.000,0.000,\r\n"
+                         "A3,1.000,2.000,3.000,HYDRANT \xA9\r\n");
+  EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(PointsDocTest, TheInputFormatIsHandedToTheParserBeforeTheRead) {
+  QBSettingsValues values = settings->Values();
+  values.ptsInFormat = "P,E,N,Z,D";
+  settings->SetValues(values);
+  const std::string path = home + "/en.pts";
+  Spit(path, "7,600,500,10,X\r\n");
+  CQBDocument *doc = docTemplate->OpenDocumentFile(path);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(Cell(*doc, 1, 0), "500"); // northing
+  EXPECT_EQ(Cell(*doc, 2, 0), "600"); // easting
+}
+
+TEST_F(PointsDocTest, SaveKeepsOnlyRowsWithAnElevationOrBothPlanCoordinates) {
+  CQBDocument *doc = docTemplate->OpenDocumentFile("");
+  ASSERT_NE(doc, nullptr);
+  Row(*doc, 0, {"1", "100", "200", "", "both plan"});
+  Row(*doc, 1, {"2", "100", "", "", "northing only"});
+  Row(*doc, 2, {"3", "", "200", "", "easting only"});
+  Row(*doc, 3, {"", "", "", "12", "elevation only"});
+  Row(*doc, 4, {"5", "", "", "", "number only"});
+  Row(*doc, 5, {std::string(30, '9'), "1", "2", "3", std::string(100, 'd')});
+  Row(*doc, 6, {});
+  doc->SetModifiedFlag(true);
+  const std::string path = home + "/new.pts";
+  ASSERT_TRUE(doc->OnSaveDocument(path));
+  // Texts are cut to their fields (17 and 79 characters); the descriptor to 16 by the format.
+  EXPECT_EQ(Slurp(path), "1,100.000,200.000,0.000,both plan\r\n"
+                         ",,,12.000,elevation only\r\n" +
+                             std::string(17, '9') + ",1.000,2.000,3.000," + std::string(16, 'd') +
+                             "\r\n");
+  EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(PointsDocTest, FilesThatCannotBeReadSayWhyAndLeaveNoDocument) {
+  EXPECT_EQ(docTemplate->OpenDocumentFile(home + "/missing.pts"), nullptr);
+  Spit(home + "/bad.pts", "1,2,3,4,5\r\n" + std::string(40, '1') + ",2,3,4,x\r\n");
+  EXPECT_EQ(docTemplate->OpenDocumentFile(home + "/bad.pts"), nullptr);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"File open failed.", "File parsing failed."}));
+  EXPECT_TRUE(docTemplate->GetDocuments().empty());
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(PointsDocTest, SaveThatFailsKeepsTheRowsAndTheModifiedFlag) {
+  const std::string path = home + "/site.pts";
+  Spit(path, "1,1,2,3,A\r\n");
+  CQBDocument *doc = docTemplate->OpenDocumentFile(path);
+  ASSERT_NE(doc, nullptr);
+  Row(*doc, 0, {"1", "1", "2", "3", "B"});
+  doc->SetModifiedFlag(true);
+  EXPECT_FALSE(doc->OnSaveDocument(home + "/gone/site.pts"));
+  Row(*doc, 1, {"2", "x,y", "2", "3", ""}); // a comma would split the line
+  EXPECT_FALSE(doc->OnSaveDocument(path));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"File save failed.", "File save failed."}));
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(Cell(*doc, 4, 0), "B");
+  EXPECT_EQ(Slurp(path), "1,1,2,3,A\r\n");
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(PointsDocTest, ProposedAreaNames) {
+  EXPECT_EQ(nimbrel::ProposedAreaPath("/data/site.pts"), "/data/site.are");
+  EXPECT_EQ(nimbrel::ProposedAreaPath("/data/v1.2/site.txt"), "/data/v1.2/site.are");
+  EXPECT_EQ(nimbrel::ProposedAreaPath("/data/site.ptsx"), "/data/site.ptsx");
+  EXPECT_EQ(nimbrel::ProposedAreaPath("/data/site.pt"), "/data/site.pt");
+  EXPECT_EQ(nimbrel::ProposedAreaPath("/data/v1.234/site"), "/data/v1.234/site");
+  EXPECT_EQ(nimbrel::ProposedAreaPath(""), "");
+}
+
+TEST_F(PointsDocTest, ConversionWritesLabelsFiveAndFourThenTheCoordinatesThatAreSet) {
+  CQBDocument *doc = docTemplate->OpenDocumentFile("");
+  ASSERT_NE(doc, nullptr);
+  Row(*doc, 0, {"1", "100", "200", "10", "TREE"});
+  Row(*doc, 1, {"2", "110", "", "", ""});        // 38 even without an easting, 4 even empty
+  Row(*doc, 2, {"", "1", "2", "3", "no point"}); // skipped
+  Row(*doc, 3, {"3", "", "300", "", "X"});       // no northing: no 37 nor 38
+  Row(*doc, 4, {"4", "", "", "7", std::string(90, 'd')});
+  const std::string path = home + "/site.are";
+  ASSERT_TRUE(static_cast<CPTSDoc *>(doc)->ConvertToArea(path));
+  EXPECT_EQ(Shown(), std::vector<std::string>{path + ": conversion succeeded."});
+  EXPECT_EQ(Slurp(path), "5=1\r\n4=TREE\r\n37=100\r\n38=200\r\n39=10\r\n"
+                         "5=2\r\n4=\r\n37=110\r\n38=\r\n"
+                         "5=3\r\n4=X\r\n"
+                         "5=4\r\n4=" +
+                             std::string(79, 'd') + "\r\n39=7\r\n");
+  EXPECT_TRUE(TempFiles().empty());
+
+  sink.Clear();
+  EXPECT_FALSE(static_cast<CPTSDoc *>(doc)->ConvertToArea(home + "/gone/site.are"));
+  EXPECT_EQ(Shown(), std::vector<std::string>{"Conversion to Are failed."});
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+} // namespace

@@ -1,0 +1,328 @@
+// The points view on the offscreen platform: its columns, renumbering, the sorts, conversion
+// to an area file, and its own find and replace dialogs.
+#include <nimbrel/pts_commands.h>
+#include <nimbrel/pts_doc.h>
+#include <nimbrel/pts_view.h>
+#include <nimbrel/strings.h>
+
+#include "fixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+const std::string k133 = "OV Fenwray has finished searching the document.";
+const std::string k133and134 = k133 + " The search item was not found.";
+
+class PointsViewTest : public yarrick_test::AreaTest {
+protected:
+  void SetUp() override {
+    AreaTest::SetUp();
+    doc = std::make_unique<CPTSDoc>();
+    ASSERT_TRUE(doc->OnNewDocument());
+  }
+  void TearDown() override {
+    view.reset();
+    doc.reset();
+    CPTSSortDlg::SetPresenter(nullptr);
+    CPTSView::SetAreaPathChooser(nullptr);
+    AreaTest::TearDown();
+  }
+  // The rows, then the view over them (with its empty last row).
+  void Show(const Rows &rows) {
+    for (long r = 0; r < static_cast<long>(rows.size()); ++r) {
+      const auto &texts = rows[static_cast<size_t>(r)];
+      for (int c = 0; c < static_cast<int>(texts.size()); ++c) {
+        CUGCell cell;
+        cell.SetText(texts[static_cast<size_t>(c)]);
+        doc->m_dataSource.SetCell(c, r, &cell);
+      }
+    }
+    view = std::make_unique<CPTSView>(doc.get());
+    view->resize(600, 300);
+    view->OnInitialUpdate();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  }
+  CQBGridModel &grid() { return *view->GetGrid(); }
+  std::vector<std::string> Column(int col) {
+    std::vector<std::string> out;
+    for (long r = 0; r < grid().GetNumberRows(); ++r) {
+      out.push_back(grid().QuickGetText(col, r));
+    }
+    return out;
+  }
+  std::vector<std::string> RowTexts(long row) {
+    std::vector<std::string> out;
+    for (int c = 0; c < 5; ++c) {
+      out.push_back(grid().QuickGetText(c, row));
+    }
+    return out;
+  }
+
+  std::unique_ptr<CPTSDoc> doc;
+  std::unique_ptr<CPTSView> view;
+};
+
+TEST_F(PointsViewTest, FiveHeadedColumnsInPixelsAndOneEmptyRow) {
+  Show({{"1", "10", "20", "30", "A"}});
+  ASSERT_EQ(grid().GetNumberCols(), 5);
+  EXPECT_EQ(grid().GetNumberRows(), 2);
+  const std::vector<std::string> headings = {"Point Num.", "Northing", "Easting", "Elevation",
+                                             "Descriptor/Name"};
+  const int widths[] = {80, 80, 80, 80, 120};
+  for (int c = 0; c < 5; ++c) {
+    EXPECT_EQ(grid().QuickGetText(c, -1), headings[static_cast<size_t>(c)]);
+    EXPECT_EQ(grid().GetColWidth(c), widths[c]) << c;
+    EXPECT_FALSE(grid().IsColReadOnly(c));
+  }
+  EXPECT_EQ(view->GetCommandState(nimbrel::ID_SORT_BY_POINT), QBCommandState::Enabled);
+}
+
+TEST_F(PointsViewTest, RenumberNumbersEveryRowAndLeavesTheModifiedFlag) {
+  Show({{"10", "1"}, {"7", "2"}, {"A", "3"}});
+  sink.Script({platform::MessageResult::No});
+  view->OnCommand(nimbrel::ID_RENUMBER);
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"10", "7", "A", ""}));
+  ASSERT_EQ(sink.Boxes().size(), 1u);
+  EXPECT_EQ(sink.Boxes()[0].text, nimbrel::kMsgRenumber);
+  EXPECT_EQ(sink.Boxes()[0].buttons, platform::MessageButtons::YesNo);
+  for (bool modified : {false, true}) {
+    doc->SetModifiedFlag(modified);
+    view->OnCommand(nimbrel::ID_RENUMBER); // answered Yes
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(doc->IsModified(), modified);
+    EXPECT_EQ(grid().GetUndoCount(), 0);
+  }
+}
+
+TEST_F(PointsViewTest, SortByPointPutsNumbersInOrderAndKeepsTheOtherRowsAsTheyWere) {
+  Show({{"10", "100.5", "200", "", "TEN"},
+        {"2", "1", "-2", "+3", "A descriptor longer than twenty-four bytes"},
+        {"A5", "5", "6", "7", "kept"},
+        {},
+        {"", "", "", "", "no number"},
+        {"3", "x", "1.2.3", "-", ""}});
+  // An edit, so there is something to undo.
+  grid().GotoCell(4, 0);
+  ASSERT_TRUE(grid().StartEdit('T'));
+  ASSERT_TRUE(grid().FinishEdit("TEN!", false));
+  ASSERT_GT(grid().GetUndoCount(), 0);
+  doc->SetModifiedFlag(false);
+
+  ASSERT_TRUE(view->OnCommand(nimbrel::ID_SORT_BY_POINT));
+  ASSERT_EQ(grid().GetNumberRows(), 7);
+  EXPECT_EQ(RowTexts(0), (std::vector<std::string>{"2", "1.000000", "-2.000000", "3.000000",
+                                                   "A descriptor longer than twenty-four bytes"}));
+  // Texts that are not numbers stay as they are; an empty elevation stays empty.
+  EXPECT_EQ(RowTexts(1), (std::vector<std::string>{"3", "x", "1.2.3", "-", ""}));
+  EXPECT_EQ(RowTexts(2), (std::vector<std::string>{"10", "100.500000", "200.000000", "", "TEN!"}));
+  EXPECT_EQ(RowTexts(3), (std::vector<std::string>{"A5", "5", "6", "7", "kept"}));
+  EXPECT_EQ(RowTexts(4), (std::vector<std::string>{"", "", "", "", "no number"}));
+  for (long r : {5L, 6L}) {
+    EXPECT_EQ(RowTexts(r), (std::vector<std::string>(5, ""))) << r;
+  }
+  EXPECT_EQ(grid().GetUndoCount(), 0);
+  EXPECT_EQ(grid().GetRedoCount(), 0);
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(PointsViewTest, SortOfTenTwoAFiveAndAnEmptyRow) {
+  Show({{"10"}, {"2"}, {"A5"}, {""}});
+  view->OnCommand(nimbrel::ID_SORT_BY_POINT);
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"2", "10", "A5", "", ""}));
+}
+
+TEST_F(PointsViewTest, SortByRangeDeletesPointsOutsideItKeepsUnnumberedRowsThenSorts) {
+  Show({{"9", "1"},
+        {"6", "2"},
+        {"", "", "", "", "note"},
+        {"4", "3"},
+        {"8", "4"},
+        {"5", "5"},
+        {"12", "6"},
+        {"7", "7"}});
+  CPTSSortDlg::SetPresenter([](CPTSSortModel &model, QWidget *) {
+    EXPECT_EQ(model.fromText, "0");
+    EXPECT_EQ(model.toText, "0");
+    model.fromText = "5";
+    model.toText = "8";
+    return model.Validate() ? 1 : 2;
+  });
+  ASSERT_TRUE(view->OnCommand(nimbrel::ID_SORT_BY_RANGE));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"5", "6", "7", "8", "", ""}));
+  EXPECT_EQ(Column(1),
+            (std::vector<std::string>{"5.000000", "2.000000", "7.000000", "4.000000", "", ""}));
+  EXPECT_EQ(grid().QuickGetText(4, 4), "note");
+  EXPECT_EQ(grid().QuickGetText(-1, 5), "6"); // row headings follow the deletions
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(grid().GetUndoCount(), 0);
+
+  // Cancelled: nothing changes.
+  CPTSSortDlg::SetPresenter([](CPTSSortModel &, QWidget *) { return 2; });
+  view->OnCommand(nimbrel::ID_SORT_BY_RANGE);
+  EXPECT_EQ(grid().GetNumberRows(), 6);
+}
+
+TEST_F(PointsViewTest, SortDialogTakesWholeNumbersInItsRange) {
+  CPTSSortModel shown;
+  CPTSSortDlg dialog(shown);
+  dialog.show();
+  EXPECT_EQ(dialog.fromEdit->text(), QStringLiteral("0"));
+  dialog.fromEdit->setText(QStringLiteral("5"));
+  dialog.toEdit->setText(QStringLiteral("1000001"));
+  dialog.ok->click();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(Shown(), std::vector<std::string>{"Please enter an integer between 0 and 1000000."});
+  dialog.toEdit->setText(QStringLiteral(" 8 "));
+  dialog.ok->click();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(shown.GetFrom(), 5);
+  EXPECT_EQ(shown.GetTo(), 8);
+}
+
+TEST_F(PointsViewTest, ConvertProposesTheAreaNameAndWritesTheChosenFile) {
+  const std::string path = home + "/site.pts";
+  yarrick_test::Spit(path, "1,10,20,30,X\r\n");
+  ASSERT_TRUE(doc->OnOpenDocument(path));
+  doc->SetPathName(path);
+  Show({});
+  std::string proposed;
+  CPTSView::SetAreaPathChooser([&](const std::string &p, QWidget *) -> std::optional<std::string> {
+    proposed = p;
+    return std::nullopt;
+  });
+  view->OnCommand(nimbrel::ID_CONVERT_TO_AREA);
+  EXPECT_EQ(proposed, home + "/site.are");
+  EXPECT_FALSE(std::filesystem::exists(home + "/site.are"));
+  EXPECT_TRUE(Shown().empty());
+  CPTSView::SetAreaPathChooser(
+      [&](const std::string &p, QWidget *) -> std::optional<std::string> { return p; });
+  view->OnCommand(nimbrel::ID_CONVERT_TO_AREA);
+  EXPECT_EQ(yarrick_test::Slurp(home + "/site.are"), "5=1\r\n4=X\r\n37=10\r\n38=20\r\n39=30\r\n");
+}
+
+TEST_F(PointsViewTest, FindSearchesTheChosenColumnRoundTheGrid) {
+  Show({{"1", "5"}, {"2", "", "", "", "Oak"}, {"3", "", "", "", "oak"}, {"4"}});
+  ASSERT_TRUE(view->OnCommand(QB_ID_EDIT_FIND));
+  QPointer<CPTSFindDlg> find = view->GetPtsFindDialog();
+  ASSERT_TRUE(find);
+  EXPECT_TRUE(find->isVisible());
+  EXPECT_EQ(find->windowTitle(), QStringLiteral("Find Entry"));
+  ASSERT_EQ(find->columns.size(), 5u);
+  EXPECT_EQ(find->columns[4]->text(), QStringLiteral("&Descriptor/Name"));
+  EXPECT_EQ(find->columns[0]->objectName(), QStringLiteral("1003"));
+  EXPECT_TRUE(find->columns[0]->isChecked());
+  EXPECT_TRUE(find->downButton->isChecked());
+  EXPECT_EQ(view->GetCommandState(QB_ID_EDIT_FIND), QBCommandState::Disabled);
+  EXPECT_EQ(view->GetCommandState(QB_ID_EDIT_REPLACE), QBCommandState::Disabled);
+
+  find->columns[4]->setChecked(true);
+  find->maskEdit->setText(QStringLiteral("oak"));
+  grid().GotoCell(0, 2);
+  find->findNext->click(); // down from row 3, wrapping: row 1 before the current row 2
+  EXPECT_EQ(grid().GetCurrentRow(), 1);
+  EXPECT_EQ(grid().GetSelectedBlocks(), (std::vector<QBBlock>{{0, 1, 4, 1}}));
+  find->matchCase->setChecked(true);
+  find->findNext->click();
+  EXPECT_EQ(grid().GetCurrentRow(), 2);
+  find->findNext->click(); // only the current row matches: found last
+  EXPECT_EQ(grid().GetCurrentRow(), 2);
+  find->upButton->setChecked(true);
+  find->maskEdit->setText(QStringLiteral("?"));
+  find->columns[0]->setChecked(true);
+  find->findNext->click();
+  EXPECT_EQ(grid().GetCurrentRow(), 1);
+  EXPECT_TRUE(Shown().empty());
+  find->maskEdit->setText(QStringLiteral("9"));
+  find->findNext->click();
+  EXPECT_EQ(Shown(), std::vector<std::string>{k133and134});
+
+  // Cancel tells the view through the queued signal; then the view deletes the dialog.
+  find->cancel->click();
+  EXPECT_TRUE(find);
+  QApplication::processEvents();
+  EXPECT_FALSE(find);
+  EXPECT_FALSE(view->IsDialogOpen());
+  EXPECT_EQ(view->GetCommandState(QB_ID_EDIT_FIND), QBCommandState::Enabled);
+}
+
+TEST_F(PointsViewTest, ReplaceActsOnlyOnAMatchingCurrentRowAndReplaceAllOnEachCellOnce) {
+  Show({{"10"}, {"20"}, {"11"}, {"1"}, {"5", "", "", "", "10"}});
+  ASSERT_TRUE(view->OnCommand(QB_ID_EDIT_REPLACE));
+  QPointer<CPTSReplaceDlg> replace = view->GetPtsReplaceDialog();
+  ASSERT_TRUE(replace);
+  EXPECT_EQ(replace->windowTitle(), QStringLiteral("Replace Entry"));
+  EXPECT_EQ(replace->columns[0]->objectName(), QStringLiteral("1008"));
+  replace->searchEdit->setText(QStringLiteral("1*"));
+  replace->replaceEdit->setText(QStringLiteral("2"));
+
+  grid().GotoCell(0, 1); // "20" does not match: the next match is only selected
+  replace->replace->click();
+  EXPECT_EQ(grid().GetCurrentRow(), 2);
+  EXPECT_EQ(grid().QuickGetText(0, 2), "11");
+  EXPECT_FALSE(doc->IsModified());
+  replace->replace->click(); // now it matches: replaced, and the next match is selected
+  EXPECT_EQ(grid().QuickGetText(0, 2), "2");
+  EXPECT_EQ(grid().GetCurrentRow(), 3);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_TRUE(Shown().empty());
+
+  grid().GotoCell(0, 3);
+  replace->replaceAll->click();
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"2", "20", "2", "2", "5", ""}));
+  EXPECT_EQ(grid().QuickGetText(4, 4), "10"); // another column
+  EXPECT_EQ(Shown(), std::vector<std::string>{
+                         "OV Fenwray has completed its search of the document and has made 2 "
+                         "replacements."});
+  // A replacement that still matches is not replaced again.
+  sink.Clear();
+  replace->searchEdit->setText(QStringLiteral("2*"));
+  replace->replaceEdit->setText(QStringLiteral("22"));
+  replace->replaceAll->click();
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"22", "22", "22", "22", "5", ""}));
+  EXPECT_EQ(Shown(), std::vector<std::string>{
+                         "OV Fenwray has completed its search of the document and has made 4 "
+                         "replacements."});
+  sink.Clear();
+  replace->searchEdit->setText(QStringLiteral("9"));
+  replace->findNext->click();
+  replace->replace->click();
+  EXPECT_EQ(Shown(), (std::vector<std::string>{k133and134, k133and134}));
+
+  // A dialog still open goes with its view.
+  view.reset();
+  EXPECT_FALSE(replace);
+}
+
+TEST_F(PointsViewTest, ClosingSignalOfAnotherViewsDialogIsIgnored) {
+  Show({{"1"}});
+  view->OnCommand(QB_ID_EDIT_FIND);
+  QPointer<CPTSFindDlg> find = view->GetPtsFindDialog();
+  CPTSDoc otherDoc;
+  CPTSView other(&otherDoc);
+  other.OnCommand(QB_ID_EDIT_FIND);
+  view->OnCancelFind(other.GetPtsFindDialog());
+  EXPECT_TRUE(find);
+  EXPECT_TRUE(view->IsDialogOpen());
+}
+
+TEST_F(PointsViewTest, EmptyGridFindsNothing) {
+  view = std::make_unique<CPTSView>(doc.get());
+  view->OnInitialUpdate();
+  grid().SetNumberRows(0);
+  view->OnCommand(QB_ID_EDIT_FIND);
+  view->GetPtsFindDialog()->maskEdit->setText(QStringLiteral("*"));
+  view->GetPtsFindDialog()->findNext->click();
+  EXPECT_EQ(Shown(), std::vector<std::string>{k133and134});
+}
+
+} // namespace
