@@ -19,6 +19,8 @@ namespace {
 struct Look {
   int colours = 0;
   int textPixels = 0;
+  int splashPixels = 0;  // the splash picture's blue
+  bool Shown() const { return colours > 8 && textPixels > 400 && splashPixels == 0; }
 };
 
 Look Inspect(const QImage& image) {
@@ -27,6 +29,9 @@ Look Inspect(const QImage& image) {
   for (int y = 0; y < image.height(); y += 2) {
     for (int x = 1; x < image.width() - 1; ++x) {
       const QRgb p = image.pixel(x, y);
+      if (p == qRgb(0, 64, 128)) {
+        ++look.splashPixels;
+      }
       if (colours.size() < 64) {
         colours.insert(p);
       }
@@ -79,17 +84,17 @@ int main(int argc, char** argv) {
   }
 
   // The splash covers the frame for five seconds; then the document must show.
-  QThread::msleep(5500);
+  QThread::msleep(5000);
   QImage shot;
   Look look;
-  for (int attempt = 0; attempt < 60; ++attempt) {
+  for (int attempt = 0; attempt < 80; ++attempt) {
     if (program.state() != QProcess::Running) {
       std::fprintf(stderr, "the program ended (exit code %d)\n", program.exitCode());
       return 1;
     }
     shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     look = Inspect(shot);
-    if (look.colours > 8 && look.textPixels > 400) {
+    if (look.Shown()) {
       break;
     }
     QThread::msleep(250);
@@ -103,7 +108,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no screenshot\n");
     return 1;
   }
-  std::printf("screenshot %s: %dx%d, %d colours, %d text pixels\n", argv[3], shot.width(), shot.height(),
-              look.colours, look.textPixels);
-  return look.colours > 8 && look.textPixels > 400 ? 0 : 1;
+  std::printf("screenshot %s: %dx%d, %d colours, %d text pixels, %d splash pixels\n", argv[3], shot.width(),
+              shot.height(), look.colours, look.textPixels, look.splashPixels);
+  return look.Shown() ? 0 : 1;
 }
