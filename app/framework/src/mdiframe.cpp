@@ -223,16 +223,22 @@ void CQBMDIFrameWnd::RefreshWindowMenu() {
   }
 }
 
+QBCommandState CQBMDIFrameWnd::GetFrameCommandState(int, bool&) const { return QBCommandState::NotHandled; }
+
 void CQBMDIFrameWnd::UpdateCommandStates() {
   CQBView* view = GetActiveView();
-  const auto update = [view](QAction* action) {
+  const auto update = [this, view](QAction* action) {
     const int id = action->data().toInt();
     if (id == 0) {
       return;
     }
-    const QBCommandState state = view ? view->GetCommandState(id) : QBCommandState::NotHandled;
+    bool checked = false;
+    QBCommandState state = view ? view->GetCommandState(id) : QBCommandState::NotHandled;
+    if (state == QBCommandState::NotHandled) {
+      state = GetFrameCommandState(id, checked);
+    }
     action->setEnabled(state != QBCommandState::Disabled);
-    const bool checked = state == QBCommandState::Checked;
+    checked = checked || state == QBCommandState::Checked;
     if (checked || action->isCheckable()) {
       action->setCheckable(true);
       action->setChecked(checked);

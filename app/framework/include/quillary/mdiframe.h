@@ -4,6 +4,7 @@
 
 #include <quillary/document.h>
 #include <quillary/framestate.h>
+#include <quillary/viewbase.h>
 
 #include <QMainWindow>
 #include <QMdiSubWindow>
@@ -67,6 +68,16 @@ public:
   CQBMDIChildWnd* CreateDocumentWindow(CQBDocument* document);
   // A command from a menu, the toolbar or a shortcut: the active view first.
   virtual bool OnCommand(int id);
+  // Enables and checks the menu items and buttons: the active view's state first, then the
+  // frame's own.
+  void UpdateCommandStates();
+
+protected:
+  // The frame's state of a command the active view does not handle; `checked` (false
+  // when not set) asks for a check mark.
+  virtual QBCommandState GetFrameCommandState(int id, bool& checked) const;
+
+public:
 
 signals:
   // A command neither the active view nor the frame handled.
@@ -78,7 +89,6 @@ private:
   void RecalcLayout() override;
   void RefreshWindowMenu() override;
   void OnSubWindowActivated(QMdiSubWindow* window);
-  void UpdateCommandStates();
   QMenu* BuildMenu(QMenu* menu, const std::vector<QBMenuEntry>& entries, const QBResourceSet& resources);
 
   CQBFrameState m_state;

@@ -1,0 +1,295 @@
+#include "docmanager.h"
+
+#include "qt_services.h"
+
+#include <platform/file_dialogs.h>
+#include <platform/messages.h>
+#include <quillary/filedialog.h>
+#include <quillary/mdiframe.h>
+#include <quillary/view.h>
+
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace {
+
+constexpr const char* kFailedToOpen = "Failed to open document.";  // class library 61697
+
+bool StartsWithComNoCase(const std::string& path) {
+  return path.size() >= 3 && (path[0] == 'C' || path[0] == 'c') && (path[1] == 'O' || path[1] == 'o') &&
+         (path[2] == 'M' || path[2] == 'm');
+}
+
+std::string DocString(const CQBDocTemplate* docTemplate, int index) {
+  std::string text;
+  if (docTemplate) {
+    docTemplate->GetDocString(text, index);
+  }
+  return text;
+}
+
+// "Area (*.are)" and ".are" -> "Area (*.are)"; the patterns of "*" + extension, ";" apart.
+QString NameFilter(const std::string& name, const std::string& extension) {
+  QString shown = quenby::ToQt(name);
+  if (const qsizetype open = shown.lastIndexOf(QLatin1Char('(')); open > 0) {
+    shown = shown.left(open).trimmed();
+  }
+  QString patterns = quenby::ToQt("*" + extension);
+  patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+  return shown + QStringLiteral(" (") + patterns + QStringLiteral(")");
+}
+
+} // namespace
+
+// ---- New File chooser
+
+CNewFileDlg::CNewFileDlg(const std::vector<CQBDocTemplate*>& templates, QWidget* parent)
+    : QDialog(parent), m_templates(templates), m_list(new QListWidget) {
+  setObjectName(QString::number(kDialogId));
+  setWindowTitle(QStringLiteral("New File"));
+  m_list->setObjectName(QString::number(kListId));
+  m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  connect(buttons, &QDialogButtonBox::accepted, this, &CNewFileDlg::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &CNewFileDlg::reject);
+  connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_list);
+  layout->addWidget(buttons);
+}
+
+int CNewFileDlg::DoModal() {
+  setWindowTitle(QStringLiteral("Please specify the file type..."));
+  m_list->clear();
+  m_chosen = nullptr;
+  for (size_t i = 0; i < m_templates.size(); ++i) {
+    const std::string name = DocString(m_templates[i], QB_DOC_FILE_NEW_NAME);
+    if (!name.empty()) {
+      auto* item = new QListWidgetItem(quenby::ToQt(name), m_list);
+      item->setData(Qt::UserRole, static_cast<qulonglong>(i));
+    }
+  }
+  if (m_list->count() == 0) {
+    return -1;
+  }
+  if (m_list->count() == 1) {
+    m_chosen = m_templates[m_list->item(0)->data(Qt::UserRole).toULongLong()];
+    return 1;
+  }
+  m_list->setCurrentRow(0);
+  return exec() == QDialog::Accepted ? 1 : 2;
+}
+
+void CNewFileDlg::accept() {
+  QListWidgetItem* item = m_list->currentItem();
+  m_chosen = item && item->isSelected() ? m_templates[item->data(Qt::UserRole).toULongLong()] : nullptr;
+  QDialog::accept();
+}
+
+// ---- document manager
+
+std::vector<CQBDocTemplate*> CQBDocManager::Templates() const {
+  std::vector<CQBDocTemplate*> out;
+  for (const auto& t : CQBTemplateList::Instance().GetTemplates()) {
+    out.push_back(t.get());
+  }
+  return out;
+}
+
+void CQBDocManager::Show(CQBDocument* document) {
+  if (!document || !m_frame) {
+    return;
+  }
+  // An open document: the frame of its first view comes to the front.
+  for (CQBViewBase* base : document->GetViews()) {
+    auto* view = dynamic_cast<CQBView*>(base);
+    for (QWidget* w = view; w; w = w->parentWidget()) {
+      if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+        m_frame->GetMdiArea()->setActiveSubWindow(sub);
+        m_frame->raise();
+        m_frame->activateWindow();
+        return;
+      }
+    }
+  }
+  m_frame->CreateDocumentWindow(document);
+}
+
+CQBDocument* CQBDocManager::OpenDocumentFile(const std::string& argument) {
+  std::string path = argument;
+  if (!path.empty() && path[0] == '"') {
+    path.erase(0, 1);
+  }
+  const std::string asTyped = path;
+  if (path.size() > 260) {
+    path.resize(260);
+  }
+  if (const size_t quote = path.rfind('"'); quote != std::string::npos) {
+    path.resize(quote);
+  }
+  if (StartsWithComNoCase(path)) {
+    path = asTyped;
+  } else if (!path.empty()) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    if (!ec) {
+      path = full.lexically_normal().string();
+    }
+  }
+
+  CQBDocTemplate* best = nullptr;
+  CQBDocument* open = nullptr;
+  QBConfidence bestMatch = QB_NO_ATTEMPT;
+  for (CQBDocTemplate* docTemplate : Templates()) {
+    CQBDocument* match = nullptr;
+    const QBConfidence confidence = docTemplate->MatchDocType(path, match);
+    if (confidence > bestMatch) {
+      bestMatch = confidence;
+      best = docTemplate;
+      if (confidence == QB_YES_ALREADY_OPEN) {
+        open = match;
+        break;
+      }
+    }
+  }
+  if (open) {
+    Show(open);
+    return open;
+  }
+  if (!best) {
+    platform::ShowMessage(kFailedToOpen, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    return nullptr;
+  }
+  if (bestMatch != QB_YES_ATTEMPT_NATIVE) {
+    CNewFileDlg chooser(Templates(), m_frame);
+    if (chooser.DoModal() != 1 || !chooser.GetChosen()) {
+      return nullptr;
+    }
+    best = chooser.GetChosen();
+  }
+  CQBDocument* document = best->OpenDocumentFile(path);
+  Show(document);
+  return document;
+}
+
+QBPromptSpec CQBDocManager::BuildPrompt(const std::string& proposed, CQBDocTemplate* docTemplate) const {
+  QBPromptSpec spec;
+  std::string name = proposed;
+  if (const size_t semi = name.find(';'); semi != std::string::npos && semi > 0) {
+    name.resize(semi);
+  }
+  const std::vector<CQBDocTemplate*> listed =
+      docTemplate ? std::vector<CQBDocTemplate*>{docTemplate} : Templates();
+  bool first = true;
+  for (CQBDocTemplate* t : listed) {
+    const std::string extension = DocString(t, QB_DOC_FILTER_EXT);
+    const std::string filterName = DocString(t, QB_DOC_FILTER_NAME);
+    if (!extension.empty() && !filterName.empty()) {
+      if (first) {
+        std::string ext = extension;
+        if (const size_t semi = ext.find(';', 1); semi != std::string::npos) {
+          ext.resize(semi);
+        }
+        spec.defaultExtension = ext;
+        spec.selectedFilter = static_cast<int>(spec.filters.size());
+      }
+      spec.filters << NameFilter(filterName, extension);
+    }
+    first = false;
+  }
+  spec.filters << QStringLiteral("All Files (*)");
+  const size_t slash = name.find_last_of("\\/");
+  spec.initialName = slash == std::string::npos ? name : name.substr(slash + 1);
+  return spec;
+}
+
+bool CQBDocManager::DoPromptFileName(std::string& name, const std::string& title, unsigned long flags, bool open,
+                                     CQBDocTemplate* docTemplate) {
+  const QBPromptSpec spec = BuildPrompt(name, docTemplate);
+  CQBFileDialog dialog(open, spec.defaultExtension, spec.initialName,
+                       platform::kHideReadOnly | platform::kOverwritePrompt | flags,
+                       spec.filters.join(QStringLiteral(";;")), m_frame);
+  dialog.setWindowTitle(quenby::ToQt(title));
+  if (spec.selectedFilter < spec.filters.size()) {
+    dialog.selectNameFilter(spec.filters[spec.selectedFilter]);
+  }
+  if (dialog.DoModal() != 1) {
+    return false;
+  }
+  name = dialog.GetPathName();
+  return !name.empty();
+}
+
+CQBDocument* CQBDocManager::OnFileNew() {
+  const std::vector<CQBDocTemplate*> templates = Templates();
+  if (templates.empty()) {
+    return nullptr;
+  }
+  CQBDocTemplate* chosen = templates.front();
+  if (templates.size() > 1) {
+    CNewFileDlg chooser(templates, m_frame);
+    if (chooser.DoModal() != 1 || !chooser.GetChosen()) {
+      return nullptr;
+    }
+    chosen = chooser.GetChosen();
+  }
+  CQBDocument* document = chosen->OpenDocumentFile({});
+  if (document && document->GetTitle().empty()) {
+    document->SetTitle(DocString(chosen, QB_DOC_NAME) + std::to_string(chosen->GetDocuments().size()));
+  }
+  Show(document);
+  return document;
+}
+
+void CQBDocManager::OnFileOpen() {
+  std::string name;
+  if (DoPromptFileName(name, "Open", platform::kFileMustExist, true, nullptr)) {
+    OpenDocumentFile(name);
+  }
+}
+
+bool CQBDocManager::DoSave(CQBDocument* document, bool saveAs) {
+  if (!document) {
+    return false;
+  }
+  std::string name = document->GetPathName();
+  if (saveAs || name.empty()) {
+    CQBDocTemplate* docTemplate = document->GetDocTemplate();
+    if (name.empty()) {
+      name = document->GetTitle();
+      std::string extension = DocString(docTemplate, QB_DOC_FILTER_EXT);
+      if (!extension.empty() && name.find('.') == std::string::npos) {
+        // The pattern form of two extensions (".raw;*.job") proposes ".raw;.job".
+        for (size_t star; (star = extension.find(";*")) != std::string::npos;) {
+          extension.erase(star + 1, 1);
+        }
+        name += extension;
+      }
+    }
+    if (!DoPromptFileName(name, "Save As", 0, false, docTemplate)) {
+      return false;
+    }
+  }
+  if (!document->OnSaveDocument(name)) {
+    return false;
+  }
+  if (name != document->GetPathName()) {
+    document->SetPathName(name);
+    for (CQBViewBase* base : document->GetViews()) {
+      if (auto* view = dynamic_cast<CQBView*>(base)) {
+        for (QWidget* w = view; w; w = w->parentWidget()) {
+          if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+            sub->setWindowTitle(quenby::ToQt(document->GetTitle()));
+            break;
+          }
+        }
+      }
+    }
+  }
+  return true;
+}

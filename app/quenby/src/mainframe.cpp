@@ -1,0 +1,304 @@
+#include "mainframe.h"
+
+#include "qt_services.h"
+#include "seams.h"
+#include "splash.h"
+
+#include <ludden.h>
+#include <platform/messages.h>
+#include <platform/registry.h>
+#include <qbsettings/settings.h>
+#include <quillary/dialogs.h>
+#include <quillary/view.h>
+#include <tollan/filemgr.h>
+#include <tollan/tree_ctrl.h>
+
+#include <QDockWidget>
+#include <QLabel>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTimer>
+
+#include <cerrno>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kFilterSection = "ViewFileFilter";  // 504
+constexpr const char* kInstrFiles = "InstrFiles";         // 505
+constexpr const char* kDiskFiles = "DiskFiles";           // 506
+
+CTollan* Files() { return CTollan::m_fileMgr; }
+
+} // namespace
+
+void CMainFrame::RegisterResources() {
+  QBResourceSet set;
+  set.menu = {
+      {0,
+       "&File",
+       {{57600, "&New\tCtrl+N"},
+        {57601, "&Open...\tCtrl+O"},
+        {ID_FILE_DELETE, "&Delete"},
+        {},
+        {ID_OPEN_INSTRUMENT, "Open &Instrument..."},
+        {ID_CLOSE_INSTRUMENT, "Close Instr&ument"},
+        {ID_UPLOAD_DOWNLOAD, "Upload/Do&wnload"},
+        {},
+        {ID_L1_DOWNLOAD, "L1 &Download..."},
+        {ID_L1_CARD_READER, "L1 Card &Reader..."},
+        {ID_HALCYRA_TRANSFER, "Halcyra &transfer..."},
+        {},
+        {ID_SETTINGS, "Se&ttings..."},
+        {57606, "P&rint Setup..."},
+        {},
+        {57616, "Recent File"},
+        {},
+        {57665, "E&xit"}}},
+      {0,
+       "&Edit",
+       {{ID_FILE_CUT, "Cu&t\tCtrl+X"}, {ID_FILE_COPY, "&Copy\tCtrl+C"}, {ID_FILE_PASTE, "&Paste\tCtrl+V"}}},
+      {0,
+       "&View",
+       {{ID_VIEW_FILE_SYSTEM, "&File System"},
+        {59392, "&Toolbar"},
+        {59393, "&Status Bar"},
+        {},
+        {ID_VIEW_SUPPORTED_FILES, "OV Fenwray &Files"},
+        {0,
+         "&Instrument",
+         {{ID_VIEW_INSTRUMENT_JOB, "&JOB"},
+          {ID_VIEW_INSTRUMENT_ARE, "&ARE"},
+          {ID_VIEW_INSTRUMENT_UDS, "&UDS"},
+          {ID_VIEW_INSTRUMENT_PCO, "&PCO"}}}}},
+      {0, "&Reports", {{ID_FILE_REPORT, "OV Fenwray &File Report..."}, {ID_STAKEOUT_REPORT, "&Stakeout Report..."}}},
+      {0, "&Help", {{57667, "&Help Topics"}, {}, {57664, "&About OV Fenwray..."}}},
+  };
+  set.toolbar = {{ID_VIEW_FILE_SYSTEM, "View File System"},
+                 {0, ""},
+                 {57600, "New"},
+                 {57601, "Open"},
+                 {57603, "Save"},
+                 {57607, "Print"},
+                 {0, ""},
+                 {ID_FILE_CUT, "Cut"},
+                 {ID_FILE_COPY, "Copy"},
+                 {ID_FILE_PASTE, "Paste"},
+                 {0, ""},
+                 {ID_OPEN_INSTRUMENT, "Open Instrument"},
+                 {ID_CLOSE_INSTRUMENT, "Close Instrument"},
+                 {0, ""},
+                 {57669, "Help"}};
+  set.accelerators = {{57600, "Ctrl+N"},      {57601, "Ctrl+O"},      {ID_FILE_CUT, "Ctrl+X"},
+                      {ID_FILE_COPY, "Ctrl+C"}, {ID_FILE_PASTE, "Ctrl+V"}, {ID_INSERT_LABEL, "Ctrl+L"}};
+  CQBResources::Register(kResourceId, std::move(set));
+}
+
+CMainFrame::CMainFrame() { setObjectName(QStringLiteral("CMainFrame")); }
+
+CMainFrame::~CMainFrame() {
+  // The children's signals must not reach a frame that is half gone.
+  if (m_dock) {
+    disconnect(m_dock, nullptr, this, nullptr);
+  }
+  if (m_tree) {
+    disconnect(m_tree, nullptr, this, nullptr);
+  }
+  ReapTools();
+}
+
+bool CMainFrame::Create() {
+  RegisterResources();
+  setAcceptDrops(true);
+  setWindowTitle(QStringLiteral("OV Fenwray"));
+  if (!LoadFrame(kResourceId)) {
+    return false;
+  }
+  // The tree's filters come first, so that it fills with them.
+  if (CTollan* files = Files()) {
+    files->SetInstrumentFileFilter(platform::GetAppProfileInt(kFilterSection, kInstrFiles, 15));
+    files->CheckFileExtension(platform::GetAppProfileInt(kFilterSection, kDiskFiles, 1), 0);
+  }
+  m_dock = new QDockWidget(QStringLiteral("File System"), this);
+  m_dock->setObjectName(QString::number(kFileSystemId));
+  m_dock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  m_tree = new CQBTreeCtrl(m_dock);
+  m_dock->setWidget(m_tree);
+  m_dock->resize(200, 100);
+  addDockWidget(Qt::LeftDockWidgetArea, m_dock);
+  m_dock->show();
+  connect(m_dock, &QDockWidget::visibilityChanged, this, [this] { UpdateCommandStates(); });
+  connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { UpdateCommandStates(); });
+
+  CSplashWnd::ShowOver(this);
+
+  m_label = new CLabelInsertDlg(this);
+  m_label->hide();
+
+  // The state of the buttons follows the selection, the clipboard and the instruments.
+  auto* idle = new QTimer(this);
+  connect(idle, &QTimer::timeout, this, [this] {
+    UpdateCommandStates();
+    ReapTools();
+  });
+  idle->start(500);
+  UpdateCommandStates();
+  return true;
+}
+
+QBCommandState CMainFrame::GetFrameCommandState(int id, bool& checked) const {
+  const auto state = [](bool on) { return on ? QBCommandState::Enabled : QBCommandState::Disabled; };
+  if (!quenby::IsCommandAvailable(id)) {
+    return QBCommandState::Disabled;
+  }
+  CTollan* files = Files();
+  const bool treeShown = m_dock && m_dock->isVisible();
+  switch (id) {
+  case ID_FILE_DELETE:
+  case ID_FILE_COPY:
+  case ID_FILE_CUT: return state(treeShown && files && files->IsFileSelected() == 1);
+  case ID_FILE_PASTE: return state(treeShown && files && files->CanPaste() == 1);
+  case ID_VIEW_FILE_SYSTEM: checked = treeShown; return QBCommandState::Enabled;
+  case ID_VIEW_SUPPORTED_FILES: checked = files && files->IsCheckFileExtension() == 1; return QBCommandState::Enabled;
+  case ID_VIEW_INSTRUMENT_JOB:
+  case ID_VIEW_INSTRUMENT_ARE:
+  case ID_VIEW_INSTRUMENT_UDS:
+  case ID_VIEW_INSTRUMENT_PCO:
+    checked = files && (files->GetInstrumentFileFilter() & (1 << (id - ID_VIEW_INSTRUMENT_JOB))) != 0;
+    return QBCommandState::Enabled;
+  case ID_INSERT_LABEL: return state(m_label && m_label->GetModel().shown == 0);
+  default: return QBCommandState::NotHandled;
+  }
+}
+
+bool CMainFrame::OnCommand(int id) {
+  if (CQBView* view = GetActiveView(); view && view->OnCommand(id)) {
+    return true;
+  }
+  if (!quenby::IsCommandAvailable(id)) {
+    return true;
+  }
+  bool checked = false;
+  if (GetFrameCommandState(id, checked) == QBCommandState::Disabled) {
+    return true;
+  }
+  CTollan* files = Files();
+  switch (id) {
+  case ID_OPEN_INSTRUMENT: OnOpenInstrument(); return true;
+  case ID_CLOSE_INSTRUMENT: OnCloseInstrument(); return true;
+  case ID_FILE_DELETE:
+    if (files) files->CutCopySelectedFile(CTollan::FILE_DELETE);
+    return true;
+  case ID_FILE_COPY:
+    if (files) files->CutCopySelectedFile(CTollan::FILE_COPY);
+    return true;
+  case ID_FILE_CUT:
+    if (files) files->CutCopySelectedFile(CTollan::FILE_CUT);
+    return true;
+  case ID_FILE_PASTE:
+    if (files) files->PasteToSelectedLoc();
+    return true;
+  case ID_L1_DOWNLOAD: RunTool("hcy_file.pif"); return true;
+  case ID_L1_CARD_READER: RunTool("orbfile.pif"); return true;
+  case ID_HALCYRA_TRANSFER: RunTool("orbcom.exe"); return true;
+  case ID_SETTINGS:
+    if (CQBSettings::m_settings) CQBSettings::m_settings->EditSettings();
+    return true;
+  case ID_VIEW_FILE_SYSTEM: m_dock->setVisible(!m_dock->isVisible()); UpdateCommandStates(); return true;
+  case 59392: GetToolBar()->setVisible(!GetToolBar()->isVisible()); return true;
+  case 59393: statusBar()->setVisible(!statusBar()->isVisible()); return true;
+  case ID_VIEW_SUPPORTED_FILES: OnViewSupportedFiles(); return true;
+  case ID_VIEW_INSTRUMENT_JOB:
+  case ID_VIEW_INSTRUMENT_ARE:
+  case ID_VIEW_INSTRUMENT_UDS:
+  case ID_VIEW_INSTRUMENT_PCO: OnViewInstrument(1 << (id - ID_VIEW_INSTRUMENT_JOB)); return true;
+  case ID_INSERT_LABEL: OnInsertLabel(); return true;
+  default: break;
+  }
+  if (m_fallback && m_fallback(id)) {
+    return true;
+  }
+  emit commandUnhandled(id);
+  return false;
+}
+
+void CMainFrame::OnOpenInstrument() {
+  CTollan* files = Files();
+  char name[256] = {};
+  if (files && files->OpenInstrument(name, sizeof name) == 1) {
+    GetPane(0)->setText(quenby::ToQt(std::string(name) + " opened"));
+  }
+}
+
+void CMainFrame::OnCloseInstrument() {
+  if (CTollan* files = Files()) {
+    files->CloseInstrument(-1);
+  }
+}
+
+void CMainFrame::OnViewSupportedFiles() {
+  CTollan* files = Files();
+  if (!files) {
+    return;
+  }
+  const int flag = files->IsCheckFileExtension() ? 0 : 1;
+  platform::WriteAppProfileInt(kFilterSection, kDiskFiles, flag);
+  files->CheckFileExtension(flag, 1);
+  UpdateCommandStates();
+}
+
+void CMainFrame::OnViewInstrument(int bit) {
+  CTollan* files = Files();
+  if (!files) {
+    return;
+  }
+  const int bits = files->GetInstrumentFileFilter() ^ bit;
+  files->SetInstrumentFileFilter(bits);
+  platform::WriteAppProfileInt(kFilterSection, kInstrFiles, bits);
+  UpdateCommandStates();
+}
+
+void CMainFrame::OnInsertLabel() {
+  if (!m_label) {
+    return;
+  }
+  m_label->show();
+  m_label->raise();
+  m_label->GetModel().shown = 1;
+}
+
+bool CMainFrame::RunTool(const std::string& name) {
+  char folder[LUDDEN_MAX_PATH] = {};
+  if (GetAppInstallDir(sizeof folder, folder) <= 0) {
+    return false;
+  }
+  const std::string path = std::string(folder) + name;
+  struct stat st {};
+  int started = -1;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    // Started by its path, never through a shell.
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = 0;
+    started = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ);
+    if (started == 0) {
+      m_tools.push_back(pid);
+    }
+  }
+  if (started != 0) {
+    platform::ShowMessage("An unexpected error occurred while accessing " + path + ".", platform::MessageButtons::Ok,
+                          platform::MessageIcon::Warning);
+    return false;
+  }
+  return true;
+}
+
+void CMainFrame::ReapTools() {
+  std::erase_if(m_tools, [](pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) != 0;
+  });
+}

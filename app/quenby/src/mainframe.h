@@ -1,0 +1,83 @@
+// The main window: the MDI frame with the file-system window docked at its left, the
+// hidden Insert Label Number dialog and the commands that belong to no document.
+#pragma once
+
+#include <quillary/mdiframe.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+class CLabelInsertDlg;
+class CQBTreeCtrl;
+class QDockWidget;
+
+class CMainFrame : public CQBMDIFrameWnd {
+public:
+  static constexpr unsigned kResourceId = 501;
+  static constexpr int kFileSystemId = 10017;
+
+  // Commands of resource 501.
+  enum : int {
+    ID_SETTINGS = 10000,
+    ID_STAKEOUT_REPORT = 10010,
+    ID_FILE_REPORT = 10011,
+    ID_HALCYRA_TRANSFER = 10012,
+    ID_L1_CARD_READER = 10013,
+    ID_L1_DOWNLOAD = 10014,
+    ID_CLOSE_INSTRUMENT = 10015,
+    ID_OPEN_INSTRUMENT = 10016,
+    ID_VIEW_FILE_SYSTEM = 10017,
+    ID_FILE_DELETE = 10034,
+    ID_FILE_PASTE = 10035,
+    ID_FILE_COPY = 10036,
+    ID_FILE_CUT = 10037,
+    ID_INSERT_LABEL = 10038,
+    ID_VIEW_SUPPORTED_FILES = 10039,
+    ID_VIEW_INSTRUMENT_JOB = 10040,
+    ID_VIEW_INSTRUMENT_ARE = 10041,
+    ID_VIEW_INSTRUMENT_UDS = 10042,
+    ID_VIEW_INSTRUMENT_PCO = 10043,
+    ID_UPLOAD_DOWNLOAD = 10044,
+  };
+
+  // Registers the menu, toolbar and accelerators of resource 501.
+  static void RegisterResources();
+
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // Creation: resource 501, the file-system window, the splash, the label dialog and the
+  // tree's filters from the profile. False when a part could not be made.
+  bool Create();
+
+  bool OnCommand(int id) override;
+  // Commands neither the view nor the frame handles (the class library's).
+  void SetFallback(std::function<bool(int)> fallback) { m_fallback = std::move(fallback); }
+
+  QDockWidget* GetFileSystemWindow() const { return m_dock; }
+  CQBTreeCtrl* GetTree() const { return m_tree; }
+  CLabelInsertDlg* GetLabelDialog() const { return m_label; }
+
+  void OnOpenInstrument();
+  void OnCloseInstrument();
+  void OnViewSupportedFiles();
+  void OnViewInstrument(int bit);
+  void OnInsertLabel();
+  // Starts a tool of the install directory; false when it is missing or did not start.
+  bool RunTool(const std::string& name);
+
+  QBCommandState GetFrameCommandState(int id, bool& checked) const override;
+
+
+private:
+  void ReapTools();
+
+  QDockWidget* m_dock = nullptr;
+  CQBTreeCtrl* m_tree = nullptr;
+  CLabelInsertDlg* m_label = nullptr;
+  std::function<bool(int)> m_fallback;
+  std::vector<pid_t> m_tools;
+};

@@ -1,0 +1,202 @@
+// The main frame's commands and the splash window.
+#include "busy.h"
+#include "fixture.h"
+#include "mainframe.h"
+#include "qt_services.h"
+#include "splash.h"
+
+#include <ludden.h>
+#include <quillary/dialogs.h>
+#include <tollan/filemgr.h>
+#include <tollan/tree.h>
+#include <tollan/tree_ctrl.h>
+
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+using quenby_test::QuenbyTest;
+using quenby_test::Spit;
+
+class MainFrameTest : public QuenbyTest {
+protected:
+  void SetUp() override {
+    QuenbyTest::SetUp();
+    files = std::make_unique<CTollan>();
+    files->SetSupportDocExt(".are;");
+  }
+  void TearDown() override {
+    frame.reset();
+    files.reset();
+    QuenbyTest::TearDown();
+  }
+  CMainFrame& Frame() {
+    if (!frame) {
+      frame = std::make_unique<CMainFrame>();
+      services.SetFrame(frame.get());
+      EXPECT_TRUE(frame->Create());
+      frame->show();
+    }
+    return *frame;
+  }
+  QBCommandState State(int id) {
+    bool checked = false;
+    return Frame().GetFrameCommandState(id, checked);
+  }
+  bool Checked(int id) {
+    bool checked = false;
+    Frame().GetFrameCommandState(id, checked);
+    return checked;
+  }
+  // The home folder's item in the tree, expanded.
+  CQBTreeItem* HomeItem() {
+    CQBTreeModel& model = Frame().GetTree()->GetModel();
+    CQBTreeItem* item = model.FindPath(tagID::OBJ_DISK_FOLDER, home);
+    if (item) {
+      model.Expand(item);
+    }
+    return item;
+  }
+  std::vector<std::string> HomeFiles() {
+    std::vector<std::string> names;
+    if (CQBTreeItem* item = HomeItem()) {
+      for (const auto& child : item->Children()) {
+        if (child->IsFile()) {
+          names.push_back(child->Text());
+        }
+      }
+    }
+    return names;
+  }
+
+  quenby::CQtServices services;
+  std::unique_ptr<CTollan> files;
+  std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(MainFrameTest, FileCommandsAreDisabledWhileTheFileSystemWindowIsHidden) {
+  Spit(home + "/AREA1.ARE", "5=1\r\n");
+  CQBTreeItem* homeItem = HomeItem();
+  ASSERT_NE(homeItem, nullptr);
+  CQBTreeItem* file = nullptr;
+  for (const auto& child : homeItem->Children()) {
+    if (child->IsFile()) {
+      file = child.get();
+    }
+  }
+  ASSERT_NE(file, nullptr);
+  Frame().GetTree()->GetModel().Select(file);
+  ASSERT_EQ(files->IsFileSelected(), 1);
+  EXPECT_EQ(State(CMainFrame::ID_FILE_DELETE), QBCommandState::Enabled);
+  EXPECT_EQ(State(CMainFrame::ID_FILE_COPY), QBCommandState::Enabled);
+  EXPECT_TRUE(Checked(CMainFrame::ID_VIEW_FILE_SYSTEM));
+
+  Frame().OnCommand(CMainFrame::ID_VIEW_FILE_SYSTEM);
+  EXPECT_FALSE(Frame().GetFileSystemWindow()->isVisible());
+  EXPECT_FALSE(Checked(CMainFrame::ID_VIEW_FILE_SYSTEM));
+  for (int id : {CMainFrame::ID_FILE_DELETE, CMainFrame::ID_FILE_CUT, CMainFrame::ID_FILE_COPY,
+                 CMainFrame::ID_FILE_PASTE}) {
+    EXPECT_EQ(State(id), QBCommandState::Disabled) << id;
+  }
+  // A disabled command does nothing: the file stays.
+  Frame().OnCommand(CMainFrame::ID_FILE_DELETE);
+  EXPECT_TRUE(std::filesystem::exists(home + "/AREA1.ARE"));
+  // The commands that wait for their dialogs are disabled.
+  for (int id : {CMainFrame::ID_FILE_REPORT, CMainFrame::ID_STAKEOUT_REPORT, CMainFrame::ID_UPLOAD_DOWNLOAD}) {
+    EXPECT_EQ(State(id), QBCommandState::Disabled) << id;
+  }
+}
+
+TEST_F(MainFrameTest, InstrumentFilterTogglesAreStored) {
+  ASSERT_EQ(files->GetInstrumentFileFilter(), 15);
+  EXPECT_TRUE(Checked(CMainFrame::ID_VIEW_INSTRUMENT_ARE));
+  Frame().OnCommand(CMainFrame::ID_VIEW_INSTRUMENT_ARE);
+  EXPECT_EQ(files->GetInstrumentFileFilter(), 13);
+  EXPECT_EQ(platform::GetAppProfileInt("ViewFileFilter", "InstrFiles", 0), 13);
+  EXPECT_FALSE(Checked(CMainFrame::ID_VIEW_INSTRUMENT_ARE));
+  EXPECT_TRUE(Checked(CMainFrame::ID_VIEW_INSTRUMENT_JOB));
+  Frame().OnCommand(CMainFrame::ID_VIEW_INSTRUMENT_PCO);
+  EXPECT_EQ(platform::GetAppProfileInt("ViewFileFilter", "InstrFiles", 0), 5);
+}
+
+TEST_F(MainFrameTest, DiskFilesZeroShowsEveryDiskFileAndTheToggleStoresIt) {
+  Spit(home + "/AREA1.ARE", "5=1\r\n");
+  Spit(home + "/notes.txt", "x");
+  ASSERT_TRUE(platform::WriteAppProfileInt("ViewFileFilter", "DiskFiles", 0));
+  EXPECT_EQ(HomeFiles(), (std::vector<std::string>{"AREA1.ARE", "notes.txt"}));
+  EXPECT_FALSE(Checked(CMainFrame::ID_VIEW_SUPPORTED_FILES));
+  Frame().OnCommand(CMainFrame::ID_VIEW_SUPPORTED_FILES);
+  EXPECT_EQ(platform::GetAppProfileInt("ViewFileFilter", "DiskFiles", 0), 1);
+  EXPECT_EQ(HomeFiles(), (std::vector<std::string>{"AREA1.ARE"}));
+}
+
+TEST_F(MainFrameTest, OpenInstrumentPutsTheModelInPaneZero) {
+  PrepareOpen(1);
+  Frame().OnCommand(CMainFrame::ID_OPEN_INSTRUMENT);
+  EXPECT_EQ(Frame().GetPane(0)->text(), "VKRA10 opened");
+  EXPECT_EQ(files->AnyOpenedInstruments(), 1);
+}
+
+TEST_F(MainFrameTest, MissingToolNamesItsFullPathAndAToolStartsWithoutAShell) {
+  char folder[LUDDEN_MAX_PATH] = {};
+  ASSERT_GT(GetAppInstallDir(sizeof folder, folder), 0);
+  EXPECT_FALSE(Frame().RunTool("hcy_file.pif"));
+  EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"An unexpected error occurred while accessing " +
+                                                    std::string(folder) + "hcy_file.pif."}));
+  // The install folder itself is no tool either.
+  sink.Clear();
+  EXPECT_FALSE(Frame().RunTool(""));
+  EXPECT_EQ(sink.Texts().size(), 1u);
+}
+
+TEST_F(MainFrameTest, InsertLabelIsEnabledOnlyWhileItsDialogIsNotShown) {
+  EXPECT_EQ(State(CMainFrame::ID_INSERT_LABEL), QBCommandState::Enabled);
+  Frame().OnCommand(CMainFrame::ID_INSERT_LABEL);
+  EXPECT_TRUE(Frame().GetLabelDialog()->isVisible());
+  EXPECT_EQ(State(CMainFrame::ID_INSERT_LABEL), QBCommandState::Disabled);
+  Frame().GetLabelDialog()->reject();
+  EXPECT_EQ(State(CMainFrame::ID_INSERT_LABEL), QBCommandState::Enabled);
+}
+
+// Counts the keys that reach it.
+class KeyCounter : public QObject {
+public:
+  int keys = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      ++keys;
+    }
+    return false;
+  }
+};
+
+TEST_F(MainFrameTest, KeyDuringTheSplashClosesItUnseenByTheFrame) {
+  CSplashWnd::SetEnabled(true);
+  CMainFrame& main = Frame();
+  CSplashWnd* splash = CSplashWnd::Current();
+  ASSERT_NE(splash, nullptr);
+  EXPECT_TRUE(splash->isVisible());
+  EXPECT_EQ(splash->size(), CSplashWnd::Picture().size());
+  // A second ShowOver does nothing.
+  CSplashWnd::ShowOver(&main);
+  EXPECT_EQ(CSplashWnd::Current(), splash);
+
+  KeyCounter counter;
+  main.installEventFilter(&counter);
+  QTest::keyClick(&main, Qt::Key_A);
+  EXPECT_EQ(CSplashWnd::Current(), nullptr);
+  EXPECT_EQ(counter.keys, 0);
+  // Later keys reach the frame again.
+  QTest::keyClick(&main, Qt::Key_A);
+  EXPECT_EQ(counter.keys, 1);
+  main.removeEventFilter(&counter);
+  CSplashWnd::SetEnabled(false);
+  QApplication::processEvents();
+}
+
+} // namespace

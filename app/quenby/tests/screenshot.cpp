@@ -1,0 +1,114 @@
+// Starts the built program in a real X window with an area file on its command line, grabs
+// the screen once the splash is gone and the document shows, keeps the PNG and checks that
+// it is not blank: more than one colour, and text (dark pixels beside white cells) in the grid.
+// Arguments: the program, the area file, the PNG to write.
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <set>
+
+namespace {
+
+struct Look {
+  int colours = 0;
+  int textPixels = 0;
+  int splashPixels = 0;  // the splash picture's blue
+  bool Shown() const { return colours > 8 && textPixels > 400 && splashPixels == 0; }
+};
+
+Look Inspect(const QImage& image) {
+  Look look;
+  std::set<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 2) {
+    for (int x = 1; x < image.width() - 1; ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (p == qRgb(0, 64, 128)) {
+        ++look.splashPixels;
+      }
+      if (colours.size() < 64) {
+        colours.insert(p);
+      }
+      const bool dark = qGray(p) < 100;
+      const bool besideWhite = qGray(image.pixel(x - 1, y)) > 250 || qGray(image.pixel(x + 1, y)) > 250;
+      if (dark && besideWhite) {
+        ++look.textPixels;
+      }
+    }
+  }
+  look.colours = static_cast<int>(colours.size());
+  return look;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: quenby_screenshot <quenby> <area file> <png>\n");
+    return 2;
+  }
+  QGuiApplication app(argc, argv);
+  QTemporaryDir dir;
+  if (!dir.isValid() || !QDir(dir.path()).mkpath(QStringLiteral("tmp")) ||
+      !QDir(dir.path()).mkpath(QStringLiteral("run"))) {
+    std::fprintf(stderr, "no temporary folder\n");
+    return 1;
+  }
+  QFile::setPermissions(dir.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString area = dir.path() + QStringLiteral("/AREA1.ARE");
+  if (!QFile::copy(QString::fromLocal8Bit(argv[2]), area)) {
+    std::fprintf(stderr, "cannot copy the area file\n");
+    return 1;
+  }
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QStringLiteral("HOME"), dir.path());
+  env.insert(QStringLiteral("TMPDIR"), dir.path() + QStringLiteral("/tmp"));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + QStringLiteral("/run"));
+  env.insert(QStringLiteral("FENWRAY_REGISTRY"), dir.path() + QStringLiteral("/registry"));
+  env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::ForwardedChannels);
+  program.start(QString::fromLocal8Bit(argv[1]), {area});
+  if (!program.waitForStarted(10000)) {
+    std::fprintf(stderr, "the program did not start\n");
+    return 1;
+  }
+
+  // The splash covers the frame for five seconds; then the document must show.
+  QThread::msleep(5000);
+  QImage shot;
+  Look look;
+  for (int attempt = 0; attempt < 80; ++attempt) {
+    if (program.state() != QProcess::Running) {
+      std::fprintf(stderr, "the program ended (exit code %d)\n", program.exitCode());
+      return 1;
+    }
+    shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    look = Inspect(shot);
+    if (look.Shown()) {
+      break;
+    }
+    QThread::msleep(250);
+  }
+  program.terminate();
+  if (!program.waitForFinished(10000)) {
+    program.kill();
+    program.waitForFinished(5000);
+  }
+  if (shot.isNull() || !shot.save(QString::fromLocal8Bit(argv[3]))) {
+    std::fprintf(stderr, "no screenshot\n");
+    return 1;
+  }
+  std::printf("screenshot %s: %dx%d, %d colours, %d text pixels, %d splash pixels\n", argv[3], shot.width(),
+              shot.height(), look.colours, look.textPixels, look.splashPixels);
+  return look.Shown() ? 0 : 1;
+}

@@ -1,0 +1,182 @@
+// Start-up and exit of the application: the INI file, the plug-ins, the engine context,
+// the command line's file, the single instance and the recent files.
+#include "app.h"
+#include "fixture.h"
+
+#include <corvex.h>
+#include <ludden.h>
+#include <quillary/mdiframe.h>
+
+#include <QMdiArea>
+
+#include <unistd.h>
+
+namespace {
+
+using quenby_test::QuenbyTest;
+using quenby_test::Slurp;
+using quenby_test::Spit;
+using quenby_test::WaitFor;
+
+std::string InstallDir() {
+  char folder[LUDDEN_MAX_PATH] = {};
+  GetAppInstallDir(sizeof folder, folder);
+  return folder;
+}
+
+class StartupTest : public QuenbyTest {
+protected:
+  void SetUp() override {
+    QuenbyTest::SetUp();
+    ini = dir + "/OV Fenwray.ini";
+    area = home + "/AREA1.ARE";
+    Spit(area, Slurp(std::string(QUENBY_DATA) + "/AREA1.ARE"));
+  }
+  void UseIni(const std::string& text) {
+    Spit(ini, text);
+    ASSERT_EQ(SetAppIniFile(ini.c_str()), 1);
+  }
+  std::string ini;
+  std::string area;
+};
+
+// Runs first, while no INI file has been found by the process yet.
+TEST_F(StartupTest, WithoutAnIniFileEveryAccessShows503AndStartGoesOn) {
+  char found[LUDDEN_MAX_PATH] = {};
+  ::setenv("OV Fenwray", (dir + "/missing.ini").c_str(), 1);
+  if (GetAppIniFile("OV Fenwray.ini", "OV Fenwray", sizeof found, found) != 0) {
+    ::unsetenv("OV Fenwray");
+    GTEST_SKIP() << "an INI file was found before";
+  }
+  {
+    CQuenbyApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_TRUE(app.GetPlugins().empty());
+    EXPECT_TRUE(CQBTemplateList::Instance().GetTemplates().empty());
+    // WorkingDirectory and Filetypes.
+    EXPECT_EQ(sink.Texts(), (std::vector<std::string>(2, "The Application INI file was not found.")));
+    app.ExitInstance();
+    // And the working directory written back.
+    EXPECT_EQ(sink.Texts().size(), 3u);
+  }
+  ::unsetenv("OV Fenwray");
+}
+
+TEST_F(StartupTest, LoadsThePluginsOfTheIniAndRunsWithOneEngineContext) {
+  std::filesystem::create_directories(dir + "/work");
+  UseIni("[System]\r\nWorkingDirectory=" + dir + "/work\r\nFiletypes=AreaFile,NoModule,Missing, AreaFile\r\n"
+         "[AreaFile]\r\nDLL=libyarrick.so\r\n[NoModule]\r\nName=none\r\n[Missing]\r\nDLL=nosuch.so\r\n");
+  {
+    CQuenbyApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir + "/work"));
+    // The section named " AreaFile" (no trimming) finds no key; "NoModule" is skipped silently.
+    ASSERT_EQ(app.GetPlugins().size(), 1u);
+    EXPECT_EQ(app.GetPlugins()[0].Path(), InstallDir() + "libyarrick.so");
+    ASSERT_EQ(CQBTemplateList::Instance().GetTemplates().size(), 1u);
+    EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"The following modules could not be loaded:\n\n" +
+                                                      InstallDir() + "nosuch.so\n"}));
+    EXPECT_EQ(app.GetSupportedExtensions(), ".are;");
+    EXPECT_EQ(app.GetFileManager().GetSupportDocExt(), ".ARE;");
+    EXPECT_TRUE(app.IsFirstInstance());
+    ASSERT_NE(app.GetMainFrame(), nullptr);
+    EXPECT_TRUE(app.GetMainFrame()->isVisible());
+
+    ASSERT_NE(app.GetContext(), nullptr);
+    char item[64] = {};
+    int32_t found = 0;
+    ASSERT_EQ(DN_ContextGetItem(app.GetContext(), 1, sizeof item, &found, item), 0);
+    EXPECT_EQ(found, 1);
+    EXPECT_STREQ(item, "System");
+    ASSERT_EQ(DN_ContextGetItem(app.GetContext(), 0, sizeof item, &found, item), 0);
+    EXPECT_EQ(found, 1);
+    EXPECT_GT(std::strlen(item), 0u);
+    ASSERT_EQ(DN_ContextGetItem(app.GetContext(), 2, sizeof item, &found, item), 0);
+    EXPECT_EQ(found, 1);
+    char host[64] = {};
+    ::gethostname(host, sizeof host - 1);
+    EXPECT_STREQ(item, std::strlen(host) > 0 && std::strlen(host) < 32 ? host : "System");
+
+    std::filesystem::create_directories(dir + "/later");
+    std::filesystem::current_path(dir + "/later");
+    app.ExitInstance();
+    // The context went first, then the plug-ins and their templates.
+    EXPECT_EQ(app.GetContext(), nullptr);
+    EXPECT_TRUE(app.GetPlugins().empty());
+    EXPECT_TRUE(CQBTemplateList::Instance().GetTemplates().empty());
+  }
+  EXPECT_NE(Slurp(ini).find("WorkingDirectory=" + dir + "/later"), std::string::npos);
+}
+
+TEST_F(StartupTest, CommandLineFileOpensAndALineOrTrackelFileNoTemplateTakesStillStarts) {
+  UseIni("[System]\r\nFiletypes=AreaFile\r\n[AreaFile]\r\nDLL=libyarrick.so\r\n");
+  {
+    CQuenbyApp app;
+    ASSERT_TRUE(app.InitInstance({area}));
+    ASSERT_EQ(app.GetMainFrame()->GetMdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(app.GetMainFrame()->MDIGetActive()->GetActiveDocument()->GetPathName(), area);
+    app.ExitInstance();
+  }
+  for (const char* name : {"road.aln", "survey.TKL"}) {
+    CQuenbyApp app;
+    EXPECT_TRUE(app.InitInstance({home + "/" + name})) << name;
+    EXPECT_TRUE(app.GetMainFrame()->GetMdiArea()->subWindowList().isEmpty());
+    app.ExitInstance();
+  }
+  sink.Clear();
+  CQuenbyApp app;
+  EXPECT_FALSE(app.InitInstance({home + "/missing.are"}));
+  EXPECT_FALSE(sink.Texts().empty());
+  app.ExitInstance();
+}
+
+TEST_F(StartupTest, SecondInstanceHandsItsFileOverAndTheFirstOpensIt) {
+  UseIni("[System]\r\nWorkingDirectory=" + dir + "\r\nFiletypes=AreaFile\r\n[AreaFile]\r\nDLL=libyarrick.so\r\n");
+  CQuenbyApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+  ASSERT_TRUE(app.IsFirstInstance());
+  {
+    // A second process's view of the marker: the lock is taken, the file goes over.
+    platform::SingleInstance second("OV Fenwray");
+    ASSERT_FALSE(second.Acquire());
+    ASSERT_TRUE(second.HandOver(area));
+  }
+  ASSERT_TRUE(WaitFor([&] { return app.GetMainFrame()->GetMdiArea()->subWindowList().size() == 1; }));
+  EXPECT_EQ(app.GetMainFrame()->MDIGetActive()->GetActiveDocument()->GetPathName(), area);
+  app.ExitInstance();
+}
+
+TEST_F(StartupTest, SecondInstanceEndsAndNeverWritesTheWorkingDirectory) {
+  UseIni("[System]\r\nWorkingDirectory=" + dir + "\r\n");
+  platform::SingleInstance first("OV Fenwray");
+  ASSERT_TRUE(first.Acquire());
+  {
+    CQuenbyApp app;
+    EXPECT_FALSE(app.InitInstance({"relative.are"}));
+    EXPECT_FALSE(app.IsFirstInstance());
+    EXPECT_TRUE(app.IsClient());
+    std::filesystem::current_path(home);
+    app.ExitInstance();
+  }
+  // The name went over whole, since the first instance has its own current folder.
+  EXPECT_EQ(first.Receive(), (saved / "relative.are").lexically_normal().string());
+  EXPECT_NE(Slurp(ini).find("WorkingDirectory=" + dir + "\r\n"), std::string::npos);
+}
+
+TEST_F(StartupTest, FailedTrackelRecentEntryStaysAndAMissingPointsEntryGoes) {
+  UseIni("[System]\r\nFiletypes=AreaFile\r\n[AreaFile]\r\nDLL=libyarrick.so\r\n");
+  CQuenbyApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+  CQBRecentFileList& recent = CQBTemplateList::Instance().GetRecentFileList();
+  recent.Clear();
+  recent.Add(home + "/gone.pts");
+  recent.Add(home + "/gone.tkl");
+  ASSERT_EQ(recent.GetFiles().size(), 2u);
+  EXPECT_TRUE(app.OnOpenRecentFile(CQuenbyApp::kRecentFirst));  // the .tkl, newest first
+  EXPECT_EQ(recent.GetFiles().size(), 2u);
+  EXPECT_TRUE(app.OnOpenRecentFile(CQuenbyApp::kRecentFirst + 1));  // the .pts
+  EXPECT_EQ(recent.GetFiles(), (std::vector<std::string>{home + "/gone.tkl"}));
+  app.ExitInstance();
+}
+
+} // namespace

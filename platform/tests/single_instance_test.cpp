@@ -1,0 +1,169 @@
+#include "platform/single_instance.h"
+
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "temp_dir.h"
+
+namespace {
+
+using platform::SingleInstance;
+using platform_test::TempDir;
+
+// Runs each test in its own runtime folder.
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::chmod(dir.Path().c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+  }
+  void TearDown() override { ::unsetenv("XDG_RUNTIME_DIR"); }
+  TempDir dir;
+};
+
+int Mode(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
+TEST_F(SingleInstanceTest, SecondInstanceHandsItsFileToTheFirst) {
+  SingleInstance first("OV Fenwray");
+  ASSERT_TRUE(first.Acquire());
+  EXPECT_TRUE(first.IsFirst());
+  EXPECT_EQ(first.SocketPath(), dir.File("OV Fenwray.sock"));
+  EXPECT_EQ(first.LockPath(), dir.File("OV Fenwray.lock"));
+  ASSERT_GE(first.ListenDescriptor(), 0);
+  EXPECT_EQ(Mode(first.SocketPath()) & 077, 0);
+  EXPECT_EQ(Mode(first.LockPath()), 0600);
+  // Nothing waiting yet.
+  EXPECT_FALSE(first.Receive().has_value());
+
+  SingleInstance second("OV Fenwray");
+  EXPECT_FALSE(second.Acquire());
+  EXPECT_FALSE(second.IsFirst());
+  EXPECT_EQ(second.ListenDescriptor(), -1);
+  ASSERT_TRUE(second.HandOver("/home/surveyor/AREA1.ARE"));
+  EXPECT_EQ(first.Receive(), "/home/surveyor/AREA1.ARE");
+
+  // An empty name still arrives (the first instance only comes to the front).
+  ASSERT_TRUE(second.HandOver(""));
+  EXPECT_EQ(first.Receive(), "");
+}
+
+TEST_F(SingleInstanceTest, MessagesAreCutAt259Bytes) {
+  EXPECT_EQ(platform::HandOverMessage("abc").size(), platform::kHandOverSize);
+  EXPECT_EQ(platform::HandOverMessage(std::string(400, 'x')), std::string(259, 'x') + '\0');
+  EXPECT_EQ(platform::HandOverFileName(std::string("ab\0cd", 5)), "ab");
+  EXPECT_EQ(platform::HandOverFileName(std::string(260, 'y')), std::string(259, 'y'));
+  EXPECT_EQ(platform::HandOverFileName(std::string(500, 'y')), std::string(259, 'y'));
+
+  SingleInstance first("cut");
+  ASSERT_TRUE(first.Acquire());
+  SingleInstance second("cut");
+  ASSERT_FALSE(second.Acquire());
+  ASSERT_TRUE(second.HandOver(std::string(300, 'n')));
+  EXPECT_EQ(first.Receive(), std::string(259, 'n'));
+
+  // A peer that sends more than 260 bytes without any zero: only 260 are read,
+  // and the name is cut at 259.
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", first.SocketPath().c_str());
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string flood(1000, 'z');
+  ASSERT_EQ(::send(fd, flood.data(), flood.size(), MSG_NOSIGNAL), static_cast<ssize_t>(flood.size()));
+  ::close(fd);
+  EXPECT_EQ(first.Receive(), std::string(259, 'z'));
+
+  // A peer that connects and sends nothing gives nothing.
+  const int quiet = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(::connect(quiet, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(quiet);
+  EXPECT_FALSE(first.Receive(std::chrono::milliseconds(200)).has_value());
+}
+
+TEST_F(SingleInstanceTest, LockOfADeadInstanceNeverBlocksAStart) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SingleInstance dying("OV Fenwray");
+    // Ends without giving anything back: the lock file and socket stay.
+    ::_exit(dying.Acquire() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Mode(dir.File("OV Fenwray.sock")) >= 0, true);
+
+  SingleInstance next("OV Fenwray");
+  ASSERT_TRUE(next.Acquire());
+  ASSERT_GE(next.ListenDescriptor(), 0);
+  SingleInstance second("OV Fenwray");
+  ASSERT_FALSE(second.Acquire());
+  ASSERT_TRUE(second.HandOver("again.are"));
+  EXPECT_EQ(next.Receive(), "again.are");
+
+  // Released, the marker is free and the socket gone.
+  next.Release();
+  EXPECT_EQ(Mode(dir.File("OV Fenwray.sock")), -1);
+  SingleInstance after("OV Fenwray");
+  EXPECT_TRUE(after.Acquire());
+}
+
+TEST_F(SingleInstanceTest, FirstInstanceThatDoesNotAnswerEndsTheHandOverAfterThreeTries) {
+  // A live holder of the lock without a socket.
+  const int held = ::open(dir.File("OV Fenwray.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+  platform::ManualClock clock;
+  platform::ScopedClock installed(clock);
+  SingleInstance second("OV Fenwray");
+  ASSERT_FALSE(second.Acquire());
+  EXPECT_FALSE(second.HandOver("lost.are"));
+  EXPECT_EQ(clock.Slept(), std::chrono::milliseconds(1500));
+  ::close(held);
+}
+
+TEST_F(SingleInstanceTest, RuntimeFolderMustBeTheUsersAlone) {
+  // An open runtime folder is passed over for a private one in the temporary folder.
+  ::chmod(dir.Path().c_str(), 0755);
+  TempDir temp;
+  ::setenv("TMPDIR", temp.Path().c_str(), 1);
+  const std::string own = temp.File("fenwray-" + std::to_string(::getuid()));
+  EXPECT_EQ(platform::UserRuntimeFolder(), own);
+  EXPECT_EQ(Mode(own), 0700);
+
+  // A folder of that name that others may enter is refused; the program then
+  // starts as the first instance without a marker.
+  ::chmod(own.c_str(), 0777);
+  EXPECT_EQ(platform::UserRuntimeFolder(), "");
+  SingleInstance marker("OV Fenwray");
+  EXPECT_TRUE(marker.Acquire());
+  EXPECT_EQ(marker.ListenDescriptor(), -1);
+  SingleInstance other("OV Fenwray");
+  EXPECT_TRUE(other.Acquire());
+
+  // A link in its place is refused as well.
+  ::rmdir(own.c_str());
+  ASSERT_EQ(::symlink(dir.Path().c_str(), own.c_str()), 0);
+  EXPECT_EQ(platform::UserRuntimeFolder(), "");
+  ::unsetenv("TMPDIR");
+}
+
+}  // namespace
