@@ -98,7 +98,7 @@ TEST_F(TextCodes, AnOffsetWithinATenThousandthIsOnLine) {
   ASSERT_EQ(DN_NewTextRec(10, 2.5, 0, 1, 0, 1, 0, -1, 0, 1, 1, 0, 0, 0, 0, 0, "T", &s), 0);
   toView1(s);
   EXPECT_EQ(Expand("\\OBJ{O,O,1}", 1, 0, s), "2.5 RT");
-  EXPECT_EQ(Expand("\\OBJ{S,O,2}", 1, 0, s), "10.00");
+  EXPECT_EQ(Expand("\\OBJ{S,O}", 1, 0, s), "0+10.00"); // stations in the project form
   EXPECT_EQ(Expand("\\OBJ{O,O}", 1, 0, text_), "**BAD REC**"); // a plan text is no reference
 }
 
