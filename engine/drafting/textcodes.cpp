@@ -18,6 +18,7 @@
 #include "core/rec_body.h"
 #include "core/settings.h"
 #include "core/var.h"
+#include "core/settings.h"
 #include "corvex.h"
 #include "drafting/plot.h"
 #include "drafting/plotbuff.h"
@@ -641,26 +642,212 @@ void ProjCode(Scan &s) {
     if (main)
       s.out += main->projectTitle;
     break;
+  case 'V': {
+    if (*s.p == ',')
+      ++s.p;
+    const char type = static_cast<char>(std::toupper(static_cast<unsigned char>(*s.p)));
+    if (*s.p && *s.p != '}')
+      ++s.p;
+    if (*s.p == ',')
+      ++s.p;
+    char name[corvex::var::kNameLen + 1] = {};
+    std::snprintf(name, sizeof name, "%s", Word(s, corvex::var::kNameLen).c_str());
+    const std::string shown = name;
+    int decimals = -1;
+    if (*s.p == ',') {
+      ++s.p;
+      decimals = Decimals(s, -1);
+    }
+    char text[corvex::var::kMaxText + 1] = {};
+    bool found = false;
+    if (type == 'D') {
+      double v = 0;
+      if ((found = projvar_GetDbl(name, &v) == corvex::var::kDouble))
+      {
+        if (decimals >= 0)
+          std::snprintf(text, sizeof text, "%.*f", decimals > 20 ? 20 : decimals, v);
+        else
+          std::snprintf(text, sizeof text, "%.f", v);
+      }
+    } else if (type == 'I') {
+      int32_t v = 0;
+      if ((found = projvar_GetInt(name, &v) == corvex::var::kInt))
+        std::snprintf(text, sizeof text, "%d", v);
+    } else if (type == 'S') {
+      if ((found = projvar_GetString(name, 129, text) == corvex::var::kText))
+        text[128] = '\0';
+    }
+    s.out += found ? text : shown;
+    break;
+  }
   default: break;
   }
   SkipToBrace(s);
 }
 
-// Codes whose values need anchor points or labels being placed: their syntax is read and
-// nothing is printed yet.
-void SkipMeasureCode(Scan &s) {
+// The options of the distance-like codes: [brace] [digit] [D] [,decimals].
+struct MeasureOptions {
+  bool brace = false, dual = false;
+  int digit = -1;
+  int decimals = TABLE_NDEC;
+};
+
+MeasureOptions ReadMeasureOptions(Scan &s, bool allowDual, int defaultDecimals) {
+  MeasureOptions o;
+  o.decimals = defaultDecimals;
   if (*s.p == '{') {
-    SkipToBrace(s);
-    return;
+    o.brace = true;
+    ++s.p;
   }
   if (std::isdigit(static_cast<unsigned char>(*s.p)))
+    o.digit = *s.p++ - '0';
+  if (allowDual && (*s.p == 'D' || *s.p == 'd')) {
+    o.dual = true;
     ++s.p;
-  if (*s.p == 'D' || *s.p == 'd')
-    ++s.p;
+  }
   if (*s.p == ',' && std::isdigit(static_cast<unsigned char>(s.p[1]))) {
     ++s.p;
-    Decimals(s, 0);
+    o.decimals = Decimals(s, defaultDecimals);
   }
+  return o;
+}
+
+void EndMeasure(Scan &s, const MeasureOptions &o) {
+  if (o.brace)
+    SkipToBrace(s);
+}
+
+// A distance in form digit + 1, with the other unit system's value after it when asked.
+std::string Distance(double d, const MeasureOptions &o) {
+  int form = o.digit < 0 ? 1 : o.digit + 1;
+  if (form > 4)
+    form = 0;
+  char text[256];
+  fmt_Distance(d, kUnsetValue, form, FMT_DIST_HORZ, FMT_DIST_HORZ, o.decimals, text);
+  std::string out = text;
+  ProjectSettings *all = settings_Get();
+  const int system = settings_CurrentIndex();
+  if (o.dual && all && system != 2 && all->units.metresPerFoot > 0) {
+    const double other = system == 0 ? d * all->units.metresPerFoot : d / all->units.metresPerFoot;
+    const int32_t saved = all->units.unitSystem;
+    all->units.unitSystem = 1 - system;
+    fmt_Distance(other, kUnsetValue, form, FMT_DIST_HORZ, FMT_DIST_HORZ, o.decimals, text);
+    all->units.unitSystem = saved;
+    out += " (";
+    out += text;
+    out += ')';
+  }
+  return out;
+}
+
+bool AnchorXy(int32_t point, double *x, double *y) {
+  double z = 0;
+  int found = 0;
+  char name[32];
+  dntype_PtGet(point < 0 ? -point : point, x, y, &z, name, &found);
+  return found != 0;
+}
+
+// \DIST and \BRG between the text's two anchor points.
+void MeasureCode(Scan &s, bool distance) {
+  const MeasureOptions o = ReadMeasureOptions(s, distance, TABLE_NDEC);
+  int32_t a1 = 0, a2 = 0, a3 = 0;
+  if (g_textRec && dntype_GetTextPts(g_textRec, &a1, &a2, &a3)) {
+    double azimuth = 0, zenith = 0, d = 0;
+    int code = 0, found = 0;
+    dntype_PtInverse(a1, a2, &azimuth, &zenith, &d, &code, &found);
+    if (found) {
+      if (distance) {
+        s.out += Distance(d, o);
+      } else {
+        char text[256];
+        fmt_Bearing(azimuth, d, o.digit < 0 ? 0 : o.digit, o.decimals, DEFAULT_MODE, 1, text);
+        s.out += text;
+      }
+    }
+  }
+  EndMeasure(s, o);
+}
+
+enum CurvePrefix { kRadius, kDelta, kChordBearing, kChord, kArcLength, kTangent, kMiddle, kDegree };
+
+// The curve of the text's three anchor points (the third the centre, its sign the turn).
+bool TextCurve(ArcBlock *arc) {
+  int32_t a1 = 0, a2 = 0, a3 = 0;
+  if (!g_textRec || !dntype_GetTextPts(g_textRec, &a1, &a2, &a3) || !a3)
+    return false;
+  if (!AnchorXy(a1, &arc->start.x, &arc->start.y) || !AnchorXy(a2, &arc->end.x, &arc->end.y) ||
+      !AnchorXy(a3, &arc->centre.x, &arc->centre.y))
+    return false;
+  arc->longArc = a3 < 0 ? 1 : 0;
+  dntype_ComputeCurveData(arc);
+  return arc->count >= 2;
+}
+
+const char *Prefix(int which) {
+  const TextDrawSettings *t = text_DrawSettings();
+  return t ? t->curvePrefix[which] : "";
+}
+
+void CurveCode(Scan &s, const char *name) {
+  ArcBlock arc;
+  if (!std::strcmp(name, "CHBR")) {
+    int notation = 0;
+    if (std::isdigit(static_cast<unsigned char>(*s.p))) {
+      notation = *s.p++ - '0';
+      if (notation > 5)
+        notation = 0;
+    }
+    int decimals = TABLE_NDEC;
+    if (*s.p == ',' && std::isdigit(static_cast<unsigned char>(s.p[1]))) {
+      ++s.p;
+      decimals = Decimals(s, TABLE_NDEC);
+    }
+    if (TextCurve(&arc)) {
+      char text[256];
+      fmt_Bearing(arc.chordAzimuth, arc.chord, notation, decimals, DEFAULT_MODE, 1, text);
+      s.out += Prefix(kChordBearing);
+      s.out += text;
+    }
+    return;
+  }
+  if (!std::strcmp(name, "DOC") || !std::strcmp(name, "DLTA")) {
+    int decimals = DEFAULT_NDEC;
+    if (*s.p == ',' && std::isdigit(static_cast<unsigned char>(s.p[1]))) {
+      ++s.p;
+      decimals = Decimals(s, DEFAULT_NDEC);
+    }
+    if (TextCurve(&arc)) {
+      const bool delta = name[1] == 'L';
+      char text[256];
+      fmt_Angle(0, delta ? arc.delta : arc.degree, kUnsetValue, decimals, 1, text);
+      s.out += Prefix(delta ? kDelta : kDegree);
+      if (delta)
+        s.out += ' ';
+      s.out += text;
+    }
+    return;
+  }
+  const MeasureOptions o = ReadMeasureOptions(s, true, TABLE_NDEC);
+  if (TextCurve(&arc)) {
+    double v = 0;
+    int which = kRadius;
+    if (!std::strcmp(name, "ARCL"))
+      v = arc.length, which = kArcLength;
+    else if (!std::strcmp(name, "CHRD"))
+      v = arc.chord, which = kChord;
+    else if (!std::strcmp(name, "MORD"))
+      v = arc.middle, which = kMiddle;
+    else if (!std::strcmp(name, "TANG"))
+      v = arc.tangent, which = kTangent;
+    else
+      v = arc.radius;
+    if (v >= 0) {
+      s.out += Prefix(which);
+      s.out += Distance(v, o);
+    }
+  }
+  EndMeasure(s, o);
 }
 
 } // namespace
@@ -728,7 +915,12 @@ void plotbuff_ExpandTextCodes(int objectCodes, int flipped, const char *text, ch
       for (const char *c : {"DIST", "BRG", "ARCL", "CHRD", "CHBR", "MORD", "DOC", "TANG", "DLTA", "RADS"})
         if (Match(at, c)) {
           s.p = at + std::strlen(c);
-          SkipMeasureCode(s);
+          if (c[0] == 'D' && c[1] == 'I')
+            MeasureCode(s, true);
+          else if (c[0] == 'B')
+            MeasureCode(s, false);
+          else
+            CurveCode(s, c);
           matched = true;
           break;
         }
