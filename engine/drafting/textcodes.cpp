@@ -455,7 +455,9 @@ void RecordCode(Scan &s, int32_t object, bool alignment, int flipped) {
         s.out += text;
       }
     } else {
-      s.out += b->name.substr(0, kNameMax);
+      char name[kNameMax + 1] = {};
+      rec_GetName(b, name);
+      s.out += name;
     }
     break;
   case 'L':
@@ -743,8 +745,7 @@ std::string Distance(double d, const MeasureOptions &o) {
 bool AnchorXy(int32_t point, double *x, double *y) {
   double z = 0;
   int found = 0;
-  char name[32];
-  dntype_PtGet(point < 0 ? -point : point, x, y, &z, name, &found);
+  dntype_PtGet(point < 0 ? -point : point, x, y, &z, nullptr, &found);
   return found != 0;
 }
 
