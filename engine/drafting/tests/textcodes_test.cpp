@@ -255,5 +255,13 @@ TEST_F(TextCodes, DistancesBearingsAndCurvesFromAnchorPoints) {
   EXPECT_EQ(Expand("\\DIST4D,2", 1, 0, line), "5.00ft (1.52m)");
 }
 
+TEST_F(TextCodes, ElevationOnATerrainLayer) {
+  // no such layer: the text's own z; layer "0" has no model here, so nothing is found
+  const int32_t t = TextWithLeader(1, 2, 0, 1, 2);
+  EXPECT_EQ(Expand("\\OBJ{Z,LNOSUCH,1}", 1, 0, t), "0.0");
+  EXPECT_EQ(Expand("[\\OBJ{ZL 0 ,1}]", 1, 0, t), "[]");
+  EXPECT_EQ(Expand("\\OBJ{Z,L0,1}", 1, 0, text_), "5.3"); // no leader: the text's z
+}
+
 } // namespace
 
