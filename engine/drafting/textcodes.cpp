@@ -18,11 +18,21 @@
 #include "core/rec_body.h"
 #include "core/settings.h"
 #include "core/var.h"
+#include "core/settings.h"
 #include "corvex.h"
 #include "drafting/plot.h"
 #include "drafting/plotbuff.h"
 #include "drafting/views.h"
+#include "core/attrib.h"
+#include "core/points.h"
+#include "core/table.h"
+#include "drafting/text_settings.h"
 #include "edit/area_seam.h"
+#include "edit/fmt.h"
+#include "edit/polyrec.h"
+#include "macro/dnl.h"
+#include "terrain/dtm.h"
+#include "wendrel.h"
 
 using namespace corvex;
 
@@ -40,9 +50,12 @@ bool ReadClock(std::tm *out) {
 
 bool Valid(int32_t r) { return r >= 1 && r <= rec_HighWater() && rec_GetBody(r); }
 
+struct WendrelCache;
+
 struct Scan {
   const char *p;
   std::string out;
+  WendrelCache *wendrels = nullptr;
 };
 
 bool Match(const char *p, const char *name) { return strncasecmp(p, name, std::strlen(name)) == 0; }
@@ -80,11 +93,13 @@ int32_t Parent(int32_t r) {
   return 0;
 }
 
-// The x, y, z of a point, text or block-like record.
+// The x, y, z of a record for the coordinate fields: points, texts, block inserts and
+// dynaviews (no z), plines (first control point and elevation), sets (first vertex's point).
 bool Position(int32_t r, double *x, double *y, double *z) {
   if (!Valid(r))
     return false;
   RecordBody *b = rec_GetBody(r);
+  *z = kUnsetValue;
   switch (b->Type()) {
   case POINT: {
     auto *p = static_cast<PointBody *>(b);
@@ -96,9 +111,37 @@ bool Position(int32_t r, double *x, double *y, double *z) {
     *x = t->x, *y = t->y, *z = t->z;
     return true;
   }
+  case BLOCK: {
+    auto *k = static_cast<BlockBody *>(b);
+    *x = k->values[0], *y = k->values[1], *z = k->values[2];
+    return true;
+  }
+  case DYNAVIEW: {
+    auto *d = static_cast<DynaviewBody *>(b);
+    *x = d->cx, *y = d->cy;
+    return true;
+  }
+  case PLINE: {
+    auto *pl = static_cast<PlineBody *>(b);
+    if (pl->cps.empty())
+      return false;
+    *x = pl->cps.front().x, *y = pl->cps.front().y, *z = pl->elevation;
+    return true;
+  }
+  case SET: return b->h.count > 0 && rec_GetNodeXyz(r, 1, x, y, z) != 0;
   default: return false;
   }
 }
+
+// The position of a record that station and offset codes locate: points, texts, inserts.
+bool LocatedPosition(int32_t r, double *x, double *y, double *z) {
+  if (!Valid(r))
+    return false;
+  const int type = rec_GetBody(r)->Type();
+  return (type == POINT || type == TEXT || type == BLOCK) && Position(r, x, y, z);
+}
+
+bool IsNull(double v) { return v <= -9.0e29; }
 
 void Append(Scan &s, const char *text) { s.out += text; }
 
@@ -114,27 +157,34 @@ std::string Part(const std::string &number, char part, int flipped) {
   return dot == std::string::npos ? std::string() : number.substr(dot + 1);
 }
 
-double Operate(Scan &s, double v) {
-  // the first operator met before the closing brace, with its number
+// The first operator met before the closing brace, with its number; op 0 when none.
+void ReadOperation(const Scan &s, char *op, double *operand) {
+  *op = 0;
+  *operand = 0;
   const char *q = s.p;
   while (*q && *q != '}' && !std::strchr("-+*/", *q))
     ++q;
   if (*q && *q != '}') {
-    const char op = *q;
-    char *end = nullptr;
-    const double n = std::strtod(q + 1, &end);
-    switch (op) {
-    case '+': v += n; break;
-    case '-': v -= n; break;
-    case '*': v *= n; break;
-    case '/':
-      if (n != 0)
-        v /= n;
-      break;
-    default: break;
-    }
+    *op = *q;
+    *operand = std::strtod(q + 1, nullptr);
   }
-  return v;
+}
+
+double Apply(char op, double v, double n) {
+  switch (op) {
+  case '+': return v + n;
+  case '-': return v - n;
+  case '*': return v * n;
+  case '/': return n != 0 ? v / n : v;
+  default: return v;
+  }
+}
+
+double Operate(Scan &s, double v) {
+  char op = 0;
+  double n = 0;
+  ReadOperation(s, &op, &n);
+  return Apply(op, v, n);
 }
 
 void SkipToBrace(Scan &s) {
@@ -150,44 +200,133 @@ std::string Number(double v, int decimals) {
   return buf;
 }
 
-// Station and offset of the located point against a text reference of view code 1 or 3.
-void StationOffset(Scan &s, int32_t object, char field, char part, int flipped) {
+// Up to the next comma or brace, at most `max` characters kept, blanks trimmed.
+std::string Word(Scan &s, std::size_t max, const char *stops = ",}") {
+  std::string w;
+  while (*s.p && !std::strchr(stops, *s.p)) {
+    if (w.size() < max)
+      w += *s.p;
+    ++s.p;
+  }
+  const std::size_t a = w.find_first_not_of(" \t");
+  if (a == std::string::npos)
+    return std::string();
+  return w.substr(a, w.find_last_not_of(" \t") - a + 1);
+}
+
+struct Leader {
+  bool has = false;
+  int32_t ref1 = 0, ref2 = 0;
+  double x = 0, y = 0, z = 0;
+};
+
+Leader TextLeaderOf(int32_t text) {
+  Leader l;
+  int c1 = 0, c2 = 0, c3 = 0, c4 = 0;
+  l.has = dntype_GetTextLeader(text, &c1, &c2, &c3, &c4, &l.ref1, &l.ref2, &l.x, &l.y, &l.z) != 0;
+  return l;
+}
+
+// The Wendrel of a pline or set used as a station reference, built once per expansion.
+struct WendrelCache {
+  int32_t record = 0;
+  bool built = false;
+  Wendrel w{};
+  double begin = 0, end = 0;
+  WendrelCache() { WDRL_InitializeWendrel(&w); }
+  ~WendrelCache() { WDRL_DeleteWendrel(&w); }
+  WendrelCache(const WendrelCache &) = delete;
+  WendrelCache &operator=(const WendrelCache &) = delete;
+  Wendrel *For(int32_t r) {
+    if (!built || record != r) {
+      WDRL_DeleteWendrel(&w);
+      int32_t error = 0;
+      polyrec_WendrelFromRec(r, &w, &error);
+      if (!error)
+        polyrec_StationWendrel(r, &w, &error, &begin, &end);
+      record = r;
+      built = error == 0 && w.first != nullptr;
+    }
+    return built ? &w : nullptr;
+  }
+};
+
+bool IsLinework(int32_t r) {
+  if (!Valid(r))
+    return false;
+  const int type = rec_GetBody(r)->Type();
+  return type == PLINE || type == SET;
+}
+
+// Terrain elevation under the leader point on the model of a layer; false when none.
+bool TerrainZ(const std::string &layerName, const Leader &leader, double *z) {
+  const int layer = layer_Find(layerName.c_str());
+  if (layer < 0 || !leader.has)
+    return false;
+  int32_t hull = -1, error = 0;
+  dtm_DtmLink(layer, &hull, &error);
+  if (error || hull < 0)
+    return false;
+  const double xy[2] = {leader.x, leader.y};
+  int32_t start = hull, second = 0, third = 0, duplicate = 0, inside = 0;
+  double found = kUnsetValue;
+  dtm_LocatePoint(xy, &start, &second, &third, &duplicate, &inside, &found);
+  if (IsNull(found))
+    return false;
+  *z = found;
+  return true;
+}
+
+// Station and offset of the located point against a pline, set or profile/section text.
+void StationOffset(Scan &s, int32_t object, char field, char part, int flipped,
+                   int earlierDecimals) {
   const int view = Valid(object) ? (rec_GetFlags(object) & flag::kViewMask) >> flag::kViewShift : 0;
   const bool textRef = Valid(object) && rec_GetBody(object)->Type() == TEXT && (view == 1 || view == 3);
-  if (!textRef) {
-    Append(s, "**BAD REC**"); // alignments and linework references are not located yet
+  const bool lineRef = IsLinework(object);
+  if (!textRef && !lineRef) {
+    Append(s, "**BAD REC**");
     SkipToBrace(s);
     return;
   }
-  if (*s.p == ',')
-    ++s.p;
-  int32_t located = 0;
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(*s.p)));
-  int c1 = 0, c2 = 0, c3 = 0, c4 = 0;
-  int32_t ref1 = 0, ref2 = 0;
-  double v1 = 0, v2 = 0, v3 = 0;
+  bool located = false;
+  double x = 0, y = 0, z = kUnsetValue;
+  const Leader leader = TextLeaderOf(g_textRec);
   switch (letter) {
-  case 'O': located = g_textRec; break;
-  case 'R': located = Parent(g_textRec); break;
-  case 'S':
+  case 'O': located = LocatedPosition(g_textRec, &x, &y, &z); break;
+  case 'R': located = LocatedPosition(Parent(g_textRec), &x, &y, &z); break;
+  case 'S': located = leader.has && LocatedPosition(leader.ref1, &x, &y, &z); break;
   case 'L':
-    if (dntype_GetTextLeader(g_textRec, &c1, &c2, &c3, &c4, &ref1, &ref2, &v1, &v2, &v3))
-      located = ref1;
+    located = leader.has;
+    x = leader.x, y = leader.y, z = leader.z;
     break;
   default: break;
   }
   if (*s.p && *s.p != '}' && *s.p != ',')
     ++s.p;
-  int decimals = -1;
+  int decimals = earlierDecimals;
   if (*s.p == ',') {
     ++s.p;
-    decimals = Decimals(s, -1);
+    decimals = Decimals(s, earlierDecimals);
   }
-  double x = 0, y = 0, z = 0;
-  if (Position(located, &x, &y, &z)) {
-    const double station = x, offset = view == 1 ? y : z;
+  double station = 0, offset = 0;
+  if (located && textRef) {
+    station = x;
+    offset = view == 1 ? y : z;
+    located = view == 1 || !IsNull(z);
+  } else if (located) {
+    Wendrel *w = s.wendrels->For(object);
+    GEO_Point p{x, y};
+    WendrelNode *node = nullptr;
+    double t = 0;
+    GEO_Point3d foot{};
+    located = w && WDRL_LocatePointWendrel(w, &p, &node, &t, &foot, &station, &offset) == 1;
+  }
+  if (located) {
     if (field == 'S') {
-      s.out += Part(Number(station, decimals >= 0 ? decimals : ProjectDecimals(kPrecDistance)), part, flipped);
+      char text[128];
+      fmt_Station(station, text);
+      s.out += Part(text, part, flipped);
     } else {
       const UnitSystemSettings *u = Units();
       if (std::fabs(offset) <= 0.0001) {
@@ -207,10 +346,61 @@ void StationOffset(Scan &s, int32_t object, char field, char part, int flipped) 
   SkipToBrace(s);
 }
 
+// \OBJ{A,definition:field,row,decimals+operand}
+void AttributeField(Scan &s, int32_t object, char part, int flipped) {
+  const std::string def = Word(s, 64, ":,}");
+  if (*s.p == ':')
+    ++s.p;
+  const std::string field = Word(s, 64);
+  int row = 1;
+  if (*s.p == ',') {
+    ++s.p;
+    row = Decimals(s, 1);
+  }
+  int decimals = -1;
+  if (*s.p == ',') {
+    ++s.p;
+    decimals = Decimals(s, -1);
+  }
+  const int index = attrib_FindDefIndex(def.c_str());
+  char name[kAttribNameLen + 1];
+  int type = 0, width = 0, own = 0, start = 0;
+  double lo = 0, hi = 0;
+  std::snprintf(name, sizeof name, "%s", field.c_str());
+  if (index < 0 || attrib_GetFieldInfo(index, 0, name, &type, &width, &own, &start, &lo, &hi) != 0)
+    return;
+  char op = 0;
+  double operand = 0;
+  ReadOperation(s, &op, &operand);
+  switch (attrib_FieldKind(type)) {
+  case ATTR_TEXT: {
+    char text[256] = {};
+    if (attrib_GetStringAttrib(index, name, text, sizeof text, object, row) == 0)
+      s.out += text;
+    break;
+  }
+  case ATTR_INT: {
+    int32_t v = 0;
+    if (attrib_GetIntAttrib(index, name, &v, object, row) == 0) {
+      const long n = static_cast<long>(Apply(op, static_cast<double>(v), std::trunc(operand)));
+      s.out += Part(std::to_string(n), part, flipped);
+    }
+    break;
+  }
+  case ATTR_DECIMAL: {
+    double v = 0;
+    if (attrib_GetIntAttrib(index, name, &v, object, row) == 0)
+      s.out += Part(Number(Apply(op, v, operand), decimals >= 0 ? decimals : own), part, flipped);
+    break;
+  }
+  default: break;
+  }
+}
+
 void RecordCode(Scan &s, int32_t object, bool alignment, int flipped) {
   // s.p is after the opening brace
   if (alignment) {
-    Append(s, "**BAD HAL**"); // no alignments are kept yet
+    Append(s, "**BAD HAL**"); // alignments cannot be located yet
     s.out += '{';
     return;
   }
@@ -237,10 +427,21 @@ void RecordCode(Scan &s, int32_t object, bool alignment, int flipped) {
   case 'Y':
   case 'Z': {
     double x = 0, y = 0, z = 0;
-    const bool has = Position(object, &x, &y, &z);
+    bool has = Position(object, &x, &y, &z);
+    if (field == 'Z' && std::toupper(static_cast<unsigned char>(*s.p)) == 'L') {
+      ++s.p;
+      const std::string layer = Word(s, 16);
+      if (*s.p == ',')
+        ++s.p;
+      if (layer_Find(layer.c_str()) >= 0 && TextLeaderOf(g_textRec).has) {
+        double t = 0;
+        has = TerrainZ(layer, TextLeaderOf(g_textRec), &t);
+        z = t;
+      }
+    }
     const int decimals = Decimals(s, ProjectDecimals(field == 'Z' ? kPrecElevation : kPrecCoordinate));
-    double v = field == 'X' ? x : field == 'Y' ? y : z;
-    if (has && v != kUnsetValue)
+    const double v = field == 'X' ? x : field == 'Y' ? y : z;
+    if (has && !IsNull(v))
       s.out += Part(Number(Operate(s, v), decimals), part, flipped);
     break;
   }
@@ -253,29 +454,68 @@ void RecordCode(Scan &s, int32_t object, bool alignment, int flipped) {
         dntype_GetTextString(static_cast<TextBody *>(b), sizeof text, text);
         s.out += text;
       }
+    } else {
+      char name[kNameMax + 1] = {};
+      rec_GetName(b, name);
+      s.out += name;
     }
     break;
   case 'L':
     if (const LayerTable *t = layer_Table(); t && layer_IsValid(b->h.layer))
       s.out += t->entries[static_cast<std::size_t>(b->h.layer)].name;
     break;
-  case 'P':
-    if (b->Type() == POINT) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%d", static_cast<PointBody *>(b)->number);
+  case 'P': {
+    int32_t number = 0;
+    if (b->Type() == POINT)
+      number = dntype_PtNumberOfRec(object);
+    else if (b->Type() == BLOCK)
+      number = static_cast<BlockBody *>(b)->anchor;
+    if (number) {
+      char text[32] = {};
+      dntype_PtFormatNum(number, text);
       s.out += text;
     }
     break;
+  }
+  case 'A': AttributeField(s, object, part, flipped); break;
   case 'R':
   case 'E': {
-    const int decimals = Decimals(s, ProjectDecimals(field == 'R' ? kPrecArea : kPrecDistance));
+    const int decimals = Decimals(s, DEFAULT_NDEC);
     double area = 0, perimeter = 0;
-    if (area_OfRec(object, &area, &perimeter))
-      s.out += Part(Number(Operate(s, field == 'R' ? area : perimeter), decimals), part, flipped);
+    if (dnl_IsClosedRec(object) && area_OfRec(object, &area, &perimeter)) {
+      char text[128];
+      if (field == 'R')
+        fmt_Area(Operate(s, area), kEntryStyle, 0, decimals, text);
+      else
+        fmt_Distance(Operate(s, perimeter), kUnsetValue, kEntryStyle, FMT_DIST_HORZ, FMT_DIST_HORZ, decimals, text);
+      s.out += Part(text, part, flipped);
+    }
+    break;
+  }
+  case 'G': {
+    const int decimals = Decimals(s, DEFAULT_NDEC);
+    if (IsLinework(object))
+      if (s.wendrels->For(object)) {
+        const double length = Operate(s, s.wendrels->end - s.wendrels->begin);
+        if (length > 0) {
+          char text[128];
+          fmt_Distance(length, kUnsetValue, kEntryStyle, FMT_DIST_HORZ, FMT_DIST_HORZ, decimals, text);
+          s.out += Part(text, part, flipped);
+        }
+      }
     break;
   }
   case 'S':
-  case 'O': StationOffset(s, object, field, part, flipped); return;
+  case 'O': {
+    int earlier = -1;
+    if (std::isdigit(static_cast<unsigned char>(*s.p))) {
+      earlier = Decimals(s, -1);
+      if (*s.p == ',')
+        ++s.p;
+    }
+    StationOffset(s, object, field, part, flipped, earlier);
+    return;
+  }
   default: break;
   }
   SkipToBrace(s);
@@ -404,26 +644,211 @@ void ProjCode(Scan &s) {
     if (main)
       s.out += main->projectTitle;
     break;
+  case 'V': {
+    if (*s.p == ',')
+      ++s.p;
+    const char type = static_cast<char>(std::toupper(static_cast<unsigned char>(*s.p)));
+    if (*s.p && *s.p != '}')
+      ++s.p;
+    if (*s.p == ',')
+      ++s.p;
+    char name[corvex::var::kNameLen + 1] = {};
+    std::snprintf(name, sizeof name, "%s", Word(s, corvex::var::kNameLen).c_str());
+    const std::string shown = name;
+    int decimals = -1;
+    if (*s.p == ',') {
+      ++s.p;
+      decimals = Decimals(s, -1);
+    }
+    char text[corvex::var::kMaxText + 1] = {};
+    bool found = false;
+    if (type == 'D') {
+      double v = 0;
+      if ((found = projvar_GetDbl(name, &v) == corvex::var::kDouble))
+      {
+        if (decimals >= 0)
+          std::snprintf(text, sizeof text, "%.*f", decimals > 20 ? 20 : decimals, v);
+        else
+          std::snprintf(text, sizeof text, "%.f", v);
+      }
+    } else if (type == 'I') {
+      int32_t v = 0;
+      if ((found = projvar_GetInt(name, &v) == corvex::var::kInt))
+        std::snprintf(text, sizeof text, "%d", v);
+    } else if (type == 'S') {
+      if ((found = projvar_GetString(name, 129, text) == corvex::var::kText))
+        text[128] = '\0';
+    }
+    s.out += found ? text : shown;
+    break;
+  }
   default: break;
   }
   SkipToBrace(s);
 }
 
-// Codes whose values need anchor points or labels being placed: their syntax is read and
-// nothing is printed yet.
-void SkipMeasureCode(Scan &s) {
+// The options of the distance-like codes: [brace] [digit] [D] [,decimals].
+struct MeasureOptions {
+  bool brace = false, dual = false;
+  int digit = -1;
+  int decimals = TABLE_NDEC;
+};
+
+MeasureOptions ReadMeasureOptions(Scan &s, bool allowDual, int defaultDecimals) {
+  MeasureOptions o;
+  o.decimals = defaultDecimals;
   if (*s.p == '{') {
-    SkipToBrace(s);
-    return;
+    o.brace = true;
+    ++s.p;
   }
   if (std::isdigit(static_cast<unsigned char>(*s.p)))
+    o.digit = *s.p++ - '0';
+  if (allowDual && (*s.p == 'D' || *s.p == 'd')) {
+    o.dual = true;
     ++s.p;
-  if (*s.p == 'D' || *s.p == 'd')
-    ++s.p;
+  }
   if (*s.p == ',' && std::isdigit(static_cast<unsigned char>(s.p[1]))) {
     ++s.p;
-    Decimals(s, 0);
+    o.decimals = Decimals(s, defaultDecimals);
   }
+  return o;
+}
+
+void EndMeasure(Scan &s, const MeasureOptions &o) {
+  if (o.brace)
+    SkipToBrace(s);
+}
+
+// A distance in form digit + 1, with the other unit system's value after it when asked.
+std::string Distance(double d, const MeasureOptions &o) {
+  int form = o.digit < 0 ? 1 : o.digit + 1;
+  if (form > 4)
+    form = 0;
+  char text[256];
+  fmt_Distance(d, kUnsetValue, form, FMT_DIST_HORZ, FMT_DIST_HORZ, o.decimals, text);
+  std::string out = text;
+  ProjectSettings *all = settings_Get();
+  const int system = settings_CurrentIndex();
+  if (o.dual && all && system != 2 && all->units.metresPerFoot > 0) {
+    const double other = system == 0 ? d * all->units.metresPerFoot : d / all->units.metresPerFoot;
+    const int32_t saved = all->units.unitSystem;
+    all->units.unitSystem = 1 - system;
+    fmt_Distance(other, kUnsetValue, form, FMT_DIST_HORZ, FMT_DIST_HORZ, o.decimals, text);
+    all->units.unitSystem = saved;
+    out += " (";
+    out += text;
+    out += ')';
+  }
+  return out;
+}
+
+bool AnchorXy(int32_t point, double *x, double *y) {
+  double z = 0;
+  int found = 0;
+  dntype_PtGet(point < 0 ? -point : point, x, y, &z, nullptr, &found);
+  return found != 0;
+}
+
+// \DIST and \BRG between the text's two anchor points.
+void MeasureCode(Scan &s, bool distance) {
+  const MeasureOptions o = ReadMeasureOptions(s, distance, TABLE_NDEC);
+  int32_t a1 = 0, a2 = 0, a3 = 0;
+  if (g_textRec && dntype_GetTextPts(g_textRec, &a1, &a2, &a3)) {
+    double azimuth = 0, zenith = 0, d = 0;
+    int code = 0, found = 0;
+    dntype_PtInverse(a1, a2, &azimuth, &zenith, &d, &code, &found);
+    if (found) {
+      if (distance) {
+        s.out += Distance(d, o);
+      } else {
+        char text[256];
+        fmt_Bearing(azimuth, d, o.digit < 0 ? 0 : o.digit, o.decimals, DEFAULT_MODE, 1, text);
+        s.out += text;
+      }
+    }
+  }
+  EndMeasure(s, o);
+}
+
+enum CurvePrefix { kRadius, kDelta, kChordBearing, kChord, kArcLength, kTangent, kMiddle, kDegree };
+
+// The curve of the text's three anchor points (the third the centre, its sign the turn).
+bool TextCurve(ArcBlock *arc) {
+  int32_t a1 = 0, a2 = 0, a3 = 0;
+  if (!g_textRec || !dntype_GetTextPts(g_textRec, &a1, &a2, &a3) || !a3)
+    return false;
+  if (!AnchorXy(a1, &arc->start.x, &arc->start.y) || !AnchorXy(a2, &arc->end.x, &arc->end.y) ||
+      !AnchorXy(a3, &arc->centre.x, &arc->centre.y))
+    return false;
+  arc->longArc = a3 < 0 ? 1 : 0;
+  dntype_ComputeCurveData(arc);
+  return arc->count >= 2;
+}
+
+const char *Prefix(int which) {
+  const TextDrawSettings *t = text_DrawSettings();
+  return t ? t->curvePrefix[which] : "";
+}
+
+void CurveCode(Scan &s, const char *name) {
+  ArcBlock arc;
+  if (!std::strcmp(name, "CHBR")) {
+    int notation = 0;
+    if (std::isdigit(static_cast<unsigned char>(*s.p))) {
+      notation = *s.p++ - '0';
+      if (notation > 5)
+        notation = 0;
+    }
+    int decimals = TABLE_NDEC;
+    if (*s.p == ',' && std::isdigit(static_cast<unsigned char>(s.p[1]))) {
+      ++s.p;
+      decimals = Decimals(s, TABLE_NDEC);
+    }
+    if (TextCurve(&arc)) {
+      char text[256];
+      fmt_Bearing(arc.chordAzimuth, arc.chord, notation, decimals, DEFAULT_MODE, 1, text);
+      s.out += Prefix(kChordBearing);
+      s.out += text;
+    }
+    return;
+  }
+  if (!std::strcmp(name, "DOC") || !std::strcmp(name, "DLTA")) {
+    int decimals = DEFAULT_NDEC;
+    if (*s.p == ',' && std::isdigit(static_cast<unsigned char>(s.p[1]))) {
+      ++s.p;
+      decimals = Decimals(s, DEFAULT_NDEC);
+    }
+    if (TextCurve(&arc)) {
+      const bool delta = name[1] == 'L';
+      char text[256];
+      fmt_Angle(0, delta ? arc.delta : arc.degree, kUnsetValue, decimals, 1, text);
+      s.out += Prefix(delta ? kDelta : kDegree);
+      if (delta)
+        s.out += ' ';
+      s.out += text;
+    }
+    return;
+  }
+  const MeasureOptions o = ReadMeasureOptions(s, true, TABLE_NDEC);
+  if (TextCurve(&arc)) {
+    double v = 0;
+    int which = kRadius;
+    if (!std::strcmp(name, "ARCL"))
+      v = arc.length, which = kArcLength;
+    else if (!std::strcmp(name, "CHRD"))
+      v = arc.chord, which = kChord;
+    else if (!std::strcmp(name, "MORD"))
+      v = arc.middle, which = kMiddle;
+    else if (!std::strcmp(name, "TANG"))
+      v = arc.tangent, which = kTangent;
+    else
+      v = arc.radius;
+    if (v >= 0) {
+      s.out += Prefix(which);
+      s.out += Distance(v, o);
+    }
+  }
+  EndMeasure(s, o);
 }
 
 } // namespace
@@ -454,7 +879,8 @@ void plotbuff_ExpandTextCodes(int objectCodes, int flipped, const char *text, ch
     std::snprintf(out, static_cast<std::size_t>(size), "%s", text ? text : "");
     return;
   }
-  Scan s{text, {}};
+  WendrelCache wendrels;
+  Scan s{text, {}, &wendrels};
   while (*s.p && s.out.size() < static_cast<std::size_t>(size - 1)) {
     if (*s.p != '\\') {
       s.out += *s.p++;
@@ -490,7 +916,12 @@ void plotbuff_ExpandTextCodes(int objectCodes, int flipped, const char *text, ch
       for (const char *c : {"DIST", "BRG", "ARCL", "CHRD", "CHBR", "MORD", "DOC", "TANG", "DLTA", "RADS"})
         if (Match(at, c)) {
           s.p = at + std::strlen(c);
-          SkipMeasureCode(s);
+          if (c[0] == 'D' && c[1] == 'I')
+            MeasureCode(s, true);
+          else if (c[0] == 'B')
+            MeasureCode(s, false);
+          else
+            CurveCode(s, c);
           matched = true;
           break;
         }
