@@ -22,7 +22,7 @@
 #include "drafting/plot.h"
 #include "drafting/plotbuff.h"
 #include "drafting/views.h"
-#include "edit/area_seam.h"
+#include "edit/area.h"
 
 using namespace corvex;
 
@@ -269,8 +269,9 @@ void RecordCode(Scan &s, int32_t object, bool alignment, int flipped) {
   case 'R':
   case 'E': {
     const int decimals = Decimals(s, ProjectDecimals(field == 'R' ? kPrecArea : kPrecDistance));
-    double area = 0, perimeter = 0;
-    if (area_OfRec(object, &area, &perimeter))
+    double area = 0, perimeter = 0, cx = 0, cy = 0;
+    int32_t error = 0;
+    if (area_OfRec(object, &area, &perimeter, &cx, &cy, &error) == 0)
       s.out += Part(Number(Operate(s, field == 'R' ? area : perimeter), decimals), part, flipped);
     break;
   }
