@@ -134,7 +134,7 @@ int sel_ChangeName(const char *name) {
         return -1;
     } else if (type != ATTRIBUTE) {
       undo_SaveBefore(r);
-      if (rec_PutName(r, text.substr(0, kNameMax).c_str(), &error) != 0 || error)
+      if (!rec_PutName(r, text.substr(0, kNameMax).c_str(), &error) || error)
         return -1;
     }
   }

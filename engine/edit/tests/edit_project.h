@@ -50,6 +50,15 @@ inline int32_t Text(double x, double y, const char *string, double height = 1,
   return dntype_NewTextRec(layer, 1, 0, 0, 0, x, y, 0, height, angle, 1, 0, s.data(), &error);
 }
 
+// Links point p to point q in the terrain model.
+inline void LinkTo(int32_t p, int32_t q) {
+  int32_t e = 0;
+  dntype_PtSetLinkCount(p, 1, &e);
+  auto *b = static_cast<PointBody *>(rec_GetBody(*rec_PointEntry(p)));
+  dntype_PtSetLink(b, 1, q);
+  b->h.count = 1;
+}
+
 inline void SetBit(int32_t r, RecordFlagWord bit, bool on = true) {
   RecordFlagWord f = rec_GetFlags(r);
   rec_SetFlags(r, static_cast<RecordFlagWord>(on ? f | bit : f & ~bit));

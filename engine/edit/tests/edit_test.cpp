@@ -81,11 +81,9 @@ TEST_F(Edit, RotateTranslateAndTheNullElevation) {
 }
 
 TEST_F(Edit, ARawFlagPointStaysButLosesItsTerrainLinks) {
-  const int32_t r1 = Point(1, 0, 0);
+  Point(1, 0, 0);
   Point(2, 10, 0);
-  int32_t error = 0;
-  dntype_PtSetLinkCount(1, 1, &error);
-  dntype_PtSetLink(static_cast<PointBody *>(rec_GetBody(r1)), 0, 2);
+  LinkTo(1, 2);
   ASSERT_EQ(dntype_PtPutRawFlag(1, 7), 0);
   ASSERT_GT(dntype_PtLinkCount(1), 0);
   Select(*rec_PointEntry(1));
@@ -111,13 +109,14 @@ TEST_F(Edit, ASingleAnchoredTextIsPlacedAgainAlongItsLine) {
   ASSERT_EQ(dntype_SetTextPts(t, 1, 2, 0, &error), 0);
   ASSERT_EQ(TextOf(t).rfind("\\ALOC{", 0), 0u) << TextOf(t);
   Select(t);
-  // to 30 % along the line and 2.5 line pitches (2.5 x 1.5 x 2) beyond the clearance, on
-  // the left of the line (side -1)
-  edit_SetTransform(0, 1, 20, 1 + 7.5, 0, 0, 0, 0, 1, 1, 1, 0);
+  // to 30 % along the line and 2.5 line pitches (2.5 x 1.5 x 2) beyond the clearance (the
+  // gap at the view's text scale), on the left of the line (side -1)
+  const double clearance = dntype_ViewTextHeight(1, 0);
+  edit_SetTransform(0, 1, 20, clearance + 7.5, 0, 0, 0, 0, 1, 1, 1, 0);
   ASSERT_EQ(DN_TransformSelect(0), 0);
   EXPECT_EQ(TextOf(t), "\\ALOC{3,30}AB");
   // below the line (side +1), within the clearance: offset 0
-  edit_SetTransform(0, 1, 0, -8.5 - 0.5, 0, 0, 0, 0, 1, 1, 1, 0);
+  edit_SetTransform(0, 1, 0, -clearance - 7.5 - clearance / 2, 0, 0, 0, 0, 1, 1, 1, 0);
   ASSERT_EQ(DN_TransformSelect(0), 0);
   EXPECT_EQ(TextOf(t), "\\ALOC{0,30}AB");
   // with a second record selected the code is left alone
@@ -171,14 +170,14 @@ TEST_F(Edit, ClipSideOneAndBreak) {
   const int32_t inside = Point(5, 5, 5);
   const int32_t outside = Point(6, 20, 20);
   const int32_t line = Pline({{5, 5}, {15, 5}});
-  const int32_t text = Text(9, 2, "PARTLY");
+  const int32_t text = Text(9, 2, "IN"); // without a loaded font its box is its place
   for (int32_t r : {inside, outside, line, text})
     Select(r);
   ASSERT_EQ(DN_ChangeClip(1), 0);
   EXPECT_FALSE(Live(inside));
   EXPECT_TRUE(Live(outside));
   EXPECT_FALSE(Live(line));
-  EXPECT_TRUE(Live(text));
+  EXPECT_FALSE(Live(text)); // wholly inside
   std::vector<int32_t> plines = LiveOfType(PLINE);
   ASSERT_EQ(plines.size(), 1u);
   double x = 0, y = 0;
@@ -275,25 +274,37 @@ TEST_F(Edit, EachCommandUndoesAsOneStep) {
   const int32_t set = Set({1, 2});
   for (int32_t r : {a, b, set})
     Select(r);
-  int32_t previous = 0;
+  ASSERT_EQ(DN_UndoInit(100), 0);
+  int32_t previous = 0, count = 0;
   ASSERT_EQ(DN_SetUndoCmd(0, &previous), 0);
   edit_SetTransform(0, 1, 100, 0, 0, 0, 0, 0, 1, 1, 1, 0);
   ASSERT_EQ(DN_TransformSelect(0), 0);
   ASSERT_EQ(PointXy(1).x, 101);
+  ASSERT_EQ(DN_SelectUndoRecs(0, &count), 0);
   ASSERT_EQ(DN_UndoCommand(0), 0);
   EXPECT_EQ(PointXy(1).x, 1);
   EXPECT_EQ(PointXy(2).x, 2);
 
+  // undo selects what it restored: select the three again
+  rec_FlagOp(FLAG_CLEAR1, 1, rec_HighWater());
+  for (int32_t r : {a, b, set})
+    Select(r);
   const std::size_t points = LiveOfType(POINT).size();
   ASSERT_EQ(DN_SetUndoCmd(0, &previous), 0);
   ASSERT_EQ(DN_CopySelectObjects(-1, 0), 0);
   ASSERT_EQ(LiveOfType(SET).size(), 2u);
+  ASSERT_EQ(DN_SelectUndoRecs(0, &count), 0);
   ASSERT_EQ(DN_UndoCommand(0), 0);
   EXPECT_EQ(LiveOfType(SET).size(), 1u);
   EXPECT_EQ(LiveOfType(POINT).size(), points);
 
+  rec_FlagOp(FLAG_CLEAR1, 1, rec_HighWater());
+  for (int32_t r : {a, b, set})
+    Select(r);
   ASSERT_EQ(DN_SetUndoCmd(0, &previous), 0);
   ASSERT_EQ(DN_MirrorSelect(0, 0, 0, 0, 1, 0, 0, 0), 0);
+  ASSERT_EQ(LiveOfType(POINT).size(), points + 2);
+  ASSERT_EQ(DN_SelectUndoRecs(0, &count), 0);
   ASSERT_EQ(DN_UndoCommand(0), 0);
   EXPECT_EQ(LiveOfType(POINT).size(), points);
   EXPECT_EQ(PointXy(1).x, 1);

@@ -95,9 +95,7 @@ TEST_F(SelChange, ElevationSetAndShifted) {
 
   // a point gaining an elevation lets go of the terrain model
   Point(2, 10, 0, 1);
-  int32_t error = 0;
-  dntype_PtSetLinkCount(1, 1, &error);
-  dntype_PtSetLink(static_cast<PointBody *>(rec_GetBody(none)), 0, 2);
+  LinkTo(1, 2);
   ASSERT_GT(dntype_PtLinkCount(1), 0);
   ASSERT_EQ(DN_ChangeSelectElev(12.5, 0), 0);
   EXPECT_EQ(Z(1), 12.5);
