@@ -27,7 +27,7 @@
 #include "core/points.h"
 #include "core/table.h"
 #include "drafting/text_settings.h"
-#include "edit/area_seam.h"
+#include "edit/area.h"
 #include "edit/fmt.h"
 #include "edit/polyrec.h"
 #include "macro/dnl.h"
@@ -481,8 +481,9 @@ void RecordCode(Scan &s, int32_t object, bool alignment, int flipped) {
   case 'R':
   case 'E': {
     const int decimals = Decimals(s, DEFAULT_NDEC);
-    double area = 0, perimeter = 0;
-    if (dnl_IsClosedRec(object) && area_OfRec(object, &area, &perimeter)) {
+    double area = 0, perimeter = 0, cx = 0, cy = 0;
+    int32_t error = 0;
+    if (dnl_IsClosedRec(object) && area_OfRec(object, &area, &perimeter, &cx, &cy, &error) == 0) {
       char text[128];
       if (field == 'R')
         fmt_Area(Operate(s, area), kEntryStyle, 0, decimals, text);
