@@ -70,7 +70,7 @@ TEST_F(TextCodes, RecordFields) {
       {"x=\\OBJ{Z,1+10} m", 1, 0, "x=15.3 m"},
       {"\\OBJ{Y,0*3}", 1, 0, "60"},
       {"\\OBJ{N}", 1, 0, "**BAD EAT CODE**"},
-      {"\\OBJ{R}", 1, 0, ""}, // no record areas yet
+      {"\\OBJ{R}", 1, 0, ""}, // a point has no area
       {"\\XYZ", 1, 0, "\\XYZ"},
       {"\\OBJ{X}", 0, 0, "\\OBJ{X}"},
       {"\\PAR{X}", 1, 0, "**BAD REC**{X}"},
