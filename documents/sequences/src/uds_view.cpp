@@ -195,15 +195,17 @@ void CUDSView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
 
 int CUDSView::OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
                                  bool cancelled) {
-  CQBView::OnQBGridEditFinish(column, row, edit, text, cancelled);
+  const int result = CQBView::OnQBGridEditFinish(column, row, edit, text, cancelled);
   // A cancelled edit puts the old text back: there is nothing to check.
-  if (!cancelled && !CheckCell(column, row, text)) {
-    if (edit) {
-      static_cast<QLineEdit *>(edit)->clear();
-    }
-    GetGrid()->GotoCell(column, row);
+  if (cancelled || CheckCell(column, row, text)) {
+    return result;
   }
-  return 1;
+  if (edit) {
+    static_cast<QLineEdit *>(edit)->clear();
+  }
+  GetGrid()->GotoCell(column, row);
+  // The edit stays open, emptied: a refused text never reaches the cell.
+  return 0;
 }
 
 bool CUDSView::CheckCell(int column, long row, const std::string &text) {

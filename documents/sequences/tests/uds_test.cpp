@@ -12,11 +12,13 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 
 namespace {
 
@@ -190,7 +192,7 @@ TEST_F(UdsViewTest, CellChecksRefuseBadLabelsAndTypesAndEmptyTheEdit) {
   ASSERT_NE(view, nullptr);
   QLineEdit edit;
   edit.setText(QStringLiteral("8"));
-  EXPECT_EQ(view->OnQBGridEditFinish(2, 1, &edit, "8", false), 1);
+  EXPECT_EQ(view->OnQBGridEditFinish(2, 1, &edit, "8", false), 0);
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_EQ(Shown()[0], "\"8\" is not a valid type for label 79.");
   EXPECT_TRUE(edit.text().isEmpty());
@@ -205,12 +207,48 @@ TEST_F(UdsViewTest, CellChecksRefuseBadLabelsAndTypesAndEmptyTheEdit) {
   EXPECT_TRUE(view->CheckCell(2, 5, "Loop"));
 
   edit.setText(QStringLiteral("x5"));
-  EXPECT_EQ(view->OnQBGridEditFinish(0, 2, &edit, "x5", false), 1);
+  EXPECT_EQ(view->OnQBGridEditFinish(0, 2, &edit, "x5", false), 0);
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_EQ(Shown()[0], "You must enter a valid Label ID.");
   EXPECT_TRUE(edit.text().isEmpty());
   EXPECT_EQ(view->GetGrid()->GetCurrentRow(), 2);
   EXPECT_EQ(view->GetGrid()->GetCurrentCol(), 0);
+}
+
+// Typed through the grid control: a refused type never reaches the cell; a good one does,
+// and a typed label brings its text.
+TEST_F(UdsViewTest, TypedTextsAreCheckedBeforeTheyReachTheCell) {
+  CUDSView *view = NewView({{"343", "N"}, {"79", "10"}, {"", ""}});
+  ASSERT_NE(view, nullptr);
+  CQBGridModel &grid = *view->GetGrid();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  view->GetControl()->setFocus();
+  const auto type = [&](const QString &text) {
+    for (QChar ch : text) {
+      QWidget *to = grid.IsEditing() ? static_cast<QWidget *>(view->GetControl()->GetEditor())
+                                     : static_cast<QWidget *>(view->GetControl());
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(to, &press);
+    }
+    QTest::keyClick(view->GetControl()->GetEditor(), Qt::Key_Return);
+  };
+  grid.GotoCell(2, 1);
+  type(QStringLiteral("8"));
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0], "\"8\" is not a valid type for label 79.");
+  EXPECT_EQ(grid.QuickGetText(2, 1), "10");
+  EXPECT_TRUE(grid.IsEditing());
+  EXPECT_TRUE(view->GetControl()->GetEditor()->text().isEmpty());
+  type(QStringLiteral("9/3"));
+  EXPECT_EQ(grid.QuickGetText(2, 1), "9/3");
+  EXPECT_FALSE(grid.IsEditing());
+
+  sink.Clear();
+  grid.GotoCell(0, 2);
+  type(QStringLiteral("4"));
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_EQ(grid.QuickGetText(0, 2), "4");
+  EXPECT_EQ(grid.QuickGetText(1, 2), settings->LabelTextOf(4, 1));
 }
 
 TEST_F(UdsViewTest, InsertedLabelNumbersBringTheirTextAsUndoableEdits) {
