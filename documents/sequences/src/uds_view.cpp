@@ -87,8 +87,9 @@ CLabelTypeDlg::CLabelTypeDlg(QWidget *parent)
   linked->setObjectName(QStringLiteral("1002"));
   insert->setObjectName(QStringLiteral("1"));
   cancel->setObjectName(QStringLiteral("2"));
-  list->setWhatsThis(QStringLiteral("1001"));
-  linked->setWhatsThis(QStringLiteral("1002"));
+  // Context help: the help context of a control is its id.
+  list->setProperty("helpContextId", 1001);
+  linked->setProperty("helpContextId", 1002);
   insert->setDefault(true);
   linked->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), linked));

@@ -292,6 +292,8 @@ TEST_F(UdsViewTest, OneTypeDialogForAllViewsPostsToTheActiveView) {
   EXPECT_EQ(dialog->list->currentRow(), 0);
   EXPECT_FALSE(dialog->linked->isEnabled());
   EXPECT_EQ(dialog->linked->text(), QStringLiteral("1"));
+  EXPECT_EQ(dialog->list->property("helpContextId").toInt(), 1001);
+  EXPECT_EQ(dialog->linked->property("helpContextId").toInt(), 1002);
   for (int row : {7, 9}) {
     dialog->list->setCurrentRow(row);
     EXPECT_TRUE(dialog->linked->isEnabled()) << row;
