@@ -1,6 +1,9 @@
 #include <quillary/docfiles.h>
 
+#include <quillary/gridmodel.h>
+
 #include <platform/messages.h>
+#include <qbsettings/settings.h>
 #include <tollan/filemgr.h>
 
 #include <charconv>
@@ -69,3 +72,29 @@ bool QBReadIntField(const std::string& text, int min, int max, int* value) {
 CQBWaitCursor::CQBWaitCursor() { platform::Messages().WaitCursor(true); }
 
 CQBWaitCursor::~CQBWaitCursor() { platform::Messages().WaitCursor(false); }
+
+std::optional<int> QBReadLabelEntry(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) {
+    return std::nullopt;
+  }
+  if (text[first] < '0' || text[first] > '9') {
+    return -1;
+  }
+  long label = 0;
+  for (size_t i = first; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    label = label > (INT_MAX - 9) / 10 ? INT_MAX : label * 10 + (text[i] - '0');
+  }
+  return static_cast<int>(label);
+}
+
+void QBPutLabelText(CQBGridModel& grid, long row, int label) {
+  const std::string text =
+      CQBSettings::m_settings ? CQBSettings::m_settings->LabelTextOf(label, 1) : std::string();
+  if (text.empty()) {
+    return;
+  }
+  grid.AddToUndo(1, row, 0);
+  grid.QuickSetText(1, row, text);
+  grid.RedrawAll();
+}

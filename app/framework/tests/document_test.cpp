@@ -29,6 +29,18 @@ TEST(DocumentTest, CellNumbersReadTheLeadingInteger) {
   }
 }
 
+TEST(DocumentTest, LabelEntriesNeedALeadingDigit) {
+  struct Case {
+    const char* text;
+    std::optional<int> label;
+  } cases[] = {{"", std::nullopt}, {" \t ", std::nullopt}, {"5", 5},          {" 42 ", 42},
+               {"12abc", 12},      {"x5", -1},              {"-3", -1},        {"+7", -1},
+               {"99999999999", 2147483647}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(QBReadLabelEntry(c.text), c.label) << c.text;
+  }
+}
+
 TEST(DocumentTest, IntegerFieldsTakeWholeNumbersInTheirRange) {
   platform::RecordingMessageSink sink;
   platform::ScopedMessageSink installed{sink};

@@ -17,10 +17,6 @@
 
 namespace {
 
-std::string LabelText(int label) {
-  return CQBSettings::m_settings ? CQBSettings::m_settings->LabelTextOf(label, 1) : std::string();
-}
-
 // A compiled expression, freed when it goes out of scope.
 class Expression {
 public:
@@ -76,14 +72,11 @@ int CAREView::OnQBGridEditFinish(int column, long row, void *edit, const std::st
   if (cancelled || column != 0) {
     return result;
   }
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) {
+  const std::optional<int> label = QBReadLabelEntry(text);
+  if (!label) {
     return 1;
   }
-  const size_t last = text.find_last_not_of(" \t");
-  const std::string trimmed = text.substr(first, last - first + 1);
-  const size_t digits = trimmed.find_first_not_of("0123456789");
-  if (digits == 0) {
+  if (*label < 0) {
     platform::ShowMessage(yarrick::kMsgInvalidId, platform::MessageButtons::Ok,
                           platform::MessageIcon::Warning);
     if (edit) {
@@ -92,28 +85,8 @@ int CAREView::OnQBGridEditFinish(int column, long row, void *edit, const std::st
     GetGrid()->GotoCell(0, row);
     return 0;
   }
-  long label = 0;
-  for (size_t i = 0; i < trimmed.size() && i != digits; ++i) {
-    label = label > (INT_MAX - 9) / 10 ? INT_MAX : label * 10 + (trimmed[i] - '0');
-  }
-  const std::string labelText = LabelText(static_cast<int>(label));
-  if (!labelText.empty()) {
-    CQBGridModel &grid = *GetGrid();
-    grid.AddToUndo(1, row, 0);
-    grid.QuickSetText(1, row, labelText);
-    grid.RedrawAll();
-  }
+  QBPutLabelText(*GetGrid(), row, *label);
   return 1;
-}
-
-void CAREView::SetLabelText(long row, int label) {
-  const std::string text = LabelText(label);
-  if (!text.empty()) {
-    CQBGridModel &grid = *GetGrid();
-    grid.AddToUndo(1, row, 0);
-    grid.QuickSetText(1, row, text);
-    grid.RedrawAll();
-  }
 }
 
 void CAREView::OnInsertLabelNumber(int label, void *) {
@@ -125,7 +98,7 @@ void CAREView::OnInsertLabelNumber(int label, void *) {
   grid.AddToUndo(0, row, 1);
   grid.QuickSetText(0, row, std::to_string(label));
   grid.RedrawAll();
-  SetLabelText(row, label);
+  QBPutLabelText(grid, row, label);
   SetDocumentModified(true);
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+class CQBGridModel;
+
 // A temporary file named by the file manager ("QBL" and a unique number), removed when it
 // goes out of scope.
 class QUILLARY_API CQBTempFile {
@@ -35,6 +37,14 @@ QUILLARY_API std::optional<long> QBCellNumber(const std::string& text);
 // A dialog's integer field as the class library reads it: a whole number, blanks around it
 // allowed, from min to max. Otherwise the class library's message is shown and false answered.
 QUILLARY_API bool QBReadIntField(const std::string& text, int min, int max, int* value);
+
+// A label-column entry: blanks around it trimmed. None when that leaves nothing, -1 when it
+// does not start with a digit, otherwise the number of its leading digits (INT_MAX at most).
+QUILLARY_API std::optional<int> QBReadLabelEntry(const std::string& text);
+
+// The settings library's text of the label into column 1 of the row, as one undo entry, and
+// redrawn; nothing when the label has no text.
+QUILLARY_API void QBPutLabelText(CQBGridModel& grid, long row, int label);
 
 // The wait cursor from construction to destruction.
 class QUILLARY_API CQBWaitCursor {

@@ -49,8 +49,6 @@ protected:
   void OnInsertLabelNumber(int label, void *dialog) override;
 
 private:
-  void SetLabelText(long row, int label);
-
   int m_bShowLabelText = 0;
   int m_bDialogOpen = 0;
   int m_nBegRecordLabel = 0;

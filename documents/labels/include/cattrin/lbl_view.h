@@ -1,0 +1,39 @@
+// The label grid view: label number, label text (shown at the start) and description, all
+// free to edit; label insertion and the find and replace dialogs.
+#pragma once
+
+#include <quillary/view.h>
+
+class CLBLDoc;
+
+class CLBLView : public CQBView {
+public:
+  explicit CLBLView(CQBDocument *document = nullptr, QWidget *parent = nullptr);
+  ~CLBLView() override;
+
+  const char *GetRuntimeClassName() const override { return "CLBLView"; }
+  CLBLDoc *GetLblDocument() const;
+
+  void OnInitialUpdate() override;
+  void OnDraw(QPainter &painter) override;
+
+  bool OnCommand(int id) override;
+  QBCommandState GetCommandState(int id) override;
+
+  void OnShowLabelText();
+  void OnFind();
+  void OnReplace();
+
+  bool IsLabelTextShown() const { return m_bShowLabelText != 0; }
+  bool IsDialogOpen() const { return m_bDialogOpen != 0; }
+
+protected:
+  void OnFindClosed(void *dialog) override;
+  void OnReplaceClosed(void *dialog) override;
+  // Column 0 only: the text and description stay as they were.
+  void OnInsertLabelNumber(int label, void *dialog) override;
+
+private:
+  int m_bDialogOpen = 0;
+  int m_bShowLabelText = 1;
+};

@@ -1,0 +1,14 @@
+// The loadable module: the application calls its one export once, after loading it.
+#include <cattrin/lbl_template.h>
+
+#include <quillary.h>
+
+#include <new>
+
+extern "C" __attribute__((visibility("default"))) void RegisterQBDocumentTemplate(void) {
+  try {
+    cattrin::RegisterTemplate();
+  } catch (const std::bad_alloc &) {
+    // Nothing is registered; the application runs without the label type.
+  }
+}

@@ -1,0 +1,89 @@
+// The built module loaded through the platform loader: its template and menu, and a label
+// file of the simulated instrument opened and saved back.
+#include <cattrin/lbl_view.h>
+#include <cattrin/strings.h>
+
+#include "fixture.h"
+
+#include <quillary/mdiframe.h>
+
+#include <platform/library.h>
+
+#include <QApplication>
+#include <QMdiArea>
+
+#include <algorithm>
+
+namespace {
+
+void CollectIds(const std::vector<QBMenuEntry> &entries, std::vector<int> &ids) {
+  for (const QBMenuEntry &e : entries) {
+    if (e.id) {
+      ids.push_back(e.id);
+    }
+    CollectIds(e.items, ids);
+  }
+}
+
+class LabelModuleTest : public yarrick_test::AreaTest {
+protected:
+  void TearDown() override {
+    // Templates hold the module's code: they go before it is unloaded.
+    CQBTemplateList::Instance().RemoveAll();
+    module.Close();
+    AreaTest::TearDown();
+  }
+  CQBDocTemplate &Load() {
+    std::string error;
+    module = platform::Library::Open(CATTRIN_MODULE, &error);
+    EXPECT_TRUE(module.IsOpen()) << error;
+    auto reg = module.Function<QBRegisterDocumentTemplateProc>(QB_REGISTER_TEMPLATE_EXPORT);
+    EXPECT_NE(reg, nullptr);
+    reg();
+    return *CQBTemplateList::Instance().GetTemplates().at(0);
+  }
+  platform::Library module;
+};
+
+TEST_F(LabelModuleTest, ModuleRegistersTheLabelTemplateAndShowsAFile) {
+  ASSERT_TRUE(platform::ExportsSymbol(CATTRIN_MODULE, QB_REGISTER_TEMPLATE_EXPORT));
+  CQBDocTemplate &docTemplate = Load();
+  EXPECT_EQ(docTemplate.GetResourceId(), 2200u);
+  EXPECT_EQ(docTemplate.GetDocumentString(),
+            "\nLBL\nLabels\nLabels (*.lbl)\n.lbl\nLBLFileType\nOV Fenwray Labels File");
+  CQBDocument *match = nullptr;
+  EXPECT_EQ(docTemplate.MatchDocType(home + "/a.lbl", match), QB_YES_ATTEMPT_NATIVE);
+  const QBResourceSet *resources = CQBResources::Find(2200);
+  ASSERT_NE(resources, nullptr);
+  std::vector<int> ids;
+  CollectIds(resources->menu, ids);
+  for (int id : {10021, 10038, 57636, 57641}) {
+    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+  }
+  EXPECT_EQ(std::find(ids.begin(), ids.end(), 39500), ids.end());
+
+  const std::string path = home + "/site.lbl";
+  yarrick_test::Spit(path, "2,PT,Point number\r\n");
+  CQBDocument *doc = docTemplate.OpenDocumentFile(path);
+  ASSERT_NE(doc, nullptr) << testing::PrintToString(Shown());
+  EXPECT_STREQ(doc->GetRuntimeClassName(), "CLBLDoc");
+  CQBMDIFrameWnd frame;
+  frame.LoadFrame(128);
+  frame.show();
+  CQBMDIChildWnd *child = frame.CreateDocumentWindow(doc);
+  ASSERT_NE(child, nullptr);
+  auto *view = dynamic_cast<CLBLView *>(child->GetActiveView());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetGrid()->GetNumberRows(), 2);
+  EXPECT_EQ(view->GetGrid()->QuickGetText(1, 0), "PT");
+  view->GetGrid()->QuickSetText(2, 0, "Point id");
+  ASSERT_TRUE(doc->OnSaveDocument(path));
+  EXPECT_EQ(yarrick_test::Slurp(path), "2,PT,Point id\r\n");
+  EXPECT_TRUE(TempFiles().empty());
+
+  frame.GetMdiArea()->closeAllSubWindows();
+  QApplication::processEvents();
+  EXPECT_TRUE(docTemplate.GetDocuments().empty());
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+// The built module loaded through the platform loader: its template and menu, and the
+// sequence 7.uds of the simulated instrument opened, shown and saved back.
+#include <brackley/strings.h>
+#include <brackley/uds_doc.h>
+#include <brackley/uds_view.h>
+
+#include "fixture.h"
+
+#include <quillary/mdiframe.h>
+
+#include <platform/library.h>
+
+#include <QApplication>
+#include <QMdiArea>
+
+#include <algorithm>
+
+namespace {
+
+void CollectIds(const std::vector<QBMenuEntry> &entries, std::vector<int> &ids) {
+  for (const QBMenuEntry &e : entries) {
+    if (e.id) {
+      ids.push_back(e.id);
+    }
+    CollectIds(e.items, ids);
+  }
+}
+
+class UdsModuleTest : public yarrick_test::AreaTest {
+protected:
+  void TearDown() override {
+    // Templates hold the module's code: they go before it is unloaded.
+    CQBTemplateList::Instance().RemoveAll();
+    module.Close();
+    AreaTest::TearDown();
+  }
+  CQBDocTemplate &Load() {
+    std::string error;
+    module = platform::Library::Open(BRACKLEY_MODULE, &error);
+    EXPECT_TRUE(module.IsOpen()) << error;
+    auto reg = module.Function<QBRegisterDocumentTemplateProc>(QB_REGISTER_TEMPLATE_EXPORT);
+    EXPECT_NE(reg, nullptr);
+    reg();
+    return *CQBTemplateList::Instance().GetTemplates().at(0);
+  }
+  platform::Library module;
+};
+
+TEST_F(UdsModuleTest, ModuleRegistersTheSequenceTemplateWithItsMenu) {
+  ASSERT_TRUE(platform::ExportsSymbol(BRACKLEY_MODULE, QB_REGISTER_TEMPLATE_EXPORT));
+  CQBDocTemplate &docTemplate = Load();
+  EXPECT_EQ(docTemplate.GetResourceId(), 4600u);
+  EXPECT_EQ(docTemplate.GetDocumentString(),
+            "\nUDS\nUDS\nUDS (*.uds)\n.uds\nUDSFileType\nOV Fenwray UDS File");
+  CQBDocument *match = nullptr;
+  EXPECT_EQ(docTemplate.MatchDocType(home + "/a.uds", match), QB_YES_ATTEMPT_NATIVE);
+  const QBResourceSet *resources = CQBResources::Find(4600);
+  ASSERT_NE(resources, nullptr);
+  std::vector<int> ids;
+  CollectIds(resources->menu, ids);
+  for (int id : {10021, 10038, 39500, 57636, 57641}) {
+    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+  }
+  CQBDocument *doc = docTemplate.OpenDocumentFile("");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_STREQ(doc->GetRuntimeClassName(), "CUDSDoc");
+  EXPECT_STREQ(docTemplate.CreateView(doc)->GetRuntimeClassName(), "CUDSView");
+}
+
+TEST_F(UdsModuleTest, InstrumentSequenceOpensModifiedAndSavesBack) {
+  // The instrument keeps type=label; the driver turns it round.
+  Sim(1).PutFile("7.UDS", "343=SEQ7\r\n1=5\r\n");
+  ASSERT_TRUE(Open(1));
+  CQBDocTemplate &docTemplate = Load();
+  CQBDocument *doc = docTemplate.OpenDocumentFile("COM1:\\7.uds");
+  ASSERT_NE(doc, nullptr) << testing::PrintToString(Shown());
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_TRUE(TempFiles().empty());
+
+  CQBMDIFrameWnd frame;
+  frame.LoadFrame(128);
+  frame.show();
+  CQBMDIChildWnd *child = frame.CreateDocumentWindow(doc);
+  ASSERT_NE(child, nullptr);
+  auto *view = dynamic_cast<CUDSView *>(child->GetActiveView());
+  ASSERT_NE(view, nullptr);
+  CQBGridModel &grid = *view->GetGrid();
+  ASSERT_EQ(grid.GetNumberRows(), 3);
+  EXPECT_EQ(grid.QuickGetText(2, 0), "SEQ7");
+  EXPECT_EQ(grid.QuickGetText(0, 1), "5");
+  EXPECT_EQ(grid.QuickGetText(2, 1), "1");
+  grid.QuickSetText(0, 2, "79");
+  grid.QuickSetText(2, 2, "9/4");
+
+  sink.Clear();
+  ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName())) << testing::PrintToString(Shown());
+  EXPECT_FALSE(doc->IsModified());
+  const auto stored = Sim(1).File("7.UDS");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_NE(stored->find("343=SEQ7"), std::string::npos) << *stored;
+  EXPECT_TRUE(TempFiles().empty());
+  // Read back, the sequence is the one saved.
+  CUDSDoc again;
+  ASSERT_TRUE(again.OnOpenDocument(doc->GetPathName())) << testing::PrintToString(Shown());
+  CUGCell cell;
+  again.m_dataSource.GetCell(0, 2, &cell);
+  EXPECT_EQ(cell.GetText(), "79");
+  again.m_dataSource.GetCell(2, 2, &cell);
+  EXPECT_EQ(cell.GetText(), "9/4");
+  again.m_dataSource.GetCell(2, 1, &cell);
+  EXPECT_EQ(cell.GetText(), "1");
+
+  frame.GetMdiArea()->closeAllSubWindows();
+  QApplication::processEvents();
+  EXPECT_TRUE(docTemplate.GetDocuments().empty());
+}
+
+} // namespace
