@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 using namespace harlowe;
 
@@ -189,10 +190,25 @@ int QBWriteUdsProgram(CQBDataSource& cells, long rows, int cols, const std::stri
       return 0;
     }
   }
+  // What the targets held, to put back should a later rename fail.
+  std::optional<std::string> before[3];
+  for (int i = 0; i < 3; ++i) {
+    std::string old;
+    if (platform::ReadWholeFile(names[static_cast<size_t>(i)], old) == platform::ReadResult::Ok) before[i] = old;
+  }
   for (int i = 0; i < 3; ++i) {
     std::string why;
     if (!files[i].Commit(&why)) {
       if (error) *error = "Cannot write " + names[static_cast<size_t>(i)] + ": " + why;
+      for (int j = 0; j < i; ++j) {
+        const std::string& name = names[static_cast<size_t>(j)];
+        if (before[j]) {
+          platform::ReplaceFile(name, *before[j]);
+        } else {
+          std::error_code ec;
+          std::filesystem::remove(name, ec);
+        }
+      }
       return 0;
     }
   }
