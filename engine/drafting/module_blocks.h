@@ -7,6 +7,7 @@
 
 #include "core/slot.h"
 #include "drafting/fonts.h"
+#include "drafting/hatch.h"
 
 namespace corvex::blocks {
 struct Definition;
@@ -34,7 +35,7 @@ void font_FreeState(ProjectState *state);
 
 // Module block 10: the hatch state (loaded pattern list).
 struct HatchState {
-  int32_t firstWord = 0;
+  std::vector<HatchPattern> patterns;
 };
 int hatch_AllocState(ProjectState *state);
 void hatch_FreeState(ProjectState *state);

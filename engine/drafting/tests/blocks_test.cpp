@@ -330,3 +330,54 @@ TEST_F(Blocks, FileNamesAreLowerCaseAndTheBlkCutIsCaseSensitive) {
 }
 
 } // namespace
+
+#include "drafting/hatch.h"
+
+namespace {
+
+TEST_F(Blocks, HatchPatternFile) {
+  dir_.Write("test.pat", "0,0,0,0,1\n"
+                         "*Brick,  a brick wall\r\n"
+                         "; comment\n"
+                         "\n"
+                         "0, 0,0, 0,6.35\n"
+                         "90, 0,0, 6.35,6.35, 6.35,-6.35, 1,2,3,4,5,6\n"
+                         "45, 1,2\n"
+                         "**ABCDEFGHIJKLMNOPQRST\n"
+                         "30,1,2,3,4,x,5\n");
+  FakeHost::Get().Reset();
+  int32_t error = -1;
+  EXPECT_EQ(hatch_HatchPatternOpen("test.pat", &error), 2);
+  EXPECT_EQ(error, 0);
+  ASSERT_FALSE(FakeHost::Get().errors.empty());
+  EXPECT_EQ(FakeHost::Get().errors.back().module, "hatch");
+  EXPECT_EQ(FakeHost::Get().errors.back().code, 0);
+  char name[17];
+  EXPECT_EQ(hatch_HatchPatternString(0, name), 5);
+  EXPECT_STREQ(name, "Brick");
+  EXPECT_EQ(hatch_HatchPatternString(1, name), 16);
+  EXPECT_STREQ(name, "ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(hatch_HatchPatternString(2, name), 0);
+  int32_t lines = 0;
+  EXPECT_EQ(hatch_FindPattern("BRICK", &lines), 0);
+  EXPECT_EQ(lines, 2);
+  EXPECT_EQ(hatch_FindPattern("none", &lines), -1);
+  HatchLine l;
+  ASSERT_EQ(hatch_GetPatternLine(0, 1, &l), 1);
+  EXPECT_DOUBLE_EQ(l.angle, 90);
+  EXPECT_DOUBLE_EQ(l.dx, 6.35);
+  EXPECT_EQ(l.dashCount, 6); // eight dashes keep six
+  EXPECT_DOUBLE_EQ(l.dashes[5], 4);
+  EXPECT_EQ(hatch_GetPatternLine(0, 2, &l), 0);
+  ASSERT_EQ(hatch_GetPatternLine(1, 0, &l), 1);
+  EXPECT_EQ(l.dashCount, 0); // reading stops at the unreadable dash
+  EXPECT_EQ(hatch_HatchPatternClose(), 2);
+
+  FakeHost::Get().Reset();
+  EXPECT_EQ(hatch_HatchPatternOpen("missing.pat", &error), 0);
+  EXPECT_EQ(error, 12);
+  EXPECT_EQ(FakeHost::Get().errors.back().code, 12);
+  EXPECT_EQ(hatch_HatchPatternString(0, name), 0);
+}
+
+} // namespace
