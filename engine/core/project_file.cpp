@@ -24,6 +24,7 @@
 #include "core/sets.h"
 #include "core/settings.h"
 #include "core/var.h"
+#include "drafting/blocks.h"
 #include "drafting/fonts.h"
 #include "core/chunk_elements.h"
 
@@ -418,7 +419,20 @@ int WriteChunks(const ProjectMainBlock *main, ChunkWriter &w) {
     return rc;
   if (int rc = WriteListed(1053, w))
     return rc;
-  // Block definitions (chunk 1059) belong to the block module, which keeps none yet.
+  for (int i = 0; i < blocks_DefinitionCount(); ++i) {
+    const corvex::blocks::Definition *d = blocks_Definition(i);
+    if (!d || !d->name[0] || d->fromFile != 0)
+      continue;
+    if (!w.begin(1059, 1))
+      return w.error();
+    int32_t error = 0;
+    if (!blocks_SaveBlockFile(i, 0, "", w.body(), &error)) {
+      w.fail(error ? error : 14);
+      return w.error();
+    }
+    if (!w.end())
+      return w.error();
+  }
   return 0;
 }
 
@@ -463,7 +477,7 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
     *error = 14;
     return;
   }
-  // Unused block definitions are purged by the drafting module (none kept yet).
+  blocks_PurgeUnused(-1, 1);
   font_PurgeUnused();
 
   BinStream *body = stream_Open(tmpPath, "wb");
@@ -609,6 +623,7 @@ void ResetTables() {
     t->entries.clear();
   extdll_FreeAll();
   var_FreeAll();
+  blocks_FreeDefinitions(0);
   font_FreeAll();
   for (const char *required : {"vaderod", "symbol"}) {
     if (font_AddFontFile(0, required) != 0) {
@@ -719,6 +734,9 @@ void ReadChunks(ReadState &st, int32_t entries, int32_t *error) {
         *error = 1;
       else if (rc > 1)
         *error = rc;
+    } else if (id == 1059) {
+      int32_t blockError = 0;
+      blocks_ReadBlockDefinition("", 0, 1, 0, st.body, &blockError);
     } else if (id == corvex::kRecordChunk) {
       if (st.settingsOnly) {
         st.stop = true;

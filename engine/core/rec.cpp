@@ -21,6 +21,7 @@
 #include "core/undo.h"
 #include "core/var.h"
 #include "drafting/fonts.h"
+#include "drafting/blocks.h"
 
 using namespace corvex;
 
@@ -125,6 +126,7 @@ void dn_db_FreeProject() {
   attrib_FreeDefs();
   nka_FreeIndexTable();
   style_FreeAll();
+  blocks_FreeDefinitions(0);
   font_FreeAll();
   var_FreeAll();
   image_FreeAll();

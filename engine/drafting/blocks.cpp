@@ -1,5 +1,400 @@
-// Block-definition state: its module block.
+// Block definitions: the project's list, block files and the embedded form of the project
+// file, purging, and block insert records.
+#include "drafting/blocks.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <strings.h>
+#include <unistd.h>
+
+#include "core/dn_db.h"
+#include "core/engine.h"
+#include "core/host.h"
+#include "core/layer.h"
+#include "core/ltype.h"
+#include "core/path.h"
+#include "core/rec.h"
+#include "core/rec_body.h"
+#include "core/settings.h"
+#include "core/slot.h"
+#include "drafting/fonts.h"
 #include "drafting/module_blocks.h"
+#include "drafting/plot.h"
+#include "drafting/plot_emitters.h"
+#include "drafting/plotter.h"
+#include "drafting/wendrel_plot.h"
+
+using namespace corvex;
+using namespace corvex::blocks;
+using corvex::io::Get;
+using corvex::io::GetBytes;
+using corvex::io::Put;
+using corvex::io::PutBytes;
+
+namespace {
+
+constexpr char kModule[] = "blocks";
+constexpr char kMagic[11] = "DUNMER blk";
+constexpr uint32_t kInsertFlagShift = 28;
+constexpr double kZLow = -9.99e7, kZHigh = 9.99e8;
+
+BlockDefState *State() { return CurrentBlock<BlockDefState>(kBlockDefBlock); }
+
+void SetError(int32_t *error, int32_t code) {
+  if (error && *error == 0)
+    *error = code;
+}
+
+void Report(int32_t code) { HOST_REPORT(&code, nullptr); }
+
+void CopyName(char *out, const char *in, std::size_t size) {
+  std::memset(out, 0, size);
+  if (in)
+    std::memcpy(out, in, strnlen(in, size - 1));
+}
+
+void UpperName(char *out, const char *in) {
+  CopyName(out, in, kNameLen);
+  for (char *p = out; *p; ++p)
+    *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+}
+
+bool ZInRange(double z) { return z > kZLow && z < kZHigh; }
+
+double Plan(double x, double y) { return std::sqrt(x * x + y * y); }
+
+void Grow(Definition &d, double x, double y) {
+  if (d.radius < kUnknownRadius)
+    d.radius = std::max(d.radius, Plan(x, y));
+}
+
+// ---- Entity headers: tables by name
+
+void LayerName(int layer, char out[17]) {
+  std::memset(out, 0, 17);
+  layer_GetName(layer, out);
+  out[16] = '\0';
+}
+
+void LinetypeName(int linetype, char out[17]) {
+  std::memset(out, 0, 17);
+  if (linetype == 255)
+    std::strcpy(out, "BYLAYER");
+  else
+    ltype_GetName(linetype, out);
+  out[16] = '\0';
+}
+
+int LayerIndex(const char *name) { return std::max(0, layer_Find(name)); }
+
+int LinetypeIndex(const char *name) {
+  if (strcasecmp(name, "BYLAYER") == 0)
+    return 255;
+  return std::max(0, ltype_Find(name));
+}
+
+// ---- Writing
+
+bool Failed(BinStream *s) { return stream_Error(s) != 0; }
+
+void WriteGeneral(const General &g, BinStream *s) {
+  Put<int32_t>(s, g.code);
+  BlockEntityHeader h;
+  LayerName(g.layer, h.layer);
+  if (g.code != kPoint)
+    LinetypeName(g.linetype, h.name2);
+  h.value1 = g.pen;
+  h.value2 = static_cast<int32_t>(g.vertices.size());
+  blocks_WriteEntityHeader(h, s);
+  if (Failed(s))
+    return;
+  if (g.code == kPline)
+    Put<int32_t>(s, g.lineKind);
+  for (const BlockVertex &v : g.vertices) {
+    BlockVertex w = v;
+    if (!ZInRange(w.z))
+      w.z = kUnsetValue;
+    blocks_WriteVertex(w, s);
+  }
+}
+
+void WriteText(const Text &t, BinStream *s) {
+  Put<int32_t>(s, kText);
+  BlockEntityHeader h;
+  LayerName(t.layer, h.layer);
+  font_GetName(t.font, h.name2);
+  h.name2[16] = '\0';
+  h.value1 = t.pen;
+  h.value2 = static_cast<int32_t>(t.text.size());
+  blocks_WriteEntityHeader(h, s);
+  if (Failed(s))
+    return;
+  BlockTextBody b = t.body;
+  if (!ZInRange(b.geometry[2]))
+    b.geometry[2] = kUnsetValue;
+  blocks_WriteText(b, s);
+  PutBytes(s, t.text.c_str(), t.text.size() + 1);
+}
+
+void WriteNested(const Nested &n, BinStream *s) {
+  Put<int32_t>(s, kNested);
+  BlockEntityHeader h;
+  LayerName(n.layer, h.layer);
+  h.value1 = n.pen;
+  blocks_WriteEntityHeader(h, s);
+  if (Failed(s))
+    return;
+  BlockInsertBody b = n.body;
+  if (!ZInRange(b.geometry[2]))
+    b.geometry[2] = kUnsetValue;
+  blocks_WriteInsert(b, s);
+}
+
+void WriteEntities(const Definition &d, BinStream *s) {
+  for (const General &g : d.entities) {
+    WriteGeneral(g, s);
+    if (Failed(s))
+      return;
+  }
+  for (const PlainLine &l : d.lines) {
+    Put<int32_t>(s, kPlainLine);
+    Put(s, l.x1);
+    Put(s, l.y1);
+    Put(s, l.x2);
+    Put(s, l.y2);
+  }
+  for (const Text &t : d.texts) {
+    WriteText(t, s);
+    if (Failed(s))
+      return;
+  }
+  for (const Nested &n : d.inserts) {
+    WriteNested(n, s);
+    if (Failed(s))
+      return;
+  }
+  Put<int32_t>(s, 0);
+}
+
+void WriteFileHeader(const char *description, int32_t view, BinStream *s) {
+  PutBytes(s, kMagic, sizeof kMagic);
+  Put<int32_t>(s, kVersion);
+  char d[kNameLen];
+  CopyName(d, description, sizeof d);
+  PutBytes(s, d, sizeof d);
+  Put<int32_t>(s, 1);
+  Put<int32_t>(s, view);
+}
+
+// ---- Block files on disk
+
+// The path of an existing block file, or where a new one goes: the project's folder, else the
+// first support folder, else the current folder.
+std::string WritePath(const std::string &file) {
+  char found[kPathLen];
+  if (path_FindFile(file.c_str(), found, 1, nullptr, nullptr) && found[0])
+    return found;
+  if (HasCurrentProject()) {
+    char project[kPathLen];
+    dn_db_GetProjectPath(project);
+    std::string p(project);
+    std::size_t slash = p.find_last_of('/');
+    if (slash != std::string::npos)
+      return p.substr(0, slash + 1) + file;
+  }
+  std::string support(path_GetSupportDir());
+  support = support.substr(0, support.find(';'));
+  if (!support.empty())
+    return support + "/" + file;
+  return file;
+}
+
+// A file written beside its target and renamed over it once complete.
+struct FileWriter {
+  std::string target, temp;
+  BinStream *s = nullptr;
+  bool Open(const std::string &path) {
+    target = path;
+    temp = path + ".tmp~";
+    s = stream_Open(temp.c_str(), "wb");
+    return s != nullptr;
+  }
+  // false when writing failed (the target is left as it was).
+  bool Commit() {
+    bool ok = !Failed(s) && stream_Sync(s) == 0;
+    ok = stream_Close(s) == 0 && ok;
+    s = nullptr;
+    if (ok && std::rename(temp.c_str(), target.c_str()) == 0) {
+      file_SyncFolder(target.c_str());
+      return true;
+    }
+    std::remove(temp.c_str());
+    return false;
+  }
+  ~FileWriter() {
+    if (s) {
+      stream_Close(s);
+      std::remove(temp.c_str());
+    }
+  }
+};
+
+// ---- Reading
+
+int ReadFail(BinStream *file, int32_t *error, int code, int result) {
+  if (code) {
+    SetError(error, code);
+    Report(code);
+  }
+  if (file)
+    stream_Close(file);
+  return result;
+}
+
+// Reads entities until code 0. 0, or the negative result of the read (error set).
+int ReadEntities(Definition &d, BinStream *s, int32_t *error) {
+  for (;;) {
+    if (host_PollAbort()) {
+      SetError(error, 12);
+      return -6;
+    }
+    int32_t code = Get<int32_t>(s);
+    if (Failed(s)) {
+      SetError(error, 12);
+      return -6;
+    }
+    if (code == 0)
+      return 0;
+    if (code == kPlainLine) {
+      PlainLine l;
+      Get(s, l.x1);
+      Get(s, l.y1);
+      Get(s, l.x2);
+      Get(s, l.y2);
+      if (Failed(s)) {
+        SetError(error, 12);
+        return -7;
+      }
+      Grow(d, l.x1, l.y1);
+      Grow(d, l.x2, l.y2);
+      d.lines.push_back(l);
+      continue;
+    }
+    BlockEntityHeader h;
+    blocks_ReadEntityHeader(h, s);
+    h.layer[16] = h.name2[16] = '\0';
+    if (Failed(s)) {
+      SetError(error, 12);
+      return -6;
+    }
+    if (code == kText) {
+      Text t;
+      t.layer = LayerIndex(h.layer);
+      t.pen = h.value1;
+      if (h.name2[0] && font_IsSafeName(h.name2)) {
+        t.font = font_FindIndex(h.name2);
+        if (t.font < 0 && font_AddFontFile(0, h.name2) == 0)
+          t.font = font_FindIndex(h.name2);
+      }
+      t.font = std::max(0, t.font);
+      blocks_ReadText(t.body, s);
+      // The text and its NUL must fit in what is left of the stream.
+      if (Failed(s) || h.value2 < 0 || h.value2 >= stream_Remaining(s)) {
+        SetError(error, 12);
+        return -7;
+      }
+      t.text.resize(static_cast<std::size_t>(h.value2) + 1);
+      GetBytes(s, t.text.data(), t.text.size());
+      t.text.resize(strnlen(t.text.c_str(), t.text.size()));
+      if (Failed(s)) {
+        SetError(error, 12);
+        return -7;
+      }
+      d.radius = kUnknownRadius;
+      d.texts.push_back(std::move(t));
+      continue;
+    }
+    if (code == kNested) {
+      Nested n;
+      n.layer = LayerIndex(h.layer);
+      n.pen = h.value1;
+      blocks_ReadInsert(n.body, s);
+      n.body.name[kNameLen - 1] = '\0';
+      if (Failed(s)) {
+        SetError(error, 12);
+        return -7;
+      }
+      d.radius = kUnknownRadius;
+      d.inserts.push_back(n);
+      continue;
+    }
+    General g;
+    g.code = code;
+    g.layer = LayerIndex(h.layer);
+    g.linetype = h.name2[0] ? LinetypeIndex(h.name2) : 0;
+    g.pen = h.value1;
+    if (code == kPline)
+      Get(s, g.lineKind);
+    constexpr int64_t kVertexBytes = 32;
+    if (Failed(s) || h.value2 < 0 || !corvex::chunk::CountFits(s, h.value2, kVertexBytes)) {
+      SetError(error, 12);
+      return -7;
+    }
+    g.vertices.resize(static_cast<std::size_t>(h.value2));
+    bool afterCurve = false;
+    for (BlockVertex &v : g.vertices) {
+      blocks_ReadVertex(v, s);
+      // The parameter vertex after a curved control point holds no position.
+      bool parameter = code == kPline && afterCurve;
+      afterCurve = code == kPline && !parameter && v.flag > 1 && v.flag != 4 && v.flag != 6;
+      if (!parameter)
+        Grow(d, v.x, v.y);
+    }
+    if (Failed(s)) {
+      SetError(error, 12);
+      return -7;
+    }
+    d.entities.push_back(std::move(g));
+  }
+}
+
+std::vector<DefinitionPtr> *Defs() { return List(); }
+
+Definition *Building() {
+  BlockDefState *st = State();
+  return st ? st->building.get() : nullptr;
+}
+
+} // namespace
+
+// ---- Names and the list
+
+bool corvex::blocks::IsSafeName(const char *name) {
+  if (!name || !name[0])
+    return false;
+  for (const char *p = name; *p; ++p)
+    if (*p == '/' || *p == '\\' || *p == ':')
+      return false;
+  return std::strstr(name, "..") == nullptr;
+}
+
+std::string corvex::blocks::FileName(const char *name) {
+  if (!IsSafeName(name))
+    return {};
+  std::string f(name, strnlen(name, kNameLen - 1));
+  for (char &c : f)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return f + ".blk";
+}
+
+std::vector<DefinitionPtr> *corvex::blocks::List() {
+  BlockDefState *st = State();
+  return st ? &st->definitions : nullptr;
+}
 
 int blocks_AllocState(ProjectState *state) {
   return corvex::AllocBlock<BlockDefState>(state, corvex::kBlockDefBlock);
@@ -7,4 +402,620 @@ int blocks_AllocState(ProjectState *state) {
 
 void blocks_FreeState(ProjectState *state) {
   corvex::FreeBlock<BlockDefState>(state, corvex::kBlockDefBlock);
+}
+
+int blocks_DefinitionCount() {
+  auto *l = Defs();
+  return l ? static_cast<int>(l->size()) : 0;
+}
+
+Definition *blocks_Definition(int index) {
+  auto *l = Defs();
+  if (!l || index < 0 || index >= static_cast<int>(l->size()))
+    return nullptr;
+  return (*l)[static_cast<std::size_t>(index)].get();
+}
+
+int blocks_FindDefinition(const char *name) {
+  auto *l = Defs();
+  if (!l || !name)
+    return -1;
+  for (std::size_t i = 0; i < l->size(); ++i)
+    if ((*l)[i] && (*l)[i]->name[0] && strncasecmp((*l)[i]->name, name, kNameLen - 1) == 0)
+      return static_cast<int>(i);
+  return -1;
+}
+
+int blocks_StoreDefinition(const char *name, DefinitionPtr def, int32_t *error) {
+  auto *l = Defs();
+  if (!l || !def)
+    return -1;
+  UpperName(def->name, name ? name : def->name);
+  int i = blocks_FindDefinition(def->name);
+  if (i >= 0) {
+    (*l)[static_cast<std::size_t>(i)] = std::move(def);
+    return i;
+  }
+  try {
+    l->push_back(std::move(def));
+  } catch (const std::bad_alloc &) {
+    SetError(error, 1);
+    return -1;
+  }
+  return static_cast<int>(l->size()) - 1;
+}
+
+int blocks_ReadBlockDefinition(const char *name, int acceptAny, int read, int fromFile,
+                               BinStream *stream, int32_t *error) {
+  (void)fromFile;
+  if (!Defs())
+    return -1;
+  int found = (name && name[0]) ? blocks_FindDefinition(name) : -1;
+  if (found >= 0) {
+    Definition *d = blocks_Definition(found);
+    if (acceptAny || d->fromFile == 0 || !read)
+      return found;
+  }
+  if (!read)
+    return -1;
+  BinStream *file = nullptr;
+  BinStream *s = stream;
+  if (!stream) {
+    std::string fname = FileName(name);
+    if (fname.empty())
+      return -1;
+    char path[kPathLen];
+    if (!path_FindFile(fname.c_str(), path, 1, nullptr, nullptr))
+      return -1;
+    file = stream_Open(path, "rb");
+    if (!file)
+      return -1;
+    s = file;
+    char magic[sizeof kMagic] = {};
+    GetBytes(s, magic, sizeof magic);
+    if (Failed(s) || std::memcmp(magic, kMagic, sizeof magic) != 0)
+      return ReadFail(file, error, 12, -2);
+  }
+  int32_t version = Get<int32_t>(s);
+  if (Failed(s))
+    return ReadFail(file, error, stream ? 12 : 0, -3);
+  if (version != kVersion) {
+    if (version == kNoDefinition)
+      return ReadFail(file, error, 0, -1);
+    return ReadFail(file, error, 12, -4);
+  }
+  DefinitionPtr d(new (std::nothrow) Definition);
+  if (!d)
+    return ReadFail(file, error, 1, -5);
+  if (stream) {
+    GetBytes(s, d->name, kNameLen);
+    d->name[kNameLen - 1] = '\0';
+  } else {
+    UpperName(d->name, name);
+  }
+  GetBytes(s, d->description, kNameLen);
+  d->description[kNameLen - 1] = '\0';
+  Get(s, d->fromFile);
+  Get(s, d->view);
+  if (Failed(s))
+    return ReadFail(file, error, 12, -6);
+  if (!stream)
+    d->fromFile = 1;
+  int rc = ReadEntities(*d, s, error);
+  if (rc != 0) {
+    Report(12);
+    return ReadFail(file, nullptr, 0, rc);
+  }
+  if (file)
+    stream_Close(file);
+  std::string stored(d->name);
+  return blocks_StoreDefinition(stored.c_str(), std::move(d), error);
+}
+
+int blocks_GetBlockDefinitionInfo(int index, char name[60], char description[60],
+                                  int32_t *fromFile, int32_t *view, int32_t counts[4],
+                                  double *radius) {
+  auto *l = Defs();
+  if (!l || index < 0 || index >= static_cast<int>(l->size()))
+    return 0;
+  const Definition *d = (*l)[static_cast<std::size_t>(index)].get();
+  if (name)
+    CopyName(name, d ? d->name : "", kNameLen);
+  if (description)
+    CopyName(description, d ? d->description : "", kNameLen);
+  if (fromFile)
+    *fromFile = d ? d->fromFile : 0;
+  if (view)
+    *view = d ? d->view : 0;
+  if (counts) {
+    counts[0] = d ? static_cast<int32_t>(d->lines.size()) : 0;
+    counts[1] = d ? static_cast<int32_t>(d->entities.size()) : 0;
+    counts[2] = d ? static_cast<int32_t>(d->texts.size()) : 0;
+    counts[3] = d ? static_cast<int32_t>(d->inserts.size()) : 0;
+  }
+  if (radius)
+    *radius = d ? d->radius : 0;
+  return 1;
+}
+
+void blocks_ModBlockDefinitionInfo(int index, const char *name, const char *description,
+                                   int32_t fromFile, int32_t view, int32_t *error) {
+  Definition *d = blocks_Definition(index);
+  if (!d)
+    return;
+  char old[kNameLen];
+  CopyName(old, d->name, sizeof old);
+  if (name)
+    UpperName(d->name, name);
+  if (description)
+    CopyName(d->description, description, kNameLen);
+  d->fromFile = fromFile;
+  d->view = view;
+  if (strcasecmp(old, d->name) == 0)
+    return;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    if (b && b->Type() == BLOCK && b->h.count > 0 &&
+        strncasecmp(reinterpret_cast<const char *>(static_cast<BlockBody *>(b)->Bytes()), old,
+                    b->h.count) == 0)
+      blocks_SetInsertName(r, d->name, error);
+  }
+}
+
+int blocks_SaveBlockFile(int index, int toFile, const char *path, BinStream *stream,
+                         int32_t *error) {
+  Definition *d = blocks_Definition(index);
+  if (!d)
+    return 0;
+  if (!toFile) {
+    if (!stream)
+      return 0;
+    Put<int32_t>(stream, kVersion);
+    char name[kNameLen];
+    CopyName(name, d->name, sizeof name);
+    PutBytes(stream, name, sizeof name);
+    char desc[kNameLen];
+    CopyName(desc, d->description, sizeof desc);
+    PutBytes(stream, desc, sizeof desc);
+    Put<int32_t>(stream, 0);
+    Put<int32_t>(stream, d->view);
+    WriteEntities(*d, stream);
+    return Failed(stream) ? 0 : 1;
+  }
+  std::string target;
+  if (path && path[0]) {
+    target = path;
+  } else {
+    std::string fname = FileName(d->name);
+    if (fname.empty()) {
+      SetError(error, 14);
+      Report(14);
+      return 0;
+    }
+    target = WritePath(fname);
+  }
+  FileWriter w;
+  if (!w.Open(target)) {
+    SetError(error, 14);
+    Report(14);
+    return 0;
+  }
+  WriteFileHeader(d->description, d->view, w.s);
+  WriteEntities(*d, w.s);
+  if (!w.Commit()) {
+    SetError(error, 14);
+    Report(14);
+    return 0;
+  }
+  return 1;
+}
+
+int blocks_FreeDefinitions(int onlyMarked) {
+  auto *l = Defs();
+  if (!l)
+    return 0;
+  int n = 0;
+  if (!onlyMarked) {
+    n = static_cast<int>(l->size());
+    l->clear();
+    return n;
+  }
+  auto end = std::remove_if(l->begin(), l->end(), [&](const DefinitionPtr &d) {
+    bool purge = !d || d->purge;
+    n += purge ? 1 : 0;
+    return purge;
+  });
+  l->erase(end, l->end());
+  return n;
+}
+
+namespace {
+
+// Marks the named definition used (reading it when needed), then what its nested inserts use.
+void MarkUsed(const char *name, int depth) {
+  if (!name || !name[0] || depth > 64)
+    return;
+  int32_t error = 0;
+  int i = blocks_ReadBlockDefinition(name, 1, 1, 0, nullptr, &error);
+  Definition *d = blocks_Definition(i);
+  if (!d || !d->purge)
+    return;
+  d->purge = 0;
+  std::vector<std::string> nested;
+  for (const Nested &n : d->inserts)
+    nested.emplace_back(n.body.name, strnlen(n.body.name, kNameLen - 1));
+  for (const std::string &n : nested)
+    MarkUsed(n.c_str(), depth + 1);
+}
+
+} // namespace
+
+int blocks_PurgeUnused(int keep, int underscoreRule) {
+  auto *l = Defs();
+  if (!l)
+    return 0;
+  // Marks first: everything the rule or the kept index leaves open, then the marks of what
+  // is used are cleared (nested definitions transitively).
+  for (std::size_t i = 0; i < l->size(); ++i) {
+    Definition *d = (*l)[i].get();
+    if (!d)
+      continue;
+    d->purge = 0;
+    if (keep >= 0 && static_cast<int>(i) != keep)
+      d->purge = 1;
+    if (underscoreRule && d->name[0] != '_')
+      d->purge = 1;
+  }
+  std::vector<std::string> used;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b || (rec_GetFlags(r) & flag::kDeleted))
+      continue;
+    if (b->Type() == BLOCK && b->h.count > 0) {
+      const char *n = reinterpret_cast<const char *>(static_cast<BlockBody *>(b)->Bytes());
+      used.emplace_back(n, strnlen(n, b->h.count));
+    } else if (b->Type() == POINT) {
+      uint32_t *pair = static_cast<PointBody *>(b)->LabelPair();
+      if (pair && (pair[0] & (1u << 20))) {
+        int n = static_cast<int>((pair[0] >> 23) & 0xFF);
+        if (n > 0) {
+          char label[16];
+          std::snprintf(label, sizeof label, "ptlab%03d", n);
+          used.emplace_back(label);
+          int32_t error = 0;
+          if (Definition *d = blocks_Definition(blocks_ReadBlockDefinition(label, 1, 1, 0, nullptr, &error)))
+            d->fromFile = 0;
+        }
+      }
+    }
+  }
+  // Kept definitions keep what they nest.
+  std::vector<std::string> kept;
+  for (const DefinitionPtr &d : *l)
+    if (d && !d->purge)
+      for (const Nested &n : d->inserts)
+        kept.emplace_back(n.body.name, strnlen(n.body.name, kNameLen - 1));
+  for (const std::string &n : kept)
+    used.push_back(n);
+  for (const std::string &n : used) {
+    int i = blocks_FindDefinition(n.c_str());
+    if (Definition *d = blocks_Definition(i); d && !d->purge) {
+      for (const Nested &k : d->inserts)
+        MarkUsed(std::string(k.body.name, strnlen(k.body.name, kNameLen - 1)).c_str(), 1);
+      continue;
+    }
+    MarkUsed(n.c_str(), 0);
+  }
+  return blocks_FreeDefinitions(1);
+}
+
+// ---- Building definitions
+
+void blocks_BeginDefinition(const char *name, const char *description, double x, double y,
+                            double z) {
+  BlockDefState *st = State();
+  if (!st)
+    return;
+  st->building.reset(new (std::nothrow) Definition);
+  st->toFile = 0;
+  st->base[0] = x;
+  st->base[1] = y;
+  st->base[2] = ZInRange(z) ? z : 0;
+  if (Definition *d = st->building.get()) {
+    UpperName(d->name, name);
+    CopyName(d->description, description, kNameLen);
+    d->radius = 0;
+  }
+}
+
+int blocks_EndDefinition(int32_t *error) {
+  BlockDefState *st = State();
+  if (!st || !st->building)
+    return 0;
+  DefinitionPtr d = std::move(st->building);
+  if (d->lines.empty() && d->entities.empty() && d->texts.empty() && d->inserts.empty())
+    return 0;
+  std::string name(d->name);
+  blocks_StoreDefinition(name.c_str(), std::move(d), error);
+  return 1;
+}
+
+void blocks_DefinitionAddLine(double x1, double y1, double x2, double y2) {
+  BlockDefState *st = State();
+  Definition *d = Building();
+  if (!d)
+    return;
+  PlainLine l{x1 - st->base[0], y1 - st->base[1], x2 - st->base[0], y2 - st->base[1]};
+  Grow(*d, l.x1, l.y1);
+  Grow(*d, l.x2, l.y2);
+  d->lines.push_back(l);
+}
+
+namespace {
+
+BlockVertex Relative(int32_t kind, int32_t number, double x, double y, double z) {
+  const BlockDefState *st = State();
+  BlockVertex v;
+  v.flag = kind;
+  v.number = number;
+  v.x = x - st->base[0];
+  v.y = y - st->base[1];
+  v.z = ZInRange(z) ? z - st->base[2] : kUnsetValue;
+  return v;
+}
+
+// Adds a general entity to the definition being built (the file is written from it at the end).
+void AddGeneral(General g) {
+  Definition *d = Building();
+  if (!d)
+    return;
+  for (const BlockVertex &v : g.vertices)
+    Grow(*d, v.x, v.y);
+  d->entities.push_back(std::move(g));
+}
+
+} // namespace
+
+void blocks_WriteLine(double x1, double y1, double z1, double x2, double y2, double z2, int layer,
+                      int pen, int linetype, int32_t *error) {
+  if (error)
+    *error = 0;
+  if (!Building())
+    return;
+  General g;
+  g.code = kLine;
+  g.layer = layer;
+  g.pen = pen;
+  g.linetype = linetype;
+  g.vertices = {Relative(1, 0, x1, y1, z1), Relative(1, 0, x2, y2, z2)};
+  AddGeneral(std::move(g));
+}
+
+void blocks_WritePoint(int32_t number, double x, double y, double z, int layer, int pen,
+                       int32_t *error) {
+  if (error)
+    *error = 0;
+  if (!Building())
+    return;
+  General g;
+  g.code = kPoint;
+  g.layer = layer;
+  g.pen = pen;
+  g.vertices = {Relative(1, number, x, y, z)};
+  AddGeneral(std::move(g));
+}
+
+void blocks_PutText(const char *text, int layer, int pen, int font, int hJust, int vJust,
+                    double x, double y, double z, double height, double widthRatio, double slant,
+                    double angle, int angleKind, int32_t *error) {
+  if (error)
+    *error = 0;
+  Definition *d = Building();
+  if (!d || !text)
+    return;
+  const BlockDefState *st = State();
+  Text t;
+  t.layer = layer;
+  t.pen = pen;
+  t.font = font;
+  double g[7] = {x - st->base[0], y - st->base[1],
+                 ZInRange(z) ? z - st->base[2] : kUnsetValue, height, widthRatio, slant, angle};
+  std::copy(g, g + 7, t.body.geometry);
+  t.body.value = angleKind;
+  t.body.hjust = hJust;
+  t.body.vjust = vJust;
+  t.text = text;
+  d->radius = kUnknownRadius;
+  d->texts.push_back(std::move(t));
+}
+
+void blocks_PutInsert(const char *name, int layer, int pen, const int32_t flags[3],
+                      const double geometry[9], int32_t *error) {
+  if (error)
+    *error = 0;
+  Definition *d = Building();
+  if (!d || !name)
+    return;
+  const BlockDefState *st = State();
+  Nested n;
+  n.layer = layer;
+  n.pen = pen;
+  for (int i = 0; i < 3; ++i)
+    n.body.values[i] = flags ? flags[i] : 0;
+  CopyName(n.body.name, name, kNameLen);
+  for (int i = 0; i < 9; ++i)
+    n.body.geometry[i] = geometry ? geometry[i] : 0;
+  n.body.geometry[0] -= st->base[0];
+  n.body.geometry[1] -= st->base[1];
+  n.body.geometry[2] = ZInRange(n.body.geometry[2]) ? n.body.geometry[2] - st->base[2] : kUnsetValue;
+  d->radius = kUnknownRadius;
+  d->inserts.push_back(n);
+}
+
+// ---- Block insert records
+
+void blocks_SetInsertName(int32_t record, const char *name, int32_t *error) {
+  RecordBody *b = rec_GetBody(record);
+  if (!b || b->Type() != BLOCK)
+    return;
+  const char *n = name ? name : "";
+  std::size_t len = strnlen(n, kInsertNameMax);
+  b = rec_Modify(record, 8 | 1, static_cast<int>(len + 1), error);
+  if (!b)
+    return;
+  auto *k = static_cast<BlockBody *>(b);
+  std::memcpy(k->Bytes(), n, len);
+  k->Bytes()[len] = '\0';
+}
+
+int32_t blocks_NewBlockInsert(const char *name, int layer, int flag1, int flag2, int flag3,
+                              int32_t anchor, double x, double y, double z, const double more[6],
+                              int32_t *error) {
+  const char *n = name ? name : "";
+  std::size_t len = strnlen(n, kInsertNameMax);
+  int32_t r = rec_Add(BLOCK, 8, static_cast<int>(len + 1), error);
+  if (r <= 0)
+    return r;
+  auto *k = static_cast<BlockBody *>(rec_GetBody(r));
+  if (!k)
+    return r;
+  std::memcpy(k->Bytes(), n, len);
+  k->Bytes()[len] = '\0';
+  rec_SetLayer(r, layer);
+  k = static_cast<BlockBody *>(rec_GetBody(r));
+  k->h.presence &= ~(15u << kInsertFlagShift);
+  k->h.presence |= 1u << kInsertFlagShift;
+  k->h.presence |= (flag1 ? 1u : 0u) << (kInsertFlagShift + 1);
+  k->h.presence |= (flag2 ? 1u : 0u) << (kInsertFlagShift + 2);
+  k->h.presence |= (flag3 ? 1u : 0u) << (kInsertFlagShift + 3);
+  k->anchor = anchor;
+  k->values[0] = x;
+  k->values[1] = y;
+  k->values[2] = z;
+  for (int i = 0; i < 6; ++i)
+    k->values[3 + i] = more ? more[i] : 0;
+  if (ActiveRecordBlock *a = CurrentBlock<ActiveRecordBlock>(kActiveBlock))
+    k->h.link = (k->h.link & ~0x3FFFFFFFu) | (static_cast<uint32_t>(a->record) & 0x3FFFFFFFu);
+  dn_db_MarkDirty();
+  return r;
+}
+
+int blocks_GetBlockInsert(int32_t record, char name[60], int32_t flags[4], int32_t *anchor,
+                          double *x, double *y, double *z, double more[6]) {
+  RecordBody *b = rec_GetBody(record);
+  auto *k = (b && b->Type() == BLOCK) ? static_cast<BlockBody *>(b) : nullptr;
+  if (name) {
+    std::memset(name, 0, kNameLen);
+    if (k && k->h.count > 0)
+      std::memcpy(name, k->Bytes(), std::min<std::size_t>(k->h.count, kInsertNameMax));
+  }
+  for (int i = 0; flags && i < 4; ++i)
+    flags[i] = k ? static_cast<int32_t>((k->h.presence >> (kInsertFlagShift + i)) & 1u) : 0;
+  if (anchor)
+    *anchor = k ? k->anchor : 0;
+  if (x)
+    *x = k ? k->values[0] : 0;
+  if (y)
+    *y = k ? k->values[1] : 0;
+  if (z)
+    *z = k ? k->values[2] : 0;
+  for (int i = 0; more && i < 6; ++i)
+    more[i] = k ? k->values[3 + i] : 0;
+  return k ? 1 : 0;
+}
+
+void blocks_ModifyBlockInsert(int32_t record, const char *name, const int32_t flags[4],
+                              int32_t anchor, double x, double y, double z, const double more[6],
+                              int32_t *error) {
+  RecordBody *b = rec_GetBody(record);
+  if (!b || b->Type() != BLOCK)
+    return;
+  blocks_SetInsertName(record, name, error);
+  auto *k = static_cast<BlockBody *>(rec_GetBody(record));
+  if (flags) {
+    k->h.presence &= ~(15u << kInsertFlagShift);
+    for (int i = 0; i < 4; ++i)
+      k->h.presence |= (flags[i] ? 1u : 0u) << (kInsertFlagShift + i);
+  }
+  k->anchor = anchor;
+  k->values[0] = x;
+  k->values[1] = y;
+  k->values[2] = z;
+  for (int i = 0; i < 6; ++i)
+    k->values[3 + i] = more ? more[i] : 0;
+  dn_db_MarkDirty();
+}
+
+// ---- Definitions made from the selection
+
+int blocks_CreateBlockDefinition(int view, const char *name, const char *description,
+                                 int toFile, double x, double y, double z, int32_t *error) {
+  if (!State() || !name)
+    return 0;
+  std::string n(name, strnlen(name, kNameLen - 1));
+  if (n.size() > 4 && n.compare(n.size() - 4, 4, ".blk") == 0)
+    n.resize(n.size() - 4);
+  if (toFile && FileName(n.c_str()).empty()) {
+    SetError(error, 14);
+    Report(14);
+    return 0;
+  }
+  blocks_BeginDefinition(n.c_str(), description, x, y, z);
+  Definition *d = Building();
+  if (!d) {
+    SetError(error, 1);
+    return 0;
+  }
+  d->view = view;
+  d->fromFile = toFile ? 1 : 0;
+  State()->toFile = toFile ? 1 : 0;
+  blocks_PlotSelection(view, error);
+  State()->toFile = 0;
+  DefinitionPtr built = std::move(State()->building);
+  if (error && *error)
+    return 0;
+  if (!toFile) {
+    built->radius = built->texts.empty() && built->inserts.empty() ? built->radius : kUnknownRadius;
+    blocks_StoreDefinition(n.c_str(), std::move(built), error);
+    return 1;
+  }
+  std::string target = WritePath(FileName(n.c_str()));
+  FileWriter w;
+  if (!w.Open(target)) {
+    SetError(error, 14);
+    Report(14);
+    return 0;
+  }
+  WriteFileHeader(built->description, built->view, w.s);
+  WriteEntities(*built, w.s);
+  if (!w.Commit()) {
+    SetError(error, 14);
+    Report(14);
+    return 0;
+  }
+  return 1;
+}
+
+BlockDefState::BlockDefState() = default;
+BlockDefState::~BlockDefState() = default;
+
+void blocks_PlotSelection(int view, int32_t *error) {
+  plot_SetCurrentView(view);
+  int32_t e = plot_DrawRecord(3, 0, 0, 0, 5);
+  SetError(error, e);
+}
+
+namespace {
+int32_t PointNumber(int32_t record) {
+  RecordBody *b = rec_GetBody(record);
+  if (!b || b->Type() != POINT)
+    return 0;
+  return static_cast<int32_t>(static_cast<PointBody *>(b)->number & kPointNumberMask);
+}
+} // namespace
+
+void blocks_WritePointEntity(int /*markerKind*/, double x, double y, double z, int layer, int pen,
+                             int32_t *error) {
+  blocks_WritePoint(plot_CurrentRecord() > 0 ? PointNumber(plot_CurrentRecord()) : 0, x, y, z,
+                    layer, pen, error);
 }

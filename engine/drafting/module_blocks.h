@@ -2,13 +2,25 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/slot.h"
 #include "drafting/fonts.h"
+#include "drafting/hatch.h"
 
-// Module block 7: the block-definition state.
+namespace corvex::blocks {
+struct Definition;
+}
+// Module block 7: the block-definition state: the project's definitions and the one being
+// built with its base point.
 struct BlockDefState {
-  int32_t firstWord = 0;
+  BlockDefState();
+  ~BlockDefState();
+  double base[3] = {};
+  int32_t toFile = 0;
+  std::unique_ptr<corvex::blocks::Definition> building;
+  std::vector<std::unique_ptr<corvex::blocks::Definition>> definitions;
 };
 int blocks_AllocState(ProjectState *state);
 void blocks_FreeState(ProjectState *state);
@@ -23,7 +35,7 @@ void font_FreeState(ProjectState *state);
 
 // Module block 10: the hatch state (loaded pattern list).
 struct HatchState {
-  int32_t firstWord = 0;
+  std::vector<HatchPattern> patterns;
 };
 int hatch_AllocState(ProjectState *state);
 void hatch_FreeState(ProjectState *state);

@@ -12,7 +12,7 @@
 #include <vector>
 
 // The logical font fields the report cells carry, as the Windows font record has them.
-struct QBLogFont {
+struct QBRptLogFont {
   std::int32_t lfHeight;
   std::int32_t lfWidth;
   std::int32_t lfEscapement;
@@ -28,6 +28,11 @@ struct QBLogFont {
   std::uint8_t lfPitchAndFamily;
   char lfFaceName[32];
 };
+// The older name of the record. Code that also includes the grid framework's cells (which has
+// its own QBLogFont) defines HARLOWE_NO_QBLOGFONT before including this header.
+#ifndef HARLOWE_NO_QBLOGFONT
+using QBLogFont = QBRptLogFont;
+#endif
 
 // Character format of the rich-edit control.
 struct QBCharFormat {
@@ -63,7 +68,7 @@ struct QBFontMetrics {
   int pixelsPerInchY;
 };
 // Measures a font on the display; the application installs one that asks its toolkit.
-using QBFontMeasure = QBFontMetrics (*)(const QBLogFont& font);
+using QBFontMeasure = QBFontMetrics (*)(const QBRptLogFont& font);
 
 class HARLOWE_API CFormFont : public CObject {
  public:
@@ -79,7 +84,7 @@ class HARLOWE_API CFormFont : public CObject {
   const char* GetRuntimeClassName() const override;
   void Serialize(CQBArchive& ar) override;
 
-  virtual void GetLogFont(QBLogFont* logFont) const;
+  virtual void GetLogFont(QBRptLogFont* logFont) const;
   virtual void GetCharFormat(QBCharFormat* format, std::int32_t pixelsPerInch) const;
   // Point size of the font on the screen.
   virtual int GetFontSize() const;

@@ -1,0 +1,383 @@
+// Block definitions: block files and their refusals, the embedded form in the project file,
+// storing, renaming and purging; block insert records.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/engine.h"
+#include "core/path.h"
+#include "core/project_file.h"
+#include "core/rec.h"
+#include "core/rec_body.h"
+#include "core/stream.h"
+#include "drafting/blocks.h"
+#include "testing/engine_fixture.h"
+#include "testing/fake_host.h"
+
+using namespace corvex;
+using corvex::testing::FakeHost;
+using corvex::testing::TempDir;
+
+namespace {
+
+std::string Load(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int32_t I32(const std::string &b, std::size_t at) {
+  int32_t v = 0;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+double F64(const std::string &b, std::size_t at) {
+  double v = 0;
+  std::memcpy(&v, b.data() + at, 8);
+  return v;
+}
+
+class Blocks : public ::testing::Test {
+protected:
+  std::unique_ptr<corvex::testing::CurrentProject> project_;
+  TempDir dir_;
+  std::string savedSupport_;
+
+  void SetUp() override {
+    engine_EnterCriticalSection();
+    FakeHost::Get().Install();
+    FakeHost::Get().Reset();
+    savedSupport_ = path_GetSupportDir();
+    path_SetSupportDir(dir_.path().string().c_str());
+    NewProject();
+  }
+  void TearDown() override {
+    project_.reset();
+    path_SetSupportDir(savedSupport_.c_str());
+    engine_LeaveCriticalSection();
+  }
+  void NewProject() {
+    project_.reset();
+    project_ = std::make_unique<corvex::testing::CurrentProject>();
+    int32_t error = 0;
+    if (rec_Table()->maxRec == 0)
+      rec_AllocTable(1000, 1000, 0, &error);
+  }
+  std::string File(const std::string &name) const { return (dir_.path() / name).string(); }
+  int LastError() const {
+    auto &e = FakeHost::Get().errors;
+    return e.empty() ? 0 : e.back().code;
+  }
+  // A definition of two lines and a point about base (100, 200, 10).
+  void BuildLines(const char *name) {
+    blocks_BeginDefinition(name, "two lines", 100, 200, 10);
+    blocks_DefinitionAddLine(100, 200, 103, 204); // length 5 from the base
+    int32_t error = 0;
+    blocks_WriteLine(100, 200, 11, 94, 192, 2e9, 0, 3, 255, &error);   // end at distance 10
+    blocks_WritePoint(42, 101, 201, 12, 0, 4, &error);
+    ASSERT_EQ(blocks_EndDefinition(&error), 1);
+  }
+};
+
+TEST_F(Blocks, FileLayoutAndReadBack) {
+  BuildLines("Fence");
+  int i = blocks_FindDefinition("FENCE");
+  ASSERT_GE(i, 0);
+  EXPECT_STREQ(blocks_Definition(i)->name, "FENCE");
+  EXPECT_DOUBLE_EQ(blocks_Definition(i)->radius, 10.0);
+  blocks_Definition(i)->view = 3;
+  int32_t error = 0;
+  ASSERT_EQ(blocks_SaveBlockFile(i, 1, nullptr, nullptr, &error), 1);
+  EXPECT_EQ(error, 0);
+  std::string b = Load(File("fence.blk"));
+  ASSERT_GE(b.size(), 87u);
+  EXPECT_EQ(std::string(b.data(), 11), std::string("DUNMER blk\0", 11));
+  EXPECT_EQ(I32(b, 11), 802);
+  EXPECT_STREQ(b.data() + 15, "two lines");
+  EXPECT_NE(I32(b, 75), 0);
+  EXPECT_EQ(I32(b, 79), 3);
+  // First the line (999): header of 17 + 17 + pen + count, two vertices of 32 bytes.
+  std::size_t at = 83;
+  EXPECT_EQ(I32(b, at), 999);
+  EXPECT_STREQ(b.data() + at + 4 + 17, "BYLAYER");
+  EXPECT_EQ(I32(b, at + 38), 3);
+  EXPECT_EQ(I32(b, at + 42), 2);
+  at += 46;
+  EXPECT_EQ(I32(b, at), 1);
+  EXPECT_DOUBLE_EQ(F64(b, at + 24), 1.0);       // z relative to the base
+  EXPECT_DOUBLE_EQ(F64(b, at + 32 + 8), -6.0);      // second end x
+  EXPECT_DOUBLE_EQ(F64(b, at + 32 + 24), -9.99e29); // z beyond the range
+  at += 64;
+  EXPECT_EQ(I32(b, at), 1); // the point
+  EXPECT_EQ(I32(b, at + 4 + 17), 0); // no linetype name for points
+  EXPECT_EQ(I32(b, at + 46 + 4), 42);
+  at += 46 + 32;
+  EXPECT_EQ(I32(b, at), 998);
+  EXPECT_DOUBLE_EQ(F64(b, at + 4 + 16), 3.0);
+  EXPECT_DOUBLE_EQ(F64(b, at + 4 + 24), 4.0);
+  at += 36;
+  EXPECT_EQ(I32(b, at), 0);
+  EXPECT_EQ(b.size(), at + 4);
+
+  // Reading the file again replaces the definition with the file's entities.
+  blocks_FreeDefinitions(0);
+  int r = blocks_ReadBlockDefinition("fence", 0, 1, 0, nullptr, &error);
+  ASSERT_GE(r, 0);
+  const blocks::Definition *d = blocks_Definition(r);
+  EXPECT_STREQ(d->name, "FENCE");
+  EXPECT_STREQ(d->description, "two lines");
+  EXPECT_EQ(d->fromFile, 1);
+  EXPECT_EQ(d->view, 3);
+  ASSERT_EQ(d->lines.size(), 1u);
+  ASSERT_EQ(d->entities.size(), 2u);
+  EXPECT_EQ(d->entities[0].linetype, 255);
+  EXPECT_EQ(d->entities[0].pen, 3);
+  EXPECT_DOUBLE_EQ(d->entities[0].vertices[1].x, -6.0);
+  EXPECT_EQ(d->entities[1].vertices[0].number, 42);
+  EXPECT_DOUBLE_EQ(d->radius, 10.0);
+}
+
+TEST_F(Blocks, TextMakesTheRadiusUnknownAndRoundTrips) {
+  blocks_BeginDefinition("label", "", 0, 0, 0);
+  int32_t error = 0;
+  blocks_PutText("AB", 0, 2, 0, 1, 2, 1, 1, 0, 2.5, 1, 0, 45, 3, &error);
+  ASSERT_EQ(blocks_EndDefinition(&error), 1);
+  int i = blocks_FindDefinition("Label");
+  EXPECT_DOUBLE_EQ(blocks_Definition(i)->radius, 9.99e9);
+  ASSERT_EQ(blocks_SaveBlockFile(i, 1, nullptr, nullptr, &error), 1);
+  blocks_FreeDefinitions(0);
+  int r = blocks_ReadBlockDefinition("LABEL", 0, 1, 0, nullptr, &error);
+  ASSERT_GE(r, 0);
+  const blocks::Definition *d = blocks_Definition(r);
+  ASSERT_EQ(d->texts.size(), 1u);
+  EXPECT_EQ(d->texts[0].text, "AB");
+  EXPECT_EQ(d->texts[0].body.hjust, 1);
+  EXPECT_EQ(d->texts[0].body.vjust, 2);
+  EXPECT_DOUBLE_EQ(d->texts[0].body.geometry[6], 45);
+  EXPECT_EQ(d->texts[0].body.value, 3);
+  EXPECT_DOUBLE_EQ(d->radius, 9.99e9);
+}
+
+TEST_F(Blocks, DamagedFilesAreRefused) {
+  std::string good;
+  {
+    BuildLines("good");
+    int32_t error = 0;
+    ASSERT_EQ(blocks_SaveBlockFile(blocks_FindDefinition("good"), 1, nullptr, nullptr, &error), 1);
+    good = Load(File("good.blk"));
+    blocks_FreeDefinitions(0);
+  }
+  struct Case {
+    const char *name;
+    std::string bytes;
+    int result, error;
+  };
+  std::string other = good, v801 = good;
+  std::memcpy(other.data(), "OTHER  blk", 10);
+  int32_t version = 801;
+  std::memcpy(v801.data() + 11, &version, 4);
+  std::string negText = good.substr(0, 83);
+  int32_t four = 4, minus = -5, zero = 0;
+  negText.append(reinterpret_cast<char *>(&four), 4);
+  negText.append(34, '\0');
+  negText.append(reinterpret_cast<char *>(&zero), 4);
+  negText.append(reinterpret_cast<char *>(&minus), 4);
+  negText.append(10 + 56 + 4 + 2 + 10, '\0');
+  std::string hugeCount = good;
+  int32_t huge = 1 << 30;
+  std::memcpy(hugeCount.data() + 83 + 42, &huge, 4);
+  const Case cases[] = {
+      {"other", other, -2, 12},
+      {"old", v801, -4, 12},
+      {"cut", good.substr(0, good.size() - 20), -6, 12},
+      {"head", good.substr(0, 40), -6, 12},
+      {"stub", good.substr(0, 6), -2, 12},
+      {"negtext", negText, -7, 12},
+      {"hugecount", hugeCount, -7, 12},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.Write(std::string(c.name) + ".blk", c.bytes);
+    FakeHost::Get().Reset();
+    int32_t error = 0;
+    int r = blocks_ReadBlockDefinition(c.name, 0, 1, 0, nullptr, &error);
+    if (c.result == -6) // a damaged entity stream: header (-6) or vertex (-7)
+      EXPECT_TRUE(r == -6 || r == -7) << r;
+    else
+      EXPECT_EQ(r, c.result);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(LastError(), c.error);
+    EXPECT_EQ(FakeHost::Get().errors.back().module, "blocks");
+    EXPECT_EQ(blocks_DefinitionCount(), 0);
+  }
+  int32_t error = 0;
+  EXPECT_EQ(blocks_ReadBlockDefinition("missing", 0, 1, 0, nullptr, &error), -1);
+  EXPECT_EQ(blocks_ReadBlockDefinition("../good", 0, 1, 0, nullptr, &error), -1);
+  EXPECT_EQ(blocks_ReadBlockDefinition("good", 0, 0, 0, nullptr, &error), -1);
+}
+
+TEST_F(Blocks, EmbeddedFormAndNoDefinition) {
+  BuildLines("emb");
+  std::string path = File("emb.bin");
+  BinStream *s = stream_Open(path.c_str(), "wb");
+  int32_t error = 0;
+  ASSERT_EQ(blocks_SaveBlockFile(0, 0, "", s, &error), 1);
+  int32_t none = 9999;
+  stream_Write4(&none, s);
+  stream_Close(s);
+  std::string b = Load(path);
+  EXPECT_EQ(I32(b, 0), 802);
+  EXPECT_STREQ(b.data() + 4, "EMB");
+  EXPECT_STREQ(b.data() + 64, "two lines");
+  EXPECT_EQ(I32(b, 124), 0);
+  blocks_FreeDefinitions(0);
+  s = stream_Open(path.c_str(), "rb");
+  int r = blocks_ReadBlockDefinition("", 0, 1, 0, s, &error);
+  ASSERT_EQ(r, 0);
+  EXPECT_STREQ(blocks_Definition(r)->name, "EMB");
+  EXPECT_EQ(blocks_Definition(r)->fromFile, 0);
+  EXPECT_EQ(blocks_Definition(r)->entities.size(), 2u);
+  EXPECT_EQ(blocks_ReadBlockDefinition("", 0, 1, 0, s, &error), -1);
+  stream_Close(s);
+  EXPECT_EQ(error, 0);
+}
+
+TEST_F(Blocks, StoreReplacesRenameFollowsInsertsNamesAreCut) {
+  BuildLines("Tree");
+  BuildLines("TREE");
+  EXPECT_EQ(blocks_DefinitionCount(), 1);
+  int32_t error = 0;
+  double more[6] = {1, 1, 1, 0, 0, 0};
+  int32_t a = blocks_NewBlockInsert("tree", 0, 0, 1, 0, 7, 5, 6, 7, more, &error);
+  int32_t b = blocks_NewBlockInsert(std::string(70, 'x').c_str(), 0, 0, 0, 0, 0, 0, 0, 0, more,
+                                    &error);
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  char name[60];
+  int32_t flags[4], anchor = 0;
+  double x, y, z, m[6];
+  ASSERT_EQ(blocks_GetBlockInsert(b, name, flags, &anchor, &x, &y, &z, m), 1);
+  EXPECT_EQ(std::strlen(name), 59u);
+  blocks_ModBlockDefinitionInfo(0, "shrub", "d", 0, 0, &error);
+  ASSERT_EQ(blocks_GetBlockInsert(a, name, flags, &anchor, &x, &y, &z, m), 1);
+  EXPECT_STREQ(name, "SHRUB");
+  EXPECT_EQ(flags[0], 1);
+  EXPECT_EQ(flags[2], 1);
+  EXPECT_EQ(anchor, 7);
+  EXPECT_DOUBLE_EQ(y, 6);
+  EXPECT_EQ(blocks_GetBlockInsert(9999, name, flags, &anchor, &x, &y, &z, m), 0);
+  EXPECT_EQ(anchor, 0);
+}
+
+TEST_F(Blocks, PurgeKeepsNestedBlocks) {
+  BuildLines("inner");
+  blocks_BeginDefinition("outer", "", 0, 0, 0);
+  int32_t error = 0;
+  double g[9] = {1, 1, 0, 1, 1, 1, 0, 0, 0};
+  blocks_PutInsert("inner", 0, 1, nullptr, g, &error);
+  ASSERT_EQ(blocks_EndDefinition(&error), 1);
+  BuildLines("unused");
+  BuildLines("_kept");
+  double more[6] = {1, 1, 1, 0, 0, 0};
+  ASSERT_GT(blocks_NewBlockInsert("outer", 0, 0, 0, 0, 0, 0, 0, 0, more, &error), 0);
+  EXPECT_EQ(blocks_PurgeUnused(-1, 1), 1);
+  EXPECT_GE(blocks_FindDefinition("inner"), 0);
+  EXPECT_GE(blocks_FindDefinition("outer"), 0);
+  EXPECT_GE(blocks_FindDefinition("_kept"), 0);
+  EXPECT_LT(blocks_FindDefinition("unused"), 0);
+}
+
+TEST_F(Blocks, ProjectWriteKeepsNestedDefinitions) {
+  BuildLines("inner");
+  blocks_BeginDefinition("outer", "o", 0, 0, 0);
+  int32_t error = 0;
+  double g[9] = {1, 1, 0, 1, 1, 1, 0, 0, 0};
+  blocks_PutInsert("inner", 0, 1, nullptr, g, &error);
+  ASSERT_EQ(blocks_EndDefinition(&error), 1);
+  double more[6] = {1, 1, 1, 0, 0, 0};
+  ASSERT_GT(blocks_NewBlockInsert("outer", 0, 0, 0, 0, 0, 0, 0, 0, more, &error), 0);
+  std::string path = File("p.pro");
+  error = -1;
+  project_Write(0, path.c_str(), &error);
+  ASSERT_EQ(error, 0);
+  NewProject();
+  FakeHost::Get().Reset();
+  error = -1;
+  project_Read(path.c_str(), 0, 0, 101, &error);
+  ASSERT_EQ(error, 0);
+  ASSERT_EQ(blocks_DefinitionCount(), 2);
+  int o = blocks_FindDefinition("OUTER");
+  ASSERT_GE(o, 0);
+  ASSERT_EQ(blocks_Definition(o)->inserts.size(), 1u);
+  EXPECT_STREQ(blocks_Definition(o)->inserts[0].body.name, "inner");
+  const blocks::Definition *in = blocks_Definition(blocks_FindDefinition("inner"));
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(in->lines.size(), 1u);
+  EXPECT_DOUBLE_EQ(in->radius, 10.0);
+  for (const auto &m : FakeHost::Get().intMessages)
+    EXPECT_NE(m.first, 502);
+}
+
+TEST_F(Blocks, FileNamesAreLowerCaseAndTheBlkCutIsCaseSensitive) {
+  EXPECT_EQ(blocks::FileName("Fence"), "fence.blk");
+  EXPECT_EQ(blocks::FileName("A.BLK"), "a.blk.blk");
+  EXPECT_EQ(blocks::FileName("a/b"), "");
+  EXPECT_EQ(blocks::FileName("..x"), "");
+  EXPECT_EQ(blocks::FileName("c:x"), "");
+}
+
+} // namespace
+
+#include "drafting/hatch.h"
+
+namespace {
+
+TEST_F(Blocks, HatchPatternFile) {
+  dir_.Write("test.pat", "0,0,0,0,1\n"
+                         "*Brick,  a brick wall\r\n"
+                         "; comment\n"
+                         "\n"
+                         "0, 0,0, 0,6.35\n"
+                         "90, 0,0, 6.35,6.35, 6.35,-6.35, 1,2,3,4,5,6\n"
+                         "45, 1,2\n"
+                         "**ABCDEFGHIJKLMNOPQRST\n"
+                         "30,1,2,3,4,x,5\n");
+  FakeHost::Get().Reset();
+  int32_t error = -1;
+  EXPECT_EQ(hatch_HatchPatternOpen("test.pat", &error), 2);
+  EXPECT_EQ(error, 0);
+  ASSERT_FALSE(FakeHost::Get().errors.empty());
+  EXPECT_EQ(FakeHost::Get().errors.back().module, "hatch");
+  EXPECT_EQ(FakeHost::Get().errors.back().code, 0);
+  char name[17];
+  EXPECT_EQ(hatch_HatchPatternString(0, name), 5);
+  EXPECT_STREQ(name, "Brick");
+  EXPECT_EQ(hatch_HatchPatternString(1, name), 16);
+  EXPECT_STREQ(name, "ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(hatch_HatchPatternString(2, name), 0);
+  int32_t lines = 0;
+  EXPECT_EQ(hatch_FindPattern("BRICK", &lines), 0);
+  EXPECT_EQ(lines, 2);
+  EXPECT_EQ(hatch_FindPattern("none", &lines), -1);
+  HatchLine l;
+  ASSERT_EQ(hatch_GetPatternLine(0, 1, &l), 1);
+  EXPECT_DOUBLE_EQ(l.angle, 90);
+  EXPECT_DOUBLE_EQ(l.dx, 6.35);
+  EXPECT_EQ(l.dashCount, 6); // eight dashes keep six
+  EXPECT_DOUBLE_EQ(l.dashes[5], 4);
+  EXPECT_EQ(hatch_GetPatternLine(0, 2, &l), 0);
+  ASSERT_EQ(hatch_GetPatternLine(1, 0, &l), 1);
+  EXPECT_EQ(l.dashCount, 0); // reading stops at the unreadable dash
+  EXPECT_EQ(hatch_HatchPatternClose(), 2);
+
+  FakeHost::Get().Reset();
+  EXPECT_EQ(hatch_HatchPatternOpen("missing.pat", &error), 0);
+  EXPECT_EQ(error, 12);
+  EXPECT_EQ(FakeHost::Get().errors.back().code, 12);
+  EXPECT_EQ(hatch_HatchPatternString(0, name), 0);
+}
+
+} // namespace

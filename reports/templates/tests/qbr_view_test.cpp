@@ -1,0 +1,151 @@
+// The built plug-in loaded through the platform loader, and offscreen smoke tests of the
+// template view and its two dialogs.
+#include <harlowe/qbr_template.h>
+#include <harlowe/qbr_view.h>
+
+#include <platform/library.h>
+#include <platform/messages.h>
+#include <qbsettings/settings.h>
+#include <quillary/mdiframe.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
+  void TearDown() override {
+    delete CQBRView::GetLabelDialog();
+    app.reset();
+  }
+
+private:
+  int argc = 1;
+  char name[32] = "harlowe_tests";
+  char* argv[2] = {name, nullptr};
+  std::unique_ptr<QApplication> app;
+};
+
+[[maybe_unused]] ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+TEST(HarloweModule, RegistersTheTemplateAndShowsAView) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "harlowe-view-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  ::setenv("FENWRAY_REGISTRY", (pattern + "/registry").c_str(), 1);
+  std::unique_ptr<CQBSettings> settings;
+  if (!CQBSettings::m_settings) settings = std::make_unique<CQBSettings>();
+  platform::RecordingMessageSink sink;
+  platform::ScopedMessageSink scoped(sink);
+
+  ASSERT_TRUE(platform::ExportsSymbol(HARLOWE_MODULE, QB_REGISTER_TEMPLATE_EXPORT));
+  std::string error;
+  platform::Library module = platform::Library::Open(HARLOWE_MODULE, &error);
+  ASSERT_TRUE(module.IsOpen()) << error;
+  auto reg = module.Function<QBRegisterDocumentTemplateProc>(QB_REGISTER_TEMPLATE_EXPORT);
+  ASSERT_NE(reg, nullptr);
+  reg();
+  ASSERT_EQ(CQBTemplateList::Instance().GetTemplates().size(), 1u);
+  {
+    CQBDocTemplate& loaded = *CQBTemplateList::Instance().GetTemplates()[0];
+    EXPECT_EQ(loaded.GetResourceId(), 1800u);
+    EXPECT_EQ(loaded.GetDocumentString(),
+              "\nQBR\nReport Template\nReport Template (*.qbr)\n.qbr\nQBRFileType\nOV Fenwray Report Template File");
+    CQBDocument* doc = loaded.OpenDocumentFile("");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_STREQ(doc->GetRuntimeClassName(), "CQBRDoc");
+    EXPECT_STREQ(loaded.CreateView(doc)->GetRuntimeClassName(), "CQBRView");
+  }
+  // The module holds its own copy of the classes: the windows below use this program's.
+  CQBTemplateList::Instance().RemoveAll();
+  module.Close();
+  CQBDocTemplate& docTemplate = *CQBTemplateList::Instance().AddDocTemplate(harlowe::MakeTemplate());
+  {
+    CQBMDIFrameWnd frame;
+    frame.LoadFrame(128);
+    frame.show();
+    CQBDocument* doc = docTemplate.OpenDocumentFile("");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_STREQ(doc->GetRuntimeClassName(), "CQBRDoc");
+    CQBMDIChildWnd* child = frame.CreateDocumentWindow(doc);
+    ASSERT_NE(child, nullptr);
+    CQBView& view = *child->GetActiveView();
+    EXPECT_STREQ(view.GetRuntimeClassName(), "CQBRView");
+    CQBGridModel& grid = *view.GetGrid();
+    EXPECT_EQ(grid.GetNumberCols(), 30);
+    CUGCell cell;
+    grid.GetCellForDisplay(0, 10, &cell);
+    EXPECT_EQ(cell.GetText(), "{Start of Instrument Section}");
+
+    // The shared label dialog: shown, a label chosen, applied to the view.
+    ASSERT_TRUE(view.OnCommand(harlowe::ID_QBR_INS_LABEL));
+    CQbrDialog* dialog = CQBRView::GetLabelDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(view.GetCommandState(harlowe::ID_QBR_INS_LABEL), QBCommandState::Disabled);
+    EXPECT_EQ(dialog->list->item(0)->text(), "Text");
+    EXPECT_EQ(dialog->precision->text(), "3");
+    EXPECT_EQ(dialog->width->text(), "10");
+    EXPECT_TRUE(dialog->positions[1]->isChecked());
+    dialog->GetModel().SelectNearest(37);
+    dialog->Refresh();
+    EXPECT_TRUE(dialog->justify[3]->isEnabled());
+    grid.GotoCell(2, 3);
+    dialog->OnSelect();
+    view.OnQBMessage(harlowe::MSG_APPLY_SELECTION, 0, &dialog->GetModel());
+    EXPECT_EQ(grid.QuickGetText(2, 3), "#37|1|0|10|3");
+    EXPECT_EQ(grid.QuickGetText(2, 2), "Northing");
+    dialog->reject();
+    EXPECT_FALSE(dialog->isVisible());
+
+    // The UDS Program dialog refuses a number out of range.
+    CUdsProgramModel model;
+    CUdsProgramDlg uds(model);
+    EXPECT_EQ(uds.number->text(), "1");
+    uds.number->setText("18");
+    uds.accept();
+    EXPECT_EQ(uds.result(), QDialog::Rejected);
+    EXPECT_EQ(sink.Texts().back(), "Please enter an integer between 0 and 17.");
+    uds.number->setText("4");
+    uds.folder->setText(QString::fromStdString(pattern));
+    uds.accept();
+    EXPECT_EQ(uds.result(), QDialog::Accepted);
+    EXPECT_EQ(model.value, 4);
+
+    // Convert To UDS through the view with a scripted dialog.
+    CQBRView::SetUdsPresenter([&](CUdsProgramModel& m) {
+      m.folder = pattern;
+      m.number = "4";
+      return m.Validate();
+    });
+    int shown = 0;
+    CQBRView::SetUdsPresenter([&](CUdsProgramModel& m) {
+      m.folder = pattern;
+      m.number = "4";
+      return ++shown == 1 && m.Validate();
+    });
+    ASSERT_TRUE(view.OnCommand(harlowe::ID_CREATE_UDS));
+    CQBRView::SetUdsPresenter(nullptr);
+    EXPECT_TRUE(std::filesystem::exists(pattern + "/6.UDS"));
+
+    frame.GetMdiArea()->closeAllSubWindows();
+    QApplication::processEvents();
+    EXPECT_EQ(sink.StatusTexts().back().text, "");
+  }
+  CQBTemplateList::Instance().RemoveAll();
+  std::filesystem::remove_all(pattern);
+}
+
+}  // namespace
