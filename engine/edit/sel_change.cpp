@@ -12,6 +12,7 @@
 #include "core/points.h"
 #include "core/rec.h"
 #include "core/undo.h"
+#include "drafting/blocks.h"
 
 using namespace corvex;
 
@@ -130,7 +131,8 @@ int sel_ChangeName(const char *name) {
       if (dntype_SetTextString(r, copy.data(), &error) != 0 || error)
         return -1;
     } else if (type == BLOCK) {
-      if (blocks_SetInsertName(r, text.substr(0, 59).c_str()) != 0)
+      blocks_SetInsertName(r, text.c_str(), &error);
+      if (error)
         return -1;
     } else if (type != ATTRIBUTE) {
       undo_SaveBefore(r);

@@ -32,6 +32,3 @@ int sel_ChangeElevation(double z, int relative);
 int sel_SurfaceRotate(const GEO_Point3d &a, const GEO_Point3d &b, double rightSlope,
                       double leftSlope, int relative);
 
-// Services of other modules (each stands in a seam file of its own until built).
-// Stores a block name (at most 59 characters) in a block insert: 0, or -1.
-int blocks_SetInsertName(int32_t insert, const char *name);
