@@ -1,6 +1,7 @@
 #include "builtin.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <new>
@@ -21,22 +22,57 @@ void Show(const char* text, const char* caption) {
   platform::Messages().Show(text, caption, platform::MessageButtons::Ok, platform::MessageIcon::None);
 }
 
-// The shortest fixed form that reads back as `value`, padded with zeros to
-// `precision` decimals, when that is also the correctly rounded form: it has no
-// more decimals and a unit in the value's last place (at most 2^-23 below 10^9)
-// is far below half of 10^-precision, so no other such number lies nearer. 0
-// when it does not apply.
-std::size_t ShortFixed(char* text, double value, int precision) {
+// printf's rounding of `value` to `precision` (0 to 6) decimals, worked out
+// exactly in integers for |value| < 10^9: value = m * 2^e, scaled by 10^p, then
+// rounded half to even on the exact remainder, as the C library does. 0 when
+// it does not apply.
+__extension__ typedef unsigned __int128 Wide;
+
+std::size_t ExactFixed(char* text, double value, int precision) {
   if (!(std::fabs(value) < 1e9) || precision < 0 || precision > 6) return 0;
-  const auto r = std::to_chars(text, text + 64, value, std::chars_format::fixed);
-  if (r.ec != std::errc()) return 0;
-  const char* dot = std::find(text, r.ptr, '.');
-  const std::size_t decimals = dot == r.ptr ? 0 : static_cast<std::size_t>(r.ptr - dot - 1);
-  if (decimals > static_cast<std::size_t>(precision)) return 0;
-  std::size_t n = static_cast<std::size_t>(r.ptr - text);
-  if (dot == r.ptr && precision > 0) text[n++] = '.';
-  for (std::size_t k = decimals; k < static_cast<std::size_t>(precision); ++k) text[n++] = '0';
-  return n;
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const bool negative = bits >> 63;
+  const int field = static_cast<int>((bits >> 52) & 0x7FF);
+  uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+  int exponent = 0;
+  if (field == 0) {
+    exponent = -1074;  // zero and subnormals
+  } else {
+    mantissa |= uint64_t{1} << 52;
+    exponent = field - 1075;
+  }
+  uint64_t scale = 1;
+  for (int k = 0; k < precision; ++k) scale *= 10;
+  Wide scaled = static_cast<Wide>(mantissa) * scale;  // < 2^73
+  uint64_t rounded = 0;
+  if (exponent >= 0) {
+    rounded = static_cast<uint64_t>(scaled << exponent);  // |value| < 10^9 keeps this small
+  } else {
+    const int shift = -exponent;
+    if (shift >= 100) {
+      rounded = 0;  // far below half a unit of the last decimal
+    } else {
+      const Wide one = static_cast<Wide>(1) << shift;
+      const Wide quotient = scaled >> shift;
+      const Wide rest = scaled & (one - 1);
+      const Wide half = one >> 1;
+      rounded = static_cast<uint64_t>(quotient);
+      if (rest > half || (rest == half && (rounded & 1))) ++rounded;
+    }
+  }
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + rounded % 10);
+    rounded /= 10;
+  } while (rounded != 0 || n <= precision);
+  std::size_t out = 0;
+  if (negative) text[out++] = '-';
+  for (int k = n - 1; k >= 0; --k) {
+    text[out++] = digits[k];
+    if (k == precision && precision > 0) text[out++] = '.';
+  }
+  return out;
 }
 
 }  // namespace
@@ -44,7 +80,7 @@ std::size_t ShortFixed(char* text, double value, int precision) {
 // printf's "%*.*f", "%*d" and "%.*s", without its locale.
 void Fixed(std::string& out, double value, int precision, int width) {
   char text[400];
-  std::size_t n = ShortFixed(text, value, precision);
+  std::size_t n = ExactFixed(text, value, precision);
   if (n == 0) {
     const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, precision);
     n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - text) : 0;
