@@ -255,6 +255,20 @@ TEST_F(RawDocTest, JobTestIgnoresCase) {
   EXPECT_EQ(doc->CommandState(obrin::ID_CONVERT_TO_RAW), 1);
 }
 
+TEST_F(RawDocTest, ClosePromptOfAnEditedJob) {
+  Spit(home + "/c.job", "5=1\r\n");
+  CRAWDoc *doc = OpenDoc(home + "/c.job");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_TRUE(doc->SaveModified());  // not modified: it closes
+  doc->SetModifiedFlag(true);
+  sink.Clear();
+  sink.Script({platform::MessageResult::Cancel, platform::MessageResult::No});
+  EXPECT_FALSE(doc->SaveModified());
+  EXPECT_EQ(Shown(), std::vector<std::string>{home + "/c.job has been changed.\nDo you want to save the changes?"});
+  EXPECT_TRUE(doc->SaveModified());
+  EXPECT_EQ(Slurp(home + "/c.job"), "5=1\r\n");
+}
+
 TEST_F(RawDocTest, ProposedRawName) {
   CRAWDoc doc;
   EXPECT_EQ(doc.ProposedRawName("COM1:\\JOB1.JOB"), "JOB1.raw");
