@@ -1,6 +1,9 @@
-// Load-time set-up of the raw-data plug-in: the XYZ parser writes design projects through
-// the engine while the plug-in is loaded.
+// The loadable module: the XYZ parser writes design projects through the engine while the
+// plug-in is loaded, and the application calls its one export once, after loading it.
+#include <obrin/doc/raw_template.h>
 #include <obrin/project_writer.h>
+
+#include <new>
 
 namespace {
 
@@ -12,3 +15,11 @@ struct ProjectWriterInstall {
 const ProjectWriterInstall g_install;
 
 }  // namespace
+
+extern "C" __attribute__((visibility("default"))) void RegisterQBDocumentTemplate(void) {
+  try {
+    obrin::RegisterTemplate();
+  } catch (const std::bad_alloc &) {
+    // Nothing is registered; the application runs without the raw-data type.
+  }
+}

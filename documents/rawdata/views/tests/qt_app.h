@@ -1,12 +1,7 @@
 #pragma once
-// The one application object of the view tests.
+// The one application object of the view tests: the test environment's, made before the
+// first test and ended after the last one.
 
 #include <QApplication>
 
-inline QApplication &App() {
-  static int argc = 1;
-  static char name[] = "obrin_views_tests";
-  static char *argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+inline QApplication &App() { return *qobject_cast<QApplication *>(QCoreApplication::instance()); }

@@ -1,0 +1,56 @@
+// The raw-data grid view: label number, label text (hidden until shown) and data, with
+// activity and point codes shown as text on request, the label check, label insertion,
+// renumbering of side shots, the search for undefined point codes and the find and replace
+// dialogs.
+#pragma once
+
+#include <quillary/view.h>
+
+#include <string>
+
+class CRAWDoc;
+
+class CRawView : public CQBView {
+public:
+  explicit CRawView(CQBDocument *document = nullptr, QWidget *parent = nullptr);
+  ~CRawView() override;
+
+  const char *GetRuntimeClassName() const override { return "CRawView"; }
+  CRAWDoc *GetRawDocument() const;
+
+  void OnInitialUpdate() override;
+  void OnDraw(QPainter &painter) override;
+  void OnQBGridGetCell(int column, long row, CUGCell *cell) override;
+  int OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
+                         bool cancelled) override;
+
+  bool OnCommand(int id) override;
+  QBCommandState GetCommandState(int id) override;
+
+  // The text a data cell is drawn with.
+  std::string DisplayText(long row, const std::string &stored);
+
+  void OnShowLabelText();
+  void SetActivitiesAsText(bool on);
+  void SetPcodesAsText(bool on);
+  void OnRenumber();
+  void OnFindUndefinedPcodes();
+  void OnFind();
+  void OnReplace();
+
+  bool IsLabelTextShown() const { return m_bShowLabelText != 0; }
+  bool IsActivitiesAsText() const { return m_bActivitiesAsText != 0; }
+  bool IsPcodesAsText() const { return m_bPcodesAsText != 0; }
+  bool IsDialogOpen() const { return m_bDialogOpen != 0; }
+
+protected:
+  void OnFindClosed(void *dialog) override;
+  void OnReplaceClosed(void *dialog) override;
+  void OnInsertLabelNumber(int label, void *dialog) override;
+
+private:
+  int m_bPcodesAsText = 0;
+  int m_bActivitiesAsText = 0;
+  int m_bShowLabelText = 0;
+  int m_bDialogOpen = 0;
+};

@@ -1,0 +1,332 @@
+#include <obrin/doc/raw_view.h>
+
+#include <obrin/doc/raw_doc.h>
+#include <obrin/doc/strings.h>
+
+#include <qbsettings/settings.h>
+#include <quillary/docfiles.h>
+
+#include <platform/messages.h>
+
+#include <QLineEdit>
+
+#include <climits>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+std::string LabelText(int label) {
+  return CQBSettings::m_settings ? CQBSettings::m_settings->LabelTextOf(label, 1) : std::string();
+}
+
+std::string Trim(const std::string &text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) {
+    return {};
+  }
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Whether the code is known; its text in `out`.
+bool PcodeText(const std::string &code, int size, std::string *out) {
+  if (!CQBSettings::m_settings) {
+    return false;
+  }
+  std::vector<char> buffer(static_cast<size_t>(size), '\0');
+  if (!CQBSettings::m_settings->Pcode_RenderAsText(code.c_str(), size, buffer.data())) {
+    return false;
+  }
+  buffer.back() = '\0';
+  if (out) {
+    *out = buffer.data();
+  }
+  return true;
+}
+
+} // namespace
+
+CRawView::CRawView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {}
+
+CRawView::~CRawView() = default;
+
+CRAWDoc *CRawView::GetRawDocument() const { return dynamic_cast<CRAWDoc *>(GetDocument()); }
+
+void CRawView::OnInitialUpdate() {
+  CQBView::OnInitialUpdate();
+  CQBGridModel &grid = *GetGrid();
+  const long rows = GetDocument() ? GetDocument()->m_dataSource.GetNumRows() : 0;
+  grid.SetRowHeader(rows + 1);
+  grid.SetColHeader(3, obrin::kColumnHeadings);
+  grid.SetColumnWidth(2, 30);
+  m_bPcodesAsText = 0;
+  m_bActivitiesAsText = 0;
+  grid.SetColumnAlignment(0, QB_ALIGNCENTER);
+  grid.SetColumnAlignment(1, QB_ALIGNLEFT);
+  grid.SetColumnAlignment(2, QB_ALIGNLEFT);
+  grid.ShowColumn(1, m_bShowLabelText);
+  grid.SetColReadOnly(1);
+  m_bDialogOpen = 0;
+}
+
+void CRawView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
+
+std::string CRawView::DisplayText(long row, const std::string &stored) {
+  const std::optional<long> label = QBCellNumber(GetGrid()->QuickGetText(0, row));
+  if (!label) {
+    return stored;
+  }
+  const bool pcode = *label == 4 && m_bPcodesAsText;
+  const bool activity = *label == 61 && m_bActivitiesAsText;
+  if (!pcode && !activity) {
+    return stored;
+  }
+  const std::string t = Trim(stored);
+  if (t.empty()) {
+    return stored;
+  }
+  std::string text;
+  if (pcode) {
+    return PcodeText(t, 256, &text) ? "[" + text + "]" : stored;
+  }
+  if (t.find_first_not_of("0123456789") != std::string::npos || t.size() > 9 ||
+      !CQBSettings::m_settings) {
+    return stored;
+  }
+  char buffer[20] = {};
+  if (!CQBSettings::m_settings->Activity_NumericToAlpha(std::stoi(t), sizeof buffer, buffer)) {
+    return stored;
+  }
+  buffer[sizeof buffer - 1] = '\0';
+  return std::string("[") + buffer + "]";
+}
+
+void CRawView::OnQBGridGetCell(int column, long row, CUGCell *cell) {
+  if (column != 2 || !cell || !GetGrid()) {
+    return;
+  }
+  const std::string shown = DisplayText(row, cell->GetText());
+  if (shown != cell->GetText()) {
+    cell->SetText(shown);
+  }
+}
+
+int CRawView::OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
+                                 bool cancelled) {
+  const int result = CQBView::OnQBGridEditFinish(column, row, edit, text, cancelled);
+  if (cancelled || column != 0) {
+    return result;
+  }
+  const std::string trimmed = Trim(text);
+  if (trimmed.empty()) {
+    return 1;
+  }
+  const size_t digits = trimmed.find_first_not_of("0123456789");
+  if (digits == 0) {
+    platform::ShowMessage(obrin::kMsgInvalidId, platform::MessageButtons::Ok,
+                          platform::MessageIcon::Error);
+    if (edit) {
+      static_cast<QLineEdit *>(edit)->clear();
+    }
+    GetGrid()->GotoCell(0, row);
+    return 0;
+  }
+  long label = 0;
+  for (size_t i = 0; i < trimmed.size() && i != digits; ++i) {
+    label = label > (INT_MAX - 9) / 10 ? INT_MAX : label * 10 + (trimmed[i] - '0');
+  }
+  const std::string labelText = LabelText(static_cast<int>(label));
+  if (!labelText.empty()) {
+    CQBGridModel &grid = *GetGrid();
+    grid.AddToUndo(1, row, 0);
+    grid.QuickSetText(1, row, labelText);
+    grid.RedrawAll();
+  }
+  return 1;
+}
+
+void CRawView::OnInsertLabelNumber(int label, void *) {
+  CQBGridModel &grid = *GetGrid();
+  if (!grid.HasCurrentCell()) {
+    return;
+  }
+  const long row = grid.GetCurrentRow();
+  grid.AddToUndo(0, row, 1);
+  grid.QuickSetText(0, row, std::to_string(label));
+  grid.AddToUndo(1, row, 0);
+  grid.QuickSetText(1, row, LabelText(label));
+  SetDocumentModified(true);
+  grid.RedrawAll();
+}
+
+bool CRawView::OnCommand(int id) {
+  switch (id) {
+  case obrin::ID_SHOW_LABEL_TEXT:
+    OnShowLabelText();
+    return true;
+  case obrin::ID_SHOW_ACTIVITY_TEXT:
+    SetActivitiesAsText(true);
+    return true;
+  case obrin::ID_SHOW_ACTIVITY_NUMBERS:
+    SetActivitiesAsText(false);
+    return true;
+  case obrin::ID_SHOW_PCODE_TEXT:
+    SetPcodesAsText(true);
+    return true;
+  case obrin::ID_SHOW_PCODE_NUMBERS:
+    SetPcodesAsText(false);
+    return true;
+  case obrin::ID_RENUMBER:
+    OnRenumber();
+    return true;
+  case obrin::ID_FIND_UNDEFINED_PCODES:
+    OnFindUndefinedPcodes();
+    return true;
+  case QB_ID_EDIT_FIND:
+    OnFind();
+    return true;
+  case QB_ID_EDIT_REPLACE:
+    OnReplace();
+    return true;
+  default:
+    if (CRAWDoc *doc = GetRawDocument(); doc && doc->OnCommand(id)) {
+      return true;
+    }
+    return CQBView::OnCommand(id);
+  }
+}
+
+QBCommandState CRawView::GetCommandState(int id) {
+  const auto checked = [](bool on) { return on ? QBCommandState::Checked : QBCommandState::Enabled; };
+  switch (id) {
+  case QB_ID_EDIT_FIND:
+  case QB_ID_EDIT_REPLACE:
+    return m_bDialogOpen ? QBCommandState::Disabled : QBCommandState::Enabled;
+  case obrin::ID_SHOW_LABEL_TEXT:
+    return checked(m_bShowLabelText);
+  case obrin::ID_SHOW_ACTIVITY_TEXT:
+    return checked(m_bActivitiesAsText);
+  case obrin::ID_SHOW_ACTIVITY_NUMBERS:
+    return checked(!m_bActivitiesAsText);
+  case obrin::ID_SHOW_PCODE_TEXT:
+    return checked(m_bPcodesAsText);
+  case obrin::ID_SHOW_PCODE_NUMBERS:
+    return checked(!m_bPcodesAsText);
+  case obrin::ID_RENUMBER:
+  case obrin::ID_FIND_UNDEFINED_PCODES:
+    return QBCommandState::Enabled;
+  default:
+    break;
+  }
+  if (CRAWDoc *doc = GetRawDocument()) {
+    switch (doc->CommandState(id)) {
+    case 1:
+      return QBCommandState::Disabled;
+    case 2:
+      // Save itself stays with the application.
+      if (id != obrin::ID_FILE_SAVE) {
+        return QBCommandState::Enabled;
+      }
+      break;
+    default:
+      break;
+    }
+  }
+  return CQBView::GetCommandState(id);
+}
+
+void CRawView::OnShowLabelText() {
+  m_bShowLabelText = !m_bShowLabelText;
+  GetGrid()->ShowColumn(1, m_bShowLabelText);
+}
+
+void CRawView::SetActivitiesAsText(bool on) {
+  m_bActivitiesAsText = on;
+  GetGrid()->RedrawAll();
+}
+
+void CRawView::SetPcodesAsText(bool on) {
+  m_bPcodesAsText = on;
+  GetGrid()->RedrawAll();
+}
+
+void CRawView::OnRenumber() {
+  if (platform::ShowMessage(obrin::kMsgRenumber, platform::MessageButtons::YesNo,
+                            platform::MessageIcon::Question) != platform::MessageResult::Yes) {
+    return;
+  }
+  CQBGridModel &grid = *GetGrid();
+  long counter = 1;
+  bool sideShot = false;
+  const long rows = grid.GetNumberRows();
+  for (long row = 0; row < rows; ++row) {
+    const std::optional<long> label = QBCellNumber(grid.QuickGetText(0, row));
+    if (!label) {
+      continue;
+    }
+    if (*label == 61) {
+      const std::string text = grid.QuickGetText(2, row);
+      if (!text.empty()) {
+        sideShot = strcasecmp(text.c_str(), "SS") == 0 || text == "3";
+      }
+    } else if (*label == 5 && sideShot) {
+      grid.QuickSetText(2, row, std::to_string(counter++));
+    }
+  }
+  grid.RedrawAll();
+}
+
+void CRawView::OnFindUndefinedPcodes() {
+  const CQBWaitCursor wait;
+  CQBGridModel &grid = *GetGrid();
+  bool first = true;
+  const long rows = grid.GetNumberRows();
+  for (long row = 0; row < rows; ++row) {
+    const std::optional<long> label = QBCellNumber(grid.QuickGetText(0, row));
+    if (!label || *label != 4) {
+      continue;
+    }
+    const std::string data = grid.QuickGetText(2, row);
+    if (data.empty() || PcodeText(data, 80, nullptr)) {
+      continue;
+    }
+    if (first) {
+      ScrollRowToTop(row);
+      first = false;
+    }
+    grid.SelectRange(0, row, 2, row);
+  }
+  grid.RedrawAll();
+}
+
+void CRawView::OnFind() {
+  if (CFindDlg *dialog = OpenFindDialog()) {
+    dialog->repaint();
+  }
+  m_bDialogOpen = 1;
+}
+
+void CRawView::OnReplace() {
+  if (CReplaceDlg *dialog = OpenReplaceDialog()) {
+    dialog->repaint();
+  }
+  m_bDialogOpen = 1;
+}
+
+void CRawView::OnFindClosed(void *dialog) {
+  if (!dialog || dialog != static_cast<void *>(GetFindDialog())) {
+    return;
+  }
+  CQBView::OnFindClosed(dialog);
+  m_bDialogOpen = 0;
+  GetGrid()->RedrawAll();
+}
+
+void CRawView::OnReplaceClosed(void *dialog) {
+  if (!dialog || dialog != static_cast<void *>(GetReplaceDialog())) {
+    return;
+  }
+  CQBView::OnReplaceClosed(dialog);
+  m_bDialogOpen = 0;
+  GetGrid()->RedrawAll();
+}

@@ -1,0 +1,134 @@
+// The raw-data view on the offscreen platform: the drawn texts of activity and point codes,
+// renumbering of side shots, the search for undefined point codes, label insertion and the
+// label check.
+#include <obrin/doc/raw_doc.h>
+#include <obrin/doc/raw_view.h>
+#include <obrin/doc/strings.h>
+
+#include "fixture.h"
+#include "../../views/tests/qt_app.h"
+
+#include <QTest>
+
+namespace {
+
+using yarrick_test::AreaTest;
+
+class RawViewTest : public AreaTest {
+protected:
+  void SetUp() override {
+    App();
+    AreaTest::SetUp();
+    doc = std::make_unique<CRAWDoc>();
+    ASSERT_TRUE(doc->OnNewDocument());
+  }
+  void TearDown() override {
+    view.reset();
+    doc.reset();
+    AreaTest::TearDown();
+  }
+  void Show(const std::vector<std::pair<std::string, std::string>> &rows) {
+    for (long r = 0; r < static_cast<long>(rows.size()); ++r) {
+      CUGCell cell;
+      cell.SetText(rows[static_cast<size_t>(r)].first);
+      doc->m_dataSource.SetCell(0, r, &cell);
+      cell.SetText(rows[static_cast<size_t>(r)].second);
+      doc->m_dataSource.SetCell(2, r, &cell);
+    }
+    view = std::make_unique<CRawView>(doc.get());
+    view->resize(500, 200);
+    view->OnInitialUpdate();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  }
+  CQBGridModel &grid() { return *view->GetGrid(); }
+  std::string Drawn(long row) {
+    CUGCell cell;
+    cell.SetText(grid().QuickGetText(2, row));
+    view->OnQBGridGetCell(2, row, &cell);
+    return cell.GetText();
+  }
+
+  std::unique_ptr<CRAWDoc> doc;
+  std::unique_ptr<CRawView> view;
+};
+
+TEST_F(RawViewTest, ActivityAndPcodeTextsAreDrawnOnlyWhenAsked) {
+  Show({{"61", "3"}, {"61", " 3 "}, {"61", "3a"}, {"61", "42"}, {"4", "7"}, {"5", "3"}});
+  EXPECT_EQ(grid().GetNumberRows(), 7);
+  EXPECT_EQ(grid().QuickGetText(2, -1), "Data");
+  EXPECT_EQ(Drawn(0), "3");
+  EXPECT_TRUE(view->OnCommand(obrin::ID_SHOW_ACTIVITY_TEXT));
+  EXPECT_EQ(view->GetCommandState(obrin::ID_SHOW_ACTIVITY_TEXT), QBCommandState::Checked);
+  EXPECT_EQ(view->GetCommandState(obrin::ID_SHOW_ACTIVITY_NUMBERS), QBCommandState::Enabled);
+  EXPECT_EQ(Drawn(0), "[SS]");
+  EXPECT_EQ(Drawn(1), "[SS]");
+  EXPECT_EQ(Drawn(2), "3a");
+  EXPECT_EQ(Drawn(3), "42"); // no letters
+  EXPECT_EQ(Drawn(5), "3");  // not an activity row
+  // An unknown point code is drawn as stored; the stored cells never change.
+  view->OnCommand(obrin::ID_SHOW_PCODE_TEXT);
+  EXPECT_EQ(Drawn(4), "7");
+  EXPECT_EQ(grid().QuickGetText(2, 0), "3");
+  view->OnCommand(obrin::ID_SHOW_ACTIVITY_NUMBERS);
+  EXPECT_EQ(Drawn(1), " 3 ");
+  // A new initial update starts with both off.
+  view->OnCommand(obrin::ID_SHOW_ACTIVITY_TEXT);
+  view->OnInitialUpdate();
+  EXPECT_FALSE(view->IsActivitiesAsText());
+  EXPECT_FALSE(view->IsPcodesAsText());
+}
+
+TEST_F(RawViewTest, RenumberCountsSideShotsOnly) {
+  Show({{"61", "SS"}, {"5", "100"}, {"5", "101"}, {"61", "FS"}, {"5", "102"}, {"61", "ss"},
+        {"5", "7"}, {"61", ""}, {"5", "8"}});
+  sink.Script({platform::MessageResult::No});
+  view->OnRenumber();
+  EXPECT_EQ(grid().QuickGetText(2, 1), "100");
+  view->OnRenumber();
+  EXPECT_EQ(Shown().back(), obrin::kMsgRenumber);
+  std::vector<std::string> numbers;
+  for (long row : {1, 2, 4, 6, 8}) numbers.push_back(grid().QuickGetText(2, row));
+  // An activity row without text keeps the side-shot state.
+  EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "102", "3", "4"}));
+}
+
+TEST_F(RawViewTest, FindUndefinedPcodesAddsToTheSelection) {
+  Show({{"5", "1"}, {"4", "77"}, {"5", "2"}, {"4", ""}, {"4", "78"}});
+  grid().SelectRange(0, 0, 2, 0);
+  view->OnCommand(obrin::ID_FIND_UNDEFINED_PCODES);
+  std::vector<long> rows;
+  for (const auto &[col, row] : grid().GetSelectedCells()) {
+    if (col == 0) rows.push_back(row);
+  }
+  EXPECT_EQ(rows, (std::vector<long>{0, 1, 4}));
+}
+
+TEST_F(RawViewTest, InsertingALabelWithoutTextEmptiesColumnOne) {
+  Show({{"5", "1"}});
+  grid().QuickSetText(1, 0, "Point no.");
+  grid().GotoCell(2, 0);
+  view->OnQBMessage(QB_MSG_INSERT_LABEL, 99, nullptr);
+  EXPECT_EQ(grid().QuickGetText(0, 0), "99");
+  EXPECT_EQ(grid().QuickGetText(1, 0), "");
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(RawViewTest, LabelWithoutLeadingDigitsIsRefused) {
+  Show({{"5", "1"}});
+  EXPECT_EQ(view->OnQBGridEditFinish(0, 0, nullptr, "x5", false), 0);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"You must enter valid ID."});
+  EXPECT_EQ(view->OnQBGridEditFinish(0, 0, nullptr, "5", false), 1);
+  EXPECT_EQ(grid().QuickGetText(1, 0), "Point no.");
+}
+
+TEST_F(RawViewTest, FindAndReplaceAreDisabledWhileADialogIsOpen) {
+  Show({{"5", "1"}});
+  EXPECT_EQ(view->GetCommandState(QB_ID_EDIT_FIND), QBCommandState::Enabled);
+  view->OnCommand(QB_ID_EDIT_FIND);
+  EXPECT_EQ(view->GetCommandState(QB_ID_EDIT_REPLACE), QBCommandState::Disabled);
+  view->OnQBMessage(QB_MSG_FIND_CLOSED, 0, view->GetFindDialog());
+  EXPECT_EQ(view->GetCommandState(QB_ID_EDIT_FIND), QBCommandState::Enabled);
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// The conversion wizard run from the raw-data document: the page flow without windows, the
+// sheet's window on the offscreen platform, and one RAW file reduced to all five outputs.
+#include <obrin/convert_pages.h>
+#include <obrin/convert_stations.h>
+#include <obrin/convert_wizard.h>
+#include <obrin/doc/raw_doc.h>
+#include <obrin/doc/raw_template.h>
+#include <obrin/project_writer.h>
+#include <obrin/views/convert_wizard_view.h>
+
+#include <qbparsers/pts_parser.h>
+#include <qbparsers/raw_parser.h>
+#include <qbparsers/xyz_parser.h>
+
+#include "fixture.h"
+#include "../../tests/engine_session.h"
+#include "../../views/tests/qt_app.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWizardPage>
+
+#include <cstdio>
+
+namespace {
+
+using yarrick_test::AreaTest;
+using yarrick_test::Slurp;
+using yarrick_test::Spit;
+
+// One set-up: the station, its backsight by a point and three observations, in gons; the
+// reduced values are worked by hand (northing = N0 + d cos(t), easting = E0 + d sin(t)).
+const char *const kRaw[] = {
+    ";Field day 3",
+    "61=0", "5=ST1", "23=1113", "37=1000.000", "38=1000.000", "39=100.000", "3=1.500",
+    "61=1", "5=BS1", "37=1100.000", "38=1000.000", "39=99.900", "21=30", "8=90", "9=100.010", "6=1.500",
+    "61=2", "5=P1", "7=120", "8=90", "9=100.000", "6=1.500",
+    "61=2", "5=P2", "7=210", "8=90", "9=50.000",
+    "61=2", "5=P3", "7=30", "8=80", "9=100.000", "6=2.000",
+};
+
+std::string RawText() {
+  std::string text;
+  for (const char *line : kRaw) text += std::string(line) + "\r\n";
+  return text;
+}
+
+class WizardFlow : public AreaTest {
+protected:
+  void SetUp() override {
+    App();
+    AreaTest::SetUp();
+    InstallProjectWriter();
+    path = home + "/day3.raw";
+    Spit(path, RawText());
+    docTemplate = CQBTemplateList::Instance().AddDocTemplate(obrin::MakeTemplate());
+    doc = dynamic_cast<CRAWDoc *>(docTemplate->OpenDocumentFile(path));
+    ASSERT_NE(doc, nullptr);
+  }
+  void TearDown() override {
+    CRAWDoc::SetSheetRunner(nullptr);
+    CRawConvertWizard::SetHelpHook(nullptr);
+    CQBXyzParser::SetProjectWriter(nullptr);
+    AreaTest::TearDown();
+  }
+  std::string Out(const char *ext) const { return home + "/day3" + ext; }
+
+  EngineSession session;
+  std::string path;
+  CQBDocTemplate *docTemplate = nullptr;
+  CRAWDoc *doc = nullptr;
+};
+
+TEST_F(WizardFlow, PagesButtonsAndCancel) {
+  std::vector<std::string> captions;
+  std::vector<int> buttons;
+  CRAWDoc::SetSheetRunner([&](CRawConvertWizard &w) {
+    w.Start();
+    const auto note = [&] {
+      captions.push_back(CRawConvertWizard::Caption(w.CurrentPage()));
+      buttons.push_back(w.Buttons());
+    };
+    note();
+    w.Next();
+    note();
+    w.Settings().OnUsePrevTargetHeight(false);
+    w.Next();
+    note();
+    w.Next();
+    note();
+    // Back on the only set-up returns to Corrections; Next comes back.
+    w.Back();
+    EXPECT_EQ(w.CurrentPage(), CRawConvertWizard::kCorrectionsPage);
+    w.Next();
+    EXPECT_EQ(w.CurrentPage(), CRawConvertWizard::kStationsPage);
+    w.Cancel();
+    return w.Result();
+  });
+  EXPECT_EQ(doc->RunConvertWizard(0, 1, 0, 0, 0), 0);
+  EXPECT_EQ(captions, (std::vector<std::string>{"How shall the data be saved?",
+                                                "How shall the conversion be performed?",
+                                                "Verify corrections",
+                                                "Verifying station and backsight information"}));
+  EXPECT_EQ(buttons, (std::vector<int>{kWizardNext, kWizardBack | kWizardNext,
+                                       kWizardBack | kWizardNext, kWizardBack | kWizardFinish}));
+  EXPECT_FALSE(std::filesystem::exists(Out(".xyz")));
+}
+
+TEST_F(WizardFlow, NoCalculationFinishesOnSettings) {
+  CRAWDoc::SetSheetRunner([&](CRawConvertWizard &w) {
+    w.Start();
+    w.Next();
+    w.Settings().OnMode(CRawConvertSettings::kNoCalculation);
+    EXPECT_EQ(w.Buttons(), kWizardBack | kWizardFinish);
+    w.Next();  // not offered
+    EXPECT_EQ(w.CurrentPage(), CRawConvertWizard::kSettingsPage);
+    w.Finish();
+    return w.Result();
+  });
+  EXPECT_EQ(doc->RunConvertWizard(0, 1, 0, 0, 0), 1);
+  EXPECT_EQ(Shown().back(), Out(".xyz") + ": conversion succeeded.\n");
+}
+
+TEST_F(WizardFlow, HelpIdsAreTheControlIds) {
+  const auto &ids = CRawConvertWizard::HelpIds();
+  ASSERT_EQ(ids.size(), 35u + 7u + 1u);
+  EXPECT_EQ(ids.back(), (std::pair<int, int>{0, 0}));
+  std::vector<int> asked;
+  CRawConvertWizard::SetHelpHook([&](int id) { asked.push_back(id); });
+  for (int id : {1001, 1035, 1107, 1113}) EXPECT_TRUE(CRawConvertWizard::ShowHelp(id)) << id;
+  for (int id : {1000, 1036, 1106, 1114, 0}) EXPECT_FALSE(CRawConvertWizard::ShowHelp(id)) << id;
+  EXPECT_EQ(asked, (std::vector<int>{1001, 1035, 1107, 1113}));
+}
+
+TEST_F(WizardFlow, SheetWindowFollowsThePages) {
+  std::vector<int> helped;
+  CRawConvertWizard::SetHelpHook([&](int id) { helped.push_back(id); });
+  CRAWDoc::SetSheetRunner([&](CRawConvertWizard &w) {
+    CRawConvertWizardDialog dialog(w);
+    dialog.show();
+    EXPECT_EQ(dialog.CaptionText(), "How shall the data be saved?");
+    EXPECT_FALSE(dialog.BackButton()->isEnabled());
+    EXPECT_TRUE(dialog.NextButton()->isEnabled());
+    dialog.NextButton()->click();
+    EXPECT_EQ(dialog.CaptionText(), "How shall the conversion be performed?");
+    EXPECT_TRUE(dialog.BackButton()->isEnabled());
+    dialog.NextButton()->click();
+    EXPECT_EQ(dialog.CaptionText(), "Verify corrections");
+    // A correction edit is named by its control id.
+    QWidget *edit = dialog.Page(CRawConvertWizard::kCorrectionsPage)->findChild<QWidget *>("1108");
+    EXPECT_TRUE(dialog.HelpFor(edit));
+    dialog.NextButton()->click();
+    EXPECT_EQ(dialog.CaptionText(), "Verifying station and backsight information");
+    EXPECT_TRUE(dialog.FinishButton()->isVisible());
+    EXPECT_FALSE(dialog.NextButton()->isVisible());
+    dialog.BackButton()->click();
+    EXPECT_EQ(dialog.CaptionText(), "Verify corrections");
+    dialog.CancelButton()->click();
+    EXPECT_FALSE(dialog.isVisible());
+    return w.Result();
+  });
+  EXPECT_EQ(doc->RunConvertWizard(0, 1, 0, 0, 0), 0);
+  EXPECT_EQ(helped, std::vector<int>{1108});
+  EXPECT_FALSE(std::filesystem::exists(Out(".xyz")));
+}
+
+int32_t PointCount() {
+  double x0, y0, z0, x1, y1, z1;
+  int32_t count = -1;
+  EXPECT_EQ(DN_GetPointExtents(-1, &x0, &y0, &z0, &x1, &y1, &z1, &count), 0);
+  return count;
+}
+
+// The project's point count, read in a context of the test's own.
+int32_t ProjectPoints(const std::string &project) {
+  static TransactionContext *reader = nullptr;
+  if (!reader) EXPECT_EQ(DN_ContextCreate(&reader), 0);
+  TransactionContext *previous = nullptr;
+  EXPECT_EQ(DN_SetTransactionContext(reader, &previous), 0);
+  int32_t lock = 0;
+  int32_t count = -1;
+  if (DN_ReadProject(project.c_str(), &lock) == 0) count = PointCount();
+  DN_CloseProject();
+  TransactionContext *ignored = nullptr;
+  EXPECT_EQ(DN_SetTransactionContext(previous, &ignored), 0);
+  return count;
+}
+
+TEST_F(WizardFlow, EndToEndAllFiveOutputs) {
+  CRAWDoc::SetSheetRunner([&](CRawConvertWizard &w) {
+    w.Start();
+    for (int type : {kOutputPts, kOutputFbk, kOutputDxf, kOutputPro}) w.Files().OnCheckOutput(type, true);
+    w.Next();
+    w.Settings().OnUsePrevTargetHeight(false);
+    w.Next();
+    w.Next();
+    // The station as confirmed on the page.
+    EXPECT_EQ(w.Stations().GetControl(CRawConvertStations::kStationName).text, "ST1");
+    w.Finish();
+    return w.Result();
+  });
+  sink.Clear();
+  ASSERT_EQ(doc->RunConvertWizard(0, 1, 0, 0, 0), 1);
+  ASSERT_FALSE(Shown().empty());
+  EXPECT_EQ(Shown().back(), Out(".xyz") + ": conversion succeeded.\n" + Out(".pts") +
+                                ": conversion succeeded.\n" + Out(".fbk") + ": conversion succeeded.\n" +
+                                Out(".dxf") + ": conversion succeeded.\n" + Out(".pro") +
+                                ": conversion succeeded.\n");
+  // The document itself is unchanged.
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(Slurp(path), RawText());
+
+  // XYZ: the file's elements with the computed coordinates after each observation.
+  CQBXyzParser xyz;
+  ASSERT_TRUE(xyz.ParseFile(Out(".xyz").c_str()));
+  std::string lines;
+  for (int i = 0; i < xyz.NumElements(); ++i) {
+    const CXyzElement e = xyz.GetElement(i);
+    if (e.label >= 337) lines += std::to_string(e.label) + "=" + e.text + " ";
+  }
+  EXPECT_EQ(lines, "337=1000.000 338=1100.000 339=100.0000 337=950.000 338=1000.000 "
+                   "337=1098.481 338=1000.000 339=116.8648 ");
+  EXPECT_EQ(xyz.NumElements(), static_cast<int>(std::size(kRaw)) + 8);
+
+  // PTS in the settings' format: five points, stations and backsights too.
+  CQBPtsParser pts;
+  pts.SetFormat(settings->Values().ptsOutFormat.c_str(), settings->Values().undefinedElevation);
+  ASSERT_TRUE(pts.ParseFile(Out(".pts").c_str()));
+  ASSERT_EQ(pts.NumElements(), 5);
+  const struct {
+    const char *number, *northing, *easting;
+  } expected[] = {{"ST1", "1000.000", "1000.000"}, {"BS1", "1100.000", "1000.000"},
+                  {"P1", "1000.000", "1100.000"},  {"P2", "950.000", "1000.000"},
+                  {"P3", "1098.481", "1000.000"}};
+  for (int i = 0; i < 5; ++i) {
+    const CPtsElement p = pts.GetElement(i);
+    EXPECT_STREQ(p.pointNumber, expected[i].number);
+    EXPECT_STREQ(p.northing, expected[i].northing) << i;
+    EXPECT_STREQ(p.easting, expected[i].easting) << i;
+  }
+
+  // DXF: one point entity per point.
+  const std::string command =
+      "ogrinfo -ro -q -sql \"SELECT COUNT(*) AS n FROM entities WHERE OGR_GEOMETRY='POINT' AND "
+      "(Text IS NULL OR Text = '')\" '" + Out(".dxf") + "' 2>&1";
+  std::string out;
+  if (FILE *pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    ::pclose(pipe);
+  }
+  EXPECT_NE(out.find("n (Integer) = 5"), std::string::npos) << out;
+
+  // PRO through the engine.
+  EXPECT_EQ(ProjectPoints(Out(".pro")), 5);
+
+  // The fieldbook, byte for byte: angles right of the backsight in decimal degrees (23=1113).
+  EXPECT_EQ(Slurp(Out(".fbk")), Slurp(OBRIN_TEST_DATA "/day3.fbk"));
+}
+
+}  // namespace
