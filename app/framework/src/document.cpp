@@ -2,6 +2,7 @@
 
 #include <quillary/view.h>
 
+#include <platform/messages.h>
 #include <platform/text.h>
 
 #include <algorithm>
@@ -85,6 +86,25 @@ void CQBDocument::SetPathName(const std::string& path, bool addToRecentList) {
 bool CQBDocument::OnNewDocument() {
   DeleteContents();
   m_strPathName.clear();
+  SetModifiedFlag(false);
+  return true;
+}
+
+bool CQBDocument::SaveModified() {
+  if (!IsModified()) {
+    return true;
+  }
+  const platform::MessageResult answer = platform::ShowMessage(
+      "Save changes to " + GetTitle() + "?", platform::MessageButtons::YesNoCancel, platform::MessageIcon::Question);
+  if (answer == platform::MessageResult::Cancel) {
+    return false;
+  }
+  if (answer != platform::MessageResult::Yes) {
+    return true;
+  }
+  if (GetPathName().empty() || !OnSaveDocument(GetPathName())) {
+    return false;
+  }
   SetModifiedFlag(false);
   return true;
 }

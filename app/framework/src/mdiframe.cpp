@@ -34,6 +34,11 @@ bool CQBMDIChildWnd::LoadFrame(unsigned id, CQBDocument* document, std::unique_p
 }
 
 void CQBMDIChildWnd::closeEvent(QCloseEvent* event) {
+  // The last window of a modified document asks first; Cancel keeps both.
+  if (!m_closing && m_document && m_document->GetViews().size() == 1 && !m_document->SaveModified()) {
+    event->ignore();
+    return;
+  }
   m_closing = true;
   QMdiSubWindow::closeEvent(event);
   if (!event->isAccepted()) {

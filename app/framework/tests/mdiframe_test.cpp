@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <platform/messages.h>
+
 namespace {
 
 class ListDoc : public CQBDocument {
@@ -97,8 +99,17 @@ TEST(MdiFrameTest, ChildrenSwapMenusAndToolbars) {
   EXPECT_FALSE(frame.OnCommand(57601));
   EXPECT_EQ(unhandled, 1);
 
+  // The modified document asks before its last window goes: Cancel keeps it, No closes.
+  platform::RecordingMessageSink sink;
+  platform::ScopedMessageSink scoped(sink);
+  sink.Script({platform::MessageResult::Cancel, platform::MessageResult::No});
   areaChild->close();
   QApplication::processEvents();
+  EXPECT_EQ(areas.GetDocuments().size(), 1u);
+  EXPECT_EQ(frame.GetMdiArea()->subWindowList().size(), 2);
+  areaChild->close();
+  QApplication::processEvents();
+  EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"Save changes to A.ARE?", "Save changes to A.ARE?"}));
   EXPECT_EQ(areas.GetDocuments().size(), 0u);  // its last view went
   EXPECT_EQ(FirstButton(frame), "Undo points");
   const int loads = frame.GetFrameState().GetToolBarLoads();

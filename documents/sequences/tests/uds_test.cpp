@@ -357,8 +357,12 @@ TEST_F(UdsViewTest, OneTypeDialogForAllViewsPostsToTheActiveView) {
   EXPECT_EQ(second->GetGrid()->QuickGetText(2, 1), "3");
   EXPECT_EQ(grid.QuickGetText(2, 2), "");
 
+  // Both documents were edited: each asks before it closes.
+  sink.Clear();
+  sink.Script({platform::MessageResult::No, platform::MessageResult::No});
   frame->GetMdiArea()->closeAllSubWindows();
   QApplication::processEvents();
+  EXPECT_EQ(Shown().size(), 2u);
   EXPECT_EQ(CUDSView::GetViewCount(), 0);
   EXPECT_EQ(CUDSView::GetLabelTypeDialog(), nullptr);
 }

@@ -68,6 +68,10 @@ public:
   virtual bool OnOpenDocument(const std::string& path);
   virtual bool OnSaveDocument(const std::string& path);
   virtual void DeleteContents() {}
+  // Asked before the last window of a modified document closes: "Save changes to <title>?"
+  // with Yes, No and Cancel. True when the document may close (saved, not modified, or No);
+  // false keeps it open (Cancel, a failed save, or a document without a path to save to).
+  virtual bool SaveModified();
   virtual CQBGridCommands* GetCutCopyList() const { return m_pCutCopyList; }
 
   const std::string& GetPathName() const { return m_strPathName; }

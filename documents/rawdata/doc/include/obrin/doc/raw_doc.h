@@ -23,7 +23,7 @@ public:
   bool OnOpenDocument(const std::string &path) override;
   bool OnSaveDocument(const std::string &path) override;
   // True when the document may close.
-  bool SaveModified();
+  bool SaveModified() override;
 
   bool OnCommand(int id);
   // 0 not handled, 1 disabled, 2 enabled.
