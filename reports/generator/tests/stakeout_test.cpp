@@ -287,3 +287,35 @@ TEST_F(StakeoutTest, QueriesSplitAtTheFirstElevation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StakeoutTest, TheInstalledTemplatePrintsHeadingsOnceAndOneLinePerStakedPoint) {
+  Stakeout g;
+  Prepare(g, kDesign,
+          "5=A1\n39=250.020\n40=0.011\n41=-0.004\n42=0.020\n75=\n"
+          "5=A3\n39=251.900\n40=0\n41=0\n42=-0.100\n75=\n");
+  g.templatePath = STAKEOUT_TEMPLATE;
+  ASSERT_EQ(g.Init(1), 1);
+  CQBRptHeader* header = nullptr;
+  ASSERT_EQ(g.GetHeader(header), 1);
+  const auto title = Laid(g, header->GetHeaderArray());
+  ASSERT_EQ(title.size(), 5u);
+  EXPECT_EQ(title[0].rfind("Date:", 0), 0u);
+  EXPECT_EQ(title[1], "STAKEOUT REPORT ");
+  const auto lines = Laid(g, header->GetSetup(0)->GetDataArray());
+  // Headings, the blank line of column mode, then one line per point.
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[0].find("Design N"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("Fill"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[2].rfind("A1 ", 0), 0u) << lines[2];
+  EXPECT_NE(lines[2].find("5000.000"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find("250.020"), std::string::npos) << lines[2];
+  EXPECT_EQ(lines[3].rfind("A3 ", 0), 0u) << lines[3];
+  // Fill is the last column: the 0.100 stands at the end of the line.
+  EXPECT_EQ(lines[3].substr(lines[3].find_last_not_of(' ') - 4, 5), "0.100") << lines[3];
+  while (g.GetHeader(header)) {
+  }
+}
+
+} // namespace
