@@ -3,8 +3,8 @@
 #include "qt_services.h"
 #include "report_driver.h"
 #include "report_output.h"
-#include "seams.h"
 #include "splash.h"
+#include "transfer_view.h"
 
 #include <ludden.h>
 #include <platform/messages.h>
@@ -157,9 +157,6 @@ bool CMainFrame::Create() {
 
 QBCommandState CMainFrame::GetFrameCommandState(int id, bool& checked) const {
   const auto state = [](bool on) { return on ? QBCommandState::Enabled : QBCommandState::Disabled; };
-  if (!quenby::IsCommandAvailable(id)) {
-    return QBCommandState::Disabled;
-  }
   CTollan* files = Files();
   const bool treeShown = m_dock && m_dock->isVisible();
   switch (id) {
@@ -177,16 +174,14 @@ QBCommandState CMainFrame::GetFrameCommandState(int id, bool& checked) const {
     return QBCommandState::Enabled;
   case ID_INSERT_LABEL: return state(m_label && m_label->GetModel().shown == 0);
   case ID_FILE_REPORT:
-  case ID_STAKEOUT_REPORT: return QBCommandState::Enabled;
+  case ID_STAKEOUT_REPORT:
+  case ID_UPLOAD_DOWNLOAD: return QBCommandState::Enabled;
   default: return QBCommandState::NotHandled;
   }
 }
 
 bool CMainFrame::OnCommand(int id) {
   if (CQBView* view = GetActiveView(); view && view->OnCommand(id)) {
-    return true;
-  }
-  if (!quenby::IsCommandAvailable(id)) {
     return true;
   }
   bool checked = false;
@@ -226,6 +221,11 @@ bool CMainFrame::OnCommand(int id) {
   case ID_INSERT_LABEL: OnInsertLabel(); return true;
   case ID_FILE_REPORT: GenerateReport(0); return true;
   case ID_STAKEOUT_REPORT: GenerateReport(1); return true;
+  case ID_UPLOAD_DOWNLOAD: {
+    CFileTransferView dialog(files, this);
+    dialog.exec();
+    return true;
+  }
   default: break;
   }
   if (m_fallback && m_fallback(id)) {
