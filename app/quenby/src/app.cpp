@@ -1,4 +1,5 @@
 #include "app.h"
+#include "report_output.h"
 
 #include "busy.h"
 #include "splash.h"
@@ -176,7 +177,9 @@ std::string CQuenbyApp::GetSupportedExtensions() const {
   for (const auto& t : CQBTemplateList::Instance().GetTemplates()) {
     std::string extension;
     t->GetDocString(extension, QB_DOC_FILTER_EXT);
-    out += extension + ";";
+    if (!extension.empty()) {
+      out += extension + ";";
+    }
   }
   return out;
 }
@@ -281,6 +284,8 @@ bool CQuenbyApp::InitInstance(const std::vector<std::string>& arguments) {
   InstallReportDialogViews();
   LoadPlugins();
   m_fileMgr.SetSupportDocExt(GetSupportedExtensions());
+  // The reports' own document type, after the extensions: it reads no file.
+  quenby::RegisterReportTemplate();
   m_settings.LoadSettings();
 
   m_frame = std::make_unique<CMainFrame>();

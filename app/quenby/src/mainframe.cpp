@@ -1,8 +1,10 @@
 #include "mainframe.h"
 
 #include "qt_services.h"
-#include "seams.h"
+#include "report_driver.h"
+#include "report_output.h"
 #include "splash.h"
+#include "transfer_view.h"
 
 #include <ludden.h>
 #include <platform/messages.h>
@@ -13,13 +15,16 @@
 #include <tollan/filemgr.h>
 #include <tollan/tree_ctrl.h>
 
+#include <QApplication>
 #include <QDockWidget>
+#include <QMdiSubWindow>
 #include <QLabel>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTimer>
 
 #include <cerrno>
+#include <exception>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -152,9 +157,6 @@ bool CMainFrame::Create() {
 
 QBCommandState CMainFrame::GetFrameCommandState(int id, bool& checked) const {
   const auto state = [](bool on) { return on ? QBCommandState::Enabled : QBCommandState::Disabled; };
-  if (!quenby::IsCommandAvailable(id)) {
-    return QBCommandState::Disabled;
-  }
   CTollan* files = Files();
   const bool treeShown = m_dock && m_dock->isVisible();
   switch (id) {
@@ -171,15 +173,15 @@ QBCommandState CMainFrame::GetFrameCommandState(int id, bool& checked) const {
     checked = files && (files->GetInstrumentFileFilter() & (1 << (id - ID_VIEW_INSTRUMENT_JOB))) != 0;
     return QBCommandState::Enabled;
   case ID_INSERT_LABEL: return state(m_label && m_label->GetModel().shown == 0);
+  case ID_FILE_REPORT:
+  case ID_STAKEOUT_REPORT:
+  case ID_UPLOAD_DOWNLOAD: return QBCommandState::Enabled;
   default: return QBCommandState::NotHandled;
   }
 }
 
 bool CMainFrame::OnCommand(int id) {
   if (CQBView* view = GetActiveView(); view && view->OnCommand(id)) {
-    return true;
-  }
-  if (!quenby::IsCommandAvailable(id)) {
     return true;
   }
   bool checked = false;
@@ -217,6 +219,13 @@ bool CMainFrame::OnCommand(int id) {
   case ID_VIEW_INSTRUMENT_UDS:
   case ID_VIEW_INSTRUMENT_PCO: OnViewInstrument(1 << (id - ID_VIEW_INSTRUMENT_JOB)); return true;
   case ID_INSERT_LABEL: OnInsertLabel(); return true;
+  case ID_FILE_REPORT: GenerateReport(0); return true;
+  case ID_STAKEOUT_REPORT: GenerateReport(1); return true;
+  case ID_UPLOAD_DOWNLOAD: {
+    CFileTransferView dialog(files, this);
+    dialog.exec();
+    return true;
+  }
   default: break;
   }
   if (m_fallback && m_fallback(id)) {
@@ -301,4 +310,91 @@ void CMainFrame::ReapTools() {
     int status = 0;
     return ::waitpid(pid, &status, WNOHANG) != 0;
   });
+}
+
+namespace {
+
+// The first template whose document name is exactly "RPT".
+CQBDocTemplate* ReportTemplate() {
+  for (const auto& t : CQBTemplateList::Instance().GetTemplates()) {
+    std::string name;
+    if (t->GetDocString(name, QB_DOC_NAME) && name == "RPT") {
+      return t.get();
+    }
+  }
+  return nullptr;
+}
+
+// Closes the windows of a document, which takes the document with them.
+void CloseReport(CQBDocument* document) {
+  std::vector<QMdiSubWindow*> windows;
+  for (CQBViewBase* base : document->GetViews()) {
+    for (QWidget* w = dynamic_cast<CQBView*>(base); w; w = w->parentWidget()) {
+      if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+        windows.push_back(sub);
+        break;
+      }
+    }
+  }
+  if (windows.empty()) {
+    if (CQBDocTemplate* t = document->GetDocTemplate()) t->CloseDocument(document);
+    return;
+  }
+  for (QMdiSubWindow* sub : windows) {
+    sub->close();
+    sub->deleteLater();
+  }
+}
+
+struct WaitCursor {
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+void CMainFrame::GenerateReport(int kind) {
+  CQBDocument* document = nullptr;
+  std::unique_ptr<WaitCursor> wait;
+  const auto open = [&]() -> CQBReportOutput* {
+    CQBDocTemplate* docTemplate = ReportTemplate();
+    document = docTemplate ? docTemplate->OpenDocumentFile({}) : nullptr;
+    if (!document) {
+      return nullptr;
+    }
+    if (document->GetTitle().empty()) {
+      document->SetTitle("Report" + std::to_string(docTemplate->GetDocuments().size()));
+    }
+    CreateDocumentWindow(document);
+    CQBReportOutput* output = quenby::ReportOutputOf(document);
+    if (output) {
+      wait = std::make_unique<WaitCursor>();
+    }
+    return output;
+  };
+  const auto discard = [&] {
+    wait.reset();
+    if (document) {
+      CloseReport(document);
+      document = nullptr;
+    }
+  };
+  quenby::RunReport(kind, m_makeGenerator, open, discard);
+}
+
+int CMainFrame::WriteDataRecords(quenby::ReportLines* lines, CQBReportOutput* output,
+                                 CQBReportGenerator* generator) {
+  if (!output || !generator) {
+    return 1;
+  }
+  return quenby::WriteDataRecords(lines, *output, *generator) ? 1 : 0;
+}
+
+void CMainFrame::WriteSectionRecords(quenby::ReportLines* lines, CQBReportOutput* output,
+                                     CQBReportGenerator* generator) {
+  if (output && generator) {
+    quenby::WriteSectionRecords(lines, *output, *generator);
+  }
 }

@@ -2,9 +2,12 @@
 // hidden Insert Label Number dialog and the commands that belong to no document.
 #pragma once
 
+#include "report_driver.h"
+
 #include <quillary/mdiframe.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +74,17 @@ public:
 
   QBCommandState GetFrameCommandState(int id, bool& checked) const override;
 
+  // The reports: kind 0 the file report, 1 the stake-out report, written into a new
+  // document of the "RPT" type.
+  virtual void GenerateReport(int kind);
+  // Data lines of one set-up; 0 when Esc stopped them.
+  virtual int WriteDataRecords(quenby::ReportLines* lines, CQBReportOutput* output,
+                               CQBReportGenerator* generator);
+  void WriteSectionRecords(quenby::ReportLines* lines, CQBReportOutput* output,
+                           CQBReportGenerator* generator);
+  // Makes the generator of the reports (tests give their own).
+  void SetGeneratorFactory(quenby::GeneratorFactory factory) { m_makeGenerator = std::move(factory); }
+
 
 private:
   void ReapTools();
@@ -79,5 +93,6 @@ private:
   CQBTreeCtrl* m_tree = nullptr;
   CLabelInsertDlg* m_label = nullptr;
   std::function<bool(int)> m_fallback;
+  quenby::GeneratorFactory m_makeGenerator;
   std::vector<pid_t> m_tools;
 };

@@ -104,9 +104,9 @@ TEST_F(MainFrameTest, FileCommandsAreDisabledWhileTheFileSystemWindowIsHidden) {
   // A disabled command does nothing: the file stays.
   Frame().OnCommand(CMainFrame::ID_FILE_DELETE);
   EXPECT_TRUE(std::filesystem::exists(home + "/AREA1.ARE"));
-  // The commands that wait for their dialogs are disabled.
-  for (int id : {CMainFrame::ID_FILE_REPORT, CMainFrame::ID_STAKEOUT_REPORT, CMainFrame::ID_UPLOAD_DOWNLOAD}) {
-    EXPECT_EQ(State(id), QBCommandState::Disabled) << id;
+  // The reports need no selection.
+  for (int id : {CMainFrame::ID_FILE_REPORT, CMainFrame::ID_STAKEOUT_REPORT}) {
+    EXPECT_EQ(State(id), QBCommandState::Enabled) << id;
   }
 }
 

@@ -52,7 +52,9 @@ TEST_F(StartupTest, WithoutAnIniFileEveryAccessShows503AndStartGoesOn) {
     CQuenbyApp app;
     ASSERT_TRUE(app.InitInstance({}));
     EXPECT_TRUE(app.GetPlugins().empty());
-    EXPECT_TRUE(CQBTemplateList::Instance().GetTemplates().empty());
+    // Only the reports' own document type.
+    ASSERT_EQ(CQBTemplateList::Instance().GetTemplates().size(), 1u);
+    EXPECT_STREQ(CQBTemplateList::Instance().GetTemplates()[0]->GetRuntimeClassName(), "CRptDocTemplate");
     // WorkingDirectory and Filetypes.
     EXPECT_EQ(sink.Texts(), (std::vector<std::string>(2, "The Application INI file was not found.")));
     app.ExitInstance();
@@ -73,7 +75,9 @@ TEST_F(StartupTest, LoadsThePluginsOfTheIniAndRunsWithOneEngineContext) {
     // The section named " AreaFile" (no trimming) finds no key; "NoModule" is skipped silently.
     ASSERT_EQ(app.GetPlugins().size(), 1u);
     EXPECT_EQ(app.GetPlugins()[0].Path(), InstallDir() + "libyarrick.so");
-    ASSERT_EQ(CQBTemplateList::Instance().GetTemplates().size(), 1u);
+    // The plug-in's type and the reports' own.
+    ASSERT_EQ(CQBTemplateList::Instance().GetTemplates().size(), 2u);
+    EXPECT_STREQ(CQBTemplateList::Instance().GetTemplates()[1]->GetRuntimeClassName(), "CRptDocTemplate");
     EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"The following modules could not be loaded:\n\n" +
                                                       InstallDir() + "nosuch.so\n"}));
     EXPECT_EQ(app.GetSupportedExtensions(), ".are;");

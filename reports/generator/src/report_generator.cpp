@@ -14,7 +14,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstddef>
-#include <exception>
+#include <new>
 #include <string_view>
 
 namespace {
@@ -105,8 +105,9 @@ const char* CQBReportGenerator::GetRuntimeClassName() const { return "CQBReportG
 int CQBReportGenerator::Init(int kind) {
   try {
     return kind == 0 ? InitReport() : InitStakeOutReport();
-  } catch (const std::exception&) {
-    // Out of memory half-way: what was made is freed by its owners.
+  } catch (const std::bad_alloc&) {
+    // Out of memory half-way: what was made is freed by its owners. Other errors are
+    // the caller's to tell.
     return 0;
   }
 }

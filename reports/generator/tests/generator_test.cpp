@@ -450,7 +450,7 @@ TEST_F(Report, NothingIsBuiltAndNothingShown) {
   CQBReportGenerator typed;
   EXPECT_EQ(typed.Init(0), 0);
   g_typeSource = false;
-  // The stake-out report is not built yet.
+  // The stake-out report cancelled in its dialog.
   CQBReportGenerator stake;
   EXPECT_EQ(stake.Init(1), 0);
   EXPECT_TRUE(messages_.Boxes().empty());
