@@ -37,8 +37,10 @@ void Mesh::Reserve(std::size_t vertices) {
   id_.reserve(vertices + 1);
   vt_.reserve(vertices + 1);
   touchedMark_.reserve(vertices + 1);
-  tri_.reserve(12 * vertices + 12);
-  tc_.reserve(6 * vertices + 6);
+  // About 2 n triangles with the ghosts, rounded up to whole blocks of 64.
+  std::size_t triangles = 2 * vertices + 2 * 64;
+  tri_.reserve(6 * triangles);
+  tc_.reserve(3 * triangles);
 }
 
 int32_t Mesh::AddVertex(double x, double y, double z, int32_t id) {
@@ -158,17 +160,16 @@ Location Mesh::Locate(const double *p, int32_t start) const {
     rng_ ^= rng_ << 5;
     int first = static_cast<int>(rng_ % 3);
     bool moved = false;
-    double o[3];
+    double o[3] = {0, 0, 0};
+    bool known[3] = {false, false, false};
     for (int k = 0; k < 3; ++k) {
       int i = (first + k) % 3;
       int32_t e = TN(static_cast<std::size_t>(3 * t + i));
       int32_t u = e / 3;
-      o[i] = 1;
-      if (u == from) {
-        o[i] = 1; // came from there: p is on this side
-        continue;
-      }
+      if (u == from)
+        continue; // came from there: p is on this side
       o[i] = Orient(Xy(V(t, Next(i))), Xy(V(t, Prev(i))), p);
+      known[i] = true;
       if (o[i] < 0) {
         from = t;
         t = u;
@@ -186,7 +187,8 @@ Location Mesh::Locate(const double *p, int32_t start) const {
     }
     // Evaluate the skipped side too, to tell edges and vertices apart.
     for (int i = 0; i < 3; ++i)
-      o[i] = Orient(Xy(V(t, Next(i))), Xy(V(t, Prev(i))), p);
+      if (!known[i])
+        o[i] = Orient(Xy(V(t, Next(i))), Xy(V(t, Prev(i))), p);
     int zeros = 0, zi = -1;
     for (int i = 0; i < 3; ++i)
       if (o[i] == 0) {

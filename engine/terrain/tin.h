@@ -64,6 +64,9 @@ public:
   // clockwise) with the constraint byte of each link; empty when v is not in the mesh. True
   // for a hull vertex.
   bool Ring(int32_t v, std::vector<int32_t> &ring, std::vector<uint8_t> &cons) const;
+  // The same ring through emit(neighbour, constraint byte); `undo` is called when a lap that
+  // was taken for an interior one meets the hull and starts again. Returns as Ring does.
+  template <class Emit, class Undo> bool RingEach(int32_t v, Emit &&emit, Undo &&undo) const;
   // 1 for every hull vertex, by vertex.
   void HullFlags(std::vector<uint8_t> &hull) const;
   bool IsHull(int32_t v) const;
@@ -131,5 +134,44 @@ private:
                      std::vector<int32_t> &tris);
   void RemoveHullTriangle(int32_t ghostEdge);
 };
+
+template <class Emit, class Undo>
+bool Mesh::RingEach(int32_t v, Emit &&emit, Undo &&undo) const {
+  const int32_t t0 = vt_[static_cast<std::size_t>(v)];
+  if (t0 < 0 || V(t0, 0) < 0)
+    return false;
+  const int32_t *tri = tri_.data();
+  auto ghost = [&](int32_t t) { return tri[6 * t] == 0 || tri[6 * t + 1] == 0 || tri[6 * t + 2] == 0; };
+  // Crossing the edge v -> V(i + 1) of t (opposite i - 1) into u = f / 3 leaves v at index
+  // f % 3 - 1 of u.
+  auto prev = [](int i) { return i == 0 ? 2 : i - 1; };
+  auto next = [](int i) { return i == 2 ? 0 : i + 1; };
+  int32_t t = t0;
+  int i = tri[6 * t] == v ? 0 : tri[6 * t + 1] == v ? 1 : 2;
+  do {
+    if (ghost(t))
+      break;
+    emit(tri[6 * t + next(i)], tc_[static_cast<std::size_t>(3 * t + prev(i))]);
+    int32_t f = tri[6 * t + 3 + prev(i)];
+    t = f / 3;
+    i = prev(f % 3);
+  } while (t != t0);
+  if (!ghost(t))
+    return false;
+  undo();
+  while (ghost(t)) {
+    int32_t f = tri[6 * t + 3 + prev(i)];
+    t = f / 3;
+    i = prev(f % 3);
+  }
+  emit(tri[6 * t + prev(i)], tc_[static_cast<std::size_t>(3 * t + next(i))]);
+  while (!ghost(t)) {
+    emit(tri[6 * t + next(i)], tc_[static_cast<std::size_t>(3 * t + prev(i))]);
+    int32_t f = tri[6 * t + 3 + prev(i)];
+    t = f / 3;
+    i = prev(f % 3);
+  }
+  return true;
+}
 
 } // namespace tin
