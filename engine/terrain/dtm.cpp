@@ -104,8 +104,8 @@ bool WriteRing(int32_t record, const uint32_t *words, std::size_t count, bool hu
 // The link words of every mesh vertex, gathered in mesh order (where the mesh is compact)
 // so that the records can be written in record order afterwards.
 struct RingWords {
-  std::vector<uint32_t> words;
-  std::vector<uint32_t> start; // by vertex, one more
+  tin::BigVector<uint32_t> words;
+  tin::BigVector<uint32_t> start; // by vertex, one more
   std::vector<uint8_t> hull;
   void Gather(const tin::Mesh &mesh) {
     const int32_t n = mesh.VertexCount();
@@ -165,8 +165,8 @@ uint32_t Hilbert(uint32_t x, uint32_t y) {
 }
 
 // Sorts by the upper 32 bits (three passes of 11 bits; equal keys keep their order).
-void RadixSortHigh(std::vector<uint64_t> &keys) {
-  std::vector<uint64_t> tmp(keys.size());
+void RadixSortHigh(tin::BigVector<uint64_t> &keys) {
+  tin::BigVector<uint64_t> tmp(keys.size());
   for (int shift = 32; shift < 64; shift += 11) {
     uint32_t start[2049] = {};
     for (uint64_t k : keys)
@@ -192,7 +192,7 @@ class DupGrid {
 public:
   // `order` is the order the cells are filled in (a spatial one keeps the writes near each
   // other); it does not change the results.
-  DupGrid(const std::vector<DtmPoint> &pts, const std::vector<uint64_t> &order)
+  DupGrid(const std::vector<DtmPoint> &pts, const tin::BigVector<uint64_t> &order)
       : pts_(pts), accepted_(pts.size(), 0) {
     double x1 = pts[0].x, y1 = pts[0].y;
     x0_ = x1;
@@ -226,7 +226,7 @@ public:
   // 1 for every point with another within squared distance 1e-6 (a pass in cell order).
   std::vector<uint8_t> NearFlags() const {
     std::vector<uint8_t> near(pts_.size(), 0);
-    const std::vector<double> &xy = xy_;
+    const tin::BigVector<double> &xy = xy_;
     for (std::size_t k = 0; k < items_.size(); ++k) {
       const double x = xy[2 * k], y = xy[2 * k + 1];
       int64_t cx0 = Ix(x - 0.001), cx1 = Ix(x + 0.001), cy0 = Iy(y - 0.001), cy1 = Iy(y + 0.001);
@@ -273,8 +273,8 @@ private:
   std::size_t Cell(double x, double y) const { return static_cast<std::size_t>(Iy(y) * nx_ + Ix(x)); }
   const std::vector<DtmPoint> &pts_;
   std::vector<uint8_t> accepted_;
-  std::vector<int32_t> start_, items_;
-  std::vector<double> xy_; // the points' coordinates in cell order
+  tin::BigVector<int32_t> start_, items_;
+  tin::BigVector<double> xy_; // the points' coordinates in cell order
   double x0_ = 0, y0_ = 0, cell_ = 1;
   int64_t nx_ = 1, ny_ = 1;
 };
@@ -556,7 +556,7 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
       y1 = std::max(y1, p.y);
     }
     double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0, sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0;
-    std::vector<uint64_t> keyed(pts.size());
+    tin::BigVector<uint64_t> keyed(pts.size());
     for (int32_t i = 0; i < m; ++i) {
       const DtmPoint &p = pts[static_cast<std::size_t>(i)];
       uint64_t h = Hilbert(static_cast<uint32_t>((p.x - x0) * sx), static_cast<uint32_t>((p.y - y0) * sy));

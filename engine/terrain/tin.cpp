@@ -3,10 +3,56 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "terrain/predicates.h"
 
 namespace tin {
+
+namespace {
+constexpr std::size_t kBigBytes = std::size_t{4} << 20;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+std::size_t HugeRounded(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+} // namespace
+
+void *BigAllocate(std::size_t bytes) {
+#ifdef __linux__
+  if (bytes >= kBigBytes) {
+    // One huge page more than needed, then the ends are cut off to align the block.
+    const std::size_t length = HugeRounded(bytes);
+    void *raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+      throw std::bad_alloc();
+    const auto begin = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (begin + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
+    if (aligned > begin)
+      munmap(raw, aligned - begin);
+    if (const std::uintptr_t end = begin + length + kHugePage; end > aligned + length)
+      munmap(reinterpret_cast<void *>(aligned + length), end - (aligned + length));
+    void *p = reinterpret_cast<void *>(aligned);
+    madvise(p, length, MADV_HUGEPAGE);
+    return p;
+  }
+#endif
+  return ::operator new(bytes);
+}
+
+void BigFree(void *p, std::size_t bytes) noexcept {
+  if (!p)
+    return;
+#ifdef __linux__
+  if (bytes >= kBigBytes) {
+    munmap(p, HugeRounded(bytes));
+    return;
+  }
+#endif
+  ::operator delete(p);
+}
 
 namespace {
 

@@ -4,10 +4,28 @@
 // into it and written back from it (terrain/dtm.cpp); the core itself knows no records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace tin {
+
+// Storage for the large working arrays: blocks of 4 MB and more are mapped on their own and
+// backed by huge pages where the system offers them (far fewer page faults and TLB misses);
+// smaller ones come from operator new.
+void *BigAllocate(std::size_t bytes);
+void BigFree(void *p, std::size_t bytes) noexcept;
+
+template <class T> struct BigAllocator {
+  using value_type = T;
+  BigAllocator() = default;
+  template <class U> BigAllocator(const BigAllocator<U> &) noexcept {}
+  T *allocate(std::size_t n) { return static_cast<T *>(BigAllocate(n * sizeof(T))); }
+  void deallocate(T *p, std::size_t n) noexcept { BigFree(p, n * sizeof(T)); }
+  template <class U> bool operator==(const BigAllocator<U> &) const noexcept { return true; }
+};
+
+template <class T> using BigVector = std::vector<T, BigAllocator<T>>;
 
 // Constraint byte of a triangle edge: bit 0 break, bits 1-2 the link kind.
 constexpr uint8_t kBreak = 1;
@@ -89,20 +107,20 @@ public:
 
 private:
   friend struct MeshAccess;
-  std::vector<double> xy_;
-  std::vector<double> z_;
-  std::vector<int32_t> id_;
-  std::vector<int32_t> vt_; // a triangle of each vertex, -1 none
+  BigVector<double> xy_;
+  BigVector<double> z_;
+  BigVector<int32_t> id_;
+  BigVector<int32_t> vt_; // a triangle of each vertex, -1 none
   // Six words per triangle: its three vertices (counter-clockwise; -1 free), then the edge
   // handle (3 t + i) across each edge (-1 none). TV and TN take the flat indices 3 t + i.
-  std::vector<int32_t> tri_;
+  BigVector<int32_t> tri_;
   static std::size_t VSlot(std::size_t k) { return k + 3 * (k / 3); }
   int32_t &TV(std::size_t k) { return tri_[VSlot(k)]; }
   int32_t TV(std::size_t k) const { return tri_[VSlot(k)]; }
   int32_t &TN(std::size_t k) { return tri_[VSlot(k) + 3]; }
   int32_t TN(std::size_t k) const { return tri_[VSlot(k) + 3]; }
   std::size_t Slots() const { return tri_.size() / 2; }
-  std::vector<uint8_t> tc_; // constraint byte of each edge
+  BigVector<uint8_t> tc_; // constraint byte of each edge
   std::vector<int32_t> free_;
   std::vector<int32_t> stack_;
   std::vector<uint8_t> touchedMark_;
