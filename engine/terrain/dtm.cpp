@@ -117,8 +117,9 @@ struct RingWords {
       const std::size_t first = words.size();
       start[static_cast<std::size_t>(v)] = static_cast<uint32_t>(first);
       hull[static_cast<std::size_t>(v)] =
-          mesh.RingEach(v, [&](int32_t u, uint8_t c) { words.push_back(LinkWord(mesh, u, c)); },
-                        [&] { words.resize(first); })
+          mesh.RingEach(
+              v, [&](int32_t u, uint8_t c) { words.push_back(LinkWord(mesh, u, c)); },
+              [&] { words.resize(first); })
               ? 1
               : 0;
     }
@@ -128,7 +129,9 @@ struct RingWords {
     __builtin_prefetch(&start[static_cast<std::size_t>(v)]);
     __builtin_prefetch(&hull[static_cast<std::size_t>(v)]);
   }
-  void PrefetchWords(int32_t v) const { __builtin_prefetch(words.data() + start[static_cast<std::size_t>(v)]); }
+  void PrefetchWords(int32_t v) const {
+    __builtin_prefetch(words.data() + start[static_cast<std::size_t>(v)]);
+  }
   bool Write(int32_t record, int32_t v) const {
     std::size_t a = start[static_cast<std::size_t>(v)], b = start[static_cast<std::size_t>(v) + 1];
     return WriteRing(record, words.data() + a, b - a, hull[static_cast<std::size_t>(v)] != 0);
@@ -559,7 +562,8 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
     tin::BigVector<uint64_t> keyed(pts.size());
     for (int32_t i = 0; i < m; ++i) {
       const DtmPoint &p = pts[static_cast<std::size_t>(i)];
-      uint64_t h = Hilbert(static_cast<uint32_t>((p.x - x0) * sx), static_cast<uint32_t>((p.y - y0) * sy));
+      uint64_t h =
+          Hilbert(static_cast<uint32_t>((p.x - x0) * sx), static_cast<uint32_t>((p.y - y0) * sy));
       keyed[static_cast<std::size_t>(i)] = h << 32 | static_cast<uint32_t>(i);
     }
     RadixSortHigh(keyed);
@@ -695,7 +699,9 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
     // hull point. The records and their rings are fetched a few points ahead.
     bool failed = false;
     RecordTable *table = rec_Table();
-    auto bodyOf = [&](int32_t i) { return table->bodies[static_cast<std::size_t>(pts[static_cast<std::size_t>(i)].record)].get(); };
+    auto bodyOf = [&](int32_t i) {
+      return table->bodies[static_cast<std::size_t>(pts[static_cast<std::size_t>(i)].record)].get();
+    };
     constexpr int32_t kAhead = 8;
     for (int32_t i = 0; i < m && !failed; ++i) {
       if (i + 2 * kAhead < m) {

@@ -17,7 +17,9 @@ namespace tin {
 namespace {
 constexpr std::size_t kBigBytes = std::size_t{4} << 20;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-std::size_t HugeRounded(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+std::size_t HugeRounded(std::size_t bytes) {
+  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
 } // namespace
 
 void *BigAllocate(std::size_t bytes) {
@@ -25,7 +27,8 @@ void *BigAllocate(std::size_t bytes) {
   if (bytes >= kBigBytes) {
     // One huge page more than needed, then the ends are cut off to align the block.
     const std::size_t length = HugeRounded(bytes);
-    void *raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
       throw std::bad_alloc();
     const auto begin = reinterpret_cast<std::uintptr_t>(raw);

@@ -153,13 +153,14 @@ private:
   void RemoveHullTriangle(int32_t ghostEdge);
 };
 
-template <class Emit, class Undo>
-bool Mesh::RingEach(int32_t v, Emit &&emit, Undo &&undo) const {
+template <class Emit, class Undo> bool Mesh::RingEach(int32_t v, Emit &&emit, Undo &&undo) const {
   const int32_t t0 = vt_[static_cast<std::size_t>(v)];
   if (t0 < 0 || V(t0, 0) < 0)
     return false;
   const int32_t *tri = tri_.data();
-  auto ghost = [&](int32_t t) { return tri[6 * t] == 0 || tri[6 * t + 1] == 0 || tri[6 * t + 2] == 0; };
+  auto ghost = [&](int32_t t) {
+    return tri[6 * t] == 0 || tri[6 * t + 1] == 0 || tri[6 * t + 2] == 0;
+  };
   // Crossing the edge v -> V(i + 1) of t (opposite i - 1) into u = f / 3 leaves v at index
   // f % 3 - 1 of u.
   auto prev = [](int i) { return i == 0 ? 2 : i - 1; };

@@ -107,7 +107,8 @@ TEST(TinCore, ReservedMeshIsDelaunayAtEveryEdge) {
   std::uniform_real_distribution<double> jitter(-0.3, 0.3);
   constexpr int kSide = 120;
   // The four corners first, so that the rest (rows back and forth) fall inside: short walks.
-  std::vector<std::pair<int, int>> order = {{0, 0}, {0, kSide - 1}, {kSide - 1, kSide - 1}, {kSide - 1, 0}};
+  std::vector<std::pair<int, int>> order = {
+      {0, 0}, {0, kSide - 1}, {kSide - 1, kSide - 1}, {kSide - 1, 0}};
   for (int row = 0; row < kSide; ++row)
     for (int col = 0; col < kSide; ++col) {
       int c = row % 2 ? kSide - 1 - col : col;
@@ -130,7 +131,8 @@ TEST(TinCore, ReservedMeshIsDelaunayAtEveryEdge) {
   auto pack = [](uint64_t a, uint64_t b, uint64_t c) { return a << 42 | b << 21 | c; };
   for (std::size_t k = 0; k < t.size(); k += 3)
     for (int i = 0; i < 3; ++i)
-      corner.push_back(pack(static_cast<uint64_t>(t[k + i]), static_cast<uint64_t>(t[k + (i + 1) % 3]),
+      corner.push_back(pack(static_cast<uint64_t>(t[k + i]),
+                            static_cast<uint64_t>(t[k + (i + 1) % 3]),
                             static_cast<uint64_t>(t[k + (i + 2) % 3])));
   std::sort(corner.begin(), corner.end());
   long bad = 0;
@@ -139,8 +141,8 @@ TEST(TinCore, ReservedMeshIsDelaunayAtEveryEdge) {
     uint64_t a = w >> 42, b = (w >> 21) & kMask, c = w & kMask;
     auto it = std::lower_bound(corner.begin(), corner.end(), pack(b, a, 0));
     if (it != corner.end() && (*it >> 21) == (b << 21 | a) &&
-        tin::InCircle(m.Xy(static_cast<int32_t>(a)), m.Xy(static_cast<int32_t>(b)), m.Xy(static_cast<int32_t>(c)),
-                      m.Xy(static_cast<int32_t>(*it & kMask))) > 0)
+        tin::InCircle(m.Xy(static_cast<int32_t>(a)), m.Xy(static_cast<int32_t>(b)),
+                      m.Xy(static_cast<int32_t>(c)), m.Xy(static_cast<int32_t>(*it & kMask))) > 0)
       ++bad;
   }
   EXPECT_EQ(bad, 0);
