@@ -104,8 +104,8 @@ bool WriteRing(int32_t record, const uint32_t *words, std::size_t count, bool hu
 // The link words of every mesh vertex, gathered in mesh order (where the mesh is compact)
 // so that the records can be written in record order afterwards.
 struct RingWords {
-  std::vector<uint32_t> words;
-  std::vector<uint32_t> start; // by vertex, one more
+  tin::BigVector<uint32_t> words;
+  tin::BigVector<uint32_t> start; // by vertex, one more
   std::vector<uint8_t> hull;
   void Gather(const tin::Mesh &mesh) {
     const int32_t n = mesh.VertexCount();
@@ -113,15 +113,24 @@ struct RingWords {
     hull.assign(static_cast<std::size_t>(n), 0);
     words.clear();
     words.reserve(static_cast<std::size_t>(n) * 6 + 16);
-    std::vector<int32_t> ring;
-    std::vector<uint8_t> cons;
     for (int32_t v = 1; v < n; ++v) {
-      start[static_cast<std::size_t>(v)] = static_cast<uint32_t>(words.size());
-      hull[static_cast<std::size_t>(v)] = mesh.Ring(v, ring, cons) ? 1 : 0;
-      for (std::size_t k = 0; k < ring.size(); ++k)
-        words.push_back(LinkWord(mesh, ring[k], cons[k]));
+      const std::size_t first = words.size();
+      start[static_cast<std::size_t>(v)] = static_cast<uint32_t>(first);
+      hull[static_cast<std::size_t>(v)] =
+          mesh.RingEach(
+              v, [&](int32_t u, uint8_t c) { words.push_back(LinkWord(mesh, u, c)); },
+              [&] { words.resize(first); })
+              ? 1
+              : 0;
     }
     start[static_cast<std::size_t>(n)] = static_cast<uint32_t>(words.size());
+  }
+  void Prefetch(int32_t v) const {
+    __builtin_prefetch(&start[static_cast<std::size_t>(v)]);
+    __builtin_prefetch(&hull[static_cast<std::size_t>(v)]);
+  }
+  void PrefetchWords(int32_t v) const {
+    __builtin_prefetch(words.data() + start[static_cast<std::size_t>(v)]);
   }
   bool Write(int32_t record, int32_t v) const {
     std::size_t a = start[static_cast<std::size_t>(v)], b = start[static_cast<std::size_t>(v) + 1];
@@ -158,17 +167,17 @@ uint32_t Hilbert(uint32_t x, uint32_t y) {
   return d;
 }
 
-// Sorts by the upper 32 bits (two passes of 16 bits; equal keys keep their order).
-void RadixSortHigh(std::vector<uint64_t> &keys) {
-  std::vector<uint64_t> tmp(keys.size());
-  for (int shift = 32; shift < 64; shift += 16) {
-    std::vector<uint32_t> start(65537, 0);
+// Sorts by the upper 32 bits (three passes of 11 bits; equal keys keep their order).
+void RadixSortHigh(tin::BigVector<uint64_t> &keys) {
+  tin::BigVector<uint64_t> tmp(keys.size());
+  for (int shift = 32; shift < 64; shift += 11) {
+    uint32_t start[2049] = {};
     for (uint64_t k : keys)
-      ++start[((k >> shift) & 0xFFFFu) + 1];
-    for (std::size_t d = 1; d < start.size(); ++d)
+      ++start[((k >> shift) & 0x7FFu) + 1];
+    for (std::size_t d = 1; d < 2049; ++d)
       start[d] += start[d - 1];
     for (uint64_t k : keys)
-      tmp[start[(k >> shift) & 0xFFFFu]++] = k;
+      tmp[start[(k >> shift) & 0x7FFu]++] = k;
     keys.swap(tmp);
   }
 }
@@ -184,7 +193,10 @@ struct DtmPoint {
 // squared distance 1e-6.
 class DupGrid {
 public:
-  explicit DupGrid(const std::vector<DtmPoint> &pts) : pts_(pts), accepted_(pts.size(), 0) {
+  // `order` is the order the cells are filled in (a spatial one keeps the writes near each
+  // other); it does not change the results.
+  DupGrid(const std::vector<DtmPoint> &pts, const tin::BigVector<uint64_t> &order)
+      : pts_(pts), accepted_(pts.size(), 0) {
     double x1 = pts[0].x, y1 = pts[0].y;
     x0_ = x1;
     y0_ = y1;
@@ -206,7 +218,8 @@ public:
     items_.resize(pts.size());
     xy_.resize(2 * pts.size());
     std::vector<int32_t> fill(start_.begin(), start_.end() - 1);
-    for (std::size_t i = 0; i < pts.size(); ++i) {
+    for (uint64_t o : order) {
+      std::size_t i = static_cast<std::size_t>(o & 0xFFFFFFFFu);
       std::size_t k = static_cast<std::size_t>(fill[Cell(pts[i].x, pts[i].y)]++);
       items_[k] = static_cast<int32_t>(i);
       xy_[2 * k] = pts[i].x;
@@ -216,7 +229,7 @@ public:
   // 1 for every point with another within squared distance 1e-6 (a pass in cell order).
   std::vector<uint8_t> NearFlags() const {
     std::vector<uint8_t> near(pts_.size(), 0);
-    const std::vector<double> &xy = xy_;
+    const tin::BigVector<double> &xy = xy_;
     for (std::size_t k = 0; k < items_.size(); ++k) {
       const double x = xy[2 * k], y = xy[2 * k + 1];
       int64_t cx0 = Ix(x - 0.001), cx1 = Ix(x + 0.001), cy0 = Iy(y - 0.001), cy1 = Iy(y + 0.001);
@@ -232,22 +245,26 @@ public:
     }
     return near;
   }
-  // The accepted point within squared distance 1e-6 of point i, else -1 (i is accepted then).
+  // The accepted point within squared distance 1e-6 of point i, else -1 (i is accepted then):
+  // of the first cell holding one, the lowest point.
   int32_t FindOrAdd(int32_t i) {
     const double x = pts_[static_cast<std::size_t>(i)].x, y = pts_[static_cast<std::size_t>(i)].y;
     int64_t cx0 = Ix(x - 0.001), cx1 = Ix(x + 0.001), cy0 = Iy(y - 0.001), cy1 = Iy(y + 0.001);
     for (int64_t cy = cy0; cy <= cy1; ++cy)
       for (int64_t cx = cx0; cx <= cx1; ++cx) {
         std::size_t c = static_cast<std::size_t>(cy * nx_ + cx);
+        int32_t found = -1;
         for (int32_t k = start_[c]; k < start_[c + 1]; ++k) {
           int32_t j = items_[static_cast<std::size_t>(k)];
-          if (!accepted_[static_cast<std::size_t>(j)])
+          if (!accepted_[static_cast<std::size_t>(j)] || (found >= 0 && j > found))
             continue;
           const DtmPoint &q = pts_[static_cast<std::size_t>(j)];
           double dx = q.x - x, dy = q.y - y;
           if (dx * dx + dy * dy < 1e-6)
-            return j;
+            found = j;
         }
+        if (found >= 0)
+          return found;
       }
     accepted_[static_cast<std::size_t>(i)] = 1;
     return -1;
@@ -259,8 +276,8 @@ private:
   std::size_t Cell(double x, double y) const { return static_cast<std::size_t>(Iy(y) * nx_ + Ix(x)); }
   const std::vector<DtmPoint> &pts_;
   std::vector<uint8_t> accepted_;
-  std::vector<int32_t> start_, items_;
-  std::vector<double> xy_; // the points' coordinates in cell order
+  tin::BigVector<int32_t> start_, items_;
+  tin::BigVector<double> xy_; // the points' coordinates in cell order
   double x0_ = 0, y0_ = 0, cell_ = 1;
   int64_t nx_ = 1, ny_ = 1;
 };
@@ -491,10 +508,6 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
     *error = 1;
     return 0;
   }
-  // Every model point starts unlinked, as a hull point, with its reference word clear.
-  for (const DtmPoint &p : pts)
-    ClearRing(p.record);
-
   // Start triangle from record order.
   const int32_t m = static_cast<int32_t>(pts.size());
   int32_t ia = 0, ib = -1, ic = -1;
@@ -521,6 +534,8 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
           ic = i;
   }
   if (ib < 0 || ic < 0) {
+    for (const DtmPoint &p : pts)
+      ClearRing(p.record);
     *error = 8;
     return 0;
   }
@@ -534,12 +549,28 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
   bool forced = false; // some break link exists
   try {
     mesh.Reserve(pts.size());
+    // Spatial insertion order: a Hilbert curve over the points' box. All points are sorted
+    // (the duplicate grid is filled in that order too); the accepted ones are inserted.
+    double x0 = pts[0].x, x1 = x0, y0 = pts[0].y, y1 = y0;
+    for (const DtmPoint &p : pts) {
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y);
+      y1 = std::max(y1, p.y);
+    }
+    double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0, sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0;
+    tin::BigVector<uint64_t> keyed(pts.size());
+    for (int32_t i = 0; i < m; ++i) {
+      const DtmPoint &p = pts[static_cast<std::size_t>(i)];
+      uint64_t h =
+          Hilbert(static_cast<uint32_t>((p.x - x0) * sx), static_cast<uint32_t>((p.y - y0) * sy));
+      keyed[static_cast<std::size_t>(i)] = h << 32 | static_cast<uint32_t>(i);
+    }
+    RadixSortHigh(keyed);
     // Of two points within 0.001 the later in stride order (records s, s + stride, ... for
     // s = 1..stride) is the duplicate; only points with such a neighbour need that order.
-    std::vector<int32_t> accepted;
-    accepted.reserve(pts.size());
     {
-      DupGrid grid(pts);
+      DupGrid grid(pts, keyed);
       std::vector<uint8_t> near = grid.NearFlags();
       std::vector<int32_t> order;
       for (int32_t i = 0; i < m; ++i)
@@ -554,10 +585,14 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
       for (int32_t i : order)
         if (int32_t j = grid.FindOrAdd(i); j >= 0)
           dupOf[static_cast<std::size_t>(i)] = j;
-      for (int32_t i = 0; i < m; ++i)
-        if (dupOf[static_cast<std::size_t>(i)] < 0 && i != ia && i != ib && i != ic)
-          accepted.push_back(i);
     }
+    std::size_t kept = 0;
+    for (uint64_t k : keyed) {
+      int32_t i = static_cast<int32_t>(k & 0xFFFFFFFFu);
+      if (dupOf[static_cast<std::size_t>(i)] < 0 && i != ia && i != ib && i != ic)
+        keyed[kept++] = k;
+    }
+    keyed.resize(kept);
     auto addVertex = [&](int32_t i) {
       const DtmPoint &p = pts[static_cast<std::size_t>(i)];
       int32_t v = mesh.AddVertex(p.x, p.y, p.z, p.number);
@@ -568,23 +603,6 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
     mesh.Start(vertexOf[static_cast<std::size_t>(ia)], vertexOf[static_cast<std::size_t>(ib)],
                vertexOf[static_cast<std::size_t>(ic)]);
     linkedCount = 3;
-    // Spatial insertion order: a Hilbert curve over the points' box.
-    double x0 = pts[0].x, x1 = x0, y0 = pts[0].y, y1 = y0;
-    for (const DtmPoint &p : pts) {
-      x0 = std::min(x0, p.x);
-      x1 = std::max(x1, p.x);
-      y0 = std::min(y0, p.y);
-      y1 = std::max(y1, p.y);
-    }
-    double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0, sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0;
-    std::vector<uint64_t> keyed;
-    keyed.reserve(accepted.size());
-    for (int32_t i : accepted) {
-      const DtmPoint &p = pts[static_cast<std::size_t>(i)];
-      uint64_t h = Hilbert(static_cast<uint32_t>((p.x - x0) * sx), static_cast<uint32_t>((p.y - y0) * sy));
-      keyed.push_back(h << 32 | static_cast<uint32_t>(i));
-    }
-    RadixSortHigh(keyed);
     const int32_t total = m;
     // The vertices in insertion order first, so that the mesh's arrays are read in order.
     const int32_t firstVertex = mesh.VertexCount();
@@ -677,10 +695,31 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
     // Write every ring once.
     RingWords rings;
     rings.Gather(mesh);
+    // In record order, each record once; a point left out of the mesh is left unlinked, as a
+    // hull point. The records and their rings are fetched a few points ahead.
     bool failed = false;
-    for (int32_t i = 0; i < m && !failed; ++i)
+    RecordTable *table = rec_Table();
+    auto bodyOf = [&](int32_t i) {
+      return table->bodies[static_cast<std::size_t>(pts[static_cast<std::size_t>(i)].record)].get();
+    };
+    constexpr int32_t kAhead = 8;
+    for (int32_t i = 0; i < m && !failed; ++i) {
+      if (i + 2 * kAhead < m) {
+        __builtin_prefetch(bodyOf(i + 2 * kAhead));
+        if (int32_t v = vertexOf[static_cast<std::size_t>(i + 2 * kAhead)])
+          rings.Prefetch(v);
+      }
+      if (i + kAhead < m) {
+        __builtin_prefetch(bodyOf(i + kAhead)->slots.data());
+        if (int32_t v = vertexOf[static_cast<std::size_t>(i + kAhead)])
+          rings.PrefetchWords(v);
+      }
+      int32_t record = pts[static_cast<std::size_t>(i)].record;
       if (int32_t v = vertexOf[static_cast<std::size_t>(i)])
-        failed = !rings.Write(pts[static_cast<std::size_t>(i)].record, v);
+        failed = !rings.Write(record, v);
+      else
+        ClearRing(record);
+    }
     if (failed)
       throw std::bad_alloc();
   } catch (const std::bad_alloc &) {

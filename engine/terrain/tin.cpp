@@ -3,10 +3,59 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "terrain/predicates.h"
 
 namespace tin {
+
+namespace {
+constexpr std::size_t kBigBytes = std::size_t{4} << 20;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+std::size_t HugeRounded(std::size_t bytes) {
+  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+} // namespace
+
+void *BigAllocate(std::size_t bytes) {
+#ifdef __linux__
+  if (bytes >= kBigBytes) {
+    // One huge page more than needed, then the ends are cut off to align the block.
+    const std::size_t length = HugeRounded(bytes);
+    void *raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+      throw std::bad_alloc();
+    const auto begin = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (begin + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
+    if (aligned > begin)
+      munmap(raw, aligned - begin);
+    if (const std::uintptr_t end = begin + length + kHugePage; end > aligned + length)
+      munmap(reinterpret_cast<void *>(aligned + length), end - (aligned + length));
+    void *p = reinterpret_cast<void *>(aligned);
+    madvise(p, length, MADV_HUGEPAGE);
+    return p;
+  }
+#endif
+  return ::operator new(bytes);
+}
+
+void BigFree(void *p, std::size_t bytes) noexcept {
+  if (!p)
+    return;
+#ifdef __linux__
+  if (bytes >= kBigBytes) {
+    munmap(p, HugeRounded(bytes));
+    return;
+  }
+#endif
+  ::operator delete(p);
+}
 
 namespace {
 
@@ -37,8 +86,10 @@ void Mesh::Reserve(std::size_t vertices) {
   id_.reserve(vertices + 1);
   vt_.reserve(vertices + 1);
   touchedMark_.reserve(vertices + 1);
-  tri_.reserve(12 * vertices + 12);
-  tc_.reserve(6 * vertices + 6);
+  // About 2 n triangles with the ghosts, rounded up to whole blocks of 64.
+  std::size_t triangles = 2 * vertices + 2 * 64;
+  tri_.reserve(6 * triangles);
+  tc_.reserve(3 * triangles);
 }
 
 int32_t Mesh::AddVertex(double x, double y, double z, int32_t id) {
@@ -158,17 +209,16 @@ Location Mesh::Locate(const double *p, int32_t start) const {
     rng_ ^= rng_ << 5;
     int first = static_cast<int>(rng_ % 3);
     bool moved = false;
-    double o[3];
+    double o[3] = {0, 0, 0};
+    bool known[3] = {false, false, false};
     for (int k = 0; k < 3; ++k) {
       int i = (first + k) % 3;
       int32_t e = TN(static_cast<std::size_t>(3 * t + i));
       int32_t u = e / 3;
-      o[i] = 1;
-      if (u == from) {
-        o[i] = 1; // came from there: p is on this side
-        continue;
-      }
+      if (u == from)
+        continue; // came from there: p is on this side
       o[i] = Orient(Xy(V(t, Next(i))), Xy(V(t, Prev(i))), p);
+      known[i] = true;
       if (o[i] < 0) {
         from = t;
         t = u;
@@ -186,7 +236,8 @@ Location Mesh::Locate(const double *p, int32_t start) const {
     }
     // Evaluate the skipped side too, to tell edges and vertices apart.
     for (int i = 0; i < 3; ++i)
-      o[i] = Orient(Xy(V(t, Next(i))), Xy(V(t, Prev(i))), p);
+      if (!known[i])
+        o[i] = Orient(Xy(V(t, Next(i))), Xy(V(t, Prev(i))), p);
     int zeros = 0, zi = -1;
     for (int i = 0; i < 3; ++i)
       if (o[i] == 0) {

@@ -4,10 +4,28 @@
 // into it and written back from it (terrain/dtm.cpp); the core itself knows no records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace tin {
+
+// Storage for the large working arrays: blocks of 4 MB and more are mapped on their own and
+// backed by huge pages where the system offers them (far fewer page faults and TLB misses);
+// smaller ones come from operator new.
+void *BigAllocate(std::size_t bytes);
+void BigFree(void *p, std::size_t bytes) noexcept;
+
+template <class T> struct BigAllocator {
+  using value_type = T;
+  BigAllocator() = default;
+  template <class U> BigAllocator(const BigAllocator<U> &) noexcept {}
+  T *allocate(std::size_t n) { return static_cast<T *>(BigAllocate(n * sizeof(T))); }
+  void deallocate(T *p, std::size_t n) noexcept { BigFree(p, n * sizeof(T)); }
+  template <class U> bool operator==(const BigAllocator<U> &) const noexcept { return true; }
+};
+
+template <class T> using BigVector = std::vector<T, BigAllocator<T>>;
 
 // Constraint byte of a triangle edge: bit 0 break, bits 1-2 the link kind.
 constexpr uint8_t kBreak = 1;
@@ -64,6 +82,9 @@ public:
   // clockwise) with the constraint byte of each link; empty when v is not in the mesh. True
   // for a hull vertex.
   bool Ring(int32_t v, std::vector<int32_t> &ring, std::vector<uint8_t> &cons) const;
+  // The same ring through emit(neighbour, constraint byte); `undo` is called when a lap that
+  // was taken for an interior one meets the hull and starts again. Returns as Ring does.
+  template <class Emit, class Undo> bool RingEach(int32_t v, Emit &&emit, Undo &&undo) const;
   // 1 for every hull vertex, by vertex.
   void HullFlags(std::vector<uint8_t> &hull) const;
   bool IsHull(int32_t v) const;
@@ -86,20 +107,20 @@ public:
 
 private:
   friend struct MeshAccess;
-  std::vector<double> xy_;
-  std::vector<double> z_;
-  std::vector<int32_t> id_;
-  std::vector<int32_t> vt_; // a triangle of each vertex, -1 none
+  BigVector<double> xy_;
+  BigVector<double> z_;
+  BigVector<int32_t> id_;
+  BigVector<int32_t> vt_; // a triangle of each vertex, -1 none
   // Six words per triangle: its three vertices (counter-clockwise; -1 free), then the edge
   // handle (3 t + i) across each edge (-1 none). TV and TN take the flat indices 3 t + i.
-  std::vector<int32_t> tri_;
+  BigVector<int32_t> tri_;
   static std::size_t VSlot(std::size_t k) { return k + 3 * (k / 3); }
   int32_t &TV(std::size_t k) { return tri_[VSlot(k)]; }
   int32_t TV(std::size_t k) const { return tri_[VSlot(k)]; }
   int32_t &TN(std::size_t k) { return tri_[VSlot(k) + 3]; }
   int32_t TN(std::size_t k) const { return tri_[VSlot(k) + 3]; }
   std::size_t Slots() const { return tri_.size() / 2; }
-  std::vector<uint8_t> tc_; // constraint byte of each edge
+  BigVector<uint8_t> tc_; // constraint byte of each edge
   std::vector<int32_t> free_;
   std::vector<int32_t> stack_;
   std::vector<uint8_t> touchedMark_;
@@ -131,5 +152,45 @@ private:
                      std::vector<int32_t> &tris);
   void RemoveHullTriangle(int32_t ghostEdge);
 };
+
+template <class Emit, class Undo> bool Mesh::RingEach(int32_t v, Emit &&emit, Undo &&undo) const {
+  const int32_t t0 = vt_[static_cast<std::size_t>(v)];
+  if (t0 < 0 || V(t0, 0) < 0)
+    return false;
+  const int32_t *tri = tri_.data();
+  auto ghost = [&](int32_t t) {
+    return tri[6 * t] == 0 || tri[6 * t + 1] == 0 || tri[6 * t + 2] == 0;
+  };
+  // Crossing the edge v -> V(i + 1) of t (opposite i - 1) into u = f / 3 leaves v at index
+  // f % 3 - 1 of u.
+  auto prev = [](int i) { return i == 0 ? 2 : i - 1; };
+  auto next = [](int i) { return i == 2 ? 0 : i + 1; };
+  int32_t t = t0;
+  int i = tri[6 * t] == v ? 0 : tri[6 * t + 1] == v ? 1 : 2;
+  do {
+    if (ghost(t))
+      break;
+    emit(tri[6 * t + next(i)], tc_[static_cast<std::size_t>(3 * t + prev(i))]);
+    int32_t f = tri[6 * t + 3 + prev(i)];
+    t = f / 3;
+    i = prev(f % 3);
+  } while (t != t0);
+  if (!ghost(t))
+    return false;
+  undo();
+  while (ghost(t)) {
+    int32_t f = tri[6 * t + 3 + prev(i)];
+    t = f / 3;
+    i = prev(f % 3);
+  }
+  emit(tri[6 * t + prev(i)], tc_[static_cast<std::size_t>(3 * t + next(i))]);
+  while (!ghost(t)) {
+    emit(tri[6 * t + next(i)], tc_[static_cast<std::size_t>(3 * t + prev(i))]);
+    int32_t f = tri[6 * t + 3 + prev(i)];
+    t = f / 3;
+    i = prev(f % 3);
+  }
+  return true;
+}
 
 } // namespace tin

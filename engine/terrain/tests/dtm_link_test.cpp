@@ -86,6 +86,73 @@ TEST(TinCore, RandomSetsMatchTheEmptyCircleTriangulation) {
   }
 }
 
+TEST(TinCore, BigVectorKeepsItsContentsAcrossTheMappedSize) {
+  // Grows from heap storage into mapped storage (4 MB and more) and back down.
+  tin::BigVector<uint32_t> v;
+  for (uint32_t k = 0; k < 3000000; ++k)
+    v.push_back(k * 7u);
+  v.resize(500);
+  v.shrink_to_fit();
+  v.resize(2000000, 5u);
+  bool same = true;
+  for (uint32_t k = 0; k < 2000000; ++k)
+    same = same && v[k] == (k < 500 ? k * 7u : 5u);
+  EXPECT_TRUE(same);
+}
+
+TEST(TinCore, ReservedMeshIsDelaunayAtEveryEdge) {
+  // A jittered grid in a mesh reserved large enough for its triangles to live in mapped
+  // storage.
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+  constexpr int kSide = 120;
+  // The four corners first, so that the rest (rows back and forth) fall inside: short walks.
+  std::vector<std::pair<int, int>> order = {
+      {0, 0}, {0, kSide - 1}, {kSide - 1, kSide - 1}, {kSide - 1, 0}};
+  for (int row = 0; row < kSide; ++row)
+    for (int col = 0; col < kSide; ++col) {
+      int c = row % 2 ? kSide - 1 - col : col;
+      if ((row == 0 || row == kSide - 1) && (c == 0 || c == kSide - 1))
+        continue;
+      order.push_back({row, c});
+    }
+  tin::Mesh m;
+  m.Reserve(200000);
+  for (const auto &[row, c] : order)
+    m.AddVertex(500000.0 + c + jitter(rng), 4000000.0 + row + jitter(rng), 0, 0);
+  m.Start(1, 2, 3);
+  int linked = 3;
+  for (int32_t v = 4; v < m.VertexCount(); ++v)
+    linked += m.Insert(v) == 1;
+  EXPECT_EQ(linked, kSide * kSide);
+  std::vector<int32_t> t = m.Triangles();
+  // Directed edge a -> b with the third corner c, packed as a, b, c in 21 bits each and sorted.
+  std::vector<uint64_t> corner;
+  auto pack = [](uint64_t a, uint64_t b, uint64_t c) { return a << 42 | b << 21 | c; };
+  for (std::size_t k = 0; k < t.size(); k += 3)
+    for (int i = 0; i < 3; ++i)
+      corner.push_back(pack(static_cast<uint64_t>(t[k + i]),
+                            static_cast<uint64_t>(t[k + (i + 1) % 3]),
+                            static_cast<uint64_t>(t[k + (i + 2) % 3])));
+  std::sort(corner.begin(), corner.end());
+  long bad = 0;
+  constexpr uint64_t kMask = (uint64_t{1} << 21) - 1;
+  for (uint64_t w : corner) {
+    uint64_t a = w >> 42, b = (w >> 21) & kMask, c = w & kMask;
+    auto it = std::lower_bound(corner.begin(), corner.end(), pack(b, a, 0));
+    if (it != corner.end() && (*it >> 21) == (b << 21 | a) &&
+        tin::InCircle(m.Xy(static_cast<int32_t>(a)), m.Xy(static_cast<int32_t>(b)),
+                      m.Xy(static_cast<int32_t>(c)), m.Xy(static_cast<int32_t>(*it & kMask))) > 0)
+      ++bad;
+  }
+  EXPECT_EQ(bad, 0);
+  // Euler: a triangulated point set has 2 n - 2 - h triangles for h hull vertices.
+  long hull = 0;
+  for (int32_t v = 1; v < m.VertexCount(); ++v)
+    hull += m.IsHull(v);
+  EXPECT_EQ(static_cast<long>(t.size() / 3), 2L * kSide * kSide - 2 - hull);
+}
+
 TEST(TinCore, RingsAreClockwiseWithTheHullOpen) {
   // A square with a centre point: the centre's ring is closed, corners open at the hull.
   tin::Mesh m;
