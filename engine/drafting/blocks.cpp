@@ -11,6 +11,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "core/box.h"
 #include "core/dn_db.h"
 #include "core/engine.h"
 #include "core/host.h"
@@ -24,9 +25,12 @@
 #include "drafting/fonts.h"
 #include "drafting/module_blocks.h"
 #include "drafting/plot.h"
+#include "drafting/plotbuff.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotter.h"
+#include "drafting/views.h"
 #include "drafting/wendrel_plot.h"
+#include "edit/sel.h"
 
 using namespace corvex;
 using namespace corvex::blocks;
@@ -1018,4 +1022,186 @@ void blocks_WritePointEntity(int /*markerKind*/, double x, double y, double z, i
                              int32_t *error) {
   blocks_WritePoint(plot_CurrentRecord() > 0 ? PointNumber(plot_CurrentRecord()) : 0, x, y, z,
                     layer, pen, error);
+}
+
+// ---- Picking inside inserts
+
+namespace {
+
+// The plan transform of an insert: scale, then rotate (degrees counter-clockwise), then move.
+struct InsertTransform {
+  double x = 0, y = 0, z = 0, sx = 1, sy = 1, c = 1, s = 0;
+  void Apply(double lx, double ly, double *ox, double *oy) const {
+    const double ax = lx * sx, ay = ly * sy;
+    *ox = x + ax * c - ay * s;
+    *oy = y + ax * s + ay * c;
+  }
+  double Z(double lz) const { return ZInRange(lz) ? z + lz : kUnsetValue; }
+};
+
+bool InsideWindow(double x, double y, const GEO_Rect &w) {
+  return w.xmin < x && x < w.xmax && w.ymin < y && y < w.ymax;
+}
+
+struct InsertPick {
+  int32_t record;
+  double px, py;
+  const GEO_Rect &window;
+  double tol2;
+  bool verticesOnly;
+  SelPick &result;
+
+  double Dist2(double x, double y) const {
+    return (x - px) * (x - px) + (y - py) * (y - py);
+  }
+  void Vertex(double x, double y, double z) const {
+    const double d2 = Dist2(x, y);
+    if (InsideWindow(x, y, window) && d2 < tol2)
+      sel_PackHit(result, record, BLOCK, 0, 1, x, y, z, d2);
+  }
+  void Segment(double x1, double y1, double z1, double x2, double y2, double z2) const {
+    if (verticesOnly || !ext_LineCrossesBox(x1, y1, x2, y2, &window))
+      return;
+    double xs[3] = {0, x1, x2}, ys[3] = {0, y1, y2}, zs[3] = {0, z1, z2}, d2 = 0;
+    double qx = px, qy = py;
+    GEO_PointToLine(&qx, &qy, xs, ys, zs, &d2);
+    if (d2 < tol2)
+      sel_PackHit(result, record, BLOCK, 0, 2, xs[0], ys[0], zs[0], d2);
+  }
+};
+
+// The four corners of a text of the definition in block coordinates, as the text drawer
+// places them: bottom-left, top-left, top-right, bottom-right.
+void TextCorners(const Text &t, double xs[4], double ys[4]) {
+  const double *g = t.body.geometry;
+  int lines = 1;
+  double width = font_StrWidth(t.text.c_str(), t.font, 0, g[3], &lines);
+  if (g[4] > 0)
+    width *= g[4];
+  const double height = g[3] * std::max(1, lines);
+  const double a = g[6] * M_PI / 180, c = std::cos(a), s = std::sin(a);
+  const double back = t.body.hjust == 1 ? width / 2 : t.body.hjust == 2 ? width : 0;
+  const double down = t.body.vjust == 1 ? height / 2 : t.body.vjust == 2 ? height : 0;
+  const double ox = g[0] - (c * back - s * down), oy = g[1] - (s * back + c * down);
+  xs[0] = ox;
+  ys[0] = oy;
+  xs[1] = ox - s * height;
+  ys[1] = oy + c * height;
+  xs[2] = xs[1] + c * width;
+  ys[2] = ys[1] + s * width;
+  xs[3] = ox + c * width;
+  ys[3] = oy + s * width;
+}
+
+// The pick position strictly on the same side of all four edges.
+bool InsideQuad(const double xs[4], const double ys[4], double px, double py) {
+  int sides = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int j = (i + 1) % 4;
+    const double cr = (xs[j] - xs[i]) * (py - ys[i]) - (ys[j] - ys[i]) * (px - xs[i]);
+    sides += cr > 0 ? 1 : (cr < 0 ? -1 : 0);
+  }
+  return sides == 4 || sides == -4;
+}
+
+// The definition an insert record names (read from its file when needed), or null.
+Definition *InsertDefinition(int32_t insert, BlockBody **body) {
+  RecordBody *b = rec_GetBody(insert);
+  if (!b || b->Type() != BLOCK || b->h.count <= 0)
+    return nullptr;
+  auto *k = static_cast<BlockBody *>(b);
+  std::string name(reinterpret_cast<const char *>(k->Bytes()),
+                   strnlen(reinterpret_cast<const char *>(k->Bytes()),
+                           std::min<std::size_t>(b->h.count, kInsertNameMax)));
+  int32_t error = 0;
+  Definition *d = blocks_Definition(blocks_ReadBlockDefinition(name.c_str(), 0, 1, 0, nullptr, &error));
+  if (body)
+    *body = static_cast<BlockBody *>(rec_GetBody(insert));
+  return d;
+}
+
+} // namespace
+
+void blocks_InsertInWindow(int32_t insert, double px, double py, int options,
+                           const GEO_Rect &window, double tolerance, SelPick &result) {
+  BlockBody *k = nullptr;
+  Definition *d = InsertDefinition(insert, &k);
+  if (!d || !k)
+    return;
+  const double *v = k->values;
+  InsertTransform tf;
+  tf.x = v[0];
+  tf.y = v[1];
+  tf.z = ZInRange(v[2]) ? v[2] : 0;
+  tf.sx = v[3];
+  tf.sy = v[4];
+  if ((k->h.presence >> (kInsertFlagShift + 2)) & 1u) {
+    const double f = view_SymbolScale(view_GetCurrent());
+    tf.sx *= f;
+    tf.sy *= f;
+  }
+  if (tf.sx == 0 || tf.sy == 0)
+    return;
+  const double a = v[6] * M_PI / 180;
+  tf.c = std::cos(a);
+  tf.s = std::sin(a);
+  const InsertPick pick{insert, px, py, window, tolerance * tolerance, (options & 1) != 0, result};
+  for (const PlainLine &l : d->lines) {
+    double x1, y1, x2, y2;
+    tf.Apply(l.x1, l.y1, &x1, &y1);
+    tf.Apply(l.x2, l.y2, &x2, &y2);
+    pick.Vertex(x1, y1, tf.z);
+    pick.Vertex(x2, y2, tf.z);
+    pick.Segment(x1, y1, tf.z, x2, y2, tf.z);
+  }
+  for (const General &g : d->entities) {
+    bool afterCurve = false, havePrev = false;
+    double lx = 0, ly = 0, lz = 0;
+    for (const BlockVertex &bv : g.vertices) {
+      // The parameter vertex after a curved control point holds no position.
+      const bool parameter = g.code == kPline && afterCurve;
+      afterCurve = g.code == kPline && !parameter && bv.flag > 1 && bv.flag != 4 && bv.flag != 6;
+      if (parameter)
+        continue;
+      double x, y;
+      tf.Apply(bv.x, bv.y, &x, &y);
+      const double z = tf.Z(bv.z);
+      pick.Vertex(x, y, z);
+      if (havePrev && g.code != kPoint && bv.flag >= 0)
+        pick.Segment(lx, ly, lz, x, y, z);
+      lx = x, ly = y, lz = z, havePrev = true;
+    }
+  }
+  for (const Text &t : d->texts) {
+    double x, y;
+    tf.Apply(t.body.geometry[0], t.body.geometry[1], &x, &y);
+    const double z = tf.Z(t.body.geometry[2]);
+    if (InsideWindow(x, y, window) && pick.Dist2(x, y) < pick.tol2) {
+      sel_PackHit(result, insert, BLOCK, 0, 1, x, y, z, pick.Dist2(x, y));
+      continue;
+    }
+    double xs[4], ys[4];
+    TextCorners(t, xs, ys);
+    for (int i = 0; i < 4; ++i)
+      tf.Apply(xs[i], ys[i], &xs[i], &ys[i]);
+    if (!InsideQuad(xs, ys, px, py))
+      continue;
+    const double mx = (xs[0] + xs[1] + xs[2] + xs[3]) / 4, my = (ys[0] + ys[1] + ys[2] + ys[3]) / 4;
+    sel_PackHit(result, insert, BLOCK, 0, 1, x, y, z, pick.Dist2(mx, my));
+  }
+  for (const Nested &n : d->inserts) {
+    double x, y;
+    tf.Apply(n.body.geometry[0], n.body.geometry[1], &x, &y);
+    pick.Vertex(x, y, tf.Z(n.body.geometry[2]));
+  }
+}
+
+int blocks_InsertHasTextCodes(int32_t insert) {
+  const Definition *d = InsertDefinition(insert, nullptr);
+  if (!d)
+    return 0;
+  for (const Text &t : d->texts)
+    if (plotbuff_TextHasEatCodes(t.text.c_str()))
+      return 1;
+  return 0;
 }

@@ -90,6 +90,8 @@ int blocks_DefinitionCount();
 corvex::blocks::Definition *blocks_Definition(int index);
 // The index of the definition (name case ignored), or -1.
 int blocks_FindDefinition(const char *name);
+// 1 when the block an insert record names (read when needed) holds a text with text codes.
+int blocks_InsertHasTextCodes(int32_t insert);
 
 // ---- Building a definition
 int blocks_CreateBlockDefinition(int view, const char *name, const char *description,

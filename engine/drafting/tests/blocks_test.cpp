@@ -15,6 +15,7 @@
 #include "core/rec_body.h"
 #include "core/stream.h"
 #include "drafting/blocks.h"
+#include "edit/sel.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -334,6 +335,80 @@ TEST_F(Blocks, FileNamesAreLowerCaseAndTheBlkCutIsCaseSensitive) {
 #include "drafting/hatch.h"
 
 namespace {
+
+// The pick inside an insert: a definition of one line (0,0)-(10,0) and a text at (0,-5),
+// inserted at (100, 100, 5) with scale 2 turned 90 degrees: the line runs from (100, 100) to
+// (100, 120) and the text stands at (110, 100).
+TEST_F(Blocks, PickInsideAnInsert) {
+  blocks_BeginDefinition("Post", "", 0, 0, 0);
+  blocks_DefinitionAddLine(0, 0, 10, 0);
+  int32_t error = 0;
+  blocks_PutText("AB", 0, 1, 0, 0, 0, 0, -5, 0, 1, 1, 0, 0, 0, &error);
+  ASSERT_EQ(blocks_EndDefinition(&error), 1);
+  // Saved to its file and forgotten: the pick reads it back.
+  ASSERT_EQ(blocks_SaveBlockFile(blocks_FindDefinition("POST"), 1, nullptr, nullptr, &error), 1);
+  blocks_FreeDefinitions(0);
+  const double more[6] = {2, 2, 1, 90, 0, 0};
+  const int32_t insert = blocks_NewBlockInsert("post", 0, 0, 0, 0, 0, 100, 100, 5, more, &error);
+  ASSERT_GT(insert, 0);
+  const double flat[6] = {0, 2, 1, 90, 0, 0};
+  const int32_t flatInsert = blocks_NewBlockInsert("post", 0, 0, 0, 0, 0, 100, 100, 5, flat, &error);
+
+  struct Case {
+    const char *name;
+    int32_t record;
+    double px, py, half, tolerance;
+    int options, kind;
+    double x, y, dist2;
+  };
+  const Case cases[] = {
+      {"line", insert, 101, 110, 3, 3, 0, 2, 100, 110, 1},
+      {"line beyond the tolerance", insert, 101, 110, 3, 0.5, 0, 0, 0, 0, 0},
+      {"vertices only", insert, 101, 110, 3, 3, 1, 0, 0, 0, 0},
+      {"end vertex", insert, 100.5, 119.5, 1, 1, 0, 1, 100, 120, 0.5},
+      {"text insertion point", insert, 110.2, 100, 1, 1, 0, 1, 110, 100, 0.04},
+      {"zero scale", flatInsert, 101, 110, 3, 3, 0, 0, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SelPick p;
+    p.px = c.px;
+    p.py = c.py;
+    p.box = {c.px - c.half, c.py - c.half, c.px + c.half, c.py + c.half};
+    p.boxDist2 = p.dist2 = 2 * c.half * c.half;
+    blocks_InsertInWindow(c.record, c.px, c.py, c.options, p.box, c.tolerance, p);
+    EXPECT_EQ(p.kind, c.kind);
+    if (c.kind == 0) {
+      EXPECT_EQ(p.record, 0);
+      continue;
+    }
+    EXPECT_EQ(p.record, c.record);
+    EXPECT_EQ(p.type, BLOCK);
+    EXPECT_NEAR(p.x, c.x, 1e-9);
+    EXPECT_NEAR(p.y, c.y, 1e-9);
+    EXPECT_NEAR(p.z, 5, 1e-9);
+    EXPECT_NEAR(p.dist2, c.dist2, 1e-9);
+  }
+  EXPECT_GE(blocks_FindDefinition("POST"), 0);
+}
+
+TEST_F(Blocks, InsertHasTextCodes) {
+  int32_t error = 0;
+  blocks_BeginDefinition("plain", "", 0, 0, 0);
+  blocks_PutText("AB", 0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, &error);
+  ASSERT_EQ(blocks_EndDefinition(&error), 1);
+  blocks_BeginDefinition("coded", "", 0, 0, 0);
+  blocks_DefinitionAddLine(0, 0, 1, 0);
+  blocks_PutText("Job \\proj{T}", 0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, &error);
+  ASSERT_EQ(blocks_EndDefinition(&error), 1);
+  const int32_t plain = blocks_NewBlockInsert("PLAIN", 0, 0, 0, 0, 0, 0, 0, 0, nullptr, &error);
+  const int32_t coded = blocks_NewBlockInsert("Coded", 0, 0, 0, 0, 0, 0, 0, 0, nullptr, &error);
+  const int32_t missing = blocks_NewBlockInsert("nowhere", 0, 0, 0, 0, 0, 0, 0, 0, nullptr, &error);
+  EXPECT_EQ(blocks_InsertHasTextCodes(plain), 0);
+  EXPECT_EQ(blocks_InsertHasTextCodes(coded), 1);
+  EXPECT_EQ(blocks_InsertHasTextCodes(missing), 0);
+  EXPECT_EQ(blocks_InsertHasTextCodes(0), 0);
+}
 
 TEST_F(Blocks, HatchPatternFile) {
   dir_.Write("test.pat", "0,0,0,0,1\n"

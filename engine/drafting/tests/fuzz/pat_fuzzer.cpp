@@ -1,0 +1,84 @@
+// Fuzzes the hatch pattern reader: any text reads as a pattern list, every pattern name is
+// terminated within its 16 characters, lookup finds each name, and no line holds more than
+// six dashes (a repeated name finds its first pattern).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "core/dn_db.h"
+#include "core/engine.h"
+#include "core/slot.h"
+#include "drafting/hatch.h"
+
+namespace {
+
+const std::string &Folder() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/pat-fuzz-XXXXXX";
+    if (!mkdtemp(pattern))
+      std::abort();
+    path_SetSupportDir(pattern);
+    return std::string(pattern);
+  }();
+  return dir;
+}
+
+struct Project {
+  int slot = slot_Create();
+  Project() {
+    if (slot < 0)
+      std::abort();
+    slot_SetTransaction(slot);
+    slot_SetCurrent(slot);
+    slot_InitProject();
+  }
+  ~Project() {
+    dn_db_FreeProjectData();
+    slot_Free(slot);
+    slot_SetTransaction(-1);
+    slot_SetCurrent(-1);
+  }
+};
+
+void Run(const uint8_t *data, size_t size) {
+  const std::string file = Folder() + "/fuzz.pat";
+  std::FILE *f = std::fopen(file.c_str(), "wb");
+  if (!f)
+    std::abort();
+  if (size && std::fwrite(data, 1, size, f) != size)
+    std::abort();
+  std::fclose(f);
+  int32_t error = -1;
+  const int n = hatch_HatchPatternOpen("fuzz.pat", &error);
+  if (error != 0 || n < 0)
+    std::abort();
+  for (int i = 0; i < n; ++i) {
+    char name[17];
+    const int len = hatch_HatchPatternString(i, name);
+    if (len < 0 || len > 16 || std::strlen(name) != static_cast<size_t>(len))
+      std::abort();
+    int32_t lines = -1;
+    const int found = hatch_FindPattern(name, &lines);
+    if (found < 0 || found > i || lines < 0)
+      std::abort();
+    HatchLine l;
+    for (int k = 0; hatch_GetPatternLine(i, k, &l) == 1; ++k)
+      if (l.dashCount < 0 || l.dashCount > 6 || (found == i && k >= lines))
+        std::abort();
+  }
+  if (hatch_HatchPatternClose() != n)
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  corvex::EngineLock lock;
+  Folder();
+  Project project;
+  Run(data, size);
+  return 0;
+}
