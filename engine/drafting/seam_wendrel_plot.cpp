@@ -1,5 +1,5 @@
-// SEAM (block files and transfer callbacks): the block-file and transfer outputs of a
-// record's Wendrel write nothing until those outputs are built. Delete this file with them.
+// SEAM (block files): the block-file output of a record's Wendrel writes nothing until that
+// output is built. Delete this file with it.
 #include "drafting/wendrel_plot.h"
 
 void blocks_WriteLine(double, double, double, double, double, double, int, int, int,
@@ -8,16 +8,6 @@ void blocks_WriteLine(double, double, double, double, double, double, int, int, 
     *error = 0;
 }
 void blocks_WritePlineRec(int32_t /*pline*/, int32_t *error) {
-  if (error)
-    *error = 0;
-}
-void host_TransferArc(const GEO_Point3d *, const GEO_Point3d *, const GEO_Point3d *, int, int,
-                      int, int, int32_t *error) {
-  if (error)
-    *error = 0;
-}
-void host_TransferLine(const GEO_Point3d *, const GEO_Point3d *, int, int, int,
-                       int32_t *error) {
   if (error)
     *error = 0;
 }
