@@ -162,7 +162,8 @@ int LayPattern(double x1, double y1, double x2, double y2, double ux, double uy,
       }
       const double piece = std::fabs(el.value) * s * g_style.stretch - c0;
       if (at + piece > length) {
-        if (el.value >= 0 && emit)
+        // a dash that would start where the segment ends (to rounding) is left to the next
+        if (el.value >= 0 && emit && length - at > length * 1e-12)
           Dash(x1 + ux * at, y1 + uy * at, x2, y2, true, true, error);
         g_style.element = e;
         g_style.carry = (c0 + length - at) / f;
