@@ -574,23 +574,27 @@ int plot_EmitArc(int /*transformKind*/, int output, int /*pen*/, int /*linetype*
     chords = n < 4 ? 4 : (n > 10000 ? 10000 : n);
     limit = 9998;
   }
-  std::vector<double> xs(static_cast<std::size_t>(limit) + 3), ys(xs.size());
+  // the screen's chords on the stack, the plotter's many on the heap
+  double smallX[103], smallY[103];
+  std::vector<double> bigX, bigY;
+  double *xs = smallX, *ys = smallY;
+  if (limit > 100) {
+    bigX.resize(static_cast<std::size_t>(limit) + 3);
+    bigY.resize(bigX.size());
+    xs = bigX.data();
+    ys = bigY.data();
+  }
   GEO_ComputeArc(arcKind, chords, limit, sx, sy, mx, my, ex, ey, &direction, &radius, &delta,
-                 &length, xs.data(), ys.data(), &count);
-  if (count >= 1 && FartherThanSame(xs[static_cast<std::size_t>(count)] - *ex,
-                                    ys[static_cast<std::size_t>(count)] - *ey) &&
-      error)
+                 &length, xs, ys, &count);
+  if (count >= 1 && FartherThanSame(xs[count] - *ex, ys[count] - *ey) && error)
     *error = 155;
   const double z = sz ? *sz : 0;
   double curve = 0;
   for (int i = 1; i <= count; ++i) {
-    double px = xs[static_cast<std::size_t>(i)], py = ys[static_cast<std::size_t>(i)], pz = z;
-    Transform(px, py, pz);
-    xs[static_cast<std::size_t>(i)] = px;
-    ys[static_cast<std::size_t>(i)] = py;
+    double pz = z;
+    Transform(xs[i], ys[i], pz);
     if (i > 1)
-      curve += std::hypot(px - xs[static_cast<std::size_t>(i - 1)],
-                          py - ys[static_cast<std::size_t>(i - 1)]);
+      curve += std::hypot(xs[i] - xs[i - 1], ys[i] - ys[i - 1]);
   }
   (void)ez;
   if (count < 2)
@@ -600,18 +604,15 @@ int plot_EmitArc(int /*transformKind*/, int output, int /*pen*/, int /*linetype*
   if (first && plot_CurveSymbol(1, startAllowed, xs[1], ys[1], xs[2], ys[2], &e) < 0)
     return -1;
   for (int i = 1; i < count; ++i) {
-    const std::size_t a = static_cast<std::size_t>(i), b = a + 1;
-    if (plot_CurvePiece(xs[a], ys[a], z, xs[b], ys[b], z, draw, &e) || e) {
+    if (plot_CurvePiece(xs[i], ys[i], z, xs[i + 1], ys[i + 1], z, draw, &e) || e) {
       if (e && error)
         *error = e;
       return -1;
     }
   }
-  if (last || !endAllowed) {
-    const std::size_t a = static_cast<std::size_t>(count - 1), b = a + 1;
-    if (plot_CurveSymbol(2, endAllowed, xs[a], ys[a], xs[b], ys[b], &e) < 0)
-      return -1;
-  }
+  if ((last || !endAllowed) &&
+      plot_CurveSymbol(2, endAllowed, xs[count - 1], ys[count - 1], xs[count], ys[count], &e) < 0)
+    return -1;
   return 1;
 }
 

@@ -117,6 +117,24 @@ TEST_F(Linestyle, KindTwoRunsOnAcrossVerticesKindZeroRestarts) {
   ExpectSpans(Spans(), {{0, 3}, {4, 7}, {8, 11}});
 }
 
+TEST_F(Linestyle, ARedrawFromALaterVertexTakesUpThePhaseThere) {
+  const int carried = Linetype("CARRIED", 2, {D(3), D(-2)});
+  const int32_t pl = linework::AddPline({{0, 0}, {4, 0}, {8, 0}, {12, 0}});
+  rec_SetColorAndLinetype(pl, 1, carried);
+  PlotRecordsArgs a;
+  a.output = PLOT_VECTORS;
+  a.window[0] = a.window[1] = -1e9;
+  a.window[2] = a.window[3] = 1e9;
+  a.scope = 1;
+  a.record = pl;
+  a.firstVertex = 2;
+  a.lastVertex = 3;
+  int32_t error = 0;
+  ASSERT_EQ(plot_Records(a, &error), 0);
+  // 4 units in: one unit into the gap, as when the whole line is drawn
+  ExpectSpans(Spans(), {{5, 8}});
+}
+
 TEST_F(Linestyle, KindOneFitsWholeRepeatsAndAQuarterPatternIsSolid) {
   const int fitted = Linetype("FITTED", 1, {D(3), D(-2)});
   Begin(fitted);

@@ -9,6 +9,7 @@
 #include "core/layer.h"
 #include "core/mainblock.h"
 #include "core/rec.h"
+#include "core/sets.h"
 #include "core/settings.h"
 #include "core/stream.h"
 #include "corvex.h"
@@ -256,6 +257,41 @@ TEST_F(PlotFile, PenByPenWritesEachPenInTurnWithAGridPass) {
   EXPECT_LT(single.find("24 10 10"), single.find("24 10 30"));
   EXPECT_LT(single.find("24 10 30"), single.find("24 10 50"));
   EXPECT_GT(single.find("24 40 "), single.find("24 10 50"));
+}
+
+TEST_F(PlotFile, ArcsGetChordsOfThePlotterChordLengthFourAtLeast) {
+  for (int32_t n : {1, 2, 3}) {
+    int32_t point = 0, record = 0;
+    const double xy[3][2] = {{10, 50}, {50, 50}, {90, 50}};
+    DN_PutPtRec(xy[n - 1][0], xy[n - 1][1], 0, 0, 0, n, 0, 0, &point, &record);
+  }
+  int32_t points[3] = {1, -2, 3}, error = 0;
+  const int32_t set = dntype_NewSetRec(0, 3, points, &error);
+  ASSERT_GT(set, 0);
+  rec_SetColorAndLinetype(set, 1, 0);
+  ProjectSettings *s = settings_Get();
+  struct Case {
+    double chord;
+    std::size_t chords;
+  } cases[] = {{0, 4}, {100, 4}, {1, 125}}; // the half circle of radius 40 is 125.66 long
+  for (const Case &c : cases) {
+    s->plot.plotReal1[settings_CurrentIndex()] = c.chord;
+    // the moves between the pen down and the next pen up
+    const std::string d = Decode(Write({})) + "; ";
+    std::size_t moves = 0;
+    bool down = false;
+    for (std::size_t at = 0, next = 0; (next = d.find("; ", at)) != std::string::npos;
+         at = next + 2) {
+      const std::string command = d.substr(at, next - at);
+      if (command == "23")
+        down = true;
+      else if (command == "22" && down)
+        break;
+      else if (down && command.rfind("24 ", 0) == 0)
+        ++moves;
+    }
+    EXPECT_EQ(moves, c.chords) << c.chord;
+  }
 }
 
 TEST_F(PlotFile, PointsInsideTheGrownCornersOnly) {
