@@ -629,15 +629,15 @@ CORVEX_API int DN_CreatePlotFile(double d0, double d1, double d2, double d3, dou
                                  double d5, double d6, double d7, double d8, double d9,
                                  double d10, double d11, double d12, double d13, double d14,
                                  void **stream, int32_t view, int32_t penByPen,
-                                 int32_t setupOption, int32_t *error) {
+                                 int32_t flip, int32_t *error) {
   return corvex::Export([&] {
     plot_SetCurrentView(view);
     dn_roads_ResetTransform(1.0, 1.0, 1.0);
-    if (!stream)
+    if (!stream || !*stream)
       return -1;
     // The setup takes the two last sheet values ahead of the others.
     const double setup[15] = {d0, d1, d2, d3, d4, d13, d14, d5, d6, d7, d8, d9, d10, d11, d12};
-    plot_SetupPlotFile(setup, setupOption, stream);
+    plot_SetupPlotFile(setup, flip, stream);
     const double scale = plot_ViewIsTrueSize(view) ? 1.0 : plot_ViewScale(view);
     int32_t code = 0;
     plot_WritePlotFile(scale, penByPen, &code);

@@ -1,24 +1,46 @@
-// Styled lines: the line style of the record being drawn, straight segments, arcs and plines.
-// Every linetype is drawn solid here: one dash per segment or chord.
+// Styled lines: the line style of the record being drawn, straight segments and curves laid
+// with the linetype's pattern of dashes, gaps and symbols, plines, and each dash emitted in
+// the drawing's output (joined into plines when exploded).
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "core/dntype_text.h"
 #include "core/host.h"
 #include "core/layer.h"
 #include "core/ltype.h"
 #include "core/plines.h"
+#include "core/points.h"
 #include "core/rec.h"
+#include "core/rec_callees.h"
+#include "core/sets.h"
 #include "core/settings.h"
 #include "drafting/device.h"
+#include "drafting/fonts.h"
+#include "drafting/linestyle.h"
 #include "drafting/plot_emitters.h"
+#include "drafting/plotbuff.h"
+#include "drafting/plotfile.h"
 #include "drafting/plotter.h"
+#include "drafting/text_settings.h"
+#include "drafting/transfer.h"
+#include "drafting/views.h"
 
 using namespace corvex;
 
 namespace {
 
+constexpr char kModule[] = "plot";
+constexpr double kSame = 0.0001;
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kMaxExplodePoints = 64999;
+// Repeats of a pattern on one segment beyond which it is drawn solid.
+constexpr double kMaxRepeats = 1e6;
+
 struct LineStyle {
   int linetype = 0;
+  const LinetypeEntry *entry = nullptr; // none for the solid line
+  int kind = 0;
   int pen = 0;
   int layer = 0;
   int output = 0;
@@ -26,9 +48,18 @@ struct LineStyle {
   int clipKind = 0;
   int view = 0;
   double scale = 1;
+  double stretch = 1;
+  double exaggeration = 0; // both views exaggerated: the factor, else 0
+  // phase: the element in progress and the part of it used, in drawn units
+  int element = 0;
+  double carry = 0;
+  // curve state
+  double curveLength = 0, curveDrawn = 0, startSkip = 0;
+  bool endKept = false;
+  // explode state
+  int32_t explodeRec = 0;
+  double lastX = -9.99e9, lastY = -9.99e9;
 } g_style;
-
-constexpr double kSame = 0.0001;
 
 // hypot(dx, dy) > kSame; the sum of squares decides unless it lies within 10^-6 of the limit
 // (or is not a number).
@@ -50,6 +81,11 @@ bool OutsideWindow(double x1, double y1, double x2, double y2) {
   return GEO_LineOutsideBox(&x1, &y1, &x2, &y2, &r) != 0;
 }
 
+void Transform(double &x, double &y, double &z) {
+  if (g_style.transformKind != 0)
+    plot_TransformPoint(g_style.transformKind, 0, &x, &y, &z);
+}
+
 // Transformed ends; true when the segment is visible in the output.
 bool Prepare(double &x1, double &y1, double &z1, double &x2, double &y2, double &z2) {
   if (g_style.transformKind != 0) { // kind 0 on output 0 leaves the points as they are
@@ -69,11 +105,231 @@ int Dash(double x1, double y1, double x2, double y2, bool draw, bool visible, in
 
 int ChordCount(int setting) { return setting < 1 ? 1 : setting; }
 
+bool Patterned() { return g_style.entry != nullptr && !plot_LinetypesDrawnSolid(); }
+
+bool SymbolExists(const LinetypeSymbol &s) { return s.symbol >= 0; }
+
+// Azimuth in degrees of a direction.
+double AzimuthOf(double ux, double uy) { return 90.0 - std::atan2(uy, ux) * 180.0 / kPi; }
+
+int Symbol(int character, double x, double y, double size, double azimuth, double offset,
+           int32_t *error) {
+  LinetypeSymbolArgs s;
+  s.font = font_GetCurrent();
+  s.character = character;
+  s.pen = g_style.pen;
+  s.x = x;
+  s.y = y;
+  s.size = size;
+  s.angle = azimuth;
+  s.offset = offset;
+  return plot_LinetypeSymbol(s, error);
+}
+
+int EndSymbol(const LinetypeSymbol &s, double x, double y, double scale, double azimuth,
+              int32_t *error) {
+  return Symbol(s.symbol, x, y, s.x * scale, azimuth, s.y * scale, error);
+}
+
+bool RepeatLimit(double length, double patternLength, double stretch, int *bound) {
+  const double r = length / (patternLength * stretch);
+  if (!(r < kMaxRepeats))
+    return false;
+  *bound = static_cast<int>(r) + 2;
+  return true;
+}
+
+// Lays the pattern from the phase over (x1, y1) + a·(ux, uy), a in 0..length, at the scale
+// `s` (world units per pattern unit) and `f` (world per drawn unit): dashes emitted when
+// `emit`, symbols drawn when `draw`. The phase is saved where the length ends. 1, or -1
+// when a symbol failed.
+int LayPattern(double x1, double y1, double x2, double y2, double ux, double uy, double length,
+               double s, double f, bool emit, bool draw, int bound, int32_t *error) {
+  const LinetypeEntry &lt = *g_style.entry;
+  const int n = static_cast<int>(lt.elements.size());
+  const double azimuth = AzimuthOf(ux, uy);
+  int e = g_style.element < n ? g_style.element : 0;
+  double c0 = g_style.carry * f;
+  double at = 0; // where the rest of the current element begins
+  for (int rep = 0; rep < bound; ++rep, e = 0) {
+    for (; e < n; ++e) {
+      const LinetypeElement &el = lt.elements[static_cast<std::size_t>(e)];
+      if (el.symbol >= 0) {
+        if (draw && Symbol(el.symbol, x1 + ux * at, y1 + uy * at, el.value * s, azimuth,
+                           el.offset * s, error) < 0)
+          return -1;
+        continue;
+      }
+      const double piece = std::fabs(el.value) * s * g_style.stretch - c0;
+      if (at + piece > length) {
+        // a dash that would start where the segment ends (to rounding) is left to the next
+        if (el.value >= 0 && emit && length - at > length * 1e-12)
+          Dash(x1 + ux * at, y1 + uy * at, x2, y2, true, true, error);
+        g_style.element = e;
+        g_style.carry = (c0 + length - at) / f;
+        return 1;
+      }
+      if (el.value >= 0 && emit)
+        Dash(x1 + ux * at, y1 + uy * at, x1 + ux * (at + piece), y1 + uy * (at + piece), true,
+             true, error);
+      at += piece;
+      c0 = 0;
+    }
+  }
+  g_style.element = 0;
+  g_style.carry = 0;
+  return 1;
+}
+
+// The factor of world to drawn length of a segment in an exaggerated view (1 elsewhere).
+double ExaggerationFactor(double dx, double dy, double length) {
+  if (g_style.exaggeration <= 0)
+    return 1;
+  const double drawn = std::sqrt(dx * dx + (dy * g_style.exaggeration) * (dy * g_style.exaggeration));
+  return drawn > kSame ? length / drawn : 1;
+}
+
+void ExaggerationOf(int view) {
+  g_style.exaggeration = 0;
+  if (view_GetScaleFactor(view) > 0 && view_GetScaleFactor(view_GetCurrent()) > 0)
+    g_style.exaggeration = view_GetScaleFactor(view);
+}
+
+// ---- Record lengths for kinds 2 and 3
+
+double Dist(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
+
+void MeasureRecord(int32_t record, int firstVertex, double *total, double *before) {
+  *total = *before = 0;
+  RecordBody *b = rec_GetBody(record);
+  if (!b)
+    return;
+  auto add = [&](int vertex, double d) {
+    *total += d;
+    if (vertex <= firstVertex)
+      *before += d;
+  };
+  switch (b->Type()) {
+  case BL: {
+    auto *bl = static_cast<BlBody *>(b);
+    const uint32_t *pts = bl->Points();
+    for (int i = 2; i <= bl->h.count; ++i) {
+      double x1, y1, z1, x2, y2, z2;
+      dntype_PtGetXyz(static_cast<int32_t>(pts[i - 2]), &x1, &y1, &z1);
+      dntype_PtGetXyz(static_cast<int32_t>(pts[i - 1]), &x2, &y2, &z2);
+      add(i, Dist(x1, y1, x2, y2));
+    }
+    break;
+  }
+  case PLINE: {
+    const int count = dntype_PlineCpCount(record);
+    double xs[260], ys[260], lastX = 0, lastY = 0;
+    for (int c = 1; c <= count; ++c) {
+      int kind = 0, n = 0;
+      dntype_PlineGetCpXY(1, record, c, &kind, xs, ys, &n);
+      if (c > 1)
+        add(c, Dist(lastX, lastY, xs[0], ys[0]));
+      for (int i = 0; i < n; ++i)
+        add(c + 1, Dist(xs[i], ys[i], xs[i + 1], ys[i + 1]));
+      lastX = xs[n];
+      lastY = ys[n];
+    }
+    break;
+  }
+  case SET: {
+    auto *set = static_cast<SetBody *>(b);
+    const uint32_t *e = set->Elements();
+    const ProjectSettings *s = settings_Get();
+    const int chords = ChordCount(s ? s->display.arcChords : 0);
+    int prev = 0, arcPoints = 0;
+    for (int i = 1; i <= set->h.count; ++i) {
+      if (e[i - 1] & kElemCurveBit) {
+        ++arcPoints;
+        continue;
+      }
+      if (prev) {
+        double x1, y1, z1, x2, y2, z2;
+        dntype_PtGetXyz(dntype_SetElemValue(e[prev - 1]), &x1, &y1, &z1);
+        dntype_PtGetXyz(dntype_SetElemValue(e[i - 1]), &x2, &y2, &z2);
+        if (arcPoints > 0) {
+          double cx, cy, cz;
+          dntype_PtGetXyz(-dntype_SetElemValue(e[i - 2]), &cx, &cy, &cz);
+          double xs[103], ys[103], radius = 0, delta = 0, length = 0;
+          int direction = 0, count = 0;
+          GEO_ComputeArc(arcPoints - 1, chords, 100, &x1, &y1, &cx, &cy, &x2, &y2, &direction,
+                         &radius, &delta, &length, xs, ys, &count);
+          add(i, length);
+        } else {
+          add(i, Dist(x1, y1, x2, y2));
+        }
+      }
+      prev = i;
+      arcPoints = 0;
+    }
+    break;
+  }
+  default: break;
+  }
+  if (g_style.transformKind != 0) {
+    *total *= plotbuff_GetScale();
+    *before *= plotbuff_GetScale();
+  }
+}
+
+// The phase reached after `length` from the start of the pattern.
+void PhaseAt(double length) {
+  const LinetypeEntry &lt = *g_style.entry;
+  const double unit = g_style.scale * g_style.stretch;
+  if (!(lt.patternLength * unit > 0))
+    return;
+  length = std::fmod(length, lt.patternLength * unit);
+  const int n = static_cast<int>(lt.elements.size());
+  for (int e = 0; e < n; ++e) {
+    const LinetypeElement &el = lt.elements[static_cast<std::size_t>(e)];
+    if (el.symbol >= 0)
+      continue;
+    const double piece = std::fabs(el.value) * unit;
+    if (length < piece) {
+      g_style.element = e;
+      g_style.carry = length;
+      return;
+    }
+    length -= piece;
+  }
+}
+
+// ---- Exploded dashes
+
+int NewExplodePline(double x1, double y1, double x2, double y2, int32_t *error) {
+  int32_t e = 0;
+  const LayerTable *layers = layer_Table();
+  const int32_t r = dntype_NewPlineRec(layers ? layers->currentLayer : 0, x1, y1, x2, y2, &e);
+  g_style.explodeRec = 0;
+  if (!r) {
+    if (error)
+      *error = e ? e : 1;
+    return -1;
+  }
+  if (dntype_PlineCpCount(r) < 2) {
+    rec_Delete(r);
+    return 0;
+  }
+  rec_SetColorAndLinetype(r, g_style.pen, 0);
+  g_style.explodeRec = r;
+  g_style.lastX = x2;
+  g_style.lastY = y2;
+  return 0;
+}
+
 } // namespace
 
-void plot_BeginLineStyle(int32_t /*record*/, int /*scope*/, int /*firstVertex*/, int layer,
-                         int linetype, int pen, int output, double scale, int transformKind,
-                         int clipKind, int view) {
+void plot_BeginLineStyle(int32_t record, int scope, int firstVertex, int layer, int linetype,
+                         int pen, int output, double scale, int transformKind, int clipKind,
+                         int view) {
+  if (output == PLOT_EXPLODE) {
+    g_style.explodeRec = 0;
+    g_style.lastX = g_style.lastY = -9.99e9;
+  }
   if (linetype == 255) {
     const LayerTable *t = layer_Table();
     linetype = layer_IsValid(layer) ? t->entries[static_cast<std::size_t>(layer)].linetype : 0;
@@ -82,7 +338,41 @@ void plot_BeginLineStyle(int32_t /*record*/, int /*scope*/, int /*firstVertex*/,
     plot_SelectPen(pen, layer);
   if (linetype < 0)
     linetype = -linetype;
-  g_style = {linetype, pen, layer, output, transformKind, clipKind, view, scale};
+  const LinetypeEntry *entry = linetype > 0 ? ltype_Get(linetype) : nullptr;
+  if (entry && entry->elements.size() < 2)
+    entry = nullptr;
+  if (!entry)
+    linetype = 0;
+  g_style.linetype = linetype;
+  g_style.entry = entry;
+  g_style.kind = entry ? entry->kind : 0;
+  g_style.pen = pen;
+  g_style.layer = layer;
+  g_style.output = output;
+  g_style.transformKind = transformKind;
+  g_style.clipKind = clipKind;
+  g_style.view = view;
+  g_style.scale = scale;
+  g_style.stretch = 1;
+  g_style.element = 0;
+  g_style.carry = 0;
+  g_style.exaggeration = 0;
+  if (!entry)
+    return;
+  ExaggerationOf(view);
+  if (!((g_style.kind == 2 && firstVertex != 1) || g_style.kind == 3))
+    return;
+  double total = 0, before = 0;
+  MeasureRecord(record, firstVertex, &total, &before);
+  const double p = scale * entry->patternLength;
+  if (g_style.kind == 3 && total > 0 && p > 0 && total / p < kMaxRepeats) {
+    int n = static_cast<int>(total / p) + 1;
+    if (entry->maxRepeats > 0 && n > entry->maxRepeats)
+      n = entry->maxRepeats;
+    g_style.stretch = total / (n * p);
+  }
+  if (scope == 1 && before > 0)
+    PhaseAt(before);
 }
 
 void plot_StyleTransform(int *kind, int *output) {
@@ -90,47 +380,239 @@ void plot_StyleTransform(int *kind, int *output) {
   *output = g_style.output;
 }
 
-int plot_LinetypeSegment(int /*first*/, int /*last*/, double *x1, double *y1, double *z1,
-                         double *x2, double *y2, double *z2, int draw, int /*startAllowed*/,
-                         int /*endAllowed*/, int32_t *error) {
+int plot_LinetypeSegment(int first, int last, double *x1, double *y1, double *z1, double *x2,
+                         double *y2, double *z2, int draw, int startAllowed, int endAllowed,
+                         int32_t *error) {
   if (*x1 == kUnsetValue || *x2 == kUnsetValue)
     return 1;
   double ax = *x1, ay = *y1, az = z1 ? *z1 : 0, bx = *x2, by = *y2, bz = z2 ? *z2 : 0;
   const bool visible = Prepare(ax, ay, az, bx, by, bz);
-  return Dash(ax, ay, bx, by, draw != 0, visible, error);
+  if (!Patterned())
+    return Dash(ax, ay, bx, by, draw != 0, visible, error);
+  const LinetypeEntry &lt = *g_style.entry;
+  const int kind = g_style.kind;
+  const bool restarts = kind == 0 || kind == 1;
+  double length = std::hypot(bx - ax, by - ay);
+  const double ux = length > 0 ? (bx - ax) / length : 1, uy = length > 0 ? (by - ay) / length : 0;
+  const double f = ExaggerationFactor(bx - ax, by - ay, length);
+  const double s = f * g_style.scale;
+  const double azimuth = AzimuthOf(ux, uy);
+  if (restarts && (!draw || !visible))
+    return 0;
+  if (host_CheckEscape())
+    return -1;
+  if (restarts) {
+    g_style.element = 0;
+    g_style.carry = 0;
+    g_style.stretch = 1;
+  }
+  if ((first || restarts) && SymbolExists(lt.startSymbol)) {
+    const LinetypeSymbol &ss = lt.startSymbol;
+    if (first && startAllowed && EndSymbol(ss, ax, ay, s, azimuth, error) < 0)
+      return -1;
+    if (startAllowed) {
+      const double move = std::fabs(ss.length * s);
+      ax += ux * move;
+      ay += uy * move;
+      length -= move;
+    }
+    if (restarts && !last) {
+      if (EndSymbol(ss, bx, by, s, azimuth, error) < 0)
+        return -1;
+      const double move = std::fabs(ss.length * s);
+      bx -= ux * move;
+      by -= uy * move;
+      length -= move;
+    }
+  }
+  if (last && SymbolExists(lt.endSymbol) && endAllowed) {
+    const LinetypeSymbol &es = lt.endSymbol;
+    if (EndSymbol(es, bx, by, s, azimuth, error) < 0)
+      return -1;
+    const double move = std::fabs(es.length * s);
+    bx -= ux * move;
+    by -= uy * move;
+    length -= move;
+  }
+  if (length <= 0)
+    return 1;
+  const double p = s * lt.patternLength;
+  const bool emit = draw && visible;
+  bool solid = !(p > 0) || (IsScreen(g_style.output) && p < 3 * plot_State().unitsX);
+  int bound = 0;
+  if (!solid && kind == 1) {
+    const double r = length / p;
+    if (r < 0.35 || !(r < kMaxRepeats)) {
+      solid = true;
+    } else {
+      int n = static_cast<int>(r) + 1;
+      if (lt.maxRepeats > 0 && n > lt.maxRepeats)
+        n = lt.maxRepeats;
+      g_style.stretch = length / (n * p);
+      bound = n + 1;
+    }
+  } else if (!solid && !RepeatLimit(length, p, g_style.stretch, &bound)) {
+    solid = true;
+  }
+  if (solid)
+    return Dash(ax, ay, bx, by, emit, true, error), 1;
+  return LayPattern(ax, ay, bx, by, ux, uy, length, s, f, emit, draw != 0, bound, error);
 }
 
-int plot_EmitArc(int /*transformKind*/, int /*output*/, int /*pen*/, int /*linetype*/,
-                 int arcKind, int chordSetting, double *sx, double *sy, double *sz, double *mx,
-                 double *my, double *ex, double *ey, double * /*ez*/, int /*first*/,
-                 int /*last*/, int draw, int /*startAllowed*/, int /*endAllowed*/,
-                 int32_t *error) {
+void plot_CurveBegin(double length, int startAllowed, int endAllowed, int last) {
+  g_style.curveDrawn = 0;
+  g_style.startSkip = 0;
+  g_style.endKept = false;
+  double sx = 1, sy = 1;
+  plotbuff_NestingScale(&sx, &sy);
+  g_style.curveLength = g_style.transformKind != 0 && sx != sy ? length * 100 : length;
+  if (!Patterned())
+    return;
+  const LinetypeEntry &lt = *g_style.entry;
+  if (g_style.kind == 0 || g_style.kind == 1) {
+    g_style.element = 0;
+    g_style.carry = 0;
+    g_style.stretch = 1;
+    if (SymbolExists(lt.startSymbol) && startAllowed)
+      g_style.startSkip = std::fabs(lt.startSymbol.length * g_style.scale);
+    const LinetypeSymbol &end = last ? lt.endSymbol : lt.startSymbol;
+    const int allowed = last ? endAllowed : startAllowed;
+    if (SymbolExists(end) && allowed) {
+      g_style.curveLength -= std::fabs(end.length * g_style.scale);
+      g_style.endKept = true;
+    }
+  }
+  const double remaining = g_style.curveLength - g_style.startSkip;
+  const double p = g_style.scale * lt.patternLength;
+  if (g_style.kind == 1 && remaining > 0 && p > 0 && remaining / p < kMaxRepeats) {
+    int n = static_cast<int>(remaining / p) + 1;
+    if (lt.maxRepeats > 0 && n > lt.maxRepeats)
+      n = lt.maxRepeats;
+    g_style.stretch = remaining / (n * p);
+  }
+}
+
+int plot_CurvePiece(double x1, double y1, double /*z1*/, double x2, double y2, double /*z2*/,
+                    int draw, int32_t *error) {
+  double length = std::hypot(x2 - x1, y2 - y1);
+  const double begin = g_style.curveDrawn;
+  g_style.curveDrawn += length;
+  const bool visible = !(IsScreen(g_style.output) && OutsideWindow(x1, y1, x2, y2));
+  if (!Patterned())
+    return Dash(x1, y1, x2, y2, draw != 0, visible, error), 0;
+  const double ux = length > 0 ? (x2 - x1) / length : 1, uy = length > 0 ? (y2 - y1) / length : 0;
+  // the part of the chord inside the start skip and beyond the kept end is left out
+  double from = 0, to = length;
+  if (begin < g_style.startSkip)
+    from = std::fmin(length, g_style.startSkip - begin);
+  if (g_style.endKept && begin + to > g_style.curveLength)
+    to = std::fmax(0.0, g_style.curveLength - begin);
+  if (to <= from)
+    return 0;
+  const double ax = x1 + ux * from, ay = y1 + uy * from;
+  const double bx = x1 + ux * to, by = y1 + uy * to;
+  length = to - from;
+  const LinetypeEntry &lt = *g_style.entry;
+  const double f = ExaggerationFactor(x2 - x1, y2 - y1, std::hypot(x2 - x1, y2 - y1));
+  const double s = f * g_style.scale;
+  const double p = s * lt.patternLength;
+  const bool emit = draw && visible;
+  int bound = 0;
+  if (!(p > 0) || g_style.stretch < 0.35 ||
+      (IsScreen(g_style.output) && p < 3 * plot_State().unitsX) ||
+      !RepeatLimit(length, p, g_style.stretch, &bound))
+    return Dash(ax, ay, bx, by, emit, true, error), 0;
+  return LayPattern(ax, ay, bx, by, ux, uy, length, s, f, emit, draw != 0, bound, error) < 0 ? 1
+                                                                                              : 0;
+}
+
+int plot_CurveSymbol(int which, int allowed, double x1, double y1, double x2, double y2,
+                     int32_t *error) {
+  if (!Patterned())
+    return 0;
+  const LinetypeEntry &lt = *g_style.entry;
+  const double azimuth = GEO_Azimuth(&x1, &y1, &x2, &y2);
+  if (which == 1)
+    return SymbolExists(lt.startSymbol) && allowed
+               ? EndSymbol(lt.startSymbol, x1, y1, g_style.scale, azimuth, error)
+               : 0;
+  if (!allowed)
+    return (g_style.kind == 0 || g_style.kind == 1) && SymbolExists(lt.startSymbol)
+               ? EndSymbol(lt.startSymbol, x2, y2, g_style.scale, azimuth, error)
+               : 0;
+  return SymbolExists(lt.endSymbol) ? EndSymbol(lt.endSymbol, x2, y2, g_style.scale, azimuth, error)
+                                    : 0;
+}
+
+int plot_EmitArc(int /*transformKind*/, int output, int /*pen*/, int /*linetype*/, int arcKind,
+                 int chordSetting, double *sx, double *sy, double *sz, double *mx, double *my,
+                 double *ex, double *ey, double *ez, int first, int last, int draw,
+                 int startAllowed, int endAllowed, int32_t *error) {
   if (host_CheckEscape())
     return -1;
   if (*sx == kUnsetValue || *mx == kUnsetValue || *ex == kUnsetValue)
     return 0;
-  if (!draw)
-    return 0; // solid lines are kind 0: nothing at all for a segment not drawn
-  double xs[103], ys[103];
+  const bool restarts = !Patterned() || g_style.kind == 0 || g_style.kind == 1;
+  if (restarts && !draw)
+    return 0;
   int direction = 0, count = 0;
   double radius = 0, delta = 0, length = 0;
-  GEO_ComputeArc(arcKind, ChordCount(chordSetting), 100, sx, sy, mx, my, ex, ey, &direction,
-                 &radius, &delta, &length, xs, ys, &count);
+  double chords = ChordCount(chordSetting);
+  int limit = 100;
+  if (output == PLOT_FILE) {
+    double probeX[3], probeY[3];
+    GEO_ComputeArc(arcKind, 1, 9998, sx, sy, mx, my, ex, ey, &direction, &radius, &delta, &length,
+                   probeX, probeY, &count);
+    const ProjectSettings *s = settings_Get();
+    const PlotFileContext &file = plotfile_Context();
+    double chord = s ? s->plot.plotReal1[settings_CurrentIndex()] * file.resolution : 0;
+    if (file.xFactor != 0)
+      chord /= file.xFactor;
+    if (g_style.transformKind != 0 && plotbuff_GetScale() != 0)
+      chord /= plotbuff_GetScale();
+    const double n = chord > 0 ? std::trunc(length / chord) : 4;
+    chords = n < 4 ? 4 : (n > 10000 ? 10000 : n);
+    limit = 9998;
+  }
+  // the screen's chords on the stack, the plotter's many on the heap
+  double smallX[103], smallY[103];
+  std::vector<double> bigX, bigY;
+  double *xs = smallX, *ys = smallY;
+  if (limit > 100) {
+    bigX.resize(static_cast<std::size_t>(limit) + 3);
+    bigY.resize(bigX.size());
+    xs = bigX.data();
+    ys = bigY.data();
+  }
+  GEO_ComputeArc(arcKind, chords, limit, sx, sy, mx, my, ex, ey, &direction, &radius, &delta,
+                 &length, xs, ys, &count);
   if (count >= 1 && FartherThanSame(xs[count] - *ex, ys[count] - *ey) && error)
     *error = 155;
-  int drawn = 0;
+  const double z = sz ? *sz : 0;
+  double curve = 0;
+  for (int i = 1; i <= count; ++i) {
+    double pz = z;
+    Transform(xs[i], ys[i], pz);
+    if (i > 1)
+      curve += std::hypot(xs[i] - xs[i - 1], ys[i] - ys[i - 1]);
+  }
+  (void)ez;
+  if (count < 2)
+    return 1;
+  plot_CurveBegin(curve, startAllowed, endAllowed, last);
+  int32_t e = 0;
+  if (first && plot_CurveSymbol(1, startAllowed, xs[1], ys[1], xs[2], ys[2], &e) < 0)
+    return -1;
   for (int i = 1; i < count; ++i) {
-    double ax = xs[i], ay = ys[i], az = sz ? *sz : 0, bx = xs[i + 1], by = ys[i + 1], bz = az;
-    const bool visible = Prepare(ax, ay, az, bx, by, bz);
-    int32_t e = 0;
-    drawn |= Dash(ax, ay, bx, by, true, visible, &e);
-    if (e) {
-      if (error)
+    if (plot_CurvePiece(xs[i], ys[i], z, xs[i + 1], ys[i + 1], z, draw, &e) || e) {
+      if (e && error)
         *error = e;
       return -1;
     }
   }
-  (void)drawn;
+  if ((last || !endAllowed) &&
+      plot_CurveSymbol(2, endAllowed, xs[count - 1], ys[count - 1], xs[count], ys[count], &e) < 0)
+    return -1;
   return 1;
 }
 
@@ -158,6 +640,122 @@ int plot_StyleArc(int first, int last, int direction, const GEO_Point3d &start,
                       &ez, first, last, 1, 1, 1, &error);
 }
 
+int plot_ExplodeDash(int /*pen*/, int /*linetype*/, double x1, double y1, double x2, double y2,
+                     int32_t *error) {
+  if (g_style.explodeRec && dntype_PlineCpCount(g_style.explodeRec) + 2 > kMaxExplodePoints)
+    g_style.explodeRec = 0;
+  if (g_style.explodeRec) {
+    int32_t e = 0;
+    const int n = dntype_PlineCpCount(g_style.explodeRec);
+    double nextX = 0, nextY = 0;
+    bool joins = true;
+    if (!FartherThanSame(x1 - g_style.lastX, y1 - g_style.lastY)) {
+      nextX = x2;
+      nextY = y2;
+    } else if (!FartherThanSame(x2 - g_style.lastX, y2 - g_style.lastY)) {
+      nextX = x1; // the dash runs back to the last point
+      nextY = y1;
+    } else {
+      joins = false;
+    }
+    if (joins) {
+      dntype_PlineAddCp(g_style.explodeRec, n + 1, nextX, nextY, &e);
+      if (e) {
+        if (error)
+          *error = e;
+        return -1;
+      }
+      g_style.lastX = nextX;
+      g_style.lastY = nextY;
+      return 0;
+    }
+  }
+  return NewExplodePline(x1, y1, x2, y2, error);
+}
+
+int plot_LinetypeSymbol(const LinetypeSymbolArgs &s, int32_t *error) {
+  if (text_SelectFont(s.font) != 0) {
+    int32_t code = 101;
+    host_ReportError(&code, nullptr, kModule, __LINE__);
+    if (error)
+      *error = code;
+    return -1;
+  }
+  double x = s.x, y = s.y;
+  const double angle = 90.0 - s.angle; // counter-clockwise from +x
+  if (s.offset != 0) {
+    const double a = angle * kPi / 180;
+    x -= std::sin(a) * s.offset;
+    y += std::cos(a) * s.offset;
+  }
+  if (g_style.clipKind != 0 && plot_PointOutsideClip(g_style.clipKind, &x, &y))
+    return 0;
+  const double size = s.size > 0 ? s.size : 1;
+  int pen = s.pen;
+  if (g_style.output == PLOT_FILE) {
+    const ProjectSettings *ps = settings_Get();
+    const TextDrawSettings *ts = text_DrawSettings();
+    if (ps && ps->displayAuto.autoOpt4 && ts) {
+      const double h = size / view_SymbolScale(g_style.view);
+      pen = -1;
+      for (const auto &r : ts->textPens)
+        if (r.pen != 0 && h >= r.low && h <= r.high) {
+          pen = r.pen;
+          break;
+        }
+      if (pen == -1)
+        return 0;
+    }
+  }
+  char text[2] = {static_cast<char>(s.character & 0xFF), 0};
+  text_SetWidthRatio(1);
+  text_SetSlant(0);
+  const double exaggeration = view_GetScaleFactor(g_style.view);
+  text_SetVertExag(exaggeration > 0 ? exaggeration : 1);
+  text_SetHeight(size);
+  double a = angle;
+  text_SetAngle(&a);
+  const double width = font_StrWidth(text, s.font, 1, size, nullptr);
+  double xs[4], ys[4];
+  text_ComputeBox(x, y, width, size, 1, 1, xs, ys);
+  switch (g_style.output) {
+  case PLOT_EXPLODE: {
+    int32_t e = 0;
+    const LayerTable *layers = layer_Table();
+    const int32_t r = dntype_NewTextRec(layers ? layers->currentLayer : 0, s.font, 1, 1, 0, x, y,
+                                        0, size, a, 1, 0, text, &e);
+    if (!r) {
+      if (error)
+        *error = e ? e : 1;
+      return -1;
+    }
+    if (RecordBody *b = rec_GetBody(r))
+      b->h.colour = static_cast<uint8_t>(pen);
+    return 1;
+  }
+  case PLOT_TRANSFER: {
+    const double box[8] = {xs[0], xs[1], xs[2], xs[3], ys[0], ys[1], ys[2], ys[3]};
+    host_TransferText(g_style.layer, pen, s.font, 1, 1, box, x, y, kUnsetValue, size, a, 0, 1,
+                      text, error);
+    return 1;
+  }
+  case PLOT_EXTENTS:
+    for (int k = 0; k < 4; ++k)
+      plot_AddExtentPoint(xs[k], ys[k]);
+    return 1;
+  default: {
+    text_SetPenLayer(pen, g_style.layer);
+    text_SetElevation(0);
+    text_SetStrokeTransform(0);
+    int32_t e = 0;
+    text_DrawString(text, g_style.output, &e);
+    if (e && error)
+      *error = e;
+    return 1;
+  }
+  }
+}
+
 int plot_EmitDash(double *x1, double *y1, double *x2, double *y2, int32_t *error) {
   switch (g_style.output) {
   case PLOT_FILE: {
@@ -169,17 +767,7 @@ int plot_EmitDash(double *x1, double *y1, double *x2, double *y2, int32_t *error
     plotfile_Line(g_style.pen, g_style.layer, ax, ay, bx, by, error);
     return 0;
   }
-  case PLOT_EXPLODE: {
-    // every dash becomes a two-point pline in the style's pen and the solid linetype
-    int32_t e = 0;
-    const LayerTable *t = layer_Table();
-    int32_t r = dntype_NewPlineRec(t ? t->currentLayer : 0, *x1, *y1, *x2, *y2, &e);
-    if (r)
-      rec_SetColorAndLinetype(r, g_style.pen, 0);
-    if (e && error)
-      *error = e;
-    return e ? -1 : 0;
-  }
+  case PLOT_EXPLODE: return plot_ExplodeDash(g_style.pen, g_style.linetype, *x1, *y1, *x2, *y2, error);
   default: {
     double z1 = 0, z2 = 0;
     plot_EmitLine(g_style.clipKind, g_style.output, g_style.transformKind, g_style.layer,
@@ -189,10 +777,50 @@ int plot_EmitDash(double *x1, double *y1, double *x2, double *y2, int32_t *error
   }
 }
 
-int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, double scale, const double * /*window*/, int /*penMode*/,
-                     int transformKind, int output, int layer, int pen, int /*startAllowed*/,
-                     int /*endAllowed*/, int linetype, int /*markerFlag*/, int scope,
-                     int firstVertex, int lastVertex, int32_t *error) {
+int plot_PlineRun(const double *xs, const double *ys, int from, int to, int startAllowed,
+                  int last, int draw, int first, int endAllowed, int32_t *error) {
+  const bool restarts = !Patterned() || g_style.kind == 0 || g_style.kind == 1;
+  if (to <= from || (restarts && !draw))
+    return 0;
+  std::vector<double> px(static_cast<std::size_t>(to - from + 1)), py(px.size());
+  double length = 0;
+  for (int i = from; i <= to; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i - from);
+    double x = xs[i], y = ys[i], z = 0;
+    Transform(x, y, z);
+    px[k] = x;
+    py[k] = y;
+    if (k > 0)
+      length += std::hypot(x - px[k - 1], y - py[k - 1]);
+  }
+  plot_CurveBegin(length, startAllowed, endAllowed, last);
+  const std::size_t n = px.size() - 1;
+  if (first && plot_CurveSymbol(1, startAllowed, px[0], py[0], px[1], py[1], error) < 0)
+    return 1;
+  int32_t e = 0;
+  if (length > 3 * plot_State().unitsX || !IsScreen(g_style.output)) {
+    for (std::size_t k = 0; k < n; ++k)
+      if (plot_CurvePiece(px[k], py[k], 0, px[k + 1], py[k + 1], 0, draw, &e) || e)
+        break;
+  } else {
+    plot_CurvePiece(px[0], py[0], 0, px[n], py[n], 0, draw, &e);
+  }
+  if (e) {
+    if (error)
+      *error = e;
+    return 1;
+  }
+  if ((last || !endAllowed) &&
+      plot_CurveSymbol(2, endAllowed, px[n - 1], py[n - 1], px[n], py[n], error) < 0)
+    return 1;
+  return host_CheckEscape() ? 1 : 0;
+}
+
+int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, double scale,
+                     const double *window, int /*penMode*/, int transformKind, int output,
+                     int layer, int pen, int startAllowed, int endAllowed, int linetype,
+                     int /*markerFlag*/, int scope, int firstVertex, int lastVertex,
+                     int32_t *error) {
   const int count = dntype_PlineCpCount(record);
   int from = 1, to = count;
   if (scope == 1) {
@@ -208,25 +836,46 @@ int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, do
   }
   plot_BeginLineStyle(record, scope, from, layer, linetype, pen, output, scale, transformKind,
                       clipApplies ? clipKind : 0, view);
+  const RecordBody *body = rec_GetBody(record);
+  const bool kind3 = body && static_cast<const PlineBody *>(body)->LineKind() == 3;
+  const int end = kind3 && to > from + 1 ? to - 1 : to;
+  const bool screen = IsScreen(output);
   double xs[260], ys[260];
   double lastX = 0, lastY = 0;
   bool firstSeg = true;
   for (int c = from; c <= to; ++c) {
     int kind = 0, n = 0;
     dntype_PlineGetCpXY(1, record, c, &kind, xs, ys, &n);
-    if (c > from &&
-        (count == 2 || FartherThanSame(xs[0] - lastX, ys[0] - lastY))) {
+    if (c > from && (count == 2 || FartherThanSame(xs[0] - lastX, ys[0] - lastY))) {
       double x1 = lastX, y1 = lastY, z1 = 0, x2 = xs[0], y2 = ys[0], z2 = 0;
-      if (plot_LinetypeSegment(firstSeg, c == to && n == 0, &x1, &y1, &z1, &x2, &y2, &z2, 1, 1,
-                               1, error) < 0)
+      if (plot_LinetypeSegment(firstSeg, c == end && n == 0, &x1, &y1, &z1, &x2, &y2, &z2, 1,
+                               startAllowed, endAllowed, error) < 0)
         return 1;
       firstSeg = false;
     }
-    for (int i = 0; i < n; ++i) {
-      double x1 = xs[i], y1 = ys[i], z1 = 0, x2 = xs[i + 1], y2 = ys[i + 1], z2 = 0;
-      if (plot_LinetypeSegment(firstSeg, c == to && i + 1 == n, &x1, &y1, &z1, &x2, &y2, &z2, 1,
-                               1, 1, error) < 0)
+    if (n > 0) {
+      bool visible = true;
+      if (clipApplies && screen && window) {
+        double bx0 = xs[0], by0 = ys[0], bx1 = xs[0], by1 = ys[0];
+        for (int i = 1; i <= n; ++i) {
+          bx0 = std::fmin(bx0, xs[i]);
+          by0 = std::fmin(by0, ys[i]);
+          bx1 = std::fmax(bx1, xs[i]);
+          by1 = std::fmax(by1, ys[i]);
+        }
+        visible = !(bx1 < window[0] || bx0 > window[2] || by1 < window[1] || by0 > window[3]);
+      }
+      if (!Patterned()) {
+        for (int i = 0; i < n; ++i) {
+          double x1 = xs[i], y1 = ys[i], z1 = 0, x2 = xs[i + 1], y2 = ys[i + 1], z2 = 0;
+          if (plot_LinetypeSegment(firstSeg, c == end && i + 1 == n, &x1, &y1, &z1, &x2, &y2, &z2,
+                                   visible, 1, 1, error) < 0)
+            return 1;
+        }
+      } else if (plot_PlineRun(xs, ys, 0, n, startAllowed, c == end, visible, firstSeg,
+                               endAllowed, error)) {
         return 1;
+      }
       firstSeg = false;
     }
     lastX = xs[n];

@@ -5,28 +5,13 @@
 
 // Records the view as the current plot view.
 void plot_SetCurrentView(int32_t view);
-// Sets up the plot file from the fifteen sheet values, the setup option and the output
-// stream handle.
-void plot_SetupPlotFile(const double values[15], int32_t setupOption, void **stream);
-// Writes the plot with the scale and the pen-by-pen flag; the error code (0 none) goes to
-// `error`.
+// Sets up the plot file from the sheet values, in this order: x offset, y offset,
+// resolution, x scale, y scale, sheet width, sheet height, corners x1, y1 .. x4, y4 (a
+// negative x scale selects the text form); the flip flag and the stream handle.
+void plot_SetupPlotFile(const double values[15], int32_t flip, void **stream);
+// Writes the plot with the scale and the pen-by-pen flag; the walk's error code (0 none)
+// goes to `error`.
 void plot_WritePlotFile(double scale, int32_t penByPen, int32_t *error);
-// The view's true-size flag and scale (view settings).
+// The view's unit-scale flag and its symbol scale.
 int plot_ViewIsTrueSize(int32_t view);
 double plot_ViewScale(int32_t view);
-
-namespace corvex {
-// What the stand-in plot driver was last given (read by tests until the driver exists).
-struct PlotSeamRecord {
-  int32_t view = -1;
-  double values[15] = {};
-  int32_t setupOption = 0;
-  void **stream = nullptr;
-  double scale = 0;
-  int32_t penByPen = 0;
-  int32_t errorToGive = 0; // the code the stand-in writes
-  int setups = 0;
-  int writes = 0;
-};
-PlotSeamRecord &plot_SeamRecord();
-} // namespace corvex

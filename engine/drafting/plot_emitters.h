@@ -59,13 +59,3 @@ void ptlabel_DrawPointLabel(int32_t point, const PlotRecordsArgs &args, int32_t 
 int dynaview_PointOutsidePolygon(double x, double y);
 int dynaview_ClipLineToPolygon(int output, int transformKind, int layer, int pen, double x1,
                                double y1, double x2, double y2, int32_t *error);
-
-namespace corvex {
-// What the stand-in transfer output was given (read by tests until the transfer callbacks
-// exist).
-struct TransferSeamRecord {
-  int skipQueries = 0;
-  int points = 0, plines = 0, sets = 0, markers = 0, segments = 0;
-};
-TransferSeamRecord &transfer_SeamRecord();
-} // namespace corvex

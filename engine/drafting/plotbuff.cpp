@@ -21,6 +21,7 @@
 #include "drafting/plot.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotter.h"
+#include "drafting/transfer.h"
 #include "drafting/views.h"
 #include "fenlow.h"
 
@@ -172,8 +173,8 @@ int32_t DrawText(PlotTextItem &it, int view, int transformKind, int output, int 
     }
     return r;
   }
-  if (mode == PLOT_BLOCK_FILE || mode == PLOT_TRANSFER)
-    return 0; // block files and the transfer callbacks take no queued texts yet
+  if (mode == PLOT_BLOCK_FILE)
+    return 0; // block files take no queued texts yet
   plotbuff_ExpandTextCodes(1, flipped, text.c_str(), expanded.data(), size, transformKind);
   int lines = 0;
   font_StrWidth(expanded.data(), font, 0, height, &lines);
@@ -212,6 +213,7 @@ int32_t DrawText(PlotTextItem &it, int view, int transformKind, int output, int 
     const double width = font_StrWidth(expanded.data(), font, n, height, nullptr) * ratio;
     double xs[4], ys[4];
     text_ComputeBox(x, y, width, height, hJust, vJust, xs, ys);
+    const double lineX = x, lineY = y;
     x += sn * spacing;
     y -= cs * spacing;
     switch (output) {
@@ -263,6 +265,14 @@ int32_t DrawText(PlotTextItem &it, int view, int transformKind, int output, int 
       for (int k = 0; k < 4; ++k)
         plot_AddExtentPoint(xs[k], ys[k]);
       break;
+    case PLOT_TRANSFER: {
+      const double box[8] = {xs[0], xs[1], xs[2], xs[3], ys[0], ys[1], ys[2], ys[3]};
+      host_TransferText(it.layer, pen, font, hJust, vJust, box, lineX, lineY, z, height, angle,
+                        it.slant, ratio, line, error);
+      if (*error)
+        return last;
+      break;
+    }
     default: break;
     }
   }

@@ -36,11 +36,13 @@ int plot_StyleArc(int first, int last, int arcKind, const GEO_Point3d &start,
 void blocks_WriteLine(double x1, double y1, double z1, double x2, double y2, double z2,
                       int layer, int colour, int linetype, int32_t *error);
 void blocks_WritePlineRec(int32_t pline, int32_t *error);
-// Transfer output: an arc (start, centre, end, direction); error 155 when the host refuses.
-void host_TransferArc(const GEO_Point3d *start, const GEO_Point3d *centre,
-                      const GEO_Point3d *end, int direction, int layer, int colour,
-                      int linetype, int32_t *error);
-void host_TransferLine(const GEO_Point3d *start, const GEO_Point3d *end, int layer, int colour,
-                       int linetype, int32_t *error);
+// Transfer output of a line (the host's line slot; clipped 1 when a box clip cut it).
+void host_TransferSegment(double x1, double y1, double z1, double x2, double y2, double z2,
+                          int layer, int pen, int clipped, int32_t *error);
 // Extents output: grows the extents of the drawing.
 void plot_AddExtentPoint(double x, double y);
+// Transfer output of a Wendrel arc (start, centre, end, direction): the host's arc slot, and
+// its chords through the line slot when the host does not take it.
+void plot_TransferWendrelArc(const GEO_Point3d &start, const GEO_Point3d &centre,
+                             const GEO_Point3d &end, int direction, int layer, int pen,
+                             int linetype, int first, int last, int32_t *error);

@@ -1199,7 +1199,8 @@ void polyrec_PlotWendrel(int32_t record, Wendrel *w, const GEO_Rect * /*clip*/, 
       break;
     case PLOT_TRANSFER:
       if (s.segmentClass == WDRL_CLASS_ARC) {
-        host_TransferArc(&a, &c, &b, s.direction, layer, colour, linetype, &err);
+        plot_TransferWendrelArc(a, c, b, s.direction, layer, colour, linetype, first, last,
+                                &err);
         if (err == 155) {
           char data[64];
           std::snprintf(data, sizeof data, "%.0f,%.0f", a.x, a.y);
@@ -1207,7 +1208,7 @@ void polyrec_PlotWendrel(int32_t record, Wendrel *w, const GEO_Rect * /*clip*/, 
           err = 0;
         }
       } else {
-        host_TransferLine(&a, &b, layer, colour, linetype, &err);
+        host_TransferSegment(a.x, a.y, a.z, b.x, b.y, b.z, layer, colour, 0, &err);
       }
       break;
     case PLOT_EXTENTS:

@@ -293,12 +293,16 @@ CORVEX_API int DN_GetPlotSettings(double *real1, double *real2, double *real3, i
                                   int32_t *byte1, int32_t *byte2, int32_t *penMap);
 CORVEX_API int DN_SetPlotSettings(double real1, double real2, double real3, int32_t plotInt,
                                   int32_t byte1, int32_t byte2, const int32_t *penMap);
-/* Writes the plot of a view into the stream; the plot's error code comes back in *error. */
+/* Writes the plot of a view as a pen-plotter file into the open binary stream *stream:
+   d0, d1 the offsets, d2 the resolution (plotter units per sheet unit), d3, d4 the x and y
+   scales (a negative x scale writes the text form), d5..d12 the four sheet corners in world
+   units, d13, d14 the sheet width and height; flip mirrors x on the sheet. The plot's error
+   code comes back in *error (0 is returned also then); -1 without a stream. */
 CORVEX_API int DN_CreatePlotFile(double d0, double d1, double d2, double d3, double d4,
                                  double d5, double d6, double d7, double d8, double d9,
                                  double d10, double d11, double d12, double d13, double d14,
                                  void **stream, int32_t view, int32_t penByPen,
-                                 int32_t setupOption, int32_t *error);
+                                 int32_t flip, int32_t *error);
 /* Sheet units per project unit. */
 CORVEX_API int DN_GetSheetScaleFactor(double *factor);
 
@@ -1559,6 +1563,54 @@ CORVEX_API int DN_CreateVectorsEx(double xmin, double ymin, double xmax, double 
 CORVEX_API int DN_CreateVectors(double xmin, double ymin, double xmax, double ymax,
                                 double resolution, int32_t view, int32_t penMap, int32_t grid,
                                 int32_t scope, int32_t record, int32_t penMode);
+
+/* Transfer callbacks (output through DN_CreateVectors with view | 0x8000): world
+   coordinates after the plot transform in force. A callback reports failure by storing an
+   engine error code in *error, which stops the drawing at the next record. A null slot
+   answers 0. Record callbacks get the record number and the transform kind in force (0
+   none, 1 two-dimensional, 2 matrix; map with V5_TransformPt) and answer non-zero when they
+   took the record; 0 makes the engine send its lines and arcs instead. */
+typedef int (*DN_TransferSkipPointsProc)(void); /* non-zero: no point records are sent */
+typedef int (*DN_TransferMarkerProc)(int kind, double x, double y, double z, int layer, int pen,
+                                     int32_t *error);
+/* clipped: 1 when the line was cut by a box clip. */
+typedef int (*DN_TransferLineProc)(double x1, double y1, double z1, double x2, double y2,
+                                   double z2, int layer, int pen, int clipped, int32_t *error);
+/* sweep: 1 up to 180 degrees, 2 beyond; non-zero: the arc is taken, 0: it is sent as
+   lines. */
+typedef int (*DN_TransferArcProc)(double startX, double startY, double startZ, double centreX,
+                                  double centreY, double centreZ, double endX, double endY,
+                                  double endZ, double startRadius, double endRadius, int layer,
+                                  int pen, int linetype, int sweep, int firstSegment,
+                                  int lastSegment, int draw, int startSymbolAllowed,
+                                  int endSymbolAllowed, int32_t *error);
+typedef int (*DN_TransferRecordProc)(int record, int transformKind, int32_t *error);
+/* box: the four corners of the text's box, x values then y values; angle in degrees. */
+typedef int (*DN_TransferTextProc)(int layer, int pen, int font, int hJust, int vJust,
+                                   const double box[8], double x, double y, double z,
+                                   double height, double angle, double slant, double widthRatio,
+                                   const char *text, int32_t *error);
+/* rotation in degrees, the nesting rotation added; non-zero: the insert is taken, 0: the
+   engine draws the block's entities. */
+typedef int (*DN_TransferBlockInsertProc)(const char *name, double x, double y, double z,
+                                          double xScale, double yScale, double zScale,
+                                          double xAngle, double yAngle, double rotation,
+                                          int layer, int pen, int32_t *error);
+
+/* Registers the nine transfer callbacks in this slot order; they stay until replaced. */
+CORVEX_API int V5_RegisterTransferCallbacks(DN_TransferSkipPointsProc skipPoints,
+                                            DN_TransferMarkerProc marker,
+                                            DN_TransferLineProc line, DN_TransferArcProc arc,
+                                            DN_TransferRecordProc pointRecord,
+                                            DN_TransferRecordProc setRecord,
+                                            DN_TransferRecordProc plineRecord,
+                                            DN_TransferTextProc text,
+                                            DN_TransferBlockInsertProc blockInsert);
+/* Writes the records of select set 1 of the current view with their geometry into the open
+   binary stream *stream, in the engine's dump format. Replaces the transfer callbacks by
+   its own writers (a host registers its callbacks again afterwards). -1 for a null pointer
+   or when the drawing or a write failed (the code is reported), else 0. */
+CORVEX_API int DN_DumpDatabase(void **stream);
 
 /* Host interface of drawings in progress (the field-traverse callback uses them). */
 CORVEX_API int V5_DrawLine(int32_t layer, int32_t pen, int32_t linetype, double x1, double y1,

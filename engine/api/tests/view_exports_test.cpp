@@ -146,10 +146,15 @@ TEST_F(ViewExports, CreateVectors) {
   EXPECT_EQ(host_.vectors[0].values[0], 50);
   EXPECT_TRUE(host_.graphics.empty());
   // view 3 | 0x8000 goes to the transfer output
-  corvex::transfer_SeamRecord() = {};
+  static int points = 0;
+  points = 0;
+  ASSERT_EQ(V5_RegisterTransferCallbacks(nullptr, nullptr, nullptr, nullptr,
+                                         [](int, int, int32_t *) { return ++points; }, nullptr,
+                                         nullptr, nullptr, nullptr),
+            0);
   host_.Reset();
   ASSERT_EQ(DN_CreateVectorsEx(-1e6, -1e6, 1e6, 1e6, 0.5, 3 | 0x8000, 0, 0, 4, 0, 0, 0, 1), 0);
-  EXPECT_EQ(corvex::transfer_SeamRecord().points, 1);
+  EXPECT_EQ(points, 1);
   EXPECT_TRUE(host_.vectors.empty());
   // a marker drawn inside a vector drawing still goes to the graphic callbacks
   host_.InstallFieldT();

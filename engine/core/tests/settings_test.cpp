@@ -14,7 +14,9 @@
 #include "core/rec.h"
 #include "core/settings.h"
 #include "corvex.h"
-#include "drafting/plot.h"
+#include "core/stream.h"
+#include "drafting/plotfile.h"
+#include "drafting/views.h"
 #include "suite_testing/failing_alloc.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
@@ -663,39 +665,44 @@ TEST_F(Settings, OlderUnitFieldsGoToTheirSystemOnly) {
 }
 
 TEST_F(Settings, PlotFilePassesItsSheetValuesInTheSetupOrder) {
-  corvex::PlotSeamRecord &seam = corvex::plot_SeamRecord();
-  seam = corvex::PlotSeamRecord{};
   int32_t error = -1;
   EXPECT_EQ(DN_CreatePlotFile(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, nullptr, 1, 0, 0,
                               &error),
             -1);
-  EXPECT_EQ(seam.view, 1);
-  EXPECT_EQ(seam.setups, 0);
+  EXPECT_EQ(view_GetCurrent(), 1);
   EXPECT_EQ(error, -1);
+  void *none = nullptr;
+  EXPECT_EQ(DN_CreatePlotFile(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, &none, 1, 0, 0,
+                              &error),
+            -1);
 
-  void *stream = nullptr;
-  seam.errorToGive = 17;
+  corvex::testing::TempDir dir;
+  BinStream *s = stream_Open((dir / "plot.bin").c_str(), "wb");
+  ASSERT_NE(s, nullptr);
+  void *stream = s;
   FakeHost::Get().Reset();
-  ASSERT_EQ(DN_CreatePlotFile(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, &stream, 2, 1, 3,
+  // offsets 0 and 1, resolution 2, scales 3 and 4, corners (5, 6) .. (11, 12), sheet 13 x 14
+  ASSERT_EQ(DN_CreatePlotFile(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, &stream, 2, 0, 1,
                               &error),
             0);
-  const double order[15] = {0, 1, 2, 3, 4, 13, 14, 5, 6, 7, 8, 9, 10, 11, 12};
-  EXPECT_EQ(std::vector<double>(seam.values, seam.values + 15), std::vector<double>(order, order + 15));
-  EXPECT_EQ(seam.setupOption, 3);
-  EXPECT_EQ(seam.stream, &stream);
-  EXPECT_EQ(seam.scale, 1.0); // the sheet view is true size
-  EXPECT_EQ(seam.penByPen, 1);
-  EXPECT_EQ(error, 17);
-  ASSERT_EQ(FakeHost::Get().errors.size(), 1u);
-  EXPECT_EQ(FakeHost::Get().errors[0].code, 17);
-  EXPECT_EQ(FakeHost::Get().errors[0].module, "dn_db");
-  EXPECT_EQ(FakeHost::Get().errors[0].line, 5762);
-
-  ASSERT_EQ(DN_CreatePlotFile(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, &stream, 0, 0, 0,
-                              &error),
-            0);
-  EXPECT_EQ(seam.scale, 50.0);
-  seam = corvex::PlotSeamRecord{};
+  const PlotFileContext &c = plotfile_Context();
+  EXPECT_EQ(c.xOffset, 0);
+  EXPECT_EQ(c.yOffset, 1);
+  EXPECT_EQ(c.resolution, 2);
+  EXPECT_DOUBLE_EQ(c.xFactor, 2.0 / 3);
+  EXPECT_DOUBLE_EQ(c.yFactor, 2.0 / 4);
+  EXPECT_EQ(c.width, 26);
+  EXPECT_EQ(c.height, 28);
+  EXPECT_EQ(c.originX, 5);
+  EXPECT_EQ(c.originY, 6);
+  EXPECT_EQ(c.flip, 1);
+  EXPECT_EQ(c.view, 2);
+  EXPECT_EQ(error, 0);
+  ASSERT_FALSE(FakeHost::Get().errors.empty()); // the plotter's report, then the export's
+  EXPECT_EQ(FakeHost::Get().errors.back().code, 0);
+  EXPECT_EQ(FakeHost::Get().errors.back().module, "dn_db");
+  EXPECT_EQ(FakeHost::Get().errors.back().line, 5762);
+  EXPECT_EQ(stream_Close(s), 0);
 }
 
 TEST(SettingsWithoutProject, ExportsRefuseAndWriteNothing) {
