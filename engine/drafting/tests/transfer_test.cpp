@@ -260,11 +260,14 @@ TEST_F(Transfer, WendrelArcsGoToTheArcSlotOrAsLines) {
   transfer_.arcAnswer = 1;
   transfer_.errorToStore = 155;
   host_.Reset();
+  std::string text; // the report's text lives only while the host is called
+  host_.onErrorReport = [&](const corvex::testing::ErrorReport &r) { text = static_cast<const char *>(r.data); };
   polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 5, PLOT_TRANSFER, nullptr, 1, &error);
+  host_.onErrorReport = nullptr;
   EXPECT_EQ(error, 0);
   ASSERT_EQ(host_.errors.size(), 1u);
   EXPECT_EQ(host_.errors[0].module, "polyrec");
-  EXPECT_STREQ(static_cast<const char *>(host_.errors[0].data), "10,0");
+  EXPECT_EQ(text, "10,0");
 }
 
 // ---- Transforms
