@@ -276,3 +276,31 @@ CQBDocTemplate* CQBTemplateList::AddDocTemplate(std::unique_ptr<CQBDocTemplate> 
 }
 
 void CQBTemplateList::RemoveAll() { m_templates.clear(); }
+
+std::vector<QBToolbarButton> QBDocumentToolbar() {
+  return {{10017, "View File System"},
+          {0, ""},
+          {57600, "New"},
+          {57601, "Open"},
+          {57603, "Save"},
+          {QB_ID_FILE_PRINT, "Print"},
+          {0, ""},
+          {QB_ID_EDIT_UNDO, "Undo"},
+          {QB_ID_EDIT_REDO, "Redo"},
+          {QB_ID_EDIT_CUT, "Cut"},
+          {QB_ID_EDIT_COPY, "Copy"},
+          {QB_ID_EDIT_PASTE, "Paste"},
+          {0, ""},
+          {10016, "Open Instrument"},
+          {10015, "Close Instrument"},
+          {0, ""},
+          {57669, "Help"}};
+}
+
+std::vector<QBAccelerator> QBDocumentAccelerators() {
+  return {{57600, "Ctrl+N"},
+          {57601, "Ctrl+O"},
+          {57603, "Ctrl+S"},
+          {QB_ID_FILE_PRINT, "Ctrl+P"},
+          {QB_ID_EDIT_FIND, "Ctrl+F"}};
+}

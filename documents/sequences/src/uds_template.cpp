@@ -55,28 +55,8 @@ QBResourceSet Resources() {
       {0, "&Window", {{57650, "&Cascade"}, {57651, "&Tile"}, {57649, "&Arrange Icons"}}},
       {0, "&Help", {{57664, "&About OV Fenwray..."}}},
   };
-  set.toolbar = {{10017, "View File System"},
-                 {0, ""},
-                 {57600, "New"},
-                 {57601, "Open"},
-                 {57603, "Save"},
-                 {QB_ID_FILE_PRINT, "Print"},
-                 {0, ""},
-                 {QB_ID_EDIT_UNDO, "Undo"},
-                 {QB_ID_EDIT_REDO, "Redo"},
-                 {QB_ID_EDIT_CUT, "Cut"},
-                 {QB_ID_EDIT_COPY, "Copy"},
-                 {QB_ID_EDIT_PASTE, "Paste"},
-                 {0, ""},
-                 {10016, "Open Instrument"},
-                 {10015, "Close Instrument"},
-                 {0, ""},
-                 {57669, "Help"}};
-  set.accelerators = {{57600, "Ctrl+N"},
-                      {57601, "Ctrl+O"},
-                      {57603, "Ctrl+S"},
-                      {QB_ID_FILE_PRINT, "Ctrl+P"},
-                      {QB_ID_EDIT_FIND, "Ctrl+F"}};
+  set.toolbar = QBDocumentToolbar();
+  set.accelerators = QBDocumentAccelerators();
   return set;
 }
 

@@ -42,6 +42,10 @@ struct QBResourceSet {
   std::vector<QBAccelerator> accelerators;
 };
 
+// The toolbar and the accelerators the document plug-ins share.
+QUILLARY_API std::vector<QBToolbarButton> QBDocumentToolbar();
+QUILLARY_API std::vector<QBAccelerator> QBDocumentAccelerators();
+
 // The process's menu, toolbar and accelerator tables by resource id. Templates register
 // theirs while they live; the program registers its main frame's.
 class QUILLARY_API CQBResources {
