@@ -4,8 +4,11 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <utility>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include "platform/escape.h"
@@ -99,25 +102,82 @@ void Int(std::string& out, int value, int leftWidth = 0) {
   if (n < static_cast<std::size_t>(leftWidth)) out.append(static_cast<std::size_t>(leftWidth) - n, ' ');
 }
 
-void Text(std::string& out, const std::string& text, std::size_t max = std::string::npos) {
-  out.append(text, 0, std::min(max, text.size()));
+void Text(std::string& out, std::string_view text, std::size_t max = std::string::npos) {
+  out.append(text.substr(0, std::min(max, text.size())));
 }
 
 }  // namespace
 
-void PointList::Sort() {
-  // Points stay where they were read; only their indexes are ordered, by a key
-  // of the number (made unsigned in its order) and the reversed reading index,
-  // so that of equal numbers the point read last comes first.
-  const std::size_t n = points_.size();
-  std::vector<uint64_t> keys(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const uint32_t number = static_cast<uint32_t>(points_[i].number) ^ 0x80000000u;
-    keys[i] = (uint64_t{number} << 32) | (0xFFFFFFFFu - static_cast<uint32_t>(i));
+namespace {
+constexpr std::size_t kBlockThreshold = std::size_t{1} << 22;
+constexpr std::size_t kHugePage = std::size_t{1} << 21;
+std::size_t BlockBytes(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+}  // namespace
+
+void* AllocateBlock(std::size_t bytes) {
+  if (bytes < kBlockThreshold) return ::operator new(bytes);
+  // One huge page more than asked, so that the block can start on a huge-page boundary.
+  const std::size_t mapped = BlockBytes(bytes) + kHugePage;
+  void* base = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(base);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned != start) ::munmap(base, aligned - start);
+  const std::size_t tail = mapped - (aligned - start) - BlockBytes(bytes);
+  if (tail != 0) ::munmap(reinterpret_cast<void*>(aligned + BlockBytes(bytes)), tail);
+  ::madvise(reinterpret_cast<void*>(aligned), BlockBytes(bytes), MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void FreeBlock(void* block, std::size_t bytes) {
+  if (bytes < kBlockThreshold) ::operator delete(block);
+  else ::munmap(block, BlockBytes(bytes));
+}
+
+void PointList::Add(const Point& point) {
+  Stored s;
+  s.northing = point.northing;
+  s.easting = point.easting;
+  s.elevation = point.elevation;
+  s.number = point.number;
+  s.length = static_cast<uint32_t>(point.description.size());
+  s.offset = 0;
+  if (s.length <= sizeof s.inside) {
+    std::memcpy(s.inside, point.description.data(), s.length);
+  } else {
+    s.offset = text_.size();
+    text_ += point.description;
   }
-  std::sort(keys.begin(), keys.end());
-  order_.resize(n);
-  for (std::size_t k = 0; k < n; ++k) order_[k] = 0xFFFFFFFFu - static_cast<uint32_t>(keys[k]);
+  points_.push_back(s);
+}
+
+void PointList::Sort() {
+  // A stable radix sort of the points by number (made unsigned in its
+  // order), 11 bits a pass, so that writing walks memory in order. The first
+  // pass reads them last read first, which puts the point read last first
+  // among equal numbers.
+  constexpr uint32_t kMask = (1u << 11) - 1;
+  const std::size_t n = points_.size();
+  auto key = [](const Stored& s) { return static_cast<uint32_t>(s.number) ^ 0x80000000u; };
+  std::vector<std::size_t> count(kMask + 1);
+  std::vector<Stored, BlockAllocator<Stored>> spare;
+  bool reversed = false;
+  for (int shift = 0; shift < 32; shift += 11) {
+    std::fill(count.begin(), count.end(), 0);
+    for (const Stored& s : points_) ++count[(key(s) >> shift) & kMask];
+    if (n == 0 || count[(key(points_[0]) >> shift) & kMask] == n) continue;  // one digit for all
+    std::size_t start = 0;
+    for (std::size_t& c : count) start += std::exchange(c, start);
+    spare.resize(n);
+    if (!reversed) {
+      for (std::size_t i = n; i-- > 0;) spare[count[(key(points_[i]) >> shift) & kMask]++] = points_[i];
+      reversed = true;
+    } else {
+      for (const Stored& s : points_) spare[count[(key(s) >> shift) & kMask]++] = s;
+    }
+    points_.swap(spare);
+  }
+  if (!reversed) std::reverse(points_.begin(), points_.end());
 }
 
 ReadResult ReadPoints(const std::string& source, PointList& points, Progress& progress) {
@@ -202,8 +262,8 @@ const char* FormatExtension(Format format) {
   }
 }
 
-void FormatPoint(Format format, const Point& p, std::string& out) {
-  const std::string& d = p.description;
+void FormatPoint(Format format, const PointView& p, std::string& out) {
+  const std::string_view d = p.description;
   const bool z = p.elevation != kUnset;
   std::size_t cut = std::string::npos;
   switch (format) {
@@ -257,7 +317,7 @@ void FormatPoint(Format format, const Point& p, std::string& out) {
 
 std::string FormatPoint(Format format, const Point& point) {
   std::string out;
-  FormatPoint(format, point, out);
+  FormatPoint(format, PointView{point.northing, point.easting, point.elevation, point.number, point.description}, out);
   return out;
 }
 
@@ -285,7 +345,7 @@ ConvertResult ConvertBuiltin(const std::string& source, const std::string& desti
   int written = 0;
   std::string text;
   for (std::size_t k = 0; k < points.Size(); ++k) {
-    const Point& p = points[k];
+    const PointView p = points[k];
     if (limited && p.number >= 20000) {
       limit = kNumberTooLarge;
       break;

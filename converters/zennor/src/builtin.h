@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text_io.h"
@@ -25,6 +26,9 @@ inline constexpr int kLastFormat = 9;
 
 inline constexpr double kUnset = -9.99e29;
 
+void* AllocateBlock(std::size_t bytes);  // throws std::bad_alloc
+void FreeBlock(void* block, std::size_t bytes);
+
 struct Point {
   double northing = kUnset;
   double easting = kUnset;
@@ -35,21 +39,60 @@ struct Point {
   bool Complete() const { return number != 0 && northing != kUnset && easting != kUnset; }
 };
 
+// Large blocks straight from the system, asked for in huge pages where the
+// system gives them: a million points otherwise cost ten thousand page faults.
+template <class T>
+struct BlockAllocator {
+  using value_type = T;
+  BlockAllocator() = default;
+  template <class U>
+  BlockAllocator(const BlockAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocateBlock(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) { FreeBlock(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const BlockAllocator<U>&) const { return true; }
+};
+
+// A point as the writers take it; the description lives in the list.
+struct PointView {
+  double northing;
+  double easting;
+  double elevation;
+  int number;
+  std::string_view description;
+};
+
 // The points read, put in ascending order of point number once the reading
 // is done; of equal numbers the one read last comes first.
 class PointList {
  public:
   void Reserve(std::size_t count) { points_.reserve(count); }
-  void Add(const Point& point) { points_.push_back(point); }
+  void Add(const Point& point);
   void Sort();
   bool Empty() const { return points_.empty(); }
   std::size_t Size() const { return points_.size(); }
-  // The k-th point in order (after Sort; before it, in reading order).
-  const Point& operator[](std::size_t k) const { return points_[order_.empty() ? k : order_[k]]; }
+  // The k-th point (in order after Sort, in reading order before it).
+  PointView operator[](std::size_t k) const { return View(points_[k]); }
 
  private:
-  std::vector<Point> points_;    // in reading order
-  std::vector<uint32_t> order_;  // indexes of points_ in sorted order
+  // 40 bytes: descriptions up to 8 characters are kept inside, longer ones in `text_`.
+  struct Stored {
+    double northing;
+    double easting;
+    double elevation;
+    int number;
+    uint32_t length;
+    union {
+      char inside[8];
+      uint64_t offset;
+    };
+  };
+  PointView View(const Stored& s) const {
+    const char* text = s.length <= sizeof s.inside ? s.inside : text_.data() + s.offset;
+    return {s.northing, s.easting, s.elevation, s.number, std::string_view(text, s.length)};
+  }
+  std::vector<Stored, BlockAllocator<Stored>> points_;
+  std::string text_;  // the longer descriptions
 };
 
 enum class ReadResult { Ok, CannotOpen, NoMemory };
@@ -69,7 +112,7 @@ const char* FormatExtension(Format format);
 // One point in the format, CR LF at its end.
 std::string FormatPoint(Format format, const Point& point);
 // The same, added to `out`.
-void FormatPoint(Format format, const Point& point, std::string& out);
+void FormatPoint(Format format, const PointView& point, std::string& out);
 
 enum class ConvertResult { Done, NoPoints, Stopped, Failed };
 

@@ -84,6 +84,14 @@ bool ParseLabelLine(std::string_view line, long& label, std::string_view& value)
 }
 
 int ToInt(std::string_view value) {
+  // strtol's reading without its locale where from_chars agrees; overflow as strtol clamps it.
+  std::size_t i = 0;
+  while (i < value.size() && IsSpace(value[i])) ++i;
+  if (i < value.size() && value[i] == '+' && (i + 1 >= value.size() || value[i + 1] != '-')) ++i;
+  long read = 0;
+  const auto r = std::from_chars(value.data() + i, value.data() + value.size(), read);
+  if (r.ec == std::errc()) return read > INT_MAX ? INT_MAX : read < INT_MIN ? INT_MIN : static_cast<int>(read);
+  if (r.ec == std::errc::invalid_argument) return 0;
   char text[kMaxValue + 1];
   const std::size_t n = std::min(value.size(), kMaxValue);
   std::memcpy(text, value.data(), n);

@@ -2,7 +2,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -249,8 +252,49 @@ TEST(LabelLine, NumbersAsAtofReadsThem) {
                      {"7,5", 7},     {"12.5 m", 12.5}, {".25", 0.25},    {"", 0},     {"1e400", HUGE_VAL}};
   const zennor::CLocale c;
   for (const Case& t : cases) EXPECT_EQ(zennor::ToDouble(t.text), t.value) << t.text;
-  EXPECT_EQ(zennor::ToInt(" -42x"), -42);
-  EXPECT_EQ(zennor::ToInt("99999999999"), INT32_MAX);
+  for (const char* text : {" -42x", "99999999999", "-99999999999", "+7", "+-5", "++5", "- 5", "abc", "", "0x10",
+                           "\t12", "-2147483648", "2147483647", "99999999999999999999999"}) {
+    const long expected = std::strtol(text, nullptr, 10);
+    EXPECT_EQ(zennor::ToInt(text), expected > INT32_MAX ? INT32_MAX : expected < INT32_MIN ? INT32_MIN : expected)
+        << text;
+  }
+}
+
+TEST(BuiltinRead, ManyPointsSortLikeAStableSortOfTheReversedReading) {
+  // Numbers across every digit of the sort, negative ones, and repeats.
+  TempDir dir;
+  const std::string source = dir.File("many.xyz");
+  std::vector<int> numbers;
+  uint32_t state = 12345;
+  for (int i = 0; i < 6000; ++i) {
+    state = state * 1103515245u + 12345u;
+    int n = static_cast<int>(state >> 1) % 3000000 - 1000000;
+    if (i % 7 == 0) n = numbers.empty() ? 5 : numbers[static_cast<std::size_t>(i) / 2];
+    if (n == 0) n = 1;
+    numbers.push_back(n);
+  }
+  numbers.push_back(INT32_MIN + 1);
+  numbers.push_back(INT32_MAX);
+  std::string text;
+  for (std::size_t i = 0; i < numbers.size(); ++i)
+    text += "5=" + std::to_string(numbers[i]) + "\n37=" + std::to_string(i) + "\n38=1\n4=" +
+            (i % 3 ? "D" + std::to_string(i) : "LONGER DESCRIPTION " + std::to_string(i)) + "\n61=0\n";
+  WriteText(source, text);
+  zennor::PointList points;
+  Recorder progress;
+  ASSERT_EQ(zennor::ReadPoints(source, points, progress), zennor::ReadResult::Ok);
+  std::vector<std::size_t> expected(numbers.size());
+  for (std::size_t j = 0; j < expected.size(); ++j) expected[j] = expected.size() - 1 - j;
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](std::size_t a, std::size_t b) { return numbers[a] < numbers[b]; });
+  ASSERT_EQ(points.Size(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    const zennor::PointView p = points[k];
+    const std::size_t i = expected[k];
+    ASSERT_EQ(p.number, numbers[i]) << k;
+    ASSERT_EQ(p.northing, static_cast<double>(i)) << k;
+    ASSERT_EQ(p.description, i % 3 ? "D" + std::to_string(i) : "LONGER DESCRIPTION " + std::to_string(i)) << k;
+  }
 }
 
 TEST(BuiltinFormat, FixedIsPrintfsRoundingEverywhere) {
@@ -278,5 +322,15 @@ TEST(BuiltinFormat, FixedIsPrintfsRoundingEverywhere) {
       zennor::Fixed(got, v, precision, 12);
       ASSERT_EQ(got, expected) << v << " precision " << precision;
     }
+  }
+}
+
+TEST(BuiltinRead, LargeBlocksComeWholeAndAligned) {
+  for (std::size_t bytes : {std::size_t{100}, std::size_t{5} << 20, (std::size_t{4} << 20) + 1}) {
+    char* block = static_cast<char*>(zennor::AllocateBlock(bytes));
+    block[0] = 1;
+    block[bytes - 1] = 2;
+    if (bytes >= (std::size_t{4} << 20)) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (1u << 21), 0u);
+    zennor::FreeBlock(block, bytes);
   }
 }
