@@ -885,6 +885,7 @@ int32_t blocks_NewBlockInsert(const char *name, int layer, int flag1, int flag2,
     return r;
   std::memcpy(k->Bytes(), n, len);
   k->Bytes()[len] = '\0';
+  rec_InitFlags(r, BLOCK, 1);
   rec_SetLayer(r, layer);
   k = static_cast<BlockBody *>(rec_GetBody(r));
   k->h.presence &= ~(15u << kInsertFlagShift);
@@ -900,6 +901,10 @@ int32_t blocks_NewBlockInsert(const char *name, int layer, int flag1, int flag2,
     k->values[3 + i] = more ? more[i] : 0;
   if (ActiveRecordBlock *a = CurrentBlock<ActiveRecordBlock>(kActiveBlock))
     k->h.link = (k->h.link & ~0x3FFFFFFFu) | (static_cast<uint32_t>(a->record) & 0x3FFFFFFFu);
+  // under an active record a cross-section insert without a z takes the active record's value
+  const int view = (rec_GetFlags(r) & flag::kViewMask) >> flag::kViewShift;
+  if ((k->h.link & 0x3FFFFFFFu) != 0 && view == 3 && z == kUnsetValue)
+    k->values[2] = active_GetValue();
   dn_db_MarkDirty();
   return r;
 }

@@ -460,6 +460,10 @@ void RecordCode(Scan &s, int32_t object, bool alignment, int flipped) {
         dntype_GetTextString(static_cast<TextBody *>(b), sizeof text, text);
         s.out += text;
       }
+    } else if (b->Type() == BLOCK) {
+      const char *name = reinterpret_cast<const char *>(static_cast<BlockBody *>(b)->Bytes());
+      if (name && b->h.count > 0)
+        s.out.append(name, strnlen(name, b->h.count));
     } else {
       char name[kNameMax + 1] = {};
       rec_GetName(b, name);

@@ -8,13 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include "core/dn_db.h"
 #include "core/engine.h"
+#include "core/mainblock.h"
 #include "core/path.h"
 #include "core/project_file.h"
 #include "core/rec.h"
 #include "core/rec_body.h"
+#include "core/settings.h"
 #include "core/stream.h"
+#include "corvex.h"
 #include "drafting/blocks.h"
+#include "drafting/views.h"
+#include "drafting/wendrel_plot.h"
 #include "edit/sel.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
@@ -320,6 +326,56 @@ TEST_F(Blocks, ProjectWriteKeepsNestedDefinitions) {
   EXPECT_DOUBLE_EQ(in->radius, 10.0);
   for (const auto &m : FakeHost::Get().intMessages)
     EXPECT_NE(m.first, 502);
+}
+
+TEST_F(Blocks, InsertsKeepNameFlagsAndAnchorThroughAProjectFile) {
+  BuildLines("tree");
+  int32_t error = 0;
+  double more[6] = {2, 3, 1, 45, 0, 0};
+  const int32_t r = blocks_NewBlockInsert("tree", 0, 1, 0, 1, 7, 5, 6, 7, more, &error);
+  ASSERT_GT(r, 0);
+  char out[256];
+  ASSERT_EQ(DN_ExpandTextCodes(r, 1, 0, "[\\OBJ{N}]", out), 0);
+  EXPECT_STREQ(out, "[tree]");
+  std::string path = File("p.pro");
+  project_Write(0, path.c_str(), &error);
+  ASSERT_EQ(error, 0);
+  NewProject();
+  project_Read(path.c_str(), 0, 0, 101, &error);
+  ASSERT_EQ(error, 0);
+  char name[60];
+  int32_t flags[4], anchor = 0;
+  double x, y, z, m[6];
+  ASSERT_EQ(blocks_GetBlockInsert(r, name, flags, &anchor, &x, &y, &z, m), 1);
+  EXPECT_STREQ(name, "tree");
+  EXPECT_EQ(flags[0], 1);
+  EXPECT_EQ(flags[1], 1);
+  EXPECT_EQ(flags[2], 0);
+  EXPECT_EQ(flags[3], 1);
+  EXPECT_EQ(anchor, 7);
+  EXPECT_DOUBLE_EQ(z, 7);
+  EXPECT_DOUBLE_EQ(m[3], 45);
+  ASSERT_EQ(DN_ExpandTextCodes(r, 1, 0, "[\\OBJ{N}]", out), 0);
+  EXPECT_STREQ(out, "[tree]");
+}
+
+TEST_F(Blocks, CrossSectionInsertsTakeTheActiveRecordsElevation) {
+  int32_t error = 0;
+  double more[6] = {1, 1, 1, 0, 0, 0};
+  dn_db_Main()->activeRecValue = 12.5;
+  const int savedView = view_GetCurrent();
+  view_SetCurrent(3);
+  const int32_t group = blocks_NewBlockInsert("tree", 0, 0, 0, 0, 0, 1, 2, kUnsetValue, more, &error);
+  auto z = [&](int32_t r) { return static_cast<BlockBody *>(rec_GetBody(r))->values[2]; };
+  EXPECT_EQ(z(group), kUnsetValue); // no active record yet
+  active_Set(group);
+  EXPECT_EQ(z(blocks_NewBlockInsert("tree", 0, 0, 0, 0, 0, 1, 2, kUnsetValue, more, &error)), 12.5);
+  EXPECT_EQ(z(blocks_NewBlockInsert("tree", 0, 0, 0, 0, 0, 1, 2, 4, more, &error)), 4);
+  view_SetCurrent(0);
+  EXPECT_EQ(z(blocks_NewBlockInsert("tree", 0, 0, 0, 0, 0, 1, 2, kUnsetValue, more, &error)),
+            kUnsetValue);
+  active_Set(0);
+  view_SetCurrent(savedView);
 }
 
 TEST_F(Blocks, FileNamesAreLowerCaseAndTheBlkCutIsCaseSensitive) {
