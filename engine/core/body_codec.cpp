@@ -778,6 +778,8 @@ RecordBodyPtr ReadDynaview(const In &in, const Start &st) {
 
 // ---- BLOCK
 
+constexpr uint32_t kInsertSwitchBits = 0xF0000000u; // presence bits 28 to 31
+
 void WriteBlock(const RecordBody &rb, BinStream *s) {
   auto &b = const_cast<BlockBody &>(static_cast<const BlockBody &>(rb));
   uint32_t p = b.h.presence;
@@ -802,6 +804,7 @@ RecordBodyPtr ReadBlock(const In &in, const Start &st) {
     return nullptr;
   auto &b = static_cast<BlockBody &>(*body);
   TakeHeader(b, st);
+  b.h.presence |= p & kInsertSwitchBits; // the insert's four switches
   b.h.count = static_cast<uint16_t>(n);
   for (double &v : b.values)
     v = Get<double>(in.s);

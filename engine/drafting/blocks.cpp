@@ -18,8 +18,11 @@
 #include "core/layer.h"
 #include "core/ltype.h"
 #include "core/path.h"
+#include "core/plines.h"
+#include "core/points.h"
 #include "core/rec.h"
 #include "core/rec_body.h"
+#include "core/sets.h"
 #include "core/settings.h"
 #include "core/slot.h"
 #include "drafting/fonts.h"
@@ -809,6 +812,100 @@ void blocks_WritePoint(int32_t number, double x, double y, double z, int layer, 
   AddGeneral(std::move(g));
 }
 
+// ---- Records written whole: breaklines, sets and plines
+
+namespace {
+
+General RecordEntity(RecordBody *b, int32_t code) {
+  General g;
+  g.code = code;
+  g.layer = b->h.layer;
+  g.pen = b->h.colour; // 0 stays by layer in a block
+  g.linetype = b->h.linetype;
+  return g;
+}
+
+BlockVertex PointVertex(int32_t kind, int32_t signedNumber) {
+  double x = 0, y = 0, z = kUnsetValue;
+  dntype_PtGetXyz(signedNumber < 0 ? -signedNumber : signedNumber, &x, &y, &z);
+  return Relative(kind, signedNumber, x, y, z);
+}
+
+} // namespace
+
+void blocks_WriteBlEntity(int32_t record, int32_t *error) {
+  if (error)
+    *error = 0;
+  RecordBody *b = rec_GetBody(record);
+  if (!Building() || !b || b->Type() != BL)
+    return;
+  General g = RecordEntity(b, kBl);
+  const uint32_t *pts = static_cast<BlBody *>(b)->Points();
+  for (int i = 0; i < b->h.count; ++i)
+    g.vertices.push_back(PointVertex(1, static_cast<int32_t>(pts[i])));
+  AddGeneral(std::move(g));
+}
+
+// One vertex per element: kind -1 where the segment up to it is not drawn, the point number
+// negative for an arc's centre.
+void blocks_WriteSetEntity(int32_t record, int32_t *error) {
+  if (error)
+    *error = 0;
+  RecordBody *b = rec_GetBody(record);
+  if (!Building() || !b || b->Type() != SET)
+    return;
+  General g = RecordEntity(b, kSet);
+  const uint32_t *e = static_cast<SetBody *>(b)->Elements();
+  for (int i = 0; i < b->h.count; ++i)
+    g.vertices.push_back(
+        PointVertex((e[i] & kElemInsertedBit) ? 1 : -1, dntype_SetElemValue(e[i])));
+  AddGeneral(std::move(g));
+}
+
+// A vertex per control point (splines as plain points), each curved one followed by its
+// parameters; a pline of plain points that is not a spline is written as lines.
+void blocks_WritePlineRec(int32_t pline, int32_t *error) {
+  if (error)
+    *error = 0;
+  RecordBody *b = rec_GetBody(pline);
+  if (!Building() || !b || b->Type() != PLINE)
+    return;
+  auto *pl = static_cast<PlineBody *>(b);
+  const int n = dntype_PlineCpCount(pline);
+  const double scale = plotbuff_GetScale();
+  General g = RecordEntity(b, kPline);
+  g.lineKind = pl->LineKind();
+  bool curved = false;
+  for (int i = 1; i <= n; ++i) {
+    double x = 0, y = 0;
+    dntype_PlineGetCp(pline, i, &x, &y);
+    int type = CP_PT;
+    double params[kCurveParams] = {};
+    dntype_PlineGetCurveCp(pline, i, &type, params);
+    const bool plain = type <= CP_PT || type == CP_SPLINE || type == CP_OVERSPLINE;
+    g.vertices.push_back(Relative(plain ? CP_PT : type, i, x, y, pl->elevation));
+    if (plain)
+      continue;
+    curved = true;
+    BlockVertex v;
+    v.flag = type;
+    v.number = 0;
+    v.x = params[0] * scale;
+    v.y = params[1] * scale;
+    v.z = params[2] * scale;
+    g.vertices.push_back(v);
+  }
+  if (!curved && g.lineKind != PLINE_SPLINE)
+    g.code = kLine;
+  Definition *d = Building();
+  for (const BlockVertex &v : g.vertices)
+    if (v.number != 0)
+      Grow(*d, v.x, v.y);
+  d->entities.push_back(std::move(g));
+}
+
+void blocks_WritePlineEntity(int32_t record, int32_t *error) { blocks_WritePlineRec(record, error); }
+
 void blocks_PutText(const char *text, int layer, int pen, int font, int hJust, int vJust,
                     double x, double y, double z, double height, double widthRatio, double slant,
                     double angle, int angleKind, int32_t *error) {
@@ -885,6 +982,7 @@ int32_t blocks_NewBlockInsert(const char *name, int layer, int flag1, int flag2,
     return r;
   std::memcpy(k->Bytes(), n, len);
   k->Bytes()[len] = '\0';
+  rec_InitFlags(r, BLOCK, 1);
   rec_SetLayer(r, layer);
   k = static_cast<BlockBody *>(rec_GetBody(r));
   k->h.presence &= ~(15u << kInsertFlagShift);
@@ -900,6 +998,10 @@ int32_t blocks_NewBlockInsert(const char *name, int layer, int flag1, int flag2,
     k->values[3 + i] = more ? more[i] : 0;
   if (ActiveRecordBlock *a = CurrentBlock<ActiveRecordBlock>(kActiveBlock))
     k->h.link = (k->h.link & ~0x3FFFFFFFu) | (static_cast<uint32_t>(a->record) & 0x3FFFFFFFu);
+  // under an active record a cross-section insert without a z takes the active record's value
+  const int view = (rec_GetFlags(r) & flag::kViewMask) >> flag::kViewShift;
+  if ((k->h.link & 0x3FFFFFFFu) != 0 && view == 3 && z == kUnsetValue)
+    k->values[2] = active_GetValue();
   dn_db_MarkDirty();
   return r;
 }

@@ -16,6 +16,7 @@
 #include "core/plines.h"
 #include "core/rec.h"
 #include "core/table.h"
+#include "drafting/blocks.h"
 #include "drafting/device.h"
 #include "drafting/fonts.h"
 #include "drafting/plot.h"
@@ -41,6 +42,7 @@ struct Buffer {
   std::vector<PlotTextItem> texts;
   std::vector<PlotLineItem> lines;
   PlotTextItem *current = nullptr;
+  PlotTextPlace *place = nullptr;
 } g;
 
 bool Nested() {
@@ -153,12 +155,27 @@ int32_t DrawText(PlotTextItem &it, int view, int transformKind, int output, int 
     mode = PLOT_EXPLODE_TEXT;
   std::vector<char> expanded(text.size() + 512);
   const int size = static_cast<int>(expanded.size());
+  const double f = view_GetScale(view);
+  text_SetVertExag(f);
+  // The expansion may move the text along its anchor line: the place is read back after it.
+  PlotTextPlace place;
+  place.x = x, place.y = y, place.z = z, place.height = height, place.angle = angle;
+  place.hJust = hJust, place.vJust = vJust;
+  place.view = view, place.transformKind = transformKind, place.output = output;
+  auto expand = [&](int objectCodes) {
+    g.place = &place;
+    plotbuff_ExpandTextCodes(objectCodes, flipped, text.c_str(), expanded.data(), size,
+                             transformKind);
+    g.place = nullptr;
+    x = place.x, y = place.y, z = place.z, angle = place.angle;
+    hJust = place.hJust, vJust = place.vJust;
+  };
   if (mode == PLOT_EXPLODE_TEXT) {
     const bool plain = it.layer < 0 || active_Get() != 0;
     if (plain)
       std::memcpy(expanded.data(), text.c_str(), text.size() + 1);
     else
-      plotbuff_ExpandTextCodes(1, flipped, text.c_str(), expanded.data(), size, transformKind);
+      expand(1);
     int32_t e = 0;
     const int32_t r = dntype_NewTextRec(it.layer < 0 ? 0 : it.layer, font, hJust, vJust, it.angleKind,
                                         x, y, z, height, angle, ratio, it.slant, expanded.data(), &e);
@@ -173,9 +190,13 @@ int32_t DrawText(PlotTextItem &it, int view, int transformKind, int output, int 
     }
     return r;
   }
-  if (mode == PLOT_BLOCK_FILE)
-    return 0; // block files take no queued texts yet
-  plotbuff_ExpandTextCodes(1, flipped, text.c_str(), expanded.data(), size, transformKind);
+  if (mode == PLOT_BLOCK_FILE) {
+    expand(0);
+    blocks_PutText(expanded.data(), it.layer, pen, font, hJust, vJust, x, y, z, height, ratio,
+                   it.slant, angle, it.angleKind, error);
+    return 0;
+  }
+  expand(1);
   int lines = 0;
   font_StrWidth(expanded.data(), font, 0, height, &lines);
   const TextDrawSettings *settings = text_DrawSettings();
@@ -188,9 +209,8 @@ int32_t DrawText(PlotTextItem &it, int view, int transformKind, int output, int 
     style = kBaseline;
   else if (screen && unit > 0 && height / unit < (settings ? settings->smallestText : 5))
     style = kBoxes;
-  const double f = view_GetScale(view);
-  text_SetVertExag(f);
-  text_SetAngleAbout(&angle, g.rotation);
+  if (!place.placed) // a placed text's angle is already set
+    text_SetAngleAbout(&angle, g.rotation);
   text_SetHeight(height);
   text_SetWidthRatio(ratio);
   text_SetSlant(it.slant);
@@ -282,6 +302,7 @@ int32_t DrawText(PlotTextItem &it, int view, int transformKind, int output, int 
 } // namespace
 
 PlotTextItem *plotbuff_CurrentItem() { return g.current; }
+PlotTextPlace *plotbuff_CurrentPlace() { return g.place; }
 
 void plotbuff_BeginEx(int buffered, int lineCapacity, int textCapacity, int penMapKind,
                       int penMapGroup) {

@@ -56,3 +56,14 @@ using TextClock = int (*)(std::tm *out);
 void plotbuff_SetClock(TextClock clock);
 // The queued text being flushed (none outside a flush).
 PlotTextItem *plotbuff_CurrentItem();
+
+// Where the text being flushed goes: the point, angle and justifications the flush reached
+// (nesting and upright turning done), which \ALOC{ may replace before the text is drawn.
+struct PlotTextPlace {
+  double x = 0, y = 0, z = 0, height = 0, angle = 0;
+  int32_t hJust = 0, vJust = 0;
+  int view = 0, transformKind = 0, output = 0;
+  bool placed = false; // moved along its anchor line; the angle is set in the text state
+};
+// None outside a flush.
+PlotTextPlace *plotbuff_CurrentPlace();

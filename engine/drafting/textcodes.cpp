@@ -1,4 +1,5 @@
 // Text codes: live values in text strings, expanded each time a text is drawn.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -17,12 +18,15 @@
 #include "core/rec.h"
 #include "core/rec_body.h"
 #include "core/settings.h"
+#include "core/settings_groups.h"
 #include "core/var.h"
 #include "core/settings.h"
 #include "corvex.h"
 #include "drafting/plot.h"
+#include "drafting/fonts.h"
 #include "drafting/plotbuff.h"
 #include "drafting/views.h"
+#include "drafting/wendrel_plot.h"
 #include "core/attrib.h"
 #include "core/points.h"
 #include "core/table.h"
@@ -37,6 +41,8 @@
 using namespace corvex;
 
 namespace {
+
+constexpr double kPi = 3.14159265358979323846;
 
 int32_t g_textRec = 0;
 TextClock g_clock = nullptr;
@@ -454,6 +460,10 @@ void RecordCode(Scan &s, int32_t object, bool alignment, int flipped) {
         dntype_GetTextString(static_cast<TextBody *>(b), sizeof text, text);
         s.out += text;
       }
+    } else if (b->Type() == BLOCK) {
+      const char *name = reinterpret_cast<const char *>(static_cast<BlockBody *>(b)->Bytes());
+      if (name && b->h.count > 0)
+        s.out.append(name, strnlen(name, b->h.count));
     } else {
       char name[kNameMax + 1] = {};
       rec_GetName(b, name);
@@ -771,6 +781,62 @@ void MeasureCode(Scan &s, bool distance) {
   EndMeasure(s, o);
 }
 
+// \ALOC{[-]digit[,percent]}: puts the text being flushed at percent of the way from its first
+// anchor point to its second, along the line, and beside it by the digit's line count.
+void PlaceAlongAnchors(Scan &s) {
+  const bool below = *s.p == '-';
+  if (below)
+    ++s.p;
+  int digit = 0;
+  if (std::isdigit(static_cast<unsigned char>(*s.p)))
+    digit = *s.p++ - '0';
+  int percent = 50;
+  if (*s.p == ',' && std::isdigit(static_cast<unsigned char>(s.p[1]))) {
+    ++s.p;
+    percent = 0;
+    while (std::isdigit(static_cast<unsigned char>(*s.p)) && percent <= 10)
+      percent = percent * 10 + (*s.p++ - '0');
+  }
+  SkipToBrace(s);
+  PlotTextPlace *place = plotbuff_CurrentPlace();
+  int32_t a1 = 0, a2 = 0, a3 = 0;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (!place || !g_textRec || !dntype_GetTextPts(g_textRec, &a1, &a2, &a3) || !a1 || !a2 ||
+      !AnchorXy(a1, &x1, &y1) || !AnchorXy(a2, &x2, &y2))
+    return;
+  const double dx = x2 - x1, dy = y2 - y1, length = std::hypot(dx, dy);
+  if (length == 0)
+    return;
+  double x = x1 + dx * percent / 100.0, y = y1 + dy * percent / 100.0;
+  if (percent == 0)
+    place->hJust = 0;
+  else if (percent == 100)
+    place->hJust = 2;
+  if (digit == 0) {
+    place->vJust = 1;
+  } else {
+    digit = std::min(digit, 5);
+    place->vJust = below ? 2 : 0;
+    const DraftGroup *draft = settings_Groups() ? &settings_Groups()->draft : nullptr;
+    const int u = settings_CurrentIndex();
+    const double gap = draft ? draft->textGap[u >= 0 && u < kUnitSystems ? u : 0] : 0;
+    const double move = (below ? -1 : 1) * (plot_ViewScale(place->view) * gap +
+                                            (text_GetLineSpacing() + 1) * place->height * (digit - 1));
+    x -= dy / length * move; // to the left of the line, above a text read along it
+    y += dx / length * move;
+  }
+  // along the line: the nesting rotation less (azimuth - 90), the azimuth from north
+  const double azimuth = std::atan2(dx, dy) * 180 / kPi;
+  double angle = plotbuff_GetRotation() - (azimuth - 90);
+  text_SetAngle(&angle);
+  place->angle = angle;
+  double z = place->z;
+  plot_TransformPoint(place->transformKind, place->output, &x, &y, &z);
+  place->x = x;
+  place->y = y;
+  place->placed = true;
+}
+
 enum CurvePrefix { kRadius, kDelta, kChordBearing, kChord, kArcLength, kTangent, kMiddle, kDegree };
 
 // The curve of the text's three anchor points (the third the centre, its sign the turn).
@@ -911,7 +977,7 @@ void plotbuff_ExpandTextCodes(int objectCodes, int flipped, const char *text, ch
       RecordCode(s, object, hal && !object, flipped);
     } else if (Match(at, "ALOC{")) {
       s.p = at + 5;
-      SkipToBrace(s); // placing the label along its line is not done yet
+      PlaceAlongAnchors(s);
     } else {
       bool matched = false;
       for (const char *c : {"DIST", "BRG", "ARCL", "CHRD", "CHBR", "MORD", "DOC", "TANG", "DLTA", "RADS"})

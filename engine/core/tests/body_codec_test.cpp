@@ -384,10 +384,12 @@ TEST_F(BodyCodec, AttributeDynaviewAndBlockRoundTrip) {
   k.values[8] = 0.5;
   k.anchor = 44;
   std::memcpy(k.Bytes(), "xyz", 3);
+  k.h.presence |= 0xA0000000u; // insert switches 29 and 31
   back = RoundTrip(bk.get());
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(static_cast<BlockBody &>(*back).anchor, 44);
   EXPECT_EQ(std::memcmp(static_cast<BlockBody &>(*back).Bytes(), "xyz", 3), 0);
+  EXPECT_EQ(back->h.presence & 0xF0000000u, 0xA0000000u);
 }
 
 TEST_F(BodyCodec, OldDynaviewsHaveNeitherLayerListNorExaggeration) {

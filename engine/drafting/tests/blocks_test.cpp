@@ -5,16 +5,28 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/dn_db.h"
 #include "core/engine.h"
+#include "core/mainblock.h"
 #include "core/path.h"
+#include "core/plines.h"
+#include "core/points.h"
 #include "core/project_file.h"
 #include "core/rec.h"
 #include "core/rec_body.h"
+#include "core/sets.h"
+#include "core/settings.h"
 #include "core/stream.h"
+#include "corvex.h"
 #include "drafting/blocks.h"
+#include "drafting/plot_emitters.h"
+#include "drafting/plotbuff.h"
+#include "drafting/views.h"
+#include "drafting/wendrel_plot.h"
 #include "edit/sel.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
@@ -39,6 +51,59 @@ double F64(const std::string &b, std::size_t at) {
   double v = 0;
   std::memcpy(&v, b.data() + at, 8);
   return v;
+}
+
+// A block file entity as this test reads it back from the bytes.
+struct Entity {
+  int32_t code = 0;
+  std::string layer, name2;
+  int32_t pen = 0, count = 0, lineKind = -1;
+  struct Vertex {
+    int32_t kind, number;
+    double x, y, z;
+  };
+  std::vector<Vertex> vertices;
+  std::string text;
+};
+
+// The entities of a block file from offset 83 up to the code 0.
+std::vector<Entity> DecodeEntities(const std::string &b) {
+  std::vector<Entity> out;
+  std::size_t at = 83;
+  while (at + 4 <= b.size()) {
+    Entity e;
+    e.code = I32(b, at);
+    at += 4;
+    if (e.code == 0)
+      break;
+    if (e.code == 998) {
+      at += 32;
+      out.push_back(e);
+      continue;
+    }
+    e.layer = std::string(b.data() + at);
+    e.name2 = std::string(b.data() + at + 17);
+    e.pen = I32(b, at + 34);
+    e.count = I32(b, at + 38);
+    at += 42;
+    if (e.code == 4) {
+      at += 10 + 56 + 4 + 2;
+      e.text = std::string(b.data() + at, static_cast<std::size_t>(e.count));
+      at += static_cast<std::size_t>(e.count) + 1;
+    } else if (e.code == 10) {
+      at += 12 + 60 + 72;
+    } else {
+      if (e.code == 3) {
+        e.lineKind = I32(b, at);
+        at += 4;
+      }
+      for (int i = 0; i < e.count; ++i, at += 32)
+        e.vertices.push_back({I32(b, at), I32(b, at + 4), F64(b, at + 8), F64(b, at + 16),
+                              F64(b, at + 24)});
+    }
+    out.push_back(e);
+  }
+  return out;
 }
 
 class Blocks : public ::testing::Test {
@@ -320,6 +385,219 @@ TEST_F(Blocks, ProjectWriteKeepsNestedDefinitions) {
   EXPECT_DOUBLE_EQ(in->radius, 10.0);
   for (const auto &m : FakeHost::Get().intMessages)
     EXPECT_NE(m.first, 502);
+}
+
+TEST_F(Blocks, InsertsKeepNameFlagsAndAnchorThroughAProjectFile) {
+  BuildLines("tree");
+  int32_t error = 0;
+  double more[6] = {2, 3, 1, 45, 0, 0};
+  const int32_t r = blocks_NewBlockInsert("tree", 0, 1, 0, 1, 7, 5, 6, 7, more, &error);
+  ASSERT_GT(r, 0);
+  char out[256];
+  ASSERT_EQ(DN_ExpandTextCodes(r, 1, 0, "[\\OBJ{N}]", out), 0);
+  EXPECT_STREQ(out, "[tree]");
+  std::string path = File("p.pro");
+  project_Write(0, path.c_str(), &error);
+  ASSERT_EQ(error, 0);
+  NewProject();
+  project_Read(path.c_str(), 0, 0, 101, &error);
+  ASSERT_EQ(error, 0);
+  char name[60];
+  int32_t flags[4], anchor = 0;
+  double x, y, z, m[6];
+  ASSERT_EQ(blocks_GetBlockInsert(r, name, flags, &anchor, &x, &y, &z, m), 1);
+  EXPECT_STREQ(name, "tree");
+  EXPECT_EQ(flags[0], 1);
+  EXPECT_EQ(flags[1], 1);
+  EXPECT_EQ(flags[2], 0);
+  EXPECT_EQ(flags[3], 1);
+  EXPECT_EQ(anchor, 7);
+  EXPECT_DOUBLE_EQ(z, 7);
+  EXPECT_DOUBLE_EQ(m[3], 45);
+  ASSERT_EQ(DN_ExpandTextCodes(r, 1, 0, "[\\OBJ{N}]", out), 0);
+  EXPECT_STREQ(out, "[tree]");
+}
+
+TEST_F(Blocks, CrossSectionInsertsTakeTheActiveRecordsElevation) {
+  int32_t error = 0;
+  double more[6] = {1, 1, 1, 0, 0, 0};
+  dn_db_Main()->activeRecValue = 12.5;
+  const int savedView = view_GetCurrent();
+  view_SetCurrent(3);
+  const int32_t group = blocks_NewBlockInsert("tree", 0, 0, 0, 0, 0, 1, 2, kUnsetValue, more, &error);
+  auto z = [&](int32_t r) { return static_cast<BlockBody *>(rec_GetBody(r))->values[2]; };
+  EXPECT_EQ(z(group), kUnsetValue); // no active record yet
+  active_Set(group);
+  EXPECT_EQ(z(blocks_NewBlockInsert("tree", 0, 0, 0, 0, 0, 1, 2, kUnsetValue, more, &error)), 12.5);
+  EXPECT_EQ(z(blocks_NewBlockInsert("tree", 0, 0, 0, 0, 0, 1, 2, 4, more, &error)), 4);
+  view_SetCurrent(0);
+  EXPECT_EQ(z(blocks_NewBlockInsert("tree", 0, 0, 0, 0, 0, 1, 2, kUnsetValue, more, &error)),
+            kUnsetValue);
+  active_Set(0);
+  view_SetCurrent(savedView);
+}
+
+// Breaklines, sets and plines written whole into a definition about base (100, 200, 10).
+TEST_F(Blocks, RecordsAreWrittenWholeIntoBlockFiles) {
+  int32_t error = 0;
+  auto point = [&](int32_t n, double x, double y, double z) {
+    dntype_PtPut(0, 0, 0, &n, x, y, z, nullptr, &error);
+    return *rec_PointEntry(n);
+  };
+  point(1, 100, 200, 10);
+  point(2, 110, 200, 12);
+  static_cast<PointBody *>(rec_GetBody(point(3, 110, 210, 0)))->z = 2e9; // beyond the z range
+  point(4, 105, 195, 10);
+  const int32_t bl = rec_Add(BL, 8, 3, &error);
+  rec_InitFlags(bl, BL, 1);
+  const uint32_t pts[3] = {1, 2, 3};
+  std::copy(pts, pts + 3, static_cast<BlBody *>(rec_GetBody(bl))->Points());
+  rec_GetBody(bl)->h.colour = 5;
+  rec_GetBody(bl)->h.linetype = 255;
+  int32_t values[4] = {1, -4, 2, 3}; // an arc about 4, then a segment
+  const int32_t set = dntype_NewSetRec(0, 4, values, &error);
+  ASSERT_GT(set, 0);
+  static_cast<SetBody *>(rec_GetBody(set))->Elements()[3] &= ~kElemInsertedBit; // a break
+  // plain, with an arc at its middle, a spline and an Overhauser spline
+  auto pline = [&](double elevation) {
+    const int32_t r = dntype_NewPlineRec(0, 100, 200, 110, 200, &error);
+    dntype_PlineAddCp(r, 3, 110, 210, &error);
+    char name[81] = {};
+    int kind = 0;
+    double station = 0, elev = 0;
+    dntype_PlineGetHeader(r, name, &kind, &station, &elev);
+    dntype_PlineSetHeader(r, name, kind, station, elevation, &error);
+    return r;
+  };
+  const int32_t plain = pline(15);
+  const int32_t arc = pline(1e9); // beyond the z range
+  const double params[7] = {4, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(dntype_PlineAddCurveCp(arc, 2, CP_ARC, params, &error), 0);
+  const int32_t spline = pline(10);
+  dntype_PlineSplineFlag(1, spline, &error);
+  const int32_t over = pline(10);
+  dntype_PlineSplineFlag(2, over, &error);
+  ASSERT_EQ(error, 0);
+
+  blocks_BeginDefinition("mix", "records", 100, 200, 10);
+  blocks_WriteBlEntity(bl, &error);
+  blocks_WriteSetEntity(set, &error);
+  blocks_WritePlineRec(plain, &error);
+  plotbuff_Nest(1, 2, 2, 0); // inside an insert scaled 2 the arc's radius doubles
+  blocks_WritePlineRec(arc, &error);
+  plotbuff_Nest(0, 2, 2, 0);
+  blocks_WritePlineEntity(spline, &error);
+  blocks_WritePlineRec(over, &error);
+  // a queued text flushed in block mode goes in whole, its codes unexpanded
+  plotbuff_BeginEx(1, 20, 40, 0, 0);
+  int32_t e = 0;
+  plotbuff_AddTextEx("X=\\OBJ{X}\nline 2", 0, -2, 0, 1, 2, 103, 204, 11, 2.5, 1, 0, 30, 0, 0,
+                     0, &e);
+  plotbuff_FlushEx(0, 0, PLOT_BLOCK_FILE, 0, 0, &e);
+  plotbuff_BeginEx(0, 20, 20, 0, 0);
+  ASSERT_EQ(blocks_EndDefinition(&error), 1);
+  const int i = blocks_FindDefinition("MIX");
+  ASSERT_GE(i, 0);
+  EXPECT_DOUBLE_EQ(blocks_Definition(i)->radius, blocks::kUnknownRadius); // it holds a text
+  ASSERT_EQ(blocks_SaveBlockFile(i, 1, nullptr, nullptr, &error), 1);
+  const std::vector<Entity> got = DecodeEntities(Load(File("mix.blk")));
+  ASSERT_EQ(got.size(), 7u);
+
+  const Entity &b = got[0];
+  EXPECT_EQ(b.code, 2);
+  EXPECT_EQ(b.name2, "BYLAYER");
+  EXPECT_EQ(b.pen, 5);
+  ASSERT_EQ(b.vertices.size(), 3u);
+  EXPECT_EQ(b.vertices[1].kind, 1);
+  EXPECT_EQ(b.vertices[1].number, 2);
+  EXPECT_DOUBLE_EQ(b.vertices[1].x, 10);
+  EXPECT_DOUBLE_EQ(b.vertices[1].z, 2);
+  EXPECT_DOUBLE_EQ(b.vertices[2].z, -9.99e29);
+
+  const Entity &st = got[1];
+  EXPECT_EQ(st.code, 5);
+  ASSERT_EQ(st.vertices.size(), 4u);
+  const int32_t kinds[4] = {1, 1, 1, -1}, numbers[4] = {1, -4, 2, 3};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(st.vertices[k].kind, kinds[k]) << k;
+    EXPECT_EQ(st.vertices[k].number, numbers[k]) << k;
+  }
+  EXPECT_DOUBLE_EQ(st.vertices[1].x, 5); // the centre's place
+  EXPECT_DOUBLE_EQ(st.vertices[1].y, -5);
+
+  const Entity &p = got[2]; // all plain, not a spline: lines
+  EXPECT_EQ(p.code, 999);
+  EXPECT_EQ(p.lineKind, -1);
+  ASSERT_EQ(p.vertices.size(), 3u);
+  EXPECT_EQ(p.vertices[2].number, 3);
+  EXPECT_DOUBLE_EQ(p.vertices[2].y, 10);
+  EXPECT_DOUBLE_EQ(p.vertices[0].z, 5);
+
+  const Entity &a = got[3]; // the arc's parameters follow its control point
+  EXPECT_EQ(a.code, 3);
+  EXPECT_EQ(a.lineKind, PLINE_HORZ);
+  ASSERT_EQ(a.vertices.size(), 4u);
+  EXPECT_EQ(a.vertices[1].kind, CP_ARC);
+  EXPECT_EQ(a.vertices[1].number, 2);
+  EXPECT_EQ(a.vertices[2].kind, CP_ARC);
+  EXPECT_EQ(a.vertices[2].number, 0);
+  EXPECT_DOUBLE_EQ(a.vertices[2].x, 8);
+  EXPECT_EQ(a.vertices[3].number, 3);
+  EXPECT_DOUBLE_EQ(a.vertices[0].z, -9.99e29);
+
+  const Entity &sp = got[4]; // spline points written as plain ones, the kind kept
+  EXPECT_EQ(sp.code, 3);
+  EXPECT_EQ(sp.lineKind, PLINE_SPLINE);
+  ASSERT_EQ(sp.vertices.size(), 3u);
+  for (const auto &v : sp.vertices)
+    EXPECT_EQ(v.kind, 1);
+  EXPECT_EQ(got[5].code, 999); // Overhauser points on a plain line kind
+  ASSERT_EQ(got[5].vertices.size(), 3u);
+  EXPECT_EQ(got[5].vertices[1].kind, 1);
+
+  const Entity &t = got[6];
+  EXPECT_EQ(t.code, 4);
+  EXPECT_EQ(t.text, "X=\\OBJ{X}\nline 2");
+  EXPECT_EQ(t.pen, 2);
+
+  // Read back: the same entities.
+  std::vector<blocks::General> before = blocks_Definition(i)->entities;
+  blocks_FreeDefinitions(0);
+  const int r = blocks_ReadBlockDefinition("mix", 0, 1, 0, nullptr, &error);
+  ASSERT_GE(r, 0);
+  const blocks::Definition *d = blocks_Definition(r);
+  ASSERT_EQ(d->entities.size(), before.size());
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    EXPECT_EQ(d->entities[k].code, got[k].code) << k;
+    ASSERT_EQ(d->entities[k].vertices.size(), before[k].vertices.size()) << k;
+    for (std::size_t v = 0; v < before[k].vertices.size(); ++v) {
+      EXPECT_EQ(d->entities[k].vertices[v].flag, before[k].vertices[v].flag);
+      EXPECT_EQ(d->entities[k].vertices[v].number, before[k].vertices[v].number);
+      EXPECT_DOUBLE_EQ(d->entities[k].vertices[v].x, before[k].vertices[v].x);
+    }
+  }
+  ASSERT_EQ(d->texts.size(), 1u);
+  EXPECT_EQ(d->texts[0].text, "X=\\OBJ{X}\nline 2");
+  EXPECT_DOUBLE_EQ(d->texts[0].body.geometry[0], 3);
+  EXPECT_DOUBLE_EQ(d->texts[0].body.geometry[2], 1);
+  EXPECT_EQ(d->texts[0].body.hjust, 1);
+  EXPECT_EQ(d->texts[0].body.vjust, 2);
+}
+
+// Made from the selection, a pline goes in through the record plotter.
+TEST_F(Blocks, ASelectedPlineBecomesAnEntityOfTheDefinition) {
+  int32_t error = 0;
+  const int32_t r = dntype_NewPlineRec(0, 10, 10, 20, 10, &error);
+  ASSERT_GT(r, 0);
+  rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | flag::kSelect1));
+  ASSERT_EQ(blocks_CreateBlockDefinition(0, "picked", "from the view", 0, 10, 10, 0, &error), 1);
+  const blocks::Definition *d = blocks_Definition(blocks_FindDefinition("PICKED"));
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->entities.size(), 1u);
+  EXPECT_EQ(d->entities[0].code, blocks::kLine);
+  ASSERT_EQ(d->entities[0].vertices.size(), 2u);
+  EXPECT_DOUBLE_EQ(d->entities[0].vertices[1].x, 10);
+  EXPECT_DOUBLE_EQ(d->radius, 10);
 }
 
 TEST_F(Blocks, FileNamesAreLowerCaseAndTheBlkCutIsCaseSensitive) {

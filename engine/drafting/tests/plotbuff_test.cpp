@@ -1,6 +1,7 @@
 // The plot buffer: queued texts and lines, their layout and their outputs.
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "core/engine.h"
 #include "core/mainblock.h"
 #include "core/plines.h"
+#include "core/points.h"
 #include "core/rec.h"
 #include "core/rec_body.h"
 #include "corvex.h"
@@ -169,6 +171,80 @@ TEST_F(PlotBuffer, NestingAddsRotationsAndMultipliesScales) {
   EXPECT_EQ(plotbuff_GetRotation(), 0);
   EXPECT_EQ(plotbuff_GetScale(), 1);
   EXPECT_EQ(plotbuff_GetYScale(), 1);
+}
+
+// \ALOC{ moves the text being flushed along its anchor line: scale 20 x gap 0.5 = 10 off the
+// line for digit 1, plus 1.5 x height 2 for each further line.
+TEST_F(PlotBuffer, AnchorLocationPlacesTheTextAlongItsLine) {
+  ProjectMainBlock *m = dn_db_Main();
+  m->views.views[0].scale = 20;
+  m->views.views[0].flags[kViewUnitScale] = 0;
+  for (int u = 0; u < kUnitSystems; ++u) {
+    m->groups.draft.textGap[u] = 0.5f;
+    m->groups.draft.lineSpacing[u] = 0.5f;
+  }
+  int32_t error = 0;
+  for (auto [n, x, y] : {std::tuple{1, 0.0, 0.0}, {2, 10.0, 0.0}, {3, 30.0, 40.0}}) {
+    int32_t number = n;
+    dntype_PtPut(0, 0, 0, &number, x, y, 0, nullptr, &error);
+  }
+  int32_t flat = 0, slope = 0;
+  ASSERT_EQ(DN_NewTextRec(50, 50, 0, 1, 0, 1, 0, -1, 0, 1, 0, 0, 0, 0, 0, 0, "T", &flat), 0);
+  ASSERT_EQ(dntype_SetTextPts(flat, 1, 2, 0, &error), 0);
+  ASSERT_EQ(DN_NewTextRec(50, 50, 0, 1, 0, 1, 0, -1, 0, 1, 0, 0, 0, 0, 0, 0, "T", &slope), 0);
+  ASSERT_EQ(dntype_SetTextPts(slope, 1, 3, 0, &error), 0);
+  const double along = std::atan2(40.0, 30.0) * 180 / 3.14159265358979323846; // 53.13
+  struct Case {
+    int32_t anchors;
+    const char *text;
+    double x, y, angle;
+    int h, v; // the item is queued centred and middle
+  } cases[] = {
+      {flat, "\\ALOC{2,25}X", 2.5, 13, 0, 1, 0},       // a quarter along, 10 + 3 above
+      {slope, "\\ALOC{-7,100}X", 47.6, 26.8, along, 2, 2}, // 7 counts as 5: 10 + 12 below
+      {slope, "\\ALOC{0,150}X", 4.5, 6, along, 1, 1},   // 150 reads as 15, on the line
+      {slope, "\\ALOC{1}X", 7, 26, along, 1, 0},        // halfway, 10 to the left
+      {slope, "\\ALOC{3,0}X", -12.8, 9.6, along, 0, 0}, // at the start: 10 + 6 to the left
+  };
+  for (const Case &c : cases) {
+    plotbuff_SetCurrentTextRec(c.anchors);
+    ASSERT_EQ(Add(c.text, 2, 1, 1, 170, 0, 1, 99, 99), 0) << c.text;
+    const int32_t r = rec_HighWater();
+    auto *t = static_cast<TextBody *>(rec_GetBody(r));
+    ASSERT_EQ(t->Type(), TEXT);
+    EXPECT_NEAR(t->x, c.x, 1e-9) << c.text;
+    EXPECT_NEAR(t->y, c.y, 1e-9) << c.text;
+    EXPECT_NEAR(t->angle, c.angle, 1e-4) << c.text;
+    int h = -1, v = -1;
+    dntype_GetTextJustify(r, &h, &v);
+    EXPECT_EQ(h, c.h) << c.text;
+    EXPECT_EQ(v, c.v) << c.text;
+    char s[16] = {};
+    dntype_GetTextString(t, sizeof s, s);
+    EXPECT_STREQ(s, "X");
+  }
+  // drawn on screen: a 1-unit text is its baseline, starting at the placed point
+  plotbuff_SetCurrentTextRec(flat);
+  plot_State().unitsX = plot_State().unitsY = 10;
+  Add("\\ALOC{1,0}A", 1, 2, 2, 90, 0, 0, 99, 99);
+  plotbuff_FlushEx(0, 0, PLOT_VECTORS, 0, 0, &error);
+  ASSERT_EQ(host_.vectors.size(), 1u);
+  EXPECT_NEAR(host_.vectors[0].values[0], 0, 1e-9);
+  EXPECT_NEAR(host_.vectors[0].values[1], 10, 1e-9);
+  EXPECT_GT(host_.vectors[0].values[3], 0); // along the line, not at 90 degrees
+  EXPECT_NEAR(host_.vectors[0].values[4], 10, 1e-9);
+  // inside a turned insert the angle follows the nesting rotation
+  plotbuff_Nest(1, 1, 1, 30);
+  Add("\\ALOC{0}X", 2, 1, 1, 0, 0, 1, 99, 99);
+  plotbuff_Nest(0, 1, 1, 30);
+  EXPECT_NEAR(static_cast<TextBody *>(rec_GetBody(rec_HighWater()))->angle, 30, 1e-4);
+  // without anchor points the code is skipped and the text stays where it was queued
+  plotbuff_SetCurrentTextRec(rec_HighWater());
+  Add("\\ALOC{2,25}X", 2, 1, 1, 0, 0, 1, 99, 98);
+  auto *kept = static_cast<TextBody *>(rec_GetBody(rec_HighWater()));
+  EXPECT_EQ(kept->x, 99);
+  EXPECT_EQ(kept->y, 98);
+  plotbuff_SetCurrentTextRec(0);
 }
 
 } // namespace
