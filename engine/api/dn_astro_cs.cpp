@@ -3,6 +3,7 @@
 #include "api/shell.h"
 #include "corvex.h"
 #include "edit/astro.h"
+#include "edit/cs.h"
 
 using namespace corvex;
 
@@ -34,6 +35,57 @@ CORVEX_API int DN_AstroAzimuth(double latitude, double longitude, double gha, do
                          gridAzimuth, altitude, bodyAzimuth) != 0
                ? -1
                : 0;
+  });
+}
+
+CORVEX_API int DN_GetCS(const char *keyName, DnCoordSys **handle) {
+  return Export([&] {
+    if (!handle)
+      return kRefused;
+    *handle = cs_Locate(keyName);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetCSInfo(const DnCoordSys *handle, double *factor, char *unit,
+                            char *description, char *datumKey, char *datumName,
+                            char *projectionKey, char *ellipsoidName) {
+  return Export([&] {
+    return cs_GetInfo(handle, unit, description, datumKey, datumName, projectionKey,
+                      ellipsoidName, factor);
+  });
+}
+
+CORVEX_API int DN_GetCSdatum(const DnCoordSys *source, const DnCoordSys *destination,
+                             DnDatumConv **datum) {
+  return Export([&] {
+    if (!datum)
+      return kRefused;
+    return cs_GetDatum(source, destination, datum);
+  });
+}
+
+CORVEX_API int DN_FreeCS(DnCoordSys *a, DnCoordSys *b, DnDatumConv *datum) {
+  return Export([&] {
+    cs_Free(a, b, datum);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_CS_convert(double x, double y, const DnCoordSys *source,
+                             const DnCoordSys *destination, const DnDatumConv *datum,
+                             double *xOut, double *yOut) {
+  return Export([&] { return cs_Convert(x, y, source, destination, datum, xOut, yOut); });
+}
+
+CORVEX_API int DN_CSscale(double x, double y, const DnCoordSys *handle, double *scale,
+                          double *convergence) {
+  return Export([&] {
+    double degrees = 0;
+    int result = cs_Scale(x, y, handle, scale, &degrees);
+    if (result == 0 && convergence)
+      *convergence = degrees * 0.017453292519943295;
+    return result;
   });
 }
 
