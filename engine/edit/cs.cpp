@@ -54,6 +54,8 @@ bool IsMetreUnit(const std::string &u) { return Is(u, "METER") || Is(u, "MT") ||
 // The PROJ axis order of a quadrant: 1 (and 0) x east, y north; 2 x west; 3 x west, y
 // south; 4 y south; negative: the same with x and y swapped.
 const char *Axis(double quadrant) {
+  if (!(quadrant >= -4 && quadrant <= 4))
+    return nullptr;
   switch (static_cast<int>(quadrant)) {
   case 2:
     return "wnu";

@@ -36,6 +36,11 @@ int32_t g_nextReader = 1;
 
 DnlHostRegisters &R() { return dnl_Registers(); }
 
+// A whole number given as a number argument; 0 when it does not fit an int.
+int32_t WholeNumber(double value) {
+  return value > -2147483648.0 && value < 2147483648.0 ? static_cast<int32_t>(value) : 0;
+}
+
 void SetString(int n, const std::string &text) { dnl_SetRegisterString(n, text.c_str()); }
 
 // The slot of a number argument: 1..4 when it holds a system, else 0.
@@ -320,7 +325,7 @@ void CsAddDatum(int n) {
   d.key = String(n, 1, key, sizeof key);
   d.description = String(n, 2, description, sizeof description);
   d.ellipsoid = String(n, 3, ellipsoid, sizeof ellipsoid);
-  d.method = static_cast<int32_t>(Number(n, 4));
+  d.method = WholeNumber(Number(n, 4));
   d.dx = Number(n, 5);
   d.dy = Number(n, 6);
   d.dz = Number(n, 7);

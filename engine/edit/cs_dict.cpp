@@ -292,6 +292,8 @@ bool csdict_Datum(const char *key, CsDatumDef *out) {
       !Number(e.fields, "scale", &d.scale) || !Number(e.fields, "rx", &d.rx) ||
       !Number(e.fields, "ry", &d.ry) || !Number(e.fields, "rz", &d.rz))
     return false;
+  if (!(method > -2147483648.0 && method < 2147483648.0))
+    return false;
   d.method = static_cast<int32_t>(method);
   *out = d;
   return true;

@@ -614,6 +614,26 @@ TEST_F(CsBuiltins, UpdatesWriteTheDictionariesAndReport) {
   EXPECT_EQ(host.textLines.back(), "Coordinate System update failed: Error 2");
 }
 
+TEST_F(CsBuiltins, ArgumentCountsAndTypesAreCheckedFirst) {
+  EXPECT_NE(Fails("CS_csloc(5)"), "");
+  EXPECT_NE(Fails("CS_csloc()"), "");
+  EXPECT_NE(Fails("CS_free()"), "");
+  EXPECT_NE(Fails("CS_cs2ll(1, 2)"), "");
+  EXPECT_NE(Fails("CS_elrd(1.5)"), "");
+  EXPECT_NE(Fails("CS_AddCS(1, \"K\", \"\", \"\", \"\", \"TM\", \"METER\")"), "");
+  EXPECT_NE(Fails("Proj_Name_Code(24)"), "");
+  EXPECT_NE(Fails("AstroAzimuth(0, 0, 0, 0, 0, 0.5, 0, 0, 0, 0)"), "");
+  // A vector shorter than 15 numbers is out of range.
+  Fails("v = newvector(3); CS_AddCS(v, \"K\", \"\", \"\", \"\", \"TM\", \"METER\")");
+  CsSystemDef unused;
+  EXPECT_FALSE(csdict_System("K", &unused));
+  // A method beyond the integers is stored as 0.
+  EXPECT_EQ(Int("CS_AddDatum(\"BIGM\", \"\", \"WGS84\", 1e30, 0, 0, 0, 0, 0, 0, 0)"), 0);
+  CsDatumDef d;
+  ASSERT_TRUE(csdict_Datum("BIGM", &d));
+  EXPECT_EQ(d.method, 0);
+}
+
 TEST_F(CsBuiltins, ProjectionNamesBothWays) {
   struct Case {
     const char *text;
