@@ -10,10 +10,9 @@ using namespace corvex;
 extern "C" {
 
 CORVEX_API int DN_AstroEmperiphus(int32_t body, int32_t spare, double rightAscension,
-                                  double declination, double pmRightAscension,
-                                  double pmDeclination, int32_t month, int32_t day, int32_t year,
-                                  double time, double time2, double *gha, double *dec,
-                                  double *semiDiameter) {
+                                  double declination, double pmRightAscension, double pmDeclination,
+                                  int32_t month, int32_t day, int32_t year, double time,
+                                  double time2, double *gha, double *dec, double *semiDiameter) {
   return ExportNotify(0, [&] {
     int32_t counter = 0;
     return astro_Ephemeris(body, spare, rightAscension, declination, pmRightAscension,
@@ -26,9 +25,9 @@ CORVEX_API int DN_AstroEmperiphus(int32_t body, int32_t spare, double rightAscen
 
 CORVEX_API int DN_AstroAzimuth(double latitude, double longitude, double gha, double dec,
                                double semiDiameter, double markReading, double bodyReading,
-                               double referenceLongitude, double convergenceFactor,
-                               int32_t limb, double *markAzimuth, double *gridAzimuth,
-                               double *altitude, double *bodyAzimuth) {
+                               double referenceLongitude, double convergenceFactor, int32_t limb,
+                               double *markAzimuth, double *gridAzimuth, double *altitude,
+                               double *bodyAzimuth) {
   return ExportNotify(0, [&] {
     return astro_Azimuth(latitude, longitude, gha, dec, semiDiameter, limb, markReading,
                          bodyReading, referenceLongitude, convergenceFactor, markAzimuth,
@@ -47,12 +46,12 @@ CORVEX_API int DN_GetCS(const char *keyName, DnCoordSys **handle) {
   });
 }
 
-CORVEX_API int DN_GetCSInfo(const DnCoordSys *handle, double *factor, char *unit,
-                            char *description, char *datumKey, char *datumName,
-                            char *projectionKey, char *ellipsoidName) {
+CORVEX_API int DN_GetCSInfo(const DnCoordSys *handle, double *factor, char *unit, char *description,
+                            char *datumKey, char *datumName, char *projectionKey,
+                            char *ellipsoidName) {
   return Export([&] {
-    return cs_GetInfo(handle, unit, description, datumKey, datumName, projectionKey,
-                      ellipsoidName, factor);
+    return cs_GetInfo(handle, unit, description, datumKey, datumName, projectionKey, ellipsoidName,
+                      factor);
   });
 }
 
@@ -73,8 +72,8 @@ CORVEX_API int DN_FreeCS(DnCoordSys *a, DnCoordSys *b, DnDatumConv *datum) {
 }
 
 CORVEX_API int DN_CS_convert(double x, double y, const DnCoordSys *source,
-                             const DnCoordSys *destination, const DnDatumConv *datum,
-                             double *xOut, double *yOut) {
+                             const DnCoordSys *destination, const DnDatumConv *datum, double *xOut,
+                             double *yOut) {
   return Export([&] { return cs_Convert(x, y, source, destination, datum, xOut, yOut); });
 }
 

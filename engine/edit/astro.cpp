@@ -9,8 +9,7 @@ namespace {
 
 // Working constants, set at the start of every ephemeris call.
 struct Constants {
-  double pi, twoPi, degToRad, radToDeg, arcsecToRad, arcminToRad, radToHours, arcsecPerRad,
-      circle;
+  double pi, twoPi, degToRad, radToDeg, arcsecToRad, arcminToRad, radToHours, arcsecPerRad, circle;
 };
 Constants g_k{};
 
@@ -33,31 +32,56 @@ struct LongitudeTerm {
   double a, phase, rate;
 };
 constexpr LongitudeTerm kLongitude[50] = {
-    {403406, 4.721964, 1.621043},    {195207, 5.937458, 62830.348067},
-    {119433, 1.115589, 62830.821524}, {112392, 5.781616, 62829.634302},
-    {3891, 5.5474, 125660.5691},     {2819, 1.512, 125660.9845},
-    {1721, 4.1897, 62832.4766},      {0, 1.163, 0.813},
-    {660, 5.415, 125659.31},         {350, 4.315, 57533.85},
-    {334, 4.553, -33.931},           {314, 5.198, 777137.715},
-    {268, 5.989, 78604.191},         {242, 2.911, 5.412},
-    {234, 1.423, 39302.098},         {158, 0.061, -34.861},
-    {132, 2.317, 115067.698},        {129, 3.193, 15774.337},
-    {114, 2.828, 5296.67},           {99, 0.52, 58849.27},
-    {93, 4.65, 5296.11},             {86, 4.35, -3980.7},
-    {78, 2.75, 52237.69},            {72, 4.5, 55076.47},
-    {68, 3.23, 261.08},              {64, 1.22, 15773.85},
-    {46, 0.14, 188491.03},           {38, 3.44, -7756.55},
-    {37, 4.37, 264.89},              {32, 1.14, 117906.27},
-    {29, 2.84, 55075.75},            {28, 5.96, -7961.39},
-    {27, 5.09, 188489.81},           {27, 1.72, 2132.19},
-    {25, 2.56, 109771.03},           {24, 1.92, 54868.56},
-    {21, 0.09, 25443.93},            {21, 5.98, -55731.43},
-    {20, 4.03, 60697.74},            {18, 4.27, 2132.79},
-    {17, 0.79, 109771.63},           {14, 4.24, -7752.82},
-    {13, 2.01, 188491.91},           {13, 2.65, 207.81},
-    {13, 4.98, 29424.63},            {12, 0.93, -7.99},
-    {10, 2.21, 46941.14},            {10, 3.59, -68.29},
-    {10, 1.5, 21463.25},             {10, 2.55, 157208.4},
+    {403406, 4.721964, 1.621043},
+    {195207, 5.937458, 62830.348067},
+    {119433, 1.115589, 62830.821524},
+    {112392, 5.781616, 62829.634302},
+    {3891, 5.5474, 125660.5691},
+    {2819, 1.512, 125660.9845},
+    {1721, 4.1897, 62832.4766},
+    {0, 1.163, 0.813},
+    {660, 5.415, 125659.31},
+    {350, 4.315, 57533.85},
+    {334, 4.553, -33.931},
+    {314, 5.198, 777137.715},
+    {268, 5.989, 78604.191},
+    {242, 2.911, 5.412},
+    {234, 1.423, 39302.098},
+    {158, 0.061, -34.861},
+    {132, 2.317, 115067.698},
+    {129, 3.193, 15774.337},
+    {114, 2.828, 5296.67},
+    {99, 0.52, 58849.27},
+    {93, 4.65, 5296.11},
+    {86, 4.35, -3980.7},
+    {78, 2.75, 52237.69},
+    {72, 4.5, 55076.47},
+    {68, 3.23, 261.08},
+    {64, 1.22, 15773.85},
+    {46, 0.14, 188491.03},
+    {38, 3.44, -7756.55},
+    {37, 4.37, 264.89},
+    {32, 1.14, 117906.27},
+    {29, 2.84, 55075.75},
+    {28, 5.96, -7961.39},
+    {27, 5.09, 188489.81},
+    {27, 1.72, 2132.19},
+    {25, 2.56, 109771.03},
+    {24, 1.92, 54868.56},
+    {21, 0.09, 25443.93},
+    {21, 5.98, -55731.43},
+    {20, 4.03, 60697.74},
+    {18, 4.27, 2132.79},
+    {17, 0.79, 109771.63},
+    {14, 4.24, -7752.82},
+    {13, 2.01, 188491.91},
+    {13, 2.65, 207.81},
+    {13, 4.98, 29424.63},
+    {12, 0.93, -7.99},
+    {10, 2.21, 46941.14},
+    {10, 3.59, -68.29},
+    {10, 1.5, 21463.25},
+    {10, 2.55, 157208.4},
 };
 
 // Solar latitude series: amplitude (arcseconds), phase (rad), rate (rad per century).
@@ -73,18 +97,17 @@ struct DateWindow {
   double from, to, correction;
 };
 constexpr DateWindow kWindows[5] = {
-    {2438761, 2447170, -1.2e-6},   {2444852, 2445069, -1.2e-6},
-    {2447916, 2447988, -2.133e-6}, {2452395, 2452760, 2.133e-6},
-    {2453614, 2453948, -2.133e-6},
+    {2438761, 2447170, -1.2e-6},  {2444852, 2445069, -1.2e-6},   {2447916, 2447988, -2.133e-6},
+    {2452395, 2452760, 2.133e-6}, {2453614, 2453948, -2.133e-6},
 };
 
 // Mean elements and nutation of one instant.
 struct Elements {
   double t0, t, ut, jd;
   double meanAnomaly, meanLongitude, meanLongitudeDeg, node, moonLongitude, obliquity0;
-  double centre;  // equation of the centre, degrees
-  double dPsi;    // nutation in longitude, degrees
-  double dEps;    // nutation in obliquity, degrees
+  double centre; // equation of the centre, degrees
+  double dPsi;   // nutation in longitude, degrees
+  double dEps;   // nutation in obliquity, degrees
 };
 
 double Rem(double value, double period) { return astro_Remainder(value, period); }
@@ -95,8 +118,7 @@ Elements ElementsOf(int year, int month, int day, double time, double time2) {
   e.ut = time + time2;
   e.jd = jd0 + e.ut / 24.0;
   e.t0 = (jd0 - 2451545.0) * 2.7378507871321012e-05;
-  e.t = e.t0 + 2.423e-8 - 1.8207e-8 * (0.5 - e.t0) * (0.5 - e.t0) +
-        1.1407711613050422e-6 * e.ut;
+  e.t = e.t0 + 2.423e-8 - 1.8207e-8 * (0.5 - e.t0) * (0.5 - e.t0) + 1.1407711613050422e-6 * e.ut;
   const double t = e.t;
   e.meanAnomaly = Rem(357.527723 + 35999.05034 * t, g_k.circle) * g_k.degToRad;
   e.meanLongitudeDeg = Rem(280.466069 + 36000.7698 * t, g_k.circle);
@@ -165,8 +187,8 @@ void Star(const Elements &e, int body, double raHours, double decDeg, double pmR
     // The catalogue's elliptic terms of aberration come off first.
     const double kappa = alpha0 + 2.9452431;
     const double dAlpha = 0.0227 * std::sin(kappa) / std::cos(delta0); // seconds of time
-    const double dDelta = 0.029 * std::cos(delta0) +
-                          0.341 * std::sin(delta0) * std::cos(kappa); // arcseconds
+    const double dDelta =
+        0.029 * std::cos(delta0) + 0.341 * std::sin(delta0) * std::cos(kappa); // arcseconds
     alpha0 -= dAlpha / 240.0 * g_k.degToRad;
     delta0 -= dDelta / 3600.0 * g_k.degToRad;
   }
@@ -225,8 +247,8 @@ int astro_Ephemeris(int body, int /*spare*/, double rightAscension, double decli
   else
     Star(e, body, rightAscension, declination, pmRightAscension, pmDeclination, &alpha, &delta);
 
-  double sidereal = Rem(100.4606223 + 36000.77006 * e.t0 + 15.041069 * e.ut + 0.9173 * e.dPsi,
-                        g_k.circle);
+  double sidereal =
+      Rem(100.4606223 + 36000.77006 * e.t0 + 15.041069 * e.ut + 0.9173 * e.dPsi, g_k.circle);
   if (sidereal < 0)
     sidereal += g_k.circle;
   double hourAngle = sidereal - alpha;
@@ -260,8 +282,8 @@ void astro_GridConvergence(double longitude, double latitude, double pi, double 
   const double phi = latitude * degToRad;
   const double s = std::sin(phi);
   const double w = b * (longitude - lambda0) * pi / 180.0;
-  const double psi = std::log(std::tan(phi / 2 + pi / 4)) -
-                     (e / 2) * std::log((1 + e * s) / (1 - e * s));
+  const double psi =
+      std::log(std::tan(phi / 2 + pi / 4)) - (e / 2) * std::log((1 + e * s) / (1 - e * s));
   const double u = b * psi + c0;
   const double sh = (std::exp(u) - std::exp(-u)) / 2;
   const double ch = (std::exp(u) + std::exp(-u)) / 2;
@@ -271,10 +293,10 @@ void astro_GridConvergence(double longitude, double latitude, double pi, double 
     *convergence = gamma * radToDeg;
 }
 
-int astro_Azimuth(double latitude, double longitude, double gha, double dec,
-                  double semiDiameter, int limb, double markReading, double bodyReading,
-                  double referenceLongitude, double convergenceFactor, double *markAzimuth,
-                  double *gridAzimuth, double *altitude, double *bodyAzimuth) {
+int astro_Azimuth(double latitude, double longitude, double gha, double dec, double semiDiameter,
+                  int limb, double markReading, double bodyReading, double referenceLongitude,
+                  double convergenceFactor, double *markAzimuth, double *gridAzimuth,
+                  double *altitude, double *bodyAzimuth) {
   const double degToRad = 0.017453292519943295;
   const double radToDeg = 57.29577951308232;
   const double phi = latitude * degToRad;
@@ -283,13 +305,13 @@ int astro_Azimuth(double latitude, double longitude, double gha, double dec,
     double angle = bodyReading - markReading;
     const double t = (gha - longitude) * degToRad;
     const double delta = dec * degToRad;
-    double azimuth = std::atan2(-std::sin(t), std::tan(delta) * std::cos(phi) -
-                                                  std::sin(phi) * std::cos(t)) *
-                     radToDeg;
+    double azimuth =
+        std::atan2(-std::sin(t), std::tan(delta) * std::cos(phi) - std::sin(phi) * std::cos(t)) *
+        radToDeg;
     if (azimuth < 0)
       azimuth += 360.0;
-    const double h = std::asin(std::sin(phi) * std::sin(delta) +
-                               std::cos(delta) * std::cos(phi) * std::cos(t));
+    const double h =
+        std::asin(std::sin(phi) * std::sin(delta) + std::cos(delta) * std::cos(phi) * std::cos(t));
     if (limb != 0)
       angle += limb * (semiDiameter / std::cos(h) + 0.000083);
     mark = astro_Remainder(azimuth + 360.0 - angle, 360.0);

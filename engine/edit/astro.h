@@ -13,8 +13,8 @@ constexpr int kAstroPoleStar = 1;
 
 // What the last ephemeris call left behind.
 struct AstroWorking {
-  double rightAscension = 0; // apparent, hours 0..24
-  double siderealTime = 0;   // apparent Greenwich sidereal time, hours
+  double rightAscension = 0;    // apparent, hours 0..24
+  double siderealTime = 0;      // apparent Greenwich sidereal time, hours
   double nutationLongitude = 0; // arcseconds
   double nutationObliquity = 0; // arcseconds
   double jd0 = 0;               // Julian Day at 0 h of the date
@@ -39,10 +39,10 @@ int astro_Ephemeris(int body, int spare, double rightAscension, double declinati
 // The azimuth of the mark (in/out), its grid azimuth, the body's apparent altitude and its
 // azimuth. A mark reading below -0.1 takes the given mark azimuth as it is and leaves the
 // altitude and body azimuth unwritten. Longitudes positive west. 0.
-int astro_Azimuth(double latitude, double longitude, double gha, double dec,
-                  double semiDiameter, int limb, double markReading, double bodyReading,
-                  double referenceLongitude, double convergenceFactor, double *markAzimuth,
-                  double *gridAzimuth, double *altitude, double *bodyAzimuth);
+int astro_Azimuth(double latitude, double longitude, double gha, double dec, double semiDiameter,
+                  int limb, double markReading, double bodyReading, double referenceLongitude,
+                  double convergenceFactor, double *markAzimuth, double *gridAzimuth,
+                  double *altitude, double *bodyAzimuth);
 
 // Grid convergence (degrees) of the fixed oblique projection at the point.
 void astro_GridConvergence(double longitude, double latitude, double pi, double degToRad,

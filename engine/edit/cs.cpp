@@ -210,11 +210,10 @@ namespace {
 
 // The steps from geocentric coordinates on the datum to WGS 84.
 std::string Helmert(const CsDatumDef &d) {
-  std::string s = " +step +proj=helmert +x=" + Num(d.dx) + " +y=" + Num(d.dy) +
-                  " +z=" + Num(d.dz);
+  std::string s = " +step +proj=helmert +x=" + Num(d.dx) + " +y=" + Num(d.dy) + " +z=" + Num(d.dz);
   if (d.rx != 0 || d.ry != 0 || d.rz != 0 || d.scale != 0)
-    s += " +rx=" + Num(d.rx) + " +ry=" + Num(d.ry) + " +rz=" + Num(d.rz) + " +s=" +
-         Num(d.scale) + " +convention=position_vector";
+    s += " +rx=" + Num(d.rx) + " +ry=" + Num(d.ry) + " +rz=" + Num(d.rz) + " +s=" + Num(d.scale) +
+         " +convention=position_vector";
   return s;
 }
 
@@ -338,8 +337,8 @@ void CopyText(char *out, std::size_t size, const std::string &text) {
 
 } // namespace
 
-int cs_GetInfo(const DnCoordSys *cs, char *unit, char *description, char *datumKey,
-               char *datumName, char *projectionKey, char *ellipsoidName, double *factor) {
+int cs_GetInfo(const DnCoordSys *cs, char *unit, char *description, char *datumKey, char *datumName,
+               char *projectionKey, char *ellipsoidName, double *factor) {
   if (!cs)
     return -1;
   CopyText(unit, corvex::kCsUnitLen, cs->def.unit);

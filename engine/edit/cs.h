@@ -44,8 +44,7 @@ int cs_Scale(double x, double y, const DnCoordSys *handle, double *scale, double
 // The single steps.
 int cs_GridToGeo(const DnCoordSys *handle, double x, double y, double *lon, double *lat);
 int cs_GeoToGrid(const DnCoordSys *handle, double lon, double lat, double *x, double *y);
-int cs_DatumShift(const DnDatumConv *datum, double lon, double lat, double *lonOut,
-                  double *latOut);
+int cs_DatumShift(const DnDatumConv *datum, double lon, double lat, double *lonOut, double *latOut);
 
 // What a located system holds.
 const CsSystemDef &cs_Definition(const DnCoordSys *handle);

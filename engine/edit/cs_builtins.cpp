@@ -75,8 +75,7 @@ void CsLoc(int n) {
   }
   g_slots[slot] = cs;
   char unit[corvex::kCsUnitLen], description[corvex::kCsDescLen], datumKey[corvex::kCsKeyLen],
-      datumName[corvex::kCsDescLen], projection[corvex::kCsKeyLen],
-      ellipsoid[corvex::kCsDescLen];
+      datumName[corvex::kCsDescLen], projection[corvex::kCsKeyLen], ellipsoid[corvex::kCsDescLen];
   cs_GetInfo(cs, unit, description, datumKey, datumName, projection, ellipsoid, nullptr);
   SetString(1, unit);
   SetString(2, description);
@@ -445,8 +444,8 @@ void AstroAzimuth(int n) {
   // The mark azimuth is read from double 1 (used when the mark reading is below -0.1);
   // what is not computed keeps its register value.
   double markAzimuth = R().d[1], grid = R().d[2], altitude = R().d[3], bodyAzimuth = R().d[4];
-  int result = astro_Azimuth(lat, lon, gha, dec, sd, limb, mark, body, ref, c, &markAzimuth,
-                             &grid, &altitude, &bodyAzimuth);
+  int result = astro_Azimuth(lat, lon, gha, dec, sd, limb, mark, body, ref, c, &markAzimuth, &grid,
+                             &altitude, &bodyAzimuth);
   if (result == 0) {
     R().d[1] = markAzimuth;
     R().d[2] = grid;

@@ -20,10 +20,17 @@ constexpr const char *kDirectoryName = "voruze.dir/";
 constexpr const char *kProbeFile = "Coordsys";
 constexpr const char *kFileNames[3] = {"Ellipsoid", "Datum", "Coordsys"};
 // Field names of a system's eleven numbers, in their stored order.
-constexpr const char *kNumbers[11] = {
-    "origin_longitude", "origin_latitude", "false_easting", "false_northing",
-    "scale_reduction",  "n6",              "n7",            "n8",
-    "n9",               "n10",             "n11"};
+constexpr const char *kNumbers[11] = {"origin_longitude",
+                                      "origin_latitude",
+                                      "false_easting",
+                                      "false_northing",
+                                      "scale_reduction",
+                                      "n6",
+                                      "n7",
+                                      "n8",
+                                      "n9",
+                                      "n10",
+                                      "n11"};
 
 bool g_searched = false;
 std::string g_directory;
@@ -243,8 +250,7 @@ const std::string &csdict_Directory() {
     char found[corvex::kPathLen];
     const char *lists[2] = {path_GetSupportDir(), path_GetEngineDir()};
     for (const char *list : lists) {
-      if (list && *list &&
-          path_FindFileInDirList(list, probe.c_str(), found, nullptr, nullptr)) {
+      if (list && *list && path_FindFileInDirList(list, probe.c_str(), found, nullptr, nullptr)) {
         std::size_t n = std::strlen(found), cut = std::strlen(kProbeFile);
         if (n > cut)
           g_directory.assign(found, n - cut);
@@ -386,8 +392,8 @@ int csdict_PutSystem(const CsSystemDef &def, int *error) {
   const bool ellipsoidOk = def.ellipsoid.empty() || ValidName(def.ellipsoid, corvex::kCsKeyLen);
   if (!ValidText(def.description, corvex::kCsDescLen) || !datumOk || !ellipsoidOk ||
       (def.datum.empty() && def.ellipsoid.empty()) ||
-      !ValidName(def.projection, corvex::kCsKeyLen) ||
-      !ValidName(def.unit, corvex::kCsUnitLen) || !finite) {
+      !ValidName(def.projection, corvex::kCsKeyLen) || !ValidName(def.unit, corvex::kCsUnitLen) ||
+      !finite) {
     *error = 2;
     return -1;
   }

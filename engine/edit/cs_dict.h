@@ -10,9 +10,9 @@
 #include <vector>
 
 namespace corvex {
-constexpr int kCsKeyLen = 24;   // key names, with their terminator
-constexpr int kCsDescLen = 64;  // descriptions and names
-constexpr int kCsUnitLen = 16;  // unit names
+constexpr int kCsKeyLen = 24;  // key names, with their terminator
+constexpr int kCsDescLen = 64; // descriptions and names
+constexpr int kCsUnitLen = 16; // unit names
 } // namespace corvex
 
 enum CsDictKind { kCsEllipsoids = 0, kCsDatums = 1, kCsSystems = 2 };

@@ -24,11 +24,11 @@ struct Ephemeris {
   int32_t counter = 0;
 };
 
-Ephemeris Ephem(int body, int year, int month, int day, double ut, double ut2 = 0,
-              double ra = 0, double decl = 0, double pmRa = 0, double pmDec = 0) {
+Ephemeris Ephem(int body, int year, int month, int day, double ut, double ut2 = 0, double ra = 0,
+                double decl = 0, double pmRa = 0, double pmDec = 0) {
   Ephemeris e;
-  EXPECT_EQ(astro_Ephemeris(body, 0, ra, decl, pmRa, pmDec, month, day, year, ut, ut2,
-                            &e.counter, &e.gha, &e.dec, &e.sd),
+  EXPECT_EQ(astro_Ephemeris(body, 0, ra, decl, pmRa, pmDec, month, day, year, ut, ut2, &e.counter,
+                            &e.gha, &e.dec, &e.sd),
             0);
   return e;
 }
@@ -48,8 +48,8 @@ TEST(AstroTime, JulianDayAtZeroHoursUsesIntegerDivisions) {
     int y, m, d;
     double jd0;
   } cases[] = {
-      {2000, 1, 1, 2451544.5},  {1999, 12, 31, 2451543.5}, {2024, 3, 1, 2460370.5},
-      {2024, 2, 29, 2460369.5}, {1990, 1, 1, 2447892.5},   {1957, 10, 4, 2436115.5},
+      {2000, 1, 1, 2451544.5},   {1999, 12, 31, 2451543.5}, {2024, 3, 1, 2460370.5},
+      {2024, 2, 29, 2460369.5},  {1990, 1, 1, 2447892.5},   {1957, 10, 4, 2436115.5},
       {2099, 12, 31, 2488068.5},
   };
   for (const Case &c : cases)
@@ -106,8 +106,8 @@ TEST(AstroStar, PoleStarIgnoresTheStarArguments) {
   // A given star at the pole star's place differs from it only by the elliptic terms of
   // aberration removed from its catalogue place (well under half a second of time times
   // the secant of the declination).
-  Ephemeris c = Ephem(2, 2010, 5, 17, 3.25, 0, 37.95598753 / 15, 89.264158333, 0.082821 / 15,
-                    -0.0004222);
+  Ephemeris c =
+      Ephem(2, 2010, 5, 17, 3.25, 0, 37.95598753 / 15, 89.264158333, 0.082821 / 15, -0.0004222);
   EXPECT_NE(a.gha, c.gha);
   EXPECT_LT(std::fabs(AngleDiff(a.gha, c.gha)), 0.0227 * 15 / 3600 / std::cos(89.26 * kDeg));
   EXPECT_LT(std::fabs(a.dec - c.dec), 0.35 * kArcsec);
@@ -214,8 +214,7 @@ TEST(AstroAzimuth, ExportsNeedAProject) {
 // Greenwich hour angle and declination for each instant.
 
 std::string ReferenceScript() {
-  return (std::filesystem::path(__FILE__).parent_path() / "data" / "astro_reference.py")
-      .string();
+  return (std::filesystem::path(__FILE__).parent_path() / "data" / "astro_reference.py").string();
 }
 
 bool HaveAstropy() {
@@ -260,8 +259,8 @@ TEST(AstroReference, AgreesWithAstropyFrom1990To2030) {
     input << i.year << " " << i.month << " " << i.day << " " << i.ut << " " << i.body << "\n";
   std::string in = dir.Write("instants.txt", input.str());
   std::string out = dir / "reference.txt";
-  std::string command = "/usr/bin/python3 '" + ReferenceScript() + "' < '" + in + "' > '" + out +
-                        "' 2>/dev/null";
+  std::string command =
+      "/usr/bin/python3 '" + ReferenceScript() + "' < '" + in + "' > '" + out + "' 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   std::ifstream reference(out);

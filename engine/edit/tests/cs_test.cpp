@@ -190,8 +190,8 @@ std::vector<XY> Cs2cs(const std::string &from, const std::string &to,
     in << p.x << " " << p.y << "\n";
   std::string input = dir.Write("in.txt", in.str());
   std::string output = dir / "out.txt";
-  std::string command = "/usr/bin/cs2cs -f %.6f " + from + " +to " + to + " < '" + input +
-                        "' > '" + output + "' 2>/dev/null";
+  std::string command = "/usr/bin/cs2cs -f %.6f " + from + " +to " + to + " < '" + input + "' > '" +
+                        output + "' 2>/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::vector<XY> result;
   std::ifstream out(output);
@@ -224,9 +224,8 @@ protected:
   corvex::testing::CurrentProject project;
   SupportDir support{ShippedSupportDir()};
 
-  void Compare(const char *fromKey, const char *toKey, bool withDatum,
-               const std::string &fromDef, const std::string &toDef,
-               const std::vector<XY> &points = kUtmPoints) {
+  void Compare(const char *fromKey, const char *toKey, bool withDatum, const std::string &fromDef,
+               const std::string &toDef, const std::vector<XY> &points = kUtmPoints) {
     DnCoordSys *from = nullptr, *to = nullptr;
     DnDatumConv *datum = nullptr;
     ASSERT_EQ(DN_GetCS(fromKey, &from), 0);
@@ -305,8 +304,7 @@ TEST_F(CsConvert, NullHandlesAreRefused) {
   EXPECT_EQ(DN_CSscale(1, 2, nullptr, &scale, &conv), -1);
   EXPECT_EQ(DN_GetCSdatum(cs, nullptr, &datum), -1);
   EXPECT_EQ(datum, nullptr);
-  EXPECT_EQ(DN_GetCSInfo(nullptr, &x, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
-            -1);
+  EXPECT_EQ(DN_GetCSInfo(nullptr, &x, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), -1);
   DnCoordSys *missing = reinterpret_cast<DnCoordSys *>(&x);
   EXPECT_EQ(DN_GetCS("NO-SUCH-SYSTEM", &missing), 0);
   EXPECT_EQ(missing, nullptr);
@@ -322,13 +320,16 @@ TEST_F(CsConvert, LambertScaleAndConvergenceMatchTheClosedFormulas) {
   ASSERT_NE(cs, nullptr);
   // Lambert conformal conic on GRS 80 (Snyder, Map Projections, 15-1 to 15-9).
   const double a = 6378137, f = 1 / 298.257222101, e2 = 2 * f - f * f, e = std::sqrt(e2);
-  auto m = [&](double phi) { return std::cos(phi) / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi)); };
+  auto m = [&](double phi) {
+    return std::cos(phi) / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
+  };
   auto t = [&](double phi) {
     return std::tan(M_PI / 4 - phi / 2) /
            std::pow((1 - e * std::sin(phi)) / (1 + e * std::sin(phi)), e / 2);
   };
   const double phi1 = 31.883333333333333 * kRad, phi2 = 30.116666666666667 * kRad;
-  const double n = (std::log(m(phi1)) - std::log(m(phi2))) / (std::log(t(phi1)) - std::log(t(phi2)));
+  const double n =
+      (std::log(m(phi1)) - std::log(m(phi2))) / (std::log(t(phi1)) - std::log(t(phi2)));
   const double F = m(phi1) / (n * std::pow(t(phi1), n));
   for (XY p : {XY{700000, 3000000}, XY{550000, 3200000}, XY{900000, 3100000}}) {
     double lon = 0, lat = 0;
@@ -379,8 +380,8 @@ TEST_F(CsConvert, InfoTextsAndUnitFactorPerProjectUnits) {
     int unitSystem;
     double factor;
   } cases[] = {
-      {"OR83-NIF", 0, 1.0},          {"OR83-NIF", 1, 0.3048}, {"TX83-C", 0, 1 / 0.3048},
-      {"TX83-C", 1, 1.0},            {"TX83-CF", 0, 1.0},     {"TX83-CF", 1, 1.0},
+      {"OR83-NIF", 0, 1.0}, {"OR83-NIF", 1, 0.3048}, {"TX83-C", 0, 1 / 0.3048},
+      {"TX83-C", 1, 1.0},   {"TX83-CF", 0, 1.0},     {"TX83-CF", 1, 1.0},
   };
   for (const Case &c : cases) {
     settings->units.unitSystem = c.unitSystem;
@@ -419,10 +420,10 @@ TEST(CsDefinition, ProjectionKeysBecomeProjDefinitions) {
   d.unit = "METER";
   d.n[1] = 30;
   std::string text;
-  for (const char *key : {"TM", "LM", "LMTAN", "AE", "EDCNC", "MRCAT", "MILLR", "AZMED", "AZMEA",
-                          "STERO", "PLYCN", "VDGRNTN", "ORTHO", "GNOMONIC", "EDCYL", "CASSINI",
-                          "NZEALAND", "ROBINSON", "BONNE", "NEACYL", "TEACYL", "ECKERT4",
-                          "ECKERT6", "HOM1XY"}) {
+  for (const char *key :
+       {"TM",       "LM",       "LMTAN", "AE",      "EDCNC",  "MRCAT",    "MILLR",   "AZMED",
+        "AZMEA",    "STERO",    "PLYCN", "VDGRNTN", "ORTHO",  "GNOMONIC", "EDCYL",   "CASSINI",
+        "NZEALAND", "ROBINSON", "BONNE", "NEACYL",  "TEACYL", "ECKERT4",  "ECKERT6", "HOM1XY"}) {
     d.projection = key;
     d.param[0] = 40;
     d.param[1] = 20;
@@ -447,7 +448,8 @@ class CsBuiltins : public dnltest::Builtins {
 protected:
   void SetUp() override {
     dnltest::Builtins::SetUp();
-    dictionary.Write("voruze.dir/Ellipsoid", ReadFile(ShippedSupportDir() + "/voruze.dir/Ellipsoid"));
+    dictionary.Write("voruze.dir/Ellipsoid",
+                     ReadFile(ShippedSupportDir() + "/voruze.dir/Ellipsoid"));
     dictionary.Write("voruze.dir/Datum", ReadFile(ShippedSupportDir() + "/voruze.dir/Datum"));
     dictionary.Write("voruze.dir/Coordsys",
                      ReadFile(ShippedSupportDir() + "/voruze.dir/Coordsys") +
@@ -685,7 +687,7 @@ TEST_F(CsBuiltins, AngleAndAstronomyBuiltins) {
   EXPECT_DOUBLE_EQ(D(4), 36);
 
   Eval("bEphem", "_i(1, 5); gR = AstroEphemeris(0, 0, 0.0, 0.0, 0.0, 0.0, 6, 21, 2001, 12.0, "
-                "0.0); gI = _i(1);");
+                 "0.0); gI = _i(1);");
   EXPECT_EQ(Global("gR").v.i, 0);
   double gha = 0, dec = 0, sd = 0;
   int32_t counter = 0;
