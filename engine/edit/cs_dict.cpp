@@ -63,6 +63,11 @@ bool BlockKey(const std::string &line, std::string *key) {
   return true;
 }
 
+bool IsComment(const std::string &line) {
+  std::string t = Trim(line);
+  return !t.empty() && (t[0] == '#' || t[0] == ';');
+}
+
 using Fields = std::map<std::string, std::string>;
 
 struct Entry {
@@ -91,7 +96,7 @@ std::vector<Entry> ReadEntries(CsDictKind kind) {
   std::vector<std::string> lines = ReadLines(csdict_Path(kind), &ok);
   for (const std::string &raw : lines) {
     std::string line = Trim(raw);
-    if (line.empty() || line[0] == '#' || line[0] == ';')
+    if (line.empty() || IsComment(line))
       continue;
     std::string key;
     if (BlockKey(line, &key)) {
@@ -187,7 +192,8 @@ int PutBlock(CsDictKind kind, const std::string &key, const std::vector<std::str
     if (!replaced && BlockKey(lines[i], &k) && SameKey(k, key.c_str())) {
       out.insert(out.end(), block.begin(), block.end());
       replaced = true;
-      for (++i; i < lines.size() && !BlockKey(lines[i], &k); ++i) {
+      // The old entry's lines end at the next entry or comment (comments stay).
+      for (++i; i < lines.size() && !BlockKey(lines[i], &k) && !IsComment(lines[i]); ++i) {
       }
       // Keep the blank line that separated it from the next entry.
       if (i < lines.size())

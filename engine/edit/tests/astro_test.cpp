@@ -97,6 +97,44 @@ TEST(AstroSun, ApparentPlaceOfTheTextbookExample) {
   EXPECT_NEAR(astro_Working().nutationObliquity, 9.443, 0.5);
 }
 
+// Apparent right ascension of the sun in radians at a date and time.
+double SunRa(int year, int month, int day, double ut) {
+  Ephem(corvex::kAstroSun, year, month, day, ut);
+  return astro_Working().rightAscension * 15 * kDeg;
+}
+
+TEST(AstroSun, DateWindowsExcludeBothEndsAndAddUp) {
+  const double eps = 1e-6; // hours: the sun moves a few 1e-10 rad meanwhile
+  // Corrections of the longitude just before, at and just after 12 h of the day, when a
+  // window starts or ends.
+  struct Case {
+    int year, month, day;
+    double before, at, after;
+  } cases[] = {
+      {1988, 1, 9, -1.2e-6, 0, 0},             // the first window ends (2447170)
+      {1964, 12, 31, 0, 0, -1.2e-6},           // the first window starts (2438761)
+      {1981, 9, 4, -1.2e-6, -1.2e-6, -2.4e-6}, // a second one starts inside it (2444852)
+      {2002, 4, 30, 0, 0, 2.133e-6},           // 2452395
+  };
+  // The right ascension moves by the change of the correction times d(alpha)/d(lambda),
+  // which lies within 10 % of 1.
+  auto check = [](double change, double correction, const char *what, int year) {
+    if (correction == 0) {
+      EXPECT_NEAR(change, 0, 1e-8) << what << " " << year;
+      return;
+    }
+    EXPECT_GT(change / correction, 0.88) << what << " " << year;
+    EXPECT_LT(change / correction, 1.12) << what << " " << year;
+  };
+  for (const Case &c : cases) {
+    double before = SunRa(c.year, c.month, c.day, 12 - eps);
+    double at = SunRa(c.year, c.month, c.day, 12);
+    double after = SunRa(c.year, c.month, c.day, 12 + eps);
+    check(before - at, c.before - c.at, "before", c.year);
+    check(after - at, c.after - c.at, "after", c.year);
+  }
+}
+
 TEST(AstroStar, PoleStarIgnoresTheStarArguments) {
   Ephemeris a = Ephem(corvex::kAstroPoleStar, 2010, 5, 17, 3.25);
   Ephemeris b = Ephem(corvex::kAstroPoleStar, 2010, 5, 17, 3.25, 0, 6.75, -16.7, 5, -1);

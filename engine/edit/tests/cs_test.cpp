@@ -110,7 +110,7 @@ TEST(CsDictionary, UpdatesReplaceTheEntryAndKeepTheRest) {
   TempDir dir;
   const std::string original = "# my ellipsoids\n\n[A]\ndescription = first\n"
                                "equatorial_radius = 10\npolar_radius = 9\n\n"
-                               "[B]\ndescription = second\nequatorial_radius = 20\n"
+                               "# about B\n[B]\ndescription = second\nequatorial_radius = 20\n"
                                "polar_radius = 19\nodd = kept only with its entry\n";
   std::string file = dir.Write("voruze.dir/Ellipsoid", original);
   dir.Write("voruze.dir/Coordsys", "");
@@ -124,7 +124,7 @@ TEST(CsDictionary, UpdatesReplaceTheEntryAndKeepTheRest) {
   std::string text = ReadFile(file);
   EXPECT_EQ(text, "# my ellipsoids\n\n[A]\ndescription = first, again\n"
                   "equatorial_radius = 11\npolar_radius = 10\n\n"
-                  "[B]\ndescription = second\nequatorial_radius = 20\n"
+                  "# about B\n[B]\ndescription = second\nequatorial_radius = 20\n"
                   "polar_radius = 19\nodd = kept only with its entry\n\n"
                   "[C]\ndescription = third\nequatorial_radius = 30\npolar_radius = 29.5\n");
   // Refused definitions leave the file as it was.
@@ -152,6 +152,11 @@ TEST(CsDictionary, DictionaryThatCannotBeReadIsNotReplaced) {
   EXPECT_EQ(csdict_PutEllipsoid(e, &error), -1);
   EXPECT_EQ(error, 3);
   EXPECT_TRUE(fs::is_directory(dir.path() / "voruze.dir" / "Ellipsoid" / "keep"));
+  // The temporary file written beside it is gone again.
+  int entries = 0;
+  for (const auto &entry : fs::directory_iterator(dir.path() / "voruze.dir"))
+    entries += entry.exists();
+  EXPECT_EQ(entries, 2);
 }
 
 TEST(CsDictionary, UnwritableDictionaryFailsAndKeepsTheFile) {
