@@ -1,6 +1,7 @@
 // The builtin registry: every engine builtin, host-request builtin and named constant is
 // registered here, once, while the runtime is built, in this fixed order. A family that is
 // not built yet keeps its place as a marked slot.
+#include "edit/cs.h"
 #include "macro/dnl.h"
 
 namespace {
@@ -31,7 +32,7 @@ int dnl_RegisterAll() {
   // SEAM (project database builtins): dnl_RegisterDatabaseBuiltins.
   // SEAM (terrain-model builtins): dnl_RegisterDtmBuiltins.
   dnl_RegisterExchangeBuiltins();
-  // SEAM (coordinate-system and astronomy builtins): cs_RegisterBuiltins.
+  cs_RegisterBuiltins();
   // Geometry group (dnl_RegisterGeometryBuiltins): the least-squares builtins are built;
   // SEAM (geometry, coordinate-geometry and Wendrel builtins) join them here.
   dnl_RegisterLeastSquaresBuiltins();
