@@ -436,17 +436,13 @@ int lab_seg_PlotArcSegText(int32_t record, int32_t pa, int32_t pb, int32_t pc,
     int first = kNotShown;
     for (int step = 0; step < 10; ++step) {
       const int want = L + sigma * step;
-      bool found = false;
       for (int i = 0; i < 8; ++i)
         if (codes[i] == want) {
-          found = true;
           if (first == kNotShown)
             first = want;
           if (!texts[i].empty())
             line += (line.empty() ? "" : " ") + texts[i];
         }
-      if (!found)
-        break;
     }
     if (first == kNotShown || line.empty())
       continue;
