@@ -193,7 +193,8 @@ int lab_seg_PlotTextFrame(TextFrameCall &call, const LabelPlotArgs &plot) {
   f.W = W;
   // 6. Directions.
   double angle = t->angle;
-  if (textword::Kind(t->word) == 2)
+  const int angleMode = textword::Kind(t->word);
+  if (angleMode == 2 || angleMode == 3)
     angle += plotbuff_GetRotation();
   f.down = 180 - angle;
   f.left = f.down + 90;
@@ -224,6 +225,21 @@ int lab_seg_PlotTextFrame(TextFrameCall &call, const LabelPlotArgs &plot) {
     else if (call.vJust == 1)
       up = heading ? g + hh : H / 2;
     plot_ViewTraverse(f.view, x, y, f.down + 180, up, &f.tlx, &f.tly);
+  }
+  // 10. A heading kept readable is turned about its box.
+  if (angleMode == 3 && heading) {
+    const LabelTableSettings *lt = table_Settings();
+    double v = angle + (lt ? lt->draftAngle : 10.0);
+    GEO_ThreesixtyAngle(&v);
+    if (v > 180) {
+      double x = 0, y = 0;
+      plot_ViewTraverse(f.view, f.tlx, f.tly, f.right, W, &x, &y);
+      plot_ViewTraverse(f.view, x, y, f.down, H, &f.tlx, &f.tly);
+      f.down += 180;
+      f.left += 180;
+      f.right += 180;
+      angle += 180;
+    }
   }
   // 11. Leader side and the reference corner.
   double tp = 0, tq = 0;

@@ -441,6 +441,53 @@ TEST_F(SegLabels, SetElementCurveLabelsShowOnlyCodesUpToNine) {
   EXPECT_TRUE(texts_.empty());
 }
 
+TEST_F(SegLabels, TheRecordPlotterLabelsSetElementsInEveryOutput) {
+  Codes(Style(), {{kChordBrg, 1}});
+  const int32_t set = Set({Point(1, 0, 0), Point(2, 100, 0), Point(3, 100, 100)});
+  LabelElement(set, 1, 5);
+  LabelElement(set, 2, 5);
+  // screen outputs label the drawn vertices; the others in the deferred pass
+  for (int output : {int(PLOT_VECTORS), int(PLOT_EXTENTS)}) {
+    texts_.clear();
+    PlotRecordsArgs a;
+    a.window[0] = a.window[1] = -1e9;
+    a.window[2] = a.window[3] = 1e9;
+    a.output = output;
+    int32_t error = 0;
+    plot_Records(a, &error);
+    EXPECT_EQ(texts_.size(), 2u) << output;
+    // pen mode 3 suppresses labels
+    texts_.clear();
+    a.penMode = 3;
+    plot_Records(a, &error);
+    EXPECT_TRUE(texts_.empty()) << output;
+  }
+}
+
+TEST_F(SegLabels, DualUnitsAppendTheOtherUnitSystemsDistance) {
+  SegmentLabelStyle &s = Style();
+  ProjectSettings *ps = settings_Get();
+  ps->units.metresPerFoot = 0.3048;
+  ps->units.unitSystem = 0;
+  char one[64], both[160], metric[64];
+  lab_seg_FormatDistance(100, one, s, DEFAULT_NDEC);
+  s.settings[5] = 1; // DUAL_UNITS
+  lab_seg_FormatDistance(100, both, s, DEFAULT_NDEC);
+  ps->units.unitSystem = 1;
+  const int kind = DistSufix(s) + 1;
+  fmt_Distance(30.48, -1, kind, FMT_DIST_HORZ, FMT_DIST_HORZ, DEFAULT_NDEC, metric);
+  ps->units.unitSystem = 0;
+  EXPECT_EQ(std::string(both), std::string(one) + " (" + metric + ")");
+  EXPECT_EQ(ps->units.unitSystem, 0); // restored
+  // a suffix outside -1..3 formats with style 0
+  s.settings[5] = 0;
+  s.settings[3] = 7;
+  char odd[64], plain[64];
+  lab_seg_FormatDistance(12.5, odd, s, DEFAULT_NDEC);
+  fmt_Distance(12.5, -1, 0, FMT_DIST_HORZ, FMT_DIST_HORZ, DEFAULT_NDEC, plain);
+  EXPECT_STREQ(odd, plain);
+}
+
 // ---- Segment texts
 
 TEST_F(SegLabels, BearingAndDistanceOnTheSameLineAndPlaceJoinWithTwoBlanks) {
