@@ -83,6 +83,7 @@ protected:
     ASSERT_EQ(font_AddFontFile(1, "lab"), 0);
     textStyle_ = style_Add("LAB", "lab", 0, 1.5, 1.0, 0, 0, 0, 0, &error);
     ASSERT_GE(textStyle_, 0);
+    ASSERT_EQ(text_SelectFont(font_FindIndex("lab")), 0); // read, so that widths are known
     DraftGroup &d = dn_db_Main()->groups.draft;
     const int us = settings_CurrentIndex();
     d.textGap[us] = static_cast<float>(g_);
@@ -855,6 +856,83 @@ TEST_F(TextFrames, FramesInExplodeModeStayOnTheTextsLayerAndView) {
   ASSERT_EQ(lab_seg_PlotTextFrame(again, vectors), 0);
   EXPECT_TRUE(Plines().empty());
   EXPECT_EQ(UndoOn(), 1);
+}
+
+// Ray casting: p strictly inside the closed outline.
+bool Inside(const std::vector<GEO_Point> &poly, GEO_Point p) {
+  bool in = false;
+  for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+    if ((poly[i].y > p.y) != (poly[j].y > p.y) &&
+        p.x < (poly[j].x - poly[i].x) * (p.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+      in = !in;
+  return in;
+}
+
+TEST_F(TextFrames, EveryClosedFrameEnclosesTheText) {
+  const double h = 2, w = W("ABCDE", h);
+  for (int kind : {3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
+    for (int32_t r : Plines())
+      rec_Delete(r);
+    const int32_t r = Framed("ABCDE", kind);
+    TextFrameCall c = Call(r, "ABCDE");
+    ASSERT_EQ(lab_seg_PlotTextFrame(c, Explode()), 0) << kind;
+    const std::vector<int32_t> p = Plines();
+    ASSERT_EQ(p.size(), 1u) << kind;
+    const std::vector<GEO_Point> cps = Cps(p[0]);
+    ASSERT_GE(cps.size(), 4u) << kind;
+    EXPECT_NEAR(cps.front().x, cps.back().x, 1e-9) << kind;
+    EXPECT_NEAR(cps.front().y, cps.back().y, 1e-9) << kind;
+    for (GEO_Point corner : {GEO_Point{0, 0}, GEO_Point{w, 0}, GEO_Point{w, h}, GEO_Point{0, h}})
+      EXPECT_TRUE(Inside(cps, corner)) << kind << " " << corner.x << " " << corner.y;
+  }
+  // brackets and bars border the text on the side of the target (to the left)
+  for (int kind : {13, 14}) {
+    for (int32_t r : Plines())
+      rec_Delete(r);
+    TextFrameCall c = Call(Framed("ABCDE", kind), "ABCDE");
+    ASSERT_EQ(lab_seg_PlotTextFrame(c, Explode()), 0);
+    const std::vector<int32_t> p = Plines();
+    ASSERT_EQ(p.size(), 1u);
+    const GEO_Rect e = Extents(Cps(p[0]));
+    EXPECT_NEAR(e.xmin, -0.4 * h, 1e-9) << kind;
+    EXPECT_NEAR(e.xmax, w + 0.4 * h, 1e-9) << kind;
+  }
+  lines_.clear();
+  TextFrameCall bar = Call(Framed("ABCDE", 1), "ABCDE");
+  ASSERT_EQ(lab_seg_PlotTextFrame(bar, Explode()), 0);
+  ASSERT_EQ(lines_.size(), 1u);
+  EXPECT_NEAR(lines_[0].x1, -0.4 * h, 1e-9);
+  EXPECT_NEAR(std::fabs(lines_[0].y2 - lines_[0].y1), h + 0.8 * h, 1e-9);
+}
+
+TEST_F(TextFrames, DetailSymbolsAreClosedAboutTheInsertionPoint) {
+  struct Case {
+    int kind;
+    std::size_t vertices;
+    double width, height; // at detail height 0.35 and plot scale 10
+  } cases[] = {
+      {101, 41, 3.5, 3.5}, {102, 9, 3.5, 3.5},           {103, 5, 3.5, 3.5},
+      {104, 4, 3.5 * 2 / std::sqrt(3.0), 3.5}, {108, 5, 3.5 * std::sqrt(2.0), 3.5 * std::sqrt(2.0)},
+      {106, 41, 3.5, 3.5}, {107, 9, 3.5, 3.5},           {109, 5, 3.5 * std::sqrt(2.0), 3.5 * std::sqrt(2.0)},
+  };
+  for (const Case &k : cases) {
+    for (int32_t r : Plines())
+      rec_Delete(r);
+    lines_.clear();
+    TextFrameCall c = Call(Framed("AB", k.kind), "AB");
+    ASSERT_EQ(lab_seg_PlotTextFrame(c, Explode(10)), 0);
+    const std::vector<int32_t> p = Plines();
+    ASSERT_EQ(p.size(), 1u) << k.kind;
+    const std::vector<GEO_Point> cps = Cps(p[0]);
+    EXPECT_EQ(cps.size(), k.vertices) << k.kind;
+    const GEO_Rect e = Extents(cps);
+    EXPECT_NEAR(e.xmax - e.xmin, k.width, 1e-3) << k.kind;
+    EXPECT_NEAR(e.ymax - e.ymin, k.height, 1e-3) << k.kind;
+    EXPECT_NEAR((e.xmax + e.xmin) / 2, 0, 1e-6) << k.kind;
+    EXPECT_EQ(lines_.size(), k.kind >= 105 ? 1u : 0u) << k.kind;
+    if (k.kind == 104)
+      EXPECT_NEAR(e.ymax, 3.5 * 2 / 3, 1e-6); // the centroid on the insertion point
+  }
 }
 
 TEST_F(TextFrames, HeadingsEnlargeTheFirstLineAboveTheRule) {
