@@ -521,7 +521,7 @@ int lab_seg_PlotTextFrame(TextFrameCall &call, const LabelPlotArgs &plot) {
         lab_seg_DrawLeader(call.record, plot, A.x, A.y, x, y, leaderSize, f.left, 3, leaderPen,
                            leaderLinetype, side);
       }
-    } else if (leaderKind != 4) {
+    } else {
       lab_seg_DrawLeader(call.record, plot, A.x, A.y, values[0], values[1], leaderSize, f.left,
                          leaderKind, leaderPen, leaderLinetype, side);
     }

@@ -460,7 +460,8 @@ int lab_seg_PlotArcSegText(int32_t record, int32_t pa, int32_t pb, int32_t pc,
     }
     const double k = rt * kPi / 180.0;
     const double w = Width(line, look);
-    const double m = azA + d * ArcPlace(*st) / 100.0 * delta;
+    // the place is measured from a along the arc, whichever way the line reads
+    const double m = azA + (arc.direction >= 0 ? 1 : -1) * ArcPlace(*st) / 100.0 * delta;
     double dir = m - d * (w / k) / 2 + d * (cw / 3) / k;
     bool firstChar = true;
     for (char ch : line) {

@@ -559,6 +559,38 @@ TEST_F(SegLabels, ArcCodesSharingALineFollowInCodeOrder) {
   }
 }
 
+TEST_F(SegLabels, ArcTextsAreCentredAtTheirPlaceWhicheverWayTheyRead) {
+  SegmentLabelStyle &s = Style();
+  Codes(s, {{kRadius, 1}});
+  s.settings[0] = 50; // ARC_PLACE
+  const int32_t c = Point(3, 0, 0);
+  const int32_t text = Text("\\SEG=Default ");
+  // clockwise from north to east reads upright; anticlockwise from east to north is turned
+  struct Case {
+    int32_t a, b;
+    double x1, y1, x2, y2, radius; // code 1 lies right of the arc's direction
+  } cases[] = {{1, 2, 0, 20, 20, 0, 20 - (g_ + 1)}, {4, 5, 20, 0, 0, 20, 20 + (g_ + 1)}};
+  for (const Case &k : cases) {
+    texts_.clear();
+    Point(k.a, k.x1, k.y1);
+    Point(k.b, k.x2, k.y2);
+    int draw = 1;
+    lab_seg_PlotArcSegText(text, k.a, k.b, c, "\\SEG=Default ", 7, 0, &draw, LabelPlotArgs{});
+    ASSERT_FALSE(texts_.empty());
+    double sum = 0;
+    for (const DrawnText &t : texts_) {
+      double az = 90 - std::atan2(t.y, t.x) * 57.29577951308232;
+      EXPECT_GT(az, 0);
+      EXPECT_LT(az, 90);
+      sum += az;
+      EXPECT_NEAR(std::hypot(t.x, t.y), k.radius, 1e-9);
+    }
+    EXPECT_NEAR(sum / static_cast<double>(texts_.size()), 45, 2.0) << k.a;
+    // the characters read left to right: the first lies west of the last
+    EXPECT_LT(texts_.front().x, texts_.back().x) << k.a;
+  }
+}
+
 TEST_F(SegLabels, AlocPlacesTheTextAlongItsSegment) {
   const int32_t a = Point(1, 0, 0), b = Point(2, 100, 0);
   const int32_t text = Text("\\ALOC{-2,100}note");
