@@ -85,8 +85,8 @@ bool IsSegmentText(int32_t r, int32_t a, int32_t b, int32_t third) {
 void lab_seg_SetDrawSink(LabelDrawSink sink) { g_sink = std::move(sink); }
 
 void lab_seg_EmitText(const char *text, int layer, int pen, int font, int hJust, int vJust,
-                      double x, double y, double z, double height, double widthRatio,
-                      double slant, double angle) {
+                      double x, double y, double z, double height, double widthRatio, double slant,
+                      double angle) {
   if (g_sink.text) {
     g_sink.text(text, layer, pen, font, hJust, vJust, x, y, z, height, widthRatio, slant, angle);
     return;
@@ -149,8 +149,8 @@ int table_SetSegmentLabelSettings(int index, int textStyle, const int codes[10],
   s.values[1] = textStyle;
   if (s.value == 0)
     s.value = static_cast<float>(style_GetHeight(textStyle));
-  static constexpr int kCodeOf[8] = {kArcLen, kChordBrg, kMidOrd, kDoc,
-                                     kTangent, kChordLen, kDelta, kRadius};
+  static constexpr int kCodeOf[8] = {kArcLen,  kChordBrg, kMidOrd, kDoc,
+                                     kTangent, kChordLen, kDelta,  kRadius};
   for (int k = 0; k < 8; ++k)
     s.codes[kCodeOf[k]] = static_cast<uint8_t>(codes[k] & 0xff);
   s.flags[0] = static_cast<uint8_t>(codes[8] & 0xff);
@@ -180,8 +180,8 @@ void lab_seg_GetAbbrevSlot(int slot, char prefix[9], char title[25]) {
 
 void lab_seg_DefaultAbbrevSlots(ProjectMainBlock &main) {
   ProjectMainBlock *m = &main;
-  static const char *const kPrefix[kAbbrevSlots] = {"Rc=", "^c=", "",    "Lc=", " A=",
-                                                    "Tc=", "MO=", "Dc=", "",    ""};
+  static const char *const kPrefix[kAbbrevSlots] = {
+      "Rc=", "^c=", "", "Lc=", " A=", "Tc=", "MO=", "Dc=", "", ""};
   static const char *const kTitle[kAbbrevSlots] = {
       "RADIUS",  "DELTA",           "CHORD BEARING",   "CHORD",   "ARC",
       "TANGENT", "MIDDLE ORDINATE", "DEGREE OF CURVE", "BEARING", "DISTANCE"};
@@ -250,8 +250,7 @@ void lab_seg_FormatDistance(double value, char *out, const SegmentLabelStyle &st
 
 // ---- Creating and finding segment texts
 
-int32_t lab_seg_NewSegmentText(int32_t a, int32_t b, int style, double scale, int layer,
-                               int view) {
+int32_t lab_seg_NewSegmentText(int32_t a, int32_t b, int style, double scale, int layer, int view) {
   char name[kNameChars + 1];
   if (table_GetSegStyleName(name, style, 1) != 0 || !dntype_PtExists(a) || !dntype_PtExists(b))
     return 0;
@@ -271,9 +270,9 @@ int32_t lab_seg_NewSegmentText(int32_t a, int32_t b, int style, double scale, in
   char text[kNameChars + 8];
   std::snprintf(text, sizeof text, "\\SEG=%s ", name);
   int32_t error = 0;
-  const int32_t r = dntype_NewTextRec(layer, font, hj, vj, kind, (ax + bx) / 2, (ay + by) / 2,
-                                      (az + bz) / 2, height * scale, azimuth, ratio, slant, text,
-                                      &error);
+  const int32_t r =
+      dntype_NewTextRec(layer, font, hj, vj, kind, (ax + bx) / 2, (ay + by) / 2, (az + bz) / 2,
+                        height * scale, azimuth, ratio, slant, text, &error);
   if (r)
     SetViewBits(r, view);
   return r;
@@ -313,8 +312,7 @@ int32_t SegTextIndex::Find(int32_t first, int32_t a, int32_t b, int32_t third) c
   return 0;
 }
 
-int table_GetSegmentTextRec(int32_t first, int32_t a, int32_t b, int32_t third,
-                            int32_t *result) {
+int table_GetSegmentTextRec(int32_t first, int32_t a, int32_t b, int32_t third, int32_t *result) {
   *result = 0;
   const int32_t n = rec_HighWater();
   for (int32_t r = std::max<int32_t>(first, 1); r <= n; ++r)
@@ -397,8 +395,8 @@ int lab_seg_DrawTempPline(int32_t textRecord, const LabelPlotArgs &plot,
     if (!points[k].curveKind)
       continue;
     const double params[7] = {points[k].param, 0, 0, 0, 0, 0, 0};
-    ok = dntype_PlineAddCurveCp(r, static_cast<int>(k) + 1, points[k].curveKind, params,
-                                &error) == 0;
+    ok = dntype_PlineAddCurveCp(r, static_cast<int>(k) + 1, points[k].curveKind, params, &error) ==
+         0;
   }
   if (!ok) {
     if (r)
@@ -419,9 +417,9 @@ int lab_seg_DrawTempPline(int32_t textRecord, const LabelPlotArgs &plot,
   return 0;
 }
 
-int lab_seg_DrawLeader(int32_t record, const LabelPlotArgs &plot, double sx, double sy,
-                       double tx, double ty, double endGap, double direction, int kind, int pen,
-                       int linetype, int side) {
+int lab_seg_DrawLeader(int32_t record, const LabelPlotArgs &plot, double sx, double sy, double tx,
+                       double ty, double endGap, double direction, int kind, int pen, int linetype,
+                       int side) {
   if (pen == -1 || kind < 1 || kind > 4)
     return 0;
   const int view = plot.view;
@@ -479,8 +477,7 @@ int lab_seg_DrawLeader(int32_t record, const LabelPlotArgs &plot, double sx, dou
   }
   if (kind <= 2 && linetype == 0) {
     for (std::size_t k = 1; k < points.size(); ++k)
-      lab_seg_EmitLine(layer, -pen, 0, points[k - 1].x, points[k - 1].y, points[k].x,
-                       points[k].y);
+      lab_seg_EmitLine(layer, -pen, 0, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y);
     return 0;
   }
   return lab_seg_DrawTempPline(record, plot, points, pen, linetype);

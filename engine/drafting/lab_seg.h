@@ -63,22 +63,20 @@ struct LabelPlotArgs {
 
 // Where label texts and lines go: the plot buffer unless a test replaced them.
 struct LabelDrawSink {
-  std::function<void(const char *text, int layer, int pen, int font, int hJust, int vJust,
-                     double x, double y, double z, double height, double widthRatio,
-                     double slant, double angle)>
+  std::function<void(const char *text, int layer, int pen, int font, int hJust, int vJust, double x,
+                     double y, double z, double height, double widthRatio, double slant,
+                     double angle)>
       text;
-  std::function<void(int layer, int pen, int linetype, double x1, double y1, double x2,
-                     double y2)>
+  std::function<void(int layer, int pen, int linetype, double x1, double y1, double x2, double y2)>
       line;
 };
 // Replaces the sink (an empty sink restores the plot buffer).
 void lab_seg_SetDrawSink(LabelDrawSink sink);
 // A label text (V5_DrawText queue) and a label line (V5_DrawLine queue).
 void lab_seg_EmitText(const char *text, int layer, int pen, int font, int hJust, int vJust,
-                      double x, double y, double z, double height, double widthRatio,
-                      double slant, double angle);
-void lab_seg_EmitLine(int layer, int pen, int linetype, double x1, double y1, double x2,
-                      double y2);
+                      double x, double y, double z, double height, double widthRatio, double slant,
+                      double angle);
+void lab_seg_EmitLine(int layer, int pen, int linetype, double x1, double y1, double x2, double y2);
 
 // ---- Styles, settings and abbreviations
 // The style, or none outside the table.
@@ -124,30 +122,26 @@ int label_LabelSetAndTablePasses(const PlotRecordsArgs &args, bool labels, int32
 
 // ---- Segment texts
 // The distance text of a style with the precision (TABLE_NDEC or DEFAULT_NDEC).
-void lab_seg_FormatDistance(double value, char *out, const SegmentLabelStyle &style,
-                            int precision);
+void lab_seg_FormatDistance(double value, char *out, const SegmentLabelStyle &style, int precision);
 // Draw a segment text whose anchors are two points (a, b) or two points and a centre. 1 when
 // the caller is still to draw the record's string, 0 when end marks were drawn; *drawString
 // is cleared when the label replaced the string.
 int lab_seg_PlotLineSegText(int32_t record, int32_t a, int32_t b, const char *string, int pen,
                             int penMode, int *drawString, int *hJust, int *vJust, double *x,
                             double *y, const LabelPlotArgs &plot);
-int lab_seg_PlotArcSegText(int32_t record, int32_t a, int32_t b, int32_t centre,
-                           const char *string, int pen, int penMode, int *drawString,
-                           const LabelPlotArgs &plot);
+int lab_seg_PlotArcSegText(int32_t record, int32_t a, int32_t b, int32_t centre, const char *string,
+                           int pen, int penMode, int *drawString, const LabelPlotArgs &plot);
 // One leader from S to T of kind 1..4; 0, or -1 when a temporary pline failed.
-int lab_seg_DrawLeader(int32_t record, const LabelPlotArgs &plot, double sx, double sy,
-                       double tx, double ty, double endGap, double direction, int kind, int pen,
-                       int linetype, int side);
+int lab_seg_DrawLeader(int32_t record, const LabelPlotArgs &plot, double sx, double sy, double tx,
+                       double ty, double endGap, double direction, int kind, int pen, int linetype,
+                       int side);
 // A segment text from point a to point b in the style: its record, or 0.
-int32_t lab_seg_NewSegmentText(int32_t a, int32_t b, int style, double scale, int layer,
-                               int view);
+int32_t lab_seg_NewSegmentText(int32_t a, int32_t b, int style, double scale, int layer, int view);
 // Segment texts for the segments of the selected sets; 0, or -1 after an error report.
 int lab_seg_LabelSelectSegments(int layer);
 // The first text record from `first` upward whose two anchors are a and b (either order) and
 // whose third anchor is `third`; 0 when there is none. Result 0.
-int table_GetSegmentTextRec(int32_t first, int32_t a, int32_t b, int32_t third,
-                            int32_t *result);
+int table_GetSegmentTextRec(int32_t first, int32_t a, int32_t b, int32_t third, int32_t *result);
 
 // The segment texts of a project by their anchor pair, for callers that look up many
 // segments in one command.

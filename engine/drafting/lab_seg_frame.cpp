@@ -114,8 +114,8 @@ std::vector<GEO_Point> Polygon(const Frame &f, double cp, double cq, double r, i
 
 // The point at distance r from the centre towards the target, snapped to steps of `step`
 // degrees (0: no snapping), at the apothem when `apothem` is set.
-GEO_Point Towards(const Frame &f, double cp, double cq, double tp, double tq, double r,
-                  double step, double offset) {
+GEO_Point Towards(const Frame &f, double cp, double cq, double tp, double tq, double r, double step,
+                  double offset) {
   double a = std::atan2(tq - cq, tp - cp) * kDegPerRad;
   if (step > 0)
     a = std::round((a - offset) / step) * step + offset;
@@ -281,8 +281,10 @@ int lab_seg_PlotTextFrame(TextFrameCall &call, const LabelPlotArgs &plot) {
     f.Local(values[0], values[1], &tp, &tq);
     std::vector<GEO_Point> outline;
     double radius = d / 2, step = 90, offset = 0, divide = d / 2;
-    const int shape = kind >= 105 ? (kind == 105 ? 100 : kind == 106 ? 101 : kind == 107 ? 102
-                                                                          : 108)
+    const int shape = kind >= 105 ? (kind == 105   ? 100
+                                     : kind == 106 ? 101
+                                     : kind == 107 ? 102
+                                                   : 108)
                                   : kind;
     switch (shape) {
     case 100:
@@ -340,7 +342,8 @@ int lab_seg_PlotTextFrame(TextFrameCall &call, const LabelPlotArgs &plot) {
     else if (leaderKind == 1)
       A = Towards(f, 0, 0, tp, tq, apothem, step, offset);
     else
-      A = f.At(side < 0 ? (shape == 101 ? radius : apothem) : -(shape == 101 ? radius : apothem), 0);
+      A = f.At(side < 0 ? (shape == 101 ? radius : apothem) : -(shape == 101 ? radius : apothem),
+               0);
     // the text
     const double pitch = h * (1 + s);
     if (!split) {
@@ -382,8 +385,8 @@ int lab_seg_PlotTextFrame(TextFrameCall &call, const LabelPlotArgs &plot) {
     }
     case 3:
     case 4: {
-      std::vector<GEO_Point> pts = {f.At(nearP, cq),        f.At(nearP, H + fh), f.At(farP, H + fh),
-                                    f.At(farP, -fh),        f.At(nearP, -fh),    f.At(nearP, cq)};
+      std::vector<GEO_Point> pts = {f.At(nearP, cq), f.At(nearP, H + fh), f.At(farP, H + fh),
+                                    f.At(farP, -fh), f.At(nearP, -fh),    f.At(nearP, cq)};
       std::vector<TempVertex> v = Vertices(pts);
       if (kind == 4)
         for (int k = 1; k <= 4; ++k) {
@@ -400,9 +403,9 @@ int lab_seg_PlotTextFrame(TextFrameCall &call, const LabelPlotArgs &plot) {
       const double e = Hp / 2 * std::tan(30 * kRadPerDeg);
       const double nearEnd = side < 0 ? W : 0, farEnd = side < 0 ? 0 : W;
       const double dir = side < 0 ? 1 : -1;
-      std::vector<GEO_Point> pts = {f.At(nearEnd, -fh),           f.At(nearEnd + dir * e, cq),
-                                    f.At(nearEnd, H + fh),        f.At(farEnd, H + fh),
-                                    f.At(farEnd - dir * e, cq),   f.At(farEnd, -fh),
+      std::vector<GEO_Point> pts = {f.At(nearEnd, -fh),         f.At(nearEnd + dir * e, cq),
+                                    f.At(nearEnd, H + fh),      f.At(farEnd, H + fh),
+                                    f.At(farEnd - dir * e, cq), f.At(farEnd, -fh),
                                     f.At(nearEnd, -fh)};
       A = pts[1];
       f.Outline(Vertices(reversedIf(pts)), framePen);
@@ -436,7 +439,8 @@ int lab_seg_PlotTextFrame(TextFrameCall &call, const LabelPlotArgs &plot) {
       const double b = 0.75 * Hp, a = Hp > 0 ? b * W / Hp : 0;
       std::vector<GEO_Point> pts;
       for (double deg = 0; deg < 360;) {
-        pts.push_back(f.At(cp + a * std::cos(deg * kRadPerDeg), cq + b * std::sin(deg * kRadPerDeg)));
+        pts.push_back(
+            f.At(cp + a * std::cos(deg * kRadPerDeg), cq + b * std::sin(deg * kRadPerDeg)));
         const double from = std::fmod(deg, 180.0);
         deg += (from < 10 || from >= 170) ? 1 : 5;
       }
@@ -454,7 +458,8 @@ int lab_seg_PlotTextFrame(TextFrameCall &call, const LabelPlotArgs &plot) {
       std::vector<GEO_Point> pts = {f.At(cp - W, cq), f.At(cp, cq - Hp), f.At(cp + W, cq),
                                     f.At(cp, cq + Hp), f.At(cp - W, cq)};
       if (leaderKind == 1) {
-        const double ep = tp < cp ? cp - W / 2 : cp + W / 2, eq = tq < cq ? cq - Hp / 2 : cq + Hp / 2;
+        const double ep = tp < cp ? cp - W / 2 : cp + W / 2,
+                     eq = tq < cq ? cq - Hp / 2 : cq + Hp / 2;
         A = f.At(ep, eq);
       } else {
         A = f.At(side < 0 ? cp + W : cp - W, cq);
@@ -478,7 +483,8 @@ int lab_seg_PlotTextFrame(TextFrameCall &call, const LabelPlotArgs &plot) {
       const double r = std::hypot(W / 2 + fh, H / 2 + fh);
       const double start = std::atan2(-(H / 2 + fh), -(W / 2 + fh)) * kDegPerRad;
       f.Outline(Vertices(Polygon(f, cp, cq, r, 40, start)), framePen);
-      A = leaderKind == 1 ? Towards(f, cp, cq, tp, tq, r, 0, 0) : f.At(side < 0 ? cp + r : cp - r, cq);
+      A = leaderKind == 1 ? Towards(f, cp, cq, tp, tq, r, 0, 0)
+                          : f.At(side < 0 ? cp + r : cp - r, cq);
       break;
     }
     case 12: {

@@ -297,8 +297,8 @@ int lab_seg_PlotLineSegText(int32_t record, int32_t pa, int32_t pb, const char *
     Move(&x, &y, az, piece->place * D / 100.0);
     Move(&x, &y, az + 90, piece->offset);
     const int hj = piece->place == 0 ? 0 : piece->place == 100 ? 2 : look.hJust;
-    lab_seg_EmitText(piece->text.c_str(), look.layer, TextPen(pen, penMode), look.font, hj, 1, x,
-                     y, t->z, h, look.ratio, look.slant, angle);
+    lab_seg_EmitText(piece->text.c_str(), look.layer, TextPen(pen, penMode), look.font, hj, 1, x, y,
+                     t->z, h, look.ratio, look.slant, angle);
     if (!wrote || piece == &brg) {
       WritePoint(record, pen, x, y, &angle);
       t = TextOf(record);
@@ -325,9 +325,8 @@ int lab_seg_PlotLineSegText(int32_t record, int32_t pa, int32_t pb, const char *
   return markEnds ? 0 : 1;
 }
 
-int lab_seg_PlotArcSegText(int32_t record, int32_t pa, int32_t pb, int32_t pc,
-                           const char *string, int pen, int penMode, int *drawString,
-                           const LabelPlotArgs &plot) {
+int lab_seg_PlotArcSegText(int32_t record, int32_t pa, int32_t pb, int32_t pc, const char *string,
+                           int pen, int penMode, int *drawString, const LabelPlotArgs &plot) {
   TextBody *t = TextOf(record);
   double xy[2];
   if (!t || !string || table_GetPointXy(pa, xy) != 0)
@@ -361,8 +360,8 @@ int lab_seg_PlotArcSegText(int32_t record, int32_t pa, int32_t pb, int32_t pc,
 
   // Texts in value order: arc length, chord bearing, radius, delta, chord, tangent, middle
   // ordinate, degree of curve.
-  static constexpr int kOrder[8] = {kArcLen, kChordBrg, kRadius, kDelta,
-                                    kChordLen, kTangent, kMidOrd, kDoc};
+  static constexpr int kOrder[8] = {kArcLen,   kChordBrg, kRadius, kDelta,
+                                    kChordLen, kTangent,  kMidOrd, kDoc};
   std::string texts[8];
   int codes[8];
   const int ap = AnglePrecision();
@@ -375,16 +374,30 @@ int lab_seg_PlotArcSegText(int32_t record, int32_t pa, int32_t pb, int32_t pc,
         lab_seg_FormatDistance(d, value, *st, DEFAULT_NDEC);
     };
     switch (k) {
-    case kArcLen: distance(arc.length); break;
+    case kArcLen:
+      distance(arc.length);
+      break;
     case kChordBrg:
       fmt_Bearing(arc.chordAzimuth, arc.chord, BrgFmt(*st), DEFAULT_NDEC, DEFAULT_MODE, 1, value);
       break;
-    case kRadius: distance(arc.radius); break;
-    case kDelta: fmt_Angle(0, arc.delta, 0, ap, 1, value); break;
-    case kChordLen: distance(arc.chord); break;
-    case kTangent: distance(arc.tangent); break;
-    case kMidOrd: distance(arc.middle); break;
-    default: fmt_Angle(0, arc.degree, 0, ap, 1, value); break;
+    case kRadius:
+      distance(arc.radius);
+      break;
+    case kDelta:
+      fmt_Angle(0, arc.delta, 0, ap, 1, value);
+      break;
+    case kChordLen:
+      distance(arc.chord);
+      break;
+    case kTangent:
+      distance(arc.tangent);
+      break;
+    case kMidOrd:
+      distance(arc.middle);
+      break;
+    default:
+      fmt_Angle(0, arc.degree, 0, ap, 1, value);
+      break;
     }
     char prefix[9], title[25];
     lab_seg_GetAbbrevSlot(k, prefix, title);

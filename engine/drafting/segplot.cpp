@@ -8,8 +8,8 @@
 
 #include "core/dn_db.h"
 #include "core/host.h"
-#include "core/mainblock.h"
 #include "core/layer.h"
+#include "core/mainblock.h"
 #include "core/rec.h"
 #include "core/rec_body.h"
 #include "core/sets.h"
@@ -193,8 +193,7 @@ int LineLabel(int style, const GEO_Point &a, const GEO_Point &b, bool flipReques
 int CurveLabel(int style, const GEO_Point &start, const GEO_Point &centre, const GEO_Point &end,
                int longArc, bool flipRequest, const LabelPlotArgs &args) {
   const SegmentLabelStyle *st = lab_seg_Style(style);
-  if (!st || style < kFirstUserStyle || TextStyleOf(*st) < 0 ||
-      TextStyleOf(*st) >= style_Count())
+  if (!st || style < kFirstUserStyle || TextStyleOf(*st) < 0 || TextStyleOf(*st) >= style_Count())
     return -1;
   ArcBlock arc;
   arc.start = start;
@@ -218,14 +217,30 @@ int CurveLabel(int style, const GEO_Point &start, const GEO_Point &centre, const
         fmt_Distance(d, -1, 0, FMT_DIST_HORZ, FMT_DIST_HORZ, dp, value);
     };
     switch (k) {
-    case kRadius: distance(arc.radius); break;
-    case kDelta: fmt_Angle(0, arc.delta, 0, ap, 1, value); break;
-    case kChordBrg: fmt_Bearing(arc.chordAzimuth, 0, 0, ap, DEFAULT_MODE, 1, value); break;
-    case kChordLen: distance(arc.chord); break;
-    case kArcLen: distance(arc.length); break;
-    case kTangent: distance(arc.tangent); break;
-    case kMidOrd: distance(arc.middle); break;
-    default: fmt_Angle(0, arc.degree, 0, ap, 1, value); break;
+    case kRadius:
+      distance(arc.radius);
+      break;
+    case kDelta:
+      fmt_Angle(0, arc.delta, 0, ap, 1, value);
+      break;
+    case kChordBrg:
+      fmt_Bearing(arc.chordAzimuth, 0, 0, ap, DEFAULT_MODE, 1, value);
+      break;
+    case kChordLen:
+      distance(arc.chord);
+      break;
+    case kArcLen:
+      distance(arc.length);
+      break;
+    case kTangent:
+      distance(arc.tangent);
+      break;
+    case kMidOrd:
+      distance(arc.middle);
+      break;
+    default:
+      fmt_Angle(0, arc.degree, 0, ap, 1, value);
+      break;
     }
     texts[k] = "  " + Prefix(k) + value;
   }
@@ -397,8 +412,8 @@ int plot_LabelPasses(const PlotRecordsArgs &args, bool deferredSetLabels, bool l
       const RecordFlagWord f = rec_GetFlags(r);
       if (rec_GetType(r) != SET || (f & flag::kDeleted) || !rec_GetBody(r))
         continue;
-      if ((args.scope == 3 && !(f & flag::kSelect1)) || (args.scope == 9 && !(f & flag::kSelect2)) ||
-          (args.scope == 10 && !(f & flag::kNew)))
+      if ((args.scope == 3 && !(f & flag::kSelect1)) ||
+          (args.scope == 9 && !(f & flag::kSelect2)) || (args.scope == 10 && !(f & flag::kNew)))
         continue;
       if (ViewOfRecord(r) != args.view)
         continue;

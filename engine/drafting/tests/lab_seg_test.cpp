@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "core/dn_db.h"
+#include "core/dntype_text.h"
 #include "core/engine.h"
 #include "core/mainblock.h"
 #include "core/plines.h"
 #include "core/points.h"
 #include "core/rec.h"
 #include "core/rec_body.h"
-#include "core/dntype_text.h"
 #include "core/sets.h"
 #include "core/settings.h"
 #include "core/style.h"
@@ -96,14 +96,14 @@ protected:
     table_Settings()->segLabelSwitch = 1;
     std::fill(plot_State().window, plot_State().window + 2, -1e9);
     std::fill(plot_State().window + 2, plot_State().window + 4, 1e9);
-    lab_seg_SetDrawSink({[this](const char *t, int layer, int pen, int font, int hj, int vj,
-                                double x, double y, double, double height, double ratio,
-                                double slant, double angle) {
-                           texts_.push_back(
-                               {t, layer, pen, font, hj, vj, x, y, height, ratio, slant, angle});
-                         },
-                         [this](int layer, int pen, int lt, double x1, double y1, double x2,
-                                double y2) { lines_.push_back({layer, pen, lt, x1, y1, x2, y2}); }});
+    lab_seg_SetDrawSink(
+        {[this](const char *t, int layer, int pen, int font, int hj, int vj, double x, double y,
+                double, double height, double ratio, double slant, double angle) {
+           texts_.push_back({t, layer, pen, font, hj, vj, x, y, height, ratio, slant, angle});
+         },
+         [this](int layer, int pen, int lt, double x1, double y1, double x2, double y2) {
+           lines_.push_back({layer, pen, lt, x1, y1, x2, y2});
+         }});
   }
   void TearDown() override { lab_seg_SetDrawSink({}); }
 
@@ -259,9 +259,9 @@ TEST_F(SegLabels, StyleNamesAfterTheTagMatchUserStylesOnly) {
     const char *text;
     int style;
   } cases[] = {
-      {"\\SEG=Default ", 5}, {"\\SEG=default", 5},  {"xx\\SEG=MINE ", 6}, {"\\SEG=Default  ", 0},
-      {"\\SEG=NULL", 0},     {"\\SEG=C Table ", 0}, {"\\SEG=Nothing", 0}, {"Default", 0},
-      {"", 0},
+      {"\\SEG=Default ", 5},  {"\\SEG=default", 5}, {"xx\\SEG=MINE ", 6},
+      {"\\SEG=Default  ", 0}, {"\\SEG=NULL", 0},    {"\\SEG=C Table ", 0},
+      {"\\SEG=Nothing", 0},   {"Default", 0},       {"", 0},
   };
   for (const Case &c : cases)
     EXPECT_EQ(lab_seg_FindSegStyle(c.text), c.style) << c.text;
@@ -279,8 +279,7 @@ TEST_F(SegLabels, AStyleNameLongerThanTheBufferIsCutNotOverrun) {
 TEST_F(SegLabels, StoringAStyleTakesTheExchangeOrderAndTheTextStyleHeight) {
   // ARC_LEN, CHORD_BRG, MID_ORD, DOC, TANGENT, CHORD_LEN, DELTA, RADIUS, DIST_POS, BRG_POS
   const int codes[10] = {1, 2, 3, 4, 5, 6, 7, 8, -1, 0x180};
-  ASSERT_EQ(table_SetSegmentLabelSettings(5, textStyle_, codes, 10, 20, 30, 2, 3, 1, 1, "Mine"),
-            0);
+  ASSERT_EQ(table_SetSegmentLabelSettings(5, textStyle_, codes, 10, 20, 30, 2, 3, 1, 1, "Mine"), 0);
   const SegmentLabelStyle &s = *lab_seg_Style(5);
   EXPECT_EQ(Code(s, kArcLen), 1);
   EXPECT_EQ(Code(s, kChordBrg), 2);
@@ -343,8 +342,7 @@ TEST_F(SegLabels, BearingAndDistanceOnOneLineSitRightOfTheSegment) {
   ASSERT_EQ(segplot_SetElementLabel(set, 1, args), 0);
   ASSERT_EQ(texts_.size(), 1u);
   char brg[64], dist[64];
-  fmt_Bearing(90, 100, 0, settings_Current()->precision.decimals[kPrecAngle], DEFAULT_MODE, 1,
-              brg);
+  fmt_Bearing(90, 100, 0, settings_Current()->precision.decimals[kPrecAngle], DEFAULT_MODE, 1, brg);
   fmt_Distance(100, -1, 0, FMT_DIST_HORZ, FMT_DIST_HORZ,
                settings_Current()->precision.decimals[kPrecDistance], dist);
   const std::string expected = std::string(brg) + "  " + dist;
@@ -366,9 +364,9 @@ TEST_F(SegLabels, SetElementLineCodesPlaceTheTextsByLineAndSide) {
     int brg, dist;
     double brgBaseline, distBaseline; // signed distance to the left of the segment
   } cases[] = {
-      {0, X, -h_ / 2, 0},                                 // centred on the segment
-      {-1, 2, g_, -(h_ * (2 * (s_ + 1) - s_) + g_)},      // left line 1, right line 2
-      {-2, -12, (s_ + 1) * h_ + g_, g_},                  // codes beyond 9 count by tens
+      {0, X, -h_ / 2, 0},                            // centred on the segment
+      {-1, 2, g_, -(h_ * (2 * (s_ + 1) - s_) + g_)}, // left line 1, right line 2
+      {-2, -12, (s_ + 1) * h_ + g_, g_},             // codes beyond 9 count by tens
   };
   for (const Case &c : cases) {
     texts_.clear();
@@ -596,8 +594,8 @@ TEST_F(SegLabels, AlocPlacesTheTextAlongItsSegment) {
   const int32_t text = Text("\\ALOC{-2,100}note");
   int draw = 1, hj = -1, vj = -1;
   double x = 0, y = 0;
-  EXPECT_EQ(lab_seg_PlotLineSegText(text, a, b, "\\ALOC{-2,100}note", 7, 1, &draw, &hj, &vj, &x,
-                                    &y, LabelPlotArgs{}),
+  EXPECT_EQ(lab_seg_PlotLineSegText(text, a, b, "\\ALOC{-2,100}note", 7, 1, &draw, &hj, &vj, &x, &y,
+                                    LabelPlotArgs{}),
             1);
   EXPECT_EQ(draw, 1);
   EXPECT_TRUE(texts_.empty());
@@ -632,7 +630,7 @@ TEST_F(SegLabels, EndMarksNeedRoomBesideTheLabel) {
   SegmentLabelStyle &s = Style();
   Codes(s, {{kDist, 1}});
   s.settings[2] = 50;
-  s.lastValue = 1; // MARK_ENDS
+  s.lastValue = 1;                                                  // MARK_ENDS
   table_Settings()->segInfo.offset[settings_CurrentIndex()] = -0.1; // world units
   const double h = 1;
   const int32_t text = Text("\\SEG=Default ", 0, 0, h);
@@ -787,7 +785,7 @@ TEST_F(SegLabels, FindingASegmentTextByItsAnchors) {
   struct Case {
     int32_t first, p, q, third, expected;
   } cases[] = {
-      {1, a, b, 0, line}, {1, b, a, 0, line},  {1, a, b, c, arc},   {line + 1, a, b, 0, later},
+      {1, a, b, 0, line}, {1, b, a, 0, line},      {1, a, b, c, arc}, {line + 1, a, b, 0, later},
       {1, a, c, 0, 0},    {later + 1, a, b, 0, 0}, {0, b, a, c, arc},
   };
   for (const Case &k : cases) {
@@ -943,9 +941,14 @@ TEST_F(TextFrames, DetailSymbolsAreClosedAboutTheInsertionPoint) {
     std::size_t vertices;
     double width, height; // at detail height 0.35 and plot scale 10
   } cases[] = {
-      {101, 41, 3.5, 3.5}, {102, 9, 3.5, 3.5},           {103, 5, 3.5, 3.5},
-      {104, 4, 3.5 * 2 / std::sqrt(3.0), 3.5}, {108, 5, 3.5 * std::sqrt(2.0), 3.5 * std::sqrt(2.0)},
-      {106, 41, 3.5, 3.5}, {107, 9, 3.5, 3.5},           {109, 5, 3.5 * std::sqrt(2.0), 3.5 * std::sqrt(2.0)},
+      {101, 41, 3.5, 3.5},
+      {102, 9, 3.5, 3.5},
+      {103, 5, 3.5, 3.5},
+      {104, 4, 3.5 * 2 / std::sqrt(3.0), 3.5},
+      {108, 5, 3.5 * std::sqrt(2.0), 3.5 * std::sqrt(2.0)},
+      {106, 41, 3.5, 3.5},
+      {107, 9, 3.5, 3.5},
+      {109, 5, 3.5 * std::sqrt(2.0), 3.5 * std::sqrt(2.0)},
   };
   for (const Case &k : cases) {
     for (int32_t r : Plines())
@@ -989,7 +992,7 @@ TEST_F(TextFrames, HeadingsEnlargeTheFirstLineAboveTheRule) {
     const double H = h + 2 * g_ + first;
     EXPECT_NEAR(rule.y1, H - (g_ + first), 1e-9);
     EXPECT_NEAR(texts_[0].y, rule.y1 + g_ + first, 1e-9); // its top g + h' above the rule
-    EXPECT_NEAR(texts_[1].y, rule.y1 - g_, 1e-9);          // its top g below it
+    EXPECT_NEAR(texts_[1].y, rule.y1 - g_, 1e-9);         // its top g below it
     EXPECT_EQ(texts_[0].vJust, 2);
     // the rule spans the padded width, the heading line being the widest
     const double w = std::max(W("ABC", first), W("ABC\nDE", h));
