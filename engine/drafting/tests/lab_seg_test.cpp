@@ -11,6 +11,7 @@
 #include "core/dn_db.h"
 #include "core/dntype_text.h"
 #include "core/engine.h"
+#include "core/layer.h"
 #include "core/mainblock.h"
 #include "core/plines.h"
 #include "core/points.h"
@@ -868,8 +869,11 @@ TEST_F(TextFrames, ABoxIsTheTextGrownByTheGapFactorOnEverySide) {
 }
 
 TEST_F(TextFrames, FramesInExplodeModeStayOnTheTextsLayerAndView) {
+  int32_t error = 0;
+  const int layer = layer_Add("FRAMES", 3, 3, 0, 1, 0, 1, 0, &error);
+  ASSERT_GT(layer, 0);
   const int32_t r = Framed("AB", 3);
-  rec_SetLayer(r, 0);
+  rec_SetLayer(r, layer);
   rec_SetFlags(r, static_cast<RecordFlagWord>((rec_GetFlags(r) & ~flag::kViewMask) |
                                               (2 << flag::kViewShift)));
   TextFrameCall c = Call(r, "AB");
@@ -877,6 +881,9 @@ TEST_F(TextFrames, FramesInExplodeModeStayOnTheTextsLayerAndView) {
   const std::vector<int32_t> p = Plines();
   ASSERT_EQ(p.size(), 1u);
   EXPECT_EQ((rec_GetFlags(p[0]) & flag::kViewMask) >> flag::kViewShift, 2);
+  int frameLayer = -1;
+  rec_GetLayer(p[0], &frameLayer);
+  EXPECT_EQ(frameLayer, layer);
   EXPECT_EQ(rec_GetBody(p[0])->h.colour, 7);
   // drawn into an output, nothing is left behind
   rec_Delete(p[0]);
@@ -1069,6 +1076,40 @@ TEST_F(TextFrames, TheLeaderStartsAtTheFrameAndEndsTheGapShortOfTheTarget) {
   EXPECT_NEAR(lines_[0].y2, 1, 1e-9);
   EXPECT_NEAR(std::hypot(lines_[0].x1 + 20, lines_[0].y1 - 1), 0.5, 1e-9);
   EXPECT_EQ(lines_[0].pen, -7);
+}
+
+TEST_F(TextFrames, LeaderKindFourCurvesToBothAnchorPoints) {
+  const int32_t a = Point(1, -10, -5), b = Point(2, 30, -5);
+  const int32_t r = Framed("AB", 3, 4, 0, -5);
+  int32_t error = 0;
+  ASSERT_EQ(dntype_SetTextPts(r, a, b, 0, &error), 0);
+  TextFrameCall c = Call(r, "AB");
+  ASSERT_EQ(lab_seg_PlotTextFrame(c, Explode()), 0);
+  const std::vector<int32_t> p = Plines();
+  ASSERT_EQ(p.size(), 3u); // the frame and two curved leaders
+  for (std::size_t k = 1; k < 3; ++k) {
+    const std::vector<GEO_Point> cps = Cps(p[k]);
+    ASSERT_EQ(cps.size(), 3u);
+    EXPECT_EQ(Kind(p[k], 2), CP_VCURVE);
+    const double tx = k == 1 ? -10 : 30;
+    EXPECT_NEAR(cps[0].x, tx, 1e-9); // a curved leader runs from its target to the frame
+    EXPECT_NEAR(cps[0].y, -5, 1e-9);
+  }
+}
+
+TEST_F(SegLabels, ArcSegmentsOfSelectedSetsGetTheirCentreAsThirdAnchor) {
+  const int32_t set = Set({Point(1, 0, 10), -Point(3, 0, 0), Point(2, 10, 0), Point(4, 20, 0)});
+  rec_SetFlags(set, rec_GetFlags(set) | flag::kSelect1);
+  table_Settings()->segInfo.currentStyle = 5;
+  ASSERT_EQ(lab_seg_LabelSelectSegments(0), 0);
+  EXPECT_EQ(CountType(TEXT), 2);
+  int32_t arc = 0, line = 0, none = 0;
+  table_GetSegmentTextRec(1, 1, 2, 3, &arc);
+  table_GetSegmentTextRec(1, 2, 4, 0, &line);
+  table_GetSegmentTextRec(1, 1, 2, 0, &none);
+  EXPECT_NE(arc, 0);
+  EXPECT_NE(line, 0);
+  EXPECT_EQ(none, 0);
 }
 
 } // namespace
