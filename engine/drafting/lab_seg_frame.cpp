@@ -112,8 +112,8 @@ std::vector<GEO_Point> Polygon(const Frame &f, double cp, double cq, double r, i
   return pts;
 }
 
-// The point at distance r from the centre towards the target, snapped to steps of `step`
-// degrees (0: no snapping), at the apothem when `apothem` is set.
+// The point at distance r from the centre towards the target, the direction snapped to
+// `offset` plus whole steps of `step` degrees (0: no snapping).
 GEO_Point Towards(const Frame &f, double cp, double cq, double tp, double tq, double r, double step,
                   double offset) {
   double a = std::atan2(tq - cq, tp - cp) * kDegPerRad;
@@ -314,7 +314,7 @@ int lab_seg_PlotTextFrame(TextFrameCall &call, const LabelPlotArgs &plot) {
       radius = 2 * d / 3;
       outline = Polygon(f, 0, 0, radius, 3, -90);
       step = 120;
-      offset = 30;
+      offset = 90; // the middles of its sides
       break;
     default: // 108, 109
       radius = d / std::sqrt(2.0);

@@ -1078,6 +1078,29 @@ TEST_F(TextFrames, TheLeaderStartsAtTheFrameAndEndsTheGapShortOfTheTarget) {
   EXPECT_EQ(lines_[0].pen, -7);
 }
 
+TEST_F(TextFrames, StraightLeadersLeaveDetailSymbolsFromTheSideFacingTheTarget) {
+  const double d = 3.5; // detail height 0.35 at plot scale 10
+  struct Case {
+    int kind;
+    double tx, ty, ax, ay;
+  } cases[] = {
+      {104, 0, -50, 0, -d / 3},                // the triangle's base
+      {103, -50, 0, -d / 2, 0},                // the square's left side
+      {101, 30, 40, 0.6 * d / 2, 0.8 * d / 2}, // the circle towards the target
+      {102, 0, 50, 0, d / 2},                  // the octagon's top flat
+  };
+  for (const Case &k : cases) {
+    lines_.clear();
+    TextFrameCall c = Call(Framed("AB", k.kind, 1, k.tx, k.ty), "AB");
+    ASSERT_EQ(lab_seg_PlotTextFrame(c, Explode(10)), 0);
+    ASSERT_EQ(lines_.size(), k.kind >= 105 ? 2u : 1u);
+    const DrawnLine &l = lines_.back();
+    EXPECT_NEAR(l.x2, k.ax, kTol) << k.kind;
+    EXPECT_NEAR(l.y2, k.ay, kTol) << k.kind;
+    EXPECT_NEAR(l.x1, k.tx, kTol) << k.kind;
+  }
+}
+
 TEST_F(TextFrames, LeaderKindFourCurvesToBothAnchorPoints) {
   const int32_t a = Point(1, -10, -5), b = Point(2, 30, -5);
   const int32_t r = Framed("AB", 3, 4, 0, -5);
