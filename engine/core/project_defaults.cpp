@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "core/ucs.h"
 #include "core/var.h"
+#include "drafting/lab_seg.h"
 #include "drafting/views.h"
 #include "roads/defaults.h"
 #include "terrain/defaults.h"
@@ -28,6 +29,7 @@ void DefaultSettings(ProjectMainBlock &main) {
   // may still hold those of a project read before).
   main.labelTables = LabelTableSettings{};
   seglabel_DefaultStyles(main.labelTables.segStyles);
+  lab_seg_DefaultAbbrevSlots(main);
   project_DefaultOldUnitLabels();
 }
 

@@ -45,7 +45,8 @@ void host_TransferSegment(double x1, double y1, double z1, double x2, double y2,
                           int layer, int pen, int clipped, int32_t *error);
 
 // ---- Set-element labels: the labels of vertices from..to of a drawn set.
-void segplot_SetVertexLabels(int32_t set, int from, int to, int32_t *error);
+void segplot_SetVertexLabels(const PlotRecordsArgs &args, int32_t set, int from, int to,
+                             int32_t *error);
 // The deferred set-label, label-set and table passes of a walk; 1 when aborted.
 int plot_LabelPasses(const PlotRecordsArgs &args, bool deferredSetLabels, bool labels,
                      int32_t *error);

@@ -19,6 +19,7 @@
 #include "drafting/blocks.h"
 #include "drafting/device.h"
 #include "drafting/fonts.h"
+#include "drafting/lab_seg.h"
 #include "drafting/plot.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotter.h"
@@ -313,6 +314,7 @@ void plotbuff_BeginEx(int buffered, int lineCapacity, int textCapacity, int penM
   g.scale = g.xScale = g.yScale = 1;
   g.mirrorX = g.mirrorY = false;
   if (lineCapacity == 0 && textCapacity == 0) {
+    lab_seg_FreeScratch();
     std::vector<PlotTextItem>().swap(g.texts);
     std::vector<PlotLineItem>().swap(g.lines);
     return;

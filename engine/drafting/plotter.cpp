@@ -225,7 +225,7 @@ int DrawSet(const Walk &w, int32_t r, SetBody *b, int layer, int pen, int linety
     arcPoints = 0;
   }
   if ((w.a.penMode == 1 || w.a.penMode == -1) && w.labels && w.screen && w.a.clipKind != 3)
-    segplot_SetVertexLabels(r, s.from, s.to, w.error);
+    segplot_SetVertexLabels(w.a, r, s.from, s.to, w.error);
   return 0;
 }
 

@@ -65,9 +65,3 @@ int edit_SetCurrentTable(const char *name);
 int edit_RemoveLabelStyleRefs(int style);
 int edit_RemoveLabelSegStyle(int style, int layer);
 
-// Services of other modules (each stands in a seam file of its own until built).
-// A segment text from start to end point in a style: the text record, or 0.
-int32_t lab_seg_NewSegmentText(int32_t startPoint, int32_t endPoint, int style, double scale,
-                               int layer, int view);
-// The label text of a segment when one exists (record), else 0.
-int32_t table_GetSegmentTextRec(int32_t startPoint, int32_t endPoint, int style);

@@ -18,6 +18,7 @@
 #include "core/sets.h"
 #include "core/table.h"
 #include "core/undo.h"
+#include "drafting/lab_seg.h"
 #include "drafting/plotter.h"
 #include "drafting/views.h"
 #include "edit/edit.h"
@@ -556,6 +557,8 @@ int edit_RemoveLabelStyleRefs(int style) {
 
 int edit_RemoveLabelSegStyle(int style, int layer) {
   int made = 0;
+  SegTextIndex texts;
+  texts.Build();
   const int32_t n = rec_HighWater();
   for (int32_t r = 1; r <= n; ++r) {
     if (!rec_GetBody(r) || rec_GetBody(r)->Type() != SET ||
@@ -584,8 +587,8 @@ int edit_RemoveLabelSegStyle(int style, int layer) {
       if (j >= count)
         continue;
       const int32_t start = dntype_SetElemValue(e[i]), end = dntype_SetElemValue(e[j]);
-      // duplicates are not made: a label text of the segment that exists stays the only one
-      if (table_GetSegmentTextRec(start, end, byte))
+      // a segment that has a label text gets no second one unless duplicates are asked for
+      if (texts.Find(1, start, end, centre) && !lab_seg_CreateDuplicates())
         continue;
       const int32_t text =
           lab_seg_NewSegmentText(start, end, byte, view_GetScale(view), layer, view);
@@ -593,6 +596,7 @@ int edit_RemoveLabelSegStyle(int style, int layer) {
         continue;
       int32_t error = 0;
       dntype_SetTextPts(text, start, end, centre, &error);
+      texts.Add(text);
       ++made;
     }
   }

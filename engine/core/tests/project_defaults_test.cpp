@@ -195,7 +195,7 @@ TEST_F(Defaults, AReusedProjectStartsFromTheSameSet) {
   EXPECT_EQ(Main().labelTables.segStyles.size(), 6u);
   EXPECT_EQ(Main().labelTables.labelSetSwitch, 0);
   EXPECT_EQ(Main().labelTables.draftAngle, 10.0f);
-  EXPECT_STREQ(Main().labelTables.labelNames[0], "");
+  EXPECT_STREQ(Main().labelTables.labelNames[0], "RADIUS"); // the new-project column title
   EXPECT_EQ(Main().settings.units.system[0].precision.decimals[corvex::kPrecExtra12], 5);
   EXPECT_EQ(Main().settings.grid[5].gridInt, 3);
   char path[corvex::kPathLen];
