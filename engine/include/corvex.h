@@ -1770,6 +1770,25 @@ CORVEX_API int DN_GetXSettings(double *x1, double *x2, double *x3, double *x4, d
                                int32_t *x6);
 CORVEX_API int DN_SetXSettings(double x1, double x2, double x3, double x4, double x5,
                                int32_t x6);
+/* Point-code mapping of the selected points (a locked layer gives -1 with message 160):
+   count = the number of sets that went through curve fitting. The code table file may be
+   null or empty. */
+CORVEX_API int DN_Mappts(int32_t layer, int32_t spare, const char *tableFile, int32_t *count);
+/* Reads a USGS DEM file into points on the layer, numbered from firstPoint on (numbers in
+   use are passed over), only inside the boundary pline record when it is not 0; -1 when the
+   file cannot be read whole (points read before stay). */
+CORVEX_API int DN_DemInput(int32_t firstPoint, int32_t layer, int32_t boundary,
+                           const char *file);
+/* The header of a DEM file: eight corner values (x in the even places, y in the odd), six
+   doubles, nine integers, the file name (41 bytes), the free text (41 bytes) and the two
+   short codes side by side (4 bytes). */
+CORVEX_API int DN_GetDemInfo(const char *file, double *corners, double *minElevation,
+                             double *maxElevation, double *rotation, double *resolutionX,
+                             double *resolutionY, double *resolutionZ, int32_t *levelCode,
+                             int32_t *pattern, int32_t *referenceSystem, int32_t *zone,
+                             int32_t *groundUnit, int32_t *elevationUnit, int32_t *sides,
+                             int32_t *rows, int32_t *columns, char *fileName, char *freeText,
+                             char *codes);
 /* (end of section) */
 
 #ifdef __cplusplus
