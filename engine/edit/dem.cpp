@@ -194,7 +194,8 @@ int dem_ReadLine(char *buffer, FILE *file) {
 int dem_ReadHeader(FILE *file, DemHeader *header) {
   char line[kDemLineMax + 1];
   int length = dem_ReadLine(line, file);
-  if (length < kDemHeaderMin)
+  // The record's own characters, without its line feed.
+  if (length - (length > 0 && line[length - 1] == '\n' ? 1 : 0) < kDemHeaderMin)
     return 1;
   DemHeader &h = *header;
   h = DemHeader{};
