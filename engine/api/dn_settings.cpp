@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "api/shell.h"
 #include "core/engine.h"
 #include "core/layer.h"
 #include "core/settings.h"
@@ -11,8 +12,6 @@
 #include "edit/mappts.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 SubsystemSettings &Groups() { return *settings_Groups(); }
 
@@ -35,11 +34,6 @@ void SetText(void *field, std::size_t size, std::size_t max, const char *text) {
   std::memset(field, 0, size);
   if (text)
     std::memcpy(field, text, strnlen(text, max));
-}
-
-double ToRadians(double degrees) { return degrees * kPi / 180.0; }
-double ToDegrees(double radians) {
-  return std::fabs(radians) > 1000 ? 0 : radians * 180.0 / kPi;
 }
 
 // Places of the reported texts: the terrain layer and the volume layer among the link
@@ -339,13 +333,13 @@ CORVEX_API int DN_GetDesignSettings(double *angle1, double *angle2, double *leng
     const SubsystemSettings &all = Groups();
     const DesignSlopeGroup &g = all.designSlope;
     const double *lengths = all.general.design[settings_CurrentIndex()];
-    Put(angle1, ToRadians(g.reals[0]));
-    Put(angle2, ToRadians(g.reals[1]));
+    Put(angle1, corvex::DegreesToRadians(g.reals[0]));
+    Put(angle2, corvex::DegreesToRadians(g.reals[1]));
     Put(length1, lengths[0]);
     Put(length2, lengths[1]);
     Put(length3, lengths[2]);
     Put(length4, lengths[3]);
-    Put(angle3, ToRadians(all.general.designValue));
+    Put(angle3, corvex::DegreesToRadians(all.general.designValue));
     Put(flag1, static_cast<char>(g.bytes[0]));
     Put(flag2, static_cast<char>(g.bytes[1]));
     const uint8_t *text = g.bytes + kDesignKindAt;
@@ -362,13 +356,13 @@ CORVEX_API int DN_SetDesignSettings(double angle1, double angle2, double length1
     SubsystemSettings &all = Groups();
     DesignSlopeGroup &g = all.designSlope;
     double *lengths = all.general.design[settings_CurrentIndex()];
-    g.reals[0] = ToDegrees(angle1);
-    g.reals[1] = ToDegrees(angle2);
+    g.reals[0] = corvex::RadiansToDegrees(angle1);
+    g.reals[1] = corvex::RadiansToDegrees(angle2);
     lengths[0] = length1;
     lengths[1] = length2;
     lengths[2] = length3;
     lengths[3] = length4;
-    all.general.designValue = ToDegrees(angle3);
+    all.general.designValue = corvex::RadiansToDegrees(angle3);
     g.bytes[0] = static_cast<uint8_t>(flag1);
     g.bytes[1] = static_cast<uint8_t>(flag2);
     const char *text = kind == 1 ? "HARD" : kind == 2 ? "SHARP" : kind == 3 ? "DEAD" : "SOFT";

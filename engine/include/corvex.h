@@ -1770,6 +1770,16 @@ CORVEX_API int DN_GetXSettings(double *x1, double *x2, double *x3, double *x4, d
                                int32_t *x6);
 CORVEX_API int DN_SetXSettings(double x1, double x2, double x3, double x4, double x5,
                                int32_t x6);
+/* Field-traverse values as text: the distance, the vertical value of the vertical kind and
+   the horizontal angle (radians) in the angle style, with the decimals of the unit system;
+   -1 unless all three texts are given. */
+CORVEX_API int DN_FieldTFmtDistVAHA(double distance, double horizontalAngle, double zenith,
+                                    int32_t angleStyle, int32_t distanceKind,
+                                    int32_t verticalKind, char *distanceText,
+                                    char *verticalText, char *angleText);
+/* An area as text; -1 when the text comes out empty. */
+CORVEX_API int DN_FormatArea(double area, int32_t style, int32_t large, int32_t precision,
+                             char *text);
 /* Point-code mapping of the selected points (a locked layer gives -1 with message 160):
    count = the number of sets that went through curve fitting. The code table file may be
    null or empty. */

@@ -1,6 +1,7 @@
 // Settings groups of terrain models, drainage, design surfaces, profiles, cross sections,
 // vertical-alignment design, streams and point-code mapping: new-project values in English
 // and metric projects, each group through its setter and through a project file.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -433,6 +434,37 @@ TEST(SettingsExportsNoProject, GettersAndSettersFailWithoutAProject) {
   EXPECT_EQ(depth, 7);
   EXPECT_EQ(DN_SetXSettings(1, 2, 3, 4, 5, 6), -1);
   EXPECT_EQ(DN_PutMapSettings("", "", "", "", "", "", nullptr), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsExports, FieldTraverseValuesAndAreasAsText) {
+  NewProject(0);
+  constexpr double kDegree = 0.017453292519943295;
+  char distance[64] = "x", vertical[64] = "x", angle[64] = "x";
+  // A slope distance of 100 at zenith 60: the vertical distance 50 with the distance
+  // decimals (2); the percent slope of zenith 84.2894 (grade 10 %) with the percent-slope
+  // decimals (3).
+  ASSERT_EQ(DN_FieldTFmtDistVAHA(100, 90 * kDegree, 60 * kDegree, -1, 13, 7, distance, vertical,
+                                 angle),
+            0);
+  EXPECT_STREQ(vertical, "D50.00");
+  EXPECT_NE(distance[0], '\0');
+  EXPECT_NE(angle[0], '\0');
+  const double grade10 = (90 - std::atan(0.1) / kDegree) * kDegree;
+  ASSERT_EQ(DN_FieldTFmtDistVAHA(100, 0, grade10, -1, 13, 3, distance, vertical, angle), 0);
+  EXPECT_STREQ(vertical, "10.000%");
+  // A kind without decimals of its own (9, elevations) leaves the vertical text empty.
+  ASSERT_EQ(DN_FieldTFmtDistVAHA(100, 0, grade10, -1, 13, 9, distance, vertical, angle), 0);
+  EXPECT_STREQ(vertical, "");
+  EXPECT_EQ(DN_FieldTFmtDistVAHA(100, 0, grade10, -1, 13, 3, distance, nullptr, angle), -1);
+
+  char area[64] = "x";
+  ASSERT_EQ(DN_FormatArea(43560, 0, 1, 2, area), 0);
+  EXPECT_NE(std::string(area).find("1.00"), std::string::npos) << area;
+  EXPECT_EQ(DN_FormatArea(1, 0, 0, 2, nullptr), -1);
 }
 
 } // namespace

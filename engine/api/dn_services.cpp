@@ -1,11 +1,15 @@
-// Exports of point-code mapping and DEM input.
+// Service exports: point-code mapping, DEM input and its header, field-traverse values and
+// areas as text.
 #include <cstring>
 
+#include "api/shell.h"
 #include "core/engine.h"
 #include "core/layer.h"
+#include "core/settings.h"
 #include "corvex.h"
 #include "drafting/views.h"
 #include "edit/dem.h"
+#include "edit/fmt.h"
 #include "edit/mappts.h"
 
 namespace {
@@ -20,9 +24,65 @@ void PutText(char *out, const char *text) {
     std::strcpy(out, text);
 }
 
+int Decimals(int position) {
+  const UnitSystemSettings *settings = settings_Current();
+  return settings ? settings->precision.decimals[position] : 0;
+}
+
+// The decimals of a vertical kind: vertical angles, percent slopes, ratios or distances.
+int VerticalDecimals(int kind) {
+  using namespace corvex;
+  switch (kind) {
+  case FMT_VA_HORIZON:
+  case FMT_VA_NADIR:
+  case FMT_VA_ZENITH:
+    return Decimals(kDecVertical);
+  case FMT_VA_PERCENT1:
+  case FMT_VA_PERCENT2:
+    return Decimals(kDecPercent);
+  case FMT_VA_RATIO1:
+  case FMT_VA_RATIO2:
+    return Decimals(kDecRatio);
+  case FMT_VA_DIST:
+    return Decimals(kDecDistance);
+  default:
+    return 0;
+  }
+}
+
 } // namespace
 
 extern "C" {
+
+CORVEX_API int DN_FieldTFmtDistVAHA(double distance, double horizontalAngle, double zenith,
+                                    int32_t angleStyle, int32_t distanceKind,
+                                    int32_t verticalKind, char *distanceText,
+                                    char *verticalText, char *angleText) {
+  return corvex::Export([&] {
+    if (!distanceText || !verticalText || !angleText)
+      return corvex::kRefused;
+    distanceText[0] = verticalText[0] = angleText[0] = '\0';
+    const double angle = corvex::RadiansToDegrees(horizontalAngle);
+    const double z = corvex::RadiansToDegrees(zenith);
+    fmt_Angle(angleStyle, angle, distance, Decimals(corvex::kDecAngle), 0, angleText);
+    fmt_Distance(distance, z, corvex::kEntryStyle, distanceKind, distanceKind,
+                 Decimals(corvex::kDecDistance), distanceText);
+    fmt_Vertical(corvex::kEntryStyle, verticalKind, z, distanceKind, distance,
+                 VerticalDecimals(verticalKind), verticalText);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_FormatArea(double area, int32_t style, int32_t large, int32_t precision,
+                             char *text) {
+  return corvex::Export([&] {
+    if (!text)
+      return corvex::kRefused;
+    text[0] = '\0';
+    fmt_Area(area, style, large, precision, text);
+    return text[0] ? 0 : -1;
+  });
+}
 
 CORVEX_API int DN_Mappts(int32_t layer, int32_t /*spare*/, const char *tableFile,
                          int32_t *count) {
