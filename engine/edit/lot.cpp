@@ -921,10 +921,13 @@ int lot_SetBoundary(LotLayout *layout, int32_t frontageSet, int32_t frontageSegm
     layout->startSegment = frontageSegment;
   }
   const int32_t current = LiveSet(layout->workingSet) ? layout->workingSet : 0;
+  // A refused set leaves the working set as it was, and the call has failed.
+  const bool refused =
+      boundarySet == layout->frontageSet || boundarySet == 0 || boundarySet == current;
   const int32_t result =
       lot_BuildBoundary(layout->frontageSet, layout->startSegment, boundarySet, boundarySegment,
                         {pickX, pickY}, layer, current, error);
-  if (result <= 0)
+  if (result <= 0 || refused)
     return -1;
   layout->workingSet = result;
   if (!layout->carried) {

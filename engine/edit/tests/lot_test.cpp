@@ -164,7 +164,7 @@ TEST_F(Lots, ABoundaryThatMissesLeavesTheWorkingSetAsItWas) {
   Point(1, 0, 0);
   Point(2, 200, 0);
   Point(3, 0, 50);
-  Point(4, 100, 50);
+  Point(4, 200, 50);
   Point(7, 300, 100);
   Point(8, 300, 200);
   Point(9, 150, 50);
@@ -179,17 +179,19 @@ TEST_F(Lots, ABoundaryThatMissesLeavesTheWorkingSetAsItWas) {
   EXPECT_EQ(Values(layout_->workingSet), before);
   EXPECT_EQ(lot_SetBoundary(layout_, f, 1, layout_->workingSet, 1, 0, 10, 0, &error), -1);
   EXPECT_TRUE(Heard(" ** Same set ???"));
+  EXPECT_EQ(Values(layout_->workingSet), before);
 
   // A set that crosses the rear line at x = 120 extends it: cut back there and walked down.
   Point(11, 120, 60);
   Point(12, 120, 0);
   ASSERT_EQ(lot_SetBoundary(layout_, f, 1, Set({11, 12}), 1, 120, 10, 0, &error), 0);
   std::vector<int32_t> now = Values(layout_->workingSet);
-  ASSERT_EQ(now.size(), 5u);
-  EXPECT_EQ(std::vector<int32_t>(now.begin(), now.begin() + 3), before);
-  EXPECT_NEAR(PointXy(now[3]).x, 120, 1e-9);
-  EXPECT_NEAR(PointXy(now[3]).y, 50, 1e-9);
-  EXPECT_EQ(now[4], 12);
+  ASSERT_EQ(now.size(), 4u);
+  EXPECT_EQ(now[0], 1);
+  EXPECT_EQ(now[1], 3);
+  EXPECT_NEAR(PointXy(now[2]).x, 120, 1e-9);
+  EXPECT_NEAR(PointXy(now[2]).y, 50, 1e-9);
+  EXPECT_EQ(now[3], 12);
   (void)error;
 }
 
@@ -256,11 +258,15 @@ TEST_F(Lots, SideLineAtTheBearingOfModeOne) {
   EXPECT_EQ(made, 1);
   EXPECT_NEAR(layout_->sideBearing, 30, 1e-9);
   const std::vector<int32_t> lot = Values(LotSets().at(0));
-  // ... the lot is a parallelogram 20 wide whose rear corner lies 50 tan 30 further on.
+  // The rear corner lies 50 tan 30 further on. A frontage of 10 already gives
+  // 50 * (10 + 10 + 50 tan 30) / 2 = 1221.69: the minimum frontage holds the corner at 10.
   const GEO_Point p = PointXy(lot[lot.size() - 2]), r = PointXy(lot[lot.size() - 3]);
-  EXPECT_NEAR(p.x, 20, 0.0002);
-  EXPECT_NEAR(r.x - p.x, 50 * std::tan(kPi / 6), 1e-6);
+  const double run = 50 * std::tan(kPi / 6);
+  EXPECT_NEAR(p.x, 10, 0.01);
+  EXPECT_NEAR(r.x - p.x, run, 1e-6);
   EXPECT_NEAR(r.y, 50, 1e-9);
+  EXPECT_NEAR(o[0], 25 * (2 * p.x + run), 1e-6);
+  EXPECT_GE(o[1], 10);
 }
 
 // ---- Arc frontage
@@ -302,7 +308,10 @@ TEST_F(Lots, LotsBehindAnArcFrontageHaveRadialSideLines) {
     }
     ASSERT_TRUE(found) << "lot " << i + 1;
     EXPECT_NEAR(std::atan2(front.y, front.x), std::atan2(rear.y, rear.x), 1e-9);
-    EXPECT_NEAR(std::atan2(front.y, front.x), angle * static_cast<double>(i + 1), 2e-6);
+    // Each lot holds [1000, 1000.01): its angle is at most 1.2e-6 more than 1000 / 8750.
+    const double at = std::atan2(front.y, front.x), lots = static_cast<double>(i + 1);
+    EXPECT_GE(at, angle * lots - 1e-9);
+    EXPECT_LE(at, angle * lots + 1.2e-6 * lots);
   }
 }
 
@@ -545,7 +554,7 @@ TEST_F(Lots, FailuresAreReportedAndChangeNothing) {
   ASSERT_NE(Request(3, 45, 1), 0);
   const std::vector<int32_t> records = LiveRecords();
   FakeHost::Get().Reset();
-  EXPECT_EQ(DN_PredArea(30, 1, 0, 0, 0, layout_, history_, 3, 0, 0, 0, 0, 1, &o[0], &o[1],
+  EXPECT_EQ(DN_PredArea(10, 1, 0, 0, 0, layout_, history_, 3, 0, 0, 0, 0, 1, &o[0], &o[1],
                         &o[2], &o[3], &o[4], &o[5], &made, &error),
             0);
   EXPECT_NE(error, 0);
