@@ -29,10 +29,14 @@ bool Fail(const char *what) {
   return false;
 }
 
+int32_t g_nextNumber = 1;
+
+// A point of the next number (numbered here: a search for a free number on every call
+// would make filling the project slow).
 int32_t Point(double x, double y) {
   corvex::EngineLock lock;
-  int32_t number = 0, error = 0;
-  dntype_PtPut(0, 0, 1, &number, x, y, 0, nullptr, &error);
+  int32_t number = g_nextNumber++, error = 0;
+  dntype_PtPut(0, 0, 0, &number, x, y, 0, nullptr, &error);
   return error ? 0 : number;
 }
 

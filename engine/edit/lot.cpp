@@ -35,6 +35,8 @@ struct IndexedPoint {
 struct PointIndex {
   int depth = 0;
   bool built = false;
+  bool boxed = false; // only the points inside `box` are indexed
+  GEO_Rect box{};
   std::vector<IndexedPoint> byX; // sorted by x
   std::vector<IndexedPoint> added;
   int32_t nextFree = 0; // where the search for a free number may start
@@ -52,16 +54,27 @@ bool PointAt(int32_t n, double *x, double *y) {
 
 bool Near(double a, double b) { return std::fabs(a - b) <= kLotTol; }
 
+bool InBox(double x, double y) {
+  const GEO_Rect &b = g_index.box;
+  return x >= b.xmin - kLotTol && x <= b.xmax + kLotTol && y >= b.ymin - kLotTol &&
+         y <= b.ymax + kLotTol;
+}
+
 void BuildIndex() {
   g_index.byX.clear();
-  g_index.added.clear();
   const RecordTable *t = rec_Table();
+  // The tables are read directly: this pass over every point is the cost of the index.
+  const int32_t high = rec_HighWater();
   for (int32_t n = 1; t && n <= t->maxPt; ++n) {
-    if (!t->pointIndex[static_cast<std::size_t>(n)])
+    const int32_t r = t->pointIndex[static_cast<std::size_t>(n)];
+    if (r < 1 || r > high || (t->flags[static_cast<std::size_t>(r)] & flag::kTypeMask) != POINT)
       continue;
-    double x = 0, y = 0;
-    if (PointAt(n, &x, &y))
-      g_index.byX.push_back({x, y, n});
+    const RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
+    if (!b || b->Type() != POINT)
+      continue;
+    const auto *p = static_cast<const PointBody *>(b);
+    if (!g_index.boxed || InBox(p->x, p->y))
+      g_index.byX.push_back({p->x, p->y, n});
   }
   std::sort(g_index.byX.begin(), g_index.byX.end(),
             [](const IndexedPoint &a, const IndexedPoint &b) { return a.x < b.x; });
@@ -75,7 +88,8 @@ void Message(const char *text) { host_MessageText(-1, text); }
 void lot_Message(const char *text) { Message(text); }
 
 int32_t lot_FindPointAt(double x, double y) {
-  if (g_index.depth > 0) {
+  // Outside the indexed area the scan answers.
+  if (g_index.depth > 0 && (!g_index.boxed || InBox(x, y))) {
     if (!g_index.built)
       BuildIndex();
     int32_t best = 0;
@@ -107,7 +121,15 @@ int32_t lot_FindPointAt(double x, double y) {
 void lot_BeginPointIndex() {
   if (g_index.depth++ == 0) {
     g_index.built = false;
+    g_index.boxed = false;
+    g_index.added.clear();
     g_index.nextFree = 0;
+  }
+}
+void lot_IndexArea(const GEO_Rect &box) {
+  if (g_index.depth > 0 && !g_index.built) {
+    g_index.box = box;
+    g_index.boxed = true;
   }
 }
 void lot_IndexAddPoint(int32_t number, double x, double y) {
@@ -955,6 +977,30 @@ int lot_PredArea(double x, double y, double x2, double y2, double bearing, doubl
     return 0;
   }
   IndexScope index;
+  {
+    // Every point a lot looks for lies within the block.
+    GEO_Rect box{9.99e9, 9.99e9, -9.99e9, -9.99e9};
+    auto grow = [&](double x, double y) {
+      box.xmin = std::min(box.xmin, x);
+      box.ymin = std::min(box.ymin, y);
+      box.xmax = std::max(box.xmax, x);
+      box.ymax = std::max(box.ymax, y);
+    };
+    for (int32_t set : {layout->frontageSet, layout->workingSet}) {
+      Geom g;
+      Read(set, g);
+      for (const Seg &sg : g.segs) {
+        grow(sg.a.x, sg.a.y);
+        grow(sg.b.x, sg.b.y);
+        if (sg.arc) {
+          grow(sg.c.x - sg.r, sg.c.y - sg.r);
+          grow(sg.c.x + sg.r, sg.c.y + sg.r);
+        }
+      }
+    }
+    if (box.xmin <= box.xmax)
+      lot_IndexArea({box.xmin - 1, box.ymin - 1, box.xmax + 1, box.ymax + 1});
+  }
   // The defaults of this call; what is changed here never reaches the stored defaults.
   layout->defaults = lot_ReadDefaults();
   LotDefaults &d = layout->defaults;

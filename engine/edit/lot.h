@@ -147,6 +147,8 @@ int lot_PointAtSegmentEnd(int32_t set, int k, GEO_Point p);
 // position (points made meanwhile must be announced with lot_IndexAddPoint).
 int32_t lot_FindPointAt(double x, double y);
 void lot_BeginPointIndex();
+// Only points inside the box are indexed (lookups outside it scan); before the first lookup.
+void lot_IndexArea(const GEO_Rect &box);
 void lot_IndexAddPoint(int32_t number, double x, double y);
 void lot_EndPointIndex();
 
