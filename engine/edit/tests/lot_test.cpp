@@ -269,6 +269,62 @@ TEST_F(Lots, SideLineAtTheBearingOfModeOne) {
   EXPECT_GE(o[1], 10);
 }
 
+TEST_F(Lots, LotsRunTheOtherWayFromTheFarEnd) {
+  Point(1, 0, 0);
+  Point(2, 200, 0);
+  Point(3, 200, 50);
+  Point(4, 0, 50);
+  frontage_ = Set({1, 2});
+  rest_ = Set({2, 3, 4, 1});
+  int32_t error = 0;
+  ASSERT_EQ(lot_SetBoundary(layout_, frontage_, 1, rest_, 1, 200, 10, 0, &error), 0);
+  Defaults{}.Store();
+  ASSERT_EQ(Request(4, 195, 1, 3), 1);
+  EXPECT_EQ(count_, 3);
+  EXPECT_EQ(layout_->direction, -1);
+  const std::vector<int32_t> lots = LotSets();
+  ASSERT_EQ(lots.size(), 3u);
+  for (std::size_t i = 0; i < lots.size(); ++i) {
+    const double area = AreaOf(lots[i]);
+    EXPECT_GE(area, 1000);
+    EXPECT_LT(area, 1000.01);
+    const std::vector<int32_t> v = Values(lots[i]);
+    EXPECT_NEAR(PointXy(v[v.size() - 2]).x, 200 - 20.0 * static_cast<double>(i + 1),
+                0.0002 * static_cast<double>(i + 1));
+  }
+}
+
+TEST_F(Lots, OnlyTheNewSideLineIsDrawnWhenAsked) {
+  Rectangle();
+  Defaults d;
+  d.newLineOnly = 1;
+  d.Store();
+  ASSERT_EQ(Request(4, 5, 1, 2), 1);
+  const int32_t second = LotSets().at(1);
+  auto *body = static_cast<SetBody *>(rec_GetBody(second));
+  std::vector<int> drawn;
+  for (int k = 0; k < body->h.count; ++k)
+    drawn.push_back((body->Elements()[k] & kElemInsertedBit) ? 1 : 0);
+  // P1, R1, R2, P2, P1: the side line from R2 and the last entry keep their flags.
+  EXPECT_EQ(drawn, (std::vector<int>{0, 0, 1, 0, 1}));
+}
+
+TEST_F(Lots, BoundaryExportReportsAndRefuses) {
+  Point(1, 0, 0);
+  Point(2, 200, 0);
+  Point(3, 0, 50);
+  const int32_t f = Set({1, 2}), b = Set({1, 3});
+  int32_t error = -1;
+  EXPECT_EQ(DN_PredAreaBndry(0, 10, layout_, f, 1, b, 1, 0, 0, &error), 0);
+  EXPECT_EQ(error, 0);
+  bool reported = false;
+  for (const auto &e : FakeHost::Get().errors)
+    reported = reported || (e.module == "dn_utl" && e.code == 0);
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(DN_PredAreaBndry(0, 10, layout_, f, 1, f, 1, 0, 0, &error), -1);
+  EXPECT_EQ(DN_PredAreaBndry(0, 10, nullptr, f, 1, b, 1, 0, 0, &error), -1);
+}
+
 // ---- Arc frontage
 
 TEST_F(Lots, LotsBehindAnArcFrontageHaveRadialSideLines) {
