@@ -234,6 +234,20 @@ TEST_F(Lots, FiveLotsOfAThousandStandTwentyApart) {
   EXPECT_EQ(second[1], first[first.size() - 3]);
 }
 
+TEST_F(Lots, AskingForMoreLotsThanTheBlockHoldsMakesWhatFits) {
+  Rectangle();
+  Defaults{}.Store();
+  ASSERT_EQ(Request(4, 5, 1, 20), 1);
+  EXPECT_GE(count_, 9);
+  EXPECT_LE(count_, 10);
+  EXPECT_EQ(LotSets().size(), static_cast<std::size_t>(count_));
+  EXPECT_FALSE(Messages().empty());
+  for (int32_t lot : LotSets()) {
+    EXPECT_GE(AreaOf(lot), 1000);
+    EXPECT_LT(AreaOf(lot), 1000.01);
+  }
+}
+
 TEST_F(Lots, ZeroLotAreaCutsAtTheGivenPoint) {
   Rectangle();
   Defaults d;
