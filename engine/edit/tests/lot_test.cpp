@@ -385,6 +385,39 @@ TEST_F(Lots, LotsBehindAnArcFrontageHaveRadialSideLines) {
   }
 }
 
+TEST_F(Lots, FrontSetbackBehindTheArcIsMovedOffItsChord) {
+  Point(1, 150, 0);
+  Point(2, 0, 0);
+  Point(3, 0, 150);
+  Point(4, 200, 0);
+  Point(5, 0, 200);
+  frontage_ = Set({1, -2, 3});
+  rest_ = Set({1, 4, -2, 5, 3});
+  int32_t error = 0;
+  ASSERT_EQ(lot_SetBoundary(layout_, frontage_, 1, rest_, 1, 170, 0, 0, &error), 0);
+  Defaults d;
+  d.curveRadiusLimit = 100;
+  d.frontLarge = 6;
+  d.output = 'P';
+  d.Store();
+  ASSERT_NE(Request(3, 170, 5), 0);
+  // The offset arc at radius 156 gives the chord between the side lines; its middle lies
+  // 156 cos(t/2) - 150 from the frontage, short of 6, so the line moves out to 156 from the
+  // centre: the width is 2 * 156 * tan(t/2) for the lot's angle t.
+  const std::vector<int32_t> v = Values(LotSets().at(0));
+  const GEO_Point p = PointXy(v[v.size() - 3]);
+  const double t = std::atan2(p.y, p.x);
+  EXPECT_NEAR(t, 1000.0 / 8750.0, 2e-6);
+  EXPECT_NEAR(out_[2], 2 * 156 * std::tan(t / 2), 1e-6);
+  EXPECT_EQ(layout_->frontageClasses & 4, 4);
+  ASSERT_EQ(LiveOfType(PLINE).size(), 1u);
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  dntype_PlineGetCp(LiveOfType(PLINE)[0], 1, &x1, &y1);
+  dntype_PlineGetCp(LiveOfType(PLINE)[0], 2, &x2, &y2);
+  EXPECT_NEAR(std::hypot(x1, y1), 156 / std::cos(t / 2), 1e-6);
+  EXPECT_NEAR(std::hypot(x2, y2), 156 / std::cos(t / 2), 1e-6);
+}
+
 // ---- Lot geometry
 
 TEST_F(Lots, AnOutlineOfMoreThan199ElementsFails) {
@@ -567,6 +600,13 @@ TEST_F(Lots, UndoRemovesExactlyWhatTheLotsMade) {
   d.Store();
   const std::vector<int32_t> points0 = LivePoints(), records0 = LiveRecords();
   ASSERT_NE(Request(3, 5, 1), 0);
+  EXPECT_NEAR(out_[2], 20, 0.0002); // front setback line at y = 6
+  EXPECT_NEAR(out_[3], 20, 0.0002); // building-depth line at y = 16
+  EXPECT_NEAR(out_[4], 20, 0.0002); // rear setback line at y = 45
+  for (int32_t n : Values(layout_->created.depthSetback))
+    EXPECT_NEAR(PointXy(n).y, 16, 1e-9);
+  for (int32_t n : Values(layout_->created.rearSetback))
+    EXPECT_NEAR(PointXy(n).y, 45, 1e-9);
   // Two corners and three two-point setback sets: eight new points, all recorded.
   EXPECT_EQ(LivePoints().size(), points0.size() + 8);
   EXPECT_EQ(layout_->created.points.size(), 8u);
