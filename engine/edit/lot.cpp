@@ -498,14 +498,15 @@ public:
       if (!MeetMinimum(4, d.minBuildingWidth, square))
         return Fail("Could not establish minimum width at building envelope depth");
     }
-    if (!Record(false))
+    if (!Record())
       return false;
     HandOver();
     return true;
   }
 
-  // The lot set, its setback records and every point they need.
-  bool Record(bool dropInnerRepeats) {
+  // The lot set, its setback records and every point they need. An entry that repeats the
+  // one before it is dropped (a centre of a long arc stays doubled).
+  bool Record() {
     LotCreated &c = lay_.created;
     c.Clear();
     const int n = lay_.outlineCount;
@@ -542,7 +543,6 @@ public:
       if (i == lay_.frontIndex)
         cornerEntry = static_cast<int>(values.size()) - 1;
     }
-    (void)dropInnerRepeats; // repeats are dropped wherever they follow themselves
     int32_t e = 0;
     const int32_t set = values.size() >= 2
                             ? dntype_NewSetRec(layer_, static_cast<int>(values.size()),
@@ -778,7 +778,7 @@ public:
     }
     lay_.requiredAtBuildingDepth = d.minBuildingWidth;
     lay_.requiredAtRearSetback = d.minBuildingWidth;
-    if (!Record(true)) {
+    if (!Record()) {
       Restore();
       return false;
     }

@@ -114,7 +114,10 @@ GEO_Point Geom::At(int seg, double station) const {
 }
 
 double Geom::StationOf(int seg, GEO_Point p) const {
-  const Seg &s = segs[static_cast<std::size_t>(seg)];
+  return StationOnSeg(segs[static_cast<std::size_t>(seg)], p);
+}
+
+double StationOnSeg(const Seg &s, GEO_Point p) {
   if (Same(p, s.a))
     return 0;
   if (!s.arc)
@@ -227,9 +230,7 @@ void FromWendrel(const Wendrel &w, std::vector<Seg> &out) {
 namespace {
 // The station of a point on a segment, and whether it lies on it.
 bool OnSeg(const Seg &s, GEO_Point p, double tol) {
-  Geom g;
-  g.segs.push_back(s);
-  const double st = g.StationOf(0, p);
+  const double st = StationOnSeg(s, p);
   if (st < -tol || st > s.length + tol)
     return false;
   if (s.arc)
@@ -720,11 +721,7 @@ double OutlineLength(const LotLayout &lay, int from, int to) {
       const AreaElement &a = lay.outline[prev];
       if (i - prev >= 2 && AreaIsCentre(lay.outline[prev + 1])) {
         const AreaElement &c = lay.outline[prev + 1];
-        Seg s;
-        s.a = Xy(a);
-        s.b = Xy(e);
-        s.c = Xy(c);
-        const double r = Dist(s.c, s.a);
+        const double r = Dist(Xy(c), Xy(a));
         const double u = std::atan2(a.y - c.y, a.x - c.x), v = std::atan2(e.y - c.y, e.x - c.x);
         double d = std::fabs(v - u);
         if (d > kPi)
@@ -875,7 +872,6 @@ double lot_WidthAlongLine(LotLayout *layout, GEO_Point a, GEO_Point b, double ex
   auto lambda = [&](GEO_Point x) { return Dot(Sub(x, a), d) / dd; };
   auto behind = [&](GEO_Point x) { return -Dot(n, Sub(x, a)); }; // distance towards the frontage
   double shortfall = 0;
-  bool any = false;
   for (const Seg &s : FrontPieces(lay)) {
     std::vector<GEO_Point> cand{s.a, s.b};
     const GEO_Point perp{-d.y, d.x};
@@ -903,11 +899,9 @@ double lot_WidthAlongLine(LotLayout *layout, GEO_Point a, GEO_Point b, double ex
     }
     if (!met)
       continue;
-    any = true;
     lay.frontageClasses |= ClassOf(lay.defaults, s);
     shortfall = std::max(shortfall, DepthOf(lay.defaults, s) + extra - nearest);
   }
-  (void)any;
   GEO_Point c1 = a, c2 = b;
   const GEO_Point shift = Scale(n, shortfall > 0 ? shortfall : 0);
   if (!CutWithSides(lay, Add(a, shift), Add(b, shift), &c1, &c2))

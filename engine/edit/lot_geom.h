@@ -39,6 +39,9 @@ struct Geom {
   double DistanceTo(int seg, GEO_Point p, GEO_Point *foot, double *station) const;
 };
 
+// Distance along a segment from its start to the point's foot (slightly negative just
+// before the start).
+double StationOnSeg(const Seg &s, GEO_Point p);
 // Reads a live SET record; false for anything else or a missing point.
 bool Read(int32_t set, Geom &g);
 // The segments of a Wendrel's lines and arcs (other classes by their chords).
