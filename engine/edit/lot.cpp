@@ -65,7 +65,13 @@ void BuildIndex() {
   const RecordTable *t = rec_Table();
   // The tables are read directly: this pass over every point is the cost of the index.
   const int32_t high = rec_HighWater();
+  constexpr int32_t kAhead = 16; // bodies are fetched ahead of their use
   for (int32_t n = 1; t && n <= t->maxPt; ++n) {
+    if (n + kAhead <= t->maxPt) {
+      const int32_t ahead = t->pointIndex[static_cast<std::size_t>(n + kAhead)];
+      if (ahead >= 1 && ahead <= high)
+        __builtin_prefetch(t->bodies[static_cast<std::size_t>(ahead)].get());
+    }
     const int32_t r = t->pointIndex[static_cast<std::size_t>(n)];
     if (r < 1 || r > high || (t->flags[static_cast<std::size_t>(r)] & flag::kTypeMask) != POINT)
       continue;
@@ -156,8 +162,21 @@ struct IndexScope {
   IndexScope &operator=(const IndexScope &) = delete;
 };
 
+// The first free point number from the project's start number, read off the table (the
+// number the record layer would choose).
+int32_t FirstFree() {
+  const RecordTable *t = rec_Table();
+  const ProjectMainBlock *main = dn_db_Main();
+  int32_t n = std::max(main ? main->settings.points.nextPointNumber : 1, 1);
+  while (t && n <= t->maxPt && t->pointIndex[static_cast<std::size_t>(n)])
+    ++n;
+  return n;
+}
+
 // A new point without elevation on the layer.
 int32_t NewPoint(GEO_Point p, int layer, int32_t *error) {
+  if (g_index.depth > 0 && g_index.nextFree == 0)
+    g_index.nextFree = FirstFree();
   int32_t n = g_index.depth > 0 ? g_index.nextFree : 0;
   int32_t e = 0;
   if (!dntype_PtPut(layer, 0, 1, &n, p.x, p.y, kUnset, nullptr, &e)) {
