@@ -589,6 +589,45 @@ TEST_F(Lots, ModeFiveTurnsTheSideLineAboutTheCorner) {
   EXPECT_EQ(LiveRecords().size(), records);
 }
 
+TEST_F(Lots, ModeFiveFirstLotTurnsFromTheWorkingSetsFirstSide) {
+  Rectangle();
+  Defaults{}.Store();
+  // From (20, 0) towards (0, 50), the end of the working set's first side: 500.
+  ASSERT_NE(Request(5, 10, 1, 1, 20, 0), 0);
+  EXPECT_GE(out_[0], 1000);
+  EXPECT_LT(out_[0], 1000.01);
+  EXPECT_NEAR(out_[5], 20, 0.001); // the rear, square again
+}
+
+TEST_F(Lots, AMinimumRearWidthWidensTheLot) {
+  Rectangle();
+  Defaults d;
+  d.minRearWidth = 25;
+  d.Store();
+  ASSERT_NE(Request(3, 5, 1), 0);
+  EXPECT_GE(out_[5], 25);
+  EXPECT_LT(out_[5], 25.002);
+  EXPECT_NEAR(out_[0], 50 * out_[5], 1e-6);
+}
+
+TEST_F(Lots, ALotSetThatCannotBeMadeTakesItsPointsAway) {
+  Rectangle();
+  Defaults{}.Store();
+  // A point of another view where the rear corner falls: the lot set cannot use it.
+  Point(70, 20, 50);
+  const int32_t r = *rec_PointEntry(70);
+  rec_SetFlags(r, static_cast<RecordFlagWord>((rec_GetFlags(r) & ~flag::kViewMask) |
+                                              (1 << flag::kViewShift)));
+  const std::vector<int32_t> points = LivePoints(), records = LiveRecords();
+  EXPECT_EQ(Request(3, 5, 1), 0);
+  EXPECT_TRUE(Heard("Unable to create lot set"));
+  EXPECT_NE(error_, 0);
+  EXPECT_EQ(LivePoints(), points);
+  EXPECT_EQ(LiveRecords(), records);
+  EXPECT_EQ(history_->count, 0);
+  EXPECT_EQ(layout_->carried, 0);
+}
+
 TEST_F(Lots, UndoRemovesExactlyWhatTheLotsMade) {
   Rectangle();
   Defaults d;
