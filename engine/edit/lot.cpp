@@ -956,7 +956,7 @@ int lot_SetBoundary(LotLayout *layout, int32_t frontageSet, int32_t frontageSegm
   int32_t ignored = 0;
   if (!error)
     error = &ignored;
-  IndexScope index;
+  // The one or two lookups of a boundary scan the points: an index would cost more.
   if (!layout->frontageSet) {
     layout->frontageSet = frontageSet;
     layout->startSegment = frontageSegment;
