@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "drafting/wendrel_plot.h"
 
@@ -65,7 +66,7 @@ void plot_SetCurrentOutput(int output);
 // The plot transform (first three rows of a row-major 4x4 matrix act).
 double *plot_Matrix();
 
-// ---- Styled lines (solid: every linetype is drawn as one dash per segment)
+// ---- Styled lines (linestyle.cpp)
 void plot_BeginLineStyle(int32_t record, int scope, int firstVertex, int layer, int linetype,
                          int pen, int output, double scale, int transformKind, int clipKind,
                          int view);
@@ -82,3 +83,36 @@ int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, do
                      int markerFlag, int scope, int firstVertex, int lastVertex,
                      int32_t *error);
 int plot_EmitDash(double *x1, double *y1, double *x2, double *y2, int32_t *error);
+
+// ---- Clips. Clip kind 1 tests against the clip box (four corners x1, y1 .. x4, y4); clip
+// kind 3 against two polygons set by the dynaview plotter and owned by it: `clip` in the
+// coordinates of the output (point tests), `hide` in the coordinates of the records drawn
+// (records and segments are hidden outside it before they are mapped). Null: no polygon.
+void plot_SetClipBox(const double box[8]);
+void plot_GetClipBox(double box[8]);
+void plot_SetClipPolygons(Wendrel *clip, Wendrel *hide);
+void plot_GetClipPolygons(Wendrel **clip, Wendrel **hide);
+// The Wendrel of a BL, pline or set record (or, for record 0, of the polyline through
+// xs, ys), hidden outside the hide polygon. `w` is initialised here. The boundary record is
+// left unclipped, other record types are not built (1, `w` empty). 1 when something is left
+// visible; otherwise `w` is emptied and 0 returned (error: the Wendrel error code).
+int plot_ClipToPolygon(int32_t record, int32_t boundary, Wendrel *w, const double *xs,
+                       const double *ys, int count, int32_t *error);
+// The fallback when a curve could not be cut: `w` rebuilt, turned into at most 1000 chords
+// and hidden again; the result as for plot_ClipToPolygon.
+int plot_LinearizeAndHide(int32_t record, Wendrel *w, const double *xs, const double *ys,
+                          int count, int32_t *error);
+// A BL, pline or set record in any output, for the main pass and for block and label
+// drawing: with clip kind 3 (when the clip applies) through the polygon clip and the
+// record's Wendrel; else block-file entity (output 7), transfer record (output 8), or its
+// styled segments. `args` gives view, clip kind, transform kind, output, window, pattern
+// scale, pen mode, boundary, scope and vertex range. 1 when the drawing must stop.
+int plot_LinearRecord(const PlotRecordsArgs &args, int32_t record, int layer, int pen,
+                      int linetype, int clipApplies, int markerFlag, int32_t *error);
+
+// The computed points of control point `cp` of a pline at plotter resolution (output 1):
+// xs[0], ys[0] the control point, xs[1..n], ys[1..n] its curve, at most `maxPoints`; the
+// vertex positions where the parts of a spiral curve begin go to `breaks`.
+void plot_PlineCpPoints(int32_t record, int cp, int maxPoints, int *kind,
+                        std::vector<double> &xs, std::vector<double> &ys, int *n,
+                        std::vector<int> &breaks);
