@@ -308,7 +308,8 @@ int MainPass(Walk &w) {
     if (ownStyle && HiddenByDataType(d))
       continue;
     int linetype = 0;
-    if (ownStyle) {
+    // pen modes 3 and 4 draw as pen mode 1, linetypes included (exploding makes their dashes)
+    if (ownStyle || w.a.penMode == 3 || w.a.penMode == 4) {
       linetype = b->h.linetype;
       if (linetype == 255 && d)
         linetype = (d->flags & dtypebit::kActive) ? d->linetype : LayerLinetype(b->h.layer);
