@@ -927,15 +927,16 @@ int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, do
         visible = !(bx1 < window[0] || bx0 > window[2] || by1 < window[1] || by0 > window[3]);
       }
       // a spiral curve is drawn part by part
-      std::vector<int> cuts{1};
+      int cuts[12] = {1};
+      std::size_t cutCount = 1;
       if (spiral)
         for (int b : p.breaks)
-          if (b > cuts.back() && b < n)
-            cuts.push_back(b);
-      cuts.push_back(n);
-      for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+          if (b > cuts[cutCount - 1] && b < n && cutCount < 11)
+            cuts[cutCount++] = b;
+      cuts[cutCount++] = n;
+      for (std::size_t k = 0; k + 1 < cutCount; ++k) {
         const int a = cuts[k], b = cuts[k + 1];
-        const bool lastRun = c == end && k + 2 == cuts.size();
+        const bool lastRun = c == end && k + 2 == cutCount;
         if (!Patterned()) {
           for (int i = a; i < b; ++i) {
             double x1 = xs[i], y1 = ys[i], z1 = 0, x2 = xs[i + 1], y2 = ys[i + 1], z2 = 0;
