@@ -814,9 +814,10 @@ int plot_EmitDash(double *x1, double *y1, double *x2, double *y2, int32_t *error
   }
   case PLOT_EXPLODE: return plot_ExplodeDash(g_style.pen, g_style.linetype, *x1, *y1, *x2, *y2, error);
   default: {
+    // the dash is mapped already: the emitter must not map it again
     double z1 = 0, z2 = 0;
-    plot_EmitLine(g_style.clipKind, g_style.output, g_style.transformKind, g_style.layer,
-                  g_style.pen, x1, y1, &z1, x2, y2, &z2, error);
+    plot_EmitLine(g_style.clipKind, g_style.output, 0, g_style.layer, g_style.pen, x1, y1, &z1,
+                  x2, y2, &z2, error);
     return 0;
   }
   }

@@ -43,6 +43,8 @@ int plot_Records(const PlotRecordsArgs &args, int32_t *error);
 int plot_EmitPoint(int output, int layer, int pen, int markerKind, double *x, double *y,
                    double *z, int32_t *error);
 int plot_EmitMarkerAt(int output, int pen, double *x, double *y);
+// Clip kind 3: the segment, given in the coordinates of the records, is hidden outside the
+// hide polygon and its parts are mapped by the transform kind (and the sheet in output 1).
 int plot_EmitLine(int clipKind, int output, int transformKind, int layer, int pen, double *x1,
                   double *y1, double *z1, double *x2, double *y2, double *z2, int32_t *error);
 // The pen of a primitive by pen map (-1: not drawn).
@@ -77,6 +79,8 @@ int plot_EmitArc(int transformKind, int output, int pen, int linetype, int arcKi
                  int chordSetting, double *sx, double *sy, double *sz, double *mx, double *my,
                  double *ex, double *ey, double *ez, int first, int last, int draw,
                  int startAllowed, int endAllowed, int32_t *error);
+// markerFlag: the control points are marked (screen outputs, pen modes 1 and -1, not for
+// spline plines); the record plotter sets it for the plines it draws.
 int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, double scale,
                      const double window[4], int penMode, int transformKind, int output,
                      int layer, int pen, int startAllowed, int endAllowed, int linetype,
