@@ -1689,6 +1689,39 @@ CORVEX_API int DN_DnlPutString(int32_t n, int32_t reserved, const char *text);
 
 /* (end of section) */
 
+/* ==== Linework commands: hatching, trim, extend, joins, curves at set vertices, PVI moves ==== */
+/* Loads a hatch pattern file in place of the loaded patterns; *count the patterns read;
+   -1 when the file could not be read. */
+CORVEX_API int DN_HatchPatternOpen(const char *file, int32_t *count);
+/* The name (17 bytes) of loaded pattern n (from 0); -1 when there is none. */
+CORVEX_API int DN_HatchPatternString(int32_t n, char *name);
+CORVEX_API int DN_HatchPatternClose(void);
+/* Hatches the selected closed records with the pattern ("USER": one family of lines at the
+   angle through (x0, y0), dx along and dy across the lines) as a block "__hatch_nnn"
+   inserted on the layer; angle in radians counter-clockwise. *insert the insert record (0
+   none). Reports; -1 for a locked layer or an error (more than 20000 lines among them). */
+CORVEX_API int DN_Hatch(double x0, double y0, double dx, double dy, double angle, double scale,
+                        int32_t view, int32_t layer, const char *pattern, int32_t *insert);
+/* A closed set through the selected points (at most maximum), clockwise from the direction
+   of the lower-left corner of their extents; -1 when none was made. */
+CORVEX_API int DN_SetAuto(int32_t layer, int32_t maximum, int32_t *set);
+
+/* Extends the end of a pline or set nearer the pick point: mode 'B' to the boundary (an open
+   boundary counts as extended 100000 at both ends; the caller's stays as it is), 'D' by the
+   distance. *status: 0 done, 1 the pick is not on the record, 2 the trial extension failed,
+   3 the extension meets no boundary, 4 the extension failed. Reports; -1 unless done. */
+CORVEX_API int DN_ExtendRec(double distance, double pickX, double pickY, int32_t record,
+                            int32_t mode, const struct Wendrel *boundary, int32_t newPoints,
+                            int32_t *newRecord, int32_t *status);
+/* Trims a pline or set: mode 'B' at the crossing with the cutting line nearest the pick (the
+   part on the pick's side goes), 'D' the distance from the end nearer the pick. *status: 0
+   done, 1 no crossing, 2 the cut lies outside the record, 3 no break there. Reports; -1
+   unless done. */
+CORVEX_API int DN_TrimRec(double distance, double pickX, double pickY, int32_t record,
+                          int32_t mode, const struct Wendrel *cutter, int32_t newPoints,
+                          int32_t *newRecord, int32_t *status);
+/* (end of section) */
+
 #ifdef __cplusplus
 }
 #endif
