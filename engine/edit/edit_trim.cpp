@@ -227,7 +227,7 @@ int edit_ExtendRec(int32_t record, int32_t *newRecord, int mode, double *distanc
     }
     // the added segment alone, a line unless it continues an arc
     WendrelNode *added = atStart ? trial.w.first : trial.w.last->prev;
-    const WendrelNode *oldEnd = atStart ? added->next : trial.w.last;
+    const WendrelNode *oldEnd = atStart ? added->next : added;
     if ((added->flags & WDRL_FLAG_CLASS_MASK) != WDRL_CLASS_ARC) {
       const double none = 0;
       WDRL_FormSegmentWendrel(&trial.w, added, WDRL_CLASS_LINE, 0, 0, &added->point, &none,
