@@ -130,4 +130,15 @@ CORVEX_API int DN_TrimRec(double distance, double pickX, double pickY, int32_t r
   });
 }
 
+CORVEX_API int DN_JoinSelectObjects(int32_t master, int32_t set, int32_t pline) {
+  return Export([&] {
+    if (!ValidRecord(master))
+      return -1;
+    view_SetCurrent(ViewOf(master));
+    int32_t error = 0;
+    edit_JoinSelect(master, set, pline, &error);
+    return ReportCode(error, kModule, __LINE__);
+  });
+}
+
 } // extern "C"

@@ -27,3 +27,5 @@ int road_GetStationEquation(int alignment, int n, double *back, double *ahead, i
 // The station and equation zone (1 before the first equation) of a length along an
 // alignment, lengths counted as plain stations from the alignment's begin station.
 void road_LengthToStationHal(int alignment, double length, double *station, long *zone);
+// The window (x1, y1, x2, y2) a grid explode draws in, kept for the road views.
+void dn_roads_SetExplodeWindow(const double window[4]);

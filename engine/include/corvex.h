@@ -1720,6 +1720,11 @@ CORVEX_API int DN_ExtendRec(double distance, double pickX, double pickY, int32_t
 CORVEX_API int DN_TrimRec(double distance, double pickX, double pickY, int32_t record,
                           int32_t mode, const struct Wendrel *cutter, int32_t newPoints,
                           int32_t *newRecord, int32_t *status);
+/* Joins the selected open plines (pline flag) and sets (set flag) end to end with lines of
+   their own type; the master record's line survives where it takes part, and references to
+   the joined records (group words, alignment records) move to the record made for it, which
+   gets SELECT2. Reports; -1 for a record that does not exist or an error. */
+CORVEX_API int DN_JoinSelectObjects(int32_t master, int32_t set, int32_t pline);
 /* (end of section) */
 
 #ifdef __cplusplus
