@@ -13,6 +13,7 @@
 #include "drafting/views.h"
 #include "edit/edit_lines.h"
 #include "edit/polyrec.h"
+#include "edit/scurve.h"
 
 using namespace corvex;
 
@@ -138,6 +139,16 @@ CORVEX_API int DN_JoinSelectObjects(int32_t master, int32_t set, int32_t pline) 
     int32_t error = 0;
     edit_JoinSelect(master, set, pline, &error);
     return ReportCode(error, kModule, __LINE__);
+  });
+}
+
+CORVEX_API int DN_Scurve(double value, int32_t set, int32_t vertex, int32_t method,
+                         double *results) {
+  return Export([&] {
+    if (!results || !ValidRecord(set) || rec_OnLockedLayer(set))
+      return -1;
+    const int32_t code = edit_Scurve(set, vertex, method, value, results);
+    return ReportCode(code, kModule, __LINE__);
   });
 }
 

@@ -1725,6 +1725,12 @@ CORVEX_API int DN_TrimRec(double distance, double pickX, double pickY, int32_t r
    the joined records (group words, alignment records) move to the record made for it, which
    gets SELECT2. Reports; -1 for a record that does not exist or an error. */
 CORVEX_API int DN_JoinSelectObjects(int32_t master, int32_t set, int32_t pline);
+/* A curve at vertex (from 1) of a set, in results (nine doubles, three points x, y, z):
+   method 1 fits a curve of radius value (first tangent point, centre, second tangent point;
+   the set is not changed), method 3 gives the arc beginning at the vertex the radius value
+   (new start, PI, new end; radius 0 removes the arc). Reports; -1 when it cannot be done. */
+CORVEX_API int DN_Scurve(double value, int32_t set, int32_t vertex, int32_t method,
+                         double *results);
 /* (end of section) */
 
 #ifdef __cplusplus
