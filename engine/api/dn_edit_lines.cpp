@@ -1,6 +1,7 @@
 // Utility exports of the linework commands: hatch patterns and hatching, trim, extend,
 // joins, a closed set through the selected points, curves at set vertices, profile grades
 // and sight distances, the explode of a view's grid.
+#include <cmath>
 #include <cstring>
 
 #include "api/seams.h"
@@ -14,6 +15,12 @@
 #include "edit/edit_lines.h"
 #include "edit/polyrec.h"
 #include "edit/scurve.h"
+#include "edit/val_pvi.h"
+#include "core/plines.h"
+#include "core/settings.h"
+#include "core/settings_groups.h"
+#include "drafting/plotter.h"
+#include "drafting/wendrel_plot.h"
 
 using namespace corvex;
 
@@ -27,6 +34,15 @@ bool ValidRecord(int32_t r) {
   return r >= 1 && r <= rec_HighWater() && rec_GetBody(r) &&
          !(rec_GetFlags(r) & flag::kDeleted);
 }
+
+bool IsPline(int32_t r) { return ValidRecord(r) && rec_GetBody(r)->Type() == PLINE; }
+
+template <class T> void Put(T *out, T value) {
+  if (out)
+    *out = value;
+}
+
+int LayerOf(int32_t r) { return rec_GetBody(r)->h.layer; }
 
 } // namespace
 
@@ -149,6 +165,139 @@ CORVEX_API int DN_Scurve(double value, int32_t set, int32_t vertex, int32_t meth
       return -1;
     const int32_t code = edit_Scurve(set, vertex, method, value, results);
     return ReportCode(code, kModule, __LINE__);
+  });
+}
+
+CORVEX_API int DN_ComputeGradeVal(int32_t record, double station, int32_t *status,
+                                  double *elevation, double *grade) {
+  return Export([&] {
+    Put(status, 0);
+    if (!IsPline(record))
+      return -1;
+    double z = 0, g = 0;
+    int st = 0;
+    polyrec_GradeAt(record, station, &z, &g, &st);
+    Put(status, static_cast<int32_t>(st));
+    Put(elevation, z);
+    Put(grade, g);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_ProfileSightDistance(int32_t computeLength, double gradeIn, double gradeOut,
+                                       double eye, double object, double headlight,
+                                       double beamAngle, double known, double *result) {
+  return Export([&] {
+    double length = known, sight = known;
+    polyrec_SightDistance(computeLength, gradeIn, gradeOut, eye, object, headlight, beamAngle,
+                          &length, &sight);
+    if (result && std::fabs(gradeOut - gradeIn) >= 1e-8) {
+      const double value = computeLength ? length : sight;
+      *result = value < 0 ? 0 : value;
+    }
+    return 0;
+  });
+}
+
+CORVEX_API int DN_ExplodeGrid(int32_t pline, int32_t layer) {
+  return Export([&] {
+    if (layer_CheckLocked(layer) || !IsPline(pline) || dntype_PlineCpCount(pline) != 5)
+      return -1;
+    double corners[8] = {};
+    for (int i = 1; i <= 4; ++i)
+      dntype_PlineGetCp(pline, i, &corners[2 * (i - 1)], &corners[2 * (i - 1) + 1]);
+    GEO_Rect extents{};
+    dntype_PlineExtents(pline, &extents);
+    const double area[4] = {extents.xmin, extents.ymin, extents.xmax, extents.ymax};
+    if (LayerTable *t = layer_Table())
+      t->currentLayer = layer;
+    const int view = ViewOf(pline);
+    view_SetCurrent(view);
+    dn_roads_SetExplodeWindow(corners, area);
+    int32_t error = 0;
+    plot_Grid(PLOT_EXPLODE, view, area, 0, 0, 0, 0, &error);
+    return ReportCode(error, kModule, __LINE__);
+  });
+}
+
+CORVEX_API int DN_ValEditPVILocation(double x, double y, const double *values, double crestK,
+                                     double sagK, double maxGrade, int32_t pline, int32_t pvi,
+                                     const int32_t *flags, double *gradeIn, double *gradeOut,
+                                     double *outX, double *outY, double *length,
+                                     int32_t *status) {
+  return Export([&] {
+    Put(gradeIn, kPviUnset);
+    Put(gradeOut, kPviUnset);
+    if (!IsPline(pline))
+      return -1;
+    const int layer = LayerOf(pline), view = ViewOf(pline);
+    double wx = x, wy = y;
+    layer_Xy2World(layer, view, &wx, &wy);
+    if (x <= kPviUnset)
+      wx = x;
+    if (y <= kPviUnset)
+      wy = y;
+    double ox = 0, oy = 0;
+    if (edit_ValMovePvi(wx, wy, values, crestK, sagK, maxGrade, pline, pvi, flags, gradeIn,
+                        gradeOut, &ox, &oy, length, status) != 0)
+      return -1;
+    layer_World2Xy(layer, view, &ox, &oy);
+    Put(outX, ox);
+    Put(outY, oy);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetRdsValDesignSettings(double *v1, double *v2, double *v3, double *v4,
+                                          double *v5, double *v6, int32_t *v7, int32_t *v8,
+                                          int32_t *v9, int32_t *v10, char *file) {
+  return Export([&] {
+    SubsystemSettings *g = settings_Groups();
+    if (!g)
+      return -1;
+    const ValDesignGroup &d = g->valDesign;
+    const int u = settings_CurrentIndex();
+    Put(v1, d.v1);
+    Put(v2, d.v2[u]);
+    Put(v3, d.v3[u]);
+    Put(v4, d.v4);
+    Put(v5, d.v5);
+    Put(v6, d.v6[u]);
+    Put(v7, d.v7);
+    Put(v8, d.v8);
+    Put(v9, d.v9);
+    Put(v10, d.v10);
+    if (file) {
+      std::memcpy(file, d.file[u], sizeof d.file[u]);
+      file[sizeof d.file[u] - 1] = '\0';
+    }
+    return 0;
+  });
+}
+
+CORVEX_API int DN_SetRdsValDesignSettings(double v1, double v2, double v3, double v4, double v5,
+                                          double v6, int32_t v7, int32_t v8, int32_t v9,
+                                          int32_t v10, const char *file) {
+  return ExportNotifyDirty(0, [&] {
+    SubsystemSettings *g = settings_Groups();
+    if (!g)
+      return -1;
+    ValDesignGroup &d = g->valDesign;
+    const int u = settings_CurrentIndex();
+    d.v1 = v1;
+    d.v2[u] = v2;
+    d.v3[u] = v3;
+    d.v4 = v4;
+    d.v5 = v5;
+    d.v6[u] = v6;
+    d.v7 = v7;
+    d.v8 = v8;
+    d.v9 = v9;
+    d.v10 = v10;
+    std::memset(d.file[u], 0, sizeof d.file[u]);
+    if (file)
+      std::strncpy(d.file[u], file, sizeof d.file[u] - 1);
+    return 0;
   });
 }
 

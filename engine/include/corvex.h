@@ -1731,6 +1731,42 @@ CORVEX_API int DN_JoinSelectObjects(int32_t master, int32_t set, int32_t pline);
    (new start, PI, new end; radius 0 removes the arc). Reports; -1 when it cannot be done. */
 CORVEX_API int DN_Scurve(double value, int32_t set, int32_t vertex, int32_t method,
                          double *results);
+/* Elevation and grade of a profile pline at a station; *status 0 on it, -1 before the first
+   control point, 1 past the last. -1 unless the record is a pline. */
+CORVEX_API int DN_ComputeGradeVal(int32_t record, double station, int32_t *status,
+                                  double *elevation, double *grade);
+/* Sight distance over a vertical curve (grades as ratios): computeLength != 0 takes known as
+   the sight distance and gives the curve length, 0 the other way round. With grades less
+   than 1e-8 apart *result is left alone. 0. */
+CORVEX_API int DN_ProfileSightDistance(int32_t computeLength, double gradeIn, double gradeOut,
+                                       double eye, double object, double headlight,
+                                       double beamAngle, double known, double *result);
+/* Explodes the grid of the pline's view into records on the layer (which becomes current):
+   the first four control points are the grid window, the pline's extents the area. -1
+   unless the layer is unlocked and the pline has exactly five control points; reports. */
+CORVEX_API int DN_ExplodeGrid(int32_t pline, int32_t layer);
+/* Moves PVI pvi (from 1) of a profile pline to (x, y) in its layer's coordinates under the
+   maximum grade (percent) and the constraints in force (flags[10], values[10]: grade in,
+   grade out, station, elevation, curve length, turning-point station, turning-point
+   elevation, length by stopping sight distance, crest K, sag K), recomputing the vertical
+   curves of the PVI and its neighbours with the default crest and sag K. Out: grades, the
+   final position, the curve length at the PVI and the status (0 done, 100 first PVI or 200
+   last PVI held at the maximum grade, 500 a curve with K 0, 16 x index + rule when a curve
+   could not take its length). -1 unless the record is a pline with that PVI. */
+CORVEX_API int DN_ValEditPVILocation(double x, double y, const double *values, double crestK,
+                                     double sagK, double maxGrade, int32_t pline, int32_t pvi,
+                                     const int32_t *flags, double *gradeIn, double *gradeOut,
+                                     double *outX, double *outY, double *length,
+                                     int32_t *status);
+/* Vertical-alignment design settings: grade rounding increment, curve-length rounding
+   increments for English (#2) and metric (#3) projects, minimum grade change for a vertical
+   curve, #5, the stopping sight distance (#6); four integers; a file name (256 bytes). */
+CORVEX_API int DN_GetRdsValDesignSettings(double *v1, double *v2, double *v3, double *v4,
+                                          double *v5, double *v6, int32_t *v7, int32_t *v8,
+                                          int32_t *v9, int32_t *v10, char *file);
+CORVEX_API int DN_SetRdsValDesignSettings(double v1, double v2, double v3, double v4, double v5,
+                                          double v6, int32_t v7, int32_t v8, int32_t v9,
+                                          int32_t v10, const char *file);
 /* (end of section) */
 
 #ifdef __cplusplus

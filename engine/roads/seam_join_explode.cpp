@@ -9,7 +9,8 @@
 
 namespace {
 
-double g_explodeWindow[4] = {};
+double g_corners[8] = {};
+double g_area[4] = {};
 
 } // namespace
 
@@ -34,7 +35,16 @@ void dn_roads_RedirectAlignmentRecord(int32_t from, int32_t to) {
     dn_db_MarkDirty();
 }
 
-void dn_roads_SetExplodeWindow(const double window[4]) {
+void dn_roads_SetExplodeWindow(const double corners[8], const double area[4]) {
+  for (int k = 0; k < 8; ++k)
+    g_corners[k] = corners ? corners[k] : 0;
   for (int k = 0; k < 4; ++k)
-    g_explodeWindow[k] = window ? window[k] : 0;
+    g_area[k] = area ? area[k] : 0;
+}
+
+void dn_roads_GetExplodeWindow(double corners[8], double area[4]) {
+  for (int k = 0; k < 8 && corners; ++k)
+    corners[k] = g_corners[k];
+  for (int k = 0; k < 4 && area; ++k)
+    area[k] = g_area[k];
 }
