@@ -10,6 +10,14 @@ namespace {
 
 using namespace dnlargs;
 
+void IntersectRow(int n) {
+  dnl_CheckArgCount(n, 1);
+  int32_t error = 0;
+  edit_IntersectRow(Int(n, 1) == 1, &error);
+  dnl_Registers().i[1] = error;
+  dnl_ReturnInt(n, error);
+}
+
 void JoinSelect(int n) {
   dnl_CheckArgCount(n, 3);
   const int32_t master = Int(n, 1), sets = Int(n, 2), plines = Int(n, 3);
@@ -59,6 +67,7 @@ void MinimizeCurve(int n) {
 } // namespace
 
 void edit_RegisterBuiltins() {
+  dnl_RegisterBuiltin("IntersectRow", IntersectRow);
   dnl_RegisterBuiltin("JoinSelect", JoinSelect);
   dnl_RegisterBuiltin("MinimizeCurve", MinimizeCurve);
 }

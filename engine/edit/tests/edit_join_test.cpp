@@ -140,6 +140,12 @@ TEST_F(JoinBuiltins, JoinSelectAndMinimizeCurveRun) {
   EXPECT_EQ(Int("MinimizeCurve(gS, newvector(2))"), -1);
   Eval("bMc2", "gW3 = newvector(3); SetVector(gW3, 1, 1, 1); gR3 = MinimizeCurve(gS, gW3);");
   EXPECT_EQ(Global("gR3").v.i, -3);
+
+  // IntersectRow with nothing to treat: the error flag 0, also in I1
+  rec_FlagOp(FLAG_CLEAR1, 1, rec_HighWater());
+  dnl_Registers().i[1] = 7;
+  EXPECT_EQ(Int("IntersectRow(1)"), 0);
+  EXPECT_EQ(dnl_Registers().i[1], 0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "core/engine.h"
 #include "core/rec.h"
+#include "api/seams.h"
 #include "core/sets.h"
 #include "corvex.h"
 #include "drafting/blocks.h"
@@ -244,6 +245,41 @@ TEST_F(Lines, AnAbortedFitHasItsOwnCode) {
   double c[3] = {1, 1, 2};
   const double weights[3] = {1, 1, 1};
   EXPECT_EQ(edit_MinimizeCurve(c, weights, 3), kFitAborted);
+}
+
+TEST_F(Lines, ExplodeGridWantsFiveControlPoints) {
+  const int32_t four = Pline({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  const int32_t six = Pline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {5, 5}});
+  FakeHost::Get().Reset();
+  EXPECT_EQ(DN_ExplodeGrid(four, 0), -1);
+  EXPECT_EQ(DN_ExplodeGrid(six, 0), -1);
+  EXPECT_TRUE(FakeHost::Get().errors.empty()); // refused without a report
+  const int32_t five = Pline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+  EXPECT_EQ(DN_ExplodeGrid(five, 0), 0);
+  ASSERT_FALSE(FakeHost::Get().errors.empty());
+  EXPECT_EQ(FakeHost::Get().errors.back().module, "dn_utl");
+  double corners[8] = {}, area[4] = {};
+  dn_roads_GetExplodeWindow(corners, area);
+  EXPECT_EQ(corners[2], 10);
+  EXPECT_EQ(corners[7], 10);
+  EXPECT_EQ(area[2], 10);
+}
+
+TEST_F(Lines, GradeAndSightDistanceExports) {
+  const int32_t p = Pline({{0, 100}, {100, 102}, {200, 100}});
+  int32_t status = -1;
+  double z = 0, g = 0;
+  ASSERT_EQ(DN_ComputeGradeVal(p, 50, &status, &z, &g), 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_NEAR(z, 101, 1e-9);
+  EXPECT_EQ(DN_ComputeGradeVal(Text(0, 0, "T"), 50, &status, &z, &g), -1);
+  // equal grades leave the result as it was
+  double result = 123;
+  EXPECT_EQ(DN_ProfileSightDistance(1, 0.02, 0.02, 3.5, 0.5, 2, 1, 100, &result), 0);
+  EXPECT_EQ(result, 123);
+  // a crest: L = A S^2 / (sqrt(2 h1) + sqrt(2 h2))^2 = 0.04 x 800^2 / 16 = 1600 (h1 = h2 = 2)
+  EXPECT_EQ(DN_ProfileSightDistance(1, 0.02, -0.02, 2, 2, 2, 1, 800, &result), 0);
+  EXPECT_NEAR(result, 1600, 1e-9);
 }
 
 } // namespace

@@ -32,8 +32,9 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   }
   std::set<std::string> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size());
-  // 16 core, 4 system, 49 library, 14 exchange, 8 least squares, 193 constants.
-  ASSERT_EQ(names.size(), 16u + 4u + 49u + 14u + 8u + 193u);
+  // 16 core, 4 system, 49 library, 14 exchange, 8 least squares, 3 linework commands, 193
+  // constants.
+  ASSERT_EQ(names.size(), 16u + 4u + 49u + 14u + 8u + 3u + 193u);
   EXPECT_EQ(names[0], "TYPEOF");
   EXPECT_EQ(names[15], "CHDIR");
   EXPECT_EQ(names[16], "ERRORCHECKING");
@@ -44,9 +45,11 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   EXPECT_EQ(names[82], "M2");
   EXPECT_EQ(names[83], "INITLEASTSQ");
   EXPECT_EQ(names[90], "FITEXY");
-  EXPECT_EQ(names[91], "TRUE");
+  EXPECT_EQ(names[91], "INTERSECTROW");
+  EXPECT_EQ(names[93], "MINIMIZECURVE");
+  EXPECT_EQ(names[94], "TRUE");
   EXPECT_EQ(names.back(), "NKA_TYPE_DOUBLE");
-  for (size_t k = 0; k < 91; ++k)
+  for (size_t k = 0; k < 94; ++k)
     EXPECT_EQ(dnl_Lookup(dnl_GlobalDictionary(), names[k])->value.tag, kDnlCode) << names[k];
 }
 
