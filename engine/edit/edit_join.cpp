@@ -124,7 +124,7 @@ void edit_JoinOpenLines(int bl, int set, int pline, int32_t *error) {
     *error = 1;
   }
   int32_t e = 0;
-  rec_PurgeMarked(0, &e);
+  rec_MarkDeleted(0, &e); // purges every record marked deleted
 }
 
 namespace {
@@ -219,7 +219,7 @@ int edit_JoinSelect(int32_t master, int set, int pline, int32_t *error) {
     *error = 1;
   }
   int32_t e = 0;
-  rec_PurgeMarked(0, &e);
+  rec_MarkDeleted(0, &e); // purges every record marked deleted
   if (*error) {
     *error = 1;
     return -1;

@@ -331,8 +331,8 @@ void edit_CleanRowPoints(const int32_t *records, Wendrel *wendrels, int count) {
         }
       };
       mark(static_cast<int32_t>(n->code));
-      if (n->curve && n->curve->curveId > 0)
-        mark(n->curve->curveId);
+      if (n->curve && n->curve->spare > 0)
+        mark(static_cast<int32_t>(n->curve->spare));
     }
   }
   if (any) {
@@ -358,7 +358,7 @@ void edit_CleanRowPoints(const int32_t *records, Wendrel *wendrels, int count) {
   }
   dn_db_MarkDirty();
   int32_t e = 0;
-  rec_PurgeMarked(0, &e);
+  rec_MarkDeleted(0, &e); // purges every record marked deleted
 }
 
 void edit_IntersectRow(int join, int32_t *error) {

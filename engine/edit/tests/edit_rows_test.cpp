@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "core/plines.h"
+#include "core/points.h"
 #include "core/rec.h"
+#include "core/sets.h"
 #include "edit/edit_lines.h"
 #include "edit/tests/edit_project.h"
 #include "testing/engine_fixture.h"
@@ -152,6 +154,62 @@ TEST_F(Rows, AnEdgeWithoutAPartnerIsNotTreated) {
   ASSERT_EQ(error, 0);
   for (const Piece &p : Pieces())
     EXPECT_FALSE(p.arc);
+}
+
+TEST_F(Rows, JoinedAfterwardsEachCornerBecomesOneLine) {
+  Crossing(2);
+  int32_t error = 0;
+  edit_IntersectRow(1, &error);
+  ASSERT_EQ(error, 0);
+  // an edge piece, the arc and the other road's piece at each of the four corners
+  const std::vector<int32_t> plines = LiveOfType(PLINE);
+  EXPECT_EQ(plines.size(), 4u);
+  int arcs = 0;
+  for (const Piece &p : Pieces())
+    arcs += p.arc ? 1 : 0;
+  EXPECT_EQ(arcs, 4);
+}
+
+TEST_F(Rows, SetRowsLoseThePointsLeftOnlyOnTheirHiddenParts) {
+  const int32_t ga = Text(0, 100, "A"), gb = Text(0, 110, "B");
+  Point(1, -50, 5);
+  Point(2, 0, 5); // inside road B
+  Point(3, 50, 5);
+  Point(4, -50, -5);
+  Point(5, 50, -5);
+  Point(6, 5, -50);
+  Point(7, 5, 50);
+  Point(8, -5, -50);
+  Point(9, -5, 50);
+  const int32_t a1 = Set({1, 2, 3}), a2 = Set({4, 5}), b1 = Set({6, 7}), b2 = Set({8, 9});
+  for (int32_t r : {a1, a2, b1, b2}) {
+    rec_SetGroup(r, static_cast<uint32_t>(r == a1 || r == a2 ? ga : gb));
+    int32_t error = 0;
+    rec_Modify(r, 32 | 1, 0, &error);
+    double *station = static_cast<SetBody *>(rec_GetBody(r))->BeginStation();
+    ASSERT_NE(station, nullptr);
+    *station = 2;
+    Select(r);
+  }
+  int32_t error = 0;
+  edit_IntersectRow(0, &error);
+  ASSERT_EQ(error, 0);
+  EXPECT_FALSE(dntype_PtExists(2));
+  for (int32_t n : {1, 3, 4, 5, 6, 7, 8, 9})
+    EXPECT_TRUE(dntype_PtExists(n)) << n;
+  // four corner arcs among the new sets (each arc has a centre entry)
+  int arcs = 0;
+  for (int32_t r : LiveOfType(SET)) {
+    auto *b = static_cast<SetBody *>(rec_GetBody(r));
+    for (int k = 0; k < b->h.count; ++k)
+      if (b->Elements()[k] & (1u << 26)) {
+        ++arcs;
+        const GEO_Point c = PointXy(static_cast<int32_t>(b->Elements()[k] & kPointNumberMask));
+        EXPECT_NEAR(std::fabs(c.x), 7, 1e-6);
+        EXPECT_NEAR(std::fabs(c.y), 7, 1e-6);
+      }
+  }
+  EXPECT_EQ(arcs, 4);
 }
 
 } // namespace
