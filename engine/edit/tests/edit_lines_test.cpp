@@ -75,6 +75,21 @@ TEST_F(Lines, UserHatchOfASquare) {
   EXPECT_NE(Block("__hatch_001"), nullptr);
 }
 
+TEST_F(Lines, TheExportTakesTheAngleInRadians) {
+  Select(Square());
+  int32_t insert = 0;
+  ASSERT_EQ(DN_Hatch(5, 0, 0, 10, 3.14159265358979323846 / 2, 1, 0, 0, "USER", &insert), 0);
+  ASSERT_GT(insert, 0);
+  const blocks::Definition *d = Block("__hatch_000");
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->lines.size(), 10u);
+  for (const auto &l : d->lines) {
+    EXPECT_NEAR(l.x1, l.x2, 1e-6); // upright, x = 5, 15, ..., 95
+    EXPECT_NEAR(std::fmod(l.x1 + 1000, 10), 5, 1e-6);
+    EXPECT_NEAR(std::fabs(l.y2 - l.y1), 100, 1e-5);
+  }
+}
+
 TEST_F(Lines, EmptySelectionAndUnknownPatternMakeNoBlock) {
   Square();
   int32_t insert = -1, error = 0;
