@@ -5,6 +5,8 @@
 #include <platform/file_dialogs.h>
 
 #include <QBoxLayout>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -26,6 +28,21 @@ CQBFileDialog::CQBFileDialog(bool openDialog, const std::string& defaultExtensio
   }
   if (!fileName.empty()) {
     selectFile(QString::fromLocal8Bit(fileName.c_str()));
+  }
+  // The toolkit greys OK for names it cannot find on disk; an instrument path is checked
+  // on the instrument when OK is pressed.
+  if (QLineEdit* edit = GetFileNameEdit()) {
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+      const QString prefix = text.left(6).toUpper();
+      if (prefix.size() == 6 && prefix.startsWith(QLatin1String("COM")) && prefix.mid(4) == QLatin1String(":\\")) {
+        if (auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+          const auto which = acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open : QDialogButtonBox::Save;
+          if (QPushButton* ok = box->button(which)) {
+            ok->setEnabled(true);
+          }
+        }
+      }
+    });
   }
   OfferCollectors();
 }

@@ -11,6 +11,8 @@
 #include <tollan/tree.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
@@ -135,6 +137,7 @@ TEST_F(FileDialogTest, DataCollectorsFolderPicksAnInstrumentFileOfAPublishedPort
   emberly::CCollectorList* list = pane->List();
   std::string typedAfterClick;
   bool enteredPort = false;
+  bool okEnabled = false;
   const auto steps = [&] {
     button->click();
     QApplication::processEvents();
@@ -157,6 +160,10 @@ TEST_F(FileDialogTest, DataCollectorsFolderPicksAnInstrumentFileOfAPublishedPort
     QListWidgetItem* file = list->FindText("A.are");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(file).center());
     typedAfterClick = dialog.GetFileNameEdit()->text().toStdString();
+    // OK takes it, though no such file is on disk.
+    okEnabled = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
+                    ->button(QDialogButtonBox::Open)
+                    ->isEnabled();
     // Two accept it.
     if (!list->ActivatesOnSingleClick()) DoubleClick(list, file);
     WaitFor([&] { return !dialog.isVisible(); });
@@ -168,6 +175,7 @@ TEST_F(FileDialogTest, DataCollectorsFolderPicksAnInstrumentFileOfAPublishedPort
   EXPECT_EQ(dialog.DoModal(), 1);
   EXPECT_TRUE(enteredPort);
   EXPECT_EQ(typedAfterClick, "COM1:\\A.are");
+  EXPECT_TRUE(okEnabled);
   EXPECT_EQ(CQBFileDialog::m_bInstrument, 1);
   EXPECT_EQ(dialog.GetPathName(), "COM1:\\A.are");
   EXPECT_EQ(dialog.GetFileTitle(), "A.are");
