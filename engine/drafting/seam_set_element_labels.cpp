@@ -4,4 +4,3 @@
 
 void segplot_SetVertexLabels(int32_t, int, int, int32_t *) {}
 
-int plot_LabelPasses(const PlotRecordsArgs &, bool, bool, int32_t *) { return 0; }

@@ -7,8 +7,6 @@ int plot_DrawTextLikeRecord(int32_t, int, const PlotRecordsArgs &, int, bool, in
   return 0;
 }
 
-void ptlabel_DrawPointLabel(int32_t, const PlotRecordsArgs &, int32_t *) {}
-
 int dynaview_PointOutsidePolygon(double, double) { return 0; }
 
 int dynaview_ClipLineToPolygon(int, int, int, int, double, double, double, double, int32_t *) {
