@@ -129,6 +129,12 @@ protected:
     }
     return out;
   }
+  // Deletes the text records after `from` (so that a second drawing does not copy them).
+  void DropTexts(int32_t from) {
+    for (int32_t r = rec_HighWater(); r > from; --r)
+      if (rec_GetType(r) == TEXT)
+        rec_Delete(r);
+  }
   PlotRecordsArgs args_;
 };
 
@@ -213,6 +219,7 @@ TEST_F(Labels, PointsPassLabelsEveryDrawnPoint) {
   auto texts = Flushed(mark);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].s, "200.0");
+  DropTexts(mark);
   ptlabel_Settings()->labelsOn = 0; // the project's switch
   const int32_t again = rec_HighWater();
   EXPECT_EQ(plot_Records(args_, &error), 0);
@@ -337,6 +344,7 @@ TEST_F(SetLabels, LabelSetPassDrawsLabelledSets) {
   int32_t error = 0;
   EXPECT_EQ(plot_Records(args_, &error), 0);
   EXPECT_EQ(Flushed(mark).size(), 2u);
+  DropTexts(mark);
   table_Settings()->labelSetSwitch = 0;
   const int32_t again = rec_HighWater();
   EXPECT_EQ(plot_Records(args_, &error), 0);
