@@ -13,6 +13,7 @@
 
 #include "core/box.h"
 #include "core/dn_db.h"
+#include "core/dynaview.h"
 #include "core/dntype_text.h"
 #include "core/host.h"
 #include "core/layer.h"
@@ -434,6 +435,20 @@ int plot_TextRec(int32_t record, const PlotRecordsArgs &a, int pen, int clipKind
   }
   if (pen == -1)
     return 0; // not drawn by the pen map
+  int32_t a1 = 0, a2 = 0, a3 = 0;
+  if (dntype_GetTextPts(record, &a1, &a2, &a3) &&
+      !plot_AnchoredText(record, a1, a2, a3, a, pen, &f.x, &f.y, &f.hJust, &f.vJust, error)) {
+    plotbuff_SetCurrentTextRec(0);
+    return Flush(a, a.transformKind, clipKind, 0, error);
+  }
+  int c1 = 0, c2 = 0, c3 = 0, c4 = 0;
+  int32_t r1 = 0, r2 = 0;
+  double v1 = 0, v2 = 0, v3 = 0;
+  if (dntype_GetTextLeader(record, &c1, &c2, &c3, &c4, &r1, &r2, &v1, &v2, &v3) &&
+      !plot_TextWithLeader(record, a, pen, f.x, f.y, f.hJust, f.vJust, f.slant, error)) {
+    plotbuff_SetCurrentTextRec(0);
+    return Flush(a, a.transformKind, clipKind, 0, error);
+  }
   bool queued = false;
   if ((f.kind == 1 || f.kind == 4) && f.group > 0)
     queued = plot_TextAlongPath(f.group, record, a, pen, clipKind, error) == 0;
@@ -751,6 +766,36 @@ int plot_BlockAt(const char *name, double x, double y, double z, double xScale, 
 
 // ---- Dynaviews
 
+namespace {
+
+// The on and frozen states of the project's layers replaced by a layer list (one state byte
+// per layer) while a dynaview is drawn; put back on every exit.
+class LayerStates {
+public:
+  void Apply(int32_t list) {
+    LayerTable *t = layer_Table();
+    if (!t || list < 0 || list >= static_cast<int32_t>(t->lists.size()))
+      return;
+    const std::vector<uint8_t> &data = t->lists[static_cast<std::size_t>(list)].data;
+    constexpr uint16_t kStates = layerbit::kOn | layerbit::kLockMask;
+    for (std::size_t k = 0; k < t->entries.size() && k < data.size(); ++k) {
+      saved_.push_back({k, t->entries[k].flags});
+      t->entries[k].flags = static_cast<uint16_t>((t->entries[k].flags & ~kStates) | (data[k] & kStates));
+    }
+  }
+  ~LayerStates() {
+    LayerTable *t = layer_Table();
+    for (const auto &[k, flags] : saved_)
+      if (t && k < t->entries.size())
+        t->entries[k].flags = flags;
+  }
+
+private:
+  std::vector<std::pair<std::size_t, uint16_t>> saved_;
+};
+
+} // namespace
+
 int dynaview_PointOutsidePolygon(double x, double y) {
   if (!g_clip.active || g_clip.pts.size() < 3)
     return 0;
@@ -849,6 +894,21 @@ int plot_DynaviewRec(int32_t record, const PlotRecordsArgs &a, int pen, int clip
   if (!poly.closed)
     host_MessageInt(501, 0);
   const int source = ViewOf(boundary);
+  // the dynaview's own exaggeration stands in for its source view's while it is drawn
+  struct Exaggeration {
+    double *value = nullptr;
+    double saved = 0;
+    ~Exaggeration() {
+      if (value)
+        *value = saved;
+    }
+  } exaggeration;
+  if (ViewTable *vt = view_Table(); vt && source >= 0 && source < kViews &&
+                                    view_GetScaleFactor(source) > 0 && dv->exaggeration != 0) {
+    exaggeration.value = &vt->views[source].exaggeration;
+    exaggeration.saved = *exaggeration.value;
+    *exaggeration.value = dv->exaggeration;
+  }
   double exSource = view_GetScaleFactor(source), exHere = view_GetScaleFactor(a.view);
   const double e = exSource > 0 && exHere == 0 ? exSource : 1;
   double m[16];
@@ -903,9 +963,13 @@ int plot_DynaviewRec(int32_t record, const PlotRecordsArgs &a, int pen, int clip
     inner.scope = 2;
     inner.record = boundary;
     inner.clipKind = 0;
-  } else {
-    inner.scope = 4;
+    return plot_Records(inner, error);
   }
+  inner.scope = 4;
+  LayerStates states;
+  int32_t list = -1;
+  if (dynaview_GetLayerList(record, &list) && list >= 0)
+    states.Apply(list);
   return plot_Records(inner, error);
 }
 

@@ -12,6 +12,8 @@
 #include "core/dntype_text.h"
 #include "core/dynaview.h"
 #include "core/engine.h"
+#include "core/ini.h"
+#include "core/layer.h"
 #include "core/mainblock.h"
 #include "core/plines.h"
 #include "core/points.h"
@@ -445,6 +447,46 @@ TEST_F(Dynaviews, HighlightingDrawsOnlyTheBoundary) {
   const auto lines = Lines();
   EXPECT_EQ(lines.size(), 4u);
   EXPECT_FALSE(Has(lines, {100, 110, 120, 110}));
+}
+
+TEST_F(PlotText, AnAbortLeavesTheNestingAndTransformAsTheyWere) {
+  Block("b3");
+  Block("b2", "b3");
+  Block("b1", "b2");
+  args_.output = PLOT_VECTORS;
+  const int saved = ini_GetEscCount();
+  ini_SetEscCount(0); // every poll reaches the host
+  host_.abortAnswer = 1;
+  const State before = Now();
+  EXPECT_EQ(plot_BlockInsertRec(Insert("b1", 5, 5, 2, 30), args_, 3, 0, nullptr), 1);
+  ExpectRestored(before);
+  EXPECT_EQ(Lines().size(), 1u); // stopped after the first line
+  ini_SetEscCount(saved);
+}
+
+TEST_F(Dynaviews, AnAbortInsideRestoresThePlotState) {
+  const int saved = ini_GetEscCount();
+  ini_SetEscCount(0);
+  host_.abortAnswer = 1;
+  const State before = Now();
+  EXPECT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 1);
+  ExpectRestored(before);
+  ini_SetEscCount(saved);
+}
+
+TEST_F(Dynaviews, ALayerListHidesLayersOnlyWhileTheDynaviewIsDrawn) {
+  LayerTable *t = layer_Table();
+  ASSERT_NE(t, nullptr);
+  const uint16_t flags = t->entries[0].flags;
+  ASSERT_TRUE(flags & layerbit::kOn);
+  LayerList list;
+  list.name = "NONE";
+  list.data = {0}; // layer 0 off
+  t->lists.push_back(list);
+  ASSERT_EQ(dynaview_SetLayerList(dv_, static_cast<int32_t>(t->lists.size() - 1)), 1);
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(layer_Table()->entries[0].flags, flags);
 }
 
 } // namespace
