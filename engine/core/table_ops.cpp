@@ -263,8 +263,8 @@ void table_ReadSettings(const TableBody *t, LabelTableValues *v) {
 
 // ---- Tables and entries
 
-int table_SegmentEntry(int32_t set, int element, int32_t *first, int32_t *second,
-                       int32_t *third, int *repeat) {
+int table_SegmentEntry(int32_t set, int element, int32_t *first, int32_t *second, int32_t *third,
+                       int *repeat) {
   SetBody *s = SetOf(set);
   *first = *second = *third = 0;
   *repeat = 0;
@@ -508,8 +508,8 @@ int table_CopyHead(unsigned char *buffer, int32_t table) {
   for (float v : t->columnWidths)
     PutLe<float>(p, end, v);
   PutLe<uint32_t>(p, end, 0); // the name travels apart
-  for (int32_t v : {t->kind, t->settingsValue, t->lineStart, t->curveStart, t->titleStyle,
-                    t->entryStyle})
+  for (int32_t v :
+       {t->kind, t->settingsValue, t->lineStart, t->curveStart, t->titleStyle, t->entryStyle})
     PutLe<int32_t>(p, end, v);
   PutLe<int16_t>(p, end, t->settingsShort);
   PutBytes(p, end, t->settingsBytes, 3);
@@ -542,17 +542,22 @@ int table_EntryCommand(int type, double x, double y, double x2, double y2, int32
     return -1;
   auto none = [](int k) { return k == -1 || k == -2 || k == 0 || k >= 1000; };
   switch (type) {
-  case 0: return table_FlipEntry(table, set, element);
+  case 0:
+    return table_FlipEntry(table, set, element);
   case 1: {
     char name[17] = {};
     if (table_GetSegStyleName(name, style, 1) != 0)
       return -1;
     return table_LabelEntrySeg(x, y, table, set, element, name);
   }
-  case 2: return table_EntryMakeText(table, set, element);
-  case 3: return table_EntrySegOnOff(table, set, element, on);
-  case 4: return table_EntryTurnRef(table, set, element);
-  case 5: return table_AddEntryAt(x, y, table, set, element);
+  case 2:
+    return table_EntryMakeText(table, set, element);
+  case 3:
+    return table_EntrySegOnOff(table, set, element, on);
+  case 4:
+    return table_EntryTurnRef(table, set, element);
+  case 5:
+    return table_AddEntryAt(x, y, table, set, element);
   case 6: {
     const int k = table_EntryAtPoint(x, y, table);
     if (none(k) || k > TableOf(table)->h.count)
@@ -571,17 +576,22 @@ int table_EntryCommand(int type, double x, double y, double x2, double y2, int32
       return -1;
     return table_MoveEntry(table, from, to);
   }
-  default: return -1;
+  default:
+    return -1;
   }
 }
 
-int table_TableCommand(int type, double x, double y, unsigned char *buffer, int32_t table,
-                       int on) {
+int table_TableCommand(int type, double x, double y, unsigned char *buffer, int32_t table, int on) {
   switch (type) {
-  case 0: return table_TablesOnOff(on);
-  case 1: return table_Revise(x, y, table);
-  case 2: return Frozen() ? -1 : table_Delete(table);
-  case 3: return table_CopyHead(buffer, table);
-  default: return -1;
+  case 0:
+    return table_TablesOnOff(on);
+  case 1:
+    return table_Revise(x, y, table);
+  case 2:
+    return Frozen() ? -1 : table_Delete(table);
+  case 3:
+    return table_CopyHead(buffer, table);
+  default:
+    return -1;
   }
 }

@@ -79,10 +79,9 @@ int table_CopyHead(unsigned char *buffer, int32_t table);
 int table_Delete(int32_t table);
 int table_EntryCommand(int type, double x, double y, double x2, double y2, int32_t table,
                        int32_t set, int element, int on, int style);
-int table_TableCommand(int type, double x, double y, unsigned char *buffer, int32_t table,
-                       int on);
+int table_TableCommand(int type, double x, double y, unsigned char *buffer, int32_t table, int on);
 
 // The entry of the set's segment at `element`: its three numbers and whether the set repeats
 // the curve element; 0, or -1 when the element names no segment.
-int table_SegmentEntry(int32_t set, int element, int32_t *first, int32_t *second,
-                       int32_t *third, int *repeat);
+int table_SegmentEntry(int32_t set, int element, int32_t *first, int32_t *second, int32_t *third,
+                       int *repeat);

@@ -106,11 +106,11 @@ int LayerColour(int layer, bool point) {
   return point ? e.pointColour : e.colour;
 }
 
-void Queue(const char *text, int layer, int pen, int font, int hJust, int vJust, double x,
-           double y, double height, double ratio, double slant, double angle, int forceRecord,
+void Queue(const char *text, int layer, int pen, int font, int hJust, int vJust, double x, double y,
+           double height, double ratio, double slant, double angle, int forceRecord,
            int32_t *error) {
-  plotbuff_AddTextEx(text, layer, pen, font, hJust, vJust, x, y, 0, height, ratio, slant, angle,
-                     0, 0, forceRecord, error);
+  plotbuff_AddTextEx(text, layer, pen, font, hJust, vJust, x, y, 0, height, ratio, slant, angle, 0,
+                     0, forceRecord, error);
 }
 
 void QueueLine(int layer, int pen, double x1, double y1, double x2, double y2, int32_t *error) {
@@ -205,8 +205,8 @@ int label_PlotPointLabels(int32_t point, double viewScale, int pen, const PlotRe
     if (n != 0) {
       char block[16];
       std::snprintf(block, sizeof block, "ptlab%03d", n);
-      plot_BlockAt(block, bx, by, pz, (word & (1u << 21)) ? -1.0 : 1.0, 1.0, rotation * 22.5,
-                   layer, pen, args, error);
+      plot_BlockAt(block, bx, by, pz, (word & (1u << 21)) ? -1.0 : 1.0, 1.0, rotation * 22.5, layer,
+                   pen, args, error);
     }
     if ((word & (1u << 22)) && distance != 0 && pen != -1)
       QueueLine(layer, pen, px, py, bx, by, error);
@@ -219,15 +219,23 @@ int label_PlotPointLabels(int32_t point, double viewScale, int pen, const PlotRe
         continue;
       char text[128] = {};
       switch (field) {
-      case 0: std::snprintf(text, sizeof text, "%0.*lf", Decimals(kPrecCoordinate), py); break;
-      case 1: std::snprintf(text, sizeof text, "%0.*lf", Decimals(kPrecCoordinate), px); break;
+      case 0:
+        std::snprintf(text, sizeof text, "%0.*lf", Decimals(kPrecCoordinate), py);
+        break;
+      case 1:
+        std::snprintf(text, sizeof text, "%0.*lf", Decimals(kPrecCoordinate), px);
+        break;
       case 2:
         if (!(pz > kUnsetElevation))
           continue;
         std::snprintf(text, sizeof text, "%0.*lf", Decimals(kPrecElevation), pz);
         break;
-      case 3: std::snprintf(text, sizeof text, "%s", name.c_str()); break;
-      default: std::snprintf(text, sizeof text, "%d", number); break;
+      case 3:
+        std::snprintf(text, sizeof text, "%s", name.c_str());
+        break;
+      default:
+        std::snprintf(text, sizeof text, "%d", number);
+        break;
       }
       if (!text[0])
         continue;
@@ -235,12 +243,22 @@ int label_PlotPointLabels(int32_t point, double viewScale, int pen, const PlotRe
       double x = px, y = py;
       double d = 0;
       switch (c) {
-      case 1: d = h; break;
+      case 1:
+        d = h;
+        break;
       case 3:
-      case 7: d = r * h; break;
-      case 5: d = 2 * h; break;
-      case 9: d = 0; break;
-      default: d = std::sqrt(h * h + (r * h) * (r * h)); break;
+      case 7:
+        d = r * h;
+        break;
+      case 5:
+        d = 2 * h;
+        break;
+      case 9:
+        d = 0;
+        break;
+      default:
+        d = std::sqrt(h * h + (r * h) * (r * h));
+        break;
       }
       Along(&x, &y, a - 90 + (c - 1) * 45.0, d);
       if (c == 3 || c == 7 || c == 9)
@@ -282,9 +300,15 @@ void ptlabel_DrawPointLabel(int32_t point, const PlotRecordsArgs &a, int32_t *er
     return;
   int pen = 0;
   switch (a.penMode) {
-  case -1: pen = 0; break;
-  case 0: pen = -kErasePen; break;
-  case 2: pen = -kHighlightPen; break;
+  case -1:
+    pen = 0;
+    break;
+  case 0:
+    pen = -kErasePen;
+    break;
+  case 2:
+    pen = -kHighlightPen;
+    break;
   default: {
     const bool screen = a.output == PLOT_HOST || a.output == PLOT_VECTORS;
     if (a.penMode == 1 && screen && (rec_GetFlags(point) & flag::kHighlight)) {
@@ -353,8 +377,8 @@ bool PointsInView(const TableEntry &e, int view) {
 }
 
 // The tag of one entry: "%s%d" on its segment.
-void PlotTag(const TableBody *t, const TableEntry &e, double scale, int penMode, int pen,
-             int side, int force, int32_t *error) {
+void PlotTag(const TableBody *t, const TableEntry &e, double scale, int penMode, int pen, int side,
+             int force, int32_t *error) {
   const LabelTableSettings *ls = table_Settings();
   const int style = e.flags & kEntryStyleMask;
   if (!ls || style >= static_cast<int>(ls->segStyles.size()))
@@ -496,8 +520,8 @@ int label_PlotLabelTable(int view, double viewScale, int32_t table, int penMode,
     double x = 0, y = 0;
     l.At(u + t->columnWidths[j] / 2, 1.5 * l.titleH, &x, &y);
     if (title.ok)
-      Queue(text, t->h.layer, titlePen, title.font, 1, 0, x, y, l.titleH, title.ratio,
-            title.slant, textAngle, 0, error);
+      Queue(text, t->h.layer, titlePen, title.font, 1, 0, x, y, l.titleH, title.ratio, title.slant,
+            textAngle, 0, error);
     u += t->columnWidths[j] + l.gap;
   }
   // rows

@@ -26,10 +26,14 @@ bool Screen(int output) { return output == PLOT_HOST || output == PLOT_VECTORS; 
 // The flag tests of scopes 3, 9 and 10.
 bool ScopeFlags(int scope, RecordFlagWord f) {
   switch (scope) {
-  case 3: return (f & flag::kSelect1) != 0;
-  case 9: return (f & flag::kSelect2) != 0;
-  case 10: return (f & flag::kNew) != 0;
-  default: return true;
+  case 3:
+    return (f & flag::kSelect1) != 0;
+  case 9:
+    return (f & flag::kSelect2) != 0;
+  case 10:
+    return (f & flag::kNew) != 0;
+  default:
+    return true;
   }
 }
 

@@ -13,8 +13,8 @@
 
 #include "core/box.h"
 #include "core/dn_db.h"
-#include "core/dynaview.h"
 #include "core/dntype_text.h"
+#include "core/dynaview.h"
 #include "core/host.h"
 #include "core/layer.h"
 #include "core/mainblock.h"
@@ -157,11 +157,9 @@ bool ReadText(int32_t record, TextFields *f) {
 // The pen a text item is queued with.
 int TextPen(int pen, int penMode) { return penMode == 1 ? -pen : pen; }
 
-int Flush(const PlotRecordsArgs &a, int transformKind, int clipKind, int boxes,
-          int32_t *error) {
-  plotbuff_FlushEx(a.view, transformKind,
-                   a.output == PLOT_EXPLODE ? PLOT_EXPLODE_TEXT : a.output, clipKind, boxes,
-                   error);
+int Flush(const PlotRecordsArgs &a, int transformKind, int clipKind, int boxes, int32_t *error) {
+  plotbuff_FlushEx(a.view, transformKind, a.output == PLOT_EXPLODE ? PLOT_EXPLODE_TEXT : a.output,
+                   clipKind, boxes, error);
   return host_CheckEscape() ? 1 : 0;
 }
 
@@ -229,8 +227,8 @@ void DrawTextBox(int32_t record, const PlotRecordsArgs &a, int pen, int32_t *err
   }
 }
 
-int FileText(int32_t record, const TextFields &f, const PlotRecordsArgs &a, int pen,
-             int clipKind, int32_t *error) {
+int FileText(int32_t record, const TextFields &f, const PlotRecordsArgs &a, int pen, int clipKind,
+             int32_t *error) {
   const TextDrawSettings *ds = text_DrawSettings();
   const bool boxes = ds && ds->asBoxes;
   if (boxes || a.penMode == -1 || a.penMode == 2 || a.penMode == 0)
@@ -253,9 +251,8 @@ int FileText(int32_t record, const TextFields &f, const PlotRecordsArgs &a, int 
   double x = f.x + ux * up, y = f.y + uy * up;
   for (const std::string &line : lines) {
     if (!line.empty())
-      plotbuff_AddTextEx(line.c_str(), f.layer, TextPen(pen, a.penMode), f.font, f.hJust,
-                         f.vJust, x, y, f.z, f.height, f.ratio, f.slant, f.angle, f.group,
-                         f.kind, 0, error);
+      plotbuff_AddTextEx(line.c_str(), f.layer, TextPen(pen, a.penMode), f.font, f.hJust, f.vJust,
+                         x, y, f.z, f.height, f.ratio, f.slant, f.angle, f.group, f.kind, 0, error);
     x -= ux * spacing;
     y -= uy * spacing;
     if (Flush(a, a.transformKind, clipKind, 0, error))
@@ -323,8 +320,8 @@ double StationOf(const Polyline &p, const std::vector<double> &stations, double 
 
 // ---- Texts
 
-int plot_MeasureTextFile(const char *name, int decode, int font, double *maxWidth,
-                         int *maxLength, int *lineCount) {
+int plot_MeasureTextFile(const char *name, int decode, int font, double *maxWidth, int *maxLength,
+                         int *lineCount) {
   if (maxWidth)
     *maxWidth = 0;
   if (maxLength)
@@ -349,8 +346,8 @@ int plot_MeasureTextFile(const char *name, int decode, int font, double *maxWidt
   return static_cast<int>(lines.size());
 }
 
-int plot_TextAlongPath(int32_t path, int32_t text, const PlotRecordsArgs &a, int pen,
-                       int clipKind, int32_t *error) {
+int plot_TextAlongPath(int32_t path, int32_t text, const PlotRecordsArgs &a, int pen, int clipKind,
+                       int32_t *error) {
   int32_t localError = 0;
   if (!error)
     error = &localError;
@@ -364,7 +361,8 @@ int plot_TextAlongPath(int32_t path, int32_t text, const PlotRecordsArgs &a, int
   }
   std::vector<double> stations(p.pts.size(), 0.0);
   for (std::size_t k = 1; k < p.pts.size(); ++k)
-    stations[k] = stations[k - 1] + std::hypot(p.pts[k].x - p.pts[k - 1].x, p.pts[k].y - p.pts[k - 1].y);
+    stations[k] =
+        stations[k - 1] + std::hypot(p.pts[k].x - p.pts[k - 1].x, p.pts[k].y - p.pts[k - 1].y);
   if (!(stations.back() > 0))
     return 1;
   double start = StationOf(p, stations, f.x, f.y, std::max(f.height, 0.001));
@@ -410,15 +408,14 @@ int plot_TextAlongPath(int32_t path, int32_t text, const PlotRecordsArgs &a, int
         plot_TransformPoint(a.transformKind, a.output, &x1, &y1, &z1);
         plot_TransformPoint(a.transformKind, a.output, &x2, &y2, &z2);
       }
-      plot_EmitLine(clipKind, a.output, a.transformKind, f.layer, pen, &x1, &y1, &z1, &x2, &y2,
-                    &z2, error);
+      plot_EmitLine(clipKind, a.output, a.transformKind, f.layer, pen, &x1, &y1, &z1, &x2, &y2, &z2,
+                    error);
     }
   }
   return 0;
 }
 
-int plot_TextRec(int32_t record, const PlotRecordsArgs &a, int pen, int clipKind,
-                 int32_t *error) {
+int plot_TextRec(int32_t record, const PlotRecordsArgs &a, int pen, int clipKind, int32_t *error) {
   int32_t localError = 0;
   if (!error)
     error = &localError;
@@ -568,8 +565,8 @@ int plot_BlockContents(int depth, const InsertFields &ins, const PlotRecordsArgs
   // The point of an entity through the composed plot transform (the clip polygon of clip
   // kind 3 lies in the same units).
   auto place = [&](double *x, double *y, double *z) {
-    plot_TransformPoint(kind, a.output == PLOT_FILE && clipKind == 3 ? PLOT_HOST : a.output, x,
-                        y, z);
+    plot_TransformPoint(kind, a.output == PLOT_FILE && clipKind == 3 ? PLOT_HOST : a.output, x, y,
+                        z);
   };
   auto line = [&](int layer, int linePen, double x1, double y1, double z1, double x2, double y2,
                   double z2) {
@@ -650,8 +647,9 @@ int plot_BlockContents(int depth, const InsertFields &ins, const PlotRecordsArgs
     if (explode) {
       double x = child.x, y = child.y, z = child.z;
       MapWith(plot_Matrix(), &x, &y, &z);
-      const double more[6] = {child.sx * in.sx, child.sy * in.sy, child.sz * in.sz,
-                              child.rotation + plotbuff_GetRotation(), child.angleX, child.angleY};
+      const double more[6] = {child.sx * in.sx, child.sy * in.sy,
+                              child.sz * in.sz, child.rotation + plotbuff_GetRotation(),
+                              child.angleX,     child.angleY};
       int32_t e = 0;
       blocks_NewBlockInsert(child.name.c_str(), child.layer, 0, 0, 0, 0, x, y, z, more, &e);
       if (e) {
@@ -724,15 +722,15 @@ int plot_BlockInsertRec(int32_t record, const PlotRecordsArgs &a, int pen, int c
     const double rotation = in.rotation + plotbuff_GetRotation();
     if (a.output == PLOT_BLOCK_FILE) {
       const int32_t fl[3] = {flags[1], 0, flags[3]};
-      const double geometry[9] = {tx, ty, tz, sx * nx, sy * ny, sz * nx, rotation, in.angleX,
-                                  in.angleY};
+      const double geometry[9] = {tx,      ty,       tz,        sx * nx,  sy * ny,
+                                  sz * nx, rotation, in.angleX, in.angleY};
       blocks_PutInsert(in.name.c_str(), in.layer, pen, fl, geometry, error);
       return *error ? 1 : 0;
     }
     if (!blocks_InsertHasTextCodes(record)) {
-      const int taken = host_TransferBlockInsert(in.name.c_str(), tx, ty, tz, sx * nx, sy * ny,
-                                                 sz * nx, in.angleX, in.angleY, rotation,
-                                                 in.layer, pen, error);
+      const int taken =
+          host_TransferBlockInsert(in.name.c_str(), tx, ty, tz, sx * nx, sy * ny, sz * nx,
+                                   in.angleX, in.angleY, rotation, in.layer, pen, error);
       if (*error)
         return 1;
       if (taken)
@@ -750,8 +748,7 @@ int plot_BlockInsertRec(int32_t record, const PlotRecordsArgs &a, int pen, int c
 }
 
 int plot_BlockAt(const char *name, double x, double y, double z, double xScale, double yScale,
-                 double rotation, int layer, int pen, const PlotRecordsArgs &args,
-                 int32_t *error) {
+                 double rotation, int layer, int pen, const PlotRecordsArgs &args, int32_t *error) {
   InsertFields in;
   in.name = name ? name : "";
   in.layer = layer;
@@ -780,7 +777,8 @@ public:
     constexpr uint16_t kStates = layerbit::kOn | layerbit::kLockMask;
     for (std::size_t k = 0; k < t->entries.size() && k < data.size(); ++k) {
       saved_.push_back({k, t->entries[k].flags});
-      t->entries[k].flags = static_cast<uint16_t>((t->entries[k].flags & ~kStates) | (data[k] & kStates));
+      t->entries[k].flags =
+          static_cast<uint16_t>((t->entries[k].flags & ~kStates) | (data[k] & kStates));
     }
   }
   ~LayerStates() {
@@ -912,8 +910,8 @@ int plot_DynaviewRec(int32_t record, const PlotRecordsArgs &a, int pen, int clip
   double exSource = view_GetScaleFactor(source), exHere = view_GetScaleFactor(a.view);
   const double e = exSource > 0 && exHere == 0 ? exSource : 1;
   double m[16];
-  xform_CreateMatrix(poly.pts[0].x, poly.pts[0].y, 0, cx, cy, 0, mirror ? -scale : scale,
-                     e * scale, scale, tiltX, tiltY, -rotation, m);
+  xform_CreateMatrix(poly.pts[0].x, poly.pts[0].y, 0, cx, cy, 0, mirror ? -scale : scale, e * scale,
+                     scale, tiltX, tiltY, -rotation, m);
   xform_MultiplyMatrix(savedTransform.m, m, plot_Matrix());
   const int kind = tiltX != 0 || tiltY != 0 ? 2 : 1;
   ClipPolygon mapped;
@@ -979,9 +977,13 @@ int plot_DrawTextLikeRecord(int32_t record, int type, const PlotRecordsArgs &arg
   PlotRecordsArgs a = args;
   a.depth = depth - 1;
   switch (type) {
-  case TEXT: return plot_TextRec(record, a, pen, clipKind, error);
-  case DYNAVIEW: return plot_DynaviewRec(record, a, pen, clipKind, error);
-  case BLOCK: return plot_BlockInsertRec(record, a, pen, clipKind, error);
-  default: return 0;
+  case TEXT:
+    return plot_TextRec(record, a, pen, clipKind, error);
+  case DYNAVIEW:
+    return plot_DynaviewRec(record, a, pen, clipKind, error);
+  case BLOCK:
+    return plot_BlockInsertRec(record, a, pen, clipKind, error);
+  default:
+    return 0;
   }
 }

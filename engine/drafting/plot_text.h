@@ -26,8 +26,8 @@ int plot_TextAlongPath(int32_t path, int32_t text, const PlotRecordsArgs &args, 
 // The line count of a text file named by a bare name on the search path (0 when it cannot be
 // opened or is not a bare name or too large), with its widest line at height 1 in the font
 // and its longest line's length. Lines are cut at kFileTextMaxLines and kFileTextLineMax.
-int plot_MeasureTextFile(const char *name, int decode, int font, double *maxWidth,
-                         int *maxLength, int *lineCount);
+int plot_MeasureTextFile(const char *name, int decode, int font, double *maxWidth, int *maxLength,
+                         int *lineCount);
 
 // The fields of an insert as the block plotter uses them.
 struct InsertFields {
@@ -43,13 +43,12 @@ int plot_BlockInsertRec(int32_t record, const PlotRecordsArgs &args, int pen, in
                         int32_t *error);
 // The entities of the insert's block (and two further levels of nested inserts); 1 when
 // aborted or an emission failed.
-int plot_BlockContents(int depth, const InsertFields &insert, const PlotRecordsArgs &args,
-                       int pen, int clipKind, int transformKind, int32_t *error);
+int plot_BlockContents(int depth, const InsertFields &insert, const PlotRecordsArgs &args, int pen,
+                       int clipKind, int transformKind, int32_t *error);
 // Draws block `name` at (x, y, z) with the scales and rotation (degrees) under the nesting
 // state of the running plot, as a label block is drawn. 0, or 1 when aborted.
 int plot_BlockAt(const char *name, double x, double y, double z, double xScale, double yScale,
-                 double rotation, int layer, int pen, const PlotRecordsArgs &args,
-                 int32_t *error);
+                 double rotation, int layer, int pen, const PlotRecordsArgs &args, int32_t *error);
 
 // Segment texts (two or three anchor points) and texts with a leader, drawn by the segment
 // label module. Each answers 1 when the text's own string is still to be queued (at the

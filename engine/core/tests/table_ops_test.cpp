@@ -128,7 +128,7 @@ TEST_F(TableOps, AddingDeletesTheSegmentTextsOfTheSegment) {
 
 TEST_F(TableOps, APickNearerTheStartSetsTheStartFlag) {
   const int32_t t = MakeTable(3);
-  ASSERT_EQ(table_AddEntryAt(1, 0, t, set_, 1), 0); // nearer point 1, the start
+  ASSERT_EQ(table_AddEntryAt(1, 0, t, set_, 1), 0);  // nearer point 1, the start
   ASSERT_EQ(table_AddEntryAt(0, 10, t, set_, 4), 0); // element 4 runs 4 -> 1: nearer 1, the end
   TableEntry a = Body(t)->entries[0], b = Body(t)->entries[1];
   EXPECT_TRUE(table_EntryFlagByte(a) & kEntryNearStart);

@@ -145,7 +145,7 @@ TEST_F(Labels, NorthingAheadAndEastingBehindCentredOnThePoint) {
   const auto texts = Flushed(mark);
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].s, "200.0");
-  EXPECT_NEAR(texts[0].x, 101, 1e-9); // one width ratio times the height ahead
+  EXPECT_NEAR(texts[0].x, 101, 1e-9);   // one width ratio times the height ahead
   EXPECT_NEAR(texts[0].y, 199.5, 1e-9); // half a height down: centred on y 200
   EXPECT_EQ(texts[1].s, "100.0");
   EXPECT_NEAR(texts[1].x, 99 - 14.0 / 3, 1e-5); // 4 2/3 wide, ending one height behind
@@ -385,7 +385,7 @@ TEST_F(TableLabels, AnEntryTextWiderThanItsColumnIsLeftOut) {
   TableBody *t = Body();
   t->entries[0].flags &= static_cast<uint16_t>(~kEntryTagShown);
   t->gap = 0;
-  t->columnWidths[0] = 5; // "L1" at height 0.088 fits
+  t->columnWidths[0] = 5;    // "L1" at height 0.088 fits
   t->columnWidths[1] = 0.1f; // the distance does not
   const int32_t mark = rec_HighWater();
   ASSERT_EQ(label_PlotLabelTable(0, 1, table_, 1, 0, args_, nullptr), 0);
@@ -407,8 +407,8 @@ TEST_F(TableLabels, TagSideCodeTwentyCountsAsTwo) {
   auto texts = Flushed(mark);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].s, "L1");
-  EXPECT_NEAR(texts[0].x, 5, 1e-9); // the middle of the line
-  EXPECT_NEAR(texts[0].y, 2, 1e-9); // 2 heights off, not 20
+  EXPECT_NEAR(texts[0].x, 5, 1e-9);            // the middle of the line
+  EXPECT_NEAR(texts[0].y, 2, 1e-9);            // 2 heights off, not 20
   style.flags[0] = static_cast<uint8_t>(-128); // no tag
   const int32_t again = rec_HighWater();
   label_PlotTableTags(0, 1, table_, 1, 0, args_, nullptr);

@@ -135,7 +135,8 @@ protected:
                                                 (view << flag::kViewShift)));
   }
   // A block of one line from (0, 0) to (1, 0), with a nested insert of `inner` at (0, 1).
-  void Block(const char *name, const char *inner = nullptr, double radius = blocks::kUnknownRadius) {
+  void Block(const char *name, const char *inner = nullptr,
+             double radius = blocks::kUnknownRadius) {
     auto d = std::make_unique<blocks::Definition>();
     std::strcpy(d->name, name);
     d->radius = radius;
