@@ -266,6 +266,25 @@ TEST_F(TableOps, EntryEdits) {
   EXPECT_EQ(table_FlipEntry(t, set_, 4), -1); // no entry for that element
 }
 
+TEST_F(TableOps, LabelSegmentTakesAStyleByName) {
+  const int32_t t = MakeTable(3);
+  ASSERT_EQ(table_AddEntryAt(0, 0, t, set_, 1), 0);
+  auto &styles = table_Settings()->segStyles;
+  if (styles.size() < 7)
+    styles.resize(7);
+  std::memset(styles[6].name, 0, sizeof styles[6].name);
+  std::memcpy(styles[6].name, "ROAD", 4);
+  std::memset(styles[2].name, 0, sizeof styles[2].name);
+  std::memcpy(styles[2].name, "BUILTIN", 7);
+  EXPECT_EQ(table_LabelEntrySeg(1, 0, t, set_, 1, "road"), 0);
+  EXPECT_EQ(table_Settings()->segInfo.currentStyle, 6);
+  const TableEntry &e = Body(t)->entries[0];
+  EXPECT_EQ(e.flags, kEntryTagShown | 6);
+  EXPECT_EQ(table_LabelEntrySeg(1, 0, t, set_, 1, "builtin"), -1); // styles 1 to 4
+  EXPECT_EQ(table_LabelEntrySeg(1, 0, t, set_, 1, "nothing"), -1);
+  EXPECT_EQ(table_EntryCommand(1, 1, 0, 0, 0, t, set_, 1, 0, 6), 0); // by index
+}
+
 TEST_F(TableOps, LabellingWithoutAnEntryDeletesTheTableMadeForIt) {
   settings_->kind = 2; // curves only: the line at element 1 fails
   int32_t t = 0;
