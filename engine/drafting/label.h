@@ -64,3 +64,5 @@ int label_LabelSetMaketext(int32_t *error);
 // clip polygons), label sets and tables; 1 when aborted.
 int plot_LabelPasses(const PlotRecordsArgs &args, bool deferredSetLabels, bool labels,
                      int32_t *error);
+// The label-set and table passes alone.
+int label_LabelSetAndTablePasses(const PlotRecordsArgs &args, bool labels, int32_t *error);

@@ -115,6 +115,14 @@ int plot_LabelPasses(const PlotRecordsArgs &a, bool deferredSetLabels, bool labe
         return 1;
     }
   }
+  return label_LabelSetAndTablePasses(a, labels, error);
+}
+
+int label_LabelSetAndTablePasses(const PlotRecordsArgs &a, bool labels, int32_t *error) {
+  int32_t first = 1, last = 0;
+  Range(a, &first, &last);
+  const bool ownPens = a.penMode == 1 || a.penMode == -1;
+  RecordFlagWord f = 0;
   // label sets
   if (labels && ownPens && dntype_GetLabelSetSwitch() && a.scope != 1 && a.scope != 8) {
     for (int32_t r = first; r <= last && !*error; ++r) {
