@@ -18,6 +18,7 @@
 #include "core/style.h"
 #include "core/table.h"
 #include "core/undo.h"
+#include "drafting/lab_seg.h"
 #include "drafting/label.h"
 #include "drafting/views.h"
 
@@ -49,26 +50,12 @@ void CopyField(char *out, std::size_t size, const char *text) {
     std::memcpy(out, text, strnlen(text, size - 1));
 }
 
-// The first text record from `first` upward whose anchors are a and b (either order) and
-// whose third anchor is `third`; 0 when there is none.
-int32_t FindSegmentText(int32_t first, int32_t a, int32_t b, int32_t third) {
-  const int32_t n = rec_HighWater();
-  for (int32_t r = std::max<int32_t>(first, 1); r <= n; ++r) {
-    if (rec_GetType(r) != TEXT || (rec_GetFlags(r) & flag::kDeleted))
-      continue;
-    int32_t p1 = 0, p2 = 0, p3 = 0;
-    if (!dntype_GetTextPts(-r, &p1, &p2, &p3))
-      continue;
-    if (((p1 == a && p2 == b) || (p1 == b && p2 == a)) && p3 == third)
-      return r;
-  }
-  return 0;
-}
-
 // Marks every segment text of the segment deleted and purges them.
 void DeleteSegmentTexts(int32_t a, int32_t b, int32_t third) {
   bool any = false;
-  for (int32_t r = FindSegmentText(1, a, b, third); r; r = FindSegmentText(r + 1, a, b, third)) {
+  int32_t r = 0;
+  for (table_GetSegmentTextRec(1, a, b, third, &r); r;
+       table_GetSegmentTextRec(r + 1, a, b, third, &r)) {
     rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | flag::kDeleted));
     any = true;
   }

@@ -11,7 +11,9 @@
 #include "core/rec.h"
 #include "core/sets.h"
 #include "core/table.h"
+#include "core/style.h"
 #include "core/table_ops.h"
+#include "drafting/lab_seg.h"
 #include "core/tests/curves_fixture.h"
 
 using namespace corvex;
@@ -109,21 +111,40 @@ TEST_F(TableOps, TheSameElementTwiceIsRefused) {
 }
 
 TEST_F(TableOps, AddingDeletesTheSegmentTextsOfTheSegment) {
-  char s1[] = "N 90 E 10.00", s2[] = "other";
+  // segment texts as the segment labeller makes them: style "Default" on a text style of
+  // height 2
+  ASSERT_EQ(style_AddDefaults(), 0);
+  ASSERT_GT(style_Count(), 0);
+  style_Set(0, "SEG", 0, 0, 2.0, 1.0, 0, 0, 1, 1);
+  ASSERT_GT(lab_seg_StyleCount(), 5);
+  char name[17];
+  ASSERT_EQ(table_GetSegStyleName(name, 5, 1), 0);
+  ASSERT_STREQ(name, "Default");
   int32_t e = 0;
-  const int32_t text = dntype_NewTextRec(0, 0, 0, 0, 0, 5, 0, 0, 1, 0, 1, 0, s1, &e);
-  const int32_t again = dntype_NewTextRec(0, 0, 0, 0, 0, 5, 0, 0, 1, 0, 1, 0, s1, &e);
-  const int32_t other = dntype_NewTextRec(0, 0, 0, 0, 0, 5, 0, 0, 1, 0, 1, 0, s2, &e);
+  const int32_t text = lab_seg_NewSegmentText(1, 2, 5, 1.0, 0, 0);
+  const int32_t again = lab_seg_NewSegmentText(2, 1, 5, 1.0, 0, 0);
+  const int32_t other = lab_seg_NewSegmentText(2, 4, 5, 1.0, 0, 0);
   ASSERT_GT(text, 0);
+  ASSERT_GT(again, 0);
   ASSERT_GT(other, 0);
+  char chars[64] = {};
+  ASSERT_EQ(rec_GetType(text), TEXT);
+  std::strncpy(chars, static_cast<TextBody *>(rec_GetBody(text))->Chars(), sizeof chars - 1);
+  EXPECT_STREQ(chars, "\\SEG=Default ");
   dntype_SetTextPts(text, 1, 2, 0, &e);
   dntype_SetTextPts(again, 2, 1, 0, &e); // either direction
   dntype_SetTextPts(other, 2, 4, 0, &e);
+  ASSERT_EQ(e, 0);
+  int32_t found = 0;
+  ASSERT_EQ(table_GetSegmentTextRec(1, 1, 2, 0, &found), 0);
+  ASSERT_EQ(found, text);
   const int32_t t = MakeTable(3);
   ASSERT_EQ(table_AddEntryAt(0, 0, t, set_, 1), 0);
   EXPECT_EQ(rec_GetType(text), 0);
   EXPECT_EQ(rec_GetType(again), 0);
   EXPECT_EQ(rec_GetType(other), TEXT);
+  table_GetSegmentTextRec(1, 1, 2, 0, &found);
+  EXPECT_EQ(found, 0);
 }
 
 TEST_F(TableOps, APickNearerTheStartSetsTheStartFlag) {
