@@ -27,6 +27,7 @@
 #include "drafting/blocks.h"
 #include "drafting/device.h"
 #include "drafting/fonts.h"
+#include "drafting/lab_seg.h"
 #include "drafting/plot.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotbuff.h"
@@ -103,25 +104,6 @@ bool PolylineOf(int32_t record, Polyline *out, int32_t *error) {
     out->closed = std::hypot(a.x - z.x, a.y - z.y) < 0.0001;
   }
   return out->pts.size() >= 2;
-}
-
-// ---- The dynaview clip polygon (in output coordinates)
-
-struct ClipPolygon {
-  std::vector<GEO_Point> pts; // closed: the last repeats the first
-  GEO_Rect extents{};
-  bool active = false;
-};
-ClipPolygon g_clip;
-
-bool InsidePolygon(const std::vector<GEO_Point> &p, double x, double y) {
-  bool in = false;
-  for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
-    if (((p[i].y > y) != (p[j].y > y)) &&
-        x < (p[j].x - p[i].x) * (y - p[i].y) / (p[j].y - p[i].y) + p[i].x)
-      in = !in;
-  }
-  return in;
 }
 
 // ---- Text fields
@@ -316,9 +298,62 @@ double StationOf(const Polyline &p, const std::vector<double> &stations, double 
   return bestDistance <= tolerance ? best : -1;
 }
 
+LabelPlotArgs LabelArgsOf(const PlotRecordsArgs &a, int clipKind, int32_t *error) {
+  LabelPlotArgs l;
+  l.output = a.output;
+  l.view = a.view;
+  l.penMode = a.penMode;
+  l.penMap = a.penMap;
+  l.clipKind = clipKind;
+  l.transformKind = a.transformKind;
+  l.scale = a.labelScale;
+  std::memcpy(l.window, a.window, sizeof l.window);
+  l.error = error;
+  return l;
+}
+
 } // namespace
 
 // ---- Texts
+
+int plot_AnchoredText(int32_t record, int32_t a, int32_t b, int32_t centre,
+                      const PlotRecordsArgs &args, int pen, int clipKind, double *x, double *y,
+                      int *hJust, int *vJust, int32_t *error) {
+  RecordBody *body = rec_GetBody(record);
+  if (!body || body->Type() != TEXT)
+    return 1;
+  const std::string string = static_cast<TextBody *>(body)->Chars();
+  const LabelPlotArgs plot = LabelArgsOf(args, clipKind, error);
+  int drawString = 1;
+  if (centre != 0)
+    lab_seg_PlotArcSegText(record, a, b, centre, string.c_str(), pen, args.penMode, &drawString,
+                           plot);
+  else
+    lab_seg_PlotLineSegText(record, a, b, string.c_str(), pen, args.penMode, &drawString, hJust,
+                            vJust, x, y, plot);
+  return drawString;
+}
+
+int plot_TextWithLeader(int32_t record, const PlotRecordsArgs &args, int pen, int clipKind,
+                        double x, double y, int hJust, int vJust, double slant, int32_t *error) {
+  RecordBody *body = rec_GetBody(record);
+  if (!body || body->Type() != TEXT)
+    return 1;
+  const std::string string = static_cast<TextBody *>(body)->Chars();
+  TextFrameCall call;
+  call.record = record;
+  call.string = string.c_str();
+  call.penMode = args.penMode;
+  call.hJust = hJust;
+  call.vJust = vJust;
+  call.x = x;
+  call.y = y;
+  call.slant = slant;
+  call.pen = pen;
+  if (lab_seg_PlotTextFrame(call, LabelArgsOf(args, clipKind, error)) != 0 && error && !*error)
+    *error = 1; // a temporary pline of the frame could not be made
+  return call.drawText;
+}
 
 int plot_MeasureTextFile(const char *name, int decode, int font, double *maxWidth, int *maxLength,
                          int *lineCount) {
@@ -434,7 +469,8 @@ int plot_TextRec(int32_t record, const PlotRecordsArgs &a, int pen, int clipKind
     return 0; // not drawn by the pen map
   int32_t a1 = 0, a2 = 0, a3 = 0;
   if (dntype_GetTextPts(record, &a1, &a2, &a3) &&
-      !plot_AnchoredText(record, a1, a2, a3, a, pen, &f.x, &f.y, &f.hJust, &f.vJust, error)) {
+      !plot_AnchoredText(record, a1, a2, a3, a, pen, clipKind, &f.x, &f.y, &f.hJust, &f.vJust,
+                         error)) {
     plotbuff_SetCurrentTextRec(0);
     return Flush(a, a.transformKind, clipKind, 0, error);
   }
@@ -442,7 +478,7 @@ int plot_TextRec(int32_t record, const PlotRecordsArgs &a, int pen, int clipKind
   int32_t r1 = 0, r2 = 0;
   double v1 = 0, v2 = 0, v3 = 0;
   if (dntype_GetTextLeader(record, &c1, &c2, &c3, &c4, &r1, &r2, &v1, &v2, &v3) &&
-      !plot_TextWithLeader(record, a, pen, f.x, f.y, f.hJust, f.vJust, f.slant, error)) {
+      !plot_TextWithLeader(record, a, pen, clipKind, f.x, f.y, f.hJust, f.vJust, f.slant, error)) {
     plotbuff_SetCurrentTextRec(0);
     return Flush(a, a.transformKind, clipKind, 0, error);
   }
@@ -472,6 +508,17 @@ struct SavedTransform {
   ~SavedTransform() { std::memcpy(plot_Matrix(), m, sizeof m); }
   SavedTransform(const SavedTransform &) = delete;
   SavedTransform &operator=(const SavedTransform &) = delete;
+};
+
+// The block matrices composed since a clip polygon took over (clip kind 3).
+double g_recordMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+struct SavedRecordMatrix {
+  double m[16];
+  SavedRecordMatrix() { std::memcpy(m, g_recordMatrix, sizeof m); }
+  ~SavedRecordMatrix() { std::memcpy(g_recordMatrix, m, sizeof m); }
+  SavedRecordMatrix(const SavedRecordMatrix &) = delete;
+  SavedRecordMatrix &operator=(const SavedRecordMatrix &) = delete;
 };
 
 struct Nesting {
@@ -538,17 +585,28 @@ int plot_BlockContents(int depth, const InsertFields &ins, const PlotRecordsArgs
     const double r = def->radius * std::max(std::fabs(in.sx), std::fabs(in.sy)) *
                      std::max(std::fabs(nx), std::fabs(ny));
     double cx = in.x, cy = in.y, cz = in.z;
+    if (clipKind == 3)
+      MapWith(g_recordMatrix, &cx, &cy, &cz);
     plot_TransformPoint(transformKind, a.output, &cx, &cy, &cz);
     const double *w = plot_State().window;
     const bool outside = cx + r < w[0] || cx - r > w[2] || cy + r < w[1] || cy - r > w[3];
     bool outsideClip = false;
-    if (clipKind == 3 && g_clip.active)
-      outsideClip = cx + r < g_clip.extents.xmin || cx - r > g_clip.extents.xmax ||
-                    cy + r < g_clip.extents.ymin || cy - r > g_clip.extents.ymax;
+    Wendrel *clip = nullptr, *hide = nullptr;
+    plot_GetClipPolygons(&clip, &hide);
+    if (clipKind == 3 && clip) {
+      // the clip box holds the clip polygon's extents
+      double box[8];
+      plot_GetClipBox(box);
+      outsideClip = cx + r < std::min({box[0], box[1], box[2], box[3]}) ||
+                    cx - r > std::max({box[0], box[1], box[2], box[3]}) ||
+                    cy + r < std::min({box[4], box[5], box[6], box[7]}) ||
+                    cy - r > std::max({box[4], box[5], box[6], box[7]});
+    }
     if (outside || outsideClip || 2 * r < 3 * plot_State().unitsX)
       return 0;
   }
   SavedTransform saved;
+  SavedRecordMatrix recordMatrix;
   Nesting nest;
   double m[16];
   xform_InitScaleMatrix(1, 1, 1, m);
@@ -557,16 +615,26 @@ int plot_BlockContents(int depth, const InsertFields &ins, const PlotRecordsArgs
     const double z = ZSet(in.z) ? in.z : 0;
     xform_CreateMatrix(0, 0, 0, in.x, in.y, z, in.sx, in.sy == 0 ? 1 : in.sy, in.sz, in.angleX,
                        in.angleY, in.rotation, m);
-    xform_MultiplyMatrix(saved.m, m, plot_Matrix());
-    kind = in.angleX != 0 || in.angleY != 0 ? 2 : 1;
+    if (clipKind == 3) {
+      // the plot transform stays the clip polygon's; the entities are mapped into the records'
+      // coordinates, where they are hidden
+      xform_MultiplyMatrix(recordMatrix.m, m, g_recordMatrix);
+    } else {
+      xform_MultiplyMatrix(saved.m, m, plot_Matrix());
+      kind = in.angleX != 0 || in.angleY != 0 ? 2 : 1;
+    }
   }
   nest.Enter(in.sx == 0 ? 1 : in.sx, in.sy == 0 ? 1 : in.sy, in.rotation);
   const bool explode = a.output == PLOT_EXPLODE;
-  // The point of an entity through the composed plot transform (the clip polygon of clip
-  // kind 3 lies in the same units).
+  // An entity point in the coordinates of the records drawn (clip kind 3 only).
+  auto toRecord = [&](double *x, double *y, double *z) {
+    if (clipKind == 3)
+      MapWith(g_recordMatrix, x, y, z);
+  };
+  // An entity point in the output's coordinates.
   auto place = [&](double *x, double *y, double *z) {
-    plot_TransformPoint(kind, a.output == PLOT_FILE && clipKind == 3 ? PLOT_HOST : a.output, x, y,
-                        z);
+    toRecord(x, y, z);
+    plot_TransformPoint(kind, a.output, x, y, z);
   };
   auto line = [&](int layer, int linePen, double x1, double y1, double z1, double x2, double y2,
                   double z2) {
@@ -581,8 +649,13 @@ int plot_BlockContents(int depth, const InsertFields &ins, const PlotRecordsArgs
         *error = e;
       return e == 0;
     }
-    place(&x1, &y1, &z1);
-    place(&x2, &y2, &z2);
+    if (clipKind == 3) { // hidden in the records' coordinates, then mapped
+      toRecord(&x1, &y1, &z1);
+      toRecord(&x2, &y2, &z2);
+    } else {
+      place(&x1, &y1, &z1);
+      place(&x2, &y2, &z2);
+    }
     plot_EmitLine(clipKind, a.output, kind, layer, linePen, &x1, &y1, &z1, &x2, &y2, &z2, error);
     return *error == 0 && !host_CheckEscape();
   };
@@ -621,8 +694,10 @@ int plot_BlockContents(int depth, const InsertFields &ins, const PlotRecordsArgs
     if (textPen == -1)
       continue;
     const double *g = t.body.geometry;
+    double x = g[0], y = g[1], z = g[2];
+    toRecord(&x, &y, &z);
     plotbuff_AddTextEx(t.text.c_str(), layer, a.penMode == 1 ? -textPen : textPen, t.font,
-                       t.body.hjust, t.body.vjust, g[0], g[1], g[2], g[3], g[4], g[5], g[6], 0,
+                       t.body.hjust, t.body.vjust, x, y, z, g[3], g[4], g[5], g[6], 0,
                        t.body.value, 0, error);
   }
   if (!def->texts.empty() && Flush(a, kind, clipKind, 0, error))
@@ -792,50 +867,59 @@ private:
   std::vector<std::pair<std::size_t, uint16_t>> saved_;
 };
 
+// The two clip polygons of a dynaview (`hide` in the coordinates of the records drawn, `clip`
+// mapped into the output's) and the clip box; the polygons and box in force before are put
+// back on every exit.
+class DynaviewClip {
+public:
+  DynaviewClip() {
+    plot_GetClipPolygons(&savedClip_, &savedHide_);
+    plot_GetClipBox(savedBox_);
+    WDRL_InitializeWendrel(&hide);
+    WDRL_InitializeWendrel(&clip);
+  }
+  ~DynaviewClip() {
+    plot_SetClipPolygons(savedClip_, savedHide_);
+    plot_SetClipBox(savedBox_);
+    WDRL_DeleteWendrel(&clip);
+    WDRL_DeleteWendrel(&hide);
+  }
+  DynaviewClip(const DynaviewClip &) = delete;
+  DynaviewClip &operator=(const DynaviewClip &) = delete;
+
+  // Both polygons from the boundary's vertices (closed); false on a memory failure.
+  bool Build(const std::vector<GEO_Point> &pts) {
+    int e = 0;
+    for (std::size_t k = 1; k <= pts.size() && !e; ++k) {
+      const GEO_Point &p = pts[k - 1], &q = pts[k % pts.size()];
+      if (k == pts.size() && std::hypot(p.x - q.x, p.y - q.y) < 0.0001)
+        break;
+      const GEO_Point3d a{p.x, p.y, 0}, b{q.x, q.y, 0};
+      WDRL_AddLineSegmentWendrel(&hide, static_cast<int32_t>(k), static_cast<int32_t>(k + 1), &a,
+                                 &b, &e);
+    }
+    if (!e)
+      WDRL_CopyWendrel(&clip, &hide, &e);
+    return e == 0;
+  }
+
+  Wendrel hide, clip;
+
+private:
+  Wendrel *savedClip_ = nullptr, *savedHide_ = nullptr;
+  double savedBox_[8] = {};
+};
+
+struct MapContext {
+  int kind, output;
+};
+
+void MapThroughPlot(void *context, void *, double *x, double *y, double *z) {
+  const auto *c = static_cast<const MapContext *>(context);
+  plot_TransformPoint(c->kind, c->output, x, y, z);
+}
+
 } // namespace
-
-int dynaview_PointOutsidePolygon(double x, double y) {
-  if (!g_clip.active || g_clip.pts.size() < 3)
-    return 0;
-  return InsidePolygon(g_clip.pts, x, y) ? 0 : 1;
-}
-
-int dynaview_ClipLineToPolygon(int output, int transformKind, int layer, int pen, double x1,
-                               double y1, double x2, double y2, int32_t *error) {
-  // the points come through the plot transform; the polygon lies in output units
-  double z1 = 0, z2 = 0;
-  if (output == PLOT_FILE) {
-    plotfile_SheetTransform(&x1, &y1);
-    plotfile_SheetTransform(&x2, &y2);
-  }
-  if (!g_clip.active || g_clip.pts.size() < 3) {
-    plot_EmitLine(0, output, transformKind, layer, pen, &x1, &y1, &z1, &x2, &y2, &z2, error);
-    return 1;
-  }
-  std::vector<double> ts{0.0, 1.0};
-  const double dx = x2 - x1, dy = y2 - y1;
-  const auto &p = g_clip.pts;
-  for (std::size_t k = 1; k < p.size(); ++k) {
-    const double ex = p[k].x - p[k - 1].x, ey = p[k].y - p[k - 1].y;
-    const double den = dx * ey - dy * ex;
-    if (std::fabs(den) < 1e-15)
-      continue;
-    const double t = ((p[k - 1].x - x1) * ey - (p[k - 1].y - y1) * ex) / den;
-    const double u = ((p[k - 1].x - x1) * dy - (p[k - 1].y - y1) * dx) / den;
-    if (t > 0 && t < 1 && u >= 0 && u <= 1)
-      ts.push_back(t);
-  }
-  std::sort(ts.begin(), ts.end());
-  for (std::size_t k = 1; k < ts.size(); ++k) {
-    const double tm = (ts[k - 1] + ts[k]) / 2;
-    if (ts[k] - ts[k - 1] < 1e-12 || !InsidePolygon(p, x1 + tm * dx, y1 + tm * dy))
-      continue;
-    double ax = x1 + ts[k - 1] * dx, ay = y1 + ts[k - 1] * dy, az = 0;
-    double bx = x1 + ts[k] * dx, by = y1 + ts[k] * dy, bz = 0;
-    plot_EmitLine(0, output, transformKind, layer, pen, &ax, &ay, &az, &bx, &by, &bz, error);
-  }
-  return 1;
-}
 
 int plot_DynaviewRec(int32_t record, const PlotRecordsArgs &a, int pen, int clipKind,
                      int32_t *error) {
@@ -845,12 +929,8 @@ int plot_DynaviewRec(int32_t record, const PlotRecordsArgs &a, int pen, int clip
   RecordBody *rb = rec_GetBody(record);
   if (!rb || rb->Type() != DYNAVIEW)
     return 0;
-  const ClipPolygon savedClip = g_clip;
+  DynaviewClip clip;
   SavedTransform savedTransform;
-  struct RestoreClip {
-    const ClipPolygon &c;
-    ~RestoreClip() { g_clip = c; }
-  } restoreClip{savedClip};
   auto *dv = static_cast<DynaviewBody *>(rb);
   const double cx = dv->cx, cy = dv->cy, scale = dv->scale;
   const double rotation = dv->rotation, tiltX = dv->tiltX, tiltY = dv->tiltY;
@@ -914,40 +994,51 @@ int plot_DynaviewRec(int32_t record, const PlotRecordsArgs &a, int pen, int clip
                      scale, tiltX, tiltY, -rotation, m);
   xform_MultiplyMatrix(savedTransform.m, m, plot_Matrix());
   const int kind = tiltX != 0 || tiltY != 0 ? 2 : 1;
-  ClipPolygon mapped;
-  GEO_InitMinmaxRect(&mapped.extents);
-  for (GEO_Point q : poly.pts) {
-    double z = 0;
-    plot_TransformPoint(kind, a.output, &q.x, &q.y, &z);
-    mapped.pts.push_back(q);
-    ext_AddPoint(q.x, q.y, &mapped.extents);
+  if (!clip.Build(poly.pts)) {
+    int32_t e = 1;
+    host_ReportError(&e, nullptr, kModule, __LINE__);
+    *error = 1;
+    return 0;
   }
-  if (!poly.closed)
-    mapped.pts.push_back(mapped.pts.front());
-  mapped.active = true;
+  // the clip copy goes into the output's coordinates; an axis-parallel rectangle clips as a box
+  MapContext context{kind, a.output};
+  int rectangle = 0;
+  GEO_Rect extents{};
+  WDRL_TransformWendrel(&clip.clip, &context, nullptr, std::fabs(scale), &rectangle, &extents,
+                        MapThroughPlot);
+  int innerClip = rectangle ? 1 : 3;
+  if (a.output == PLOT_BLOCK_FILE || a.output == PLOT_TRANSFER)
+    innerClip = 3;
   const double *w = plot_State().window;
-  if (mapped.extents.xmax < w[0] || mapped.extents.xmin > w[2] || mapped.extents.ymax < w[1] ||
-      mapped.extents.ymin > w[3])
+  if (extents.xmax < w[0] || extents.xmin > w[2] || extents.ymax < w[1] || extents.ymin > w[3])
     return 0;
   if (Screen(a.output) && a.depth == 0) {
-    dv->box[0] = mapped.extents.xmin;
-    dv->box[1] = mapped.extents.ymin;
-    dv->box[2] = mapped.extents.xmax;
-    dv->box[3] = mapped.extents.ymax;
+    dv->box[0] = extents.xmin;
+    dv->box[1] = extents.ymin;
+    dv->box[2] = extents.xmax;
+    dv->box[3] = extents.ymax;
   }
-  g_clip = mapped;
+  // clockwise, so that the tolerance grows it
+  GEO_Quad box{{extents.xmin, extents.xmin, extents.xmax, extents.xmax},
+               {extents.ymin, extents.ymax, extents.ymax, extents.ymin}};
+  GEO_AddTolRect4(&box);
+  double corners[8];
+  std::memcpy(corners, box.x, sizeof box.x);
+  std::memcpy(corners + 4, box.y, sizeof box.y);
+  plot_SetClipBox(corners);
+  plot_SetClipPolygons(&clip.clip, &clip.hide);
   Nesting nest;
   nest.Enter(scale, scale, -rotation);
   const double symbol = plot_ViewIsTrueSize(source) ? 1.0 : plot_ViewScale(source);
   PlotRecordsArgs inner = a;
   inner.view = source;
-  inner.clipKind = 3;
+  inner.clipKind = innerClip;
   inner.transformKind = kind;
   inner.depth = a.depth + 1;
-  inner.window[0] = mapped.extents.xmin;
-  inner.window[1] = mapped.extents.ymin;
-  inner.window[2] = mapped.extents.xmax;
-  inner.window[3] = mapped.extents.ymax;
+  inner.window[0] = extents.xmin;
+  inner.window[1] = extents.ymin;
+  inner.window[2] = extents.xmax;
+  inner.window[3] = extents.ymax;
   inner.groupRecord = group;
   inner.boundary = boundary;
   inner.viewFilter = filter;

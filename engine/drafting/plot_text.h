@@ -54,10 +54,10 @@ int plot_BlockAt(const char *name, double x, double y, double z, double xScale, 
 // label module. Each answers 1 when the text's own string is still to be queued (at the
 // position and justification it may have moved), 0 when it was drawn.
 int plot_AnchoredText(int32_t record, int32_t a, int32_t b, int32_t centre,
-                      const PlotRecordsArgs &args, int pen, double *x, double *y, int *hJust,
-                      int *vJust, int32_t *error);
-int plot_TextWithLeader(int32_t record, const PlotRecordsArgs &args, int pen, double x, double y,
-                        int hJust, int vJust, double slant, int32_t *error);
+                      const PlotRecordsArgs &args, int pen, int clipKind, double *x, double *y,
+                      int *hJust, int *vJust, int32_t *error);
+int plot_TextWithLeader(int32_t record, const PlotRecordsArgs &args, int pen, int clipKind,
+                        double x, double y, int hJust, int vJust, double slant, int32_t *error);
 
 // A dynaview: the records of its boundary's view inside the boundary, mapped by its matrix.
 int plot_DynaviewRec(int32_t record, const PlotRecordsArgs &args, int pen, int clipKind,

@@ -26,6 +26,7 @@
 #include "drafting/device.h"
 #include "drafting/fonts.h"
 #include "drafting/label.h"
+#include "drafting/plot.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plot_text.h"
 #include "drafting/plotbuff.h"
@@ -160,12 +161,16 @@ protected:
   struct State {
     double m[16];
     double rotation, sx, sy;
+    Wendrel *clip, *hide;
+    double box[8];
   };
   State Now() {
     State s{};
     std::memcpy(s.m, plot_Matrix(), sizeof s.m);
     s.rotation = plotbuff_GetRotation();
     plotbuff_NestingScale(&s.sx, &s.sy);
+    plot_GetClipPolygons(&s.clip, &s.hide);
+    plot_GetClipBox(s.box);
     return s;
   }
   void ExpectRestored(const State &s) {
@@ -175,7 +180,10 @@ protected:
     EXPECT_EQ(n.rotation, s.rotation);
     EXPECT_EQ(n.sx, s.sx);
     EXPECT_EQ(n.sy, s.sy);
-    EXPECT_EQ(dynaview_PointOutsidePolygon(1e6, 1e6), 0) << "no clip polygon left behind";
+    EXPECT_EQ(n.clip, s.clip) << "clip polygon left behind";
+    EXPECT_EQ(n.hide, s.hide) << "hide polygon left behind";
+    for (int k = 0; k < 8; ++k)
+      EXPECT_EQ(n.box[k], s.box[k]) << "clip box " << k;
   }
   PlotRecordsArgs args_;
 };
@@ -369,6 +377,66 @@ TEST_F(PlotText, LabelBlockCodeFiveTurnedByRotationCodeFour) {
   EXPECT_NEAR(lines[0].y2, 11, 1e-9);
 }
 
+// ---- Segment texts and texts with a leader
+
+TEST_F(PlotText, ATextWithTwoAnchorsIsDrawnAsASegmentText) {
+  DraftGroup &d = dn_db_Main()->groups.draft;
+  d.textGap[settings_CurrentIndex()] = 0.25f;
+  // labels at the view's scale, as the record plotter draws them; the plot buffer places the
+  // string by its own code at flush with the same gap
+  const double scale = plot_ViewScale(args_.view);
+  args_.labelScale = scale;
+  const double y = -(0.25 * scale + 1.5);
+  const int32_t a = Point(1, 0, 0), b = Point(2, 100, 0);
+  const int32_t r = Text("\\ALOC{-2,100}note", 5, 5);
+  int32_t error = 0;
+  dntype_SetTextPts(r, 1, 2, 0, &error);
+  ASSERT_EQ(error, 0);
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  const int32_t mark = rec_HighWater();
+  EXPECT_EQ(plot_TextRec(r, args_, 3, 0, nullptr), 0);
+  // at b, the gap plus one line pitch (0.5 + 1) x height 1 to the right of the eastward
+  // segment: the record moves there and its string is queued there
+  const auto *t = static_cast<TextBody *>(rec_GetBody(r));
+  EXPECT_NEAR(t->x, 100, 1e-9);
+  EXPECT_NEAR(t->y, y, 1e-6);
+  const auto texts = TextsAfter(mark);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NEAR(texts[0].second.x, 100, 1e-9);
+  EXPECT_NEAR(texts[0].second.y, y, 1e-6);
+}
+
+TEST_F(PlotText, ATextWithALeaderIsDrawnWithItsFrame) {
+  dn_db_Main()->groups.draft.gapFactor = 0.4;
+  const int32_t r = Text("AB", 0, 0);
+  int32_t error = 0;
+  dntype_SetTextLeader(r, 0, 3, 0, 0, 0, 0, -10, 0, 0, &error); // a box, the target to the left
+  ASSERT_EQ(error, 0);
+  args_.output = PLOT_VECTORS;
+  const int32_t high = rec_HighWater();
+  EXPECT_EQ(plot_TextRec(r, args_, 3, 0, nullptr), 0);
+  // the box is the text (5/3 by 1) grown by 0.4 x height on every side
+  GEO_Rect e{1e9, 1e9, -1e9, -1e9};
+  int frame = 0;
+  for (const Line &l : Lines()) {
+    if (std::min(l.x1, l.x2) < -0.4 - 1e-9)
+      continue; // the leader towards the target
+    ++frame;
+    e.xmin = std::min({e.xmin, l.x1, l.x2});
+    e.xmax = std::max({e.xmax, l.x1, l.x2});
+    e.ymin = std::min({e.ymin, l.y1, l.y2});
+    e.ymax = std::max({e.ymax, l.y1, l.y2});
+  }
+  ASSERT_GE(frame, 4);
+  EXPECT_NEAR(e.xmin, -0.4, 1e-6);
+  EXPECT_NEAR(e.xmax, 5.0 / 3 + 0.4, 1e-6);
+  EXPECT_NEAR(e.ymin, -0.4, 1e-6);
+  EXPECT_NEAR(e.ymax, 1.4, 1e-6);
+  for (int32_t k = high + 1; k <= rec_HighWater(); ++k)
+    EXPECT_NE(rec_GetType(k), PLINE) << "the frame's temporary pline is left behind";
+}
+
 // ---- Dynaviews
 
 class Dynaviews : public PlotText {
@@ -399,12 +467,12 @@ protected:
     args_.view = 0;
     args_.depth = 0;
   }
-  bool Has(const std::vector<Line> &lines, Line want) {
+  bool Has(const std::vector<Line> &lines, Line want, double tolerance = 1e-6) {
     for (const Line &l : lines) {
-      const bool same = std::hypot(l.x1 - want.x1, l.y1 - want.y1) < 1e-6 &&
-                        std::hypot(l.x2 - want.x2, l.y2 - want.y2) < 1e-6;
-      const bool reversed = std::hypot(l.x1 - want.x2, l.y1 - want.y2) < 1e-6 &&
-                            std::hypot(l.x2 - want.x1, l.y2 - want.y1) < 1e-6;
+      const bool same = std::hypot(l.x1 - want.x1, l.y1 - want.y1) < tolerance &&
+                        std::hypot(l.x2 - want.x2, l.y2 - want.y2) < tolerance;
+      const bool reversed = std::hypot(l.x1 - want.x2, l.y1 - want.y2) < tolerance &&
+                            std::hypot(l.x2 - want.x1, l.y2 - want.y1) < tolerance;
       if (same || reversed)
         return true;
     }
@@ -418,11 +486,38 @@ TEST_F(Dynaviews, ClippedToTheBoundaryAndMappedByTheMatrix) {
   ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
   ExpectRestored(before);
   const auto lines = Lines();
-  // pivot (0, 0) onto (100, 100) at scale 2: the line keeps only its part inside
-  EXPECT_TRUE(Has(lines, {100, 110, 120, 110}));
+  // pivot (0, 0) onto (100, 100) at scale 2: the mapped square is a box, the line keeps only
+  // its part inside the box grown by the 0.0001 tolerance
+  EXPECT_TRUE(Has(lines, {99.9999, 110, 120.0001, 110}));
   EXPECT_TRUE(Has(lines, {100, 100, 120, 100})); // the boundary
   for (const Line &l : lines)
     EXPECT_FALSE(l.x1 < 99.999 || l.x2 < 99.999) << l.x1 << " " << l.x2;
+}
+
+TEST_F(Dynaviews, ATurnedBoundaryHidesInTheRecordsAndClipsInTheOutput) {
+  // turned by 30 degrees the mapped square is no box: the clip polygon takes over
+  static_cast<DynaviewBody *>(rec_GetBody(dv_))->rotation = 30;
+  const double box[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  plot_SetClipBox(box);
+  const State before = Now();
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  ExpectRestored(before);
+  const auto lines = Lines();
+  // the line is hidden outside the square in the records' coordinates: (0, 5)..(10, 5) turned
+  // and doubled, 20 long, its ends 10 and 2 * 11.18 from the anchor (a clip to the turned
+  // square's extents would leave it longer)
+  int cut = 0;
+  for (const Line &l : lines) {
+    const double d1 = std::hypot(l.x1 - 100, l.y1 - 100), d2 = std::hypot(l.x2 - 100, l.y2 - 100);
+    const double lo = std::min(d1, d2), hi = std::max(d1, d2);
+    if (std::fabs(lo - 10) < 1e-6 && std::fabs(hi - 2 * std::sqrt(125.0)) < 1e-6) {
+      EXPECT_NEAR(std::hypot(l.x2 - l.x1, l.y2 - l.y1), 20, 1e-6);
+      ++cut;
+    }
+    // nothing reaches beyond the mapped boundary's far corner
+    EXPECT_LE(hi, 2 * std::sqrt(200.0) + 1e-6);
+  }
+  EXPECT_EQ(cut, 1);
 }
 
 TEST_F(Dynaviews, ScaleZeroDrawsNothing) {
