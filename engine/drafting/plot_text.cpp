@@ -680,11 +680,37 @@ int plot_BlockContents(int depth, const InsertFields &ins, const PlotRecordsArgs
       plot_EmitPoint(a.output, layer, entityPen, 0, &x, &y, &z, error);
       continue;
     }
-    for (std::size_t k = 1; k < g.vertices.size(); ++k) {
-      const BlockVertex &p = g.vertices[k - 1], &q = g.vertices[k];
-      if (q.flag < 0)
-        continue; // a pen-up vertex
-      if (!line(layer, entityPen, p.x, p.y, p.z, q.x, q.y, q.z))
+    // the positions of the entity: a pline's curved vertex is followed by a vertex of its
+    // curve parameters, which holds no position
+    std::vector<const BlockVertex *> at;
+    bool afterCurve = false;
+    for (const BlockVertex &v : g.vertices) {
+      const bool parameter = g.code == blocks::kPline && afterCurve;
+      afterCurve = g.code == blocks::kPline && !parameter && v.flag > 1 && v.flag != 4 &&
+                   v.flag != 6;
+      if (!parameter)
+        at.push_back(&v);
+    }
+    if (explode || clipKind == 3) {
+      for (std::size_t k = 1; k < at.size(); ++k) {
+        const BlockVertex &p = *at[k - 1], &q = *at[k];
+        if (q.flag < 0)
+          continue; // a pen-up vertex
+        if (!line(layer, entityPen, p.x, p.y, p.z, q.x, q.y, q.z))
+          return 1;
+      }
+      continue;
+    }
+    // in the entity's linetype, the points through the block's plot transform
+    plot_BeginLineStyle(0, 4, 1, layer, g.linetype, entityPen, a.output, a.patternScale, kind,
+                        clipKind, a.view);
+    for (std::size_t k = 1; k < at.size(); ++k) {
+      const BlockVertex &p = *at[k - 1], &q = *at[k];
+      double x1 = p.x, y1 = p.y, z1 = ZSet(p.z) ? p.z : 0;
+      double x2 = q.x, y2 = q.y, z2 = ZSet(q.z) ? q.z : 0;
+      if (plot_LinetypeSegment(k == 1, k + 1 == at.size(), &x1, &y1, &z1, &x2, &y2, &z2,
+                               q.flag >= 0, 1, 1, error) < 0 ||
+          *error != 0 || host_CheckEscape())
         return 1;
     }
   }

@@ -33,6 +33,7 @@
 #include "drafting/plotter.h"
 #include "drafting/tests/font_fixture.h"
 #include "drafting/transfer.h"
+#include "edit/polyrec.h"
 #include "roads/transform.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
@@ -320,6 +321,34 @@ TEST_F(PlotText, InsertsTurnAndScaleTheirBlock) {
   EXPECT_NEAR(lines[0].y1, 5, 1e-9);
   EXPECT_NEAR(lines[0].x2, 5, 1e-9);
   EXPECT_NEAR(lines[0].y2, 7, 1e-9);
+}
+
+TEST_F(PlotText, ABlockPlineIsDrawnThroughItsPositionsOnly) {
+  // a pline entity 0,0 -> 10,0 (an arc vertex, its parameter vertex after it) -> 10,10, with
+  // a pen-up vertex to 20,20
+  auto d = std::make_unique<blocks::Definition>();
+  std::strcpy(d->name, "curved");
+  d->radius = blocks::kUnknownRadius;
+  blocks::General g;
+  g.code = blocks::kPline;
+  g.vertices = {{CP_PT, 1, 0, 0, 0},
+                {CP_ARC, 2, 10, 0, 0},
+                {CP_ARC, 0, 50, 60, 70},
+                {CP_PT, 3, 10, 10, 0},
+                {-1, 4, 20, 20, 0}};
+  d->entities.push_back(g);
+  int32_t error = 0;
+  ASSERT_GE(blocks_StoreDefinition("curved", std::move(d), &error), 0);
+  args_.output = PLOT_VECTORS;
+  ASSERT_EQ(plot_BlockInsertRec(Insert("curved", 100, 0), args_, 3, 0, nullptr), 0);
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NEAR(lines[0].x1, 100, 1e-9);
+  EXPECT_NEAR(lines[0].x2, 110, 1e-9);
+  EXPECT_NEAR(lines[0].y2, 0, 1e-9);
+  EXPECT_NEAR(lines[1].x1, 110, 1e-9);
+  EXPECT_NEAR(lines[1].x2, 110, 1e-9);
+  EXPECT_NEAR(lines[1].y2, 10, 1e-9);
 }
 
 TEST_F(PlotText, AnInsertTwoDeviceUnitsWideDrawsNothing) {
