@@ -1203,6 +1203,20 @@ CORVEX_API int DN_AutoSave_DeleteProject(const char *directory, int32_t *result)
 
 /* (end of reference projects and autosave) */
 
+/* ---- Copying the selection between open projects */
+
+/* Copies the selected records of the source project into the destination (reference
+   entries; null: the master project) with the points, layers, linetypes, fonts, styles,
+   layer lists, attributes and block definitions they use; the copies carry SELECT2. A
+   point of the same number and coordinates is shared, a clashing number renumbered, an
+   existing alphanumeric name reused. Records on locked destination layers are skipped, and
+   so are sets and tables whose points were. -1 with the code reported on a failure; what
+   was copied stays. The current project is unchanged. */
+CORVEX_API int DN_RefFile_CopySelection(const RefFileEntry *source,
+                                        const RefFileEntry *destination);
+
+/* (end of copying between projects) */
+
 /* (end of section) */
 
 
