@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,18 @@ TEST_F(SetTextExports, TextSlantAndLeader) {
     return rec;
   }();
   EXPECT_EQ(DN_SetTextLeader(1, 2, 3, point, 1, 2, 3, 4, 0, 0), -1);
+}
+
+TEST_F(SetTextExports, NewRecordsBelongToTheViewTheyAreMadeIn) {
+  int32_t text = 0, pline = 0;
+  ASSERT_EQ(DN_NewTextRec(1, 1, 0, 1, 0, 1, 0, 0, 0, -1, 2, 0, 0, 0, 0, 0, "SHEET", &text), 0);
+  double pts[4] = {0, 0, 5, 5};
+  ASSERT_EQ(DN_NewPlineRec(0, 1, 2, pts, &pline), 0);
+  for (auto [record, view] : {std::pair{text, 2}, std::pair{pline, 1}}) {
+    int32_t type, layer, colour, linetype, group, pen, v = -1, flags, number;
+    ASSERT_EQ(DN_GetRecInfo(record, &type, &layer, &colour, &linetype, &group, &pen, &v, &flags, &number), 0);
+    EXPECT_EQ(v, view) << record;
+  }
 }
 
 TEST_F(SetTextExports, StylesFontsAndDynaviews) {
