@@ -334,10 +334,10 @@ struct Copier {
     }
     case DYNAVIEW: {
       int32_t list = 0;
-      if (dynaview_GetLayerList(r, &list) >= 0 && list > 0) {
+      if (dynaview_GetLayerList(r, &list) && list >= 0) {
         LayerTable *lt = layer_Table();
-        if (static_cast<std::size_t>(list) <= lt->lists.size()) {
-          const LayerList &l = lt->lists[static_cast<std::size_t>(list - 1)];
+        if (static_cast<std::size_t>(list) < lt->lists.size()) {
+          const LayerList &l = lt->lists[static_cast<std::size_t>(list)];
           for (std::size_t k = 0; k < l.data.size() && k < lt->entries.size(); ++k)
             if (l.data[k] > 0 && (lt->entries[k].flags & 4u))
               layerMap[k] = layerMap[k] ? layerMap[k] : -1; // mapped below
@@ -411,10 +411,10 @@ struct Copier {
         entryStyle = static_cast<TableBody *>(b)->entryStyle;
       } else if (b->Type() == DYNAVIEW) {
         int32_t list = 0;
-        if (dynaview_GetLayerList(source, &list) >= 0 && list > 0 &&
-            static_cast<std::size_t>(list) <= layer_Table()->lists.size()) {
-          listName = layer_Table()->lists[static_cast<std::size_t>(list - 1)].name;
-          listData = layer_Table()->lists[static_cast<std::size_t>(list - 1)].data;
+        if (dynaview_GetLayerList(source, &list) && list >= 0 &&
+            static_cast<std::size_t>(list) < layer_Table()->lists.size()) {
+          listName = layer_Table()->lists[static_cast<std::size_t>(list)].name;
+          listData = layer_Table()->lists[static_cast<std::size_t>(list)].data;
         }
       } else if (b->Type() == BLOCK) {
         char name[60];
@@ -424,7 +424,7 @@ struct Copier {
         blockName = Fixed(name, sizeof name);
       }
     }
-    int mappedTitle = 0, mappedEntry = 0, listIndex = 0;
+    int mappedTitle = 0, mappedEntry = 0;
     if (srcFont >= 0)
       MapFont(srcFont);
     if (srcSegStyle > 0)
@@ -444,7 +444,9 @@ struct Copier {
     std::vector<int32_t> mappedLayers;
     if (!listData.empty())
       for (std::size_t k = 0; k < listData.size(); ++k)
-        mappedLayers.push_back(listData[k] > 0 ? MapLayer(static_cast<int>(k)) : -1);
+        mappedLayers.push_back(listData[k] > 0 && k < layerMap.size() && layerMap[k] > 0
+                                   ? layerMap[k] - 1
+                                   : -1);
 
     CurrentSlot in(dst);
     RecordBody *b = rec_GetBody(r);
@@ -506,9 +508,8 @@ struct Copier {
         layerlist_Put(listName.c_str(), static_cast<int>(data.size()), data.data(), &e);
         found = layerlist_Find(listName.c_str());
       }
-      listIndex = found;
       if (found >= 0)
-        dynaview_SetLayerList(r, found + 1);
+        dynaview_SetLayerList(r, found);
       break;
     }
     case BLOCK: {
@@ -522,7 +523,6 @@ struct Copier {
     }
     default: break;
     }
-    (void)listIndex;
     // The group link through the record map.
     b = rec_GetBody(r);
     const uint32_t link = b->h.link & kLinkNumberMask;

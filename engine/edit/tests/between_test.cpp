@@ -13,7 +13,9 @@
 #include "core/reffile.h"
 #include "core/slot.h"
 #include "corvex.h"
+#include "core/dynaview.h"
 #include "drafting/blocks.h"
+#include "drafting/fonts.h"
 #include "drafting/lab_seg.h"
 #include "edit/edit_between.h"
 #include "testing/engine_fixture.h"
@@ -279,6 +281,72 @@ TEST_F(Between, BlockInsertBringsItsDefinitionAndTheNestedOnes) {
     EXPECT_GE(blocks_FindDefinition("OUTER"), 0);
     EXPECT_GE(blocks_FindDefinition("INNER"), 0);
     EXPECT_GT(OfType(Selected2(), BLOCK), 0);
+  });
+}
+
+TEST_F(Between, FontsAndLayerListsAreMatchedByNameOnce) {
+  int32_t error = 0;
+  const int a = layer_Add("A", 1, 1, 0, 1, 0, 1, 0, &error);
+  const int b = layer_Add("B", 1, 1, 0, 1, 0, 1, 0, &error);
+  ASSERT_GT(b, a);
+  int font = -1;
+  {
+    EngineLock lock;
+    font_AddFontFile(0, "ornate");
+    font = font_FindIndex("ornate");
+    std::vector<uint8_t> data(static_cast<std::size_t>(layer_Count()), 0);
+    data[static_cast<std::size_t>(b)] = 1;
+    layerlist_Put("ONLYB", static_cast<int>(data.size()), data.data(), &error);
+  }
+  ASSERT_GE(font, 0);
+  int32_t t1 = 0, t2 = 0, pt = 0, rec = 0, dv = 0;
+  ASSERT_EQ(DN_NewTextRec(1, 1, 0, 1, 0, 1, 0, 0, a, -1, 0, font, 0, 0, 0, 0, "ONE", &t1), 0);
+  ASSERT_EQ(DN_NewTextRec(2, 2, 0, 1, 0, 1, 0, 0, a, -1, 0, font, 0, 0, 0, 0, "TWO", &t2), 0);
+  DN_PutPtRec(1, 1, 1, 0, 0, 1, 0, 0, &pt, &rec);
+  ASSERT_EQ(DN_NewDynaview(0, t1, 0, -1, 10, 20, 1, 1, 0, &dv), 0);
+  {
+    EngineLock lock;
+    ASSERT_EQ(dynaview_SetLayerList(dv, layerlist_Find("ONLYB")), 1);
+  }
+  Select(t1);
+  Select(t2);
+  Select(dv);
+  int fontsBefore = 0;
+  InOther([&] {
+    EngineLock lock;
+    fontsBefore = font_Count();
+  });
+  ASSERT_EQ(DN_RefFile_CopySelection(nullptr, ref_), 0);
+  InOther([&] {
+    std::vector<int32_t> fresh = Selected2();
+    EngineLock lock;
+    EXPECT_EQ(font_Count(), fontsBefore + 1);
+    const int there = font_FindIndex("ornate");
+    ASSERT_GE(there, 0);
+    int texts = 0;
+    int32_t copyOfT1 = 0, view = 0;
+    for (int32_t r : fresh)
+      if (rec_GetBody(r)->Type() == TEXT) {
+        ++texts;
+        EXPECT_EQ(static_cast<TextBody *>(rec_GetBody(r))->FontIndex(), there);
+        if (std::string(static_cast<TextBody *>(rec_GetBody(r))->Chars()) == "ONE")
+          copyOfT1 = r;
+      } else if (rec_GetBody(r)->Type() == DYNAVIEW) {
+        view = r;
+      }
+    EXPECT_EQ(texts, 2);
+    ASSERT_GT(view, 0);
+    // The dynaview shows the copy of its text and a list of that name at B's index here.
+    EXPECT_EQ(static_cast<int32_t>(rec_GetBody(view)->h.link & kLinkNumberMask), copyOfT1);
+    int32_t list = -1;
+    ASSERT_EQ(dynaview_GetLayerList(view, &list), 1);
+    EXPECT_EQ(list, layerlist_Find("ONLYB"));
+    const int bThere = layer_Find("B");
+    ASSERT_GT(bThere, 0);
+    std::vector<uint8_t> data(static_cast<std::size_t>(layer_Count()), 9);
+    ASSERT_EQ(layerlist_GetData(list, static_cast<int>(data.size()), data.data()), 0);
+    EXPECT_EQ(data[static_cast<std::size_t>(bThere)], 1);
+    EXPECT_EQ(layer_Find("A") >= 0 ? data[static_cast<std::size_t>(layer_Find("A"))] : 0, 0);
   });
 }
 
