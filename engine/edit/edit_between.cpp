@@ -628,6 +628,17 @@ struct Copier {
         nb->h.group = pt.h.group;
         auto *np = static_cast<PointBody *>(nb);
         np->number = (np->number & ~kElemCurve) | (pt.number & kElemCurve);
+        if (const uint32_t *label = pt.LabelPair()) {
+          const uint32_t words[2] = {label[0], label[1]};
+          int32_t le = 0;
+          if (!field::kPtLabel.Get(nb->h.presence) && !rec_Modify(made, 1 | 8, 0, &le)) {
+            *error = le ? le : 1;
+            return 0;
+          }
+          np = static_cast<PointBody *>(rec_GetBody(made));
+          np->LabelPair()[0] = words[0];
+          np->LabelPair()[1] = words[1];
+        }
         SetBits(made, flag::kSelect2, flag::kSelect1 | flag::kHighlight);
         const int32_t newNumber = static_cast<int32_t>(np->number & kPointLow26);
         pointMap[srcNumber] = newNumber;

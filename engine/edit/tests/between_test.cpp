@@ -112,6 +112,16 @@ TEST_F(Between, SetBringsPointsSharingIdenticalAndRenumberingClashes) {
     layersBefore = layer_Count();
   });
 
+  {
+    EngineLock lock; // a label part comes along with the point
+    int32_t e = 0;
+    ASSERT_NE(rec_Modify(p3, 1 | 8, 0, &e), nullptr);
+    auto *b = static_cast<PointBody *>(rec_GetBody(p3));
+    b->LabelPair()[0] = 0x1234;
+    b->LabelPair()[1] = 0x5678;
+    groupBefore = b->h.group;
+    linkBefore = b->h.link;
+  }
   ASSERT_EQ(DN_RefFile_CopySelection(nullptr, ref_), 0);
   EXPECT_EQ(slot_GetCurrent(), master_);
   {
@@ -137,6 +147,9 @@ TEST_F(Between, SetBringsPointsSharingIdenticalAndRenumberingClashes) {
     EXPECT_EQ(y, 0);
     dntype_PtGetXyz(2, &x, &y, &z);
     EXPECT_EQ(x, 99); // the destination's own point 2 is untouched
+    auto *copied3 = static_cast<PointBody *>(rec_GetBody(*rec_PointEntry(4)));
+    ASSERT_NE(copied3->LabelPair(), nullptr);
+    EXPECT_EQ(copied3->LabelPair()[1], 0x5678u);
     EXPECT_EQ(layer_Count(), layersBefore + 1);
     const int dest = layer_Find("ROADS");
     ASSERT_GT(dest, 0);
