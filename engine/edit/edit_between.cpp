@@ -395,6 +395,7 @@ struct Copier {
     // Gather what the fix-up needs from the source first.
     std::string segStyleName, text;
     int srcSegStyle = 0, titleStyle = 0, entryStyle = 0, srcFont = -1;
+    int leaderLinetypes[2] = {-1, -1};
     std::string listName;
     std::vector<uint8_t> listData;
     std::string blockName;
@@ -405,6 +406,10 @@ struct Copier {
         auto *t = static_cast<TextBody *>(b);
         srcFont = t->FontIndex();
         text.assign(t->Chars(), t->h.count);
+        if (t->leader) {
+          leaderLinetypes[0] = t->leader->codes[2];
+          leaderLinetypes[1] = t->leader->codes[3];
+        }
         srcSegStyle = lab_seg_FindSegStyle(text.c_str());
       } else if (b->Type() == TABLE) {
         titleStyle = static_cast<TableBody *>(b)->titleStyle;
@@ -427,6 +432,9 @@ struct Copier {
     int mappedTitle = 0, mappedEntry = 0;
     if (srcFont >= 0)
       MapFont(srcFont);
+    for (int &lt : leaderLinetypes)
+      if (lt >= 0)
+        lt = MapLinetype(lt);
     if (srcSegStyle > 0)
       MapSegStyle(srcSegStyle);
     // Table styles and block definitions leave the destination current only briefly.
@@ -462,6 +470,10 @@ struct Copier {
         const int n = (t->h.presence & field::kTxThirdBit) ? 3 : 2;
         for (int k = 0; k < n; ++k)
           a[k] = a[k] ? Translate(a[k]) : 0; // a point that was not copied gives 0
+      }
+      if (t->leader && leaderLinetypes[0] >= 0) {
+        t->leader->codes[2] = static_cast<uint8_t>(leaderLinetypes[0]);
+        t->leader->codes[3] = static_cast<uint8_t>(leaderLinetypes[1]);
       }
       if (t->leader)
         for (int32_t *ref : {&t->leader->ref1, &t->leader->ref2})

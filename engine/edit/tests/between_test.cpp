@@ -8,6 +8,7 @@
 #include "core/dn_db.h"
 #include "core/engine.h"
 #include "core/layer.h"
+#include "core/ltype.h"
 #include "core/points.h"
 #include "core/rec.h"
 #include "core/reffile.h"
@@ -360,6 +361,52 @@ TEST_F(Between, FontsAndLayerListsAreMatchedByNameOnce) {
     ASSERT_EQ(layerlist_GetData(list, static_cast<int>(data.size()), data.data()), 0);
     EXPECT_EQ(data[static_cast<std::size_t>(bThere)], 1);
     EXPECT_EQ(layer_Find("A") >= 0 ? data[static_cast<std::size_t>(layer_Find("A"))] : 0, 0);
+  });
+}
+
+TEST_F(Between, LinetypesAndLeaderReferencesFollowTheCopies) {
+  int lt = -1;
+  {
+    EngineLock lock;
+    LinetypeEntry e;
+    std::strcpy(e.name, "DASHED2");
+    e.kind = 1;
+    e.elementCount = 2;
+    e.elements = {LinetypeElement{2.0, 0, -1}, LinetypeElement{-1.0, 0, -1}};
+    e.patternLength = 3;
+    int32_t error = 0;
+    lt = ltype_Add(e, e.elements.data(), &error);
+  }
+  ASSERT_GT(lt, 0);
+  double pts[4] = {0, 0, 10, 0};
+  int32_t pline = 0, text = 0;
+  ASSERT_EQ(DN_NewPlineRec(0, 0, 2, pts, &pline), 0);
+  ASSERT_EQ(DN_SetRecInfo(pline, 2, lt), 0);
+  ASSERT_EQ(DN_NewTextRec(5, 5, 0, 1, 0, 1, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, "TAG", &text), 0);
+  ASSERT_EQ(DN_SetTextLeader(1, 2, 3, text, 1, lt, 2, lt, 0, pline), 0);
+  Select(pline);
+  Select(text);
+  int before = 0;
+  InOther([&] {
+    EngineLock lock;
+    before = ltype_Count();
+  });
+  ASSERT_EQ(DN_RefFile_CopySelection(nullptr, ref_), 0);
+  InOther([&] {
+    std::vector<int32_t> fresh = Selected2();
+    const int32_t copyPline = OfType(fresh, PLINE), copyText = OfType(fresh, TEXT);
+    ASSERT_GT(copyPline, 0);
+    ASSERT_GT(copyText, 0);
+    EngineLock lock;
+    EXPECT_EQ(ltype_Count(), before + 1);
+    const int there = ltype_Find("DASHED2");
+    ASSERT_NE(there, 32768);
+    EXPECT_EQ(rec_GetBody(copyPline)->h.linetype, there);
+    auto *t = static_cast<TextBody *>(rec_GetBody(copyText));
+    ASSERT_TRUE(t->leader.has_value());
+    EXPECT_EQ(t->leader->codes[2], there);
+    EXPECT_EQ(t->leader->codes[3], there);
+    EXPECT_EQ(t->leader->ref2, copyPline);
   });
 }
 
