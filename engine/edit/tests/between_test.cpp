@@ -1,10 +1,12 @@
 // Copying the selection between the master project and a reference project.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/attrib.h"
 #include "core/dn_db.h"
 #include "core/engine.h"
 #include "core/layer.h"
@@ -407,6 +409,39 @@ TEST_F(Between, LinetypesAndLeaderReferencesFollowTheCopies) {
     EXPECT_EQ(t->leader->codes[2], there);
     EXPECT_EQ(t->leader->codes[3], there);
     EXPECT_EQ(t->leader->ref2, copyPline);
+  });
+}
+
+TEST_F(Between, AttributesComeWithTheirDefinition) {
+  {
+    EngineLock lock;
+    auto def = std::make_unique<AttribDef>();
+    std::strcpy(def->name, "LOT");
+    def->rowWidth = 12;
+    AttribField f;
+    std::strcpy(f.name, "OWNER");
+    f.type = 1, f.width = 12, f.start = 1;
+    def->fields.push_back(f);
+    ASSERT_EQ(attrib_AddDef(std::move(def)), 0);
+  }
+  const int32_t pts[2] = {1, 2};
+  Point(1, 0, 0);
+  Point(2, 5, 0);
+  int32_t set = 0, index = -1;
+  ASSERT_EQ(DN_NewSetRec(0, 0, 2, pts, &set), 0);
+  ASSERT_EQ(DN_GetAttribDefIndex("LOT", &index), 0);
+  ASSERT_EQ(DN_PutStringAttrib(index, "OWNER", set, 1, 0, "SMITH"), 0);
+  Select(set);
+  ASSERT_EQ(DN_RefFile_CopySelection(nullptr, ref_), 0);
+  InOther([&] {
+    const int32_t copy = OfType(Selected2(), SET);
+    ASSERT_GT(copy, 0);
+    int32_t there = -1;
+    ASSERT_EQ(DN_GetAttribDefIndex("LOT", &there), 0);
+    ASSERT_GE(there, 0);
+    char value[32] = {};
+    ASSERT_EQ(DN_GetStringAttrib(there, "OWNER", copy, 1, 0, value), 0);
+    EXPECT_STREQ(value, "SMITH");
   });
 }
 
