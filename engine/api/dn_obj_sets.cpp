@@ -262,8 +262,7 @@ CORVEX_API int DN_PutSetSlopes(int32_t set, double slope1, double slope2, int32_
     if (!SetOf(set) || Locked(set))
       return kRefused;
     int32_t error = 0;
-    if (!field::kSetPlace.Get(SetOf(set)->h.presence) &&
-        !rec_Modify(set, 1 | 16, 0, &error)) {
+    if (!field::kSetPlace.Get(SetOf(set)->h.presence) && !rec_Modify(set, 1 | 16, 0, &error)) {
       ReportCode(error ? error : 1, kTag, __LINE__);
       return -1;
     }
@@ -349,8 +348,8 @@ CORVEX_API int DN_SetSegmentLabelInfo(double offset, int32_t currentStyle, int32
 
 CORVEX_API int DN_SetSegmentLabelSettings(int32_t style, int32_t textStyle, const int32_t *codes,
                                           int32_t arcPlace, int32_t brgPlace, int32_t distPlace,
-                                          int32_t distSuffix, int32_t brgFormat,
-                                          int32_t dualUnits, int32_t markEnds, const char *name) {
+                                          int32_t distSuffix, int32_t brgFormat, int32_t dualUnits,
+                                          int32_t markEnds, const char *name) {
   return Shell(kNeedsProject | kMarkDirty, 0, [&]() -> int {
     if (!codes || !name || style < 0 || style >= lab_seg_StyleCount())
       return kRefused;
@@ -364,10 +363,9 @@ CORVEX_API int DN_SetSegmentLabelSettings(int32_t style, int32_t textStyle, cons
 }
 
 CORVEX_API int DN_GetSegmentLabelSettings(int32_t style, int32_t *textStyle, int32_t *codes,
-                                          int32_t *arcPlace, int32_t *brgPlace,
-                                          int32_t *distPlace, int32_t *distSuffix,
-                                          int32_t *brgFormat, int32_t *dualUnits,
-                                          int32_t *markEnds, char *name) {
+                                          int32_t *arcPlace, int32_t *brgPlace, int32_t *distPlace,
+                                          int32_t *distSuffix, int32_t *brgFormat,
+                                          int32_t *dualUnits, int32_t *markEnds, char *name) {
   return Export([&]() -> int {
     const SegmentLabelStyle *s = lab_seg_Style(style);
     if (!s || !textStyle || !codes || !arcPlace || !brgPlace || !distPlace || !distSuffix ||
@@ -394,8 +392,8 @@ CORVEX_API int DN_GetSegmentLabelSettings(int32_t style, int32_t *textStyle, int
   });
 }
 
-CORVEX_API int DN_GetSegmentTextRec(int32_t first, int32_t pointA, int32_t pointB,
-                                    int32_t third, int32_t *record) {
+CORVEX_API int DN_GetSegmentTextRec(int32_t first, int32_t pointA, int32_t pointB, int32_t third,
+                                    int32_t *record) {
   return Export([&]() -> int {
     if (!record)
       return kRefused;
@@ -478,8 +476,8 @@ CORVEX_API int DN_NewPlineRec(int32_t layer, int32_t view, int32_t count, double
     if (ReportCode(error, kTag, __LINE__) != 0 || !r)
       return -1;
     RecordFlagWord f = rec_GetFlags(r);
-    rec_SetFlags(r, static_cast<RecordFlagWord>((f & ~flag::kViewMask) |
-                                                ((view & 7) << flag::kViewShift)));
+    rec_SetFlags(
+        r, static_cast<RecordFlagWord>((f & ~flag::kViewMask) | ((view & 7) << flag::kViewShift)));
     *record = r;
     for (int i = 2; i < count; ++i) {
       dntype_PlineAddCp(r, i + 1, points[2 * i], points[2 * i + 1], &error);
@@ -556,8 +554,8 @@ CORVEX_API int DN_PlineGetCp(int32_t pline, int32_t cp, double *x, double *y) {
   });
 }
 
-CORVEX_API int DN_PlineGetCpXY(int32_t all, int32_t pline, int32_t cp, int32_t *type,
-                               int32_t *last, double *x, double *y) {
+CORVEX_API int DN_PlineGetCpXY(int32_t all, int32_t pline, int32_t cp, int32_t *type, int32_t *last,
+                               double *x, double *y) {
   return Export([&]() -> int {
     if (!ValidCp(pline, cp) || !type || !last || !x || !y)
       return kRefused;
@@ -647,7 +645,8 @@ CORVEX_API int DN_PlineReverse(int32_t pline, int32_t first, int32_t last) {
 
 CORVEX_API int DN_PlineSplineFlag(int32_t pline, int32_t on) {
   return Export([&]() -> int {
-    return EachPline(pline, [on](int32_t r, int32_t *error) { dntype_PlineSplineFlag(on, r, error); });
+    return EachPline(pline,
+                     [on](int32_t r, int32_t *error) { dntype_PlineSplineFlag(on, r, error); });
   });
 }
 
@@ -659,8 +658,8 @@ CORVEX_API int DN_PlineFilter(double tolerance1, double tolerance2, int32_t plin
   });
 }
 
-CORVEX_API int DN_CreatePlineCircle(double x, double y, double radius, int32_t view,
-                                    int32_t layer, int32_t *record) {
+CORVEX_API int DN_CreatePlineCircle(double x, double y, double radius, int32_t view, int32_t layer,
+                                    int32_t *record) {
   return Export([&]() -> int {
     if (!record)
       return kRefused;
@@ -687,9 +686,9 @@ CORVEX_API int DN_CreatePlineEllipse(double x, double y, double semiAxis, double
       return kRefused;
     *record = 0;
     view_SetCurrent(view);
-    int32_t r = dntype_CreatePlineEllipse(x, y, semiAxis, ratio, rotation * kDegreesPerRadian,
-                                          start * kDegreesPerRadian, end * kDegreesPerRadian,
-                                          view, layer);
+    int32_t r =
+        dntype_CreatePlineEllipse(x, y, semiAxis, ratio, rotation * kDegreesPerRadian,
+                                  start * kDegreesPerRadian, end * kDegreesPerRadian, view, layer);
     if (!r)
       return -1;
     *record = r;
@@ -698,8 +697,8 @@ CORVEX_API int DN_CreatePlineEllipse(double x, double y, double semiAxis, double
 }
 
 CORVEX_API int DN_CreatePlineEllipseMetric(double x, double y, double semiAxis, double ratio,
-                                           double rotation, double start, double end,
-                                           int32_t view, int32_t layer, int32_t *record) {
+                                           double rotation, double start, double end, int32_t view,
+                                           int32_t layer, int32_t *record) {
   dn_obj_MetricToProject(&x, &y, &semiAxis);
   return DN_CreatePlineEllipse(x, y, semiAxis, ratio, rotation, start, end, view, layer, record);
 }

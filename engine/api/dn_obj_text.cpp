@@ -82,10 +82,9 @@ extern "C" {
 
 // ---- Texts
 
-CORVEX_API int DN_GetTextInfo(int32_t record, int32_t *font, int32_t *horizontal,
-                              int32_t *vertical, int32_t *style, int32_t *length, double *x,
-                              double *y, double *z, double *height, double *angle,
-                              double *widthRatio, double *slant) {
+CORVEX_API int DN_GetTextInfo(int32_t record, int32_t *font, int32_t *horizontal, int32_t *vertical,
+                              int32_t *style, int32_t *length, double *x, double *y, double *z,
+                              double *height, double *angle, double *widthRatio, double *slant) {
   return Export([&]() -> int {
     if (!TextOf(record) || !font || !horizontal || !vertical || !style || !length || !x || !y ||
         !z || !height || !angle || !widthRatio || !slant)
@@ -286,19 +285,23 @@ CORVEX_API int DN_AddFontFile(int32_t /*spare*/, const char *name, int32_t *erro
 CORVEX_API int DN_NewBlockInsert(int32_t view, const char *name, int32_t layer, int32_t colour,
                                  int32_t /*spare*/, int32_t flag1, int32_t flag2, int32_t flag3,
                                  int32_t anchor, double x, double y, double z, double scaleX,
-                                 double scaleY, double scaleZ, double rotation1,
-                                 double rotation2, double rotation3, int32_t *record) {
+                                 double scaleY, double scaleZ, double rotation1, double rotation2,
+                                 double rotation3, int32_t *record) {
   return Export([&]() -> int {
     if (!name || !record || !chk_IsLayerIndex(layer) || layer_IsLocked(layer, 1))
       return kRefused;
     *record = 0;
     view_SetCurrent(view);
     layer_Xy2World(layer, view, &x, &y);
-    const double more[6] = {scaleX, scaleY, scaleZ, RadiansToDegrees(rotation1),
-                            RadiansToDegrees(rotation2), RadiansToDegrees(rotation3)};
+    const double more[6] = {scaleX,
+                            scaleY,
+                            scaleZ,
+                            RadiansToDegrees(rotation1),
+                            RadiansToDegrees(rotation2),
+                            RadiansToDegrees(rotation3)};
     int32_t error = 0;
-    int32_t r = blocks_NewBlockInsert(name, layer, flag1, flag2, flag3, anchor, x, y, z, more,
-                                      &error);
+    int32_t r =
+        blocks_NewBlockInsert(name, layer, flag1, flag2, flag3, anchor, x, y, z, more, &error);
     if (r > 0 && colour >= 0)
       rec_GetBody(r)->h.colour = static_cast<uint8_t>(colour);
     if (Reported(error, __LINE__) != 0 || r <= 0)
@@ -333,19 +336,22 @@ CORVEX_API int DN_GetBlockInsert(int32_t record, char *name, int32_t *flag1, int
   });
 }
 
-CORVEX_API int DN_ModifyBlockInsert(int32_t record, const char *name, int32_t flag1,
-                                    int32_t flag2, int32_t flag3, int32_t flag4, int32_t anchor,
-                                    double x, double y, double z, double scaleX, double scaleY,
-                                    double scaleZ, double rotation1, double rotation2,
-                                    double rotation3) {
+CORVEX_API int DN_ModifyBlockInsert(int32_t record, const char *name, int32_t flag1, int32_t flag2,
+                                    int32_t flag3, int32_t flag4, int32_t anchor, double x,
+                                    double y, double z, double scaleX, double scaleY, double scaleZ,
+                                    double rotation1, double rotation2, double rotation3) {
   return Export([&]() -> int {
     if (!TypedBody(record, BLOCK) || !name || Locked(record))
       return kRefused;
     undo_SaveBefore(record);
     layer_Xy2World(rec_GetBody(record)->h.layer, ViewOf(record), &x, &y);
     const int32_t flags[4] = {flag1, flag2, flag3, flag4};
-    const double more[6] = {scaleX, scaleY, scaleZ, RadiansToDegrees(rotation1),
-                            RadiansToDegrees(rotation2), RadiansToDegrees(rotation3)};
+    const double more[6] = {scaleX,
+                            scaleY,
+                            scaleZ,
+                            RadiansToDegrees(rotation1),
+                            RadiansToDegrees(rotation2),
+                            RadiansToDegrees(rotation3)};
     int32_t error = 0;
     blocks_ModifyBlockInsert(record, name, flags, anchor, x, y, z, more, &error);
     return Reported(error, __LINE__);
@@ -358,8 +364,8 @@ CORVEX_API int DN_CreateBlockDefinition(int32_t view, int32_t toFile, const char
     if (!name)
       return kRefused;
     int32_t error = 0;
-    int r = blocks_CreateBlockDefinition(view, name, description ? description : "", toFile, x,
-                                         y, z, &error);
+    int r = blocks_CreateBlockDefinition(view, name, description ? description : "", toFile, x, y,
+                                         z, &error);
     return Reported(error, __LINE__) == 0 && r ? 0 : -1;
   });
 }
@@ -492,7 +498,8 @@ CORVEX_API int DN_BlockGetEmbeddedTextInfo(int32_t definition, int32_t entity, i
     *horizontal = t.body.hjust;
     *vertical = t.body.vjust;
     if (size > 0)
-      std::memcpy(text, t.text.data(), std::min<std::size_t>(static_cast<std::size_t>(size), t.text.size()));
+      std::memcpy(text, t.text.data(),
+                  std::min<std::size_t>(static_cast<std::size_t>(size), t.text.size()));
     return 0;
   });
 }
@@ -525,9 +532,9 @@ CORVEX_API int DN_BlockGetEmbeddedLineInfo(int32_t definition, int32_t entity, i
   });
 }
 
-CORVEX_API int DN_BlockGetEmbeddedLineVertInfo(int32_t definition, int32_t entity,
-                                               int32_t vertex, double *x, double *y, double *z,
-                                               int32_t *kind, int32_t *number) {
+CORVEX_API int DN_BlockGetEmbeddedLineVertInfo(int32_t definition, int32_t entity, int32_t vertex,
+                                               double *x, double *y, double *z, int32_t *kind,
+                                               int32_t *number) {
   return Export([&]() -> int {
     const blocks::Definition *d = DefinitionAt(definition);
     if (!d || !InList(d->entities, entity) || !x || !y || !z || !kind || !number)

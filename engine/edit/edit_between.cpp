@@ -65,10 +65,10 @@ void SetBits(int32_t r, RecordFlagWord on, RecordFlagWord off) {
 struct Copier {
   int src = -1, dst = -1;
   int32_t *error = nullptr;
-  std::vector<int32_t> recMap;                       // source record -> destination record
-  std::vector<int32_t> layerMap;                     // source layer -> destination layer + 1
-  std::vector<int32_t> fontMap;                      // source font -> destination font + 1
-  std::unordered_map<int32_t, int32_t> pointMap;     // source point -> destination point
+  std::vector<int32_t> recMap;                        // source record -> destination record
+  std::vector<int32_t> layerMap;                      // source layer -> destination layer + 1
+  std::vector<int32_t> fontMap;                       // source font -> destination font + 1
+  std::unordered_map<int32_t, int32_t> pointMap;      // source point -> destination point
   std::unordered_map<int32_t, int32_t> skippedPoints; // source points that were not copied
   std::map<std::string, int> ltypeMap;
   bool toldPoint = false;
@@ -298,7 +298,8 @@ struct Copier {
       return;
     switch (b->Type()) {
     case POINT:
-    case PLINE: break;
+    case PLINE:
+      break;
     case SET: {
       auto *s = static_cast<SetBody *>(b);
       for (int i = 0; i < s->h.count; ++i)
@@ -452,9 +453,8 @@ struct Copier {
     std::vector<int32_t> mappedLayers;
     if (!listData.empty())
       for (std::size_t k = 0; k < listData.size(); ++k)
-        mappedLayers.push_back(listData[k] > 0 && k < layerMap.size() && layerMap[k] > 0
-                                   ? layerMap[k] - 1
-                                   : -1);
+        mappedLayers.push_back(
+            listData[k] > 0 && k < layerMap.size() && layerMap[k] > 0 ? layerMap[k] - 1 : -1);
 
     CurrentSlot in(dst);
     RecordBody *b = rec_GetBody(r);
@@ -462,7 +462,8 @@ struct Copier {
     case TEXT: {
       auto *t = static_cast<TextBody *>(b);
       const int font = t->FontIndex();
-      t->SetFontIndex(fontMap.size() > static_cast<std::size_t>(font) && fontMap[static_cast<std::size_t>(font)]
+      t->SetFontIndex(fontMap.size() > static_cast<std::size_t>(font) &&
+                              fontMap[static_cast<std::size_t>(font)]
                           ? fontMap[static_cast<std::size_t>(font)] - 1
                           : 0);
       if (field::kTxAnchors.Get(t->h.presence)) {
@@ -478,7 +479,8 @@ struct Copier {
       if (t->leader)
         for (int32_t *ref : {&t->leader->ref1, &t->leader->ref2})
           if (*ref > 0)
-            *ref = static_cast<std::size_t>(*ref) < recMap.size() && recMap[static_cast<std::size_t>(*ref)] &&
+            *ref = static_cast<std::size_t>(*ref) < recMap.size() &&
+                           recMap[static_cast<std::size_t>(*ref)] &&
                            rec_GetBody(recMap[static_cast<std::size_t>(*ref)])
                        ? recMap[static_cast<std::size_t>(*ref)]
                        : 0;
@@ -533,7 +535,8 @@ struct Copier {
       blocks_ModifyBlockInsert(r, name, flags, anchor ? MapPoint(anchor) : 0, x, y, z, more, &e);
       break;
     }
-    default: break;
+    default:
+      break;
     }
     // The group link through the record map.
     b = rec_GetBody(r);

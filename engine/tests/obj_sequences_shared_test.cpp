@@ -22,32 +22,90 @@ TEST(SharedObj, ExportsAreFoundByName) {
   ASSERT_NE(dladdr(reinterpret_cast<void *>(&DN_NewPlineRec), &info), 0);
   void *lib = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(lib, nullptr);
-  for (const char *name :
-       {"DN_NewSetRec", "DN_PutSetPoint", "DN_GetSetPoint", "DN_SetAddPt", "DN_SetDelPt",
-        "DN_SetReverseElems", "DN_PutSetLabel", "DN_GetSetLabel", "DN_PutSetSmoothFlag",
-        "DN_GetSetSmoothFlag", "DN_PutSetSlopes", "DN_GetSetSlopes", "DN_GetSegmentLabelInfo",
-        "DN_SetSegmentLabelInfo", "DN_SetSegmentLabelSettings", "DN_GetSegmentLabelSettings",
-        "DN_GetSegmentTextRec", "DN_LabelSelectSegments", "DN_RemoveOldLabSegStyle",
-        "DN_RemoveLabelSegmentStyle", "DN_NewPlineRec", "DN_PlineAddCp", "DN_PlineMoveCp",
-        "DN_PlineDeleteCp", "DN_PlineAddCurveCp", "DN_PlineGetCurveCp", "DN_PlineGetCp",
-        "DN_PlineGetCpXY", "DN_PlineCpCount", "DN_PlineRecurve", "DN_PlineRecurveCp",
-        "DN_PlineGetHeader", "DN_PlineSetHeader", "DN_PlineReverse", "DN_PlineSplineFlag",
-        "DN_CreatePlineCircle", "DN_CreatePlineEllipse", "DN_CreatePlineEllipseMetric",
-        "DN_PlineFilter", "DN_PlineBkAhGrades", "DN_GetTextInfo", "DN_GetTextRec",
-        "DN_ModifyTextRec", "DN_GetTextLeader", "DN_SetTextLeader", "DN_TxtIn",
-        "DN_GetTextSettings", "DN_SetTextSettings", "DN_StrWidth", "DN_GetSymbolFontIndex",
-        "DN_SetSymbolFontIndex", "DN_GetNumberFonts", "DN_FontFileGetName",
-        "DN_FontFileFindIndex", "DN_AddFontFile", "DN_NewBlockInsert", "DN_GetBlockInsert",
-        "DN_ModifyBlockInsert", "DN_CreateBlockDefinition", "DN_ReadBlockDefinition",
-        "DN_GetBlockDefinitionInfo", "DN_ModBlockDefinitionInfo", "DN_SaveBlockFile",
-        "DN_PurgeUnusedBlocks", "DN_NumBlockDefinitions", "DN_BlockGetEmbeddedBlockInfo",
-        "DN_BlockGetEmbeddedTextInfo", "DN_BlockGetEmbedded2DLineInfo",
-        "DN_BlockGetEmbeddedLineInfo", "DN_BlockGetEmbeddedLineVertInfo",
-        "DN_SetDynaviewLayerList", "DN_GetDynaviewLayerList", "DN_GetAttribInfo",
-        "DN_AttributeIndex", "DN_RecHasAttribute", "DN_AttribIndexName", "DN_AttribBeginBuffer",
-        "DN_PutStringBufferAttrib", "DN_PutIntBufferAttrib", "DN_PutDblBufferAttrib",
-        "DN_AttribEndBuffer", "DN_GetAttribBuffer", "DN_PutAttribBuffer",
-        "DN_RefFile_CopySelection"})
+  for (const char *name : {"DN_NewSetRec",
+                           "DN_PutSetPoint",
+                           "DN_GetSetPoint",
+                           "DN_SetAddPt",
+                           "DN_SetDelPt",
+                           "DN_SetReverseElems",
+                           "DN_PutSetLabel",
+                           "DN_GetSetLabel",
+                           "DN_PutSetSmoothFlag",
+                           "DN_GetSetSmoothFlag",
+                           "DN_PutSetSlopes",
+                           "DN_GetSetSlopes",
+                           "DN_GetSegmentLabelInfo",
+                           "DN_SetSegmentLabelInfo",
+                           "DN_SetSegmentLabelSettings",
+                           "DN_GetSegmentLabelSettings",
+                           "DN_GetSegmentTextRec",
+                           "DN_LabelSelectSegments",
+                           "DN_RemoveOldLabSegStyle",
+                           "DN_RemoveLabelSegmentStyle",
+                           "DN_NewPlineRec",
+                           "DN_PlineAddCp",
+                           "DN_PlineMoveCp",
+                           "DN_PlineDeleteCp",
+                           "DN_PlineAddCurveCp",
+                           "DN_PlineGetCurveCp",
+                           "DN_PlineGetCp",
+                           "DN_PlineGetCpXY",
+                           "DN_PlineCpCount",
+                           "DN_PlineRecurve",
+                           "DN_PlineRecurveCp",
+                           "DN_PlineGetHeader",
+                           "DN_PlineSetHeader",
+                           "DN_PlineReverse",
+                           "DN_PlineSplineFlag",
+                           "DN_CreatePlineCircle",
+                           "DN_CreatePlineEllipse",
+                           "DN_CreatePlineEllipseMetric",
+                           "DN_PlineFilter",
+                           "DN_PlineBkAhGrades",
+                           "DN_GetTextInfo",
+                           "DN_GetTextRec",
+                           "DN_ModifyTextRec",
+                           "DN_GetTextLeader",
+                           "DN_SetTextLeader",
+                           "DN_TxtIn",
+                           "DN_GetTextSettings",
+                           "DN_SetTextSettings",
+                           "DN_StrWidth",
+                           "DN_GetSymbolFontIndex",
+                           "DN_SetSymbolFontIndex",
+                           "DN_GetNumberFonts",
+                           "DN_FontFileGetName",
+                           "DN_FontFileFindIndex",
+                           "DN_AddFontFile",
+                           "DN_NewBlockInsert",
+                           "DN_GetBlockInsert",
+                           "DN_ModifyBlockInsert",
+                           "DN_CreateBlockDefinition",
+                           "DN_ReadBlockDefinition",
+                           "DN_GetBlockDefinitionInfo",
+                           "DN_ModBlockDefinitionInfo",
+                           "DN_SaveBlockFile",
+                           "DN_PurgeUnusedBlocks",
+                           "DN_NumBlockDefinitions",
+                           "DN_BlockGetEmbeddedBlockInfo",
+                           "DN_BlockGetEmbeddedTextInfo",
+                           "DN_BlockGetEmbedded2DLineInfo",
+                           "DN_BlockGetEmbeddedLineInfo",
+                           "DN_BlockGetEmbeddedLineVertInfo",
+                           "DN_SetDynaviewLayerList",
+                           "DN_GetDynaviewLayerList",
+                           "DN_GetAttribInfo",
+                           "DN_AttributeIndex",
+                           "DN_RecHasAttribute",
+                           "DN_AttribIndexName",
+                           "DN_AttribBeginBuffer",
+                           "DN_PutStringBufferAttrib",
+                           "DN_PutIntBufferAttrib",
+                           "DN_PutDblBufferAttrib",
+                           "DN_AttribEndBuffer",
+                           "DN_GetAttribBuffer",
+                           "DN_PutAttribBuffer",
+                           "DN_RefFile_CopySelection"})
     EXPECT_NE(dlsym(lib, name), nullptr) << name;
   EXPECT_EQ(dlsym(lib, "edit_CopyBetweenProjects"), nullptr);
   dlclose(lib);
@@ -106,14 +164,17 @@ TEST_F(SharedSequences, PlinesSetsTextsAndBlocksWrittenAndReadBack) {
   ASSERT_EQ(DN_GetNumberFonts(&fonts), 0);
   ASSERT_EQ(DN_GetSymbolFontIndex(&font), 0);
   int32_t text = 0;
-  ASSERT_EQ(DN_NewTextRec(5, 5, 0, 2.5, kPi / 6, 1, -5, 0, 0, -1, 0, 0, 1, 0, 0, 0, "GATE", &text), 0);
+  ASSERT_EQ(DN_NewTextRec(5, 5, 0, 2.5, kPi / 6, 1, -5, 0, 0, -1, 0, 0, 1, 0, 0, 0, "GATE", &text),
+            0);
   ASSERT_EQ(DN_SetRecInfo(pline, 64, 1), 0);
   ASSERT_EQ(DN_CreateBlockDefinition(0, 0, "FENCE", "a fence", 0, 0, 0), 0);
   int32_t defs = 0;
   ASSERT_EQ(DN_NumBlockDefinitions(&defs), 0);
   ASSERT_EQ(defs, 1);
   int32_t insert = 0;
-  ASSERT_EQ(DN_NewBlockInsert(0, "FENCE", 0, -1, 0, 0, 0, 0, 0, 500, 500, 0, 2, 2, 1, kPi / 4, 0, 0, &insert), 0);
+  ASSERT_EQ(DN_NewBlockInsert(0, "FENCE", 0, -1, 0, 0, 0, 0, 0, 500, 500, 0, 2, 2, 1, kPi / 4, 0, 0,
+                              &insert),
+            0);
 
   const std::string path = dir_ + "/seq.pro";
   int32_t lock = 0;
@@ -143,7 +204,8 @@ TEST_F(SharedSequences, PlinesSetsTextsAndBlocksWrittenAndReadBack) {
   int32_t style, tfont, h, v;
   double z, height, angle, ratio, slant;
   ASSERT_EQ(DN_GetTextRec(text, sizeof string, &style, &tfont, &h, &v, &x, &y, &z, &height, &angle,
-                          &ratio, &slant, string), 0);
+                          &ratio, &slant, string),
+            0);
   EXPECT_STREQ(string, "GATE");
   EXPECT_EQ(slant, -5);
   EXPECT_EQ(height, 2.5);
@@ -153,13 +215,16 @@ TEST_F(SharedSequences, PlinesSetsTextsAndBlocksWrittenAndReadBack) {
   ASSERT_EQ(defs, 1);
   char name[64] = {}, desc[64] = {};
   int32_t fromFile, view, lines, entities, texts, inserts;
-  ASSERT_EQ(DN_GetBlockDefinitionInfo(0, name, desc, &fromFile, &view, &lines, &entities, &texts, &inserts), 0);
+  ASSERT_EQ(DN_GetBlockDefinitionInfo(0, name, desc, &fromFile, &view, &lines, &entities, &texts,
+                                      &inserts),
+            0);
   EXPECT_STREQ(name, "FENCE");
   EXPECT_GT(lines + entities, 0);
   int32_t f1, f2, f3, f4, anchor;
   double sx, sy, sz, r1, r2, r3;
   ASSERT_EQ(DN_GetBlockInsert(insert, name, &f1, &f2, &f3, &f4, &anchor, &x, &y, &z, &sx, &sy, &sz,
-                              &r1, &r2, &r3), 0);
+                              &r1, &r2, &r3),
+            0);
   EXPECT_STREQ(name, "FENCE");
   EXPECT_EQ(x, 500);
   EXPECT_EQ(sx, 2);

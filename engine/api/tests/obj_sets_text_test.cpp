@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/engine.h"
 #include "core/layer.h"
 #include "core/rec.h"
-#include "core/engine.h"
 #include "corvex.h"
 #include "drafting/blocks.h"
 #include "testing/engine_fixture.h"
@@ -40,7 +40,8 @@ protected:
 TEST_F(SetTextExports, NewProjectSettings) {
   double offset = -1;
   int32_t v[8];
-  ASSERT_EQ(DN_GetSegmentLabelInfo(&offset, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]), 0);
+  ASSERT_EQ(DN_GetSegmentLabelInfo(&offset, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]),
+            0);
   EXPECT_EQ(offset, 0);
   const int32_t expected[8] = {0, 6, 0, 0, 0, 0, 0, 0};
   for (int k = 0; k < 8; ++k)
@@ -169,22 +170,27 @@ TEST_F(SetTextExports, SegmentLabelStyles) {
   EXPECT_EQ(DN_RemoveLabelSegmentStyle(5, 1, 0, 0), -1);
   double offset = 0;
   int32_t cur, count, s[6];
-  ASSERT_EQ(DN_GetSegmentLabelInfo(&offset, &cur, &count, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]), 0);
+  ASSERT_EQ(DN_GetSegmentLabelInfo(&offset, &cur, &count, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]),
+            0);
   ASSERT_EQ(DN_SetSegmentLabelInfo(1.5, 0, count + 1, 0, 0, 0, 0, 0, 0), 0);
   const int32_t codes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 1, 2};
   ASSERT_EQ(DN_SetSegmentLabelSettings(count, 0, codes, 1, 2, 3, 4, 5, 0, 1, "MINE"), 0);
   int32_t ts, back[10], ap, bp, dp, ds, bf, du, me;
   char name[32] = {};
-  ASSERT_EQ(DN_GetSegmentLabelSettings(count, &ts, back, &ap, &bp, &dp, &ds, &bf, &du, &me, name), 0);
+  ASSERT_EQ(DN_GetSegmentLabelSettings(count, &ts, back, &ap, &bp, &dp, &ds, &bf, &du, &me, name),
+            0);
   EXPECT_STREQ(name, "MINE");
   for (int k = 0; k < 10; ++k)
     EXPECT_EQ(back[k], codes[k]) << k;
   EXPECT_EQ(dp, 3);
   EXPECT_EQ(me, 1);
-  EXPECT_EQ(DN_GetSegmentLabelSettings(count + 1, &ts, back, &ap, &bp, &dp, &ds, &bf, &du, &me, name), -1);
+  EXPECT_EQ(
+      DN_GetSegmentLabelSettings(count + 1, &ts, back, &ap, &bp, &dp, &ds, &bf, &du, &me, name),
+      -1);
   ASSERT_EQ(DN_RemoveLabelSegmentStyle(count, 1, 0, 0), 0);
   int32_t now = 0;
-  ASSERT_EQ(DN_GetSegmentLabelInfo(&offset, &cur, &now, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]), 0);
+  ASSERT_EQ(DN_GetSegmentLabelInfo(&offset, &cur, &now, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]),
+            0);
   EXPECT_EQ(now, count);
   EXPECT_EQ(offset, 1.5);
 }
@@ -193,11 +199,13 @@ TEST_F(SetTextExports, TextSlantAndLeader) {
   int32_t before = Count(), record = 0;
   EXPECT_EQ(DN_NewTextRec(0, 0, 0, 1, 0, 1, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, "", &record), -1);
   EXPECT_EQ(Count(), before);
-  ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, kPi / 2, 1, -5, 3, 0, -1, 0, 0, 1, 2, 0, 0, "AB", &record), 0);
+  ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, kPi / 2, 1, -5, 3, 0, -1, 0, 0, 1, 2, 0, 0, "AB", &record),
+            0);
   int32_t font, h, v, style, length;
   double x, y, z, height, angle, ratio, slant;
   ASSERT_EQ(DN_GetTextInfo(record, &font, &h, &v, &style, &length, &x, &y, &z, &height, &angle,
-                           &ratio, &slant), 0);
+                           &ratio, &slant),
+            0);
   EXPECT_EQ(slant, -5);
   EXPECT_EQ(h, 1);
   EXPECT_EQ(v, 2);
@@ -210,7 +218,8 @@ TEST_F(SetTextExports, TextSlantAndLeader) {
     t->word = (t->word & ~0xff00u) | (128u << 8);
   }
   ASSERT_EQ(DN_GetTextInfo(record, &font, &h, &v, &style, &length, &x, &y, &z, &height, &angle,
-                           &ratio, &slant), 0);
+                           &ratio, &slant),
+            0);
   EXPECT_EQ(slant, 128);
 
   char text[16] = {};
@@ -218,7 +227,8 @@ TEST_F(SetTextExports, TextSlantAndLeader) {
   char in[] = "XYZ";
   ASSERT_EQ(DN_ModifyTextRec(record, 1, 2, 3, 4, 0, 1, 10, 0, 0, 2, 0, 0, in), 0);
   ASSERT_EQ(DN_GetTextRec(record, sizeof text, &style, &font, &h, &v, &x, &y, &z, &height, &angle,
-                          &ratio, &slant, text), 0);
+                          &ratio, &slant, text),
+            0);
   EXPECT_STREQ(text, "XYZ");
   EXPECT_EQ(x, 1);
   EXPECT_EQ(height, 4);
@@ -251,7 +261,9 @@ TEST_F(SetTextExports, NewRecordsBelongToTheViewTheyAreMadeIn) {
   ASSERT_EQ(DN_NewPlineRec(0, 1, 2, pts, &pline), 0);
   for (auto [record, view] : {std::pair{text, 2}, std::pair{pline, 1}}) {
     int32_t type, layer, colour, linetype, group, pen, v = -1, flags, number;
-    ASSERT_EQ(DN_GetRecInfo(record, &type, &layer, &colour, &linetype, &group, &pen, &v, &flags, &number), 0);
+    ASSERT_EQ(
+        DN_GetRecInfo(record, &type, &layer, &colour, &linetype, &group, &pen, &v, &flags, &number),
+        0);
     EXPECT_EQ(v, view) << record;
   }
 }
@@ -304,12 +316,16 @@ TEST_F(SetTextExports, EmbeddedBlockAccessorsStopAtTheirCounts) {
   ASSERT_EQ(defs, 1);
   char name[64], desc[64];
   int32_t fromFile, view, lines, entities, texts, inserts;
-  ASSERT_EQ(DN_GetBlockDefinitionInfo(0, name, desc, &fromFile, &view, &lines, &entities, &texts, &inserts), 0);
+  ASSERT_EQ(DN_GetBlockDefinitionInfo(0, name, desc, &fromFile, &view, &lines, &entities, &texts,
+                                      &inserts),
+            0);
   EXPECT_STREQ(name, "TREE");
   EXPECT_EQ(lines, 1);
   EXPECT_EQ(entities, 1);
   EXPECT_EQ(texts, 1);
-  EXPECT_EQ(DN_GetBlockDefinitionInfo(1, name, desc, &fromFile, &view, &lines, &entities, &texts, &inserts), -1);
+  EXPECT_EQ(DN_GetBlockDefinitionInfo(1, name, desc, &fromFile, &view, &lines, &entities, &texts,
+                                      &inserts),
+            -1);
   double x1, y1, x2, y2;
   ASSERT_EQ(DN_BlockGetEmbedded2DLineInfo(0, 0, &x1, &y1, &x2, &y2), 0);
   EXPECT_EQ(x2, 10);
@@ -329,26 +345,34 @@ TEST_F(SetTextExports, EmbeddedBlockAccessorsStopAtTheirCounts) {
   char text[8] = {};
   double height, ratio, slant, angle;
   int32_t font, angleKind, length, h, v;
-  ASSERT_EQ(DN_BlockGetEmbeddedTextInfo(0, 0, 2, &x, &y, &z, &height, &ratio, &slant, &angle, &layer,
-                                        &pen, &code, &font, &angleKind, &length, &h, &v, text), 0);
+  ASSERT_EQ(DN_BlockGetEmbeddedTextInfo(0, 0, 2, &x, &y, &z, &height, &ratio, &slant, &angle,
+                                        &layer, &pen, &code, &font, &angleKind, &length, &h, &v,
+                                        text),
+            0);
   EXPECT_STREQ(text, "OA"); // two characters, no terminator of its own
   EXPECT_EQ(length, 3);
   EXPECT_EQ(code, 4);
   EXPECT_NEAR(angle, kPi / 2, 1e-12);
   EXPECT_EQ(x, 1);
-  EXPECT_EQ(DN_BlockGetEmbeddedTextInfo(0, 1, 2, &x, &y, &z, &height, &ratio, &slant, &angle, &layer,
-                                        &pen, &code, &font, &angleKind, &length, &h, &v, text), -1);
+  EXPECT_EQ(DN_BlockGetEmbeddedTextInfo(0, 1, 2, &x, &y, &z, &height, &ratio, &slant, &angle,
+                                        &layer, &pen, &code, &font, &angleKind, &length, &h, &v,
+                                        text),
+            -1);
   double sx, sy, sz, r1, r2, r3;
   int32_t w1, w2;
   EXPECT_EQ(DN_BlockGetEmbeddedBlockInfo(0, 0, &x, &y, &z, &sx, &sy, &sz, &r1, &r2, &r3, &code,
-                                         &layer, &pen, &w1, &w2, name), -1);
+                                         &layer, &pen, &w1, &w2, name),
+            -1);
 
   // An insert of it, rotations through radians.
   int32_t insert = 0;
-  ASSERT_EQ(DN_NewBlockInsert(0, "TREE", 0, 5, 0, 0, 0, 0, 0, 1, 2, 3, 1, 1, 1, kPi / 2, 0, 0, &insert), 0);
+  ASSERT_EQ(
+      DN_NewBlockInsert(0, "TREE", 0, 5, 0, 0, 0, 0, 0, 1, 2, 3, 1, 1, 1, kPi / 2, 0, 0, &insert),
+      0);
   int32_t f1, f2, f3, f4, anchor;
   ASSERT_EQ(DN_GetBlockInsert(insert, name, &f1, &f2, &f3, &f4, &anchor, &x, &y, &z, &sx, &sy, &sz,
-                              &r1, &r2, &r3), 0);
+                              &r1, &r2, &r3),
+            0);
   EXPECT_STREQ(name, "TREE");
   EXPECT_NEAR(r1, kPi / 2, 1e-12);
   EXPECT_EQ(x, 1);

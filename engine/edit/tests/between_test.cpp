@@ -8,6 +8,7 @@
 
 #include "core/attrib.h"
 #include "core/dn_db.h"
+#include "core/dynaview.h"
 #include "core/engine.h"
 #include "core/layer.h"
 #include "core/ltype.h"
@@ -16,7 +17,6 @@
 #include "core/reffile.h"
 #include "core/slot.h"
 #include "corvex.h"
-#include "core/dynaview.h"
 #include "drafting/blocks.h"
 #include "drafting/fonts.h"
 #include "drafting/lab_seg.h"
@@ -244,7 +244,8 @@ TEST_F(Between, BackFromTheReferenceWithAlphanumericNameAndSegmentStyle) {
     ASSERT_EQ(DN_SetSegmentLabelInfo(off, cur, count + 1, s[0], s[1], s[2], s[3], s[4], s[5]), 0);
     const int32_t codes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 1, 2};
     ASSERT_EQ(DN_SetSegmentLabelSettings(count, 0, codes, 0, 0, 0, 0, 0, 0, 0, "KERB"), 0);
-    ASSERT_EQ(DN_NewTextRec(1, 1, 0, 1, 0, 1, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, "\\SEG=KERB", &text), 0);
+    ASSERT_EQ(DN_NewTextRec(1, 1, 0, 1, 0, 1, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, "\\SEG=KERB", &text),
+              0);
     ASSERT_EQ(DN_SetTextPts(text, n, 0, 0), 0);
     Select(text);
     Select(pt);
@@ -286,7 +287,8 @@ TEST_F(Between, BlockInsertBringsItsDefinitionAndTheNestedOnes) {
     ASSERT_EQ(blocks_EndDefinition(&error), 1);
   }
   int32_t insert = 0;
-  ASSERT_EQ(DN_NewBlockInsert(0, "OUTER", 0, -1, 0, 0, 0, 0, 0, 5, 5, 0, 1, 1, 1, 0, 0, 0, &insert), 0);
+  ASSERT_EQ(DN_NewBlockInsert(0, "OUTER", 0, -1, 0, 0, 0, 0, 0, 5, 5, 0, 1, 1, 1, 0, 0, 0, &insert),
+            0);
   Select(insert);
   ASSERT_EQ(DN_RefFile_CopySelection(nullptr, ref_), 0);
   InOther([&] {
