@@ -494,8 +494,6 @@ struct Copier {
         if (const int32_t m = MapPoint(p))
           w = (w & ~kPointLow26) | (static_cast<uint32_t>(m) & kPointLow26);
       }
-      if (field::kSetLabel.Get(s->h.presence) && s->label)
-        s->label->style = 0;
       break;
     }
     case TABLE: {
