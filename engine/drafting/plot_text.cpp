@@ -23,7 +23,9 @@
 #include "core/points.h"
 #include "core/rec.h"
 #include "core/rec_callees.h"
+#include "core/reffile.h"
 #include "core/settings.h"
+#include "core/slot.h"
 #include "drafting/blocks.h"
 #include "drafting/device.h"
 #include "drafting/fonts.h"
@@ -49,6 +51,7 @@ constexpr uint32_t kInsertClipFlag = 1u << 28;
 constexpr uint32_t kInsertOwnPens = 1u << 29;
 constexpr uint32_t kInsertLabelScale = 1u << 30;
 constexpr uint32_t kInsertAbsolute = 1u << 31;
+constexpr int kSheetView = 2;
 
 bool Screen(int output) { return output == PLOT_HOST || output == PLOT_VECTORS; }
 
@@ -870,11 +873,10 @@ namespace {
 // per layer) while a dynaview is drawn; put back on every exit.
 class LayerStates {
 public:
-  void Apply(int32_t list) {
+  void Apply(const std::vector<uint8_t> &data) {
     LayerTable *t = layer_Table();
-    if (!t || list < 0 || list >= static_cast<int32_t>(t->lists.size()))
+    if (!t)
       return;
-    const std::vector<uint8_t> &data = t->lists[static_cast<std::size_t>(list)].data;
     constexpr uint16_t kStates = layerbit::kOn | layerbit::kLockMask;
     for (std::size_t k = 0; k < t->entries.size() && k < data.size(); ++k) {
       saved_.push_back({k, t->entries[k].flags});
@@ -940,12 +942,63 @@ struct MapContext {
   int kind, output;
 };
 
+// The other open projects of the reference list drawn inside a dynaview of the plan view, each
+// under the same layer states and with its own active record; the current project is made
+// current again on every exit.
+int DrawReferences(const PlotRecordsArgs &inner, const std::vector<uint8_t> &layerData,
+                   int32_t *error) {
+  const int current = slot_GetCurrent();
+  RefFileList *list = reffile_List(current);
+  if (!list)
+    return 0;
+  struct Restore {
+    int slot;
+    ~Restore() { slot_SetCurrent(slot); }
+  } restore{current};
+  for (const RefFileEntry &e : list->entries) {
+    if (e.state == kRefClosed || e.slot < 0 || e.slot == current)
+      continue;
+    slot_SetCurrent(e.slot);
+    LayerStates states;
+    states.Apply(layerData);
+    PlotRecordsArgs ra = inner;
+    ra.groupRecord = active_Get();
+    ra.boundary = 0;
+    ra.viewFilter = view_GetFilterFlag(0);
+    ra.elevation = kNullCoord;
+    const int res = plot_Records(ra, error);
+    if (res || *error)
+      return res;
+  }
+  return 0;
+}
+
 void MapThroughPlot(void *context, void *, double *x, double *y, double *z) {
   const auto *c = static_cast<const MapContext *>(context);
   plot_TransformPoint(c->kind, c->output, x, y, z);
 }
 
 } // namespace
+
+int32_t plot_DynaviewGroup(int32_t record, int32_t boundary) {
+  RecordBody *dv = rec_GetBody(record), *bb = rec_GetBody(boundary);
+  if (!dv || !bb)
+    return 0;
+  if (!(bb->h.link & (1u << 31)))
+    bb->h.link |= (1u << 30) | (1u << 31);
+  int32_t group = static_cast<int32_t>(bb->h.link & kLinkNumberMask);
+  if (group > rec_HighWater()) {
+    bb->h.link &= ~kLinkNumberMask;
+    group = 0;
+  }
+  // a group record that is not a point stands for the record it links to
+  if (RecordBody *gb = group > 0 ? rec_GetBody(group) : nullptr; gb && gb->Type() != POINT) {
+    group = static_cast<int32_t>(gb->h.link & kLinkNumberMask);
+    if (group > rec_HighWater())
+      group = 0;
+  }
+  return dv->h.link & (1u << 31) ? 0 : group;
+}
 
 int plot_DynaviewRec(int32_t record, const PlotRecordsArgs &a, int pen, int clipKind,
                      int32_t *error) {
@@ -978,13 +1031,7 @@ int plot_DynaviewRec(int32_t record, const PlotRecordsArgs &a, int pen, int clip
     return 0;
   }
   const double elevation = btype == PLINE ? static_cast<PlineBody *>(bb)->elevation : kNullCoord;
-  if (!(bb->h.link & (1u << 31)))
-    bb->h.link |= (1u << 30) | (1u << 31);
-  int32_t group = static_cast<int32_t>(bb->h.link & kLinkNumberMask);
-  if (group > rec_HighWater()) {
-    bb->h.link &= ~kLinkNumberMask;
-    group = 0;
-  }
+  const int32_t group = plot_DynaviewGroup(record, boundary);
   if (scale == 0)
     return 0;
   Polyline poly;
@@ -1055,7 +1102,8 @@ int plot_DynaviewRec(int32_t record, const PlotRecordsArgs &a, int pen, int clip
   plot_SetClipPolygons(&clip.clip, &clip.hide);
   Nesting nest;
   nest.Enter(scale, scale, -rotation);
-  const double symbol = plot_ViewIsTrueSize(source) ? 1.0 : plot_ViewScale(source);
+  const TextDrawSettings *ds = text_DrawSettings();
+  const bool sheet = ds && ds->dynaviewSheet && ViewOf(record) == kSheetView;
   PlotRecordsArgs inner = a;
   inner.view = source;
   inner.clipKind = innerClip;
@@ -1068,23 +1116,36 @@ int plot_DynaviewRec(int32_t record, const PlotRecordsArgs &a, int pen, int clip
   inner.groupRecord = group;
   inner.boundary = boundary;
   inner.viewFilter = filter;
-  inner.labelScale = symbol;
-  inner.patternScale = symbol * plotbuff_GetScale();
+  if (sheet) {
+    inner.patternScale = view_SymbolScale(kSheetView);
+    inner.labelScale = inner.patternScale / scale;
+  } else {
+    inner.labelScale = view_SymbolScale(source);
+    inner.patternScale = inner.labelScale * plotbuff_GetScale();
+  }
   inner.elevation = elevation;
   inner.record = 0;
   int penMode = pen == kHighlightPen ? 2 : a.penMode;
   inner.penMode = penMode;
-  if (penMode == 2 || penMode == 0) {
+  if (penMode == 2 || penMode == 0 || (ds && ds->dynaviewBoundaries)) {
     inner.scope = 2;
     inner.record = boundary;
     inner.clipKind = 0;
     return plot_Records(inner, error);
   }
   inner.scope = 4;
-  LayerStates states;
+  std::vector<uint8_t> layerData;
   int32_t list = -1;
-  if (dynaview_GetLayerList(record, &list) && list >= 0)
-    states.Apply(list);
+  if (LayerTable *t = layer_Table(); t && dynaview_GetLayerList(record, &list) && list >= 0 &&
+                                     list < static_cast<int32_t>(t->lists.size()))
+    layerData = t->lists[static_cast<std::size_t>(list)].data;
+  LayerStates states;
+  states.Apply(layerData);
+  if (source == 0) {
+    int res = DrawReferences(inner, layerData, error);
+    if (res || *error)
+      return res;
+  }
   return plot_Records(inner, error);
 }
 

@@ -20,7 +20,9 @@
 #include "core/ptlabel.h"
 #include "core/rec.h"
 #include "core/rec_body.h"
+#include "core/reffile.h"
 #include "core/sets.h"
+#include "core/slot.h"
 #include "core/style.h"
 #include "drafting/blocks.h"
 #include "drafting/device.h"
@@ -32,7 +34,9 @@
 #include "drafting/plotbuff.h"
 #include "drafting/plotter.h"
 #include "drafting/tests/font_fixture.h"
+#include "drafting/text_settings.h"
 #include "drafting/transfer.h"
+#include "drafting/views.h"
 #include "edit/polyrec.h"
 #include "roads/transform.h"
 #include "testing/engine_fixture.h"
@@ -572,6 +576,159 @@ TEST_F(Dynaviews, HighlightingDrawsOnlyTheBoundary) {
   const auto lines = Lines();
   EXPECT_EQ(lines.size(), 4u);
   EXPECT_FALSE(Has(lines, {100, 110, 120, 110}));
+}
+
+TEST_F(Dynaviews, TheGroupRecordIsFollowedOnceThroughARecordOtherThanAPoint) {
+  RecordBody *dv = rec_GetBody(dv_), *bb = rec_GetBody(boundary_);
+  dv->h.link &= ~(1u << 31);
+  int32_t error = 0;
+  const int32_t owner = dntype_NewPlineRec(0, 0, 0, 1, 1, &error);
+  const int32_t middle = dntype_NewPlineRec(0, 0, 0, 2, 2, &error);
+  ASSERT_GT(middle, 0);
+  const uint32_t flags = bb->h.link & ~kLinkNumberMask;
+  rec_GetBody(middle)->h.link = static_cast<uint32_t>(owner);
+  // a pline: followed to the record it links to
+  bb->h.link = flags | static_cast<uint32_t>(middle);
+  EXPECT_EQ(plot_DynaviewGroup(dv_, boundary_), owner);
+  // a point: taken as it is
+  bb->h.link = flags | 1u;
+  ASSERT_EQ(rec_GetType(1), POINT);
+  EXPECT_EQ(plot_DynaviewGroup(dv_, boundary_), 1);
+  // a link beyond the table is cleared
+  bb->h.link = flags | static_cast<uint32_t>(rec_HighWater() + 5);
+  EXPECT_EQ(plot_DynaviewGroup(dv_, boundary_), 0);
+  EXPECT_EQ(bb->h.link & kLinkNumberMask, 0u);
+  // a boundary not yet marked gets bits 30 and 31
+  bb->h.link = static_cast<uint32_t>(middle);
+  EXPECT_EQ(plot_DynaviewGroup(dv_, boundary_), owner);
+  EXPECT_EQ(bb->h.link >> 30, 3u);
+  // the dynaview's bit 31 (the top bit of its byte 15): no group record
+  dv->h.link |= 1u << 31;
+  EXPECT_EQ(plot_DynaviewGroup(dv_, boundary_), 0);
+}
+
+// A label-scaled insert of the one-line block (0, 0)..(1, 0) at (1, 1) of the source view
+// shows the label scale the drawing inside gets: its line is label scale x 2 long on the
+// drawing.
+class DynaviewScales : public Dynaviews {
+protected:
+  void SetUp() override {
+    Dynaviews::SetUp();
+    if (HasFatalFailure())
+      return;
+    Block("tick");
+    const double more[6] = {1, 1, 1, 0, 0, 0};
+    int32_t error = 0;
+    const int32_t insert = blocks_NewBlockInsert("tick", 0, 0, 1, 0, 0, 1, 1, 0, more, &error);
+    ASSERT_GT(insert, 0);
+    InView(insert, 4);
+    ViewTable *vt = view_Table();
+    ASSERT_NE(vt, nullptr);
+    vt->views[4].scale = 3;
+    vt->views[4].flags[kViewUnitScale] = 0;
+    vt->views[2].scale = 8;
+    vt->views[2].flags[kViewUnitScale] = 0;
+  }
+  // the length of the drawn line that starts at the insert, (102, 102) on the drawing
+  double TickLength() {
+    for (const Line &l : Lines())
+      if (std::hypot(l.x1 - 102, l.y1 - 102) < 1e-6 && std::fabs(l.y2 - 102) < 1e-6)
+        return std::fabs(l.x2 - l.x1);
+    return -1;
+  }
+};
+
+TEST_F(DynaviewScales, TheSourceViewsSymbolScaleIsTheLabelScale) {
+  InView(dv_, 2);
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  EXPECT_NEAR(TickLength(), 3 * 2, 1e-9); // the sheet option is off
+}
+
+TEST_F(DynaviewScales, TheSheetOptionTakesTheSheetViewsScaleOverTheDynaviewScale) {
+  text_DrawSettings()->dynaviewSheet = 1;
+  InView(dv_, 2);
+  // label scale 8 / 2: the line is 4 long inside, 8 on the drawing
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  EXPECT_NEAR(TickLength(), 8, 1e-9);
+  // a unit-scale sheet view counts as 1: 1 / 2 inside, 1 on the drawing
+  host_.vectors.clear();
+  view_Table()->views[2].flags[kViewUnitScale] = 1;
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  EXPECT_NEAR(TickLength(), 1, 1e-9);
+  // a dynaview outside the sheet view keeps the source view's scale
+  host_.vectors.clear();
+  InView(dv_, 0);
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  EXPECT_NEAR(TickLength(), 6, 1e-9);
+  text_DrawSettings()->dynaviewSheet = 0;
+}
+
+TEST_F(Dynaviews, TheBoundariesOnlySettingDrawsOnlyTheBoundary) {
+  text_DrawSettings()->dynaviewBoundaries = 1;
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  text_DrawSettings()->dynaviewBoundaries = 0;
+  const auto lines = Lines();
+  EXPECT_EQ(lines.size(), 4u);
+  EXPECT_FALSE(Has(lines, {99.9999, 110, 120.0001, 110}));
+}
+
+TEST_F(Dynaviews, APlanViewSourceDrawsTheOtherReferenceProjectsFirstUnderTheLayerList) {
+  // the boundary and the line of the current project in the plan view
+  for (int32_t r = 1; r <= rec_HighWater(); ++r)
+    if (r != dv_ && rec_GetType(r) != 0)
+      InView(r, 0);
+  const int master = slot_GetCurrent();
+  int other = -1;
+  {
+    other = slot_Create();
+    ASSERT_GE(other, 0);
+    slot_SetCurrent(other);
+    slot_InitProject();
+    int32_t error = 0;
+    if (rec_Table()->maxRec == 0)
+      rec_AllocTable(100, 100, 0, &error);
+    const int32_t line = dntype_NewPlineRec(0, -5, 2, 15, 2, &error);
+    slot_SetCurrent(master);
+    ASSERT_GT(line, 0);
+  }
+  RefFileEntry *entry = nullptr;
+  ASSERT_EQ(reffile_New(master, 0, 0, 0, 0, "other.pro", "OTH", &entry), 0);
+  ASSERT_NE(entry, nullptr);
+  entry->slot = other;
+  entry->state = kRefReading;
+  const State before = Now();
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  ExpectRestored(before);
+  EXPECT_EQ(slot_GetCurrent(), master);
+  auto lines = Lines();
+  // the other project's line at y 2 comes first, then the current project's at y 5
+  std::size_t at2 = lines.size(), at5 = lines.size();
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (Has({lines[k]}, {99.9999, 104, 120.0001, 104}))
+      at2 = std::min(at2, k);
+    if (Has({lines[k]}, {99.9999, 110, 120.0001, 110}))
+      at5 = std::min(at5, k);
+  }
+  ASSERT_LT(at2, lines.size());
+  ASSERT_LT(at5, lines.size());
+  EXPECT_LT(at2, at5);
+  // a layer list with layer 0 off hides both projects' lines and leaves both layer tables
+  LayerTable *t = layer_Table();
+  LayerList list;
+  list.name = "NONE";
+  list.data = {0};
+  t->lists.push_back(list);
+  ASSERT_EQ(dynaview_SetLayerList(dv_, static_cast<int32_t>(t->lists.size() - 1)), 1);
+  host_.vectors.clear();
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  EXPECT_TRUE(Lines().empty());
+  slot_SetCurrent(other);
+  EXPECT_TRUE(layer_Table()->entries[0].flags & layerbit::kOn);
+  dn_db_FreeProjectData();
+  slot_SetCurrent(master);
+  slot_Free(other);
+  entry->slot = -1;
+  entry->state = kRefClosed;
 }
 
 TEST_F(PlotText, AnAbortLeavesTheNestingAndTransformAsTheyWere) {
