@@ -26,6 +26,7 @@
 #include "core/reffile.h"
 #include "core/settings.h"
 #include "core/slot.h"
+#include "core/undo.h"
 #include "drafting/blocks.h"
 #include "drafting/device.h"
 #include "drafting/fonts.h"
@@ -559,6 +560,73 @@ int EntityPen(const PlotRecordsArgs &a, const InsertFields &ins, int colour, int
 
 } // namespace
 
+namespace {
+
+// A vertex of a temporary pline: its position and, for a curved one, its curve kind and
+// parameters.
+struct CurveVertex {
+  double x = 0, y = 0;
+  int kind = 0;
+  double params[kCurveParams] = {};
+};
+
+// The scale of a plot matrix in the plane.
+double MatrixScale(const double m[16]) { return std::sqrt(std::fabs(m[0] * m[5] - m[1] * m[4])); }
+
+// A temporary pline of the vertices with its curves rebuilt, on the layer with the colour and
+// linetype, in the view; undo is off while it lives. Explode output makes the exploded records
+// from its Wendrel, other outputs draw it as a linear record; then it is deleted. 1 when the
+// drawing must stop.
+int DrawTempPline(const std::vector<CurveVertex> &v, int layer, int colour, int linetype, int pen,
+                  const PlotRecordsArgs &a, int clipKind, int32_t *error) {
+  if (v.size() < 2)
+    return 0;
+  struct UndoOff {
+    int previous = undo_SetEnabled(0);
+    ~UndoOff() { undo_SetEnabled(previous); }
+  } undoOff;
+  int32_t e = 0;
+  const int32_t r = dntype_NewPlineRec(layer, v[0].x, v[0].y, v[1].x, v[1].y, &e);
+  if (!r) {
+    *error = e ? e : 1;
+    return 1;
+  }
+  struct Temporary {
+    int32_t r;
+    ~Temporary() { rec_Delete(r); }
+  } temporary{r};
+  bool ok = dntype_PlineCpCount(r) == 2;
+  for (std::size_t k = 2; ok && k < v.size(); ++k)
+    ok = dntype_PlineAddCp(r, static_cast<int>(k) + 1, v[k].x, v[k].y, &e) != 0;
+  for (std::size_t k = 0; ok && k < v.size(); ++k)
+    if (v[k].kind > CP_PT)
+      ok = dntype_PlineAddCurveCp(r, static_cast<int>(k) + 1, v[k].kind, v[k].params, &e) == 0;
+  if (!ok) {
+    *error = e ? e : 1;
+    return 1;
+  }
+  rec_SetColorAndLinetype(r, colour > 0 && colour < 256 ? colour : 0, linetype);
+  rec_SetFlags(r, static_cast<RecordFlagWord>((rec_GetFlags(r) & ~flag::kViewMask) |
+                                              ((a.view & 7) << flag::kViewShift)));
+  if (a.output != PLOT_EXPLODE) {
+    PlotRecordsArgs la = a;
+    la.clipKind = clipKind;
+    return plot_LinearRecord(la, r, layer, pen, linetype, clipKind != 0, 0, error);
+  }
+  Wendrel w;
+  WDRL_InitializeWendrel(&w);
+  polyrec_WendrelOfRec(r, &w, &e);
+  if (!e)
+    polyrec_PlotWendrel(r, &w, nullptr, PLINE, layer, colour, linetype, pen, PLOT_EXPLODE,
+                        nullptr, 1, &e);
+  WDRL_DeleteWendrel(&w);
+  if (e)
+    *error = e;
+  return e ? 1 : 0;
+}
+
+} // namespace
+
 int plot_BlockContents(int depth, const InsertFields &ins, const PlotRecordsArgs &a, int pen,
                        int clipKind, int transformKind, int32_t *error) {
   int32_t localError = 0;
@@ -644,13 +712,9 @@ int plot_BlockContents(int depth, const InsertFields &ins, const PlotRecordsArgs
     if (explode) {
       MapWith(plot_Matrix(), &x1, &y1, &z1);
       MapWith(plot_Matrix(), &x2, &y2, &z2);
-      int32_t e = 0;
-      const int32_t r = dntype_NewPlineRec(layer, x1, y1, x2, y2, &e);
-      if (RecordBody *b = r ? rec_GetBody(r) : nullptr)
-        b->h.colour = static_cast<uint8_t>(linePen > 0 && linePen < 256 ? linePen : 0);
-      if (e)
-        *error = e;
-      return e == 0;
+      std::vector<CurveVertex> v(2);
+      v[0].x = x1, v[0].y = y1, v[1].x = x2, v[1].y = y2;
+      return DrawTempPline(v, layer, linePen, 255, linePen, a, 0, error) == 0;
     }
     if (clipKind == 3) { // hidden in the records' coordinates, then mapped
       toRecord(&x1, &y1, &z1);
@@ -686,13 +750,44 @@ int plot_BlockContents(int depth, const InsertFields &ins, const PlotRecordsArgs
     // the positions of the entity: a pline's curved vertex is followed by a vertex of its
     // curve parameters, which holds no position
     std::vector<const BlockVertex *> at;
+    std::vector<const BlockVertex *> curve; // the parameters of each position's curve, if any
     bool afterCurve = false;
     for (const BlockVertex &v : g.vertices) {
       const bool parameter = g.code == blocks::kPline && afterCurve;
       afterCurve = g.code == blocks::kPline && !parameter && v.flag > 1 && v.flag != 4 &&
                    v.flag != 6;
-      if (!parameter)
-        at.push_back(&v);
+      if (parameter) {
+        curve.back() = &v;
+        continue;
+      }
+      at.push_back(&v);
+      curve.push_back(nullptr);
+    }
+    const bool curved = std::any_of(curve.begin(), curve.end(), [](auto *c) { return c; });
+    if (curved && (explode || clipKind == 3)) {
+      // a temporary pline with its curves, in the coordinates it is drawn in
+      const double *m = explode ? plot_Matrix() : g_recordMatrix;
+      const double paramScale = MatrixScale(m);
+      std::vector<CurveVertex> v(at.size());
+      for (std::size_t k = 0; k < at.size(); ++k) {
+        double z = 0;
+        v[k].x = at[k]->x;
+        v[k].y = at[k]->y;
+        if (explode)
+          MapWith(m, &v[k].x, &v[k].y, &z);
+        else
+          toRecord(&v[k].x, &v[k].y, &z);
+        if (const BlockVertex *c = curve[k]) {
+          v[k].kind = c->flag;
+          v[k].params[0] = c->x * paramScale;
+          v[k].params[1] = c->y * paramScale;
+          v[k].params[2] = c->z * paramScale;
+        }
+      }
+      if (DrawTempPline(v, layer, entityPen, g.linetype, entityPen, a, clipKind, error) ||
+          host_CheckEscape())
+        return 1;
+      continue;
     }
     if (explode || clipKind == 3) {
       for (std::size_t k = 1; k < at.size(); ++k) {

@@ -47,6 +47,8 @@ using corvex::testing::FakeHost;
 
 namespace {
 
+constexpr double kDegree = 0.017453292519943295;
+
 std::map<int, corvex::testing::Glyph> SquareGlyphs() {
   std::map<int, corvex::testing::Glyph> g;
   g[0] = {0, {10, 3, 0}};
@@ -353,6 +355,83 @@ TEST_F(PlotText, ABlockPlineIsDrawnThroughItsPositionsOnly) {
   EXPECT_NEAR(lines[1].x1, 110, 1e-9);
   EXPECT_NEAR(lines[1].x2, 110, 1e-9);
   EXPECT_NEAR(lines[1].y2, 10, 1e-9);
+}
+
+// A block of one pline entity (1, 1) -> (6, 1) with an arc of radius 2 -> (6, 6): its arc
+// runs from (4, 1) to (6, 3) about (4, 3).
+void CurvedBlock(const char *name) {
+  auto d = std::make_unique<blocks::Definition>();
+  std::strcpy(d->name, name);
+  d->radius = blocks::kUnknownRadius;
+  blocks::General g;
+  g.code = blocks::kPline;
+  g.vertices = {{CP_PT, 1, 1, 1, 0}, {CP_ARC, 2, 6, 1, 0}, {CP_ARC, 0, 2, 0, 0}, {CP_PT, 3, 6, 6, 0}};
+  d->entities.push_back(g);
+  int32_t error = 0;
+  ASSERT_GE(blocks_StoreDefinition(name, std::move(d), &error), 0);
+}
+
+TEST_F(PlotText, ExplodingACurvedBlockPlineKeepsItsArc) {
+  CurvedBlock("curved");
+  args_.output = PLOT_EXPLODE;
+  const int32_t insert = Insert("curved", 100, 0, 2);
+  const int32_t mark = rec_HighWater();
+  int32_t error = 0;
+  ASSERT_EQ(plot_BlockInsertRec(insert, args_, 3, 0, &error), 0);
+  EXPECT_EQ(error, 0);
+  // one pline (the temporary one is gone): (102, 2), (112, 2) with an arc of radius 4, then
+  // (112, 12); the arc from (108, 2) to (112, 6) about (108, 6)
+  std::vector<int32_t> plines;
+  for (int32_t r = mark + 1; r <= rec_HighWater(); ++r)
+    if (rec_GetType(r) == PLINE)
+      plines.push_back(r);
+  ASSERT_EQ(plines.size(), 1u);
+  const int32_t r = plines[0];
+  ASSERT_EQ(dntype_PlineCpCount(r), 3);
+  const double want[3][2] = {{102, 2}, {112, 2}, {112, 12}};
+  for (int i = 1; i <= 3; ++i) {
+    double x = 0, y = 0;
+    dntype_PlineGetCp(r, i, &x, &y);
+    EXPECT_NEAR(x, want[i - 1][0], 1e-9) << i;
+    EXPECT_NEAR(y, want[i - 1][1], 1e-9) << i;
+  }
+  int kind = 0;
+  double params[7] = {};
+  dntype_PlineGetCurveCp(r, 2, &kind, params);
+  EXPECT_EQ(kind, CP_ARC);
+  EXPECT_NEAR(params[0], 4, 1e-9);
+  double xs[300], ys[300];
+  int n = 0;
+  dntype_PlineGetCpXY(1, r, 2, &kind, xs, ys, &n);
+  ASSERT_GT(n, 2);
+  EXPECT_NEAR(xs[1], 108, 1e-9);
+  EXPECT_NEAR(ys[1], 2, 1e-9);
+  EXPECT_NEAR(xs[n], 112, 1e-9);
+  EXPECT_NEAR(ys[n], 6, 1e-9);
+  for (int k = 1; k <= n; ++k)
+    EXPECT_NEAR(std::hypot(xs[k] - 108, ys[k] - 6), 4, 1e-6); // curve vertices are floats
+}
+
+TEST_F(PlotText, ExplodedBlockLinesAreTwoPointPlinesInThePen) {
+  Block("one");
+  args_.output = PLOT_EXPLODE;
+  const int32_t insert = Insert("one", 5, 5, 3);
+  const int32_t mark = rec_HighWater();
+  ASSERT_EQ(plot_BlockInsertRec(insert, args_, 7, 0, nullptr), 0);
+  std::vector<int32_t> plines;
+  for (int32_t r = mark + 1; r <= rec_HighWater(); ++r)
+    if (rec_GetType(r) == PLINE)
+      plines.push_back(r);
+  ASSERT_EQ(plines.size(), 1u);
+  ASSERT_EQ(dntype_PlineCpCount(plines[0]), 2);
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  dntype_PlineGetCp(plines[0], 1, &x1, &y1);
+  dntype_PlineGetCp(plines[0], 2, &x2, &y2);
+  EXPECT_NEAR(x1, 5, 1e-9);
+  EXPECT_NEAR(x2, 8, 1e-9);
+  EXPECT_NEAR(y1, 5, 1e-9);
+  EXPECT_NEAR(y2, 5, 1e-9);
+  EXPECT_EQ(rec_GetBody(plines[0])->h.colour, 7);
 }
 
 TEST_F(PlotText, AnInsertTwoDeviceUnitsWideDrawsNothing) {
@@ -729,6 +808,47 @@ TEST_F(Dynaviews, APlanViewSourceDrawsTheOtherReferenceProjectsFirstUnderTheLaye
   slot_Free(other);
   entry->slot = -1;
   entry->state = kRefClosed;
+}
+
+TEST_F(Dynaviews, ACurvedBlockPlineUnderTheClipPolygonIsDrawnWithItsArc) {
+  CurvedBlock("__arc");
+  int32_t error = 0;
+  const double more[6] = {1, 1, 1, 0, 0, 0};
+  const int32_t insert = blocks_NewBlockInsert("__arc", 0, 0, 0, 0, 0, 0, 0, 0, more, &error);
+  ASSERT_GT(insert, 0);
+  InView(insert, 4);
+  static_cast<DynaviewBody *>(rec_GetBody(dv_))->rotation = 30; // clip kind 3
+  const int32_t mark = rec_HighWater();
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, &error), 0);
+  EXPECT_EQ(error, 0);
+  for (int32_t r = mark + 1; r <= rec_HighWater(); ++r)
+    EXPECT_NE(rec_GetType(r), PLINE) << "temporary pline left behind";
+  // back in the block's coordinates (doubled and turned about the anchor one way or the
+  // other), every drawn point lies on the legs y = 1, x = 6 or on the arc about (4, 3)
+  int best = 0;
+  for (double sign : {1.0, -1.0}) {
+    const double c = std::cos(sign * 30 * kDegree), sn = std::sin(sign * 30 * kDegree);
+    int onArc = 0;
+    bool all = true;
+    for (const Line &l : Lines())
+      for (auto [x, y] : {std::pair{l.x1, l.y1}, std::pair{l.x2, l.y2}}) {
+        const double dx = (x - 100) / 2, dy = (y - 100) / 2;
+        const double px = c * dx + sn * dy, py = -sn * dx + c * dy;
+        const bool arc = std::fabs(std::hypot(px - 4, py - 3) - 2) < 1e-4 && px > 4 - 1e-4 &&
+                         py < 3 + 1e-4;
+        const bool leg = (std::fabs(py - 1) < 1e-4 && px > 1 - 1e-4 && px < 4 + 1e-4) ||
+                         (std::fabs(px - 6) < 1e-4 && py > 3 - 1e-4 && py < 6 + 1e-4);
+        // the boundary square and the line across at y 5
+        const bool other = std::fabs(py - 5) < 1e-4 || std::fabs(px) < 1e-4 ||
+                           std::fabs(px - 10) < 1e-4 || std::fabs(py) < 1e-4 ||
+                           std::fabs(py - 10) < 1e-4;
+        onArc += arc && !leg;
+        all = all && (arc || leg || other);
+      }
+    if (all)
+      best = std::max(best, onArc);
+  }
+  EXPECT_GE(best, 4) << "the arc is drawn as more than its chord";
 }
 
 TEST_F(PlotText, AnAbortLeavesTheNestingAndTransformAsTheyWere) {
