@@ -617,8 +617,8 @@ int DrawTempPline(const std::vector<CurveVertex> &v, int layer, int colour, int 
   WDRL_InitializeWendrel(&w);
   polyrec_WendrelOfRec(r, &w, &e);
   if (!e)
-    polyrec_PlotWendrel(r, &w, nullptr, PLINE, layer, colour, linetype, pen, PLOT_EXPLODE,
-                        nullptr, 1, &e);
+    polyrec_PlotWendrel(r, &w, nullptr, PLINE, layer, colour, linetype, pen, PLOT_EXPLODE, nullptr,
+                        1, &e);
   WDRL_DeleteWendrel(&w);
   if (e)
     *error = e;
@@ -754,8 +754,8 @@ int plot_BlockContents(int depth, const InsertFields &ins, const PlotRecordsArgs
     bool afterCurve = false;
     for (const BlockVertex &v : g.vertices) {
       const bool parameter = g.code == blocks::kPline && afterCurve;
-      afterCurve = g.code == blocks::kPline && !parameter && v.flag > 1 && v.flag != 4 &&
-                   v.flag != 6;
+      afterCurve =
+          g.code == blocks::kPline && !parameter && v.flag > 1 && v.flag != 4 && v.flag != 6;
       if (parameter) {
         curve.back() = &v;
         continue;
@@ -821,8 +821,8 @@ int plot_BlockContents(int depth, const InsertFields &ins, const PlotRecordsArgs
     double x = g[0], y = g[1], z = g[2];
     toRecord(&x, &y, &z);
     plotbuff_AddTextEx(t.text.c_str(), layer, a.penMode == 1 ? -textPen : textPen, t.font,
-                       t.body.hjust, t.body.vjust, x, y, z, g[3], g[4], g[5], g[6], 0,
-                       t.body.value, 0, error);
+                       t.body.hjust, t.body.vjust, x, y, z, g[3], g[4], g[5], g[6], 0, t.body.value,
+                       0, error);
   }
   if (!def->texts.empty() && Flush(a, kind, clipKind, 0, error))
     return 1;

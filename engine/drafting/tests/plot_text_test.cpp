@@ -365,7 +365,8 @@ void CurvedBlock(const char *name) {
   d->radius = blocks::kUnknownRadius;
   blocks::General g;
   g.code = blocks::kPline;
-  g.vertices = {{CP_PT, 1, 1, 1, 0}, {CP_ARC, 2, 6, 1, 0}, {CP_ARC, 0, 2, 0, 0}, {CP_PT, 3, 6, 6, 0}};
+  g.vertices = {
+      {CP_PT, 1, 1, 1, 0}, {CP_ARC, 2, 6, 1, 0}, {CP_ARC, 0, 2, 0, 0}, {CP_PT, 3, 6, 6, 0}};
   d->entities.push_back(g);
   int32_t error = 0;
   ASSERT_GE(blocks_StoreDefinition(name, std::move(d), &error), 0);
@@ -834,8 +835,8 @@ TEST_F(Dynaviews, ACurvedBlockPlineUnderTheClipPolygonIsDrawnWithItsArc) {
       for (auto [x, y] : {std::pair{l.x1, l.y1}, std::pair{l.x2, l.y2}}) {
         const double dx = (x - 100) / 2, dy = (y - 100) / 2;
         const double px = c * dx + sn * dy, py = -sn * dx + c * dy;
-        const bool arc = std::fabs(std::hypot(px - 4, py - 3) - 2) < 1e-4 && px > 4 - 1e-4 &&
-                         py < 3 + 1e-4;
+        const bool arc =
+            std::fabs(std::hypot(px - 4, py - 3) - 2) < 1e-4 && px > 4 - 1e-4 && py < 3 + 1e-4;
         const bool leg = (std::fabs(py - 1) < 1e-4 && px > 1 - 1e-4 && px < 4 + 1e-4) ||
                          (std::fabs(px - 6) < 1e-4 && py > 3 - 1e-4 && py < 6 + 1e-4);
         // the boundary square and the line across at y 5
