@@ -98,7 +98,8 @@ TEST_F(SetTextExports, SetElementsCurveSignLabelsAndSlopes) {
   int32_t b1 = -1, b2 = -1, isDefault = -1;
   ASSERT_EQ(DN_GetSetSlopes(set, &s1, &s2, &b1, &b2, &isDefault), 0);
   EXPECT_EQ(isDefault, 1);
-  EXPECT_EQ(s1, 0);
+  EXPECT_NEAR(s1, kPi / 4, 1e-6); // a new project's design slopes: 45 and 135 degrees
+  EXPECT_NEAR(s2, 3 * kPi / 4, 1e-6);
   ASSERT_EQ(DN_PutSetSlopes(set, kPi / 4, kPi / 6, 3, 4, 0), 0);
   ASSERT_EQ(DN_GetSetSlopes(set, &s1, &s2, &b1, &b2, &isDefault), 0);
   EXPECT_EQ(isDefault, 0);
