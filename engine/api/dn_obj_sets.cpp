@@ -1,5 +1,6 @@
-// Set, segment-label and pline exports: set elements with their label flags, smoothing and
-// side slopes, the project's segment-label settings and styles, and pline control points.
+// Set, set-label, segment-label and pline exports: set elements with their label flags,
+// smoothing and side slopes, the label settings of sets, the project's segment-label
+// settings and styles, and pline control points.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "core/undo.h"
 #include "corvex.h"
 #include "drafting/lab_seg.h"
+#include "drafting/label.h"
 #include "drafting/views.h"
 #include "edit/edit.h"
 #include "edit/sel.h"
@@ -303,6 +305,109 @@ CORVEX_API int DN_GetSetSlopes(int32_t set, double *slope1, double *slope2, int3
     *isDefault = 1;
     return 0;
   });
+}
+
+// ---- Set labels
+
+CORVEX_API int DN_SetLabelSetSettings(double angle, double spacing, double symbolSize,
+                                      double height3, double height4, double height1,
+                                      double height2, int32_t set, int32_t pen, int32_t symbol,
+                                      int32_t textStyle, int32_t freeze, int32_t justify,
+                                      const char *text1, const char *text2) {
+  return Shell(kNeedsProject | kMarkDirty, 0, [&]() -> int {
+    if (!text1 || !text2 || (set != 0 && (!SetOf(set) || Locked(set))))
+      return kRefused;
+    LabelSetValues v;
+    v.angle = DirectionToAzimuth(angle);
+    v.spacing = spacing;
+    v.symbolSize = symbolSize;
+    v.height1 = height1;
+    v.height2 = height2;
+    v.height3 = height3;
+    v.height4 = height4;
+    v.pen = pen;
+    v.symbol = symbol;
+    v.textStyle = textStyle;
+    v.justify = justify;
+    std::memcpy(v.text1, text1, strnlen(text1, sizeof v.text1 - 1));
+    std::memcpy(v.text2, text2, strnlen(text2, sizeof v.text2 - 1));
+    if (label_SetLabelSetSettings(set, v) != 0)
+      return -1;
+    label_SetLabelSetFreeze(freeze);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetLabelSetSettings(int32_t set, double *angle, double *spacing,
+                                      double *symbolSize, double *height3, double *height4,
+                                      double *height1, double *height2, int32_t *pen,
+                                      int32_t *symbol, int32_t *textStyle, int32_t *freeze,
+                                      int32_t *justify, char *text1, char *text2) {
+  return Export([&]() -> int {
+    if (!angle || !spacing || !symbolSize || !height3 || !height4 || !height1 || !height2 || !pen ||
+        !symbol || !textStyle || !freeze || !justify || !text1 || !text2)
+      return kRefused;
+    LabelSetValues v;
+    if (label_GetLabelSetSettings(set, &v) != 0)
+      return -1;
+    *angle = AzimuthToDirection(v.angle);
+    *spacing = v.spacing;
+    *symbolSize = v.symbolSize;
+    *height3 = v.height3;
+    *height4 = v.height4;
+    *height1 = v.height1;
+    *height2 = v.height2;
+    *pen = v.pen;
+    *symbol = v.symbol;
+    *textStyle = v.textStyle;
+    *freeze = label_GetLabelSetFreeze();
+    *justify = v.justify;
+    std::memcpy(text1, v.text1, sizeof v.text1); // 16 characters and the terminator
+    std::memcpy(text2, v.text2, sizeof v.text2);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_SetLabelSetFreeze(int32_t freeze) {
+  return Shell(kNeedsProject | kMarkDirty, 0, [&]() -> int {
+    label_SetLabelSetFreeze(freeze);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetLabelSetFreeze(int32_t *freeze) {
+  return Export([&]() -> int {
+    if (!freeze)
+      return kRefused;
+    *freeze = label_GetLabelSetFreeze();
+    return 0;
+  });
+}
+
+CORVEX_API int DN_LabelSetLabel() {
+  return Export([]() -> int { return label_LabelSetLabel() == 0 ? 0 : -1; });
+}
+
+// The mode is taken for the callers' sake: the labels always become text records.
+CORVEX_API int DN_LabelSetMaketext(int32_t /*mode*/) {
+  return Export([]() -> int {
+    int32_t error = 0;
+    const int r = label_LabelSetMaketext(&error);
+    return ReportCode(error, kTag, __LINE__) == 0 && r == 0 ? 0 : -1;
+  });
+}
+
+CORVEX_API int DN_LabelSetNumber(int32_t number, int32_t set, const char *prefix) {
+  return Export([&]() -> int {
+    if (!SetOf(set) || Locked(set))
+      return kRefused;
+    undo_SaveBefore(set);
+    return label_LabelSetNumber(prefix, number, set) == 0 ? 0 : -1;
+  });
+}
+
+CORVEX_API int DN_LabelSetOn(int32_t on) {
+  return Export([&]() -> int { return label_LabelSetOn(on) == 0 ? 0 : -1; });
 }
 
 // ---- Segment-label settings and styles

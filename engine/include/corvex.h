@@ -543,6 +543,30 @@ CORVEX_API int DN_PutSetSlopes(int32_t set, double slope1, double slope2, int32_
 CORVEX_API int DN_GetSetSlopes(int32_t set, double *slope1, double *slope2, int32_t *byte1,
                                int32_t *byte2, int32_t *isDefault);
 
+/* Label settings of a closed set (set 0: the project default). The angle is a direction;
+   texts keep 16 characters (the getter writes 17 bytes each). The getter gives -1 for a set
+   without label settings of its own. */
+CORVEX_API int DN_SetLabelSetSettings(double angle, double spacing, double symbolSize,
+                                      double height3, double height4, double height1,
+                                      double height2, int32_t set, int32_t pen, int32_t symbol,
+                                      int32_t textStyle, int32_t freeze, int32_t justify,
+                                      const char *text1, const char *text2);
+CORVEX_API int DN_GetLabelSetSettings(int32_t set, double *angle, double *spacing,
+                                      double *symbolSize, double *height3, double *height4,
+                                      double *height1, double *height2, int32_t *pen,
+                                      int32_t *symbol, int32_t *textStyle, int32_t *freeze,
+                                      int32_t *justify, char *text1, char *text2);
+/* The project's set-label freeze switch. */
+CORVEX_API int DN_SetLabelSetFreeze(int32_t freeze);
+CORVEX_API int DN_GetLabelSetFreeze(int32_t *freeze);
+/* Over the selected closed sets: label on with settings from the project default where a
+   set has none, label switched on or off, labels turned into text records. */
+CORVEX_API int DN_LabelSetLabel(void);
+CORVEX_API int DN_LabelSetOn(int32_t on);
+CORVEX_API int DN_LabelSetMaketext(int32_t mode);
+/* Names a closed set prefix and number ("L", 12: L12). */
+CORVEX_API int DN_LabelSetNumber(int32_t number, int32_t set, const char *prefix);
+
 /* Segment-label settings: the label offset (current unit system), current style, style
    count and six settings. Growing the count adds empty styles. */
 CORVEX_API int DN_GetSegmentLabelInfo(double *offset, int32_t *currentStyle, int32_t *styleCount,

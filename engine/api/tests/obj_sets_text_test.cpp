@@ -10,8 +10,10 @@
 #include "core/engine.h"
 #include "core/layer.h"
 #include "core/rec.h"
+#include "core/rec_body.h"
 #include "corvex.h"
 #include "drafting/blocks.h"
+#include "drafting/label.h"
 #include "testing/engine_fixture.h"
 
 using namespace corvex;
@@ -115,6 +117,183 @@ TEST_F(SetTextExports, SetElementsCurveSignLabelsAndSlopes) {
   ASSERT_EQ(DN_PutSetSmoothFlag(set, 2), 0);
   ASSERT_EQ(DN_GetSetSmoothFlag(set, &kind), 0);
   EXPECT_EQ(kind, 2);
+}
+
+// Set-label settings in the exports' argument order; the angle is a direction.
+struct LabelSettings {
+  double angle = 0, spacing = 0, symbolSize = 0, h3 = 0, h4 = 0, h1 = 0, h2 = 0;
+  int32_t pen = 0, symbol = 0, style = 0, freeze = 0, justify = 0;
+  char t1[32] = {}, t2[32] = {};
+};
+
+int PutLabelSettings(int32_t set, const LabelSettings &s) {
+  return DN_SetLabelSetSettings(s.angle, s.spacing, s.symbolSize, s.h3, s.h4, s.h1, s.h2, set,
+                                s.pen, s.symbol, s.style, s.freeze, s.justify, s.t1, s.t2);
+}
+
+int GetLabelSettings(int32_t set, LabelSettings *s) {
+  return DN_GetLabelSetSettings(set, &s->angle, &s->spacing, &s->symbolSize, &s->h3, &s->h4, &s->h1,
+                                &s->h2, &s->pen, &s->symbol, &s->style, &s->freeze, &s->justify,
+                                s->t1, s->t2);
+}
+
+class SetLabelExports : public SetTextExports {
+protected:
+  // The closed square 1-2-3-4-1 (10 by 10).
+  int32_t ClosedSet() {
+    Point(1, 0, 0);
+    Point(2, 10, 0);
+    Point(3, 10, 10);
+    Point(4, 0, 10);
+    const int32_t pts[5] = {1, 2, 3, 4, 1};
+    int32_t set = 0;
+    EXPECT_EQ(DN_NewSetRec(0, 0, 5, pts, &set), 0);
+    return set;
+  }
+  static void Select(int32_t record) {
+    EngineLock lock;
+    rec_SetFlags(record, rec_GetFlags(record) | flag::kSelect1);
+  }
+  static uint32_t Presence(int32_t set) {
+    EngineLock lock;
+    return static_cast<SetBody *>(rec_GetBody(set))->h.presence;
+  }
+  static void MoveToLayer(int32_t record, int layer) {
+    EngineLock lock;
+    rec_GetBody(record)->h.layer = static_cast<int16_t>(layer);
+  }
+  static int LockedLayer() {
+    EngineLock lock;
+    int32_t error = 0;
+    return layer_Add("LOCKED", 1, 1, 0, 1, 2, 1, 0, &error);
+  }
+};
+
+TEST_F(SetLabelExports, SettingsRoundTripForTheDefaultAndASet) {
+  LabelSettings in;
+  in.spacing = 1.5;
+  in.symbolSize = 0.75;
+  in.h3 = 3;
+  in.h4 = 4;
+  in.h1 = 1;
+  in.h2 = 2;
+  in.pen = 7;
+  in.symbol = 'A';
+  in.style = 2;
+  in.justify = 2;
+  std::strcpy(in.t1, "ABCDEFGHIJKLMNOPQRST"); // 20 characters, 16 kept
+  std::strcpy(in.t2, "LOT");
+  const int32_t set = ClosedSet();
+  ASSERT_GT(set, 0);
+  LabelSettings out;
+  EXPECT_EQ(GetLabelSettings(set, &out), -1); // no label settings of its own yet
+
+  // Directions as azimuths: south is 180, 30 degrees is 60, west -90 (not reduced).
+  const struct {
+    int32_t set;
+    double direction;
+    double azimuth;
+  } cases[] = {
+      {0, -kPi / 2, 180}, {set, kPi / 6, 60}, {set, kPi, -90}, {0, 0.5, 61.352}, {set, kUnset, 90}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.direction);
+    in.angle = c.direction;
+    in.freeze = c.set == 0 ? 1 : 0;
+    ASSERT_EQ(PutLabelSettings(c.set, in), 0);
+    out = LabelSettings{};
+    ASSERT_EQ(GetLabelSettings(c.set, &out), 0);
+    EXPECT_NEAR(out.angle, c.direction == kUnset ? 0 : c.direction, 1e-6);
+    {
+      EngineLock lock;
+      LabelSetValues stored;
+      ASSERT_EQ(label_GetLabelSetSettings(c.set, &stored), 0);
+      EXPECT_NEAR(stored.angle, c.azimuth, 1e-3);
+    }
+    EXPECT_EQ(out.spacing, 1.5);
+    EXPECT_EQ(out.symbolSize, 0.75);
+    EXPECT_EQ(out.h3, 3);
+    EXPECT_EQ(out.h4, 4);
+    EXPECT_EQ(out.h1, 1);
+    EXPECT_EQ(out.h2, 2);
+    EXPECT_EQ(out.pen, 7);
+    EXPECT_EQ(out.symbol, 'A');
+    EXPECT_EQ(out.style, 2);
+    EXPECT_EQ(out.freeze, in.freeze);
+    EXPECT_EQ(out.justify, 2);
+    EXPECT_STREQ(out.t1, "ABCDEFGHIJKLMNOP");
+    EXPECT_STREQ(out.t2, "LOT");
+  }
+  // A record that is not a set, and a set on a locked layer, are refused.
+  const int32_t locked = LockedLayer();
+  ASSERT_GT(locked, 0);
+  int32_t pt = 0, point = 0;
+  ASSERT_EQ(DN_PutPtRec(5, 5, 0, 0, 0, 9, 0, 0, &pt, &point), 0);
+  EXPECT_EQ(PutLabelSettings(point, in), -1);
+  EXPECT_EQ(GetLabelSettings(point, &out), -1);
+  MoveToLayer(set, locked);
+  in.h1 = 9;
+  EXPECT_EQ(PutLabelSettings(set, in), -1);
+  ASSERT_EQ(GetLabelSettings(set, &out), 0);
+  EXPECT_EQ(out.h1, 1);
+}
+
+TEST_F(SetLabelExports, FreezeRoundTrip) {
+  int32_t freeze = -1;
+  ASSERT_EQ(DN_GetLabelSetFreeze(&freeze), 0);
+  EXPECT_EQ(freeze, 0);
+  for (int32_t on : {1, 0}) {
+    ASSERT_EQ(DN_SetLabelSetFreeze(on), 0);
+    ASSERT_EQ(DN_GetLabelSetFreeze(&freeze), 0);
+    EXPECT_EQ(freeze, on);
+  }
+  EXPECT_EQ(DN_GetLabelSetFreeze(nullptr), -1);
+}
+
+TEST_F(SetLabelExports, NumberNamesTheSetUnlessItsLayerIsLocked) {
+  const int32_t set = ClosedSet();
+  ASSERT_GT(set, 0);
+  ASSERT_EQ(DN_LabelSetNumber(12, set, "L"), 0);
+  char name[32] = {};
+  ASSERT_EQ(DN_GetRecName(set, sizeof name, name), 0);
+  EXPECT_STREQ(name, "L12");
+  EXPECT_EQ(DN_LabelSetNumber(1, 0, "L"), -1);
+  const int32_t locked = LockedLayer();
+  ASSERT_GT(locked, 0);
+  MoveToLayer(set, locked);
+  EXPECT_EQ(DN_LabelSetNumber(13, set, "L"), -1);
+  ASSERT_EQ(DN_GetRecName(set, sizeof name, name), 0);
+  EXPECT_STREQ(name, "L12");
+}
+
+TEST_F(SetLabelExports, LabelAndOnSwitchTheLabelBitOfSelectedClosedSets) {
+  constexpr uint32_t kLabelOn = 1u << 29;
+  const int32_t set = ClosedSet();
+  ASSERT_GT(set, 0);
+  const int32_t pts[3] = {1, 2, 3};
+  int32_t open = 0, other = 0;
+  ASSERT_EQ(DN_NewSetRec(0, 0, 3, pts, &open), 0);
+  const int32_t ring[4] = {2, 3, 4, 2};
+  ASSERT_EQ(DN_NewSetRec(0, 0, 4, ring, &other), 0); // closed, not selected
+  LabelSettings defaults;
+  defaults.h1 = 1;
+  defaults.h2 = 2;
+  std::strcpy(defaults.t1, "LOT");
+  ASSERT_EQ(PutLabelSettings(0, defaults), 0);
+  Select(set);
+  Select(open);
+  ASSERT_EQ(DN_LabelSetLabel(), 0);
+  EXPECT_TRUE(Presence(set) & kLabelOn);
+  EXPECT_FALSE(Presence(open) & kLabelOn);
+  EXPECT_FALSE(Presence(other) & kLabelOn);
+  LabelSettings out;
+  ASSERT_EQ(GetLabelSettings(set, &out), 0); // the set's own settings, from the default
+  EXPECT_EQ(out.h2, 2);
+  EXPECT_STREQ(out.t1, "LOT");
+  ASSERT_EQ(DN_LabelSetOn(0), 0);
+  EXPECT_FALSE(Presence(set) & kLabelOn);
+  ASSERT_EQ(DN_LabelSetOn(1), 0);
+  EXPECT_TRUE(Presence(set) & kLabelOn);
+  EXPECT_FALSE(Presence(open) & kLabelOn);
 }
 
 TEST_F(SetTextExports, PlinesBuildReadAndGrades) {
