@@ -294,6 +294,13 @@ int32_t attrib_FindRecord(int index, int32_t owner) {
   return 0;
 }
 
+int attrib_WalkChain(int32_t record) {
+  int32_t k = dntype_GetAttrLink(rec_GetBody(record));
+  for (int links = 0; k > 0 && links < 20 && IsAttribute(k); ++links)
+    k = dntype_GetAttrLink(rec_GetBody(k));
+  return 0;
+}
+
 int attrib_PutBuffer(int index, const char *data, int size, int32_t owner, int32_t *error) {
   if (!DefAt(index) || !ValidOwner(owner) || size < 0 || (size > 0 && !data) ||
       rec_GetBody(owner)->Type() == TABLE)

@@ -60,6 +60,9 @@ int32_t attrib_FindRecord(int index, int32_t owner);
 int attrib_RecHasAttribute(int index, int32_t owner);
 int attrib_CopyAttribs(int32_t target, int32_t source, int32_t *error);
 void attrib_DeleteChain(int32_t owner);
+// Walks the record's attribute chain (at most 20 links, ending at a record that is not an
+// attribute) as the plotter does before a record is drawn; draws nothing and returns 0.
+int attrib_WalkChain(int32_t record);
 int attrib_RowCount(int32_t owner, int index);
 
 // A row buffer: rows x row width characters.

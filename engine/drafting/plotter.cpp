@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/attrib.h"
 #include "core/box.h"
 #include "core/dn_db.h"
 #include "core/dtype.h"
@@ -286,6 +287,19 @@ private:
   bool stale_ = true;
 };
 
+// The record's attribute chain, walked before the record is drawn (a point: after); false
+// when the record is then no longer of its type.
+bool WalkAttributes(Walk &w, int32_t r, int type) {
+  if (dntype_GetAttrLink(rec_GetBody(r)) <= 0)
+    return true;
+  plot_SaveRecordContext(r, w.a.scope, w.a.output, w.a.view, w.a.groupRecord, w.a.penMode);
+  attrib_WalkChain(r);
+  plotbuff_FlushEx(w.a.view, w.a.transformKind,
+                   w.a.output == PLOT_EXPLODE ? PLOT_EXPLODE_TEXT : w.a.output, w.a.clipKind, 0,
+                   w.error);
+  return rec_GetBody(r) && (rec_GetFlags(r) & flag::kTypeMask) == static_cast<uint32_t>(type);
+}
+
 int MainPass(Walk &w) {
   FlagScan flags;
   for (int32_t r = w.first; r <= w.last; ++r) {
@@ -303,6 +317,9 @@ int MainPass(Walk &w) {
     if (!Passes(w, r, &clip) || !PassesScope(w.a.scope, f, true))
       continue;
     g_currentRecord = r;
+    if (type != TABLE && !WalkAttributes(w, r, type))
+      continue;
+    b = rec_GetBody(r);
     const bool ownStyle = w.a.penMode == 1 || w.a.penMode == -1;
     const DataType *d = DataTypeOf(b);
     if (ownStyle && HiddenByDataType(d))
@@ -405,6 +422,10 @@ int PointsPass(Walk &w) {
     if (drawn) {
       if (Aborted())
         return 1;
+      if (!WalkAttributes(w, r, POINT)) {
+        g_currentRecord = 0;
+        continue;
+      }
       if (w.labels)
         ptlabel_DrawPointLabel(r, w.a, w.error);
     }

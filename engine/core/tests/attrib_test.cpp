@@ -189,6 +189,21 @@ TEST_F(Attributes, ChainsHoldOneRecordPerDefinitionAndAreCutWhereBroken) {
   EXPECT_EQ(attrib_FindRecord(pole, copy), 0);
 }
 
+TEST_F(Attributes, WalkingAChainEndsEvenWhenItLoops) {
+  int32_t owner = rectest::AddOfType(BL, 8, 2);
+  int32_t error = 0;
+  ASSERT_EQ(attrib_PutDblAttrib(attrib_FindDefIndex("POLE"), "HEIGHT", 1.0, owner, 1, &error), 0);
+  ASSERT_EQ(attrib_PutStringAttrib(roads_, "NAME", "a", owner, 1, &error), 0);
+  EXPECT_EQ(attrib_WalkChain(owner), 0);
+  // The last attribute record links back to the first: the walk stops after 20 links.
+  const int32_t first = dntype_GetAttrLink(rec_GetBody(owner));
+  const int32_t second = dntype_GetAttrLink(rec_GetBody(first));
+  ASSERT_GT(second, 0);
+  dntype_SetAttrLink(rec_GetBody(second), first);
+  EXPECT_EQ(attrib_WalkChain(owner), 0);
+  EXPECT_EQ(attrib_WalkChain(rectest::AddOfType(BL, 8, 2)), 0); // no chain
+}
+
 TEST_F(Attributes, TableRowsGrowAndShiftWithTheOwnersElements) {
   int32_t set = rectest::AddLine(SET, {1, 2, 3});
   int32_t error = 0;
