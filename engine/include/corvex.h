@@ -1632,6 +1632,109 @@ CORVEX_API int V5_DiagLSay(const char *text);
 
 /* (end of views and host graphics) */
 
+/* ---- Label exports: abbreviations, label settings, drafting settings, drafting labels
+
+   Exchange records are arrays of fixed-size, NUL-padded strings. */
+
+/* 1, 2 line bearing and distance prefixes; 3 to 10 radius, delta, chord bearing, chord,
+   arc length, tangent, middle ordinate, degree of curve; 11 external; 12 angle. */
+typedef struct DnAbbrevCurve {
+  char text[12][8];
+} DnAbbrevCurve;
+/* Spiral length, angle, long chord, long tangent, short tangent, x, y, k, p, Ts, Es. */
+typedef struct DnAbbrevSpiral {
+  char text[11][8];
+} DnAbbrevSpiral;
+/* PVC, PVI, PVT, PVRC, PVCC, ELEV, LOW PT, HI PT, LC, MO, FGL, EGL. */
+typedef struct DnAbbrevProfile {
+  char text[12][8];
+} DnAbbrevProfile;
+/* Line bearing and distance titles, then the column titles of the eight curve values. */
+typedef struct DnAbbrevTable {
+  char text[10][24];
+} DnAbbrevTable;
+/* Alignment point kinds POT, PI, PC, PT, RP, TS, SC, SS, CS, ST, CC, then the reverse curve. */
+typedef struct DnAbbrevPointLabel {
+  char text[12][8];
+} DnAbbrevPointLabel;
+
+CORVEX_API int DN_GetAbbrevCurveSettings(DnAbbrevCurve *record);
+CORVEX_API int DN_SetAbbrevCurveSettings(const DnAbbrevCurve *record);
+CORVEX_API int DN_GetAbbrevSpiralSettings(DnAbbrevSpiral *record);
+CORVEX_API int DN_SetAbbrevSpiralSettings(const DnAbbrevSpiral *record);
+CORVEX_API int DN_GetAbbrevProfileSettings(DnAbbrevProfile *record);
+CORVEX_API int DN_SetAbbrevProfileSettings(const DnAbbrevProfile *record);
+CORVEX_API int DN_GetAbbrevTableSettings(DnAbbrevTable *record);
+CORVEX_API int DN_SetAbbrevTableSettings(const DnAbbrevTable *record);
+CORVEX_API int DN_GetAbbrevPointLabelSettings(DnAbbrevPointLabel *record);
+CORVEX_API int DN_SetAbbrevPointLabelSettings(const DnAbbrevPointLabel *record);
+
+/* boxJust: 1 centre, 2 right, else left; side: 2 right, else left. Texts: text 16 bytes,
+   items 39, text1..3 12. */
+CORVEX_API int DN_SetVertLabelSettings(double tangentInterval, double blockOffset,
+                                       double designSpeed, double curveInterval,
+                                       double dimensionOffset, int32_t curveBlock,
+                                       int32_t blockFrame, int32_t abbreviations,
+                                       int32_t secondProfile, int32_t switch5, int32_t boxJust,
+                                       int32_t side, const char *text, const char *items,
+                                       const char *text1, const char *text2, const char *text3);
+/* Buffers: text 17, items 40, text1..3 13. */
+CORVEX_API int DN_GetVertLabelSettings(double *tangentInterval, double *blockOffset,
+                                       double *designSpeed, double *curveInterval,
+                                       double *dimensionOffset, int32_t *curveBlock,
+                                       int32_t *blockFrame, int32_t *abbreviations,
+                                       int32_t *secondProfile, int32_t *switch5,
+                                       int32_t *boxJust, int32_t *side, char *text, char *items,
+                                       char *text1, char *text2, char *text3);
+/* The six lengths are those of the current unit system. Switches: 1 station text square to
+   the tick, 2 keep "+00" of whole stations, 3 curve notes, 4 note frame, 5 round the first
+   station. tickSide: 1 centre, 2 right, else left. Buffers: text 17, item lists 40,
+   text2 13. */
+CORVEX_API int DN_SetHorzLabelSettings(double textInterval, double tickLength,
+                                       double minorInterval, double minorLength,
+                                       double labelOffset, double textOffset, int32_t switch1,
+                                       int32_t switch2, int32_t switch3, int32_t switch4,
+                                       int32_t switch5, int32_t tickSide, const char *text,
+                                       const char *curveItems, const char *spiralItems,
+                                       const char *text2);
+CORVEX_API int DN_GetHorzLabelSettings(double *textInterval, double *tickLength,
+                                       double *minorInterval, double *minorLength,
+                                       double *labelOffset, double *textOffset,
+                                       int32_t *switch1, int32_t *switch2, int32_t *switch3,
+                                       int32_t *switch4, int32_t *switch5, int32_t *tickSide,
+                                       char *text, char *curveItems, char *spiralItems,
+                                       char *text2);
+/* placement: 1 middle, 2 below, else above. Buffers: text1 17, text2 13. */
+CORVEX_API int DN_SetHorzGridLabelSettings(double interval, int32_t placement, const char *text1,
+                                           const char *text2);
+CORVEX_API int DN_GetHorzGridLabelSettings(double *interval, int32_t *placement, char *text1,
+                                           char *text2);
+/* Buffers: text1, text2 17; text3, text4 13. */
+CORVEX_API int DN_SetVertGridLabelSettings(double stationInterval, double elevationInterval,
+                                           int32_t placement, const char *text1,
+                                           const char *text2, const char *text3,
+                                           const char *text4);
+CORVEX_API int DN_GetVertGridLabelSettings(double *stationInterval, double *elevationInterval,
+                                           int32_t *placement, char *text1, char *text2,
+                                           char *text3, char *text4);
+
+/* Gap factor; readable-text tolerance (radians); text gap, line spacing factor and detail
+   height of the current unit system; bearing-arrow switch; the second to fourth integers of
+   DN_GetTravSettings; four drafting pens (0: the text's colour); heading enlargement in
+   percent. Changing the line spacing factor recomputes the box of every text. */
+CORVEX_API int DN_GetDraftSettings(double *gapFactor, double *tolerance, double *textGap,
+                                   double *lineSpacing, double *detailHeight,
+                                   int32_t *bearingArrow, int32_t *trav2, int32_t *trav3,
+                                   int32_t *trav4, int32_t *pen1, int32_t *pen2, int32_t *pen3,
+                                   int32_t *pen4, int32_t *headingPercent);
+CORVEX_API int DN_SetDraftSettings(double gapFactor, double tolerance, double textGap,
+                                   double lineSpacing, double detailHeight, int32_t bearingArrow,
+                                   int32_t trav2, int32_t trav3, int32_t trav4, int32_t pen1,
+                                   int32_t pen2, int32_t pen3, int32_t pen4,
+                                   int32_t headingPercent);
+
+/* (end of label exports) */
+
 /* (end of section) */
 
 
