@@ -6,12 +6,15 @@
 #include "api/shell.h"
 #include "core/dn_db.h"
 #include "core/dntype_text.h"
+#include "core/layer.h"
 #include "core/mainblock.h"
 #include "core/rec.h"
 #include "core/rec_body.h"
 #include "core/settings.h"
 #include "corvex.h"
+#include "drafting/label_draft.h"
 #include "drafting/label_settings.h"
+#include "drafting/views.h"
 
 using namespace corvex;
 using namespace corvex::lbl;
@@ -399,3 +402,123 @@ CORVEX_API int DN_SetDraftSettings(double gapFactor, double tolerance, double te
   });
 }
 
+// ---- Drafting-label commands
+
+namespace {
+
+bool ValidRecord(int32_t r) {
+  return r > 0 && r <= rec_HighWater() && rec_GetBody(r) && !(rec_GetFlags(r) & flag::kDeleted);
+}
+
+// Layers a label is made on or read from must be neither locked nor frozen (message 160).
+bool LayersFree(int a, int b = -1) {
+  if (layer_CheckLocked(a))
+    return false;
+  return b < 0 || b == a || !layer_CheckLocked(b);
+}
+
+void ViewFromRecord(int32_t r) {
+  view_SetCurrent(static_cast<int>((rec_GetFlags(r) & flag::kViewMask) >> flag::kViewShift));
+}
+
+// One report with the family's tag; -1 when the code is not 0 or nothing could be made.
+int Finish(int result, int32_t code, int line) {
+  const int reported = ReportCode(code, "dn_label", line);
+  return reported != 0 || result < 0 ? -1 : 0;
+}
+
+const char *Str(const char *s) { return s ? s : ""; }
+
+} // namespace
+
+CORVEX_API int DN_LabelValPoint(double station, double elevation, int32_t textStyle,
+                                int32_t pointLayer, int32_t labelLayer, int32_t sideLetter,
+                                int32_t direction, int32_t stationSwitch, int32_t sideSwitch,
+                                int32_t elevationSwitch, int32_t val, int32_t hal,
+                                const char *stationPrefix, const char *stationSuffix,
+                                const char *elevationPrefix, const char *elevationSuffix,
+                                double *leaderLength) {
+  return Export([&] {
+    if (!LayersFree(pointLayer, labelLayer))
+      return kRefused;
+    int32_t error = 0;
+    const int32_t r = label_ValueLabel(textStyle, pointLayer, station, elevation,
+                                       Str(stationPrefix), Str(stationSuffix), stationSwitch,
+                                       sideSwitch, Str(elevationPrefix), Str(elevationSuffix),
+                                       elevationSwitch, labelLayer, sideLetter, direction,
+                                       leaderLength, val, hal, &error);
+    return Finish(r, error, __LINE__);
+  });
+}
+
+CORVEX_API int DN_LabelValSingle(double station, int32_t textStyle, int32_t profile,
+                                 int32_t labelLayer, int32_t pointLayer, int32_t sideSwitch,
+                                 int32_t direction, int32_t val, int32_t hal,
+                                 int32_t *profileError) {
+  return Export([&] {
+    if (!ValidRecord(profile) || !LayersFree(labelLayer, pointLayer))
+      return kRefused;
+    ViewFromRecord(profile);
+    int32_t error = 0, status = 0;
+    const int r = label_ValueLabelOnProfile(textStyle, profile, station, labelLayer, pointLayer,
+                                            sideSwitch, direction, &status, val, hal, &error);
+    if (profileError)
+      *profileError = status;
+    return Finish(r, error, __LINE__);
+  });
+}
+
+CORVEX_API int DN_LabelVal(double from, double to, int32_t stationStyle, int32_t gradeStyle,
+                           int32_t profile, int32_t labelLayer, int32_t pointLayer,
+                           int32_t sideSwitch, int32_t val, int32_t hal) {
+  return Export([&] {
+    if (!ValidRecord(profile) || !LayersFree(labelLayer, pointLayer))
+      return kRefused;
+    ViewFromRecord(profile);
+    int32_t error = 0;
+    const int r = label_VerticalAlignment(stationStyle, gradeStyle, profile, labelLayer,
+                                          pointLayer, from, to, sideSwitch, val, hal, &error);
+    return Finish(r, error, __LINE__);
+  });
+}
+
+CORVEX_API int DN_LabelPlanGrid(double interval, int32_t textStyle, int32_t frame, int32_t layer,
+                                int32_t position) {
+  return Export([&] {
+    if (!ValidRecord(frame) || !LayersFree(layer))
+      return kRefused;
+    ViewFromRecord(frame);
+    int32_t error = 0;
+    const int r = label_PlanGrid(interval, textStyle, frame, layer, position, &error);
+    return Finish(r, error, __LINE__);
+  });
+}
+
+CORVEX_API int DN_LabelProfileGrid(double stationInterval, double elevationInterval,
+                                   int32_t stationStyle, int32_t elevationStyle, int32_t frame,
+                                   int32_t stationLayer, int32_t elevationLayer,
+                                   int32_t position) {
+  return Export([&] {
+    if (!ValidRecord(frame) || !LayersFree(stationLayer, elevationLayer))
+      return kRefused;
+    ViewFromRecord(frame);
+    int32_t error = 0;
+    const int r = label_ProfileGrid(stationStyle, elevationStyle, frame, stationLayer,
+                                    elevationLayer, stationInterval, elevationInterval, position,
+                                    &error);
+    return Finish(r, error, __LINE__);
+  });
+}
+
+CORVEX_API int DN_LabelValBox(int32_t textStyle, int32_t profile, int32_t second, int32_t box,
+                              int32_t layer, int32_t unused1, int32_t unused2) {
+  return Export([&] {
+    if (!ValidRecord(box) || !LayersFree(layer))
+      return kRefused;
+    ViewFromRecord(box);
+    int32_t error = 0;
+    const int r = label_ProfileElevations(textStyle, profile, second, box, layer, unused1,
+                                          unused2, &error);
+    return Finish(r, error, __LINE__);
+  });
+}

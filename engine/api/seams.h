@@ -27,3 +27,8 @@ int road_GetStationEquation(int alignment, int n, double *back, double *ahead, i
 // The station and equation zone (1 before the first equation) of a length along an
 // alignment, lengths counted as plain stations from the alignment's begin station.
 void road_LengthToStationHal(int alignment, double length, double *station, long *zone);
+// The offset of a horizontal alignment at a length along it (0 for a negative index).
+double road_OffsetAtLengthHal(int alignment, double length);
+// The vertical alignment's offset (an elevation difference) at a station of a horizontal
+// alignment's equation zone (0 when either index is negative).
+double road_OffsetAtStationVal(int val, int hal, double station, long zone);

@@ -1733,6 +1733,36 @@ CORVEX_API int DN_SetDraftSettings(double gapFactor, double tolerance, double te
                                    int32_t pen2, int32_t pen3, int32_t pen4,
                                    int32_t headingPercent);
 
+/* Drafting labels: each makes text and pline records marked with the SELECT2 bit and
+   reports its error code once; -1 when the code is not 0 or nothing could be made. VAL and
+   HAL indices -1: no alignments. direction: +1 up, -1 down. sideLetter 'L' (or 0) writes
+   the texts at -90 degrees. */
+CORVEX_API int DN_LabelValPoint(double station, double elevation, int32_t textStyle,
+                                int32_t pointLayer, int32_t labelLayer, int32_t sideLetter,
+                                int32_t direction, int32_t stationSwitch, int32_t sideSwitch,
+                                int32_t elevationSwitch, int32_t val, int32_t hal,
+                                const char *stationPrefix, const char *stationSuffix,
+                                const char *elevationPrefix, const char *elevationSuffix,
+                                double *leaderLength);
+CORVEX_API int DN_LabelValSingle(double station, int32_t textStyle, int32_t profile,
+                                 int32_t labelLayer, int32_t pointLayer, int32_t sideSwitch,
+                                 int32_t direction, int32_t val, int32_t hal,
+                                 int32_t *profileError);
+CORVEX_API int DN_LabelVal(double from, double to, int32_t stationStyle, int32_t gradeStyle,
+                           int32_t profile, int32_t labelLayer, int32_t pointLayer,
+                           int32_t sideSwitch, int32_t val, int32_t hal);
+/* position: 0 above, 1 middle, else below the grid lines. An interval not above 0.0001 is
+   refused. */
+CORVEX_API int DN_LabelPlanGrid(double interval, int32_t textStyle, int32_t frame, int32_t layer,
+                                int32_t position);
+CORVEX_API int DN_LabelProfileGrid(double stationInterval, double elevationInterval,
+                                   int32_t stationStyle, int32_t elevationStyle, int32_t frame,
+                                   int32_t stationLayer, int32_t elevationLayer,
+                                   int32_t position);
+/* The last two values are not read. */
+CORVEX_API int DN_LabelValBox(int32_t textStyle, int32_t profile, int32_t second, int32_t box,
+                              int32_t layer, int32_t unused1, int32_t unused2);
+
 /* (end of label exports) */
 
 /* (end of section) */
