@@ -522,3 +522,15 @@ CORVEX_API int DN_LabelValBox(int32_t textStyle, int32_t profile, int32_t second
     return Finish(r, error, __LINE__);
   });
 }
+
+CORVEX_API int DN_LabelHal(double from, double to, int32_t textStyle, int32_t alignment,
+                           int32_t layer, int32_t hal) {
+  return Export([&] {
+    if (!ValidRecord(alignment) || !LayersFree(layer))
+      return kRefused;
+    ViewFromRecord(alignment);
+    int32_t error = 0;
+    const int r = label_HorizontalAlignment(textStyle, alignment, layer, from, to, hal, &error);
+    return Finish(r, error, __LINE__);
+  });
+}

@@ -57,3 +57,33 @@ int label_ProfileGrid(int stationStyle, int elevationStyle, int32_t frame, int s
                       int position, int32_t *error);
 int label_ProfileElevations(int textStyle, int32_t profile, int32_t second, int32_t box,
                             int layer, int unused1, int unused2, int32_t *error);
+
+// ---- Horizontal alignments
+
+// One segment of a curve run as the curve note reads it.
+struct LabelCurveSegment {
+  int spiral = 0;         // 0 circular arc, 1 spiral
+  double radius = 0;      // arcs; spirals: the larger radius
+  double startRadius = 0; // spirals: the radius where it starts (0 from a tangent)
+  double length = 0;
+  double chord = 0, chordAzimuth = 0;
+  // spirals
+  double angle = 0, longTangent = 0, shortTangent = 0, x = 0, y = 0, k = 0, p = 0;
+  double deflection = 0; // degrees between its end tangents
+};
+
+struct LabelCurveRun {
+  std::vector<LabelCurveSegment> segments;
+  int hasPi = 0;
+  double piX = 0, piY = 0, piStation = 0;
+  double delta = 0;                 // degrees
+  double tangentIn = 0, tangentOut = 0; // from the run's start to the PI and from it to its end
+};
+
+// The lines of a curve note, label and value each: at most 35. -1 for a deflection below
+// 0.0001 with a PI.
+int label_CurveNoteLines(const LabelCurveRun &run, const char *curveItems,
+                         const char *spiralItems, std::vector<std::string> &labels,
+                         std::vector<std::string> &values);
+int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, double from,
+                              double to, int hal, int32_t *error);

@@ -1763,6 +1763,11 @@ CORVEX_API int DN_LabelProfileGrid(double stationInterval, double elevationInter
 CORVEX_API int DN_LabelValBox(int32_t textStyle, int32_t profile, int32_t second, int32_t box,
                               int32_t layer, int32_t unused1, int32_t unused2);
 
+/* Station ticks and texts, alignment points, PI chevrons and curve notes of an alignment
+   between two stations, with the horizontal label settings. */
+CORVEX_API int DN_LabelHal(double from, double to, int32_t textStyle, int32_t alignment,
+                           int32_t layer, int32_t hal);
+
 /* (end of label exports) */
 
 /* (end of section) */

@@ -319,6 +319,73 @@ TEST_F(DraftingLabels, StationTickTexts) {
   EXPECT_EQ(label_StationTickText(1250.5, 0), "12+50.50");
 }
 
+TEST_F(DraftingLabels, CurveNoteItemsOfOneCircularCurve) {
+  corvex::EngineLock lock;
+  LabelCurveRun run;
+  LabelCurveSegment arc;
+  arc.radius = 100;
+  arc.length = 100 * 3.14159265358979323846 / 2;
+  run.segments.push_back(arc);
+  run.hasPi = 1;
+  run.delta = 90;
+  run.tangentIn = run.tangentOut = 100;
+  std::vector<std::string> labels, values;
+  ASSERT_EQ(label_CurveNoteLines(run, "DE,T,R,A,S", "L,A", labels, values), 0);
+  char delta[64];
+  fmt_Angle(0, 90, 0, corvex::DEFAULT_NDEC, 1, delta);
+  EXPECT_EQ(labels, (std::vector<std::string>{"^c=", "Tc=", "Rc=", " A="}));
+  EXPECT_EQ(values, (std::vector<std::string>{delta, "100.00", "100.00", "157.08"}));
+
+  // Beyond 150 degrees: only the values of the segment itself.
+  run.delta = 160;
+  ASSERT_EQ(label_CurveNoteLines(run, "DE,T,R,A,E,M,P,EA,N", "L,A", labels, values), 0);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Rc=", " A="}));
+  run.delta = 0.00001;
+  EXPECT_EQ(label_CurveNoteLines(run, "DE", "", labels, values), -1);
+}
+
+TEST_F(DraftingLabels, HorizontalAlignmentTicksPointsAndNote) {
+  // tangent to (200, 0), a 90 degree left curve of radius 100 (PC at 100, PT at 257.08)
+  int32_t r = 0;
+  {
+    corvex::EngineLock lock;
+    r = AddPline({{0, 0}, {200, 0, corvex::CP_ARC, 100}, {200, 300}}, 0, 0);
+  }
+  ASSERT_GT(r, 0);
+  auto run = [&](int keepPlus) {
+    {
+      corvex::EngineLock lock;
+      for (const Made &m : Texts())
+        rec_Delete(m.record);
+    }
+    FakeHost::Get().Reset();
+    ASSERT_EQ(DN_SetHorzLabelSettings(100, 2, 0, 1, 0, 0, 0, keepPlus, 1, 0, 1, 0, "DN_TEXT HAL",
+                                      "DE,T,R,A,S", "L,A", "vaderod"),
+              0);
+    ASSERT_EQ(DN_LabelHal(0, 1000, 0, r, 0, -1), 0);
+    EXPECT_EQ(Reports("dn_label"), 1);
+  };
+  run(1);
+  EXPECT_EQ(Count("2+00"), 1);
+  EXPECT_EQ(Count("4+00"), 1);
+  EXPECT_EQ(Count("1+00"), 0); // crowds the PC
+  EXPECT_EQ(Count("PC " + Station(100)), 1);
+  EXPECT_EQ(Count("PT " + Station(257.0796327)), 1);
+  EXPECT_EQ(Count("PI " + Station(200)), 1);
+  EXPECT_EQ(Count(Station(0)), 1); // the plain end points: their stations alone
+  EXPECT_EQ(Count(Station(457.0796327)), 1);
+  int noteLines = 0;
+  for (const Made &m : Texts())
+    if (m.text.rfind("Tc=", 0) == 0 || m.text.rfind("Rc=", 0) == 0 || m.text.rfind("^c=", 0) == 0 ||
+        m.text.rfind(" A=", 0) == 0)
+      ++noteLines;
+  EXPECT_EQ(noteLines, 4);
+  EXPECT_TRUE(AllNewMarked());
+  run(0);
+  EXPECT_EQ(Count("2"), 1);
+  EXPECT_EQ(Count("2+00"), 0);
+}
+
 TEST_F(DraftingLabels, LockedLayerAndBadRecordAreRefused) {
   EXPECT_EQ(DN_LabelVal(0, 100, 0, 0, 999, 0, 0, 1, -1, -1), -1);
   EXPECT_EQ(DN_LabelPlanGrid(100, 0, 0, 0, 0), -1);
