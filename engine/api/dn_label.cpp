@@ -534,3 +534,26 @@ CORVEX_API int DN_LabelHal(double from, double to, int32_t textStyle, int32_t al
     return Finish(r, error, __LINE__);
   });
 }
+
+CORVEX_API int DN_LabelHalSingle(double pickX, double pickY, double labelX, double labelY,
+                                 double rotation, double givenAngle, int32_t textStyle,
+                                 int32_t alignment, int32_t layer, int32_t leader,
+                                 int32_t leftJust, int32_t rightJust, int32_t fullStation,
+                                 int32_t oneLine, int32_t angleMode, int32_t hal,
+                                 const char *prefix, const char *leftWord, const char *rightWord,
+                                 int32_t *zone) {
+  return Export([&] {
+    if (!ValidRecord(alignment) || !LayersFree(layer))
+      return kRefused;
+    ViewFromRecord(alignment);
+    int32_t error = 0, z = 1;
+    const int r = label_StationOffset(textStyle, alignment, pickX, pickY, labelX, labelY, layer,
+                                      Str(prefix), leftJust, rightJust, Str(leftWord),
+                                      Str(rightWord), leader, fullStation, oneLine, angleMode,
+                                      hal, RadiansToDegrees(rotation),
+                                      DirectionToAzimuth(givenAngle), &z, &error);
+    if (zone)
+      *zone = z;
+    return Finish(r, error, __LINE__);
+  });
+}

@@ -87,3 +87,12 @@ int label_CurveNoteLines(const LabelCurveRun &run, const char *curveItems,
                          std::vector<std::string> &values);
 int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, double from,
                               double to, int hal, int32_t *error);
+// Station and offset of a picked point beside an alignment, written at a label point.
+// Angles in degrees: rotation counter-clockwise, the given angle an azimuth; angleMode 'P'
+// stands the texts square to the alignment.
+int label_StationOffset(int textStyle, int32_t alignment, double pickX, double pickY,
+                        double labelX, double labelY, int layer, const char *prefix,
+                        int leftJust, int rightJust, const char *leftWord,
+                        const char *rightWord, int leader, int fullStation, int oneLine,
+                        int angleMode, int hal, double rotation, double givenAngle,
+                        int32_t *zone, int32_t *error);

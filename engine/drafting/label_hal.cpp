@@ -564,3 +564,122 @@ int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, doubl
   WDRL_DeleteWendrel(&w);
   return *error ? -1 : 0;
 }
+
+namespace {
+
+std::string Trim(std::string s) {
+  const std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos)
+    return {};
+  const std::size_t b = s.find_last_not_of(' ');
+  return s.substr(a, b - a + 1);
+}
+
+} // namespace
+
+int label_StationOffset(int textStyle, int32_t alignment, double pickX, double pickY,
+                        double labelX, double labelY, int layer, const char *prefix,
+                        int leftJust, int rightJust, const char *leftWord,
+                        const char *rightWord, int leader, int fullStation, int oneLine,
+                        int angleMode, int hal, double rotation, double givenAngle,
+                        int32_t *zone, int32_t *error) {
+  *error = 0;
+  if (zone)
+    *zone = 1;
+  ProjectMainBlock *m = Main();
+  if (!m || !rec_GetBody(alignment))
+    return -1;
+  const int view =
+      static_cast<int>((rec_GetFlags(alignment) & flag::kViewMask) >> flag::kViewShift);
+  const TextLook look = Look(textStyle, view);
+  if (look.height < kTol)
+    return -1;
+  Wendrel w;
+  WDRL_InitializeWendrel(&w);
+  int32_t e = 0;
+  polyrec_WendrelFromRec(alignment, &w, &e);
+  if (e != 0 || w.count < 2) {
+    WDRL_DeleteWendrel(&w);
+    *error = 1;
+    Report(*error, __LINE__);
+    return -1;
+  }
+  WDRL_DeleteWendrel(&w);
+  WDRL_InitializeWendrel(&w);
+  polyrec_WendrelOfRec(alignment, &w, &e);
+  if (e != 0) {
+    WDRL_DeleteWendrel(&w);
+    *error = 157;
+    Report(*error, __LINE__);
+    return -1;
+  }
+  struct Located {
+    double station = 0, offset = 0;
+    GEO_Point3d foot{};
+  };
+  auto locate = [&](double x, double y, Located *out) {
+    WendrelNode *node = nullptr;
+    double t = 0;
+    const GEO_Point p{x, y};
+    return WDRL_LocatePointWendrel(&w, &p, &node, &t, &out->foot, &out->station, &out->offset);
+  };
+  Located pick, at;
+  if (!locate(pickX, pickY, &pick)) {
+    WDRL_DeleteWendrel(&w);
+    return -1;
+  }
+  double station = pick.station;
+  long z = 1;
+  if (hal >= 0)
+    road_LengthToStationHal(hal, pick.station, &station, &z);
+  if (zone)
+    *zone = static_cast<int32_t>(z);
+  std::string st = Station(station);
+  if (!fullStation && st.find('+') != std::string::npos)
+    st = st.substr(st.find('+'));
+  const std::string line1 = Trim(std::string(prefix ? prefix : "") + " " + st);
+  const std::string line2 =
+      Trim(Fixed(Dec(kDecStation), std::fabs(pick.offset)) + " " +
+           std::string(pick.offset <= 0 ? (leftWord ? leftWord : "") : (rightWord ? rightWord : "")));
+
+  // The text direction as an angle counter-clockwise from +x.
+  double nx = 0, ny = 0;
+  {
+    WendrelNode *node = nullptr;
+    double t = 0;
+    GEO_Point3d q{};
+    double s = pick.station;
+    WDRL_LocateStationWendrel(&w, &s, &node, &t, &q, &nx, &ny);
+  }
+  double azimuth = givenAngle;
+  if (angleMode == 'P')
+    azimuth = 90 - AngleDeg(nx, ny) - rotation;
+  const double a = (90 - azimuth) * kPi / 180;
+  const double ux = std::cos(a), uy = std::sin(a);
+  const int code = !locate(labelX, labelY, &at) || at.offset >= 0 ? rightJust : leftJust;
+  const double h = look.height, sign = code == 2 ? -1 : 1;
+  const GEO_Point base{labelX + ux * h * sign, labelY + uy * h * sign};
+  const double spacing = m->groups.draft.lineSpacing[Unit()];
+  const double angle = a * 180 / kPi;
+  if (oneLine) {
+    Text(Trim(line1 + " " + line2), layer, look, code, 0, base.x, base.y, angle, error);
+  } else {
+    const double d1 = (spacing + 0.1) * h, d2 = (spacing + 1.1) * h;
+    Text(line1, layer, look, code, 0, base.x - uy * d1, base.y + ux * d1, angle, error);
+    if (*error == 0)
+      Text(line2, layer, look, code, 0, base.x + uy * d2, base.y - ux * d2, angle, error);
+  }
+  if (*error == 0 && leader) {
+    int lines = 0;
+    text_SelectFont(look.font);
+    const double width =
+        std::max(font_StrWidth(line1.c_str(), look.font, 0, h, &lines),
+                 font_StrWidth(line2.c_str(), look.font, 0, h, &lines)) * look.widthRatio + h;
+    const GEO_Point from{pick.foot.x + nx * pick.offset, pick.foot.y + ny * pick.offset};
+    Line({from, {labelX, labelY}, {labelX + ux * width * sign, labelY + uy * width * sign}}, layer,
+         error);
+  }
+  WDRL_DeleteWendrel(&w);
+  Report(*error, __LINE__);
+  return *error ? -1 : 0;
+}

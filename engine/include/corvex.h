@@ -1768,6 +1768,19 @@ CORVEX_API int DN_LabelValBox(int32_t textStyle, int32_t profile, int32_t second
 CORVEX_API int DN_LabelHal(double from, double to, int32_t textStyle, int32_t alignment,
                            int32_t layer, int32_t hal);
 
+/* Station and offset of a picked point, written at a label point: rotation in radians
+   (beyond 1000 taken as 0), the given angle a direction; angleMode 'P' stands the texts
+   square to the alignment less the rotation. Justification codes 0 left, 1 centre,
+   2 right, for label points left and right of the alignment. zone: the equation zone, 1
+   also when the point cannot be located. */
+CORVEX_API int DN_LabelHalSingle(double pickX, double pickY, double labelX, double labelY,
+                                 double rotation, double givenAngle, int32_t textStyle,
+                                 int32_t alignment, int32_t layer, int32_t leader,
+                                 int32_t leftJust, int32_t rightJust, int32_t fullStation,
+                                 int32_t oneLine, int32_t angleMode, int32_t hal,
+                                 const char *prefix, const char *leftWord, const char *rightWord,
+                                 int32_t *zone);
+
 /* (end of label exports) */
 
 /* (end of section) */

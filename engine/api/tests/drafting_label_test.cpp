@@ -386,6 +386,27 @@ TEST_F(DraftingLabels, HorizontalAlignmentTicksPointsAndNote) {
   EXPECT_EQ(Count("2+00"), 0);
 }
 
+TEST_F(DraftingLabels, StationAndOffsetOfAPoint) {
+  int32_t r = 0;
+  {
+    corvex::EngineLock lock;
+    r = AddPline({{0, 0}, {1000, 0}}, 0, 0);
+  }
+  int32_t zone = 0;
+  ASSERT_EQ(DN_LabelHalSingle(250, -12.5, 250, -30, 0, 0, 0, r, 0, 1, 0, 2, 0, 0, 'P', -1,
+                              "STA", "LT", "RT", &zone),
+            0);
+  EXPECT_EQ(zone, 1);
+  EXPECT_EQ(Count("STA +50.00"), 1); // the part from the "+" on
+  EXPECT_EQ(Count("12.50 RT"), 1);
+  EXPECT_EQ(Plines(), 1); // the leader
+  ASSERT_EQ(DN_LabelHalSingle(600, 4, 600, 30, 0, 0, 0, r, 0, 0, 0, 2, 1, 1, 'P', -1, "", "LT",
+                              "RT", &zone),
+            0);
+  EXPECT_EQ(Count(Station(600) + " 4.00 LT"), 1); // one line, the full station
+  EXPECT_TRUE(AllNewMarked());
+}
+
 TEST_F(DraftingLabels, LockedLayerAndBadRecordAreRefused) {
   EXPECT_EQ(DN_LabelVal(0, 100, 0, 0, 999, 0, 0, 1, -1, -1), -1);
   EXPECT_EQ(DN_LabelPlanGrid(100, 0, 0, 0, 0), -1);
