@@ -557,3 +557,65 @@ CORVEX_API int DN_LabelHalSingle(double pickX, double pickY, double labelX, doub
     return Finish(r, error, __LINE__);
   });
 }
+
+// ---- Segment-label style setup of label tables
+
+namespace {
+
+SegmentLabelStyle *StyleAt(int32_t index) {
+  LabelTableSettings &t = Main().labelTables;
+  if (index < 0 || index >= static_cast<int32_t>(t.segStyles.size()))
+    return nullptr;
+  return &t.segStyles[static_cast<std::size_t>(index)];
+}
+
+} // namespace
+
+CORVEX_API int DN_GetLabelTableSetup(int32_t codeStyle, int32_t sizeStyle, double *size,
+                                     int32_t *layer, int32_t *textStyle, int32_t codes[8],
+                                     char *name) {
+  return Export([&] {
+    const SegmentLabelStyle *a = StyleAt(codeStyle), *b = StyleAt(sizeStyle);
+    if (!a || !b)
+      return kRefused;
+    Put(size, static_cast<double>(b->value));
+    Put(layer, b->values[0]);
+    Put(textStyle, b->values[1]);
+    if (codes)
+      for (int k = 0; k < 8; ++k)
+        codes[k] = a->codes[k];
+    TextOut(name, a->name, sizeof a->name);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_SetLabelTableSetup(double size, int32_t codeStyle, int32_t sizeStyle,
+                                     int32_t layer, int32_t textStyle, const int32_t codes[8],
+                                     const char *name) {
+  return Export([&] {
+    SegmentLabelStyle *a = StyleAt(codeStyle), *b = StyleAt(sizeStyle);
+    if (!a || !b)
+      return kRefused;
+    b->value = static_cast<float>(size);
+    b->values[0] = layer;
+    b->values[1] = textStyle;
+    if (codes)
+      for (int k = 0; k < 8; ++k)
+        a->codes[k] = static_cast<uint8_t>(codes[k] & 0xff);
+    PutText(a->name, sizeof a->name, name);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetSegDefaultName(int32_t style, int32_t ignored, char *name) {
+  (void)ignored;
+  return Export([&] {
+    if (!StyleAt(style))
+      return kRefused;
+    char buffer[17];
+    table_GetSegStyleName(buffer, style, 1);
+    if (name)
+      std::memcpy(name, buffer, std::strlen(buffer) + 1);
+    return 0;
+  });
+}

@@ -1781,6 +1781,19 @@ CORVEX_API int DN_LabelHalSingle(double pickX, double pickY, double labelX, doub
                                  const char *prefix, const char *leftWord, const char *rightWord,
                                  int32_t *zone);
 
+/* Segment-label styles of label tables: size, layer and text style of one style, the eight
+   position codes (radius, delta, chord bearing, chord, arc length, tangent, middle
+   ordinate, degree of curve; the low byte is kept) and name (16 bytes; at most 15
+   characters are kept) of another. -1 when a style index is not below the style count. */
+CORVEX_API int DN_GetLabelTableSetup(int32_t codeStyle, int32_t sizeStyle, double *size,
+                                     int32_t *layer, int32_t *textStyle, int32_t codes[8],
+                                     char *name);
+CORVEX_API int DN_SetLabelTableSetup(double size, int32_t codeStyle, int32_t sizeStyle,
+                                     int32_t layer, int32_t textStyle, const int32_t codes[8],
+                                     const char *name);
+/* The style's name without trailing blanks (17 bytes). */
+CORVEX_API int DN_GetSegDefaultName(int32_t style, int32_t ignored, char *name);
+
 /* (end of label exports) */
 
 /* (end of section) */

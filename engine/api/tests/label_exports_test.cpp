@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,32 @@ TEST_F(LabelExports, OnlyAChangedLineSpacingReboxesTexts) {
             0);
   EXPECT_NE(t->heightVec[0], 999);
   EXPECT_EQ(text_GetLineSpacing(), 1.5);
+}
+
+TEST_F(LabelExports, SegmentStyleSetupOfLabelTables) {
+  double size = 0;
+  int32_t layer = -1, style = -1, codes[8];
+  char name[16];
+  ASSERT_EQ(DN_GetLabelTableSetup(2, 1, &size, &layer, &style, codes, name), 0);
+  EXPECT_EQ(size, static_cast<double>(0.088f));
+  EXPECT_STREQ(name, "C Table");
+  EXPECT_EQ((std::vector<int32_t>(codes, codes + 8)), (std::vector<int32_t>{3, 4, 2, 5, 1, 6, 7, 8}));
+
+  const int32_t in[8] = {0x101, 2, 3, 4, 5, 6, 7, 0x80};
+  ASSERT_EQ(DN_SetLabelTableSetup(0.25, 3, 4, 2, 1, in, "A NAME LONGER THAN 15"), 0);
+  ASSERT_EQ(DN_GetLabelTableSetup(3, 4, &size, &layer, &style, codes, name), 0);
+  EXPECT_EQ(size, 0.25);
+  EXPECT_EQ(layer, 2);
+  EXPECT_EQ(style, 1);
+  EXPECT_EQ(codes[0], 1); // the low byte
+  EXPECT_EQ(codes[7], 0x80);
+  EXPECT_STREQ(name, "A NAME LONGER T");
+  char trimmed[17];
+  ASSERT_EQ(DN_GetSegDefaultName(5, 0, trimmed), 0);
+  EXPECT_STREQ(trimmed, "Default");
+  EXPECT_EQ(DN_GetSegDefaultName(6, 0, trimmed), -1);
+  EXPECT_EQ(DN_GetLabelTableSetup(6, 0, &size, &layer, &style, codes, name), -1);
+  EXPECT_EQ(DN_SetLabelTableSetup(1, 0, -1, 0, 0, in, "X"), -1);
 }
 
 } // namespace
