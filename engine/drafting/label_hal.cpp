@@ -434,6 +434,12 @@ int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, doubl
       if (a->curve) {
         s.radius = s.spiral ? std::max(a->curve->value1, a->curve->value2) : a->curve->value1;
         s.startRadius = a->curve->value1;
+        if (s.spiral) {
+          const double def = m->settings.units.system[u].curveBase;
+          GEO_ParametersOfSpiral(def, a->curve->value1, a->curve->value2, s.length, &s.angle,
+                                 &s.x, &s.y, &s.longTangent, &s.shortTangent, &s.p, &s.k);
+          s.deflection = s.angle;
+        }
       }
       run.segments.push_back(s);
     }

@@ -299,7 +299,8 @@ TEST_F(DraftingLabels, ProfileGridTexts) {
 }
 
 TEST_F(DraftingLabels, ElevationBoxOnTangents) {
-  ASSERT_EQ(DN_SetVertLabelSettings(50, 0, 50, 25, 0, 0, 0, 1, 0, 2, 0, 2, "", "", "", "", ""), 0);
+  // the curve interval 0 counts as none
+  ASSERT_EQ(DN_SetVertLabelSettings(50, 0, 50, 0, 0, 0, 0, 1, 0, 2, 0, 2, "", "", "", "", ""), 0);
   const int32_t profile = Profile({{0, 100}, {200, 104}});
   const int32_t box = Frame(0, 80, 200, 90, 1);
   ASSERT_EQ(DN_LabelValBox(0, profile, 0, box, 0, 0, 0), 0);
