@@ -32,3 +32,7 @@ double road_OffsetAtLengthHal(int alignment, double length);
 // The vertical alignment's offset (an elevation difference) at a station of a horizontal
 // alignment's equation zone (0 when either index is negative).
 double road_OffsetAtStationVal(int val, int hal, double station, long zone);
+// The grid window (four corners x, y) and the area (x1, y1, x2, y2) of a grid explode, kept
+// for the road views.
+void dn_roads_SetExplodeWindow(const double corners[8], const double area[4]);
+void dn_roads_GetExplodeWindow(double corners[8], double area[4]);

@@ -16,6 +16,7 @@
 #include "core/var.h"
 #include "drafting/lab_seg.h"
 #include "drafting/views.h"
+#include "edit/mappts.h"
 #include "roads/defaults.h"
 #include "terrain/defaults.h"
 
@@ -37,6 +38,8 @@ void DefaultNames(ProjectMainBlock &main, const char *path) {
   project_DefaultUnitSettings();
   view_DefaultViews(main.views);
   terrain_DefaultSettings();
+  roads_DefaultDesignSettings();
+  mappts_DefaultSettings();
   // sight-distance design settings: eye height, stopping, passing and headlight object
   // heights, headlight beam angle in degrees
   for (auto &lengths : main.groups.general.design) {

@@ -204,6 +204,7 @@ struct ProfileGroup {
   int32_t p6 = 0;
   uint8_t block[38] = {}; // four bytes; text[17] #8 at 4; text[17] #7 at 21
   int32_t p4 = 0;
+  double p2 = 0; // #2; the file does not carry it
   // The window of view 17 is the view table's `profileWindow` (not stored in the file).
 };
 

@@ -151,8 +151,9 @@ void table_CopySettings(const TableBody *tmpl, int32_t record) {
   t->head = tmpl->head;
 }
 
-void table_SetTitles(int32_t record) {
-  TableBody *t = TableOf(record);
+void table_SetTitles(int32_t record) { table_SetTitlesOf(TableOf(record)); }
+
+void table_SetTitlesOf(TableBody *t) {
   const LabelTableSettings *s = table_Settings();
   if (!t || !s)
     return;
@@ -221,7 +222,8 @@ int table_AddEntry(int32_t record, int position, const TableEntry *entry, int32_
   RecomputeHeight(record);
 
   const bool curve = IsCurveEntry(added);
-  int32_t number = curve ? t->curveStart : t->lineStart;
+  // the first entry of its kind takes the table's first number
+  int32_t number = (curve ? t->curveStart : t->lineStart) - 1;
   if (position != 1) {
     const bool prefixes = t->linePrefix[0] != '\0' || t->curvePrefix[0] != '\0';
     if (prefixes) {

@@ -41,6 +41,8 @@ struct LabelTableSettings {
   int32_t labelSetSwitch = 0; // label sets on
   float draftAngle = 10.0f;   // degrees
   float draftAngle2 = 0.0f;   // degrees
+  int32_t freeze = 0;         // label tables frozen: no table edits (not stored in the file)
+  int32_t setLabelFreeze = 0; // set labels frozen (not stored in the file)
 };
 
 namespace corvex {
@@ -73,6 +75,8 @@ LabelTableSettings *table_Settings();
 int32_t table_Create(const TableBody *tmpl, int layer, int32_t *error);
 void table_CopySettings(const TableBody *tmpl, int32_t record);
 void table_SetTitles(int32_t record);
+// The same for a table head that is not a record (a settings block).
+void table_SetTitlesOf(TableBody *table);
 void table_ComputeSize(int32_t record, double scale);
 int table_AddEntry(int32_t record, int position, const TableEntry *entry, int32_t *error);
 void table_DeleteEntry(int32_t record, int position);

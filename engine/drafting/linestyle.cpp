@@ -5,9 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "core/dn_db.h"
 #include "core/dntype_text.h"
 #include "core/host.h"
 #include "core/layer.h"
+#include "core/plbuild.h"
 #include "core/ltype.h"
 #include "core/plines.h"
 #include "core/points.h"
@@ -15,6 +17,7 @@
 #include "core/rec_callees.h"
 #include "core/sets.h"
 #include "core/settings.h"
+#include "core/slot.h"
 #include "drafting/device.h"
 #include "drafting/fonts.h"
 #include "drafting/linestyle.h"
@@ -25,6 +28,7 @@
 #include "drafting/text_settings.h"
 #include "drafting/transfer.h"
 #include "drafting/views.h"
+#include "edit/polyrec.h"
 
 using namespace corvex;
 
@@ -36,6 +40,10 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxExplodePoints = 64999;
 // Repeats of a pattern on one segment beyond which it is drawn solid.
 constexpr double kMaxRepeats = 1e6;
+// Points of one control point's curve in a plot file.
+constexpr int kPlotterMaxPoints = 10000;
+// Pen of the control-point markers in pen mode 1.
+constexpr int kMarkerPen = 15;
 
 struct LineStyle {
   int linetype = 0;
@@ -195,6 +203,43 @@ void ExaggerationOf(int view) {
     g_style.exaggeration = view_GetScaleFactor(view);
 }
 
+// ---- Computed points of a pline's control points
+
+// xs[0], ys[0] the control point, xs[1..n], ys[1..n] its curve (n 0: the control point alone,
+// also in xs[1]); breaks: where the parts of a spiral curve begin.
+struct CpPoints {
+  double sx[260], sy[260];
+  std::vector<double> bx, by;
+  std::vector<int> breaks;
+  double *xs = sx, *ys = sy;
+  int kind = 0, n = 0;
+
+  void Get(int32_t record, int c, bool plotter) {
+    breaks.clear();
+    if (plotter) {
+      plot_PlineCpPoints(record, c, kPlotterMaxPoints, &kind, bx, by, &n, breaks);
+      xs = bx.data();
+      ys = by.data();
+      return;
+    }
+    xs = sx;
+    ys = sy;
+    dntype_PlineGetCpXY(1, record, c, &kind, sx, sy, &n);
+    int pos[8] = {};
+    int k = 0;
+    if (kind == CP_SPIRAL)
+      k = dntype_PlineArcParams(record, c, 8, pos);
+    else if (kind == CP_SPIRAL2)
+      k = dntype_PlineSpiralParams(record, c, 8, pos);
+    breaks.assign(pos, pos + k);
+  }
+  // The piece's first and last point.
+  double FirstX() const { return xs[1]; }
+  double FirstY() const { return ys[1]; }
+  double LastX() const { return xs[n > 0 ? n : 1]; }
+  double LastY() const { return ys[n > 0 ? n : 1]; }
+};
+
 // ---- Record lengths for kinds 2 and 3
 
 double Dist(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
@@ -223,16 +268,16 @@ void MeasureRecord(int32_t record, int firstVertex, double *total, double *befor
   }
   case PLINE: {
     const int count = dntype_PlineCpCount(record);
-    double xs[260], ys[260], lastX = 0, lastY = 0;
+    CpPoints p;
+    double lastX = 0, lastY = 0;
     for (int c = 1; c <= count; ++c) {
-      int kind = 0, n = 0;
-      dntype_PlineGetCpXY(1, record, c, &kind, xs, ys, &n);
+      p.Get(record, c, g_style.output == PLOT_FILE);
       if (c > 1)
-        add(c, Dist(lastX, lastY, xs[0], ys[0]));
-      for (int i = 0; i < n; ++i)
-        add(c + 1, Dist(xs[i], ys[i], xs[i + 1], ys[i + 1]));
-      lastX = xs[n];
-      lastY = ys[n];
+        add(c, Dist(lastX, lastY, p.FirstX(), p.FirstY()));
+      for (int i = 1; i < p.n; ++i)
+        add(c + 1, Dist(p.xs[i], p.ys[i], p.xs[i + 1], p.ys[i + 1]));
+      lastX = p.LastX();
+      lastY = p.LastY();
     }
     break;
   }
@@ -769,9 +814,10 @@ int plot_EmitDash(double *x1, double *y1, double *x2, double *y2, int32_t *error
   }
   case PLOT_EXPLODE: return plot_ExplodeDash(g_style.pen, g_style.linetype, *x1, *y1, *x2, *y2, error);
   default: {
+    // the dash is mapped already: the emitter must not map it again
     double z1 = 0, z2 = 0;
-    plot_EmitLine(g_style.clipKind, g_style.output, g_style.transformKind, g_style.layer,
-                  g_style.pen, x1, y1, &z1, x2, y2, &z2, error);
+    plot_EmitLine(g_style.clipKind, g_style.output, 0, g_style.layer, g_style.pen, x1, y1, &z1,
+                  x2, y2, &z2, error);
     return 0;
   }
   }
@@ -817,9 +863,9 @@ int plot_PlineRun(const double *xs, const double *ys, int from, int to, int star
 }
 
 int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, double scale,
-                     const double *window, int /*penMode*/, int transformKind, int output,
+                     const double *window, int penMode, int transformKind, int output,
                      int layer, int pen, int startAllowed, int endAllowed, int linetype,
-                     int /*markerFlag*/, int scope, int firstVertex, int lastVertex,
+                     int markerFlag, int scope, int firstVertex, int lastVertex,
                      int32_t *error) {
   const int count = dntype_PlineCpCount(record);
   int from = 1, to = count;
@@ -840,24 +886,40 @@ int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, do
   const bool kind3 = body && static_cast<const PlineBody *>(body)->LineKind() == 3;
   const int end = kind3 && to > from + 1 ? to - 1 : to;
   const bool screen = IsScreen(output);
-  double xs[260], ys[260];
+  const bool markers = markerFlag && (penMode == 1 || penMode == -1) && !kind3 && screen;
+  std::vector<std::pair<double, double>> markerAt;
+  CpPoints p;
   double lastX = 0, lastY = 0;
   bool firstSeg = true;
   for (int c = from; c <= to; ++c) {
-    int kind = 0, n = 0;
-    dntype_PlineGetCpXY(1, record, c, &kind, xs, ys, &n);
-    if (c > from && (count == 2 || FartherThanSame(xs[0] - lastX, ys[0] - lastY))) {
-      double x1 = lastX, y1 = lastY, z1 = 0, x2 = xs[0], y2 = ys[0], z2 = 0;
-      if (plot_LinetypeSegment(firstSeg, c == end && n == 0, &x1, &y1, &z1, &x2, &y2, &z2, 1,
+    p.Get(record, c, output == PLOT_FILE);
+    const int n = p.n;
+    const double *xs = p.xs, *ys = p.ys;
+    const bool run = n >= 2;
+    if (c > from && (count == 2 || FartherThanSame(p.FirstX() - lastX, p.FirstY() - lastY))) {
+      double x1 = lastX, y1 = lastY, z1 = 0, x2 = p.FirstX(), y2 = p.FirstY(), z2 = 0;
+      if (plot_LinetypeSegment(firstSeg, c == end && !run, &x1, &y1, &z1, &x2, &y2, &z2, 1,
                                startAllowed, endAllowed, error) < 0)
         return 1;
       firstSeg = false;
     }
-    if (n > 0) {
+    const bool spiral = IsSpiralKind(p.kind);
+    if (markers && p.kind != CP_OVERSPLINE) {
+      bool any = false;
+      if (spiral)
+        for (int b : p.breaks)
+          if (b >= 1 && b <= n) {
+            markerAt.emplace_back(xs[b], ys[b]);
+            any = true;
+          }
+      if (!any)
+        markerAt.emplace_back(xs[0], ys[0]);
+    }
+    if (run) {
       bool visible = true;
       if (clipApplies && screen && window) {
-        double bx0 = xs[0], by0 = ys[0], bx1 = xs[0], by1 = ys[0];
-        for (int i = 1; i <= n; ++i) {
+        double bx0 = xs[1], by0 = ys[1], bx1 = xs[1], by1 = ys[1];
+        for (int i = 2; i <= n; ++i) {
           bx0 = std::fmin(bx0, xs[i]);
           by0 = std::fmin(by0, ys[i]);
           bx1 = std::fmax(bx1, xs[i]);
@@ -865,21 +927,156 @@ int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, do
         }
         visible = !(bx1 < window[0] || bx0 > window[2] || by1 < window[1] || by0 > window[3]);
       }
-      if (!Patterned()) {
-        for (int i = 0; i < n; ++i) {
-          double x1 = xs[i], y1 = ys[i], z1 = 0, x2 = xs[i + 1], y2 = ys[i + 1], z2 = 0;
-          if (plot_LinetypeSegment(firstSeg, c == end && i + 1 == n, &x1, &y1, &z1, &x2, &y2, &z2,
-                                   visible, 1, 1, error) < 0)
-            return 1;
+      // a spiral curve is drawn part by part
+      int cuts[12] = {1};
+      std::size_t cutCount = 1;
+      if (spiral)
+        for (int b : p.breaks)
+          if (b > cuts[cutCount - 1] && b < n && cutCount < 11)
+            cuts[cutCount++] = b;
+      cuts[cutCount++] = n;
+      for (std::size_t k = 0; k + 1 < cutCount; ++k) {
+        const int a = cuts[k], b = cuts[k + 1];
+        const bool lastRun = c == end && k + 2 == cutCount;
+        if (!Patterned()) {
+          for (int i = a; i < b; ++i) {
+            double x1 = xs[i], y1 = ys[i], z1 = 0, x2 = xs[i + 1], y2 = ys[i + 1], z2 = 0;
+            if (plot_LinetypeSegment(firstSeg, lastRun && i + 1 == b, &x1, &y1, &z1, &x2, &y2,
+                                     &z2, visible, 1, 1, error) < 0)
+              return 1;
+            firstSeg = false;
+          }
+        } else if (plot_PlineRun(xs, ys, a, b, startAllowed, lastRun, visible, firstSeg,
+                                 endAllowed, error)) {
+          return 1;
         }
-      } else if (plot_PlineRun(xs, ys, 0, n, startAllowed, c == end, visible, firstSeg,
-                               endAllowed, error)) {
-        return 1;
+        firstSeg = false;
       }
-      firstSeg = false;
     }
-    lastX = xs[n];
-    lastY = ys[n];
+    lastX = p.LastX();
+    lastY = p.LastY();
+  }
+  const int markerPen = penMode == 1 ? kMarkerPen : pen;
+  for (auto [mx, my] : markerAt) {
+    double x = mx, y = my, z = 0;
+    plot_TransformPoint(transformKind, output, &x, &y, &z);
+    if (clipApplies && clipKind != 0 && plot_PointOutsideClip(clipKind, &x, &y))
+      continue;
+    plot_EmitPoint(output, layer, markerPen, 0, &x, &y, &z, error);
   }
   return 0;
+}
+
+namespace {
+
+// A length on the sheet (sheet units) as world units of the plot file under way.
+double PlotterLength(double sheetValue) {
+  const PlotFileContext &file = plotfile_Context();
+  double v = sheetValue * file.resolution;
+  if (file.xFactor != 0)
+    v /= file.xFactor;
+  if (g_style.transformKind != 0 && plotbuff_GetScale() != 0)
+    v /= plotbuff_GetScale();
+  return v;
+}
+
+} // namespace
+
+void plot_PlineCpPoints(int32_t record, int cp, int maxPoints, int *kind,
+                        std::vector<double> &xs, std::vector<double> &ys, int *n,
+                        std::vector<int> &breaks) {
+  breaks.clear();
+  if (maxPoints < 2)
+    maxPoints = 2;
+  // room for the arc densifier's extra points beyond the count
+  const std::size_t size = static_cast<std::size_t>(std::max(maxPoints, 256)) + 8;
+  xs.assign(size, 0);
+  ys.assign(size, 0);
+  *kind = 0;
+  dntype_PlineGetCpXY(1, record, cp, kind, xs.data(), ys.data(), n);
+  const ProjectSettings *s = settings_Get();
+  if (*n < 2 || !s)
+    return;
+  const int us = settings_CurrentIndex();
+  const double chord = PlotterLength(s->plot.plotReal1[us]);
+  const double tolerance = PlotterLength(s->plot.plotReal2[us]);
+  const double step = PlotterLength(s->plot.plotReal3[us]);
+  std::vector<double> tx(size, 0), ty(size, 0);
+  tx[0] = xs[0];
+  ty[0] = ys[0];
+  int m = 0;
+  std::vector<int32_t> found(16, 0);
+  int foundCount = 0;
+  switch (*kind) {
+  case CP_VCURVE:
+  case CP_ARC:
+  case CP_SPIRAL:
+  case CP_SPIRAL2: {
+    int k = 0;
+    double params[kCurveParamCount] = {};
+    dntype_PlineGetCurveCp(record, cp, &k, params);
+    Wendrel w;
+    int32_t e = 0;
+    polyrec_WendrelAtCp(record, cp, 1, params, &w, &e);
+    if (e || !w.first) {
+      WDRL_DeleteWendrel(&w);
+      return;
+    }
+    int32_t counts[kPolyrecOptionCount] = {};
+    polyrec_InitOptions(counts);
+    double steps[kPolyrecOptionCount] = {};
+    // arcs: chords of the chord length at most, none farther from its arc than the tolerance
+    double arcStep = chord;
+    for (WendrelNode *node = w.first; node && node != w.last; node = node->next)
+      if (node->curve && (node->flags & WDRL_FLAG_CLASS_MASK) == WDRL_CLASS_ARC) {
+        const double r = std::fabs(node->curve->value1);
+        if (tolerance > 0 && tolerance < r) {
+          const double c = 2 * std::sqrt(2 * r * tolerance - tolerance * tolerance);
+          arcStep = arcStep > 0 ? std::fmin(arcStep, c) : c;
+        }
+      }
+    steps[WDRL_CLASS_ARC] = arcStep;
+    steps[WDRL_CLASS_PARABOLA] = chord;
+    steps[WDRL_CLASS_SPIRAL] = step > 0 ? step : chord;
+    for (int cls : {WDRL_CLASS_ARC, WDRL_CLASS_SPIRAL, WDRL_CLASS_PARABOLA})
+      if (counts[cls] < 1)
+        counts[cls] = 1;
+    dntype_WendrelVertices(&w, counts, steps, maxPoints, tx.data(), ty.data(), &m,
+                           static_cast<int>(found.size()), found.data(), &foundCount);
+    WDRL_DeleteWendrel(&w);
+    break;
+  }
+  case CP_SPLINE:
+  case CP_OVERSPLINE: {
+    double length = 0;
+    for (int i = 1; i < *n; ++i)
+      length += std::hypot(xs[i + 1] - xs[i], ys[i + 1] - ys[i]);
+    double per = chord > 0 ? std::trunc(length / chord) : *n - 1;
+    per = std::fmax(per, static_cast<double>(*n - 1));
+    per = std::fmin(per, static_cast<double>(maxPoints - 1));
+    const int each = per < 1 ? 1 : static_cast<int>(per);
+    if (*kind == CP_SPLINE)
+      dntype_PlineBsplinePoints(record, cp, each, maxPoints, tx.data(), ty.data(), &m);
+    else
+      dntype_PlineOverhauserPoints(record, cp, each, maxPoints, tx.data(), ty.data(), &m);
+    break;
+  }
+  default: return;
+  }
+  if (m < 2)
+    return; // the stored points serve
+  xs.swap(tx);
+  ys.swap(ty);
+  *n = m;
+  if (IsSpiralKind(*kind))
+    breaks.assign(found.begin(), found.begin() + foundCount);
+}
+
+int plot_LinetypesDrawnSolid() {
+  // the switch of the project the drawing is made for, also while its references are drawn
+  const int slot = slot_GetTransaction();
+  const auto *main = static_cast<const ProjectMainBlock *>(slot_GetState(slot, kMainBlock));
+  if (!main)
+    main = dn_db_Main();
+  return main && main->textDraw.linetypesSolid ? 1 : 0;
 }

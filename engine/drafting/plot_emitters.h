@@ -56,7 +56,3 @@ int plot_LabelPasses(const PlotRecordsArgs &args, bool deferredSetLabels, bool l
 int plot_DrawTextLikeRecord(int32_t record, int type, const PlotRecordsArgs &args, int pen,
                             bool clipApplies, int depth, int32_t *error);
 void ptlabel_DrawPointLabel(int32_t point, const PlotRecordsArgs &args, int32_t *error);
-// The clip polygon of a dynaview.
-int dynaview_PointOutsidePolygon(double x, double y);
-int dynaview_ClipLineToPolygon(int output, int transformKind, int layer, int pen, double x1,
-                               double y1, double x2, double y2, int32_t *error);

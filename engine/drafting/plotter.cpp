@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/box.h"
 #include "core/dn_db.h"
@@ -21,7 +22,9 @@
 #include "drafting/device.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotbuff.h"
+#include "drafting/plotfile.h"
 #include "drafting/views.h"
+#include "edit/polyrec.h"
 #include "roads/transform.h"
 
 using namespace corvex;
@@ -35,6 +38,8 @@ GEO_Rect g_extents{};
 int32_t g_currentRecord = 0;
 int g_currentOutput = 0;
 double g_clipBox[8] = {};
+Wendrel *g_clipPolygon = nullptr; // output coordinates
+Wendrel *g_hidePolygon = nullptr; // coordinates of the records drawn
 
 struct RecordContext {
   int32_t record = 0;
@@ -229,7 +234,8 @@ int DrawSet(const Walk &w, int32_t r, SetBody *b, int layer, int pen, int linety
   return 0;
 }
 
-int DrawPline(const Walk &w, int32_t r, int layer, int pen, int linetype, bool clip) {
+int DrawPline(const Walk &w, int32_t r, int layer, int pen, int linetype, bool clip,
+              int markerFlag) {
   if (w.a.output == PLOT_BLOCK_FILE) {
     blocks_WritePlineEntity(r, w.error);
     return 0;
@@ -241,7 +247,8 @@ int DrawPline(const Walk &w, int32_t r, int layer, int pen, int linetype, bool c
   }
   return plot_StyledPline(r, w.a.view, clip, w.a.clipKind, w.a.patternScale, w.a.window,
                           w.a.penMode, w.a.transformKind, w.a.output, layer, pen, 1, 1,
-                          linetype, 1, w.a.scope, w.a.firstVertex, w.a.lastVertex, w.error) != 0
+                          linetype, markerFlag, w.a.scope, w.a.firstVertex, w.a.lastVertex,
+                          w.error) != 0
              ? 1
              : 0;
 }
@@ -301,7 +308,8 @@ int MainPass(Walk &w) {
     if (ownStyle && HiddenByDataType(d))
       continue;
     int linetype = 0;
-    if (ownStyle) {
+    // pen modes 3 and 4 draw as pen mode 1, linetypes included (exploding makes their dashes)
+    if (ownStyle || w.a.penMode == 3 || w.a.penMode == 4) {
       linetype = b->h.linetype;
       if (linetype == 255 && d)
         linetype = (d->flags & dtypebit::kActive) ? d->linetype : LayerLinetype(b->h.layer);
@@ -321,11 +329,18 @@ int MainPass(Walk &w) {
     }
     const int layer = b->h.layer;
     int res = 0;
+    if (clip && w.a.clipKind == 3 && (type == BL || type == PLINE || type == SET)) {
+      res = plot_LinearRecord(w.a, r, layer, pen, linetype, 1, 1, w.error);
+      g_currentRecord = 0;
+      if (res || Aborted())
+        return 1;
+      continue;
+    }
     switch (type) {
     case BL: res = DrawBl(w, r, static_cast<BlBody *>(b), layer, pen, linetype, clip); break;
     case PLINE:
       if (b->h.count >= 2)
-        res = DrawPline(w, r, layer, pen, linetype, clip);
+        res = DrawPline(w, r, layer, pen, linetype, clip, 1);
       break;
     case SET: res = DrawSet(w, r, static_cast<SetBody *>(b), layer, pen, linetype, clip); break;
     case TEXT:
@@ -512,8 +527,10 @@ int plot_PointOutsideClip(int clipKind, double *x, double *y) {
     double x1 = *x, y1 = *y, x2 = *x, y2 = *y;
     return ext_SegmentInBox(&x1, &y1, &x2, &y2, g_clipBox) ? 0 : 1;
   }
-  if (clipKind == 3)
-    return dynaview_PointOutsidePolygon(*x, *y);
+  if (clipKind == 3 && g_clipPolygon) {
+    const GEO_Point p{*x, *y};
+    return WDRL_PointInWendrel(g_clipPolygon, &p) < 0 ? 1 : 0;
+  }
   return 0;
 }
 
@@ -567,9 +584,29 @@ int plot_EmitMarkerAt(int output, int pen, double *x, double *y) {
 
 int plot_EmitLine(int clipKind, int output, int transformKind, int layer, int pen, double *x1,
                   double *y1, double *z1, double *x2, double *y2, double *z2, int32_t *error) {
-  if (clipKind == 3)
-    return dynaview_ClipLineToPolygon(output, transformKind, layer, pen, *x1, *y1, *x2, *y2,
-                                      error);
+  if (clipKind == 3) {
+    // the parts inside the hide polygon, then mapped and drawn unclipped
+    const double xs[2] = {*x1, *x2}, ys[2] = {*y1, *y2};
+    const double za = z1 ? *z1 : 0, zb = z2 ? *z2 : 0;
+    Wendrel w;
+    int32_t e = 0;
+    if (!plot_ClipToPolygon(0, 0, &w, xs, ys, 2, &e)) {
+      if (e && error)
+        *error = e;
+      return 1;
+    }
+    for (WendrelNode *n = w.first; n && n != w.last && !(error && *error); n = n->next) {
+      if (!(n->flags & WDRL_FLAG_VISIBLE))
+        continue;
+      double ax = n->point.x, ay = n->point.y, az = za;
+      double bx = n->next->point.x, by = n->next->point.y, bz = zb;
+      plot_TransformPoint(transformKind, output, &ax, &ay, &az);
+      plot_TransformPoint(transformKind, output, &bx, &by, &bz);
+      plot_EmitLine(0, output, 0, layer, pen, &ax, &ay, &az, &bx, &by, &bz, error);
+    }
+    WDRL_DeleteWendrel(&w);
+    return 1;
+  }
   if (clipKind != 0 && clipKind != 1)
     return 1;
   double ax = *x1, ay = *y1, bx = *x2, by = *y2;
@@ -726,7 +763,8 @@ int plot_Grid(int output, int view, const double window[4], int penMap, int pen,
       plot_TransformPoint(transformKind, output, &x1, &y1, &z1);
       plot_TransformPoint(transformKind, output, &x2, &y2, &z2);
     }
-    int drawn = plot_EmitLine(clipKind, output, 0, 0, gridPen, &x1, &y1, &z1, &x2, &y2, &z2, error);
+    int drawn = plot_EmitLine(clipKind, output, clipKind == 3 ? transformKind : 0, 0, gridPen,
+                              &x1, &y1, &z1, &x2, &y2, &z2, error);
     return drawn && Aborted();
   };
   const char kind = static_cast<char>(g.gridByte2);
@@ -824,4 +862,180 @@ int plot_DrawRecord(int scope, int32_t record, int firstVertex, int lastVertex, 
   plot_Records(a, &error);
   plotbuff_End();
   return error;
+}
+
+void plot_SetClipBox(const double box[8]) { std::memcpy(g_clipBox, box, sizeof g_clipBox); }
+void plot_GetClipBox(double box[8]) { std::memcpy(box, g_clipBox, sizeof g_clipBox); }
+
+void plot_SetClipPolygons(Wendrel *clip, Wendrel *hide) {
+  g_clipPolygon = clip;
+  g_hidePolygon = hide;
+}
+
+void plot_GetClipPolygons(Wendrel **clip, Wendrel **hide) {
+  *clip = g_clipPolygon;
+  *hide = g_hidePolygon;
+}
+
+namespace {
+
+// The Wendrel the polygon clip works on; false for a record type it does not clip.
+bool BuildClipWendrel(int32_t record, Wendrel *w, const double *xs, const double *ys, int count,
+                      int *error) {
+  WDRL_InitializeWendrel(w);
+  if (record == 0) {
+    for (int i = 1; i < count && !*error; ++i) {
+      const GEO_Point3d a{xs[i - 1], ys[i - 1], 0}, b{xs[i], ys[i], 0};
+      WDRL_AddLineSegmentWendrel(w, i, i + 1, &a, &b, error);
+    }
+    return true;
+  }
+  RecordBody *b = rec_GetBody(record);
+  const int type = b ? b->Type() : REC_EMPTY;
+  if (type == BL) {
+    // a BL is its straight segments between its points
+    auto *bl = static_cast<BlBody *>(b);
+    const std::vector<uint32_t> pts(bl->Points(), bl->Points() + bl->h.count);
+    for (std::size_t i = 1; i < pts.size() && !*error; ++i) {
+      GEO_Point3d p{}, q{};
+      dntype_PtGetXyz(static_cast<int32_t>(pts[i - 1]), &p.x, &p.y, &p.z);
+      dntype_PtGetXyz(static_cast<int32_t>(pts[i]), &q.x, &q.y, &q.z);
+      if (p.x == kUnsetValue || q.x == kUnsetValue)
+        continue;
+      WDRL_AddLineSegmentWendrel(w, static_cast<int32_t>(i), static_cast<int32_t>(i + 1), &p, &q,
+                                 error);
+    }
+    return true;
+  }
+  if (type != PLINE && type != SET)
+    return false;
+  int32_t e = 0;
+  polyrec_WendrelFromRec(record, w, &e);
+  *error = e;
+  if (type == SET && !e) {
+    // the segment ending at an entry is drawn only with that entry's draw bit
+    auto *set = static_cast<SetBody *>(rec_GetBody(record));
+    const uint32_t *words = set->Elements();
+    const int n = set->h.count;
+    for (WendrelNode *node = w->first; node && node != w->last; node = node->next) {
+      const int end = node->next->index;
+      const bool draw = end >= 1 && end <= n && (words[end - 1] & kElemInsertedBit);
+      if (draw)
+        node->flags |= WDRL_FLAG_VISIBLE;
+      else
+        node->flags &= ~WDRL_FLAG_VISIBLE;
+    }
+  }
+  return true;
+}
+
+// Hides `w` outside the hide polygon; 1 visible left, 0 nothing left (w emptied), -1 when a
+// curve could not be cut.
+int HideOutside(Wendrel *w, int32_t *error) {
+  int hidden = 0, e = 0;
+  WendrelNode *unsupported = nullptr;
+  WDRL_HideWendrel(g_hidePolygon, w, -1, &hidden, &unsupported, &e);
+  if (e) {
+    *error = e;
+    WDRL_DeleteWendrel(w);
+    return 0;
+  }
+  if (unsupported)
+    return -1;
+  if (!WDRL_VisibleWendrel(w)) {
+    WDRL_DeleteWendrel(w);
+    return 0;
+  }
+  return 1;
+}
+
+} // namespace
+
+int plot_LinearizeAndHide(int32_t record, Wendrel *w, const double *xs, const double *ys,
+                          int count, int32_t *error) {
+  int32_t local = 0;
+  if (!error)
+    error = &local;
+  WDRL_DeleteWendrel(w);
+  int e = 0;
+  BuildClipWendrel(record, w, xs, ys, count, &e);
+  int32_t options[kPolyrecOptionCount] = {};
+  polyrec_InitOptions(options);
+  if (!e)
+    WDRL_LinearizeWendrel(options, 1000, w, &e);
+  if (e) {
+    *error = e;
+    WDRL_DeleteWendrel(w);
+    return 0;
+  }
+  const int kept = HideOutside(w, error);
+  if (kept < 0) { // nothing curved is left to cut: keep it as it is
+    return WDRL_VisibleWendrel(w) ? 1 : (WDRL_DeleteWendrel(w), 0);
+  }
+  return kept;
+}
+
+int plot_ClipToPolygon(int32_t record, int32_t boundary, Wendrel *w, const double *xs,
+                       const double *ys, int count, int32_t *error) {
+  int32_t local = 0;
+  if (!error)
+    error = &local;
+  int e = 0;
+  if (!BuildClipWendrel(record, w, xs, ys, count, &e))
+    return 1;
+  if (e) {
+    *error = e;
+    WDRL_DeleteWendrel(w);
+    return 0;
+  }
+  if ((record != 0 && record == boundary) || !g_hidePolygon)
+    return WDRL_VisibleWendrel(w) ? 1 : (WDRL_DeleteWendrel(w), 0);
+  const int kept = HideOutside(w, error);
+  if (kept >= 0)
+    return kept;
+  return plot_LinearizeAndHide(record, w, xs, ys, count, error);
+}
+
+int plot_LinearRecord(const PlotRecordsArgs &args, int32_t record, int layer, int pen,
+                      int linetype, int clipApplies, int markerFlag, int32_t *error) {
+  int32_t local = 0;
+  if (!error)
+    error = &local;
+  RecordBody *b = rec_GetBody(record);
+  const int type = b ? b->Type() : REC_EMPTY;
+  if (type != BL && type != PLINE && type != SET)
+    return 0;
+  Walk w{args, error, IsScreen(args.output), false, kNoPen};
+  w.labels = args.penMode != 3;
+  if (clipApplies && args.clipKind == 3) {
+    Wendrel wendrel;
+    if (!plot_ClipToPolygon(record, args.boundary, &wendrel, nullptr, nullptr, 0, error))
+      return *error ? 1 : 0;
+    // clipped already: the style draws it unclipped
+    plot_BeginLineStyle(record, 4, 1, layer, linetype, pen, args.output, args.patternScale,
+                        args.transformKind, 0, args.view);
+    const PlotState &st = plot_State();
+    GEO_Rect window{-1e6, -1e6, 1e6, 1e6};
+    if (IsScreen(args.output))
+      window = {st.window[0], st.window[1], st.window[2], st.window[3]};
+    else if (args.output == PLOT_FILE)
+      window = {plotfile_Context().sheetWindow[0], plotfile_Context().sheetWindow[1],
+                plotfile_Context().sheetWindow[2], plotfile_Context().sheetWindow[3]};
+    int32_t e = 0;
+    polyrec_PlotWendrel(record, &wendrel, &window, type == SET ? SET : PLINE, layer, pen,
+                        linetype, pen, args.output, nullptr, args.patternScale, &e);
+    WDRL_DeleteWendrel(&wendrel);
+    if (e == -1)
+      return 1; // user abort
+    if (e)
+      *error = e;
+    return *error ? 1 : 0;
+  }
+  switch (type) {
+  case BL:
+    return DrawBl(w, record, static_cast<BlBody *>(b), layer, pen, linetype, clipApplies != 0);
+  case PLINE: return DrawPline(w, record, layer, pen, linetype, clipApplies != 0, markerFlag);
+  default:
+    return DrawSet(w, record, static_cast<SetBody *>(b), layer, pen, linetype, clipApplies != 0);
+  }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "drafting/wendrel_plot.h"
 
@@ -42,6 +43,8 @@ int plot_Records(const PlotRecordsArgs &args, int32_t *error);
 int plot_EmitPoint(int output, int layer, int pen, int markerKind, double *x, double *y,
                    double *z, int32_t *error);
 int plot_EmitMarkerAt(int output, int pen, double *x, double *y);
+// Clip kind 3: the segment, given in the coordinates of the records, is hidden outside the
+// hide polygon and its parts are mapped by the transform kind (and the sheet in output 1).
 int plot_EmitLine(int clipKind, int output, int transformKind, int layer, int pen, double *x1,
                   double *y1, double *z1, double *x2, double *y2, double *z2, int32_t *error);
 // The pen of a primitive by pen map (-1: not drawn).
@@ -65,7 +68,7 @@ void plot_SetCurrentOutput(int output);
 // The plot transform (first three rows of a row-major 4x4 matrix act).
 double *plot_Matrix();
 
-// ---- Styled lines (solid: every linetype is drawn as one dash per segment)
+// ---- Styled lines (linestyle.cpp)
 void plot_BeginLineStyle(int32_t record, int scope, int firstVertex, int layer, int linetype,
                          int pen, int output, double scale, int transformKind, int clipKind,
                          int view);
@@ -76,9 +79,44 @@ int plot_EmitArc(int transformKind, int output, int pen, int linetype, int arcKi
                  int chordSetting, double *sx, double *sy, double *sz, double *mx, double *my,
                  double *ex, double *ey, double *ez, int first, int last, int draw,
                  int startAllowed, int endAllowed, int32_t *error);
+// markerFlag: the control points are marked (screen outputs, pen modes 1 and -1, not for
+// spline plines); the record plotter sets it for the plines it draws.
 int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, double scale,
                      const double window[4], int penMode, int transformKind, int output,
                      int layer, int pen, int startAllowed, int endAllowed, int linetype,
                      int markerFlag, int scope, int firstVertex, int lastVertex,
                      int32_t *error);
 int plot_EmitDash(double *x1, double *y1, double *x2, double *y2, int32_t *error);
+
+// ---- Clips. Clip kind 1 tests against the clip box (four corners x1, y1 .. x4, y4); clip
+// kind 3 against two polygons set by the dynaview plotter and owned by it: `clip` in the
+// coordinates of the output (point tests), `hide` in the coordinates of the records drawn
+// (records and segments are hidden outside it before they are mapped). Null: no polygon.
+void plot_SetClipBox(const double box[8]);
+void plot_GetClipBox(double box[8]);
+void plot_SetClipPolygons(Wendrel *clip, Wendrel *hide);
+void plot_GetClipPolygons(Wendrel **clip, Wendrel **hide);
+// The Wendrel of a BL, pline or set record (or, for record 0, of the polyline through
+// xs, ys), hidden outside the hide polygon. `w` is initialised here. The boundary record is
+// left unclipped, other record types are not built (1, `w` empty). 1 when something is left
+// visible; otherwise `w` is emptied and 0 returned (error: the Wendrel error code).
+int plot_ClipToPolygon(int32_t record, int32_t boundary, Wendrel *w, const double *xs,
+                       const double *ys, int count, int32_t *error);
+// The fallback when a curve could not be cut: `w` rebuilt, turned into at most 1000 chords
+// and hidden again; the result as for plot_ClipToPolygon.
+int plot_LinearizeAndHide(int32_t record, Wendrel *w, const double *xs, const double *ys,
+                          int count, int32_t *error);
+// A BL, pline or set record in any output, for the main pass and for block and label
+// drawing: with clip kind 3 (when the clip applies) through the polygon clip and the
+// record's Wendrel; else block-file entity (output 7), transfer record (output 8), or its
+// styled segments. `args` gives view, clip kind, transform kind, output, window, pattern
+// scale, pen mode, boundary, scope and vertex range. 1 when the drawing must stop.
+int plot_LinearRecord(const PlotRecordsArgs &args, int32_t record, int layer, int pen,
+                      int linetype, int clipApplies, int markerFlag, int32_t *error);
+
+// The computed points of control point `cp` of a pline at plotter resolution (output 1):
+// xs[0], ys[0] the control point, xs[1..n], ys[1..n] its curve, at most `maxPoints`; the
+// vertex positions where the parts of a spiral curve begin go to `breaks`.
+void plot_PlineCpPoints(int32_t record, int cp, int maxPoints, int *kind,
+                        std::vector<double> &xs, std::vector<double> &ys, int *n,
+                        std::vector<int> &breaks);

@@ -8,6 +8,7 @@
 
 struct TextDrawSettings {
   int32_t asBoxes = 0;       // texts drawn as boxes
+  int32_t linetypesSolid = 0; // every linetype drawn solid
   int32_t smallestText = 5;  // smallest text drawn, in device units
   int32_t showCodes = 0;     // text codes shown unexpanded
   int32_t textPenTable = 0;  // plot files: text pens by height

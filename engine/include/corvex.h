@@ -1437,6 +1437,61 @@ CORVEX_API int DN_ChangeSelectElev(double z, int32_t relative);
 /* (end of section) */
 
 
+/* ==== Subdivision lots ==== */
+
+/* A lot layout and its history of lots: made by DN_PredAreaInit, passed back on every lot
+   call, freed by DN_PredAreaDel. Messages of failed lots go to the host's message callback
+   with code -1; DN_PredAreaBndry reports its code with the source tag "dn_utl". */
+typedef struct LotLayout LotLayout;
+typedef struct LotHistory LotHistory;
+
+/* A new layout and history; -1 when memory runs out. */
+CORVEX_API int DN_PredAreaInit(LotLayout **layout, LotHistory **history);
+/* Frees both (either may be null) and deletes the layout's working boundary set. 0. */
+CORVEX_API int DN_PredAreaDel(LotLayout *layout, LotHistory *history);
+/* Builds (first call: from the frontage set's segment and the boundary set's segment) or
+   extends the working boundary with the boundary set walked towards the pick point. -1
+   when it cannot be made (the working boundary unchanged); *error holds a record code. */
+CORVEX_API int DN_PredAreaBndry(double pickX, double pickY, LotLayout *layout,
+                                int32_t frontageSet, int32_t frontageSegment,
+                                int32_t boundarySet, int32_t boundarySegment, int32_t layer,
+                                int32_t view, int32_t *error);
+/* One lot request: mode 1 a lot at (x, y) with its side line at the bearing (radians
+   counter-clockwise from +x), 2 as 3 with only area and frontage counted, 3 a lot at (x, y),
+   4 count further lots (countOut: the number made), 5 a lot whose side line turns about the
+   frontage corner nearest (x2, y2), 6 removes the last count lots. The six outputs get the
+   last lot's area, frontage width and widths at the front setback, building depth, rear
+   setback and rear. 0 unless the layer is locked; *error is 0 when the request succeeded. */
+CORVEX_API int DN_PredArea(double x, double y, double x2, double y2, double bearing,
+                           LotLayout *layout, LotHistory *history, int32_t mode, int32_t layer,
+                           int32_t view, int32_t spare1, int32_t spare2, int32_t count,
+                           double *area, double *frontageWidth, double *widthAtFrontSetback,
+                           double *widthAtBuildingDepth, double *widthAtRearSetback,
+                           double *widthAtRear, int32_t *countOut, int32_t *error);
+/* The lot defaults: lot area, minimum frontage, minimum rear width, curve radius limit,
+   front setback and minimum width for straight, large-radius and small-radius frontage, rear
+   setback, minimum building width, building depth, square side lines, setback output ('P'
+   plines, 'S' sets) and draw the new line only. */
+CORVEX_API int DN_GetPredAreaDef(double *lotArea, double *minFrontage, double *minRearWidth,
+                                 double *curveRadiusLimit, double *frontSetbackStraight,
+                                 double *minWidthStraight, double *frontSetbackLargeCurve,
+                                 double *minWidthLargeCurve, double *frontSetbackSmallCurve,
+                                 double *minWidthSmallCurve, double *rearSetback,
+                                 double *minBuildingWidth, double *buildingDepth,
+                                 int32_t *squareSideLines, int32_t *setbackOutput,
+                                 int32_t *drawNewLineOnly);
+CORVEX_API int DN_SetPredAreaDef(double lotArea, double minFrontage, double minRearWidth,
+                                 double curveRadiusLimit, double frontSetbackStraight,
+                                 double minWidthStraight, double frontSetbackLargeCurve,
+                                 double minWidthLargeCurve, double frontSetbackSmallCurve,
+                                 double minWidthSmallCurve, double rearSetback,
+                                 double minBuildingWidth, double buildingDepth,
+                                 int32_t squareSideLines, int32_t setbackOutput,
+                                 int32_t drawNewLineOnly);
+
+/* (end of section) */
+
+
 /* ==== Reports ==== */
 
 /* Report definitions come from ".rdf" files; the built-in reports and the host write the
@@ -1899,6 +1954,189 @@ CORVEX_API int DN_CS_convert(double x, double y, const DnCoordSys *source,
 CORVEX_API int DN_CSscale(double x, double y, const DnCoordSys *handle, double *scale,
                           double *convergence);
 
+/* (end of section) */
+
+/* ---- Settings of terrain models, drainage, design surfaces, profiles, cross sections,
+   vertical-alignment design, streams and point-code mapping; point codes and DEM input.
+   Getters copy a group out (per-unit-system values of the current unit system); setters
+   store the values in the getter's order. */
+/* Contours: three doubles, thirteen integers, names of 16, 16 and 12 characters; -1 when
+   any of the first ten pointers is null. The setter does not mark the project dirty. */
+CORVEX_API int DN_GetContourSettings(double *r1, double *r2, double *r3, int32_t *i4,
+                                     int32_t *i5, int32_t *i6, int32_t *i7, int32_t *i8,
+                                     int32_t *i9, int32_t *i10, int32_t *i11, int32_t *i12,
+                                     int32_t *i13, int32_t *i14, int32_t *i15, int32_t *i16,
+                                     char *name17, char *name18, char *name19);
+CORVEX_API int DN_SetContourSettings(double r1, double r2, double r3, int32_t i4, int32_t i5,
+                                     int32_t i6, int32_t i7, int32_t i8, int32_t i9,
+                                     int32_t i10, int32_t i11, int32_t i12, int32_t i13,
+                                     int32_t i14, int32_t i15, int32_t i16,
+                                     const char *name17, const char *name18,
+                                     const char *name19);
+/* Volumes: eight doubles, six integers (the third and fourth kept as bytes), a layer name of
+   16 characters. */
+CORVEX_API int DN_GetVolumeSettings(double *r1, double *r2, double *r3, double *r4, double *r5,
+                                    double *r6, double *r7, double *r8, int32_t *i9,
+                                    int32_t *i10, int32_t *i11, int32_t *i12, int32_t *i13,
+                                    int32_t *i14, char *name);
+CORVEX_API int DN_SetVolumeSettings(double r1, double r2, double r3, double r4, double r5,
+                                    double r6, double r7, double r8, int32_t i9, int32_t i10,
+                                    int32_t i11, int32_t i12, int32_t i13, int32_t i14,
+                                    const char *name);
+/* Streams: nine doubles, seven integers, two names kept in 15-byte fields (stored with at
+   most 15 characters, returned with at most 14 and a terminator). */
+CORVEX_API int DN_GetStreamSettings(double *r1, double *r2, double *r3, double *r4, double *r5,
+                                    double *r6, double *r7, double *r8, double *r9,
+                                    int32_t *i10, int32_t *i11, int32_t *i12, int32_t *i13,
+                                    int32_t *i14, int32_t *i15, int32_t *i16, char *name1,
+                                    char *name2);
+CORVEX_API int DN_SetStreamSettings(double r1, double r2, double r3, double r4, double r5,
+                                    double r6, double r7, double r8, double r9, int32_t i10,
+                                    int32_t i11, int32_t i12, int32_t i13, int32_t i14,
+                                    int32_t i15, int32_t i16, const char *name1,
+                                    const char *name2);
+/* Vertical-alignment design: six doubles (the second, third and sixth per unit system), four
+   integers, the design-table file name of the unit system (256-byte buffer). */
+CORVEX_API int DN_GetRdsValDesignSettings(double *v1, double *v2, double *v3, double *v4,
+                                          double *v5, double *v6, int32_t *v7, int32_t *v8,
+                                          int32_t *v9, int32_t *v10, char *file);
+CORVEX_API int DN_SetRdsValDesignSettings(double v1, double v2, double v3, double v4, double v5,
+                                          double v6, int32_t v7, int32_t v8, int32_t v9,
+                                          int32_t v10, const char *file);
+/* Point-code mapping: begin, end and join markers, the PT, POC and PC curve codes (9-byte
+   buffers) and sixteen ignored codes (one buffer of sixteen 9-byte entries). */
+CORVEX_API int DN_GetMapSettings(char *begin, char *end, char *join, char *pt, char *poc,
+                                 char *pc, char *ignore);
+CORVEX_API int DN_PutMapSettings(const char *begin, const char *end, const char *join,
+                                 const char *pt, const char *poc, const char *pc,
+                                 const char *ignore);
+/* The terrain layer (17-byte buffer; -1 when null). The setter takes a name of at most 16
+   characters that names an existing layer, else -1. */
+CORVEX_API int DN_GetDtmLayer(char *name);
+CORVEX_API int DN_SetDtmLayer(const char *name);
+/* Drainage depth and layer (17-byte buffer). */
+CORVEX_API int DN_GetDrainageSettings(double *depth, char *layer);
+/* Design surfaces: two slope angles (radians), four lengths of the unit system, a third
+   angle (radians), two flag letters, the breakline kind (0 soft, 1 hard, 2 sharp, 3 dead;
+   any other kind is stored as soft). */
+CORVEX_API int DN_GetDesignSettings(double *angle1, double *angle2, double *length1,
+                                    double *length2, double *length3, double *length4,
+                                    double *angle3, int32_t *flag1, int32_t *flag2,
+                                    int32_t *kind);
+CORVEX_API int DN_SetDesignSettings(double angle1, double angle2, double length1,
+                                    double length2, double length3, double length4,
+                                    double angle3, int32_t flag1, int32_t flag2, int32_t kind);
+/* Profiles: three doubles, three integers, two layer names (17-byte buffers; the setter
+   keeps at most 16 characters of each). */
+CORVEX_API int DN_GetProfileSettings(double *p1, double *p2, double *p3, int32_t *p4,
+                                     int32_t *p5, int32_t *p6, char *name7, char *name8);
+CORVEX_API int DN_SetProfileSettings(double p1, double p2, double p3, int32_t p4, int32_t p5,
+                                     int32_t p6, const char *name7, const char *name8);
+/* Cross sections: five doubles and one integer. */
+CORVEX_API int DN_GetXSettings(double *x1, double *x2, double *x3, double *x4, double *x5,
+                               int32_t *x6);
+CORVEX_API int DN_SetXSettings(double x1, double x2, double x3, double x4, double x5,
+                               int32_t x6);
+/* Field-traverse values as text: the distance, the vertical value of the vertical kind and
+   the horizontal angle (radians) in the angle style, with the decimals of the unit system;
+   -1 unless all three texts are given. */
+CORVEX_API int DN_FieldTFmtDistVAHA(double distance, double horizontalAngle, double zenith,
+                                    int32_t angleStyle, int32_t distanceKind,
+                                    int32_t verticalKind, char *distanceText,
+                                    char *verticalText, char *angleText);
+/* An area as text; -1 when the text comes out empty. */
+CORVEX_API int DN_FormatArea(double area, int32_t style, int32_t large, int32_t precision,
+                             char *text);
+/* Point-code mapping of the selected points (a locked layer gives -1 with message 160):
+   count = the number of sets that went through curve fitting. The code table file may be
+   null or empty. */
+CORVEX_API int DN_Mappts(int32_t layer, int32_t spare, const char *tableFile, int32_t *count);
+/* Reads a USGS DEM file into points on the layer, numbered from firstPoint on (numbers in
+   use are passed over), only inside the boundary pline record when it is not 0; -1 when the
+   file cannot be read whole (points read before stay). */
+CORVEX_API int DN_DemInput(int32_t firstPoint, int32_t layer, int32_t boundary,
+                           const char *file);
+/* The header of a DEM file: eight corner values (x in the even places, y in the odd), six
+   doubles, nine integers, the file name (41 bytes), the free text (41 bytes) and the two
+   short codes side by side (4 bytes). */
+CORVEX_API int DN_GetDemInfo(const char *file, double *corners, double *minElevation,
+                             double *maxElevation, double *rotation, double *resolutionX,
+                             double *resolutionY, double *resolutionZ, int32_t *levelCode,
+                             int32_t *pattern, int32_t *referenceSystem, int32_t *zone,
+                             int32_t *groundUnit, int32_t *elevationUnit, int32_t *sides,
+                             int32_t *rows, int32_t *columns, char *fileName, char *freeText,
+                             char *codes);
+/* (end of section) */
+
+/* ==== Linework commands: hatching, trim, extend, joins, curves at set vertices, PVI moves ==== */
+/* Loads a hatch pattern file in place of the loaded patterns; *count the patterns read;
+   -1 when the file could not be read. */
+CORVEX_API int DN_HatchPatternOpen(const char *file, int32_t *count);
+/* The name (17 bytes) of loaded pattern n (from 0); -1 when there is none. */
+CORVEX_API int DN_HatchPatternString(int32_t n, char *name);
+CORVEX_API int DN_HatchPatternClose(void);
+/* Hatches the selected closed records with the pattern ("USER": one family of lines at the
+   angle through (x0, y0), dx along and dy across the lines) as a block "__hatch_nnn"
+   inserted on the layer; angle in radians counter-clockwise. *insert the insert record (0
+   none). Reports; -1 for a locked layer or an error (more than 20000 lines among them). */
+CORVEX_API int DN_Hatch(double x0, double y0, double dx, double dy, double angle, double scale,
+                        int32_t view, int32_t layer, const char *pattern, int32_t *insert);
+/* A closed set through the selected points (at most maximum), clockwise from the direction
+   of the lower-left corner of their extents; -1 when none was made. */
+CORVEX_API int DN_SetAuto(int32_t layer, int32_t maximum, int32_t *set);
+
+/* Extends the end of a pline or set nearer the pick point: mode 'B' to the boundary (an open
+   boundary counts as extended 100000 at both ends; the caller's stays as it is), 'D' by the
+   distance. *status: 0 done, 1 the pick is not on the record, 2 the trial extension failed,
+   3 the extension meets no boundary, 4 the extension failed. Reports; -1 unless done. */
+CORVEX_API int DN_ExtendRec(double distance, double pickX, double pickY, int32_t record,
+                            int32_t mode, const struct Wendrel *boundary, int32_t newPoints,
+                            int32_t *newRecord, int32_t *status);
+/* Trims a pline or set: mode 'B' at the crossing with the cutting line nearest the pick (the
+   part on the pick's side goes), 'D' the distance from the end nearer the pick. *status: 0
+   done, 1 no crossing, 2 the cut lies outside the record, 3 no break there. Reports; -1
+   unless done. */
+CORVEX_API int DN_TrimRec(double distance, double pickX, double pickY, int32_t record,
+                          int32_t mode, const struct Wendrel *cutter, int32_t newPoints,
+                          int32_t *newRecord, int32_t *status);
+/* Joins the selected open plines (pline flag) and sets (set flag) end to end with lines of
+   their own type; the master record's line survives where it takes part, and references to
+   the joined records (group words, alignment records) move to the record made for it, which
+   gets SELECT2. Reports; -1 for a record that does not exist or an error. */
+CORVEX_API int DN_JoinSelectObjects(int32_t master, int32_t set, int32_t pline);
+/* A curve at vertex (from 1) of a set, in results (nine doubles, three points x, y, z):
+   method 1 fits a curve of radius value (first tangent point, centre, second tangent point;
+   the set is not changed), method 3 gives the arc beginning at the vertex the radius value
+   (new start, PI, new end; radius 0 removes the arc). Reports; -1 when it cannot be done. */
+CORVEX_API int DN_Scurve(double value, int32_t set, int32_t vertex, int32_t method,
+                         double *results);
+/* Elevation and grade of a profile pline at a station; *status 0 on it, -1 before the first
+   control point, 1 past the last. -1 unless the record is a pline. */
+CORVEX_API int DN_ComputeGradeVal(int32_t record, double station, int32_t *status,
+                                  double *elevation, double *grade);
+/* Sight distance over a vertical curve (grades as ratios): computeLength != 0 takes known as
+   the sight distance and gives the curve length, 0 the other way round. With grades less
+   than 1e-8 apart *result is left alone. 0. */
+CORVEX_API int DN_ProfileSightDistance(int32_t computeLength, double gradeIn, double gradeOut,
+                                       double eye, double object, double headlight,
+                                       double beamAngle, double known, double *result);
+/* Explodes the grid of the pline's view into records on the layer (which becomes current):
+   the first four control points are the grid window, the pline's extents the area. -1
+   unless the layer is unlocked and the pline has exactly five control points; reports. */
+CORVEX_API int DN_ExplodeGrid(int32_t pline, int32_t layer);
+/* Moves PVI pvi (from 1) of a profile pline to (x, y) in its layer's coordinates under the
+   maximum grade (percent) and the constraints in force (flags[10], values[10]: grade in,
+   grade out, station, elevation, curve length, turning-point station, turning-point
+   elevation, length by stopping sight distance, crest K, sag K), recomputing the vertical
+   curves of the PVI and its neighbours with the default crest and sag K. Out: grades, the
+   final position, the curve length at the PVI and the status (0 done, 100 first PVI or 200
+   last PVI held at the maximum grade, 500 a curve with K 0, 16 x index + rule when a curve
+   could not take its length). -1 unless the record is a pline with that PVI. */
+CORVEX_API int DN_ValEditPVILocation(double x, double y, const double *values, double crestK,
+                                     double sagK, double maxGrade, int32_t pline, int32_t pvi,
+                                     const int32_t *flags, double *gradeIn, double *gradeOut,
+                                     double *outX, double *outY, double *length,
+                                     int32_t *status);
 /* (end of section) */
 
 #ifdef __cplusplus

@@ -2,6 +2,7 @@
 // registered here, once, while the runtime is built, in this fixed order. A family that is
 // not built yet keeps its place as a marked slot.
 #include "edit/cs.h"
+#include "edit/edit_lines.h"
 #include "macro/dnl.h"
 
 namespace {
@@ -36,6 +37,8 @@ int dnl_RegisterAll() {
   // Geometry group (dnl_RegisterGeometryBuiltins): the least-squares builtins are built;
   // SEAM (geometry, coordinate-geometry and Wendrel builtins) join them here.
   dnl_RegisterLeastSquaresBuiltins();
+  // The linework commands' builtins (IntersectRow, JoinSelect, MinimizeCurve).
+  edit_RegisterBuiltins();
   // SEAM (plot-buffer builtins AddLine and AddText).
   // SEAM (project-variable, view and system-variable builtins).
   // SEAM (road builtins and their own constants): dnl_RegisterRoadBuiltins.

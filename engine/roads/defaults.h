@@ -5,3 +5,6 @@
 // the road settings and terrain-model words, warnings, road lists, the design, map,
 // cross-section and validation settings, and the road-view state.
 void roads_DefaultState();
+
+// The new-project values of the cross-section and vertical-alignment design settings.
+void roads_DefaultDesignSettings();

@@ -4,12 +4,20 @@
 
 #include "instrument_fixture.h"
 
+#include <emberly.h>
+#include <emberly_view/collector_pane.h>
 #include <platform/file_dialogs.h>
+#include <platform/library.h>
 #include <tollan/tree.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLineEdit>
+#include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -82,6 +90,101 @@ TEST_F(FileDialogTest, DiskNamesAreCompletedAndTheDialogStartsInTheTreesFolder) 
     EXPECT_EQ(dialog.GetPathName(), home + "/jobs/" + c.name);
     EXPECT_EQ(dialog.GetFileTitle(), c.name);
   }
+}
+
+// Calls one entry point of the module as the application does.
+int32_t CallModule(const char* name) {
+  platform::Library module = platform::Library::Open(EMBERLY_MODULE);
+  auto call = module.Function<EmberlyServerProc>(name);
+  return call ? call() : -1;
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 200 && !done(); ++i) {
+    QApplication::processEvents();
+    QTest::qWait(5);
+  }
+  return done();
+}
+
+void DoubleClick(QListWidget* list, QListWidgetItem* item) {
+  ASSERT_NE(item, nullptr);
+  const QPoint at = list->visualItemRect(item).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+TEST_F(FileDialogTest, DataCollectorsFolderPicksAnInstrumentFileOfAPublishedPort) {
+  {
+    CQBFileDialog dialog(true, ".are", "", platform::kFileMustExist | platform::kPathMustExist);
+    EXPECT_EQ(dialog.GetCollectorButton(), nullptr);
+    EXPECT_EQ(dialog.findChild<QToolButton*>(QStringLiteral("dataCollectors")), nullptr);
+  }
+  // The tree publishes the port opened; the application registered the module.
+  CQBTreeModel tree;
+  ASSERT_EQ(tree.OnCreate(), 0);
+  Sim(1).PutFile("A.ARE", "1=x\r\n");
+  Sim(1).PutFile("B.JOB", "5=1\r\n");
+  ASSERT_TRUE(Open(1));
+  ASSERT_EQ(CallModule("DllRegisterServer"), 0);
+
+  CQBFileDialog dialog(true, ".are", "", platform::kFileMustExist | platform::kPathMustExist);
+  QToolButton* button = dialog.GetCollectorButton();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), "Data Collectors");
+  emberly::CCollectorPane* pane = dialog.GetCollectorPane();
+  ASSERT_NE(pane, nullptr);
+  emberly::CCollectorList* list = pane->List();
+  std::string typedAfterClick;
+  bool enteredPort = false;
+  bool okEnabled = false;
+  const auto steps = [&] {
+    button->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(pane->isVisible());
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "VKRA10 (COM1:)");
+    // A double click enters the port (one click activates where the style says so).
+    if (list->ActivatesOnSingleClick()) {
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    } else {
+      DoubleClick(list, list->item(0));
+    }
+    // The instrument's files as it lists them, the ports' folders gone.
+    enteredPort = WaitFor([&] { return list->FindText("A.are") != nullptr; });
+    ASSERT_TRUE(enteredPort);
+    EXPECT_NE(list->FindText("B.job"), nullptr);
+    EXPECT_EQ(list->FindText("VKRA10 (COM1:)"), nullptr);
+    EXPECT_EQ(pane->StatusText(), "OV Fenwray: VKRA10 (COM1:)");
+    // One click on a file names it in the box.
+    QListWidgetItem* file = list->FindText("A.are");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(file).center());
+    typedAfterClick = dialog.GetFileNameEdit()->text().toStdString();
+    // OK takes it, though no such file is on disk.
+    okEnabled = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
+                    ->button(QDialogButtonBox::Open)
+                    ->isEnabled();
+    // Two accept it.
+    if (!list->ActivatesOnSingleClick()) DoubleClick(list, file);
+    WaitFor([&] { return !dialog.isVisible(); });
+  };
+  QTimer::singleShot(0, [&] {
+    steps();
+    if (dialog.isVisible()) dialog.reject();
+  });
+  EXPECT_EQ(dialog.DoModal(), 1);
+  EXPECT_TRUE(enteredPort);
+  EXPECT_EQ(typedAfterClick, "COM1:\\A.are");
+  EXPECT_TRUE(okEnabled);
+  EXPECT_EQ(CQBFileDialog::m_bInstrument, 1);
+  EXPECT_EQ(dialog.GetPathName(), "COM1:\\A.are");
+  EXPECT_EQ(dialog.GetFileTitle(), "A.are");
+  EXPECT_TRUE(sink.Texts().empty());
+
+  // Unregistered: no longer offered.
+  ASSERT_EQ(CallModule("DllUnregisterServer"), 0);
+  CQBFileDialog later(true);
+  EXPECT_EQ(later.GetCollectorButton(), nullptr);
 }
 
 }  // namespace

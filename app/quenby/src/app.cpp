@@ -5,6 +5,7 @@
 #include "splash.h"
 
 #include <corvex.h>
+#include <emberly.h>
 #include <ludden.h>
 #include <maundy_ui/vel_settings_view.h>
 #include <platform/messages.h>
@@ -133,6 +134,21 @@ void CQuenbyApp::OnHandOver() {
   m_frame->activateWindow();
   if (!file->empty()) {
     m_docManager.OpenDocumentFile(*file);
+  }
+}
+
+void CQuenbyApp::RegisterShellExtension(int mode) {
+  char folder[LUDDEN_MAX_PATH] = {};
+  if (GetAppInstallDir(sizeof folder, folder) <= 0) {
+    return;
+  }
+  platform::Library library = platform::Library::Open(std::string(folder) + kShellExtension);
+  if (!library.IsOpen()) {
+    return;
+  }
+  const char* entry = mode == 0 ? "DllRegisterServer" : mode == 1 ? "DllUnregisterServer" : nullptr;
+  if (auto call = entry ? library.Function<EmberlyServerProc>(entry) : nullptr) {
+    call();
   }
 }
 
@@ -280,6 +296,7 @@ bool CQuenbyApp::InitInstance(const std::vector<std::string>& arguments) {
   }
   CSplashWnd::SetEnabled(m_showSplash);
   LoadRecentFiles();
+  RegisterShellExtension(0);
   InstallVelSettingsView();
   InstallReportDialogViews();
   LoadPlugins();
@@ -352,6 +369,7 @@ int CQuenbyApp::ExitInstance() {
   }
   m_plugins.clear();
   if (m_firstInstance) {
+    RegisterShellExtension(1);
     std::error_code ec;
     const std::string current = std::filesystem::current_path(ec).string();
     if (!ec) {

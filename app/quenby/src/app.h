@@ -24,6 +24,7 @@ public:
   static constexpr const char* kTitle = "OV Fenwray";  // string 57344
   static constexpr const char* kIniFile = "OV Fenwray.ini";
   static constexpr const char* kIniMissing = "The Application INI file was not found.";  // 503
+  static constexpr const char* kShellExtension = "libemberly.so";  // 502
   static constexpr int kRecentFiles = 4;
   static constexpr int kRecentFirst = 57616;
   static constexpr int kRecentLast = 57631;
@@ -41,6 +42,9 @@ public:
   // 1 when this process runs on; 0 when it handed its file over (or must end).
   int CheckSingleInstance();
   void LoadPlugins();
+  // Mode 0 registers the shell extension of the install directory, 1 unregisters it; any
+  // other mode only loads and frees it.
+  void RegisterShellExtension(int mode);
   // Every template's filter extension followed by ";".
   std::string GetSupportedExtensions() const;
   // The INI file's value (message 503 and "" when there is no INI file).

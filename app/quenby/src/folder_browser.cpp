@@ -2,7 +2,7 @@
 
 #include "qt_services.h"
 
-#include <platform/registry.h>
+#include <emberly_view/collector_module.h>
 
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
@@ -16,11 +16,23 @@ namespace quenby {
 
 std::vector<std::string> PublishedInstruments() {
   std::vector<std::string> names;
-  for (int n = 1; n <= 4; ++n) {
-    const std::string key = platform::AppRegistryKey("OpenedVelDev") + "\\Com" + std::to_string(n);
-    if (auto name = platform::RegistryStore::Current().GetString(key, ""); name && !name->empty()) {
-      names.push_back(*name);
+  const std::unique_ptr<emberly::CollectorModule> module = emberly::CollectorModule::Load();
+  emberly::ComPtr<emberly::IEnumIDList> ports;
+  if (!module || !emberly::Succeeded(module->Root()->EnumObjects(nullptr, emberly::SHCONTF_FOLDERS, ports.Put())) ||
+      !ports) {
+    return names;
+  }
+  emberly::ItemIdList port;
+  emberly::ULONG fetched = 0;
+  while (ports->Next(1, &port, &fetched) == emberly::S_OK) {
+    char16_t* name = nullptr;
+    if (emberly::Succeeded(module->Root()->GetDisplayNameOf(port.View(), emberly::SHGDN_INFOLDER, &name))) {
+      std::string text = emberly::TakeCp1252(name);
+      if (!text.empty()) {
+        names.push_back(std::move(text));
+      }
     }
+    emberly::ShellFree(port.data);
   }
   return names;
 }

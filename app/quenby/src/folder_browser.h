@@ -15,8 +15,8 @@ class QTreeView;
 
 namespace quenby {
 
-// The display names of the open instruments as published for the shell's "Data
-// Collectors" folder, port 1 to 4.
+// The display names of the open instruments in the registered "Data Collectors" folder,
+// port 1 to 4; none while the folder is not registered.
 std::vector<std::string> PublishedInstruments();
 // The choice a display name stands for: "COM2:" for "VKRA10 (COM2:)", else `path`
 // (one trailing separator removed).

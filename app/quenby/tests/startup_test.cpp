@@ -5,6 +5,8 @@
 
 #include <corvex.h>
 #include <ludden.h>
+#include <platform/registry.h>
+#include <platform/single_instance.h>
 #include <quillary/mdiframe.h>
 
 #include <QMdiArea>
@@ -132,6 +134,36 @@ TEST_F(StartupTest, CommandLineFileOpensAndALineOrTrackelFileNoTemplateTakesStil
   EXPECT_FALSE(app.InitInstance({home + "/missing.are"}));
   EXPECT_FALSE(sink.Texts().empty());
   app.ExitInstance();
+}
+
+TEST_F(StartupTest, FirstInstanceRegistersTheShellExtensionUntilItExits) {
+  UseIni("[System]\r\nWorkingDirectory=" + dir + "\r\n");
+  const std::string desktop = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Desktop\\NameSpace";
+  const std::string classes = "Software\\Classes\\CLSID";
+  platform::RegistryStore& store = platform::RegistryStore::Current();
+  {
+    CQuenbyApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    const std::vector<std::string> entries = store.EnumKeys(desktop);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(store.GetString(desktop + "\\" + entries[0], ""), "Data Collectors");
+    const auto module = store.GetString(classes + "\\" + entries[0] + "\\InprocServer32", "");
+    ASSERT_TRUE(module);
+    EXPECT_EQ(std::filesystem::canonical(*module), std::filesystem::canonical(InstallDir() + "libemberly.so"));
+    app.ExitInstance();
+    EXPECT_TRUE(store.EnumKeys(desktop).empty());
+    EXPECT_TRUE(store.EnumKeys(classes + "\\" + entries[0]).empty());
+  }
+  // A second instance registers nothing, and unregisters nothing at its exit.
+  ASSERT_EQ(store.SetString(desktop + "\\{mark}", "", "kept"), true);
+  platform::SingleInstance first("OV Fenwray");
+  ASSERT_TRUE(first.Acquire());
+  {
+    CQuenbyApp app;
+    EXPECT_FALSE(app.InitInstance({}));
+    app.ExitInstance();
+  }
+  EXPECT_EQ(store.EnumKeys(desktop), std::vector<std::string>{"{mark}"});
 }
 
 TEST_F(StartupTest, SecondInstanceHandsItsFileOverAndTheFirstOpensIt) {

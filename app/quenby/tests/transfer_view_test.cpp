@@ -4,6 +4,7 @@
 #include "folder_browser.h"
 #include "transfer_view.h"
 
+#include <platform/library.h>
 #include <platform/registry.h>
 #include <tollan/filemgr.h>
 
@@ -131,6 +132,12 @@ public:
 TEST_F(TransferViewTest, FolderBrowserOffersPublishedInstrumentsAndFolders) {
   const std::string key = platform::AppRegistryKey("OpenedVelDev") + "\\Com2";
   ASSERT_TRUE(platform::RegistryStore::Current().SetString(key, "", "VKRA10 (COM2:)"));
+  // The instruments come from the registered "Data Collectors" folder.
+  EXPECT_TRUE(quenby::PublishedInstruments().empty());
+  platform::Library shellExtension = platform::Library::Open(EMBERLY_MODULE);
+  auto registerServer = shellExtension.Function<int32_t (*)()>("DllRegisterServer");
+  ASSERT_NE(registerServer, nullptr);
+  ASSERT_EQ(registerServer(), 0);
   EXPECT_EQ(quenby::PublishedInstruments(), (std::vector<std::string>{"VKRA10 (COM2:)"}));
   EXPECT_EQ(quenby::ChoiceOf("VKRA10 (com2:)", "/x"), "COM2:");
   EXPECT_EQ(quenby::ChoiceOf("src", src + "/"), src);

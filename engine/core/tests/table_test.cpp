@@ -23,6 +23,7 @@ protected:
     tmpl.columnCount = 2;
     tmpl.columnCodes[0] = 9;
     tmpl.columnCodes[1] = 4;
+    tmpl.lineStart = tmpl.curveStart = 1;
     int32_t e = 0;
     int32_t r = table_Create(&tmpl, 0, &e);
     EXPECT_GT(r, 0);

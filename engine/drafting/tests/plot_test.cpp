@@ -188,7 +188,8 @@ TEST_F(Plot, PlineOfThreePointsIsOneMoveAndTwoDraws) {
   int32_t pl = linework::AddPline({{10, 90}, {20, 80}, {30, 90}});
   ASSERT_GT(pl, 0);
   EXPECT_EQ(PlotRecs(Args()), 0);
-  EXPECT_EQ(Kinds(), "pen move draw draw ");
+  // the control points are marked on the screen
+  EXPECT_EQ(Kinds(), "pen move draw draw marker marker marker ");
   auto moves = Calls("move"), draws = Calls("draw");
   EXPECT_EQ(moves[0].values, (std::vector<int>{10, 10}));
   EXPECT_EQ(draws[0].values, (std::vector<int>{20, 20}));
@@ -197,7 +198,7 @@ TEST_F(Plot, PlineOfThreePointsIsOneMoveAndTwoDraws) {
   host_.Reset();
   ASSERT_EQ(plot_SetWorldWindow(0, 100, 100, 0, 0), 0);
   EXPECT_EQ(PlotRecs(Args()), 0);
-  EXPECT_EQ(Kinds(), "move draw draw ");
+  EXPECT_EQ(Kinds(), "move draw draw marker marker marker ");
 }
 
 TEST_F(Plot, PlineGapOfAtMostATenThousandthIsNotDrawn) {
@@ -206,9 +207,9 @@ TEST_F(Plot, PlineGapOfAtMostATenThousandthIsNotDrawn) {
   struct Case {
     double x2, x3;
     const char *kinds;
-  } cases[] = {{0.0001, 0.0003, "pen move draw "},
-               {0.00010000001, 0.0003, "pen move draw draw "},
-               {0.00009999999, 0.0003, "pen move draw "}};
+  } cases[] = {{0.0001, 0.0003, "pen move draw marker marker marker "},
+               {0.00010000001, 0.0003, "pen move draw draw marker marker marker "},
+               {0.00009999999, 0.0003, "pen move draw marker marker marker "}};
   for (const Case &c : cases) {
     host_.Reset();
     dn_roads_ResetLastPen();
@@ -413,7 +414,9 @@ TEST_F(Plot, PointsComeAfterTheLinework) {
   Point(1, 50, 50);
   linework::AddPline({{10, 90}, {20, 80}});
   EXPECT_EQ(PlotRecs(Args()), 0);
-  EXPECT_EQ(Kinds(), "pen move draw marker ");
+  // the pline's control-point markers, then the point
+  EXPECT_EQ(Kinds(), "pen move draw marker marker marker ");
+  EXPECT_EQ(Calls("marker").back().values, (std::vector<int>{50, 50}));
 }
 
 TEST_F(Plot, RecExtentsLeavesTheRecordsViewCurrent) {

@@ -8,6 +8,7 @@
 #include "core/engine.h"
 #include "core/layer.h"
 #include "core/mainblock.h"
+#include "core/plines.h"
 #include "core/rec.h"
 #include "core/sets.h"
 #include "core/settings.h"
@@ -291,6 +292,40 @@ TEST_F(PlotFile, ArcsGetChordsOfThePlotterChordLengthFourAtLeast) {
         ++moves;
     }
     EXPECT_EQ(moves, c.chords) << c.chord;
+  }
+}
+
+TEST_F(PlotFile, PlineCurvesAreComputedAtPlotterResolution) {
+  // tangents (10, 20)-(50, 20)-(50, 90) round an arc of radius 30 about (20, 50), 15 pi long
+  const int32_t pl = linework::AddPline({{10, 20}, {50, 20, CP_ARC, 30}, {50, 90}});
+  int32_t error = 0;
+  ASSERT_EQ(dntype_PlineRecurveAll(pl, &error), 0);
+  rec_SetColorAndLinetype(pl, 1, 0);
+  ProjectSettings *s = settings_Get();
+  const int us = settings_CurrentIndex();
+  s->plot.plotReal2[us] = 0.01; // chords at most 2 sqrt(2 x 30 x 0.01 - 0.0001) = 1.549 long
+  struct Case {
+    double chord;
+    std::size_t moves;
+  } cases[] = {{1, 1 + 48 + 1}, {100, 1 + 31 + 1}};
+  Sheet sheet;
+  sheet.resolution = 10; // one world unit is ten plotter units
+  for (const Case &c : cases) {
+    s->plot.plotReal1[us] = c.chord;
+    const std::string d = Decode(Write(sheet)) + "; ";
+    std::size_t moves = 0;
+    bool down = false;
+    for (std::size_t at = 0, next = 0; (next = d.find("; ", at)) != std::string::npos;
+         at = next + 2) {
+      const std::string command = d.substr(at, next - at);
+      if (command == "23")
+        down = true;
+      else if (command == "22" && down)
+        break;
+      else if (down && command.rfind("24 ", 0) == 0)
+        ++moves;
+    }
+    EXPECT_EQ(moves, c.moves) << c.chord;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "core/engine.h"
 #include "core/rec.h"
 #include "core/sets.h"
+#include "core/settings.h"
 #include "core/stream.h"
 #include "corvex.h"
 #include "drafting/plotbuff.h"
@@ -375,6 +376,71 @@ TEST_F(Transfer, DumpOfOneUnnamedSetOfThreePoints) {
   }
   // the writers stay installed: a transfer drawing now writes into the stream given
   EXPECT_NE(host_TransferCallbacks().setRecord, nullptr);
+}
+
+TEST_F(Transfer, ARecordDrawnThroughAClipPolygonDumpsItsArcs) {
+  // the quarter circle from (10, 0) about (0, 0) to (0, 10), inside the square of side 40
+  Point(1, 10, 0);
+  Point(2, 0, 0);
+  Point(3, 0, 10);
+  int32_t values[3] = {1, -2, 3}, error = 0;
+  const int32_t set = dntype_NewSetRec(0, 3, values, &error);
+  ASSERT_GT(set, 0);
+  rec_SetColorAndLinetype(set, 6, 0);
+  linework::OwnedWendrel clip, hide;
+  for (Wendrel *w : {clip.get(), hide.get()}) {
+    const GEO_Point3d c[5] = {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}, {-20, -20, 0}};
+    int e = 0;
+    for (int k = 0; k < 4; ++k)
+      WDRL_AddLineSegmentWendrel(w, 0, 0, &c[k], &c[k + 1], &e);
+  }
+  const std::string path = dir_ / "dump.bin";
+  BinStream *s = stream_Open(path.c_str(), "wb");
+  void *handle = s;
+  host_InstallDumpCallbacks(&handle);
+  plot_SetClipPolygons(clip.get(), hide.get());
+  PlotRecordsArgs a;
+  a.output = PLOT_TRANSFER;
+  a.clipKind = 3;
+  a.scope = 4;
+  plotbuff_Begin();
+  EXPECT_EQ(plot_Records(a, &error), 0);
+  plotbuff_End();
+  plot_SetClipPolygons(nullptr, nullptr);
+  stream_Close(s);
+  transfer_.Register(); // the stream is gone
+  EXPECT_EQ(error, 0);
+  Reader r{corvex::testing::ReadFile(path)};
+  ASSERT_EQ(r.Get<uint8_t>(), 43);
+  const int32_t ints[9] = {0, 6, 0, 1, 1, 1, 1, 1, 1}; // layer, pen, linetype, sweep, first,
+                                                       // last, draw and both symbols allowed
+  for (int32_t v : ints)
+    EXPECT_EQ(r.Get<int32_t>(), v);
+  const double doubles[11] = {10, 0, 0, 0, 0, 0, 0, 10, 0, 10, 10};
+  for (double v : doubles)
+    EXPECT_NEAR(r.Get<double>(), v, 1e-12);
+  ASSERT_EQ(r.at, 1u + 9 * 4 + 11 * 8);
+  // its chords follow as lines, then the three points; the set is not written whole
+  int lines = 0, points = 0;
+  while (r.at < r.bytes.size()) {
+    const int code = r.Get<uint8_t>();
+    if (code == 42) {
+      ++lines;
+      r.at += 3 * 4;
+      const double x1 = r.Get<double>(), y1 = r.Get<double>();
+      r.Get<double>();
+      const double x2 = r.Get<double>(), y2 = r.Get<double>();
+      r.Get<double>();
+      EXPECT_NEAR(std::hypot(x1, y1), 10, 1e-9);
+      EXPECT_NEAR(std::hypot(x2, y2), 10, 1e-9);
+    } else {
+      ASSERT_EQ(code, 44);
+      ++points;
+      r.at += 15 + 4 + 24;
+    }
+  }
+  EXPECT_EQ(lines, settings_Get()->display.arcChords);
+  EXPECT_EQ(points, 3);
 }
 
 TEST_F(Transfer, DumpOfNothingSelectedWritesNothing) {

@@ -33,8 +33,8 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   std::set<std::string> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size());
   // 16 core, 4 system, 49 library, 14 exchange, 23 coordinate-system and astronomy,
-  // 8 least squares, 193 constants.
-  ASSERT_EQ(names.size(), 16u + 4u + 49u + 14u + 23u + 8u + 193u);
+  // 8 least squares, 3 linework commands, 193 constants.
+  ASSERT_EQ(names.size(), 16u + 4u + 49u + 14u + 23u + 8u + 3u + 193u);
   EXPECT_EQ(names[0], "TYPEOF");
   EXPECT_EQ(names[15], "CHDIR");
   EXPECT_EQ(names[16], "ERRORCHECKING");
@@ -47,9 +47,11 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   EXPECT_EQ(names[105], "PROJ_NAME_CODE");
   EXPECT_EQ(names[106], "INITLEASTSQ");
   EXPECT_EQ(names[113], "FITEXY");
-  EXPECT_EQ(names[114], "TRUE");
+  EXPECT_EQ(names[114], "INTERSECTROW");
+  EXPECT_EQ(names[116], "MINIMIZECURVE");
+  EXPECT_EQ(names[117], "TRUE");
   EXPECT_EQ(names.back(), "NKA_TYPE_DOUBLE");
-  for (size_t k = 0; k < 114; ++k)
+  for (size_t k = 0; k < 117; ++k)
     EXPECT_EQ(dnl_Lookup(dnl_GlobalDictionary(), names[k])->value.tag, kDnlCode) << names[k];
 }
 

@@ -7,7 +7,15 @@
 
 #include <QFileDialog>
 
+#include <memory>
+
 class QLineEdit;
+class QToolButton;
+
+namespace emberly {
+class CollectorModule;
+class CCollectorPane;
+}  // namespace emberly
 
 class QUILLARY_API CQBFileDialog : public QFileDialog, public CQBFileDialogModel {
   Q_OBJECT
@@ -23,6 +31,21 @@ public:
   std::string GetFileTitle() const;
   QLineEdit* GetFileNameEdit() const;
 
+  ~CQBFileDialog() override;
+  // The "Data Collectors" folder, offered while it is registered: its button beside the
+  // folder buttons and its view in place of the file list. Null when not offered.
+  QToolButton* GetCollectorButton() const { return m_collectorButton; }
+  emberly::CCollectorPane* GetCollectorPane() const { return m_collectorPane; }
+  void ShowCollectors(bool show);
+
 public slots:
   void accept() override;
+
+private:
+  void OfferCollectors();
+
+  std::unique_ptr<emberly::CollectorModule> m_collectors;
+  emberly::CCollectorPane* m_collectorPane = nullptr;
+  QToolButton* m_collectorButton = nullptr;
+  int m_filePage = 0;
 };

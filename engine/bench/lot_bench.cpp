@@ -1,0 +1,138 @@
+// Speed of the lot layout: 50 lots of one request along a long block in a project that holds
+// many other points, against the same 50 lots in the same project before those points were
+// added, timed in the same run (median of 5 runs). Not a test: run it by hand from an
+// optimised build.
+//
+//   corvex_lot_bench [other points (100000)] [folder ($TMPDIR or /tmp)]
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/bench_folder.h"
+#include "core/engine.h"
+#include "core/points.h"
+#include "core/sets.h"
+#include "corvex.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kLots = 50;
+
+bool Fail(const char *what) {
+  std::fprintf(stderr, "corvex_lot_bench: %s failed\n", what);
+  return false;
+}
+
+int32_t g_nextNumber = 1;
+
+// A point of the next number (numbered here: a search for a free number on every call
+// would make filling the project slow).
+int32_t Point(double x, double y) {
+  corvex::EngineLock lock;
+  int32_t number = g_nextNumber++, error = 0;
+  dntype_PtPut(0, 0, 0, &number, x, y, 0, nullptr, &error);
+  return error ? 0 : number;
+}
+
+int32_t Set(std::vector<int32_t> values) {
+  corvex::EngineLock lock;
+  int32_t error = 0;
+  return dntype_NewSetRec(0, static_cast<int>(values.size()), values.data(), &error);
+}
+
+// A block 1100 long and 50 deep with its frontage along y = y0: the frontage set and the
+// set of the other three sides.
+struct Block {
+  int32_t frontage = 0, rest = 0;
+  double y0 = 0;
+};
+
+Block MakeBlock(double y0) {
+  Block b;
+  b.y0 = y0;
+  const int32_t p1 = Point(0, y0), p2 = Point(1100, y0), p3 = Point(1100, y0 + 50),
+                p4 = Point(0, y0 + 50);
+  b.frontage = Set({p1, p2});
+  b.rest = Set({p1, p4, p3, p2});
+  return b;
+}
+
+// Seconds for one request of 50 lots on a fresh layout (the lots are taken away after).
+double Lots(const Block &b, bool *ok) {
+  LotLayout *layout = nullptr;
+  LotHistory *history = nullptr;
+  int32_t error = 0;
+  if (DN_PredAreaInit(&layout, &history) != 0 ||
+      DN_PredAreaBndry(0, b.y0 + 10, layout, b.frontage, 1, b.rest, 1, 0, 0, &error) != 0) {
+    *ok = false;
+    return 0;
+  }
+  double out[6];
+  int32_t made = 0;
+  const Clock::time_point start = Clock::now();
+  DN_PredArea(5, b.y0 + 1, 0, 0, 0, layout, history, 4, 0, 0, 0, 0, kLots, &out[0], &out[1],
+              &out[2], &out[3], &out[4], &out[5], &made, &error);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (made != kLots)
+    *ok = false;
+  DN_PredArea(0, 0, 0, 0, 0, layout, history, 6, 0, 0, 0, 0, kLots, &out[0], &out[1], &out[2],
+              &out[3], &out[4], &out[5], &made, &error);
+  DN_PredAreaDel(layout, history);
+  return seconds;
+}
+
+double Median5(const Block &b, bool *ok) {
+  std::vector<double> t;
+  for (int i = 0; i < 5; ++i)
+    t.push_back(Lots(b, ok));
+  std::sort(t.begin(), t.end());
+  return t[2];
+}
+
+bool Run(long others, const std::string &folder) {
+  BenchFolder work;
+  if (!work.Make(folder, "corvex_lot_bench", others + 20000, ""))
+    return Fail("making the work folder");
+  TransactionContext *context = nullptr, *previous = nullptr;
+  if (DN_ContextCreate(&context) != 0 || DN_SetTransactionContext(context, &previous) != 0)
+    return Fail("creating the context");
+  DN_SetPredAreaDef(1000, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0);
+
+  bool ok = true;
+  const Block plain = MakeBlock(0);
+  const double without = Median5(plain, &ok);
+  if (!ok)
+    return Fail("the lots without other points");
+
+  // Other points on a grid away from the block.
+  const long side = std::max(1L, static_cast<long>(std::sqrt(static_cast<double>(others))));
+  for (long i = 0; i < others; ++i)
+    if (!Point(5000.0 + static_cast<double>(i % side), 5000.0 + static_cast<double>(i / side)))
+      return Fail("adding a point");
+  const Block crowded = MakeBlock(1000);
+  const double with = Median5(crowded, &ok);
+  if (!ok)
+    return Fail("the lots among other points");
+
+  const double ratio = with / without;
+  std::printf("%d lots: without other points %.4f s  with %ld other points %.4f s  ratio %.2f  "
+              "(target 2 or less: %s)\n",
+              kLots, without, others, with, ratio, ratio <= 2.0 ? "met" : "missed");
+  DN_ContextDestroy(context);
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  const long others = argc > 1 ? std::atol(argv[1]) : 100000;
+  const char *tmp = std::getenv("TMPDIR");
+  const std::string folder = argc > 2 ? argv[2] : (tmp && *tmp ? tmp : "/tmp");
+  return Run(others, folder) ? 0 : 1;
+}

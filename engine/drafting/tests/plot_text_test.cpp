@@ -1,0 +1,617 @@
+// Text records, block inserts and dynaviews on the drawing: "$File:" texts and their file
+// rules, texts along paths, block nesting, culling and transfer, dynaview clipping, and the
+// plot state every plotter leaves as it found it.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/dn_db.h"
+#include "core/dntype_text.h"
+#include "core/dynaview.h"
+#include "core/engine.h"
+#include "core/ini.h"
+#include "core/layer.h"
+#include "core/mainblock.h"
+#include "core/plines.h"
+#include "core/points.h"
+#include "core/ptlabel.h"
+#include "core/rec.h"
+#include "core/rec_body.h"
+#include "core/sets.h"
+#include "core/style.h"
+#include "drafting/blocks.h"
+#include "drafting/device.h"
+#include "drafting/fonts.h"
+#include "drafting/label.h"
+#include "drafting/plot.h"
+#include "drafting/plot_emitters.h"
+#include "drafting/plot_text.h"
+#include "drafting/plotbuff.h"
+#include "drafting/plotter.h"
+#include "drafting/tests/font_fixture.h"
+#include "drafting/transfer.h"
+#include "edit/polyrec.h"
+#include "roads/transform.h"
+#include "testing/engine_fixture.h"
+#include "testing/fake_host.h"
+
+using namespace corvex;
+using corvex::testing::FakeHost;
+
+namespace {
+
+std::map<int, corvex::testing::Glyph> SquareGlyphs() {
+  std::map<int, corvex::testing::Glyph> g;
+  g[0] = {0, {10, 3, 0}};
+  for (int c = 32; c < 127; ++c)
+    g[c] = {10, {0}};
+  return g;
+}
+
+struct Line {
+  double x1, y1, x2, y2;
+};
+
+std::vector<std::string> g_transferred;
+int TakeInsert(const char *name, double, double, double, double, double, double, double, double,
+               double, int, int, int32_t *) {
+  g_transferred.push_back(name);
+  return 1;
+}
+
+class PlotText : public ::testing::Test {
+protected:
+  corvex::testing::CurrentProject project_;
+  EngineLock lock_;
+  FakeHost &host_ = FakeHost::Get();
+  corvex::testing::TempDir dir_;
+  std::string savedPath_ = path_GetSupportDir();
+
+  void SetUp() override {
+    host_.Install();
+    host_.Reset();
+    path_SetSupportDir(dir_.path().string().c_str());
+    const std::string font = corvex::testing::FontFile(SquareGlyphs());
+    dir_.Write("vaderod.fnt", font);
+    dir_.Write("symbol.fnt", font);
+    int32_t error = 0;
+    if (rec_Table()->maxRec == 0)
+      rec_AllocTable(2000, 2000, 0, &error);
+    if (style_Count() == 0)
+      ASSERT_EQ(style_AddDefaults(), 0);
+    dn_db_Main()->groups.draft.lineSpacing[settings_CurrentIndex()] = 0.5f;
+    std::fill(plot_State().window, plot_State().window + 2, -1e9);
+    std::fill(plot_State().window + 2, plot_State().window + 4, 1e9);
+    plot_State().unitsX = plot_State().unitsY = 0.01;
+    dn_roads_ResetTransform(1, 1, 1);
+    plotbuff_BeginEx(1, 20, 40, 0, 0);
+    args_.output = PLOT_EXPLODE_TEXT;
+    args_.penMode = 1;
+    args_.scope = 4;
+  }
+  void TearDown() override {
+    plotbuff_BeginEx(0, 20, 20, 0, 0);
+    plot_State().unitsX = plot_State().unitsY = 1;
+    path_SetSupportDir(savedPath_.c_str());
+    host_SetTransferCallbacks(TransferCallbacks{});
+  }
+  int32_t Text(const char *s, double x, double y, int vJust = 0, double height = 1) {
+    std::vector<char> text(s, s + std::strlen(s) + 1);
+    int32_t error = 0;
+    const int32_t r =
+        dntype_NewTextRec(0, 0, 0, vJust, 0, x, y, 0, height, 0, 1, 0, text.data(), &error);
+    EXPECT_GT(r, 0);
+    return r;
+  }
+  std::vector<std::pair<std::string, GEO_Point>> TextsAfter(int32_t from) {
+    std::vector<std::pair<std::string, GEO_Point>> out;
+    for (int32_t r = from + 1; r <= rec_HighWater(); ++r)
+      if (rec_GetType(r) == TEXT) {
+        auto *t = static_cast<TextBody *>(rec_GetBody(r));
+        out.push_back({t->Chars(), {t->x, t->y}});
+      }
+    return out;
+  }
+  std::vector<Line> Lines() {
+    std::vector<Line> out;
+    for (const auto &v : host_.vectors)
+      if (v.kind == "line")
+        out.push_back({v.values[0], v.values[1], v.values[3], v.values[4]});
+    return out;
+  }
+  int Messages(int code) {
+    int n = 0;
+    for (const auto &m : host_.dataMessages)
+      n += m.first == code;
+    return n;
+  }
+  int32_t Point(int32_t number, double x, double y) {
+    int32_t error = 0, n = number;
+    return dntype_PtPut(0, 0, 0, &n, x, y, 0, nullptr, &error);
+  }
+  void InView(int32_t r, int view) {
+    rec_SetFlags(r, static_cast<RecordFlagWord>((rec_GetFlags(r) & ~flag::kViewMask) |
+                                                (view << flag::kViewShift)));
+  }
+  // A block of one line from (0, 0) to (1, 0), with a nested insert of `inner` at (0, 1).
+  void Block(const char *name, const char *inner = nullptr,
+             double radius = blocks::kUnknownRadius) {
+    auto d = std::make_unique<blocks::Definition>();
+    std::strcpy(d->name, name);
+    d->radius = radius;
+    d->lines.push_back({0, 0, 1, 0});
+    if (inner) {
+      blocks::Nested n;
+      std::strcpy(n.body.name, inner);
+      const double g[9] = {0, 1, 0, 1, 1, 1, 0, 0, 0};
+      std::copy(g, g + 9, n.body.geometry);
+      d->inserts.push_back(n);
+    }
+    int32_t error = 0;
+    ASSERT_GE(blocks_StoreDefinition(name, std::move(d), &error), 0);
+  }
+  int32_t Insert(const char *name, double x, double y, double scale = 1, double rotation = 0) {
+    const double more[6] = {scale, scale, scale, rotation, 0, 0};
+    int32_t error = 0;
+    return blocks_NewBlockInsert(name, 0, 0, 0, 0, 0, x, y, 0, more, &error);
+  }
+  // The plot state every plotter must restore.
+  struct State {
+    double m[16];
+    double rotation, sx, sy;
+    Wendrel *clip, *hide;
+    double box[8];
+  };
+  State Now() {
+    State s{};
+    std::memcpy(s.m, plot_Matrix(), sizeof s.m);
+    s.rotation = plotbuff_GetRotation();
+    plotbuff_NestingScale(&s.sx, &s.sy);
+    plot_GetClipPolygons(&s.clip, &s.hide);
+    plot_GetClipBox(s.box);
+    return s;
+  }
+  void ExpectRestored(const State &s) {
+    const State n = Now();
+    for (int k = 0; k < 16; ++k)
+      EXPECT_EQ(n.m[k], s.m[k]) << k;
+    EXPECT_EQ(n.rotation, s.rotation);
+    EXPECT_EQ(n.sx, s.sx);
+    EXPECT_EQ(n.sy, s.sy);
+    EXPECT_EQ(n.clip, s.clip) << "clip polygon left behind";
+    EXPECT_EQ(n.hide, s.hide) << "hide polygon left behind";
+    for (int k = 0; k < 8; ++k)
+      EXPECT_EQ(n.box[k], s.box[k]) << "clip box " << k;
+  }
+  PlotRecordsArgs args_;
+};
+
+// ---- "$File:" texts
+
+TEST_F(PlotText, AFileOfThreeLinesStartsTwoSpacingsUp) {
+  dir_.Write("notes.txt", "ONE\nTWO\nTHREE\n");
+  const int32_t r = Text("$File:notes.txt", 10, 10);
+  const int32_t mark = rec_HighWater();
+  EXPECT_EQ(plot_TextRec(r, args_, 3, 0, nullptr), 0);
+  const auto texts = TextsAfter(mark);
+  ASSERT_EQ(texts.size(), 3u);
+  // spacing (0.5 + 1) x height 1
+  EXPECT_EQ(texts[0].first, "ONE");
+  EXPECT_NEAR(texts[0].second.y, 13, 1e-9);
+  EXPECT_EQ(texts[1].first, "TWO");
+  EXPECT_NEAR(texts[1].second.y, 11.5, 1e-9);
+  EXPECT_EQ(texts[2].first, "THREE");
+  EXPECT_NEAR(texts[2].second.y, 10, 1e-9);
+  EXPECT_NEAR(texts[2].second.x, 10, 1e-9);
+}
+
+TEST_F(PlotText, MiddleJustifiedFileTextsMoveHalfAsFar) {
+  dir_.Write("notes.txt", "ONE\nTWO\nTHREE");
+  const int32_t r = Text("$File: notes.txt", 0, 0, 1);
+  const int32_t mark = rec_HighWater();
+  plot_TextRec(r, args_, 3, 0, nullptr);
+  const auto texts = TextsAfter(mark);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_NEAR(texts[0].second.y, 1.5, 1e-9);
+}
+
+TEST_F(PlotText, FileNamesMustBeBareNamesOnTheSearchPath) {
+  dir_.Write("notes.txt", "ONE\n");
+  for (const char *s : {"$File:../notes.txt", "$File:/etc/hostname", "$File:sub/notes.txt",
+                        "$File:C:notes.txt", "$File:..", "$File:", "$File:missing.txt"}) {
+    host_.Reset();
+    const int32_t r = Text(s, 0, 0);
+    const int32_t mark = rec_HighWater();
+    plot_TextRec(r, args_, 3, 0, nullptr);
+    EXPECT_TRUE(TextsAfter(mark).empty()) << s;
+    EXPECT_EQ(Messages(503), 1) << s;
+  }
+  double width = 0;
+  int length = 0, lines = 0;
+  EXPECT_EQ(plot_MeasureTextFile("../notes.txt", 0, 0, &width, &length, &lines), 0);
+  EXPECT_EQ(plot_MeasureTextFile("notes.txt", 0, 0, &width, &length, &lines), 1);
+}
+
+TEST_F(PlotText, FilesBeyondTheSizeCapAreRefused) {
+  dir_.Write("big.txt", std::string(static_cast<std::size_t>(kFileTextMaxBytes) + 1, 'A'));
+  const int32_t r = Text("$File:big.txt", 0, 0);
+  const int32_t mark = rec_HighWater();
+  plot_TextRec(r, args_, 3, 0, nullptr);
+  EXPECT_TRUE(TextsAfter(mark).empty());
+  EXPECT_EQ(Messages(503), 1);
+}
+
+TEST_F(PlotText, MeasuringCapsLinesAndCountsEmptyOnes) {
+  text_SelectFont(0);
+  dir_.Write("gaps.txt", "AB\n\n\nABCD\r\n");
+  double width = 0;
+  int length = 0, lines = 0;
+  EXPECT_EQ(plot_MeasureTextFile("gaps.txt", 1, 0, &width, &length, &lines), 4);
+  EXPECT_EQ(lines, 4);
+  EXPECT_EQ(length, 4);
+  EXPECT_NEAR(width, 4 - 1.0 / 3, 1e-6); // four glyphs, the last a third short
+  std::string many;
+  for (int k = 0; k < kFileTextMaxLines + 50; ++k)
+    many += "A\n";
+  dir_.Write("many.txt", many);
+  EXPECT_EQ(plot_MeasureTextFile("many.txt", 0, 0, &width, &length, &lines), kFileTextMaxLines);
+  dir_.Write("long.txt", std::string(1000, 'A') + "\nAB\n");
+  EXPECT_EQ(plot_MeasureTextFile("long.txt", 0, 0, &width, &length, &lines), 2);
+  EXPECT_EQ(length, kFileTextLineMax);
+}
+
+// ---- Texts along paths
+
+TEST_F(PlotText, TextAlongAClosedPathWraps) {
+  for (int k = 0; k < 4; ++k) {
+    const double xy[4][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    Point(k + 1, xy[k][0], xy[k][1]);
+  }
+  int32_t pts[] = {1, 2, 3, 4, 1};
+  int32_t error = 0;
+  const int32_t path = dntype_NewSetRec(0, 5, pts, &error);
+  // at station 39.5 on the last side (going down x = 0), three characters of 2/3 each
+  const int32_t r = Text("ABC", 0, 0.5);
+  auto *t = static_cast<TextBody *>(rec_GetBody(r));
+  t->word = (t->word & ~0xffu) | 1u; // along its path, direction 1
+  t->h.link = static_cast<uint32_t>(path);
+  const int32_t mark = rec_HighWater();
+  ASSERT_EQ(plot_TextRec(r, args_, 3, 0, nullptr), 0);
+  const auto texts = TextsAfter(mark);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_NEAR(texts[0].second.x, 0, 1e-9);
+  EXPECT_NEAR(texts[0].second.y, 0.5, 1e-9);
+  // 39.5 + 2/3 = 40.1667 wraps to 0.1667 on the first side
+  EXPECT_NEAR(texts[1].second.x, 1.0 / 6, 1e-6);
+  EXPECT_NEAR(texts[1].second.y, 0, 1e-9);
+  EXPECT_NEAR(texts[2].second.x, 1.0 / 6 + 2.0 / 3, 1e-6);
+}
+
+// ---- Block inserts
+
+TEST_F(PlotText, NestingFourDeepDrawsThreeLevels) {
+  Block("b4");
+  Block("b3", "b4");
+  Block("b2", "b3");
+  Block("b1", "b2");
+  const int32_t r = Insert("b1", 100, 100);
+  args_.output = PLOT_VECTORS;
+  const State before = Now();
+  ASSERT_EQ(plot_BlockInsertRec(r, args_, 3, 0, nullptr), 0);
+  ExpectRestored(before);
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(lines[static_cast<std::size_t>(k)].y1, 100 + k, 1e-9);
+    EXPECT_NEAR(lines[static_cast<std::size_t>(k)].x2, 101, 1e-9);
+  }
+}
+
+TEST_F(PlotText, InsertsTurnAndScaleTheirBlock) {
+  Block("one");
+  const int32_t r = Insert("one", 5, 5, 2, 90);
+  args_.output = PLOT_VECTORS;
+  ASSERT_EQ(plot_BlockInsertRec(r, args_, 3, 0, nullptr), 0);
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NEAR(lines[0].x1, 5, 1e-9);
+  EXPECT_NEAR(lines[0].y1, 5, 1e-9);
+  EXPECT_NEAR(lines[0].x2, 5, 1e-9);
+  EXPECT_NEAR(lines[0].y2, 7, 1e-9);
+}
+
+TEST_F(PlotText, ABlockPlineIsDrawnThroughItsPositionsOnly) {
+  // a pline entity 0,0 -> 10,0 (an arc vertex, its parameter vertex after it) -> 10,10, with
+  // a pen-up vertex to 20,20
+  auto d = std::make_unique<blocks::Definition>();
+  std::strcpy(d->name, "curved");
+  d->radius = blocks::kUnknownRadius;
+  blocks::General g;
+  g.code = blocks::kPline;
+  g.vertices = {{CP_PT, 1, 0, 0, 0},
+                {CP_ARC, 2, 10, 0, 0},
+                {CP_ARC, 0, 50, 60, 70},
+                {CP_PT, 3, 10, 10, 0},
+                {-1, 4, 20, 20, 0}};
+  d->entities.push_back(g);
+  int32_t error = 0;
+  ASSERT_GE(blocks_StoreDefinition("curved", std::move(d), &error), 0);
+  args_.output = PLOT_VECTORS;
+  ASSERT_EQ(plot_BlockInsertRec(Insert("curved", 100, 0), args_, 3, 0, nullptr), 0);
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NEAR(lines[0].x1, 100, 1e-9);
+  EXPECT_NEAR(lines[0].x2, 110, 1e-9);
+  EXPECT_NEAR(lines[0].y2, 0, 1e-9);
+  EXPECT_NEAR(lines[1].x1, 110, 1e-9);
+  EXPECT_NEAR(lines[1].x2, 110, 1e-9);
+  EXPECT_NEAR(lines[1].y2, 10, 1e-9);
+}
+
+TEST_F(PlotText, AnInsertTwoDeviceUnitsWideDrawsNothing) {
+  Block("dot", nullptr, 1.0); // radius 1
+  plot_State().unitsX = plot_State().unitsY = 1;
+  args_.output = PLOT_VECTORS;
+  ASSERT_EQ(plot_BlockInsertRec(Insert("dot", 0, 0, 1), args_, 3, 0, nullptr), 0);
+  EXPECT_TRUE(Lines().empty()); // 2 units across
+  ASSERT_EQ(plot_BlockInsertRec(Insert("dot", 0, 0, 2), args_, 3, 0, nullptr), 0);
+  EXPECT_EQ(Lines().size(), 1u); // 4 units across
+}
+
+TEST_F(PlotText, AMissingBlockSendsItsName) {
+  args_.output = PLOT_VECTORS;
+  ASSERT_EQ(plot_BlockInsertRec(Insert("nowhere", 0, 0), args_, 3, 0, nullptr), 0);
+  EXPECT_EQ(Messages(502), 1);
+  EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(PlotText, TransferHostTakesInsertsUnlessTheBlockHoldsTextCodes) {
+  Block("plain");
+  Block("coded");
+  blocks::Definition *d = blocks_Definition(blocks_FindDefinition("coded"));
+  ASSERT_NE(d, nullptr);
+  blocks::Text t;
+  t.text = "\\PROJ{N}";
+  t.body.geometry[3] = 1;
+  t.body.geometry[4] = 1;
+  d->texts.push_back(t);
+  TransferCallbacks cb;
+  cb.blockInsert = TakeInsert;
+  host_SetTransferCallbacks(cb);
+  g_transferred.clear();
+  args_.output = PLOT_TRANSFER;
+  ASSERT_EQ(plot_BlockInsertRec(Insert("plain", 0, 0), args_, 3, 0, nullptr), 0);
+  ASSERT_EQ(plot_BlockInsertRec(Insert("coded", 0, 0), args_, 3, 0, nullptr), 0);
+  EXPECT_EQ(g_transferred, (std::vector<std::string>{"plain"}));
+}
+
+TEST_F(PlotText, LabelBlockCodeFiveTurnedByRotationCodeFour) {
+  Block("ptlab005");
+  const int32_t p = Point(7, 10, 10);
+  int32_t error = 0;
+  ASSERT_NE(rec_Modify(p, 9, 0, &error), nullptr);
+  auto *pb = static_cast<PointBody *>(rec_GetBody(p));
+  pb->LabelPair()[0] = (1u << 31) | (1u << 20) | (5u << 23) | (4u << 8);
+  pb->h.linetype = 0;
+  args_.output = PLOT_VECTORS;
+  ASSERT_EQ(label_PlotPointLabels(p, 1, 3, args_, nullptr), 0);
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NEAR(lines[0].x1, 10, 1e-9);
+  EXPECT_NEAR(lines[0].y1, 10, 1e-9);
+  EXPECT_NEAR(lines[0].x2, 10, 1e-9); // (1, 0) turned by 4 x 22.5 degrees
+  EXPECT_NEAR(lines[0].y2, 11, 1e-9);
+}
+
+// ---- Segment texts and texts with a leader
+
+TEST_F(PlotText, ATextWithTwoAnchorsIsDrawnAsASegmentText) {
+  DraftGroup &d = dn_db_Main()->groups.draft;
+  d.textGap[settings_CurrentIndex()] = 0.25f;
+  // labels at the view's scale, as the record plotter draws them; the plot buffer places the
+  // string by its own code at flush with the same gap
+  const double scale = plot_ViewScale(args_.view);
+  args_.labelScale = scale;
+  const double y = -(0.25 * scale + 1.5);
+  const int32_t a = Point(1, 0, 0), b = Point(2, 100, 0);
+  const int32_t r = Text("\\ALOC{-2,100}note", 5, 5);
+  int32_t error = 0;
+  dntype_SetTextPts(r, 1, 2, 0, &error);
+  ASSERT_EQ(error, 0);
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  const int32_t mark = rec_HighWater();
+  EXPECT_EQ(plot_TextRec(r, args_, 3, 0, nullptr), 0);
+  // at b, the gap plus one line pitch (0.5 + 1) x height 1 to the right of the eastward
+  // segment: the record moves there and its string is queued there
+  const auto *t = static_cast<TextBody *>(rec_GetBody(r));
+  EXPECT_NEAR(t->x, 100, 1e-9);
+  EXPECT_NEAR(t->y, y, 1e-6);
+  const auto texts = TextsAfter(mark);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NEAR(texts[0].second.x, 100, 1e-9);
+  EXPECT_NEAR(texts[0].second.y, y, 1e-6);
+}
+
+TEST_F(PlotText, ATextWithALeaderIsDrawnWithItsFrame) {
+  dn_db_Main()->groups.draft.gapFactor = 0.4;
+  const int32_t r = Text("AB", 0, 0);
+  int32_t error = 0;
+  dntype_SetTextLeader(r, 0, 3, 0, 0, 0, 0, -10, 0, 0, &error); // a box, the target to the left
+  ASSERT_EQ(error, 0);
+  args_.output = PLOT_VECTORS;
+  const int32_t high = rec_HighWater();
+  EXPECT_EQ(plot_TextRec(r, args_, 3, 0, nullptr), 0);
+  // the box is the text (5/3 by 1) grown by 0.4 x height on every side
+  GEO_Rect e{1e9, 1e9, -1e9, -1e9};
+  int frame = 0;
+  for (const Line &l : Lines()) {
+    if (std::min(l.x1, l.x2) < -0.4 - 1e-9)
+      continue; // the leader towards the target
+    ++frame;
+    e.xmin = std::min({e.xmin, l.x1, l.x2});
+    e.xmax = std::max({e.xmax, l.x1, l.x2});
+    e.ymin = std::min({e.ymin, l.y1, l.y2});
+    e.ymax = std::max({e.ymax, l.y1, l.y2});
+  }
+  ASSERT_GE(frame, 4);
+  EXPECT_NEAR(e.xmin, -0.4, 1e-6);
+  EXPECT_NEAR(e.xmax, 5.0 / 3 + 0.4, 1e-6);
+  EXPECT_NEAR(e.ymin, -0.4, 1e-6);
+  EXPECT_NEAR(e.ymax, 1.4, 1e-6);
+  for (int32_t k = high + 1; k <= rec_HighWater(); ++k)
+    EXPECT_NE(rec_GetType(k), PLINE) << "the frame's temporary pline is left behind";
+}
+
+// ---- Dynaviews
+
+class Dynaviews : public PlotText {
+protected:
+  void SetUp() override {
+    PlotText::SetUp();
+    if (HasFatalFailure())
+      return;
+    // the source view 4: a square boundary 0..10 and a line across it at y 5
+    const double xy[6][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {-5, 5}, {15, 5}};
+    std::vector<int32_t> points;
+    for (int k = 0; k < 6; ++k)
+      points.push_back(Point(k + 1, xy[k][0], xy[k][1]));
+    int32_t pts[] = {1, 2, 3, 4, 1};
+    int32_t error = 0;
+    boundary_ = dntype_NewSetRec(0, 5, pts, &error);
+    ASSERT_GT(boundary_, 0);
+    InView(boundary_, 4);
+    for (int32_t p : points)
+      InView(p, 4);
+    const int32_t line = dntype_NewPlineRec(0, -5, 5, 15, 5, &error);
+    ASSERT_GT(line, 0);
+    InView(line, 4);
+    dv_ = dynaview_New(boundary_, 0, 100, 100, 1, 2, 0, &error);
+    ASSERT_GT(dv_, 0);
+    rec_GetBody(dv_)->h.link &= ~(1u << 30);
+    args_.output = PLOT_VECTORS;
+    args_.view = 0;
+    args_.depth = 0;
+  }
+  bool Has(const std::vector<Line> &lines, Line want, double tolerance = 1e-6) {
+    for (const Line &l : lines) {
+      const bool same = std::hypot(l.x1 - want.x1, l.y1 - want.y1) < tolerance &&
+                        std::hypot(l.x2 - want.x2, l.y2 - want.y2) < tolerance;
+      const bool reversed = std::hypot(l.x1 - want.x2, l.y1 - want.y2) < tolerance &&
+                            std::hypot(l.x2 - want.x1, l.y2 - want.y1) < tolerance;
+      if (same || reversed)
+        return true;
+    }
+    return false;
+  }
+  int32_t boundary_ = 0, dv_ = 0;
+};
+
+TEST_F(Dynaviews, ClippedToTheBoundaryAndMappedByTheMatrix) {
+  const State before = Now();
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  ExpectRestored(before);
+  const auto lines = Lines();
+  // pivot (0, 0) onto (100, 100) at scale 2: the mapped square is a box, the line keeps only
+  // its part inside the box grown by the 0.0001 tolerance
+  EXPECT_TRUE(Has(lines, {99.9999, 110, 120.0001, 110}));
+  EXPECT_TRUE(Has(lines, {100, 100, 120, 100})); // the boundary
+  for (const Line &l : lines)
+    EXPECT_FALSE(l.x1 < 99.999 || l.x2 < 99.999) << l.x1 << " " << l.x2;
+}
+
+TEST_F(Dynaviews, ATurnedBoundaryHidesInTheRecordsAndClipsInTheOutput) {
+  // turned by 30 degrees the mapped square is no box: the clip polygon takes over
+  static_cast<DynaviewBody *>(rec_GetBody(dv_))->rotation = 30;
+  const double box[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  plot_SetClipBox(box);
+  const State before = Now();
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  ExpectRestored(before);
+  const auto lines = Lines();
+  // the line is hidden outside the square in the records' coordinates: (0, 5)..(10, 5) turned
+  // and doubled, 20 long, its ends 10 and 2 * 11.18 from the anchor (a clip to the turned
+  // square's extents would leave it longer)
+  int cut = 0;
+  for (const Line &l : lines) {
+    const double d1 = std::hypot(l.x1 - 100, l.y1 - 100), d2 = std::hypot(l.x2 - 100, l.y2 - 100);
+    const double lo = std::min(d1, d2), hi = std::max(d1, d2);
+    if (std::fabs(lo - 10) < 1e-6 && std::fabs(hi - 2 * std::sqrt(125.0)) < 1e-6) {
+      EXPECT_NEAR(std::hypot(l.x2 - l.x1, l.y2 - l.y1), 20, 1e-6);
+      ++cut;
+    }
+    // nothing reaches beyond the mapped boundary's far corner
+    EXPECT_LE(hi, 2 * std::sqrt(200.0) + 1e-6);
+  }
+  EXPECT_EQ(cut, 1);
+}
+
+TEST_F(Dynaviews, ScaleZeroDrawsNothing) {
+  static_cast<DynaviewBody *>(rec_GetBody(dv_))->scale = 0;
+  const State before = Now();
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  ExpectRestored(before);
+  EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(Dynaviews, ABoundaryTurnedIntoATextDeletesTheDynaview) {
+  rec_Delete(boundary_);
+  const int32_t text = Text("X", 0, 0);
+  rec_GetBody(dv_)->h.link = static_cast<uint32_t>(text);
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  EXPECT_NE(rec_GetType(dv_), DYNAVIEW);
+  EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(Dynaviews, HighlightingDrawsOnlyTheBoundary) {
+  args_.penMode = 2;
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, kHighlightPen, 0, nullptr), 0);
+  const auto lines = Lines();
+  EXPECT_EQ(lines.size(), 4u);
+  EXPECT_FALSE(Has(lines, {100, 110, 120, 110}));
+}
+
+TEST_F(PlotText, AnAbortLeavesTheNestingAndTransformAsTheyWere) {
+  Block("b3");
+  Block("b2", "b3");
+  Block("b1", "b2");
+  args_.output = PLOT_VECTORS;
+  const int saved = ini_GetEscCount();
+  ini_SetEscCount(0); // every poll reaches the host
+  host_.abortAnswer = 1;
+  const State before = Now();
+  EXPECT_EQ(plot_BlockInsertRec(Insert("b1", 5, 5, 2, 30), args_, 3, 0, nullptr), 1);
+  ExpectRestored(before);
+  EXPECT_EQ(Lines().size(), 1u); // stopped after the first line
+  ini_SetEscCount(saved);
+}
+
+TEST_F(Dynaviews, AnAbortInsideRestoresThePlotState) {
+  const int saved = ini_GetEscCount();
+  ini_SetEscCount(0);
+  host_.abortAnswer = 1;
+  const State before = Now();
+  EXPECT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 1);
+  ExpectRestored(before);
+  ini_SetEscCount(saved);
+}
+
+TEST_F(Dynaviews, ALayerListHidesLayersOnlyWhileTheDynaviewIsDrawn) {
+  LayerTable *t = layer_Table();
+  ASSERT_NE(t, nullptr);
+  const uint16_t flags = t->entries[0].flags;
+  ASSERT_TRUE(flags & layerbit::kOn);
+  LayerList list;
+  list.name = "NONE";
+  list.data = {0}; // layer 0 off
+  t->lists.push_back(list);
+  ASSERT_EQ(dynaview_SetLayerList(dv_, static_cast<int32_t>(t->lists.size() - 1)), 1);
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(layer_Table()->entries[0].flags, flags);
+}
+
+} // namespace

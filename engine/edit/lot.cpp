@@ -1,0 +1,1064 @@
+// Subdivision lots: layout life, the lot defaults, the lot requests with their area and
+// minimum-width searches, the lot records and setback records, and undo of the last lots.
+#include "edit/lot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "core/dn_db.h"
+#include "core/host.h"
+#include "core/mainblock.h"
+#include "core/plines.h"
+#include "core/points.h"
+#include "core/rec.h"
+#include "core/sets.h"
+#include "edit/lot_geom.h"
+
+using namespace corvex;
+using namespace lotgeom;
+
+namespace {
+
+constexpr double kUnset = -9.99e29;
+constexpr int kAreaRounds = 200;
+constexpr int kWidthRounds = 20;
+
+// ---- Points by position
+
+struct IndexedPoint {
+  double x, y;
+  int32_t number;
+};
+
+struct PointIndex {
+  int depth = 0;
+  bool built = false;
+  bool boxed = false; // only the points inside `box` are indexed
+  GEO_Rect box{};
+  std::vector<IndexedPoint> byX; // sorted by x
+  std::vector<IndexedPoint> added;
+  int32_t nextFree = 0; // where the search for a free number may start
+};
+PointIndex g_index;
+
+bool PointAt(int32_t n, double *x, double *y) {
+  const double *xyz = dntype_PtExists(n) ? dntype_PtXyzPtr(n) : nullptr;
+  if (!xyz)
+    return false;
+  *x = xyz[0];
+  *y = xyz[1];
+  return true;
+}
+
+bool Near(double a, double b) { return std::fabs(a - b) <= kLotTol; }
+
+bool InBox(double x, double y) {
+  const GEO_Rect &b = g_index.box;
+  return x >= b.xmin - kLotTol && x <= b.xmax + kLotTol && y >= b.ymin - kLotTol &&
+         y <= b.ymax + kLotTol;
+}
+
+void BuildIndex() {
+  g_index.byX.clear();
+  const RecordTable *t = rec_Table();
+  // The tables are read directly: this pass over every point is the cost of the index.
+  const int32_t high = rec_HighWater();
+  constexpr int32_t kAhead = 16; // bodies are fetched ahead of their use
+  for (int32_t n = 1; t && n <= t->maxPt; ++n) {
+    if (n + kAhead <= t->maxPt) {
+      const int32_t ahead = t->pointIndex[static_cast<std::size_t>(n + kAhead)];
+      if (ahead >= 1 && ahead <= high)
+        __builtin_prefetch(t->bodies[static_cast<std::size_t>(ahead)].get());
+    }
+    const int32_t r = t->pointIndex[static_cast<std::size_t>(n)];
+    if (r < 1 || r > high || (t->flags[static_cast<std::size_t>(r)] & flag::kTypeMask) != POINT)
+      continue;
+    const RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
+    if (!b || b->Type() != POINT)
+      continue;
+    const auto *p = static_cast<const PointBody *>(b);
+    if (!g_index.boxed || InBox(p->x, p->y))
+      g_index.byX.push_back({p->x, p->y, n});
+  }
+  std::sort(g_index.byX.begin(), g_index.byX.end(),
+            [](const IndexedPoint &a, const IndexedPoint &b) { return a.x < b.x; });
+  g_index.built = true;
+}
+
+void Message(const char *text) { host_MessageText(-1, text); }
+
+} // namespace
+
+void lot_Message(const char *text) { Message(text); }
+
+int32_t lot_FindPointAt(double x, double y) {
+  // Outside the indexed area the scan answers.
+  if (g_index.depth > 0 && (!g_index.boxed || InBox(x, y))) {
+    if (!g_index.built)
+      BuildIndex();
+    int32_t best = 0;
+    auto consider = [&](const IndexedPoint &p) {
+      if (Near(p.x, x) && Near(p.y, y) && (!best || p.number < best)) {
+        double px = 0, py = 0; // the point may have gone since
+        if (PointAt(p.number, &px, &py) && Near(px, x) && Near(py, y))
+          best = p.number;
+      }
+    };
+    auto it = std::lower_bound(g_index.byX.begin(), g_index.byX.end(), x - kLotTol,
+                               [](const IndexedPoint &p, double v) { return p.x < v; });
+    for (; it != g_index.byX.end() && it->x <= x + kLotTol; ++it)
+      consider(*it);
+    for (const IndexedPoint &p : g_index.added)
+      consider(p);
+    return best;
+  }
+  const RecordTable *t = rec_Table();
+  for (int32_t n = 1; t && n <= t->maxPt; ++n) {
+    double px = 0, py = 0;
+    if (t->pointIndex[static_cast<std::size_t>(n)] && PointAt(n, &px, &py) && Near(px, x) &&
+        Near(py, y))
+      return n;
+  }
+  return 0;
+}
+
+void lot_BeginPointIndex() {
+  if (g_index.depth++ == 0) {
+    g_index.built = false;
+    g_index.boxed = false;
+    g_index.added.clear();
+    g_index.nextFree = 0;
+  }
+}
+void lot_IndexArea(const GEO_Rect &box) {
+  if (g_index.depth > 0 && !g_index.built) {
+    g_index.box = box;
+    g_index.boxed = true;
+  }
+}
+void lot_IndexAddPoint(int32_t number, double x, double y) {
+  if (g_index.depth > 0) {
+    g_index.added.push_back({x, y, number});
+    g_index.nextFree = number + 1;
+  }
+}
+void lot_EndPointIndex() {
+  if (g_index.depth > 0 && --g_index.depth == 0) {
+    g_index.byX.clear();
+    g_index.byX.shrink_to_fit();
+    g_index.added.clear();
+    g_index.built = false;
+  }
+}
+
+namespace {
+
+struct IndexScope {
+  IndexScope() { lot_BeginPointIndex(); }
+  ~IndexScope() { lot_EndPointIndex(); }
+  IndexScope(const IndexScope &) = delete;
+  IndexScope &operator=(const IndexScope &) = delete;
+};
+
+// The first free point number from the project's start number, read off the table (the
+// number the record layer would choose).
+int32_t FirstFree() {
+  const RecordTable *t = rec_Table();
+  const ProjectMainBlock *main = dn_db_Main();
+  int32_t n = std::max(main ? main->settings.points.nextPointNumber : 1, 1);
+  while (t && n <= t->maxPt && t->pointIndex[static_cast<std::size_t>(n)])
+    ++n;
+  return n;
+}
+
+// A new point without elevation on the layer.
+int32_t NewPoint(GEO_Point p, int layer, int32_t *error) {
+  if (g_index.depth > 0 && g_index.nextFree == 0)
+    g_index.nextFree = FirstFree();
+  int32_t n = g_index.depth > 0 ? g_index.nextFree : 0;
+  int32_t e = 0;
+  if (!dntype_PtPut(layer, 0, 1, &n, p.x, p.y, kUnset, nullptr, &e)) {
+    if (error)
+      *error = e ? e : 1;
+    return 0;
+  }
+  lot_IndexAddPoint(n, p.x, p.y);
+  return n;
+}
+
+// An existing point within 0.0001, else a new one (kept in `made`).
+int32_t FindOrMakePoint(GEO_Point p, int layer, std::vector<int32_t> &made, int32_t *error) {
+  if (int32_t n = lot_FindPointAt(p.x, p.y))
+    return n;
+  const int32_t n = NewPoint(p, layer, error);
+  if (n)
+    made.push_back(n);
+  return n;
+}
+
+bool LiveSet(int32_t r) {
+  return r > 0 && r <= rec_HighWater() && rec_GetBody(r) && rec_GetType(r) == SET &&
+         !(rec_GetFlags(r) & flag::kDeleted);
+}
+
+void DeleteRecord(int32_t r) {
+  if (r > 0 && r <= rec_HighWater() && rec_GetBody(r) && !(rec_GetFlags(r) & flag::kDeleted)) {
+    int32_t e = 0;
+    rec_MarkDeleted(r, &e);
+  }
+}
+
+void DeletePoint(int32_t n) {
+  if (!dntype_PtExists(n))
+    return;
+  if (int32_t *entry = rec_PointEntry(n))
+    DeleteRecord(*entry);
+}
+
+// Removes what one lot made: its records first, then its points.
+void RemoveCreated(const LotCreated &c) {
+  for (int32_t r : {c.lotSet, c.frontSetback, c.rearSetback, c.depthSetback})
+    DeleteRecord(r);
+  for (int32_t n : c.points)
+    DeletePoint(n);
+}
+
+GeneralGroup *General() {
+  ProjectMainBlock *main = dn_db_Main();
+  return main ? &main->groups.general : nullptr;
+}
+
+// ---- One request
+
+class Request {
+public:
+  Request(LotLayout &lay, LotHistory &hist, int layer, int32_t *error)
+      : lay_(lay), hist_(hist), layer_(layer), error_(error) {}
+
+  bool Frontage(GEO_Point p, int *seg, GEO_Point *foot, double *station) {
+    if (!Read(lay_.frontageSet, f_))
+      return false;
+    double d = 0;
+    int best = -1;
+    double bestD = 9.99e9;
+    for (std::size_t i = 0; i < f_.segs.size(); ++i) {
+      GEO_Point ft;
+      double st = 0;
+      d = f_.DistanceTo(static_cast<int>(i), p, &ft, &st);
+      if (d < bestD) {
+        bestD = d;
+        best = static_cast<int>(i);
+        *foot = ft;
+        *station = st;
+      }
+    }
+    if (best < 0)
+      return false;
+    *seg = f_.segs[static_cast<std::size_t>(best)].entry;
+    // A foot on a segment's end belongs to the next segment.
+    const Seg &s = f_.segs[static_cast<std::size_t>(best)];
+    if (s.length - *station <= kLotTol && best + 1 < static_cast<int>(f_.segs.size())) {
+      *seg = f_.segs[static_cast<std::size_t>(best + 1)].entry;
+      *station = 0;
+    }
+    return true;
+  }
+
+  double StartStation() {
+    Read(lay_.frontageSet, f_);
+    const int si = f_.IndexOf(lay_.startSegment);
+    return si < 0 ? 0 : f_.StationOf(si, {lay_.outline[0].x, lay_.outline[0].y});
+  }
+
+  // The side of the working set and of the frontage set, and the direction of progress.
+  void FixSideAndDirection(GEO_Point p, int seg, double station) {
+    if (lay_.side != 0 && lay_.direction != 0)
+      return;
+    lay_.workingSide = lot_SideOfSet(lay_.workingSet, p);
+    lay_.side = lot_SideOfSet(lay_.frontageSet, p);
+    const double start = StartStation();
+    if (seg == lay_.startSegment)
+      lay_.direction = station > start ? 1 : -1;
+    else
+      lay_.direction = seg > lay_.startSegment ? 1 : -1;
+  }
+
+  bool Behind(int seg, double station) {
+    const double start = StartStation();
+    if (lay_.direction > 0)
+      return seg < lay_.startSegment || (seg == lay_.startSegment && station < start - kLotTol);
+    return seg > lay_.startSegment || (seg == lay_.startSegment && station > start + kLotTol);
+  }
+
+  void Push() {
+    LotHistoryEntry &e = hist_.entries[hist_.cursor];
+    e.startSegment = lay_.startSegment;
+    e.workingSegment = lay_.workingSegment;
+    e.carried = lay_.carried;
+    e.first[0] = lay_.outline[0];
+    e.first[1] = lay_.outline[1];
+    e.numbers[0] = lay_.pointNumbers[0];
+    e.numbers[1] = lay_.pointNumbers[1];
+    e.created.Clear();
+    lay_.created.Clear();
+    ClearMeasurements();
+    *error_ = 0;
+  }
+
+  void Commit() {
+    LotHistoryEntry &e = hist_.entries[hist_.cursor];
+    e.created = lay_.created;
+    hist_.cursor = (hist_.cursor + 1) % kLotHistorySize;
+    if (hist_.count < kLotHistorySize - 1)
+      ++hist_.count;
+    else
+      hist_.base = (hist_.base + 1) % kLotHistorySize;
+  }
+
+  // Puts the layout back as the pushed entry had it (a failed lot).
+  void Restore() {
+    const LotHistoryEntry &e = hist_.entries[hist_.cursor];
+    lay_.startSegment = e.startSegment;
+    lay_.workingSegment = e.workingSegment;
+    lay_.carried = e.carried;
+    lay_.outline[0] = e.first[0];
+    lay_.outline[1] = e.first[1];
+    lay_.pointNumbers[0] = e.numbers[0];
+    lay_.pointNumbers[1] = e.numbers[1];
+    lay_.outlineCount = 0;
+  }
+
+  void ClearMeasurements() {
+    lay_.area = 0;
+    lay_.frontageWidth = lay_.widthAtFrontSetback = lay_.widthAtBuildingDepth = 0;
+    lay_.widthAtRearSetback = lay_.widthAtRear = 0;
+    lay_.requiredAtFrontSetback = lay_.requiredAtBuildingDepth = 0;
+    lay_.requiredAtRearSetback = lay_.requiredAtRear = 0;
+  }
+
+  bool Fail(const char *text) {
+    Message(text);
+    if (*error_ == 0)
+      *error_ = -1;
+    return false;
+  }
+
+  bool Cut(int square) {
+    int32_t ws = 0, classes = 0;
+    const int ok = lot_Cut(&lay_, lay_.segment, lay_.corner, square, &ws, &classes);
+    if (!ok) {
+      lay_.area = -1;
+      lay_.frontageWidth = -1;
+      return false;
+    }
+    lay_.newWorkingSegment = ws;
+    return true;
+  }
+
+  // Moves the frontage corner along the frontage set.
+  bool Move(double distance) {
+    int32_t seg = 0;
+    double st = 0;
+    GEO_Point p{};
+    if (!lot_StationOffset(lay_.frontageSet, lay_.segment, lay_.station, distance, &seg, &st, &p))
+      return false;
+    lay_.segment = seg;
+    lay_.station = st;
+    lay_.corner = p;
+    return true;
+  }
+
+  double Value(int which) const {
+    switch (which) {
+    case 1: return lay_.area;
+    case 2: return lay_.frontageWidth;
+    case 3: return lay_.widthAtFrontSetback;
+    case 4: return lay_.widthAtBuildingDepth;
+    case 5: return lay_.widthAtRearSetback;
+    default: return lay_.widthAtRear;
+    }
+  }
+
+  static bool Reached(double value, double target) {
+    return target <= 0 || value < 0 || value >= target - 1e-9;
+  }
+
+  bool AllReached() const {
+    return lay_.frontageWidth >= lay_.targetFrontage - 1e-9 &&
+           (lay_.targetArea <= 0 || lay_.area >= lay_.targetArea) &&
+           Reached(lay_.widthAtFrontSetback, lay_.requiredAtFrontSetback) &&
+           Reached(lay_.widthAtBuildingDepth, lay_.requiredAtBuildingDepth) &&
+           Reached(lay_.widthAtRearSetback, lay_.requiredAtRearSetback) &&
+           Reached(lay_.widthAtRear, lay_.requiredAtRear);
+  }
+
+  double Clamp(double step) const {
+    const double limit = std::max(lay_.targetFrontage / 3.0, 5.0);
+    return std::clamp(step, -limit, limit);
+  }
+
+  bool MeetMinimum(int which, double required, int square) {
+    double value = Value(which);
+    if (value >= required)
+      return true;
+    double tol = which == 1 ? 0.01 : 0.001;
+    if (value < 0)
+      tol = 10000000.0;
+    double step = lay_.direction * 1.0;
+    double prevF = required - value + tol / 2;
+    for (int round = 0; round < kWidthRounds; ++round) {
+      step = Clamp(step);
+      if (!Move(step)) {
+        Message("Unable to locate lot boundary");
+        return false;
+      }
+      if (!Cut(square))
+        return false;
+      value = Value(which);
+      if (AllReached() && value <= required + tol)
+        return true;
+      const double f = required - value + tol / 2;
+      const double d = prevF - f;
+      if (std::fabs(d) > 0.0001)
+        step = step * f / d;
+      prevF = f;
+      if (lay_.direction * step + lay_.frontageWidth <= lay_.targetFrontage) {
+        if (std::fabs(step) < tol)
+          return AllReached();
+        step = (lay_.targetFrontage - lay_.frontageWidth) * lay_.direction;
+      }
+    }
+    return false;
+  }
+
+  // The lot from the frontage corner at the current segment and corner.
+  bool Make(int square) {
+    const LotDefaults &d = lay_.defaults;
+    Read(lay_.frontageSet, f_);
+    const int fi = f_.IndexOf(lay_.segment);
+    lay_.station = fi < 0 ? 0 : f_.StationOf(fi, lay_.corner);
+    if (!Cut(square)) {
+      lay_.area = -1;
+      return Fail("Area too small");
+    }
+    if (lay_.frontageWidth < 0)
+      return Fail("Frontage width too small");
+    if (lay_.area < 0)
+      return Fail("Area too small");
+    lay_.targetFrontage = d.minFrontage;
+    lay_.targetArea = d.lotArea;
+    const double A = d.lotArea;
+    if (A > 0 && (lay_.area < A || lay_.area >= A + 0.01)) {
+      double step = Clamp(lay_.direction * 1.0);
+      double prevF = A - lay_.area + 0.005;
+      bool done = false;
+      for (int round = 0; round < kAreaRounds && !done; ++round) {
+        step = Clamp(step);
+        if (!Move(step))
+          return Fail("Could not establish frontage station");
+        if (!Cut(square))
+          break;
+        if (lay_.frontageWidth >= lay_.targetFrontage && lay_.area >= A && lay_.area < A + 0.01) {
+          done = true;
+          break;
+        }
+        const double f = A - lay_.area + 0.005;
+        const double dd = prevF - f;
+        if (std::fabs(dd) > 0.0001)
+          step = step * f / dd;
+        prevF = f;
+        if (lay_.direction * step + lay_.frontageWidth <= lay_.targetFrontage) {
+          if (std::fabs(lay_.targetFrontage - lay_.frontageWidth) >= 0.01) {
+            step = (lay_.targetFrontage - lay_.frontageWidth) * lay_.direction;
+          } else if (lay_.area >= A) {
+            done = true;
+          } else {
+            const int i = f_.IndexOf(lay_.segment);
+            step = (i < 0 ? 1.0 : f_.segs[static_cast<std::size_t>(i)].length) * lay_.direction;
+          }
+        }
+      }
+      if (!done)
+        return Fail("Could not establish minimum area and frontage");
+    }
+    if (lay_.frontageWidth < 0)
+      return Fail("Could not establish frontage");
+    if (lay_.area < 0)
+      return Fail("Could not establish minimum area");
+    if (lay_.widthAtFrontSetback > 0) {
+      double req = 0;
+      const int c = lay_.frontageClasses;
+      if (c & 1)
+        req = std::max(req, d.minWidthStraight);
+      if (c & 2)
+        req = std::max(req, d.minWidthSmallCurve);
+      if (c & 4)
+        req = std::max(req, d.minWidthLargeCurve);
+      if (!(c & 7))
+        req = d.minWidthStraight;
+      lay_.requiredAtFrontSetback = req;
+      if (req > 0 && !MeetMinimum(3, req, square))
+        return Fail("Could not establish minimum width at front setback");
+    }
+    if (d.minRearWidth > 0) {
+      lay_.requiredAtRear = d.minRearWidth;
+      if (!MeetMinimum(6, d.minRearWidth, square))
+        return Fail("Could not establish minimum width at rear");
+    }
+    if (d.rearSetback > 0) {
+      lay_.requiredAtRearSetback = d.minBuildingWidth;
+      if (!MeetMinimum(5, d.minBuildingWidth, square))
+        return Fail("Could not establish minimum width at rear setback");
+    }
+    if (d.buildingDepth > 0) {
+      lay_.requiredAtBuildingDepth = d.minBuildingWidth;
+      if (!MeetMinimum(4, d.minBuildingWidth, square))
+        return Fail("Could not establish minimum width at building envelope depth");
+    }
+    if (!Record())
+      return false;
+    HandOver();
+    return true;
+  }
+
+  // The lot set, its setback records and every point they need. An entry that repeats the
+  // one before it is dropped (a centre of a long arc stays doubled).
+  bool Record() {
+    LotCreated &c = lay_.created;
+    c.Clear();
+    const int n = lay_.outlineCount;
+    for (int i = 0; i < n; ++i) {
+      int32_t &number = lay_.pointNumbers[static_cast<std::size_t>(i)];
+      if (number)
+        continue;
+      const GEO_Point p{lay_.outline[i].x, lay_.outline[i].y};
+      number = FindOrMakePoint(p, layer_, c.points, error_);
+      if (!number) {
+        RemoveCreated(c);
+        c.Clear();
+        return Fail("Unable to create lot set");
+      }
+    }
+    std::vector<int32_t> values;
+    int cornerEntry = -1; // entry of the frontage corner P
+    for (int i = 0; i < n; ++i) {
+      const AreaElement &e = lay_.outline[i];
+      const int32_t number = lay_.pointNumbers[static_cast<std::size_t>(i)];
+      auto add = [&](int32_t v) {
+        if (!values.empty() && values.back() == v)
+          return;
+        values.push_back(v);
+      };
+      if (e.kind == kAreaCentre) {
+        add(-number);
+      } else if (e.kind == kAreaCentreLong) {
+        values.push_back(-number);
+        values.push_back(-number);
+      } else {
+        add(number);
+      }
+      if (i == lay_.frontIndex)
+        cornerEntry = static_cast<int>(values.size()) - 1;
+    }
+    int32_t e = 0;
+    const int32_t set = values.size() >= 2
+                            ? dntype_NewSetRec(layer_, static_cast<int>(values.size()),
+                                               values.data(), &e)
+                            : 0;
+    if (!set) {
+      RemoveCreated(c);
+      c.Clear();
+      *error_ = e;
+      return Fail("Unable to create lot set");
+    }
+    c.lotSet = set;
+    if (lay_.defaults.drawNewLineOnly) {
+      auto *body = static_cast<SetBody *>(rec_GetBody(set));
+      uint32_t *words = body->Elements();
+      const int count = body->h.count;
+      for (int k = 0; k < count; ++k)
+        if (k != count - 1 && k != cornerEntry - 1)
+          words[k] &= ~kElemInsertedBit;
+    }
+    CreateSetbacks();
+    return true;
+  }
+
+  void CreateSetbacks() {
+    const int output = lay_.defaults.setbackOutput;
+    if (output != 'P' && output != 'S')
+      return;
+    struct Line {
+      double width, depth;
+      int place;
+      const char *pline, *set;
+      int32_t *record;
+    };
+    LotCreated &c = lay_.created;
+    const Line lines[3] = {
+        {lay_.widthAtFrontSetback, lay_.targetFrontage, 0, "Unable to create front setback pline",
+         "Unable to create front setback set", &c.frontSetback},
+        {lay_.widthAtRearSetback, lay_.requiredAtRearSetback, 1,
+         "Unable to create rear setback Pline", "Unable to create rear setback set",
+         &c.rearSetback},
+        {lay_.widthAtBuildingDepth, lay_.requiredAtBuildingDepth, 2,
+         "Unable to create building depth setback Pline",
+         "Unable to create building depth setback set", &c.depthSetback},
+    };
+    for (const Line &l : lines) {
+      if (!(l.width > 0 && l.depth > 0))
+        continue;
+      const AreaElement &a = lay_.outline[lay_.outlineCount + 2 * l.place];
+      const AreaElement &b = lay_.outline[lay_.outlineCount + 2 * l.place + 1];
+      int32_t e = 0;
+      if (output == 'P') {
+        *l.record = dntype_NewPlineRec(layer_, a.x, a.y, b.x, b.y, &e);
+        if (!*l.record)
+          Message(l.pline);
+        continue;
+      }
+      const std::size_t before = c.points.size();
+      int32_t ends[2] = {FindOrMakePoint({a.x, a.y}, layer_, c.points, &e), 0};
+      if (ends[0])
+        ends[1] = FindOrMakePoint({b.x, b.y}, layer_, c.points, &e);
+      if (ends[0] && ends[1] && ends[0] != ends[1])
+        *l.record = dntype_NewSetRec(layer_, 2, ends, &e);
+      if (!*l.record) {
+        // Points made for a setback set that could not be made go again.
+        for (std::size_t k = before; k < c.points.size(); ++k)
+          DeletePoint(c.points[k]);
+        c.points.resize(before);
+        Message(l.set);
+      }
+    }
+  }
+
+  void HandOver() {
+    const int p = lay_.frontIndex;
+    lay_.outline[0] = lay_.outline[p];
+    lay_.outline[0].kind = kAreaVertex;
+    lay_.outline[1] = lay_.outline[p - 1];
+    lay_.outline[1].kind = kAreaVertex;
+    const int32_t np = lay_.pointNumbers[static_cast<std::size_t>(p)];
+    const int32_t nr = lay_.pointNumbers[static_cast<std::size_t>(p - 1)];
+    lay_.pointNumbers[0] = np;
+    lay_.pointNumbers[1] = nr;
+    lay_.carried = 2;
+    lay_.outlineCount = 0;
+    lay_.workingSegment = lay_.newWorkingSegment;
+    lay_.startSegment = lay_.segment;
+  }
+
+  // The next frontage point after a lot: from the side line F-R, `ahead` further on.
+  bool NextPoint(double ahead, int *seg, GEO_Point *foot, double *station) {
+    const GEO_Point f{lay_.outline[0].x, lay_.outline[0].y};
+    const GEO_Point r{lay_.outline[1].x, lay_.outline[1].y};
+    Read(lay_.frontageSet, f_);
+    const int fi = f_.IndexOf(lay_.startSegment);
+    if (fi < 0)
+      return false;
+    GEO_Point forward = f_.Tangent(fi, f_.StationOf(fi, f));
+    forward = {forward.x * lay_.direction, forward.y * lay_.direction};
+    const double az = Azimuth(f, r);
+    GEO_Point t = Along(f, az + 90.0, ahead);
+    if ((t.x - f.x) * forward.x + (t.y - f.y) * forward.y < 0)
+      t = Along(f, az - 90.0, ahead);
+    const GEO_Point mid{(r.x + t.x) / 2, (r.y + t.y) / 2};
+    return Frontage(mid, seg, foot, station);
+  }
+
+  bool OneLot(GEO_Point p, int square) {
+    Push();
+    if (lay_.defaults.minFrontage <= 0)
+      return Fail(" ** No defaults set");
+    int seg = 0;
+    GEO_Point foot{};
+    double station = 0;
+    if (!Frontage(p, &seg, &foot, &station))
+      return Fail("Unable to locate lot boundary");
+    if (lay_.direction != 0 && Behind(seg, station))
+      return Fail("Lot intersects previous boundary");
+    FixSideAndDirection(p, seg, station);
+    lay_.segment = seg;
+    lay_.corner = foot;
+    if (!Make(square)) {
+      Restore();
+      return false;
+    }
+    Commit();
+    return true;
+  }
+
+  int Several(GEO_Point p, int32_t *count) {
+    const int wanted = *count;
+    int made = 0;
+    if (lay_.defaults.minFrontage <= 0) {
+      Push();
+      Fail(" ** No defaults set");
+      *count = 0;
+      return 1;
+    }
+    int seg = 0;
+    GEO_Point foot{};
+    double station = 0;
+    bool found = false;
+    if (!lay_.carried) {
+      found = Frontage(p, &seg, &foot, &station);
+      if (found)
+        FixSideAndDirection(p, seg, station);
+    } else {
+      found = NextPoint(lay_.defaults.minFrontage, &seg, &foot, &station);
+    }
+    while (found && made < wanted) {
+      Push();
+      lay_.segment = seg;
+      lay_.corner = foot;
+      if (!Make(lay_.defaults.squareSideLines)) {
+        Restore();
+        break;
+      }
+      Commit();
+      ++made;
+      found = NextPoint(lay_.defaults.minFrontage / 2, &seg, &foot, &station);
+    }
+    if (!found && made < wanted && *error_ == 0)
+      Fail("Unable to locate lot boundary");
+    *count = made;
+    return 1;
+  }
+
+  bool Pivot(GEO_Point p, GEO_Point p2) {
+    Push();
+    const LotDefaults &d = lay_.defaults;
+    if (d.minFrontage <= 0)
+      return Fail(" ** No defaults set");
+    int seg = 0;
+    GEO_Point foot{};
+    double station = 0;
+    if (!Frontage(p, &seg, &foot, &station))
+      return Fail(" ** Unable to compute");
+    FixSideAndDirection(p, seg, station);
+    if (!Frontage(p2, &seg, &foot, &station))
+      return Fail(" ** Unable to compute");
+    lay_.segment = seg;
+    lay_.corner = foot;
+    lay_.station = station;
+    GEO_Point reference{};
+    if (lay_.carried) {
+      reference = {lay_.outline[1].x, lay_.outline[1].y};
+    } else {
+      Geom w;
+      if (!Read(lay_.workingSet, w) || w.segs.empty())
+        return Fail(" Unable to get original bearing.");
+      reference = w.segs[0].b;
+    }
+    if (Same(foot, {lay_.outline[0].x, lay_.outline[0].y}))
+      return Fail("Zero length frontage - Unable to compute");
+    lay_.targetFrontage = d.minFrontage;
+    lay_.targetArea = d.lotArea;
+    lay_.sideBearing = Azimuth(foot, reference);
+    bool cut = Cut(0);
+    const double A = d.lotArea;
+    if (cut && lay_.area >= A) {
+      if (A > 0 && lay_.area >= A + 0.01) {
+        // The text outlives the call: the host may keep the pointer it was given.
+        static char text[96];
+        std::snprintf(text, sizeof text, "Area in minimum lot too large. Area = %.3f", lay_.area);
+        Restore();
+        return Fail(text);
+      }
+    } else if (cut) {
+      double turn = lay_.workingSide * 0.1;
+      double prevF = A - lay_.area + 0.005;
+      bool met = false;
+      for (int round = 0; round < kAreaRounds; ++round) {
+        turn = std::clamp(turn, -5.0, 5.0);
+        lay_.sideBearing = std::fmod(lay_.sideBearing + turn + 360.0, 360.0);
+        cut = Cut(0);
+        if (!cut)
+          break;
+        if (lay_.area >= A && lay_.area < A + 0.01) {
+          met = true;
+          break;
+        }
+        const double f = A - lay_.area + 0.005;
+        const double dd = prevF - f;
+        if (std::fabs(dd) > 0.0001)
+          turn = turn * f / dd;
+        prevF = f;
+      }
+      cut = cut && met;
+    }
+    if (!cut) {
+      Restore();
+      return Fail(" ** Unable to compute");
+    }
+    lay_.requiredAtBuildingDepth = d.minBuildingWidth;
+    lay_.requiredAtRearSetback = d.minBuildingWidth;
+    if (!Record()) {
+      Restore();
+      return false;
+    }
+    HandOver();
+    Commit();
+    return true;
+  }
+
+  int Undo(int32_t *count) {
+    const int n = std::min(std::max(*count, 0), hist_.count);
+    *count = n;
+    for (int k = 0; k < n; ++k) {
+      hist_.cursor = (hist_.cursor + kLotHistorySize - 1) % kLotHistorySize;
+      LotHistoryEntry &e = hist_.entries[hist_.cursor];
+      lay_.startSegment = e.startSegment;
+      lay_.workingSegment = e.workingSegment;
+      lay_.carried = e.carried;
+      lay_.outline[0] = e.first[0];
+      lay_.outline[1] = e.first[1];
+      lay_.pointNumbers[0] = e.numbers[0];
+      lay_.pointNumbers[1] = e.numbers[1];
+      RemoveCreated(e.created);
+      e.created.Clear();
+      --hist_.count;
+      if (hist_.count == 0) {
+        lay_.created.Clear();
+        break;
+      }
+    }
+    return 1;
+  }
+
+private:
+  LotLayout &lay_;
+  LotHistory &hist_;
+  int layer_;
+  int32_t *error_;
+  Geom f_;
+};
+
+} // namespace
+
+// ---- Layout life
+
+int lot_Init(LotLayout **layout, LotHistory **history) {
+  if (!layout || !history)
+    return -1;
+  *layout = nullptr;
+  *history = nullptr;
+  auto *lay = new (std::nothrow) LotLayout;
+  auto *hist = new (std::nothrow) LotHistory;
+  if (!lay || !hist) {
+    delete lay;
+    delete hist;
+    return -1;
+  }
+  try {
+    lay->pointNumbers.assign(kLotNumberBuffer, 0);
+  } catch (const std::bad_alloc &) {
+    delete lay;
+    delete hist;
+    return -1;
+  }
+  *layout = lay;
+  *history = hist;
+  return 0;
+}
+
+void lot_Delete(LotLayout *layout, LotHistory *history) {
+  delete history;
+  if (layout) {
+    if (LiveSet(layout->workingSet))
+      DeleteRecord(layout->workingSet);
+    delete layout;
+  }
+}
+
+// ---- Defaults
+
+LotDefaults lot_ReadDefaults() {
+  LotDefaults d;
+  const GeneralGroup *g = General();
+  if (!g)
+    return d;
+  double *v[13] = {&d.lotArea, &d.minFrontage, &d.minRearWidth, &d.curveRadiusLimit,
+                   &d.frontSetbackStraight, &d.minWidthStraight, &d.frontSetbackLargeCurve,
+                   &d.minWidthLargeCurve, &d.frontSetbackSmallCurve, &d.minWidthSmallCurve,
+                   &d.rearSetback, &d.minBuildingWidth, &d.buildingDepth};
+  for (int k = 0; k < 13; ++k)
+    *v[k] = g->lot[k];
+  d.squareSideLines = g->ints[kGeneralLot14];
+  d.setbackOutput = static_cast<char>(g->lotBytes[2]);
+  d.drawNewLineOnly = g->lot16;
+  return d;
+}
+
+void lot_GetDefaults(double *lotArea, double *minFrontage, double *minRearWidth,
+                     double *curveRadiusLimit, double *frontSetbackStraight,
+                     double *minWidthStraight, double *frontSetbackLargeCurve,
+                     double *minWidthLargeCurve, double *frontSetbackSmallCurve,
+                     double *minWidthSmallCurve, double *rearSetback, double *minBuildingWidth,
+                     double *buildingDepth, int32_t *squareSideLines, int32_t *setbackOutput,
+                     int32_t *drawNewLineOnly) {
+  const LotDefaults d = lot_ReadDefaults();
+  auto put = [](auto *to, auto value) {
+    if (to)
+      *to = value;
+  };
+  put(lotArea, d.lotArea);
+  put(minFrontage, d.minFrontage);
+  put(minRearWidth, d.minRearWidth);
+  put(curveRadiusLimit, d.curveRadiusLimit);
+  put(frontSetbackStraight, d.frontSetbackStraight);
+  put(minWidthStraight, d.minWidthStraight);
+  put(frontSetbackLargeCurve, d.frontSetbackLargeCurve);
+  put(minWidthLargeCurve, d.minWidthLargeCurve);
+  put(frontSetbackSmallCurve, d.frontSetbackSmallCurve);
+  put(minWidthSmallCurve, d.minWidthSmallCurve);
+  put(rearSetback, d.rearSetback);
+  put(minBuildingWidth, d.minBuildingWidth);
+  put(buildingDepth, d.buildingDepth);
+  put(squareSideLines, d.squareSideLines);
+  put(setbackOutput, d.setbackOutput);
+  put(drawNewLineOnly, d.drawNewLineOnly);
+}
+
+void lot_SetDefaults(double lotArea, double minFrontage, double minRearWidth,
+                     double curveRadiusLimit, double frontSetbackStraight,
+                     double minWidthStraight, double frontSetbackLargeCurve,
+                     double minWidthLargeCurve, double frontSetbackSmallCurve,
+                     double minWidthSmallCurve, double rearSetback, double minBuildingWidth,
+                     double buildingDepth, int32_t squareSideLines, int32_t setbackOutput,
+                     int32_t drawNewLineOnly) {
+  GeneralGroup *g = General();
+  if (!g)
+    return;
+  const double v[13] = {lotArea, minFrontage, minRearWidth, curveRadiusLimit,
+                        frontSetbackStraight, minWidthStraight, frontSetbackLargeCurve,
+                        minWidthLargeCurve, frontSetbackSmallCurve, minWidthSmallCurve,
+                        rearSetback, minBuildingWidth, buildingDepth};
+  for (int k = 0; k < 13; ++k)
+    g->lot[k] = v[k];
+  g->ints[kGeneralLot14] = squareSideLines;
+  g->lotBytes[2] = static_cast<uint8_t>(setbackOutput);
+  g->lot16 = drawNewLineOnly;
+  dn_db_MarkDirty();
+}
+
+// ---- Requests
+
+int lot_SetBoundary(LotLayout *layout, int32_t frontageSet, int32_t frontageSegment,
+                    int32_t boundarySet, int32_t boundarySegment, double pickX, double pickY,
+                    int layer, int32_t *error) {
+  if (!layout)
+    return -1;
+  int32_t ignored = 0;
+  if (!error)
+    error = &ignored;
+  // The one or two lookups of a boundary scan the points: an index would cost more.
+  if (!layout->frontageSet) {
+    layout->frontageSet = frontageSet;
+    layout->startSegment = frontageSegment;
+  }
+  const int32_t current = LiveSet(layout->workingSet) ? layout->workingSet : 0;
+  // A refused set leaves the working set as it was, and the call has failed.
+  const bool refused =
+      boundarySet == layout->frontageSet || boundarySet == 0 || boundarySet == current;
+  const int32_t result =
+      lot_BuildBoundary(layout->frontageSet, layout->startSegment, boundarySet, boundarySegment,
+                        {pickX, pickY}, layer, current, error);
+  if (result <= 0 || refused)
+    return -1;
+  layout->workingSet = result;
+  if (!layout->carried) {
+    Geom w;
+    if (Read(result, w) && !w.segs.empty()) {
+      layout->outline[0] = {kAreaVertex, w.segs[0].a.x, w.segs[0].a.y};
+      layout->pointNumbers[0] = w.segs[0].pa;
+    }
+  }
+  return 0;
+}
+
+int lot_PredArea(double x, double y, double x2, double y2, double bearing, double out[6],
+                 int mode, int layer, int32_t *count, LotLayout *layout, LotHistory *history,
+                 int32_t *error) {
+  int32_t ignoredError = 0, ignoredCount = 0;
+  if (!error)
+    error = &ignoredError;
+  if (!count)
+    count = &ignoredCount;
+  if (!layout || !history || *error != 0)
+    return 0;
+  if (!LiveSet(layout->frontageSet) || !LiveSet(layout->workingSet)) {
+    *error = 1;
+    return 0;
+  }
+  IndexScope index;
+  {
+    // Every point a lot looks for lies within the block.
+    GEO_Rect box{9.99e9, 9.99e9, -9.99e9, -9.99e9};
+    auto grow = [&](double x, double y) {
+      box.xmin = std::min(box.xmin, x);
+      box.ymin = std::min(box.ymin, y);
+      box.xmax = std::max(box.xmax, x);
+      box.ymax = std::max(box.ymax, y);
+    };
+    for (int32_t set : {layout->frontageSet, layout->workingSet}) {
+      Geom g;
+      Read(set, g);
+      for (const Seg &sg : g.segs) {
+        grow(sg.a.x, sg.a.y);
+        grow(sg.b.x, sg.b.y);
+        if (sg.arc) {
+          grow(sg.c.x - sg.r, sg.c.y - sg.r);
+          grow(sg.c.x + sg.r, sg.c.y + sg.r);
+        }
+      }
+    }
+    if (box.xmin <= box.xmax)
+      lot_IndexArea({box.xmin - 1, box.ymin - 1, box.xmax + 1, box.ymax + 1});
+  }
+  // The defaults of this call; what is changed here never reaches the stored defaults.
+  layout->defaults = lot_ReadDefaults();
+  LotDefaults &d = layout->defaults;
+  Request request(*layout, *history, layer, error);
+  int result = 0;
+  switch (mode) {
+  case 1:
+    d.squareSideLines = 0;
+    layout->sideBearing = bearing;
+    *count = 0;
+    result = request.OneLot({x, y}, 0) ? 1 : 0;
+    break;
+  case 2:
+    d.minRearWidth = d.frontSetbackStraight = d.minWidthStraight = 0;
+    d.frontSetbackLargeCurve = d.minWidthLargeCurve = 0;
+    d.frontSetbackSmallCurve = d.minWidthSmallCurve = 0;
+    d.rearSetback = d.minBuildingWidth = d.buildingDepth = 0;
+    [[fallthrough]];
+  case 3:
+    *count = 0;
+    result = request.OneLot({x, y}, d.squareSideLines) ? 1 : 0;
+    break;
+  case 4: result = request.Several({x, y}, count); break;
+  case 5:
+    *count = 0;
+    result = request.Pivot({x, y}, {x2, y2}) ? 1 : 0;
+    break;
+  case 6: result = request.Undo(count); break;
+  default: return 0;
+  }
+  if ((mode == 1 || mode == 2 || mode == 3 || mode == 5) && result)
+    *count = 1;
+  if (out) {
+    out[0] = layout->area;
+    out[1] = layout->frontageWidth;
+    out[2] = layout->widthAtFrontSetback;
+    out[3] = layout->widthAtBuildingDepth;
+    out[4] = layout->widthAtRearSetback;
+    out[5] = layout->widthAtRear;
+  }
+  return result;
+}
