@@ -1849,6 +1849,67 @@ CORVEX_API int DN_SetLabelTableSetup(double size, int32_t codeStyle, int32_t siz
 /* The style's name without trailing blanks (17 bytes). */
 CORVEX_API int DN_GetSegDefaultName(int32_t style, int32_t ignored, char *name);
 
+/* ---- Label tables. "table" is a TABLE record (0: the settings block), "set" a set record,
+   "element" an element index of that set. While the freeze switch is set every table edit
+   gives -1. The table exports report nothing. */
+typedef struct DnLabelTableSettings DnLabelTableSettings;
+
+/* A new settings block with the defaults (free it with DN_LabelTableEnd). */
+CORVEX_API int DN_LabelTableInit(DnLabelTableSettings **settings);
+CORVEX_API int DN_LabelTableEnd(DnLabelTableSettings *settings);
+/* angle: a direction in radians; columns: up to ten codes ended by 128. A refused kind or
+   plan style still gives 0. */
+CORVEX_API int DN_SetLabelTableSettings(
+    double x, double y, double angle, double titleSize, double entrySize, int32_t table,
+    int32_t firstLine, int32_t firstCurve, int32_t titleStyle, int32_t optionA, int32_t option3,
+    int32_t kind, int32_t planStyle, int32_t entryStyle, int32_t optionB, int32_t option1,
+    int32_t optionC, int32_t option2, int32_t optionWord, int32_t freeze,
+    DnLabelTableSettings *settings, const int32_t *columns, const char *title1,
+    const char *title2, const char *title3, const char *linePrefix, const char *curvePrefix);
+/* columns: ten; titles 16 bytes each, prefixes 8. */
+CORVEX_API int DN_GetLabelTableSettings(
+    const DnLabelTableSettings *settings, int32_t table, double *x, double *y, double *angle,
+    double *titleSize, double *entrySize, int32_t *firstLine, int32_t *firstCurve,
+    int32_t *titleStyle, int32_t *optionA, int32_t *option3, int32_t *kind, int32_t *planStyle,
+    int32_t *entryStyle, int32_t *optionB, int32_t *option1, int32_t *optionC,
+    int32_t *option2, int32_t *optionWord, int32_t *freeze, int32_t *columns, char *title1,
+    char *title2, char *title3, char *linePrefix, char *curvePrefix);
+/* table 0 makes one (its number goes to *outTable). */
+CORVEX_API int DN_LabelTableLabel(double x, double y, const DnLabelTableSettings *settings,
+                                  int32_t layer, int32_t set, int32_t element, int32_t table,
+                                  int32_t view, int32_t *outTable);
+CORVEX_API int DN_LabelTableFreeze(int32_t on);
+CORVEX_API int DN_LabelTableEntry(double x, double y, double x2, double y2, int32_t table,
+                                  int32_t set, int32_t element, int32_t on, int32_t style,
+                                  int32_t type);
+/* buffer: 472 bytes for type 3. */
+CORVEX_API int DN_LabelTableTbl(double x, double y, unsigned char *buffer, int32_t table,
+                                int32_t on, int32_t type);
+CORVEX_API int DN_LabelTableName(int32_t table, const char *name);
+/* table 0: an empty name. */
+CORVEX_API int DN_LabelTableGetName(int32_t table, char *name);
+CORVEX_API int DN_GetTableEntryNumber(double x, double y, int32_t table, int32_t *entry);
+CORVEX_API int DN_TableGetNumEntries(int32_t table, int32_t *count);
+CORVEX_API int DN_TableDeleteEntry(int32_t table, int32_t entry);
+/* 0 also when the segment is in the table already (nothing is added). */
+CORVEX_API int DN_TableAddEntry(double x, double y, int32_t table, int32_t set,
+                                int32_t element);
+CORVEX_API int DN_TableMoveEntry(int32_t table, int32_t from, int32_t to);
+CORVEX_API int DN_TableFlipLabel(int32_t table, int32_t set, int32_t element);
+CORVEX_API int DN_TableMakeText(int32_t table, int32_t set, int32_t element);
+CORVEX_API int DN_TableSegOnOff(int32_t table, int32_t set, int32_t element, int32_t on);
+CORVEX_API int DN_TableTurnRef(int32_t table, int32_t set, int32_t element);
+CORVEX_API int DN_TableLabelSeg(double x, double y, int32_t table, int32_t set,
+                                int32_t element, int32_t style);
+CORVEX_API int DN_TablesOnOff(int32_t on);
+CORVEX_API int DN_TableRevise(double x, double y, int32_t table);
+CORVEX_API int DN_TableDelete(int32_t table);
+/* buffer: 472 bytes, the table's settings head. */
+CORVEX_API int DN_TableCopy(int32_t table, unsigned char *buffer);
+/* An empty table, kept. */
+CORVEX_API int DN_TableCreate(const DnLabelTableSettings *settings, int32_t layer, int32_t view,
+                              int32_t *outTable);
+
 /* (end of label exports) */
 
 /* (end of section) */
