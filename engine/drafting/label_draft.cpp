@@ -124,7 +124,7 @@ int32_t Pline(const std::vector<GEO_Point> &pts, int layer, int linetype, int32_
   for (std::size_t k = 2; k < pts.size() && *error == 0; ++k)
     dntype_PlineAddCp(r, static_cast<int>(k) + 1, pts[k].x, pts[k].y, error);
   if (linetype > 0)
-    rec_SetColorAndLinetype(r, -1, linetype);
+    rec_GetBody(r)->h.linetype = static_cast<uint8_t>(linetype);
   MarkNew(r);
   return r;
 }

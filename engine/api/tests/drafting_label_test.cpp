@@ -223,7 +223,8 @@ TEST_F(DraftingLabels, HighAndLowPointsOnlyWhereGradesChangeSign) {
 }
 
 TEST_F(DraftingLabels, CurveItemListPviAndK) {
-  ASSERT_EQ(DN_SetVertLabelSettings(0, 0, 50, 25, 0, 1, 0, 1, 1, 2, 0, 2, "", "PVI, K", "", "", ""),
+  // with the data block and a dimension line 2 below the curve
+  ASSERT_EQ(DN_SetVertLabelSettings(0, 0, 50, 25, 2, 1, 0, 1, 1, 2, 0, 2, "", "PVI, K", "", "", ""),
             0);
   const int32_t r = Profile({{0, 100}, {200, 104, corvex::CP_VCURVE, 100}, {400, 100}});
   std::vector<std::string> labels, values;
@@ -248,6 +249,14 @@ TEST_F(DraftingLabels, CurveItemListPviAndK) {
   ASSERT_EQ(DN_LabelVal(0, 1000, 0, 0, r, 0, 0, 1, -1, -1), 0);
   EXPECT_EQ(Count("PVI ELEV"), 1);
   EXPECT_EQ(Count("25.0"), 1);
+  int vc = 0;
+  for (const Made &m : Texts())
+    if (m.text.size() > 3 && m.text.compare(m.text.size() - 3, 3, " VC") == 0) {
+      ++vc;
+      EXPECT_NEAR(m.x, 200, 1e-9); // above the middle of the line at 103 - 2
+      EXPECT_NEAR(m.y, 101.01, 1e-6);
+    }
+  EXPECT_EQ(vc, 1);
 }
 
 TEST_F(DraftingLabels, PlanGridSkipsLinesShorterThanThreeTextWidths) {
