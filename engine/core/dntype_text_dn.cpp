@@ -16,6 +16,7 @@
 #include "core/ptlabel.h"
 #include "core/rec.h"
 #include "corvex.h"
+#include "drafting/views.h"
 
 using namespace corvex;
 
@@ -75,13 +76,15 @@ extern "C" {
 
 CORVEX_API int DN_NewTextRec(double x, double y, double z, double height, double angle,
                              double widthRatio, double slant, int32_t style, int32_t layer,
-                             int32_t colour, int32_t /*view*/, int32_t font, int32_t horizontal,
+                             int32_t colour, int32_t view, int32_t font, int32_t horizontal,
                              int32_t vertical, int32_t group, int32_t /*spare*/, const char *text,
                              int32_t *record) {
   return Shell(kNeedsProject | kMarkDirty, 0, [&]() -> int {
     if (!text || !record || LayerLocked(layer))
       return kRefused;
     *record = 0;
+    view_SetCurrent(view); // the new text belongs to the view it is made in
+    layer_Xy2World(layer, view, &x, &y);
     std::string copy(text);
     int32_t error = 0;
     int32_t r = dntype_NewTextRec(layer, font, horizontal, vertical, style, x, y, z, height,
@@ -158,6 +161,7 @@ CORVEX_API int DN_NewDynaview(int32_t view, int32_t target, int32_t layer, int32
     if (!record || LayerLocked(layer))
       return -1;
     *record = 0;
+    view_SetCurrent(view);
     layer_Xy2World(layer, view, &x, &y);
     int32_t error = 0;
     int32_t r = dynaview_New(target, layer, x, y, size, scale, -RadiansToDegrees(rotation), &error);

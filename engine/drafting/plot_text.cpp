@@ -23,7 +23,10 @@
 #include "core/points.h"
 #include "core/rec.h"
 #include "core/rec_callees.h"
+#include "core/reffile.h"
 #include "core/settings.h"
+#include "core/slot.h"
+#include "core/undo.h"
 #include "drafting/blocks.h"
 #include "drafting/device.h"
 #include "drafting/fonts.h"
@@ -49,6 +52,7 @@ constexpr uint32_t kInsertClipFlag = 1u << 28;
 constexpr uint32_t kInsertOwnPens = 1u << 29;
 constexpr uint32_t kInsertLabelScale = 1u << 30;
 constexpr uint32_t kInsertAbsolute = 1u << 31;
+constexpr int kSheetView = 2;
 
 bool Screen(int output) { return output == PLOT_HOST || output == PLOT_VECTORS; }
 
@@ -556,6 +560,73 @@ int EntityPen(const PlotRecordsArgs &a, const InsertFields &ins, int colour, int
 
 } // namespace
 
+namespace {
+
+// A vertex of a temporary pline: its position and, for a curved one, its curve kind and
+// parameters.
+struct CurveVertex {
+  double x = 0, y = 0;
+  int kind = 0;
+  double params[kCurveParams] = {};
+};
+
+// The scale of a plot matrix in the plane.
+double MatrixScale(const double m[16]) { return std::sqrt(std::fabs(m[0] * m[5] - m[1] * m[4])); }
+
+// A temporary pline of the vertices with its curves rebuilt, on the layer with the colour and
+// linetype, in the view; undo is off while it lives. Explode output makes the exploded records
+// from its Wendrel, other outputs draw it as a linear record; then it is deleted. 1 when the
+// drawing must stop.
+int DrawTempPline(const std::vector<CurveVertex> &v, int layer, int colour, int linetype, int pen,
+                  const PlotRecordsArgs &a, int clipKind, int32_t *error) {
+  if (v.size() < 2)
+    return 0;
+  struct UndoOff {
+    int previous = undo_SetEnabled(0);
+    ~UndoOff() { undo_SetEnabled(previous); }
+  } undoOff;
+  int32_t e = 0;
+  const int32_t r = dntype_NewPlineRec(layer, v[0].x, v[0].y, v[1].x, v[1].y, &e);
+  if (!r) {
+    *error = e ? e : 1;
+    return 1;
+  }
+  struct Temporary {
+    int32_t r;
+    ~Temporary() { rec_Delete(r); }
+  } temporary{r};
+  bool ok = dntype_PlineCpCount(r) == 2;
+  for (std::size_t k = 2; ok && k < v.size(); ++k)
+    ok = dntype_PlineAddCp(r, static_cast<int>(k) + 1, v[k].x, v[k].y, &e) != 0;
+  for (std::size_t k = 0; ok && k < v.size(); ++k)
+    if (v[k].kind > CP_PT)
+      ok = dntype_PlineAddCurveCp(r, static_cast<int>(k) + 1, v[k].kind, v[k].params, &e) == 0;
+  if (!ok) {
+    *error = e ? e : 1;
+    return 1;
+  }
+  rec_SetColorAndLinetype(r, colour > 0 && colour < 256 ? colour : 0, linetype);
+  rec_SetFlags(r, static_cast<RecordFlagWord>((rec_GetFlags(r) & ~flag::kViewMask) |
+                                              ((a.view & 7) << flag::kViewShift)));
+  if (a.output != PLOT_EXPLODE) {
+    PlotRecordsArgs la = a;
+    la.clipKind = clipKind;
+    return plot_LinearRecord(la, r, layer, pen, linetype, clipKind != 0, 0, error);
+  }
+  Wendrel w;
+  WDRL_InitializeWendrel(&w);
+  polyrec_WendrelOfRec(r, &w, &e);
+  if (!e)
+    polyrec_PlotWendrel(r, &w, nullptr, PLINE, layer, colour, linetype, pen, PLOT_EXPLODE, nullptr,
+                        1, &e);
+  WDRL_DeleteWendrel(&w);
+  if (e)
+    *error = e;
+  return e ? 1 : 0;
+}
+
+} // namespace
+
 int plot_BlockContents(int depth, const InsertFields &ins, const PlotRecordsArgs &a, int pen,
                        int clipKind, int transformKind, int32_t *error) {
   int32_t localError = 0;
@@ -641,13 +712,9 @@ int plot_BlockContents(int depth, const InsertFields &ins, const PlotRecordsArgs
     if (explode) {
       MapWith(plot_Matrix(), &x1, &y1, &z1);
       MapWith(plot_Matrix(), &x2, &y2, &z2);
-      int32_t e = 0;
-      const int32_t r = dntype_NewPlineRec(layer, x1, y1, x2, y2, &e);
-      if (RecordBody *b = r ? rec_GetBody(r) : nullptr)
-        b->h.colour = static_cast<uint8_t>(linePen > 0 && linePen < 256 ? linePen : 0);
-      if (e)
-        *error = e;
-      return e == 0;
+      std::vector<CurveVertex> v(2);
+      v[0].x = x1, v[0].y = y1, v[1].x = x2, v[1].y = y2;
+      return DrawTempPline(v, layer, linePen, 255, linePen, a, 0, error) == 0;
     }
     if (clipKind == 3) { // hidden in the records' coordinates, then mapped
       toRecord(&x1, &y1, &z1);
@@ -683,13 +750,44 @@ int plot_BlockContents(int depth, const InsertFields &ins, const PlotRecordsArgs
     // the positions of the entity: a pline's curved vertex is followed by a vertex of its
     // curve parameters, which holds no position
     std::vector<const BlockVertex *> at;
+    std::vector<const BlockVertex *> curve; // the parameters of each position's curve, if any
     bool afterCurve = false;
     for (const BlockVertex &v : g.vertices) {
       const bool parameter = g.code == blocks::kPline && afterCurve;
-      afterCurve = g.code == blocks::kPline && !parameter && v.flag > 1 && v.flag != 4 &&
-                   v.flag != 6;
-      if (!parameter)
-        at.push_back(&v);
+      afterCurve =
+          g.code == blocks::kPline && !parameter && v.flag > 1 && v.flag != 4 && v.flag != 6;
+      if (parameter) {
+        curve.back() = &v;
+        continue;
+      }
+      at.push_back(&v);
+      curve.push_back(nullptr);
+    }
+    const bool curved = std::any_of(curve.begin(), curve.end(), [](auto *c) { return c; });
+    if (curved && (explode || clipKind == 3)) {
+      // a temporary pline with its curves, in the coordinates it is drawn in
+      const double *m = explode ? plot_Matrix() : g_recordMatrix;
+      const double paramScale = MatrixScale(m);
+      std::vector<CurveVertex> v(at.size());
+      for (std::size_t k = 0; k < at.size(); ++k) {
+        double z = 0;
+        v[k].x = at[k]->x;
+        v[k].y = at[k]->y;
+        if (explode)
+          MapWith(m, &v[k].x, &v[k].y, &z);
+        else
+          toRecord(&v[k].x, &v[k].y, &z);
+        if (const BlockVertex *c = curve[k]) {
+          v[k].kind = c->flag;
+          v[k].params[0] = c->x * paramScale;
+          v[k].params[1] = c->y * paramScale;
+          v[k].params[2] = c->z * paramScale;
+        }
+      }
+      if (DrawTempPline(v, layer, entityPen, g.linetype, entityPen, a, clipKind, error) ||
+          host_CheckEscape())
+        return 1;
+      continue;
     }
     if (explode || clipKind == 3) {
       for (std::size_t k = 1; k < at.size(); ++k) {
@@ -723,8 +821,8 @@ int plot_BlockContents(int depth, const InsertFields &ins, const PlotRecordsArgs
     double x = g[0], y = g[1], z = g[2];
     toRecord(&x, &y, &z);
     plotbuff_AddTextEx(t.text.c_str(), layer, a.penMode == 1 ? -textPen : textPen, t.font,
-                       t.body.hjust, t.body.vjust, x, y, z, g[3], g[4], g[5], g[6], 0,
-                       t.body.value, 0, error);
+                       t.body.hjust, t.body.vjust, x, y, z, g[3], g[4], g[5], g[6], 0, t.body.value,
+                       0, error);
   }
   if (!def->texts.empty() && Flush(a, kind, clipKind, 0, error))
     return 1;
@@ -870,11 +968,10 @@ namespace {
 // per layer) while a dynaview is drawn; put back on every exit.
 class LayerStates {
 public:
-  void Apply(int32_t list) {
+  void Apply(const std::vector<uint8_t> &data) {
     LayerTable *t = layer_Table();
-    if (!t || list < 0 || list >= static_cast<int32_t>(t->lists.size()))
+    if (!t)
       return;
-    const std::vector<uint8_t> &data = t->lists[static_cast<std::size_t>(list)].data;
     constexpr uint16_t kStates = layerbit::kOn | layerbit::kLockMask;
     for (std::size_t k = 0; k < t->entries.size() && k < data.size(); ++k) {
       saved_.push_back({k, t->entries[k].flags});
@@ -940,12 +1037,63 @@ struct MapContext {
   int kind, output;
 };
 
+// The other open projects of the reference list drawn inside a dynaview of the plan view, each
+// under the same layer states and with its own active record; the current project is made
+// current again on every exit.
+int DrawReferences(const PlotRecordsArgs &inner, const std::vector<uint8_t> &layerData,
+                   int32_t *error) {
+  const int current = slot_GetCurrent();
+  RefFileList *list = reffile_List(current);
+  if (!list)
+    return 0;
+  struct Restore {
+    int slot;
+    ~Restore() { slot_SetCurrent(slot); }
+  } restore{current};
+  for (const RefFileEntry &e : list->entries) {
+    if (e.state == kRefClosed || e.slot < 0 || e.slot == current)
+      continue;
+    slot_SetCurrent(e.slot);
+    LayerStates states;
+    states.Apply(layerData);
+    PlotRecordsArgs ra = inner;
+    ra.groupRecord = active_Get();
+    ra.boundary = 0;
+    ra.viewFilter = view_GetFilterFlag(0);
+    ra.elevation = kNullCoord;
+    const int res = plot_Records(ra, error);
+    if (res || *error)
+      return res;
+  }
+  return 0;
+}
+
 void MapThroughPlot(void *context, void *, double *x, double *y, double *z) {
   const auto *c = static_cast<const MapContext *>(context);
   plot_TransformPoint(c->kind, c->output, x, y, z);
 }
 
 } // namespace
+
+int32_t plot_DynaviewGroup(int32_t record, int32_t boundary) {
+  RecordBody *dv = rec_GetBody(record), *bb = rec_GetBody(boundary);
+  if (!dv || !bb)
+    return 0;
+  if (!(bb->h.link & (1u << 31)))
+    bb->h.link |= (1u << 30) | (1u << 31);
+  int32_t group = static_cast<int32_t>(bb->h.link & kLinkNumberMask);
+  if (group > rec_HighWater()) {
+    bb->h.link &= ~kLinkNumberMask;
+    group = 0;
+  }
+  // a group record that is not a point stands for the record it links to
+  if (RecordBody *gb = group > 0 ? rec_GetBody(group) : nullptr; gb && gb->Type() != POINT) {
+    group = static_cast<int32_t>(gb->h.link & kLinkNumberMask);
+    if (group > rec_HighWater())
+      group = 0;
+  }
+  return dv->h.link & (1u << 31) ? 0 : group;
+}
 
 int plot_DynaviewRec(int32_t record, const PlotRecordsArgs &a, int pen, int clipKind,
                      int32_t *error) {
@@ -978,13 +1126,7 @@ int plot_DynaviewRec(int32_t record, const PlotRecordsArgs &a, int pen, int clip
     return 0;
   }
   const double elevation = btype == PLINE ? static_cast<PlineBody *>(bb)->elevation : kNullCoord;
-  if (!(bb->h.link & (1u << 31)))
-    bb->h.link |= (1u << 30) | (1u << 31);
-  int32_t group = static_cast<int32_t>(bb->h.link & kLinkNumberMask);
-  if (group > rec_HighWater()) {
-    bb->h.link &= ~kLinkNumberMask;
-    group = 0;
-  }
+  const int32_t group = plot_DynaviewGroup(record, boundary);
   if (scale == 0)
     return 0;
   Polyline poly;
@@ -1055,7 +1197,8 @@ int plot_DynaviewRec(int32_t record, const PlotRecordsArgs &a, int pen, int clip
   plot_SetClipPolygons(&clip.clip, &clip.hide);
   Nesting nest;
   nest.Enter(scale, scale, -rotation);
-  const double symbol = plot_ViewIsTrueSize(source) ? 1.0 : plot_ViewScale(source);
+  const TextDrawSettings *ds = text_DrawSettings();
+  const bool sheet = ds && ds->dynaviewSheet && ViewOf(record) == kSheetView;
   PlotRecordsArgs inner = a;
   inner.view = source;
   inner.clipKind = innerClip;
@@ -1068,23 +1211,36 @@ int plot_DynaviewRec(int32_t record, const PlotRecordsArgs &a, int pen, int clip
   inner.groupRecord = group;
   inner.boundary = boundary;
   inner.viewFilter = filter;
-  inner.labelScale = symbol;
-  inner.patternScale = symbol * plotbuff_GetScale();
+  if (sheet) {
+    inner.patternScale = view_SymbolScale(kSheetView);
+    inner.labelScale = inner.patternScale / scale;
+  } else {
+    inner.labelScale = view_SymbolScale(source);
+    inner.patternScale = inner.labelScale * plotbuff_GetScale();
+  }
   inner.elevation = elevation;
   inner.record = 0;
   int penMode = pen == kHighlightPen ? 2 : a.penMode;
   inner.penMode = penMode;
-  if (penMode == 2 || penMode == 0) {
+  if (penMode == 2 || penMode == 0 || (ds && ds->dynaviewBoundaries)) {
     inner.scope = 2;
     inner.record = boundary;
     inner.clipKind = 0;
     return plot_Records(inner, error);
   }
   inner.scope = 4;
-  LayerStates states;
+  std::vector<uint8_t> layerData;
   int32_t list = -1;
-  if (dynaview_GetLayerList(record, &list) && list >= 0)
-    states.Apply(list);
+  if (LayerTable *t = layer_Table(); t && dynaview_GetLayerList(record, &list) && list >= 0 &&
+                                     list < static_cast<int32_t>(t->lists.size()))
+    layerData = t->lists[static_cast<std::size_t>(list)].data;
+  LayerStates states;
+  states.Apply(layerData);
+  if (source == 0) {
+    int res = DrawReferences(inner, layerData, error);
+    if (res || *error)
+      return res;
+  }
   return plot_Records(inner, error);
 }
 

@@ -59,6 +59,10 @@ int plot_AnchoredText(int32_t record, int32_t a, int32_t b, int32_t centre,
 int plot_TextWithLeader(int32_t record, const PlotRecordsArgs &args, int pen, int clipKind,
                         double x, double y, int hJust, int vJust, double slant, int32_t *error);
 
+// The group record of the drawing inside a dynaview: its boundary's group link (marking the
+// boundary as a dynaview's, clearing a link beyond the table), followed once more when it
+// names a record other than a point; 0 when the dynaview's bit 31 is set.
+int32_t plot_DynaviewGroup(int32_t record, int32_t boundary);
 // A dynaview: the records of its boundary's view inside the boundary, mapped by its matrix.
 int plot_DynaviewRec(int32_t record, const PlotRecordsArgs &args, int pen, int clipKind,
                      int32_t *error);

@@ -7,11 +7,13 @@
 #include "core/settings.h"
 
 struct TextDrawSettings {
-  int32_t asBoxes = 0;       // texts drawn as boxes
-  int32_t linetypesSolid = 0; // every linetype drawn solid
-  int32_t smallestText = 5;  // smallest text drawn, in device units
-  int32_t showCodes = 0;     // text codes shown unexpanded
-  int32_t textPenTable = 0;  // plot files: text pens by height
+  int32_t asBoxes = 0;            // texts drawn as boxes
+  int32_t linetypesSolid = 0;     // every linetype drawn solid
+  int32_t smallestText = 5;       // smallest text drawn, in device units
+  int32_t showCodes = 0;          // text codes shown unexpanded
+  int32_t textPenTable = 0;       // plot files: text pens by height
+  int32_t dynaviewBoundaries = 0; // dynaviews drawn as their boundaries only
+  int32_t dynaviewSheet = 0;      // sheet dynaviews scale symbols by the sheet view
   struct PenRange {
     double low = 0, high = 0;
     int32_t pen = 0;

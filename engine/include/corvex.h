@@ -478,13 +478,144 @@ CORVEX_API int DN_SetTextPts(int32_t record, int32_t point1, int32_t point2, int
 CORVEX_API int DN_ExpandTextCodes(int32_t record, int32_t objectCodes, int32_t flipped,
                                   const char *text, char *out);
 
+/* Texts in full: angle in radians, slant in whole degrees (-128..128). The string of
+   DN_GetTextRec holds at most size - 1 characters, unprintable ones written as escapes;
+   DN_ModifyTextRec decodes the escapes of `text` in place. */
+CORVEX_API int DN_GetTextInfo(int32_t record, int32_t *font, int32_t *horizontal,
+                              int32_t *vertical, int32_t *style, int32_t *length, double *x,
+                              double *y, double *z, double *height, double *angle,
+                              double *widthRatio, double *slant);
+CORVEX_API int DN_GetTextRec(int32_t record, int32_t size, int32_t *style, int32_t *font,
+                             int32_t *horizontal, int32_t *vertical, double *x, double *y,
+                             double *z, double *height, double *angle, double *widthRatio,
+                             double *slant, char *text);
+CORVEX_API int DN_ModifyTextRec(int32_t record, double x, double y, double z, double height,
+                                double angle, double widthRatio, double slant, int32_t style,
+                                int32_t font, int32_t horizontal, int32_t vertical, int32_t spare,
+                                char *text);
+/* The text's leader: point1 and value from its three values, four codes and the two
+   referenced records; everything reset first (points unset, the rest 0). */
+CORVEX_API int DN_GetTextLeader(int32_t record, double *point1, double *point2, double *value,
+                                int32_t *code1, int32_t *code2, int32_t *code3, int32_t *code4,
+                                int32_t *ref1, int32_t *ref2);
+/* The leader stores the codes v1, v3, v2, v4, the records v5, v6 and the values a, b, c;
+   -1 when it cannot be stored. */
+CORVEX_API int DN_SetTextLeader(double a, double b, double c, int32_t record, int32_t v1,
+                                int32_t v2, int32_t v3, int32_t v4, int32_t v5, int32_t v6);
+/* Reads a text file into text records placed from (x, y); z is the lines' angle (radians). */
+CORVEX_API int DN_TxtIn(double x, double y, double z, int32_t view, int32_t layer, int32_t a,
+                        const char *file, int32_t *count);
+/* The project's text settings: a value of the current unit system and four integers. */
+CORVEX_API int DN_GetTextSettings(double *value, int32_t *v2, int32_t *v3, int32_t *v4,
+                                  int32_t *v5);
+CORVEX_API int DN_SetTextSettings(double value, int32_t v2, int32_t v3, int32_t v4, int32_t v5);
+/* Width of line `line` (0: the widest) of `text` at the height; lines counted. */
+CORVEX_API int DN_StrWidth(double height, int32_t font, int32_t line, int32_t spare,
+                           const char *text, double *width, int32_t *lines);
+
 /* (end of texts) */
 
 /* ---- Sets */
 
+/* Set elements count from 1; a curve element (an arc centre) reads as the negative point
+   number. At most 4000 points; an empty result makes no record. */
+CORVEX_API int DN_NewSetRec(int32_t layer, int32_t view, int32_t count, const int32_t *points,
+                            int32_t *record);
+/* A negative point stores a curve element; the element's label flags stay. */
+CORVEX_API int DN_PutSetPoint(int32_t set, int32_t position, int32_t point);
+CORVEX_API int DN_GetSetPoint(int32_t set, int32_t position, int32_t *point);
+CORVEX_API int DN_SetAddPt(int32_t spare, int32_t set, int32_t position, int32_t point);
+CORVEX_API int DN_SetDelPt(int32_t spare, int32_t set, int32_t first, int32_t last);
+CORVEX_API int DN_SetReverseElems(int32_t spare, int32_t set, int32_t first, int32_t last);
+/* The four label flags of an element (bits 30, 27, 29, 31) and its segment-label style. */
+CORVEX_API int DN_PutSetLabel(int32_t set, int32_t position, int32_t flag30, int32_t flag27,
+                              int32_t flag29, int32_t flag31, int32_t style);
+CORVEX_API int DN_GetSetLabel(int32_t set, int32_t position, int32_t *flag30, int32_t *flag27,
+                              int32_t *flag29, int32_t *flag31, int32_t *style);
+/* Smoothing kind 0..3 of the terrain-model links along a set (set 0: every selected set);
+   kind 3 unlinks. */
+CORVEX_API int DN_PutSetSmoothFlag(int32_t set, int32_t kind);
+CORVEX_API int DN_GetSetSmoothFlag(int32_t set, int32_t *kind);
+/* Side slopes in radians and two bytes; a set without its own reads the project's defaults
+   with isDefault 1. */
+CORVEX_API int DN_PutSetSlopes(int32_t set, double slope1, double slope2, int32_t byte1,
+                               int32_t byte2, int32_t spare);
+CORVEX_API int DN_GetSetSlopes(int32_t set, double *slope1, double *slope2, int32_t *byte1,
+                               int32_t *byte2, int32_t *isDefault);
+
+/* Segment-label settings: the label offset (current unit system), current style, style
+   count and six settings. Growing the count adds empty styles. */
+CORVEX_API int DN_GetSegmentLabelInfo(double *offset, int32_t *currentStyle, int32_t *styleCount,
+                                      int32_t *s1, int32_t *s2, int32_t *s3, int32_t *s4,
+                                      int32_t *s5, int32_t *s6);
+CORVEX_API int DN_SetSegmentLabelInfo(double offset, int32_t currentStyle, int32_t styleCount,
+                                      int32_t s1, int32_t s2, int32_t s3, int32_t s4, int32_t s5,
+                                      int32_t s6);
+/* codes: ten values, ARC_LEN, CHORD_BRG, MID_ORD, DOC, TANGENT, CHORD_LEN, DELTA, RADIUS,
+   DIST_POS, BRG_POS. name: 16 bytes. */
+CORVEX_API int DN_SetSegmentLabelSettings(int32_t style, int32_t textStyle, const int32_t *codes,
+                                          int32_t arcPlace, int32_t brgPlace, int32_t distPlace,
+                                          int32_t distSuffix, int32_t brgFormat,
+                                          int32_t dualUnits, int32_t markEnds, const char *name);
+CORVEX_API int DN_GetSegmentLabelSettings(int32_t style, int32_t *textStyle, int32_t *codes,
+                                          int32_t *arcPlace, int32_t *brgPlace,
+                                          int32_t *distPlace, int32_t *distSuffix,
+                                          int32_t *brgFormat, int32_t *dualUnits,
+                                          int32_t *markEnds, char *name);
+/* The first segment text from `first` on of the two points (either order) with that third
+   anchor; 0 when there is none. */
+CORVEX_API int DN_GetSegmentTextRec(int32_t first, int32_t pointA, int32_t pointB,
+                                    int32_t third, int32_t *record);
+CORVEX_API int DN_LabelSelectSegments(int32_t layer);
+CORVEX_API int DN_RemoveOldLabSegStyle(int32_t set, int32_t position);
+/* Styles 0 to 5 stay; the result is the error code. */
+CORVEX_API int DN_RemoveLabelSegmentStyle(int32_t style, int32_t remove, int32_t makeText,
+                                          int32_t layer);
+
 /* (end of sets) */
 
 /* ---- Plines */
+
+/* Control points count from 1. points: count x, y pairs (converted in place in view 1); at
+   least two. The record made so far stays when a later point fails. */
+CORVEX_API int DN_NewPlineRec(int32_t layer, int32_t view, int32_t count, double *points,
+                              int32_t *record);
+CORVEX_API int DN_PlineAddCp(double x, double y, int32_t pline, int32_t position);
+CORVEX_API int DN_PlineMoveCp(double x, double y, int32_t pline, int32_t cp);
+CORVEX_API int DN_PlineDeleteCp(int32_t pline, int32_t cp);
+/* curve: seven doubles. */
+CORVEX_API int DN_PlineAddCurveCp(int32_t pline, int32_t cp, int32_t type, const double *curve);
+CORVEX_API int DN_PlineGetCurveCp(int32_t pline, int32_t cp, int32_t *type, double *curve);
+CORVEX_API int DN_PlineGetCp(int32_t pline, int32_t cp, double *x, double *y);
+/* x[0], y[0] the control point, x[1..last], y[1..last] its span's vertices (every vertex
+   with all, else a thinned set); x and y hold 256 entries. */
+CORVEX_API int DN_PlineGetCpXY(int32_t all, int32_t pline, int32_t cp, int32_t *type,
+                               int32_t *last, double *x, double *y);
+CORVEX_API int DN_PlineCpCount(int32_t pline, int32_t *count);
+/* pline 0: every pline. */
+CORVEX_API int DN_PlineRecurve(int32_t pline);
+CORVEX_API int DN_PlineRecurveCp(int32_t pline, int32_t cp);
+CORVEX_API int DN_PlineGetHeader(int32_t pline, int32_t *kind, double *elevation1,
+                                 double *elevation2);
+CORVEX_API int DN_PlineSetHeader(int32_t pline, int32_t kind, double elevation1,
+                                 double elevation2);
+CORVEX_API int DN_PlineReverse(int32_t pline, int32_t first, int32_t last);
+/* pline 0: every selected pline (locked ones skipped). */
+CORVEX_API int DN_PlineSplineFlag(int32_t pline, int32_t on);
+CORVEX_API int DN_PlineFilter(double tolerance1, double tolerance2, int32_t pline, int32_t mode);
+/* -1 for an unset centre or a radius of 0.0001 or less. */
+CORVEX_API int DN_CreatePlineCircle(double x, double y, double radius, int32_t view,
+                                    int32_t layer, int32_t *record);
+/* rotation, start and end in radians. */
+CORVEX_API int DN_CreatePlineEllipse(double x, double y, double semiAxis, double ratio,
+                                     double rotation, double start, double end, int32_t view,
+                                     int32_t layer, int32_t *record);
+CORVEX_API int DN_CreatePlineEllipseMetric(double x, double y, double semiAxis, double ratio,
+                                           double rotation, double start, double end,
+                                           int32_t view, int32_t layer, int32_t *record);
+/* Grades in percent of a profile pline at an inner control point; unset (-9.99e29) where
+   there is none. */
+CORVEX_API int DN_PlineBkAhGrades(int32_t pline, int32_t cp, double *back, double *ahead);
 
 /* (end of plines) */
 
@@ -499,6 +630,10 @@ CORVEX_API int DN_GetDynaview(int32_t record, int32_t *target, double *x, double
                               double *size, double *scale, double *rotation, int32_t *on);
 CORVEX_API int DN_ModifyDynaview(int32_t record, int32_t target, double x, double y,
                                  double size, double scale, double rotation, int32_t on);
+
+/* The layer-list index of a dynaview (record 0: every selected dynaview). */
+CORVEX_API int DN_SetDynaviewLayerList(int32_t record, int32_t list);
+CORVEX_API int DN_GetDynaviewLayerList(int32_t record, int32_t *list);
 
 /* (end of dynaviews) */
 
@@ -562,7 +697,100 @@ CORVEX_API int DN_PutIntAttrib(int32_t definition, const char *field, int32_t re
 CORVEX_API int DN_PutDblAttrib(int32_t definition, const char *field, int32_t record,
                                int32_t row, double value);
 
+/* Row width, table flag and the two code characters (no terminator) of a definition. */
+CORVEX_API int DN_GetAttribInfo(int32_t definition, int32_t *value, int32_t *table, char *code);
+/* The record's first attribute: definition, attribute record, table flag and rows (all 0
+   without one). */
+CORVEX_API int DN_AttributeIndex(int32_t record, int32_t *definition, int32_t *attribute,
+                                 int32_t *table, int32_t *rows);
+CORVEX_API int DN_RecHasAttribute(int32_t record, int32_t definition, int32_t *yes);
+/* `name` holds 16 bytes. */
+CORVEX_API int DN_AttribIndexName(int32_t definition, char *name);
+/* A row buffer filled from the record's attribute; DN_AttribEndBuffer writes it back and
+   frees it. */
+CORVEX_API int DN_AttribBeginBuffer(int32_t record, int32_t definition, int32_t rows,
+                                    void **buffer);
+CORVEX_API int DN_PutStringBufferAttrib(void *buffer, const char *field, int32_t row,
+                                        const char *value);
+CORVEX_API int DN_PutIntBufferAttrib(void *buffer, const char *field, int32_t row, int32_t value);
+CORVEX_API int DN_PutDblBufferAttrib(void *buffer, const char *field, int32_t row, double value);
+CORVEX_API int DN_AttribEndBuffer(int32_t record, void *buffer, int32_t a);
+/* At most rows x row width bytes; 1 when the record has no such attribute. */
+CORVEX_API int DN_GetAttribBuffer(int32_t definition, int32_t record, int32_t rows,
+                                  int32_t spare, char *data);
+CORVEX_API int DN_PutAttribBuffer(int32_t definition, int32_t length, int32_t record,
+                                  const char *data);
+
 /* (end of attributes) */
+
+/* ---- Fonts and blocks */
+
+/* The symbol font and the project's stroke fonts (names of at most 8 characters, 9-byte
+   buffers). DN_AddFontFile: error 0, 98 (table full) or 99 (no such font file). */
+CORVEX_API int DN_GetSymbolFontIndex(int32_t *font);
+CORVEX_API int DN_SetSymbolFontIndex(int32_t font);
+CORVEX_API int DN_GetNumberFonts(int32_t *count);
+CORVEX_API int DN_FontFileGetName(int32_t font, int32_t spare, char *name);
+/* -1 when absent (result 0). */
+CORVEX_API int DN_FontFileFindIndex(int32_t spare, const char *name, int32_t *font);
+CORVEX_API int DN_AddFontFile(int32_t spare, const char *name, int32_t *error);
+
+/* Block inserts: rotations in radians; names of at most 59 characters (60-byte buffers). */
+CORVEX_API int DN_NewBlockInsert(int32_t view, const char *name, int32_t layer, int32_t colour,
+                                 int32_t spare, int32_t flag1, int32_t flag2, int32_t flag3,
+                                 int32_t anchor, double x, double y, double z, double scaleX,
+                                 double scaleY, double scaleZ, double rotation1,
+                                 double rotation2, double rotation3, int32_t *record);
+CORVEX_API int DN_GetBlockInsert(int32_t record, char *name, int32_t *flag1, int32_t *flag2,
+                                 int32_t *flag3, int32_t *flag4, int32_t *anchor, double *x,
+                                 double *y, double *z, double *scaleX, double *scaleY,
+                                 double *scaleZ, double *rotation1, double *rotation2,
+                                 double *rotation3);
+CORVEX_API int DN_ModifyBlockInsert(int32_t record, const char *name, int32_t flag1,
+                                    int32_t flag2, int32_t flag3, int32_t flag4, int32_t anchor,
+                                    double x, double y, double z, double scaleX, double scaleY,
+                                    double scaleZ, double rotation1, double rotation2,
+                                    double rotation3);
+/* Block definitions, numbered from 0: made from the selection, read from a block file
+   ("<name>.blk" on the search path), saved to a path. Counts: plain lines, general
+   entities, texts, nested inserts. */
+CORVEX_API int DN_CreateBlockDefinition(int32_t view, int32_t toFile, const char *name,
+                                        const char *description, double x, double y, double z);
+CORVEX_API int DN_ReadBlockDefinition(const char *name, int32_t acceptAny, int32_t read,
+                                      int32_t *index);
+CORVEX_API int DN_GetBlockDefinitionInfo(int32_t index, char *name, char *description,
+                                         int32_t *fromFile, int32_t *view, int32_t *lines,
+                                         int32_t *entities, int32_t *texts, int32_t *inserts);
+CORVEX_API int DN_ModBlockDefinitionInfo(int32_t index, const char *name, const char *description,
+                                         int32_t fromFile, int32_t view);
+CORVEX_API int DN_SaveBlockFile(int32_t index, const char *path);
+CORVEX_API int DN_PurgeUnusedBlocks(int32_t kept, int32_t underscoreRule, int32_t *count);
+CORVEX_API int DN_NumBlockDefinitions(int32_t *count);
+/* The entities of a definition, relative to its base point, each kind indexed from 0. */
+CORVEX_API int DN_BlockGetEmbeddedBlockInfo(int32_t definition, int32_t entity, double *x,
+                                            double *y, double *z, double *scaleX, double *scaleY,
+                                            double *scaleZ, double *rotation1, double *rotation2,
+                                            double *rotation3, int32_t *code, int32_t *layer,
+                                            int32_t *pen, int32_t *flags1, int32_t *flags2,
+                                            char *name);
+/* min(size, length) characters of the text, without a terminator. */
+CORVEX_API int DN_BlockGetEmbeddedTextInfo(int32_t definition, int32_t entity, int32_t size,
+                                           double *x, double *y, double *z, double *height,
+                                           double *widthRatio, double *slant, double *angle,
+                                           int32_t *layer, int32_t *pen, int32_t *code,
+                                           int32_t *font, int32_t *angleKind, int32_t *length,
+                                           int32_t *horizontal, int32_t *vertical, char *text);
+CORVEX_API int DN_BlockGetEmbedded2DLineInfo(int32_t definition, int32_t entity, double *x1,
+                                             double *y1, double *x2, double *y2);
+/* Codes 1 point, 2 BL, 3 polyline, 5 set, 999 line. */
+CORVEX_API int DN_BlockGetEmbeddedLineInfo(int32_t definition, int32_t entity, int32_t *code,
+                                           int32_t *layer, int32_t *pen, int32_t *linetype,
+                                           int32_t *lineKind, int32_t *vertices);
+CORVEX_API int DN_BlockGetEmbeddedLineVertInfo(int32_t definition, int32_t entity,
+                                               int32_t vertex, double *x, double *y, double *z,
+                                               int32_t *kind, int32_t *number);
+
+/* (end of fonts and blocks) */
 
 /* ---- Point labels */
 
@@ -974,6 +1202,20 @@ CORVEX_API int DN_AutoSave_RecoverProject(const char *directory, int32_t *result
 CORVEX_API int DN_AutoSave_DeleteProject(const char *directory, int32_t *result);
 
 /* (end of reference projects and autosave) */
+
+/* ---- Copying the selection between open projects */
+
+/* Copies the selected records of the source project into the destination (reference
+   entries; null: the master project) with the points, layers, linetypes, fonts, styles,
+   layer lists, attributes and block definitions they use; the copies carry SELECT2. A
+   point of the same number and coordinates is shared, a clashing number renumbered, an
+   existing alphanumeric name reused. Records on locked destination layers are skipped, and
+   so are sets and tables whose points were. -1 with the code reported on a failure; what
+   was copied stays. The current project is unchanged. */
+CORVEX_API int DN_RefFile_CopySelection(const RefFileEntry *source,
+                                        const RefFileEntry *destination);
+
+/* (end of copying between projects) */
 
 /* (end of section) */
 

@@ -20,7 +20,9 @@
 #include "core/ptlabel.h"
 #include "core/rec.h"
 #include "core/rec_body.h"
+#include "core/reffile.h"
 #include "core/sets.h"
+#include "core/slot.h"
 #include "core/style.h"
 #include "drafting/blocks.h"
 #include "drafting/device.h"
@@ -32,7 +34,9 @@
 #include "drafting/plotbuff.h"
 #include "drafting/plotter.h"
 #include "drafting/tests/font_fixture.h"
+#include "drafting/text_settings.h"
 #include "drafting/transfer.h"
+#include "drafting/views.h"
 #include "edit/polyrec.h"
 #include "roads/transform.h"
 #include "testing/engine_fixture.h"
@@ -42,6 +46,8 @@ using namespace corvex;
 using corvex::testing::FakeHost;
 
 namespace {
+
+constexpr double kDegree = 0.017453292519943295;
 
 std::map<int, corvex::testing::Glyph> SquareGlyphs() {
   std::map<int, corvex::testing::Glyph> g;
@@ -351,6 +357,84 @@ TEST_F(PlotText, ABlockPlineIsDrawnThroughItsPositionsOnly) {
   EXPECT_NEAR(lines[1].y2, 10, 1e-9);
 }
 
+// A block of one pline entity (1, 1) -> (6, 1) with an arc of radius 2 -> (6, 6): its arc
+// runs from (4, 1) to (6, 3) about (4, 3).
+void CurvedBlock(const char *name) {
+  auto d = std::make_unique<blocks::Definition>();
+  std::strcpy(d->name, name);
+  d->radius = blocks::kUnknownRadius;
+  blocks::General g;
+  g.code = blocks::kPline;
+  g.vertices = {
+      {CP_PT, 1, 1, 1, 0}, {CP_ARC, 2, 6, 1, 0}, {CP_ARC, 0, 2, 0, 0}, {CP_PT, 3, 6, 6, 0}};
+  d->entities.push_back(g);
+  int32_t error = 0;
+  ASSERT_GE(blocks_StoreDefinition(name, std::move(d), &error), 0);
+}
+
+TEST_F(PlotText, ExplodingACurvedBlockPlineKeepsItsArc) {
+  CurvedBlock("curved");
+  args_.output = PLOT_EXPLODE;
+  const int32_t insert = Insert("curved", 100, 0, 2);
+  const int32_t mark = rec_HighWater();
+  int32_t error = 0;
+  ASSERT_EQ(plot_BlockInsertRec(insert, args_, 3, 0, &error), 0);
+  EXPECT_EQ(error, 0);
+  // one pline (the temporary one is gone): (102, 2), (112, 2) with an arc of radius 4, then
+  // (112, 12); the arc from (108, 2) to (112, 6) about (108, 6)
+  std::vector<int32_t> plines;
+  for (int32_t r = mark + 1; r <= rec_HighWater(); ++r)
+    if (rec_GetType(r) == PLINE)
+      plines.push_back(r);
+  ASSERT_EQ(plines.size(), 1u);
+  const int32_t r = plines[0];
+  ASSERT_EQ(dntype_PlineCpCount(r), 3);
+  const double want[3][2] = {{102, 2}, {112, 2}, {112, 12}};
+  for (int i = 1; i <= 3; ++i) {
+    double x = 0, y = 0;
+    dntype_PlineGetCp(r, i, &x, &y);
+    EXPECT_NEAR(x, want[i - 1][0], 1e-9) << i;
+    EXPECT_NEAR(y, want[i - 1][1], 1e-9) << i;
+  }
+  int kind = 0;
+  double params[7] = {};
+  dntype_PlineGetCurveCp(r, 2, &kind, params);
+  EXPECT_EQ(kind, CP_ARC);
+  EXPECT_NEAR(params[0], 4, 1e-9);
+  double xs[300], ys[300];
+  int n = 0;
+  dntype_PlineGetCpXY(1, r, 2, &kind, xs, ys, &n);
+  ASSERT_GT(n, 2);
+  EXPECT_NEAR(xs[1], 108, 1e-9);
+  EXPECT_NEAR(ys[1], 2, 1e-9);
+  EXPECT_NEAR(xs[n], 112, 1e-9);
+  EXPECT_NEAR(ys[n], 6, 1e-9);
+  for (int k = 1; k <= n; ++k)
+    EXPECT_NEAR(std::hypot(xs[k] - 108, ys[k] - 6), 4, 1e-6); // curve vertices are floats
+}
+
+TEST_F(PlotText, ExplodedBlockLinesAreTwoPointPlinesInThePen) {
+  Block("one");
+  args_.output = PLOT_EXPLODE;
+  const int32_t insert = Insert("one", 5, 5, 3);
+  const int32_t mark = rec_HighWater();
+  ASSERT_EQ(plot_BlockInsertRec(insert, args_, 7, 0, nullptr), 0);
+  std::vector<int32_t> plines;
+  for (int32_t r = mark + 1; r <= rec_HighWater(); ++r)
+    if (rec_GetType(r) == PLINE)
+      plines.push_back(r);
+  ASSERT_EQ(plines.size(), 1u);
+  ASSERT_EQ(dntype_PlineCpCount(plines[0]), 2);
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  dntype_PlineGetCp(plines[0], 1, &x1, &y1);
+  dntype_PlineGetCp(plines[0], 2, &x2, &y2);
+  EXPECT_NEAR(x1, 5, 1e-9);
+  EXPECT_NEAR(x2, 8, 1e-9);
+  EXPECT_NEAR(y1, 5, 1e-9);
+  EXPECT_NEAR(y2, 5, 1e-9);
+  EXPECT_EQ(rec_GetBody(plines[0])->h.colour, 7);
+}
+
 TEST_F(PlotText, AnInsertTwoDeviceUnitsWideDrawsNothing) {
   Block("dot", nullptr, 1.0); // radius 1
   plot_State().unitsX = plot_State().unitsY = 1;
@@ -572,6 +656,200 @@ TEST_F(Dynaviews, HighlightingDrawsOnlyTheBoundary) {
   const auto lines = Lines();
   EXPECT_EQ(lines.size(), 4u);
   EXPECT_FALSE(Has(lines, {100, 110, 120, 110}));
+}
+
+TEST_F(Dynaviews, TheGroupRecordIsFollowedOnceThroughARecordOtherThanAPoint) {
+  RecordBody *dv = rec_GetBody(dv_), *bb = rec_GetBody(boundary_);
+  dv->h.link &= ~(1u << 31);
+  int32_t error = 0;
+  const int32_t owner = dntype_NewPlineRec(0, 0, 0, 1, 1, &error);
+  const int32_t middle = dntype_NewPlineRec(0, 0, 0, 2, 2, &error);
+  ASSERT_GT(middle, 0);
+  const uint32_t flags = bb->h.link & ~kLinkNumberMask;
+  rec_GetBody(middle)->h.link = static_cast<uint32_t>(owner);
+  // a pline: followed to the record it links to
+  bb->h.link = flags | static_cast<uint32_t>(middle);
+  EXPECT_EQ(plot_DynaviewGroup(dv_, boundary_), owner);
+  // a point: taken as it is
+  bb->h.link = flags | 1u;
+  ASSERT_EQ(rec_GetType(1), POINT);
+  EXPECT_EQ(plot_DynaviewGroup(dv_, boundary_), 1);
+  // a link beyond the table is cleared
+  bb->h.link = flags | static_cast<uint32_t>(rec_HighWater() + 5);
+  EXPECT_EQ(plot_DynaviewGroup(dv_, boundary_), 0);
+  EXPECT_EQ(bb->h.link & kLinkNumberMask, 0u);
+  // a boundary not yet marked gets bits 30 and 31
+  bb->h.link = static_cast<uint32_t>(middle);
+  EXPECT_EQ(plot_DynaviewGroup(dv_, boundary_), owner);
+  EXPECT_EQ(bb->h.link >> 30, 3u);
+  // the dynaview's bit 31 (the top bit of its byte 15): no group record
+  dv->h.link |= 1u << 31;
+  EXPECT_EQ(plot_DynaviewGroup(dv_, boundary_), 0);
+}
+
+// A label-scaled insert of the one-line block (0, 0)..(1, 0) at (1, 1) of the source view
+// shows the label scale the drawing inside gets: its line is label scale x 2 long on the
+// drawing.
+class DynaviewScales : public Dynaviews {
+protected:
+  void SetUp() override {
+    Dynaviews::SetUp();
+    if (HasFatalFailure())
+      return;
+    Block("tick");
+    const double more[6] = {1, 1, 1, 0, 0, 0};
+    int32_t error = 0;
+    const int32_t insert = blocks_NewBlockInsert("tick", 0, 0, 1, 0, 0, 1, 1, 0, more, &error);
+    ASSERT_GT(insert, 0);
+    InView(insert, 4);
+    ViewTable *vt = view_Table();
+    ASSERT_NE(vt, nullptr);
+    vt->views[4].scale = 3;
+    vt->views[4].flags[kViewUnitScale] = 0;
+    vt->views[2].scale = 8;
+    vt->views[2].flags[kViewUnitScale] = 0;
+  }
+  // the length of the drawn line that starts at the insert, (102, 102) on the drawing
+  double TickLength() {
+    for (const Line &l : Lines())
+      if (std::hypot(l.x1 - 102, l.y1 - 102) < 1e-6 && std::fabs(l.y2 - 102) < 1e-6)
+        return std::fabs(l.x2 - l.x1);
+    return -1;
+  }
+};
+
+TEST_F(DynaviewScales, TheSourceViewsSymbolScaleIsTheLabelScale) {
+  InView(dv_, 2);
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  EXPECT_NEAR(TickLength(), 3 * 2, 1e-9); // the sheet option is off
+}
+
+TEST_F(DynaviewScales, TheSheetOptionTakesTheSheetViewsScaleOverTheDynaviewScale) {
+  text_DrawSettings()->dynaviewSheet = 1;
+  InView(dv_, 2);
+  // label scale 8 / 2: the line is 4 long inside, 8 on the drawing
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  EXPECT_NEAR(TickLength(), 8, 1e-9);
+  // a unit-scale sheet view counts as 1: 1 / 2 inside, 1 on the drawing
+  host_.vectors.clear();
+  view_Table()->views[2].flags[kViewUnitScale] = 1;
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  EXPECT_NEAR(TickLength(), 1, 1e-9);
+  // a dynaview outside the sheet view keeps the source view's scale
+  host_.vectors.clear();
+  InView(dv_, 0);
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  EXPECT_NEAR(TickLength(), 6, 1e-9);
+  text_DrawSettings()->dynaviewSheet = 0;
+}
+
+TEST_F(Dynaviews, TheBoundariesOnlySettingDrawsOnlyTheBoundary) {
+  text_DrawSettings()->dynaviewBoundaries = 1;
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  text_DrawSettings()->dynaviewBoundaries = 0;
+  const auto lines = Lines();
+  EXPECT_EQ(lines.size(), 4u);
+  EXPECT_FALSE(Has(lines, {99.9999, 110, 120.0001, 110}));
+}
+
+TEST_F(Dynaviews, APlanViewSourceDrawsTheOtherReferenceProjectsFirstUnderTheLayerList) {
+  // the boundary and the line of the current project in the plan view
+  for (int32_t r = 1; r <= rec_HighWater(); ++r)
+    if (r != dv_ && rec_GetType(r) != 0)
+      InView(r, 0);
+  const int master = slot_GetCurrent();
+  int other = -1;
+  {
+    other = slot_Create();
+    ASSERT_GE(other, 0);
+    slot_SetCurrent(other);
+    slot_InitProject();
+    int32_t error = 0;
+    if (rec_Table()->maxRec == 0)
+      rec_AllocTable(100, 100, 0, &error);
+    const int32_t line = dntype_NewPlineRec(0, -5, 2, 15, 2, &error);
+    slot_SetCurrent(master);
+    ASSERT_GT(line, 0);
+  }
+  RefFileEntry *entry = nullptr;
+  ASSERT_EQ(reffile_New(master, 0, 0, 0, 0, "other.pro", "OTH", &entry), 0);
+  ASSERT_NE(entry, nullptr);
+  entry->slot = other;
+  entry->state = kRefReading;
+  const State before = Now();
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  ExpectRestored(before);
+  EXPECT_EQ(slot_GetCurrent(), master);
+  auto lines = Lines();
+  // the other project's line at y 2 comes first, then the current project's at y 5
+  std::size_t at2 = lines.size(), at5 = lines.size();
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (Has({lines[k]}, {99.9999, 104, 120.0001, 104}))
+      at2 = std::min(at2, k);
+    if (Has({lines[k]}, {99.9999, 110, 120.0001, 110}))
+      at5 = std::min(at5, k);
+  }
+  ASSERT_LT(at2, lines.size());
+  ASSERT_LT(at5, lines.size());
+  EXPECT_LT(at2, at5);
+  // a layer list with layer 0 off hides both projects' lines and leaves both layer tables
+  LayerTable *t = layer_Table();
+  LayerList list;
+  list.name = "NONE";
+  list.data = {0};
+  t->lists.push_back(list);
+  ASSERT_EQ(dynaview_SetLayerList(dv_, static_cast<int32_t>(t->lists.size() - 1)), 1);
+  host_.vectors.clear();
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
+  EXPECT_TRUE(Lines().empty());
+  slot_SetCurrent(other);
+  EXPECT_TRUE(layer_Table()->entries[0].flags & layerbit::kOn);
+  dn_db_FreeProjectData();
+  slot_SetCurrent(master);
+  slot_Free(other);
+  entry->slot = -1;
+  entry->state = kRefClosed;
+}
+
+TEST_F(Dynaviews, ACurvedBlockPlineUnderTheClipPolygonIsDrawnWithItsArc) {
+  CurvedBlock("__arc");
+  int32_t error = 0;
+  const double more[6] = {1, 1, 1, 0, 0, 0};
+  const int32_t insert = blocks_NewBlockInsert("__arc", 0, 0, 0, 0, 0, 0, 0, 0, more, &error);
+  ASSERT_GT(insert, 0);
+  InView(insert, 4);
+  static_cast<DynaviewBody *>(rec_GetBody(dv_))->rotation = 30; // clip kind 3
+  const int32_t mark = rec_HighWater();
+  ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, &error), 0);
+  EXPECT_EQ(error, 0);
+  for (int32_t r = mark + 1; r <= rec_HighWater(); ++r)
+    EXPECT_NE(rec_GetType(r), PLINE) << "temporary pline left behind";
+  // back in the block's coordinates (doubled and turned about the anchor one way or the
+  // other), every drawn point lies on the legs y = 1, x = 6 or on the arc about (4, 3)
+  int best = 0;
+  for (double sign : {1.0, -1.0}) {
+    const double c = std::cos(sign * 30 * kDegree), sn = std::sin(sign * 30 * kDegree);
+    int onArc = 0;
+    bool all = true;
+    for (const Line &l : Lines())
+      for (auto [x, y] : {std::pair{l.x1, l.y1}, std::pair{l.x2, l.y2}}) {
+        const double dx = (x - 100) / 2, dy = (y - 100) / 2;
+        const double px = c * dx + sn * dy, py = -sn * dx + c * dy;
+        const bool arc =
+            std::fabs(std::hypot(px - 4, py - 3) - 2) < 1e-4 && px > 4 - 1e-4 && py < 3 + 1e-4;
+        const bool leg = (std::fabs(py - 1) < 1e-4 && px > 1 - 1e-4 && px < 4 + 1e-4) ||
+                         (std::fabs(px - 6) < 1e-4 && py > 3 - 1e-4 && py < 6 + 1e-4);
+        // the boundary square and the line across at y 5
+        const bool other = std::fabs(py - 5) < 1e-4 || std::fabs(px) < 1e-4 ||
+                           std::fabs(px - 10) < 1e-4 || std::fabs(py) < 1e-4 ||
+                           std::fabs(py - 10) < 1e-4;
+        onArc += arc && !leg;
+        all = all && (arc || leg || other);
+      }
+    if (all)
+      best = std::max(best, onArc);
+  }
+  EXPECT_GE(best, 4) << "the arc is drawn as more than its chord";
 }
 
 TEST_F(PlotText, AnAbortLeavesTheNestingAndTransformAsTheyWere) {

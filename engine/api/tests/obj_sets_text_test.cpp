@@ -1,0 +1,382 @@
+// Set, pline, text, font, block, dynaview and attribute exports of the second and third
+// groups: edge cases and known values.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "core/engine.h"
+#include "core/layer.h"
+#include "core/rec.h"
+#include "corvex.h"
+#include "drafting/blocks.h"
+#include "testing/engine_fixture.h"
+
+using namespace corvex;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kUnset = -9.99e29;
+
+class SetTextExports : public ::testing::Test {
+protected:
+  corvex::testing::CurrentProject project_;
+
+  int32_t Point(int32_t number, double x, double y, double z = 0) {
+    int32_t point = 0, record = 0;
+    EXPECT_EQ(DN_PutPtRec(x, y, z, 0, 0, number, 0, 0, &point, &record), 0);
+    return point;
+  }
+  int32_t Count() {
+    int32_t n = 0;
+    DN_GetObjectCount(&n);
+    return n;
+  }
+};
+
+TEST_F(SetTextExports, NewProjectSettings) {
+  double offset = -1;
+  int32_t v[8];
+  ASSERT_EQ(DN_GetSegmentLabelInfo(&offset, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]),
+            0);
+  EXPECT_EQ(offset, 0);
+  const int32_t expected[8] = {0, 6, 0, 0, 0, 0, 0, 0};
+  for (int k = 0; k < 8; ++k)
+    EXPECT_EQ(v[k], expected[k]) << k;
+  double value = -1;
+  int32_t t[4] = {-1, -1, -1, -1};
+  ASSERT_EQ(DN_GetTextSettings(&value, &t[0], &t[1], &t[2], &t[3]), 0);
+  EXPECT_EQ(value, 0);
+  for (int32_t x : t)
+    EXPECT_EQ(x, 0);
+  // Text settings round trip without marking the project changed.
+  int32_t dirty = 0;
+  DN_IsProjectDirty(&dirty);
+  ASSERT_EQ(DN_SetTextSettings(2.5, 1, 2, 3, 4), 0);
+  int32_t after = 0;
+  DN_IsProjectDirty(&after);
+  EXPECT_EQ(after, dirty);
+  ASSERT_EQ(DN_GetTextSettings(&value, &t[0], &t[1], &t[2], &t[3]), 0);
+  EXPECT_EQ(value, 2.5);
+  EXPECT_EQ(t[3], 4);
+}
+
+TEST_F(SetTextExports, SetElementsCurveSignLabelsAndSlopes) {
+  for (int p = 1; p <= 4; ++p)
+    Point(p, p * 10.0, 0);
+  Point(17, 5, 5);
+  const int32_t pts[4] = {1, 2, 3, 4};
+  int32_t set = 0;
+  ASSERT_EQ(DN_NewSetRec(0, 0, 4, pts, &set), 0);
+  ASSERT_GT(set, 0);
+  // A negative point makes a curve element; the label flags stay.
+  ASSERT_EQ(DN_PutSetLabel(set, 3, 1, 0, 1, 1, 0), 0);
+  ASSERT_EQ(DN_PutSetPoint(set, 3, -17), 0);
+  int32_t point = 0;
+  ASSERT_EQ(DN_GetSetPoint(set, 3, &point), 0);
+  EXPECT_EQ(point, -17);
+  int32_t f30, f27, f29, f31, style;
+  ASSERT_EQ(DN_GetSetLabel(set, 3, &f30, &f27, &f29, &f31, &style), 0);
+  EXPECT_EQ(f30, 1);
+  EXPECT_EQ(f27, 0);
+  EXPECT_EQ(f29, 1);
+  EXPECT_EQ(f31, 1);
+  ASSERT_EQ(DN_PutSetPoint(set, 3, 17), 0);
+  ASSERT_EQ(DN_GetSetPoint(set, 3, &point), 0);
+  EXPECT_EQ(point, 17);
+  // Positions and points that do not exist.
+  EXPECT_EQ(DN_PutSetPoint(set, 0, 2), -1);
+  EXPECT_EQ(DN_PutSetPoint(set, 5, 2), -1);
+  EXPECT_EQ(DN_PutSetPoint(set, 2, 99), -1);
+  EXPECT_EQ(DN_GetSetPoint(set, 5, &point), -1);
+
+  // Slopes: the project's defaults first, then the set's own (radians in, radians out).
+  double s1 = -1, s2 = -1;
+  int32_t b1 = -1, b2 = -1, isDefault = -1;
+  ASSERT_EQ(DN_GetSetSlopes(set, &s1, &s2, &b1, &b2, &isDefault), 0);
+  EXPECT_EQ(isDefault, 1);
+  EXPECT_NEAR(s1, kPi / 4, 1e-6); // a new project's design slopes: 45 and 135 degrees
+  EXPECT_NEAR(s2, 3 * kPi / 4, 1e-6);
+  ASSERT_EQ(DN_PutSetSlopes(set, kPi / 4, kPi / 6, 3, 4, 0), 0);
+  ASSERT_EQ(DN_GetSetSlopes(set, &s1, &s2, &b1, &b2, &isDefault), 0);
+  EXPECT_EQ(isDefault, 0);
+  EXPECT_NEAR(s1, kPi / 4, 1e-6);
+  EXPECT_NEAR(s2, kPi / 6, 1e-6);
+  EXPECT_EQ(b1, 3);
+  EXPECT_EQ(b2, 4);
+  // The set still reads its points after the part grew.
+  ASSERT_EQ(DN_GetSetPoint(set, 4, &point), 0);
+  EXPECT_EQ(point, 4);
+
+  int32_t kind = -1;
+  ASSERT_EQ(DN_PutSetSmoothFlag(set, 2), 0);
+  ASSERT_EQ(DN_GetSetSmoothFlag(set, &kind), 0);
+  EXPECT_EQ(kind, 2);
+}
+
+TEST_F(SetTextExports, PlinesBuildReadAndGrades) {
+  int32_t before = Count(), record = 0;
+  double one[2] = {0, 0};
+  EXPECT_EQ(DN_NewPlineRec(0, 1, 1, one, &record), -1);
+  EXPECT_EQ(Count(), before);
+  // A profile: grades +2 % back and -1 % ahead at the middle point.
+  double pts[6] = {0, 100, 100, 102, 200, 101};
+  ASSERT_EQ(DN_NewPlineRec(0, 1, 3, pts, &record), 0);
+  int32_t n = 0;
+  ASSERT_EQ(DN_PlineCpCount(record, &n), 0);
+  EXPECT_EQ(n, 3);
+  double x = 0, y = 0;
+  ASSERT_EQ(DN_PlineGetCp(record, 3, &x, &y), 0);
+  EXPECT_DOUBLE_EQ(x, 200);
+  EXPECT_DOUBLE_EQ(y, 101);
+  double back = 0, ahead = 0;
+  ASSERT_EQ(DN_PlineBkAhGrades(record, 2, &back, &ahead), 0);
+  EXPECT_NEAR(back, 2.0, 1e-12);
+  EXPECT_NEAR(ahead, -1.0, 1e-12);
+  for (int cp : {1, 3}) {
+    ASSERT_EQ(DN_PlineBkAhGrades(record, cp, &back, &ahead), 0);
+    EXPECT_EQ(back, kUnset);
+    EXPECT_EQ(ahead, kUnset);
+  }
+  ASSERT_EQ(DN_PlineAddCp(300, 100, record, 4), 0);
+  ASSERT_EQ(DN_PlineCpCount(record, &n), 0);
+  EXPECT_EQ(n, 4);
+  int32_t type = 0, last = -1;
+  double xs[256], ys[256];
+  ASSERT_EQ(DN_PlineGetCpXY(1, record, 4, &type, &last, xs, ys), 0);
+  EXPECT_DOUBLE_EQ(xs[0], 300);
+  ASSERT_EQ(DN_PlineSetHeader(record, 2, 10.5, 11.5), 0);
+  int32_t kind = 0;
+  double e1 = 0, e2 = 0;
+  ASSERT_EQ(DN_PlineGetHeader(record, &kind, &e1, &e2), 0);
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(e1, 10.5);
+  EXPECT_EQ(e2, 11.5);
+  ASSERT_EQ(DN_PlineDeleteCp(record, 4), 0);
+  EXPECT_EQ(DN_PlineGetCp(record, 4, &x, &y), -1);
+
+  // Circles: radius 0.0001 is refused, so is an unset centre.
+  int32_t circle = 0;
+  EXPECT_EQ(DN_CreatePlineCircle(0, 0, 0.0001, 0, 0, &circle), -1);
+  EXPECT_EQ(DN_CreatePlineCircle(kUnset, 0, 5, 0, 0, &circle), -1);
+  ASSERT_EQ(DN_CreatePlineCircle(10, 10, 5, 0, 0, &circle), 0);
+  EXPECT_GT(circle, 0);
+  EXPECT_EQ(DN_PlineSplineFlag(circle, 1), 0);
+}
+
+TEST_F(SetTextExports, SegmentLabelStyles) {
+  EXPECT_EQ(DN_RemoveLabelSegmentStyle(5, 1, 0, 0), -1);
+  double offset = 0;
+  int32_t cur, count, s[6];
+  ASSERT_EQ(DN_GetSegmentLabelInfo(&offset, &cur, &count, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]),
+            0);
+  ASSERT_EQ(DN_SetSegmentLabelInfo(1.5, 0, count + 1, 0, 0, 0, 0, 0, 0), 0);
+  const int32_t codes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 1, 2};
+  ASSERT_EQ(DN_SetSegmentLabelSettings(count, 0, codes, 1, 2, 3, 4, 5, 0, 1, "MINE"), 0);
+  int32_t ts, back[10], ap, bp, dp, ds, bf, du, me;
+  char name[32] = {};
+  ASSERT_EQ(DN_GetSegmentLabelSettings(count, &ts, back, &ap, &bp, &dp, &ds, &bf, &du, &me, name),
+            0);
+  EXPECT_STREQ(name, "MINE");
+  for (int k = 0; k < 10; ++k)
+    EXPECT_EQ(back[k], codes[k]) << k;
+  EXPECT_EQ(dp, 3);
+  EXPECT_EQ(me, 1);
+  EXPECT_EQ(
+      DN_GetSegmentLabelSettings(count + 1, &ts, back, &ap, &bp, &dp, &ds, &bf, &du, &me, name),
+      -1);
+  ASSERT_EQ(DN_RemoveLabelSegmentStyle(count, 1, 0, 0), 0);
+  int32_t now = 0;
+  ASSERT_EQ(DN_GetSegmentLabelInfo(&offset, &cur, &now, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]),
+            0);
+  EXPECT_EQ(now, count);
+  EXPECT_EQ(offset, 1.5);
+}
+
+TEST_F(SetTextExports, TextSlantAndLeader) {
+  int32_t before = Count(), record = 0;
+  EXPECT_EQ(DN_NewTextRec(0, 0, 0, 1, 0, 1, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, "", &record), -1);
+  EXPECT_EQ(Count(), before);
+  ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, kPi / 2, 1, -5, 3, 0, -1, 0, 0, 1, 2, 0, 0, "AB", &record),
+            0);
+  int32_t font, h, v, style, length;
+  double x, y, z, height, angle, ratio, slant;
+  ASSERT_EQ(DN_GetTextInfo(record, &font, &h, &v, &style, &length, &x, &y, &z, &height, &angle,
+                           &ratio, &slant),
+            0);
+  EXPECT_EQ(slant, -5);
+  EXPECT_EQ(h, 1);
+  EXPECT_EQ(v, 2);
+  EXPECT_EQ(style, 3);
+  EXPECT_EQ(length, 2);
+  EXPECT_NEAR(angle, kPi / 2, 1e-6);
+  {
+    EngineLock lock;
+    auto *t = static_cast<TextBody *>(rec_GetBody(record));
+    t->word = (t->word & ~0xff00u) | (128u << 8);
+  }
+  ASSERT_EQ(DN_GetTextInfo(record, &font, &h, &v, &style, &length, &x, &y, &z, &height, &angle,
+                           &ratio, &slant),
+            0);
+  EXPECT_EQ(slant, 128);
+
+  char text[16] = {};
+  ASSERT_EQ(DN_ModifyTextRec(record, 1, 2, 3, 4, 0, 1, 10, 0, 0, 2, 0, 0, text), 0);
+  char in[] = "XYZ";
+  ASSERT_EQ(DN_ModifyTextRec(record, 1, 2, 3, 4, 0, 1, 10, 0, 0, 2, 0, 0, in), 0);
+  ASSERT_EQ(DN_GetTextRec(record, sizeof text, &style, &font, &h, &v, &x, &y, &z, &height, &angle,
+                          &ratio, &slant, text),
+            0);
+  EXPECT_STREQ(text, "XYZ");
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(height, 4);
+  EXPECT_EQ(slant, 10);
+  EXPECT_EQ(h, 2);
+
+  // The leader keeps its six values in the stored order; a failure is -1.
+  ASSERT_EQ(DN_SetTextLeader(7.5, 8.5, 9.5, record, 1, 2, 3, 4, 0, 0), 0);
+  double p1[2], p2[2], value;
+  int32_t c[4], r1, r2;
+  ASSERT_EQ(DN_GetTextLeader(record, p1, p2, &value, &c[0], &c[1], &c[2], &c[3], &r1, &r2), 0);
+  EXPECT_EQ(c[0], 1);
+  EXPECT_EQ(c[1], 3);
+  EXPECT_EQ(c[2], 2);
+  EXPECT_EQ(c[3], 4);
+  EXPECT_EQ(p1[0], 7.5);
+  EXPECT_EQ(value, 9.5);
+  const int32_t point = [&] {
+    int32_t pt = 0, rec = 0;
+    DN_PutPtRec(1, 1, 1, 0, 0, 1, 0, 0, &pt, &rec);
+    return rec;
+  }();
+  EXPECT_EQ(DN_SetTextLeader(1, 2, 3, point, 1, 2, 3, 4, 0, 0), -1);
+}
+
+TEST_F(SetTextExports, NewRecordsBelongToTheViewTheyAreMadeIn) {
+  int32_t text = 0, pline = 0;
+  ASSERT_EQ(DN_NewTextRec(1, 1, 0, 1, 0, 1, 0, 0, 0, -1, 2, 0, 0, 0, 0, 0, "SHEET", &text), 0);
+  double pts[4] = {0, 0, 5, 5};
+  ASSERT_EQ(DN_NewPlineRec(0, 1, 2, pts, &pline), 0);
+  for (auto [record, view] : {std::pair{text, 2}, std::pair{pline, 1}}) {
+    int32_t type, layer, colour, linetype, group, pen, v = -1, flags, number;
+    ASSERT_EQ(
+        DN_GetRecInfo(record, &type, &layer, &colour, &linetype, &group, &pen, &v, &flags, &number),
+        0);
+    EXPECT_EQ(v, view) << record;
+  }
+}
+
+TEST_F(SetTextExports, StylesFontsAndDynaviews) {
+  int32_t count = 0;
+  ASSERT_EQ(DN_GetNumStyles(&count), 0);
+  double h, r, s;
+  int32_t f, v1, v2, v3, fl;
+  char name[16];
+  EXPECT_EQ(DN_GetStyleInfo(count, &h, &r, &s, &fl, &f, &v1, &v2, &v3, name), -1);
+  int32_t fonts = 0, symbol = -1, found = -2;
+  ASSERT_EQ(DN_GetNumberFonts(&fonts), 0);
+  ASSERT_EQ(DN_GetSymbolFontIndex(&symbol), 0);
+  EXPECT_EQ(DN_FontFileGetName(fonts, 0, name), -1);
+  if (fonts > 0) {
+    ASSERT_EQ(DN_FontFileGetName(0, 0, name), 0);
+    ASSERT_EQ(DN_FontFileFindIndex(0, name, &found), 0);
+    EXPECT_EQ(found, 0);
+  }
+  ASSERT_EQ(DN_FontFileFindIndex(0, "nosuchfnt", &found), 0);
+  EXPECT_EQ(found, -1);
+
+  int32_t pt = 0, rec = 0, dv = 0;
+  DN_PutPtRec(1, 1, 1, 0, 0, 1, 0, 0, &pt, &rec);
+  ASSERT_EQ(DN_NewDynaview(0, rec, 0, -1, 10, 20, 1, 1, 0.5, &dv), 0);
+  ASSERT_EQ(DN_ModifyDynaview(dv, rec, 10, 20, 1, 1, 0.5, 0), 0);
+  int32_t target, on = -1;
+  double x, y, size, scale, rotation;
+  ASSERT_EQ(DN_GetDynaview(dv, &target, &x, &y, &size, &scale, &rotation, &on), 0);
+  EXPECT_EQ(on, 0);
+  EXPECT_NEAR(rotation, 0.5, 1e-12);
+  int32_t list = -2;
+  ASSERT_EQ(DN_GetDynaviewLayerList(dv, &list), 0);
+  EXPECT_EQ(DN_GetDynaviewLayerList(rec, &list), -1);
+}
+
+TEST_F(SetTextExports, EmbeddedBlockAccessorsStopAtTheirCounts) {
+  {
+    EngineLock lock;
+    int32_t error = 0;
+    blocks_BeginDefinition("TREE", "a tree", 100, 200, 0);
+    blocks_DefinitionAddLine(100, 200, 110, 210);
+    blocks_WriteLine(100, 200, 0, 105, 200, 0, 0, 3, 0, &error);
+    blocks_PutText("OAK", 0, 2, 0, 1, 0, 101, 202, 0, 1.5, 1, 0, 90, 0, &error);
+    ASSERT_EQ(blocks_EndDefinition(&error), 1);
+  }
+  int32_t defs = 0;
+  ASSERT_EQ(DN_NumBlockDefinitions(&defs), 0);
+  ASSERT_EQ(defs, 1);
+  char name[64], desc[64];
+  int32_t fromFile, view, lines, entities, texts, inserts;
+  ASSERT_EQ(DN_GetBlockDefinitionInfo(0, name, desc, &fromFile, &view, &lines, &entities, &texts,
+                                      &inserts),
+            0);
+  EXPECT_STREQ(name, "TREE");
+  EXPECT_EQ(lines, 1);
+  EXPECT_EQ(entities, 1);
+  EXPECT_EQ(texts, 1);
+  EXPECT_EQ(DN_GetBlockDefinitionInfo(1, name, desc, &fromFile, &view, &lines, &entities, &texts,
+                                      &inserts),
+            -1);
+  double x1, y1, x2, y2;
+  ASSERT_EQ(DN_BlockGetEmbedded2DLineInfo(0, 0, &x1, &y1, &x2, &y2), 0);
+  EXPECT_EQ(x2, 10);
+  EXPECT_EQ(y2, 10);
+  EXPECT_EQ(DN_BlockGetEmbedded2DLineInfo(0, 1, &x1, &y1, &x2, &y2), -1);
+  int32_t code, layer, pen, lt, kind, nv;
+  ASSERT_EQ(DN_BlockGetEmbeddedLineInfo(0, 0, &code, &layer, &pen, &lt, &kind, &nv), 0);
+  EXPECT_EQ(code, 999);
+  EXPECT_EQ(pen, 3);
+  EXPECT_EQ(nv, 2);
+  EXPECT_EQ(DN_BlockGetEmbeddedLineInfo(0, entities, &code, &layer, &pen, &lt, &kind, &nv), -1);
+  double x, y, z;
+  int32_t number;
+  ASSERT_EQ(DN_BlockGetEmbeddedLineVertInfo(0, 0, 1, &x, &y, &z, &kind, &number), 0);
+  EXPECT_EQ(x, 5);
+  EXPECT_EQ(DN_BlockGetEmbeddedLineVertInfo(0, 0, nv, &x, &y, &z, &kind, &number), -1);
+  char text[8] = {};
+  double height, ratio, slant, angle;
+  int32_t font, angleKind, length, h, v;
+  ASSERT_EQ(DN_BlockGetEmbeddedTextInfo(0, 0, 2, &x, &y, &z, &height, &ratio, &slant, &angle,
+                                        &layer, &pen, &code, &font, &angleKind, &length, &h, &v,
+                                        text),
+            0);
+  EXPECT_STREQ(text, "OA"); // two characters, no terminator of its own
+  EXPECT_EQ(length, 3);
+  EXPECT_EQ(code, 4);
+  EXPECT_NEAR(angle, kPi / 2, 1e-12);
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(DN_BlockGetEmbeddedTextInfo(0, 1, 2, &x, &y, &z, &height, &ratio, &slant, &angle,
+                                        &layer, &pen, &code, &font, &angleKind, &length, &h, &v,
+                                        text),
+            -1);
+  double sx, sy, sz, r1, r2, r3;
+  int32_t w1, w2;
+  EXPECT_EQ(DN_BlockGetEmbeddedBlockInfo(0, 0, &x, &y, &z, &sx, &sy, &sz, &r1, &r2, &r3, &code,
+                                         &layer, &pen, &w1, &w2, name),
+            -1);
+
+  // An insert of it, rotations through radians.
+  int32_t insert = 0;
+  ASSERT_EQ(
+      DN_NewBlockInsert(0, "TREE", 0, 5, 0, 0, 0, 0, 0, 1, 2, 3, 1, 1, 1, kPi / 2, 0, 0, &insert),
+      0);
+  int32_t f1, f2, f3, f4, anchor;
+  ASSERT_EQ(DN_GetBlockInsert(insert, name, &f1, &f2, &f3, &f4, &anchor, &x, &y, &z, &sx, &sy, &sz,
+                              &r1, &r2, &r3),
+            0);
+  EXPECT_STREQ(name, "TREE");
+  EXPECT_NEAR(r1, kPi / 2, 1e-12);
+  EXPECT_EQ(x, 1);
+}
+
+} // namespace
