@@ -1,5 +1,6 @@
 // SEAM (road design): the station writer and the equation walk over the alignments' stored
-// station equations, until the road module's own station code takes them over. Delete
+// station equations, and the offsets of horizontal and vertical alignments (none until the
+// road module computes them), until the road module's own code takes them over. Delete
 // this file with that code.
 #include <cstdio>
 #include <cstring>
@@ -124,5 +125,19 @@ int road_StationToLengthHal(int alignment, double station, int zone, double *len
   const StationEquation &e = hal->equations[static_cast<std::size_t>(zone - 2)];
   *length =
       PlainAtEquation(*hal, zone - 1) + (station - e.aheadStation) * (e.direction < 0 ? -1 : 1);
+  return 0;
+}
+
+double road_OffsetAtLengthHal(int alignment, double length) {
+  (void)alignment;
+  (void)length;
+  return 0;
+}
+
+double road_OffsetAtStationVal(int val, int hal, double station, long zone) {
+  (void)val;
+  (void)hal;
+  (void)station;
+  (void)zone;
   return 0;
 }

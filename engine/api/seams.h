@@ -27,6 +27,11 @@ int road_GetStationEquation(int alignment, int n, double *back, double *ahead, i
 // The station and equation zone (1 before the first equation) of a length along an
 // alignment, lengths counted as plain stations from the alignment's begin station.
 void road_LengthToStationHal(int alignment, double length, double *station, long *zone);
+// The offset of a horizontal alignment at a length along it (0 for a negative index).
+double road_OffsetAtLengthHal(int alignment, double length);
+// The vertical alignment's offset (an elevation difference) at a station of a horizontal
+// alignment's equation zone (0 when either index is negative).
+double road_OffsetAtStationVal(int val, int hal, double station, long zone);
 // The grid window (four corners x, y) and the area (x1, y1, x2, y2) of a grid explode, kept
 // for the road views.
 void dn_roads_SetExplodeWindow(const double corners[8], const double area[4]);

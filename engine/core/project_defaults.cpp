@@ -23,14 +23,9 @@
 namespace {
 
 // Step 1: label, segment-label, drafting and label-set values and the older unit labels.
-void DefaultSettings(ProjectMainBlock &main) {
+void DefaultSettings() {
   drafting_DefaultLabelSettings();
   ptlabel_DefaultSettings();
-  // Label names, switches and draft angles start from their defaults (a reused main block
-  // may still hold those of a project read before).
-  main.labelTables = LabelTableSettings{};
-  seglabel_DefaultStyles(main.labelTables.segStyles);
-  lab_seg_DefaultAbbrevSlots(main);
   project_DefaultOldUnitLabels();
 }
 
@@ -69,7 +64,7 @@ void project_FillDefaults(const char *path, int32_t *error) {
   ProjectMainBlock *main = dn_db_Main();
   if (!main)
     return;
-  DefaultSettings(*main);
+  DefaultSettings();
   DefaultNames(*main, path ? path : "");
   layer_Reset();
   // "SOLID" alone; a memory failure gives error 1 unless an earlier step left one.

@@ -1953,6 +1953,231 @@ CORVEX_API int V5_DiagLSay(const char *text);
 
 /* (end of views and host graphics) */
 
+/* ---- Label exports: abbreviations, label settings, drafting settings, drafting labels
+
+   Exchange records are arrays of fixed-size, NUL-padded strings. */
+
+/* 1, 2 line bearing and distance prefixes; 3 to 10 radius, delta, chord bearing, chord,
+   arc length, tangent, middle ordinate, degree of curve; 11 external; 12 angle. */
+typedef struct DnAbbrevCurve {
+  char text[12][8];
+} DnAbbrevCurve;
+/* Spiral length, angle, long chord, long tangent, short tangent, x, y, k, p, Ts, Es. */
+typedef struct DnAbbrevSpiral {
+  char text[11][8];
+} DnAbbrevSpiral;
+/* PVC, PVI, PVT, PVRC, PVCC, ELEV, LOW PT, HI PT, LC, MO, FGL, EGL. */
+typedef struct DnAbbrevProfile {
+  char text[12][8];
+} DnAbbrevProfile;
+/* Line bearing and distance titles, then the column titles of the eight curve values. */
+typedef struct DnAbbrevTable {
+  char text[10][24];
+} DnAbbrevTable;
+/* Alignment point kinds POT, PI, PC, PT, RP, TS, SC, SS, CS, ST, CC, then the reverse curve. */
+typedef struct DnAbbrevPointLabel {
+  char text[12][8];
+} DnAbbrevPointLabel;
+
+CORVEX_API int DN_GetAbbrevCurveSettings(DnAbbrevCurve *record);
+CORVEX_API int DN_SetAbbrevCurveSettings(const DnAbbrevCurve *record);
+CORVEX_API int DN_GetAbbrevSpiralSettings(DnAbbrevSpiral *record);
+CORVEX_API int DN_SetAbbrevSpiralSettings(const DnAbbrevSpiral *record);
+CORVEX_API int DN_GetAbbrevProfileSettings(DnAbbrevProfile *record);
+CORVEX_API int DN_SetAbbrevProfileSettings(const DnAbbrevProfile *record);
+CORVEX_API int DN_GetAbbrevTableSettings(DnAbbrevTable *record);
+CORVEX_API int DN_SetAbbrevTableSettings(const DnAbbrevTable *record);
+CORVEX_API int DN_GetAbbrevPointLabelSettings(DnAbbrevPointLabel *record);
+CORVEX_API int DN_SetAbbrevPointLabelSettings(const DnAbbrevPointLabel *record);
+
+/* boxJust: 1 centre, 2 right, else left; side: 2 right, else left. Texts: text 16 bytes,
+   items 39, text1..3 12. */
+CORVEX_API int DN_SetVertLabelSettings(double tangentInterval, double blockOffset,
+                                       double designSpeed, double curveInterval,
+                                       double dimensionOffset, int32_t curveBlock,
+                                       int32_t blockFrame, int32_t abbreviations,
+                                       int32_t secondProfile, int32_t switch5, int32_t boxJust,
+                                       int32_t side, const char *text, const char *items,
+                                       const char *text1, const char *text2, const char *text3);
+/* Buffers: text 17, items 40, text1..3 13. */
+CORVEX_API int DN_GetVertLabelSettings(double *tangentInterval, double *blockOffset,
+                                       double *designSpeed, double *curveInterval,
+                                       double *dimensionOffset, int32_t *curveBlock,
+                                       int32_t *blockFrame, int32_t *abbreviations,
+                                       int32_t *secondProfile, int32_t *switch5,
+                                       int32_t *boxJust, int32_t *side, char *text, char *items,
+                                       char *text1, char *text2, char *text3);
+/* The six lengths are those of the current unit system. Switches: 1 station text square to
+   the tick, 2 keep "+00" of whole stations, 3 curve notes, 4 note frame, 5 round the first
+   station. tickSide: 1 centre, 2 right, else left. Buffers: text 17, item lists 40,
+   text2 13. */
+CORVEX_API int DN_SetHorzLabelSettings(double textInterval, double tickLength,
+                                       double minorInterval, double minorLength,
+                                       double labelOffset, double textOffset, int32_t switch1,
+                                       int32_t switch2, int32_t switch3, int32_t switch4,
+                                       int32_t switch5, int32_t tickSide, const char *text,
+                                       const char *curveItems, const char *spiralItems,
+                                       const char *text2);
+CORVEX_API int DN_GetHorzLabelSettings(double *textInterval, double *tickLength,
+                                       double *minorInterval, double *minorLength,
+                                       double *labelOffset, double *textOffset,
+                                       int32_t *switch1, int32_t *switch2, int32_t *switch3,
+                                       int32_t *switch4, int32_t *switch5, int32_t *tickSide,
+                                       char *text, char *curveItems, char *spiralItems,
+                                       char *text2);
+/* placement: 1 middle, 2 below, else above. Buffers: text1 17, text2 13. */
+CORVEX_API int DN_SetHorzGridLabelSettings(double interval, int32_t placement, const char *text1,
+                                           const char *text2);
+CORVEX_API int DN_GetHorzGridLabelSettings(double *interval, int32_t *placement, char *text1,
+                                           char *text2);
+/* Buffers: text1, text2 17; text3, text4 13. */
+CORVEX_API int DN_SetVertGridLabelSettings(double stationInterval, double elevationInterval,
+                                           int32_t placement, const char *text1,
+                                           const char *text2, const char *text3,
+                                           const char *text4);
+CORVEX_API int DN_GetVertGridLabelSettings(double *stationInterval, double *elevationInterval,
+                                           int32_t *placement, char *text1, char *text2,
+                                           char *text3, char *text4);
+
+/* Gap factor; readable-text tolerance (radians); text gap, line spacing factor and detail
+   height of the current unit system; bearing-arrow switch; the second to fourth integers of
+   DN_GetTravSettings; four drafting pens (0: the text's colour); heading enlargement in
+   percent. Changing the line spacing factor recomputes the box of every text. */
+CORVEX_API int DN_GetDraftSettings(double *gapFactor, double *tolerance, double *textGap,
+                                   double *lineSpacing, double *detailHeight,
+                                   int32_t *bearingArrow, int32_t *trav2, int32_t *trav3,
+                                   int32_t *trav4, int32_t *pen1, int32_t *pen2, int32_t *pen3,
+                                   int32_t *pen4, int32_t *headingPercent);
+CORVEX_API int DN_SetDraftSettings(double gapFactor, double tolerance, double textGap,
+                                   double lineSpacing, double detailHeight, int32_t bearingArrow,
+                                   int32_t trav2, int32_t trav3, int32_t trav4, int32_t pen1,
+                                   int32_t pen2, int32_t pen3, int32_t pen4,
+                                   int32_t headingPercent);
+
+/* Drafting labels: each makes text and pline records marked with the SELECT2 bit and
+   reports its error code once; -1 when the code is not 0 or nothing could be made. VAL and
+   HAL indices -1: no alignments. direction: +1 up, -1 down. sideLetter 'L' (or 0) writes
+   the texts at -90 degrees. */
+CORVEX_API int DN_LabelValPoint(double station, double elevation, int32_t textStyle,
+                                int32_t pointLayer, int32_t labelLayer, int32_t sideLetter,
+                                int32_t direction, int32_t stationSwitch, int32_t sideSwitch,
+                                int32_t elevationSwitch, int32_t val, int32_t hal,
+                                const char *stationPrefix, const char *stationSuffix,
+                                const char *elevationPrefix, const char *elevationSuffix,
+                                double *leaderLength);
+CORVEX_API int DN_LabelValSingle(double station, int32_t textStyle, int32_t profile,
+                                 int32_t labelLayer, int32_t pointLayer, int32_t sideSwitch,
+                                 int32_t direction, int32_t val, int32_t hal,
+                                 int32_t *profileError);
+CORVEX_API int DN_LabelVal(double from, double to, int32_t stationStyle, int32_t gradeStyle,
+                           int32_t profile, int32_t labelLayer, int32_t pointLayer,
+                           int32_t sideSwitch, int32_t val, int32_t hal);
+/* position: 0 above, 1 middle, else below the grid lines. An interval not above 0.0001 is
+   refused. */
+CORVEX_API int DN_LabelPlanGrid(double interval, int32_t textStyle, int32_t frame, int32_t layer,
+                                int32_t position);
+CORVEX_API int DN_LabelProfileGrid(double stationInterval, double elevationInterval,
+                                   int32_t stationStyle, int32_t elevationStyle, int32_t frame,
+                                   int32_t stationLayer, int32_t elevationLayer,
+                                   int32_t position);
+/* The last two values are not read. */
+CORVEX_API int DN_LabelValBox(int32_t textStyle, int32_t profile, int32_t second, int32_t box,
+                              int32_t layer, int32_t unused1, int32_t unused2);
+
+/* Station ticks and texts, alignment points, PI chevrons and curve notes of an alignment
+   between two stations, with the horizontal label settings. */
+CORVEX_API int DN_LabelHal(double from, double to, int32_t textStyle, int32_t alignment,
+                           int32_t layer, int32_t hal);
+
+/* Station and offset of a picked point, written at a label point: rotation in radians
+   (beyond 1000 taken as 0), the given angle a direction; angleMode 'P' stands the texts
+   square to the alignment less the rotation. Justification codes 0 left, 1 centre,
+   2 right, for label points left and right of the alignment. zone: the equation zone, 1
+   also when the point cannot be located. */
+CORVEX_API int DN_LabelHalSingle(double pickX, double pickY, double labelX, double labelY,
+                                 double rotation, double givenAngle, int32_t textStyle,
+                                 int32_t alignment, int32_t layer, int32_t leader,
+                                 int32_t leftJust, int32_t rightJust, int32_t fullStation,
+                                 int32_t oneLine, int32_t angleMode, int32_t hal,
+                                 const char *prefix, const char *leftWord, const char *rightWord,
+                                 int32_t *zone);
+
+/* Segment-label styles of label tables: size, layer and text style of one style, the eight
+   position codes (radius, delta, chord bearing, chord, arc length, tangent, middle
+   ordinate, degree of curve; the low byte is kept) and name (16 bytes; at most 15
+   characters are kept) of another. -1 when a style index is not below the style count. */
+CORVEX_API int DN_GetLabelTableSetup(int32_t codeStyle, int32_t sizeStyle, double *size,
+                                     int32_t *layer, int32_t *textStyle, int32_t codes[8],
+                                     char *name);
+CORVEX_API int DN_SetLabelTableSetup(double size, int32_t codeStyle, int32_t sizeStyle,
+                                     int32_t layer, int32_t textStyle, const int32_t codes[8],
+                                     const char *name);
+/* The style's name without trailing blanks (17 bytes). */
+CORVEX_API int DN_GetSegDefaultName(int32_t style, int32_t ignored, char *name);
+
+/* ---- Label tables. "table" is a TABLE record (0: the settings block), "set" a set record,
+   "element" an element index of that set. While the freeze switch is set every table edit
+   gives -1. The table exports report nothing. */
+typedef struct DnLabelTableSettings DnLabelTableSettings;
+
+/* A new settings block with the defaults (free it with DN_LabelTableEnd). */
+CORVEX_API int DN_LabelTableInit(DnLabelTableSettings **settings);
+CORVEX_API int DN_LabelTableEnd(DnLabelTableSettings *settings);
+/* angle: a direction in radians; columns: up to ten codes ended by 128. A refused kind or
+   plan style still gives 0. */
+CORVEX_API int DN_SetLabelTableSettings(
+    double x, double y, double angle, double titleSize, double entrySize, int32_t table,
+    int32_t firstLine, int32_t firstCurve, int32_t titleStyle, int32_t optionA, int32_t option3,
+    int32_t kind, int32_t planStyle, int32_t entryStyle, int32_t optionB, int32_t option1,
+    int32_t optionC, int32_t option2, int32_t optionWord, int32_t freeze,
+    DnLabelTableSettings *settings, const int32_t *columns, const char *title1,
+    const char *title2, const char *title3, const char *linePrefix, const char *curvePrefix);
+/* columns: ten; titles 16 bytes each, prefixes 8. */
+CORVEX_API int DN_GetLabelTableSettings(
+    const DnLabelTableSettings *settings, int32_t table, double *x, double *y, double *angle,
+    double *titleSize, double *entrySize, int32_t *firstLine, int32_t *firstCurve,
+    int32_t *titleStyle, int32_t *optionA, int32_t *option3, int32_t *kind, int32_t *planStyle,
+    int32_t *entryStyle, int32_t *optionB, int32_t *option1, int32_t *optionC,
+    int32_t *option2, int32_t *optionWord, int32_t *freeze, int32_t *columns, char *title1,
+    char *title2, char *title3, char *linePrefix, char *curvePrefix);
+/* table 0 makes one (its number goes to *outTable). */
+CORVEX_API int DN_LabelTableLabel(double x, double y, const DnLabelTableSettings *settings,
+                                  int32_t layer, int32_t set, int32_t element, int32_t table,
+                                  int32_t view, int32_t *outTable);
+CORVEX_API int DN_LabelTableFreeze(int32_t on);
+CORVEX_API int DN_LabelTableEntry(double x, double y, double x2, double y2, int32_t table,
+                                  int32_t set, int32_t element, int32_t on, int32_t style,
+                                  int32_t type);
+/* buffer: 472 bytes for type 3. */
+CORVEX_API int DN_LabelTableTbl(double x, double y, unsigned char *buffer, int32_t table,
+                                int32_t on, int32_t type);
+CORVEX_API int DN_LabelTableName(int32_t table, const char *name);
+/* table 0: an empty name. */
+CORVEX_API int DN_LabelTableGetName(int32_t table, char *name);
+CORVEX_API int DN_GetTableEntryNumber(double x, double y, int32_t table, int32_t *entry);
+CORVEX_API int DN_TableGetNumEntries(int32_t table, int32_t *count);
+CORVEX_API int DN_TableDeleteEntry(int32_t table, int32_t entry);
+/* 0 also when the segment is in the table already (nothing is added). */
+CORVEX_API int DN_TableAddEntry(double x, double y, int32_t table, int32_t set,
+                                int32_t element);
+CORVEX_API int DN_TableMoveEntry(int32_t table, int32_t from, int32_t to);
+CORVEX_API int DN_TableFlipLabel(int32_t table, int32_t set, int32_t element);
+CORVEX_API int DN_TableMakeText(int32_t table, int32_t set, int32_t element);
+CORVEX_API int DN_TableSegOnOff(int32_t table, int32_t set, int32_t element, int32_t on);
+CORVEX_API int DN_TableTurnRef(int32_t table, int32_t set, int32_t element);
+CORVEX_API int DN_TableLabelSeg(double x, double y, int32_t table, int32_t set,
+                                int32_t element, int32_t style);
+CORVEX_API int DN_TablesOnOff(int32_t on);
+CORVEX_API int DN_TableRevise(double x, double y, int32_t table);
+CORVEX_API int DN_TableDelete(int32_t table);
+/* buffer: 472 bytes, the table's settings head. */
+CORVEX_API int DN_TableCopy(int32_t table, unsigned char *buffer);
+/* An empty table, kept. */
+CORVEX_API int DN_TableCreate(const DnLabelTableSettings *settings, int32_t layer, int32_t view,
+                              int32_t *outTable);
+
+/* (end of label exports) */
+
 /* (end of section) */
 
 

@@ -173,7 +173,7 @@ TEST_F(Defaults, AReusedProjectStartsFromTheSameSet) {
   std::strcpy(Main().views.views[1].name, "Mine");
   Main().views.views[4].scale = 7;
   Main().labelTables.segStyles.pop_back();
-  Main().labelTables.labelSetSwitch = 1;
+  Main().labelTables.labelSetSwitch = 0;
   Main().labelTables.draftAngle = 30.0f;
   std::strcpy(Main().labelTables.labelNames[0], "OLD");
   // Fields no default names.
@@ -193,7 +193,7 @@ TEST_F(Defaults, AReusedProjectStartsFromTheSameSet) {
   EXPECT_STREQ(Main().views.views[1].name, "Profile");
   EXPECT_EQ(Main().views.views[4].scale, 50.0);
   EXPECT_EQ(Main().labelTables.segStyles.size(), 6u);
-  EXPECT_EQ(Main().labelTables.labelSetSwitch, 0);
+  EXPECT_EQ(Main().labelTables.labelSetSwitch, 1);
   EXPECT_EQ(Main().labelTables.draftAngle, 10.0f);
   EXPECT_STREQ(Main().labelTables.labelNames[0], "RADIUS"); // the new-project column title
   EXPECT_EQ(Main().settings.units.system[0].precision.decimals[corvex::kPrecExtra12], 5);

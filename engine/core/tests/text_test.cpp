@@ -7,6 +7,7 @@
 
 #include "core/dntype_text.h"
 #include "core/engine.h"
+#include "core/mainblock.h"
 #include "drafting/fonts.h"
 #include "core/rec.h"
 #include "core/rec_callees.h"
@@ -40,6 +41,9 @@ protected:
     fonts_.Write("vaderod.fnt", UnitFont());
     path_SetSupportDir(fonts_.path().string().c_str());
     font_SetCurrent(0);
+    // The measurements below take lines one height apart (line spacing factor 0).
+    for (float &f : dn_db_Main()->groups.draft.lineSpacing)
+      f = 0;
   }
   void TearDown() override {
     path_SetSupportDir(saved_.c_str());

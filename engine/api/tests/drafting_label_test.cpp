@@ -1,0 +1,426 @@
+// Drafting labels through their exports: value labels, vertical alignments with their high
+// and low points and curve data, plan and profile grids, the elevation box and station
+// tick texts. Texts are measured with a font whose characters are one height wide.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/dn_db.h"
+#include "core/dntype_text.h"
+#include "core/mainblock.h"
+#include "core/rec.h"
+#include "core/rec_body.h"
+#include "core/settings.h"
+#include "core/style.h"
+#include "corvex.h"
+#include "drafting/fonts.h"
+#include "drafting/label_draft.h"
+#include "edit/fmt.h"
+#include "edit/tests/linework.h"
+#include "testing/engine_fixture.h"
+#include "testing/fake_host.h"
+
+using corvex::testing::FakeHost;
+using linework::AddPline;
+
+namespace {
+
+std::string UnitFont() {
+  std::string glyphs;
+  int count = 1;
+  glyphs += std::string("\0\2\0\0\1\0", 6);
+  for (int c = 32; c < 127; ++c, ++count)
+    glyphs += std::string(1, static_cast<char>(c)) + std::string("\1\0\1\0", 4);
+  return "unit font\n" + std::string(1, static_cast<char>(count)) + std::string("\0\0", 2) + glyphs;
+}
+
+struct Made {
+  int32_t record;
+  std::string text;
+  double x, y, angle;
+  int hj, vj;
+  uint32_t link;
+};
+
+class DraftingLabels : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FakeHost::Get().Install();
+    FakeHost::Get().Reset();
+    ASSERT_GE(project_.slot(), 0);
+    saved_ = path_GetSupportDir();
+    fonts_.Write("vaderod.fnt", UnitFont());
+    path_SetSupportDir(fonts_.path().string().c_str());
+    corvex::EngineLock lock;
+    font_SetCurrent(0);
+    style_Set(0, "vaderod", 0, 0, 1.0, 1.0, 0, 0, 0, 0);
+    // plan and profile views at true size, no exaggeration
+    ASSERT_EQ(DN_SetViewProps(0, "Plan", "E", "N", "", 0, 0, 1, 0, 1, 1), 0);
+    ASSERT_EQ(DN_SetViewProps(1, "Profile", "STA", "ELEV", "", 0, 0, 1, 0, 1, 1), 0);
+    UnitSystemSettings *u = settings_Current();
+    u->precision.decimals[corvex::kDecElevation] = 2;
+    u->precision.decimals[corvex::kDecPercent] = 2;
+    u->precision.decimals[corvex::kDecStation] = 2;
+    u->precision.decimals[corvex::kDecStationDigits] = 2;
+    u->precision.decimals[corvex::kDecDistance] = 2;
+  }
+  void TearDown() override { path_SetSupportDir(saved_.c_str()); }
+
+  static std::vector<Made> Texts() {
+    std::vector<Made> out;
+    for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+      RecordBody *b = rec_GetBody(r);
+      if (!b || b->Type() != corvex::TEXT)
+        continue;
+      auto *t = static_cast<TextBody *>(b);
+      char s[256];
+      dntype_GetTextString(t, sizeof s, s);
+      out.push_back({r, s, t->x, t->y, t->angle, corvex::textword::HJust(t->word),
+                     corvex::textword::VJust(t->word), t->h.link});
+    }
+    return out;
+  }
+  static int Count(const std::string &text) {
+    const auto all = Texts();
+    return static_cast<int>(std::count_if(all.begin(), all.end(),
+                                          [&](const Made &m) { return m.text == text; }));
+  }
+  static int Plines() {
+    int n = 0;
+    for (int32_t r = 1; r <= rec_HighWater(); ++r)
+      if (rec_GetBody(r) && rec_GetBody(r)->Type() == corvex::PLINE &&
+          (rec_GetFlags(r) & corvex::flag::kSelect2))
+        ++n;
+    return n;
+  }
+  static bool AllNewMarked() {
+    for (const Made &m : Texts())
+      if (!(rec_GetFlags(m.record) & corvex::flag::kSelect2))
+        return false;
+    return true;
+  }
+  static int Reports(const char *module) {
+    const auto &e = FakeHost::Get().errors;
+    return static_cast<int>(std::count_if(e.begin(), e.end(), [&](const auto &r) {
+      return r.module == module;
+    }));
+  }
+  static std::string Station(double s) {
+    char out[64];
+    fmt_Station(s, out);
+    return out;
+  }
+  static int32_t Profile(const std::vector<linework::Cp> &cps) {
+    corvex::EngineLock lock;
+    return AddPline(cps, 0, 1);
+  }
+  static int32_t Frame(double x0, double y0, double x1, double y1, int view) {
+    corvex::EngineLock lock;
+    return AddPline({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}, 0, view);
+  }
+
+  corvex::testing::CurrentProject project_;
+  corvex::testing::TempDir fonts_;
+  std::string saved_;
+};
+
+TEST_F(DraftingLabels, ValueLabelLinesWithAndWithoutPrefixesAndSwitches) {
+  double leader = 0;
+  ASSERT_EQ(DN_LabelValPoint(1200, 105.5, 0, 0, 0, 'R', 1, 1, 1, 1, -1, -1, "STA", "", "EL", " FT",
+                             &leader),
+            0);
+  EXPECT_EQ(Reports("dn_label"), 1);
+  const auto texts = Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  const std::string line1 = "STA " + Station(1200);
+  EXPECT_EQ(texts[0].text, line1);
+  EXPECT_EQ(texts[1].text, "EL = 105.50 FT");
+  // the leader: (longest line + 2) characters of one height
+  const double L = static_cast<double>(std::max(line1.size(), std::string("EL = 105.50 FT").size()) + 2);
+  EXPECT_NEAR(leader, L, 1e-9);
+  EXPECT_EQ(Plines(), 1);
+  EXPECT_TRUE(AllNewMarked());
+  // written upward at the leader's end, the station line right of the leader (gap 0.01)
+  EXPECT_NEAR(texts[0].x, 1200.01, 1e-6);
+  EXPECT_NEAR(texts[1].x, 1199.99, 1e-6);
+  EXPECT_NEAR(texts[0].y, 105.5 + L, 1e-6);
+  EXPECT_EQ(texts[0].angle, 90);
+  EXPECT_EQ(texts[0].hj, 0);
+  EXPECT_EQ(texts[0].vj, 2);
+  EXPECT_EQ(texts[1].vj, 0);
+
+  // no prefixes; then both switches clear: prefixes and suffixes alone
+  ASSERT_EQ(DN_LabelValPoint(300, 7.25, 0, 0, 0, 'L', -1, 1, 1, 1, -1, -1, "", "+", "", "",
+                             &leader),
+            0);
+  EXPECT_EQ(Count(Station(300) + "+"), 1);
+  EXPECT_EQ(Count("7.25"), 1);
+  ASSERT_EQ(DN_LabelValPoint(400, 8, 0, 0, 0, 'L', -1, 0, 1, 0, -1, -1, "P", "Q", "E", "F",
+                             &leader),
+            0);
+  EXPECT_EQ(Count("PQ"), 1);
+  EXPECT_EQ(Count("EF"), 1);
+  const auto left = Texts().back();
+  EXPECT_EQ(left.angle, -90); // side "L"
+  EXPECT_EQ(Reports("dn_label"), 3);
+}
+
+TEST_F(DraftingLabels, TwoPvisGiveOnlyPviLabelsAndOneGrade) {
+  const int32_t r = Profile({{0, 100}, {200, 104}});
+  ASSERT_EQ(DN_LabelVal(0, 1000, 0, 0, r, 0, 0, 1, -1, -1), 0);
+  EXPECT_EQ(Reports("dn_label"), 1);
+  const auto texts = Texts();
+  EXPECT_EQ(texts.size(), 5u);
+  EXPECT_EQ(Count("STA " + Station(0)), 1);
+  EXPECT_EQ(Count("STA " + Station(200)), 1);
+  EXPECT_EQ(Count("ELEV = 104.00"), 1);
+  EXPECT_EQ(Count("2.00 %"), 1);
+  for (const Made &m : texts) {
+    EXPECT_EQ(m.text.find("PVC"), std::string::npos);
+    EXPECT_EQ(m.link, static_cast<uint32_t>(r)); // joined the profile's group
+  }
+  EXPECT_EQ(Plines(), 2 + 0); // two leaders, the profile itself is not new
+  EXPECT_TRUE(AllNewMarked());
+}
+
+TEST_F(DraftingLabels, HighAndLowPointsOnlyWhereGradesChangeSign) {
+  struct Case {
+    std::vector<linework::Cp> cps;
+    const char *point; // expected, or null
+    const char *elevation;
+  } cases[] = {
+      // crest +2 % / -2 %, L 100: high point at 200, 104 - (0.0004/-0.04 + 0.02) 50 = 103.5
+      {{{0, 100}, {200, 104, corvex::CP_VCURVE, 100}, {400, 100}}, "HI PT", "ELEV = 103.50"},
+      // sag -2 % / +2 %: low point at 200, 100.5
+      {{{0, 104}, {200, 100, corvex::CP_VCURVE, 100}, {400, 104}}, "LOW PT", "ELEV = 100.50"},
+      // +2 % / +3 %: no turning point
+      {{{0, 100}, {200, 104, corvex::CP_VCURVE, 100}, {400, 110}}, nullptr, nullptr},
+  };
+  for (const Case &c : cases) {
+    {
+      corvex::EngineLock lock;
+      for (const Made &m : Texts())
+        rec_Delete(m.record);
+    }
+    const int32_t r = Profile(c.cps);
+    ASSERT_EQ(DN_LabelVal(0, 1000, 0, 0, r, 0, 0, 1, -1, -1), 0);
+    const auto texts = Texts();
+    const int hi = Count("HI PT " + Station(200)), low = Count("LOW PT " + Station(200));
+    if (c.point) {
+      EXPECT_EQ(std::string(c.point) == "HI PT" ? hi : low, 1) << c.point;
+      EXPECT_GE(Count(c.elevation), 1) << c.point;
+    } else {
+      EXPECT_EQ(hi + low, 0);
+    }
+    EXPECT_EQ(Count("PVC " + Station(150)), 1);
+    EXPECT_EQ(Count("PVI " + Station(200)), 1);
+    EXPECT_EQ(Count("PVT " + Station(250)), 1);
+  }
+}
+
+TEST_F(DraftingLabels, CurveItemListPviAndK) {
+  // with the data block and a dimension line 2 below the curve
+  ASSERT_EQ(DN_SetVertLabelSettings(0, 0, 50, 25, 2, 1, 0, 1, 1, 2, 0, 2, "", "PVI, K", "", "", ""),
+            0);
+  const int32_t r = Profile({{0, 100}, {200, 104, corvex::CP_VCURVE, 100}, {400, 100}});
+  std::vector<std::string> labels, values;
+  {
+    corvex::EngineLock lock;
+    ASSERT_EQ(label_VerticalCurveLines(r, 2, labels, values), 0);
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"PVI STA", "PVI ELEV", "K"}));
+  // K = L / (|A| 100) = 100 / 4
+  EXPECT_EQ(values, (std::vector<std::string>{Station(200), "104.00", "25.0"}));
+
+  // The item reader: blanks and commas separate, four characters count, prefixes match.
+  const char *list = " PVI, K  LC,MOXYZ,Q,SI,PA";
+  std::size_t pos = 0;
+  std::vector<int> codes;
+  for (int c; (c = label_CurveItemCode(list, &pos)) >= 0;)
+    codes.push_back(c);
+  EXPECT_EQ(codes, (std::vector<int>{LBL_ITEM_PVI, LBL_ITEM_K, LBL_ITEM_LC, LBL_ITEM_MO,
+                                     LBL_ITEM_NONE, LBL_ITEM_SI, LBL_ITEM_PA}));
+
+  // the block itself: one left and one right text per line, top-justified
+  ASSERT_EQ(DN_LabelVal(0, 1000, 0, 0, r, 0, 0, 1, -1, -1), 0);
+  EXPECT_EQ(Count("PVI ELEV"), 1);
+  EXPECT_EQ(Count("25.0"), 1);
+  int vc = 0;
+  for (const Made &m : Texts())
+    if (m.text.size() > 3 && m.text.compare(m.text.size() - 3, 3, " VC") == 0) {
+      ++vc;
+      EXPECT_NEAR(m.x, 200, 1e-9); // above the middle of the line at 103 - 2
+      EXPECT_NEAR(m.y, 101.01, 1e-6);
+    }
+  EXPECT_EQ(vc, 1);
+}
+
+TEST_F(DraftingLabels, PlanGridSkipsLinesShorterThanThreeTextWidths) {
+  // A line gets its texts when its ends lie three text widths apart.
+  int lines = 0;
+  double w = 0;
+  {
+    corvex::EngineLock lock;
+    text_SelectFont(0);
+    w = font_StrWidth("N100", 0, 0, 1.0, &lines);
+  }
+  ASSERT_GT(w, 2);
+  const int32_t narrow = Frame(0, 0, 3 * w - 0.5, 250, 0);
+  ASSERT_EQ(DN_LabelPlanGrid(100, 0, narrow, 0, 0), 0);
+  EXPECT_TRUE(Texts().empty());
+  const int32_t wide = Frame(1000, 0, 1000 + 3 * w + 0.5, 250, 0);
+  ASSERT_EQ(DN_LabelPlanGrid(100, 0, wide, 0, 0), 0);
+  EXPECT_EQ(Count("N100"), 2);
+  EXPECT_EQ(Count("N200"), 2);
+  EXPECT_EQ(Texts().size(), 4u); // no easting lies strictly inside the frame
+  const auto t = Texts();
+  EXPECT_NEAR(t[0].x, 1002, 1e-9); // two heights in from the end
+  EXPECT_NEAR(t[0].y, 100.01, 1e-6); // raised by the gap
+  EXPECT_EQ(t[0].hj, 0);
+  EXPECT_EQ(t[1].hj, 2);
+  EXPECT_TRUE(AllNewMarked());
+}
+
+TEST_F(DraftingLabels, ZeroIntervalsAreRefused) {
+  const int32_t frame = Frame(0, 0, 500, 500, 0);
+  EXPECT_EQ(DN_LabelPlanGrid(0, 0, frame, 0, 0), -1);
+  EXPECT_EQ(DN_LabelPlanGrid(-5, 0, frame, 0, 0), -1);
+  const int32_t pframe = Frame(0, 90, 200, 110, 1);
+  EXPECT_EQ(DN_LabelProfileGrid(0, 10, 0, 0, pframe, 0, 0, 0), -1);
+  EXPECT_EQ(DN_LabelProfileGrid(100, 0.00005, 0, 0, pframe, 0, 0, 0), -1);
+  // both box intervals nothing
+  ASSERT_EQ(DN_SetVertLabelSettings(0, 0, 50, 0, 0, 0, 0, 1, 0, 2, 0, 2, "", "", "", "", ""), 0);
+  const int32_t profile = Profile({{0, 100}, {200, 104}});
+  EXPECT_EQ(DN_LabelValBox(0, profile, 0, pframe, 0, 0, 0), -1);
+  EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(DraftingLabels, ProfileGridTexts) {
+  const int32_t frame = Frame(0, 90, 200, 110, 1);
+  ASSERT_EQ(DN_LabelProfileGrid(100, 10, 0, 0, frame, 0, 0, 0), 0);
+  EXPECT_EQ(Count("1+00"), 1); // trailing zeros stripped
+  EXPECT_EQ(Count("100"), 2);  // written on both sides
+  EXPECT_EQ(Texts().size(), 3u + 6u);
+}
+
+TEST_F(DraftingLabels, ElevationBoxOnTangents) {
+  // the curve interval 0 counts as none
+  ASSERT_EQ(DN_SetVertLabelSettings(50, 0, 50, 0, 0, 0, 0, 1, 0, 2, 0, 2, "", "", "", "", ""), 0);
+  const int32_t profile = Profile({{0, 100}, {200, 104}});
+  const int32_t box = Frame(0, 80, 200, 90, 1);
+  ASSERT_EQ(DN_LabelValBox(0, profile, 0, box, 0, 0, 0), 0);
+  EXPECT_EQ(Count(" 101.00 "), 1);
+  EXPECT_EQ(Count(" 104.00 "), 1);
+  EXPECT_EQ(Count(" 100.00 "), 0); // station 0 lies in the pulled-in margin
+  EXPECT_NE(rec_GetFlags(box) & corvex::flag::kSelect2, 0);
+}
+
+TEST_F(DraftingLabels, StationTickTexts) {
+  corvex::EngineLock lock;
+  ASSERT_EQ(Station(1200), "12+00.00");
+  EXPECT_EQ(label_StationTickText(1200, 1), "12+00");
+  EXPECT_EQ(label_StationTickText(1200, 0), "12");
+  EXPECT_EQ(label_StationTickText(1250, 1), "12+50");
+  EXPECT_EQ(label_StationTickText(1250, 0), "12+50");
+  EXPECT_EQ(label_StationTickText(1250.5, 0), "12+50.50");
+}
+
+TEST_F(DraftingLabels, CurveNoteItemsOfOneCircularCurve) {
+  corvex::EngineLock lock;
+  LabelCurveRun run;
+  LabelCurveSegment arc;
+  arc.radius = 100;
+  arc.length = 100 * 3.14159265358979323846 / 2;
+  run.segments.push_back(arc);
+  run.hasPi = 1;
+  run.delta = 90;
+  run.tangentIn = run.tangentOut = 100;
+  std::vector<std::string> labels, values;
+  ASSERT_EQ(label_CurveNoteLines(run, "DE,T,R,A,S", "L,A", labels, values), 0);
+  char delta[64];
+  fmt_Angle(0, 90, 0, corvex::DEFAULT_NDEC, 1, delta);
+  EXPECT_EQ(labels, (std::vector<std::string>{"^c=", "Tc=", "Rc=", " A="}));
+  EXPECT_EQ(values, (std::vector<std::string>{delta, "100.00", "100.00", "157.08"}));
+
+  // Beyond 150 degrees: only the values of the segment itself.
+  run.delta = 160;
+  ASSERT_EQ(label_CurveNoteLines(run, "DE,T,R,A,E,M,P,EA,N", "L,A", labels, values), 0);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Rc=", " A="}));
+  run.delta = 0.00001;
+  EXPECT_EQ(label_CurveNoteLines(run, "DE", "", labels, values), -1);
+}
+
+TEST_F(DraftingLabels, HorizontalAlignmentTicksPointsAndNote) {
+  // tangent to (200, 0), a 90 degree left curve of radius 100 (PC at 100, PT at 257.08)
+  int32_t r = 0;
+  {
+    corvex::EngineLock lock;
+    r = AddPline({{0, 0}, {200, 0, corvex::CP_ARC, 100}, {200, 300}}, 0, 0);
+  }
+  ASSERT_GT(r, 0);
+  auto run = [&](int keepPlus) {
+    {
+      corvex::EngineLock lock;
+      for (const Made &m : Texts())
+        rec_Delete(m.record);
+    }
+    FakeHost::Get().Reset();
+    ASSERT_EQ(DN_SetHorzLabelSettings(100, 2, 0, 1, 0, 0, 0, keepPlus, 1, 0, 1, 0, "DN_TEXT HAL",
+                                      "DE,T,R,A,S", "L,A", "vaderod"),
+              0);
+    ASSERT_EQ(DN_LabelHal(0, 1000, 0, r, 0, -1), 0);
+    EXPECT_EQ(Reports("dn_label"), 1);
+  };
+  run(1);
+  EXPECT_EQ(Count("2+00"), 1);
+  EXPECT_EQ(Count("4+00"), 1);
+  EXPECT_EQ(Count("1+00"), 0); // crowds the PC
+  EXPECT_EQ(Count("PC " + Station(100)), 1);
+  EXPECT_EQ(Count("PT " + Station(257.0796327)), 1);
+  EXPECT_EQ(Count("PI " + Station(200)), 1);
+  EXPECT_EQ(Count(Station(0)), 1); // the plain end points: their stations alone
+  EXPECT_EQ(Count(Station(457.0796327)), 1);
+  int noteLines = 0;
+  for (const Made &m : Texts())
+    if (m.text.rfind("Tc=", 0) == 0 || m.text.rfind("Rc=", 0) == 0 || m.text.rfind("^c=", 0) == 0 ||
+        m.text.rfind(" A=", 0) == 0)
+      ++noteLines;
+  EXPECT_EQ(noteLines, 4);
+  EXPECT_TRUE(AllNewMarked());
+  run(0);
+  EXPECT_EQ(Count("2"), 1);
+  EXPECT_EQ(Count("2+00"), 0);
+}
+
+TEST_F(DraftingLabels, StationAndOffsetOfAPoint) {
+  int32_t r = 0;
+  {
+    corvex::EngineLock lock;
+    r = AddPline({{0, 0}, {1000, 0}}, 0, 0);
+  }
+  int32_t zone = 0;
+  ASSERT_EQ(DN_LabelHalSingle(250, -12.5, 250, -30, 0, 0, 0, r, 0, 1, 0, 2, 0, 0, 'P', -1,
+                              "STA", "LT", "RT", &zone),
+            0);
+  EXPECT_EQ(zone, 1);
+  EXPECT_EQ(Count("STA +50.00"), 1); // the part from the "+" on
+  EXPECT_EQ(Count("12.50 RT"), 1);
+  EXPECT_EQ(Plines(), 1); // the leader
+  ASSERT_EQ(DN_LabelHalSingle(600, 4, 600, 30, 0, 0, 0, r, 0, 0, 0, 2, 1, 1, 'P', -1, "", "LT",
+                              "RT", &zone),
+            0);
+  EXPECT_EQ(Count(Station(600) + " 4.00 LT"), 1); // one line, the full station
+  EXPECT_TRUE(AllNewMarked());
+}
+
+TEST_F(DraftingLabels, LockedLayerAndBadRecordAreRefused) {
+  EXPECT_EQ(DN_LabelVal(0, 100, 0, 0, 999, 0, 0, 1, -1, -1), -1);
+  EXPECT_EQ(DN_LabelPlanGrid(100, 0, 0, 0, 0), -1);
+  EXPECT_EQ(Reports("dn_label"), 0);
+}
+
+} // namespace

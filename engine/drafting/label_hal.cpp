@@ -1,0 +1,691 @@
+// Drafting labels of horizontal alignments: alignment points with their ticks, PI chevrons
+// and texts, curve notes, station ticks with their texts and minor ticks.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "api/seams.h"
+#include "core/dn_db.h"
+#include "core/dntype_text.h"
+#include "core/host.h"
+#include "core/mainblock.h"
+#include "core/plines.h"
+#include "core/rec.h"
+#include "core/rec_body.h"
+#include "core/settings.h"
+#include "core/style.h"
+#include "drafting/fonts.h"
+#include "drafting/label_draft.h"
+#include "drafting/label_settings.h"
+#include "drafting/views.h"
+#include "edit/fmt.h"
+#include "edit/polyrec.h"
+#include "fenlow.h"
+#include "wendrel.h"
+
+using namespace corvex;
+using namespace corvex::lbl;
+
+namespace {
+
+constexpr char kSource[] = "label";
+constexpr double kTol = 0.0001;
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kMaxNoteLines = 35;
+
+void Report(int32_t code, int line) { host_ReportError(&code, nullptr, kSource, line); }
+ProjectMainBlock *Main() { return dn_db_Main(); }
+int Unit() { return settings_CurrentIndex(); }
+int Dec(int position) {
+  const UnitSystemSettings *s = settings_Current();
+  return s ? s->precision.decimals[position] : 2;
+}
+std::string Field8(const char *f) { return std::string(f, strnlen(f, 8)); }
+std::string Curve(int row) { return Main() ? Field8(Main()->groups.abbrev.curve[row]) : ""; }
+std::string Spiral(int k) { return Main() ? Field8(Main()->groups.abbrev.spiral[k]) : ""; }
+std::string PointWord(int k) { return Main() ? Field8(Main()->groups.abbrev.pointLabel[k]) : ""; }
+enum { kRadius = 2, kDelta, kChordBrg, kChord, kArc, kTangent, kMidOrd, kDegree, kExternal, kAngle };
+enum { kLs, kSpAng, kSpLC, kLT, kST, kXs, kYs, kK, kP, kTs, kEs };
+
+std::string Fixed(int decimals, double v) {
+  char out[64];
+  std::snprintf(out, sizeof out, "%.*lf", decimals, v);
+  return out;
+}
+std::string Length(double v) { return Fixed(Dec(kDecDistance), v); }
+std::string Angle(double degrees) {
+  char out[64];
+  fmt_Angle(0, degrees, 0, DEFAULT_NDEC, 1, out);
+  return out;
+}
+std::string Station(double s) {
+  char out[64];
+  fmt_Station(s, out);
+  return out;
+}
+
+// Items of a list: comma- or blank-separated, upper-cased, their first two letters.
+std::vector<std::string> Items(const char *list) {
+  std::vector<std::string> out;
+  std::string item;
+  for (const char *p = list ? list : "";; ++p) {
+    if (*p == ',' || *p == ' ' || *p == '\0') {
+      if (!item.empty())
+        out.push_back(item.substr(0, 2));
+      item.clear();
+      if (!*p)
+        break;
+      continue;
+    }
+    item += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  }
+  return out;
+}
+
+bool Is(const std::string &item, const char *a, const char *b = nullptr) {
+  return item == a || (b && item == b);
+}
+
+struct TextLook {
+  double height = 0, widthRatio = 1, slant = 0;
+  int font = 0;
+};
+
+TextLook Look(int style, int view) {
+  TextLook t;
+  char name[32];
+  int user = 0, kind = 0, hj = 0, vj = 0;
+  double height = 0;
+  style_Get(style, name, &t.font, &user, &height, &t.widthRatio, &t.slant, &kind, &hj, &vj);
+  t.height = dntype_ViewTextHeight(height, view);
+  return t;
+}
+
+double Exaggeration(int view) {
+  int flags[4];
+  double ex = 1, scale = 1;
+  view_GetProps(view, flags, &ex, &scale);
+  return flags[1] && ex > 0 ? ex : 1;
+}
+
+void MarkNew(int32_t r) {
+  if (r > 0)
+    rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | flag::kSelect2));
+}
+
+int32_t Text(const std::string &s, int layer, const TextLook &look, int hj, int vj, double x,
+             double y, double angle, int32_t *error) {
+  if (s.empty())
+    return 0;
+  std::vector<char> buf(s.begin(), s.end());
+  buf.push_back('\0');
+  int32_t r = dntype_NewTextRec(layer, look.font, hj, vj, 0, x, y, 0, look.height, angle,
+                                look.widthRatio, look.slant, buf.data(), error);
+  MarkNew(r);
+  return r;
+}
+
+int32_t Line(const std::vector<GEO_Point> &pts, int layer, int32_t *error) {
+  if (pts.size() < 2)
+    return 0;
+  int32_t r = dntype_NewPlineRec(layer, pts[0].x, pts[0].y, pts[1].x, pts[1].y, error);
+  if (r <= 0)
+    return 0;
+  for (std::size_t k = 2; k < pts.size() && *error == 0; ++k)
+    dntype_PlineAddCp(r, static_cast<int>(k) + 1, pts[k].x, pts[k].y, error);
+  MarkNew(r);
+  return r;
+}
+
+int ClassOf(const WendrelNode *n) { return static_cast<int>(n->flags & WDRL_FLAG_CLASS_MASK); }
+int DirectionOf(const WendrelNode *n) {
+  return static_cast<int>((n->flags & WDRL_FLAG_DIRECTION_MASK) >> WDRL_FLAG_DIRECTION_SHIFT) - 1;
+}
+bool Curved(const WendrelNode *n) {
+  const int c = ClassOf(n);
+  return c == WDRL_CLASS_ARC || c == WDRL_CLASS_SPIRAL;
+}
+
+double AngleDeg(double dx, double dy) { return std::atan2(dy, dx) * 180 / kPi; }
+
+// Where the lines a + s d and b + t e cross; false when they are parallel.
+bool Cross(GEO_Point a, double dx, double dy, GEO_Point b, double ex, double ey, GEO_Point *out) {
+  const double det = dx * ey - dy * ex;
+  if (std::fabs(det) < 1e-12)
+    return false;
+  const double s = ((b.x - a.x) * ey - (b.y - a.y) * ex) / det;
+  *out = {a.x + s * dx, a.y + s * dy};
+  return true;
+}
+
+} // namespace
+
+int label_CurveNoteLines(const LabelCurveRun &run, const char *curveItems,
+                         const char *spiralItems, std::vector<std::string> &labels,
+                         std::vector<std::string> &values) {
+  labels.clear();
+  values.clear();
+  bool pi = run.hasPi != 0;
+  if (pi && run.delta < kTol)
+    return -1;
+  if (pi && run.delta > 150)
+    pi = false; // no whole-curve items
+  const std::vector<std::string> curve = Items(curveItems), spiral = Items(spiralItems);
+  auto add = [&](const std::string &label, const std::string &value) {
+    if (static_cast<int>(labels.size()) < kMaxNoteLines) {
+      labels.push_back(label.substr(0, 8));
+      values.push_back(value);
+    }
+  };
+  const ViewTable *views = view_Table();
+  const std::string e = views ? Field8(views->views[0].axisLabels[0]) : "";
+  const std::string n = views ? Field8(views->views[0].axisLabels[1]) : "";
+  int spirals = 0, arcs = 0;
+  for (const LabelCurveSegment &s : run.segments)
+    (s.spiral ? spirals : arcs)++;
+  const bool oneArc = arcs == 1 && spirals == 0 && run.segments.size() == 1;
+  const double c2 = std::max(std::cos(run.delta * kPi / 360), 1e-10);
+
+  if (pi)
+    for (const std::string &item : curve) {
+      if (Is(item, "DE"))
+        add(Curve(kDelta), Angle(run.delta));
+      else if (Is(item, "EA"))
+        add(e, Fixed(Dec(kDecCoordinate), run.piX));
+      else if (Is(item, "N"))
+        add(n, Fixed(Dec(kDecCoordinate), run.piY));
+      else if (Is(item, "P"))
+        add(PointWord(1), Station(run.piStation));
+    }
+
+  const bool symmetric = spirals > 1 && arcs <= 1 &&
+                         std::fabs(run.segments.front().length - run.segments.back().length) < kTol;
+  for (const LabelCurveSegment &s : run.segments) {
+    if (!s.spiral) {
+      for (const std::string &item : curve) {
+        if (Is(item, "A", "AR"))
+          add(Curve(kArc), Length(s.length));
+        else if (Is(item, "AN"))
+          add(Curve(kAngle), Angle(s.radius > 0 ? s.length / s.radius * 180 / kPi : 0));
+        else if (Is(item, "C", "CH"))
+          add(Curve(kChord), Length(s.chord));
+        else if (Is(item, "CB")) {
+          char out[64];
+          fmt_Bearing(s.chordAzimuth, 0, 0, DEFAULT_NDEC, DEFAULT_MODE, 1, out);
+          add(Curve(kChordBrg), out);
+        } else if (Is(item, "D", "DC")) {
+          const ProjectMainBlock *m = Main();
+          const double def = m ? m->settings.units.system[Unit()].curveBase : 0;
+          add(Curve(kDegree), Angle(GEO_DegreeOfCurve(def, &s.radius)));
+        } else if (Is(item, "R"))
+          add(Curve(kRadius), Length(s.radius));
+        else if (pi && oneArc && Is(item, "E"))
+          add(Curve(kExternal), Length(s.radius * (1 / c2 - 1)));
+        else if (pi && oneArc && Is(item, "M"))
+          add(Curve(kMidOrd), Length(s.radius * (1 - std::cos(run.delta * kPi / 360))));
+        else if (pi && spirals == 0 && Is(item, "T"))
+          add(Curve(kTangent), Length(run.tangentIn));
+      }
+    } else {
+      if (symmetric && s.startRadius < kTol && &s != &run.segments.front() &&
+          &s != &run.segments.back())
+        continue;
+      for (const std::string &item : spiral) {
+        if (Is(item, "A"))
+          add(Spiral(kSpAng), Angle(s.angle));
+        else if (Is(item, "C"))
+          add(Spiral(kSpLC), Length(s.chord));
+        else if (Is(item, "D"))
+          add("Ds", Angle(s.deflection));
+        else if (Is(item, "K"))
+          add(Spiral(kK), Length(s.k));
+        else if (Is(item, "L", "LE"))
+          add(Spiral(kLs), Length(s.length));
+        else if (Is(item, "LT"))
+          add(Spiral(kLT), Length(s.longTangent));
+        else if (Is(item, "S"))
+          add(Spiral(kST), Length(s.shortTangent));
+        else if (Is(item, "P"))
+          add(Spiral(kP), Length(s.p));
+        else if (Is(item, "X"))
+          add(Spiral(kXs), Length(s.x));
+        else if (Is(item, "Y"))
+          add(Spiral(kYs), Length(s.y));
+      }
+    }
+  }
+
+  if (pi)
+    for (const std::string &item : curve) {
+      if (Is(item, "E") && spirals == 2 && symmetric) {
+        const LabelCurveSegment &sp = run.segments.front();
+        double R = 0;
+        for (const LabelCurveSegment &s : run.segments)
+          if (!s.spiral)
+            R = s.radius;
+        add(Spiral(kEs), Length(sp.p + (R + sp.p) * (1 / c2 - 1)));
+      } else if (Is(item, "T") && spirals > 0) {
+        add(Spiral(kTs), Length(run.tangentIn));
+        if (std::fabs(run.tangentOut - run.tangentIn) > kTol)
+          add(Spiral(kTs), Length(run.tangentOut));
+      } else if (Is(item, "Z")) {
+        add("", "NOTE:");
+      }
+    }
+  return 0;
+}
+
+int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, double from,
+                              double to, int hal, int32_t *error) {
+  *error = 0;
+  ProjectMainBlock *m = Main();
+  RecordBody *body = rec_GetBody(alignment);
+  if (!m || !body)
+    return -1;
+  const int view =
+      static_cast<int>((rec_GetFlags(alignment) & flag::kViewMask) >> flag::kViewShift);
+  const TextLook look = Look(textStyle, view);
+  if (look.height < kTol)
+    return -1;
+  Wendrel w;
+  WDRL_InitializeWendrel(&w);
+  int32_t e = 0;
+  polyrec_WendrelFromRec(alignment, &w, &e);
+  if (e != 0 || w.count < 2) {
+    WDRL_DeleteWendrel(&w);
+    *error = 1;
+    Report(*error, __LINE__);
+    return -1;
+  }
+  WDRL_DeleteWendrel(&w);
+  WDRL_InitializeWendrel(&w);
+  polyrec_WendrelOfRec(alignment, &w, &e);
+  if (e != 0) {
+    WDRL_DeleteWendrel(&w);
+    *error = 157;
+    Report(*error, __LINE__);
+    return -1;
+  }
+  const HorzLabelGroup &hg = m->groups.horzLabel;
+  const int u = Unit();
+  const double h = look.height;
+  const double gap = m->groups.draft.textGap[u] * Exaggeration(view);
+  const double lo = std::min(from, to), hi = std::max(from, to);
+  auto inRange = [&](double s) { return s >= lo - kTol && s <= hi + kTol; };
+  auto shift = [&](double length) {
+    double st = length;
+    long zone = 1;
+    road_LengthToStationHal(hal, length, &st, &zone);
+    return st - length;
+  };
+  auto normalAt = [&](double station, GEO_Point *p, double *nx, double *ny) {
+    WendrelNode *node = nullptr;
+    double t = 0;
+    GEO_Point3d q{};
+    *nx = 0;
+    *ny = 0;
+    const int ok = WDRL_LocateStationWendrel(&w, &station, &node, &t, &q, nx, ny);
+    *p = {q.x, q.y};
+    return ok;
+  };
+
+  // Nodes with their stations (those closer than 0.0001 to the next are dropped).
+  std::vector<WendrelNode *> nodes;
+  for (WendrelNode *n = w.first; n; n = n->next) {
+    if (!nodes.empty() && std::fabs(n->station - nodes.back()->station) < kTol)
+      nodes.back() = n;
+    else
+      nodes.push_back(n);
+    if (n == w.last)
+      break;
+  }
+
+  // The label offset.
+  double offset = hg.v[4][u];
+  const bool pointLabels = offset >= -kTol;
+  if (offset > kTol) {
+    offset = dntype_ViewTextHeight(offset, view);
+  } else {
+    std::size_t longest = 0;
+    for (int k = 0; k < 12; ++k)
+      longest = std::max(longest, PointWord(k).size());
+    const std::size_t st =
+        std::max(Station(lo + shift(lo)).size(), Station(hi + shift(hi)).size());
+    offset = static_cast<double>(longest + 2 + st) * look.widthRatio * h;
+  }
+
+  std::vector<double> pointStations;
+  const std::size_t count = nodes.size();
+  // Alignment points.
+  for (std::size_t i = 0; i < count && *error == 0; ++i) {
+    WendrelNode *n = nodes[i];
+    const bool last = i + 1 == count;
+    const WendrelNode *prev = i > 0 ? nodes[i - 1] : nullptr;
+    const bool curvedBefore = prev && Curved(prev), curvedAfter = !last && Curved(n);
+    int kind = 1;
+    if (!last) {
+      int sc = 0, bc = 0, ec = 0;
+      WDRL_ClassifySegmentWendrel(&w, n, &sc, &bc, &ec);
+      kind = sc;
+    } else if (prev) {
+      int sc = 0, bc = 0, ec = 0;
+      WDRL_ClassifySegmentWendrel(&w, prev, &sc, &bc, &ec);
+      kind = ec;
+    }
+    if (kind == WDRL_CODE_ON_ARC || kind == WDRL_CODE_ON_SPIRAL || kind > 10)
+      continue; // curve interiors
+    if (!inRange(n->station))
+      continue;
+    std::string word;
+    if (curvedBefore && curvedAfter && ClassOf(prev) == WDRL_CLASS_ARC &&
+        ClassOf(n) == WDRL_CLASS_ARC)
+      word = DirectionOf(prev) == DirectionOf(n) ? PointWord(10) : PointWord(11);
+    else if (kind >= 0 && kind <= 10)
+      word = PointWord(kind);
+    if (kind == 1 && !curvedBefore && !curvedAfter && (i == 0 || last))
+      word.clear();
+    pointStations.push_back(n->station);
+    if (!pointLabels)
+      continue;
+    const int side = WDRL_LrLabelWendrel(&w, n, 1) < 0 ? -1 : 1;
+    double len = offset;
+    if (curvedAfter && ClassOf(n) == WDRL_CLASS_ARC && n->curve)
+      len = std::min(len, n->curve->value1);
+    if (curvedBefore && ClassOf(prev) == WDRL_CLASS_ARC && prev->curve)
+      len = std::min(len, prev->curve->value1);
+    GEO_Point base{};
+    double nx = 0, ny = 0;
+    normalAt(n->station, &base, &nx, &ny);
+    const double o = road_OffsetAtLengthHal(hal, n->station);
+    base = {base.x + nx * o, base.y + ny * o};
+    const GEO_Point tip{base.x + nx * len * side, base.y + ny * len * side};
+    Line({base, tip}, layer, error);
+    const std::string st = Station(n->station + shift(n->station));
+    const std::string text = word.empty() ? st : word + " " + st;
+    const double a = AngleDeg(tip.x - base.x, tip.y - base.y);
+    // along the tick, baseline towards it, moved off by the gap
+    const double px = -ny * side, py = nx * side;
+    if (*error == 0) {
+      if (side > 0)
+        Text(text, layer, look, 2, 0, tip.x - px * gap, tip.y - py * gap, a, error);
+      else
+        Text(text, layer, look, 0, 0, tip.x + px * gap, tip.y + py * gap, a + 180, error);
+    }
+  }
+
+  // Curve runs: PI chevrons and texts, curve notes.
+  for (std::size_t i = 0; i + 1 < count && *error == 0; ++i) {
+    if (!Curved(nodes[i]) || (i > 0 && Curved(nodes[i - 1])))
+      continue;
+    std::size_t j = i;
+    while (j + 1 < count && Curved(nodes[j]))
+      ++j;
+    const WendrelNode *start = nodes[i], *end = nodes[j];
+    LabelCurveRun run;
+    for (std::size_t k = i; k < j; ++k) {
+      const WendrelNode *a = nodes[k], *b = nodes[k + 1];
+      LabelCurveSegment s;
+      s.spiral = ClassOf(a) == WDRL_CLASS_SPIRAL;
+      s.length = b->station - a->station;
+      s.chord = std::hypot(b->point.x - a->point.x, b->point.y - a->point.y);
+      s.chordAzimuth = 90 - AngleDeg(b->point.x - a->point.x, b->point.y - a->point.y);
+      if (a->curve) {
+        s.radius = s.spiral ? std::max(a->curve->value1, a->curve->value2) : a->curve->value1;
+        s.startRadius = a->curve->value1;
+        if (s.spiral) {
+          const double def = m->settings.units.system[u].curveBase;
+          GEO_ParametersOfSpiral(def, a->curve->value1, a->curve->value2, s.length, &s.angle,
+                                 &s.x, &s.y, &s.longTangent, &s.shortTangent, &s.p, &s.k);
+          s.deflection = s.angle;
+        }
+      }
+      run.segments.push_back(s);
+    }
+    // The PI: where the tangents into and out of the run cross.
+    const WendrelNode *before = i > 0 ? nodes[i - 1] : nullptr;
+    const WendrelNode *after = j + 1 < count ? nodes[j + 1] : nullptr;
+    GEO_Point piPoint{};
+    const GEO_Point s0{start->point.x, start->point.y}, s1{end->point.x, end->point.y};
+    if (before && after &&
+        Cross(s0, s0.x - before->point.x, s0.y - before->point.y, s1, after->point.x - s1.x,
+              after->point.y - s1.y, &piPoint)) {
+      run.hasPi = 1;
+      run.piX = piPoint.x;
+      run.piY = piPoint.y;
+      run.tangentIn = std::hypot(piPoint.x - s0.x, piPoint.y - s0.y);
+      run.tangentOut = std::hypot(s1.x - piPoint.x, s1.y - piPoint.y);
+      const double a1 = std::atan2(s0.y - before->point.y, s0.x - before->point.x);
+      const double a2 = std::atan2(after->point.y - s1.y, after->point.x - s1.x);
+      double d = std::fabs(a2 - a1) * 180 / kPi;
+      if (d > 180)
+        d = 360 - d;
+      run.delta = d;
+      run.piStation = start->station + run.tangentIn;
+      run.piStation += shift(run.piStation);
+      if (inRange(start->station) || inRange(end->station)) {
+        const GEO_Point c1{piPoint.x + (s0.x - piPoint.x) / 3, piPoint.y + (s0.y - piPoint.y) / 3};
+        const GEO_Point c2{piPoint.x + (s1.x - piPoint.x) / 3, piPoint.y + (s1.y - piPoint.y) / 3};
+        Line({c1, piPoint, c2}, layer, error);
+        const GEO_Point mid{(c1.x + c2.x) / 2, (c1.y + c2.y) / 2};
+        const double dx = piPoint.x - mid.x, dy = piPoint.y - mid.y, dl = std::hypot(dx, dy);
+        if (*error == 0 && dl > 0)
+          Text(PointWord(1) + " " + Station(run.piStation), layer, look, 0, 0,
+               piPoint.x + dx / dl * offset - dy / dl * gap,
+               piPoint.y + dy / dl * offset + dx / dl * gap, AngleDeg(dx, dy), error);
+      }
+    }
+    if (*error == 0 && hg.v9 && (inRange(start->station) || inRange(end->station))) {
+      std::vector<std::string> labels, values;
+      char curveItems[41], spiralItems[41];
+      GetText(hg.texts + kHorzCurveItems, kItemListLen, curveItems);
+      GetText(hg.texts + kHorzSpiralItems, kItemListLen, spiralItems);
+      if (label_CurveNoteLines(run, curveItems, spiralItems, labels, values) == 0 &&
+          !labels.empty()) {
+        std::size_t wl = 0, wv = 0;
+        for (std::size_t k = 0; k < labels.size(); ++k) {
+          wl = std::max(wl, labels[k].size());
+          wv = std::max(wv, values[k].size());
+        }
+        const int side = WDRL_LrLabelWendrel(&w, start, 1) < 0 ? -1 : 1;
+        const double dist = (offset + 3 * h) * side;
+        GEO_Point p0{}, p1{};
+        double n0x, n0y, n1x, n1y;
+        normalAt(start->station, &p0, &n0x, &n0y);
+        normalAt(end->station, &p1, &n1x, &n1y);
+        GEO_Point anchor{(p0.x + n0x * dist + p1.x + n1x * dist) / 2,
+                         (p0.y + n0y * dist + p1.y + n1y * dist) / 2};
+        const double cx = s1.x - s0.x, cy = s1.y - s0.y, cl = std::hypot(cx, cy);
+        const double ux = cl > 0 ? cx / cl : 1, uy = cl > 0 ? cy / cl : 0;
+        const double spacing = m->groups.draft.lineSpacing[u];
+        const double pitch = (spacing + 1.1) * h;
+        if (DirectionOf(start) < 0) {
+          const double back = ((spacing + 1.1) * static_cast<double>(labels.size()) - spacing) * h;
+          anchor = {anchor.x - uy * back, anchor.y + ux * back};
+        }
+        for (std::size_t k = 0; k < labels.size() && *error == 0; ++k) {
+          char line[128];
+          std::snprintf(line, sizeof line, "%-*s  %*s", static_cast<int>(wl), labels[k].c_str(),
+                        static_cast<int>(wv), values[k].c_str());
+          Text(line, layer, look, 1, 2, anchor.x, anchor.y, AngleDeg(ux, uy), error);
+          anchor = {anchor.x + uy * pitch, anchor.y - ux * pitch};
+        }
+      }
+    }
+  }
+  Report(*error, __LINE__);
+  if (*error) {
+    WDRL_DeleteWendrel(&w);
+    return -1;
+  }
+
+  // Station ticks and their texts, then minor ticks.
+  const double interval = hg.v[0][u], tick = hg.v[1][u];
+  if (interval > kTol && tick > kTol) {
+    const double half = dntype_ViewTextHeight(tick, view) / 2;
+    const double textOffset = hg.v[5][u] > kTol ? dntype_ViewTextHeight(hg.v[5][u], view) : half;
+    double s = hg.v11 ? std::ceil(lo / interval - 1e-9) * interval : lo;
+    for (; s <= hi + kTol && *error == 0; s += interval) {
+      GEO_Point p{};
+      double nx = 0, ny = 0;
+      if (!normalAt(s, &p, &nx, &ny))
+        continue;
+      Line({{p.x - nx * half, p.y - ny * half}, {p.x + nx * half, p.y + ny * half}}, layer, error);
+      bool crowded = false;
+      for (double c : pointStations)
+        crowded = crowded || std::fabs(c - s) < 1.5 * h;
+      if (*error || crowded)
+        continue;
+      const std::string text = label_StationTickText(s + shift(s), hg.v8);
+      const double a = hg.v7 ? AngleDeg(nx, ny) + 90 : AngleDeg(nx, ny);
+      Text(text, layer, look, hg.v7 ? 1 : 0, hg.v7 ? 0 : 1, p.x + nx * textOffset,
+           p.y + ny * textOffset, a, error);
+    }
+    Report(*error, __LINE__);
+    // An interval of nothing would never leave the loop.
+    const double minor = hg.v[2][u];
+    const double minorLength = dntype_ViewTextHeight(hg.v[3][u], view);
+    const char sideLetter = static_cast<char>(hg.texts[kHorzTickSide]);
+    if (*error == 0 && minor > kTol && hg.v[3][u] > kTol) {
+      for (double k = std::ceil(lo / minor - 1e-9); k * minor <= hi + kTol && *error == 0;
+           k += 1) {
+        const double st = k * minor;
+        const double r = std::fmod(std::fabs(st), interval);
+        if (r < kTol || interval - r < kTol)
+          continue;
+        GEO_Point p{};
+        double nx = 0, ny = 0;
+        if (!normalAt(st, &p, &nx, &ny))
+          continue;
+        const double o = road_OffsetAtLengthHal(hal, st);
+        p = {p.x + nx * o, p.y + ny * o};
+        const double a0 = sideLetter == 'L' ? -minorLength : sideLetter == 'R' ? 0 : -minorLength / 2;
+        const double a1 = sideLetter == 'L' ? 0 : sideLetter == 'R' ? minorLength : minorLength / 2;
+        Line({{p.x + nx * a0, p.y + ny * a0}, {p.x + nx * a1, p.y + ny * a1}}, layer, error);
+      }
+      Report(*error, __LINE__);
+    }
+  }
+  WDRL_DeleteWendrel(&w);
+  return *error ? -1 : 0;
+}
+
+namespace {
+
+std::string Trim(std::string s) {
+  const std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos)
+    return {};
+  const std::size_t b = s.find_last_not_of(' ');
+  return s.substr(a, b - a + 1);
+}
+
+} // namespace
+
+int label_StationOffset(int textStyle, int32_t alignment, double pickX, double pickY,
+                        double labelX, double labelY, int layer, const char *prefix,
+                        int leftJust, int rightJust, const char *leftWord,
+                        const char *rightWord, int leader, int fullStation, int oneLine,
+                        int angleMode, int hal, double rotation, double givenAngle,
+                        int32_t *zone, int32_t *error) {
+  *error = 0;
+  if (zone)
+    *zone = 1;
+  ProjectMainBlock *m = Main();
+  if (!m || !rec_GetBody(alignment))
+    return -1;
+  const int view =
+      static_cast<int>((rec_GetFlags(alignment) & flag::kViewMask) >> flag::kViewShift);
+  const TextLook look = Look(textStyle, view);
+  if (look.height < kTol)
+    return -1;
+  Wendrel w;
+  WDRL_InitializeWendrel(&w);
+  int32_t e = 0;
+  polyrec_WendrelFromRec(alignment, &w, &e);
+  if (e != 0 || w.count < 2) {
+    WDRL_DeleteWendrel(&w);
+    *error = 1;
+    Report(*error, __LINE__);
+    return -1;
+  }
+  WDRL_DeleteWendrel(&w);
+  WDRL_InitializeWendrel(&w);
+  polyrec_WendrelOfRec(alignment, &w, &e);
+  if (e != 0) {
+    WDRL_DeleteWendrel(&w);
+    *error = 157;
+    Report(*error, __LINE__);
+    return -1;
+  }
+  struct Located {
+    double station = 0, offset = 0;
+    GEO_Point3d foot{};
+  };
+  auto locate = [&](double x, double y, Located *out) {
+    WendrelNode *node = nullptr;
+    double t = 0;
+    const GEO_Point p{x, y};
+    return WDRL_LocatePointWendrel(&w, &p, &node, &t, &out->foot, &out->station, &out->offset);
+  };
+  Located pick, at;
+  if (!locate(pickX, pickY, &pick)) {
+    WDRL_DeleteWendrel(&w);
+    return -1;
+  }
+  double station = pick.station;
+  long z = 1;
+  if (hal >= 0)
+    road_LengthToStationHal(hal, pick.station, &station, &z);
+  if (zone)
+    *zone = static_cast<int32_t>(z);
+  std::string st = Station(station);
+  if (!fullStation && st.find('+') != std::string::npos)
+    st = st.substr(st.find('+'));
+  const std::string line1 = Trim(std::string(prefix ? prefix : "") + " " + st);
+  const std::string line2 =
+      Trim(Fixed(Dec(kDecStation), std::fabs(pick.offset)) + " " +
+           std::string(pick.offset <= 0 ? (leftWord ? leftWord : "") : (rightWord ? rightWord : "")));
+
+  // The text direction as an angle counter-clockwise from +x.
+  double nx = 0, ny = 0;
+  {
+    WendrelNode *node = nullptr;
+    double t = 0;
+    GEO_Point3d q{};
+    double s = pick.station;
+    WDRL_LocateStationWendrel(&w, &s, &node, &t, &q, &nx, &ny);
+  }
+  double azimuth = givenAngle;
+  if (angleMode == 'P')
+    azimuth = 90 - AngleDeg(nx, ny) - rotation;
+  const double a = (90 - azimuth) * kPi / 180;
+  const double ux = std::cos(a), uy = std::sin(a);
+  const int code = !locate(labelX, labelY, &at) || at.offset >= 0 ? rightJust : leftJust;
+  const double h = look.height, sign = code == 2 ? -1 : 1;
+  const GEO_Point base{labelX + ux * h * sign, labelY + uy * h * sign};
+  const double spacing = m->groups.draft.lineSpacing[Unit()];
+  const double angle = a * 180 / kPi;
+  if (oneLine) {
+    Text(Trim(line1 + " " + line2), layer, look, code, 0, base.x, base.y, angle, error);
+  } else {
+    const double d1 = (spacing + 0.1) * h, d2 = (spacing + 1.1) * h;
+    Text(line1, layer, look, code, 0, base.x - uy * d1, base.y + ux * d1, angle, error);
+    if (*error == 0)
+      Text(line2, layer, look, code, 0, base.x + uy * d2, base.y - ux * d2, angle, error);
+  }
+  if (*error == 0 && leader) {
+    int lines = 0;
+    text_SelectFont(look.font);
+    const double width =
+        std::max(font_StrWidth(line1.c_str(), look.font, 0, h, &lines),
+                 font_StrWidth(line2.c_str(), look.font, 0, h, &lines)) * look.widthRatio + h;
+    const GEO_Point from{pick.foot.x + nx * pick.offset, pick.foot.y + ny * pick.offset};
+    Line({from, {labelX, labelY}, {labelX + ux * width * sign, labelY + uy * width * sign}}, layer,
+         error);
+  }
+  WDRL_DeleteWendrel(&w);
+  Report(*error, __LINE__);
+  return *error ? -1 : 0;
+}
