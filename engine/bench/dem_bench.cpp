@@ -87,8 +87,7 @@ bool Run(int size, const std::string &folder) {
 
 int main(int argc, char **argv) {
   int size = argc > 1 ? std::atoi(argv[1]) : 1201;
-  const char *tmp = std::getenv("TMPDIR");
-  std::string folder = argc > 2 ? argv[2] : tmp && *tmp ? tmp : "/tmp";
+  const std::string folder = BenchFolderArg(argc, argv, 2);
   if (size < 2 || size > 2500) {
     std::fprintf(stderr, "usage: corvex_dem_bench [size 2..2500] [folder]\n");
     return 2;

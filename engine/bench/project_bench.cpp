@@ -112,8 +112,7 @@ bool Run(long points, const std::string &folder) {
 
 int main(int argc, char **argv) {
   long points = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000000;
-  const char *tmp = std::getenv("TMPDIR");
-  std::string folder = argc > 2 ? argv[2] : tmp && *tmp ? tmp : "/tmp";
+  const std::string folder = BenchFolderArg(argc, argv, 2);
   if (points < 1 || points > 7000000) {
     std::fprintf(stderr, "usage: corvex_project_bench [points 1..7000000] [folder]\n");
     return 2;
