@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "api/seams.h"
+#include "api/records.h"
 #include "api/shell.h"
 #include "core/layer.h"
 #include "core/host.h"
@@ -28,14 +29,7 @@ namespace {
 
 constexpr char kModule[] = "dn_utl";
 
-int ViewOf(int32_t r) { return (rec_GetFlags(r) & flag::kViewMask) >> flag::kViewShift; }
-
-bool ValidRecord(int32_t r) {
-  return r >= 1 && r <= rec_HighWater() && rec_GetBody(r) &&
-         !(rec_GetFlags(r) & flag::kDeleted);
-}
-
-bool IsPline(int32_t r) { return ValidRecord(r) && rec_GetBody(r)->Type() == PLINE; }
+bool IsPline(int32_t r) { return LiveRecord(r) && rec_GetBody(r)->Type() == PLINE; }
 
 template <class T> void Put(T *out, T value) {
   if (out)
@@ -43,6 +37,17 @@ template <class T> void Put(T *out, T value) {
 }
 
 int LayerOf(int32_t r) { return rec_GetBody(r)->h.layer; }
+
+// Clears the outputs of an extend or trim and makes the record's view current; false when the
+// record cannot be changed.
+bool StartCut(int32_t record, int32_t *newRecord, int32_t *status) {
+  Put(newRecord, 0);
+  Put(status, 0);
+  if (!LiveRecord(record) || rec_OnLockedLayer(record))
+    return false;
+  view_SetCurrent(RecordView(record));
+  return true;
+}
 
 } // namespace
 
@@ -112,13 +117,8 @@ CORVEX_API int DN_ExtendRec(double distance, double pickX, double pickY, int32_t
                             int32_t mode, const Wendrel *boundary, int32_t newPoints,
                             int32_t *newRecord, int32_t *status) {
   return Export([&] {
-    if (newRecord)
-      *newRecord = 0;
-    if (status)
-      *status = 0;
-    if (!ValidRecord(record) || rec_OnLockedLayer(record))
+    if (!StartCut(record, newRecord, status))
       return -1;
-    view_SetCurrent(ViewOf(record));
     int32_t error = 0;
     double length = distance;
     const int result = edit_ExtendRec(record, newRecord, mode, &length, boundary, newPoints,
@@ -132,13 +132,8 @@ CORVEX_API int DN_TrimRec(double distance, double pickX, double pickY, int32_t r
                           int32_t mode, const Wendrel *cutter, int32_t newPoints,
                           int32_t *newRecord, int32_t *status) {
   return Export([&] {
-    if (newRecord)
-      *newRecord = 0;
-    if (status)
-      *status = 0;
-    if (!ValidRecord(record) || rec_OnLockedLayer(record))
+    if (!StartCut(record, newRecord, status))
       return -1;
-    view_SetCurrent(ViewOf(record));
     int32_t error = 0;
     const int result = edit_TrimRec(record, newRecord, mode, distance, cutter, newPoints, pickX,
                                     pickY, status, &error);
@@ -149,9 +144,9 @@ CORVEX_API int DN_TrimRec(double distance, double pickX, double pickY, int32_t r
 
 CORVEX_API int DN_JoinSelectObjects(int32_t master, int32_t set, int32_t pline) {
   return Export([&] {
-    if (!ValidRecord(master))
+    if (!LiveRecord(master))
       return -1;
-    view_SetCurrent(ViewOf(master));
+    view_SetCurrent(RecordView(master));
     int32_t error = 0;
     edit_JoinSelect(master, set, pline, &error);
     return ReportCode(error, kModule, __LINE__);
@@ -161,7 +156,7 @@ CORVEX_API int DN_JoinSelectObjects(int32_t master, int32_t set, int32_t pline) 
 CORVEX_API int DN_Scurve(double value, int32_t set, int32_t vertex, int32_t method,
                          double *results) {
   return Export([&] {
-    if (!results || !ValidRecord(set) || rec_OnLockedLayer(set))
+    if (!results || !LiveRecord(set) || rec_OnLockedLayer(set))
       return -1;
     const int32_t code = edit_Scurve(set, vertex, method, value, results);
     return ReportCode(code, kModule, __LINE__);
@@ -211,7 +206,7 @@ CORVEX_API int DN_ExplodeGrid(int32_t pline, int32_t layer) {
     const double area[4] = {extents.xmin, extents.ymin, extents.xmax, extents.ymax};
     if (LayerTable *t = layer_Table())
       t->currentLayer = layer;
-    const int view = ViewOf(pline);
+    const int view = RecordView(pline);
     view_SetCurrent(view);
     dn_roads_SetExplodeWindow(corners, area);
     int32_t error = 0;
@@ -230,7 +225,7 @@ CORVEX_API int DN_ValEditPVILocation(double x, double y, const double *values, d
     Put(gradeOut, kPviUnset);
     if (!IsPline(pline))
       return -1;
-    const int layer = LayerOf(pline), view = ViewOf(pline);
+    const int layer = LayerOf(pline), view = RecordView(pline);
     double wx = x, wy = y;
     layer_Xy2World(layer, view, &wx, &wy);
     if (x <= kPviUnset)

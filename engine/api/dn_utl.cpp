@@ -1,5 +1,6 @@
 // Utility exports of the edit commands on the selection and of record areas, and the
 // exports that change every selected record at once.
+#include "api/records.h"
 #include "api/shell.h"
 #include "core/layer.h"
 #include "core/rec.h"
@@ -15,13 +16,6 @@ using namespace corvex;
 namespace {
 
 constexpr char kModule[] = "dn_utl";
-
-int ViewOf(int32_t r) { return (rec_GetFlags(r) & flag::kViewMask) >> flag::kViewShift; }
-
-bool ValidRecord(int32_t r) {
-  return r >= 1 && r <= rec_HighWater() && rec_GetBody(r) &&
-         !(rec_GetFlags(r) & flag::kDeleted);
-}
 
 } // namespace
 
@@ -84,18 +78,18 @@ CORVEX_API int DN_ConvertRec(int32_t record, int32_t targetType, int32_t deleteO
     };
     int32_t error = 0;
     if (record) {
-      if (!ValidRecord(record))
+      if (!LiveRecord(record))
         return -1;
       if (convertible(record)) {
-        view_SetCurrent(ViewOf(record));
+        view_SetCurrent(RecordView(record));
         edit_ConvertRec(record, targetType, deleteOriginal, reusePoints, layer, &error);
       }
     } else {
       const int32_t n = rec_HighWater();
       for (int32_t r = 1; r <= n && !error; ++r) {
-        if (!ValidRecord(r) || !(rec_GetFlags(r) & flag::kSelect1))
+        if (!LiveRecord(r) || !(rec_GetFlags(r) & flag::kSelect1))
           continue;
-        view_SetCurrent(ViewOf(r));
+        view_SetCurrent(RecordView(r));
         if (convertible(r))
           edit_ConvertRec(r, targetType, deleteOriginal, reusePoints, layer, &error);
         if (host_PollAbort())
@@ -123,8 +117,8 @@ CORVEX_API int DN_ExplodeRec(int32_t record, int32_t deleteOriginal, int32_t lay
   return Export([&] {
     if (layer_CheckLocked(layer))
       return -1;
-    if (ValidRecord(record))
-      view_SetCurrent(ViewOf(record));
+    if (LiveRecord(record))
+      view_SetCurrent(RecordView(record));
     const int32_t code = edit_ExplodeRec(record, deleteOriginal, layer);
     if (code == -1)
       return -1;

@@ -10,6 +10,12 @@
 
 #include "core/engine.h"
 
+// The folder a benchmark works in: argument `index` when given, else $TMPDIR when set, else /tmp.
+inline std::string BenchFolderArg(int argc, char **argv, int index) {
+  const char *tmp = std::getenv("TMPDIR");
+  return argc > index ? argv[index] : tmp && *tmp ? tmp : "/tmp";
+}
+
 class BenchFolder {
  public:
   bool Make(const std::string &folder, const char *name, long capacity, const char *moreIni = "") {

@@ -7,25 +7,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 
+#include "bench/bench_clock.h"
 #include "bench/bench_folder.h"
 #include "core/engine.h"
 #include "core/points.h"
 #include "corvex.h"
 #include "edit/tests/dem_writer.h"
 
-extern char **environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using Clock = BenchClock;
 
 bool Fail(const char *what) {
   std::fprintf(stderr, "corvex_dem_bench: %s failed\n", what);
@@ -36,15 +29,7 @@ bool Fail(const char *what) {
 // run.
 double TimeGdal(const std::string &dem, const std::string &xyz) {
   const char *argv[] = {"gdal_translate", "-q", "-of", "XYZ", dem.c_str(), xyz.c_str(), nullptr};
-  Clock::time_point start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "gdal_translate", nullptr, nullptr, const_cast<char *const *>(argv),
-                   environ) != 0)
-    return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return -1;
-  return Since(start);
+  return BenchTimeProgram(argv);
 }
 
 bool Run(int size, const std::string &folder) {
@@ -80,7 +65,7 @@ bool Run(int size, const std::string &folder) {
   Clock::time_point start = Clock::now();
   if (DN_DemInput(1, 0, 0, dem.c_str()) != 0)
     return Fail("reading the DEM");
-  const double input = Since(start);
+  const double input = BenchSince(start);
   int32_t highest = 0;
   {
     corvex::EngineLock lock;
@@ -102,8 +87,7 @@ bool Run(int size, const std::string &folder) {
 
 int main(int argc, char **argv) {
   int size = argc > 1 ? std::atoi(argv[1]) : 1201;
-  const char *tmp = std::getenv("TMPDIR");
-  std::string folder = argc > 2 ? argv[2] : tmp && *tmp ? tmp : "/tmp";
+  const std::string folder = BenchFolderArg(argc, argv, 2);
   if (size < 2 || size > 2500) {
     std::fprintf(stderr, "usage: corvex_dem_bench [size 2..2500] [folder]\n");
     return 2;

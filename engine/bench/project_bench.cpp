@@ -9,25 +9,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/engine.h"
 #include "core/rec.h"
 #include "corvex.h"
+#include "bench/bench_clock.h"
 #include "bench/bench_folder.h"
-
-extern char **environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using Clock = BenchClock;
 
 bool Fail(const char *what) {
   std::fprintf(stderr, "corvex_project_bench: %s failed\n", what);
@@ -41,14 +34,7 @@ double TimeDd(const std::string &path, long megabytes) {
   std::string count = "count=" + std::to_string(megabytes);
   const char *argv[] = {"dd", "if=/dev/zero", of.c_str(), "bs=1M", count.c_str(), "conv=fsync",
                         "status=none", nullptr};
-  Clock::time_point start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "dd", nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0)
-    return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return -1;
-  return Since(start);
+  return BenchTimeProgram(argv);
 }
 
 bool Run(long points, const std::string &folder) {
@@ -76,14 +62,14 @@ bool Run(long points, const std::string &folder) {
     if (DN_PutRecName(record, n, name) != 0)
       return Fail("naming a point");
   }
-  double fill = Since(start);
+  double fill = BenchSince(start);
 
   std::string project = dir + "/bench.pro";
   int32_t lockState = 0;
   start = Clock::now();
   if (DN_WriteProject(0, project.c_str(), &lockState) != 0)
     return Fail("writing the project");
-  double write = Since(start);
+  double write = BenchSince(start);
   auto bytes = static_cast<double>(fs::file_size(project));
 
   long megabytes = static_cast<long>((bytes + (1 << 20) - 1) / (1 << 20));
@@ -97,7 +83,7 @@ bool Run(long points, const std::string &folder) {
   start = Clock::now();
   if (DN_ReadProject(project.c_str(), &lockState) != 0)
     return Fail("reading the project");
-  double read = Since(start);
+  double read = BenchSince(start);
   int32_t count = 0;
   {
     corvex::EngineLock lock;
@@ -126,8 +112,7 @@ bool Run(long points, const std::string &folder) {
 
 int main(int argc, char **argv) {
   long points = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000000;
-  const char *tmp = std::getenv("TMPDIR");
-  std::string folder = argc > 2 ? argv[2] : tmp && *tmp ? tmp : "/tmp";
+  const std::string folder = BenchFolderArg(argc, argv, 2);
   if (points < 1 || points > 7000000) {
     std::fprintf(stderr, "usage: corvex_project_bench [points 1..7000000] [folder]\n");
     return 2;

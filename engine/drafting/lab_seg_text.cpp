@@ -43,6 +43,15 @@ void Move(double *x, double *y, double azimuth, double distance) {
   *y = oy;
 }
 
+// The point's coordinates; false when it has none.
+bool PointXy(int32_t point, GEO_Point *out) {
+  double xy[2];
+  if (table_GetPointXy(point, xy) != 0)
+    return false;
+  *out = GEO_Point{xy[0], xy[1]};
+  return true;
+}
+
 int Sign(int v) { return v < 0 ? -1 : 1; }
 int LineOfCode(int code) { return code > 9 || code < -9 ? code / 10 : code; }
 
@@ -198,13 +207,9 @@ int lab_seg_PlotLineSegText(int32_t record, int32_t pa, int32_t pb, const char *
                             int penMode, int *drawString, int *hJust, int *vJust, double *px,
                             double *py, const LabelPlotArgs &plot) {
   TextBody *t = TextOf(record);
-  double xy[2];
-  if (!t || !string || table_GetPointXy(pa, xy) != 0)
+  GEO_Point a{}, b{};
+  if (!t || !string || !PointXy(pa, &a) || !PointXy(pb, &b))
     return 1;
-  const GEO_Point a{xy[0], xy[1]};
-  if (table_GetPointXy(pb, xy) != 0)
-    return 1;
-  const GEO_Point b{xy[0], xy[1]};
   double az = 0, D = 0;
   GEO_Inverse(&a.x, &a.y, &b.x, &b.y, &az, &D);
   const int styleIndex = lab_seg_FindSegStyle(string);
@@ -328,16 +333,12 @@ int lab_seg_PlotLineSegText(int32_t record, int32_t pa, int32_t pb, const char *
 int lab_seg_PlotArcSegText(int32_t record, int32_t pa, int32_t pb, int32_t pc, const char *string,
                            int pen, int penMode, int *drawString, const LabelPlotArgs &plot) {
   TextBody *t = TextOf(record);
-  double xy[2];
-  if (!t || !string || table_GetPointXy(pa, xy) != 0)
+  GEO_Point a{}, b{};
+  if (!t || !string || !PointXy(pa, &a) || !PointXy(pb, &b))
     return 1;
-  const GEO_Point a{xy[0], xy[1]};
-  if (table_GetPointXy(pb, xy) != 0)
+  GEO_Point c{};
+  if (!PointXy(pc < 0 ? -pc : pc, &c))
     return 1;
-  const GEO_Point b{xy[0], xy[1]};
-  if (table_GetPointXy(pc < 0 ? -pc : pc, xy) != 0)
-    return 1;
-  const GEO_Point c{xy[0], xy[1]};
   ArcBlock arc;
   arc.start = a;
   arc.centre = c;

@@ -2,6 +2,7 @@
 // vertical-alignment design, streams and point-code mapping: new-project values in English
 // and metric projects, each group through its setter and through a project file.
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -40,6 +41,21 @@ struct Out {
     text += std::string("\"") + s + "\",";
     return *this;
   }
+  template <std::size_t N> Out &D(const double (&v)[N]) {
+    for (double x : v)
+      D(x);
+    return *this;
+  }
+  template <std::size_t N> Out &I(const int32_t (&v)[N]) {
+    for (int32_t x : v)
+      I(x);
+    return *this;
+  }
+  template <std::size_t N, std::size_t M> Out &S(const char (&v)[N][M]) {
+    for (const char *x : v)
+      S(x);
+    return *this;
+  }
 };
 
 // Each group's getter, its reported values as one text.
@@ -50,14 +66,7 @@ std::string Contours() {
   if (DN_GetContourSettings(&r[0], &r[1], &r[2], &i[0], &i[1], &i[2], &i[3], &i[4], &i[5], &i[6],
                             &i[7], &i[8], &i[9], &i[10], &i[11], &i[12], n[0], n[1], n[2]) != 0)
     return "failed";
-  Out o;
-  for (double v : r)
-    o.D(v);
-  for (int32_t v : i)
-    o.I(v);
-  for (auto &s : n)
-    o.S(s);
-  return o.text;
+  return Out().D(r).I(i).S(n).text;
 }
 std::string Links() {
   double r[3];
@@ -66,14 +75,7 @@ std::string Links() {
   if (DN_GetLinkSettings(&r[0], &r[1], &r[2], &i[0], &i[1], &i[2], &i[3], &i[4], &i[5], &i[6],
                          &i[7], &i[8], &i[9], n[0], n[1], n[2], n[3]) != 0)
     return "failed";
-  Out o;
-  for (double v : r)
-    o.D(v);
-  for (int32_t v : i)
-    o.I(v);
-  for (auto &s : n)
-    o.S(s);
-  return o.text;
+  return Out().D(r).I(i).S(n).text;
 }
 std::string DtmLayer() {
   char n[17];
@@ -86,12 +88,7 @@ std::string Volumes() {
   if (DN_GetVolumeSettings(&r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &i[0], &i[1],
                            &i[2], &i[3], &i[4], &i[5], n) != 0)
     return "failed";
-  Out o;
-  for (double v : r)
-    o.D(v);
-  for (int32_t v : i)
-    o.I(v);
-  return o.S(n).text;
+  return Out().D(r).I(i).S(n).text;
 }
 std::string Profiles() {
   double r[3];
@@ -99,12 +96,7 @@ std::string Profiles() {
   char n[2][17];
   if (DN_GetProfileSettings(&r[0], &r[1], &r[2], &i[0], &i[1], &i[2], n[0], n[1]) != 0)
     return "failed";
-  Out o;
-  for (double v : r)
-    o.D(v);
-  for (int32_t v : i)
-    o.I(v);
-  return o.S(n[0]).S(n[1]).text;
+  return Out().D(r).I(i).S(n[0]).S(n[1]).text;
 }
 std::string Drainage() {
   double depth;
@@ -117,20 +109,14 @@ std::string Design() {
   if (DN_GetDesignSettings(&r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &i[0], &i[1],
                            &i[2]) != 0)
     return "failed";
-  Out o;
-  for (double v : r)
-    o.D(v);
-  for (int32_t v : i)
-    o.I(v);
-  return o.text;
+  return Out().D(r).I(i).text;
 }
 std::string Map() {
   char m[6][9], ignore[16 * 9];
   if (DN_GetMapSettings(m[0], m[1], m[2], m[3], m[4], m[5], ignore) != 0)
     return "failed";
   Out o;
-  for (auto &s : m)
-    o.S(s);
+  o.S(m);
   for (int k = 0; k < 16; ++k)
     o.S(ignore + 9 * k);
   return o.text;
@@ -140,10 +126,7 @@ std::string XSettings() {
   int32_t i;
   if (DN_GetXSettings(&r[0], &r[1], &r[2], &r[3], &r[4], &i) != 0)
     return "failed";
-  Out o;
-  for (double v : r)
-    o.D(v);
-  return o.I(i).text;
+  return Out().D(r).I(i).text;
 }
 std::string ValDesign() {
   double r[6];
@@ -152,12 +135,7 @@ std::string ValDesign() {
   if (DN_GetRdsValDesignSettings(&r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &i[0], &i[1], &i[2],
                                  &i[3], file) != 0)
     return "failed";
-  Out o;
-  for (double v : r)
-    o.D(v);
-  for (int32_t v : i)
-    o.I(v);
-  return o.S(file).text;
+  return Out().D(r).I(i).S(file).text;
 }
 // The seventh integer is left out: a new project does not set it.
 std::string Streams() {
@@ -168,8 +146,7 @@ std::string Streams() {
                            &i[1], &i[2], &i[3], &i[4], &i[5], &i[6], n[0], n[1]) != 0)
     return "failed";
   Out o;
-  for (double v : r)
-    o.D(v);
+  o.D(r);
   for (int k = 0; k < 6; ++k)
     o.I(i[k]);
   return o.S(n[0]).S(n[1]).text;
@@ -190,8 +167,7 @@ std::string PointLabels() {
                             &i[4], &i[5], &i[6], &i[7]) != 0)
     return "failed";
   Out o;
-  for (double v : r)
-    o.D(v);
+  o.D(r);
   for (int k = 0; k < 7; ++k)
     o.I(i[k]);
   return o.text;

@@ -37,6 +37,16 @@ inline std::string FontFile(const std::map<int, Glyph> &glyphs, const std::strin
 
 inline uint8_t B(int v) { return static_cast<uint8_t>(static_cast<int8_t>(v)); }
 
+// Every printable character one text height wide; a string's width leaves a third of its
+// last glyph off (font_StrWidth), so n characters are n - 1/3 heights wide.
+inline std::map<int, Glyph> SquareGlyphs() {
+  std::map<int, Glyph> g;
+  g[0] = {0, {10, 3, 0}};
+  for (int c = 32; c < 127; ++c)
+    g[c] = {10, {0}};
+  return g;
+}
+
 // Font height 10, so that at text height 10 one glyph unit is one world unit.
 inline std::map<int, Glyph> TestGlyphs() {
   std::map<int, Glyph> g;

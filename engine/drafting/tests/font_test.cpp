@@ -17,6 +17,7 @@
 #include "drafting/fonts.h"
 #include "drafting/tests/font_fixture.h"
 #include "drafting/wendrel_plot.h"
+#include "drafting/tests/draft_fixture.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -32,16 +33,12 @@ struct Seg {
   double x1, y1, x2, y2;
 };
 
-class Fonts : public ::testing::Test {
+class Fonts : public corvex::testing::DraftingTest {
 protected:
-  corvex::testing::CurrentProject project_;
-  EngineLock lock_;
-  FakeHost &host_ = FakeHost::Get();
   FontDir dir_;
 
   void SetUp() override {
-    host_.Install();
-    host_.Reset();
+    DraftingTest::SetUp();
     std::fill(plot_State().window, plot_State().window + 2, -1e9);
     std::fill(plot_State().window + 2, plot_State().window + 4, 1e9);
     plot_State().unitsX = plot_State().unitsY = 0.01;

@@ -31,6 +31,7 @@
 #include "drafting/views.h"
 #include "edit/fmt.h"
 #include "edit/polyrec.h"
+#include "drafting/tests/draft_fixture.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 #include "testing/test_points.h"
@@ -63,11 +64,8 @@ std::string LabelFont() {
   return corvex::testing::FontFile(g);
 }
 
-class SegLabels : public ::testing::Test {
+class SegLabels : public corvex::testing::DraftingTest {
 protected:
-  corvex::testing::CurrentProject project_;
-  EngineLock lock_;
-  FakeHost &host_ = FakeHost::Get();
   corvex::testing::FontDir fonts_;
   std::vector<DrawnText> texts_;
   std::vector<DrawnLine> lines_;
@@ -75,8 +73,7 @@ protected:
   double h_ = 2, g_ = 0.25, s_ = 0.5;
 
   void SetUp() override {
-    host_.Install();
-    host_.Reset();
+    DraftingTest::SetUp();
     int32_t error = 0;
     if (rec_Table()->maxRec == 0)
       rec_AllocTable(1000, 1000, 0, &error);

@@ -28,6 +28,7 @@
 #include "drafting/plotter.h"
 #include "drafting/tests/font_fixture.h"
 #include "roads/transform.h"
+#include "drafting/tests/draft_fixture.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -36,34 +37,20 @@ using corvex::testing::FakeHost;
 
 namespace {
 
-// Every printable character one text height wide; a string's width leaves a third of its
-// last glyph off (font_StrWidth), so n characters are n - 1/3 heights wide.
-std::map<int, corvex::testing::Glyph> SquareGlyphs() {
-  std::map<int, corvex::testing::Glyph> g;
-  g[0] = {0, {10, 3, 0}};
-  for (int c = 32; c < 127; ++c)
-    g[c] = {10, {0}};
-  return g;
-}
-
 struct Text {
   std::string s;
   double x = 0, y = 0, angle = 0, height = 0;
   int h = 0, v = 0;
 };
 
-class Labels : public ::testing::Test {
+class Labels : public corvex::testing::DraftingTest {
 protected:
-  corvex::testing::CurrentProject project_;
-  EngineLock lock_;
-  FakeHost &host_ = FakeHost::Get();
   corvex::testing::FontDir dir_;
 
   void SetUp() override {
-    host_.Install();
-    host_.Reset();
-    dir_.Put("vaderod", corvex::testing::FontFile(SquareGlyphs()));
-    dir_.Put("symbol", corvex::testing::FontFile(SquareGlyphs()));
+    DraftingTest::SetUp();
+    dir_.Put("vaderod", corvex::testing::FontFile(corvex::testing::SquareGlyphs()));
+    dir_.Put("symbol", corvex::testing::FontFile(corvex::testing::SquareGlyphs()));
     int32_t error = 0;
     if (rec_Table()->maxRec == 0)
       rec_AllocTable(2000, 2000, 0, &error);

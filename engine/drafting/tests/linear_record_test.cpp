@@ -23,6 +23,7 @@
 #include "drafting/plotter.h"
 #include "edit/tests/edit_project.h"
 #include "edit/tests/linework.h"
+#include "drafting/tests/draft_fixture.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -38,21 +39,12 @@ struct Pt {
   int pen;
 };
 
-class LinearRecord : public ::testing::Test {
+class LinearRecord : public corvex::testing::DraftingTest {
 protected:
-  corvex::testing::CurrentProject project_;
-  EngineLock lock_;
-  FakeHost &host_ = FakeHost::Get();
 
   void SetUp() override {
-    host_.Install();
-    host_.Reset();
-    std::fill(plot_State().window, plot_State().window + 2, -1e9);
-    std::fill(plot_State().window + 2, plot_State().window + 4, 1e9);
-    plot_State().unitsX = plot_State().unitsY = 1e-3;
-    int32_t error = 0;
-    if (rec_Table()->maxRec == 0)
-      rec_AllocTable(1000, 1000, 0, &error);
+    DraftingTest::SetUp();
+    OpenWideWindow();
   }
   void TearDown() override {
     plot_State().unitsX = plot_State().unitsY = 1;

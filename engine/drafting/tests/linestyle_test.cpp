@@ -22,6 +22,7 @@
 #include "drafting/transfer.h"
 #include "drafting/views.h"
 #include "edit/tests/linework.h"
+#include "drafting/tests/draft_fixture.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -34,21 +35,12 @@ struct Seg {
   double x1, y1, x2, y2;
 };
 
-class Linestyle : public ::testing::Test {
+class Linestyle : public corvex::testing::DraftingTest {
 protected:
-  corvex::testing::CurrentProject project_;
-  EngineLock lock_;
-  FakeHost &host_ = FakeHost::Get();
 
   void SetUp() override {
-    host_.Install();
-    host_.Reset();
-    std::fill(plot_State().window, plot_State().window + 2, -1e9);
-    std::fill(plot_State().window + 2, plot_State().window + 4, 1e9);
-    plot_State().unitsX = plot_State().unitsY = 1e-3;
-    int32_t error = 0;
-    if (rec_Table()->maxRec == 0)
-      rec_AllocTable(1000, 1000, 0, &error);
+    DraftingTest::SetUp();
+    OpenWideWindow();
   }
   void TearDown() override { plot_State().unitsX = plot_State().unitsY = 1; }
 

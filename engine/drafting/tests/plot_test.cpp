@@ -20,6 +20,7 @@
 #include "drafting/plotter.h"
 #include "drafting/views.h"
 #include "edit/tests/linework.h"
+#include "drafting/tests/draft_fixture.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -31,15 +32,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-class Plot : public ::testing::Test {
+class Plot : public corvex::testing::DraftingTest {
 protected:
-  corvex::testing::CurrentProject project_;
-  EngineLock lock_;
-  FakeHost &host_ = FakeHost::Get();
 
   void SetUp() override {
-    host_.Install();
-    host_.Reset();
+    DraftingTest::SetUp();
     plot_SetViewportRect(0, 0, 99, 99);
     ASSERT_EQ(plot_SetWorldWindow(0, 100, 100, 0, 0), 0);
     plot_SetClipRect(0, 0, 100, 100);

@@ -39,6 +39,7 @@
 #include "drafting/views.h"
 #include "edit/polyrec.h"
 #include "roads/transform.h"
+#include "drafting/tests/draft_fixture.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -48,14 +49,6 @@ using corvex::testing::FakeHost;
 namespace {
 
 constexpr double kDegree = 0.017453292519943295;
-
-std::map<int, corvex::testing::Glyph> SquareGlyphs() {
-  std::map<int, corvex::testing::Glyph> g;
-  g[0] = {0, {10, 3, 0}};
-  for (int c = 32; c < 127; ++c)
-    g[c] = {10, {0}};
-  return g;
-}
 
 struct Line {
   double x1, y1, x2, y2;
@@ -68,19 +61,15 @@ int TakeInsert(const char *name, double, double, double, double, double, double,
   return 1;
 }
 
-class PlotText : public ::testing::Test {
+class PlotText : public corvex::testing::DraftingTest {
 protected:
-  corvex::testing::CurrentProject project_;
-  EngineLock lock_;
-  FakeHost &host_ = FakeHost::Get();
   corvex::testing::TempDir dir_;
   std::string savedPath_ = path_GetSupportDir();
 
   void SetUp() override {
-    host_.Install();
-    host_.Reset();
+    DraftingTest::SetUp();
     path_SetSupportDir(dir_.path().string().c_str());
-    const std::string font = corvex::testing::FontFile(SquareGlyphs());
+    const std::string font = corvex::testing::FontFile(corvex::testing::SquareGlyphs());
     dir_.Write("vaderod.fnt", font);
     dir_.Write("symbol.fnt", font);
     int32_t error = 0;

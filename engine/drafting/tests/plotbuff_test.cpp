@@ -20,6 +20,7 @@
 #include "drafting/plotbuff.h"
 #include "drafting/tests/font_fixture.h"
 #include "drafting/wendrel_plot.h"
+#include "drafting/tests/draft_fixture.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -28,16 +29,12 @@ using corvex::testing::FakeHost;
 
 namespace {
 
-class PlotBuffer : public ::testing::Test {
+class PlotBuffer : public corvex::testing::DraftingTest {
 protected:
-  corvex::testing::CurrentProject project_;
-  EngineLock lock_;
-  FakeHost &host_ = FakeHost::Get();
   corvex::testing::FontDir dir_;
 
   void SetUp() override {
-    host_.Install();
-    host_.Reset();
+    DraftingTest::SetUp();
     dir_.Put("vaderod", corvex::testing::FontFile(corvex::testing::TestGlyphs()));
     plot_SetViewportRect(0, 0, 99, 99);
     ASSERT_EQ(plot_SetWorldWindow(0, 100, 100, 0, 0), 0);

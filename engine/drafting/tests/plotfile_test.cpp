@@ -19,6 +19,7 @@
 #include "drafting/plotfile.h"
 #include "drafting/plotter.h"
 #include "edit/tests/linework.h"
+#include "drafting/tests/draft_fixture.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -55,16 +56,12 @@ std::string Decode(const std::string &bytes) {
   return out;
 }
 
-class PlotFile : public ::testing::Test {
+class PlotFile : public corvex::testing::DraftingTest {
 protected:
-  corvex::testing::CurrentProject project_;
-  EngineLock lock_;
-  FakeHost &host_ = FakeHost::Get();
   corvex::testing::TempDir dir_;
 
   void SetUp() override {
-    host_.Install();
-    host_.Reset();
+    DraftingTest::SetUp();
     int32_t error = 0;
     if (rec_Table()->maxRec == 0)
       rec_AllocTable(1000, 1000, 0, &error);

@@ -24,6 +24,7 @@
 #include "drafting/xform.h"
 #include "edit/polyrec.h"
 #include "edit/tests/linework.h"
+#include "drafting/tests/draft_fixture.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -114,17 +115,13 @@ bool QuarterArc(Wendrel *w) {
   return error == 0 && w->count == 2;
 }
 
-class Transfer : public ::testing::Test {
+class Transfer : public corvex::testing::DraftingTest {
 protected:
-  corvex::testing::CurrentProject project_;
-  EngineLock lock_;
-  FakeHost &host_ = FakeHost::Get();
   TransferHost &transfer_ = TransferHost::Get();
   corvex::testing::TempDir dir_;
 
   void SetUp() override {
-    host_.Install();
-    host_.Reset();
+    DraftingTest::SetUp();
     int32_t error = 0;
     if (rec_Table()->maxRec == 0)
       rec_AllocTable(1000, 1000, 0, &error);
