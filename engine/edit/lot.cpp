@@ -294,13 +294,7 @@ public:
 
   void Push() {
     LotHistoryEntry &e = hist_.entries[hist_.cursor];
-    e.startSegment = lay_.startSegment;
-    e.workingSegment = lay_.workingSegment;
-    e.carried = lay_.carried;
-    e.first[0] = lay_.outline[0];
-    e.first[1] = lay_.outline[1];
-    e.numbers[0] = lay_.pointNumbers[0];
-    e.numbers[1] = lay_.pointNumbers[1];
+    Exchange(e, true);
     e.created.Clear();
     lay_.created.Clear();
     ClearMeasurements();
@@ -319,15 +313,25 @@ public:
 
   // Puts the layout back as the pushed entry had it (a failed lot).
   void Restore() {
-    const LotHistoryEntry &e = hist_.entries[hist_.cursor];
-    lay_.startSegment = e.startSegment;
-    lay_.workingSegment = e.workingSegment;
-    lay_.carried = e.carried;
-    lay_.outline[0] = e.first[0];
-    lay_.outline[1] = e.first[1];
-    lay_.pointNumbers[0] = e.numbers[0];
-    lay_.pointNumbers[1] = e.numbers[1];
+    Exchange(hist_.entries[hist_.cursor], false);
     lay_.outlineCount = 0;
+  }
+
+  // Saves the layout's undoable state into a history entry, or puts it back from one.
+  void Exchange(LotHistoryEntry &e, bool save) {
+    const auto pass = [save](auto &kept, auto &live) {
+      if (save)
+        kept = live;
+      else
+        live = kept;
+    };
+    pass(e.startSegment, lay_.startSegment);
+    pass(e.workingSegment, lay_.workingSegment);
+    pass(e.carried, lay_.carried);
+    for (int i = 0; i < 2; ++i) {
+      pass(e.first[i], lay_.outline[i]);
+      pass(e.numbers[i], lay_.pointNumbers[i]);
+    }
   }
 
   void ClearMeasurements() {
@@ -812,13 +816,7 @@ public:
     for (int k = 0; k < n; ++k) {
       hist_.cursor = (hist_.cursor + kLotHistorySize - 1) % kLotHistorySize;
       LotHistoryEntry &e = hist_.entries[hist_.cursor];
-      lay_.startSegment = e.startSegment;
-      lay_.workingSegment = e.workingSegment;
-      lay_.carried = e.carried;
-      lay_.outline[0] = e.first[0];
-      lay_.outline[1] = e.first[1];
-      lay_.pointNumbers[0] = e.numbers[0];
-      lay_.pointNumbers[1] = e.numbers[1];
+      Exchange(e, false);
       RemoveCreated(e.created);
       e.created.Clear();
       --hist_.count;
