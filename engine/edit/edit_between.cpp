@@ -73,6 +73,16 @@ bool Known(const std::vector<int32_t> &map, int index, int *found) {
   return map[static_cast<std::size_t>(index)] != 0;
 }
 
+// A block insert record as stored.
+struct BlockInsert {
+  char name[60];
+  int32_t flags[4], anchor = 0;
+  double x, y, z, more[6];
+  explicit BlockInsert(int32_t r) {
+    blocks_GetBlockInsert(r, name, flags, &anchor, &x, &y, &z, more);
+  }
+};
+
 struct Copier {
   int src = -1, dst = -1;
   int32_t *error = nullptr;
@@ -354,12 +364,9 @@ struct Copier {
       break;
     }
     case BLOCK: {
-      char name[60];
-      int32_t flags[4], anchor = 0;
-      double x, y, z, more[6];
-      blocks_GetBlockInsert(r, name, flags, &anchor, &x, &y, &z, more);
-      if (anchor)
-        MarkPoint(anchor);
+      const BlockInsert insert(r);
+      if (insert.anchor)
+        MarkPoint(insert.anchor);
       break;
     }
     default:
@@ -532,12 +539,10 @@ struct Copier {
       break;
     }
     case BLOCK: {
-      char name[60];
-      int32_t flags[4], anchor = 0;
-      double x, y, z, more[6];
-      blocks_GetBlockInsert(r, name, flags, &anchor, &x, &y, &z, more);
+      BlockInsert in(r);
       int32_t e = 0;
-      blocks_ModifyBlockInsert(r, name, flags, anchor ? MapPoint(anchor) : 0, x, y, z, more, &e);
+      blocks_ModifyBlockInsert(r, in.name, in.flags, in.anchor ? MapPoint(in.anchor) : 0, in.x,
+                               in.y, in.z, in.more, &e);
       break;
     }
     default:

@@ -25,6 +25,15 @@ constexpr double kUnset = -9.99e29;
 constexpr int kAreaRounds = 200;
 constexpr int kWidthRounds = 20;
 
+// The next secant step towards f = 0, from the last step and the last miss `prevF`.
+double Secant(double step, double f, double *prevF) {
+  const double dd = *prevF - f;
+  if (std::fabs(dd) > 0.0001)
+    step = step * f / dd;
+  *prevF = f;
+  return step;
+}
+
 // ---- Points by position
 
 struct IndexedPoint {
@@ -468,11 +477,7 @@ public:
           done = true;
           break;
         }
-        const double f = A - lay_.area + 0.005;
-        const double dd = prevF - f;
-        if (std::fabs(dd) > 0.0001)
-          step = step * f / dd;
-        prevF = f;
+        step = Secant(step, A - lay_.area + 0.005, &prevF);
         if (lay_.direction * step + lay_.frontageWidth <= lay_.targetFrontage) {
           if (std::fabs(lay_.targetFrontage - lay_.frontageWidth) >= 0.01) {
             step = (lay_.targetFrontage - lay_.frontageWidth) * lay_.direction;
@@ -787,11 +792,7 @@ public:
           met = true;
           break;
         }
-        const double f = A - lay_.area + 0.005;
-        const double dd = prevF - f;
-        if (std::fabs(dd) > 0.0001)
-          turn = turn * f / dd;
-        prevF = f;
+        turn = Secant(turn, A - lay_.area + 0.005, &prevF);
       }
       cut = cut && met;
     }
