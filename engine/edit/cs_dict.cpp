@@ -127,6 +127,15 @@ std::string Text(const Fields &f, const char *name) {
   return it == f.end() ? std::string() : it->second;
 }
 
+// The entry of `key`, with its key and description copied into the definition.
+template <typename Def> bool Found(CsDictKind kind, const char *key, Entry *e, Def *d) {
+  if (!FindEntry(kind, key, e))
+    return false;
+  d->key = e->key;
+  d->description = Text(e->fields, "description");
+  return true;
+}
+
 // A number in the C locale; false when the field is present but not a number.
 bool Number(const Fields &f, const char *name, double *value) {
   auto it = f.find(name);
@@ -276,11 +285,9 @@ std::string csdict_Path(CsDictKind kind) { return csdict_Directory() + kFileName
 
 bool csdict_Ellipsoid(const char *key, CsEllipsoidDef *out) {
   Entry e;
-  if (!FindEntry(kCsEllipsoids, key, &e))
-    return false;
   CsEllipsoidDef d;
-  d.key = e.key;
-  d.description = Text(e.fields, "description");
+  if (!Found(kCsEllipsoids, key, &e, &d))
+    return false;
   if (!Number(e.fields, "equatorial_radius", &d.equatorialRadius) ||
       !Number(e.fields, "polar_radius", &d.polarRadius))
     return false;
@@ -292,11 +299,9 @@ bool csdict_Ellipsoid(const char *key, CsEllipsoidDef *out) {
 
 bool csdict_Datum(const char *key, CsDatumDef *out) {
   Entry e;
-  if (!FindEntry(kCsDatums, key, &e))
-    return false;
   CsDatumDef d;
-  d.key = e.key;
-  d.description = Text(e.fields, "description");
+  if (!Found(kCsDatums, key, &e, &d))
+    return false;
   d.ellipsoid = Text(e.fields, "ellipsoid");
   double method = 0;
   if (!Number(e.fields, "method", &method) || !Number(e.fields, "dx", &d.dx) ||
@@ -314,11 +319,9 @@ bool csdict_Datum(const char *key, CsDatumDef *out) {
 bool csdict_System(const char *key, CsSystemDef *out) {
   static const char *const kParams[4] = {"param1", "param2", "param3", "param4"};
   Entry e;
-  if (!FindEntry(kCsSystems, key, &e))
-    return false;
   CsSystemDef d;
-  d.key = e.key;
-  d.description = Text(e.fields, "description");
+  if (!Found(kCsSystems, key, &e, &d))
+    return false;
   d.datum = Text(e.fields, "datum");
   d.ellipsoid = Text(e.fields, "ellipsoid");
   d.projection = Text(e.fields, "projection");

@@ -62,6 +62,27 @@ void SetBits(int32_t r, RecordFlagWord on, RecordFlagWord off) {
   rec_SetFlags(r, static_cast<RecordFlagWord>((rec_GetFlags(r) | on) & ~off));
 }
 
+// A source index already settled in `map` (destination + 1, 0 while unknown): its
+// destination, or 0 for an index out of range.
+bool Known(const std::vector<int32_t> &map, int index, int *found) {
+  if (index < 0 || static_cast<std::size_t>(index) >= map.size()) {
+    *found = 0;
+    return true;
+  }
+  *found = map[static_cast<std::size_t>(index)] - 1;
+  return map[static_cast<std::size_t>(index)] != 0;
+}
+
+// A block insert record as stored.
+struct BlockInsert {
+  char name[60];
+  int32_t flags[4], anchor = 0;
+  double x, y, z, more[6];
+  explicit BlockInsert(int32_t r) {
+    blocks_GetBlockInsert(r, name, flags, &anchor, &x, &y, &z, more);
+  }
+};
+
 struct Copier {
   int src = -1, dst = -1;
   int32_t *error = nullptr;
@@ -104,10 +125,8 @@ struct Copier {
 
   // Destination layer of a source layer, added there when missing.
   int MapLayer(int layer) {
-    if (layer < 0 || static_cast<std::size_t>(layer) >= layerMap.size())
-      return 0;
-    if (layerMap[static_cast<std::size_t>(layer)])
-      return layerMap[static_cast<std::size_t>(layer)] - 1;
+    if (int known = 0; Known(layerMap, layer, &known))
+      return known;
     LayerEntry entry;
     {
       CurrentSlot in(src);
@@ -135,10 +154,8 @@ struct Copier {
 
   // Destination font of a source font (0 when it cannot be added).
   int MapFont(int font) {
-    if (font < 0 || static_cast<std::size_t>(font) >= fontMap.size())
-      return 0;
-    if (fontMap[static_cast<std::size_t>(font)])
-      return fontMap[static_cast<std::size_t>(font)] - 1;
+    if (int known = 0; Known(fontMap, font, &known))
+      return known;
     char name[9] = {};
     {
       CurrentSlot in(src);
@@ -347,12 +364,9 @@ struct Copier {
       break;
     }
     case BLOCK: {
-      char name[60];
-      int32_t flags[4], anchor = 0;
-      double x, y, z, more[6];
-      blocks_GetBlockInsert(r, name, flags, &anchor, &x, &y, &z, more);
-      if (anchor)
-        MarkPoint(anchor);
+      const BlockInsert insert(r);
+      if (insert.anchor)
+        MarkPoint(insert.anchor);
       break;
     }
     default:
@@ -525,12 +539,10 @@ struct Copier {
       break;
     }
     case BLOCK: {
-      char name[60];
-      int32_t flags[4], anchor = 0;
-      double x, y, z, more[6];
-      blocks_GetBlockInsert(r, name, flags, &anchor, &x, &y, &z, more);
+      BlockInsert in(r);
       int32_t e = 0;
-      blocks_ModifyBlockInsert(r, name, flags, anchor ? MapPoint(anchor) : 0, x, y, z, more, &e);
+      blocks_ModifyBlockInsert(r, in.name, in.flags, in.anchor ? MapPoint(in.anchor) : 0, in.x,
+                               in.y, in.z, in.more, &e);
       break;
     }
     default:

@@ -81,6 +81,25 @@ std::size_t Survivor(const Lines &lines, std::size_t k) {
 
 int TargetType(int type) { return type == PLINE ? PLINE : SET; }
 
+// Every line that took part in a join is marked deleted; the survivors are written anew.
+void DeleteJoined(const Lines &lines) {
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    if (lines.mark[k] >= 0)
+      MarkDeleted(lines.records[k]);
+}
+
+bool Survives(const Lines &lines, std::size_t k) {
+  return lines.mark[k] == static_cast<int>(k) && lines.w[k].count >= 2;
+}
+
+// Writes a surviving line as a new record like its first one; returns the new record.
+int32_t WriteJoined(Lines &lines, std::size_t k, int32_t *error) {
+  int layer = 0, colour = 0, linetype = 0;
+  rec_GetLayerColorAndLinetype(lines.records[k], &layer, &colour, &linetype);
+  return polyrec_WendrelToRec(0, nullptr, 1, lines.records[k], 0, &lines.w[k],
+                              TargetType(lines.types[k]), layer, colour, linetype, error);
+}
+
 } // namespace
 
 void edit_JoinOpenLines(int bl, int set, int pline, int32_t *error) {
@@ -109,17 +128,10 @@ void edit_JoinOpenLines(int bl, int set, int pline, int32_t *error) {
         }
       }
     }
-    for (std::size_t k = 0; k < n; ++k)
-      if (lines.mark[k] >= 0)
-        MarkDeleted(lines.records[k]);
-    for (std::size_t k = 0; k < n && !*error; ++k) {
-      if (lines.mark[k] != static_cast<int>(k) || lines.w[k].count < 2)
-        continue;
-      int layer = 0, colour = 0, linetype = 0;
-      rec_GetLayerColorAndLinetype(lines.records[k], &layer, &colour, &linetype);
-      polyrec_WendrelToRec(0, nullptr, 1, lines.records[k], 0, &lines.w[k],
-                           TargetType(lines.types[k]), layer, colour, linetype, error);
-    }
+    DeleteJoined(lines);
+    for (std::size_t k = 0; k < n && !*error; ++k)
+      if (Survives(lines, k))
+        WriteJoined(lines, k, error);
   } catch (const std::bad_alloc &) {
     *error = 1;
   }
@@ -193,17 +205,11 @@ int edit_JoinSelect(int32_t master, int set, int pline, int32_t *error) {
         }
       }
     }
-    for (std::size_t k = 0; k < n; ++k)
-      if (lines.mark[k] >= 0)
-        MarkDeleted(lines.records[k]);
+    DeleteJoined(lines);
     for (std::size_t k = 0; k < n && !*error; ++k) {
-      if (lines.mark[k] != static_cast<int>(k) || lines.w[k].count < 2)
+      if (!Survives(lines, k))
         continue;
-      int layer = 0, colour = 0, linetype = 0;
-      rec_GetLayerColorAndLinetype(lines.records[k], &layer, &colour, &linetype);
-      const int32_t made =
-          polyrec_WendrelToRec(0, nullptr, 1, lines.records[k], 0, &lines.w[k],
-                               TargetType(lines.types[k]), layer, colour, linetype, error);
+      const int32_t made = WriteJoined(lines, k, error);
       if (made > 0) {
         SetBits(made, flag::kSelect2, 0);
         std::vector<int32_t> old;

@@ -72,39 +72,51 @@ double Station(Wendrel *w, const GEO_Point &p, bool *found) {
   return station;
 }
 
+// Points the outputs at local storage where the caller passed none, and clears them.
+void Outputs(int32_t **status, int32_t **error, int32_t *newRecord, int32_t *localStatus,
+             int32_t *localError) {
+  if (!*status)
+    *status = localStatus;
+  if (!*error)
+    *error = localError;
+  **status = 0;
+  **error = 0;
+  if (newRecord)
+    *newRecord = 0;
+}
+
+// Builds the record's line and, unless the mode works by distance, a copy of the other
+// line (extended for the boundary mode).
+bool Load(int32_t record, int mode, const Wendrel *other, Owned *own, Owned *copy,
+          double *begin, double *end, int32_t *error) {
+  if (!Build(record, &own->w, begin, end, error))
+    return false;
+  if (mode == kModeDistance)
+    return true;
+  if (!other)
+    return false;
+  if (mode == kModeBoundary)
+    return ExtendedCopy(other, &copy->w, error);
+  int err = 0;
+  WDRL_CopyWendrel(&copy->w, other, &err);
+  if ((*error = err) != 0)
+    return false;
+  WDRL_ComputeMinmaxWendrel(&copy->w);
+  return true;
+}
+
 } // namespace
 
 int edit_TrimRec(int32_t record, int32_t *newRecord, int mode, double distance,
                  const Wendrel *cutter, int newPoints, double pickX, double pickY,
                  int32_t *status, int32_t *error) {
   int32_t localStatus = 0, localError = 0;
-  if (!status)
-    status = &localStatus;
-  if (!error)
-    error = &localError;
-  *status = 0;
-  *error = 0;
-  if (newRecord)
-    *newRecord = 0;
+  Outputs(&status, &error, newRecord, &localStatus, &localError);
   Owned own, cut;
   double begin = 0, end = 0;
-  if (!Build(record, &own.w, &begin, &end, error))
+  if (!Load(record, mode, cutter, &own, &cut, &begin, &end, error))
     return -1;
   const bool byDistance = mode == kModeDistance;
-  if (!byDistance) {
-    if (!cutter)
-      return -1;
-    if (mode == kModeBoundary) {
-      if (!ExtendedCopy(cutter, &cut.w, error))
-        return -1;
-    } else {
-      int err = 0;
-      WDRL_CopyWendrel(&cut.w, cutter, &err);
-      if ((*error = err) != 0)
-        return -1;
-      WDRL_ComputeMinmaxWendrel(&cut.w);
-    }
-  }
   const GEO_Point pick{pickX, pickY};
   bool found = false;
   const double at = Station(&own.w, pick, &found);
@@ -173,33 +185,12 @@ int edit_ExtendRec(int32_t record, int32_t *newRecord, int mode, double *distanc
                    const Wendrel *boundary, int newPoints, double pickX, double pickY,
                    int32_t *status, int32_t *error) {
   int32_t localStatus = 0, localError = 0;
-  if (!status)
-    status = &localStatus;
-  if (!error)
-    error = &localError;
-  *status = 0;
-  *error = 0;
-  if (newRecord)
-    *newRecord = 0;
+  Outputs(&status, &error, newRecord, &localStatus, &localError);
   Owned own, bound;
   double begin = 0, end = 0;
-  if (!Build(record, &own.w, &begin, &end, error))
+  if (!Load(record, mode, boundary, &own, &bound, &begin, &end, error))
     return -1;
   const bool byDistance = mode == kModeDistance;
-  if (!byDistance) {
-    if (!boundary)
-      return -1;
-    if (mode == kModeBoundary) {
-      if (!ExtendedCopy(boundary, &bound.w, error))
-        return -1;
-    } else {
-      int err = 0;
-      WDRL_CopyWendrel(&bound.w, boundary, &err);
-      if ((*error = err) != 0)
-        return -1;
-      WDRL_ComputeMinmaxWendrel(&bound.w);
-    }
-  }
   const GEO_Point pick{pickX, pickY};
   bool found = false;
   const double at = Station(&own.w, pick, &found);

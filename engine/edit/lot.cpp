@@ -25,6 +25,15 @@ constexpr double kUnset = -9.99e29;
 constexpr int kAreaRounds = 200;
 constexpr int kWidthRounds = 20;
 
+// The next secant step towards f = 0, from the last step and the last miss `prevF`.
+double Secant(double step, double f, double *prevF) {
+  const double dd = *prevF - f;
+  if (std::fabs(dd) > 0.0001)
+    step = step * f / dd;
+  *prevF = f;
+  return step;
+}
+
 // ---- Points by position
 
 struct IndexedPoint {
@@ -294,13 +303,7 @@ public:
 
   void Push() {
     LotHistoryEntry &e = hist_.entries[hist_.cursor];
-    e.startSegment = lay_.startSegment;
-    e.workingSegment = lay_.workingSegment;
-    e.carried = lay_.carried;
-    e.first[0] = lay_.outline[0];
-    e.first[1] = lay_.outline[1];
-    e.numbers[0] = lay_.pointNumbers[0];
-    e.numbers[1] = lay_.pointNumbers[1];
+    Exchange(e, true);
     e.created.Clear();
     lay_.created.Clear();
     ClearMeasurements();
@@ -319,15 +322,25 @@ public:
 
   // Puts the layout back as the pushed entry had it (a failed lot).
   void Restore() {
-    const LotHistoryEntry &e = hist_.entries[hist_.cursor];
-    lay_.startSegment = e.startSegment;
-    lay_.workingSegment = e.workingSegment;
-    lay_.carried = e.carried;
-    lay_.outline[0] = e.first[0];
-    lay_.outline[1] = e.first[1];
-    lay_.pointNumbers[0] = e.numbers[0];
-    lay_.pointNumbers[1] = e.numbers[1];
+    Exchange(hist_.entries[hist_.cursor], false);
     lay_.outlineCount = 0;
+  }
+
+  // Saves the layout's undoable state into a history entry, or puts it back from one.
+  void Exchange(LotHistoryEntry &e, bool save) {
+    const auto pass = [save](auto &kept, auto &live) {
+      if (save)
+        kept = live;
+      else
+        live = kept;
+    };
+    pass(e.startSegment, lay_.startSegment);
+    pass(e.workingSegment, lay_.workingSegment);
+    pass(e.carried, lay_.carried);
+    for (int i = 0; i < 2; ++i) {
+      pass(e.first[i], lay_.outline[i]);
+      pass(e.numbers[i], lay_.pointNumbers[i]);
+    }
   }
 
   void ClearMeasurements() {
@@ -464,11 +477,7 @@ public:
           done = true;
           break;
         }
-        const double f = A - lay_.area + 0.005;
-        const double dd = prevF - f;
-        if (std::fabs(dd) > 0.0001)
-          step = step * f / dd;
-        prevF = f;
+        step = Secant(step, A - lay_.area + 0.005, &prevF);
         if (lay_.direction * step + lay_.frontageWidth <= lay_.targetFrontage) {
           if (std::fabs(lay_.targetFrontage - lay_.frontageWidth) >= 0.01) {
             step = (lay_.targetFrontage - lay_.frontageWidth) * lay_.direction;
@@ -783,11 +792,7 @@ public:
           met = true;
           break;
         }
-        const double f = A - lay_.area + 0.005;
-        const double dd = prevF - f;
-        if (std::fabs(dd) > 0.0001)
-          turn = turn * f / dd;
-        prevF = f;
+        turn = Secant(turn, A - lay_.area + 0.005, &prevF);
       }
       cut = cut && met;
     }
@@ -812,13 +817,7 @@ public:
     for (int k = 0; k < n; ++k) {
       hist_.cursor = (hist_.cursor + kLotHistorySize - 1) % kLotHistorySize;
       LotHistoryEntry &e = hist_.entries[hist_.cursor];
-      lay_.startSegment = e.startSegment;
-      lay_.workingSegment = e.workingSegment;
-      lay_.carried = e.carried;
-      lay_.outline[0] = e.first[0];
-      lay_.outline[1] = e.first[1];
-      lay_.pointNumbers[0] = e.numbers[0];
-      lay_.pointNumbers[1] = e.numbers[1];
+      Exchange(e, false);
       RemoveCreated(e.created);
       e.created.Clear();
       --hist_.count;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string>
@@ -498,6 +499,23 @@ int32_t NewRadiusPoint(double x, double y, int layer, int32_t *error) {
   return number;
 }
 
+// Adds a radius point at (x, y) and puts it into the set at each of the given places.
+bool InsertRadius(int32_t record, int layer, double x, double y, std::initializer_list<int> at,
+                  int32_t *error) {
+  const int32_t c = NewRadiusPoint(x, y, layer, error);
+  if (!c)
+    return false;
+  const int32_t value = -c;
+  for (const int k : at) {
+    int32_t e = 0;
+    if (!dntype_SetInsertPts(1, record, k, 1, &value, &e)) {
+      *error = e ? e : 28;
+      return false;
+    }
+  }
+  return true;
+}
+
 int32_t ElementAt(int32_t record, int k) {
   auto *b = static_cast<SetBody *>(rec_GetBody(record));
   if (!b || k < 1 || k > b->h.count)
@@ -534,48 +552,22 @@ void FitSet(const Codes &codes, int32_t record, int32_t *error) {
       }
       if (GEO_ThreePtCurveRp(x0, y0, x1, y1, x2, y2, &cx, &cy) != 1)
         continue;
-      int32_t c = NewRadiusPoint(cx, cy, layer, error);
-      if (!c)
+      if (!InsertRadius(record, layer, cx, cy, {k, k + 2}, error))
         return;
-      int32_t e = 0;
-      const int32_t value = -c;
-      if (!dntype_SetInsertPts(1, record, k, 1, &value, &e) ||
-          !dntype_SetInsertPts(1, record, k + 2, 1, &value, &e)) {
-        *error = e ? e : 28;
-        return;
-      }
       k += 2;
-    } else if (kind == 3) {
-      if (before < 0 || codes.CurveKind(Description(pb)) == 1)
-        continue;
-      GEO_Inverse(&x2, &y2, &x1, &y1, &az, &d);
-      if (GEO_TwoPointOneLineRp(x1, y1, az, x0, y0, &cx, &cy) == 0)
-        continue;
-      int32_t c = NewRadiusPoint(cx, cy, layer, error);
-      if (!c)
-        return;
-      int32_t e = 0;
-      const int32_t value = -c;
-      if (!dntype_SetInsertPts(1, record, k, 1, &value, &e)) {
-        *error = e ? e : 28;
-        return;
-      }
-      k += 1;
     } else {
-      if (after < 0 || codes.CurveKind(Description(pa)) == 2)
+      // kind 3 is tangent to the line before the point, the others to the line after
+      const bool back = kind == 3;
+      if ((back ? before : after) < 0 ||
+          codes.CurveKind(Description(back ? pb : pa)) == (back ? 1 : 2))
         continue;
-      GEO_Inverse(&x0, &y0, &x1, &y1, &az, &d);
-      if (GEO_TwoPointOneLineRp(x1, y1, az, x2, y2, &cx, &cy) == 0)
+      double fx = back ? x2 : x0, fy = back ? y2 : y0;
+      const double ox = back ? x0 : x2, oy = back ? y0 : y2;
+      GEO_Inverse(&fx, &fy, &x1, &y1, &az, &d);
+      if (GEO_TwoPointOneLineRp(x1, y1, az, ox, oy, &cx, &cy) == 0)
         continue;
-      int32_t c = NewRadiusPoint(cx, cy, layer, error);
-      if (!c)
+      if (!InsertRadius(record, layer, cx, cy, {back ? k : k + 1}, error))
         return;
-      int32_t e = 0;
-      const int32_t value = -c;
-      if (!dntype_SetInsertPts(1, record, k + 1, 1, &value, &e)) {
-        *error = e ? e : 28;
-        return;
-      }
       k += 1;
     }
   }

@@ -128,12 +128,27 @@ int Sense(const P3 &c, const P3 &s, const P3 &e, bool longArc) {
   return longArc ? -sense : sense;
 }
 
+// The set and the neighbours of one of its vertices; null when either is missing.
+const SetBody *Corner(int32_t set, int vertex, int *before, int *after) {
+  const SetBody *s = SetOf(set);
+  if (!s || scurve_Neighbours(set, vertex, before, after))
+    return nullptr;
+  return s;
+}
+
+// The two tangent points, at height z, either side of the fillet's middle point.
+void PutFillet(double out[9], const P3 &first, const P3 &middle, const P3 &second, double z) {
+  Put(out, 0, P3{first.x, first.y, z});
+  Put(out, 1, middle);
+  Put(out, 2, P3{second.x, second.y, z});
+}
+
 } // namespace
 
 int scurve_ArcArc(int32_t set, int vertex, double r, double out[9]) {
-  const SetBody *s = SetOf(set);
   int before = 0, after = 0;
-  if (!s || scurve_Neighbours(set, vertex, &before, &after))
+  const SetBody *s = Corner(set, vertex, &before, &after);
+  if (!s)
     return -1;
   const int n = s->h.count;
   const bool closed = dntype_IsSetClosed(set) != 0;
@@ -185,16 +200,14 @@ int scurve_ArcArc(int32_t set, int vertex, double r, double out[9]) {
     return -1;
   const P3 f{fx, fy, v.z};
   const P3 t1 = Move(c1, Az(c1, f), r1), t2 = Move(c2, Az(c2, f), r2);
-  Put(out, 0, P3{t1.x, t1.y, v.z});
-  Put(out, 1, f);
-  Put(out, 2, P3{t2.x, t2.y, v.z});
+  PutFillet(out, t1, f, t2, v.z);
   return 0;
 }
 
 int scurve_LineArc(int32_t set, int vertex, double r, double out[9]) {
-  const SetBody *s = SetOf(set);
   int before = 0, after = 0;
-  if (!s || scurve_Neighbours(set, vertex, &before, &after))
+  const SetBody *s = Corner(set, vertex, &before, &after);
+  if (!s)
     return -1;
   const P3 v = PointOf(Number(Entry(s, vertex)));
   const bool arcBefore = IsCentre(Entry(s, before));
@@ -235,16 +248,14 @@ int scurve_LineArc(int32_t set, int vertex, double r, double out[9]) {
   const P3 onArc = Move(c, Az(c, f), rc);
   const P3 onLine = Move(f, lineAz - side * 90, r);
   const P3 first = arcBefore ? onArc : onLine, second = arcBefore ? onLine : onArc;
-  Put(out, 0, P3{first.x, first.y, v.z});
-  Put(out, 1, f);
-  Put(out, 2, P3{second.x, second.y, v.z});
+  PutFillet(out, first, f, second, v.z);
   return 0;
 }
 
 int scurve_LineLine(int32_t set, int vertex, double r, double out[9]) {
-  const SetBody *s = SetOf(set);
   int before = 0, after = 0;
-  if (!s || scurve_Neighbours(set, vertex, &before, &after))
+  const SetBody *s = Corner(set, vertex, &before, &after);
+  if (!s)
     return -1;
   const P3 p = PointOf(Number(Entry(s, vertex)));
   P3 pts[3];

@@ -593,6 +593,19 @@ int edit_ValMovePviWith(const PviSettings &settings, double x, double y, const d
     else
       kSag[i - first] = k;
   }
+  // the grades either side of curve i and the K it is laid out with
+  const auto designK = [&](int i, double *gi, double *go) {
+    val_GradesAt(record, i, gi, go);
+    const bool crest = *gi > *go;
+    double K = crest ? kCrest[i - first] : kSag[i - first];
+    if (i == pvi) {
+      if (crest && flag[PVI_CREST_K])
+        K = value[PVI_CREST_K];
+      if (!crest && flag[PVI_SAG_K])
+        K = value[PVI_SAG_K];
+    }
+    return K;
+  };
 
   Problem problem;
   problem.a = &a;
@@ -656,16 +669,9 @@ int edit_ValMovePviWith(const PviSettings &settings, double x, double y, const d
       if (i == 1 || i == n)
         continue;
       double gi = 0, go = 0;
-      val_GradesAt(record, i, &gi, &go);
+      const double K = designK(i, &gi, &go);
       const double A = std::fabs(gi - go);
       const bool crest = gi > go;
-      double K = crest ? kCrest[i - first] : kSag[i - first];
-      if (i == pvi) {
-        if (crest && flag[PVI_CREST_K])
-          K = value[PVI_CREST_K];
-        if (!crest && flag[PVI_SAG_K])
-          K = value[PVI_SAG_K];
-      }
       if (K == 0) {
         *status = kPviZeroK;
         x = old.x;
@@ -734,16 +740,8 @@ int edit_ValMovePviWith(const PviSettings &settings, double x, double y, const d
       if (s.kind != CP_VCURVE)
         continue;
       double gi = 0, go = 0;
-      val_GradesAt(record, i, &gi, &go);
+      const double K = designK(i, &gi, &go);
       const double A = std::fabs(gi - go);
-      const bool crest = gi > go;
-      double K = crest ? kCrest[i - first] : kSag[i - first];
-      if (i == pvi) {
-        if (crest && flag[PVI_CREST_K])
-          K = value[PVI_CREST_K];
-        if (!crest && flag[PVI_SAG_K])
-          K = value[PVI_SAG_K];
-      }
       const double L0 = A * K;
       const double m = L0 / inc;
       const double down = std::floor(m) * inc;
