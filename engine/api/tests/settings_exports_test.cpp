@@ -1,6 +1,7 @@
-// Settings groups of terrain models, drainage, design surfaces, profiles, cross sections,
-// vertical-alignment design, streams and point-code mapping: new-project values in English
-// and metric projects, each group through its setter and through a project file.
+// Settings groups of labels, abbreviations, drafting, texts, terrain models, drainage, design
+// surfaces, profiles, cross sections, vertical-alignment design, streams and point-code
+// mapping: new-project values in English and metric projects, each group through its setter
+// and through a project file.
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -173,6 +174,69 @@ std::string PointLabels() {
   return o.text;
 }
 
+std::string Draft() {
+  double r[5];
+  int32_t i[9];
+  if (DN_GetDraftSettings(&r[0], &r[1], &r[2], &r[3], &r[4], &i[0], &i[1], &i[2], &i[3], &i[4],
+                          &i[5], &i[6], &i[7], &i[8]) != 0)
+    return "failed";
+  return Out().D(r).I(i).text;
+}
+std::string HorzLabels() {
+  double r[6];
+  int32_t i[6];
+  char n[4][64];
+  if (DN_GetHorzLabelSettings(&r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &i[0], &i[1], &i[2], &i[3],
+                              &i[4], &i[5], n[0], n[1], n[2], n[3]) != 0)
+    return "failed";
+  return Out().D(r).I(i).S(n).text;
+}
+std::string VertLabels() {
+  double r[5];
+  int32_t i[7];
+  char n[5][64];
+  if (DN_GetVertLabelSettings(&r[0], &r[1], &r[2], &r[3], &r[4], &i[0], &i[1], &i[2], &i[3], &i[4],
+                              &i[5], &i[6], n[0], n[1], n[2], n[3], n[4]) != 0)
+    return "failed";
+  return Out().D(r).I(i).S(n).text;
+}
+std::string HorzGridLabels() {
+  double r;
+  int32_t i;
+  char n[2][64];
+  if (DN_GetHorzGridLabelSettings(&r, &i, n[0], n[1]) != 0)
+    return "failed";
+  return Out().D(r).I(i).S(n).text;
+}
+std::string VertGridLabels() {
+  double r[2];
+  int32_t i;
+  char n[4][64];
+  if (DN_GetVertGridLabelSettings(&r[0], &r[1], &i, n[0], n[1], n[2], n[3]) != 0)
+    return "failed";
+  return Out().D(r).I(i).S(n).text;
+}
+template <typename Record, int (*Get)(Record *)> std::string Abbrev() {
+  Record rec{};
+  if (Get(&rec) != 0)
+    return "failed";
+  return Out().S(rec.text).text;
+}
+std::string SegmentLabelInfo() {
+  double offset;
+  int32_t i[8];
+  if (DN_GetSegmentLabelInfo(&offset, &i[0], &i[1], &i[2], &i[3], &i[4], &i[5], &i[6], &i[7]) != 0)
+    return "failed";
+  return Out().D(offset).I(i).text;
+}
+std::string TextSettings() {
+  double r;
+  int32_t i[4];
+  if (DN_GetTextSettings(&r, &i[0], &i[1], &i[2], &i[3]) != 0)
+    return "failed";
+  return Out().D(r).I(i).text;
+}
+
 struct Row {
   const char *name;
   std::string (*get)();
@@ -183,6 +247,30 @@ struct Row {
 const Row kNewProject[] = {
     {"DN_GetPtLabelSettings", PointLabels,
      "0.0879999995231628,0,1.5707963267949,0,0.15,0,0,0,1,1,1,0,1,"},
+    {"DN_GetSegmentLabelInfo", SegmentLabelInfo, "0,0,6,0,0,0,0,0,0,"},
+    {"DN_GetDraftSettings", Draft,
+     "0.4,0.174532925199433,0.00999999977648258,0.5,0.349999994039536,0,0,0,0,8,8,8,8,20,"},
+    {"DN_GetHorzLabelSettings", HorzLabels,
+     "100,0,0,0,0,0,0,1,0,0,1,0,\"DN_TEXT HAL\",\"DE,T,R,A,S\",\"L,A\",\"vaderod\","},
+    {"DN_GetVertLabelSettings", VertLabels,
+     "0,0,50,25,0,0,0,1,1,2,0,2,\"DN_TEXT PROFILE\",\"S,K,LC\",\"vaderod\",\"vaderod\","
+     "\"vaderod\","},
+    {"DN_GetHorzGridLabelSettings", HorzGridLabels, "100,0,\"PLAN GRID\",\"vaderod\","},
+    {"DN_GetVertGridLabelSettings", VertGridLabels,
+     "100,10,1,\"DN_TEXT GRID\",\"DN_TEXT GRID\",\"vaderod\",\"vaderod\","},
+    {"DN_GetAbbrevCurveSettings", Abbrev<DnAbbrevCurve, DN_GetAbbrevCurveSettings>,
+     "\"\",\"\",\"Rc=\",\"^c=\",\"\",\"Lc=\",\" A=\",\"Tc=\",\"MO=\",\"Dc=\",\"Ext=\",\"Ang=\","},
+    {"DN_GetAbbrevTableSettings", Abbrev<DnAbbrevTable, DN_GetAbbrevTableSettings>,
+     "\"BEARING\",\"DISTANCE\",\"RADIUS\",\"DELTA\",\"CHORD BEARING\",\"CHORD\",\"ARC\","
+     "\"TANGENT\",\"MIDDLE ORDINATE\",\"DEGREE OF CURVE\","},
+    {"DN_GetAbbrevSpiralSettings", Abbrev<DnAbbrevSpiral, DN_GetAbbrevSpiralSettings>,
+     "\"Ls=\",\"Ang=\",\"LC=\",\"LT=\",\"ST=\",\"Xs=\",\"Ys=\",\" k=\",\" p=\",\"Ts=\",\"Es=\","},
+    {"DN_GetAbbrevProfileSettings", Abbrev<DnAbbrevProfile, DN_GetAbbrevProfileSettings>,
+     "\"PVC\",\"PVI\",\"PVT\",\"PVRC\",\"PVCC\",\"ELEV\",\"LOW PT\",\"HI PT\",\"LC\",\"MO\","
+     "\"FGL\",\"EGL\","},
+    {"DN_GetAbbrevPointLabelSettings", Abbrev<DnAbbrevPointLabel, DN_GetAbbrevPointLabelSettings>,
+     "\"POT\",\"PI\",\"PC\",\"PT\",\"RP\",\"TS\",\"SC\",\"SS\",\"CS\",\"ST\",\"CC\",\"PRC\","},
+    {"DN_GetTextSettings", TextSettings, "0,0,0,0,0,"},
     {"DN_GetContourSettings", Contours,
      "2,100,1,5,5,1,1,1,0,0,1,0,0,0,0,0,\"\",\"\",\"vaderod\","},
     {"DN_GetLinkSettings", Links,
@@ -284,6 +372,89 @@ const Change kChanges[] = {
                                    "WEST");
      },
      StreamsWithSeventh, "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,\"EAST\",\"WEST\",16", nullptr},
+    {"segment labels", [] { return DN_SetSegmentLabelInfo(2.5, 3, 6, 1, 2, 3, 4, 5, 6); },
+     SegmentLabelInfo, "2.5,3,6,1,2,3,4,5,6,", nullptr},
+    {"drafting",
+     [] {
+       // The angle is kept in degrees as a 32-bit float: 30 degrees, exact in both.
+       return DN_SetDraftSettings(0.75, 0.5235987755982988, 0.25, 0.625, 0.375, 1, 2, 3, 4, 5, 6, 7,
+                                  9, 30);
+     },
+     Draft, "0.75,0.523598775598299,0.25,0.625,0.375,1,2,3,4,5,6,7,9,30,", nullptr},
+    {"horizontal labels",
+     [] {
+       return DN_SetHorzLabelSettings(50, 1.5, 10, 0.5, 2.5, 3.5, 1, 0, 1, 1, 0, 2, "HAL TEXT",
+                                      "R,A", "A", "romans");
+     },
+     HorzLabels, "50,1.5,10,0.5,2.5,3.5,1,0,1,1,0,2,\"HAL TEXT\",\"R,A\",\"A\",\"romans\",",
+     nullptr},
+    {"vertical labels",
+     [] {
+       return DN_SetVertLabelSettings(1.5, 2.5, 60, 20, 3.5, 1, 1, 0, 0, 1, 1, 0, "VAL TEXT",
+                                      "K,LC", "romans", "simplex", "italic");
+     },
+     VertLabels,
+     "1.5,2.5,60,20,3.5,1,1,0,0,1,1,0,\"VAL TEXT\",\"K,LC\",\"romans\",\"simplex\",\"italic\",",
+     nullptr},
+    {"horizontal grid labels", [] { return DN_SetHorzGridLabelSettings(250, 1, "GRID", "romans"); },
+     HorzGridLabels, "250,1,\"GRID\",\"romans\",", nullptr},
+    {"vertical grid labels",
+     [] { return DN_SetVertGridLabelSettings(200, 5, 2, "STA", "ELEV", "romans", "simplex"); },
+     VertGridLabels, "200,5,2,\"STA\",\"ELEV\",\"romans\",\"simplex\",", nullptr},
+    {"curve abbreviations",
+     [] {
+       DnAbbrevCurve r{};
+       for (int k = 0; k < 12; ++k)
+         std::snprintf(r.text[k], sizeof r.text[k], "C%d=", k);
+       return DN_SetAbbrevCurveSettings(&r);
+     },
+     Abbrev<DnAbbrevCurve, DN_GetAbbrevCurveSettings>,
+     "\"C0=\",\"C1=\",\"C2=\",\"C3=\",\"C4=\",\"C5=\",\"C6=\",\"C7=\",\"C8=\",\"C9=\",\"C10=\","
+     "\"C11=\",",
+     nullptr},
+    {"table titles",
+     [] {
+       DnAbbrevTable r{};
+       for (int k = 0; k < 10; ++k)
+         std::snprintf(r.text[k], sizeof r.text[k], "TITLE %d", k);
+       return DN_SetAbbrevTableSettings(&r);
+     },
+     Abbrev<DnAbbrevTable, DN_GetAbbrevTableSettings>,
+     "\"TITLE 0\",\"TITLE 1\",\"TITLE 2\",\"TITLE 3\",\"TITLE 4\",\"TITLE 5\",\"TITLE 6\","
+     "\"TITLE 7\",\"TITLE 8\",\"TITLE 9\",",
+     nullptr},
+    {"spiral abbreviations",
+     [] {
+       DnAbbrevSpiral r{};
+       for (int k = 0; k < 11; ++k)
+         std::snprintf(r.text[k], sizeof r.text[k], "S%d=", k);
+       return DN_SetAbbrevSpiralSettings(&r);
+     },
+     Abbrev<DnAbbrevSpiral, DN_GetAbbrevSpiralSettings>,
+     "\"S0=\",\"S1=\",\"S2=\",\"S3=\",\"S4=\",\"S5=\",\"S6=\",\"S7=\",\"S8=\",\"S9=\",\"S10=\",",
+     nullptr},
+    {"profile abbreviations",
+     [] {
+       DnAbbrevProfile r{};
+       for (int k = 0; k < 12; ++k)
+         std::snprintf(r.text[k], sizeof r.text[k], "P%d", k);
+       return DN_SetAbbrevProfileSettings(&r);
+     },
+     Abbrev<DnAbbrevProfile, DN_GetAbbrevProfileSettings>,
+     "\"P0\",\"P1\",\"P2\",\"P3\",\"P4\",\"P5\",\"P6\",\"P7\",\"P8\",\"P9\",\"P10\",\"P11\",",
+     nullptr},
+    {"point-label abbreviations",
+     [] {
+       DnAbbrevPointLabel r{};
+       for (int k = 0; k < 12; ++k)
+         std::snprintf(r.text[k], sizeof r.text[k], "K%d", k);
+       return DN_SetAbbrevPointLabelSettings(&r);
+     },
+     Abbrev<DnAbbrevPointLabel, DN_GetAbbrevPointLabelSettings>,
+     "\"K0\",\"K1\",\"K2\",\"K3\",\"K4\",\"K5\",\"K6\",\"K7\",\"K8\",\"K9\",\"K10\",\"K11\",",
+     nullptr},
+    {"texts", [] { return DN_SetTextSettings(1.5, 1, 2, 3, 4); }, TextSettings, "1.5,1,2,3,4,",
+     nullptr},
     {"links",
      [] {
        return DN_SetLinkSettings(1.0, 500, 0.5, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, "A", "B", "C",
