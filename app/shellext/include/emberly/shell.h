@@ -241,7 +241,7 @@ public:
   virtual HRESULT SetStatusText(const char* text) = 0;
   // Whether the browser shows its folder tree beside the view.
   virtual bool ShowsFolderTree() const = 0;
-  // The dialog's CDM_SETCONTROLTEXT and CDM_GETSPEC (the spec's length, or -1).
+  // The dialog's CDM_SETCONTROLTEXT and CDM_GETSPEC (the file name's length, or -1).
   virtual HRESULT SetControlText(int control, const char* text) = 0;
   virtual int GetSpec(char* buffer, int size) = 0;
   // A command posted to the browser's window (IDOK).
