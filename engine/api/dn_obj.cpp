@@ -439,15 +439,7 @@ CORVEX_API int DN_Same2dPoint(double x, double y, int32_t *point) {
   return Export([&] {
     if (!point)
       return kRefused;
-    *point = 0;
-    const RecordTable *t = rec_Table();
-    for (int32_t n = 1; t && n <= t->maxPt; ++n) {
-      PointBody *p = PointOf(n);
-      if (p && std::fabs(p->x - x) <= kSameXy && std::fabs(p->y - y) <= kSameXy) {
-        *point = n;
-        break;
-      }
-    }
+    *point = dntype_PtFindAt(x, y);
     return 0;
   });
 }

@@ -1,7 +1,8 @@
 // Speed of the lot layout: 50 lots of one request along a long block in a project that holds
 // many other points, against the same 50 lots in the same project before those points were
-// added, timed in the same run (median of 5 runs). Not a test: run it by hand from an
-// optimised build.
+// added, timed in the same run (median of 5 runs; the first request among the other points
+// also builds the position index, and its time is printed beside). Not a test: run it by
+// hand from an optimised build.
 //
 //   corvex_lot_bench [other points (100000)] [folder ($TMPDIR or /tmp)]
 #include <algorithm>
@@ -87,10 +88,12 @@ double Lots(const Block &b, bool *ok) {
   return seconds;
 }
 
-double Median5(const Block &b, bool *ok) {
+// The median of 5 requests; the first, which may build the position index, in `first`.
+double Median5(const Block &b, bool *ok, double *first) {
   std::vector<double> t;
   for (int i = 0; i < 5; ++i)
     t.push_back(Lots(b, ok));
+  *first = t[0];
   std::sort(t.begin(), t.end());
   return t[2];
 }
@@ -106,7 +109,8 @@ bool Run(long others, const std::string &folder) {
 
   bool ok = true;
   const Block plain = MakeBlock(0);
-  const double without = Median5(plain, &ok);
+  double firstWithout = 0, firstWith = 0;
+  const double without = Median5(plain, &ok, &firstWithout);
   if (!ok)
     return Fail("the lots without other points");
 
@@ -116,7 +120,7 @@ bool Run(long others, const std::string &folder) {
     if (!Point(5000.0 + static_cast<double>(i % side), 5000.0 + static_cast<double>(i / side)))
       return Fail("adding a point");
   const Block crowded = MakeBlock(1000);
-  const double with = Median5(crowded, &ok);
+  const double with = Median5(crowded, &ok, &firstWith);
   if (!ok)
     return Fail("the lots among other points");
 
@@ -124,6 +128,8 @@ bool Run(long others, const std::string &folder) {
   std::printf("%d lots: without other points %.4f s  with %ld other points %.4f s  ratio %.2f  "
               "(target 2 or less: %s)\n",
               kLots, without, others, with, ratio, ratio <= 2.0 ? "met" : "missed");
+  std::printf("first request of each: without %.4f s  with %.4f s (it builds the position index)\n",
+              firstWithout, firstWith);
   DN_ContextDestroy(context);
   return true;
 }

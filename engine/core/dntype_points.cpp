@@ -240,8 +240,8 @@ void dntype_PtGetXyzVec(int32_t number, double xyz[3]) {
   dntype_PtGetXyz(number, &xyz[0], &xyz[1], &xyz[2]);
 }
 
-double *dntype_PtXyzPtr(int32_t number) {
-  PointBody *b = Body(number);
+const double *dntype_PtXyzPtr(int32_t number) {
+  const PointBody *b = Body(number);
   return b ? &b->x : nullptr; // x, y, z are consecutive
 }
 
@@ -252,6 +252,7 @@ int dntype_PtSetXyz(int32_t number, const double xyz[3]) {
   b->x = xyz[0];
   b->y = xyz[1];
   b->z = xyz[2];
+  rec_PointPlaced(RecordOf(number));
   return 1;
 }
 
@@ -401,6 +402,7 @@ int32_t dntype_PtPut(int layer, int32_t oldNumber, int autoFlag, int32_t *number
   b->x = x;
   b->y = y;
   b->z = z;
+  rec_PointPlaced(r);
   b->h.link = 0;
   b->number = (b->number & ~kNumberBits) | (static_cast<uint32_t>(n) & kNumberBits);
   if (name && *name) {

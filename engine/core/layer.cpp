@@ -399,6 +399,7 @@ int layer_SetWorldOffset(int index, double worldX, double worldY) {
         if (p->x != kNullCoord) {
           p->x += dx;
           p->y += dy;
+          rec_PointPlaced(r);
         }
         break;
       }

@@ -15,7 +15,7 @@ int32_t dntype_GetNodePt(int32_t record, int i);
 int dntype_PtGetLayer(int32_t number);
 void dntype_PtGetXyz(int32_t number, double *x, double *y, double *z);
 void dntype_PtGetXyzVec(int32_t number, double xyz[3]);
-double *dntype_PtXyzPtr(int32_t number);
+const double *dntype_PtXyzPtr(int32_t number); // x, y, z; none without the point
 int dntype_PtSetXyz(int32_t number, const double xyz[3]);
 void dntype_PtGet(int32_t number, double *x, double *y, double *z, char *name, int *found);
 void dntype_PtInverse(int32_t a, int32_t b, double *azimuth, double *zenith, double *distance,
@@ -24,6 +24,9 @@ int32_t dntype_PtHighestNumber();
 int32_t dntype_PtHighestAlpha();
 int32_t dntype_PtFirstFree();
 void dntype_PtFindAtXyz(int view, int layer, const double xyz[3], int32_t *number);
+// The lowest numeric point number whose x and y both lie within 0.0001 of the position (as a
+// scan from number 1 upward finds it), 0 when none; answered from the position index.
+int32_t dntype_PtFindAt(double x, double y);
 
 // ---- Storing points
 int32_t dntype_PtPut(int layer, int32_t oldNumber, int autoFlag, int32_t *number, double x,

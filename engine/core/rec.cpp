@@ -75,6 +75,7 @@ void rec_FreeAll() {
   std::fill(t->pointIndex.begin(), t->pointIndex.end(), 0);
   std::fill(t->alphaIndex.begin(), t->alphaIndex.end(), 0);
   t->highWater = 0;
+  t->positions.reset();
 }
 
 void rec_FreeTable() {
@@ -190,8 +191,11 @@ void rec_PutBody(int32_t number, RecordBodyPtr body) {
   RecordTable *t = rec_Table();
   if (!t || number < 1 || number >= static_cast<int32_t>(t->bodies.size()))
     return;
+  const bool point = body && body->Type() == POINT;
   t->bodies[static_cast<std::size_t>(number)] = std::move(body);
   t->highWater = std::max(t->highWater, number);
+  if (point)
+    rec_PointPlaced(number);
 }
 
 int32_t *rec_PointEntry(int32_t pointNumber) {
@@ -286,6 +290,8 @@ int32_t rec_CreateAt(int type, int32_t number, int flags, int count, int32_t *er
     t->bodies[static_cast<std::size_t>(number)] = std::move(body);
   }
   t->highWater = std::max(t->highWater, number);
+  if (type == POINT)
+    rec_PointPlaced(number);
   return number;
 }
 

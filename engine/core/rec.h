@@ -51,6 +51,12 @@ constexpr int32_t kPointNumberMask = 0x3FFFFFF;
 constexpr uint32_t kLinkNumberMask = 0x3FFFFFFF;
 } // namespace corvex
 
+// Index of the point records by position (kept by the record layer; see point_index.cpp).
+struct PointPositions;
+struct PointPositionsDeleter {
+  void operator()(PointPositions *index) const;
+};
+
 struct RecordTable {
   std::vector<int32_t> pointIndex;          // maxPt + 1 entries: record of numeric point p
   std::vector<int32_t> alphaIndex;          // maxAlphaPt + 1 entries (none when 0)
@@ -61,6 +67,7 @@ struct RecordTable {
   int32_t maxRec = 0;
   int32_t freeHint = 0;  // 0 = never reuse free record numbers, else the lowest maybe free
   int32_t highWater = 0; // N: highest record number in use
+  std::unique_ptr<PointPositions, PointPositionsDeleter> positions; // none until first asked
 };
 
 // Module block 6: the active record. The active linear record is kept beside it.
@@ -84,6 +91,13 @@ int rec_ResizeAlphaTable(int32_t count);
 void rec_SetFreeHint(int32_t value);
 // Empties the current project's data (records and every table; the arrays stay).
 void dn_db_FreeProject();
+
+// ---- The position index of the point records
+// Record r may now hold a point at another position: a body was put into the table or a
+// point's x or y changed in place. Whatever writes a point's x or y in the table calls it.
+void rec_PointPlaced(int32_t record);
+// Every record may have changed (the table emptied, reallocated or renumbered).
+void rec_ForgetPointPositions();
 
 // ---- Access (none / 0 outside 1..N)
 int32_t rec_HighWater();

@@ -145,6 +145,8 @@ struct RecordBody {
 };
 
 struct PointBody : RecordBody {
+  // Whatever changes x or y of a body in the table then calls rec_PointPlaced (the position
+  // index follows the points by it).
   double x = 0, y = 0, z = 0;
   uint32_t number = 0;            // point-number word
   std::vector<char> alphaName;    // 17 bytes when the part is present

@@ -248,6 +248,7 @@ void dn_db_CompressProject() {
     t->bodies[static_cast<std::size_t>(r)].reset();
     t->flags[static_cast<std::size_t>(r)] = 0;
   }
+  rec_ForgetPointPositions(); // records renumbered
   for (int kind = 0; kind < 2; ++kind)
     for (int i = 0, count = rd_AlignmentCount(kind); i < count; ++i)
       if (int32_t *ref = rd_AlignmentRecordRef(kind, i); ref && *ref >= 1 && *ref <= oldN)

@@ -331,6 +331,7 @@ void undo_RestoreEntry(int32_t *error) {
   std::swap(e.body, t->bodies[index]);
   if (RecordBody *back = t->bodies[index].get()) {
     if (back->Type() == POINT) {
+      rec_PointPlaced(e.record);
       int32_t p = PointNumberOf(back);
       if (int32_t *entry = rec_PointEntry(p))
         *entry = e.record;

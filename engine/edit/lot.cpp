@@ -34,67 +34,14 @@ double Secant(double step, double f, double *prevF) {
   return step;
 }
 
-// ---- Points by position
+// ---- Numbers of new points
 
-struct IndexedPoint {
-  double x, y;
-  int32_t number;
-};
-
-struct PointIndex {
+// Within one request new points take numbers upward from the first free one, found once.
+struct Numbering {
   int depth = 0;
-  bool built = false;
-  bool boxed = false; // only the points inside `box` are indexed
-  GEO_Rect box{};
-  std::vector<IndexedPoint> byX; // sorted by x
-  std::vector<IndexedPoint> added;
-  int32_t nextFree = 0; // where the search for a free number may start
+  int32_t nextFree = 0; // 0: not looked for yet
 };
-PointIndex g_index;
-
-bool PointAt(int32_t n, double *x, double *y) {
-  const double *xyz = dntype_PtExists(n) ? dntype_PtXyzPtr(n) : nullptr;
-  if (!xyz)
-    return false;
-  *x = xyz[0];
-  *y = xyz[1];
-  return true;
-}
-
-bool Near(double a, double b) { return std::fabs(a - b) <= kLotTol; }
-
-bool InBox(double x, double y) {
-  const GEO_Rect &b = g_index.box;
-  return x >= b.xmin - kLotTol && x <= b.xmax + kLotTol && y >= b.ymin - kLotTol &&
-         y <= b.ymax + kLotTol;
-}
-
-void BuildIndex() {
-  g_index.byX.clear();
-  const RecordTable *t = rec_Table();
-  // The tables are read directly: this pass over every point is the cost of the index.
-  const int32_t high = rec_HighWater();
-  constexpr int32_t kAhead = 16; // bodies are fetched ahead of their use
-  for (int32_t n = 1; t && n <= t->maxPt; ++n) {
-    if (n + kAhead <= t->maxPt) {
-      const int32_t ahead = t->pointIndex[static_cast<std::size_t>(n + kAhead)];
-      if (ahead >= 1 && ahead <= high)
-        __builtin_prefetch(t->bodies[static_cast<std::size_t>(ahead)].get());
-    }
-    const int32_t r = t->pointIndex[static_cast<std::size_t>(n)];
-    if (r < 1 || r > high || (t->flags[static_cast<std::size_t>(r)] & flag::kTypeMask) != POINT)
-      continue;
-    const RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
-    if (!b || b->Type() != POINT)
-      continue;
-    const auto *p = static_cast<const PointBody *>(b);
-    if (!g_index.boxed || InBox(p->x, p->y))
-      g_index.byX.push_back({p->x, p->y, n});
-  }
-  std::sort(g_index.byX.begin(), g_index.byX.end(),
-            [](const IndexedPoint &a, const IndexedPoint &b) { return a.x < b.x; });
-  g_index.built = true;
-}
+Numbering g_numbering;
 
 void Message(const char *text) { host_MessageText(-1, text); }
 
@@ -102,73 +49,16 @@ void Message(const char *text) { host_MessageText(-1, text); }
 
 void lot_Message(const char *text) { Message(text); }
 
-int32_t lot_FindPointAt(double x, double y) {
-  // Outside the indexed area the scan answers.
-  if (g_index.depth > 0 && (!g_index.boxed || InBox(x, y))) {
-    if (!g_index.built)
-      BuildIndex();
-    int32_t best = 0;
-    auto consider = [&](const IndexedPoint &p) {
-      if (Near(p.x, x) && Near(p.y, y) && (!best || p.number < best)) {
-        double px = 0, py = 0; // the point may have gone since
-        if (PointAt(p.number, &px, &py) && Near(px, x) && Near(py, y))
-          best = p.number;
-      }
-    };
-    auto it = std::lower_bound(g_index.byX.begin(), g_index.byX.end(), x - kLotTol,
-                               [](const IndexedPoint &p, double v) { return p.x < v; });
-    for (; it != g_index.byX.end() && it->x <= x + kLotTol; ++it)
-      consider(*it);
-    for (const IndexedPoint &p : g_index.added)
-      consider(p);
-    return best;
-  }
-  const RecordTable *t = rec_Table();
-  for (int32_t n = 1; t && n <= t->maxPt; ++n) {
-    double px = 0, py = 0;
-    if (t->pointIndex[static_cast<std::size_t>(n)] && PointAt(n, &px, &py) && Near(px, x) &&
-        Near(py, y))
-      return n;
-  }
-  return 0;
-}
-
-void lot_BeginPointIndex() {
-  if (g_index.depth++ == 0) {
-    g_index.built = false;
-    g_index.boxed = false;
-    g_index.added.clear();
-    g_index.nextFree = 0;
-  }
-}
-void lot_IndexArea(const GEO_Rect &box) {
-  if (g_index.depth > 0 && !g_index.built) {
-    g_index.box = box;
-    g_index.boxed = true;
-  }
-}
-void lot_IndexAddPoint(int32_t number, double x, double y) {
-  if (g_index.depth > 0) {
-    g_index.added.push_back({x, y, number});
-    g_index.nextFree = number + 1;
-  }
-}
-void lot_EndPointIndex() {
-  if (g_index.depth > 0 && --g_index.depth == 0) {
-    g_index.byX.clear();
-    g_index.byX.shrink_to_fit();
-    g_index.added.clear();
-    g_index.built = false;
-  }
-}
-
 namespace {
 
-struct IndexScope {
-  IndexScope() { lot_BeginPointIndex(); }
-  ~IndexScope() { lot_EndPointIndex(); }
-  IndexScope(const IndexScope &) = delete;
-  IndexScope &operator=(const IndexScope &) = delete;
+struct NumberingScope {
+  NumberingScope() {
+    if (g_numbering.depth++ == 0)
+      g_numbering.nextFree = 0;
+  }
+  ~NumberingScope() { --g_numbering.depth; }
+  NumberingScope(const NumberingScope &) = delete;
+  NumberingScope &operator=(const NumberingScope &) = delete;
 };
 
 // The first free point number from the project's start number, read off the table (the
@@ -184,22 +74,23 @@ int32_t FirstFree() {
 
 // A new point without elevation on the layer.
 int32_t NewPoint(GEO_Point p, int layer, int32_t *error) {
-  if (g_index.depth > 0 && g_index.nextFree == 0)
-    g_index.nextFree = FirstFree();
-  int32_t n = g_index.depth > 0 ? g_index.nextFree : 0;
+  if (g_numbering.depth > 0 && g_numbering.nextFree == 0)
+    g_numbering.nextFree = FirstFree();
+  int32_t n = g_numbering.depth > 0 ? g_numbering.nextFree : 0;
   int32_t e = 0;
   if (!dntype_PtPut(layer, 0, 1, &n, p.x, p.y, kUnset, nullptr, &e)) {
     if (error)
       *error = e ? e : 1;
     return 0;
   }
-  lot_IndexAddPoint(n, p.x, p.y);
+  if (g_numbering.depth > 0)
+    g_numbering.nextFree = n + 1;
   return n;
 }
 
 // An existing point within 0.0001, else a new one (kept in `made`).
 int32_t FindOrMakePoint(GEO_Point p, int layer, std::vector<int32_t> &made, int32_t *error) {
-  if (int32_t n = lot_FindPointAt(p.x, p.y))
+  if (int32_t n = dntype_PtFindAt(p.x, p.y))
     return n;
   const int32_t n = NewPoint(p, layer, error);
   if (n)
@@ -994,31 +885,7 @@ int lot_PredArea(double x, double y, double x2, double y2, double bearing, doubl
     *error = 1;
     return 0;
   }
-  IndexScope index;
-  {
-    // Every point a lot looks for lies within the block.
-    GEO_Rect box{9.99e9, 9.99e9, -9.99e9, -9.99e9};
-    auto grow = [&](double x, double y) {
-      box.xmin = std::min(box.xmin, x);
-      box.ymin = std::min(box.ymin, y);
-      box.xmax = std::max(box.xmax, x);
-      box.ymax = std::max(box.ymax, y);
-    };
-    for (int32_t set : {layout->frontageSet, layout->workingSet}) {
-      Geom g;
-      Read(set, g);
-      for (const Seg &sg : g.segs) {
-        grow(sg.a.x, sg.a.y);
-        grow(sg.b.x, sg.b.y);
-        if (sg.arc) {
-          grow(sg.c.x - sg.r, sg.c.y - sg.r);
-          grow(sg.c.x + sg.r, sg.c.y + sg.r);
-        }
-      }
-    }
-    if (box.xmin <= box.xmax)
-      lot_IndexArea({box.xmin - 1, box.ymin - 1, box.xmax + 1, box.ymax + 1});
-  }
+  NumberingScope numbering;
   // The defaults of this call; what is changed here never reaches the stored defaults.
   layout->defaults = lot_ReadDefaults();
   LotDefaults &d = layout->defaults;

@@ -141,16 +141,5 @@ int lot_LineXSet(GEO_Point from, GEO_Point to, GEO_Point reference, int32_t set,
                  GEO_Point *out, int32_t *segment);
 int lot_PointAtSegmentEnd(int32_t set, int k, GEO_Point p);
 
-// ---- Points by position
-// The lowest point number whose x and y lie within 0.0001 of the position; 0 when none.
-// Lookups between lot_BeginPointIndex and lot_EndPointIndex use an index of the points by
-// position (points made meanwhile must be announced with lot_IndexAddPoint).
-int32_t lot_FindPointAt(double x, double y);
-void lot_BeginPointIndex();
-// Only points inside the box are indexed (lookups outside it scan); before the first lookup.
-void lot_IndexArea(const GEO_Rect &box);
-void lot_IndexAddPoint(int32_t number, double x, double y);
-void lot_EndPointIndex();
-
 // The message callback with code -1.
 void lot_Message(const char *text);

@@ -315,13 +315,12 @@ int NearestX(const Seg &s, const Geom &g, GEO_Point reference, GEO_Point *out,
 
 // An existing point within 0.0001, or a new one on the layer.
 int32_t PointFor(GEO_Point p, int layer, int32_t *error) {
-  int32_t n = lot_FindPointAt(p.x, p.y);
+  int32_t n = dntype_PtFindAt(p.x, p.y);
   if (n)
     return n;
   n = 0;
   if (!dntype_PtPut(layer, 0, 1, &n, p.x, p.y, -9.99e29, nullptr, error))
     return 0;
-  lot_IndexAddPoint(n, p.x, p.y);
   return n;
 }
 

@@ -734,27 +734,3 @@ TEST_F(Lots, DefaultsTravelThroughTheExports) {
 }
 
 } // namespace
-
-namespace {
-
-TEST(LotPoints, TheIndexAnswersAsTheScanDoes) {
-  corvex::testing::CurrentProject project;
-  Point(9, 5, 5);
-  Point(3, 5.00005, 4.99995);
-  Point(4, 5.0002, 5);
-  Point(8, 50, 50);
-  auto ask = [](double x, double y) { return lot_FindPointAt(x, y); };
-  const std::vector<int32_t> scan{ask(5, 5), ask(5.0002, 5), ask(50, 50), ask(7, 7)};
-  EXPECT_EQ(scan, (std::vector<int32_t>{3, 4, 8, 0}));
-  lot_BeginPointIndex();
-  lot_IndexArea({0, 0, 10, 10}); // (50, 50) lies outside: scanned
-  EXPECT_EQ((std::vector<int32_t>{ask(5, 5), ask(5.0002, 5), ask(50, 50), ask(7, 7)}), scan);
-  int32_t number = 2, error = 0;
-  dntype_PtPut(0, 0, 0, &number, 7, 7, 0, nullptr, &error);
-  lot_IndexAddPoint(2, 7, 7);
-  EXPECT_EQ(ask(7, 7), 2);
-  lot_EndPointIndex();
-  EXPECT_EQ(ask(7, 7), 2);
-}
-
-} // namespace
