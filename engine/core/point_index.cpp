@@ -157,6 +157,8 @@ void rec_PointPlaced(int32_t record) {
   if (!t || !t->positions)
     return; // nothing built yet: the first lookup reads the table whole
   PointPositions &ix = *t->positions;
+  if (!ix.noted.empty() && ix.noted.back() == record)
+    return; // a new point is noted when made and again when placed
   try {
     if (ix.noted.size() >= std::max(kMinNoted, ix.entries.size() / 2)) {
       t->positions.reset(); // cheaper to build again
