@@ -196,8 +196,11 @@ int dntype_PtExists(int32_t number) {
 }
 
 void dntype_PtSetIndex(int32_t number, int32_t record) {
-  if (int32_t *entry = rec_PointEntry(number))
+  if (int32_t *entry = rec_PointEntry(number)) {
     *entry = record;
+    if (!record)
+      rec_PointNumberFreed(number);
+  }
 }
 
 int32_t dntype_PtNumberOfRec(int32_t record) {
@@ -302,11 +305,24 @@ int32_t dntype_PtHighestAlpha() {
 }
 
 namespace {
+// The first number from `from` without a point (0 when all up to the maximum are used).
+// Auto-numbering asks this for every new point: a search from below the table's floor
+// starts at the floor, and a number found that way raises it.
 int32_t FirstFreeFrom(int32_t from) {
-  for (int32_t p = std::max(from, 1); p <= MaxPt(); ++p)
-    if (!RecordOf(p))
-      return p;
-  return 0;
+  RecordTable *t = rec_Table();
+  if (!t)
+    return 0;
+  const int32_t last = t->maxPt;
+  const int32_t stored =
+      std::min(last, static_cast<int32_t>(t->pointIndex.size()) - 1); // entries kept
+  const int32_t *used = t->pointIndex.data();
+  const bool fromFloor = std::max(from, 1) <= t->pointFloor;
+  int32_t p = fromFloor ? t->pointFloor : from;
+  while (p <= stored && used[p])
+    ++p;
+  if (fromFloor)
+    t->pointFloor = p;
+  return p <= last ? p : 0;
 }
 } // namespace
 

@@ -86,7 +86,7 @@ void Build(PointPositions &ix, const RecordTable &t, std::size_t minSlots = kMin
   std::size_t slots = minSlots;
   while (slots < 2 * points)
     slots *= 2;
-  ix.entries.reserve(points);
+  ix.entries.reserve(points + std::max(points / 4, kMinNoted)); // room for noted points
   ix.heads.assign(slots, -1);
   constexpr int32_t kAhead = 16; // bodies lie anywhere in memory: fetch them ahead of use
   for (int32_t r = 1; r <= high; ++r) {

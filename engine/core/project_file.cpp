@@ -839,6 +839,7 @@ void project_RebuildPointIndex() {
   if (!t)
     return;
   std::fill(t->pointIndex.begin(), t->pointIndex.end(), 0);
+  rec_PointNumberFreed(1);
   std::fill(t->alphaIndex.begin(), t->alphaIndex.end(), 0);
   for (int32_t r = 1; r <= t->highWater; ++r) {
     if ((t->flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask) != POINT)

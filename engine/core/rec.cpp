@@ -62,6 +62,7 @@ void rec_AllocTable(int32_t maxRec, int32_t maxPt, int32_t maxAlphaPt, int32_t *
   t->maxAlphaPt = maxAlphaPt;
   t->freeHint = 1;
   t->highWater = 0;
+  t->pointFloor = 1;
 }
 
 void rec_FreeAll() {
@@ -75,6 +76,7 @@ void rec_FreeAll() {
   std::fill(t->pointIndex.begin(), t->pointIndex.end(), 0);
   std::fill(t->alphaIndex.begin(), t->alphaIndex.end(), 0);
   t->highWater = 0;
+  t->pointFloor = 1;
   t->positions.reset();
 }
 
@@ -90,6 +92,12 @@ void rec_FreeTable() {
   t->maxPt = t->maxAlphaPt = t->maxRec = 0;
   t->freeHint = 0;
   t->highWater = 0;
+}
+
+void rec_PointNumberFreed(int32_t number) {
+  RecordTable *t = rec_Table();
+  if (t && number >= 1 && !(number & kAlphaBit))
+    t->pointFloor = std::min(t->pointFloor, number);
 }
 
 int rec_ResizeAlphaTable(int32_t count) {
@@ -378,8 +386,10 @@ void rec_Remove(int32_t number) {
   if ((t->flags[static_cast<std::size_t>(number)] & flag::kTypeMask) == POINT && body &&
       body->Type() == POINT) {
     int32_t p = static_cast<int32_t>(static_cast<PointBody &>(*body).number) & kPointNumberMask;
-    if (int32_t *entry = rec_PointEntry(p); entry && *entry == number)
+    if (int32_t *entry = rec_PointEntry(p); entry && *entry == number) {
       *entry = 0;
+      rec_PointNumberFreed(p);
+    }
   }
   body.reset();
   t->flags[static_cast<std::size_t>(number)] = 0;

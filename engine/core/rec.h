@@ -67,6 +67,7 @@ struct RecordTable {
   int32_t maxRec = 0;
   int32_t freeHint = 0;  // 0 = never reuse free record numbers, else the lowest maybe free
   int32_t highWater = 0; // N: highest record number in use
+  int32_t pointFloor = 1; // every numeric point number below it is in use
   std::unique_ptr<PointPositions, PointPositionsDeleter> positions; // none until first asked
 };
 
@@ -91,6 +92,11 @@ int rec_ResizeAlphaTable(int32_t count);
 void rec_SetFreeHint(int32_t value);
 // Empties the current project's data (records and every table; the arrays stay).
 void dn_db_FreeProject();
+
+// Numeric point number `number` no longer names a record (1 when the whole index was
+// cleared): the search for a free number starts there again. Whatever zeroes an entry of
+// the point index calls it.
+void rec_PointNumberFreed(int32_t number);
 
 // ---- The position index of the point records
 // Record r may now hold a point at another position: a body was put into the table or a

@@ -154,6 +154,7 @@ int rec_ClearPointIndex() {
   if (!t)
     return 0;
   std::fill(t->pointIndex.begin(), t->pointIndex.end(), 0);
+  rec_PointNumberFreed(1);
   std::fill(t->alphaIndex.begin(), t->alphaIndex.end(), 0);
   int shared = 0;
   for (int32_t r = 1; r <= t->highWater; ++r) {

@@ -318,8 +318,10 @@ void undo_RestoreEntry(int32_t *error) {
       int32_t p = PointNumberOf(live);
       if (p >= 1) {
         dntype_PtUnlinkDtm(p);
-        if (int32_t *entry = rec_PointEntry(p); entry && *entry == e.record)
+        if (int32_t *entry = rec_PointEntry(p); entry && *entry == e.record) {
           *entry = 0;
+          rec_PointNumberFreed(p);
+        }
       }
     } else if (live->Type() == SET && live->h.layer > 0) {
       layer_ClearSetFlag(live->h.layer);

@@ -61,21 +61,10 @@ struct NumberingScope {
   NumberingScope &operator=(const NumberingScope &) = delete;
 };
 
-// The first free point number from the project's start number, read off the table (the
-// number the record layer would choose).
-int32_t FirstFree() {
-  const RecordTable *t = rec_Table();
-  const ProjectMainBlock *main = dn_db_Main();
-  int32_t n = std::max(main ? main->settings.points.nextPointNumber : 1, 1);
-  while (t && n <= t->maxPt && t->pointIndex[static_cast<std::size_t>(n)])
-    ++n;
-  return n;
-}
-
 // A new point without elevation on the layer.
 int32_t NewPoint(GEO_Point p, int layer, int32_t *error) {
   if (g_numbering.depth > 0 && g_numbering.nextFree == 0)
-    g_numbering.nextFree = FirstFree();
+    g_numbering.nextFree = dntype_PtFirstFree();
   int32_t n = g_numbering.depth > 0 ? g_numbering.nextFree : 0;
   int32_t e = 0;
   if (!dntype_PtPut(layer, 0, 1, &n, p.x, p.y, kUnset, nullptr, &e)) {

@@ -1,5 +1,6 @@
 // Points by position: the index kept with the record table answers as the scan over the
-// point numbers does, whatever happened to the points since it was built.
+// point numbers does, whatever happened to the points since it was built; likewise the first
+// free point number, which the table searches from a floor it keeps.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -29,6 +30,15 @@ int32_t ScanFor(double x, double y) {
     if (std::fabs(px - x) <= 0.0001 && std::fabs(py - y) <= 0.0001)
       return n;
   }
+  return 0;
+}
+
+// The first numeric point number without an entry, read from the table.
+int32_t FirstFreeScan() {
+  const RecordTable *t = rec_Table();
+  for (int32_t n = 1; t && n <= t->maxPt; ++n)
+    if (t->pointIndex[static_cast<std::size_t>(n)] == 0)
+      return n;
   return 0;
 }
 
@@ -154,8 +164,13 @@ TEST_F(PointIndex, FollowsEveryChangeToThePoints) {
         pt_Renumber(3, 0, &error);
       break;
     case 8: layer_SetWorldOffset(0, pick(3) * 0.5, pick(3) * 0.00005); break;
-    default: break;
+    default: { // the next free number
+      int32_t n = 0;
+      dntype_PtPut(0, 0, 1, &n, coordinate(), coordinate(), 0, nullptr, &error);
+      break;
     }
+    }
+    ASSERT_EQ(dntype_PtFirstFree(), FirstFreeScan()) << "step " << step;
     for (int q = 0; q < 3; ++q) {
       const double x = coordinate(), y = coordinate();
       ASSERT_EQ(dntype_PtFindAt(x, y), ScanFor(x, y)) << "step " << step << " at " << x << ", " << y;
