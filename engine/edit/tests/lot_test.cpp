@@ -90,6 +90,20 @@ protected:
     ASSERT_EQ(error, 0);
   }
 
+  // Frontage: the arc of radius 150 about the origin from (150, 0) to (0, 150); the block is
+  // the ring sector out to radius 200. A lot of angle t has area (200² - 150²) / 2 · t.
+  void ArcBlock() {
+    Point(1, 150, 0);
+    Point(2, 0, 0);
+    Point(3, 0, 150);
+    Point(4, 200, 0);
+    Point(5, 0, 200);
+    frontage_ = Set({1, -2, 3});
+    rest_ = Set({1, 4, -2, 5, 3});
+    int32_t error = 0;
+    ASSERT_EQ(lot_SetBoundary(layout_, frontage_, 1, rest_, 1, 170, 0, 0, &error), 0);
+  }
+
   int Request(int mode, double x, double y, int32_t count = 1, double x2 = 0, double y2 = 0,
               double bearing = 0) {
     count_ = count;
@@ -342,17 +356,7 @@ TEST_F(Lots, BoundaryExportReportsAndRefuses) {
 // ---- Arc frontage
 
 TEST_F(Lots, LotsBehindAnArcFrontageHaveRadialSideLines) {
-  // Frontage: the arc of radius 150 about the origin from (150, 0) to (0, 150); the block is
-  // the ring sector out to radius 200. A lot of angle t has area (200² - 150²) / 2 · t.
-  Point(1, 150, 0);
-  Point(2, 0, 0);
-  Point(3, 0, 150);
-  Point(4, 200, 0);
-  Point(5, 0, 200);
-  frontage_ = Set({1, -2, 3});
-  rest_ = Set({1, 4, -2, 5, 3});
-  int32_t error = 0;
-  ASSERT_EQ(lot_SetBoundary(layout_, frontage_, 1, rest_, 1, 170, 0, 0, &error), 0);
+  ArcBlock();
   Defaults{}.Store();
   ASSERT_EQ(Request(4, 170, 5, 5), 1);
   EXPECT_EQ(count_, 5);
@@ -386,15 +390,7 @@ TEST_F(Lots, LotsBehindAnArcFrontageHaveRadialSideLines) {
 }
 
 TEST_F(Lots, FrontSetbackBehindTheArcIsMovedOffItsChord) {
-  Point(1, 150, 0);
-  Point(2, 0, 0);
-  Point(3, 0, 150);
-  Point(4, 200, 0);
-  Point(5, 0, 200);
-  frontage_ = Set({1, -2, 3});
-  rest_ = Set({1, 4, -2, 5, 3});
-  int32_t error = 0;
-  ASSERT_EQ(lot_SetBoundary(layout_, frontage_, 1, rest_, 1, 170, 0, 0, &error), 0);
+  ArcBlock();
   Defaults d;
   d.curveRadiusLimit = 100;
   d.frontLarge = 6;
