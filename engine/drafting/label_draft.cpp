@@ -21,6 +21,7 @@
 #include "core/settings.h"
 #include "core/style.h"
 #include "drafting/fonts.h"
+#include "drafting/label_records.h"
 #include "drafting/label_settings.h"
 #include "drafting/views.h"
 #include "edit/fmt.h"
@@ -31,34 +32,9 @@ using namespace corvex::lbl;
 
 namespace {
 
-constexpr char kSource[] = "label";
 constexpr double kTol = 0.0001;
 constexpr double kPi = 3.14159265358979323846;
 constexpr int VIEW_PROFILE = 1;
-
-void Report(int32_t code, int line) { host_ReportError(&code, nullptr, kSource, line); }
-
-ProjectMainBlock *Main() { return dn_db_Main(); }
-int Unit() { return settings_CurrentIndex(); }
-int Dec(int position) {
-  const UnitSystemSettings *s = settings_Current();
-  return s ? s->precision.decimals[position] : 2;
-}
-
-struct TextLook {
-  double height = 0, widthRatio = 1, slant = 0;
-  int font = 0;
-};
-
-TextLook Look(int style, int view) {
-  TextLook t;
-  char name[32];
-  int user = 0, kind = 0, hj = 0, vj = 0;
-  double height = 0;
-  style_Get(style, name, &t.font, &user, &height, &t.widthRatio, &t.slant, &kind, &hj, &vj);
-  t.height = dntype_ViewTextHeight(height, view);
-  return t;
-}
 
 struct ViewLook {
   double exaggeration = 1, scale = 1;
@@ -85,7 +61,6 @@ std::string ViewName(int view, int k) {
   return std::string(n, strnlen(n, 8));
 }
 
-std::string Field8(const char *f) { return std::string(f, strnlen(f, 8)); }
 std::string ProfileAbbrev(int k) { return Main() ? Field8(Main()->groups.abbrev.profile[k]) : ""; }
 enum { kPVC, kPVI, kPVT, kPVRC, kPVCC, kELEV, kLOW, kHI, kLC, kMO };
 
@@ -98,48 +73,12 @@ double Pitch() {
   return (m ? m->groups.draft.lineSpacing[Unit()] : 0) + 1.1;
 }
 
-void MarkNew(int32_t r) {
-  if (r > 0)
-    rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | flag::kSelect2));
-}
-
-int32_t Text(const std::string &s, int layer, const TextLook &look, int hj, int vj, double x,
-             double y, double angle, int32_t *error) {
-  if (s.empty())
-    return 0;
-  std::vector<char> buf(s.begin(), s.end());
-  buf.push_back('\0');
-  int32_t r = dntype_NewTextRec(layer, look.font, hj, vj, 0, x, y, 0, look.height, angle,
-                                look.widthRatio, look.slant, buf.data(), error);
-  MarkNew(r);
-  return r;
-}
-
-int32_t Pline(const std::vector<GEO_Point> &pts, int layer, int linetype, int32_t *error) {
-  if (pts.size() < 2)
-    return 0;
-  int32_t r = dntype_NewPlineRec(layer, pts[0].x, pts[0].y, pts[1].x, pts[1].y, error);
-  if (r <= 0)
-    return 0;
-  for (std::size_t k = 2; k < pts.size() && *error == 0; ++k)
-    dntype_PlineAddCp(r, static_cast<int>(k) + 1, pts[k].x, pts[k].y, error);
-  if (linetype > 0)
-    rec_GetBody(r)->h.linetype = static_cast<uint8_t>(linetype);
-  MarkNew(r);
-  return r;
-}
-
 double Width(const std::string &s, const TextLook &look) {
   int lines = 0;
   text_SelectFont(look.font);
   return font_StrWidth(s.c_str(), look.font, 0, look.height, &lines) * look.widthRatio;
 }
 
-std::string Fixed(int decimals, double v) {
-  char out[64];
-  std::snprintf(out, sizeof out, "%.*lf", decimals, v);
-  return out;
-}
 
 std::string StripZeros(std::string s) {
   if (s.find('.') == std::string::npos)

@@ -18,6 +18,7 @@
 #include "core/style.h"
 #include "drafting/fonts.h"
 #include "drafting/label_draft.h"
+#include "drafting/label_records.h"
 #include "drafting/label_settings.h"
 #include "drafting/views.h"
 #include "edit/fmt.h"
@@ -30,30 +31,16 @@ using namespace corvex::lbl;
 
 namespace {
 
-constexpr char kSource[] = "label";
 constexpr double kTol = 0.0001;
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxNoteLines = 35;
 
-void Report(int32_t code, int line) { host_ReportError(&code, nullptr, kSource, line); }
-ProjectMainBlock *Main() { return dn_db_Main(); }
-int Unit() { return settings_CurrentIndex(); }
-int Dec(int position) {
-  const UnitSystemSettings *s = settings_Current();
-  return s ? s->precision.decimals[position] : 2;
-}
-std::string Field8(const char *f) { return std::string(f, strnlen(f, 8)); }
 std::string Curve(int row) { return Main() ? Field8(Main()->groups.abbrev.curve[row]) : ""; }
 std::string Spiral(int k) { return Main() ? Field8(Main()->groups.abbrev.spiral[k]) : ""; }
 std::string PointWord(int k) { return Main() ? Field8(Main()->groups.abbrev.pointLabel[k]) : ""; }
 enum { kRadius = 2, kDelta, kChordBrg, kChord, kArc, kTangent, kMidOrd, kDegree, kExternal, kAngle };
 enum { kLs, kSpAng, kSpLC, kLT, kST, kXs, kYs, kK, kP, kTs, kEs };
 
-std::string Fixed(int decimals, double v) {
-  char out[64];
-  std::snprintf(out, sizeof out, "%.*lf", decimals, v);
-  return out;
-}
 std::string Length(double v) { return Fixed(Dec(kDecDistance), v); }
 std::string Angle(double degrees) {
   char out[64];
@@ -88,55 +75,11 @@ bool Is(const std::string &item, const char *a, const char *b = nullptr) {
   return item == a || (b && item == b);
 }
 
-struct TextLook {
-  double height = 0, widthRatio = 1, slant = 0;
-  int font = 0;
-};
-
-TextLook Look(int style, int view) {
-  TextLook t;
-  char name[32];
-  int user = 0, kind = 0, hj = 0, vj = 0;
-  double height = 0;
-  style_Get(style, name, &t.font, &user, &height, &t.widthRatio, &t.slant, &kind, &hj, &vj);
-  t.height = dntype_ViewTextHeight(height, view);
-  return t;
-}
-
 double Exaggeration(int view) {
   int flags[4];
   double ex = 1, scale = 1;
   view_GetProps(view, flags, &ex, &scale);
   return flags[1] && ex > 0 ? ex : 1;
-}
-
-void MarkNew(int32_t r) {
-  if (r > 0)
-    rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | flag::kSelect2));
-}
-
-int32_t Text(const std::string &s, int layer, const TextLook &look, int hj, int vj, double x,
-             double y, double angle, int32_t *error) {
-  if (s.empty())
-    return 0;
-  std::vector<char> buf(s.begin(), s.end());
-  buf.push_back('\0');
-  int32_t r = dntype_NewTextRec(layer, look.font, hj, vj, 0, x, y, 0, look.height, angle,
-                                look.widthRatio, look.slant, buf.data(), error);
-  MarkNew(r);
-  return r;
-}
-
-int32_t Line(const std::vector<GEO_Point> &pts, int layer, int32_t *error) {
-  if (pts.size() < 2)
-    return 0;
-  int32_t r = dntype_NewPlineRec(layer, pts[0].x, pts[0].y, pts[1].x, pts[1].y, error);
-  if (r <= 0)
-    return 0;
-  for (std::size_t k = 2; k < pts.size() && *error == 0; ++k)
-    dntype_PlineAddCp(r, static_cast<int>(k) + 1, pts[k].x, pts[k].y, error);
-  MarkNew(r);
-  return r;
 }
 
 int ClassOf(const WendrelNode *n) { return static_cast<int>(n->flags & WDRL_FLAG_CLASS_MASK); }
@@ -158,6 +101,25 @@ bool Cross(GEO_Point a, double dx, double dy, GEO_Point b, double ex, double ey,
   const double s = ((b.x - a.x) * ey - (b.y - a.y) * ex) / det;
   *out = {a.x + s * dx, a.y + s * dy};
   return true;
+}
+
+// The alignment's Wendrel as labels read it, once its record proves to have two elements or
+// more; false (error 1 or 157 reported, nothing to delete) when it cannot be had.
+bool AlignmentWendrel(int32_t alignment, Wendrel *w, int32_t *error) {
+  WDRL_InitializeWendrel(w);
+  int32_t e = 0;
+  polyrec_WendrelFromRec(alignment, w, &e);
+  const bool enough = e == 0 && w->count >= 2;
+  WDRL_DeleteWendrel(w);
+  WDRL_InitializeWendrel(w);
+  if (enough)
+    polyrec_WendrelOfRec(alignment, w, &e);
+  if (enough && e == 0)
+    return true;
+  WDRL_DeleteWendrel(w);
+  *error = enough ? 157 : 1;
+  Report(*error, __LINE__);
+  return false;
 }
 
 } // namespace
@@ -290,24 +252,8 @@ int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, doubl
   if (look.height < kTol)
     return -1;
   Wendrel w;
-  WDRL_InitializeWendrel(&w);
-  int32_t e = 0;
-  polyrec_WendrelFromRec(alignment, &w, &e);
-  if (e != 0 || w.count < 2) {
-    WDRL_DeleteWendrel(&w);
-    *error = 1;
-    Report(*error, __LINE__);
+  if (!AlignmentWendrel(alignment, &w, error))
     return -1;
-  }
-  WDRL_DeleteWendrel(&w);
-  WDRL_InitializeWendrel(&w);
-  polyrec_WendrelOfRec(alignment, &w, &e);
-  if (e != 0) {
-    WDRL_DeleteWendrel(&w);
-    *error = 157;
-    Report(*error, __LINE__);
-    return -1;
-  }
   const HorzLabelGroup &hg = m->groups.horzLabel;
   const int u = Unit();
   const double h = look.height;
@@ -401,7 +347,7 @@ int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, doubl
     const double o = road_OffsetAtLengthHal(hal, n->station);
     base = {base.x + nx * o, base.y + ny * o};
     const GEO_Point tip{base.x + nx * len * side, base.y + ny * len * side};
-    Line({base, tip}, layer, error);
+    Pline({base, tip}, layer, 0, error);
     const std::string st = Station(n->station + shift(n->station));
     const std::string text = word.empty() ? st : word + " " + st;
     const double a = AngleDeg(tip.x - base.x, tip.y - base.y);
@@ -467,7 +413,7 @@ int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, doubl
       if (inRange(start->station) || inRange(end->station)) {
         const GEO_Point c1{piPoint.x + (s0.x - piPoint.x) / 3, piPoint.y + (s0.y - piPoint.y) / 3};
         const GEO_Point c2{piPoint.x + (s1.x - piPoint.x) / 3, piPoint.y + (s1.y - piPoint.y) / 3};
-        Line({c1, piPoint, c2}, layer, error);
+        Pline({c1, piPoint, c2}, layer, 0, error);
         const GEO_Point mid{(c1.x + c2.x) / 2, (c1.y + c2.y) / 2};
         const double dx = piPoint.x - mid.x, dy = piPoint.y - mid.y, dl = std::hypot(dx, dy);
         if (*error == 0 && dl > 0)
@@ -531,7 +477,8 @@ int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, doubl
       double nx = 0, ny = 0;
       if (!normalAt(s, &p, &nx, &ny))
         continue;
-      Line({{p.x - nx * half, p.y - ny * half}, {p.x + nx * half, p.y + ny * half}}, layer, error);
+      Pline({{p.x - nx * half, p.y - ny * half}, {p.x + nx * half, p.y + ny * half}}, layer, 0,
+            error);
       bool crowded = false;
       for (double c : pointStations)
         crowded = crowded || std::fabs(c - s) < 1.5 * h;
@@ -562,7 +509,8 @@ int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, doubl
         p = {p.x + nx * o, p.y + ny * o};
         const double a0 = sideLetter == 'L' ? -minorLength : sideLetter == 'R' ? 0 : -minorLength / 2;
         const double a1 = sideLetter == 'L' ? 0 : sideLetter == 'R' ? minorLength : minorLength / 2;
-        Line({{p.x + nx * a0, p.y + ny * a0}, {p.x + nx * a1, p.y + ny * a1}}, layer, error);
+        Pline({{p.x + nx * a0, p.y + ny * a0}, {p.x + nx * a1, p.y + ny * a1}}, layer, 0,
+              error);
       }
       Report(*error, __LINE__);
     }
@@ -601,24 +549,8 @@ int label_StationOffset(int textStyle, int32_t alignment, double pickX, double p
   if (look.height < kTol)
     return -1;
   Wendrel w;
-  WDRL_InitializeWendrel(&w);
-  int32_t e = 0;
-  polyrec_WendrelFromRec(alignment, &w, &e);
-  if (e != 0 || w.count < 2) {
-    WDRL_DeleteWendrel(&w);
-    *error = 1;
-    Report(*error, __LINE__);
+  if (!AlignmentWendrel(alignment, &w, error))
     return -1;
-  }
-  WDRL_DeleteWendrel(&w);
-  WDRL_InitializeWendrel(&w);
-  polyrec_WendrelOfRec(alignment, &w, &e);
-  if (e != 0) {
-    WDRL_DeleteWendrel(&w);
-    *error = 157;
-    Report(*error, __LINE__);
-    return -1;
-  }
   struct Located {
     double station = 0, offset = 0;
     GEO_Point3d foot{};
@@ -682,8 +614,8 @@ int label_StationOffset(int textStyle, int32_t alignment, double pickX, double p
         std::max(font_StrWidth(line1.c_str(), look.font, 0, h, &lines),
                  font_StrWidth(line2.c_str(), look.font, 0, h, &lines)) * look.widthRatio + h;
     const GEO_Point from{pick.foot.x + nx * pick.offset, pick.foot.y + ny * pick.offset};
-    Line({from, {labelX, labelY}, {labelX + ux * width * sign, labelY + uy * width * sign}}, layer,
-         error);
+    Pline({from, {labelX, labelY}, {labelX + ux * width * sign, labelY + uy * width * sign}},
+          layer, 0, error);
   }
   WDRL_DeleteWendrel(&w);
   Report(*error, __LINE__);
