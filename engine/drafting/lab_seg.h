@@ -46,6 +46,22 @@ inline int DistSufix(const SegmentLabelStyle &s) { return s.settings[3]; }
 inline int BrgFmt(const SegmentLabelStyle &s) { return s.settings[4]; }
 inline int DualUnits(const SegmentLabelStyle &s) { return s.settings[5]; }
 inline int MarkEnds(const SegmentLabelStyle &s) { return s.lastValue; }
+
+// What curve value k of an arc is: its chord's azimuth, an angle in degrees (delta, degree
+// of curve) or a distance.
+enum class ArcItemKind { kBearing, kAngle, kDistance };
+inline ArcItemKind ArcItem(const ArcBlock &arc, int k, double *value) {
+  switch (k) {
+  case kChordBrg: *value = arc.chordAzimuth; return ArcItemKind::kBearing;
+  case kDelta: *value = arc.delta; return ArcItemKind::kAngle;
+  case kRadius: *value = arc.radius; return ArcItemKind::kDistance;
+  case kChordLen: *value = arc.chord; return ArcItemKind::kDistance;
+  case kArcLen: *value = arc.length; return ArcItemKind::kDistance;
+  case kTangent: *value = arc.tangent; return ArcItemKind::kDistance;
+  case kMidOrd: *value = arc.middle; return ArcItemKind::kDistance;
+  default: *value = arc.degree; return ArcItemKind::kAngle;
+  }
+}
 } // namespace corvex::seglab
 
 // The plot arguments a label drawing passes on to the emitters and the styled-pline path.

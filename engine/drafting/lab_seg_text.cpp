@@ -374,31 +374,13 @@ int lab_seg_PlotArcSegText(int32_t record, int32_t pa, int32_t pb, int32_t pc, c
       if (d != -1)
         lab_seg_FormatDistance(d, value, *st, DEFAULT_NDEC);
     };
-    switch (k) {
-    case kArcLen:
-      distance(arc.length);
+    double v = 0;
+    switch (ArcItem(arc, k, &v)) {
+    case ArcItemKind::kBearing:
+      fmt_Bearing(v, arc.chord, BrgFmt(*st), DEFAULT_NDEC, DEFAULT_MODE, 1, value);
       break;
-    case kChordBrg:
-      fmt_Bearing(arc.chordAzimuth, arc.chord, BrgFmt(*st), DEFAULT_NDEC, DEFAULT_MODE, 1, value);
-      break;
-    case kRadius:
-      distance(arc.radius);
-      break;
-    case kDelta:
-      fmt_Angle(0, arc.delta, 0, ap, 1, value);
-      break;
-    case kChordLen:
-      distance(arc.chord);
-      break;
-    case kTangent:
-      distance(arc.tangent);
-      break;
-    case kMidOrd:
-      distance(arc.middle);
-      break;
-    default:
-      fmt_Angle(0, arc.degree, 0, ap, 1, value);
-      break;
+    case ArcItemKind::kAngle: fmt_Angle(0, v, 0, ap, 1, value); break;
+    case ArcItemKind::kDistance: distance(v); break;
     }
     char prefix[9], title[25];
     lab_seg_GetAbbrevSlot(k, prefix, title);

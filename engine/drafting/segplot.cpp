@@ -216,31 +216,11 @@ int CurveLabel(int style, const GEO_Point &start, const GEO_Point &centre, const
       if (d != -1)
         fmt_Distance(d, -1, 0, FMT_DIST_HORZ, FMT_DIST_HORZ, dp, value);
     };
-    switch (k) {
-    case kRadius:
-      distance(arc.radius);
-      break;
-    case kDelta:
-      fmt_Angle(0, arc.delta, 0, ap, 1, value);
-      break;
-    case kChordBrg:
-      fmt_Bearing(arc.chordAzimuth, 0, 0, ap, DEFAULT_MODE, 1, value);
-      break;
-    case kChordLen:
-      distance(arc.chord);
-      break;
-    case kArcLen:
-      distance(arc.length);
-      break;
-    case kTangent:
-      distance(arc.tangent);
-      break;
-    case kMidOrd:
-      distance(arc.middle);
-      break;
-    default:
-      fmt_Angle(0, arc.degree, 0, ap, 1, value);
-      break;
+    double v = 0;
+    switch (ArcItem(arc, k, &v)) {
+    case ArcItemKind::kBearing: fmt_Bearing(v, 0, 0, ap, DEFAULT_MODE, 1, value); break;
+    case ArcItemKind::kAngle: fmt_Angle(0, v, 0, ap, 1, value); break;
+    case ArcItemKind::kDistance: distance(v); break;
     }
     texts[k] = "  " + Prefix(k) + value;
   }
