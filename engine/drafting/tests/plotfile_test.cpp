@@ -56,6 +56,24 @@ std::string Decode(const std::string &bytes) {
   return out;
 }
 
+// The moves between the first pen down and the next pen up of a decoded plot file.
+std::size_t MovesOfFirstStroke(const std::string &decoded) {
+  const std::string d = decoded + "; ";
+  std::size_t moves = 0;
+  bool down = false;
+  for (std::size_t at = 0, next = 0; (next = d.find("; ", at)) != std::string::npos;
+       at = next + 2) {
+    const std::string command = d.substr(at, next - at);
+    if (command == "23")
+      down = true;
+    else if (command == "22" && down)
+      break;
+    else if (down && command.rfind("24 ", 0) == 0)
+      ++moves;
+  }
+  return moves;
+}
+
 class PlotFile : public corvex::testing::DraftingTest {
 protected:
   corvex::testing::TempDir dir_;
@@ -274,21 +292,7 @@ TEST_F(PlotFile, ArcsGetChordsOfThePlotterChordLengthFourAtLeast) {
   } cases[] = {{0, 4}, {100, 4}, {1, 125}}; // the half circle of radius 40 is 125.66 long
   for (const Case &c : cases) {
     s->plot.plotReal1[settings_CurrentIndex()] = c.chord;
-    // the moves between the pen down and the next pen up
-    const std::string d = Decode(Write({})) + "; ";
-    std::size_t moves = 0;
-    bool down = false;
-    for (std::size_t at = 0, next = 0; (next = d.find("; ", at)) != std::string::npos;
-         at = next + 2) {
-      const std::string command = d.substr(at, next - at);
-      if (command == "23")
-        down = true;
-      else if (command == "22" && down)
-        break;
-      else if (down && command.rfind("24 ", 0) == 0)
-        ++moves;
-    }
-    EXPECT_EQ(moves, c.chords) << c.chord;
+    EXPECT_EQ(MovesOfFirstStroke(Decode(Write({}))), c.chords) << c.chord;
   }
 }
 
@@ -309,20 +313,7 @@ TEST_F(PlotFile, PlineCurvesAreComputedAtPlotterResolution) {
   sheet.resolution = 10; // one world unit is ten plotter units
   for (const Case &c : cases) {
     s->plot.plotReal1[us] = c.chord;
-    const std::string d = Decode(Write(sheet)) + "; ";
-    std::size_t moves = 0;
-    bool down = false;
-    for (std::size_t at = 0, next = 0; (next = d.find("; ", at)) != std::string::npos;
-         at = next + 2) {
-      const std::string command = d.substr(at, next - at);
-      if (command == "23")
-        down = true;
-      else if (command == "22" && down)
-        break;
-      else if (down && command.rfind("24 ", 0) == 0)
-        ++moves;
-    }
-    EXPECT_EQ(moves, c.moves) << c.chord;
+    EXPECT_EQ(MovesOfFirstStroke(Decode(Write(sheet))), c.moves) << c.chord;
   }
 }
 
