@@ -117,10 +117,6 @@ bool FrameExtents(int32_t frame, double *x0, double *y0, double *x1, double *y1,
   return *x1 - *x0 > kTol && *y1 - *y0 > kTol;
 }
 
-int ViewOfRecord(int32_t r) {
-  return static_cast<int>((rec_GetFlags(r) & flag::kViewMask) >> flag::kViewShift);
-}
-
 bool IsPline(int32_t r) {
   RecordBody *b = rec_GetBody(r);
   return b && b->Type() == PLINE && !(rec_GetFlags(r) & flag::kDeleted);

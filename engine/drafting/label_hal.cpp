@@ -246,8 +246,7 @@ int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, doubl
   RecordBody *body = rec_GetBody(alignment);
   if (!m || !body)
     return -1;
-  const int view =
-      static_cast<int>((rec_GetFlags(alignment) & flag::kViewMask) >> flag::kViewShift);
+  const int view = ViewOfRecord(alignment);
   const TextLook look = Look(textStyle, view);
   if (look.height < kTol)
     return -1;
@@ -543,8 +542,7 @@ int label_StationOffset(int textStyle, int32_t alignment, double pickX, double p
   ProjectMainBlock *m = Main();
   if (!m || !rec_GetBody(alignment))
     return -1;
-  const int view =
-      static_cast<int>((rec_GetFlags(alignment) & flag::kViewMask) >> flag::kViewShift);
+  const int view = ViewOfRecord(alignment);
   const TextLook look = Look(textStyle, view);
   if (look.height < kTol)
     return -1;

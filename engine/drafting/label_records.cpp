@@ -43,6 +43,10 @@ TextLook Look(int style, int view) {
   return t;
 }
 
+int ViewOfRecord(int32_t record) {
+  return static_cast<int>((rec_GetFlags(record) & flag::kViewMask) >> flag::kViewShift);
+}
+
 void MarkNew(int32_t record) {
   if (record > 0)
     rec_SetFlags(record, static_cast<RecordFlagWord>(rec_GetFlags(record) | flag::kSelect2));

@@ -25,6 +25,7 @@ struct TextLook {
 };
 TextLook Look(int style, int view); // the style's font, shape and height in the view
 
+int ViewOfRecord(int32_t record);
 void MarkNew(int32_t record);
 // A text record (none for an empty text).
 int32_t Text(const std::string &s, int layer, const TextLook &look, int hj, int vj, double x,
