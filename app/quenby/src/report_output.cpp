@@ -3,10 +3,41 @@
 #include "qt_services.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+namespace {
+
+// The report's columns are counted in characters, so its face must be fixed-pitch on every
+// machine: the system's fixed font where it is one, else the monospace hint, else the first
+// fixed-pitch family installed.
+QFont FixedPitchFont() {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (QFontInfo(font).fixedPitch()) {
+    return font;
+  }
+  QFont hinted(QStringLiteral("monospace"));
+  hinted.setStyleHint(QFont::Monospace);
+  hinted.setFixedPitch(true);
+  hinted.setPointSize(font.pointSize() > 0 ? font.pointSize() : 10);
+  if (QFontInfo(hinted).fixedPitch()) {
+    return hinted;
+  }
+  for (const QString& family : QFontDatabase::families()) {
+    if (QFontDatabase::isFixedPitch(family)) {
+      QFont candidate(family, hinted.pointSize());
+      if (QFontInfo(candidate).fixedPitch()) {
+        return candidate;
+      }
+    }
+  }
+  return hinted;
+}
+
+}  // namespace
 
 bool CRptDocument::OnOpenDocument(const std::string&) { return false; }
 
@@ -38,7 +69,7 @@ CRptView::CRptView(CRptDocument* document, QWidget* parent)
   m_text->setObjectName(QStringLiteral("report"));
   m_text->setReadOnly(true);
   m_text->setLineWrapMode(QTextEdit::NoWrap);
-  m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  m_text->setFont(FixedPitchFont());
   layout()->addWidget(m_text);
   setFocusProxy(m_text);
   if (m_document) {
@@ -54,7 +85,7 @@ void CRptView::Refresh() {
   const auto& runs = m_document->GetReportOutput().GetRuns();
   QTextCursor cursor(m_text->document());
   cursor.movePosition(QTextCursor::End);
-  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  const QFont fixed = m_text->font();
   for (; m_shownRuns < runs.size(); ++m_shownRuns) {
     const CQBReportText::Run& run = runs[m_shownRuns];
     QTextCharFormat format;
