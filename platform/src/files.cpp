@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -64,15 +66,38 @@ bool MakeFolders(const std::string& path) {
   return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
-bool ReplaceFile(const std::string& path, std::string_view data, std::string* error, mode_t mode) {
-  const std::string folder = FolderOf(path);
-  std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
-  std::string temp = folder + "/." + name + ".XXXXXX";
+namespace {
+
+std::atomic<RenameFunction> g_rename{nullptr};
+
+int Rename(const char* from, const char* to) {
+  const RenameFunction rename = g_rename.load();
+  return rename ? rename(from, to) : ::rename(from, to);
+}
+
+std::string NameOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void FlushFolder(const std::string& folder) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+// Writes `data` into a new file beside `path` with the permissions `mode`,
+// flushed and closed; its name goes to `temp`. On failure nothing is left.
+bool WriteBeside(const std::string& path, std::string_view data, mode_t mode, std::string& temp, std::string* error) {
+  temp = FolderOf(path) + "/." + NameOf(path) + ".XXXXXX";
   std::vector<char> pattern(temp.begin(), temp.end());
   pattern.push_back('\0');
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) {
     SetError(error, ErrnoText("cannot create a file beside", path));
+    temp.clear();
     return false;
   }
   temp.assign(pattern.data());
@@ -80,11 +105,10 @@ bool ReplaceFile(const std::string& path, std::string_view data, std::string* er
     SetError(error, ErrnoText(what, path));
     ::close(fd);
     ::unlink(temp.c_str());
+    temp.clear();
     return false;
   };
-  struct stat st {};
-  const mode_t wanted = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : mode;
-  if (::fchmod(fd, wanted) != 0) return fail("cannot set permissions for");
+  if (::fchmod(fd, mode) != 0) return fail("cannot set permissions for");
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -98,18 +122,109 @@ bool ReplaceFile(const std::string& path, std::string_view data, std::string* er
   if (::close(fd) != 0) {
     SetError(error, ErrnoText("cannot close", path));
     ::unlink(temp.c_str());
+    temp.clear();
     return false;
   }
+  return true;
+}
+
+// Keeps the file at `path` reachable under another name beside it: a second
+// link where the file system has them, else a flushed copy with its mode.
+bool KeepAside(const std::string& path, mode_t mode, std::string& aside, std::string* error) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string name = MakeTempFile(FolderOf(path), "." + NameOf(path) + ".");
+    if (name.empty()) break;
+    ::unlink(name.c_str());
+    if (::link(path.c_str(), name.c_str()) == 0) {
+      aside = name;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  std::string old;
+  if (ReadWholeFile(path, old, error) != ReadResult::Ok) return false;
+  return WriteBeside(path, old, mode, aside, error);
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& path, std::string_view data, std::string* error, mode_t mode) {
+  struct stat st {};
+  const mode_t wanted = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : mode;
+  std::string temp;
+  if (!WriteBeside(path, data, wanted, temp, error)) return false;
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     SetError(error, ErrnoText("cannot rename over", path));
     ::unlink(temp.c_str());
     return false;
   }
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  FlushFolder(FolderOf(path));
+  return true;
+}
+
+RenameFunction SetReplaceFilesRename(RenameFunction rename) { return g_rename.exchange(rename); }
+
+bool ReplaceFiles(std::span<const FileContent> files, std::string* error, mode_t mode) {
+  struct Entry {
+    std::string temp;   // the new file until it is renamed
+    std::string aside;  // the old file until every rename succeeded
+  };
+  std::vector<Entry> entries(files.size());
+  auto removeFrom = [&](std::size_t first) {
+    for (std::size_t k = first; k < entries.size(); ++k) {
+      if (!entries[k].temp.empty()) ::unlink(entries[k].temp.c_str());
+      if (!entries[k].aside.empty()) ::unlink(entries[k].aside.c_str());
+    }
+  };
+  auto flushFolders = [&] {
+    std::vector<std::string> folders;
+    for (const FileContent& f : files) {
+      std::string folder = FolderOf(f.path);
+      if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+      FlushFolder(folder);
+      folders.push_back(std::move(folder));
+    }
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& target = files[i].path;
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+      SetError(error, "cannot replace " + target + ": not a regular file");
+      removeFrom(0);
+      return false;
+    }
+    const mode_t wanted = exists ? (st.st_mode & 07777) : mode;
+    if (!WriteBeside(target, files[i].data, wanted, entries[i].temp, error) ||
+        (exists && !KeepAside(target, wanted, entries[i].aside, error))) {
+      removeFrom(0);
+      return false;
+    }
   }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (Rename(entries[i].temp.c_str(), files[i].path.c_str()) == 0) {
+      entries[i].temp.clear();
+      continue;
+    }
+    std::string why = ErrnoText("cannot rename over", files[i].path);
+    for (std::size_t j = i; j-- > 0;) {
+      Entry& e = entries[j];
+      if (e.aside.empty()) {
+        ::unlink(files[j].path.c_str());
+      } else if (Rename(e.aside.c_str(), files[j].path.c_str()) == 0) {
+        e.aside.clear();
+      } else {
+        why += "; the old " + files[j].path + " is kept as " + e.aside;
+        e.aside.clear();
+      }
+    }
+    removeFrom(i);
+    flushFolders();
+    SetError(error, std::move(why));
+    return false;
+  }
+  removeFrom(0);
+  flushFolders();
   return true;
 }
 
@@ -177,11 +292,7 @@ bool AtomicFile::Commit(std::string* error) {
     return false;
   }
   temp_.clear();
-  const int dir = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  FlushFolder(FolderOf(path_));
   return true;
 }
 

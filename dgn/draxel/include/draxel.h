@@ -191,7 +191,8 @@ DRAXEL_API int16_t dgnEntDataRead(int16_t handle, DgnEntity *entity);
    record that cannot be written (nothing written), or -1 when a write fails. Types 12
    and 14 open a complex chain or shape, types 2 and 34 a cell or shared cell
    definition, whose components follow; DGN_END_MARKER completes the innermost one open
-   (0 with nothing open). Only one complex element and one cell are open at a time
+   (0 with nothing open); one whose components pass 65535 words after its header's
+   word 18 is taken out of the file with them and refused with -20. Only one complex element and one cell are open at a time
    across all files; dgnClose completes what is left open. For types 2, 15, 16, 17 and
    35 with matrixFlag 0 the matrix built from the rotation (and scale) is stored into
    the record's matrix. */

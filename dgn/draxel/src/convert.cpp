@@ -201,6 +201,14 @@ int16_t LowestLevel() {
   return 0;
 }
 
+// A 3D cell turned about z alone keeps its own z scale in the last entry (a 2D cell's
+// stays that of x).
+void SpatialScale(const double (&m)[9], double (&scale)[3]) {
+  const bool plane = m[0] != 0.0 || m[1] != 0.0 || m[3] != 0.0 || m[4] != 0.0;
+  if (plane && m[2] == 0.0 && m[5] == 0.0 && m[6] == 0.0 && m[7] == 0.0 && m[8] != 0.0)
+    scale[2] = m[8];
+}
+
 int16_t PointCell(uint16_t properties) {
   return (properties & 0x1000u) && !(properties & 0x4000u) ? 1 : 0;
 }
@@ -236,6 +244,8 @@ int16_t ConvertCell(Converter &c) {
   cell.pointCell = PointCell(W(16));
   RepairMatrix(cell.matrix);
   ScaleRotation(cell.matrix, cell.scale, cell.rotation);
+  if (c.three)
+    SpatialScale(cell.matrix, cell.scale);
   return 0;
 }
 
@@ -256,6 +266,8 @@ int16_t ConvertInstance(Converter &c) {
   cell.pointCell = PointCell(W(16));
   RepairMatrix(cell.matrix);
   ScaleRotation(cell.matrix, cell.scale, cell.rotation);
+  if (c.three)
+    SpatialScale(cell.matrix, cell.scale);
   return 0;
 }
 
@@ -334,9 +346,11 @@ int16_t ConvertArc(Converter &c) {
   return arc.primaryAxis == 0.0 || arc.secondaryAxis == 0.0 ? 1 : 0;
 }
 
-// Horizontal and vertical share of the text's extent taken by the justification point.
-constexpr double kJustifyX[15] = {0, 0, 0, 0, 0, 0, 0.5, 0.5, 0.5, 0, 0, 0, 1, 1, 1};
-constexpr double kJustifyY[15] = {1, 0.5, 0, 0, 0, 0, 1, 0.5, 0, 0, 0, 0, 1, 0.5, 0};
+// Horizontal and vertical share of the text's extent taken by the justification point:
+// left, left margin, centre, right margin and right, each top, centre and bottom, as the
+// text writer places them.
+constexpr double kJustifyX[15] = {0, 0, 0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1, 1, 1};
+constexpr double kJustifyY[15] = {1, 0.5, 0, 1, 0.5, 0, 1, 0.5, 0, 1, 0.5, 0, 1, 0.5, 0};
 
 void TextAnchor(Converter &c, int originAt) {
   auto &t = c.e.body.text;

@@ -50,7 +50,8 @@ int32_t ComplexEnd(int32_t start) {
     const auto words = static_cast<uint32_t>(Mixed32(g_element.bytes + 36));
     return Clamp(static_cast<int64_t>(start) + 40 + 2 * static_cast<int64_t>(words));
   }
-  const auto words = static_cast<int16_t>(g_element.word(18));
+  // Word 18 counts up to 65535 words, as the writer fills it.
+  const uint16_t words = g_element.word(18);
   return Clamp(static_cast<int64_t>(start) + 38 + 2 * static_cast<int64_t>(words));
 }
 

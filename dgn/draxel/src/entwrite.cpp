@@ -233,6 +233,8 @@ void ComplexStart(Slot &slot, int16_t &status) {
     return;
   }
   RangeReset(g_write.componentRange);
+  g_write.cellRangeBefore = g_write.cellRange;
+  std::memcpy(g_write.levelMaskBefore, g_write.levelMask, sizeof g_write.levelMask);
   status = 0;
 }
 
@@ -311,18 +313,51 @@ void CloseCell(Slot &slot, int16_t &status) {
   slot.write.openType = 0;
 }
 
-// Type 101: completes the innermost open element of the slot.
+// Word 18 of a complex or cell header counts the words after it to the end of the
+// element in 16 bits; an element that long cannot be written.
+bool TooLong(const Slot &slot, int32_t headerWord) { return slot.endOfDesign / 2 - headerWord - 19 > 0xFFFF; }
+
+// A refused element leaves the design: the end goes back to its reserved header, whose
+// first word already ends the design.
+void Withdraw(Slot &slot, int32_t headerWord) {
+  slot.endOfDesign = 2 * headerWord;
+  slot.write.modified = true;
+}
+
+// Type 101: completes the innermost open element of the slot. One too long to complete
+// is taken out of the file and refused with -20.
 int16_t Close(Slot &slot) {
   int16_t status = 0;
   switch (slot.write.openType) {
   case 12:
   case 14:
-    ComplexEnd(slot, slot.write.openType, status);
+    if (TooLong(slot, g_write.complexHeaderWord)) {
+      Withdraw(slot, g_write.complexHeaderWord);
+      if (slot.write.inCell) {
+        g_write.cellRange = g_write.cellRangeBefore;
+        std::memcpy(g_write.levelMask, g_write.levelMaskBefore, sizeof g_write.levelMask);
+      } else {
+        g_write.complexBit = 0;
+        g_write.owner = 0;
+      }
+      status = -20;
+    } else {
+      ComplexEnd(slot, slot.write.openType, status);
+    }
     slot.write.openType = slot.write.savedType;
     slot.write.savedType = 0;
     break;
   case 2:
   case 34:
+    if (TooLong(slot, slot.write.cellHeaderWord)) {
+      Withdraw(slot, slot.write.cellHeaderWord);
+      g_write.complexBit = 0;
+      g_write.owner = 0;
+      slot.write.inCell = false;
+      slot.write.savedType = 0;
+      slot.write.openType = 0;
+      return -20;
+    }
     CloseCell(slot, status);
     break;
   default:

@@ -33,6 +33,10 @@ struct SharedWriteState {
   Range componentRange;
   Range cellRange;
   uint16_t levelMask[4];
+  // The cell range and level mask when the open complex element started, for a complex
+  // element refused inside a cell.
+  Range cellRangeBefore;
+  uint16_t levelMaskBefore[4];
   // Handle whose complex element or cell is open, 0 none. Elements written to other
   // handles meanwhile are plain elements and leave the open one's state alone.
   int16_t owner;

@@ -157,6 +157,9 @@ TEST_F(ConvertTest, TextAnchorAndJustification) {
       {7, 0, 7, 0.4, 0.3},           // centre
       {12, 32400000, 12, -0.6, 0.8},  // right top, turned by 90 degrees
       {0, 0, 0, 0, 0.6},             // left top
+      {4, 0, 4, 0, 0.3},             // left margin centre
+      {9, 0, 9, 0.8, 0.6},           // right margin top
+      {11, 0, 11, 0.8, 0},           // right margin bottom
   };
   for (const Case &c : cases) {
     const DgnEntity e = One(Shifted(2), Text2d(c.justification, c.angle, "AB"));

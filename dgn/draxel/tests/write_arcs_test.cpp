@@ -350,3 +350,28 @@ TEST_F(WriteTest, ReaderGivesBackEllipsesArcsAndTexts) {
     near3(t.anchor, text.body.text.anchor, 0.002); // through the UORs of the range
   }
 }
+
+TEST_F(WriteTest, EveryJustificationReadsBackAtItsAnchor) {
+  for (int dim : {2, 3}) {
+    const std::string name = "justified" + std::to_string(dim) + ".dgn";
+    const int16_t h = Create(dim == 3 ? Dim3() : Header{}, name);
+    const double z = dim == 3 ? 2.5 : 0.0;
+    // 5.667 cells of 0.4 by 0.5: any other share of either moves the anchor by 0.25 or more.
+    std::vector<DgnEntity> texts;
+    for (int j = 0; j <= 14; ++j)
+      texts.push_back(TextRecord({7, 8, z}, "SURVEY", 0.5, 0.4, j, 30));
+    for (const DgnEntity &e : texts)
+      ASSERT_EQ(Write(h, e), 0) << e.body.text.justification;
+    ASSERT_EQ(dgnClose(h), 0);
+
+    const Walk read = ReadBack(name);
+    ASSERT_EQ(read.records.size(), texts.size()) << dim;
+    for (size_t j = 0; j < texts.size(); ++j) {
+      const auto &t = read.records[j].body.text;
+      EXPECT_EQ(t.justification, static_cast<int16_t>(j)) << dim;
+      EXPECT_NEAR(t.rotation, 30, 0.001) << dim << " " << j;
+      for (int axis = 0; axis < dim; ++axis)
+        EXPECT_NEAR(t.anchor[axis], texts[j].body.text.anchor[axis], 0.002) << dim << " " << j << " axis " << axis;
+    }
+  }
+}

@@ -297,11 +297,11 @@ TEST_F(WriteTest, ReaderGivesBackCellsDefinitionsAndInstances) {
     const std::string name = "cells" + std::to_string(dim) + ".dgn";
     const int16_t h = Create(hd, name);
     const double z = dim == 3 ? 6.5 : 0.0;
-    // 2D cells keep one scale for z; 3D cells rotated about z read z's scale as x's.
-    const DgnEntity cell = CellRecord(2, "ROAD", {12.5, -4, z}, 30, {2, 0.5, 2});
-    const DgnEntity turned = CellRecord(2, "TURN", {1, 2, z}, 250, {1.5, 3, 1.5});
+    // Three distinct scales; 2D cells read z's scale as x's.
+    const DgnEntity cell = CellRecord(2, "ROAD", {12.5, -4, z}, 30, {2, 0.5, 3.25});
+    const DgnEntity turned = CellRecord(2, "TURN", {1, 2, z}, 250, {1.5, 3, 0.75});
     const DgnEntity def = Definition("PIT");
-    const DgnEntity instance = CellRecord(35, "PIT", {20, 30, z}, 120, {0.5, 2, 1});
+    const DgnEntity instance = CellRecord(35, "PIT", {20, 30, z}, 120, {0.5, 2, 1.25});
     for (const DgnEntity &e :
          {cell, LineRecord({12.5, -4, z}, {14, -2, z}, 3), Record(DGN_END_MARKER), turned,
           Record(DGN_END_MARKER), def, VertexRecord(4, {{0, 0, z}, {1, 0, z}}, 11),
@@ -320,6 +320,7 @@ TEST_F(WriteTest, ReaderGivesBackCellsDefinitionsAndInstances) {
       EXPECT_NEAR(g.rotation, e.rotation, 0.001) << dim << " " << e.name;
       EXPECT_NEAR(g.scale[0], e.scale[0], 1e-5) << dim << " " << e.name;
       EXPECT_NEAR(g.scale[1], e.scale[1], 1e-5) << dim << " " << e.name;
+      EXPECT_NEAR(g.scale[2], dim == 3 ? e.scale[2] : e.scale[0], 1e-5) << dim << " " << e.name;
       for (int axis = 0; axis < dim; ++axis)
         EXPECT_NEAR(g.origin[axis], e.origin[axis], 1e-3) << dim << " " << e.name;
     }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "write_fixture.h"
 #include "writer.h"
@@ -142,6 +144,76 @@ TEST_F(WriteTest, ComplexChainOfThreeLines) {
   }
   EXPECT_DOUBLE_EQ(back.records[3].body.line.end[0], -2.0);
   EXPECT_EQ(back.records[3].colour, 7);
+}
+
+// Components of 65526 words: 154 line strings of 101 vertices (423 words each), two of 40
+// (179) and a line (26). After a reserved header (28 words, 9 of them after word 18) they
+// make word 18 exactly 65535.
+void WriteFullComplexBody(int16_t h, double x) {
+  const auto along = [&](int n) {
+    std::vector<Xyz> points;
+    for (int i = 0; i < n; ++i)
+      points.push_back({x + 0.01 * i, 1.0, 0});
+    return points;
+  };
+  for (int i = 0; i < 154; ++i)
+    ASSERT_EQ(Write(h, VertexRecord(4, along(101), 2)), 0) << i;
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(Write(h, VertexRecord(4, along(40), 2)), 0);
+  ASSERT_EQ(Write(h, LineRecord({x, 0, 0}, {x + 1, 0, 0}, 2)), 0);
+}
+
+TEST_F(WriteTest, ComplexHeadersPastTheirLengthWordAreRefusedAndLeaveTheFile) {
+  const int16_t h = Create();
+  // Word 18 at its largest is written.
+  ASSERT_EQ(Write(h, Record(12)), 0);
+  WriteFullComplexBody(h, 0);
+  ASSERT_EQ(EndWord(h) - static_cast<int32_t>(kFirst) - 19, 65535);
+  ASSERT_EQ(Write(h, Record(DGN_END_MARKER)), 0);
+  WordList w = FileWords(h);
+  EXPECT_EQ(w[kFirst + 18], 0xFFFF);
+  EXPECT_EQ(w[kFirst + 19], 157);
+
+  // One word more: the close is refused and the element with its components leaves the
+  // design, which goes on where it stood before.
+  const auto refused = [&](const DgnEntity &open, double x) {
+    const int32_t at = EndWord(h);
+    ASSERT_EQ(Write(h, open), 0);
+    WriteFullComplexBody(h, x);
+    ASSERT_EQ(Write(h, LineRecord({x, 0, 0}, {x, 1, 0}, 2)), 0);
+    EXPECT_EQ(Write(h, Record(DGN_END_MARKER)), -20);
+    EXPECT_EQ(EndWord(h), at);
+  };
+  refused(Record(14), 100);
+  EXPECT_EQ(draxel::g_write.complexBit, 0);
+  EXPECT_EQ(Write(h, Record(DGN_END_MARKER)), 0);  // nothing is left open
+
+  // Inside a cell: the cell goes on without the refused complex element's range or levels.
+  DgnEntity cell = Record(2, 0);
+  std::strncpy(cell.body.cell.name, "KERB", DGN_NAME_SIZE - 1);
+  cell.body.cell.scale[0] = cell.body.cell.scale[1] = cell.body.cell.scale[2] = 1;
+  const int32_t cellAt = EndWord(h);
+  ASSERT_EQ(Write(h, cell), 0);
+  refused(Record(12), 200);
+  EXPECT_EQ(draxel::g_write.complexBit, 0x80);
+  ASSERT_EQ(Write(h, LineRecord({3, 4, 0}, {5, 6, 0}, 7)), 0);
+  ASSERT_EQ(Write(h, Record(DGN_END_MARKER)), 0);
+  w = FileWords(h);
+  EXPECT_EQ(RangeAt(w, static_cast<size_t>(cellAt) + 2), 3000);
+  EXPECT_EQ(RangeAt(w, static_cast<size_t>(cellAt) + 8), 5000);
+  EXPECT_EQ(w[static_cast<size_t>(cellAt) + 22], 1u << 6);  // level 7 alone
+
+  // A cell past its length word is refused the same way.
+  refused(cell, 300);
+  ASSERT_EQ(Write(h, LineRecord({0, 0, 0}, {9, 9, 0}, 3)), 0);
+  ASSERT_EQ(dgnClose(h), 0);
+
+  const Walk back = ReadBack();
+  std::vector<int> types = {12};
+  types.insert(types.end(), 156, 4);
+  types.insert(types.end(), {3, 101, 2, 3, 101, 3, -99});
+  EXPECT_EQ(back.results, types);
+  EXPECT_DOUBLE_EQ(back.records.back().body.line.end[0], 9.0);
 }
 
 TEST_F(WriteTest, FilledShapeCarriesTheFillLinkageOnlyOutsideComplexElements) {

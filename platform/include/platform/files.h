@@ -2,6 +2,7 @@
 // Whole-file reads and atomic replacement of files.
 
 #include "platform/export.h"
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -44,6 +45,24 @@ class PLATFORM_API AtomicFile {
   std::string path_;
   std::string temp_;
 };
+
+// One file of a set replaced together.
+struct FileContent {
+  std::string path;
+  std::string data;
+};
+
+// Replaces a set of files whole or not at all: every new file is written beside
+// its target and flushed, the old files are kept aside until every rename has
+// succeeded, and when a rename fails the files already renamed are put back.
+// Nothing is left behind. A replaced file keeps its mode; a new one gets `mode`.
+// On failure `error` names the file and says why.
+PLATFORM_API bool ReplaceFiles(std::span<const FileContent> files, std::string* error = nullptr, mode_t mode = 0644);
+
+// The rename that ReplaceFiles calls, so tests can make one fail; null restores
+// the system's. Answers the previous one.
+using RenameFunction = int (*)(const char* from, const char* to);
+PLATFORM_API RenameFunction SetReplaceFilesRename(RenameFunction rename);
 
 // Creates the folder and its missing parents.
 PLATFORM_API bool MakeFolders(const std::string& path);

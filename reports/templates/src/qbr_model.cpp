@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 
 using namespace harlowe;
 
@@ -182,35 +181,13 @@ int QBWriteUdsProgram(CQBDataSource& cells, long rows, int cols, const std::stri
   text[1] += "79=7/" + std::to_string(number + 2) + "\r\n";
   text[2] += "79=6\r\n";
 
-  // All three are written beside their targets before any of them is replaced.
-  platform::AtomicFile files[3];
-  for (int i = 0; i < 3; ++i) {
-    if (!files[i].Open(names[static_cast<size_t>(i)]) || !files[i].Append(text[i])) {
-      if (error) *error = "Cannot write " + names[static_cast<size_t>(i)] + ".";
-      return 0;
-    }
-  }
-  // What the targets held, to put back should a later rename fail.
-  std::optional<std::string> before[3];
-  for (int i = 0; i < 3; ++i) {
-    std::string old;
-    if (platform::ReadWholeFile(names[static_cast<size_t>(i)], old) == platform::ReadResult::Ok) before[i] = old;
-  }
-  for (int i = 0; i < 3; ++i) {
-    std::string why;
-    if (!files[i].Commit(&why)) {
-      if (error) *error = "Cannot write " + names[static_cast<size_t>(i)] + ": " + why;
-      for (int j = 0; j < i; ++j) {
-        const std::string& name = names[static_cast<size_t>(j)];
-        if (before[j]) {
-          platform::ReplaceFile(name, *before[j]);
-        } else {
-          std::error_code ec;
-          std::filesystem::remove(name, ec);
-        }
-      }
-      return 0;
-    }
+  // The three are replaced together or not at all.
+  std::vector<platform::FileContent> files;
+  for (int i = 0; i < 3; ++i) files.push_back({names[static_cast<size_t>(i)], std::move(text[i])});
+  std::string why;
+  if (!platform::ReplaceFiles(files, &why)) {
+    if (error) *error = "Cannot write the UDS program: " + why + ".";
+    return 0;
   }
   return 1;
 }

@@ -1,14 +1,11 @@
-// The TKL writer: the eight sections in one file or in eight, each file
-// written beside its target and renamed over it once all are complete.
+// The TKL writer: the eight sections in one file or in eight, replaced as one
+// set (each file written beside its target, renamed over it once all are
+// complete, and the old ones put back when a rename fails).
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -194,75 +191,6 @@ std::string SectionPath(const std::string& path, int k) {
   return path.substr(0, dot) + "#" + std::to_string(k) + path.substr(dot);
 }
 
-// New files written beside their targets; Commit renames them all over the
-// targets once every one is written and flushed. Whatever is not renamed is
-// removed when the set is destroyed.
-class FileSet {
- public:
-  FileSet() = default;
-  FileSet(const FileSet&) = delete;
-  FileSet& operator=(const FileSet&) = delete;
-  ~FileSet() {
-    for (const Pending& p : pending_) {
-      if (!p.temp.empty()) ::unlink(p.temp.c_str());
-    }
-  }
-
-  bool Add(const std::string& target, std::string_view content) {
-    struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return false;
-    const mode_t mode = exists ? (st.st_mode & 07777) : 0644;
-    const auto slash = target.find_last_of('/');
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    pending_.push_back({target, platform::FolderOf(target) + "/." + name + ".XXXXXX"});
-    const int fd = ::mkstemp(pending_.back().temp.data());
-    if (fd < 0) {
-      pending_.pop_back();
-      return false;
-    }
-    bool ok = ::fchmod(fd, mode) == 0;
-    std::size_t done = 0;
-    while (ok && done < content.size()) {
-      const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) ok = false;
-      else done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    return ok;
-  }
-
-  bool Commit() {
-    for (Pending& p : pending_) {
-      if (::rename(p.temp.c_str(), p.target.c_str()) != 0) return false;
-      p.temp.clear();
-    }
-    std::vector<std::string> folders;
-    for (const Pending& p : pending_) {
-      const std::string folder = platform::FolderOf(p.target);
-      bool seen = false;
-      for (const std::string& f : folders) seen = seen || f == folder;
-      if (seen) continue;
-      folders.push_back(folder);
-      const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-      }
-    }
-    return true;
-  }
-
- private:
-  struct Pending {
-    std::string target;
-    std::string temp;
-  };
-  std::vector<Pending> pending_;
-};
-
 }  // namespace
 
 extern "C" int TklWrite(const char* path, TklModel* model, const TklDecimals* decimals, int32_t form) {
@@ -270,7 +198,7 @@ extern "C" int TklWrite(const char* path, TklModel* model, const TklDecimals* de
   try {
     if (!WellFormed(*model)) return 0;
     TrimTexts(*model);
-    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<platform::FileContent> files;
     const std::string target(path);
     if (form == 0) {
       Lines out;
@@ -278,19 +206,15 @@ extern "C" int TklWrite(const char* path, TklModel* model, const TklDecimals* de
         out.Raw(k == 0 ? ".are\r\n" : "#" + std::to_string(k) + ".are\r\n");
         if (!Section(*model, *decimals, k, out)) return 0;
       }
-      files.emplace_back(target, std::move(out.Content()));
+      files.push_back({target, std::move(out.Content())});
     } else {
       for (int k = 0; k < 8; ++k) {
         Lines out;
         if (!Section(*model, *decimals, k, out)) return 0;
-        files.emplace_back(k == 0 ? target : SectionPath(target, k), std::move(out.Content()));
+        files.push_back({k == 0 ? target : SectionPath(target, k), std::move(out.Content())});
       }
     }
-    FileSet set;
-    for (const auto& [file, content] : files) {
-      if (!set.Add(file, content)) return 0;
-    }
-    return set.Commit() ? 1 : 0;
+    return platform::ReplaceFiles(files) ? 1 : 0;
   } catch (const std::bad_alloc&) {
     return 0;
   }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/messages.h"
 #include "suite_testing/failing_alloc.h"
 #include "tessik.h"
@@ -493,6 +496,78 @@ TEST(TklWriter, FailedWritesLeaveTheOldFilesWholeAndNothingBehind) {
     EXPECT_EQ(ReadText(dir.File("set.tkl")), ReadText(kFull));
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"set.tkl"});
   }
+}
+
+// A rename that fails at one call (1 is the first) and passes the others on.
+int g_renames = 0;
+int g_failAt = 0;
+int FailingRename(const char* from, const char* to) {
+  if (++g_renames == g_failAt) {
+    errno = EIO;
+    return -1;
+  }
+  return ::rename(from, to);
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST(TklWriter, ARenameThatFailsMidwayPutsBackTheWholeOldSet) {
+  Read r = ReadFile(kFull);
+  ASSERT_EQ(r.status, 0);
+  r.decimals.elevationDecimals = 3;
+  const std::vector<std::string> names = {"r.are",   "r#1.are", "r#2.are", "r#3.are",
+                                          "r#4.are", "r#5.are", "r#6.are", "r#7.are"};
+  // The fifth rename fails after four files were replaced; the first and the last too.
+  for (const int failAt : {5, 1, 8}) {
+    const TempDir dir;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      WriteText(dir.File(names[k]), "old section " + std::to_string(k) + "\r\n" + std::string(k * 100, 'x'));
+      ::chmod(dir.File(names[k]).c_str(), k % 2 ? 0600 : 0640);
+    }
+    g_renames = 0;
+    g_failAt = failAt;
+    const platform::RenameFunction previous = platform::SetReplaceFilesRename(FailingRename);
+    EXPECT_EQ(TklWrite(dir.File("r.are").c_str(), r.model.get(), &r.decimals, 1), 0) << failAt;
+    platform::SetReplaceFilesRename(previous);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"r#1.are", "r#2.are", "r#3.are", "r#4.are", "r#5.are",
+                                                     "r#6.are", "r#7.are", "r.are"}))
+        << failAt;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      EXPECT_EQ(ReadText(dir.File(names[k])), "old section " + std::to_string(k) + "\r\n" + std::string(k * 100, 'x'))
+          << failAt << " " << names[k];
+      EXPECT_EQ(ModeOf(dir.File(names[k])), k % 2 ? 0600u : 0640u) << failAt << " " << names[k];
+    }
+  }
+  {  // Where only some of the set was there before, the new ones go again.
+    const TempDir dir;
+    for (const char* name : {"r.are", "r#5.are"}) WriteText(dir.File(name), std::string("old ") + name);
+    g_renames = 0;
+    g_failAt = 7;
+    const platform::RenameFunction previous = platform::SetReplaceFilesRename(FailingRename);
+    EXPECT_EQ(TklWrite(dir.File("r.are").c_str(), r.model.get(), &r.decimals, 1), 0);
+    platform::SetReplaceFilesRename(previous);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"r#5.are", "r.are"}));
+    EXPECT_EQ(ReadText(dir.File("r.are")), "old r.are");
+    EXPECT_EQ(ReadText(dir.File("r#5.are")), "old r#5.are");
+  }
+}
+
+TEST(TklWriter, ReplacedFilesKeepTheirMode) {
+  Read r = ReadFile(kFull);
+  ASSERT_EQ(r.status, 0);
+  r.decimals.elevationDecimals = 3;
+  const TempDir dir;
+  WriteText(dir.File("set.tkl"), "old");
+  ::chmod(dir.File("set.tkl").c_str(), 0600);
+  ASSERT_EQ(TklWrite(dir.File("set.tkl").c_str(), r.model.get(), &r.decimals, 0), 1);
+  EXPECT_EQ(ReadText(dir.File("set.tkl")), ReadText(kFull));
+  EXPECT_EQ(ModeOf(dir.File("set.tkl")), 0600u);
+  ASSERT_EQ(TklWrite(dir.File("new.tkl").c_str(), r.model.get(), &r.decimals, 0), 1);
+  EXPECT_EQ(ModeOf(dir.File("new.tkl")), 0644u);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"new.tkl", "set.tkl"}));
 }
 
 TEST(TklWriter, EightFileNamesFollowTheBaseName) {
