@@ -1,6 +1,7 @@
 #include <ludden.h>
 #include <obrin/angle_text.h>
 #include <obrin/fieldbook.h>
+#include <obrin/raw_activity.h>
 #include <platform/files.h>
 #include <platform/messages.h>
 #include <qbparsers/xyz_parser.h>
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
+constexpr int kNoActivityCode = 11;
 
 const char* const kLinearWords[] = {"METER", "USFOOT"};
 const char* const kAngleWords[] = {"GRAD", "DMS", "DECDEG", "MIL"};
@@ -41,6 +43,16 @@ std::string Text(const CXyzElement& element) {
   return std::string(element.text, strnlen(element.text, sizeof element.text));
 }
 
+// The code of a label 61 text: its leading integer, or the code of a two-letter text ("BS",
+// "FS" ...); any other text is no code (11).
+int CodeOfText(const std::string& text) {
+  const std::size_t start = text.find_first_not_of(" \t");
+  const char first = start == std::string::npos ? '\0' : text[start];
+  const char digit = (first == '+' || first == '-') && start + 1 < text.size() ? text[start + 1] : first;
+  if (digit >= '0' && digit <= '9') return std::atoi(text.c_str());
+  return LetteredActivityCode(text).value_or(kNoActivityCode);
+}
+
 // The activity code: the first element with a label not below 0 when it is a 61, else the
 // last element when it is one, else 11 (none).
 int ActivityCodeOf(const CXyzElement* run, int count) {
@@ -52,7 +64,7 @@ int ActivityCodeOf(const CXyzElement* run, int count) {
     }
   }
   if (!code && count > 0 && run[count - 1].label == 61) code = &run[count - 1];
-  return code ? std::atoi(Text(*code).c_str()) : 11;
+  return code ? CodeOfText(Text(*code)) : kNoActivityCode;
 }
 
 struct Note {

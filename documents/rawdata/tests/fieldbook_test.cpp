@@ -70,6 +70,24 @@ TEST_F(Fieldbook, RecordsByWhatTheActivityHolds) {
                            "12=x"}));
 }
 
+TEST_F(Fieldbook, LetteredActivityCodesAreTheirActivities) {
+  Lines({"61=OS", "5=ST1", "3=1.600",
+         "61=BS", "5=BS1",
+         "61=RO", "5=BS2",
+         "61=FS", "5=12", "7=0.0000", "8=90.0000", "9=10.000",
+         "61=SS", "5=13", "7=0.0000", "11=25.000",
+         "61=BM", "5=14",      // 7: no record
+         "61=fs", "5=15",      // not a code: no record
+         "61=2", "5=16", "7=0.0000", "11=5.000"});
+  EXPECT_EQ(Write(), CrLf({"UNITS METER DMS",
+                           "STN ST1 1.600 ",
+                           "BS BS1 0 ",
+                           "BS BS2 0 ",
+                           "AD VA 12 0.0000 10.000 90.0000 ",
+                           "AD 13 0.0000 25.000 ",
+                           "AD 16 0.0000 5.000 "}));
+}
+
 TEST_F(Fieldbook, LateInstrumentHeightLandsWhateverFollowsTheStation) {
   Lines({"61=0", "5=ST1", "61=11"});  // the comments in an activity after the station
   const std::string comment(70, 'c');
