@@ -14,6 +14,7 @@
 
 #include "fixture.h"
 #include "../../tests/engine_session.h"
+#include "../../tests/rawdata_fixture.h"
 #include "../../views/tests/qt_app.h"
 
 #include <QLabel>
@@ -21,6 +22,10 @@
 #include <QWizardPage>
 
 #include <cstdio>
+#include <set>
+#include <sstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -32,11 +37,11 @@ using yarrick_test::Spit;
 // reduced values are worked by hand (northing = N0 + d cos(t), easting = E0 + d sin(t)).
 const char *const kRaw[] = {
     ";Field day 3",
-    "61=0", "5=ST1", "23=1113", "37=1000.000", "38=1000.000", "39=100.000", "3=1.500",
-    "61=1", "5=BS1", "37=1100.000", "38=1000.000", "39=99.900", "21=30", "8=90", "9=100.010", "6=1.500",
-    "61=2", "5=P1", "7=120", "8=90", "9=100.000", "6=1.500",
-    "61=2", "5=P2", "7=210", "8=90", "9=50.000",
-    "61=2", "5=P3", "7=30", "8=80", "9=100.000", "6=2.000",
+    "61=OS", "5=ST1", "23=1113", "37=1000.000", "38=1000.000", "39=100.000", "3=1.500",
+    "61=BS", "5=BS1", "37=1100.000", "38=1000.000", "39=99.900", "21=30", "8=90", "9=100.010", "6=1.500",
+    "61=FS", "5=P1", "7=120", "8=90", "9=100.000", "6=1.500",
+    "61=SS", "5=P2", "7=210", "8=90", "9=50.000",
+    "61=FS", "5=P3", "7=30", "8=80", "9=100.000", "6=2.000",
 };
 
 std::string RawText() {
@@ -256,6 +261,141 @@ TEST_F(WizardFlow, EndToEndAllFiveOutputs) {
 
   // The fieldbook, byte for byte: angles right of the backsight in decimal degrees (23=1113).
   EXPECT_EQ(Slurp(Out(".fbk")), Slurp(OBRIN_TEST_DATA "/day3.fbk"));
+}
+
+// ---- A JOB file read from the instrument and reduced to every output
+
+// The field day of kRaw as the instrument keeps it: lettered activity codes, no comment.
+const char *const kJob[] = {
+    "61=OS", "5=ST1", "23=1113", "37=1000.000", "38=1000.000", "39=100.000", "3=1.500",
+    "61=BS", "5=BS1", "37=1100.000", "38=1000.000", "39=99.900", "21=30", "8=90", "9=100.010", "6=1.500",
+    "61=FS", "5=P1", "7=120", "8=90", "9=100.000", "6=1.500",
+    "61=SS", "5=P2", "7=210", "8=90", "9=50.000",
+    "61=FS", "5=P3", "7=30", "8=80", "9=100.000", "6=2.000",
+};
+
+class JobFromTheInstrument : public AreaTest {
+protected:
+  void SetUp() override {
+    App();
+    AreaTest::SetUp();
+    InstallProjectWriter();
+    char cwd[4096] = {};
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    previousFolder = cwd;
+    // The program works in the home folder: the outputs of an instrument file go there.
+    ASSERT_EQ(::chdir(home.c_str()), 0);
+    docTemplate = CQBTemplateList::Instance().AddDocTemplate(obrin::MakeTemplate());
+  }
+  void TearDown() override {
+    CRAWDoc::SetSheetRunner(nullptr);
+    CQBXyzParser::SetProjectWriter(nullptr);
+    EXPECT_EQ(::chdir(previousFolder.c_str()), 0);
+    AreaTest::TearDown();
+  }
+  std::string Out(const char *ext) const { return home + "/DAY3" + ext; }
+
+  EngineSession session;
+  std::string previousFolder;
+  CQBDocTemplate *docTemplate = nullptr;
+};
+
+// The reduced set-up worked by hand: the backsight BS1 lies due north of ST1 and was read at
+// 30 degrees, so a reading of 30 + a looks along the azimuth a. P3, read at 30 with zenith 80
+// and slope 100: horizontal 100 sin 80 = 98.4808, north of ST1; elevation 100 + 1.5 (the
+// instrument) + 100 cos 80 (17.3648) - 2.0 (the target) = 116.8648.
+TEST_F(JobFromTheInstrument, ReducesToFiveOutputsOfTheSamePoints) {
+  std::string job;
+  for (const char *line : kJob) job += std::string(line) + "\r\n";
+  Sim(1).PutFile("DAY3.JOB", job);
+  ASSERT_TRUE(Open(1));
+  auto *doc = dynamic_cast<CRAWDoc *>(docTemplate->OpenDocumentFile("COM1:\\DAY3.JOB"));
+  ASSERT_NE(doc, nullptr) << (Shown().empty() ? "" : Shown().back());
+  EXPECT_EQ(doc->m_dataSource.GetNumRows(), static_cast<long>(std::size(kJob)));  // the name line left out
+
+  CRAWDoc::SetSheetRunner([&](CRawConvertWizard &w) {
+    w.Start();
+    for (int type : {kOutputPts, kOutputFbk, kOutputDxf, kOutputPro}) w.Files().OnCheckOutput(type, true);
+    w.Next();
+    w.Settings().OnUsePrevTargetHeight(false);
+    w.Next();
+    w.Next();
+    EXPECT_EQ(w.Stations().GetControl(CRawConvertStations::kStationName).text, "ST1");
+    w.Finish();
+    return w.Result();
+  });
+  sink.Clear();
+  ASSERT_EQ(doc->RunConvertWizard(0, 1, 0, 0, 0), 1);
+  ASSERT_FALSE(Shown().empty());
+  EXPECT_EQ(Shown().back(), Out(".xyz") + ": conversion succeeded.\n" + Out(".pts") +
+                                ": conversion succeeded.\n" + Out(".fbk") + ": conversion succeeded.\n" +
+                                Out(".dxf") + ": conversion succeeded.\n" + Out(".pro") +
+                                ": conversion succeeded.\n");
+  EXPECT_EQ(Sim(1).File("DAY3.JOB"), job);  // the instrument's file untouched
+
+  // XYZ: the five points as the reduction reads them, P3 computed.
+  CQBXyzParser xyz;
+  ASSERT_TRUE(xyz.ParseFile(Out(".xyz").c_str()));
+  const std::vector<CPtsElement> reduced = PointsFromXyz(xyz, 0);
+  ASSERT_EQ(reduced.size(), 5u);
+  EXPECT_STREQ(reduced[4].pointNumber, "P3");
+  EXPECT_STREQ(reduced[4].northing, "1098.481");
+  EXPECT_STREQ(reduced[4].easting, "1000.000");
+  EXPECT_STREQ(reduced[4].elevation, "116.8648");
+
+  // PTS: the same five points under their names.
+  CQBPtsParser pts;
+  pts.SetFormat(settings->Values().ptsOutFormat.c_str(), settings->Values().undefinedElevation);
+  ASSERT_TRUE(pts.ParseFile(Out(".pts").c_str()));
+  ASSERT_EQ(pts.NumElements(), 5);
+  const char *const names[] = {"ST1", "BS1", "P1", "P2", "P3"};
+  for (int i = 0; i < 5; ++i) EXPECT_STREQ(pts.GetElement(i).pointNumber, names[i]);
+  EXPECT_STREQ(pts.GetElement(4).northing, "1098.481");
+  EXPECT_STREQ(pts.GetElement(4).easting, "1000.000");
+
+  // DXF: five points, each labelled with its name; P3 at east 1000, north 1098.481.
+  const DxfDrawing dxf = ReadDxf(Out(".dxf"));
+  ASSERT_EQ(dxf.points.size(), 5u);
+  EXPECT_EQ(dxf.points[4], std::make_pair(1000.0, 1098.481));
+  for (const char *name : names)
+    EXPECT_NE(std::find(dxf.texts.begin(), dxf.texts.end(), name), dxf.texts.end()) << name;
+
+  // FBK: one station, one backsight and three observations, of the same five points.
+  const std::string fbk = Slurp(Out(".fbk"));
+  std::istringstream lines(fbk);
+  std::set<std::string> fbkPoints;
+  int records = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string keyword, second, point;
+    words >> keyword >> second;
+    if (keyword == "STN" || keyword == "BS" || keyword == "NE" || keyword == "NEZ") point = second;
+    if (keyword == "AD") words >> point;
+    if (keyword == "STN" || keyword == "BS" || keyword == "AD") ++records;
+    if (!point.empty()) fbkPoints.insert(point);
+  }
+  EXPECT_EQ(records, 5) << fbk;
+  EXPECT_EQ(fbkPoints, (std::set<std::string>{"ST1", "BS1", "P1", "P2", "P3"})) << fbk;
+  EXPECT_NE(fbk.find("AD VA P3 0.0000 100.000 80 \r\n"), std::string::npos) << fbk;  // 30 less the reference 30
+
+  // PRO: five points, P3 found by its name.
+  EXPECT_EQ(ProjectPoints(Out(".pro")), 5);
+  static TransactionContext *reader = nullptr;
+  if (!reader) ASSERT_EQ(DN_ContextCreate(&reader), 0);
+  TransactionContext *previous = nullptr;
+  ASSERT_EQ(DN_SetTransactionContext(reader, &previous), 0);
+  int32_t lock = 0, p3 = 0;
+  ASSERT_EQ(DN_ReadProject(Out(".pro").c_str(), &lock), 0);
+  EXPECT_EQ(DN_ParsePtNum("P3", &p3), 0);
+  double x = 0, y = 0, z = 0;
+  EXPECT_EQ(DN_GetPtXyz(p3, &x, &y, &z), 0);
+  EXPECT_EQ(x, 1000.0);
+  EXPECT_EQ(y, 1098.481);
+  EXPECT_NEAR(z, 116.8648, 1e-9);
+  DN_CloseProject();
+  TransactionContext *ignored = nullptr;
+  EXPECT_EQ(DN_SetTransactionContext(previous, &ignored), 0);
+  docTemplate->CloseDocument(doc);
 }
 
 }  // namespace
