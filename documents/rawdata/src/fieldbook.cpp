@@ -86,8 +86,9 @@ class FieldbookWriter {
         pressure_(settings.pressureUnit),
         temp_(settings.tempUnit) {}
 
-  // False when a record lacked a required field.
-  bool Activity(const CXyzElement* run, int count);
+  // False when a record lacked a required field. `asPoint` false: its coordinates make no
+  // NE record.
+  bool Activity(const CXyzElement* run, int count, bool asPoint);
   const std::string& Output() const { return out_; }
 
  private:
@@ -247,7 +248,7 @@ void FieldbookWriter::Lines() {
   previousCode_ = code;
 }
 
-bool FieldbookWriter::Activity(const CXyzElement* run, int count) {
+bool FieldbookWriter::Activity(const CXyzElement* run, int count, bool asPoint) {
   const int activityCode = ActivityCodeOf(run, count);
   horizontal_.clear(), vertical_.clear(), slope_.clear(), horizontalDistance_.clear();
   heightDifference_.clear(), point_.clear(), instrumentHeight_.clear(), rawCode_.clear();
@@ -257,7 +258,7 @@ bool FieldbookWriter::Activity(const CXyzElement* run, int count) {
 
   for (int i = 0; i < count; ++i) Element(run[i], activityCode);
 
-  if (!northing_.empty() && !easting_.empty()) {
+  if (asPoint && !northing_.empty() && !easting_.empty()) {
     Line("NE" + std::string(elevation_.empty() ? "" : "Z") + " " + point_ + " " + northing_ +
          " " + easting_ + " " + elevation_ + " " + quotedCode_);
   }
@@ -414,13 +415,21 @@ int fbk_WriteFieldbook(const char* path, CQBXyzParser& results, int* error,
   const QBSettingsValues settings =
       CQBSettings::m_settings ? CQBSettings::m_settings->Values() : QBSettingsValues();
   FieldbookWriter writer(aliases, settings);
+  bool first = true;
   while (run && count > 0) {
-    if (!writer.Activity(run, count)) {
+    int nextCount = 0;
+    const CXyzElement* next = results.FindNextActivity(&nextCount);
+    // What comes before the first 61 is a point only in a list without one, as in the
+    // points file and the drawings of the same results.
+    const bool header = first && next && nextCount > 0 && !(run[0].kind & QB_KIND_LABEL && run[0].label == 61);
+    if (!writer.Activity(run, count, !header)) {
       file.Discard();
       *error = kFbkErrorField;
       return 0;
     }
-    run = results.FindNextActivity(&count);
+    run = next;
+    count = nextCount;
+    first = false;
   }
   if (!file.Append(writer.Output()) || !file.Commit()) {
     *error = kFbkErrorFile;

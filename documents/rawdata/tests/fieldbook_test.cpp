@@ -88,6 +88,16 @@ TEST_F(Fieldbook, LetteredActivityCodesAreTheirActivities) {
                            "AD 16 0.0000 5.000 "}));
 }
 
+TEST_F(Fieldbook, CoordinatesBeforeTheFirstActivityAreNoPoint) {
+  Lines({";header", "5=X0", "37=1", "38=2", "61=3", "5=1", "7=0.0000", "11=5", "37=3", "38=4"});
+  EXPECT_EQ(Write(), CrLf({"header", "UNITS METER DMS", "NE 1 3 4  ", "AD 1 0.0000 5 "}));
+}
+
+TEST_F(Fieldbook, AListWithoutActivitiesIsOnePoint) {
+  Lines({"5=X0", "37=1", "38=2"});  // as in the points file
+  EXPECT_EQ(Write(), CrLf({"NE X0 1 2  "}));
+}
+
 TEST_F(Fieldbook, LateInstrumentHeightLandsWhateverFollowsTheStation) {
   Lines({"61=0", "5=ST1", "61=11"});  // the comments in an activity after the station
   const std::string comment(70, 'c');
