@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 
 class EngineSession {
  public:
@@ -34,3 +36,28 @@ class EngineSession {
  private:
   TransactionContext* context_ = nullptr;
 };
+
+// The points of the current project.
+inline int32_t PointCount() {
+  double x0, y0, z0, x1, y1, z1;
+  int32_t count = -1;
+  EXPECT_EQ(DN_GetPointExtents(-1, &x0, &y0, &z0, &x1, &y1, &z1, &count), 0);
+  return count;
+}
+
+// Runs `read` on the project, read in a context of the test's own (kept for the process:
+// after a context is destroyed the engine has no project current to return to); the
+// context that was current is current again afterwards. False when it cannot be read.
+inline bool WithProject(const std::string& project, const std::function<void()>& read) {
+  static TransactionContext* reader = nullptr;
+  if (!reader) EXPECT_EQ(DN_ContextCreate(&reader), 0);
+  TransactionContext* previous = nullptr;
+  EXPECT_EQ(DN_SetTransactionContext(reader, &previous), 0);
+  int32_t lock = 0;
+  const bool opened = DN_ReadProject(project.c_str(), &lock) == 0;
+  if (opened) read();
+  DN_CloseProject();
+  TransactionContext* ignored = nullptr;
+  EXPECT_EQ(DN_SetTransactionContext(previous, &ignored), 0);
+  return opened;
+}

@@ -19,21 +19,6 @@
 
 namespace {
 
-int32_t PointCount() {
-  double x0, y0, z0, x1, y1, z1;
-  int32_t count = -1;
-  EXPECT_EQ(DN_GetPointExtents(-1, &x0, &y0, &z0, &x1, &y1, &z1, &count), 0);
-  return count;
-}
-
-// A context of the test's own for reading projects, kept for the process: after a context is
-// destroyed the engine has no project current to return from.
-TransactionContext* ReaderContext() {
-  static TransactionContext* context = nullptr;
-  if (!context) EXPECT_EQ(DN_ContextCreate(&context), 0);
-  return context;
-}
-
 std::string ProjectName() {
   char name[256] = {};
   EXPECT_EQ(DN_GetProjectName(name), 0);
@@ -63,16 +48,10 @@ class ProjectWriter : public ::testing::Test {
     EXPECT_EQ(base, -50.0);
     EXPECT_EQ(v[4], 21);
   }
-  // Reads the project in a context of the test's own; its point count.
+  // The point count of the project read again.
   int32_t ReopenedCount(const std::string& path) {
-    TransactionContext* previous = nullptr;
-    EXPECT_EQ(DN_SetTransactionContext(ReaderContext(), &previous), 0);
-    int32_t lock = 0;
     int32_t count = -1;
-    if (DN_ReadProject(path.c_str(), &lock) == 0) count = PointCount();
-    DN_CloseProject();
-    TransactionContext* ignored = nullptr;
-    EXPECT_EQ(DN_SetTransactionContext(previous, &ignored), 0);
+    WithProject(path, [&] { count = PointCount(); });
     return count;
   }
 
@@ -97,23 +76,18 @@ TEST_F(ProjectWriter, WritesThePointsInAContextOfItsOwn) {
     EXPECT_TRUE(entry.path().filename() == "job.pro" || entry.path().filename() == "registry") << entry.path();
 
   // The points as they were put: numbers kept where free, coordinates east and north.
-  TransactionContext* previous = nullptr;
-  ASSERT_EQ(DN_SetTransactionContext(ReaderContext(), &previous), 0);
-  int32_t lock = 0;
-  ASSERT_EQ(DN_ReadProject(path.c_str(), &lock), 0);
-  double x = 0, y = 0, z = 0;
-  EXPECT_EQ(DN_GetPtXyz(1, &x, &y, &z), 0);
-  EXPECT_EQ(x, 2000.0);
-  EXPECT_EQ(y, 1000.0);
-  EXPECT_EQ(z, 50.0);
-  EXPECT_EQ(DN_GetPtXyz(2, &x, &y, &z), 0);
-  EXPECT_EQ(x, 2020.0);
-  int32_t layer = -1;
-  EXPECT_EQ(DN_GetLayerIndex("SURVEY", &layer), 0);
-  EXPECT_GT(layer, 0);
-  DN_CloseProject();
-  TransactionContext* ignored = nullptr;
-  EXPECT_EQ(DN_SetTransactionContext(previous, &ignored), 0);
+  ASSERT_TRUE(WithProject(path, [] {
+    double x = 0, y = 0, z = 0;
+    EXPECT_EQ(DN_GetPtXyz(1, &x, &y, &z), 0);
+    EXPECT_EQ(x, 2000.0);
+    EXPECT_EQ(y, 1000.0);
+    EXPECT_EQ(z, 50.0);
+    EXPECT_EQ(DN_GetPtXyz(2, &x, &y, &z), 0);
+    EXPECT_EQ(x, 2020.0);
+    int32_t layer = -1;
+    EXPECT_EQ(DN_GetLayerIndex("SURVEY", &layer), 0);
+    EXPECT_GT(layer, 0);
+  }));
 }
 
 TEST_F(ProjectWriter, NamedPointsReadBackByName) {
@@ -134,50 +108,45 @@ TEST_F(ProjectWriter, NamedPointsReadBackByName) {
   EXPECT_EQ(count, 9);
   EXPECT_EQ(ReopenedCount(path), 9);
 
-  TransactionContext* previous = nullptr;
-  ASSERT_EQ(DN_SetTransactionContext(ReaderContext(), &previous), 0);
-  int32_t lock = 0;
-  ASSERT_EQ(DN_ReadProject(path.c_str(), &lock), 0);
-  const auto xy = [](int32_t point) {
+  ASSERT_TRUE(WithProject(path, [] {
+    const auto xy = [](int32_t point) {
+      double x = 0, y = 0, z = 0;
+      EXPECT_EQ(DN_GetPtXyz(point, &x, &y, &z), 0) << point;
+      return std::make_pair(x, y);
+    };
+    // The named points, found by name.
+    for (const char* name : {"P7", "A_B"}) {
+      int32_t point = 0;
+      EXPECT_EQ(DN_ParsePtNum(name, &point), 0) << name;
+      EXPECT_NE(point & 0x2000000, 0) << name;
+      char text[64] = {};
+      EXPECT_EQ(DN_FormatPtNum(point, text), 0);
+      EXPECT_STREQ(text, name);
+      char alpha[32] = {};
+      EXPECT_EQ(DN_GetPtAlphaName(point, alpha), 0);
+      EXPECT_STREQ(alpha, name);
+    }
+    int32_t p7 = 0;
+    EXPECT_EQ(DN_ParsePtNum("P7", &p7), 0);
     double x = 0, y = 0, z = 0;
-    EXPECT_EQ(DN_GetPtXyz(point, &x, &y, &z), 0) << point;
-    return std::make_pair(x, y);
-  };
-  // The named points, found by name.
-  for (const char* name : {"P7", "A_B"}) {
-    int32_t point = 0;
-    ASSERT_EQ(DN_ParsePtNum(name, &point), 0) << name;
-    EXPECT_NE(point & 0x2000000, 0) << name;
-    char text[64] = {};
-    EXPECT_EQ(DN_FormatPtNum(point, text), 0);
-    EXPECT_STREQ(text, name);
-    char alpha[32] = {};
-    EXPECT_EQ(DN_GetPtAlphaName(point, alpha), 0);
-    EXPECT_STREQ(alpha, name);
-  }
-  int32_t p7 = 0;
-  ASSERT_EQ(DN_ParsePtNum("P7", &p7), 0);
-  double x = 0, y = 0, z = 0;
-  ASSERT_EQ(DN_GetPtXyz(p7, &x, &y, &z), 0);
-  EXPECT_EQ(x, 1990.0);
-  EXPECT_EQ(y, 990.0);
-  EXPECT_EQ(z, 49.5);
-  int32_t record = 0;
-  ASSERT_EQ(DN_PtNum2PtRec(p7, &record), 0);
-  char code[81] = {};
-  ASSERT_EQ(DN_GetRecName(record, sizeof code, code), 0);
-  EXPECT_STREQ(code, "TREE");
-  // Numbers as given; a name in use or no usable name takes the next free number.
-  EXPECT_EQ(xy(12), std::make_pair(2.0, 1.0));
-  EXPECT_EQ(xy(1), std::make_pair(4.0, 3.0));
-  EXPECT_EQ(xy(2), std::make_pair(8.0, 7.0));
-  EXPECT_EQ(xy(3), std::make_pair(10.0, 9.0));
-  EXPECT_EQ(xy(4), std::make_pair(12.0, 11.0));
-  EXPECT_EQ(xy(5), std::make_pair(14.0, 13.0));
-  EXPECT_EQ(xy(13), std::make_pair(16.0, 15.0));
-  DN_CloseProject();
-  TransactionContext* ignored = nullptr;
-  EXPECT_EQ(DN_SetTransactionContext(previous, &ignored), 0);
+    EXPECT_EQ(DN_GetPtXyz(p7, &x, &y, &z), 0);
+    EXPECT_EQ(x, 1990.0);
+    EXPECT_EQ(y, 990.0);
+    EXPECT_EQ(z, 49.5);
+    int32_t record = 0;
+    EXPECT_EQ(DN_PtNum2PtRec(p7, &record), 0);
+    char code[81] = {};
+    EXPECT_EQ(DN_GetRecName(record, sizeof code, code), 0);
+    EXPECT_STREQ(code, "TREE");
+    // Numbers as given; a name in use or no usable name takes the next free number.
+    EXPECT_EQ(xy(12), std::make_pair(2.0, 1.0));
+    EXPECT_EQ(xy(1), std::make_pair(4.0, 3.0));
+    EXPECT_EQ(xy(2), std::make_pair(8.0, 7.0));
+    EXPECT_EQ(xy(3), std::make_pair(10.0, 9.0));
+    EXPECT_EQ(xy(4), std::make_pair(12.0, 11.0));
+    EXPECT_EQ(xy(5), std::make_pair(14.0, 13.0));
+    EXPECT_EQ(xy(13), std::make_pair(16.0, 15.0));
+  }));
   ExpectProgramStateKept();
 }
 
@@ -332,17 +301,13 @@ TEST_F(ProjectWriter, EveryOutputHoldsThePointsOfThePointsFile) {
   EXPECT_EQ(dxf.texts, (std::vector<std::string>{"ST1", "100.000", "P7", "100.500", "TREE"}));
 
   EXPECT_EQ(ReopenedCount(files.GetFileName(kOutputPro)), 2);
-  TransactionContext* previous = nullptr;
-  ASSERT_EQ(DN_SetTransactionContext(ReaderContext(), &previous), 0);
-  int32_t lock = 0, point = 0;
-  ASSERT_EQ(DN_ReadProject(files.GetFileName(kOutputPro).c_str(), &lock), 0);
-  ASSERT_EQ(DN_ParsePtNum("P7", &point), 0);
-  double x = 0, y = 0, z = 0;
-  EXPECT_EQ(DN_GetPtXyz(point, &x, &y, &z), 0);
-  EXPECT_EQ(std::make_pair(x, y), std::make_pair(2007.071, 1007.071));
-  DN_CloseProject();
-  TransactionContext* ignored = nullptr;
-  EXPECT_EQ(DN_SetTransactionContext(previous, &ignored), 0);
+  ASSERT_TRUE(WithProject(files.GetFileName(kOutputPro), [] {
+    int32_t point = 0;
+    EXPECT_EQ(DN_ParsePtNum("P7", &point), 0);
+    double x = 0, y = 0, z = 0;
+    EXPECT_EQ(DN_GetPtXyz(point, &x, &y, &z), 0);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(2007.071, 1007.071));
+  }));
 }
 
 TEST(PointsFromXyz, ComputedCoordinatesByMode) {

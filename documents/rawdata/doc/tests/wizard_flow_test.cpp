@@ -22,6 +22,7 @@
 #include <QWizardPage>
 
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -169,29 +170,15 @@ TEST_F(WizardFlow, SheetWindowFollowsThePages) {
   EXPECT_FALSE(std::filesystem::exists(Out(".xyz")));
 }
 
-int32_t PointCount() {
-  double x0, y0, z0, x1, y1, z1;
-  int32_t count = -1;
-  EXPECT_EQ(DN_GetPointExtents(-1, &x0, &y0, &z0, &x1, &y1, &z1, &count), 0);
-  return count;
-}
-
-// The project's point count, read in a context of the test's own.
+// The project's point count.
 int32_t ProjectPoints(const std::string &project) {
-  static TransactionContext *reader = nullptr;
-  if (!reader) EXPECT_EQ(DN_ContextCreate(&reader), 0);
-  TransactionContext *previous = nullptr;
-  EXPECT_EQ(DN_SetTransactionContext(reader, &previous), 0);
-  int32_t lock = 0;
   int32_t count = -1;
-  if (DN_ReadProject(project.c_str(), &lock) == 0) count = PointCount();
-  DN_CloseProject();
-  TransactionContext *ignored = nullptr;
-  EXPECT_EQ(DN_SetTransactionContext(previous, &ignored), 0);
+  WithProject(project, [&] { count = PointCount(); });
   return count;
 }
 
-TEST_F(WizardFlow, EndToEndAllFiveOutputs) {
+// Runs the wizard with every output chosen through its four pages to the finish.
+int ReduceToEveryOutput(CRAWDoc &doc) {
   CRAWDoc::SetSheetRunner([&](CRawConvertWizard &w) {
     w.Start();
     for (int type : {kOutputPts, kOutputFbk, kOutputDxf, kOutputPro}) w.Files().OnCheckOutput(type, true);
@@ -204,13 +191,21 @@ TEST_F(WizardFlow, EndToEndAllFiveOutputs) {
     w.Finish();
     return w.Result();
   });
+  return doc.RunConvertWizard(0, 1, 0, 0, 0);
+}
+
+// The summary of a run that wrote every output, `out` naming each by its extension.
+std::string EveryOutputWritten(const std::function<std::string(const char *)> &out) {
+  std::string summary;
+  for (const char *ext : {".xyz", ".pts", ".fbk", ".dxf", ".pro"}) summary += out(ext) + ": conversion succeeded.\n";
+  return summary;
+}
+
+TEST_F(WizardFlow, EndToEndAllFiveOutputs) {
   sink.Clear();
-  ASSERT_EQ(doc->RunConvertWizard(0, 1, 0, 0, 0), 1);
+  ASSERT_EQ(ReduceToEveryOutput(*doc), 1);
   ASSERT_FALSE(Shown().empty());
-  EXPECT_EQ(Shown().back(), Out(".xyz") + ": conversion succeeded.\n" + Out(".pts") +
-                                ": conversion succeeded.\n" + Out(".fbk") + ": conversion succeeded.\n" +
-                                Out(".dxf") + ": conversion succeeded.\n" + Out(".pro") +
-                                ": conversion succeeded.\n");
+  EXPECT_EQ(Shown().back(), EveryOutputWritten([&](const char *ext) { return Out(ext); }));
   // The document itself is unchanged.
   EXPECT_FALSE(doc->IsModified());
   EXPECT_EQ(Slurp(path), RawText());
@@ -313,24 +308,10 @@ TEST_F(JobFromTheInstrument, ReducesToFiveOutputsOfTheSamePoints) {
   ASSERT_NE(doc, nullptr) << (Shown().empty() ? "" : Shown().back());
   EXPECT_EQ(doc->m_dataSource.GetNumRows(), static_cast<long>(std::size(kJob)));  // the name line left out
 
-  CRAWDoc::SetSheetRunner([&](CRawConvertWizard &w) {
-    w.Start();
-    for (int type : {kOutputPts, kOutputFbk, kOutputDxf, kOutputPro}) w.Files().OnCheckOutput(type, true);
-    w.Next();
-    w.Settings().OnUsePrevTargetHeight(false);
-    w.Next();
-    w.Next();
-    EXPECT_EQ(w.Stations().GetControl(CRawConvertStations::kStationName).text, "ST1");
-    w.Finish();
-    return w.Result();
-  });
   sink.Clear();
-  ASSERT_EQ(doc->RunConvertWizard(0, 1, 0, 0, 0), 1);
+  ASSERT_EQ(ReduceToEveryOutput(*doc), 1);
   ASSERT_FALSE(Shown().empty());
-  EXPECT_EQ(Shown().back(), Out(".xyz") + ": conversion succeeded.\n" + Out(".pts") +
-                                ": conversion succeeded.\n" + Out(".fbk") + ": conversion succeeded.\n" +
-                                Out(".dxf") + ": conversion succeeded.\n" + Out(".pro") +
-                                ": conversion succeeded.\n");
+  EXPECT_EQ(Shown().back(), EveryOutputWritten([&](const char *ext) { return Out(ext); }));
   EXPECT_EQ(Sim(1).File("DAY3.JOB"), job);  // the instrument's file untouched
 
   // XYZ: the five points as the reduction reads them, P3 computed.
@@ -380,21 +361,15 @@ TEST_F(JobFromTheInstrument, ReducesToFiveOutputsOfTheSamePoints) {
 
   // PRO: five points, P3 found by its name.
   EXPECT_EQ(ProjectPoints(Out(".pro")), 5);
-  static TransactionContext *reader = nullptr;
-  if (!reader) ASSERT_EQ(DN_ContextCreate(&reader), 0);
-  TransactionContext *previous = nullptr;
-  ASSERT_EQ(DN_SetTransactionContext(reader, &previous), 0);
-  int32_t lock = 0, p3 = 0;
-  ASSERT_EQ(DN_ReadProject(Out(".pro").c_str(), &lock), 0);
-  EXPECT_EQ(DN_ParsePtNum("P3", &p3), 0);
-  double x = 0, y = 0, z = 0;
-  EXPECT_EQ(DN_GetPtXyz(p3, &x, &y, &z), 0);
-  EXPECT_EQ(x, 1000.0);
-  EXPECT_EQ(y, 1098.481);
-  EXPECT_NEAR(z, 116.8648, 1e-9);
-  DN_CloseProject();
-  TransactionContext *ignored = nullptr;
-  EXPECT_EQ(DN_SetTransactionContext(previous, &ignored), 0);
+  ASSERT_TRUE(WithProject(Out(".pro"), [] {
+    int32_t p3 = 0;
+    EXPECT_EQ(DN_ParsePtNum("P3", &p3), 0);
+    double x = 0, y = 0, z = 0;
+    EXPECT_EQ(DN_GetPtXyz(p3, &x, &y, &z), 0);
+    EXPECT_EQ(x, 1000.0);
+    EXPECT_EQ(y, 1098.481);
+    EXPECT_NEAR(z, 116.8648, 1e-9);
+  }));
   docTemplate->CloseDocument(doc);
 }
 
