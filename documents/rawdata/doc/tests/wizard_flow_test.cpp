@@ -5,10 +5,14 @@
 #include <obrin/convert_wizard.h>
 #include <obrin/doc/raw_doc.h>
 #include <obrin/doc/raw_template.h>
+#include <obrin/doc/strings.h>
 #include <obrin/project_writer.h>
 #include <obrin/views/convert_wizard_view.h>
 
+#include <platform/library.h>
 #include <qbparsers/pts_parser.h>
+#include <quillary.h>
+#include <quillary/view.h>
 #include <qbparsers/raw_parser.h>
 #include <qbparsers/xyz_parser.h>
 
@@ -17,7 +21,10 @@
 #include "../../tests/rawdata_fixture.h"
 #include "../../views/tests/qt_app.h"
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
+#include <QTimer>
 #include <QPushButton>
 #include <QWizardPage>
 
@@ -274,13 +281,14 @@ protected:
   void SetUp() override {
     App();
     AreaTest::SetUp();
-    InstallProjectWriter();
     char cwd[4096] = {};
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     previousFolder = cwd;
     // The program works in the home folder: the outputs of an instrument file go there.
     ASSERT_EQ(::chdir(home.c_str()), 0);
-    docTemplate = CQBTemplateList::Instance().AddDocTemplate(obrin::MakeTemplate());
+    for (const char *line : kJob) job += std::string(line) + "\r\n";
+    Sim(1).PutFile("DAY3.JOB", job);
+    ASSERT_TRUE(Open(1));
   }
   void TearDown() override {
     CRAWDoc::SetSheetRunner(nullptr);
@@ -289,9 +297,12 @@ protected:
     AreaTest::TearDown();
   }
   std::string Out(const char *ext) const { return home + "/DAY3" + ext; }
+  // Each output holds ST1, BS1, P1, P2 and P3, P3 where it was worked out by hand.
+  void ExpectFiveOutputsOfTheSamePoints();
 
   EngineSession session;
   std::string previousFolder;
+  std::string job;
   CQBDocTemplate *docTemplate = nullptr;
 };
 
@@ -299,19 +310,7 @@ protected:
 // 30 degrees, so a reading of 30 + a looks along the azimuth a. P3, read at 30 with zenith 80
 // and slope 100: horizontal 100 sin 80 = 98.4808, north of ST1; elevation 100 + 1.5 (the
 // instrument) + 100 cos 80 (17.3648) - 2.0 (the target) = 116.8648.
-TEST_F(JobFromTheInstrument, ReducesToFiveOutputsOfTheSamePoints) {
-  std::string job;
-  for (const char *line : kJob) job += std::string(line) + "\r\n";
-  Sim(1).PutFile("DAY3.JOB", job);
-  ASSERT_TRUE(Open(1));
-  auto *doc = dynamic_cast<CRAWDoc *>(docTemplate->OpenDocumentFile("COM1:\\DAY3.JOB"));
-  ASSERT_NE(doc, nullptr) << (Shown().empty() ? "" : Shown().back());
-  EXPECT_EQ(doc->m_dataSource.GetNumRows(), static_cast<long>(std::size(kJob)));  // the name line left out
-
-  sink.Clear();
-  ASSERT_EQ(ReduceToEveryOutput(*doc), 1);
-  ASSERT_FALSE(Shown().empty());
-  EXPECT_EQ(Shown().back(), EveryOutputWritten([&](const char *ext) { return Out(ext); }));
+void JobFromTheInstrument::ExpectFiveOutputsOfTheSamePoints() {
   EXPECT_EQ(Sim(1).File("DAY3.JOB"), job);  // the instrument's file untouched
 
   // XYZ: the five points as the reduction reads them, P3 computed.
@@ -370,7 +369,79 @@ TEST_F(JobFromTheInstrument, ReducesToFiveOutputsOfTheSamePoints) {
     EXPECT_EQ(y, 1098.481);
     EXPECT_NEAR(z, 116.8648, 1e-9);
   }));
+}
+
+TEST_F(JobFromTheInstrument, ReducesToFiveOutputsOfTheSamePoints) {
+  docTemplate = CQBTemplateList::Instance().AddDocTemplate(obrin::MakeTemplate());
+  InstallProjectWriter();
+  auto *doc = dynamic_cast<CRAWDoc *>(docTemplate->OpenDocumentFile("COM1:\\DAY3.JOB"));
+  ASSERT_NE(doc, nullptr) << (Shown().empty() ? "" : Shown().back());
+  EXPECT_EQ(doc->m_dataSource.GetNumRows(), static_cast<long>(std::size(kJob)));  // the name line left out
+  sink.Clear();
+  ASSERT_EQ(ReduceToEveryOutput(*doc), 1);
+  ASSERT_FALSE(Shown().empty());
+  EXPECT_EQ(Shown().back(), EveryOutputWritten([&](const char *ext) { return Out(ext); }));
+  ExpectFiveOutputsOfTheSamePoints();
   docTemplate->CloseDocument(doc);
+}
+
+// The program's road: the plug-in loaded as the program loads it, the document opened through
+// its template, the command sent to its view and the wizard's window answered as a surveyor
+// does (every output ticked, Next to the last page, Finish).
+TEST_F(JobFromTheInstrument, ThroughThePlugInAndTheWizardWindow) {
+  CQBTemplateList::Instance().RemoveAll();
+  std::string error;
+  platform::Library module = platform::Library::Open(OBRIN_MODULE, &error);
+  ASSERT_TRUE(module.IsOpen()) << error;
+  auto reg = module.Function<QBRegisterDocumentTemplateProc>(QB_REGISTER_TEMPLATE_EXPORT);
+  ASSERT_NE(reg, nullptr);
+  reg();
+  {
+    CQBDocTemplate &plugIn = *CQBTemplateList::Instance().GetTemplates().at(0);
+    CQBDocument *doc = plugIn.OpenDocumentFile("COM1:\\DAY3.JOB");
+    ASSERT_NE(doc, nullptr) << (Shown().empty() ? "" : Shown().back());
+    std::unique_ptr<CQBView> view = plugIn.CreateView(doc);
+    ASSERT_NE(view, nullptr);
+
+    bool answered = false;
+    QTimer surveyor;
+    surveyor.setInterval(20);
+    QObject::connect(&surveyor, &QTimer::timeout, [&] {
+      QWidget *window = nullptr;
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog *>(w) && w->isVisible()) window = w;
+      if (!window) return;
+      surveyor.stop();
+      const auto button = [&](const QString &text) -> QPushButton * {
+        for (QPushButton *b : window->findChildren<QPushButton *>())
+          if (b->text() == text) return b;
+        ADD_FAILURE() << text.toStdString();
+        return nullptr;
+      };
+      for (QCheckBox *box : window->findChildren<QCheckBox *>()) {
+        const QString text = box->text();
+        const bool output = text == "ASCII &Points" || text == "&Softdesk Fieldbook (FBK)" ||
+                            text == "Autodesk &DXF" || text == "&Dunmervale Project";
+        if (output && !box->isChecked()) box->click();
+      }
+      for (int page = 0; page < 3; ++page)
+        if (QPushButton *next = button("&Next >")) next->click();
+      if (QPushButton *finish = button("&Finish")) finish->click();
+      answered = true;
+    });
+    surveyor.start();
+    sink.Clear();
+    EXPECT_TRUE(view->OnCommand(obrin::ID_CONVERT_TO_XYZ));
+    surveyor.stop();
+    EXPECT_TRUE(answered);
+    ASSERT_FALSE(Shown().empty());
+    EXPECT_EQ(Shown().back(), EveryOutputWritten([&](const char *ext) { return Out(ext); }));
+    ExpectFiveOutputsOfTheSamePoints();
+    view.reset();
+    plugIn.CloseDocument(doc);
+  }
+  CQBTemplateList::Instance().RemoveAll();
+  module.Close();
 }
 
 }  // namespace
