@@ -5,6 +5,7 @@
 #include <corvex.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -60,4 +61,14 @@ inline bool WithProject(const std::string& project, const std::function<void()>&
   TransactionContext* ignored = nullptr;
   EXPECT_EQ(DN_SetTransactionContext(previous, &ignored), 0);
   return opened;
+}
+
+// The x, y and z of the current project's point of that name (a number or an alphanumeric
+// name); a failure when there is none.
+inline std::array<double, 3> NamedPoint(const char* name) {
+  int32_t point = 0;
+  std::array<double, 3> xyz{};
+  EXPECT_EQ(DN_ParsePtNum(name, &point), 0) << name;
+  EXPECT_EQ(DN_GetPtXyz(point, &xyz[0], &xyz[1], &xyz[2]), 0) << name;
+  return xyz;
 }

@@ -126,14 +126,9 @@ TEST_F(ProjectWriter, NamedPointsReadBackByName) {
       EXPECT_EQ(DN_GetPtAlphaName(point, alpha), 0);
       EXPECT_STREQ(alpha, name);
     }
-    int32_t p7 = 0;
+    EXPECT_EQ(NamedPoint("P7"), (std::array<double, 3>{1990.0, 990.0, 49.5}));
+    int32_t p7 = 0, record = 0;
     EXPECT_EQ(DN_ParsePtNum("P7", &p7), 0);
-    double x = 0, y = 0, z = 0;
-    EXPECT_EQ(DN_GetPtXyz(p7, &x, &y, &z), 0);
-    EXPECT_EQ(x, 1990.0);
-    EXPECT_EQ(y, 990.0);
-    EXPECT_EQ(z, 49.5);
-    int32_t record = 0;
     EXPECT_EQ(DN_PtNum2PtRec(p7, &record), 0);
     char code[81] = {};
     EXPECT_EQ(DN_GetRecName(record, sizeof code, code), 0);
@@ -302,11 +297,7 @@ TEST_F(ProjectWriter, EveryOutputHoldsThePointsOfThePointsFile) {
 
   EXPECT_EQ(ReopenedCount(files.GetFileName(kOutputPro)), 2);
   ASSERT_TRUE(WithProject(files.GetFileName(kOutputPro), [] {
-    int32_t point = 0;
-    EXPECT_EQ(DN_ParsePtNum("P7", &point), 0);
-    double x = 0, y = 0, z = 0;
-    EXPECT_EQ(DN_GetPtXyz(point, &x, &y, &z), 0);
-    EXPECT_EQ(std::make_pair(x, y), std::make_pair(2007.071, 1007.071));
+    EXPECT_EQ(NamedPoint("P7"), (std::array<double, 3>{2007.071, 1007.071, 100.5}));
   }));
 }
 

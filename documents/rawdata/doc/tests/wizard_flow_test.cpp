@@ -17,6 +17,7 @@
 #include <qbparsers/xyz_parser.h>
 
 #include "fixture.h"
+#include "plugin_module.h"
 #include "../../tests/engine_session.h"
 #include "../../tests/rawdata_fixture.h"
 #include "../../views/tests/qt_app.h"
@@ -361,13 +362,10 @@ void JobFromTheInstrument::ExpectFiveOutputsOfTheSamePoints() {
   // PRO: five points, P3 found by its name.
   EXPECT_EQ(ProjectPoints(Out(".pro")), 5);
   ASSERT_TRUE(WithProject(Out(".pro"), [] {
-    int32_t p3 = 0;
-    EXPECT_EQ(DN_ParsePtNum("P3", &p3), 0);
-    double x = 0, y = 0, z = 0;
-    EXPECT_EQ(DN_GetPtXyz(p3, &x, &y, &z), 0);
-    EXPECT_EQ(x, 1000.0);
-    EXPECT_EQ(y, 1098.481);
-    EXPECT_NEAR(z, 116.8648, 1e-9);
+    const std::array<double, 3> p3 = NamedPoint("P3");
+    EXPECT_EQ(p3[0], 1000.0);
+    EXPECT_EQ(p3[1], 1098.481);
+    EXPECT_NEAR(p3[2], 116.8648, 1e-9);
   }));
 }
 
@@ -389,13 +387,8 @@ TEST_F(JobFromTheInstrument, ReducesToFiveOutputsOfTheSamePoints) {
 // its template, the command sent to its view and the wizard's window answered as a surveyor
 // does (every output ticked, Next to the last page, Finish).
 TEST_F(JobFromTheInstrument, ThroughThePlugInAndTheWizardWindow) {
-  CQBTemplateList::Instance().RemoveAll();
-  std::string error;
-  platform::Library module = platform::Library::Open(OBRIN_MODULE, &error);
-  ASSERT_TRUE(module.IsOpen()) << error;
-  auto reg = module.Function<QBRegisterDocumentTemplateProc>(QB_REGISTER_TEMPLATE_EXPORT);
-  ASSERT_NE(reg, nullptr);
-  reg();
+  platform::Library module = LoadThePlugIn();
+  ASSERT_TRUE(module.IsOpen());
   {
     CQBDocTemplate &plugIn = *CQBTemplateList::Instance().GetTemplates().at(0);
     CQBDocument *doc = plugIn.OpenDocumentFile("COM1:\\DAY3.JOB");
