@@ -421,7 +421,8 @@ int fbk_WriteFieldbook(const char* path, CQBXyzParser& results, int* error,
     const CXyzElement* next = results.FindNextActivity(&nextCount);
     // What comes before the first 61 is a point only in a list without one, as in the
     // points file and the drawings of the same results.
-    const bool header = first && next && nextCount > 0 && !(run[0].kind & QB_KIND_LABEL && run[0].label == 61);
+    const bool opened = (run[0].kind & QB_KIND_LABEL) && run[0].label == 61;
+    const bool header = first && next && nextCount > 0 && !opened;
     if (!writer.Activity(run, count, !header)) {
       file.Discard();
       *error = kFbkErrorField;
