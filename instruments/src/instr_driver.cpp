@@ -291,7 +291,8 @@ void CInstrDriver::BuildDeleteCommand(std::string name) {
 
 void CInstrDriver::OnTransferDone(int, std::string) {}
 
-int CInstrDriver::ReceiveFile(const std::string& localPath, const std::string& name, bool asReceived) {
+int CInstrDriver::ReceiveFile(const std::string& localPath, const std::string& name, bool asReceived,
+                              bool dropAreaName) {
   m_cancelled = false;
   m_port.Purge(kPurgeAll);
   m_transferred = 0;
@@ -307,6 +308,7 @@ int CInstrDriver::ReceiveFile(const std::string& localPath, const std::string& n
   const std::string kind = asReceived ? std::string{} : Kind(name);
   bool eot = false;
   bool first = !asReceived;
+  std::string areaName;  // the instrument's name line of an area file, until the next line
   while (!eot) {
     std::array<char, kTransferLine> buffer{};
     std::size_t n = 0;
@@ -338,15 +340,23 @@ int CInstrDriver::ReceiveFile(const std::string& localPath, const std::string& n
     std::string line(buffer.data(), n);
     m_transferred += static_cast<long>(n);
     ShowProgress(name, "downloaded");
-    const bool skip = first && (Prefix(line) == 15 || Prefix(line) == 50);
+    const long label = Prefix(line);
+    const bool nameLine = first && (label == 15 || label == 50);
     first = false;
     if (eot) continue;
     if (CancelledByUser(kDownloadCancelled)) return 0;
-    if (skip) continue;
+    if (nameLine) {
+      if (label == 15 && !dropAreaName) areaName = line;
+      continue;
+    }
+    // The file's own name row stands in place of the instrument's.
+    if (!areaName.empty() && label != 15 && !file.Append(areaName)) return 0;
+    areaName.clear();
     if (kind == "pco") line = PointCodeToDisk(line);
     else if (kind == "uds") line = SequenceToDisk(line);
     if (!file.Append(line)) return 0;
   }
+  if (!areaName.empty() && !file.Append(areaName)) return 0;
   if (!file.Commit()) return 0;
   Status("Download completed.");
   DoneBeep();

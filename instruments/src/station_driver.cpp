@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "maundy/strings.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -148,14 +149,24 @@ int CStationDriver::IsValidFilename(int mode, std::string name) {
 
 int CStationDriver::Download(std::string localPath, std::string name) {
   if (!EndsWithNoCase(name, ".tkl")) return CInstrDriver::Download(localPath, name);
+  // The set as the instrument holds it now: one that is no longer complete is not read.
+  const std::vector<std::string> listed = m_fileList;
+  m_fileList.clear();
+  if (ReadDirectory() != 1) m_fileList = listed;
+  std::string setName = name;
+  const std::vector<std::string> members = SplitMembers(GroupTrackelSet(setName, false));
+  if (members.empty()) {
+    MaundyMessage(IDS_READ_FAILED);
+    return 0;
+  }
   platform::AtomicFile out;
   if (!out.Open(localPath) || !out.Append(".are\r\n")) return 0;
-  std::string setName = name;
-  for (const std::string& member : SplitMembers(GroupTrackelSet(setName, false))) {
+  for (const std::string& member : members) {
     TempFile temp{MakeTempFileName("VKR")};
     if (temp.path.empty()) return 0;
+    // The members go without the instrument's name lines: the set marks them itself.
     // Esc stops the set, also when it came during the listing after a member.
-    if (!CInstrDriver::Download(temp.path, member) || WasCancelled()) return 0;
+    if (!ReceiveFile(temp.path, member, false, true) || WasCancelled()) return 0;
     std::string data;
     if (platform::ReadWholeFile(temp.path, data) != platform::ReadResult::Ok) return 0;
     std::string section;

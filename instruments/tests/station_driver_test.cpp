@@ -105,7 +105,7 @@ TEST_F(Station, TransfersEveryKindByteExactBothWays) {
     std::string onInstrument;
   };
   const Case cases[] = {
-      {"ROAD.are", "1=A\r\n2=B 3.5\r\n", "1=A\r\n2=B 3.5\r\n"},
+      {"ROAD.are", "15=ROAD\r\n1=A\r\n2=B 3.5\r\n", "15=ROAD\r\n1=A\r\n2=B 3.5\r\n"},
       {"SURVEY.job", "5=1001\r\n37=100.5\r\n50=NOT THE NAME LINE\r\n", "5=1001\r\n37=100.5\r\n50=NOT THE NAME LINE\r\n"},
       {"P.pco", "12,TREE\r\n13,POLE\r\n", "12=TREE\r\n13=POLE\r\n"},
       {"7.uds", "1=5\r\n79=7/12\r\n43=Text\r\n342=X\r\n", "5=1\r7=12\r43=Text\rX=342\r"},
@@ -126,11 +126,39 @@ TEST_F(Station, TransfersEveryKindByteExactBothWays) {
   EXPECT_EQ(status.back().text, "Download completed.");
   EXPECT_TRUE(std::any_of(status.begin(), status.end(), [](const auto& s) { return s.text == "Upload completed."; }));
   EXPECT_TRUE(std::any_of(status.begin(), status.end(),
-                          [](const auto& s) { return s.text == "ROAD.are: 5 bytes have been uploaded."; }));
+                          [](const auto& s) { return s.text == "ROAD.are: 9 bytes have been uploaded."; }));
   // The uploaded names are listed after the transfers.
   std::vector<std::string> shown;
   d.CopyFileList(shown);
   EXPECT_EQ(shown, Expected({"ROAD.are", "SURVEY.job"}));
+}
+
+TEST_F(Station, AnAreaKeepsItsNameRowOnceAndAJobDropsItsNameLine) {
+  struct Case {
+    const char* name;
+    std::string onInstrument;
+    std::string downloaded;
+  };
+  const Case cases[] = {
+      {"ROAD.are", "5=A1\r\n37=1.5\r\n", "15=ROAD\r\n5=A1\r\n37=1.5\r\n"},
+      {"OWN.are", "15=OWN\r\n5=A1\r\n", "15=OWN\r\n5=A1\r\n"},       // the file's own row stands
+      {"EMPTY.are", "", "15=EMPTY\r\n"},
+      {"SITE.are", "5=A1\r\n15=LATER\r\n", "15=SITE\r\n5=A1\r\n15=LATER\r\n"},
+      {"SURVEY1.job", "5=1\r\n50=X\r\n", "5=1\r\n50=X\r\n"},
+  };
+  for (const Case& c : cases) sim.PutFile(c.name, c.onInstrument);
+  CStationDriver& d = Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(d.Download(Path("down"), c.name), 1);
+    EXPECT_EQ(ReadFile(Path("down")), c.downloaded);
+  }
+  // Sent back and read again, an area file stays as it was.
+  ASSERT_EQ(d.Download(Path("road.are"), "ROAD.are"), 1);
+  ASSERT_EQ(d.Upload(Path("road.are"), "ROAD.are"), 1);
+  ASSERT_EQ(d.Download(Path("again"), "ROAD.are"), 1);
+  EXPECT_EQ(ReadFile(Path("again")), "15=ROAD\r\n5=A1\r\n37=1.5\r\n");
+  EXPECT_TRUE(Shown().empty());
 }
 
 TEST_F(Station, DownloadDropsNameLineAndControlCharacters) {
@@ -147,7 +175,7 @@ TEST_F(Station, LongLinesAreSplitAtEightyCharacters) {
   sim.PutFile("L.are", longLine);
   CStationDriver& d = Open();
   ASSERT_EQ(d.Download(Path("l.are"), "L.are"), 1);
-  EXPECT_EQ(ReadFile(Path("l.are")), longLine);  // 80 + 22 written one after the other
+  EXPECT_EQ(ReadFile(Path("l.are")), "15=L\r\n" + longLine);  // 80 + 22 written one after the other
 }
 
 TEST_F(Station, NationalCharactersTranslateBothWays) {
@@ -172,9 +200,9 @@ TEST_F(Station, AnotherEndOfTransmissionCharacter) {
   d.CopyFileList(shown);
   EXPECT_EQ(shown, Expected({"A.are"}));
   ASSERT_EQ(d.Download(Path("a.are"), "A.are"), 1);
-  EXPECT_EQ(ReadFile(Path("a.are")), "1=greater > than\r\n");
+  EXPECT_EQ(ReadFile(Path("a.are")), "15=A\r\n1=greater > than\r\n");
   ASSERT_EQ(d.Upload(Path("a.are"), "B.are"), 1);
-  EXPECT_EQ(sim.File("B.ARE"), "1=greater > than\r\n");
+  EXPECT_EQ(sim.File("B.ARE"), "15=A\r\n1=greater > than\r\n");
 }
 
 TEST_F(Station, UploadSkipsCommentsAndSendsAlignmentsAsAreas) {
@@ -212,16 +240,20 @@ TEST_F(Station, TrackelSetsReadAndWriteMemberByMember) {
   EXPECT_TRUE(Shown().empty());
 }
 
-TEST_F(Station, AnIncompleteSetDownloadsAsTheSuffixLineAlone) {
-  sim.PutFile("ROAD.are", "1=x\r\n");
-  sim.PutFile("ROAD#1.are", "1=x\r\n");
-  sim.PutFile("ROAD#2.are", "1=x\r\n");
-  sim.PutFile("ROAD#3.are", "1=x\r\n");
+TEST_F(Station, ASetNoLongerCompleteOnTheInstrumentIsNotRead) {
+  for (const char* member : {"ROAD.are", "ROAD#1.are", "ROAD#2.are", "ROAD#3.are"}) sim.PutFile(member, "1=x\r\n");
   CStationDriver& d = Open();
-  sim.PutFile("ROAD#3.are", "");
-  ASSERT_EQ(d.Delete("ROAD#3.are"), 1);
-  ASSERT_EQ(d.Download(Path("road.tkl"), "ROAD.tkl"), 1);
-  EXPECT_EQ(ReadFile(Path("road.tkl")), ".are\r\n");
+  WriteFile(Path("road.tkl"), "earlier\r\n");
+  // ROAD#3 goes behind the driver's back: the listing still shows the set.
+  sim.Clear();
+  for (const char* member : {"ROAD.are", "ROAD#1.are", "ROAD#2.are"}) sim.PutFile(member, "1=x\r\n");
+  EXPECT_EQ(d.Download(Path("road.tkl"), "ROAD.tkl"), 0);
+  EXPECT_EQ(Shown(), Only(IDS_READ_FAILED));
+  EXPECT_EQ(ReadFile(Path("road.tkl")), "earlier\r\n");
+  EXPECT_EQ(d.IsValidFilename(0, "ROAD.tkl"), 3);  // the listing read again shows the members
+  EXPECT_EQ(d.IsValidFilename(0, "ROAD#1.are"), 0);
+  EXPECT_EQ(d.Download(Path("new.tkl"), "ROAD.tkl"), 0);
+  EXPECT_FALSE(std::filesystem::exists(Path("new.tkl")));
 }
 
 TEST_F(Station, DeletesOneFile) {

@@ -1,5 +1,6 @@
 #include "tollan/filemgr.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +31,13 @@ std::string Extension(const std::string& name) {
   const auto dot = base.rfind('.');
   if (dot == std::string::npos || dot == 0) return {};
   return platform::FoldedKey(base.substr(dot));
+}
+
+// The name as a message shows it: control characters as "?".
+std::string Printable(std::string name) {
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return name;
 }
 
 bool IsDiskFile(const std::string& path) {
@@ -177,6 +185,18 @@ int CTollan::CopyDiskFile(const std::string& source, const std::string& destinat
   return 1;
 }
 
+int CTollan::IsListableInstrumentName(const std::string& name) {
+  // The instrument lists keep one name per line ("\n") or end each with ";" (the typed list
+  // of the collectors): such a name would add an entry of its own to them.
+  const bool separator = std::any_of(name.begin(), name.end(), [](char c) {
+    return c == ';' || static_cast<unsigned char>(c) < 32 || c == 127;
+  });
+  if (!separator) return 1;
+  platform::ShowMessage("The file name \"" + Printable(name) +
+                        "\" cannot be used on an instrument.\nA file name may not hold \";\" or a line break.");
+  return 0;
+}
+
 int CTollan::WriteInstrumentFile(int slot, const std::string& local, const std::string& name) {
   if (!IsInstrumentOpen(slot) || !m_instruments[slot]->WriteFile(local, name)) return 0;
   if (m_tree) m_tree->NewInstrument(slot + 1, 0);
@@ -195,6 +215,7 @@ int CTollan::CopyFile(const std::string& source, const std::string& destination,
   const bool fromInstrument = IsInstrumentPath(source) != 0;
   const bool toInstrument = IsInstrumentPath(destination) != 0;
   const auto nameOf = [](const std::string& path) { return path.size() > 6 ? path.substr(6, 259) : std::string{}; };
+  if (toInstrument && !IsListableInstrumentName(nameOf(destination))) return 0;
   int ok = 0;
   if (!fromInstrument && !toInstrument) {
     ok = CopyDiskFile(source, destination);

@@ -110,6 +110,35 @@ TEST_F(FileManager, CopiesBetweenDiskAndInstruments) {
   EXPECT_EQ(Names(temp), std::vector<std::string>{});
 }
 
+TEST_F(FileManager, NamesHoldingAListSeparatorAreNotWrittenToAnInstrument) {
+  CTollan files;
+  Sim(1).PutFile("SURVEY1.job", "5=1\r\n");
+  ASSERT_EQ(Open(files, 1), 1);
+  WriteFile(Path("road.are"), "1=A\r\n");
+  const std::string before = files.GetDeviceFileList(1);
+  struct Case {
+    std::string name, shown;
+  } cases[] = {
+      {"A;B.are", "A;B.are"},
+      {"A.are;X.job", "A.are;X.job"},
+      {"A\nB.are", "A?B.are"},
+      {"A\rB.are", "A?B.are"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    sink.Clear();
+    EXPECT_EQ(files.CopyFile(Path("road.are"), "COM1:\\" + c.name, 0), 0);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"The file name \"" + c.shown +
+                                                "\" cannot be used on an instrument.\nA file name may not hold "
+                                                "\";\" or a line break."});
+    EXPECT_EQ(files.CopyFile("COM1:\\SURVEY1.job", "COM1:\\" + c.name, 0), 0);  // nor from another file there
+  }
+  EXPECT_EQ(files.GetDeviceFileList(1), before);
+  EXPECT_EQ(Sim(1).FileNames(), std::vector<std::string>{"SURVEY1.JOB"});
+  // Read from the instrument, such a name is no question.
+  EXPECT_EQ(files.CopyFile("COM1:\\SURVEY1.job", Path("a;b.job"), 0), 1);
+}
+
 TEST_F(FileManager, CopiesInstrumentToInstrumentThroughATemporaryFile) {
   CTollan files;
   Sim(1).PutFile("SURVEY1.job", "5=1\r\n");

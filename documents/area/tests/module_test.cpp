@@ -135,24 +135,26 @@ TEST_F(ModuleTest, AreaFileFromTheInstrumentIsEditedInTheGridAndSavedBack) {
   EXPECT_EQ(grid.GetColWidth(1), 0);
   ASSERT_TRUE(view.OnCommand(yarrick::ID_SHOW_LABEL_TEXT));
   EXPECT_GT(grid.GetColWidth(1), 0);
-  // The file's lines and one empty row below them.
-  ASSERT_EQ(grid.GetNumberRows(), 4);
-  EXPECT_EQ(grid.QuickGetText(0, 0), "5");
-  EXPECT_EQ(grid.QuickGetText(1, 0), "Point no.");
-  EXPECT_EQ(grid.QuickGetText(1, 1), "Pcode");
-  EXPECT_EQ(grid.QuickGetText(2, 1), "TREE");
-  EXPECT_EQ(grid.QuickGetText(0, 3), "");
+  // The area's name row as the instrument sent it, the file's lines and one empty row below.
+  ASSERT_EQ(grid.GetNumberRows(), 5);
+  EXPECT_EQ(grid.QuickGetText(0, 0), "15");
+  EXPECT_EQ(grid.QuickGetText(2, 0), "AREA");
+  EXPECT_EQ(grid.QuickGetText(0, 1), "5");
+  EXPECT_EQ(grid.QuickGetText(1, 1), "Point no.");
+  EXPECT_EQ(grid.QuickGetText(1, 2), "Pcode");
+  EXPECT_EQ(grid.QuickGetText(2, 2), "TREE");
+  EXPECT_EQ(grid.QuickGetText(0, 4), "");
 
   // A value changed and a row typed through the grid control.
   view.GetControl()->setFocus();
-  grid.GotoCell(2, 1);
+  grid.GotoCell(2, 2);
   Type(view, "OAK");
-  grid.GotoCell(0, 3);
+  grid.GotoCell(0, 4);
   Type(view, "39");
-  grid.GotoCell(2, 3);
+  grid.GotoCell(2, 4);
   Type(view, "12.5");
-  EXPECT_EQ(grid.QuickGetText(1, 3), "Elevation");
-  EXPECT_EQ(grid.GetNumberRows(), 5);
+  EXPECT_EQ(grid.QuickGetText(1, 4), "Elevation");
+  EXPECT_EQ(grid.GetNumberRows(), 6);
   EXPECT_GT(grid.GetUndoCount(), 0);
 
   std::filesystem::remove(CQBTreeModel::ListFilePath(1));
@@ -173,6 +175,7 @@ TEST_F(ModuleTest, AreaFileFromTheInstrumentIsEditedInTheGridAndSavedBack) {
   EXPECT_NE(stored->find("4=OAK\r\n"), std::string::npos) << *stored;
   EXPECT_NE(stored->find("37=100.000\r\n39=12.5\r\n"), std::string::npos) << *stored;
   EXPECT_EQ(stored->find("TREE"), std::string::npos);
+  EXPECT_EQ(stored->rfind("15=AREA\r\n", 0), 0u) << *stored;  // the name row went back with the file
   // The tree republished the instrument's list.
   EXPECT_NE(Slurp(CQBTreeModel::ListFilePath(1)).find("AREA"), std::string::npos);
   EXPECT_EQ(grid.GetUndoCount(), 0);
@@ -193,7 +196,7 @@ TEST_F(ModuleTest, InstrumentThatStopsAnsweringDuringASaveKeepsTheDocument) {
   ASSERT_NE(doc, nullptr);
   CUGCell cell;
   cell.SetText("OAK");
-  doc->m_dataSource.SetCell(2, 1, &cell);
+  doc->m_dataSource.SetCell(2, 2, &cell);  // below the name row and the point
   maundy_testing::SimulatorFaults faults;
   faults.silent = true;
   Sim(1).SetFaults(faults);
@@ -202,7 +205,7 @@ TEST_F(ModuleTest, InstrumentThatStopsAnsweringDuringASaveKeepsTheDocument) {
   ASSERT_GE(shown.size(), 2u);
   EXPECT_EQ(shown.back(), "File save failed."); // after the driver's own message
   EXPECT_TRUE(doc->IsModified());
-  EXPECT_EQ(doc->m_dataSource.GetNumRows(), 2);
+  EXPECT_EQ(doc->m_dataSource.GetNumRows(), 3);
   EXPECT_TRUE(TempFiles().empty());
 
   // The instrument answers again: the same save goes through.

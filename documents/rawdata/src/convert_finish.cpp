@@ -12,6 +12,7 @@
 #include <platform/messages.h>
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -23,6 +24,14 @@ CXyzElement ToXyz(const CRawElement &raw) {
   std::memcpy(element.text, raw.text, sizeof element.text);
   element.text[sizeof element.text - 1] = '\0';
   return element;
+}
+
+void AddLabel(CQBXyzParser &list, int label, std::string_view text) {
+  CXyzElement element;
+  element.kind = QB_KIND_LABEL;
+  element.label = label;
+  QBCopyText(element.text, text);
+  list.AddElement(element);
 }
 
 class Merger {
@@ -59,12 +68,7 @@ class Merger {
   }
   void AddLabels(const RawActivity &activity, int first) {
     for (int label = first; label < first + 3; ++label) {
-      if (!activity.HasLabel(label)) continue;
-      CXyzElement element;
-      element.kind = QB_KIND_LABEL;
-      element.label = label;
-      QBCopyText(element.text, activity.labels.at(label));
-      m_out.AddElement(element);
+      if (activity.HasLabel(label)) AddLabel(m_out, label, activity.labels.at(label));
     }
   }
   void CopyRest() {
@@ -77,6 +81,20 @@ class Merger {
   CQBXyzParser &m_out;
   size_t m_cursor = 0;
 };
+
+// The points as a list of their own, one activity each, for the drawing outputs: the DXF and
+// the project then hold the points of the points file, with the same numbers, codes and
+// coordinates.
+void AddDrawingPoints(const std::vector<CPtsElement> &points, CQBXyzParser &list) {
+  for (const CPtsElement &p : points) {
+    AddLabel(list, 61, "3");
+    AddLabel(list, 5, p.pointNumber);
+    if (p.descriptor[0]) AddLabel(list, 4, p.descriptor);
+    AddLabel(list, 37, p.northing);
+    AddLabel(list, 38, p.easting);
+    if (p.elevation[0]) AddLabel(list, 39, p.elevation);
+  }
+}
 
 }  // namespace
 
@@ -104,6 +122,9 @@ void MergeStations(CQBRawParser &raw, const std::vector<RawStation> &stations, i
 
 std::string WriteConvertOutputs(CQBXyzParser &xyz, const CRawConvertFiles &files, int calcMode) {
   const QBSettingsValues settings = CQBSettings::m_settings ? CQBSettings::m_settings->Values() : QBSettingsValues();
+  const std::vector<CPtsElement> points = PointsFromXyz(xyz, calcMode);
+  CQBXyzParser drawing;
+  AddDrawingPoints(points, drawing);
   std::string summary;
   for (int type : {kOutputXyz, kOutputPts, kOutputFbk, kOutputDxf, kOutputPro}) {
     if (!files.IsOutput(type)) continue;
@@ -112,10 +133,10 @@ std::string WriteConvertOutputs(CQBXyzParser &xyz, const CRawConvertFiles &files
     switch (type) {
       case kOutputXyz: ok = xyz.RenderFile(name.c_str()); break;
       case kOutputPts: {
-        CQBPtsParser points;
-        AddPointsFromXyz(xyz, calcMode, points);
-        points.SetFormat(settings.ptsOutFormat.c_str(), settings.undefinedElevation);
-        ok = points.RenderFile(name.c_str());
+        CQBPtsParser pts;
+        for (const CPtsElement &point : points) pts.AddElement(point);
+        pts.SetFormat(settings.ptsOutFormat.c_str(), settings.undefinedElevation);
+        ok = pts.RenderFile(name.c_str());
         break;
       }
       case kOutputFbk: {
@@ -126,12 +147,12 @@ std::string WriteConvertOutputs(CQBXyzParser &xyz, const CRawConvertFiles &files
         break;
       }
       case kOutputDxf:
-        ok = xyz.RenderDxf(name.c_str(), settings.textHeight, settings.textVerticalSpacing, settings.binaryDxf,
-                           settings.pointBlocks, settings.centerElevation, settings.layerName.c_str());
+        ok = drawing.RenderDxf(name.c_str(), settings.textHeight, settings.textVerticalSpacing, settings.binaryDxf,
+                               settings.pointBlocks, settings.centerElevation, settings.layerName.c_str());
         break;
       case kOutputPro: {
         int count = 0;
-        ok = xyz.RenderPro(name.c_str(), settings.layerName.c_str(), &count);
+        ok = drawing.RenderPro(name.c_str(), settings.layerName.c_str(), &count);
         break;
       }
       default: break;

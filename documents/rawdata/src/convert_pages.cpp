@@ -1,4 +1,5 @@
 #include <obrin/convert_pages.h>
+#include <obrin/convert_finish.h>
 #include <obrin/fieldbook.h>
 #include <platform/file_dialogs.h>
 #include <platform/messages.h>
@@ -10,6 +11,7 @@
 #include <qbsettings/settings.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include <sys/stat.h>
 
@@ -82,10 +84,27 @@ std::optional<std::string> AskPlatformFileName(const FileChoice& choice) {
 
 CRawConvertFiles::CRawConvertFiles() : m_chooser(AskPlatformFileName) {}
 
+namespace {
+
+// A file of an instrument ("COM1:\DAY3.JOB") has no folder on disk: its outputs go to the
+// working folder under its name ("<folder>/DAY3.JOB"). Other paths stay as they are.
+std::string DiskFormOf(const std::string& path) {
+  const bool instrument = path.size() > 5 && (path[0] == 'C' || path[0] == 'c') && (path[1] == 'O' || path[1] == 'o') &&
+                          (path[2] == 'M' || path[2] == 'm') && path[3] >= '1' && path[3] <= '9' && path[4] == ':';
+  if (!instrument) return path;
+  std::error_code error;
+  const std::string folder = std::filesystem::current_path(error).string();
+  const std::string name = path.substr(path.find_last_of(":\\") + 1);
+  return error || name.empty() ? std::string{} : folder + "/" + name;
+}
+
+}  // namespace
+
 void CRawConvertFiles::SetDefaultNames(const std::string& docPath) {
-  const std::size_t dot = ExtensionDot(docPath);
-  if (docPath.empty() || dot == std::string::npos) return;
-  for (int type = 0; type < kOutputTypes; ++type) m_name[type] = docPath.substr(0, dot) + OutputExtension(type);
+  const std::string path = DiskFormOf(docPath);
+  const std::size_t dot = ExtensionDot(path);
+  if (path.empty() || dot == std::string::npos) return;
+  for (int type = 0; type < kOutputTypes; ++type) m_name[type] = path.substr(0, dot) + OutputExtension(type);
 }
 
 void CRawConvertFiles::SetOutputTypes(int pts, int xyz, int dxf, int fbk, int pro) {
@@ -262,52 +281,11 @@ bool CRawConvertSettings::OnWizardNext() {
 
 bool CRawConvertSettings::OnWizardFinish() {
   if (!m_rawParser || !m_files) return true;
+  // The raw elements unchanged, as the outputs' list.
   CQBXyzParser xyz;
-  for (int i = 0; i < m_rawParser->NumElements(); ++i) {
-    const CRawElement raw = m_rawParser->GetElement(i);
-    CXyzElement element;
-    element.kind = raw.kind;
-    element.label = raw.label;
-    static_assert(sizeof element.text == sizeof raw.text);
-    std::memcpy(element.text, raw.text, sizeof element.text);
-    element.text[sizeof element.text - 1] = '\0';
-    xyz.AddElement(element);
-  }
-  const QBSettingsValues settings = CQBSettings::m_settings ? CQBSettings::m_settings->Values() : QBSettingsValues();
-  std::string summary;
-  for (int type : {kOutputXyz, kOutputPts, kOutputFbk, kOutputDxf, kOutputPro}) {
-    if (!m_files->IsOutput(type)) continue;
-    const std::string& name = m_files->GetFileName(type);
-    int ok = 0;
-    switch (type) {
-      case kOutputXyz: ok = xyz.RenderFile(name.c_str()); break;
-      case kOutputPts: {
-        CQBPtsParser points;
-        AddPointsFromXyz(xyz, m_mode, points);
-        points.SetFormat(settings.ptsOutFormat.c_str(), settings.undefinedElevation);
-        ok = points.RenderFile(name.c_str());
-        break;
-      }
-      case kOutputFbk: {
-        // The writer replaces a file only by a complete fieldbook: nothing to remove.
-        int error = 0;
-        ok = fbk_WriteFieldbook(name.c_str(), xyz, &error);
-        break;
-      }
-      case kOutputDxf:
-        ok = xyz.RenderDxf(name.c_str(), settings.textHeight, settings.textVerticalSpacing, settings.binaryDxf,
-                           settings.pointBlocks, settings.centerElevation, settings.layerName.c_str());
-        break;
-      case kOutputPro: {
-        int count = 0;
-        ok = xyz.RenderPro(name.c_str(), settings.layerName.c_str(), &count);
-        break;
-      }
-      default: break;
-    }
-    summary += name + (ok ? ": conversion succeeded.\n" : ": conversion failed.\n");
-  }
-  platform::ShowMessage(summary, platform::MessageButtons::Ok, platform::MessageIcon::Information);
+  MergeStations(*m_rawParser, {}, m_mode, xyz);
+  platform::ShowMessage(WriteConvertOutputs(xyz, *m_files, m_mode), platform::MessageButtons::Ok,
+                        platform::MessageIcon::Information);
   return true;
 }
 
@@ -402,11 +380,12 @@ int CRawConvertCorrections::GetScaleFactorMode() const {
 
 // ---- Points of an XYZ list
 
-void AddPointsFromXyz(const CQBXyzParser& xyz, int calcMode, CQBPtsParser& points) {
+std::vector<CPtsElement> PointsFromXyz(const CQBXyzParser& xyz, int calcMode) {
+  std::vector<CPtsElement> points;
   CPtsElement point;
   bool seen61 = false;
   auto add = [&] {
-    if (point.northing[0] && point.easting[0]) points.AddElement(point);
+    if (point.northing[0] && point.easting[0]) points.push_back(point);
   };
   for (int i = 0; i < xyz.NumElements(); ++i) {
     const CXyzElement element = xyz.GetElement(i);
@@ -432,4 +411,9 @@ void AddPointsFromXyz(const CQBXyzParser& xyz, int calcMode, CQBPtsParser& point
     }
   }
   add();
+  return points;
+}
+
+void AddPointsFromXyz(const CQBXyzParser& xyz, int calcMode, CQBPtsParser& points) {
+  for (const CPtsElement& point : PointsFromXyz(xyz, calcMode)) points.AddElement(point);
 }

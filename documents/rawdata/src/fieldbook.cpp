@@ -1,6 +1,7 @@
 #include <ludden.h>
 #include <obrin/angle_text.h>
 #include <obrin/fieldbook.h>
+#include <obrin/raw_activity.h>
 #include <platform/files.h>
 #include <platform/messages.h>
 #include <qbparsers/xyz_parser.h>
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
+constexpr int kNoActivityCode = 11;
 
 const char* const kLinearWords[] = {"METER", "USFOOT"};
 const char* const kAngleWords[] = {"GRAD", "DMS", "DECDEG", "MIL"};
@@ -41,6 +43,16 @@ std::string Text(const CXyzElement& element) {
   return std::string(element.text, strnlen(element.text, sizeof element.text));
 }
 
+// The code of a label 61 text: its leading integer, or the code of a two-letter text ("BS",
+// "FS" ...); any other text is no code (11).
+int CodeOfText(const std::string& text) {
+  const std::size_t start = text.find_first_not_of(" \t");
+  const char first = start == std::string::npos ? '\0' : text[start];
+  const char digit = (first == '+' || first == '-') && start + 1 < text.size() ? text[start + 1] : first;
+  if (digit >= '0' && digit <= '9') return std::atoi(text.c_str());
+  return LetteredActivityCode(text).value_or(kNoActivityCode);
+}
+
 // The activity code: the first element with a label not below 0 when it is a 61, else the
 // last element when it is one, else 11 (none).
 int ActivityCodeOf(const CXyzElement* run, int count) {
@@ -52,7 +64,7 @@ int ActivityCodeOf(const CXyzElement* run, int count) {
     }
   }
   if (!code && count > 0 && run[count - 1].label == 61) code = &run[count - 1];
-  return code ? std::atoi(Text(*code).c_str()) : 11;
+  return code ? CodeOfText(Text(*code)) : kNoActivityCode;
 }
 
 struct Note {
@@ -74,8 +86,9 @@ class FieldbookWriter {
         pressure_(settings.pressureUnit),
         temp_(settings.tempUnit) {}
 
-  // False when a record lacked a required field.
-  bool Activity(const CXyzElement* run, int count);
+  // False when a record lacked a required field. `asPoint` false: its coordinates make no
+  // NE record.
+  bool Activity(const CXyzElement* run, int count, bool asPoint);
   const std::string& Output() const { return out_; }
 
  private:
@@ -235,7 +248,7 @@ void FieldbookWriter::Lines() {
   previousCode_ = code;
 }
 
-bool FieldbookWriter::Activity(const CXyzElement* run, int count) {
+bool FieldbookWriter::Activity(const CXyzElement* run, int count, bool asPoint) {
   const int activityCode = ActivityCodeOf(run, count);
   horizontal_.clear(), vertical_.clear(), slope_.clear(), horizontalDistance_.clear();
   heightDifference_.clear(), point_.clear(), instrumentHeight_.clear(), rawCode_.clear();
@@ -245,7 +258,7 @@ bool FieldbookWriter::Activity(const CXyzElement* run, int count) {
 
   for (int i = 0; i < count; ++i) Element(run[i], activityCode);
 
-  if (!northing_.empty() && !easting_.empty()) {
+  if (asPoint && !northing_.empty() && !easting_.empty()) {
     Line("NE" + std::string(elevation_.empty() ? "" : "Z") + " " + point_ + " " + northing_ +
          " " + easting_ + " " + elevation_ + " " + quotedCode_);
   }
@@ -402,13 +415,22 @@ int fbk_WriteFieldbook(const char* path, CQBXyzParser& results, int* error,
   const QBSettingsValues settings =
       CQBSettings::m_settings ? CQBSettings::m_settings->Values() : QBSettingsValues();
   FieldbookWriter writer(aliases, settings);
+  bool first = true;
   while (run && count > 0) {
-    if (!writer.Activity(run, count)) {
+    int nextCount = 0;
+    const CXyzElement* next = results.FindNextActivity(&nextCount);
+    // What comes before the first 61 is a point only in a list without one, as in the
+    // points file and the drawings of the same results.
+    const bool opened = (run[0].kind & QB_KIND_LABEL) && run[0].label == 61;
+    const bool header = first && next && nextCount > 0 && !opened;
+    if (!writer.Activity(run, count, !header)) {
       file.Discard();
       *error = kFbkErrorField;
       return 0;
     }
-    run = results.FindNextActivity(&count);
+    run = next;
+    count = nextCount;
+    first = false;
   }
   if (!file.Append(writer.Output()) || !file.Commit()) {
     *error = kFbkErrorFile;

@@ -1,6 +1,7 @@
 #include <corvex.h>
 #include <obrin/project_writer.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -49,13 +50,27 @@ class OwnContext {
   TransactionContext* previous_ = nullptr;
 };
 
-// The number of a point text made of digits alone, else 0.
-int32_t NumericPoint(const std::string& text) {
-  if (text.empty() || text.size() > 9) return 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return 0;
-  }
-  return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
+constexpr int kNameBytes = 17;         // an alphanumeric point name and its NUL
+constexpr int kDescriptionBytes = 81;  // a record name and its NUL
+
+// Stores one point under its own name through the engine's named-point put: digits a numeric
+// point (one in use takes the next free number at or above it), any other name of at most 16
+// characters an alphanumeric point (commas become underscores; a name in use takes the next
+// free number). The record is named after the code. 0 when the name gave no point.
+int32_t PutNamedPoint(const QBXyzPoint& p, double z, int32_t layer) {
+  if (p.number.size() > kNameBytes - 1) return 0;
+  char name[kNameBytes] = {};
+  p.number.copy(name, kNameBytes - 1);
+  char description[kDescriptionBytes] = {};
+  p.code.copy(description, kDescriptionBytes - 1);
+  const char* digitsEnd = name + std::strspn(name, "0123456789");
+  const int32_t firstNew = *name && !*digitsEnd && digitsEnd - name <= 8 ? std::atoi(name) : 1;
+  int32_t stored = 0, point = 0, record = 0;
+  if (DN_PutPtArray(&p.easting, &p.northing, &z, name, 1, layer, 0, nullptr, 0, 0, 0, std::max(firstNew, 1),
+                    description, &stored, &point, &record, nullptr, nullptr, nullptr, nullptr, nullptr) != 0 ||
+      stored != 1)
+    return 0;
+  return record;
 }
 
 bool Fail(std::string* error, std::string text) {
@@ -76,11 +91,11 @@ bool Write(const char* path, const char* layer, const QBXyzPoint* points, int co
   }
   for (int i = 0; i < count; ++i) {
     const QBXyzPoint& p = points[i];
-    const int32_t number = NumericPoint(p.number);
     const double z = p.elevationText.empty() ? kUnsetElevation : p.elevation;
+    if (PutNamedPoint(p, z, layerIndex)) continue;
+    // A name that gives no point (empty, 0, signed, longer than 16): the next free number.
     int32_t pointOut = 0, record = 0;
-    if (DN_PutPtRec(p.easting, p.northing, z, layerIndex, 0, number > 0 ? number : 1, 0, 1, &pointOut,
-                    &record) != 0)
+    if (DN_PutPtRec(p.easting, p.northing, z, layerIndex, 0, 1, 0, 1, &pointOut, &record) != 0)
       return Fail(error, where + "point " + p.number + " cannot be stored");
     if (!p.code.empty() &&
         DN_PutRecName(record, static_cast<int32_t>(p.code.size()), p.code.c_str()) != 0)

@@ -53,14 +53,18 @@ std::optional<int> WholeInteger(std::string_view text) {
 
 }  // namespace
 
-std::optional<int> ActivityCode(const RawActivity& activity) {
-  if (activity.IsEmpty() || !activity.HasLabel(61)) return std::nullopt;
-  const std::string& text = activity.labels.at(61);
-  if (const auto number = WholeInteger(text)) return number;
+std::optional<int> LetteredActivityCode(std::string_view text) {
   for (const CodeText& entry : kCodeTexts) {
     if (text == entry.text) return entry.code;
   }
   return std::nullopt;
+}
+
+std::optional<int> ActivityCode(const RawActivity& activity) {
+  if (activity.IsEmpty() || !activity.HasLabel(61)) return std::nullopt;
+  const std::string& text = activity.labels.at(61);
+  if (const auto number = WholeInteger(text)) return number;
+  return LetteredActivityCode(text);
 }
 
 ActivityRole RoleOf(const RawActivity& activity) {

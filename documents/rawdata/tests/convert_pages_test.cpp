@@ -77,6 +77,16 @@ TEST(FilesPageNames, DefaultNamesFromTheDocumentPath) {
   EXPECT_EQ(files.GetFileName(kOutputFbk), "/data/job.fbk");
   EXPECT_EQ(files.GetFileName(kOutputDxf), "/data/job.dxf");
   EXPECT_EQ(files.GetFileName(kOutputPro), "/data/job.pro");
+
+  // A file of an instrument: in the working folder, under its own name.
+  const std::string folder = std::filesystem::current_path().string();
+  CRawConvertFiles instrument;
+  instrument.SetDefaultNames("COM2:\\DAY3.JOB");
+  EXPECT_EQ(instrument.GetFileName(kOutputPts), folder + "/DAY3.pts");
+  EXPECT_EQ(instrument.GetFileName(kOutputPro), folder + "/DAY3.pro");
+  CRawConvertFiles noExtension;
+  noExtension.SetDefaultNames("COM2:\\DAY3");
+  EXPECT_EQ(noExtension.GetFileName(kOutputPts), "");
 }
 
 TEST_F(FilesPage, PreselectedOutputsAskInTheirOrder) {

@@ -70,6 +70,34 @@ TEST_F(Fieldbook, RecordsByWhatTheActivityHolds) {
                            "12=x"}));
 }
 
+TEST_F(Fieldbook, LetteredActivityCodesAreTheirActivities) {
+  Lines({"61=OS", "5=ST1", "3=1.600",
+         "61=BS", "5=BS1",
+         "61=RO", "5=BS2",
+         "61=FS", "5=12", "7=0.0000", "8=90.0000", "9=10.000",
+         "61=SS", "5=13", "7=0.0000", "11=25.000",
+         "61=BM", "5=14",      // 7: no record
+         "61=fs", "5=15",      // not a code: no record
+         "61=2", "5=16", "7=0.0000", "11=5.000"});
+  EXPECT_EQ(Write(), CrLf({"UNITS METER DMS",
+                           "STN ST1 1.600 ",
+                           "BS BS1 0 ",
+                           "BS BS2 0 ",
+                           "AD VA 12 0.0000 10.000 90.0000 ",
+                           "AD 13 0.0000 25.000 ",
+                           "AD 16 0.0000 5.000 "}));
+}
+
+TEST_F(Fieldbook, CoordinatesBeforeTheFirstActivityAreNoPoint) {
+  Lines({";header", "5=X0", "37=1", "38=2", "61=3", "5=1", "7=0.0000", "11=5", "37=3", "38=4"});
+  EXPECT_EQ(Write(), CrLf({"header", "UNITS METER DMS", "NE 1 3 4  ", "AD 1 0.0000 5 "}));
+}
+
+TEST_F(Fieldbook, AListWithoutActivitiesIsOnePoint) {
+  Lines({"5=X0", "37=1", "38=2"});  // as in the points file
+  EXPECT_EQ(Write(), CrLf({"NE X0 1 2  "}));
+}
+
 TEST_F(Fieldbook, LateInstrumentHeightLandsWhateverFollowsTheStation) {
   Lines({"61=0", "5=ST1", "61=11"});  // the comments in an activity after the station
   const std::string comment(70, 'c');

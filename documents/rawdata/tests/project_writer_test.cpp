@@ -1,6 +1,7 @@
 // The design-project writer and the finish without a calculation, which writes every
 // output from the raw elements unchanged.
 #include <gtest/gtest.h>
+#include <obrin/convert_finish.h>
 #include <obrin/convert_pages.h>
 #include <obrin/project_writer.h>
 #include <platform/messages.h>
@@ -17,21 +18,6 @@
 #include "rawdata_fixture.h"
 
 namespace {
-
-int32_t PointCount() {
-  double x0, y0, z0, x1, y1, z1;
-  int32_t count = -1;
-  EXPECT_EQ(DN_GetPointExtents(-1, &x0, &y0, &z0, &x1, &y1, &z1, &count), 0);
-  return count;
-}
-
-// A context of the test's own for reading projects, kept for the process: after a context is
-// destroyed the engine has no project current to return from.
-TransactionContext* ReaderContext() {
-  static TransactionContext* context = nullptr;
-  if (!context) EXPECT_EQ(DN_ContextCreate(&context), 0);
-  return context;
-}
 
 std::string ProjectName() {
   char name[256] = {};
@@ -62,16 +48,10 @@ class ProjectWriter : public ::testing::Test {
     EXPECT_EQ(base, -50.0);
     EXPECT_EQ(v[4], 21);
   }
-  // Reads the project in a context of the test's own; its point count.
+  // The point count of the project read again.
   int32_t ReopenedCount(const std::string& path) {
-    TransactionContext* previous = nullptr;
-    EXPECT_EQ(DN_SetTransactionContext(ReaderContext(), &previous), 0);
-    int32_t lock = 0;
     int32_t count = -1;
-    if (DN_ReadProject(path.c_str(), &lock) == 0) count = PointCount();
-    DN_CloseProject();
-    TransactionContext* ignored = nullptr;
-    EXPECT_EQ(DN_SetTransactionContext(previous, &ignored), 0);
+    WithProject(path, [&] { count = PointCount(); });
     return count;
   }
 
@@ -96,23 +76,73 @@ TEST_F(ProjectWriter, WritesThePointsInAContextOfItsOwn) {
     EXPECT_TRUE(entry.path().filename() == "job.pro" || entry.path().filename() == "registry") << entry.path();
 
   // The points as they were put: numbers kept where free, coordinates east and north.
-  TransactionContext* previous = nullptr;
-  ASSERT_EQ(DN_SetTransactionContext(ReaderContext(), &previous), 0);
-  int32_t lock = 0;
-  ASSERT_EQ(DN_ReadProject(path.c_str(), &lock), 0);
-  double x = 0, y = 0, z = 0;
-  EXPECT_EQ(DN_GetPtXyz(1, &x, &y, &z), 0);
-  EXPECT_EQ(x, 2000.0);
-  EXPECT_EQ(y, 1000.0);
-  EXPECT_EQ(z, 50.0);
-  EXPECT_EQ(DN_GetPtXyz(2, &x, &y, &z), 0);
-  EXPECT_EQ(x, 2020.0);
-  int32_t layer = -1;
-  EXPECT_EQ(DN_GetLayerIndex("SURVEY", &layer), 0);
-  EXPECT_GT(layer, 0);
-  DN_CloseProject();
-  TransactionContext* ignored = nullptr;
-  EXPECT_EQ(DN_SetTransactionContext(previous, &ignored), 0);
+  ASSERT_TRUE(WithProject(path, [] {
+    double x = 0, y = 0, z = 0;
+    EXPECT_EQ(DN_GetPtXyz(1, &x, &y, &z), 0);
+    EXPECT_EQ(x, 2000.0);
+    EXPECT_EQ(y, 1000.0);
+    EXPECT_EQ(z, 50.0);
+    EXPECT_EQ(DN_GetPtXyz(2, &x, &y, &z), 0);
+    EXPECT_EQ(x, 2020.0);
+    int32_t layer = -1;
+    EXPECT_EQ(DN_GetLayerIndex("SURVEY", &layer), 0);
+    EXPECT_GT(layer, 0);
+  }));
+}
+
+TEST_F(ProjectWriter, NamedPointsReadBackByName) {
+  CQBXyzParser xyz;
+  AddLines<CQBXyzParser, CXyzElement>(
+      xyz, {"61=2", "5=P7", "4=TREE", "37=990.0", "38=1990.0", "39=49.5",
+            "61=2", "5=12", "37=1", "38=2",
+            "61=2", "5=p7", "37=3", "38=4",                  // the name in use, case aside
+            "61=2", "5=A,B", "37=5", "38=6",                 // a comma becomes "_"
+            "61=2", "5=ABCDEFGHIJKLMNOPQ", "37=7", "38=8",   // 17 characters: no name
+            "61=2", "5=-5", "37=9", "38=10",
+            "61=2", "5=0", "37=11", "38=12",
+            "61=2", "37=13", "38=14",                        // no name at all
+            "61=2", "5=12", "37=15", "38=16"});              // a number in use
+  const std::string path = folder_.Path("named.pro");
+  int count = -1;
+  ASSERT_EQ(xyz.RenderPro(path.c_str(), "SURVEY", &count), 1) << xyz.GetErrorText();
+  EXPECT_EQ(count, 9);
+  EXPECT_EQ(ReopenedCount(path), 9);
+
+  ASSERT_TRUE(WithProject(path, [] {
+    const auto xy = [](int32_t point) {
+      double x = 0, y = 0, z = 0;
+      EXPECT_EQ(DN_GetPtXyz(point, &x, &y, &z), 0) << point;
+      return std::make_pair(x, y);
+    };
+    // The named points, found by name.
+    for (const char* name : {"P7", "A_B"}) {
+      int32_t point = 0;
+      EXPECT_EQ(DN_ParsePtNum(name, &point), 0) << name;
+      EXPECT_NE(point & 0x2000000, 0) << name;
+      char text[64] = {};
+      EXPECT_EQ(DN_FormatPtNum(point, text), 0);
+      EXPECT_STREQ(text, name);
+      char alpha[32] = {};
+      EXPECT_EQ(DN_GetPtAlphaName(point, alpha), 0);
+      EXPECT_STREQ(alpha, name);
+    }
+    EXPECT_EQ(NamedPoint("P7"), (std::array<double, 3>{1990.0, 990.0, 49.5}));
+    int32_t p7 = 0, record = 0;
+    EXPECT_EQ(DN_ParsePtNum("P7", &p7), 0);
+    EXPECT_EQ(DN_PtNum2PtRec(p7, &record), 0);
+    char code[81] = {};
+    EXPECT_EQ(DN_GetRecName(record, sizeof code, code), 0);
+    EXPECT_STREQ(code, "TREE");
+    // Numbers as given; a name in use or no usable name takes the next free number.
+    EXPECT_EQ(xy(12), std::make_pair(2.0, 1.0));
+    EXPECT_EQ(xy(1), std::make_pair(4.0, 3.0));
+    EXPECT_EQ(xy(2), std::make_pair(8.0, 7.0));
+    EXPECT_EQ(xy(3), std::make_pair(10.0, 9.0));
+    EXPECT_EQ(xy(4), std::make_pair(12.0, 11.0));
+    EXPECT_EQ(xy(5), std::make_pair(14.0, 13.0));
+    EXPECT_EQ(xy(13), std::make_pair(16.0, 15.0));
+  }));
+  ExpectProgramStateKept();
 }
 
 TEST_F(ProjectWriter, FailsWithoutLeavingTheProgramChanged) {
@@ -235,6 +265,40 @@ TEST_F(NoCalculationFinish, OneLinePerChosenOutputAndFailuresReported) {
   EXPECT_EQ(messages_.Texts(), std::vector<std::string>{Name(kOutputPts) + ": conversion succeeded.\n" +
                                                         Name(kOutputFbk) + ": conversion failed.\n"});
   EXPECT_EQ(ReadFile(Name(kOutputFbk)), "earlier\r\n");
+}
+
+TEST_F(ProjectWriter, EveryOutputHoldsThePointsOfThePointsFile) {
+  CQBSettings settings;
+  settings.SetValues(QBSettingsValues());
+  CQBXyzParser xyz;
+  AddLines<CQBXyzParser, CXyzElement>(
+      xyz, {"5=X0", "37=1.000", "38=2.000",  // before the first 61: a point of no output
+            "61=0", "5=ST1", "37=1000.000", "38=2000.000", "39=100.000",
+            "61=2", "5=P7", "4=TREE", "37=1.000", "38=1.000", "337=1007.071", "338=2007.071", "339=100.500"});
+  CRawConvertFiles files;
+  files.SetDefaultNames(folder_.Path("same.raw"));
+  files.SetOutputTypes(1, 1, 1, 0, 1);
+  // Calculation mode 0: the computed coordinates stand in every output.
+  const std::string summary = WriteConvertOutputs(xyz, files, 0);
+  EXPECT_EQ(summary.find("failed"), std::string::npos) << summary;
+
+  CQBPtsParser pts;
+  pts.SetFormat(QBSettingsValues().ptsOutFormat.c_str(), 0.0);
+  ASSERT_TRUE(pts.ParseFile(files.GetFileName(kOutputPts).c_str()));
+  ASSERT_EQ(pts.NumElements(), 2);
+  EXPECT_STREQ(pts.GetElement(1).pointNumber, "P7");
+  EXPECT_STREQ(pts.GetElement(1).northing, "1007.071");
+
+  const DxfDrawing dxf = ReadDxf(files.GetFileName(kOutputDxf));
+  ASSERT_EQ(dxf.points.size(), 2u);
+  EXPECT_EQ(dxf.points[0], std::make_pair(2000.0, 1000.0));
+  EXPECT_EQ(dxf.points[1], std::make_pair(2007.071, 1007.071));
+  EXPECT_EQ(dxf.texts, (std::vector<std::string>{"ST1", "100.000", "P7", "100.500", "TREE"}));
+
+  EXPECT_EQ(ReopenedCount(files.GetFileName(kOutputPro)), 2);
+  ASSERT_TRUE(WithProject(files.GetFileName(kOutputPro), [] {
+    EXPECT_EQ(NamedPoint("P7"), (std::array<double, 3>{2007.071, 1007.071, 100.5}));
+  }));
 }
 
 TEST(PointsFromXyz, ComputedCoordinatesByMode) {

@@ -10,8 +10,10 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -54,6 +56,36 @@ inline std::string CrLf(std::initializer_list<std::string> lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
+}
+
+// What an ASCII DXF drawing holds: the position of each POINT or INSERT entity and the
+// text of each TEXT entity, in file order.
+struct DxfDrawing {
+  std::vector<std::pair<double, double>> points;  // x (easting), y (northing)
+  std::vector<std::string> texts;
+};
+
+inline DxfDrawing ReadDxf(const std::string& path) {
+  DxfDrawing drawing;
+  std::istringstream in(ReadFile(path));
+  std::string code, value;
+  enum { kOther, kPoint, kText } entity = kOther;
+  while (std::getline(in, code) && std::getline(in, value)) {
+    if (!value.empty() && value.back() == '\r') value.pop_back();
+    const int group = std::atoi(code.c_str());
+    if (group == 0) {
+      entity = value == "POINT" || value == "INSERT" ? kPoint : value == "TEXT" ? kText : kOther;
+      if (entity == kPoint) drawing.points.emplace_back(0.0, 0.0);
+      if (entity == kText) drawing.texts.emplace_back();
+    } else if (entity == kPoint && group == 10) {
+      drawing.points.back().first = std::strtod(value.c_str(), nullptr);
+    } else if (entity == kPoint && group == 20) {
+      drawing.points.back().second = std::strtod(value.c_str(), nullptr);
+    } else if (entity == kText && group == 1) {
+      drawing.texts.back() = value;
+    }
+  }
+  return drawing;
 }
 
 // A fresh folder, with the registry kept in it, for one test.

@@ -78,10 +78,14 @@ class MAUNDY_API CInstrDriver {
 
   // Steps the models' transfers share; each shows its own failure message.
   // Receives `name` into `localPath`, replaced only once the whole file has
-  // come. `asReceived` keeps the bytes as they came (a doubled CR turns into
+  // come. The instrument's own name line comes first: a job's (50=NAME) is
+  // dropped, an area's (15=NAME) is kept as the file's name row unless the
+  // file begins with a name row of its own or `dropAreaName` is set.
+  // `asReceived` keeps the bytes as they came (a doubled CR turns into
   // CR LF): no name line is dropped, nothing is converted and the directory
   // is not read again.
-  int ReceiveFile(const std::string& localPath, const std::string& name, bool asReceived);
+  int ReceiveFile(const std::string& localPath, const std::string& name, bool asReceived,
+                  bool dropAreaName = false);
   // Reads the local file an upload sends.
   int LoadUploadFile(const std::string& localPath, std::string& data);
   int SendWriteCommand(const std::string& name);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <harlowe/template_file.h>
 #include <ludden.h>
 #include <platform/file_dialogs.h>
 #include <scrivel/report_dialogs.h>
@@ -169,6 +170,23 @@ TEST_F(Dialogs, StakeoutOkNeedsAreaAndJobAndNamesTheInstalledTemplate) {
   ASSERT_TRUE(browsed.OnBrowseJob());
   EXPECT_EQ(browsed.GetArea(), area);
   EXPECT_EQ(browsed.GetJob(), job);
+}
+
+TEST_F(Dialogs, TheStakeoutTemplateIsInstalledBesideTheProgram) {
+  // As on a fresh start: nothing chosen before, the template found in the install folder.
+  CStakeoutReportDlg dialog;
+  dialog.SetArea("design.are");
+  dialog.SetJob("staked.job");
+  ASSERT_TRUE(dialog.OnOK());
+  CQBRecordArray records;
+  std::string error;
+  ASSERT_TRUE(QBReadTemplateFile(dialog.GetTemplate().c_str(), records, &error)) << dialog.GetTemplate() << ": " << error;
+  // The column layout, two header lines and the three data lines of the point rows.
+  ASSERT_EQ(records.size(), 6u);
+  EXPECT_EQ(records[0]->GetSectionType(), QB_SECTION_COLUMNS);
+  EXPECT_EQ(records[0]->GetNumData(), 9);
+  EXPECT_EQ(records[5]->GetSectionType(), QB_SECTION_DATA);
+  EXPECT_EQ(records[5]->GetData(0)->GetID(), 5);  // the design point number
 }
 
 TEST_F(Dialogs, WithoutAPresenterTheDialogsAreCancelled) {

@@ -87,6 +87,9 @@ class TOLLAN_API CTollan {
   virtual std::unique_ptr<CMaundy> CreateMaundy();
 
   static int IsValidComId(int slot) { return slot >= 0 && slot <= 3 ? 1 : 0; }
+  // 1 when the name can be written to an instrument; a name holding ";" or a control
+  // character is refused with a message.
+  static int IsListableInstrumentName(const std::string& name);
   int IsInstrumentOpen(int slot) const;
   int DeleteInstrumentFile(int slot, const std::string& name);
   int WriteInstrumentFile(int slot, const std::string& local, const std::string& name);

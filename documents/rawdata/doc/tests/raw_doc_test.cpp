@@ -14,6 +14,7 @@
 #include <platform/library.h>
 
 #include "fixture.h"
+#include "plugin_module.h"
 #include "../../views/tests/qt_app.h"
 
 #include <algorithm>
@@ -205,13 +206,8 @@ void CollectIds(const std::vector<QBMenuEntry> &entries, const std::string &popu
 }
 
 TEST_F(RawDocTest, ModuleRegistersTheTwoExtensionTemplate) {
-  CQBTemplateList::Instance().RemoveAll();
-  std::string error;
-  platform::Library module = platform::Library::Open(OBRIN_MODULE, &error);
-  ASSERT_TRUE(module.IsOpen()) << error;
-  auto reg = module.Function<QBRegisterDocumentTemplateProc>(QB_REGISTER_TEMPLATE_EXPORT);
-  ASSERT_NE(reg, nullptr);
-  reg();
+  platform::Library module = LoadThePlugIn();
+  ASSERT_TRUE(module.IsOpen());
   {
     CQBDocTemplate &t = *CQBTemplateList::Instance().GetTemplates().at(0);
     EXPECT_EQ(t.GetResourceId(), 3403u);

@@ -203,7 +203,10 @@ class CRawConvertCorrections {
   std::map<int, std::string> m_edits;
 };
 
-// The points of an XYZ list for a points file: one a label 61 opens (elements before the
-// first 61 are dropped; a list without one gives one point), when it has a northing and an
-// easting. 337 to 339 fill an empty field, or replace the field in calculation mode 0.
+// The points of an XYZ list, as every output of a reduction holds them: one a label 61 opens
+// (elements before the first 61 are dropped; a list without one gives one point), when it
+// has a northing and an easting. 337 to 339 fill an empty field, or replace the field in
+// calculation mode 0.
+std::vector<CPtsElement> PointsFromXyz(const CQBXyzParser& xyz, int calcMode);
+// Those points added to a points file.
 void AddPointsFromXyz(const CQBXyzParser& xyz, int calcMode, CQBPtsParser& points);

@@ -7,8 +7,9 @@
 
 // Writes the points into a new project file at `path`, on the named layer (made when the
 // project has none of that name; layer "0" for an empty name). Numeric point numbers are
-// kept (a number in use takes the next free one), other points get the next free number;
-// each point record is named after its code. The work runs in a transaction context of its
+// kept and other names of up to 16 characters become alphanumeric points of that name (a
+// number or name in use takes the next free number); points with no usable name get the
+// next free number. Each point record is named after its code. The work runs in a transaction context of its
 // own: the context that was current, and its project, are current and unchanged afterwards.
 // Non-zero on success; otherwise `error` says why.
 int WriteDesignProject(const char* path, const char* layer, const QBXyzPoint* points, int count,

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One activity: the labels of a run of elements opened by a label 61 line.
@@ -40,6 +41,9 @@ inline constexpr int kActivitySideShot = 3;
 // allowed) that is the whole text, else one of the two-letter texts (exactly, with case).
 // None for an activity without label 61 or with a text that is neither.
 std::optional<int> ActivityCode(const RawActivity& activity);
+// The code of a two-letter activity text (OS 0, BS and RO 1, FS 2, SS 3 ... PR 10), exactly
+// and with case; none for any other text.
+std::optional<int> LetteredActivityCode(std::string_view text);
 
 // What an activity is to the reduction.
 enum class ActivityRole {
