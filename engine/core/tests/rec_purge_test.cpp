@@ -3,7 +3,6 @@
 // brings the purge back, and the file written afterwards holds none of the purged records.
 #include <cstring>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,17 +109,9 @@ protected:
     int32_t error = -1;
     project_Write(0, path.c_str(), &error);
     ASSERT_EQ(error, 0);
-    Fresh();
+    Renew();
     error = -1;
     project_Read(path.c_str(), 0, 0, 101, &error);
-    ASSERT_EQ(error, 0);
-  }
-  void Fresh() {
-    project_.reset();
-    project_ = std::make_unique<corvex::testing::CurrentProject>();
-    ASSERT_GE(project_->slot(), 0);
-    int32_t error = 0;
-    rec_AllocTable(2000, 1000, 10, &error);
     ASSERT_EQ(error, 0);
   }
 
@@ -133,7 +124,7 @@ TEST_F(Purge, EveryMarkedRecordTypeLeavesTheTableAndTheFile) {
   const int types[] = {POINT, BL, PLINE, TEXT, SET, TABLE, ATTRIBUTE, DYNAVIEW, BLOCK};
   for (int type : types) {
     SCOPED_TRACE("type " + std::to_string(type));
-    Fresh();
+    Renew();
     Build();
     Counts expected = Count();
     ASSERT_EQ(expected[type], type == POINT ? 8 : 2);
@@ -188,7 +179,7 @@ TEST_F(Purge, OneUndoBringsBackEveryRecordOfThePurge) {
 TEST_F(Purge, PointsOfSetsStayWhenTheSettingKeepsThem) {
   for (int keep : {1, 0}) {
     SCOPED_TRACE(keep ? "kept" : "not kept");
-    Fresh();
+    Renew();
     Build();
     settings_Get()->points.pointOpt4 = keep;
     Mark(point_[5]); // used by the second set only
