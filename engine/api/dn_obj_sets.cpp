@@ -207,7 +207,7 @@ CORVEX_API int DN_PutSetSmoothFlag(int32_t set, int32_t kind) {
       SetBody *s = SetOf(r);
       const uint32_t old = field::kSetDesign.Get(s->h.presence);
       field::kSetDesign.Set(s->h.presence, static_cast<uint32_t>(kind) & 3u);
-      const bool boundary = kind == 3 || old == 3; // the model is linked again
+      const bool boundary = kind == 3 || old == 3; // the model is due to be linked again
       const int layer = s->h.layer;
       for (int i = 1; i < s->h.count; ++i) {
         s = SetOf(r);
