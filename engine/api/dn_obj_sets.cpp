@@ -207,7 +207,7 @@ CORVEX_API int DN_PutSetSmoothFlag(int32_t set, int32_t kind) {
       SetBody *s = SetOf(r);
       const uint32_t old = field::kSetDesign.Get(s->h.presence);
       field::kSetDesign.Set(s->h.presence, static_cast<uint32_t>(kind) & 3u);
-      const bool unlink = kind == 3 || old == 3;
+      const bool boundary = kind == 3 || old == 3; // the model is due to be linked again
       const int layer = s->h.layer;
       for (int i = 1; i < s->h.count; ++i) {
         s = SetOf(r);
@@ -218,8 +218,8 @@ CORVEX_API int DN_PutSetSmoothFlag(int32_t set, int32_t kind) {
         int32_t ra = *rec_PointEntry(a), rb = *rec_PointEntry(b);
         if (rec_GetBody(ra)->h.layer != layer || rec_GetBody(rb)->h.layer != layer)
           continue;
-        if (unlink) {
-          dntype_PtUnlinkDtm(b);
+        if (boundary) {
+          dntype_PtStaleDtm(b);
           continue;
         }
         if (int ia = dntype_PtFindLink(a, b))

@@ -712,12 +712,17 @@ void dntype_PtClearLinks(int32_t p) {
   b->number = (b->number & ~(kBit30 | kMarkBit)) | kEdgeBit;
 }
 
+void dntype_PtStaleDtm(int32_t p) {
+  PointBody *b = Body(p);
+  if (b && b->h.layer > 0 && !rec_IsNullValue(b->z))
+    layer_ClearSetFlag(b->h.layer);
+}
+
 void dntype_PtUnlinkDtm(int32_t p) {
   PointBody *b = Body(p);
   if (!b)
     return;
-  if (b->h.layer > 0 && !rec_IsNullValue(b->z))
-    layer_ClearSetFlag(b->h.layer);
+  dntype_PtStaleDtm(p);
   std::vector<int32_t> neighbours;
   for (int i = 0; i < LinkCount(b); ++i)
     neighbours.push_back(static_cast<int32_t>(b->Links()[i] & kNumberBits));

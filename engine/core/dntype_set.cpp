@@ -127,11 +127,12 @@ int dntype_SetInsertPts(int /*draw*/, int32_t record, int position, int count, c
     return 0;
   if (position <= n && JointRefused(values[count - 1], ValueAt(st, position)))
     return 0;
-  // A set on the point's layer may be a breakline: the point leaves the terrain model.
+  // A set on the point's layer may be a breakline: the layer's model is due to be linked
+  // again (its rings stay as they are).
   for (int k = 0; k < count; ++k) {
     int32_t p = Magnitude(values[k]);
     if (dntype_PtGetLayer(p) == setLayer)
-      dntype_PtUnlinkDtm(p);
+      dntype_PtStaleDtm(p);
   }
   int32_t e = 0;
   auto *nb = static_cast<SetBody *>(rec_Modify(record, 64, n + count, &e));
@@ -185,7 +186,7 @@ int dntype_SetDeletePts(int32_t record, int first, int last, int32_t *error) {
   for (int i = first; i <= last; ++i) {
     int32_t p = Magnitude(ValueAt(st, i));
     if (dntype_PtExists(p) && dntype_PtGetLayer(p) == layer)
-      dntype_PtUnlinkDtm(p);
+      dntype_PtStaleDtm(p);
   }
   st = SetOf(record);
   const int removed = last - first + 1;

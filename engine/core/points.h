@@ -60,6 +60,9 @@ void dntype_PtSetLinkCount(int32_t p, int capacity, int32_t *error);
 void dntype_PtSetLink(PointBody *body, int i, int32_t neighbour);
 void dntype_PtClearLinks(int32_t p);
 void dntype_PtUnlinkDtm(int32_t p);
+// The model of the point's layer is due to be linked again (a breakline through the point
+// changed); its rings stay as they are.
+void dntype_PtStaleDtm(int32_t p);
 int32_t dntype_PtGetLinkPt(int32_t p, int i);
 int dntype_PtIsBreakLink(int32_t p, int i);
 int dntype_PtGetLinkKind(int32_t p, int i);

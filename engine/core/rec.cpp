@@ -399,32 +399,27 @@ void rec_Remove(int32_t number) {
 
 namespace {
 
-// Unlinks the member points of a line record (BL or SET) from the terrain model; with
-// `sameLayer` only those on the record's layer.
-void UnlinkMembers(int32_t number, bool sameLayer) {
+// A line record (BL or SET) on a terrain layer is a breakline of that layer's model: when it
+// changes, the model of `layer` is due to be linked again if a member point lies on it. The
+// rings themselves belong to the terrain code and stay as they are.
+void StaleMembersOn(int32_t number, int layer) {
   RecordBody *b = rec_GetBody(number);
-  if (!b)
+  if (!b || layer <= 0)
     return;
-  int layer = b->h.layer;
-  std::vector<int32_t> points;
-  if (b->Type() == BL) {
-    auto *bl = static_cast<BlBody *>(b);
-    for (int i = 0; i < bl->h.count; ++i)
-      points.push_back(static_cast<int32_t>(bl->Points()[i]) & kPointNumberMask);
-  } else if (b->Type() == SET) {
-    auto *st = static_cast<SetBody *>(b);
-    for (int i = 0; i < st->h.count; ++i)
-      points.push_back(static_cast<int32_t>(st->Elements()[i]) & kPointNumberMask);
-  }
-  for (int32_t p : points) {
+  const uint32_t *words = nullptr;
+  if (b->Type() == BL)
+    words = static_cast<BlBody *>(b)->Points();
+  else if (b->Type() == SET)
+    words = static_cast<SetBody *>(b)->Elements();
+  if (!words)
+    return;
+  for (int i = 0; i < b->h.count; ++i) {
+    const int32_t p = static_cast<int32_t>(words[i]) & kPointNumberMask;
     if (!dntype_PtExists(p))
       continue;
-    if (sameLayer) {
-      RecordBody *pb = rec_GetBody(*rec_PointEntry(p));
-      if (!pb || pb->h.layer != layer)
-        continue;
-    }
-    dntype_PtUnlinkDtm(p);
+    RecordBody *pb = rec_GetBody(*rec_PointEntry(p));
+    if (pb && pb->h.layer == layer)
+      dntype_PtStaleDtm(p);
   }
 }
 
@@ -441,7 +436,7 @@ void rec_Delete(int32_t number) {
       if (p > 0)
         dntype_PtUnlinkDtm(p);
     } else if (b->Type() == BL || b->Type() == SET) {
-      UnlinkMembers(number, true);
+      StaleMembersOn(number, b->h.layer);
     }
     // The record's chain of attribute records goes with it.
     b = rec_GetBody(number);
@@ -614,7 +609,8 @@ int rec_SetLayerUnlinking(int32_t number, int layer) {
     if (p > 0)
       dntype_PtUnlinkDtm(p);
   } else {
-    UnlinkMembers(number, false);
+    StaleMembersOn(number, b->h.layer); // a breakline leaves the one model and may join the other
+    StaleMembersOn(number, layer);
   }
   rec_GetBody(number)->h.layer = static_cast<int16_t>(layer);
   dn_db_MarkDirty();

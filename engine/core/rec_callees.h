@@ -10,6 +10,7 @@
 // Points.
 int dntype_PtExists(int32_t number);
 void dntype_PtUnlinkDtm(int32_t number);
+void dntype_PtStaleDtm(int32_t number);
 // Point-label settings of the project put on a fresh point record.
 void ptlabel_ApplyToRecord(int32_t record);
 // Sets: deletes elements first..last (1-based); 0 or -1 with the error set.

@@ -42,29 +42,62 @@ bool RecordExists(int32_t number) { return rec_GetBody(number) != nullptr; }
 
 } // namespace
 
-void rec_MarkDeleted(int32_t number, int32_t *error) {
-  const int32_t n = rec_HighWater();
-  if (number >= 1 && number <= n) {
-    SetMark(number, true);
-    if (rec_GetType(number) == POINT)
-      rec_PurgeMarked(0, error);
-    if (rec_GetFlags(number) & flag::kDeleted)
-      rec_Delete(number);
-  } else if (number == 0) {
-    bool anyPoint = false;
-    for (int32_t r = 1; r <= n && !anyPoint; ++r)
-      anyPoint = IsMarked(r) && rec_GetType(r) == POINT;
-    if (anyPoint)
-      rec_PurgeMarked(0, error);
-    for (int32_t r = rec_HighWater(); r >= 1; --r)
-      if (IsMarked(r) && rec_GetType(r) != 0)
-        rec_Delete(r);
-  }
-  rec_ClearDeadTextRefs();
-  rec_RenumberRoadRefs();
+namespace {
+
+bool IsMarkedAttribute(int32_t number) {
+  return IsMarked(number) && rec_GetType(number) == ATTRIBUTE && RecordExists(number);
 }
 
-void rec_PurgeMarked(int /*unused*/, int32_t *error) {
+// Removes the marked attribute records: every chain skips them first (with a before-image of
+// the record that linked to one), so that their owners and the rest of the chains stay.
+void DeleteMarkedAttributes() {
+  const int32_t n = rec_HighWater();
+  std::vector<int32_t> marked;
+  for (int32_t r = n; r >= 1; --r)
+    if (IsMarkedAttribute(r))
+      marked.push_back(r);
+  if (marked.empty())
+    return;
+  for (int32_t r = 1; r <= n; ++r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b || IsMarkedAttribute(r))
+      continue;
+    const int32_t first = dntype_GetAttrLink(b);
+    int32_t k = first;
+    for (int32_t guard = n; k > 0 && guard > 0 && IsMarkedAttribute(k); --guard)
+      k = dntype_GetAttrLink(rec_GetBody(k));
+    if (k != first) {
+      undo_SaveBefore(r);
+      dntype_SetAttrLink(rec_GetBody(r), k);
+    }
+  }
+  for (int32_t r : marked) {
+    undo_SaveBefore(r);
+    dntype_SetAttrLink(rec_GetBody(r), 0); // the rest of its chain is not its to take along
+    rec_Delete(r);
+  }
+}
+
+// Deletes one marked record: an attribute leaves its chain first.
+void DeleteOneMarked(int32_t number) {
+  if (IsMarkedAttribute(number))
+    DeleteMarkedAttributes();
+  else if (IsMarked(number) && rec_GetType(number) != 0)
+    rec_Delete(number);
+}
+
+// Every record still marked goes: attributes first, then the others from N down.
+void DeleteAllMarked() {
+  DeleteMarkedAttributes();
+  for (int32_t r = rec_HighWater(); r >= 1; --r)
+    if (IsMarked(r) && rec_GetType(r) != 0)
+      rec_Delete(r);
+}
+
+// The cascade of the marks (points kept by their raw data or by sets; texts, sets and
+// blocks that depend on marked points), then the deletion of every marked record. An error
+// of a set stops it before the deletion.
+void Purge(int32_t *error) {
   // The fifth point setting keeps points that sets still use.
   const ProjectSettings *settings = settings_Get();
   const bool keepSetPoints = settings && settings->points.pointOpt4 != 0;
@@ -133,6 +166,34 @@ void rec_PurgeMarked(int /*unused*/, int32_t *error) {
         rec_Delete(r);
     }
   }
+  DeleteAllMarked();
+}
+
+} // namespace
+
+void rec_MarkDeleted(int32_t number, int32_t *error) {
+  const int32_t n = rec_HighWater();
+  if (number >= 1 && number <= n) {
+    SetMark(number, true);
+    if (rec_GetType(number) == POINT)
+      Purge(error);
+    DeleteOneMarked(number); // also after an error of the purge
+  } else if (number == 0) {
+    bool anyPoint = false;
+    for (int32_t r = 1; r <= n && !anyPoint; ++r)
+      anyPoint = IsMarked(r) && rec_GetType(r) == POINT;
+    if (anyPoint)
+      Purge(error);
+    DeleteAllMarked();
+  }
+  rec_ClearDeadTextRefs();
+  rec_RenumberRoadRefs();
+}
+
+void rec_PurgeMarked(int /*unused*/, int32_t *error) {
+  Purge(error);
+  rec_ClearDeadTextRefs();
+  rec_RenumberRoadRefs();
 }
 
 void rec_ClearDeadTextRefs() {

@@ -2,6 +2,7 @@
 // every table edit, empty tables and entries added twice.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -156,6 +157,46 @@ TEST_F(TableExports, FreezeRefusesEveryTableEditUntilCleared) {
   EXPECT_EQ(Count(table), 2);
   EXPECT_EQ(DN_TableCopy(table, head), 0);
   EXPECT_EQ(DN_TableDelete(table), 0);
+}
+
+// Deleting a table (the export of its own and type 2 of the table dispatcher) leaves no
+// valid table for any export; one undo brings it back with its entries.
+TEST_F(TableExports, ADeletedTableIsGoneForEveryExportUntilUndone) {
+  unsigned char head[472];
+  const std::function<int(int32_t)> deletes[] = {
+      [](int32_t table) { return DN_TableDelete(table); },
+      [&head](int32_t table) { return DN_LabelTableTbl(0, 0, head, table, 0, 2); },
+  };
+  for (const auto &remove : deletes) {
+    int32_t table = 0, previous = 0;
+    ASSERT_EQ(DN_TableCreate(settings_, 0, 0, &table), 0);
+    ASSERT_EQ(DN_TableAddEntry(0, 0, table, set_, 1), 0);
+    ASSERT_EQ(DN_TableAddEntry(0, 0, table, set_, 2), 0);
+    ASSERT_EQ(DN_SetUndoCmd(0, &previous), 0);
+    ASSERT_EQ(remove(table), 0);
+    {
+      corvex::EngineLock lock;
+      EXPECT_EQ(rec_GetBody(table), nullptr);
+    }
+    int32_t n = 0;
+    EXPECT_EQ(DN_TableGetNumEntries(table, &n), -1);
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(DN_TableCopy(table, head), -1);
+    EXPECT_EQ(DN_TableAddEntry(0, 0, table, set_, 1), -1);
+    EXPECT_EQ(DN_LabelTableTbl(0, 0, head, table, 0, 3), -1);
+    EXPECT_EQ(DN_TableDelete(table), -1);
+
+    int32_t count = 0;
+    ASSERT_EQ(DN_SelectUndoRecs(0, &count), 0);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(DN_UndoCommand(0), 0);
+    EXPECT_EQ(Count(table), 2);
+    {
+      corvex::EngineLock lock;
+      EXPECT_FALSE(rec_GetFlags(table) & corvex::flag::kDeleted);
+    }
+    ASSERT_EQ(DN_SetUndoCmd(0, &previous), 0);
+  }
 }
 
 } // namespace

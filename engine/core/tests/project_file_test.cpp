@@ -23,6 +23,7 @@
 #include "core/project_file.h"
 #include "core/rec.h"
 #include "core/stream.h"
+#include "core/tests/rec_test_util.h"
 #include "drafting/fonts.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
@@ -70,12 +71,7 @@ protected:
     engine_LeaveCriticalSection();
   }
   void NewProject() {
-    project_.reset();
-    project_ = std::make_unique<corvex::testing::CurrentProject>();
-    ASSERT_GE(project_->slot(), 0);
-    int32_t error = 0;
-    rec_AllocTable(2000, 1000, 10, &error);
-    ASSERT_EQ(error, 0);
+    rectest::RenewProject(project_, 2000, 1000, 10);
     FakeHost::Get().Reset();
     FakeHost::Get().onErrorReport = [this](const corvex::testing::ErrorReport &r) {
       texts_.push_back(r.code == 5 && r.data ? static_cast<const char *>(r.data) : "");

@@ -23,6 +23,20 @@ struct ProjectOptions {
   int32_t maxAlphaPoints = 0;
 };
 
+// Replaces `project` by a new current project; with maxRecords not 0 its record table gets
+// these sizes.
+inline void RenewProject(std::unique_ptr<corvex::testing::CurrentProject> &project,
+                         int32_t maxRecords, int32_t maxPoints, int32_t maxAlphaPoints) {
+  project.reset();
+  project = std::make_unique<corvex::testing::CurrentProject>();
+  ASSERT_GE(project->slot(), 0);
+  if (maxRecords) {
+    int32_t error = 0;
+    rec_AllocTable(maxRecords, maxPoints, maxAlphaPoints, &error);
+    ASSERT_EQ(error, 0);
+  }
+}
+
 // Base fixture: holds the engine critical section and a current project for each test.
 // A fixture adding its own SetUp calls ProjectTest::SetUp() first; its own TearDown calls
 // ProjectTest::TearDown() last.
@@ -36,13 +50,11 @@ protected:
       corvex::testing::FakeHost::Get().Install();
       corvex::testing::FakeHost::Get().Reset();
     }
-    project_ = std::make_unique<corvex::testing::CurrentProject>();
-    ASSERT_GE(project_->slot(), 0);
-    if (options_.maxRecords) {
-      int32_t error = 0;
-      rec_AllocTable(options_.maxRecords, options_.maxPoints, options_.maxAlphaPoints, &error);
-      ASSERT_EQ(error, 0);
-    }
+    RenewProject(project_, options_.maxRecords, options_.maxPoints, options_.maxAlphaPoints);
+  }
+  // A new current project in place of the test's, made as SetUp makes it.
+  void Renew() {
+    RenewProject(project_, options_.maxRecords, options_.maxPoints, options_.maxAlphaPoints);
   }
   void TearDown() override {
     project_.reset();

@@ -778,3 +778,88 @@ TEST_F(DtmModelTest, SetMadeByTheRecordServiceIsForcedWithItsKind) {
 }
 
 } // namespace
+
+namespace {
+
+// Sets made, edited, moved and deleted on a linked layer are breaklines of its model: the
+// rings stay as the triangulation left them and the model is only due to be linked again.
+TEST_F(DtmModelTest, WorkOnASetOfTheModelsLayerLeavesTheModelWhole) {
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<double> u(0, 1000);
+  std::vector<std::array<double, 2>> xy(1001);
+  for (int32_t n = 1; n <= 1000; ++n) {
+    xy[static_cast<std::size_t>(n)] = {u(rng), u(rng)};
+    Pt(n, xy[static_cast<std::size_t>(n)][0], xy[static_cast<std::size_t>(n)][1],
+       100 + 0.01 * xy[static_cast<std::size_t>(n)][0]);
+  }
+  Link();
+  auto rings = [&] {
+    std::vector<std::vector<int32_t>> out;
+    for (int32_t p = 1; p <= 1000; ++p)
+      out.push_back(Ring(p));
+    return out;
+  };
+  auto triangles = [] {
+    int corners = 0;
+    for (int32_t p = 1; p <= 1000; ++p)
+      corners += dntype_PtTriangleCount(p);
+    return corners / 3;
+  };
+  const auto linked = rings();
+  const int triangleCount = triangles();
+  ASSERT_GT(triangleCount, 1900); // 2n - hull - 2, less what trimming took
+  int32_t count = 0, hull = 0, view = -1, current = 0;
+  ASSERT_EQ(DN_CheckDtm(layer_, &count, &hull, &view, &current), 0);
+  ASSERT_EQ(count, 1000);
+  ASSERT_EQ(current, 1);
+  const int32_t hullPoint = hull;
+
+  // A set of interior points, one more appended and taken off again, a trip to another
+  // layer and back.
+  std::vector<int32_t> nodes;
+  for (int32_t p = 1; p <= 1000 && nodes.size() < 5; ++p) {
+    const auto &q = xy[static_cast<std::size_t>(p)];
+    if (q[0] > 350 && q[0] < 650 && q[1] > 350 && q[1] < 650)
+      nodes.push_back(p);
+  }
+  ASSERT_EQ(nodes.size(), 5u);
+  int32_t set = 0;
+  ASSERT_EQ(DN_NewSetRec(layer_, 0, 4, nodes.data(), &set), 0);
+  ASSERT_GT(set, 0);
+  ASSERT_EQ(DN_SetAddPt(0, set, 5, nodes[4]), 0);
+  ASSERT_EQ(dntype_SetCount(set), 5);
+  ASSERT_EQ(DN_SetDelPt(0, set, 5, 5), 0);
+  int32_t error = 0;
+  const int other = layer_Add("OTHER", 1, 1, 0, 1, 0, 1, 0, &error);
+  ASSERT_GT(other, 0);
+  EXPECT_EQ(rec_SetLayerUnlinking(set, other), 1);
+  EXPECT_EQ(rec_SetLayerUnlinking(set, layer_), 1);
+
+  EXPECT_EQ(rings(), linked);
+  EXPECT_EQ(triangles(), triangleCount);
+  EXPECT_EQ(dtm_CheckLinkRings(layer_), 0);
+  ASSERT_EQ(DN_CheckDtm(layer_, &count, &hull, &view, &current), 0);
+  EXPECT_EQ(count, 1000);
+  EXPECT_EQ(hull, hullPoint);
+  EXPECT_EQ(current, 0); // the set is a breakline the model does not hold yet
+
+  // Linking again takes the set in as breaklines.
+  int32_t h = 0;
+  ASSERT_EQ(DN_DtmLink(layer_, &h), 0);
+  for (std::size_t k = 0; k + 1 < 4; ++k) {
+    const int i = dntype_PtFindLink(nodes[k], nodes[k + 1]);
+    ASSERT_GT(i, 0) << k;
+    EXPECT_EQ(dntype_PtIsBreakLink(nodes[k], i), 1) << k;
+  }
+  EXPECT_EQ(triangles(), triangleCount);
+  ExpectSound(1, 1000);
+
+  // Deleting the set leaves the rings too.
+  const auto relinked = rings();
+  ASSERT_EQ(DN_DeleteRecs(set), 0);
+  EXPECT_EQ(rec_GetBody(set), nullptr);
+  EXPECT_EQ(rings(), relinked);
+  EXPECT_EQ(dtm_CheckLinkRings(layer_), 0);
+}
+
+} // namespace
