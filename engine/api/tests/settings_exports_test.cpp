@@ -720,6 +720,13 @@ TEST_F(DrawingSettings, ChangedValuesSurviveASave) {
     EXPECT_EQ(Switches(), "1,2,3,4,5,");
     EXPECT_EQ(DrawingAsRead(), kDrawing);
     EXPECT_EQ(Freezes(), "1,1,");
+    // A read of the settings alone (a prototype) takes them too.
+    ASSERT_EQ(DN_CloseProject(), 0);
+    int32_t lockState = 0;
+    ASSERT_EQ(DN_ReadProjectSettings(path_.c_str(), &lockState), 0);
+    EXPECT_EQ(Profiles(), kProfiles);
+    EXPECT_EQ(Switches(), "1,2,3,4,5,");
+    EXPECT_EQ(Freezes(), "1,1,");
     ASSERT_EQ(DN_CloseProject(), 0);
   }
 }
