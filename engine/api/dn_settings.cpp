@@ -1,5 +1,6 @@
 // Exports of the settings groups of terrain models, drainage, design surfaces, profiles,
-// cross sections, vertical-alignment design, streams and point-code mapping.
+// cross sections, vertical-alignment design, streams and point-code mapping, and of the
+// project's drawing switches.
 #include <cmath>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "core/settings.h"
 #include "core/settings_groups.h"
 #include "corvex.h"
+#include "drafting/text_settings.h"
 #include "edit/mappts.h"
 
 namespace {
@@ -402,6 +404,36 @@ CORVEX_API int DN_SetProfileSettings(double p1, double p2, double p3, int32_t p4
     g.p6 = p6;
     SetText(g.block + kProfileName7At, 17, 16, name7);
     SetText(g.block + kProfileName8At, 17, 16, name8);
+    return 0;
+  });
+}
+
+// ---- Drawing switches
+
+CORVEX_API int DN_GetDrawingSwitches(int32_t *textsAsBoxes, int32_t *codesUnexpanded,
+                                     int32_t *linetypesSolid, int32_t *dynaviewBoundaries,
+                                     int32_t *sheetOption) {
+  return corvex::Export([&] {
+    const TextDrawSettings &d = *text_DrawSettings();
+    Put(textsAsBoxes, d.asBoxes);
+    Put(codesUnexpanded, d.showCodes);
+    Put(linetypesSolid, d.linetypesSolid);
+    Put(dynaviewBoundaries, d.dynaviewBoundaries);
+    Put(sheetOption, d.dynaviewSheet);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_SetDrawingSwitches(int32_t textsAsBoxes, int32_t codesUnexpanded,
+                                     int32_t linetypesSolid, int32_t dynaviewBoundaries,
+                                     int32_t sheetOption) {
+  return corvex::ExportNotifyDirty(0, [&] {
+    TextDrawSettings &d = *text_DrawSettings();
+    d.asBoxes = textsAsBoxes;
+    d.showCodes = codesUnexpanded;
+    d.linetypesSolid = linetypesSolid;
+    d.dynaviewBoundaries = dynaviewBoundaries;
+    d.dynaviewSheet = sheetOption;
     return 0;
   });
 }

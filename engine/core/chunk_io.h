@@ -36,6 +36,10 @@ private:
 // ---- Settings groups (one chunk each, element count 1). The container calls these by id
 // in its write order; an id the codecs do not know is not written, and on reading it is
 // skipped like any unknown chunk.
+// The chunk of this engine's own settings, which the groups have no place for: written after
+// the coordinate-system record, ahead of the records. Its id lies outside the settings and
+// table ids (1001 to 1132), the record chunk (2001) and the external data (10001 to 19999).
+constexpr int kOwnSettingsChunk = 1901;
 bool settingschunk_Known(int id);
 void settingschunk_Write(int id, BinStream *s);
 void settingschunk_Read(int id, BinStream *s, int32_t fileVersion);

@@ -1467,6 +1467,39 @@ void R1031(Ctx &c) {
 void W1053(Ctx &c) { P(c.s, c.g.blockDefSetting); }
 void R1053(Ctx &c) { G(c.s, c.g.blockDefSetting); }
 
+// ---- Settings that no group of the file has a place for. The body opens with its layout
+// number; a later layout appends fields, and a reader takes the fields its layout knows.
+// Layout 1: f64 profile value #2 (DN_GetProfileSettings); i32 texts as boxes, text codes
+// unexpanded, linetypes solid, dynaview boundaries only, dynaview sheet option; i32 label-table
+// freeze, set-label freeze.
+constexpr int32_t kOwnLayout = 1;
+
+// The i32 fields of layout 1 in file order.
+void OwnSwitches(Ctx &c, int32_t *(&fields)[7]) {
+  TextDrawSettings &d = c.m.textDraw;
+  LabelTableSettings &t = c.m.labelTables;
+  int32_t *order[7] = {&d.asBoxes,       &d.showCodes, &d.linetypesSolid, &d.dynaviewBoundaries,
+                       &d.dynaviewSheet, &t.freeze,    &t.setLabelFreeze};
+  std::memcpy(fields, order, sizeof order);
+}
+void WOwn(Ctx &c) {
+  P(c.s, kOwnLayout);
+  P(c.s, c.g.profile.p2);
+  int32_t *fields[7];
+  OwnSwitches(c, fields);
+  for (int32_t *x : fields)
+    P(c.s, *x);
+}
+void ROwn(Ctx &c) {
+  if (Get<int32_t>(c.s) < 1)
+    return;
+  G(c.s, c.g.profile.p2);
+  int32_t *fields[7];
+  OwnSwitches(c, fields);
+  for (int32_t *x : fields)
+    G(c.s, *x);
+}
+
 struct Codec {
   int id;
   void (*write)(Ctx &);
@@ -1485,6 +1518,7 @@ constexpr Codec kCodecs[] = {
     {1014, W1014, R1014}, {1101, W1101, R1101}, {1032, W1032, R1032}, {1129, W1129, R1129},
     {1130, W1130, R1130}, {1067, W1067, R1067}, {1001, W1001, R1001}, {1017, W1017, R1017},
     {1066, W1066, R1066}, {1031, W1031, R1031}, {1053, W1053, R1053},
+    {kOwnSettingsChunk, WOwn, ROwn},
 };
 
 const Codec *Find(int id) {

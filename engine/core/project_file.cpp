@@ -411,6 +411,8 @@ int WriteChunks(const ProjectMainBlock *main, ChunkWriter &w) {
     return rc;
   if (int rc = WriteListed(-1128, w))
     return rc;
+  if (int rc = WriteListed(kOwnSettingsChunk, w))
+    return rc;
   if (int rc = WriteRecords(w))
     return rc;
   if (int rc = WriteModules(w))

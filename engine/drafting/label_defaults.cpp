@@ -142,8 +142,8 @@ void drafting_DefaultLabelSettings() {
   ProjectMainBlock *m = dn_db_Main();
   if (!m)
     return;
-  // Label names, switches and draft angles (10 and 0 degrees) start from their defaults (a
-  // reused main block may still hold those of a project read before).
+  // Label names, switches, draft angles (10 and 0 degrees) and the drawing switches start from
+  // their defaults (a reused main block may still hold those of a project read before).
   m->labelTables = LabelTableSettings{};
   seglabel_DefaultStyles(m->labelTables.segStyles);
   lab_seg_DefaultAbbrevSlots(*m);
@@ -152,4 +152,5 @@ void drafting_DefaultLabelSettings() {
   DefaultHorizontal(m->groups.horzLabel);
   DefaultLabels(m->groups.labels);
   DefaultLabelSets(m->groups, m->labelTables);
+  m->textDraw = TextDrawSettings{};
 }

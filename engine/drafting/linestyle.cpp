@@ -739,15 +739,8 @@ int plot_LinetypeSymbol(const LinetypeSymbolArgs &s, int32_t *error) {
   int pen = s.pen;
   if (g_style.output == PLOT_FILE) {
     const ProjectSettings *ps = settings_Get();
-    const TextDrawSettings *ts = text_DrawSettings();
-    if (ps && ps->displayAuto.autoOpt4 && ts) {
-      const double h = size / view_SymbolScale(g_style.view);
-      pen = -1;
-      for (const auto &r : ts->textPens)
-        if (r.pen != 0 && h >= r.low && h <= r.high) {
-          pen = r.pen;
-          break;
-        }
+    if (ps && ps->displayAuto.autoOpt4) {
+      pen = text_PenBySize(size / view_SymbolScale(g_style.view));
       if (pen == -1)
         return 0;
     }

@@ -88,15 +88,11 @@ void EmitSide(int output, int transformKind, int layer, int pen, double x1, doub
 }
 
 // The text pen of a plot file by height range; -1 when no range holds it.
-int TextPenByHeight(const TextDrawSettings &s, double height, int view, int pen) {
-  if (!s.textPenTable)
+int TextPenByHeight(double height, int view, int pen) {
+  if (!text_PenTableOn())
     return pen;
   const double scale = view == 2 ? 1.0 : plot_ViewScale(view);
-  const double h = height / (scale > 0 ? scale : 1);
-  for (const auto &r : s.textPens)
-    if (r.pen != 0 && h >= r.low && h <= r.high)
-      return r.pen;
-  return -1;
+  return text_PenBySize(height / (scale > 0 ? scale : 1));
 }
 
 int32_t DrawText(PlotTextItem &it, int view, int transformKind, int output, int clipKind,
@@ -208,7 +204,7 @@ int32_t DrawText(PlotTextItem &it, int view, int transformKind, int output, int 
     style = kBoxes;
   else if (screen && unit > 0 && height / unit < 1.5)
     style = kBaseline;
-  else if (screen && unit > 0 && height / unit < (settings ? settings->smallestText : 5))
+  else if (screen && unit > 0 && height / unit < text_SmallestSize())
     style = kBoxes;
   if (!place.placed) // a placed text's angle is already set
     text_SetAngleAbout(&angle, g.rotation);
@@ -245,8 +241,8 @@ int32_t DrawText(PlotTextItem &it, int view, int transformKind, int output, int 
       [[fallthrough]];
     case PLOT_FILE: {
       int linePen = pen;
-      if (output == PLOT_FILE && settings) {
-        linePen = TextPenByHeight(*settings, height, view, pen);
+      if (output == PLOT_FILE) {
+        linePen = TextPenByHeight(height, view, pen);
         if (linePen == -1)
           continue;
       }

@@ -837,8 +837,6 @@ void PlaceAlongAnchors(Scan &s) {
   place->placed = true;
 }
 
-enum CurvePrefix { kRadius, kDelta, kChordBearing, kChord, kArcLength, kTangent, kMiddle, kDegree };
-
 // The curve of the text's three anchor points (the third the centre, its sign the turn).
 bool TextCurve(ArcBlock *arc) {
   int32_t a1 = 0, a2 = 0, a3 = 0;
@@ -850,11 +848,6 @@ bool TextCurve(ArcBlock *arc) {
   arc->longArc = a3 < 0 ? 1 : 0;
   dntype_ComputeCurveData(arc);
   return arc->count >= 2;
-}
-
-const char *Prefix(int which) {
-  const TextDrawSettings *t = text_DrawSettings();
-  return t ? t->curvePrefix[which] : "";
 }
 
 void CurveCode(Scan &s, const char *name) {
@@ -874,7 +867,7 @@ void CurveCode(Scan &s, const char *name) {
     if (TextCurve(&arc)) {
       char text[256];
       fmt_Bearing(arc.chordAzimuth, arc.chord, notation, decimals, DEFAULT_MODE, 1, text);
-      s.out += Prefix(kChordBearing);
+      s.out += text_CurvePrefix(kPrefixChordBearing);
       s.out += text;
     }
     return;
@@ -889,7 +882,7 @@ void CurveCode(Scan &s, const char *name) {
       const bool delta = name[1] == 'L';
       char text[256];
       fmt_Angle(0, delta ? arc.delta : arc.degree, kUnsetValue, decimals, 1, text);
-      s.out += Prefix(delta ? kDelta : kDegree);
+      s.out += text_CurvePrefix(delta ? kPrefixDelta : kPrefixDegree);
       if (delta)
         s.out += ' ';
       s.out += text;
@@ -899,19 +892,19 @@ void CurveCode(Scan &s, const char *name) {
   const MeasureOptions o = ReadMeasureOptions(s, true, TABLE_NDEC);
   if (TextCurve(&arc)) {
     double v = 0;
-    int which = kRadius;
+    TextCurvePrefix which = kPrefixRadius;
     if (!std::strcmp(name, "ARCL"))
-      v = arc.length, which = kArcLength;
+      v = arc.length, which = kPrefixArcLength;
     else if (!std::strcmp(name, "CHRD"))
-      v = arc.chord, which = kChord;
+      v = arc.chord, which = kPrefixChord;
     else if (!std::strcmp(name, "MORD"))
-      v = arc.middle, which = kMiddle;
+      v = arc.middle, which = kPrefixMiddle;
     else if (!std::strcmp(name, "TANG"))
-      v = arc.tangent, which = kTangent;
+      v = arc.tangent, which = kPrefixTangent;
     else
       v = arc.radius;
     if (v >= 0) {
-      s.out += Prefix(which);
+      s.out += text_CurvePrefix(which);
       s.out += Distance(v, o);
     }
   }

@@ -259,6 +259,8 @@ CORVEX_API int DN_GetSnapSettings(int32_t view, double *value1, double *value2, 
                                   double *value4, double *angle, int32_t *snapInt);
 CORVEX_API int DN_SetSnapSettings(int32_t view, double value1, double value2, double value3,
                                   double value4, double angle, int32_t snapInt);
+/* opt3 is the smallest text drawn on the screen, in device units (smaller texts are drawn as
+   their boxes). */
 CORVEX_API int DN_GetDisplaySettings(double *one, int32_t *opt1, int32_t *opt2, int32_t *opt3,
                                      int32_t *opt4, int32_t *opt5, int32_t *opt6, int32_t *opt7,
                                      int32_t *opt8, int32_t *opt9, int32_t *opt10,
@@ -269,7 +271,9 @@ CORVEX_API int DN_SetDisplaySettings(double ignored, int32_t opt1, int32_t opt2,
                                      int32_t opt8, int32_t opt9, int32_t opt10,
                                      int32_t arcChords, int32_t spiralChords,
                                      int32_t parabolaChords, int32_t splineChords);
-/* Arrays of six values; the names are 17 bytes. */
+/* Arrays of six values; the names are 17 bytes. The six low and high values and the six
+   integers make the pen-by-size table (a pen of 0 leaves its range unused): plot files take
+   text pens from it while opt2 is on, and linetype symbols while opt4 is on. */
 CORVEX_API int DN_GetDisplayAutoSettings(double *low, double *high, int32_t *autoInt,
                                          int32_t *opt1, int32_t *opt2, int32_t *opt3,
                                          int32_t *opt4, int32_t *opt5, int32_t *opt6,
@@ -278,6 +282,16 @@ CORVEX_API int DN_SetDisplayAutoSettings(const double *low, const double *high,
                                          const int32_t *autoInt, int32_t opt1, int32_t opt2,
                                          int32_t opt3, int32_t opt4, int32_t opt5, int32_t opt6,
                                          const char *name1, const char *name2);
+/* Drawing switches of the project (each 0 or non-zero): texts drawn as boxes, text codes
+   shown unexpanded, every linetype drawn solid, dynaviews drawn as their boundaries only, and
+   the sheet option (a dynaview in the sheet view scales its symbols by the sheet view). The
+   setter marks the project dirty. */
+CORVEX_API int DN_GetDrawingSwitches(int32_t *textsAsBoxes, int32_t *codesUnexpanded,
+                                     int32_t *linetypesSolid, int32_t *dynaviewBoundaries,
+                                     int32_t *sheetOption);
+CORVEX_API int DN_SetDrawingSwitches(int32_t textsAsBoxes, int32_t codesUnexpanded,
+                                     int32_t linetypesSolid, int32_t dynaviewBoundaries,
+                                     int32_t sheetOption);
 CORVEX_API int DN_GetObjSnapSettings(int32_t *opt1, int32_t *opt2, int32_t *opt3,
                                      int32_t *opt4);
 CORVEX_API int DN_SetObjSnapSettings(int32_t opt1, int32_t opt2, int32_t opt3, int32_t opt4);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -421,6 +422,52 @@ TEST_F(DraftingLabels, LockedLayerAndBadRecordAreRefused) {
   EXPECT_EQ(DN_LabelVal(0, 100, 0, 0, 999, 0, 0, 1, -1, -1), -1);
   EXPECT_EQ(DN_LabelPlanGrid(100, 0, 0, 0, 0), -1);
   EXPECT_EQ(Reports("dn_label"), 0);
+}
+
+// The labels of the selected closed sets become text records at their area centroid and
+// their label data is cleared; an unselected set keeps its label.
+TEST_F(DraftingLabels, SetLabelsMadeIntoTexts) {
+  for (auto [n, x, y] : {std::tuple{1, 0.0, 0.0}, {2, 10.0, 0.0}, {3, 10.0, 10.0}, {4, 0.0, 10.0}}) {
+    int32_t point = n, record = 0;
+    ASSERT_EQ(DN_PutPtRec(x, y, 0, 0, 0, n, 0, 0, &point, &record), 0);
+  }
+  const int32_t square[5] = {1, 2, 3, 4, 1}, ring[4] = {2, 3, 4, 2};
+  int32_t set = 0, other = 0;
+  ASSERT_EQ(DN_NewSetRec(0, 0, 5, square, &set), 0);
+  ASSERT_EQ(DN_NewSetRec(0, 0, 4, ring, &other), 0);
+  // line 1 "LOT", 1 high; the other lines hidden
+  ASSERT_EQ(DN_SetLabelSetSettings(0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, "LOT", ""), 0);
+  auto select = [](int32_t r, bool on) {
+    corvex::EngineLock lock;
+    const RecordFlagWord f = rec_GetFlags(r);
+    rec_SetFlags(r, on ? f | corvex::flag::kSelect1 : f & ~corvex::flag::kSelect1);
+  };
+  select(set, true);
+  select(other, true);
+  ASSERT_EQ(DN_LabelSetLabel(), 0);
+  select(other, false);
+  ASSERT_TRUE(Texts().empty());
+  ASSERT_EQ(DN_LabelSetMaketext(0), 0);
+  const auto texts = Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "LOT");
+  EXPECT_NEAR(texts[0].x, 5, 1e-9);
+  EXPECT_NEAR(texts[0].y, 5, 1e-9);
+  auto label = [](int32_t r, char *text1) {
+    double d[7];
+    int32_t i[5];
+    char text2[32];
+    return DN_GetLabelSetSettings(r, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6], &i[0],
+                                  &i[1], &i[2], &i[3], &i[4], text1, text2);
+  };
+  char text1[32] = "x";
+  ASSERT_EQ(label(set, text1), 0);
+  EXPECT_STREQ(text1, ""); // cleared
+  ASSERT_EQ(label(other, text1), 0);
+  EXPECT_STREQ(text1, "LOT");
+  // A second run finds nothing left to make.
+  ASSERT_EQ(DN_LabelSetMaketext(0), 0);
+  EXPECT_EQ(Texts().size(), 1u);
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,12 @@
 
 #include "core/engine.h"
 #include "core/layer.h"
+#include "core/chunk_io.h"
 #include "core/settings_groups.h"
+#include "core/table_ops.h"
 #include "core/tests/context_test_util.h"
 #include "corvex.h"
+#include "drafting/text_settings.h"
 #include "testing/engine_fixture.h"
 
 namespace {
@@ -345,8 +350,7 @@ const Change kChanges[] = {
      Volumes, "1.5,2.5,3.5,4.5,5.5,6.5,7.5,8.5,9,10,11,12,13,14,\"CUTFILL\",", nullptr},
     {"profiles",
      [] { return DN_SetProfileSettings(2.5, 3.5, 4.5, 7, 'A', 9, "GROUND", "SECTIONS"); },
-     Profiles, "2.5,3.5,4.5,7,65,9,\"GROUND\",\"SECTIONS\",",
-     "2.5,1,4.5,7,65,9,\"GROUND\",\"SECTIONS\","},
+     Profiles, "2.5,3.5,4.5,7,65,9,\"GROUND\",\"SECTIONS\",", nullptr},
     {"design",
      [] { return DN_SetDesignSettings(0.5, 1.0, 1.25, 2.25, 3.25, 4.25, 0.25, 'L', 'C', 3); },
      Design, "0.5,1,1.25,2.25,3.25,4.25,0.25,76,67,3,", nullptr},
@@ -573,6 +577,10 @@ TEST_F(SettingsExports, EdgeCasesOfTheSetters) {
 }
 
 TEST(SettingsExportsNoProject, GettersAndSettersFailWithoutAProject) {
+  EXPECT_EQ(DN_SetDrawingSwitches(1, 1, 1, 1, 1), -1);
+  int32_t boxes = 7;
+  EXPECT_EQ(DN_GetDrawingSwitches(&boxes, nullptr, nullptr, nullptr, nullptr), -1);
+  EXPECT_EQ(boxes, 7);
   char name[17] = "untouched";
   double depth = 7;
   EXPECT_EQ(DN_GetDtmLayer(name), -1);
@@ -612,6 +620,142 @@ TEST_F(SettingsExports, FieldTraverseValuesAndAreasAsText) {
   ASSERT_EQ(DN_FormatArea(43560, 0, 1, 2, area), 0);
   EXPECT_NE(std::string(area).find("1.00"), std::string::npos) << area;
   EXPECT_EQ(DN_FormatArea(1, 0, 0, 2, nullptr), -1);
+}
+
+} // namespace
+
+namespace {
+
+std::string Switches() {
+  int32_t v[5];
+  if (DN_GetDrawingSwitches(&v[0], &v[1], &v[2], &v[3], &v[4]) != 0)
+    return "failed";
+  return Out().I(v).text;
+}
+std::string Freezes() {
+  int32_t set = -1;
+  if (DN_GetLabelSetFreeze(&set) != 0)
+    return "failed";
+  corvex::EngineLock lock;
+  return Out().I(table_GetFreeze()).I(set).text;
+}
+// The drawing settings as the plotters read them: the smallest text, the pen-by-size table's
+// switch and the pens of sizes 0.05 and 0.2, the radius and delta prefixes.
+std::string DrawingAsRead() {
+  corvex::EngineLock lock;
+  return Out()
+      .D(text_SmallestSize())
+      .I(text_PenTableOn())
+      .I(text_PenBySize(0.05))
+      .I(text_PenBySize(0.2))
+      .S(text_CurvePrefix(kPrefixRadius).c_str())
+      .S(text_CurvePrefix(kPrefixDelta).c_str())
+      .text;
+}
+
+// The project file with the index entry of the engine's own settings chunk given another id,
+// as a file written without that chunk reads.
+void HideOwnChunk(const std::string &path) {
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  auto i32 = [&](std::size_t at) {
+    int32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  const std::size_t index = static_cast<std::size_t>(i32(1024 + 36)); // next of the first block
+  const int32_t entries = i32(index + 32);
+  int hidden = 0;
+  for (int32_t k = 0; k < entries; ++k) {
+    const std::size_t at = index + 40 + 8 * static_cast<std::size_t>(k);
+    uint16_t id = 0;
+    std::memcpy(&id, bytes.data() + at, 2);
+    if (id == kOwnSettingsChunk) {
+      const uint16_t other = 1900;
+      std::memcpy(bytes.data() + at, &other, 2);
+      ++hidden;
+    }
+  }
+  ASSERT_EQ(hidden, 1);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class DrawingSettings : public SettingsExports {
+protected:
+  // Every value of the groups below changed from its default.
+  void ChangeAll() {
+    ASSERT_EQ(DN_SetProfileSettings(2.5, 3.5, 4.5, 7, 'A', 9, "GROUND", "SECTIONS"), 0);
+    ASSERT_EQ(DN_SetDrawingSwitches(1, 2, 3, 4, 5), 0);
+    ASSERT_EQ(DN_SetDisplaySettings(1, 1, 0, 9, 0, 0, 0, 0, 0, 0, 1, 10, 5, 10, 0), 0);
+    const double low[6] = {0.01, 0.1}, high[6] = {0.099, 0.5};
+    const int32_t pens[6] = {3, 4};
+    ASSERT_EQ(DN_SetDisplayAutoSettings(low, high, pens, 0, 1, 0, 0, 0, 0, "", ""), 0);
+    DnAbbrevCurve curve;
+    ASSERT_EQ(DN_GetAbbrevCurveSettings(&curve), 0);
+    std::strcpy(curve.text[2], "RAD=");
+    std::strcpy(curve.text[3], "DELTA=");
+    ASSERT_EQ(DN_SetAbbrevCurveSettings(&curve), 0);
+    ASSERT_EQ(DN_LabelTableFreeze(1), 0);
+    ASSERT_EQ(DN_SetLabelSetFreeze(1), 0);
+  }
+  static constexpr const char *kProfiles = "2.5,3.5,4.5,7,65,9,\"GROUND\",\"SECTIONS\",";
+  static constexpr const char *kDrawing = "9,1,3,4,\"RAD=\",\"DELTA=\",";
+};
+
+TEST_F(DrawingSettings, ChangedValuesSurviveASave) {
+  for (int unitSystem : {0, 1}) {
+    SCOPED_TRACE(unitSystem ? "metric" : "English");
+    NewProject(unitSystem);
+    ASSERT_EQ(Switches(), "0,0,0,0,0,");
+    ASSERT_EQ(Freezes(), "0,0,");
+    ASSERT_EQ(DrawingAsRead(), "5,0,-1,-1,\"Rc=\",\"^c=\",");
+    ChangeAll();
+    EXPECT_EQ(Switches(), "1,2,3,4,5,");
+    EXPECT_EQ(DrawingAsRead(), kDrawing);
+    SaveAndRead();
+    EXPECT_EQ(Profiles(), kProfiles);
+    EXPECT_EQ(Switches(), "1,2,3,4,5,");
+    EXPECT_EQ(DrawingAsRead(), kDrawing);
+    EXPECT_EQ(Freezes(), "1,1,");
+    // A read of the settings alone (a prototype) takes them too.
+    ASSERT_EQ(DN_CloseProject(), 0);
+    int32_t lockState = 0;
+    ASSERT_EQ(DN_ReadProjectSettings(path_.c_str(), &lockState), 0);
+    EXPECT_EQ(Profiles(), kProfiles);
+    EXPECT_EQ(Switches(), "1,2,3,4,5,");
+    EXPECT_EQ(Freezes(), "1,1,");
+    ASSERT_EQ(DN_CloseProject(), 0);
+  }
+}
+
+TEST_F(DrawingSettings, TheSwitchSetterMarksTheProjectChanged) {
+  NewProject(0);
+  int32_t lockState = 0;
+  ASSERT_EQ(DN_WriteProject(0, path_.c_str(), &lockState), 0);
+  ASSERT_EQ(Dirty(), 0);
+  ASSERT_EQ(DN_SetDrawingSwitches(0, 0, 1, 0, 0), 0);
+  EXPECT_NE(Dirty(), 0);
+  EXPECT_EQ(DN_GetDrawingSwitches(nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+// A file without the engine's own chunk (one written before it, or by another writer of the
+// layout) reads with the defaults, whatever the project held before.
+TEST_F(DrawingSettings, AFileWithoutTheOwnChunkReadsWithTheDefaults) {
+  NewProject(0);
+  ChangeAll();
+  int32_t lockState = 0;
+  ASSERT_EQ(DN_WriteProject(0, path_.c_str(), &lockState), 0);
+  HideOwnChunk(path_);
+  ASSERT_EQ(DN_CloseProject(), 0);
+  ASSERT_EQ(DN_ReadProject(path_.c_str(), &lockState), 0);
+  EXPECT_EQ(Profiles(), "2.5,1,4.5,7,65,9,\"GROUND\",\"SECTIONS\",");
+  EXPECT_EQ(Switches(), "0,0,0,0,0,");
+  EXPECT_EQ(Freezes(), "0,0,");
+  // The values that the settings groups carry are read as before.
+  EXPECT_EQ(DrawingAsRead(), kDrawing);
 }
 
 } // namespace

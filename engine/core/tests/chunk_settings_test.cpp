@@ -492,6 +492,37 @@ TEST_F(SettingsChunks, LabelSetJustificationLetters) {
   EXPECT_EQ(Gr().labelSetStyle.hjust, 0);
 }
 
+// The engine's own chunk: its layout number, then the fields of layout 1; a later layout's
+// extra fields are left for the index to step over, and a layout below 1 reads nothing.
+TEST_F(SettingsChunks, OwnChunkLayouts) {
+  Gr().profile.p2 = 2.5;
+  TextDrawSettings &d = M().textDraw;
+  d.asBoxes = 1;
+  d.showCodes = 2;
+  d.linetypesSolid = 3;
+  d.dynaviewBoundaries = 4;
+  d.dynaviewSheet = 5;
+  M().labelTables.freeze = 6;
+  M().labelTables.setLabelFreeze = 7;
+  const std::vector<unsigned char> body = Body(kOwnSettingsChunk);
+  EXPECT_EQ(body, Bytes().i32(1).f64(2.5).i32(1).i32(2).i32(3).i32(4).i32(5).i32(6).i32(7).data);
+
+  Bytes later = Bytes().i32(2).f64(0.5).i32(0).i32(1).i32(0).i32(1).i32(0).i32(1).i32(0).i32(99);
+  ASSERT_EQ(ReadOne(kOwnSettingsChunk, later.data, kCurrent), 0);
+  EXPECT_EQ(Gr().profile.p2, 0.5);
+  EXPECT_EQ(d.asBoxes, 0);
+  EXPECT_EQ(d.showCodes, 1);
+  EXPECT_EQ(d.linetypesSolid, 0);
+  EXPECT_EQ(d.dynaviewBoundaries, 1);
+  EXPECT_EQ(d.dynaviewSheet, 0);
+  EXPECT_EQ(M().labelTables.freeze, 1);
+  EXPECT_EQ(M().labelTables.setLabelFreeze, 0);
+
+  ASSERT_EQ(ReadOne(kOwnSettingsChunk, Bytes().i32(0).f64(9).i32(1).data, kCurrent), 0);
+  EXPECT_EQ(Gr().profile.p2, 0.5);
+  EXPECT_EQ(d.asBoxes, 0);
+}
+
 } // namespace
 
 // Values read from a settings chunk reach the module that uses them.

@@ -14,6 +14,7 @@
 #include "core/points.h"
 #include "core/rec.h"
 #include "core/rec_body.h"
+#include "core/settings.h"
 #include "corvex.h"
 #include "drafting/device.h"
 #include "drafting/fonts.h"
@@ -156,6 +157,19 @@ TEST_F(PlotBuffer, TinyScreenTextsAreBaselinesOrBoxes) {
   Add("AAA", 20); // strokes
   plotbuff_FlushEx(0, 0, PLOT_HOST, 0, 0, &error);
   EXPECT_GT(Draws(), 4);
+  // The smallest size is the third display setting; the boxes switch boxes every text.
+  settings_Get()->display.dispOpt3 = 2;
+  host_.Reset();
+  Add("AAA", 3);
+  plotbuff_FlushEx(0, 0, PLOT_HOST, 0, 0, &error);
+  EXPECT_GT(Draws(), 4);
+  dn_db_Main()->textDraw.asBoxes = 1;
+  host_.Reset();
+  Add("AAA", 20);
+  plotbuff_FlushEx(0, 0, PLOT_HOST, 0, 0, &error);
+  EXPECT_EQ(Draws(), 4);
+  dn_db_Main()->textDraw.asBoxes = 0;
+  settings_Get()->display.dispOpt3 = 5;
 }
 
 TEST_F(PlotBuffer, NestingAddsRotationsAndMultipliesScales) {

@@ -237,6 +237,12 @@ TEST_F(TextCodes, DistancesBearingsAndCurvesFromAnchorPoints) {
   EXPECT_EQ(brg.front(), 'N');
   EXPECT_EQ(brg.back(), 'E');
   EXPECT_NE(brg.find("36"), std::string::npos) << brg; // 36 degrees 52 minutes
+  // The curve values take their prefixes from the curve abbreviations 3 to 10.
+  DnAbbrevCurve abbrev{};
+  const char *prefixes[8] = {"R=", "D=", "CB=", "C=", "L=", "T=", "M=", "DC="};
+  for (int k = 0; k < 8; ++k)
+    std::strcpy(abbrev.text[k + 2], prefixes[k]);
+  ASSERT_EQ(DN_SetAbbrevCurveSettings(&abbrev), 0);
   struct Case {
     int32_t rec;
     const char *in, *out;
