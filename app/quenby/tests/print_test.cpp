@@ -4,7 +4,6 @@
 #include "app.h"
 #include "fixture.h"
 
-#include <ludden.h>
 #include <quillary/mdiframe.h>
 #include <quillary/printsetup.h>
 #include <quillary/view.h>
@@ -79,9 +78,7 @@ class PrintTest : public QuenbyTest {
 protected:
   void SetUp() override {
     QuenbyTest::SetUp();
-    const std::string ini = dir + "/OV Fenwray.ini";
-    Spit(ini, "[System]\r\nFiletypes=PointsFile\r\n[PointsFile]\r\nDLL=libnimbrel.so\r\n");
-    ASSERT_EQ(SetAppIniFile(ini.c_str()), 1);
+    UseIni("[System]\r\nFiletypes=PointsFile\r\n[PointsFile]\r\nDLL=libnimbrel.so\r\n");
     std::string text;
     for (long r = 0; r < kRows; ++r) {
       text += std::to_string(1001 + r) + "," + std::to_string(5000 + r) + ".25," + std::to_string(6000 + r) +

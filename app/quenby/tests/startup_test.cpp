@@ -36,15 +36,9 @@ class StartupTest : public QuenbyTest {
 protected:
   void SetUp() override {
     QuenbyTest::SetUp();
-    ini = dir + "/OV Fenwray.ini";
     area = home + "/AREA1.ARE";
     Spit(area, Slurp(std::string(QUENBY_DATA) + "/AREA1.ARE"));
   }
-  void UseIni(const std::string& text) {
-    Spit(ini, text);
-    ASSERT_EQ(SetAppIniFile(ini.c_str()), 1);
-  }
-  std::string ini;
   std::string area;
 };
 

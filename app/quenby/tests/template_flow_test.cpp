@@ -9,7 +9,6 @@
 #include <harlowe/qbr_doc.h>
 #include <harlowe/qbr_template.h>
 #include <harlowe/qbr_view.h>
-#include <ludden.h>
 #include <platform/file_dialogs.h>
 #include <quillary/mdiframe.h>
 #include <scrivel/report_dialogs.h>
@@ -47,9 +46,7 @@ class TemplateFlowTest : public QuenbyTest {
 protected:
   void SetUp() override {
     QuenbyTest::SetUp();
-    const std::string ini = dir + "/OV Fenwray.ini";
-    Spit(ini, "[System]\r\n");
-    ASSERT_EQ(SetAppIniFile(ini.c_str()), 1);
+    UseIni("[System]\r\n");
   }
   void TearDown() override {
     CFileReportDlg::SetPresenter(nullptr);
