@@ -15,6 +15,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
+
 // ---- child frame
 
 CQBMDIChildWnd::CQBMDIChildWnd(QWidget* parent) : QMdiSubWindow(parent) { setAttribute(Qt::WA_DeleteOnClose); }
@@ -152,6 +154,12 @@ QMenu* CQBMDIFrameWnd::BuildMenu(QMenu* menu, const std::vector<QBMenuEntry>& en
       BuildMenu(sub, entry.items, resources);
     } else if (entry.id == 0) {
       menu->addSeparator();
+    } else if (entry.id == kRecentFileFirst) {
+      // Filled from the list each time the menu opens.
+      QAction* anchor = menu->addAction(quillary::ToQt(entry.text));
+      anchor->setProperty("qbRecentAnchor", true);
+      anchor->setEnabled(false);
+      connect(menu, &QMenu::aboutToShow, this, &CQBMDIFrameWnd::UpdateRecentFileMenu);
     } else {
       QAction* action = menu->addAction(quillary::ToQt(entry.text));
       action->setData(entry.id);
@@ -225,6 +233,45 @@ void CQBMDIFrameWnd::RefreshWindowMenu() {
     QAction* action = m_windowMenu->addAction(w->windowTitle());
     action->setProperty("qbChild", true);
     connect(action, &QAction::triggered, m_mdi, [this, w] { m_mdi->setActiveSubWindow(w); });
+  }
+}
+
+void CQBMDIFrameWnd::UpdateRecentFileMenu() {
+  const std::vector<std::string>& files = CQBTemplateList::Instance().GetRecentFileList().GetFiles();
+  const auto update = [&](QMenu* menu) {
+    QAction* anchor = nullptr;
+    for (QAction* action : menu->actions()) {
+      if (action->property("qbRecentEntry").toBool()) {
+        menu->removeAction(action);
+        action->deleteLater();
+      } else if (action->property("qbRecentAnchor").toBool()) {
+        anchor = action;
+      }
+    }
+    if (!anchor) {
+      return;
+    }
+    const int count = std::min(static_cast<int>(files.size()), kRecentFileLast - kRecentFileFirst + 1);
+    for (int i = 0; i < count; ++i) {
+      QString name = quillary::ToQt(files[static_cast<size_t>(i)]);
+      name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+      const QString number = QString::number(i + 1);
+      // "&1 name" to "&9 name", then "1&0 name" as the class library numbers them.
+      const QString shown = number.size() == 1 ? QStringLiteral("&") + number
+                                               : number.left(number.size() - 1) + QStringLiteral("&") + number.right(1);
+      auto* action = new QAction(shown + QLatin1Char(' ') + name, menu);
+      const int id = kRecentFileFirst + i;
+      action->setData(id);
+      action->setProperty("qbRecentEntry", true);
+      connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+      menu->insertAction(anchor, action);
+    }
+    anchor->setVisible(count == 0);
+  };
+  for (QAction* top : menuBar()->actions()) {
+    if (QMenu* menu = top->menu()) {
+      update(menu);
+    }
   }
 }
 

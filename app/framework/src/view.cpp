@@ -1,13 +1,13 @@
 #include <quillary/view.h>
 
 #include <quillary/dialogs.h>
+#include <quillary/printsetup.h>
 
 #include "qtext.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QStyle>
@@ -67,11 +67,14 @@ long CQBView::AskGotoRow(long rows) {
 }
 
 void CQBView::OnFilePrint() {
-  QPrinter printer;
-  QPrintDialog dialog(&printer, this);
-  if (dialog.exec() == QDialog::Accepted) {
+  QPrinter printer(QPrinter::HighResolution);
+  if (CQBPrintSetup::RunPrintDialog(printer, this)) {
     PrintTo(printer);
   }
+}
+
+void CQBView::OnFilePrintPreview() {
+  CQBPrintSetup::RunPreview([this](QPrinter& printer) { PrintTo(printer); }, this);
 }
 
 CFindDlg* CQBView::OpenFindDialog() {

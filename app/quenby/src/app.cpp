@@ -12,14 +12,17 @@
 #include <platform/profile.h>
 #include <platform/registry.h>
 #include <quillary.h>
+#include <quillary/printsetup.h>
 #include <quillary/view.h>
 #include <scrivel_ui/report_dialog_views.h>
 #include <tollan/tree_ctrl.h>
 
+#include <QDesktopServices>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <cctype>
@@ -233,6 +236,13 @@ bool CQuenbyApp::OnOpenRecentFile(int id) {
   const std::string path = recent.GetFiles()[index];
   const std::string end = EndingUpper(path, 3);
   const bool keep = end == "ALN" || end == "TKL";
+  std::error_code ec;
+  if (!keep && !IsInstrumentPath(path) && !std::filesystem::exists(path, ec)) {
+    // Gone since it was listed: no template is asked about it.
+    platform::ShowMessage(path + " does not exist", platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    recent.Remove(index);
+    return true;
+  }
   if (!m_docManager.OpenDocumentFile(path) && !keep) {
     // The list may have changed meanwhile: the entry goes by its name.
     const auto& files = recent.GetFiles();
@@ -240,6 +250,22 @@ bool CQuenbyApp::OnOpenRecentFile(int id) {
     if (it != files.end()) {
       recent.Remove(static_cast<size_t>(it - files.begin()));
     }
+  }
+  return true;
+}
+
+bool CQuenbyApp::OnHelpTopics() {
+  char folder[LUDDEN_MAX_PATH] = {};
+  const std::string path = GetAppInstallDir(sizeof folder, folder) > 0 ? std::string(folder) + kHelpFile : kHelpFile;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    platform::ShowMessage("The help file " + path + " was not found.", platform::MessageButtons::Ok,
+                          platform::MessageIcon::Warning);
+    return false;
+  }
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(path.c_str())))) {
+    platform::ShowMessage("Failed to launch help.", platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    return false;
   }
   return true;
 }
@@ -271,6 +297,8 @@ bool CQuenbyApp::OnAppCommand(int id) {
     if (m_frame) m_frame->close();
     return true;
   case 57664: ShowAbout(); return true;
+  case 57606: CQBPrintSetup::RunPageSetup(m_frame.get()); return true;
+  case 57667: OnHelpTopics(); return true;
   case 57650:
     if (m_frame) m_frame->GetMdiArea()->cascadeSubWindows();
     return true;

@@ -25,6 +25,8 @@ public:
   static constexpr const char* kIniFile = "OV Fenwray.ini";
   static constexpr const char* kIniMissing = "The Application INI file was not found.";  // 503
   static constexpr const char* kShellExtension = "libemberly.so";  // 502
+  // The suite's manual beside the program, which Help Topics opens.
+  static constexpr const char* kHelpFile = "README.md";
   static constexpr int kRecentFiles = 4;
   static constexpr int kRecentFirst = 57616;
   static constexpr int kRecentLast = 57631;
@@ -50,10 +52,15 @@ public:
   // The INI file's value (message 503 and "" when there is no INI file).
   std::string ReadIniString(const char* section, const char* key, const char* def = nullptr);
   bool WriteIniString(const char* section, const char* key, const char* value);
-  // Opens recent-file entry id - 57616; always true.
+  // Opens recent-file entry id - 57616; always true. A disk file that is gone is told and
+  // leaves the list (but for ".aln" and ".tkl" entries, which always stay).
   bool OnOpenRecentFile(int id);
   void AddToRecentFileList(const std::string& path);
-  // The class library's commands: new, open, save, close, exit, about, recent files, windows.
+  // Help Topics: the manual in the desktop's browser; false (and a message) when it is
+  // missing or no browser took it.
+  bool OnHelpTopics();
+  // The class library's commands: new, open, save, close, exit, about, print setup, help
+  // topics, recent files, windows.
   bool OnAppCommand(int id);
 
   CMainFrame* GetMainFrame() const { return m_frame.get(); }

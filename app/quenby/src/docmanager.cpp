@@ -290,6 +290,9 @@ bool CQBDocManager::DoSave(CQBDocument* document, bool saveAs) {
         }
       }
     }
+  } else if (!StartsWithComNoCase(name)) {
+    // A file saved goes to the top of the recent-file list, as one opened does.
+    CQBTemplateList::Instance().GetRecentFileList().Add(name);
   }
   return true;
 }

@@ -97,7 +97,7 @@ void CMainFrame::RegisterResources() {
                  {ID_OPEN_INSTRUMENT, "Open Instrument"},
                  {ID_CLOSE_INSTRUMENT, "Close Instrument"},
                  {0, ""},
-                 {57669, "Help"}};
+                 {kContextHelpId, "Help"}};
   set.accelerators = {{57600, "Ctrl+N"},      {57601, "Ctrl+O"},      {ID_FILE_CUT, "Ctrl+X"},
                       {ID_FILE_COPY, "Ctrl+C"}, {ID_FILE_PASTE, "Ctrl+V"}, {ID_INSERT_LABEL, "Ctrl+L"}};
   CQBResources::Register(kResourceId, std::move(set));
@@ -176,6 +176,10 @@ QBCommandState CMainFrame::GetFrameCommandState(int id, bool& checked) const {
   case ID_FILE_REPORT:
   case ID_STAKEOUT_REPORT:
   case ID_UPLOAD_DOWNLOAD: return QBCommandState::Enabled;
+  case kContextHelpId: return QBCommandState::Disabled;  // there is no context help
+  case 57607:
+  case 57608:
+  case 57609: return QBCommandState::Disabled;  // printing is the grid view's
   default: return QBCommandState::NotHandled;
   }
 }

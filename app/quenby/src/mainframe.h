@@ -21,6 +21,8 @@ class CMainFrame : public CQBMDIFrameWnd {
 public:
   static constexpr unsigned kResourceId = 501;
   static constexpr int kFileSystemId = 10017;
+  // The toolbar's context-help button.
+  static constexpr int kContextHelpId = 57669;
 
   // Commands of resource 501.
   enum : int {

@@ -2,6 +2,7 @@
 // recording message sink and the Open Instrument sheet answered with OK.
 #pragma once
 
+#include <ludden.h>
 #include <maundy/vel_settings.h>
 #include <maundy_testing/instrument_simulator.h>
 #include <platform/messages.h>
@@ -66,6 +67,7 @@ protected:
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
     saved = std::filesystem::current_path();
+    ini = dir + "/OV Fenwray.ini";
     CVelSettings::SetPresenter(&PressOk);
   }
   void TearDown() override {
@@ -78,6 +80,12 @@ protected:
     ::unsetenv("XDG_RUNTIME_DIR");
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
+  }
+
+  // Writes the program's INI file and makes it the one the program reads.
+  void UseIni(const std::string& text) {
+    Spit(ini, text);
+    ASSERT_EQ(SetAppIniFile(ini.c_str()), 1);
   }
 
   maundy_testing::InstrumentSimulator& Sim(int n) {
@@ -99,6 +107,7 @@ protected:
 
   std::string dir;
   std::string home;
+  std::string ini;
   std::filesystem::path saved;
   std::unique_ptr<maundy_testing::InstrumentSimulator> sims[4];
   platform::RecordingMessageSink sink{platform::MessageResult::Ok};

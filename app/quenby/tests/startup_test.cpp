@@ -1,5 +1,5 @@
 // Start-up and exit of the application: the INI file, the plug-ins, the engine context,
-// the command line's file, the single instance and the recent files.
+// the command line's file, the single instance, the recent files and Help Topics.
 #include "app.h"
 #include "fixture.h"
 
@@ -9,7 +9,13 @@
 #include <platform/single_instance.h>
 #include <quillary/mdiframe.h>
 
+#include <QAction>
+#include <QDesktopServices>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QUrl>
 
 #include <unistd.h>
 
@@ -30,15 +36,9 @@ class StartupTest : public QuenbyTest {
 protected:
   void SetUp() override {
     QuenbyTest::SetUp();
-    ini = dir + "/OV Fenwray.ini";
     area = home + "/AREA1.ARE";
     Spit(area, Slurp(std::string(QUENBY_DATA) + "/AREA1.ARE"));
   }
-  void UseIni(const std::string& text) {
-    Spit(ini, text);
-    ASSERT_EQ(SetAppIniFile(ini.c_str()), 1);
-  }
-  std::string ini;
   std::string area;
 };
 
@@ -215,4 +215,125 @@ TEST_F(StartupTest, FailedTrackelRecentEntryStaysAndAMissingPointsEntryGoes) {
   app.ExitInstance();
 }
 
+// The File menu's recent-file entries as the menu shows them when it opens.
+QStringList RecentEntries(CMainFrame& frame, QMenu** file = nullptr) {
+  QMenu* menu = frame.menuBar()->actions().front()->menu();
+  if (file) *file = menu;
+  emit menu->aboutToShow();
+  QStringList shown;
+  for (QAction* action : menu->actions()) {
+    const int id = action->data().toInt();
+    if (action->isVisible() && (id >= CQuenbyApp::kRecentFirst && id <= CQuenbyApp::kRecentLast)) {
+      shown << action->text();
+    } else if (action->isVisible() && action->text() == QStringLiteral("Recent File")) {
+      shown << (action->isEnabled() ? QStringLiteral("(enabled) Recent File") : action->text());
+    }
+  }
+  return shown;
+}
+
+QAction* RecentEntry(QMenu* menu, int index) {
+  for (QAction* action : menu->actions()) {
+    if (action->data().toInt() == CQuenbyApp::kRecentFirst + index) return action;
+  }
+  return nullptr;
+}
+
+TEST_F(StartupTest, RecentFilesShowNumberedNewestFirstOpenAndOutliveTheProgram) {
+  UseIni("[System]\r\nFiletypes=AreaFile\r\n[AreaFile]\r\nDLL=libyarrick.so\r\n");
+  std::vector<std::string> files;
+  for (int i = 1; i <= 5; ++i) {
+    files.push_back(home + "/AREA" + std::to_string(i) + ".ARE");
+    if (i > 1) Spit(files.back(), Slurp(area));
+  }
+  const auto entry = [](int n, const std::string& path) {
+    return QStringLiteral("&%1 %2").arg(n).arg(QString::fromStdString(path));
+  };
+  {
+    CQuenbyApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame& frame = *app.GetMainFrame();
+    EXPECT_EQ(RecentEntries(frame), QStringList{QStringLiteral("Recent File")});  // empty: disabled
+    std::vector<CQBDocument*> docs;
+    for (const std::string& file : files) {
+      docs.push_back(app.GetDocManager().OpenDocumentFile(file));
+      ASSERT_NE(docs.back(), nullptr) << file;
+    }
+    // Four entries, the newest first; a file saved goes to the top.
+    const auto& recent = CQBTemplateList::Instance().GetRecentFileList().GetFiles();
+    EXPECT_EQ(recent, (std::vector<std::string>{files[4], files[3], files[2], files[1]}));
+    ASSERT_TRUE(app.GetDocManager().DoSave(docs[1], false));
+    // The list shows in the program's own File menu, once no document is open.
+    frame.GetMdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(frame.GetMdiArea()->subWindowList().isEmpty());
+    QMenu* menu = nullptr;
+    EXPECT_EQ(RecentEntries(frame, &menu), (QStringList{entry(1, files[1]), entry(2, files[4]), entry(3, files[3]),
+                                                        entry(4, files[2])}));
+    // Choosing an entry opens its file and puts it first.
+    ASSERT_NE(RecentEntry(menu, 3), nullptr);
+    RecentEntry(menu, 3)->trigger();
+    ASSERT_EQ(frame.GetMdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(frame.MDIGetActive()->GetActiveDocument()->GetPathName(), files[2]);
+    frame.GetMdiArea()->closeAllSubWindows();
+    EXPECT_EQ(RecentEntries(frame, &menu), (QStringList{entry(1, files[2]), entry(2, files[1]), entry(3, files[4]),
+                                                        entry(4, files[3])}));
+    // A file gone since: told, and its entry leaves the list.
+    std::filesystem::remove(files[4]);
+    sink.Clear();
+    RecentEntry(menu, 2)->trigger();
+    EXPECT_EQ(sink.Texts(), (std::vector<std::string>{files[4] + " does not exist"}));
+    EXPECT_EQ(RecentEntries(frame), (QStringList{entry(1, files[2]), entry(2, files[1]), entry(3, files[3])}));
+    EXPECT_TRUE(frame.GetMdiArea()->subWindowList().isEmpty());
+    app.ExitInstance();
+  }
+  // The next run starts with the list as it was left.
+  CQBTemplateList::Instance().GetRecentFileList().Clear();
+  CQuenbyApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+  EXPECT_EQ(CQBTemplateList::Instance().GetRecentFileList().GetFiles(),
+            (std::vector<std::string>{files[2], files[1], files[3]}));
+  EXPECT_EQ(RecentEntries(*app.GetMainFrame()).size(), 3);
+  app.ExitInstance();
+}
+
+// Takes the URLs the desktop would open.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+
+public slots:
+  void Open(const QUrl& url) { urls.push_back(url); }
+
+public:
+  std::vector<QUrl> urls;
+};
+
+TEST_F(StartupTest, HelpTopicsOpensTheManualBesideTheProgramAndContextHelpIsOff) {
+  UseIni("[System]\r\n");
+  CQuenbyApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+  UrlRecorder recorder;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "Open");
+  app.GetMainFrame()->OnCommand(57667);
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  ASSERT_EQ(recorder.urls.size(), 1u);
+  const std::string manual = InstallDir() + "README.md";
+  EXPECT_EQ(recorder.urls[0], QUrl::fromLocalFile(QString::fromStdString(manual)));
+  EXPECT_EQ(Slurp(manual).substr(0, 13), "# OV Fenwray\n");
+  EXPECT_TRUE(sink.Texts().empty());
+  // The toolbar's context-help button has nothing to open, nor Print without a document.
+  app.GetMainFrame()->UpdateCommandStates();
+  int found = 0;
+  for (QAction* action : app.GetMainFrame()->GetToolBar()->actions()) {
+    const int id = action->data().toInt();
+    if (id == CMainFrame::kContextHelpId || id == 57607) {
+      ++found;
+      EXPECT_FALSE(action->isEnabled()) << id;
+    }
+  }
+  EXPECT_EQ(found, 2);
+  app.ExitInstance();
+}
+
 } // namespace
+
+#include "startup_test.moc"

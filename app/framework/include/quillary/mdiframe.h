@@ -48,6 +48,9 @@ public:
   static constexpr int kToolBarId = 59392;
   static constexpr int kStatusBarId = 59393;
   static constexpr int kPaneCount = 5;
+  // The menu entry where the recent-file list shows, and the ids of its entries.
+  static constexpr int kRecentFileFirst = 57616;
+  static constexpr int kRecentFileLast = 57631;
 
   explicit CQBMDIFrameWnd(QWidget* parent = nullptr);
   ~CQBMDIFrameWnd() override;
@@ -71,6 +74,9 @@ public:
   // Enables and checks the menu items and buttons: the active view's state first, then the
   // frame's own.
   void UpdateCommandStates();
+  // Puts the recent-file list, numbered, where the menu has its entry ("Recent File",
+  // disabled, while the list is empty). Runs whenever a menu opens.
+  void UpdateRecentFileMenu();
 
 protected:
   // The frame's state of a command the active view does not handle; `checked` (false

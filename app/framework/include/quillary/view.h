@@ -62,7 +62,10 @@ public:
 protected:
   void SizeWindowFitGrid() override;
   long AskGotoRow(long rows) override;
+  // The print dialog, then the job on the printer chosen.
   void OnFilePrint() override;
+  // The preview dialog: its pages are the ones PrintTo lays out and draws.
+  void OnFilePrintPreview() override;
   void OnFindClosed(void* dialog) override;
   void OnReplaceClosed(void* dialog) override;
   void focusInEvent(QFocusEvent* event) override;
