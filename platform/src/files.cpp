@@ -64,6 +64,22 @@ bool MakeFolders(const std::string& path) {
   return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
+mode_t NewFileMode() {
+  // Read, not set and put back: umask() would change it for every thread meanwhile.
+  mode_t mask = 022;
+  std::string status;
+  if (ReadWholeFile("/proc/self/status", status) == ReadResult::Ok) {
+    const auto at = status.find("Umask:");
+    if (at != std::string::npos) mask = static_cast<mode_t>(std::strtoul(status.c_str() + at + 6, nullptr, 8));
+  }
+  return 0666 & ~mask;
+}
+
+mode_t ReplacementMode(const std::string& path, mode_t fresh) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : fresh;
+}
+
 bool ReplaceFile(const std::string& path, std::string_view data, std::string* error, mode_t mode) {
   const std::string folder = FolderOf(path);
   std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
@@ -82,9 +98,7 @@ bool ReplaceFile(const std::string& path, std::string_view data, std::string* er
     ::unlink(temp.c_str());
     return false;
   };
-  struct stat st {};
-  const mode_t wanted = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : mode;
-  if (::fchmod(fd, wanted) != 0) return fail("cannot set permissions for");
+  if (::fchmod(fd, ReplacementMode(path, mode)) != 0) return fail("cannot set permissions for");
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -112,19 +126,6 @@ bool ReplaceFile(const std::string& path, std::string_view data, std::string* er
   }
   return true;
 }
-
-namespace {
-
-mode_t Umask() {
-  std::string status;
-  if (ReadWholeFile("/proc/self/status", status) == ReadResult::Ok) {
-    const auto at = status.find("Umask:");
-    if (at != std::string::npos) return static_cast<mode_t>(std::strtoul(status.c_str() + at + 6, nullptr, 8));
-  }
-  return 022;
-}
-
-}  // namespace
 
 AtomicFile::~AtomicFile() { Discard(); }
 
@@ -160,14 +161,12 @@ bool AtomicFile::Append(std::string_view data) {
   return true;
 }
 
-bool AtomicFile::Commit(std::string* error) {
+bool AtomicFile::Commit(std::string* error, mode_t fresh) {
   if (fd_ < 0) {
     SetError(error, "no file is being written");
     return false;
   }
-  struct stat st {};
-  const mode_t mode = ::stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~Umask());
-  bool ok = !failed_ && ::fchmod(fd_, mode) == 0 && ::fsync(fd_) == 0;
+  bool ok = !failed_ && ::fchmod(fd_, ReplacementMode(path_, fresh)) == 0 && ::fsync(fd_) == 0;
   ok = ::close(fd_) == 0 && ok;
   fd_ = -1;
   if (!ok || ::rename(temp_.c_str(), path_.c_str()) != 0) {

@@ -210,9 +210,8 @@ class FileSet {
 
   bool Add(const std::string& target, std::string_view content) {
     struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return false;
-    const mode_t mode = exists ? (st.st_mode & 07777) : 0644;
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+    const mode_t mode = platform::ReplacementMode(target);
     const auto slash = target.find_last_of('/');
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     pending_.push_back({target, platform::FolderOf(target) + "/." + name + ".XXXXXX"});
