@@ -17,7 +17,9 @@
 #include <tollan/tree_ctrl.h>
 
 #include <QMdiArea>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -136,6 +138,8 @@ void CQuenbyApp::OnHandOver() {
     m_docManager.OpenDocumentFile(*file);
   }
 }
+
+bool CQuenbyApp::OnSessionEnd() { return !m_frame || m_frame->SaveAllModified(); }
 
 void CQuenbyApp::RegisterShellExtension(int mode) {
   char folder[LUDDEN_MAX_PATH] = {};
@@ -315,6 +319,16 @@ bool CQuenbyApp::InitInstance(const std::vector<std::string>& arguments) {
   if (CQBTreeCtrl* tree = m_frame->GetTree()) {
     tree->GetModel().SetOpenDocumentHook([this](const std::string& path) { m_docManager.OpenDocumentFile(path); });
   }
+  // Closing the frame asks about the modified documents; the end of the session does too.
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, m_frame.get(), [this](QSessionManager& manager) {
+    if (manager.allowsInteraction()) {
+      const bool end = OnSessionEnd();
+      manager.release();
+      if (!end) {
+        manager.cancel();
+      }
+    }
+  });
   if (m_marker.ListenDescriptor() >= 0) {
     m_notifier = std::make_unique<QSocketNotifier>(m_marker.ListenDescriptor(), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_frame.get(), [this] { OnHandOver(); });
