@@ -313,6 +313,8 @@ bool CQuenbyApp::InitInstance(const std::vector<std::string>& arguments) {
   m_frame->SetFallback([this](int id) { return OnAppCommand(id); });
   m_docManager.SetFrame(m_frame.get());
   m_services.SetFrame(m_frame.get());
+  // A new document asked about on closing is saved through Save As.
+  CQBDocument::SetSaveAsHandler([this](CQBDocument& document) { return m_docManager.DoSave(&document, true); });
   if (!m_frame->Create()) {
     return false;
   }
@@ -366,6 +368,7 @@ int CQuenbyApp::ExitInstance() {
   m_notifier.reset();
   if (m_frame) {
     m_frame->GetMdiArea()->closeAllSubWindows();
+    CQBDocument::SetSaveAsHandler(nullptr);
     m_services.SetFrame(nullptr);
     m_docManager.SetFrame(nullptr);
     m_frame.reset();

@@ -5,10 +5,12 @@
 #include "fixture.h"
 
 #include <ludden.h>
+#include <quillary/filedialog.h>
 #include <quillary/mdiframe.h>
 #include <quillary/view.h>
 
 #include <QMdiArea>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -142,6 +144,33 @@ TEST_F(CloseTest, ExitFromTheMenuAndTheSessionEndAskToo) {
   EXPECT_EQ(sink.Texts().size(), 1u);
   EXPECT_FALSE(frame->isVisible());
   EXPECT_EQ(Slurp(a), "5=1\r\n");
+}
+
+// A new document has no file yet: Save on closing asks for its name with Save As.
+TEST_F(CloseTest, ANewDocumentIsSavedThroughSaveAsOnClosing) {
+  CQBDocTemplate* area = CQBTemplateList::Instance().GetTemplates()[0].get();
+  CQBDocument* document = area->OpenDocumentFile({});
+  ASSERT_NE(document, nullptr);
+  frame->CreateDocumentWindow(document);
+  CQBGridModel* grid = document->GetViews().front()->GetGrid();
+  grid->GotoCell(0, 0);
+  ASSERT_TRUE(grid->StartEdit(0));
+  ASSERT_TRUE(grid->FinishEdit("5", false));
+  grid->GotoCell(2, 0);
+  ASSERT_TRUE(grid->StartEdit(0));
+  ASSERT_TRUE(grid->FinishEdit("77", false));
+  const std::string path = home + "/NEW.are";
+  QTimer::singleShot(0, [&] {
+    auto* dialog = dynamic_cast<CQBFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(QString::fromStdString(path));
+    dialog->accept();
+  });
+  sink.Clear();
+  sink.Script({platform::MessageResult::Yes});
+  EXPECT_TRUE(frame->close());
+  EXPECT_EQ(sink.Texts().size(), 1u);
+  EXPECT_EQ(Slurp(path), "5=77\r\n");
 }
 
 // A points file read, edited in its grid and saved with the Save command: its comment
