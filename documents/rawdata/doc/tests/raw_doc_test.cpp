@@ -52,6 +52,18 @@ protected:
     cell.SetText(data);
     doc.m_dataSource.SetCell(2, row, &cell);
   }
+  // Quarne's RAW text of the JOB file, with the settings' options.
+  std::string QuarneRaw(const std::string &job) {
+    const std::string raw = home + "/expected.raw";
+    int line = 0;
+    char error[260] = {};
+    EXPECT_EQ(Quarne(job.c_str(), raw.c_str(), settings->AddCommentToRawFile(),
+                     settings->GetActivityLabelSeparator(), &line, sizeof error, error),
+              1);
+    const std::string text = Slurp(raw);
+    std::filesystem::remove(raw);
+    return text;
+  }
   CRAWDoc *OpenDoc(const std::string &path) {
     return dynamic_cast<CRAWDoc *>(docTemplate->OpenDocumentFile(path));
   }
@@ -122,14 +134,8 @@ TEST_F(RawDocTest, UnmodifiedDiskJobSavesAsQuarnesRaw) {
   EXPECT_EQ(doc->CommandState(obrin::ID_CONVERT_TO_RAW), 2);
   EXPECT_EQ(doc->CommandState(obrin::ID_CONVERT_TO_XYZ), 1);
 
-  const std::string expected = home + "/expected.raw";
-  int line = 0;
-  char error[260] = {};
-  ASSERT_EQ(Quarne(job.c_str(), expected.c_str(), settings->AddCommentToRawFile(),
-                   settings->GetActivityLabelSeparator(), &line, sizeof error, error),
-            1);
   ASSERT_TRUE(doc->SaveAsAndReload(home + "/x.raw"));
-  EXPECT_EQ(Slurp(home + "/x.raw"), Slurp(expected));
+  EXPECT_EQ(Slurp(home + "/x.raw"), QuarneRaw(job));
   EXPECT_FALSE(std::filesystem::exists(home + "/x.job"));
   // The document is now the RAW file it was saved as.
   EXPECT_EQ(doc->GetPathName(), home + "/x.raw");
@@ -177,15 +183,9 @@ TEST_F(RawDocTest, SavingAJobDocumentNeverWritesOverTheJobFile) {
 
   // Save with a RAW name: Quarne's RAW text there, the JOB file as it was, and the
   // document now the RAW file; a RAW document's Save is the framework's again.
-  const std::string expected = home + "/expected.raw";
-  int line = 0;
-  char error[260] = {};
-  ASSERT_EQ(Quarne(job.c_str(), expected.c_str(), settings->AddCommentToRawFile(),
-                   settings->GetActivityLabelSeparator(), &line, sizeof error, error),
-            1);
   dialogs.Script({platform::FileDialogAnswer::Chosen(home + "/site.raw", "site.raw")});
   EXPECT_TRUE(doc->OnCommand(obrin::ID_FILE_SAVE));
-  EXPECT_EQ(Slurp(home + "/site.raw"), Slurp(expected));
+  EXPECT_EQ(Slurp(home + "/site.raw"), QuarneRaw(job));
   EXPECT_EQ(Slurp(job), text);
   EXPECT_EQ(doc->GetPathName(), home + "/site.raw");
   EXPECT_FALSE(doc->IsModified());
