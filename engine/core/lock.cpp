@@ -22,6 +22,7 @@
 #include "core/path.h"
 #include "corvex.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ bool Replace(const char *path, const std::string &text, bool busy) {
   if (fd < 0)
     return false;
   Step(1);
-  bool ok = file_WriteAll(fd, text) && fsync(fd) == 0;
+  bool ok = fchmod(fd, platform::ReplacementMode(path)) == 0 && file_WriteAll(fd, text) && fsync(fd) == 0;
   if (ok && busy)
     HoldBusy(fd); // where the file system keeps no such locks, nobody can ask for it either
   Step(2);

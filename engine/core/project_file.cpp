@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "drafting/blocks.h"
 #include "drafting/fonts.h"
 #include "core/chunk_elements.h"
+#include "platform/files.h"
 
 using corvex::io::Get;
 using corvex::io::Put;
@@ -598,7 +600,8 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
       }
     }
   }
-  if (std::rename(tmpPath, path) != 0) {
+  // The new file gets the old one's permissions (a new project 0666 less the umask).
+  if (chmod(tmpPath, platform::ReplacementMode(path)) != 0 || std::rename(tmpPath, path) != 0) {
     *error = 9; // the project stays in ".pr~" and the old file as it was
     return;
   }

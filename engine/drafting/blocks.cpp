@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/box.h"
@@ -18,6 +19,7 @@
 #include "core/layer.h"
 #include "core/ltype.h"
 #include "core/path.h"
+#include "platform/files.h"
 #include "core/plines.h"
 #include "core/points.h"
 #include "core/rec.h"
@@ -235,7 +237,8 @@ struct FileWriter {
     bool ok = !Failed(s) && stream_Sync(s) == 0;
     ok = stream_Close(s) == 0 && ok;
     s = nullptr;
-    if (ok && std::rename(temp.c_str(), target.c_str()) == 0) {
+    if (ok && chmod(temp.c_str(), platform::ReplacementMode(target)) == 0 &&
+        std::rename(temp.c_str(), target.c_str()) == 0) {
       file_SyncFolder(target.c_str());
       return true;
     }

@@ -9,10 +9,12 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/engine.h"
 #include "core/path.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -226,7 +228,7 @@ int PutBlock(CsDictKind kind, const std::string &key, const std::vector<std::str
     *error = 3;
     return -1;
   }
-  bool ok = file_WriteAll(fd, text) && fsync(fd) == 0;
+  bool ok = fchmod(fd, platform::ReplacementMode(path)) == 0 && file_WriteAll(fd, text) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (ok)
     ok = std::rename(temp.c_str(), path.c_str()) == 0;

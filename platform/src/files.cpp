@@ -66,6 +66,22 @@ bool MakeFolders(const std::string& path) {
   return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
+mode_t NewFileMode() {
+  // Read, not set and put back: umask() would change it for every thread meanwhile.
+  mode_t mask = 022;
+  std::string status;
+  if (ReadWholeFile("/proc/self/status", status) == ReadResult::Ok) {
+    const auto at = status.find("Umask:");
+    if (at != std::string::npos) mask = static_cast<mode_t>(std::strtoul(status.c_str() + at + 6, nullptr, 8));
+  }
+  return 0666 & ~mask;
+}
+
+mode_t ReplacementMode(const std::string& path, mode_t fresh) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : fresh;
+}
+
 namespace {
 
 std::atomic<RenameFunction> g_rename{nullptr};
@@ -149,8 +165,7 @@ bool KeepAside(const std::string& path, mode_t mode, std::string& aside, std::st
 }  // namespace
 
 bool ReplaceFile(const std::string& path, std::string_view data, std::string* error, mode_t mode) {
-  struct stat st {};
-  const mode_t wanted = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : mode;
+  const mode_t wanted = ReplacementMode(path, mode);
   std::string temp;
   if (!WriteBeside(path, data, wanted, temp, error)) return false;
   if (::rename(temp.c_str(), path.c_str()) != 0) {
@@ -228,19 +243,6 @@ bool ReplaceFiles(std::span<const FileContent> files, std::string* error, mode_t
   return true;
 }
 
-namespace {
-
-mode_t Umask() {
-  std::string status;
-  if (ReadWholeFile("/proc/self/status", status) == ReadResult::Ok) {
-    const auto at = status.find("Umask:");
-    if (at != std::string::npos) return static_cast<mode_t>(std::strtoul(status.c_str() + at + 6, nullptr, 8));
-  }
-  return 022;
-}
-
-}  // namespace
-
 AtomicFile::~AtomicFile() { Discard(); }
 
 bool AtomicFile::Open(const std::string& path) {
@@ -275,14 +277,12 @@ bool AtomicFile::Append(std::string_view data) {
   return true;
 }
 
-bool AtomicFile::Commit(std::string* error) {
+bool AtomicFile::Commit(std::string* error, mode_t fresh) {
   if (fd_ < 0) {
     SetError(error, "no file is being written");
     return false;
   }
-  struct stat st {};
-  const mode_t mode = ::stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~Umask());
-  bool ok = !failed_ && ::fchmod(fd_, mode) == 0 && ::fsync(fd_) == 0;
+  bool ok = !failed_ && ::fchmod(fd_, ReplacementMode(path_, fresh)) == 0 && ::fsync(fd_) == 0;
   ok = ::close(fd_) == 0 && ok;
   fd_ = -1;
   if (!ok || ::rename(temp_.c_str(), path_.c_str()) != 0) {

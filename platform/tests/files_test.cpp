@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <functional>
+
+#include <sys/stat.h>
 
 #include "temp_dir.h"
 
@@ -101,6 +104,55 @@ TEST(ReplaceFiles, ReplacesTheWholeSetOrPutsTheOldOnesBack) {
   for (const char* name : {"a", "b", "c"})
     EXPECT_EQ(platform_test::ReadText(dir.File(std::string(name) + ".uds")), std::string("new ") + name);
   EXPECT_EQ(FilesIn(dir.Path()), 3u);
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 07777;
+}
+
+// Sets the umask for one test and puts the old one back.
+struct ScopedUmask {
+  explicit ScopedUmask(mode_t mask) : old(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old); }
+  mode_t old;
+};
+
+// Both writers: a replaced file keeps its mode (mkstemp made the new one 0600), a new
+// file gets 0666 less the umask, or the mode a caller asks for a new file.
+TEST(ReplacementMode, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask) {
+  platform_test::TempDir dir;
+  const ScopedUmask mask(027);
+  EXPECT_EQ(platform::NewFileMode(), 0640u);
+  const std::function<bool(const std::string&, std::string_view)> writers[] = {
+      [](const std::string& path, std::string_view data) { return platform::ReplaceFile(path, data); },
+      [](const std::string& path, std::string_view data) {
+        platform::AtomicFile file;
+        return file.Open(path) && file.Append(data) && file.Commit();
+      },
+  };
+  int n = 0;
+  for (const auto& write : writers) {
+    SCOPED_TRACE(n);
+    const std::string old = dir.File("old" + std::to_string(n) + ".are");
+    const std::string fresh = dir.File("new" + std::to_string(n) + ".are");
+    ++n;
+    for (const mode_t mode : {0644u, 0604u, 0444u, 0755u}) {
+      platform_test::WriteText(old, "1=OLD\r\n");
+      ASSERT_EQ(::chmod(old.c_str(), mode), 0);
+      EXPECT_EQ(platform::ReplacementMode(old), mode);
+      ASSERT_TRUE(write(old, "1=NEW\r\n"));
+      EXPECT_EQ(ModeOf(old), mode);
+      EXPECT_EQ(platform_test::ReadText(old), "1=NEW\r\n");
+      ::chmod(old.c_str(), 0644);
+    }
+    ASSERT_TRUE(write(fresh, "1=NEW\r\n"));
+    EXPECT_EQ(ModeOf(fresh), 0640u);
+  }
+  EXPECT_EQ(platform::ReplacementMode(dir.File("none")), 0640u);
+  EXPECT_EQ(platform::ReplacementMode(dir.File("none"), 0600), 0600u);
+  ASSERT_TRUE(platform::ReplaceFile(dir.File("private"), "x", nullptr, 0600));
+  EXPECT_EQ(ModeOf(dir.File("private")), 0600u);
+  ::umask(0);
+  EXPECT_EQ(platform::NewFileMode(), 0666u);
 }
 
 TEST(TempFiles, MadeEmptyWithTheirPrefix) {

@@ -155,7 +155,7 @@ int CTollan::IsSameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, ec) && !ec ? 1 : 0;
 }
 
-int CTollan::CopyDiskFile(const std::string& source, const std::string& destination) {
+int CTollan::CopyDiskFile(const std::string& source, const std::string& destination, int fromTemporary) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return 0;
   struct stat st {};
@@ -180,9 +180,9 @@ int CTollan::CopyDiskFile(const std::string& source, const std::string& destinat
     out.Discard();
     return 0;
   }
-  if (!out.Commit()) return 0;
-  ::chmod(destination.c_str(), st.st_mode & 07777);
-  return 1;
+  // A replaced file keeps its own permissions; a new copy takes the source's, but a
+  // document's temporary file (mkstemp's 0600) hands on none.
+  return out.Commit(nullptr, fromTemporary ? platform::NewFileMode() : (st.st_mode & 0777)) ? 1 : 0;
 }
 
 int CTollan::IsListableInstrumentName(const std::string& name) {
@@ -209,7 +209,7 @@ int CTollan::DeleteInstrumentFile(int slot, const std::string& name) {
   return 1;
 }
 
-int CTollan::CopyFile(const std::string& source, const std::string& destination, int refresh) {
+int CTollan::CopyFile(const std::string& source, const std::string& destination, int refresh, int fromTemporary) {
   // A file copied onto itself would only be lost.
   if (IsSameFile(source, destination)) return 0;
   const bool fromInstrument = IsInstrumentPath(source) != 0;
@@ -218,7 +218,7 @@ int CTollan::CopyFile(const std::string& source, const std::string& destination,
   if (toInstrument && !IsListableInstrumentName(nameOf(destination))) return 0;
   int ok = 0;
   if (!fromInstrument && !toInstrument) {
-    ok = CopyDiskFile(source, destination);
+    ok = CopyDiskFile(source, destination, fromTemporary);
   } else if (!fromInstrument) {
     int slot = -1;
     if (GetComId(destination, slot) && IsInstrumentOpen(slot)) {

@@ -92,6 +92,43 @@ TEST_F(FileManager, CopiesDiskToDiskOverAReadOnlyFile) {
   EXPECT_EQ(ReadFile(Path("a.are")), "1=NEW\r\n");
 }
 
+int ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+// A replaced file keeps its own mode; a new copy takes the source's, but not from a
+// temporary file (mkstemp's 0600), whose new copy gets 0666 less the umask.
+TEST_F(FileManager, CopyKeepsTheReplacedFilesModeAndANewOneFollowsItsSource) {
+  CTollan files;
+  const mode_t mask = ::umask(022);
+  const std::string temp = CTollan::GetTempPathName("QBL");
+  ASSERT_FALSE(temp.empty());
+  ASSERT_EQ(ModeOf(temp), 0600);
+  WriteFile(temp, "1=NEW\r\n");
+  WriteFile(Path("kept.are"), "1=OLD\r\n");
+  ASSERT_EQ(::chmod(Path("kept.are").c_str(), 0664), 0);
+  WriteFile(Path("script.are"), "1=X\r\n");
+  ASSERT_EQ(::chmod(Path("script.are").c_str(), 0750), 0);
+  struct Case {
+    std::string from, to;
+    int fromTemporary, mode;
+  } cases[] = {
+      {temp, Path("kept.are"), 1, 0664},      // a document saved over its file
+      {temp, Path("new.are"), 1, 0644},       // a document saved to a new name
+      {Path("script.are"), Path("copy.are"), 0, 0750},
+      {temp, Path("plain.are"), 0, 0600},
+      {Path("script.are"), Path("kept.are"), 0, 0664},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(files.CopyFile(c.from, c.to, 0, c.fromTemporary), 1) << c.to;
+    EXPECT_EQ(ModeOf(c.to), c.mode) << c.to;
+  }
+  EXPECT_EQ(ReadFile(Path("new.are")), "1=NEW\r\n");
+  ::unlink(temp.c_str());
+  ::umask(mask);
+}
+
 TEST_F(FileManager, CopiesBetweenDiskAndInstruments) {
   CTollan files;
   Sim(1).PutFile("SURVEY1.job", "5=1\r\n");

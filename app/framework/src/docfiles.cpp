@@ -21,7 +21,7 @@ CQBTempFile::~CQBTempFile() {
 }
 
 bool QBCopyFile(const std::string& source, const std::string& destination) {
-  return CTollan::m_fileMgr && CTollan::m_fileMgr->CopyFile(source, destination, 1) == 1;
+  return CTollan::m_fileMgr && CTollan::m_fileMgr->CopyFile(source, destination, 1, 1) == 1;
 }
 
 std::optional<long> QBCellNumber(const std::string& text) {

@@ -15,6 +15,11 @@ std::map<unsigned, QBResourceSet>& ResourceTable() {
   return table;
 }
 
+CQBDocument::SaveAsHandler& SaveAs() {
+  static CQBDocument::SaveAsHandler handler;
+  return handler;
+}
+
 bool IsInstrumentPath(const std::string& path) {
   return path.size() >= 3 && platform::FoldedKey(path.substr(0, 3)) == "COM";
 }
@@ -102,12 +107,18 @@ bool CQBDocument::SaveModified() {
   if (answer != platform::MessageResult::Yes) {
     return true;
   }
-  if (GetPathName().empty() || !OnSaveDocument(GetPathName())) {
+  if (GetPathName().empty()) {
+    const SaveAsHandler& saveAs = SaveAs();
+    return saveAs && saveAs(*this);
+  }
+  if (!OnSaveDocument(GetPathName())) {
     return false;
   }
   SetModifiedFlag(false);
   return true;
 }
+
+void CQBDocument::SetSaveAsHandler(SaveAsHandler handler) { SaveAs() = std::move(handler); }
 
 bool CQBDocument::OnOpenDocument(const std::string&) {
   DeleteContents();

@@ -58,6 +58,13 @@ void CQBMDIChildWnd::closeEvent(QCloseEvent* event) {
   m_document = nullptr;
 }
 
+void CQBMDIChildWnd::CloseWithoutAsking() {
+  m_closing = true;
+  if (!close()) {
+    m_closing = false;
+  }
+}
+
 // ---- main frame
 
 CQBMDIFrameWnd::CQBMDIFrameWnd(QWidget* parent)
@@ -120,6 +127,51 @@ CQBMDIChildWnd* CQBMDIFrameWnd::CreateDocumentWindow(CQBDocument* document) {
   child->show();
   m_mdi->setActiveSubWindow(child);
   return child;
+}
+
+bool CQBMDIFrameWnd::SaveAllModified() {
+  std::vector<CQBDocument*> documents;
+  for (const auto& docTemplate : CQBTemplateList::Instance().GetTemplates()) {
+    for (CQBDocument* document : docTemplate->GetDocuments()) {
+      documents.push_back(document);
+    }
+  }
+  for (CQBDocument* document : documents) {
+    if (!document->IsModified()) {
+      continue;
+    }
+    // The document asked about comes to the front.
+    for (QMdiSubWindow* w : m_mdi->subWindowList()) {
+      auto* child = qobject_cast<CQBMDIChildWnd*>(w);
+      if (child && child->GetActiveDocument() == document) {
+        m_mdi->setActiveSubWindow(child);
+        break;
+      }
+    }
+    if (!document->SaveModified()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void CQBMDIFrameWnd::CloseAllDocuments() {
+  for (QMdiSubWindow* w : m_mdi->subWindowList()) {
+    if (auto* child = qobject_cast<CQBMDIChildWnd*>(w)) {
+      child->CloseWithoutAsking();
+    } else {
+      w->close();
+    }
+  }
+}
+
+void CQBMDIFrameWnd::closeEvent(QCloseEvent* event) {
+  if (!SaveAllModified()) {
+    event->ignore();
+    return;
+  }
+  CloseAllDocuments();
+  QMainWindow::closeEvent(event);
 }
 
 bool CQBMDIFrameWnd::OnCommand(int id) {

@@ -19,7 +19,9 @@
 
 #include <QDesktopServices>
 #include <QMdiArea>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
@@ -139,6 +141,8 @@ void CQuenbyApp::OnHandOver() {
     m_docManager.OpenDocumentFile(*file);
   }
 }
+
+bool CQuenbyApp::OnSessionEnd() { return !m_frame || m_frame->SaveAllModified(); }
 
 void CQuenbyApp::RegisterShellExtension(int mode) {
   char folder[LUDDEN_MAX_PATH] = {};
@@ -337,12 +341,24 @@ bool CQuenbyApp::InitInstance(const std::vector<std::string>& arguments) {
   m_frame->SetFallback([this](int id) { return OnAppCommand(id); });
   m_docManager.SetFrame(m_frame.get());
   m_services.SetFrame(m_frame.get());
+  // A new document asked about on closing is saved through Save As.
+  CQBDocument::SetSaveAsHandler([this](CQBDocument& document) { return m_docManager.DoSave(&document, true); });
   if (!m_frame->Create()) {
     return false;
   }
   if (CQBTreeCtrl* tree = m_frame->GetTree()) {
     tree->GetModel().SetOpenDocumentHook([this](const std::string& path) { m_docManager.OpenDocumentFile(path); });
   }
+  // Closing the frame asks about the modified documents; the end of the session does too.
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, m_frame.get(), [this](QSessionManager& manager) {
+    if (manager.allowsInteraction()) {
+      const bool end = OnSessionEnd();
+      manager.release();
+      if (!end) {
+        manager.cancel();
+      }
+    }
+  });
   if (m_marker.ListenDescriptor() >= 0) {
     m_notifier = std::make_unique<QSocketNotifier>(m_marker.ListenDescriptor(), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_frame.get(), [this] { OnHandOver(); });
@@ -380,6 +396,7 @@ int CQuenbyApp::ExitInstance() {
   m_notifier.reset();
   if (m_frame) {
     m_frame->GetMdiArea()->closeAllSubWindows();
+    CQBDocument::SetSaveAsHandler(nullptr);
     m_services.SetFrame(nullptr);
     m_docManager.SetFrame(nullptr);
     m_frame.reset();

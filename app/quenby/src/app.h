@@ -74,6 +74,10 @@ public:
   platform::SingleInstance& GetMarker() { return m_marker; }
   // The hand-over of a second instance: raise the window and open its file.
   void OnHandOver();
+  // The session ends (QGuiApplication::commitDataRequest) and the user may be asked: every
+  // modified document is asked about as when the program closes. False when the user
+  // cancelled, which asks the session to go on.
+  bool OnSessionEnd();
 
 private:
   void LoadRecentFiles();

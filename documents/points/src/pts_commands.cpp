@@ -1,5 +1,7 @@
 #include <nimbrel/pts_commands.h>
 
+#include <nimbrel/pts_doc.h>
+
 #include <quillary/docfiles.h>
 
 #include <platform/messages.h>
@@ -57,8 +59,11 @@ namespace nimbrel {
 
 void RenumberRows(CQBGridModel &grid) {
   const long rows = grid.GetNumberRows();
+  long number = 0;
   for (long row = 0; row < rows; ++row) {
-    grid.QuickSetText(0, row, std::to_string(row + 1));
+    if (!IsCommentRow(grid.QuickGetText(0, row))) {
+      grid.QuickSetText(0, row, std::to_string(++number));
+    }
   }
   grid.RedrawAll();
 }
@@ -136,7 +141,8 @@ void DeleteOutsideRange(CQBGridModel &grid, long from, long to) {
   CQBDataSource *source = grid.GetDataSource();
   bool deleted = false;
   for (long row = grid.GetNumberRows() - 1; row >= 0; --row) {
-    const std::optional<long> number = QBCellNumber(grid.QuickGetText(0, row));
+    const std::string text = grid.QuickGetText(0, row);
+    const std::optional<long> number = IsCommentRow(text) ? std::nullopt : QBCellNumber(text);
     if (number && (*number < from || *number > to)) {
       source->DeleteRow(row);
       grid.SetNumberRows(grid.GetNumberRows() - 1, false);

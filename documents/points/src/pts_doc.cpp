@@ -42,6 +42,8 @@ std::string ProposedAreaPath(const std::string &path) {
   return path;
 }
 
+bool IsCommentRow(const std::string &pointNumber) { return !pointNumber.empty() && pointNumber[0] == ';'; }
+
 } // namespace nimbrel
 
 CQBGridCommands CPTSDoc::m_CutCopyList;
@@ -80,15 +82,28 @@ bool CPTSDoc::OnOpenDocument(const std::string &path) {
     }
   }
   m_dataSource.Empty();
+  m_lineEnd = parser.GetLineEnd();
+  // The comment lines take rows of their own between the points, where the file has them.
+  const auto &comments = parser.GetComments();
+  size_t comment = 0;
+  long row = 0;
+  const auto putComments = [&](size_t before) {
+    for (; comment < comments.size() && comments[comment].first <= before; ++comment) {
+      PutText(0, row++, ";" + comments[comment].second);
+    }
+  };
   const int n = parser.NumElements();
   for (int i = 0; i < n; ++i) {
+    putComments(static_cast<size_t>(i));
     const CPtsElement e = parser.GetElement(i);
-    PutText(0, i, FieldText(e.pointNumber));
-    PutText(1, i, FieldText(e.northing));
-    PutText(2, i, FieldText(e.easting));
-    PutText(3, i, FieldText(e.elevation));
-    PutText(4, i, FieldText(e.descriptor));
+    PutText(0, row, FieldText(e.pointNumber));
+    PutText(1, row, FieldText(e.northing));
+    PutText(2, row, FieldText(e.easting));
+    PutText(3, row, FieldText(e.elevation));
+    PutText(4, row, FieldText(e.descriptor));
+    ++row;
   }
+  putComments(static_cast<size_t>(n));
   return true;
 }
 
@@ -96,8 +111,13 @@ bool CPTSDoc::OnSaveDocument(const std::string &path) {
   CQBPtsParser parser;
   const long rows = m_dataSource.GetNumRows();
   for (long row = 0; row < rows; ++row) {
+    const std::string number = CellText(0, row);
+    if (nimbrel::IsCommentRow(number)) {
+      parser.AddComment(number.substr(1));
+      continue;
+    }
     CPtsElement e;
-    QBCopyText(e.pointNumber, CellText(0, row));
+    QBCopyText(e.pointNumber, number);
     QBCopyText(e.northing, CellText(1, row));
     QBCopyText(e.easting, CellText(2, row));
     QBCopyText(e.elevation, CellText(3, row));
@@ -108,6 +128,7 @@ bool CPTSDoc::OnSaveDocument(const std::string &path) {
     }
   }
   SetFormat(parser, false);
+  parser.SetLineEnd(m_lineEnd);
   {
     const CQBTempFile temp;
     if (!temp.Ok() || !parser.RenderFile(temp.Path().c_str()) || !QBCopyFile(temp.Path(), path)) {
@@ -134,7 +155,7 @@ bool CPTSDoc::ConvertToArea(const std::string &path) {
   };
   for (long row = 0; row < rows; ++row) {
     const std::string number = CellText(0, row);
-    if (number.empty()) {
+    if (number.empty() || nimbrel::IsCommentRow(number)) {
       continue;
     }
     const std::string northing = CellText(1, row);

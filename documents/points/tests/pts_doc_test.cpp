@@ -61,6 +61,47 @@ TEST_F(PointsDocTest, FileOpensIntoFiveColumnsAndSavesInTheOutputFormat) {
   EXPECT_TRUE(Shown().empty());
 }
 
+// A ";" line is a row of its own, the whole line in the point-number column, and goes back
+// where it stood; the file's line end (CR LF, or LF alone) is kept.
+TEST_F(PointsDocTest, CommentLinesKeepTheirPlaceThroughOpenEditAndSave) {
+  for (const std::string end : {"\r\n", "\n"}) {
+    SCOPED_TRACE(end == "\n" ? "LF" : "CR LF");
+    const std::string path = home + "/notes.pts";
+    const auto file = [&end](std::initializer_list<const char *> lines) {
+      std::string text;
+      for (const char *line : lines) text += std::string(line) + end;
+      return text;
+    };
+    Spit(path, file({";site survey, 3 May", "1,5000.000,6000.000,250.000,TREE", ";; the wall",
+                     "2,5010.000,6010.000,251.000,WALL", ";end"}));
+    CQBDocument *doc = docTemplate->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->m_dataSource.GetNumRows(), 5);
+    EXPECT_EQ(Cell(*doc, 0, 0), ";site survey, 3 May");
+    EXPECT_EQ(Cell(*doc, 1, 0), "");
+    EXPECT_EQ(Cell(*doc, 0, 1), "1");
+    EXPECT_EQ(Cell(*doc, 0, 2), ";; the wall");
+    EXPECT_EQ(Cell(*doc, 0, 4), ";end");
+
+    // An edited point, a new comment and a new point at the end.
+    Row(*doc, 3, {"2", "5010.000", "6010.000", "252.500", "WALL"});
+    Row(*doc, 5, {";added"});
+    Row(*doc, 6, {"3", "1.000", "2.000", "3.000", "PEG"});
+    doc->SetModifiedFlag(true);
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    EXPECT_EQ(Slurp(path), file({";site survey, 3 May", "1,5000.000,6000.000,250.000,TREE", ";; the wall",
+                                 "2,5010.000,6010.000,252.500,WALL", ";end", ";added",
+                                 "3,1.000,2.000,3.000,PEG"}));
+    docTemplate->CloseDocument(doc);
+  }
+  // A file of comments only.
+  Spit(home + "/only.pts", ";a\r\n;b\r\n");
+  CQBDocument *doc = docTemplate->OpenDocumentFile(home + "/only.pts");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(doc->OnSaveDocument(home + "/only.pts"));
+  EXPECT_EQ(Slurp(home + "/only.pts"), ";a\r\n;b\r\n");
+}
+
 TEST_F(PointsDocTest, TheInputFormatIsHandedToTheParserBeforeTheRead) {
   QBSettingsValues values = settings->Values();
   values.ptsInFormat = "P,E,N,Z,D";

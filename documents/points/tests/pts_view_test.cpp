@@ -171,6 +171,22 @@ TEST_F(PointsViewTest, SortByRangeDeletesPointsOutsideItKeepsUnnumberedRowsThenS
   EXPECT_EQ(grid().GetNumberRows(), 6);
 }
 
+// Comment rows keep their text through renumbering, the range and the sort (they follow the
+// sorted points with the other rows that are not numbered).
+TEST_F(PointsViewTest, CommentRowsSurviveRenumberingRangeAndSort) {
+  Show({{";head"}, {"9", "1"}, {";middle"}, {"6", "2"}, {"20", "3"}});
+  view->OnCommand(nimbrel::ID_RENUMBER); // answered Yes
+  EXPECT_EQ(Column(0), (std::vector<std::string>{";head", "1", ";middle", "2", "3", "4"}));
+  CPTSSortDlg::SetPresenter([](CPTSSortModel &model, QWidget *) {
+    model.fromText = "2";
+    model.toText = "3";
+    return model.Validate() ? 1 : 2;
+  });
+  ASSERT_TRUE(view->OnCommand(nimbrel::ID_SORT_BY_RANGE));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"2", "3", ";head", ";middle"}));
+  CPTSSortDlg::SetPresenter(nullptr);
+}
+
 TEST_F(PointsViewTest, SortDialogTakesWholeNumbersInItsRange) {
   CPTSSortModel shown;
   CPTSSortDlg dialog(shown);

@@ -9,6 +9,7 @@
 #include <random>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -267,6 +268,24 @@ TEST_F(Lock, SetStateKeepsTheHolder) {
   EXPECT_EQ(state, 6);
   lock_GetUser(path.c_str(), user);
   EXPECT_STREQ(user, "Surveyor");
+}
+
+// The lock file is replaced by a new one beside it: it keeps its permissions, and a new
+// lock file gets 0666 less the umask.
+TEST_F(Lock, AReplacedLockFileKeepsItsMode) {
+  corvex::EngineLock lock;
+  const std::string path = LockPath();
+  const mode_t mask = umask(022);
+  const auto mode = [&path] {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+  };
+  ASSERT_EQ(lock_SetState(path.c_str(), 5), 1);
+  EXPECT_EQ(mode(), 0644);
+  ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+  ASSERT_EQ(lock_SetState(path.c_str(), 6), 1);
+  EXPECT_EQ(mode(), 0664);
+  umask(mask);
 }
 
 TEST_F(Lock, WaitingForABusyProjectGivesUpAfterSixPolls) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "core/body_codec.h"
 #include "core/chunk_tables.h"
 #include "core/dn_db.h"
@@ -372,6 +374,26 @@ TEST_F(ProjectFile, ABackupKeepsThePreviousFile) {
   ASSERT_EQ(Write(path, 1), 0);
   EXPECT_EQ(Load(dir_ / "b.~pr"), before);
   EXPECT_NE(Load(path), before);
+}
+
+// The project is written to ".pr~" and renamed over the old file, whose permissions the
+// new one keeps; a new project gets 0666 less the umask.
+TEST_F(ProjectFile, ARewrittenProjectKeepsItsMode) {
+  const std::string path = dir_ / "m.pro";
+  const mode_t mask = umask(022);
+  const auto mode = [&path] {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+  };
+  AddPoint(1, 1, 0, 0);
+  ASSERT_EQ(Write(path), 0);
+  EXPECT_EQ(mode(), 0644);
+  for (const int kept : {0640, 0600, 0664}) {
+    ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(kept)), 0);
+    ASSERT_EQ(Write(path, 1), 0);
+    EXPECT_EQ(mode(), kept);
+  }
+  umask(mask);
 }
 
 TEST_F(ProjectFile, AFailedWriteLeavesTheOldFileWholeAndReportsIt) {

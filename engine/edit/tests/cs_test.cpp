@@ -115,10 +115,13 @@ TEST(CsDictionary, UpdatesReplaceTheEntryAndKeepTheRest) {
   std::string file = dir.Write("voruze.dir/Ellipsoid", original);
   dir.Write("voruze.dir/Coordsys", "");
   SupportDir support(dir.path().string());
+  // The dictionary written beside it keeps its permissions.
+  fs::permissions(file, fs::perms(0644));
   int error = -1;
   CsEllipsoidDef a{"A", "first, again", 11, 10};
   EXPECT_EQ(csdict_PutEllipsoid(a, &error), 1);
   EXPECT_EQ(error, 0);
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms(0644));
   CsEllipsoidDef c{"C", "third", 30, 29.5};
   EXPECT_EQ(csdict_PutEllipsoid(c, &error), 0);
   std::string text = ReadFile(file);

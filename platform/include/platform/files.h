@@ -14,12 +14,20 @@ enum class ReadResult { Ok, Missing, Failed };
 // Reads the whole file into `out`. On failure `error` (when given) says why.
 PLATFORM_API ReadResult ReadWholeFile(const std::string& path, std::string& out, std::string* error = nullptr);
 
+// The permissions of a new file: 0666 less the process's umask.
+PLATFORM_API mode_t NewFileMode();
+
+// The permissions for a file written beside `path` and renamed over it: those
+// of the file there now, or `fresh` when there is none. Every writer that
+// replaces a file this way gives the new one these.
+PLATFORM_API mode_t ReplacementMode(const std::string& path, mode_t fresh = NewFileMode());
+
 // Replaces the file with `data`: writes a new file beside it, flushes it,
 // renames it over the old one and flushes the folder. On failure the old file
 // stays whole, nothing is left behind and `error` says why. A new file gets
 // `mode`; an existing file keeps its own permissions.
 PLATFORM_API bool ReplaceFile(const std::string& path, std::string_view data, std::string* error = nullptr,
-                 mode_t mode = 0644);
+                              mode_t mode = NewFileMode());
 
 // A file written beside its destination and renamed over it on Commit; a
 // writer destroyed without Commit removes what it wrote, so the old file
@@ -34,8 +42,9 @@ class PLATFORM_API AtomicFile {
   // Makes the new file in the destination's folder.
   bool Open(const std::string& path);
   bool Append(std::string_view data);
-  // Flushes, renames over the destination and flushes the folder.
-  bool Commit(std::string* error = nullptr);
+  // Flushes, renames over the destination and flushes the folder. The file
+  // gets the destination's permissions, or `fresh` when it is new.
+  bool Commit(std::string* error = nullptr, mode_t fresh = NewFileMode());
   void Discard();
   bool IsOpen() const { return fd_ >= 0; }
 
@@ -57,7 +66,8 @@ struct FileContent {
 // succeeded, and when a rename fails the files already renamed are put back.
 // Nothing is left behind. A replaced file keeps its mode; a new one gets `mode`.
 // On failure `error` names the file and says why.
-PLATFORM_API bool ReplaceFiles(std::span<const FileContent> files, std::string* error = nullptr, mode_t mode = 0644);
+PLATFORM_API bool ReplaceFiles(std::span<const FileContent> files, std::string* error = nullptr,
+                                  mode_t mode = NewFileMode());
 
 // The rename that ReplaceFiles calls, so tests can make one fail; null restores
 // the system's. Answers the previous one.

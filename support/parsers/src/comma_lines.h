@@ -14,13 +14,15 @@ namespace qbparsers {
 // `comments`. `parseLine(text, element)` fills the element from a line that is
 // neither blank nor a comment and answers why the line is damaged (empty when
 // it is good). Damaged lines are noted and skipped; true when none was.
+// `lineEnd`, when given, receives the file's line end (LineEndOf).
 template <class E, class ParseLine>
 bool LoadCommaLines(const char* path, std::vector<E>& elements, SideComments& comments, QBParseOutcome& outcome,
-                    ParseLine parseLine) {
+                    ParseLine parseLine, std::string* lineEnd = nullptr) {
   elements.clear();
   comments.clear();
   std::string data;
   if (!ReadTextFile(path, data, outcome)) return false;
+  if (lineEnd) *lineEnd = LineEndOf(data);
   for (const Line& line : SplitLines(data)) {
     const std::string_view t = line.text;
     if (IsBlank(t)) continue;
@@ -47,22 +49,23 @@ bool LoadCommaLines(const char* path, std::vector<E>& elements, SideComments& co
 // element's line without its end and answers why it cannot be written (empty
 // when it can); the first such element fails the whole file, which is then
 // left as it was.
+// Every line ends in `lineEnd`.
 template <class E, class RenderLine>
 bool SaveCommaLines(const char* path, const std::vector<E>& elements, const SideComments& comments,
-                    QBParseOutcome& outcome, RenderLine renderLine) {
+                    QBParseOutcome& outcome, RenderLine renderLine, std::string_view lineEnd = "\r\n") {
   const char* name = path ? path : "";
   std::string out;
   std::size_t comment = 0;
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    WriteSideComments(comments, comment, i, out);
+    WriteSideComments(comments, comment, i, out, lineEnd);
     const std::string why = renderLine(elements[i], out);
     if (!why.empty()) {
       NoteRenderFault(outcome, name, i, why);
       return false;
     }
-    out += "\r\n";
+    out += lineEnd;
   }
-  WriteSideComments(comments, comment, elements.size(), out);
+  WriteSideComments(comments, comment, elements.size(), out, lineEnd);
   return WriteTextFile(path, out, outcome);
 }
 

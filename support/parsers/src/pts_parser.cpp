@@ -149,7 +149,7 @@ int CQBPtsParser::ParseFile(const char* path) {
       if (!value.empty()) std::memcpy(field, value.data(), value.size());
     }
     return std::string();
-  });
+  }, &m_lineEnd);
   SetOutcome(std::move(outcome));
   return ok ? 1 : 0;
 }
@@ -190,7 +190,7 @@ int CQBPtsParser::RenderFile(const char* path) {
       out += value;
     }
     return std::string();
-  });
+  }, m_lineEnd);
   SetOutcome(std::move(outcome));
   return ok ? 1 : 0;
 }

@@ -91,6 +91,10 @@ namespace qbparsers {
 bool SplitFields(std::string_view rest, std::size_t maxFields, std::vector<std::string_view>& fields);
 
 // Writes the side comments that stand before element `upTo` (and those before it not yet written).
-void WriteSideComments(const SideComments& comments, std::size_t& next, std::size_t upTo, std::string& out);
+void WriteSideComments(const SideComments& comments, std::size_t& next, std::size_t upTo, std::string& out,
+                       std::string_view lineEnd = "\r\n");
+
+// The line end of a file's text: LF alone when it has LFs and none follows a CR, else CR LF.
+std::string LineEndOf(std::string_view data);
 
 }  // namespace qbparsers

@@ -41,7 +41,9 @@ class TOLLAN_API CTollan {
   int InstrumentPathExist(const std::string& path) const;
   static int IsInstrumentPath(const std::string& path);
 
-  int CopyFile(const std::string& source, const std::string& destination, int refresh);
+  // A replaced disk file keeps its permissions; a new one gets the source's, or with
+  // `fromTemporary` (the source is a temporary file of the program) 0666 less the umask.
+  int CopyFile(const std::string& source, const std::string& destination, int refresh, int fromTemporary = 0);
   int DeleteFile(const std::string& path, int prompt);
   // 1 when the two paths name one file: the same disk file, or the same
   // port and name ignoring case.
@@ -95,7 +97,7 @@ class TOLLAN_API CTollan {
   int WriteInstrumentFile(int slot, const std::string& local, const std::string& name);
 
  private:
-  int CopyDiskFile(const std::string& source, const std::string& destination);
+  int CopyDiskFile(const std::string& source, const std::string& destination, int fromTemporary);
 
   CMaundy* m_instruments[4] = {nullptr, nullptr, nullptr, nullptr};
   CQBTreeModel* m_tree = nullptr;

@@ -26,8 +26,9 @@ private:
   std::string m_path;
 };
 
-// Copies through the file manager; false when there is none or the copy fails (the file
-// manager has told the user why).
+// Copies between a document's file and its temporary file through the file manager; false
+// when there is none or the copy fails (the file manager has told the user why). A replaced
+// file keeps its permissions, a new one gets 0666 less the umask.
 QUILLARY_API bool QBCopyFile(const std::string& source, const std::string& destination);
 
 // A cell's number: the integer of its leading part (blanks, an optional sign, digits; none

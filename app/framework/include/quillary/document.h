@@ -74,8 +74,12 @@ public:
   virtual void DeleteContents() {}
   // Asked before the last window of a modified document closes: "Save changes to <title>?"
   // with Yes, No and Cancel. True when the document may close (saved, not modified, or No);
-  // false keeps it open (Cancel, a failed save, or a document without a path to save to).
+  // false keeps it open (Cancel, a failed save). A document without a path is saved through
+  // the Save As handler; without one it stays open.
   virtual bool SaveModified();
+  // The program's Save As (its file prompt, then the save); true when the document was saved.
+  using SaveAsHandler = std::function<bool(CQBDocument&)>;
+  static void SetSaveAsHandler(SaveAsHandler handler);
   virtual CQBGridCommands* GetCutCopyList() const { return m_pCutCopyList; }
 
   const std::string& GetPathName() const { return m_strPathName; }

@@ -29,6 +29,8 @@ public:
   CQBView* GetActiveView() const { return m_view; }
   CQBDocument* GetActiveDocument() const { return m_document; }
   bool IsClosing() const { return m_closing; }
+  // Closes the window without asking about its document (it has been asked already).
+  void CloseWithoutAsking();
 
 protected:
   // The view goes first; a document whose last view went is closed by its template.
@@ -78,7 +80,16 @@ public:
   // disabled, while the list is empty). Runs whenever a menu opens.
   void UpdateRecentFileMenu();
 
+  // Asks about every modified document once, however many windows it has (Save / Don't
+  // Save / Cancel); false as soon as one answer keeps the program open.
+  bool SaveAllModified();
+  // Closes every document window without asking again.
+  void CloseAllDocuments();
+
 protected:
+  // Closing the frame (its close button, File Exit) asks about every modified document
+  // first; Cancel keeps the program open.
+  void closeEvent(QCloseEvent* event) override;
   // The frame's state of a command the active view does not handle; `checked` (false
   // when not set) asks for a check mark.
   virtual QBCommandState GetFrameCommandState(int id, bool& checked) const;

@@ -8,19 +8,20 @@
 
 namespace nimbrel {
 
-// Column 0 of every row, the empty last one included, becomes its row number from 1. Not
-// recorded for undo; the modified flag stays as it was.
+// Column 0 of every row, the empty last one included, becomes its row number from 1; comment
+// rows keep their text and take no number. Not recorded for undo; the modified flag stays as
+// it was.
 void RenumberRows(CQBGridModel &grid);
 
 // Empties undo and redo, then sorts the rows whose point number is digits only by that number;
 // their coordinates are written with six decimals where they are numbers and kept as they are
-// otherwise. The other rows that hold text follow unchanged, in their order; empty rows close
+// otherwise. The other rows that hold text (comments too) follow unchanged, in their order; empty rows close
 // the grid. Marks the document modified. False (after the out-of-memory message) when there is
 // no room for the working records.
 bool SortByPoint(CQBViewBase &view);
 
 // Deletes, last row first, each row whose point number is below from or above to; rows without
-// a point number stay. Not recorded for undo.
+// a point number, comment rows among them, stay. Not recorded for undo.
 void DeleteOutsideRange(CQBGridModel &grid, long from, long to);
 
 // A coordinate in the sort's form: six decimals when the text is a number (digits, one point,

@@ -1,5 +1,7 @@
 // The points document: one grid row per point (number, northing, easting, elevation,
 // descriptor), read and written through the points parser in the settings' points formats.
+// A ";" comment line of the file is a row of its own, in its place, with the whole line in
+// the point-number column; the file's line end is written back as it was read.
 #pragma once
 
 #include <quillary/document.h>
@@ -11,6 +13,9 @@ namespace nimbrel {
 // The name proposed for the area file of a points file: ".are" in place of an extension of
 // exactly three characters after the last '.'.
 std::string ProposedAreaPath(const std::string &path);
+
+// A row that holds a comment line: its point-number text starts with ";".
+bool IsCommentRow(const std::string &pointNumber);
 
 } // namespace nimbrel
 
@@ -32,4 +37,7 @@ public:
 private:
   std::string CellText(int column, long row);
   void PutText(int column, long row, const std::string &text);
+
+  // The line end of the file read, written back on save.
+  std::string m_lineEnd = "\r\n";
 };

@@ -216,6 +216,11 @@ bool CRAWDoc::OnSaveDocument(const std::string &path) {
                           platform::MessageIcon::Warning);
     return false;
   }
+  if (IsJobDocument() && EndsJob(path)) {
+    // The converted text is RAW: it never goes over a JOB file.
+    Tell(obrin::kMsgRawOverJob);
+    return false;
+  }
   CQBRawParser parser;
   RenderRows(parser, 0);
   if (!WriteFile(parser, path)) {
@@ -327,6 +332,14 @@ bool CRAWDoc::SaveAsAndReload(const std::string &path) {
 
 bool CRAWDoc::OnCommand(int id) {
   switch (id) {
+  case obrin::ID_FILE_SAVE:
+    // A JOB document saves as RAW, which the JOB file must not receive: Save asks for
+    // the RAW name as Save As does. Other documents save through the framework.
+    if (!IsJobDocument()) {
+      return false;
+    }
+    OnFileSaveAs();
+    return true;
   case obrin::ID_FILE_SAVE_AS:
   case obrin::ID_CONVERT_TO_RAW:
     OnFileSaveAs();

@@ -53,6 +53,18 @@ protected:
     cell.SetText(data);
     doc.m_dataSource.SetCell(2, row, &cell);
   }
+  // Quarne's RAW text of the JOB file, with the settings' options.
+  std::string QuarneRaw(const std::string &job) {
+    const std::string raw = home + "/expected.raw";
+    int line = 0;
+    char error[260] = {};
+    EXPECT_EQ(Quarne(job.c_str(), raw.c_str(), settings->AddCommentToRawFile(),
+                     settings->GetActivityLabelSeparator(), &line, sizeof error, error),
+              1);
+    const std::string text = Slurp(raw);
+    std::filesystem::remove(raw);
+    return text;
+  }
   CRAWDoc *OpenDoc(const std::string &path) {
     return dynamic_cast<CRAWDoc *>(docTemplate->OpenDocumentFile(path));
   }
@@ -123,18 +135,62 @@ TEST_F(RawDocTest, UnmodifiedDiskJobSavesAsQuarnesRaw) {
   EXPECT_EQ(doc->CommandState(obrin::ID_CONVERT_TO_RAW), 2);
   EXPECT_EQ(doc->CommandState(obrin::ID_CONVERT_TO_XYZ), 1);
 
-  const std::string expected = home + "/expected.raw";
-  int line = 0;
-  char error[260] = {};
-  ASSERT_EQ(Quarne(job.c_str(), expected.c_str(), settings->AddCommentToRawFile(),
-                   settings->GetActivityLabelSeparator(), &line, sizeof error, error),
-            1);
   ASSERT_TRUE(doc->SaveAsAndReload(home + "/x.raw"));
-  EXPECT_EQ(Slurp(home + "/x.raw"), Slurp(expected));
+  EXPECT_EQ(Slurp(home + "/x.raw"), QuarneRaw(job));
   EXPECT_FALSE(std::filesystem::exists(home + "/x.job"));
   // The document is now the RAW file it was saved as.
   EXPECT_EQ(doc->GetPathName(), home + "/x.raw");
   EXPECT_EQ(doc->CommandState(obrin::ID_CONVERT_TO_RAW), 1);
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+// Saving a JOB document converts it to RAW, which never goes over the JOB file: Save asks
+// for a RAW name as Save As does, and a ".job" target is refused. The JOB file keeps every
+// byte (LF line ends and all) whatever the save does.
+TEST_F(RawDocTest, SavingAJobDocumentNeverWritesOverTheJobFile) {
+  const std::string job = home + "/site.job";
+  const std::string text = "50=ROAD1\n2=ST1\n3=1.50\r\n61=FS\n5=101\n7=123.4560";
+  Spit(job, text);
+  CRAWDoc *doc = OpenDoc(job);
+  ASSERT_NE(doc, nullptr);
+  sink.Clear();
+
+  // Save, and the RAW name prompt cancelled: nothing written anywhere.
+  dialogs.Script({});
+  EXPECT_TRUE(doc->OnCommand(obrin::ID_FILE_SAVE));
+  ASSERT_EQ(dialogs.Requests().size(), 1u);
+  EXPECT_EQ(dialogs.Requests()[0].title, "site.raw");
+  EXPECT_EQ(dialogs.Requests()[0].filterPattern, "*.raw");
+  EXPECT_EQ(Slurp(job), text);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home), {}), 1);
+
+  // A ".job" name, the document's own or another, is refused with a message.
+  for (const std::string &target : {job, home + "/other.JOB"}) {
+    sink.Clear();
+    EXPECT_FALSE(doc->OnSaveDocument(target)) << target;
+    EXPECT_EQ(Shown(), std::vector<std::string>{obrin::kMsgRawOverJob});
+  }
+  EXPECT_EQ(Slurp(job), text);
+  EXPECT_FALSE(std::filesystem::exists(home + "/other.JOB"));
+
+  // Edited: Save is disabled and a save is refused; the JOB file is untouched.
+  doc->SetModifiedFlag(true);
+  EXPECT_EQ(doc->CommandState(obrin::ID_FILE_SAVE), 1);
+  sink.Clear();
+  EXPECT_FALSE(doc->OnSaveDocument(home + "/edited.raw"));
+  EXPECT_EQ(Shown(), std::vector<std::string>{"Cannot save an edited JOB file!"});
+  EXPECT_EQ(Slurp(job), text);
+  doc->SetModifiedFlag(false);
+
+  // Save with a RAW name: Quarne's RAW text there, the JOB file as it was, and the
+  // document now the RAW file; a RAW document's Save is the framework's again.
+  dialogs.Script({platform::FileDialogAnswer::Chosen(home + "/site.raw", "site.raw")});
+  EXPECT_TRUE(doc->OnCommand(obrin::ID_FILE_SAVE));
+  EXPECT_EQ(Slurp(home + "/site.raw"), QuarneRaw(job));
+  EXPECT_EQ(Slurp(job), text);
+  EXPECT_EQ(doc->GetPathName(), home + "/site.raw");
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_FALSE(doc->OnCommand(obrin::ID_FILE_SAVE));
   EXPECT_TRUE(TempFiles().empty());
 }
 

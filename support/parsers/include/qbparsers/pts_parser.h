@@ -34,6 +34,16 @@ class QBPARSERS_API CQBPtsParser : public CQBParser, public CQBParseStatus {
   CPtsElement GetElement(int index) const;
   void AddElement(const CPtsElement& element);
 
+  // The ";" lines of the file read last, without their ";", each with the index of the
+  // point it stands before (NumElements for those after the last point).
+  const std::vector<std::pair<std::size_t, std::string>>& GetComments() const { return m_comments; }
+  // A ";" line before the point added next.
+  void AddComment(std::string text) { m_comments.emplace_back(m_elements.size(), std::move(text)); }
+  // The line end of the file read last (LF alone, or CR LF), which RenderFile writes;
+  // CR LF until a file is read or another is set.
+  const std::string& GetLineEnd() const { return m_lineEnd; }
+  void SetLineEnd(std::string lineEnd) { m_lineEnd = lineEnd == "\n" ? "\n" : "\r\n"; }
+
   struct Field {
     char letter;   // P, N, E, Z or D
     int width;     // 0: no limit
@@ -49,4 +59,5 @@ class QBPARSERS_API CQBPtsParser : public CQBParser, public CQBParseStatus {
   std::string m_formatError;
   std::vector<CPtsElement> m_elements;
   std::vector<std::pair<std::size_t, std::string>> m_comments;
+  std::string m_lineEnd = "\r\n";
 };

@@ -31,6 +31,8 @@ inline constexpr const char *kMsgOpenFailed = // 38007
 inline constexpr const char *kMsgAreFailed = "Conversion to Are failed."; // 38008
 inline constexpr const char *kMsgSaveFailed = "File save failed.";        // 38010
 inline constexpr const char *kMsgEditedJob = "Cannot save an edited JOB file!";
+inline constexpr const char *kMsgRawOverJob =
+    "A JOB file is saved as a RAW file: please choose a name that does not end in .job.";
 inline constexpr const char *kMsgParseError = "Error parsing %s\nLine %d: %s";
 inline constexpr const char *kMsgChanged = " has been changed.\nDo you want to save the changes?";
 inline constexpr const char *kConversionSucceeded = ": conversion succeeded.";
