@@ -4,16 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/stream.h"
 
 // Chunk writer handed to codecs that emit a run of chunks of their own (the road data).
 // For each chunk: begin(id, elementCount) writes the index entry at the body stream's byte
 // counter, the codec writes the body to body(), then end() checks the body stream. Both
-// answer false once an error is set (error() then gives its code).
+// answer false once an error is set (error() then gives its code). Without an index stream
+// the entries are kept in memory (indexBytes(), as the file holds them).
 class ChunkWriter {
 public:
   ChunkWriter(BinStream *body, BinStream *index) : body_(body), index_(index) {}
+  const std::vector<unsigned char> &indexBytes() const { return indexBytes_; }
 
   bool begin(int id, int elementCount);
   bool end();
@@ -29,6 +32,7 @@ public:
 private:
   BinStream *body_;
   BinStream *index_;
+  std::vector<unsigned char> indexBytes_;
   int32_t entries_ = 0;
   int32_t error_ = 0;
 };

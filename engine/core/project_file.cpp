@@ -57,6 +57,21 @@ int32_t (*g_clock)() = SystemNow;
 bool ChunkWriter::begin(int id, int elementCount) {
   if (error_ != 0)
     return false;
+  if (!index_) {
+    const auto offset = static_cast<uint32_t>(stream_Tell(body_));
+    const unsigned char entry[corvex::kIndexEntrySize] = {
+        static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
+        static_cast<unsigned char>(elementCount), static_cast<unsigned char>(elementCount >> 8),
+        static_cast<unsigned char>(offset), static_cast<unsigned char>(offset >> 8),
+        static_cast<unsigned char>(offset >> 16), static_cast<unsigned char>(offset >> 24)};
+    try {
+      indexBytes_.insert(indexBytes_.end(), entry, entry + sizeof entry);
+    } catch (const std::bad_alloc &) {
+      error_ = 1;
+      return false;
+    }
+    return true;
+  }
   project_WriteIndexEntry(id, elementCount, stream_Tell(body_), index_);
   if (stream_GetError(index_, &error_)) {
     if (error_ == 0)
@@ -339,22 +354,28 @@ int WriteListed(int entry, ChunkWriter &w) {
   return w.end() ? 0 : w.error();
 }
 
+// The host's abort is asked every so many records.
+constexpr int32_t kAbortPollRecords = 1024;
+
 int WriteRecords(ChunkWriter &w) {
   BinStream *s = w.body();
-  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
-    RecordBody *b = rec_GetBody(r);
+  RecordTable *t = rec_Table();
+  if (!t)
+    return 0;
+  for (int32_t r = 1; r <= t->highWater; ++r) {
+    RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
     if (b && b->h.layer < 0) {
       rec_Remove(r); // a scratch record is not kept
       continue;
     }
-    if (host_PollAbort()) {
+    if (r % kAbortPollRecords == 1 && host_PollAbort()) {
       w.fail(12);
       return 12;
     }
     if (!w.begin(corvex::kRecordChunk, 1))
       return w.error();
     Put<int32_t>(s, r);
-    RecordFlagWord f = rec_GetFlags(r);
+    RecordFlagWord f = t->flags[static_cast<std::size_t>(r)];
     if (!b)
       f = static_cast<RecordFlagWord>(f & ~corvex::flag::kTypeMask);
     Put<uint16_t>(s, project_WriteFlagWord(f));
@@ -472,12 +493,10 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
     *error = 14;
     return;
   }
-  char tmpPath[corvex::kPathLen], idxPath[corvex::kPathLen], bakPath[corvex::kPathLen];
+  char tmpPath[corvex::kPathLen], bakPath[corvex::kPathLen];
   project_SiblingPath(path, ".pr~", tmpPath, sizeof tmpPath);
-  project_SiblingPath(path, ".idx", idxPath, sizeof idxPath);
   project_SiblingPath(path, ".~pr", bakPath, sizeof bakPath);
-  if (!tmpPath[0] || !idxPath[0] || !bakPath[0] || std::strcmp(tmpPath, path) == 0 ||
-      std::strcmp(idxPath, path) == 0) {
+  if (!tmpPath[0] || !bakPath[0] || std::strcmp(tmpPath, path) == 0) {
     *error = 14;
     return;
   }
@@ -489,12 +508,7 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
     *error = 14;
     return;
   }
-  BinStream *index = stream_Open(idxPath, "wb");
-  if (!index) {
-    stream_Close(body);
-    *error = 14;
-    return;
-  }
+  stream_WriteBehind(body);
 
   ProjectFileHeader &h = main->fileHeader;
   h.dbVersion = corvex::kDbVersion;
@@ -518,37 +532,25 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
     project_WriteBlock(0, 0, body, error);
     ok = *error == 0;
   }
-  int32_t entries = 0;
-  if (ok)
-    ok = project_WriteChunks(main, &entries, body, index, error) == 0;
-  bool indexClosed = stream_Close(index) == 0;
-  if (ok && !indexClosed) {
-    *error = 9;
-    ok = false;
+  // The index entries are kept in memory and follow the chunks, after the closing block.
+  ChunkWriter chunks(body, nullptr);
+  if (ok) {
+    int rc = WriteChunks(main, chunks);
+    int32_t code = chunks.error() != 0 ? chunks.error() : rc;
+    if (code != 0 && *error == 0)
+      *error = code;
+    ok = *error == 0;
   }
+  const int32_t entries = chunks.entries();
   int32_t indexAt = stream_Tell(body);
   if (ok) {
     project_WriteBlock(entries, 0, body, error);
     ok = *error == 0;
   }
   if (ok) {
-    BinStream *copy = stream_Open(idxPath, "rb");
-    if (!copy) {
-      *error = 10;
-      ok = false;
-    } else {
-      // The entries are copied as they were written, a buffer at a time.
-      unsigned char buffer[512 * corvex::kIndexEntrySize];
-      for (int32_t done = 0; done < entries && ok;) {
-        int32_t part = std::min<int32_t>(entries - done, 512);
-        std::size_t bytes = static_cast<std::size_t>(part) * corvex::kIndexEntrySize;
-        corvex::io::GetBytes(copy, buffer, bytes);
-        corvex::io::PutBytes(body, buffer, bytes);
-        ok = Check(copy, error) && Check(body, error);
-        done += part;
-      }
-      stream_Close(copy);
-    }
+    const std::vector<unsigned char> &index = chunks.indexBytes();
+    corvex::io::PutBytes(body, index.data(), index.size());
+    ok = Check(body, error);
   }
   if (ok) {
     ok = stream_Close(body) == 0;
@@ -557,7 +559,6 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
   } else {
     stream_Close(body);
   }
-  std::remove(idxPath);
   if (!ok)
     return;
 
@@ -712,7 +713,7 @@ void ReadOther(ReadState &st, int id, int32_t offset, bool last, int32_t *error)
 
 void ReadChunks(ReadState &st, int32_t entries, int32_t *error) {
   for (int32_t i = 0; i < entries && *error == 0 && !st.stop; ++i) {
-    if (host_PollAbort()) {
+    if (i % kAbortPollRecords == 0 && host_PollAbort()) {
       *error = 12;
       return;
     }
@@ -727,7 +728,13 @@ void ReadChunks(ReadState &st, int32_t entries, int32_t *error) {
     }
     if (stream_Tell(st.body) != offset)
       stream_Seek(st.body, offset, 0);
-    if (tablechunk_Known(id)) {
+    if (id == corvex::kRecordChunk) {
+      if (st.settingsOnly) {
+        st.stop = true;
+        return;
+      }
+      ReadRecords(st, n, error);
+    } else if (tablechunk_Known(id)) {
       int rc = tablechunk_Read(id, n, st.body, st.version);
       if (rc != 0)
         *error = rc;
@@ -742,12 +749,6 @@ void ReadChunks(ReadState &st, int32_t entries, int32_t *error) {
     } else if (id == 1059) {
       int32_t blockError = 0;
       blocks_ReadBlockDefinition("", 0, 1, 0, st.body, &blockError);
-    } else if (id == corvex::kRecordChunk) {
-      if (st.settingsOnly) {
-        st.stop = true;
-        return;
-      }
-      ReadRecords(st, n, error);
     } else {
       ReadOther(st, id, offset, i + 1 == entries, error);
     }

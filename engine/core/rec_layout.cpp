@@ -1,5 +1,6 @@
 // Record layouts: slot assignment from the presence word, constructors, sizes, modifiers,
 // decoding, deep copies and the attribute-link and name parts of every record type.
+#include <array>
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -182,8 +183,28 @@ int Layout(const TypeDef &def, PresenceWord &p, int count) {
   return next - 1;
 }
 
+// Layouts repeat (every point of a project has one of a few), so the last ones worked out
+// are kept: a direct-mapped table keyed by type, presence word and count.
+struct LayoutMemo {
+  PresenceWord in = 0, out = 0;
+  int count = -1;
+  int type = -1;
+  int slots = 0;
+};
+
 int SlotsFor(const TypeDef &def, PresenceWord &p, int count) {
-  return std::max(Layout(def, p, count), def.minSlots);
+  thread_local std::array<LayoutMemo, 256> memo;
+  const uint32_t key = (p * 2654435761u) ^ static_cast<uint32_t>(count * 40503) ^
+                       static_cast<uint32_t>(def.type << 20);
+  LayoutMemo &m = memo[(key >> 8) & 255u];
+  if (m.type == def.type && m.in == p && m.count == count) {
+    p = m.out;
+    return m.slots;
+  }
+  const PresenceWord in = p;
+  const int slots = std::max(Layout(def, p, count), def.minSlots);
+  m = LayoutMemo{in, p, count, def.type, slots};
+  return slots;
 }
 
 RecordBodyPtr NewOfType(int type) {

@@ -38,6 +38,19 @@ void NoteErrno(BinStream *s) {
 
 int64_t Position(const BinStream *s) { return s->base + s->cursor; }
 
+// Starts the disk write of what lies before `end` once a few megabytes have gathered; the
+// call does not wait for the disk.
+void StartWriteBack(BinStream *s, int64_t end) {
+  constexpr int64_t kWriteBehindStep = 8 << 20;
+  if (end - s->writtenBehind < kWriteBehindStep)
+    return;
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(s->fd, static_cast<off_t>(s->writtenBehind),
+                    static_cast<off_t>(end - s->writtenBehind), SYNC_FILE_RANGE_WRITE);
+#endif
+  s->writtenBehind = end;
+}
+
 // Writes what the buffer holds in one call (more only when the system takes part of it);
 // false after a failure, which drops those bytes.
 bool WriteOut(BinStream *s) {
@@ -58,6 +71,8 @@ bool WriteOut(BinStream *s) {
     done += static_cast<std::size_t>(n);
   }
   s->cursor = 0;
+  if (ok && s->writeBehind)
+    StartWriteBack(s, s->base + static_cast<int64_t>(done));
   if (ok || s->appending) {
     off_t at = s->appending ? ::lseek(s->fd, 0, SEEK_CUR) : -1;
     s->base = at >= 0 ? static_cast<int64_t>(at) : s->base + static_cast<int64_t>(done);
@@ -249,6 +264,8 @@ BinStream *OpenEntry(const char *path, int givenFd, const char *mode) {
     s.canRead = canRead;
     s.canWrite = canWrite;
     s.appending = appending;
+    s.writeBehind = false;
+    s.writtenBehind = 0;
     s.cursor = 0;
     s.filled = 0;
     s.writeEnd = 0;
@@ -415,6 +432,11 @@ int stream_Sync(BinStream *s) {
     return -1;
   }
   return 0;
+}
+
+void stream_WriteBehind(BinStream *s) {
+  if (s && s->fd >= 0)
+    s->writeBehind = true;
 }
 
 int stream_OpenCount() {

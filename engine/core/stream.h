@@ -13,7 +13,7 @@
 
 namespace corvex {
 constexpr int kMaxStreams = 8;
-constexpr int kStreamBufferSize = 4096;
+constexpr int kStreamBufferSize = 64 * 1024;
 } // namespace corvex
 
 // Each stream owns its buffer. While reading it holds `filled` bytes read from the file at
@@ -27,6 +27,8 @@ struct BinStream {
   bool canRead = false;  // the open mode allows reading
   bool canWrite = false; // the open mode allows writing
   bool appending = false;
+  bool writeBehind = false; // written bytes are handed to the disk as they go (stream_WriteBehind)
+  int64_t writtenBehind = 0; // file offset up to which the disk has been asked to write
   int32_t cursor = 0;   // next byte of the buffer
   int32_t filled = 0;   // bytes of the buffer read from the file; 0 unless reading
   int32_t writeEnd = 0; // the buffer size while writing, else 0
@@ -69,6 +71,9 @@ int stream_GetError(BinStream *s, int32_t *code);
 int64_t stream_Remaining(BinStream *s);
 // Writes the buffer out and forces the file to the disk; 0, or the error state set.
 int stream_Sync(BinStream *s);
+// Asks the system to start writing a large file to the disk while it is still being written,
+// so that the final stream_Sync waits only for the last part.
+void stream_WriteBehind(BinStream *s);
 
 // Number of open streams (for tests).
 int stream_OpenCount();
