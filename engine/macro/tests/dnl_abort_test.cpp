@@ -1,20 +1,13 @@
 // Stopping a running macro: the host's abort poll reaches the loops and calls of both
-// interpreters, the macro ends as after an error and gives back what it allocated, and the
-// engine is free for the next call.
-#include <atomic>
-#include <chrono>
+// interpreters, and the macro ends as after an error and gives back what it allocated (the
+// same through the exports on another thread: dnl_host_test.cpp).
 #include <string>
-#include <thread>
 
-#include "core/engine.h"
-#include "corvex.h"
 #include "macro/tests/dnl_source_util.h"
-#include "testing/engine_fixture.h"
 
 namespace {
 
 using dnltest::Compile;
-using Clock = std::chrono::steady_clock;
 
 class Abort : public dnltest::Compiled {
 protected:
@@ -104,85 +97,6 @@ TEST_F(Abort, AnAbortInANestedStartStopsTheWholeMacroAndFreesItsStacks) {
   EXPECT_EQ(m->stacks[1], nullptr);
   // The suspended first start went with it.
   EXPECT_EQ(dnl_Interpret(0, 5, m, &ret), -2);
-}
-
-// A host that asks to stop 50 ms after the start.
-std::atomic<Clock::rep> g_started{0};
-int AbortAfter50ms() {
-  const auto since = Clock::now().time_since_epoch().count() - g_started.load();
-  return since > std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(50)).count()
-             ? 1
-             : 0;
-}
-
-class AbortExports : public ::testing::Test {
-protected:
-  void SetUp() override {
-    host.Install();
-    host.Reset();
-    oldSupport = path_GetSupportDir();
-    path_SetSupportDir(dir.path().c_str());
-  }
-  void TearDown() override {
-    path_SetSupportDir(oldSupport.c_str());
-    host.Install();
-    host.Reset();
-  }
-
-  corvex::testing::FakeHost &host = corvex::testing::FakeHost::Get();
-  corvex::testing::TempDir dir;
-  corvex::testing::CurrentProject project;
-  std::string oldSupport;
-};
-
-TEST_F(AbortExports, AnEndlessLoopOnAnotherThreadEndsSoonAfterTheHostAsksAndFreesTheEngine) {
-  dir.Write("abspin.dnl", "DNLabspin() { while (1); }\nDNLabten() { return 10; }\n");
-  int32_t result = 0;
-  ASSERT_EQ(DN_DnlCompile(0, "abspin.dnl", &result), 0);
-  ASSERT_EQ(result, 1);
-  V5RegisterCallbacksError(AbortAfter50ms, nullptr, nullptr, nullptr, nullptr);
-
-  int32_t status = -9;
-  int rc = -9;
-  double seconds = 99;
-  std::thread runner([&] {
-    DnlMacro *m = nullptr;
-    int32_t ok = 0;
-    if (DN_DnlExecute(0, 0, 0, "abspin", &m, &ok) != 0 || ok != 1)
-      return;
-    g_started = Clock::now().time_since_epoch().count();
-    const auto start = Clock::now();
-    int32_t ret = 0;
-    rc = DN_DnlInterpret(1, 0, m, &ret, &status);
-    seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    DN_DnlKillMacro(m);
-  });
-  runner.join();
-  EXPECT_EQ(rc, 0);
-  EXPECT_EQ(status, -1);
-  EXPECT_GE(seconds, 0.05);
-  EXPECT_LT(seconds, 1.0);
-  char text[100] = {};
-  EXPECT_EQ(DN_DnlGetString(0, sizeof text, text), 0);
-  EXPECT_STREQ(text, "**Syntax Error: Escape");
-
-  // The lock is free: taken at once here, and another thread runs a macro to its end.
-  host.Install();
-  ASSERT_EQ(engine_TryEnterCriticalSection(), 1);
-  engine_LeaveCriticalSection();
-  int32_t ten = 0;
-  std::thread other([&] {
-    DnlMacro *m = nullptr;
-    int32_t ok = 0;
-    if (DN_DnlExecute(0, 0, 0, "abten", &m, &ok) != 0 || ok != 1)
-      return;
-    int32_t ret = 0, st = -9;
-    if (DN_DnlInterpret(1, 0, m, &ret, &st) == 0 && st == 0)
-      ten = ret;
-    DN_DnlKillMacro(m);
-  });
-  other.join();
-  EXPECT_EQ(ten, 10);
 }
 
 } // namespace
