@@ -294,32 +294,43 @@ bool SolvePvi(Problem &p, int32_t *flags, double *values, double &x, double &y) 
     if (len && ts && st)
       return two(kStation, kTurnStation, kFixed);
     if (ts && te) {
-      // the PVI follows the turning point's miss, a bounded number of rounds
+      // The PVI follows the turning point's miss, a bounded number of rounds. Once both
+      // misses are below kEps it has converged; the rounds go on while the miss still
+      // shrinks, so the PVI found is the one whose curve turns at the point, not one within
+      // kEps of it.
       const LengthMode mode = k ? kByK : f[PVI_SIGHT] ? kBySight : kFixed;
-      Unknowns w = u;
+      Unknowns w = u, found{};
+      double foundMiss = -1;
       for (int round = 0; round < kTurnRounds; ++round) {
         const Grades gr = GradesFor(a, w.x, w.y);
         const double d = gr.in - gr.out;
         if (std::fabs(d) < 1e-12)
-          return false;
+          break;
         const double L = LengthAt(p, mode, w, false);
         const double xt = w.x + L * (gr.in + gr.out) / (2 * d);
         const double yt = w.y + gr.in * gr.out * L / (200 * d);
         const double mx = values[PVI_TURN_STATION] - xt, my = values[PVI_TURN_ELEVATION] - yt;
-        if (std::fabs(mx) < kEps && std::fabs(my) < kEps) {
-          if ((a.hasPrev && w.x <= a.x0) || (a.hasNext && w.x >= a.x2))
-            return false;
-          x = w.x;
-          y = w.y;
-          return true;
+        const double miss = std::max(std::fabs(mx), std::fabs(my));
+        if (foundMiss >= 0 && !(miss < foundMiss))
+          break; // no better than the last round
+        if (miss < kEps) {
+          found = w;
+          foundMiss = miss;
+          if (miss == 0)
+            break;
         }
         w.x += mx;
         w.y += my;
-
         if (!std::isfinite(w.x) || !std::isfinite(w.y))
-          return false;
+          break;
       }
-      return false; // no convergence: no solution
+      if (foundMiss < 0)
+        return false; // no convergence: no solution
+      if ((a.hasPrev && found.x <= a.x0) || (a.hasNext && found.x >= a.x2))
+        return false;
+      x = found.x;
+      y = found.y;
+      return true;
     }
   }
   // none of these

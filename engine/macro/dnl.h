@@ -444,6 +444,8 @@ void dnl_RegisterSystemBuiltins();
 void dnl_RegisterLibraryBuiltins();
 void dnl_RegisterExchangeBuiltins();
 void dnl_RegisterLeastSquaresBuiltins();
+// The project database builtins (AddPtSet so far).
+void dnl_RegisterDatabaseBuiltins();
 void dnl_RegisterConstants();
 // Defines a named constant: a global of kind 3 holding the value.
 void dnl_DefineConstant(const char *name, const DnlCell &value);

@@ -30,7 +30,8 @@ int dnl_RegisterAll() {
   dnl_RegisterSystemBuiltins();
   // SEAM (storm sewer and hydrology builtins).
   dnl_RegisterLibraryBuiltins();
-  // SEAM (project database builtins): dnl_RegisterDatabaseBuiltins.
+  // The project database builtins; SEAM (all but AddPtSet).
+  dnl_RegisterDatabaseBuiltins();
   // SEAM (terrain-model builtins): dnl_RegisterDtmBuiltins.
   dnl_RegisterExchangeBuiltins();
   cs_RegisterBuiltins();

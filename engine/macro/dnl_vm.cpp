@@ -15,12 +15,50 @@ int g_line = 0;
 int g_debugLevel = 1;
 bool g_decoding = true;
 
+// The host's abort is polled once every kPollEvery counts: a count for every byte-code
+// instruction run by Step, and for every function entry and loop round of the decoded code.
+constexpr int kPollEvery = 1 << 16;
+int g_pollCountdown = kPollEvery;
+
 constexpr int kFrameCells = 5;
 
 // Frame header cells, from fp upward.
 enum FrameCell { kReturnOffset = 0, kCallerFp = 1, kArgCount = 2, kMarkUnits = 3, kMarkSegment = 4 };
 
 [[noreturn]] void BadCode(int op, int value) { dnl_Error("Bad opcode %02x %d", op, value); }
+
+// Thrown when the host asks a running macro to stop.
+struct DnlEscape : DnlAbort {};
+
+// Frames the message, leaves it in S0 (S1 emptied) and shows it: the first half of
+// dnl_Error.
+void ReportError(const char *format, int a, int b) {
+  char message[100];
+  dnl_FormatInts(message, sizeof message, format, a, b);
+  // The framed message is cut to its 100-byte area.
+  char framed[100];
+  constexpr char kFrame[] = "**Syntax Error: ";
+  size_t head = sizeof kFrame - 1;
+  size_t body = std::min(std::strlen(message), sizeof framed - 1 - head);
+  std::memcpy(framed, kFrame, head);
+  std::memcpy(framed + head, message, body);
+  framed[head + body] = '\0';
+  dnl_SetRegisterString(0, framed);
+  dnl_SetRegisterString(1, "");
+  host_ShowText(framed);
+}
+
+// The countdown ran out: asks the host whether to stop.
+#if defined(__GNUC__)
+__attribute__((noinline, cold))
+#endif
+void PollAbort() {
+  g_pollCountdown = kPollEvery;
+  if (host_PollAbort() != 0) {
+    ReportError("Escape", 0, 0);
+    throw DnlEscape();
+  }
+}
 
 int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
@@ -422,6 +460,8 @@ public:
   // Runs one instruction at pc: -1 to go on, else the run's result (0 when the entry
   // function returned, or a host request code).
   int Step(int *ret) {
+    if (--g_pollCountdown == 0)
+      PollAbort();
     int op = Byte();
     switch (op) {
     case kOpBrt: {
@@ -658,6 +698,9 @@ struct Translation {
   int32_t length = 0;
   std::vector<Ins> ins;       // the last one stands for the end of the code
   std::vector<int32_t> start; // byte offset to instruction, -1 where no group starts
+  // 1 for the instructions that count towards the abort poll: the first, and every one
+  // that control reaches backward (the head of a loop).
+  std::vector<uint8_t> poll;
 };
 
 // Made once per function and kept, as functions are: the function's header word holds the
@@ -1052,8 +1095,6 @@ Translate(DnlVector *f) {
   t->ins.push_back(Ins{nullptr, fSlow, 1, 0, 0, len, 0, 0, 0, 0});
   // Jumps go to instructions: every jump target starts a group.
   for (Ins &n : t->ins) {
-    if (g_labels)
-      n.label = g_labels[n.line ? fCount + n.op : n.op];
     if (int32_t *target = TargetOf(n))
       *target = insOf[static_cast<size_t>(*target)];
     if (int k = LiteralOf(n); k >= 0)
@@ -1076,6 +1117,21 @@ Translate(DnlVector *f) {
     if (int32_t *to = TargetOf(t->ins[k]))
       target[k] = onward(*to);
   }
+  t->poll.assign(t->ins.size(), 0);
+  t->poll[0] = 1;
+  for (size_t k = 0; k < t->ins.size(); ++k) {
+    auto here = static_cast<int32_t>(k);
+    if (next[k] <= here)
+      t->poll[static_cast<size_t>(next[k])] = 1;
+    if (TargetOf(t->ins[k]) && target[k] <= here)
+      t->poll[static_cast<size_t>(target[k])] = 1;
+  }
+  // Handlers: plain, after a line marker, and the same two counting towards the poll.
+  if (g_labels)
+    for (size_t k = 0; k < t->ins.size(); ++k) {
+      const Ins &n = t->ins[k];
+      t->ins[k].label = g_labels[(t->poll[k] ? 2 * fCount : 0) + (n.line ? fCount : 0) + n.op];
+    }
   // Both as how far on from the instruction, in bytes; locals as their byte offset from fp.
   constexpr auto kIns = static_cast<int32_t>(sizeof(Ins));
   constexpr auto kCell = static_cast<int32_t>(sizeof(DnlCell));
@@ -1183,30 +1239,30 @@ int Machine::Run(int start, int value, int *ret) {
 
 int Machine::Fast(Translation *t, int32_t at, int *ret) {
 #ifdef DNL_THREADED
-  static const void *const kLabels[] = {
-      &&l_fSlow,        &&l_fPush,        &&l_fNil,         &&l_fLit,         &&l_fAref,
-      &&l_fAset,        &&l_fTref,        &&l_fTset,        &&l_fRef,         &&l_fSet,
-      &&l_fBr,          &&l_fBrt,         &&l_fBrf,         &&l_fBin,         &&l_fStep,
-      &&l_fNot,         &&l_fLineId,      &&l_fTspace,      &&l_fCall,        &&l_fReturn,
-      &&l_fPushLit,     &&l_fPushAref,    &&l_fPushTref,    &&l_fPushRef,     &&l_fBinK,
-      &&l_fBinKBrt,     &&l_fBinKBrf,     &&l_fArefBinK,    &&l_fTrefBinK,    &&l_fArefBinKBrt,
-      &&l_fArefBinKBrf, &&l_fTrefBinKBrt, &&l_fTrefBinKBrf, &&l_fTrefBinKTset, &&l_fPostStep,
-      &&l_fPreStep,     &&l_fPushArefBinK, &&l_fArefReturn,  &&l_fTrefReturn,  &&l_fLitReturn,
-      &&l_fBinReturn,   &&l_fPushArefBinKBrt, &&l_fPushArefBinKBrf,
-      &&l_fTrefAddKTset, &&l_fTrefSubKTset, &&l_fTrefLtKBrt, &&l_fTrefLtKBrf, &&l_fArefLtKBrt, &&l_fArefLtKBrf, &&l_fPushArefAddK, &&l_fPushArefSubK, &&l_fPushArefLtKBrt, &&l_fPushArefLtKBrf, &&l_fMref, &&l_fMset,
-      // The same after a line marker.
-      &&m_fSlow,        &&m_fPush,        &&m_fNil,         &&m_fLit,         &&m_fAref,
-      &&m_fAset,        &&m_fTref,        &&m_fTset,        &&m_fRef,         &&m_fSet,
-      &&m_fBr,          &&m_fBrt,         &&m_fBrf,         &&m_fBin,         &&m_fStep,
-      &&m_fNot,         &&m_fLineId,      &&m_fTspace,      &&m_fCall,        &&m_fReturn,
-      &&m_fPushLit,     &&m_fPushAref,    &&m_fPushTref,    &&m_fPushRef,     &&m_fBinK,
-      &&m_fBinKBrt,     &&m_fBinKBrf,     &&m_fArefBinK,    &&m_fTrefBinK,    &&m_fArefBinKBrt,
-      &&m_fArefBinKBrf, &&m_fTrefBinKBrt, &&m_fTrefBinKBrf, &&m_fTrefBinKTset, &&m_fPostStep,
-      &&m_fPreStep,     &&m_fPushArefBinK, &&m_fArefReturn,  &&m_fTrefReturn,  &&m_fLitReturn,
-      &&m_fBinReturn,   &&m_fPushArefBinKBrt, &&m_fPushArefBinKBrf,
-      &&m_fTrefAddKTset, &&m_fTrefSubKTset, &&m_fTrefLtKBrt, &&m_fTrefLtKBrf, &&m_fArefLtKBrt, &&m_fArefLtKBrf, &&m_fPushArefAddK, &&m_fPushArefSubK, &&m_fPushArefLtKBrt, &&m_fPushArefLtKBrf, &&m_fMref, &&m_fMset,
-  };
-  static_assert(sizeof kLabels / sizeof kLabels[0] == 2 * fCount);
+  // In the order of the enum.
+#define DNL_FAST_OPS(X)                                                                        \
+  X(fSlow) X(fPush) X(fNil) X(fLit) X(fAref) X(fAset) X(fTref) X(fTset) X(fRef) X(fSet)        \
+  X(fBr) X(fBrt) X(fBrf) X(fBin) X(fStep) X(fNot) X(fLineId) X(fTspace) X(fCall) X(fReturn)    \
+  X(fPushLit) X(fPushAref) X(fPushTref) X(fPushRef) X(fBinK) X(fBinKBrt) X(fBinKBrf)           \
+  X(fArefBinK) X(fTrefBinK) X(fArefBinKBrt) X(fArefBinKBrf) X(fTrefBinKBrt) X(fTrefBinKBrf)    \
+  X(fTrefBinKTset) X(fPostStep) X(fPreStep) X(fPushArefBinK) X(fArefReturn) X(fTrefReturn)     \
+  X(fLitReturn) X(fBinReturn) X(fPushArefBinKBrt) X(fPushArefBinKBrf) X(fTrefAddKTset)         \
+  X(fTrefSubKTset) X(fTrefLtKBrt) X(fTrefLtKBrf) X(fArefLtKBrt) X(fArefLtKBrf)                 \
+  X(fPushArefAddK) X(fPushArefSubK) X(fPushArefLtKBrt) X(fPushArefLtKBrf) X(fMref) X(fMset)
+#define PLAIN_LABEL(x) &&l_##x,
+#define LINE_LABEL(x) &&m_##x,
+#define POLL_LABEL(x) &&p_##x,
+#define POLL_LINE_LABEL(x) &&m_##x,
+  // Plain, after a line marker, and the same two at a poll point (Translate picks one).
+  static const void *const kLabels[] = {DNL_FAST_OPS(PLAIN_LABEL) DNL_FAST_OPS(LINE_LABEL)
+                                            DNL_FAST_OPS(POLL_LABEL)
+                                                DNL_FAST_OPS(POLL_LINE_LABEL)};
+#undef PLAIN_LABEL
+#undef LINE_LABEL
+#undef POLL_LABEL
+#undef POLL_LINE_LABEL
+#undef DNL_FAST_OPS
+  static_assert(sizeof kLabels / sizeof kLabels[0] == 4 * fCount);
   if (!t) {
     g_labels = kLabels;
     return 0;
@@ -1220,11 +1276,13 @@ int Machine::Fast(Translation *t, int32_t at, int *ret) {
   DnlCell *base = r.stackBase;
   DnlCell *end = r.stackEnd;
   const Ins *ip = t->ins.data() + at;
+  int countdown = g_pollCountdown;
   ret_ = ret;
   // Around a call out: the registers to memory and back.
 #define SAVE                                                                                   \
   r.top = top;                                                                                 \
   r.fp = fp;                                                                                   \
+  g_pollCountdown = countdown;                                                                 \
   t_ = t;                                                                                      \
   ip_ = ip
 #define LOAD                                                                                   \
@@ -1232,6 +1290,7 @@ int Machine::Fast(Translation *t, int32_t at, int *ret) {
   fp = r.fp;                                                                                   \
   base = r.stackBase;                                                                          \
   end = r.stackEnd;                                                                            \
+  countdown = g_pollCountdown;                                                                 \
   t = t_;                                                                                      \
   ip = ip_
 
@@ -1242,16 +1301,21 @@ int Machine::Fast(Translation *t, int32_t at, int *ret) {
 
 #ifdef DNL_THREADED
 #define DISPATCH goto *ip->label
-// A handler and its entry after a line marker, which sets the line first.
+// A handler and its entries: after a line marker, which sets the line first, and at a poll
+// point; both count down towards the abort poll (a decrement and a branch), so what counts
+// is the statements, the loop heads and the function entries.
 #define CASE(x)                                                                                \
   m_##x : if (g_debugLevel == 2) goto slow;                                                    \
   g_line = ip->line;                                                                           \
+  p_##x : if (--countdown == 0) goto poll;                                                     \
   l_##x:
   DISPATCH;
 #else
 #define DISPATCH goto dispatch
 #define CASE(x) case x:
 dispatch:
+  if ((ip->line || t->poll[static_cast<size_t>(ip - t->ins.data())]) && --countdown == 0)
+    goto poll;
   if (ip->line) {
     if (g_debugLevel == 2)
       goto slow;
@@ -1744,6 +1808,14 @@ dispatch:
   }
 #endif
 
+poll:
+  // The countdown starts again (so the instruction dispatched again runs) unless the host
+  // stops the macro.
+  SAVE;
+  PollAbort();
+  LOAD;
+  DISPATCH;
+
 slow:
   // The group runs from the byte code, then the decoded code goes on where it ended.
   SAVE;
@@ -1789,6 +1861,19 @@ slow:
 #ifdef DNL_THREADED
 #pragma GCC diagnostic pop
 #endif
+
+// Gives back what the macro's runs hold: the heap to the mark of its outermost entry call
+// (the entry cell and its four arguments lie at the end of its own stack, the frame below
+// them), and the stacks of its nested starts.
+void ReleaseRuns(DnlMacro *m) {
+  if (m->entry.tag == kDnlBytecode && m->stacks[0]) {
+    const DnlCell *frame = m->stacks[0].get() + kDnlStackCells - 5 - kFrameCells;
+    if (frame[kMarkSegment].tag == kDnlInteger && frame[kMarkUnits].tag == kDnlInteger)
+      dnl_HeapRelease(frame[kMarkSegment].v.i, frame[kMarkUnits].v.i);
+  }
+  for (int k = 1; k < kDnlMaxStarts; ++k)
+    m->stacks[k].reset();
+}
 
 void TraceRun(const DnlMacro *m, const char *what, int value) {
   if (g_debugLevel != 4)
@@ -1875,19 +1960,7 @@ void dnl_EscapePercent(char *out, size_t size, std::string_view text) {
 }
 
 void dnl_Error(const char *format, int a, int b) {
-  char message[100];
-  dnl_FormatInts(message, sizeof message, format, a, b);
-  // The framed message is cut to its 100-byte area.
-  char framed[100];
-  constexpr char kFrame[] = "**Syntax Error: ";
-  size_t head = sizeof kFrame - 1;
-  size_t body = std::min(std::strlen(message), sizeof framed - 1 - head);
-  std::memcpy(framed, kFrame, head);
-  std::memcpy(framed + head, message, body);
-  framed[head + body] = '\0';
-  dnl_SetRegisterString(0, framed);
-  dnl_SetRegisterString(1, "");
-  host_ShowText(framed);
+  ReportError(format, a, b);
   throw DnlAbort();
 }
 
@@ -2002,6 +2075,12 @@ int dnl_Interpret(int start, int value, DnlMacro *macro, int *ret) {
     int result = machine.Run(start, value, ret);
     if (result != 0)
       return result;
+  } catch (const DnlEscape &) {
+    // Stopped by the host: the macro stops as after an error, and what its runs hold goes.
+    ReleaseRuns(macro);
+    macro->r.top = nullptr;
+    macro->level = 0;
+    return -1;
   } catch (const std::exception &) {
     // A macro error, or a failure of a builtin or host callback: the macro stops.
     macro->r.top = nullptr;

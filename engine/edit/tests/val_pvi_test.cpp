@@ -200,6 +200,59 @@ TEST_F(Pvi, AnUnreachableTurningPointIsNoSolution) {
   EXPECT_LT(m.x, 200);
 }
 
+// The turning-point iteration lands on the PVI whose curve turns at the given point. Each
+// expected PVI was chosen first and its turning point worked out by hand from the parabola
+// (start x - L/2 at the tangent's elevation, slope g_in + (g_out - g_in)(s - start) / L,
+// zero at the turning point); the iteration starts away from it.
+TEST_F(Pvi, TheTurningPointIterationMeetsTheClosedForms) {
+  struct Case {
+    const char *what;
+    double x0, y0, x2, y2; // the neighbours
+    int lengthFlag;        // PVI_CREST_K, PVI_SAG_K or PVI_LENGTH
+    double value;          // its K or length
+    double turnX, turnY;   // the turning point asked for
+    double startX, startY; // where the move starts
+    double x, y, gIn, gOut, length; // the PVI expected
+  };
+  const Case cases[] = {
+      // g 2 / -2, A 4, L 100: the high point under the PVI, 0.5 below it
+      {"symmetric crest", 0, 100, 200, 100, PVI_CREST_K, 25, 100, 101.5, 110, 101, 100, 102, 2,
+       -2, 100},
+      // g 3 / -1, A 4, L 100 from 50 (101.5): slope 0.03 - 0.0004 (s - 50) is 0 at 125,
+      // 101.5 + 2.25 - 1.125 = 102.625
+      {"crest turning past the PVI", 0, 100, 200, 102, PVI_CREST_K, 25, 125, 102.625, 90,
+       103.5, 100, 103, 3, -1, 100},
+      // g -2 / 1.5, A 3.5, L 70 from 65 (98.7): slope -0.02 + 0.0005 (s - 65) is 0 at 105,
+      // 98.7 - 0.8 + 0.4 = 98.3
+      {"sag", 0, 100, 300, 101, PVI_SAG_K, 20, 105, 98.3, 110, 99, 100, 98, -2, 1.5, 70},
+      // g 4 / -2, L 120 fixed from 90 (53.6): slope 0.04 - 0.0005 (s - 90) is 0 at 170,
+      // 53.6 + 3.2 - 1.6 = 55.2
+      {"fixed length", 0, 50, 300, 53, PVI_LENGTH, 120, 170, 55.2, 160, 55, 150, 56, 4, -2,
+       120},
+  };
+  settings_.gradeIncrement = 0;
+  for (const Case &c : cases) {
+    const int32_t p = Pline({{c.x0, c.y0}, {c.startX, c.startY}, {c.x2, c.y2}});
+    int32_t flags[kPviFlags] = {};
+    double values[kPviFlags] = {};
+    flags[PVI_TURN_STATION] = flags[PVI_TURN_ELEVATION] = 1;
+    values[PVI_TURN_STATION] = c.turnX;
+    values[PVI_TURN_ELEVATION] = c.turnY;
+    flags[c.lengthFlag] = 1;
+    values[c.lengthFlag] = c.value;
+    const Move m = Run(p, 2, c.startX, c.startY, 10, flags, values);
+    ASSERT_EQ(m.result, 0) << c.what;
+    EXPECT_EQ(m.status, 0) << c.what;
+    EXPECT_NEAR(m.x, c.x, 1e-9) << c.what;
+    EXPECT_NEAR(m.y, c.y, 1e-9) << c.what;
+    EXPECT_NEAR(m.gIn, c.gIn, 1e-9) << c.what;
+    EXPECT_NEAR(m.gOut, c.gOut, 1e-9) << c.what;
+    // The record keeps the length in single precision.
+    EXPECT_NEAR(m.length, c.length, 1e-4) << c.what;
+    EXPECT_NEAR(CurveLength(p, 2), c.length, 1e-4) << c.what;
+  }
+}
+
 TEST_F(Pvi, CubicAndRounding) {
   EXPECT_NEAR(val_SolveCubic(3, 1, 0, 0, -8), 2, 1e-12);
   EXPECT_LE(val_SolveCubic(0.5, 0, 1, 0, 1), -9.99e29); // x^2 + 1 has no root

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/engine.h"
+#include "core/sets.h"
 #include "macro/tests/dnl_builtins_util.h"
 #include "testing/engine_fixture.h"
 
@@ -32,26 +33,27 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   }
   std::set<std::string> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size());
-  // 16 core, 4 system, 49 library, 14 exchange, 23 coordinate-system and astronomy,
-  // 8 least squares, 3 linework commands, 193 constants.
-  ASSERT_EQ(names.size(), 16u + 4u + 49u + 14u + 23u + 8u + 3u + 193u);
+  // 16 core, 4 system, 49 library, 1 database, 14 exchange, 23 coordinate-system and
+  // astronomy, 8 least squares, 3 linework commands, 193 constants.
+  ASSERT_EQ(names.size(), 16u + 4u + 49u + 1u + 14u + 23u + 8u + 3u + 193u);
   EXPECT_EQ(names[0], "TYPEOF");
   EXPECT_EQ(names[15], "CHDIR");
   EXPECT_EQ(names[16], "ERRORCHECKING");
   EXPECT_EQ(names[19], "COMPILE");
   EXPECT_EQ(names[20], "ATOI");
   EXPECT_EQ(names[68], "MAKEPATH");
-  EXPECT_EQ(names[69], "_X");
-  EXPECT_EQ(names[82], "M2");
-  EXPECT_EQ(names[83], "CS_CSLOC");
-  EXPECT_EQ(names[105], "PROJ_NAME_CODE");
-  EXPECT_EQ(names[106], "INITLEASTSQ");
-  EXPECT_EQ(names[113], "FITEXY");
-  EXPECT_EQ(names[114], "INTERSECTROW");
-  EXPECT_EQ(names[116], "MINIMIZECURVE");
-  EXPECT_EQ(names[117], "TRUE");
+  EXPECT_EQ(names[69], "ADDPTSET");
+  EXPECT_EQ(names[70], "_X");
+  EXPECT_EQ(names[83], "M2");
+  EXPECT_EQ(names[84], "CS_CSLOC");
+  EXPECT_EQ(names[106], "PROJ_NAME_CODE");
+  EXPECT_EQ(names[107], "INITLEASTSQ");
+  EXPECT_EQ(names[114], "FITEXY");
+  EXPECT_EQ(names[115], "INTERSECTROW");
+  EXPECT_EQ(names[117], "MINIMIZECURVE");
+  EXPECT_EQ(names[118], "TRUE");
   EXPECT_EQ(names.back(), "NKA_TYPE_DOUBLE");
-  for (size_t k = 0; k < 117; ++k)
+  for (size_t k = 0; k < 118; ++k)
     EXPECT_EQ(dnl_Lookup(dnl_GlobalDictionary(), names[k])->value.tag, kDnlCode) << names[k];
 }
 
@@ -205,6 +207,33 @@ TEST_F(Builtins, ErrorCheckingTurnsAFailedGuardIntoAnError) {
   EXPECT_EQ(dnl_GuardRecord(99999), 0);
   EXPECT_EQ(dnl_GuardLayer(-1), 0);
   EXPECT_EQ(dnl_IsClosedRec(99999), 0);
+}
+
+// A database builtin given point 0 (or no set): with error checking off it gives its failure
+// value and the macro goes on; on, the macro stops with the access error of the guard.
+TEST_F(Builtins, AddPtSetUnderErrorCheckingOffAndOn) {
+  corvex::testing::CurrentProject project;
+  for (int32_t k = 1; k <= 3; ++k)
+    ASSERT_GT(corvex::testing::AddTestPoint(k, nullptr, k, 2 * k, 0), 0);
+  int32_t points[2] = {1, 2};
+  int32_t error = 0;
+  const int32_t set = dntype_NewSetRec(0, 2, points, &error);
+  ASSERT_GT(set, 0);
+  const std::string s = std::to_string(set);
+
+  EXPECT_EQ(Int("AddPtSet(" + s + ", 3)"), 3);
+  EXPECT_EQ(dntype_SetCount(set), 3);
+  // Off: the point as given, 0 for what is not a set; nothing stored.
+  EXPECT_EQ(Int("AddPtSet(" + s + ", 0)"), 0);
+  EXPECT_EQ(Int("AddPtSet(" + s + ", 77)"), 77);
+  EXPECT_EQ(Int("AddPtSet(99999, 1)"), 0);
+  EXPECT_EQ(dntype_SetCount(set), 3);
+  // On: the macro stops (status -1, checked by Fails) with the guard's code.
+  EXPECT_EQ(Int("ErrorChecking(1)"), 1);
+  EXPECT_FAILS("AddPtSet(" + s + ", 0)", "Invalid database access 7. Near line %d");
+  EXPECT_FAILS("AddPtSet(99999, 1)", "Invalid database access 74. Near line %d");
+  EXPECT_EQ(dntype_SetCount(set), 3);
+  EXPECT_FAILS("AddPtSet(" + s + ")", "Too few arguments: Line:%d 2");
 }
 
 TEST_F(Builtins, TheGuardsAcceptWhatExists) {

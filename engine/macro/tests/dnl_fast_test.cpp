@@ -1,5 +1,6 @@
 // The machine's decoded code: sequences it runs together give what the byte code gives, also
 // for other types than integers, at the integer limits and when they fail.
+#include <random>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,46 @@ namespace {
 
 using dnltest::Compile;
 
-class DecodedCode : public dnltest::Compiled {};
+class DecodedCode : public dnltest::Compiled {
+protected:
+  // Compiles and runs the program decoded and from the byte code alone, at trace levels 0
+  // and 1, and expects the same status, result, messages and output; the status.
+  int ExpectAlike(const std::string &source, const std::string &main) {
+    int status = -99;
+    for (int level : {0, 1}) {
+      struct Outcome {
+        int status;
+        int ret;
+        std::string s0;
+        std::string s1;
+        std::vector<std::string> texts;
+        std::vector<std::string> printed;
+      };
+      Outcome got[2];
+      for (int decoding : {1, 0}) {
+        dnl_SetDebugLevel(level);
+        dnl_SetCurrentLine(0);
+        EXPECT_EQ(Compile(source), 1) << source << "\n" << S(0);
+        host.Reset();
+        dnl_SetRegisterString(0, "");
+        dnl_SetRegisterString(1, "");
+        dnl_SetDecoding(decoding);
+        int ret = -12345;
+        int result = Run(main, &ret);
+        dnl_SetDecoding(1);
+        got[decoding] = {result, ret, S(0), S(1), host.textLines, host.statusTexts};
+      }
+      EXPECT_EQ(got[1].status, got[0].status) << level << ": " << main;
+      EXPECT_EQ(got[1].ret, got[0].ret) << level << ": " << main;
+      EXPECT_EQ(got[1].s0, got[0].s0) << level << ": " << main;
+      EXPECT_EQ(got[1].s1, got[0].s1) << level << ": " << main;
+      EXPECT_EQ(got[1].texts, got[0].texts) << level << ": " << main;
+      EXPECT_EQ(got[1].printed, got[0].printed) << level << ": " << main;
+      status = got[0].status;
+    }
+    return status;
+  }
+};
 
 TEST_F(DecodedCode, SequencesGiveTheByteCodeResultsAtBothTraceLevels) {
   struct Case {
@@ -167,38 +207,158 @@ TEST_F(DecodedCode, ProgramsRunAlikeDecodedAndFromTheByteCode) {
   int index = 0;
   for (const char *source : sources) {
     ++index;
-    std::string main = "dd" + std::to_string(index);
-    for (int level : {0, 1}) {
-      struct Outcome {
-        int status;
-        int ret;
-        std::string s0;
-        std::string s1;
-        std::vector<std::string> texts;
-        std::vector<std::string> printed;
-      };
-      Outcome got[2];
-      for (int decoding : {1, 0}) {
-        dnl_SetDebugLevel(level);
-        dnl_SetCurrentLine(0);
-        ASSERT_EQ(Compile(source), 1) << source << "\n" << S(0);
-        host.Reset();
-        dnl_SetRegisterString(0, "");
-        dnl_SetRegisterString(1, "");
-        dnl_SetDecoding(decoding);
-        int ret = -12345;
-        int status = Run(main, &ret);
-        dnl_SetDecoding(1);
-        got[decoding] = {status, ret, S(0), S(1), host.textLines, host.statusTexts};
-      }
-      EXPECT_EQ(got[1].status, got[0].status) << level << ": " << source;
-      EXPECT_EQ(got[1].ret, got[0].ret) << level << ": " << source;
-      EXPECT_EQ(got[1].s0, got[0].s0) << level << ": " << source;
-      EXPECT_EQ(got[1].s1, got[0].s1) << level << ": " << source;
-      EXPECT_EQ(got[1].texts, got[0].texts) << level << ": " << source;
-      EXPECT_EQ(got[1].printed, got[0].printed) << level << ": " << source;
+    ExpectAlike(source, "dd" + std::to_string(index));
+  }
+}
+
+// Programs made at random (a fixed seed, so a failure can be run again): integer, double,
+// string, vector and nil values through every operator, nested loops with break and continue,
+// conditions, calls of the functions made before, output and runtime errors. Every loop is
+// bounded and calls go only to earlier functions (from outside loops), so every program ends
+// soon.
+class ProgramMaker {
+public:
+  explicit ProgramMaker(uint32_t seed) : rng_(seed) {}
+
+  // Three functions p_f0, p_f1, p_f2 and the entry p_main.
+  std::string Make(const std::string &p) {
+    prefix_ = p;
+    std::string out;
+    for (fn_ = 0; fn_ < 3; ++fn_)
+      out += prefix_ + "_f" + std::to_string(fn_) + "(x, y; a, b, c, s, v, i, j) {\n" + Init() +
+             Block(2, 0) + "  return " + Expr(2) + ";\n}\n";
+    fn_ = 3;
+    out += prefix_ + "_main(; a, b, c, s, v, i, j) {\n" + Init() + Block(3, 0) +
+           "  return " + Expr(2) + ";\n}\n";
+    return out;
+  }
+
+private:
+  int Pick(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
+
+  std::string Init() {
+    const char *inits[] = {"a = 3; b = -7; c = 11;", "a = 2.5; b = 4; c = -1;",
+                           "a = 2147483646; b = 1; c = 0;", "a = 5; b = 0.5; c = \"ab\";"};
+    return std::string("  ") + inits[Pick(4)] + " s = \"xy\"; v = newvector(4);\n";
+  }
+
+  std::string Var() {
+    const char *vars[] = {"a", "b", "c", "a", "b", "x", "y"};
+    return vars[Pick(fn_ < 3 ? 7 : 5)];
+  }
+
+  std::string Literal() {
+    const char *lits[] = {"0", "1", "2", "3", "-1", "7", "100", "2147483647", "0.5", "2.25",
+                          "'q'", "\"s\"", "nil", "31", "-3"};
+    return lits[Pick(15)];
+  }
+
+  std::string Expr(int depth) {
+    if (depth <= 0)
+      return Pick(2) ? Var() : Literal();
+    switch (Pick(12)) {
+    case 0: return Literal();
+    case 1: return Var();
+    case 2: {
+      const char *unary[] = {"-", "!", "~"};
+      return std::string(unary[Pick(3)]) + "(" + Expr(depth - 1) + ")";
+    }
+    case 3: return "(" + Expr(depth - 1) + " ? " + Expr(depth - 1) + " : " + Expr(depth - 1) + ")";
+    case 4: return "s[" + std::to_string(Pick(3)) + "]";
+    case 5: return "v[" + std::to_string(Pick(5)) + "]";
+    case 6: return "(" + Var() + " + 0.25)";
+    case 7: return "sizeof(s)";
+    default: {
+      const char *ops[] = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>", "<", "<=",
+                           "==", "!=", ">=", ">", "&&", "||"};
+      return "(" + Expr(depth - 1) + " " + ops[Pick(18)] + " " + Expr(depth - 1) + ")";
+    }
     }
   }
+
+  std::string Statement(int depth, int loops, bool inDo) {
+    const std::string pad(static_cast<size_t>(2 + 2 * loops), ' ');
+    const char *counters[] = {"i", "j"};
+    switch (Pick(depth > 0 ? 14 : 9)) {
+    case 0: return pad + Var().substr(0, 1) + " = " + Expr(2) + ";\n";
+    case 1: {
+      const char *ops[] = {"+=", "-=", "*=", "/=", "&=", "|=", "^=", "<<=", ">>="};
+      const char *vars[] = {"a", "b", "c"};
+      return pad + vars[Pick(3)] + " " + ops[Pick(9)] + " " + Expr(1) + ";\n";
+    }
+    case 2: {
+      const char *steps[] = {"a++;", "b--;", "++c;", "--a;"};
+      return pad + steps[Pick(4)] + "\n";
+    }
+    case 3: return pad + "s = s + " + (Pick(2) ? "\"z\"" : "'w'") + ";\n";
+    case 4: return pad + "s[" + std::to_string(Pick(4)) + "] = " + Expr(1) + ";\n";
+    case 5: return pad + "v[" + std::to_string(Pick(5)) + "] = " + Expr(1) + ";\n";
+    case 6: return pad + "stdout << " + Expr(1) + " << " + Expr(1) + ";\n";
+    case 7:
+      // A continue in a do loop goes back to the start of its body, past the condition.
+      if (loops > 0 && Pick(2))
+        return pad + "if (" + Expr(1) + ") " + (inDo || Pick(2) ? "break;" : "continue;") + "\n";
+      return pad + "a = " + Expr(2) + ";\n";
+    case 8:
+      if (Pick(4) == 0)
+        return pad + "return " + Expr(1) + ";\n";
+      // Calls outside loops only, so that the work stays small.
+      if (fn_ > 0 && loops == 0)
+        return pad + "b = " + prefix_ + "_f" + std::to_string(Pick(fn_)) + "(" + Expr(1) +
+               ", " + Expr(1) + ");\n";
+      return pad + "b = " + Expr(1) + ";\n";
+    case 9:
+    case 10:
+      return pad + "if (" + Expr(2) + ") {\n" + Block(depth - 1, loops, inDo) + pad +
+             "} else {\n" + Block(depth - 1, loops, inDo) + pad + "}\n";
+    case 11:
+    case 12:
+      if (loops < 2) {
+        const std::string k = counters[loops];
+        return pad + "for (" + k + " = 0; " + k + " < " + std::to_string(Pick(5)) + "; " + k +
+               "++) {\n" + Block(depth - 1, loops + 1, false) + pad + "}\n";
+      }
+      return pad + "c = " + Expr(1) + ";\n";
+    default:
+      if (loops < 2) {
+        const std::string k = counters[loops];
+        return pad + k + " = 0;\n" + pad + "do {\n" + pad + "  " + k + "++;\n" +
+               Block(depth - 1, loops + 1, true) + pad + "} while (" + k + " < " +
+               std::to_string(1 + Pick(4)) + ");\n";
+      }
+      return pad + "c = " + Expr(1) + ";\n";
+    }
+  }
+
+  std::string Block(int depth, int loops, bool inDo = false) {
+    std::string out;
+    for (int n = 1 + Pick(4); n > 0; --n)
+      out += Statement(depth, loops, inDo);
+    return out;
+  }
+
+  std::mt19937 rng_;
+  std::string prefix_;
+  int fn_ = 0;
+};
+
+TEST_F(DecodedCode, GeneratedProgramsRunAlike) {
+  ProgramMaker maker(20261216);
+  int finished = 0, stopped = 0;
+  for (int k = 0; k < 500; ++k) {
+    const std::string prefix = "gen" + std::to_string(k);
+    const std::string source = maker.Make(prefix);
+    const int status = ExpectAlike(source, prefix + "_main");
+    finished += status == 0;
+    stopped += status == -1;
+    if (HasFailure()) {
+      ADD_FAILURE() << "program " << k << ":\n" << source;
+      break;
+    }
+  }
+  // Both ways out are well represented.
+  EXPECT_GT(finished, 100);
+  EXPECT_GT(stopped, 100);
 }
 
 TEST_F(DecodedCode, DeepRecursionThroughCompiledCallsOverflowsTheStack) {

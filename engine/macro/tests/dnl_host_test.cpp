@@ -1,7 +1,10 @@
 // The DN_Dnl exports as a host drives them: macro files on the search path, activations,
 // start values, results and the exchange registers.
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "core/engine.h"
 #include "corvex.h"
@@ -265,6 +268,60 @@ TEST(MacroNames, FormedFromTheHostsText) {
   char small[5];
   dnl_MakeMacroName(0, "roads", small, sizeof small);
   EXPECT_STREQ(small, "DNLR");
+}
+
+// A host that asks to stop 50 ms after the start.
+using Clock = std::chrono::steady_clock;
+std::atomic<Clock::rep> g_started{0};
+int AbortAfter50ms() {
+  const auto since = Clock::now().time_since_epoch().count() - g_started.load();
+  return since > std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(50)).count()
+             ? 1
+             : 0;
+}
+
+// Executes, starts and frees the macro; DN_DnlInterpret's result (-9 when it could not be
+// made), the status and ret. g_started is set just before the start.
+int RunMacro(const char *name, int32_t *status, int32_t *ret) {
+  DnlMacro *m = nullptr;
+  int32_t ok = 0;
+  if (DN_DnlExecute(0, 0, 0, name, &m, &ok) != 0 || ok != 1)
+    return -9;
+  g_started = Clock::now().time_since_epoch().count();
+  int rc = DN_DnlInterpret(1, 0, m, ret, status);
+  DN_DnlKillMacro(m);
+  return rc;
+}
+
+TEST_F(HostExports, AnEndlessLoopOnAnotherThreadEndsSoonAfterTheHostAsksAndFreesTheEngine) {
+  dir.Write("abspin.dnl", "DNLabspin() { while (1); }\nDNLabten() { return 10; }\n");
+  EXPECT_EQ(Compile("abspin.dnl"), 1);
+  V5RegisterCallbacksError(AbortAfter50ms, nullptr, nullptr, nullptr, nullptr);
+  int32_t status = -9, ret = 0;
+  int rc = -9;
+  double seconds = 99;
+  std::thread runner([&] {
+    const auto start = Clock::now();
+    rc = RunMacro("abspin", &status, &ret);
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  });
+  runner.join();
+  host.Install();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(status, -1);
+  EXPECT_GE(seconds, 0.05);
+  EXPECT_LT(seconds, 1.0);
+  EXPECT_EQ(S(0), "**Syntax Error: Escape");
+
+  // The lock is free: taken at once here, and another thread runs a macro to its end.
+  ASSERT_EQ(engine_TryEnterCriticalSection(), 1);
+  engine_LeaveCriticalSection();
+  status = -9;
+  std::thread other([&] { rc = RunMacro("abten", &status, &ret); });
+  other.join();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ret, 10);
 }
 
 } // namespace

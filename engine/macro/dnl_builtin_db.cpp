@@ -1,0 +1,49 @@
+// The project database builtins: the macro's access to the records of the current project,
+// each behind the guards of the database table (a failed guard ends the macro when error
+// checking is on, else the builtin gives its failure value).
+#include "core/rec.h"
+#include "core/rec_body.h"
+#include "core/sets.h"
+#include "macro/dnl.h"
+#include "macro/dnl_args.h"
+
+namespace {
+
+using namespace dnlargs;
+
+constexpr int kSetType = 5;
+
+// The set's last element as a signed point number (negative for a curve element), 0 when it
+// has none.
+int32_t LastElement(int32_t set) {
+  RecordBody *b = rec_GetBody(set);
+  if (!b || b->Type() != kSetType)
+    return 0;
+  auto *st = static_cast<SetBody *>(b);
+  return st->h.count > 0 ? dntype_SetElemValue(st->Elements()[st->h.count - 1]) : 0;
+}
+
+// AddPtSet(set, point): appends the point to the set; the set's last element afterwards, the
+// point as given when it names no point, 0 when the set is not a set record.
+void AddPtSet(int n) {
+  dnl_CheckArgCount(n, 2);
+  const int32_t set = Int(n, 1), point = Int(n, 2);
+  if (!dnl_GuardRecordNodes(set, kSetType, 0)) {
+    dnl_ReturnInt(n, 0);
+    return;
+  }
+  if (!dnl_GuardPoint(point)) {
+    dnl_ReturnInt(n, point);
+    return;
+  }
+  int32_t error = 0;
+  dntype_SetAppendPt(set, point, &error);
+  dnl_ReturnInt(n, LastElement(set));
+}
+
+} // namespace
+
+void dnl_RegisterDatabaseBuiltins() {
+  // SEAM (the rest of the database table, in its fixed order around this one).
+  dnl_RegisterBuiltin("AddPtSet", AddPtSet);
+}
