@@ -54,6 +54,17 @@ void MarkDeleted(int32_t r) {
   dn_db_MarkDirty();
 }
 // Removes what a failed copy made: every record with SELECT2.
+// Marks with SELECT2 every record that holds a body now but held none in `used` (the slots
+// in use when the command began, beyond them every slot): a record the store made before it
+// failed goes with the copies.
+void MarkMadeSince(const std::vector<bool> &used) {
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    const bool was = static_cast<std::size_t>(r) < used.size() && used[static_cast<std::size_t>(r)];
+    if (!was && rec_GetBody(r))
+      SetBits(r, flag::kSelect2, flag::kSelect1);
+  }
+}
+
 void RemoveCopies() {
   for (int32_t r = 1; r <= rec_HighWater(); ++r)
     if (Has(r, flag::kSelect2))
@@ -155,6 +166,8 @@ bool CopyPoint(int32_t number, int saveUndo, int layer, bool &told, int32_t &nex
   dntype_PtGet(number, &x, &y, &z, name, &found);
   int32_t n = next; // the point store goes on to the first free number at or above
   const int32_t copy = dntype_PtPut(target, 0, 1, &n, x, y, z, name[0] ? name : nullptr, error);
+  if (copy) // marked at once, so that a failure from here on takes it back with the others
+    SetBits(copy, flag::kSelect2, flag::kSelect1);
   if (!copy || *error)
     return false;
   next = n + 1;
@@ -168,7 +181,6 @@ bool CopyPoint(int32_t number, int saveUndo, int layer, bool &told, int32_t &nex
   attrib_CopyAttribs(copy, r, error);
   if (*error)
     return false;
-  SetBits(copy, flag::kSelect2, flag::kSelect1);
   map[number & kPointNumberMask] = n & kPointNumberMask;
   return true;
 }
@@ -248,7 +260,11 @@ int edit_CopySelect(int saveUndo, int layer, int, int32_t *error) {
   rec_FlagOp(FLAG_CLEAR2, 1, rec_HighWater());
   if (layer >= 0 && layer_CheckLocked(layer))
     return 0;
+  std::vector<bool> used; // the slots in use before the first copy
   try {
+    used.resize(static_cast<std::size_t>(rec_HighWater()) + 1);
+    for (int32_t r = 1; r <= rec_HighWater(); ++r)
+      used[static_cast<std::size_t>(r)] = rec_GetBody(r) != nullptr;
     PointMap map;
     bool told = false;
     int32_t next = 1;
@@ -271,6 +287,8 @@ int edit_CopySelect(int saveUndo, int layer, int, int32_t *error) {
         undo_SaveBefore(r);
       const int32_t copy = rec_CopyWithin(r, error);
       if (!copy || *error) {
+        if (copy) // made, but its attributes were not: it goes with the other copies
+          SetBits(copy, flag::kSelect2, flag::kSelect1);
         ok = false;
         break;
       }
@@ -289,6 +307,7 @@ int edit_CopySelect(int saveUndo, int layer, int, int32_t *error) {
     if (!ok) {
       if (!*error)
         *error = 1;
+      MarkMadeSince(used);
       RemoveCopies();
       return 0;
     }
@@ -298,6 +317,8 @@ int edit_CopySelect(int saveUndo, int layer, int, int32_t *error) {
     return 1;
   } catch (const std::bad_alloc &) {
     *error = 1;
+    if (!used.empty())
+      MarkMadeSince(used);
     RemoveCopies();
     return 0;
   }
@@ -499,12 +520,16 @@ int edit_MirrorSelect(int, const GEO_Point &p1, const GEO_Point &p2, int inPlace
     *error = 148;
   } else {
     const double azimuth = Reduce360(std::atan2(p2.x - p1.x, p2.y - p1.y) * 180.0 / 3.14159265358979323846);
-    for (int32_t r = 1; r <= rec_HighWater() && !*error; ++r) {
-      if (!Has(r, flag::kSelect2) || (rec_GetFlags(r) & flag::kDeleted))
-        continue;
-      if (inPlace)
-        undo_SaveBefore(r);
-      MirrorRecord(r, line, azimuth, error);
+    try {
+      for (int32_t r = 1; r <= rec_HighWater() && !*error; ++r) {
+        if (!Has(r, flag::kSelect2) || (rec_GetFlags(r) & flag::kDeleted))
+          continue;
+        if (inPlace)
+          undo_SaveBefore(r);
+        MirrorRecord(r, line, azimuth, error);
+      }
+    } catch (const std::bad_alloc &) {
+      *error = 1; // the copies go below, as after any other error
     }
   }
   if (*error) {
