@@ -512,6 +512,8 @@ CORVEX_API int V5_DiagLSay(const char *text) {
 CORVEX_API int V5_FindFile(const char *name, char *path, int32_t search, int32_t *mode,
                            int32_t *size) {
   return Export([&] {
+    if (!path)
+      return kRefused;
     uint32_t bits = 0;
     int64_t bytes = 0;
     const int found = path_FindFile(name, path, search, &bits, &bytes);
@@ -525,6 +527,8 @@ CORVEX_API int V5_FindFile(const char *name, char *path, int32_t search, int32_t
 
 CORVEX_API int V5_GetFontDetails(int32_t font, double *above, double *below) {
   return Export([&] {
+    if (!above || !below)
+      return kRefused;
     int a = 0, b = 0;
     const int loaded = text_GetFontDetails(font, &a, &b);
     *above = a;

@@ -53,7 +53,7 @@ void MarkDeleted(int32_t r) {
   SetBits(r, flag::kDeleted, 0);
   dn_db_MarkDirty();
 }
-// Removes what a failed copy made: every record with SELECT2.
+
 // Marks with SELECT2 every record that holds a body now but held none in `used` (the slots
 // in use when the command began, beyond them every slot): a record the store made before it
 // failed goes with the copies.
@@ -65,6 +65,7 @@ void MarkMadeSince(const std::vector<bool> &used) {
   }
 }
 
+// Removes what a failed copy made: every record with SELECT2.
 void RemoveCopies() {
   for (int32_t r = 1; r <= rec_HighWater(); ++r)
     if (Has(r, flag::kSelect2))
@@ -166,8 +167,6 @@ bool CopyPoint(int32_t number, int saveUndo, int layer, bool &told, int32_t &nex
   dntype_PtGet(number, &x, &y, &z, name, &found);
   int32_t n = next; // the point store goes on to the first free number at or above
   const int32_t copy = dntype_PtPut(target, 0, 1, &n, x, y, z, name[0] ? name : nullptr, error);
-  if (copy) // marked at once, so that a failure from here on takes it back with the others
-    SetBits(copy, flag::kSelect2, flag::kSelect1);
   if (!copy || *error)
     return false;
   next = n + 1;
@@ -181,6 +180,7 @@ bool CopyPoint(int32_t number, int saveUndo, int layer, bool &told, int32_t &nex
   attrib_CopyAttribs(copy, r, error);
   if (*error)
     return false;
+  SetBits(copy, flag::kSelect2, flag::kSelect1);
   map[number & kPointNumberMask] = n & kPointNumberMask;
   return true;
 }
@@ -287,8 +287,6 @@ int edit_CopySelect(int saveUndo, int layer, int, int32_t *error) {
         undo_SaveBefore(r);
       const int32_t copy = rec_CopyWithin(r, error);
       if (!copy || *error) {
-        if (copy) // made, but its attributes were not: it goes with the other copies
-          SetBits(copy, flag::kSelect2, flag::kSelect1);
         ok = false;
         break;
       }

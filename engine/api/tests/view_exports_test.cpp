@@ -188,6 +188,7 @@ TEST_F(ViewExports, FindFileFontDetailsAndSearchPath) {
   EXPECT_STREQ(path, "absent.txt"); // the name as given
   EXPECT_EQ(mode, 0);
   EXPECT_EQ(size, 0);
+  EXPECT_EQ(V5_FindFile("probe.txt", nullptr, 1, &mode, &size), -1);
 
   // Glyph 0 of the test font holds 10 above and 3 below the baseline.
   int32_t error = -1;
@@ -200,6 +201,7 @@ TEST_F(ViewExports, FindFileFontDetailsAndSearchPath) {
   EXPECT_EQ(V5_GetFontDetails(font, &above, &below), 1);
   EXPECT_EQ(above, 10);
   EXPECT_EQ(below, 3);
+  EXPECT_EQ(V5_GetFontDetails(font, nullptr, &below), -1);
   EXPECT_EQ(V5_GetFontDetails(64, &above, &below), 0); // no such font
   EXPECT_EQ(above, 0);
   EXPECT_EQ(below, 0);

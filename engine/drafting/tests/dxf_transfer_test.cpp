@@ -298,9 +298,7 @@ protected:
 
   void SetUp() override {
     DraftingTest::SetUp();
-    int32_t error = 0;
-    if (rec_Table()->maxRec == 0)
-      rec_AllocTable(1000, 1000, 0, &error);
+    EnsureRecordTable();
     DxfHost::Get().Register();
   }
 

@@ -101,15 +101,6 @@ void SelectAll(std::initializer_list<int32_t> records) {
     Select(r);
 }
 
-void Station(int32_t pline, double station) {
-  char name[81] = {};
-  int kind = 0;
-  double begin = 0, elevation = 0;
-  dntype_PlineGetHeader(pline, name, &kind, &begin, &elevation);
-  int32_t error = 0;
-  dntype_PlineSetHeader(pline, name, kind, station, elevation, &error);
-}
-
 // Points 1 to 4 round a square, a set through them, a pline and a text, all selected.
 void Mixed() {
   Point(1, 0, 0, 10);
@@ -144,20 +135,7 @@ int32_t RunRows(int join) {
   });
 }
 
-// Two crossing roads 10 wide, each a pair of partner edges with corner radius 2.
-void Crossing() {
-  const int32_t ga = Text(0, 100, "A"), gb = Text(0, 110, "B");
-  const int32_t a1 = Pline({{-50, 5}, {50, 5}}), a2 = Pline({{-50, -5}, {50, -5}});
-  const int32_t b1 = Pline({{5, -50}, {5, 50}}), b2 = Pline({{-5, -50}, {-5, 50}});
-  for (int32_t r : {a1, a2})
-    rec_SetGroup(r, static_cast<uint32_t>(ga));
-  for (int32_t r : {b1, b2})
-    rec_SetGroup(r, static_cast<uint32_t>(gb));
-  for (int32_t r : {a1, a2, b1, b2}) {
-    Station(r, 2);
-    Select(r);
-  }
-}
+void Crossing() { CrossingRoads(2); }
 
 // Five segment-label styles and a set whose elements 1 to 3 carry styles 1, 2 and 1.
 void LabelledSet() {

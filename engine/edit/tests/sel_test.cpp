@@ -19,10 +19,12 @@
 #include "core/reffile.h"
 #include "core/sets.h"
 #include "core/slot.h"
+#include "core/table_ops.h"
 #include "corvex.h"
 #include "drafting/fonts.h"
 #include "drafting/tests/font_fixture.h"
 #include "edit/sel.h"
+#include "edit/tests/edit_project.h"
 #include "edit/tests/linework.h"
 #include "testing/engine_fixture.h"
 
@@ -529,17 +531,7 @@ TEST_F(Selection, ReferGroupAttributeLinetypeAndView) {
   ASSERT_EQ(DN_SelectByView(0, kSearchPline, nullptr, SEL_COPY, kSelect), 0);
   EXPECT_EQ(SelectedRecords(), (std::vector<int32_t>{owner, a, b}));
 
-  {
-    EngineLock lock;
-    auto def = std::make_unique<AttribDef>();
-    std::strcpy(def->name, "OWNER");
-    def->rowWidth = 8;
-    AttribField f;
-    std::strcpy(f.name, "NAME");
-    f.type = 1, f.width = 8, f.start = 1;
-    def->fields.push_back(f);
-    ASSERT_EQ(attrib_AddDef(std::move(def)), 0);
-  }
+  ASSERT_EQ(editrecs::AddTextAttribDef("OWNER", "NAME", 8), 0);
   int32_t index = -1;
   ASSERT_EQ(DN_GetAttribDefIndex("OWNER", &index), 0);
   ASSERT_EQ(DN_PutStringAttrib(index, "NAME", b, 1, 0, "SMITH"), 0);
@@ -640,18 +632,14 @@ TEST_F(Selection, PickOfATextByItsInsertionPointOrItsBox) {
 }
 
 TEST_F(Selection, PickOfATableInsideItsBoxGivesItsFirstCorner) {
-  TableBody tmpl;
-  tmpl.titleFactor = 1;
-  tmpl.rowFactor = 1;
-  tmpl.columnCount = 2;
-  tmpl.columnCodes[0] = 9;
-  tmpl.columnCodes[1] = 4;
-  tmpl.lineStart = tmpl.curveStart = 1;
   int32_t error = 0, table = 0;
   double xs[4], ys[4];
   {
     EngineLock lock;
-    table = table_Create(&tmpl, 0, &error);
+    TableBody *tmpl = table_LabelTableInit(); // the project's label-table settings
+    ASSERT_NE(tmpl, nullptr);
+    table = table_Create(tmpl, 0, &error);
+    table_LabelTableEnd(tmpl);
     ASSERT_GT(table, 0);
     table_BoxCorners(table, xs, ys);
   }
