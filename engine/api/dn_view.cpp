@@ -1,5 +1,7 @@
 // View exports, the device-transform exports, the drawing entries DN_PlotWindow and
 // DN_CreateVectorsEx, and the V5 host-interface exports used while drawing.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +10,7 @@
 #include "core/dn_db.h"
 #include "core/host.h"
 #include "core/mainblock.h"
+#include "core/path.h"
 #include "core/rec.h"
 #include "core/rec_callees.h"
 #include "core/reffile.h"
@@ -15,6 +18,7 @@
 #include "core/slot.h"
 #include "corvex.h"
 #include "drafting/device.h"
+#include "drafting/fonts.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotter.h"
 #include "drafting/views.h"
@@ -501,6 +505,41 @@ CORVEX_API int V5_ErrorNumber(int32_t code, int32_t value) {
 CORVEX_API int V5_DiagLSay(const char *text) {
   return Export([&] {
     host_ShowText(text);
+    return 0;
+  });
+}
+
+CORVEX_API int V5_FindFile(const char *name, char *path, int32_t search, int32_t *mode,
+                           int32_t *size) {
+  return Export([&] {
+    if (!path)
+      return kRefused;
+    uint32_t bits = 0;
+    int64_t bytes = 0;
+    const int found = path_FindFile(name, path, search, &bits, &bytes);
+    if (mode)
+      *mode = static_cast<int32_t>(bits);
+    if (size)
+      *size = static_cast<int32_t>(std::min<int64_t>(bytes, INT32_MAX));
+    return found;
+  });
+}
+
+CORVEX_API int V5_GetFontDetails(int32_t font, double *above, double *below) {
+  return Export([&] {
+    if (!above || !below)
+      return kRefused;
+    int a = 0, b = 0;
+    const int loaded = text_GetFontDetails(font, &a, &b);
+    *above = a;
+    *below = b;
+    return loaded;
+  });
+}
+
+CORVEX_API int V5_SetSearchPath(const char *directory) {
+  return ExportAnyTime([&] {
+    path_SetSupportDir(directory ? directory : "");
     return 0;
   });
 }

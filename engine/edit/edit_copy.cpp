@@ -53,6 +53,18 @@ void MarkDeleted(int32_t r) {
   SetBits(r, flag::kDeleted, 0);
   dn_db_MarkDirty();
 }
+
+// Marks with SELECT2 every record that holds a body now but held none in `used` (the slots
+// in use when the command began, beyond them every slot): a record the store made before it
+// failed goes with the copies.
+void MarkMadeSince(const std::vector<bool> &used) {
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    const bool was = static_cast<std::size_t>(r) < used.size() && used[static_cast<std::size_t>(r)];
+    if (!was && rec_GetBody(r))
+      SetBits(r, flag::kSelect2, flag::kSelect1);
+  }
+}
+
 // Removes what a failed copy made: every record with SELECT2.
 void RemoveCopies() {
   for (int32_t r = 1; r <= rec_HighWater(); ++r)
@@ -248,7 +260,11 @@ int edit_CopySelect(int saveUndo, int layer, int, int32_t *error) {
   rec_FlagOp(FLAG_CLEAR2, 1, rec_HighWater());
   if (layer >= 0 && layer_CheckLocked(layer))
     return 0;
+  std::vector<bool> used; // the slots in use before the first copy
   try {
+    used.resize(static_cast<std::size_t>(rec_HighWater()) + 1);
+    for (int32_t r = 1; r <= rec_HighWater(); ++r)
+      used[static_cast<std::size_t>(r)] = rec_GetBody(r) != nullptr;
     PointMap map;
     bool told = false;
     int32_t next = 1;
@@ -289,6 +305,7 @@ int edit_CopySelect(int saveUndo, int layer, int, int32_t *error) {
     if (!ok) {
       if (!*error)
         *error = 1;
+      MarkMadeSince(used);
       RemoveCopies();
       return 0;
     }
@@ -298,6 +315,8 @@ int edit_CopySelect(int saveUndo, int layer, int, int32_t *error) {
     return 1;
   } catch (const std::bad_alloc &) {
     *error = 1;
+    if (!used.empty())
+      MarkMadeSince(used);
     RemoveCopies();
     return 0;
   }
@@ -499,12 +518,16 @@ int edit_MirrorSelect(int, const GEO_Point &p1, const GEO_Point &p2, int inPlace
     *error = 148;
   } else {
     const double azimuth = Reduce360(std::atan2(p2.x - p1.x, p2.y - p1.y) * 180.0 / 3.14159265358979323846);
-    for (int32_t r = 1; r <= rec_HighWater() && !*error; ++r) {
-      if (!Has(r, flag::kSelect2) || (rec_GetFlags(r) & flag::kDeleted))
-        continue;
-      if (inPlace)
-        undo_SaveBefore(r);
-      MirrorRecord(r, line, azimuth, error);
+    try {
+      for (int32_t r = 1; r <= rec_HighWater() && !*error; ++r) {
+        if (!Has(r, flag::kSelect2) || (rec_GetFlags(r) & flag::kDeleted))
+          continue;
+        if (inPlace)
+          undo_SaveBefore(r);
+        MirrorRecord(r, line, azimuth, error);
+      }
+    } catch (const std::bad_alloc &) {
+      *error = 1; // the copies go below, as after any other error
     }
   }
   if (*error) {

@@ -80,7 +80,7 @@ bool AttrVisible(int32_t r) {
   if (ini_GetFindOffObjects() != 0)
     return true;
   int clip = 0;
-  return !rec_IsFilteredOut(-r, 0, 0, ViewFilterFlag(ViewOf(r)), kNullCoord, 0,
+  return !rec_IsFilteredOut(-r, 0, 0, ViewFilterFlag(ViewOf(r)), active_GetValue(), 0,
                             active_GetLinear(), 0, &clip);
 }
 
@@ -191,7 +191,7 @@ double BlockZ(RecordBody *b) { return static_cast<BlockBody *>(b)->values[2]; }
 
 SelVisibility::SelVisibility(int view, int display, int locked, int on)
     : filter(ViewFilterFlag(view)), requireDisplay(display), excludeLocked(locked), testOn(on),
-      activeLinear(active_GetLinear()) {
+      activeLinear(active_GetLinear()), elevation(active_GetValue()) {
   if (LayerTable *t = layer_Table()) {
     layerOk.resize(t->entries.size());
     for (std::size_t i = 0; i < t->entries.size(); ++i) {
@@ -215,7 +215,7 @@ bool SelVisibility::Passes(int32_t r) const {
            layerOk[static_cast<std::size_t>(layer)];
   }
   int clip = 0;
-  return !rec_IsFilteredOut(testOn ? r : -r, requireDisplay, excludeLocked, filter, kNullCoord,
+  return !rec_IsFilteredOut(testOn ? r : -r, requireDisplay, excludeLocked, filter, elevation,
                             0, activeLinear, 0, &clip);
 }
 

@@ -41,12 +41,14 @@ int sel_DecodeSearchMask(int mask, int *point, int *breakline, int *set, int *pl
                          int *table, int *dynaview, int *block);
 
 // The visibility test of the criteria and the pick search (rec_IsFilteredOut with the
-// view's filter switch and the active linear record), with the layer part worked out once.
+// view's filter switch, the section elevation and the active linear record), with the layer
+// part worked out once.
 struct SelVisibility {
   std::vector<char> layerOk; // per layer: on, displayed when required, not locked when excluded
   int filter = 0;            // the view's filter switch
   int requireDisplay = 0, excludeLocked = 0, testOn = 0;
   int32_t activeLinear = 0;
+  double elevation = 0;      // the section elevation: the elevation filter of view 3
   SelVisibility(int view, int requireDisplay, int excludeLocked, int testOn);
   bool Passes(int32_t record) const;
 };

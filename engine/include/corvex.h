@@ -1964,6 +1964,17 @@ CORVEX_API int V5_EscapePercentCount(int32_t percent);
 CORVEX_API int V5_ErrorMessage(int32_t code, const void *text);
 CORVEX_API int V5_ErrorNumber(int32_t code, int32_t value);
 CORVEX_API int V5_DiagLSay(const char *text);
+/* The engine's file search (the project's folder, the search path, the engine's folder,
+   then the name as given; search 0 stops after the project's folder): 1 found, else 0.
+   path holds 256 bytes (the name as given when not found); mode and size may be null, path
+   not (-1). */
+CORVEX_API int V5_FindFile(const char *name, char *path, int32_t search, int32_t *mode,
+                           int32_t *size);
+/* Bytes 0 and 1 of glyph 0 of a font: 1, or 0 (both 0) when the font is not loaded; -1 for
+   a null out-parameter. */
+CORVEX_API int V5_GetFontDetails(int32_t font, double *above, double *below);
+/* Sets the support folders of the file search (a ';' list); usable without a project. */
+CORVEX_API int V5_SetSearchPath(const char *directory);
 
 /* (end of views and host graphics) */
 

@@ -2,12 +2,15 @@
 // host's callbacks.
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include "core/engine.h"
 #include "corvex.h"
 #include "drafting/device.h"
 #include "drafting/plot_emitters.h"
+#include "drafting/tests/font_fixture.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -162,6 +165,49 @@ TEST_F(ViewExports, CreateVectors) {
   ASSERT_EQ(DN_CreateVectors(-1e6, -1e6, 1e6, 1e6, 0.5, 16, 0, 0, 4, 0, 1), 0);
   EXPECT_EQ(Count("draw"), 2);
   EXPECT_TRUE(host_.vectors.empty());
+}
+
+// The file search, font details and search path of the host interface, each the engine's own
+// call behind the shell.
+TEST_F(ViewExports, FindFileFontDetailsAndSearchPath) {
+  const std::string saved = path_GetSupportDir();
+  corvex::testing::TempDir dir;
+  dir.Write("probe.txt", "12345");
+  dir.Write("tst.fnt", corvex::testing::FontFile(corvex::testing::TestGlyphs()));
+  ASSERT_EQ(V5_SetSearchPath((dir.path().string() + "/").c_str()), 0);
+  EXPECT_EQ(path_GetSupportDir(), dir.path().string()); // the trailing slash dropped
+
+  char path[256];
+  int32_t mode = 0, size = 0;
+  ASSERT_EQ(V5_FindFile("probe.txt", path, 1, &mode, &size), 1);
+  EXPECT_EQ(std::string(path), dir / "probe.txt");
+  EXPECT_EQ(size, 5);
+  EXPECT_TRUE(S_ISREG(static_cast<mode_t>(mode)));
+  EXPECT_EQ(V5_FindFile("probe.txt", path, 1, nullptr, nullptr), 1);
+  EXPECT_EQ(V5_FindFile("absent.txt", path, 1, &mode, &size), 0);
+  EXPECT_STREQ(path, "absent.txt"); // the name as given
+  EXPECT_EQ(mode, 0);
+  EXPECT_EQ(size, 0);
+  EXPECT_EQ(V5_FindFile("probe.txt", nullptr, 1, &mode, &size), -1);
+
+  // Glyph 0 of the test font holds 10 above and 3 below the baseline.
+  int32_t error = -1;
+  ASSERT_EQ(DN_AddFontFile(0, "tst", &error), 0);
+  ASSERT_EQ(error, 0);
+  int32_t font = -1;
+  ASSERT_EQ(DN_FontFileFindIndex(0, "tst", &font), 0);
+  ASSERT_GE(font, 0);
+  double above = -1, below = -1;
+  EXPECT_EQ(V5_GetFontDetails(font, &above, &below), 1);
+  EXPECT_EQ(above, 10);
+  EXPECT_EQ(below, 3);
+  EXPECT_EQ(V5_GetFontDetails(font, nullptr, &below), -1);
+  EXPECT_EQ(V5_GetFontDetails(64, &above, &below), 0); // no such font
+  EXPECT_EQ(above, 0);
+  EXPECT_EQ(below, 0);
+
+  ASSERT_EQ(V5_SetSearchPath(saved.c_str()), 0);
+  EXPECT_EQ(V5_FindFile("probe.txt", path, 1, nullptr, nullptr), 0);
 }
 
 } // namespace

@@ -32,6 +32,9 @@ protected:
     std::fill(plot_State().window, plot_State().window + 2, -1e9);
     std::fill(plot_State().window + 2, plot_State().window + 4, 1e9);
     plot_State().unitsX = plot_State().unitsY = 1e-3;
+    EnsureRecordTable();
+  }
+  static void EnsureRecordTable() {
     int32_t error = 0;
     if (rec_Table()->maxRec == 0)
       rec_AllocTable(1000, 1000, 0, &error);

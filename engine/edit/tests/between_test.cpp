@@ -21,6 +21,7 @@
 #include "drafting/fonts.h"
 #include "drafting/lab_seg.h"
 #include "edit/edit_between.h"
+#include "edit/tests/edit_project.h"
 #include "testing/engine_fixture.h"
 
 using namespace corvex;
@@ -415,17 +416,7 @@ TEST_F(Between, LinetypesAndLeaderReferencesFollowTheCopies) {
 }
 
 TEST_F(Between, AttributesComeWithTheirDefinition) {
-  {
-    EngineLock lock;
-    auto def = std::make_unique<AttribDef>();
-    std::strcpy(def->name, "LOT");
-    def->rowWidth = 12;
-    AttribField f;
-    std::strcpy(f.name, "OWNER");
-    f.type = 1, f.width = 12, f.start = 1;
-    def->fields.push_back(f);
-    ASSERT_EQ(attrib_AddDef(std::move(def)), 0);
-  }
+  ASSERT_EQ(editrecs::AddTextAttribDef("LOT", "OWNER", 12), 0);
   const int32_t pts[2] = {1, 2};
   Point(1, 0, 0);
   Point(2, 5, 0);

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
+#include "core/attrib.h"
 #include "core/dntype_text.h"
+#include "core/engine.h"
 #include "core/plines.h"
 #include "core/points.h"
 #include "core/rec.h"
@@ -78,6 +82,47 @@ inline std::vector<int32_t> LiveOfType(int type) {
     if (Live(r) && rec_GetType(r) == type)
       out.push_back(r);
   return out;
+}
+
+// Sets a pline's begin station (a row's corner radius in corner treatment).
+inline void Station(int32_t pline, double station) {
+  char name[81] = {};
+  int kind = 0;
+  double begin = 0, elevation = 0;
+  dntype_PlineGetHeader(pline, name, &kind, &begin, &elevation);
+  int32_t error = 0;
+  dntype_PlineSetHeader(pline, name, kind, station, elevation, &error);
+}
+
+// Two crossing roads 10 wide, selected: A along x, B along y, each a pair of partner edges
+// grouped under a text, with the corner radius as begin station. A's second edge may start
+// shifted along x.
+inline std::vector<int32_t> CrossingRoads(double radius, double shiftA2 = 0) {
+  const int32_t ga = Text(0, 100, "A"), gb = Text(0, 110, "B");
+  const int32_t a1 = Pline({{-50, 5}, {50, 5}}), a2 = Pline({{-50 + shiftA2, -5}, {50, -5}});
+  const int32_t b1 = Pline({{5, -50}, {5, 50}}), b2 = Pline({{-5, -50}, {-5, 50}});
+  for (int32_t r : {a1, a2})
+    rec_SetGroup(r, static_cast<uint32_t>(ga));
+  for (int32_t r : {b1, b2})
+    rec_SetGroup(r, static_cast<uint32_t>(gb));
+  for (int32_t r : {a1, a2, b1, b2}) {
+    Station(r, radius);
+    Select(r);
+  }
+  return {a1, a2, b1, b2};
+}
+
+// Adds an attribute definition of one text field `width` characters wide; 0 or -1.
+inline int AddTextAttribDef(const char *name, const char *field, int width) {
+  corvex::EngineLock lock;
+  auto def = std::make_unique<AttribDef>();
+  std::strcpy(def->name, name);
+  def->rowWidth = width;
+  AttribField f;
+  std::strcpy(f.name, field);
+  f.type = 1, f.width = width, f.start = 1;
+  def->fields.push_back(f);
+  return attrib_AddDef(std::move(def));
 }
 
 inline GEO_Point PointXy(int32_t number) {

@@ -31,29 +31,6 @@ class Rows : public ::testing::Test {
 protected:
   void SetUp() override { corvex::testing::FakeHost::Get().Reset(); }
 
-  void Station(int32_t pline, double station) {
-    char name[81] = {};
-    int kind = 0;
-    double begin = 0, elevation = 0;
-    dntype_PlineGetHeader(pline, name, &kind, &begin, &elevation);
-    int32_t error = 0;
-    dntype_PlineSetHeader(pline, name, kind, station, elevation, &error);
-  }
-  // Two crossing roads 10 wide: A along x, B along y, each a pair of partner edges.
-  std::vector<int32_t> Crossing(double radius, double shiftA2 = 0) {
-    const int32_t ga = Text(0, 100, "A"), gb = Text(0, 110, "B");
-    const int32_t a1 = Pline({{-50, 5}, {50, 5}}), a2 = Pline({{-50 + shiftA2, -5}, {50, -5}});
-    const int32_t b1 = Pline({{5, -50}, {5, 50}}), b2 = Pline({{-5, -50}, {-5, 50}});
-    for (int32_t r : {a1, a2})
-      rec_SetGroup(r, static_cast<uint32_t>(ga));
-    for (int32_t r : {b1, b2})
-      rec_SetGroup(r, static_cast<uint32_t>(gb));
-    for (int32_t r : {a1, a2, b1, b2}) {
-      Station(r, radius);
-      Select(r);
-    }
-    return {a1, a2, b1, b2};
-  }
   // Each live pline as its one segment (the rows here are straight or single arcs).
   std::vector<Piece> Pieces() {
     std::vector<Piece> out;
@@ -88,7 +65,7 @@ protected:
 };
 
 TEST_F(Rows, RadiusTwoFilletsEveryCorner) {
-  const std::vector<int32_t> rows = Crossing(2);
+  const std::vector<int32_t> rows = CrossingRoads(2);
   int32_t error = 0;
   edit_IntersectRow(0, &error);
   ASSERT_EQ(error, 0);
@@ -127,7 +104,7 @@ TEST_F(Rows, RadiusTwoFilletsEveryCorner) {
 }
 
 TEST_F(Rows, RadiusMinusTwoChamfers) {
-  Crossing(-2);
+  CrossingRoads(-2);
   int32_t error = 0;
   edit_IntersectRow(0, &error);
   ASSERT_EQ(error, 0);
@@ -148,7 +125,7 @@ TEST_F(Rows, RadiusMinusTwoChamfers) {
 }
 
 TEST_F(Rows, AnEdgeWithoutAPartnerIsNotTreated) {
-  Crossing(2, 10); // A's second edge starts off the perpendicular through A's first start
+  CrossingRoads(2, 10); // A's second edge starts off the perpendicular through A's first start
   int32_t error = 0;
   edit_IntersectRow(0, &error);
   ASSERT_EQ(error, 0);
@@ -157,7 +134,7 @@ TEST_F(Rows, AnEdgeWithoutAPartnerIsNotTreated) {
 }
 
 TEST_F(Rows, JoinedAfterwardsEachCornerBecomesOneLine) {
-  Crossing(2);
+  CrossingRoads(2);
   int32_t error = 0;
   edit_IntersectRow(1, &error);
   ASSERT_EQ(error, 0);

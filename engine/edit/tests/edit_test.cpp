@@ -1,5 +1,5 @@
 // The edit commands on the selection through their exports: transform, copy, clip and
-// break, mirror, convert, explode, and undoing each as one step.
+// break, mirror, convert and explode (their undo: edit_undo_test.cpp).
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -266,48 +266,6 @@ TEST_F(Edit, ExplodeRefusesSolidLinesAndLockedLayers) {
   EXPECT_TRUE(Live(pl));
   EXPECT_EQ(DN_ExplodeRec(rec_HighWater() + 3, 1, 0), -1);
   EXPECT_EQ(DN_ExplodeRec(pl, 1, 99), -1);
-}
-
-TEST_F(Edit, EachCommandUndoesAsOneStep) {
-  const int32_t a = Point(1, 1, 0);
-  const int32_t b = Point(2, 2, 0);
-  const int32_t set = Set({1, 2});
-  for (int32_t r : {a, b, set})
-    Select(r);
-  ASSERT_EQ(DN_UndoInit(100), 0);
-  int32_t previous = 0, count = 0;
-  ASSERT_EQ(DN_SetUndoCmd(0, &previous), 0);
-  edit_SetTransform(0, 1, 100, 0, 0, 0, 0, 0, 1, 1, 1, 0);
-  ASSERT_EQ(DN_TransformSelect(0), 0);
-  ASSERT_EQ(PointXy(1).x, 101);
-  ASSERT_EQ(DN_SelectUndoRecs(0, &count), 0);
-  ASSERT_EQ(DN_UndoCommand(0), 0);
-  EXPECT_EQ(PointXy(1).x, 1);
-  EXPECT_EQ(PointXy(2).x, 2);
-
-  // undo selects what it restored: select the three again
-  rec_FlagOp(FLAG_CLEAR1, 1, rec_HighWater());
-  for (int32_t r : {a, b, set})
-    Select(r);
-  const std::size_t points = LiveOfType(POINT).size();
-  ASSERT_EQ(DN_SetUndoCmd(0, &previous), 0);
-  ASSERT_EQ(DN_CopySelectObjects(-1, 0), 0);
-  ASSERT_EQ(LiveOfType(SET).size(), 2u);
-  ASSERT_EQ(DN_SelectUndoRecs(0, &count), 0);
-  ASSERT_EQ(DN_UndoCommand(0), 0);
-  EXPECT_EQ(LiveOfType(SET).size(), 1u);
-  EXPECT_EQ(LiveOfType(POINT).size(), points);
-
-  rec_FlagOp(FLAG_CLEAR1, 1, rec_HighWater());
-  for (int32_t r : {a, b, set})
-    Select(r);
-  ASSERT_EQ(DN_SetUndoCmd(0, &previous), 0);
-  ASSERT_EQ(DN_MirrorSelect(0, 0, 0, 0, 1, 0, 0, 0), 0);
-  ASSERT_EQ(LiveOfType(POINT).size(), points + 2);
-  ASSERT_EQ(DN_SelectUndoRecs(0, &count), 0);
-  ASSERT_EQ(DN_UndoCommand(0), 0);
-  EXPECT_EQ(LiveOfType(POINT).size(), points);
-  EXPECT_EQ(PointXy(1).x, 1);
 }
 
 TEST_F(Edit, RecAreaExport) {

@@ -1,19 +1,30 @@
 // The selection model and the record searches, through their exports.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/attrib.h"
 #include "core/dn_db.h"
+#include "core/dntype_text.h"
 #include "core/layer.h"
+#include "core/ltype.h"
+#include "core/rec_callees.h"
 #include "core/points.h"
 #include "core/rec.h"
 #include "core/reffile.h"
 #include "core/sets.h"
 #include "core/slot.h"
+#include "core/table_ops.h"
 #include "corvex.h"
+#include "drafting/fonts.h"
+#include "drafting/tests/font_fixture.h"
 #include "edit/sel.h"
+#include "edit/tests/edit_project.h"
 #include "edit/tests/linework.h"
 #include "testing/engine_fixture.h"
 
@@ -24,6 +35,9 @@ using linework::Cp;
 namespace {
 
 constexpr int kSelect = 0, kSelect2 = 9;
+// Search masks: 1 shifted by the record type.
+constexpr int kSearchPoint = 2, kSearchPline = 8, kSearchText = 16, kSearchSet = 32,
+              kSearchTable = 128;
 
 class Selection : public ::testing::Test {
 protected:
@@ -441,6 +455,238 @@ TEST_F(Selection, PickSearchesReferenceProjectsWithBit30AndRestoresTheCurrentOne
     slot_Free(other);
     slot_SetCurrent(master);
   }
+}
+
+// ---- The criteria by line, boundary, reference, group, attribute, linetype, view and
+// modification intent
+
+TEST_F(Selection, NearLineTakesRecordsWhollyWithinTheDistance) {
+  const int32_t line = AddPline({{0, 0}, {10, 0}});
+  const int32_t near = Point(1, 5, 1.5), far = Point(2, 5, 2.5), beyond = Point(3, 12, 0);
+  const int32_t onSide = AddPline({{2, 1}, {8, -1}});
+  const int32_t halfOut = AddPline({{2, 1}, {8, 3}});
+  const int32_t p4 = Point(4, 3, -1), p5 = Point(5, 7, 1);
+  const int32_t set = Set({4, 5});
+  const int32_t otherView = AddPline({{2, 0.5}, {8, 0.5}}, 0, 1);
+  Select(line, true);
+  ASSERT_EQ(DN_SelectByNearLine(2, line, -1, nullptr, SEL_COPY, kSelect), 0);
+  EXPECT_TRUE(Selected(near));
+  EXPECT_FALSE(Selected(far));
+  EXPECT_FALSE(Selected(beyond)); // past the line's end: not located on it
+  EXPECT_TRUE(Selected(onSide));
+  EXPECT_FALSE(Selected(halfOut)); // one vertex 3 away
+  EXPECT_TRUE(Selected(set));
+  EXPECT_FALSE(Selected(line)); // never the line itself
+  EXPECT_FALSE(Selected(otherView));
+  EXPECT_EQ(SelectedRecords(), (std::vector<int32_t>{near, onSide, p4, p5, set}));
+  // The mask limits the kinds.
+  ASSERT_EQ(DN_SelectByNearLine(2, line, kSearchPoint, nullptr, SEL_COPY, kSelect), 0);
+  EXPECT_EQ(SelectedRecords(), (std::vector<int32_t>{near, p4, p5}));
+}
+
+TEST_F(Selection, InsideRecordUsesTheBoundaryAndExcludesIt) {
+  const int32_t square = AddPline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+  const int32_t in = Point(1, 5, 5), out = Point(2, 15, 5), edge = Point(3, 10, 5);
+  const int32_t inner = AddPline({{2, 2}, {8, 8}});
+  const int32_t crossing = AddPline({{2, 2}, {12, 8}});
+  ASSERT_EQ(DN_SelectByInsideRec(square, -1, nullptr, SEL_COPY, kSelect), 0);
+  EXPECT_EQ(SelectedRecords(), (std::vector<int32_t>{in, inner}));
+  EXPECT_FALSE(Selected(out));
+  EXPECT_FALSE(Selected(edge)); // on the boundary counts as outside
+  EXPECT_FALSE(Selected(crossing));
+  // A boundary that builds no Wendrel changes nothing.
+  Select(out, true);
+  ASSERT_EQ(DN_SelectByInsideRec(in, -1, nullptr, SEL_COPY, kSelect), 0);
+  EXPECT_EQ(SelectedRecords(), (std::vector<int32_t>{in, out, inner}));
+}
+
+TEST_F(Selection, ReferGroupAttributeLinetypeAndView) {
+  const int32_t owner = AddPline({{0, 0}, {1, 0}});
+  const int32_t a = AddPline({{0, 1}, {1, 1}});
+  const int32_t b = AddPline({{0, 2}, {1, 2}});
+  const int32_t pt = Point(1, 5, 5);
+  const int32_t inView2 = AddPline({{0, 3}, {1, 3}}, 0, 2);
+  rec_GetBody(a)->h.link = static_cast<uint32_t>(owner) | (1u << 30); // flag bits ignored
+  rec_GetBody(pt)->h.link = static_cast<uint32_t>(owner); // points never refer
+  rec_GetBody(b)->h.group = 7;
+  rec_GetBody(pt)->h.group = 7;
+  rec_GetBody(a)->h.linetype = 255;
+
+  ASSERT_EQ(DN_SelectByRefer(owner, -1, nullptr, SEL_COPY, kSelect), 0);
+  EXPECT_EQ(SelectedRecords(), std::vector<int32_t>{a});
+  ASSERT_EQ(DN_SelectByGroup(7, -1, nullptr, SEL_COPY, kSelect), 0);
+  EXPECT_EQ(SelectedRecords(), (std::vector<int32_t>{b, pt}));
+  ASSERT_EQ(DN_SelectByGroup(7, kSearchPoint, nullptr, SEL_COPY, kSelect), 0);
+  EXPECT_EQ(SelectedRecords(), std::vector<int32_t>{pt});
+
+  ASSERT_EQ(DN_SelectByLtype(-1, nullptr, SEL_COPY, kSelect, "BYLAYER"), 0);
+  EXPECT_EQ(SelectedRecords(), std::vector<int32_t>{a});
+  ASSERT_EQ(DN_SelectByLtype(-1, nullptr, SEL_COPY, kSelect, "SOLID"), 0);
+  EXPECT_EQ(SelectedRecords(), (std::vector<int32_t>{owner, b, inView2})); // not the point
+  ASSERT_EQ(DN_SelectByLtype(-1, nullptr, SEL_COPY, kSelect, "NOSUCHTYPE"), 0);
+  EXPECT_TRUE(SelectedRecords().empty());
+
+  ASSERT_EQ(DN_SelectByView(2, -1, nullptr, SEL_COPY, kSelect), 0);
+  EXPECT_EQ(SelectedRecords(), std::vector<int32_t>{inView2});
+  ASSERT_EQ(DN_SelectByView(0, kSearchPline, nullptr, SEL_COPY, kSelect), 0);
+  EXPECT_EQ(SelectedRecords(), (std::vector<int32_t>{owner, a, b}));
+
+  ASSERT_EQ(editrecs::AddTextAttribDef("OWNER", "NAME", 8), 0);
+  int32_t index = -1;
+  ASSERT_EQ(DN_GetAttribDefIndex("OWNER", &index), 0);
+  ASSERT_EQ(DN_PutStringAttrib(index, "NAME", b, 1, 0, "SMITH"), 0);
+  ASSERT_EQ(DN_SelectByAttrIndex(index, -1, nullptr, SEL_COPY, kSelect), 0);
+  EXPECT_EQ(SelectedRecords(), std::vector<int32_t>{b}); // not the attribute record itself
+  ASSERT_EQ(DN_SelectByAttrIndex(index + 1, -1, nullptr, SEL_COPY, kSelect), 0);
+  EXPECT_TRUE(SelectedRecords().empty());
+}
+
+TEST_F(Selection, ModificationIntentLeavesLockedAndFrozenLayersOut) {
+  int32_t error = 0;
+  const int locked = layer_Add("LOCKED", 1, 1, 0, 1, 1, 1, 0, &error);
+  const int frozen = layer_Add("FROZEN", 1, 1, 0, 1, 2, 1, 0, &error);
+  ASSERT_GT(locked, 0);
+  ASSERT_GT(frozen, 0);
+  const int32_t free = Point(1, 0, 0);
+  const int32_t onLocked = Point(2, 1, 0), onFrozen = Point(3, 2, 0);
+  rec_GetBody(onLocked)->h.layer = static_cast<int16_t>(locked);
+  rec_GetBody(onFrozen)->h.layer = static_cast<int16_t>(frozen);
+  const int32_t line = AddPline({{0, 0}, {1, 1}});
+  ASSERT_EQ(DN_SelectByModIntent(0, nullptr, SEL_COPY, kSelect), 0);
+  EXPECT_EQ(SelectedRecords(), (std::vector<int32_t>{free, line}));
+}
+
+// ---- The elevation filter of view 3: with the view's filter switch on, records of view 3
+// whose elevation lies more than 0.0001 from the section elevation are neither selected nor
+// picked.
+TEST_F(Selection, SectionElevationFiltersViewThree) {
+  const int32_t at5 = AddPline({{0, 0}, {10, 0}}, 5.00005, 3);
+  const int32_t at7 = AddPline({{0, 2}, {10, 2}}, 7, 3);
+  const int32_t none = AddPline({{0, 4}, {10, 4}}, kNullCoord, 3);
+  const int32_t plan = AddPline({{0, 6}, {10, 6}}, 7, 0);
+  auto window = [](int view) {
+    return DN_SelectByWindow(-1, -1, 11, 11, view, -1, nullptr, SEL_COPY, kSelect, 0);
+  };
+  // Without the filter switch every record of the view is taken.
+  ASSERT_EQ(DN_SetViewProps(3, "", "", "", "", 0, 0, 0, 0, 1, 1), 0);
+  ASSERT_EQ(DN_SetViewProps(0, "", "", "", "", 0, 0, 0, 0, 1, 1), 0);
+  ASSERT_EQ(DN_SetActiveRec(5, 0), 0);
+  ASSERT_EQ(window(3), 0);
+  EXPECT_EQ(SelectedRecords(), (std::vector<int32_t>{at5, at7, none}));
+
+  ASSERT_EQ(DN_SetViewProps(3, "", "", "", "", 0, 0, 0, 1, 1, 1), 0);
+  ASSERT_EQ(DN_SetViewProps(0, "", "", "", "", 0, 0, 0, 1, 1, 1), 0);
+  ASSERT_EQ(window(3), 0);
+  EXPECT_EQ(SelectedRecords(), (std::vector<int32_t>{at5, none}));
+  ASSERT_EQ(window(0), 0);
+  EXPECT_EQ(SelectedRecords(), std::vector<int32_t>{plan}); // other views have no section
+  ASSERT_EQ(DN_SelectByInsideCircle(5, 3, 20, 3, -1, nullptr, SEL_COPY, kSelect), 0);
+  EXPECT_EQ(SelectedRecords(), (std::vector<int32_t>{at5, none}));
+
+  // The pick search ignores the filtered record even where it is the nearest.
+  double x = 0, y = 0, z = 0;
+  int32_t r = 0, span = 0, kind = 0;
+  ASSERT_EQ(DN_SearchObject(5, 1.9, 0, 2.5, 2.5, 0, -1, 0, 3, 0, nullptr, 0, &x, &y, &z, &r,
+                            &span, &kind, nullptr),
+            0);
+  EXPECT_EQ(r, at5);
+  EXPECT_EQ(kind, 2);
+
+  // A section elevation of 7 turns it round; none set (the unset value) passes everything.
+  ASSERT_EQ(DN_SetActiveRec(7, 0), 0);
+  ASSERT_EQ(window(3), 0);
+  EXPECT_EQ(SelectedRecords(), (std::vector<int32_t>{at7, none}));
+  ASSERT_EQ(DN_SetActiveRec(kNullCoord, 0), 0);
+  ASSERT_EQ(window(3), 0);
+  EXPECT_EQ(SelectedRecords(), (std::vector<int32_t>{at5, at7, none}));
+}
+
+// ---- The text, table and set picks
+
+TEST_F(Selection, PickOfATextByItsInsertionPointOrItsBox) {
+  corvex::testing::FontDir fonts; // every glyph one text height wide
+  fonts.Put("square", corvex::testing::FontFile(corvex::testing::SquareGlyphs()));
+  ASSERT_EQ(font_AddFontFile(1, "square"), 0);
+  char string[] = "ABCDEFGH";
+  int32_t error = 0;
+  const int32_t text = dntype_NewTextRec(0, font_FindIndex("square"), 0, 0, 0, 20, 20, 0, 2, 0,
+                                         1, 0, string, &error);
+  ASSERT_GT(text, 0);
+  Pick p = PickAt(20.3, 20.4, 1, kSearchText);
+  EXPECT_EQ(p.record, text);
+  EXPECT_EQ(p.kind, 1);
+  EXPECT_EQ(p.x, 20);
+  EXPECT_EQ(p.y, 20);
+  double xs[4], ys[4];
+  {
+    EngineLock lock;
+    dntype_TextBoxCorners(text, xs, ys); // the box of the text in a plan view
+  }
+  const double mx = (xs[0] + xs[1] + xs[2] + xs[3]) / 4, my = (ys[0] + ys[1] + ys[2] + ys[3]) / 4;
+  ASSERT_GT(std::fabs(mx - 20), 1.0); // the box reaches past the search box
+  p = PickAt(mx, my, 0.1, kSearchText);
+  EXPECT_EQ(p.record, text);
+  EXPECT_EQ(p.kind, 1);
+  p = PickAt(mx, my, 0.1, kSearchPline); // not in the mask
+  EXPECT_EQ(p.record, 0);
+}
+
+TEST_F(Selection, PickOfATableInsideItsBoxGivesItsFirstCorner) {
+  int32_t error = 0, table = 0;
+  double xs[4], ys[4];
+  {
+    EngineLock lock;
+    TableBody *tmpl = table_LabelTableInit(); // the project's label-table settings
+    ASSERT_NE(tmpl, nullptr);
+    table = table_Create(tmpl, 0, &error);
+    table_LabelTableEnd(tmpl);
+    ASSERT_GT(table, 0);
+    table_BoxCorners(table, xs, ys);
+  }
+  const double mx = (xs[0] + xs[1] + xs[2] + xs[3]) / 4, my = (ys[0] + ys[1] + ys[2] + ys[3]) / 4;
+  ASSERT_GT(std::fabs(xs[0] - xs[2]) + std::fabs(ys[0] - ys[2]), 0.0);
+  Pick p = PickAt(mx, my, 0.01, kSearchTable);
+  EXPECT_EQ(p.record, table);
+  EXPECT_EQ(p.kind, 1);
+  EXPECT_EQ(p.x, xs[0]);
+  EXPECT_EQ(p.y, ys[0]);
+  EXPECT_EQ(p.z, kNullCoord);
+  // Outside its box nothing is found.
+  p = PickAt(std::max({xs[0], xs[1], xs[2], xs[3]}) + 5, my, 0.01, kSearchTable);
+  EXPECT_EQ(p.record, 0);
+}
+
+TEST_F(Selection, PickOfASetByVertexChordAndArc) {
+  Point(1, 0, 0, 1);
+  Point(2, 10, 0, 3);
+  Point(3, 5, 0);
+  Point(4, 30, 0);
+  Point(5, 40, 0);
+  const int32_t arc = Set({1, -3, 2}); // half a circle of radius 5 about point 3
+  const int32_t line = Set({4, 5});
+  Pick p = PickAt(30.2, 0.3, 1, kSearchSet);
+  EXPECT_EQ(p.record, line);
+  EXPECT_EQ(p.kind, 1);
+  EXPECT_EQ(p.span, 1);
+  p = PickAt(35, 0.3, 1, kSearchSet);
+  EXPECT_EQ(p.record, line);
+  EXPECT_EQ(p.kind, 2);
+  EXPECT_NEAR(p.x, 35, 1e-9);
+  EXPECT_NEAR(p.y, 0, 1e-9);
+  // The arc runs on one side of the chord from point 1 to point 2: one of the two picks finds
+  // it, on the circle, with its elevation between the ends' 1 and 3.
+  int found = 0;
+  for (double side : {5.2, -5.2}) {
+    p = PickAt(5, side, 1, kSearchSet);
+    if (p.record == 0)
+      continue;
+    ++found;
+    EXPECT_EQ(p.record, arc);
+    EXPECT_EQ(p.kind, 3);
+    EXPECT_NEAR(std::hypot(p.x - 5, p.y), 5, 1e-9);
+    EXPECT_NEAR(p.z, 2, 0.05); // the top of the half circle: halfway in elevation
+  }
+  EXPECT_EQ(found, 1);
 }
 
 } // namespace
