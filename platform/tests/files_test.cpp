@@ -104,6 +104,8 @@ TEST(ReplaceFiles, ReplacesTheWholeSetOrPutsTheOldOnesBack) {
   for (const char* name : {"a", "b", "c"})
     EXPECT_EQ(platform_test::ReadText(dir.File(std::string(name) + ".uds")), std::string("new ") + name);
   EXPECT_EQ(FilesIn(dir.Path()), 3u);
+}
+
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 07777;
