@@ -508,7 +508,7 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
     *error = 14;
     return;
   }
-  stream_WriteBehind(body);
+  stream_PrepareLargeFile(body);
 
   ProjectFileHeader &h = main->fileHeader;
   h.dbVersion = corvex::kDbVersion;
@@ -817,6 +817,7 @@ void project_Read(const char *path, int settingsOnly, int searchMode, int notFou
   ReadState st;
   st.settingsOnly = settingsOnly;
   st.body = stream_Open(found, "rb");
+  stream_PrepareLargeFile(st.body);
   st.index = st.body ? stream_Open(found, "rb") : nullptr;
   if (!st.body || !st.index) {
     stream_Close(st.body);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -12,6 +13,7 @@
 
 namespace {
 
+using corvex::kLargeStreamBufferSize;
 using corvex::kStreamBufferSize;
 using corvex::io::detail::Bits;
 using corvex::io::detail::GetBuffered;
@@ -118,7 +120,7 @@ void ReadBytes(void *dst, BinStream *s, std::size_t width, unsigned char fill) {
         s->base += s->filled;
         s->cursor = 0;
         s->filled = 0;
-        ssize_t n = ::read(s->fd, s->buffer, sizeof s->buffer);
+        ssize_t n = ::read(s->fd, s->buffer, static_cast<std::size_t>(s->capacity));
         if (n < 0 && errno == EINTR)
           continue;
         if (n < 0) {
@@ -153,18 +155,18 @@ void WriteBytes(const void *src, BinStream *s, std::size_t width) {
   if (s->writeEnd == 0) {
     if (!Settle(s))
       return;
-    s->writeEnd = kStreamBufferSize;
+    s->writeEnd = s->capacity;
     s->size = -1;
   }
   const auto *in = static_cast<const unsigned char *>(src);
   while (width > 0) {
-    auto room = static_cast<std::size_t>(kStreamBufferSize - s->cursor);
+    auto room = static_cast<std::size_t>(s->capacity - s->cursor);
     std::size_t part = width < room ? width : room;
     std::memcpy(s->buffer + s->cursor, in, part);
     s->cursor += static_cast<int32_t>(part);
     in += part;
     width -= part;
-    if (s->cursor == kStreamBufferSize)
+    if (s->cursor == s->capacity)
       WriteOut(s);
   }
 }
@@ -310,6 +312,11 @@ int stream_Close(BinStream *s) {
   s->writeEnd = 0;
   s->base = 0;
   s->size = -1;
+  s->writeBehind = false;
+  s->writtenBehind = 0;
+  s->large.reset();
+  s->buffer = s->small;
+  s->capacity = kStreamBufferSize;
   return result;
 }
 
@@ -434,9 +441,17 @@ int stream_Sync(BinStream *s) {
   return 0;
 }
 
-void stream_WriteBehind(BinStream *s) {
-  if (s && s->fd >= 0)
-    s->writeBehind = true;
+void stream_PrepareLargeFile(BinStream *s) {
+  if (!s || s->fd < 0)
+    return;
+  s->writeBehind = true;
+  if (s->large || s->cursor != 0 || s->filled != 0)
+    return;
+  s->large.reset(new (std::nothrow) unsigned char[kLargeStreamBufferSize]);
+  if (s->large) {
+    s->buffer = s->large.get();
+    s->capacity = kLargeStreamBufferSize;
+  }
 }
 
 int stream_OpenCount() {

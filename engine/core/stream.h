@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -13,7 +14,9 @@
 
 namespace corvex {
 constexpr int kMaxStreams = 8;
-constexpr int kStreamBufferSize = 64 * 1024;
+constexpr int kStreamBufferSize = 4096;
+constexpr int kLargeStreamBufferSize = 1 << 20; // for whole project files
+
 } // namespace corvex
 
 // Each stream owns its buffer. While reading it holds `filled` bytes read from the file at
@@ -27,14 +30,17 @@ struct BinStream {
   bool canRead = false;  // the open mode allows reading
   bool canWrite = false; // the open mode allows writing
   bool appending = false;
-  bool writeBehind = false; // written bytes are handed to the disk as they go (stream_WriteBehind)
+  bool writeBehind = false; // written bytes are handed to the disk as they go
   int64_t writtenBehind = 0; // file offset up to which the disk has been asked to write
   int32_t cursor = 0;   // next byte of the buffer
   int32_t filled = 0;   // bytes of the buffer read from the file; 0 unless reading
   int32_t writeEnd = 0; // the buffer size while writing, else 0
   int64_t base = 0;     // file offset of the buffer's first byte
   int64_t size = -1;    // size of the file when last asked; -1 unknown
-  unsigned char buffer[corvex::kStreamBufferSize] = {};
+  int32_t capacity = corvex::kStreamBufferSize;
+  unsigned char small[corvex::kStreamBufferSize] = {};
+  unsigned char *buffer = small; // `small`, or `large` for a whole project file
+  std::unique_ptr<unsigned char[]> large;
 };
 
 // Takes the first free entry; none when all 8 are in use or the file cannot be opened. The
@@ -71,9 +77,10 @@ int stream_GetError(BinStream *s, int32_t *code);
 int64_t stream_Remaining(BinStream *s);
 // Writes the buffer out and forces the file to the disk; 0, or the error state set.
 int stream_Sync(BinStream *s);
-// Asks the system to start writing a large file to the disk while it is still being written,
-// so that the final stream_Sync waits only for the last part.
-void stream_WriteBehind(BinStream *s);
+// For a whole project file, right after opening: a larger buffer and, while writing, the
+// disk write started as the file grows, so that the final stream_Sync waits only for the
+// last part. Without memory for the buffer the stream keeps its own.
+void stream_PrepareLargeFile(BinStream *s);
 
 // Number of open streams (for tests).
 int stream_OpenCount();
