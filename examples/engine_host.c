@@ -1,6 +1,7 @@
 /* A design host of the engine: opens the project named on the command line, lists its
    numeric points and gives the inverse from the first point to the second.
-   Build: cc engine_host.c -Iengine/include -Lbuild/dev/bin -lcorvex -lm */
+   Built from the checkout by hand:
+     cc examples/engine_host.c -Iengine/include -Lbuild/dev/bin -Wl,-rpath,build/dev/bin -lcorvex -lm */
 #include <corvex.h>
 
 #include <math.h>
