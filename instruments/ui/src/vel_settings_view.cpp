@@ -56,6 +56,9 @@ QPushButton* NoDefault(QPushButton* button) {
 CVelSettingsView::CVelSettingsView(CVelSettings& sheet, QWidget* parent) : QDialog(parent), m_sheet(sheet) {
   setWindowTitle(ToQt(sheet.Caption()));
   m_tabs = new QTabWidget;
+  // The titles show whole: the sheet grows to its tab bar instead of clipping it.
+  m_tabs->setUsesScrollButtons(false);
+  m_tabs->setElideMode(Qt::ElideNone);
   m_pages[0] = BuildInstrPage();
   m_pages[1] = BuildCommPage();
   m_pages[2] = BuildDirPage();

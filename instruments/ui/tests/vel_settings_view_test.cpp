@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +154,32 @@ TEST_F(SheetView, DirectoryPageTakesReturnForAddAndOkWantsAName) {
   EXPECT_EQ(again.Tabs()->count(), 3);
   Child<QComboBox>(again, "instrumentType")->setCurrentIndex(1);
   EXPECT_EQ(again.Tabs()->count(), 2);
+}
+
+// Every tab title whole at the size the sheet opens with: no tab narrower than its text,
+// none beyond the bar, no scroll arrows. With two pages and with the directory page.
+TEST_F(SheetView, TabTitlesShowWholeAtTheOpeningSize) {
+  for (const int model : {-1, 8}) {
+    SCOPED_TRACE(model);
+    if (model >= 0) {
+      platform::WriteAppProfileInt("QBInstrSettings", "LastDeviceIndex", model);
+      platform::WriteAppProfileString("QBInstrSettings", "LastDeviceName", "Tessary B30");
+    }
+    CVelSettings sheet;
+    sheet.Begin();
+    CVelSettingsView view(sheet);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTabBar* bar = view.Tabs()->tabBar();
+    ASSERT_EQ(bar->count(), model >= 0 ? 3 : 2);
+    const QFontMetrics metrics(bar->font());
+    for (int i = 0; i < bar->count(); ++i) {
+      const QRect tab = bar->tabRect(i);
+      EXPECT_GE(tab.width(), metrics.horizontalAdvance(bar->tabText(i))) << bar->tabText(i).toStdString();
+      EXPECT_LE(tab.right(), bar->rect().right()) << bar->tabText(i).toStdString();
+    }
+    for (QToolButton* arrow : bar->findChildren<QToolButton*>()) EXPECT_FALSE(arrow->isVisible());
+  }
 }
 
 TEST_F(SheetView, InstalledPresenterRunsTheSheetModally) {
