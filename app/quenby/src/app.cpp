@@ -351,6 +351,7 @@ int CQuenbyApp::ExitInstance() {
   // The windows go first: the views are the plug-ins' code.
   m_notifier.reset();
   if (m_frame) {
+    m_frame->SavePlacement();
     m_frame->GetMdiArea()->closeAllSubWindows();
     m_services.SetFrame(nullptr);
     m_docManager.SetFrame(nullptr);
