@@ -111,6 +111,10 @@ public:
   int GetWidthOfX() const override {
     return QFontMetrics(QApplication::font()).horizontalAdvance(QLatin1Char('X'));
   }
+  int GetTextWidth(const std::string& text, const CQBFontPtr& font) const override {
+    const QFont shown = font ? ToQFont(font) : QApplication::font();
+    return QFontMetrics(shown).horizontalAdvance(FromCp1252(text));
+  }
 };
 
 class CQBGridCtrl::FontChooser : public CQBFontChooser {

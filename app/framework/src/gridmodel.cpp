@@ -957,6 +957,34 @@ int CQBGridModel::GetSavedWidth(int column) const {
   return m_savedWidths[static_cast<size_t>(column)];
 }
 
+void CQBGridModel::FitHeadingWidths() {
+  // The painter's two pixels each side, the cell border and a little air.
+  constexpr int kHeadingPadding = 10;
+  if (!m_metric) {
+    return;
+  }
+  for (int col = 0; col < m_numCols; ++col) {
+    CUGCell cell;
+    GetCell(col, -1, &cell);
+    if (cell.GetText().empty()) {
+      continue;
+    }
+    const CQBFontPtr& font = cell.GetFont() ? cell.GetFont() : m_headingDefault.GetFont();
+    const int needed = m_metric->GetTextWidth(cell.GetText(), font) + kHeadingPadding;
+    const int width = GetColWidth(col);
+    if (width > 0 && width < needed) {
+      SetColWidth(col, needed);
+    }
+    if (col < static_cast<int>(m_savedWidths.size())) {
+      int& saved = m_savedWidths[static_cast<size_t>(col)];
+      if ((width > 0 || saved > 0) && saved < needed) {
+        saved = needed;
+      }
+    }
+  }
+  RedrawAll();
+}
+
 void CQBGridModel::ShowColumn(int column, int show) {
   if (column < 0 || column >= static_cast<int>(m_savedWidths.size())) {
     return;

@@ -124,6 +124,12 @@ CQBMDIChildWnd* CQBMDIFrameWnd::CreateDocumentWindow(CQBDocument* document) {
   child->LoadFrame(docTemplate->GetResourceId(), document, std::move(view));
   m_mdi->addSubWindow(child);
   shown->OnInitialUpdate();
+  // A frame not shown yet has not laid out its MDI area.
+  if (!isVisible() && layout()) {
+    layout()->invalidate();
+    layout()->activate();
+  }
+  shown->SizeWindowToOpen(m_mdi->contentsRect().size());
   child->show();
   m_mdi->setActiveSubWindow(child);
   return child;

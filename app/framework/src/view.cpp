@@ -5,6 +5,8 @@
 
 #include "qtext.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -49,16 +51,35 @@ void CQBView::focusInEvent(QFocusEvent* event) {
 
 void CQBView::ScrollRowToTop(long row) { m_grid->verticalScrollBar()->setValue(static_cast<int>(row)); }
 
-void CQBView::SizeWindowFitGrid() {
-  const int width = FitWidth(style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-  QWidget* frame = parentWidget() ? parentWidget() : this;
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+namespace {
+
+// The MDI child around a view, else its parent.
+QWidget* ParentFrame(QWidget* view) {
+  for (QWidget* w = view->parentWidget(); w; w = w->parentWidget()) {
     if (qobject_cast<QMdiSubWindow*>(w)) {
-      frame = w;
-      break;
+      return w;
     }
   }
+  return view->parentWidget() ? view->parentWidget() : view;
+}
+
+} // namespace
+
+void CQBView::SizeWindowFitGrid() {
+  const int width = FitWidth(style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  QWidget* frame = ParentFrame(this);
   frame->resize(width, frame->height());
+}
+
+void CQBView::SizeWindowToOpen(const QSize& area) {
+  GetGrid()->FitHeadingWidths();
+  if (area.isEmpty()) {
+    return;
+  }
+  QWidget* frame = ParentFrame(this);
+  const int border = 2 * frame->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame);
+  const int width = std::max(FitWidth(style()->pixelMetric(QStyle::PM_ScrollBarExtent)) + border, area.width() * 3 / 4);
+  frame->resize(std::min(width, area.width()), area.height() * 3 / 4);
 }
 
 long CQBView::AskGotoRow(long rows) {

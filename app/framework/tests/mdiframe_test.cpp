@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -42,6 +43,80 @@ QStringList MenuTitles(QMainWindow& frame) {
 QString FirstButton(CQBMDIFrameWnd& frame) {
   const auto actions = frame.GetToolBar()->actions();
   return actions.isEmpty() ? QString() : actions.first()->text();
+}
+
+// Headings wider than the widths the view gives them, one of them hidden.
+class HeadedView : public CQBView {
+public:
+  HeadedView(CQBDocument* d, int columns) : CQBView(d), m_columns(columns) {}
+  void OnInitialUpdate() override {
+    CQBView::OnInitialUpdate();
+    CQBGridModel& grid = *GetGrid();
+    std::string names;
+    for (int c = 0; c < m_columns; ++c) {
+      names += (c == 0 ? "Label Num." : c == 1 ? "Label Text" : "Descriptor/Name") + std::string("|");
+    }
+    grid.SetColHeader(m_columns, names);
+    grid.SetColumnWidth(2, 2);
+    grid.ShowColumn(1, 0);
+  }
+  int m_columns;
+};
+
+int HeadingTextWidth(CQBGridModel& grid, int col) {
+  CUGCell cell;
+  grid.GetCell(col, -1, &cell);
+  const QBLogFont& lf = grid.GetHeadingDefault().GetFont()->GetLogFont();
+  QFont font(QString::fromStdString(lf.face));
+  font.setPixelSize(lf.height);
+  font.setWeight(static_cast<QFont::Weight>(lf.weight));
+  return QFontMetrics(font).horizontalAdvance(QString::fromStdString(cell.GetText()));
+}
+
+TEST(MdiFrameTest, ADocumentOpensWithEveryHeadingWholeAndFillsMostOfTheArea) {
+  CQBResources::Register(501, QBResourceSet{{{0, "&File", {{57601, "&Open"}}}}, {}, {}});
+  int columns = 3;
+  const auto view = [&columns](CQBDocument* d) { return std::make_unique<HeadedView>(d, columns); };
+  const auto doc = [] { return std::make_unique<ListDoc>(); };
+  CQBMultiDocTemplate areas(630, "\nArea\nArea\nArea files\n.are", Resources("&File", "Undo"), doc, view);
+  CQBMDIFrameWnd frame;
+  ASSERT_TRUE(frame.LoadFrame(501));
+  // Not shown yet, as when the program opens the file of its command line.
+  frame.setGeometry(0, 0, 1000, 700);
+
+  CQBMDIChildWnd* child = frame.CreateDocumentWindow(areas.OpenDocumentFile(""));
+  ASSERT_NE(child, nullptr);
+  frame.show();
+  QApplication::processEvents();
+  CQBGridModel& grid = *child->GetActiveView()->GetGrid();
+  for (int col : {0, 2}) {
+    EXPECT_GE(grid.GetColWidth(col), HeadingTextWidth(grid, col) + 4) << col;  // the painter's padding
+  }
+  EXPECT_EQ(grid.GetColWidth(1), 0);
+  grid.ShowColumn(1, 1);
+  EXPECT_GE(grid.GetColWidth(1), HeadingTextWidth(grid, 1) + 4);
+
+  const QSize area = frame.GetMdiArea()->contentsRect().size();
+  ASSERT_GT(area.width(), 500);
+  EXPECT_GE(child->width(), area.width() * 3 / 4);
+  EXPECT_LE(child->width(), area.width());
+  EXPECT_GE(child->width() * child->height() * 2, area.width() * area.height());
+  EXPECT_LE(child->height(), area.height());
+
+  // More columns than the area holds: as wide as the area, then the scroll bar.
+  columns = 40;
+  CQBMDIChildWnd* wide = frame.CreateDocumentWindow(areas.OpenDocumentFile(""));
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(wide->width(), area.width());
+  for (int col = 0; col < 8; ++col) {
+    CQBGridModel& g = *wide->GetActiveView()->GetGrid();
+    EXPECT_GE(g.GetColWidth(col) == 0 ? g.GetSavedWidth(col) : g.GetColWidth(col), HeadingTextWidth(g, col) + 4)
+        << col;
+  }
+  platform::RecordingMessageSink sink;
+  platform::ScopedMessageSink scoped(sink);
+  frame.GetMdiArea()->closeAllSubWindows();
+  QApplication::processEvents();
 }
 
 TEST(MdiFrameTest, ChildrenSwapMenusAndToolbars) {

@@ -395,6 +395,7 @@ int CQuenbyApp::ExitInstance() {
   // The windows go first: the views are the plug-ins' code.
   m_notifier.reset();
   if (m_frame) {
+    m_frame->SavePlacement();
     m_frame->GetMdiArea()->closeAllSubWindows();
     CQBDocument::SetSaveAsHandler(nullptr);
     m_services.SetFrame(nullptr);

@@ -16,6 +16,7 @@
 #include <tollan/tree_ctrl.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QDockWidget>
 #include <QMdiSubWindow>
 #include <QLabel>
@@ -23,7 +24,9 @@
 #include <QToolBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -36,6 +39,8 @@ namespace {
 constexpr const char* kFilterSection = "ViewFileFilter";  // 504
 constexpr const char* kInstrFiles = "InstrFiles";         // 505
 constexpr const char* kDiskFiles = "DiskFiles";           // 506
+constexpr const char* kPlacementSection = "Settings";
+constexpr const char* kPlacement = "WindowPlacement";
 
 CTollan* Files() { return CTollan::m_fileMgr; }
 
@@ -123,6 +128,7 @@ bool CMainFrame::Create() {
   if (!LoadFrame(kResourceId)) {
     return false;
   }
+  RestorePlacement();
   // The tree's filters come first, so that it fills with them.
   if (CTollan* files = Files()) {
     files->SetInstrumentFileFilter(platform::GetAppProfileInt(kFilterSection, kInstrFiles, 15));
@@ -153,6 +159,56 @@ bool CMainFrame::Create() {
   idle->start(500);
   UpdateCommandStates();
   return true;
+}
+
+QRect CMainFrame::DefaultPlacement(const QRect& screen) {
+  const QSize size = screen.size() * 9 / 10;
+  return {screen.left() + (screen.width() - size.width()) / 2, screen.top() + (screen.height() - size.height()) / 2,
+          size.width(), size.height()};
+}
+
+QRect CMainFrame::FitPlacement(const QRect& saved, const QRect& screen) {
+  // Smaller than this is no placement anyone chose.
+  if (saved.width() < 200 || saved.height() < 150) {
+    return DefaultPlacement(screen);
+  }
+  const int width = std::min(saved.width(), screen.width());
+  const int height = std::min(saved.height(), screen.height());
+  const int left = std::clamp(saved.left(), screen.left(), screen.left() + screen.width() - width);
+  const int top = std::clamp(saved.top(), screen.top(), screen.top() + screen.height() - height);
+  return {left, top, width, height};
+}
+
+void CMainFrame::RestorePlacement() {
+  const std::string text = platform::GetAppProfileString(kPlacementSection, kPlacement);
+  int left = 0, top = 0, width = 0, height = 0, maximised = 0;
+  const bool read = std::sscanf(text.c_str(), "%d %d %d %d %d", &left, &top, &width, &height, &maximised) == 5;
+  const QRect saved = read ? QRect(left, top, width, height) : QRect();
+  QScreen* screen = read ? QGuiApplication::screenAt(saved.center()) : nullptr;
+  if (!screen) {
+    screen = QGuiApplication::primaryScreen();
+  }
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  setGeometry(read ? FitPlacement(saved, area) : DefaultPlacement(area));
+  if (read && maximised) {
+    setWindowState(windowState() | Qt::WindowMaximized);
+  }
+}
+
+void CMainFrame::SavePlacement() const {
+  if (!m_shown) {
+    return;
+  }
+  const bool maximised = isMaximized();
+  const QRect r = maximised ? normalGeometry() : geometry();
+  const std::string text = std::to_string(r.left()) + " " + std::to_string(r.top()) + " " + std::to_string(r.width()) +
+                           " " + std::to_string(r.height()) + " " + (maximised ? "1" : "0");
+  platform::WriteAppProfileString(kPlacementSection, kPlacement, text);
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+  m_shown = true;
+  CQBMDIFrameWnd::showEvent(event);
 }
 
 QBCommandState CMainFrame::GetFrameCommandState(int id, bool& checked) const {

@@ -62,6 +62,14 @@ public:
   // Commands neither the view nor the frame handles (the class library's).
   void SetFallback(std::function<bool(int)> fallback) { m_fallback = std::move(fallback); }
 
+  // The window's placement in the profile ("Settings" / "WindowPlacement": left, top, width,
+  // height, maximised). Create restores it, clamped to the screen it falls on; without one the
+  // window takes most of the screen. Saving does nothing for a frame never shown.
+  void RestorePlacement();
+  void SavePlacement() const;
+  static QRect DefaultPlacement(const QRect& screen);
+  static QRect FitPlacement(const QRect& saved, const QRect& screen);
+
   QDockWidget* GetFileSystemWindow() const { return m_dock; }
   CQBTreeCtrl* GetTree() const { return m_tree; }
   CLabelInsertDlg* GetLabelDialog() const { return m_label; }
@@ -88,6 +96,9 @@ public:
   void SetGeneratorFactory(quenby::GeneratorFactory factory) { m_makeGenerator = std::move(factory); }
 
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   void ReapTools();
 
@@ -97,4 +108,5 @@ private:
   std::function<bool(int)> m_fallback;
   quenby::GeneratorFactory m_makeGenerator;
   std::vector<pid_t> m_tools;
+  bool m_shown = false;
 };

@@ -6,12 +6,15 @@
 #include "splash.h"
 
 #include <ludden.h>
+#include <platform/registry.h>
 #include <quillary/dialogs.h>
 #include <tollan/filemgr.h>
 #include <tollan/tree.h>
 #include <tollan/tree_ctrl.h>
 
 #include <QDockWidget>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
@@ -76,6 +79,52 @@ protected:
   std::unique_ptr<CTollan> files;
   std::unique_ptr<CMainFrame> frame;
 };
+
+TEST_F(MainFrameTest, FirstStartTakesMostOfTheScreenAndLaterStartsRestoreThePlacement) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect first = Frame().geometry();
+  EXPECT_EQ(first, CMainFrame::DefaultPlacement(screen));
+  EXPECT_GE(first.width(), screen.width() * 8 / 10);
+  EXPECT_GE(first.height(), screen.height() * 8 / 10);
+
+  const QRect moved(screen.left() + 10, screen.top() + 20, screen.width() / 2, screen.height() / 2);
+  frame->setGeometry(moved);
+  frame->SavePlacement();
+  EXPECT_EQ(platform::GetAppProfileString("Settings", "WindowPlacement"),
+            std::to_string(moved.left()) + " " + std::to_string(moved.top()) + " " + std::to_string(moved.width()) + " " +
+                std::to_string(moved.height()) + " 0");
+  frame.reset();
+  EXPECT_EQ(Frame().geometry(), moved);
+
+  // Written on a larger screen: inside this one.
+  platform::WriteAppProfileString("Settings", "WindowPlacement", "1200 900 2400 1300 0");
+  frame.reset();
+  EXPECT_EQ(Frame().geometry().size(), screen.size());
+  // At the screen's corner, give or take the window manager's frame.
+  EXPECT_LE((Frame().geometry().topLeft() - screen.topLeft()).manhattanLength(), 60);
+  // Nothing a person chose: the first start's.
+  platform::WriteAppProfileString("Settings", "WindowPlacement", "10 10 junk");
+  frame.reset();
+  EXPECT_EQ(Frame().geometry(), first);
+}
+
+TEST(MainFramePlacement, ASavedPlacementIsClampedToTheScreen) {
+  const QRect screen(0, 0, 1440, 900);
+  const struct {
+    QRect saved;
+    QRect fitted;
+  } cases[] = {
+      {{100, 50, 1000, 700}, {100, 50, 1000, 700}},       // fits as it is
+      {{2000, 1200, 1000, 700}, {440, 200, 1000, 700}},   // off to the right and below
+      {{-300, -40, 1000, 700}, {0, 0, 1000, 700}},        // off to the left and above
+      {{200, 100, 2560, 1400}, {0, 0, 1440, 900}},        // from a larger screen
+      {{10, 10, 120, 90}, CMainFrame::DefaultPlacement(screen)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CMainFrame::FitPlacement(c.saved, screen), c.fitted) << c.saved.x() << "," << c.saved.y();
+  }
+  EXPECT_EQ(CMainFrame::DefaultPlacement(screen), QRect(72, 45, 1296, 810));
+}
 
 TEST_F(MainFrameTest, FileCommandsAreDisabledWhileTheFileSystemWindowIsHidden) {
   Spit(home + "/AREA1.ARE", "5=1\r\n");

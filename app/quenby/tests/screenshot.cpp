@@ -1,11 +1,13 @@
 // Starts the built program in a real X window with an area file on its command line, grabs
 // the screen once the splash is gone and the document shows, keeps the PNG and checks that
-// it is not blank: more than one colour, and text (dark pixels beside white cells) in the grid.
+// it is not blank: more than one colour, and text (dark pixels beside white cells) in the grid;
+// and that the document window fills at least half of the MDI area.
 // Arguments: the program, the area file, the PNG to write.
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QPalette>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -44,6 +46,40 @@ Look Inspect(const QImage& image) {
   }
   look.colours = static_cast<int>(colours.size());
   return look;
+}
+
+// The MDI area's background: runs of its colour at least this long, row by row. Their bounding
+// box is the area (the document window sits at its top left and leaves some of it bare).
+struct Mdi {
+  QRect area;
+  long long bare = 0;
+  double DocumentShare() const {
+    const double total = double(area.width()) * area.height();
+    return total > 0 ? 1.0 - double(bare) / total : 0.0;
+  }
+};
+
+Mdi InspectMdi(const QImage& image, QRgb background) {
+  constexpr int kRun = 40;
+  Mdi mdi;
+  for (int y = 0; y < image.height(); ++y) {
+    int x = 0;
+    while (x < image.width()) {
+      if (image.pixel(x, y) != background) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < image.width() && image.pixel(x, y) == background) {
+        ++x;
+      }
+      if (x - start >= kRun) {
+        mdi.bare += x - start;
+        mdi.area = mdi.area.united(QRect(start, y, x - start, 1));
+      }
+    }
+  }
+  return mdi;
 }
 
 } // namespace
@@ -110,5 +146,14 @@ int main(int argc, char** argv) {
   }
   std::printf("screenshot %s: %dx%d, %d colours, %d text pixels, %d splash pixels\n", argv[3], shot.width(),
               shot.height(), look.colours, look.textPixels, look.splashPixels);
-  return look.Shown() ? 0 : 1;
+  // The program paints the MDI area with the palette's dark colour, as this process has it.
+  const Mdi mdi = InspectMdi(shot.convertToFormat(QImage::Format_RGB32),
+                             QGuiApplication::palette().color(QPalette::Dark).rgb());
+  std::printf("MDI area %dx%d at %d,%d: the document covers %.0f%%\n", mdi.area.width(), mdi.area.height(),
+              mdi.area.x(), mdi.area.y(), 100.0 * mdi.DocumentShare());
+  const bool large = mdi.area.width() >= 200 && mdi.area.height() >= 150 && mdi.DocumentShare() >= 0.5;
+  if (!large) {
+    std::fprintf(stderr, "the document window fills less than half of the MDI area\n");
+  }
+  return look.Shown() && large ? 0 : 1;
 }

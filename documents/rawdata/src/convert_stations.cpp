@@ -674,3 +674,24 @@ void CRawConvertStations::OnCoordKillFocus() {
   ShowStation();
   UpdateWizardButtons();
 }
+
+void CRawConvertStations::OnCoordChange() {
+  if (!m_initialised || m_cancelled || !ValidIndex(m_currentStation))
+    return;
+  // The buttons as if the texts were read back, a text that is no number yet counting as
+  // empty; what is stored changes only when the edit loses focus.
+  RawStation &s = stations[m_currentStation];
+  const RawStation kept = s;
+  auto typed = [&](const int(&controls)[3], RawActivity &activity) {
+    for (int k = 0; k < 3; ++k) {
+      const std::string &text = Ctl(controls[k]).text;
+      double ignored = 0.0;
+      activity.Text(37 + k) = text.empty() || obrin::CParseNumber(text, ignored) ? text : std::string();
+    }
+  };
+  typed(kStationCoordControls, s.station);
+  typed(kBacksightCoordControls, s.backsight);
+  s.backsightBearing = Ctl(kBearing).text;
+  UpdateWizardButtons();
+  s = kept;
+}

@@ -791,6 +791,36 @@ TEST_F(TwoSetups, VerifyingKeepsFinishDisabled) {
   EXPECT_EQ(page_.Buttons(), kWizardBack | kWizardFinish);
 }
 
+TEST_F(TwoSetups, FinishFollowsTheTypedTextsWithoutStoringThem) {
+  page_.stations[1].station.Text(5) = "unknown";
+  EXPECT_FALSE(page_.OnWizardNext());
+  ASSERT_EQ(page_.Buttons(), kWizardBack | kWizardDisabledFinish);
+  const struct {
+    const char *northing;
+    const char *easting;
+    int buttons;
+  } cases[] = {
+      {"1000", "", kWizardBack | kWizardDisabledFinish},
+      {"1000", "1100", kWizardBack | kWizardFinish},
+      {"1000", "-", kWizardBack | kWizardDisabledFinish}, // no number yet: as empty
+      {"1000", "1e", kWizardBack | kWizardDisabledFinish},
+      {"", "1100", kWizardBack | kWizardDisabledFinish},
+  };
+  for (const auto &c : cases) {
+    page_.SetControlText(S::kStationNorthing, c.northing);
+    page_.SetControlText(S::kStationEasting, c.easting);
+    page_.OnCoordChange();
+    EXPECT_EQ(page_.Buttons(), c.buttons) << c.northing << " " << c.easting;
+  }
+  EXPECT_FALSE(page_.stations[1].station.HasLabel(37));
+  EXPECT_FALSE(page_.stations[1].station.HasLabel(38));
+  // Both numbers again.
+  page_.SetControlText(S::kStationNorthing, "1000");
+  page_.OnCoordChange();
+  EXPECT_EQ(page_.Buttons(), kWizardBack | kWizardFinish);
+  EXPECT_TRUE(messages_.Texts().empty());
+}
+
 TEST_F(TwoSetups, CancelledSkipsTheDataExchange) {
   page_.SetControlText(S::kStationElevation, "1");
   page_.OnCancel();

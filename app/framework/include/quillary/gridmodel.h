@@ -125,6 +125,11 @@ class QUILLARY_API CQBTextMetric {
 public:
   virtual ~CQBTextMetric() = default;
   virtual int GetWidthOfX() const = 0;
+  // Width of a text in a font (null: the system's), in pixels; 0 when it cannot be measured.
+  virtual int GetTextWidth(const std::string& text, const CQBFontPtr& font) const {
+    (void)font;
+    return static_cast<int>(text.size()) * GetWidthOfX();
+  }
 };
 
 // A font dialog. Returns false when cancelled.
@@ -295,6 +300,9 @@ public:
   virtual void SetColumnWidth(int column, const std::string& text);
   virtual void SetColumnAlignment(int column, uint16_t alignment);
   virtual void ShowColumn(int column, int show);
+  // Widens each column whose heading text would be clipped, in the heading's font; a hidden
+  // column stays hidden and comes back wide enough.
+  void FitHeadingWidths();
   virtual void SetColReadOnly(int column);
   virtual void AddToUndo(long row);
   virtual void AddToUndo(int column, long row, int newEntry);

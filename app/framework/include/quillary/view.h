@@ -54,6 +54,10 @@ public:
   CFindDlg* GetFindDialog() const { return m_find; }
   CReplaceDlg* GetReplaceDialog() const { return m_replace; }
 
+  // A new window's size in an MDI area of the given size: the headings widened to their
+  // texts, then every column shown, at least three quarters of the area and at most all of it.
+  void SizeWindowToOpen(const QSize& area);
+
   // CQBSearchHost
   CQBGridModel* GetSearchGrid() override { return GetGrid(); }
   void ScrollRowToTop(long row) override;

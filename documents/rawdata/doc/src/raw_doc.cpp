@@ -324,6 +324,7 @@ bool CRAWDoc::SaveAsAndReload(const std::string &path) {
     GetViews().front()->OnInitialUpdate();
     if (CQBGridModel *grid = GetViews().front()->GetGrid()) {
       grid->CleanCommandsList();
+      grid->FitHeadingWidths(); // the headings came back at their character widths
       grid->RedrawAll();
     }
   }

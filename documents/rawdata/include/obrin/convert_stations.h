@@ -80,6 +80,8 @@ public:
   void OnUseAreaFileBacksight();
   void OnBacksightKind();
   void OnCoordKillFocus();
+  // A coordinate or bearing text changed as it is typed: Finish follows it.
+  void OnCoordChange();
 
   // The controls as the view shows them, and what the user did to them.
   const StationControl &GetControl(int id) const;

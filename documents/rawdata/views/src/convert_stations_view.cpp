@@ -121,8 +121,10 @@ CRawConvertStationsPage::CRawConvertStationsPage(CRawConvertStations &model, QWi
   for (int id : kCoordEdits) {
     auto *e = static_cast<QLineEdit *>(m_widgets[id]);
     connect(e, &QLineEdit::textEdited, this, [this, id](const QString &text) {
-      if (!m_refreshing)
+      if (!m_refreshing) {
         m_model.SetControlText(id, ToCp1252(text));
+        m_model.OnCoordChange();
+      }
     });
     connect(e, &QLineEdit::editingFinished, this, [this, id] { KillFocus(id); });
   }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 #include <QWizard>
 
 #include <cstdlib>
@@ -144,6 +145,33 @@ TEST_F(StationsView, VerifyingDisablesFinish) {
     edit->setText("5");
     emit edit->editingFinished();
   }
+  EXPECT_TRUE(Button(QWizard::FinishButton)->isEnabled());
+}
+
+TEST_F(StationsView, FinishFollowsTheCoordinatesAsTheyAreTyped) {
+  Load({"61=OS", "5=S1", "61=BS", "5=B1", "21=0", "61=FS", "5=P1", "7=0", "8=90", "9=1"});
+  wizard_.show();
+  wizard_.next();
+  ASSERT_FALSE(Button(QWizard::FinishButton)->isEnabled());
+  auto *last = static_cast<QLineEdit *>(view_->ControlWidget(S::kBacksightEasting));
+  for (int id : {S::kStationNorthing, S::kStationEasting, S::kBacksightNorthing}) {
+    auto *edit = static_cast<QLineEdit *>(view_->ControlWidget(id));
+    QTest::keyClicks(edit, "5");
+    EXPECT_FALSE(Button(QWizard::FinishButton)->isEnabled());
+  }
+  // No edit has lost its focus: each key counts.
+  QTest::keyClicks(last, "-");
+  EXPECT_FALSE(Button(QWizard::FinishButton)->isEnabled()); // not a number yet
+  QTest::keyClicks(last, "2");
+  EXPECT_TRUE(Button(QWizard::FinishButton)->isEnabled());
+  QTest::keyClick(last, Qt::Key_Backspace);
+  EXPECT_FALSE(Button(QWizard::FinishButton)->isEnabled());
+  EXPECT_TRUE(messages_.Texts().empty());
+  // Typing stores nothing; leaving the edit does.
+  EXPECT_FALSE(page_.stations[0].station.HasLabel(37));
+  QTest::keyClicks(last, "2");
+  emit last->editingFinished();
+  EXPECT_EQ(page_.stations[0].backsight.labels.at(38), "-2");
   EXPECT_TRUE(Button(QWizard::FinishButton)->isEnabled());
 }
 
