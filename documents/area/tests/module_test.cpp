@@ -1,10 +1,12 @@
 // The built module loaded through the platform loader: its template and resources, and the
 // road of one request against the simulated instrument: open an area file from the
 // instrument, edit it in the grid, save it back.
+#include <yarrick/are_template.h>
 #include <yarrick/strings.h>
 
 #include "fixture.h"
 
+#include <quillary_testing/resources.h>
 #include <quillary/mdiframe.h>
 #include <quillary/view.h>
 #include <tollan/tree.h>
@@ -218,6 +220,12 @@ TEST_F(ModuleTest, InstrumentThatStopsAnsweringDuringASaveKeepsTheDocument) {
   ASSERT_TRUE(stored.has_value());
   EXPECT_NE(stored->find("4=OAK"), std::string::npos);
   EXPECT_TRUE(TempFiles().empty());
+}
+
+// The template's menus, toolbar and accelerators, entry by entry, ids and texts as the
+// fixture file lists them.
+TEST(MenuTreeTest, MenusToolbarAndAcceleratorsAreTheFixtures) {
+  quillary_testing::ExpectResourceTree(yarrick::Resources(), MENU_FIXTURE);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The built module loaded through the platform loader: its template and menu, and a label
 // file of the simulated instrument opened and saved back.
+#include <cattrin/lbl_template.h>
 #include <cattrin/lbl_view.h>
 #include <cattrin/strings.h>
 
 #include "fixture.h"
 
+#include <quillary_testing/resources.h>
 #include <quillary/mdiframe.h>
 
 #include <platform/library.h>
@@ -84,6 +86,12 @@ TEST_F(LabelModuleTest, ModuleRegistersTheLabelTemplateAndShowsAFile) {
   frame.GetMdiArea()->closeAllSubWindows();
   QApplication::processEvents();
   EXPECT_TRUE(docTemplate.GetDocuments().empty());
+}
+
+// The template's menus, toolbar and accelerators, entry by entry, ids and texts as the
+// fixture file lists them.
+TEST(MenuTreeTest, MenusToolbarAndAcceleratorsAreTheFixtures) {
+  quillary_testing::ExpectResourceTree(cattrin::Resources(), MENU_FIXTURE);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The built module loaded through the platform loader: its template and resources, and the
 // point-code file of the simulated instrument opened, shown, searched and saved back.
+#include <olwen/pco_template.h>
 #include <olwen/pco_view.h>
 #include <olwen/strings.h>
 
 #include "fixture.h"
 
+#include <quillary_testing/resources.h>
 #include <quillary/mdiframe.h>
 
 #include <platform/library.h>
@@ -161,6 +163,12 @@ TEST_F(PcodeModuleTest, InstrumentListOpensModifiedAndAFailedUploadKeepsIt) {
   frame.GetMdiArea()->closeAllSubWindows();
   QApplication::processEvents();
   EXPECT_TRUE(docTemplate.GetDocuments().empty());
+}
+
+// The template's menus, toolbar and accelerators, entry by entry, ids and texts as the
+// fixture file lists them.
+TEST(MenuTreeTest, MenusToolbarAndAcceleratorsAreTheFixtures) {
+  quillary_testing::ExpectResourceTree(olwen::Resources(), MENU_FIXTURE);
 }
 
 } // namespace

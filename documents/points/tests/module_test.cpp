@@ -1,10 +1,12 @@
 // The built module loaded through the platform loader: its template and resources, and a
 // points file opened in a frame, sorted and searched through the view's own dialog.
+#include <nimbrel/pts_template.h>
 #include <nimbrel/pts_view.h>
 #include <nimbrel/strings.h>
 
 #include "fixture.h"
 
+#include <quillary_testing/resources.h>
 #include <quillary/mdiframe.h>
 
 #include <platform/library.h>
@@ -125,6 +127,12 @@ TEST_F(PointsModuleTest, PointsFileIsShownSortedSearchedAndSaved) {
   frame.GetMdiArea()->closeAllSubWindows();
   QApplication::processEvents();
   EXPECT_TRUE(docTemplate.GetDocuments().empty());
+}
+
+// The template's menus, toolbar and accelerators, entry by entry, ids and texts as the
+// fixture file lists them.
+TEST(MenuTreeTest, MenusToolbarAndAcceleratorsAreTheFixtures) {
+  quillary_testing::ExpectResourceTree(nimbrel::Resources(), MENU_FIXTURE);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // The built module loaded through the platform loader: its template and menu, and the
 // sequence 7.uds of the simulated instrument opened, shown and saved back.
+#include <brackley/uds_template.h>
 #include <brackley/strings.h>
 #include <brackley/uds_doc.h>
 #include <brackley/uds_view.h>
 
 #include "fixture.h"
 
+#include <quillary_testing/resources.h>
 #include <quillary/mdiframe.h>
 
 #include <platform/library.h>
@@ -113,6 +115,12 @@ TEST_F(UdsModuleTest, InstrumentSequenceOpensModifiedAndSavesBack) {
   frame.GetMdiArea()->closeAllSubWindows();
   QApplication::processEvents();
   EXPECT_TRUE(docTemplate.GetDocuments().empty());
+}
+
+// The template's menus, toolbar and accelerators, entry by entry, ids and texts as the
+// fixture file lists them.
+TEST(MenuTreeTest, MenusToolbarAndAcceleratorsAreTheFixtures) {
+  quillary_testing::ExpectResourceTree(brackley::Resources(), MENU_FIXTURE);
 }
 
 } // namespace
