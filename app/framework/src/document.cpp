@@ -315,3 +315,70 @@ std::vector<QBAccelerator> QBDocumentAccelerators() {
           {QB_ID_FILE_PRINT, "Ctrl+P"},
           {QB_ID_EDIT_FIND, "Ctrl+F"}};
 }
+
+QBResourceSet QBDocumentResources(const QBDocumentMenus& menus) {
+  const auto append = [](std::vector<QBMenuEntry>& to, const std::vector<QBMenuEntry>& items) {
+    to.insert(to.end(), items.begin(), items.end());
+  };
+  QBMenuEntry edit{0,
+                   "&Edit",
+                   {{QB_ID_EDIT_UNDO, "&Undo\tCtrl+Z"},
+                    {QB_ID_EDIT_REDO, "&Redo\tCtrl+Y"},
+                    {},
+                    {QB_ID_EDIT_CUT, "Cu&t\tCtrl+X"},
+                    {QB_ID_EDIT_COPY, "&Copy\tCtrl+C"},
+                    {QB_ID_EDIT_PASTE, "&Paste\tCtrl+V"},
+                    {QB_ID_EDIT_CLEAR, "Cl&ear"},
+                    {QB_ID_EDIT_SELECT_ALL, "Select &All"},
+                    {QB_ID_INVERT_SELECTION, "In&vert Selection"},
+                    {},
+                    {QB_ID_INSERT_ROW, "&Insert Row"},
+                    {QB_ID_DELETE_ROW, "&Delete Row"}}};
+  if (!menus.edit.empty()) {
+    edit.items.emplace_back();
+    append(edit.items, menus.edit);
+  }
+  QBMenuEntry search{0, "&Search", menus.searchFirst};
+  if (!menus.searchFirst.empty()) {
+    search.items.emplace_back();
+  }
+  append(search.items, {{QB_ID_EDIT_FIND, "&Find...\tCtrl+F"},
+                        {QB_ID_EDIT_REPLACE, "&Replace..."},
+                        {QB_ID_GOTO_LINE, "&Go To Line..."}});
+  append(search.items, menus.searchLast);
+  QBMenuEntry format{0, "F&ormat", menus.format};
+  append(format.items, {{QB_ID_FONT, "&Font..."}, {QB_ID_FIT_WINDOW, "Fit &Window to Data"}});
+  const QBMenuEntry view{0, "&View", {{10017, "File &System"}}};
+
+  QBResourceSet set;
+  set.menu = {{0,
+               "&File",
+               {{57600, "&New\tCtrl+N"},
+                {57601, "&Open...\tCtrl+O"},
+                {57602, "&Close"},
+                {57603, "&Save\tCtrl+S"},
+                {57604, "Save &As..."},
+                {},
+                {QB_ID_FILE_PRINT, "&Print...\tCtrl+P"},
+                {QB_ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
+                {},
+                {10016, "Open &Instrument..."},
+                {10015, "Close Instr&ument"},
+                {},
+                {57665, "E&xit"}}},
+              edit};
+  if (menus.viewAfterEdit) {
+    set.menu.push_back(view);
+  }
+  set.menu.push_back(search);
+  set.menu.push_back(format);
+  append(set.menu, menus.popups);
+  if (!menus.viewAfterEdit) {
+    set.menu.push_back(view);
+  }
+  append(set.menu, {{0, "&Window", {{57650, "&Cascade"}, {57651, "&Tile"}, {57649, "&Arrange Icons"}}},
+                    {0, "&Help", {{57664, "&About OV Fenwray..."}}}});
+  set.toolbar = QBDocumentToolbar();
+  set.accelerators = QBDocumentAccelerators();
+  return set;
+}

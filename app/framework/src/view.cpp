@@ -116,10 +116,21 @@ CReplaceDlg* CQBView::OpenReplaceDialog() {
   return m_replace;
 }
 
+void CQBView::OnFind() {
+  OpenFindDialog()->repaint();
+  m_dialogOpen = true;
+}
+
+void CQBView::OnReplace() {
+  OpenReplaceDialog()->repaint();
+  m_dialogOpen = true;
+}
+
 void CQBView::OnFindClosed(void* dialog) {
   if (m_find && dialog == static_cast<void*>(m_find.data())) {
     delete m_find.data();
     m_find = nullptr;
+    SetDialogOpen(false);
   }
 }
 
@@ -127,6 +138,32 @@ void CQBView::OnReplaceClosed(void* dialog) {
   if (m_replace && dialog == static_cast<void*>(m_replace.data())) {
     delete m_replace.data();
     m_replace = nullptr;
+    SetDialogOpen(false);
+  }
+}
+
+bool CQBView::OnCommand(int id) {
+  if (m_offersFindReplace) {
+    switch (id) {
+    case QB_ID_EDIT_FIND: OnFind(); return true;
+    case QB_ID_EDIT_REPLACE: OnReplace(); return true;
+    default: break;
+    }
+  }
+  return CQBViewBase::OnCommand(id);
+}
+
+QBCommandState CQBView::GetCommandState(int id) {
+  if (m_offersFindReplace && (id == QB_ID_EDIT_FIND || id == QB_ID_EDIT_REPLACE)) {
+    return m_dialogOpen ? QBCommandState::Disabled : QBCommandState::Enabled;
+  }
+  return CQBViewBase::GetCommandState(id);
+}
+
+void CQBView::SetDialogOpen(bool open) {
+  m_dialogOpen = open;
+  if (!open && GetGrid()) {
+    GetGrid()->RedrawAll();
   }
 }
 

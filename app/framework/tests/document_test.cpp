@@ -175,4 +175,40 @@ TEST(DocumentTest, TemplateResourcesGoWithTheTemplate) {
   EXPECT_EQ(CQBResources::Find(700), nullptr);
 }
 
+TEST(DocumentTest, SharedMenusTakeATypesEntriesInTheirPlaces) {
+  const auto texts = [](const std::vector<QBMenuEntry>& entries) {
+    std::vector<std::string> out;
+    for (const QBMenuEntry& e : entries) out.push_back(e.id || !e.text.empty() ? e.text : "-");
+    return out;
+  };
+  // Nothing of its own: no separator left hanging in Edit or Search.
+  const QBResourceSet plain = QBDocumentResources({});
+  ASSERT_EQ(texts(plain.menu), (std::vector<std::string>{"&File", "&Edit", "&Search", "F&ormat", "&View",
+                                                          "&Window", "&Help"}));
+  EXPECT_EQ(plain.menu[1].items.back().text, "&Delete Row");
+  EXPECT_EQ(texts(plain.menu[2].items),
+            (std::vector<std::string>{"&Find...\tCtrl+F", "&Replace...", "&Go To Line..."}));
+  EXPECT_EQ(texts(plain.menu[3].items), (std::vector<std::string>{"&Font...", "Fit &Window to Data"}));
+
+  QBDocumentMenus menus;
+  menus.edit = {{1, "One"}};
+  menus.searchFirst = {{2, "Two"}};
+  menus.searchLast = {{3, "Three"}};
+  menus.format = {{4, "Four"}, {}};
+  menus.popups = {{0, "&Own", {{5, "Five"}}}};
+  menus.viewAfterEdit = true;
+  const QBResourceSet set = QBDocumentResources(menus);
+  ASSERT_EQ(texts(set.menu), (std::vector<std::string>{"&File", "&Edit", "&View", "&Search", "F&ormat",
+                                                        "&Own", "&Window", "&Help"}));
+  const std::vector<std::string> edit = texts(set.menu[1].items);
+  EXPECT_EQ(std::vector<std::string>(edit.end() - 3, edit.end()),
+            (std::vector<std::string>{"&Delete Row", "-", "One"}));
+  EXPECT_EQ(texts(set.menu[3].items), (std::vector<std::string>{"Two", "-", "&Find...\tCtrl+F", "&Replace...",
+                                                                 "&Go To Line...", "Three"}));
+  EXPECT_EQ(texts(set.menu[4].items),
+            (std::vector<std::string>{"Four", "-", "&Font...", "Fit &Window to Data"}));
+  EXPECT_EQ(set.toolbar.size(), QBDocumentToolbar().size());
+  EXPECT_EQ(set.accelerators.size(), QBDocumentAccelerators().size());
+}
+
 }  // namespace

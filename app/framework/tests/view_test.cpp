@@ -131,6 +131,45 @@ TEST_F(ViewTest, ClosedDialogsAreDeletedByTheirOwnViewOnly) {
   QApplication::processEvents();
 }
 
+TEST_F(ViewTest, OfferedFindAndReplaceAreDisabledWhileTheirDialogIsOpen) {
+  // A view that does not offer them leaves both commands to others.
+  EXPECT_EQ(view->GetCommandState(QB_ID_EDIT_FIND), QBCommandState::NotHandled);
+  EXPECT_FALSE(view->OnCommand(QB_ID_EDIT_REPLACE));
+  EXPECT_EQ(view->GetFindDialog(), nullptr);
+
+  struct SearchView : LabelView {
+    explicit SearchView(CQBDocument* document) : LabelView(document) { OfferFindReplace(); }
+  };
+  ListDoc searchDoc;
+  SearchView search(&searchDoc);
+  search.OnInitialUpdate();
+  for (int id : {QB_ID_EDIT_FIND, QB_ID_EDIT_REPLACE}) {
+    EXPECT_EQ(search.GetCommandState(id), QBCommandState::Enabled) << id;
+  }
+  ASSERT_TRUE(search.OnCommand(QB_ID_EDIT_FIND));
+  QPointer<CFindDlg> find = search.GetFindDialog();
+  ASSERT_TRUE(find);
+  EXPECT_TRUE(search.IsDialogOpen());
+  EXPECT_EQ(search.GetCommandState(QB_ID_EDIT_REPLACE), QBCommandState::Disabled);
+  // Another dialog's closing message leaves the flag.
+  search.OnQBMessage(QB_MSG_REPLACE_CLOSED, 0, find.data());
+  EXPECT_TRUE(search.IsDialogOpen());
+  find->cancel->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(find);
+  EXPECT_FALSE(search.IsDialogOpen());
+  EXPECT_EQ(search.GetCommandState(QB_ID_EDIT_FIND), QBCommandState::Enabled);
+
+  ASSERT_TRUE(search.OnCommand(QB_ID_EDIT_REPLACE));
+  QPointer<CReplaceDlg> replace = search.GetReplaceDialog();
+  ASSERT_TRUE(replace);
+  EXPECT_EQ(search.GetCommandState(QB_ID_EDIT_FIND), QBCommandState::Disabled);
+  replace->cancel->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(replace);
+  EXPECT_FALSE(search.IsDialogOpen());
+}
+
 TEST_F(ViewTest, LongGridPrintsThePagesItsLayoutGave) {
   const long rows = 300;
   grid().SetRowHeader(rows);

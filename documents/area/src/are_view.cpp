@@ -41,7 +41,9 @@ private:
 
 } // namespace
 
-CAREView::CAREView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {}
+CAREView::CAREView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {
+  OfferFindReplace();
+}
 
 CAREView::~CAREView() = default;
 
@@ -60,7 +62,7 @@ void CAREView::OnInitialUpdate() {
   grid.SetColumnAlignment(2, QB_ALIGNLEFT);
   grid.ShowColumn(1, m_bShowLabelText);
   grid.SetColReadOnly(1);
-  m_bDialogOpen = 0;
+  SetDialogOpen(false);
 }
 
 void CAREView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
@@ -118,12 +120,6 @@ bool CAREView::OnCommand(int id) {
   case yarrick::ID_SELECT_PCODE:
     OnSelectPcode();
     return true;
-  case QB_ID_EDIT_FIND:
-    OnFind();
-    return true;
-  case QB_ID_EDIT_REPLACE:
-    OnReplace();
-    return true;
   default:
     return CQBView::OnCommand(id);
   }
@@ -131,9 +127,6 @@ bool CAREView::OnCommand(int id) {
 
 QBCommandState CAREView::GetCommandState(int id) {
   switch (id) {
-  case QB_ID_EDIT_FIND:
-  case QB_ID_EDIT_REPLACE:
-    return m_bDialogOpen ? QBCommandState::Disabled : QBCommandState::Enabled;
   case yarrick::ID_CONVERT_TO_POINTS:
   case yarrick::ID_SHOW_LABEL_TEXT:
   case yarrick::ID_RENUMBER:
@@ -226,36 +219,4 @@ bool CAREView::SelectByExpression(int beginLabel, const char *expression) {
   }
   grid.RedrawAll();
   return true;
-}
-
-void CAREView::OnFind() {
-  if (CFindDlg *dialog = OpenFindDialog()) {
-    dialog->repaint();
-  }
-  m_bDialogOpen = 1;
-}
-
-void CAREView::OnReplace() {
-  if (CReplaceDlg *dialog = OpenReplaceDialog()) {
-    dialog->repaint();
-  }
-  m_bDialogOpen = 1;
-}
-
-void CAREView::OnFindClosed(void *dialog) {
-  if (!dialog || dialog != static_cast<void *>(GetFindDialog())) {
-    return;
-  }
-  CQBView::OnFindClosed(dialog);
-  m_bDialogOpen = 0;
-  GetGrid()->RedrawAll();
-}
-
-void CAREView::OnReplaceClosed(void *dialog) {
-  if (!dialog || dialog != static_cast<void *>(GetReplaceDialog())) {
-    return;
-  }
-  CQBView::OnReplaceClosed(dialog);
-  m_bDialogOpen = 0;
-  GetGrid()->RedrawAll();
 }

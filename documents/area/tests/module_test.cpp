@@ -1,10 +1,13 @@
 // The built module loaded through the platform loader: its template and resources, and the
 // road of one request against the simulated instrument: open an area file from the
 // instrument, edit it in the grid, save it back.
+#include <yarrick/are_template.h>
 #include <yarrick/strings.h>
 
 #include "fixture.h"
 
+#include <quillary_testing/plugin_module.h>
+#include <quillary_testing/resources.h>
 #include <quillary/mdiframe.h>
 #include <quillary/view.h>
 #include <tollan/tree.h>
@@ -24,32 +27,13 @@ namespace {
 using yarrick_test::AreaTest;
 using yarrick_test::Slurp;
 
-void CollectIds(const std::vector<QBMenuEntry> &entries, std::vector<int> &ids) {
-  for (const QBMenuEntry &e : entries) {
-    if (e.id) {
-      ids.push_back(e.id);
-    }
-    CollectIds(e.items, ids);
-  }
-}
-
 class ModuleTest : public AreaTest {
 protected:
   void TearDown() override {
-    // Templates hold the module's code: they go before it is unloaded.
-    CQBTemplateList::Instance().RemoveAll();
     module.Close();
     AreaTest::TearDown();
   }
-  CQBDocTemplate &Load() {
-    std::string error;
-    module = platform::Library::Open(YARRICK_MODULE, &error);
-    EXPECT_TRUE(module.IsOpen()) << error;
-    auto reg = module.Function<QBRegisterDocumentTemplateProc>(QB_REGISTER_TEMPLATE_EXPORT);
-    EXPECT_NE(reg, nullptr);
-    reg();
-    return *CQBTemplateList::Instance().GetTemplates().at(0);
-  }
+  CQBDocTemplate &Load() { return module.Load(); }
   void Type(CQBView &view, const QString &text) {
     CQBGridModel &grid = *view.GetGrid();
     for (QChar ch : text) {
@@ -65,11 +49,11 @@ protected:
     return {all.begin() + static_cast<long>(std::min(from, all.size())), all.end()};
   }
 
-  platform::Library module;
+  quillary_testing::PlugInModule module{YARRICK_MODULE};
 };
 
 TEST_F(ModuleTest, ModuleRegistersTheAreaTemplateWithItsMenuAndToolbar) {
-  ASSERT_TRUE(platform::ExportsSymbol(YARRICK_MODULE, QB_REGISTER_TEMPLATE_EXPORT));
+  ASSERT_TRUE(module.ExportsRegistration());
   CQBDocTemplate &docTemplate = Load();
   ASSERT_EQ(CQBTemplateList::Instance().GetTemplates().size(), 1u);
   EXPECT_EQ(docTemplate.GetResourceId(), 1400u);
@@ -84,16 +68,9 @@ TEST_F(ModuleTest, ModuleRegistersTheAreaTemplateWithItsMenuAndToolbar) {
 
   const QBResourceSet *resources = CQBResources::Find(1400);
   ASSERT_NE(resources, nullptr);
-  std::vector<int> ids;
-  CollectIds(resources->menu, ids);
-  for (int id : {35500, 10021, 10026, 10033, 57636, 57641, 10038}) {
-    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
-  }
-  std::vector<int> buttons;
-  for (const QBToolbarButton &b : resources->toolbar) {
-    buttons.push_back(b.id);
-  }
-  EXPECT_EQ(buttons, (std::vector<int>{10017, 0, 57600, 57601, 57603, 57607, 0, 57643, 57644, 57635,
+  const std::vector<int> ids = quillary_testing::MenuIds(resources->menu);
+  EXPECT_EQ(quillary_testing::MissingIds(ids, {35500, 10021, 10026, 10033, 57636, 57641, 10038}), std::vector<int>{});
+  EXPECT_EQ(quillary_testing::ToolbarIds(*resources), (std::vector<int>{10017, 0, 57600, 57601, 57603, 57607, 0, 57643, 57644, 57635,
                                        57634, 57637, 0, 10016, 10015, 0, 57669}));
   // A new document of the module's own classes.
   CQBDocument *doc = docTemplate.OpenDocumentFile("");
@@ -218,6 +195,12 @@ TEST_F(ModuleTest, InstrumentThatStopsAnsweringDuringASaveKeepsTheDocument) {
   ASSERT_TRUE(stored.has_value());
   EXPECT_NE(stored->find("4=OAK"), std::string::npos);
   EXPECT_TRUE(TempFiles().empty());
+}
+
+// The template's menus, toolbar and accelerators, entry by entry, ids and texts as the
+// fixture file lists them.
+TEST(MenuTreeTest, MenusToolbarAndAcceleratorsAreTheFixtures) {
+  quillary_testing::ExpectResourceTree(yarrick::Resources(), MENU_FIXTURE);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <cattrin/lbl_doc.h>
 #include <cattrin/strings.h>
 
-CLBLView::CLBLView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {}
+CLBLView::CLBLView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {
+  OfferFindReplace();
+}
 
 // The find and replace dialogs are children and go with the view.
 CLBLView::~CLBLView() = default;
@@ -22,7 +24,7 @@ void CLBLView::OnInitialUpdate() {
   grid.SetColumnAlignment(1, QB_ALIGNLEFT);
   grid.SetColumnAlignment(2, QB_ALIGNLEFT);
   grid.ShowColumn(1, m_bShowLabelText);
-  m_bDialogOpen = 0;
+  SetDialogOpen(false);
 }
 
 void CLBLView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
@@ -34,12 +36,6 @@ bool CLBLView::OnCommand(int id) {
   case cattrin::ID_SHOW_LABEL_TEXT:
     OnShowLabelText();
     return true;
-  case QB_ID_EDIT_FIND:
-    OnFind();
-    return true;
-  case QB_ID_EDIT_REPLACE:
-    OnReplace();
-    return true;
   default:
     return CQBView::OnCommand(id);
   }
@@ -47,9 +43,6 @@ bool CLBLView::OnCommand(int id) {
 
 QBCommandState CLBLView::GetCommandState(int id) {
   switch (id) {
-  case QB_ID_EDIT_FIND:
-  case QB_ID_EDIT_REPLACE:
-    return m_bDialogOpen ? QBCommandState::Disabled : QBCommandState::Enabled;
   case cattrin::ID_SHOW_LABEL_TEXT:
     return m_bShowLabelText ? QBCommandState::Checked : QBCommandState::Enabled;
   default:
@@ -60,36 +53,4 @@ QBCommandState CLBLView::GetCommandState(int id) {
 void CLBLView::OnShowLabelText() {
   m_bShowLabelText = !m_bShowLabelText;
   GetGrid()->ShowColumn(1, m_bShowLabelText);
-}
-
-void CLBLView::OnFind() {
-  if (CFindDlg *dialog = OpenFindDialog()) {
-    dialog->repaint();
-  }
-  m_bDialogOpen = 1;
-}
-
-void CLBLView::OnReplace() {
-  if (CReplaceDlg *dialog = OpenReplaceDialog()) {
-    dialog->repaint();
-  }
-  m_bDialogOpen = 1;
-}
-
-void CLBLView::OnFindClosed(void *dialog) {
-  if (!dialog || dialog != static_cast<void *>(GetFindDialog())) {
-    return;
-  }
-  CQBView::OnFindClosed(dialog);
-  m_bDialogOpen = 0;
-  GetGrid()->RedrawAll();
-}
-
-void CLBLView::OnReplaceClosed(void *dialog) {
-  if (!dialog || dialog != static_cast<void *>(GetReplaceDialog())) {
-    return;
-  }
-  CQBView::OnReplaceClosed(dialog);
-  m_bDialogOpen = 0;
-  GetGrid()->RedrawAll();
 }

@@ -1,10 +1,13 @@
 // The built module loaded through the platform loader: its template and menu, and a label
 // file of the simulated instrument opened and saved back.
+#include <cattrin/lbl_template.h>
 #include <cattrin/lbl_view.h>
 #include <cattrin/strings.h>
 
 #include "fixture.h"
 
+#include <quillary_testing/plugin_module.h>
+#include <quillary_testing/resources.h>
 #include <quillary/mdiframe.h>
 
 #include <platform/library.h>
@@ -16,37 +19,18 @@
 
 namespace {
 
-void CollectIds(const std::vector<QBMenuEntry> &entries, std::vector<int> &ids) {
-  for (const QBMenuEntry &e : entries) {
-    if (e.id) {
-      ids.push_back(e.id);
-    }
-    CollectIds(e.items, ids);
-  }
-}
-
 class LabelModuleTest : public yarrick_test::AreaTest {
 protected:
   void TearDown() override {
-    // Templates hold the module's code: they go before it is unloaded.
-    CQBTemplateList::Instance().RemoveAll();
     module.Close();
     AreaTest::TearDown();
   }
-  CQBDocTemplate &Load() {
-    std::string error;
-    module = platform::Library::Open(CATTRIN_MODULE, &error);
-    EXPECT_TRUE(module.IsOpen()) << error;
-    auto reg = module.Function<QBRegisterDocumentTemplateProc>(QB_REGISTER_TEMPLATE_EXPORT);
-    EXPECT_NE(reg, nullptr);
-    reg();
-    return *CQBTemplateList::Instance().GetTemplates().at(0);
-  }
-  platform::Library module;
+  CQBDocTemplate &Load() { return module.Load(); }
+  quillary_testing::PlugInModule module{CATTRIN_MODULE};
 };
 
 TEST_F(LabelModuleTest, ModuleRegistersTheLabelTemplateAndShowsAFile) {
-  ASSERT_TRUE(platform::ExportsSymbol(CATTRIN_MODULE, QB_REGISTER_TEMPLATE_EXPORT));
+  ASSERT_TRUE(module.ExportsRegistration());
   CQBDocTemplate &docTemplate = Load();
   EXPECT_EQ(docTemplate.GetResourceId(), 2200u);
   EXPECT_EQ(docTemplate.GetDocumentString(),
@@ -55,11 +39,8 @@ TEST_F(LabelModuleTest, ModuleRegistersTheLabelTemplateAndShowsAFile) {
   EXPECT_EQ(docTemplate.MatchDocType(home + "/a.lbl", match), QB_YES_ATTEMPT_NATIVE);
   const QBResourceSet *resources = CQBResources::Find(2200);
   ASSERT_NE(resources, nullptr);
-  std::vector<int> ids;
-  CollectIds(resources->menu, ids);
-  for (int id : {10021, 10038, 57636, 57641}) {
-    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
-  }
+  const std::vector<int> ids = quillary_testing::MenuIds(resources->menu);
+  EXPECT_EQ(quillary_testing::MissingIds(ids, {10021, 10038, 57636, 57641}), std::vector<int>{});
   EXPECT_EQ(std::find(ids.begin(), ids.end(), 39500), ids.end());
 
   const std::string path = home + "/site.lbl";
@@ -84,6 +65,12 @@ TEST_F(LabelModuleTest, ModuleRegistersTheLabelTemplateAndShowsAFile) {
   frame.GetMdiArea()->closeAllSubWindows();
   QApplication::processEvents();
   EXPECT_TRUE(docTemplate.GetDocuments().empty());
+}
+
+// The template's menus, toolbar and accelerators, entry by entry, ids and texts as the
+// fixture file lists them.
+TEST(MenuTreeTest, MenusToolbarAndAcceleratorsAreTheFixtures) {
+  quillary_testing::ExpectResourceTree(cattrin::Resources(), MENU_FIXTURE);
 }
 
 } // namespace

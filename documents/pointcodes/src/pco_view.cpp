@@ -21,7 +21,9 @@ CPcodeFindDlg::CPcodeFindDlg(CQBView *view)
 
 CPcodeReplaceDlg::CPcodeReplaceDlg(CQBView *view) : CQBColumnReplaceDlg(view, Captions(), 1008) {}
 
-CVelPCodeView::CVelPCodeView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {}
+CVelPCodeView::CVelPCodeView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {
+  OfferFindReplace();
+}
 
 // The dialogs are children and go with the view.
 CVelPCodeView::~CVelPCodeView() = default;
@@ -44,7 +46,7 @@ void CVelPCodeView::OnInitialUpdate() {
     grid.SetColumnAlignment(col, QB_ALIGNLEFT);
   }
   m_nSortKind = olwen::kSortByNumber;
-  m_bDialogOpen = 0;
+  SetDialogOpen(false);
 }
 
 void CVelPCodeView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
@@ -63,12 +65,6 @@ bool CVelPCodeView::OnCommand(int id) {
   case olwen::ID_SORT_BY_DESCRIPTION:
     OnSortByPcodeDesc();
     return true;
-  case QB_ID_EDIT_FIND:
-    OnFind();
-    return true;
-  case QB_ID_EDIT_REPLACE:
-    OnReplace();
-    return true;
   default:
     return CQBView::OnCommand(id);
   }
@@ -79,9 +75,6 @@ QBCommandState CVelPCodeView::GetCommandState(int id) {
     return m_nSortKind == kind ? QBCommandState::Checked : QBCommandState::Enabled;
   };
   switch (id) {
-  case QB_ID_EDIT_FIND:
-  case QB_ID_EDIT_REPLACE:
-    return m_bDialogOpen ? QBCommandState::Disabled : QBCommandState::Enabled;
   case olwen::ID_SORT_BY_NUMBER:
     return check(olwen::kSortByNumber);
   case olwen::ID_SORT_BY_ABBREVIATION:
@@ -129,7 +122,7 @@ void CVelPCodeView::OnFind() {
   m_pFindDlg->show();
   m_pFindDlg->raise();
   m_pFindDlg->repaint();
-  m_bDialogOpen = 1;
+  SetDialogOpen(true);
 }
 
 void CVelPCodeView::OnReplace() {
@@ -141,7 +134,7 @@ void CVelPCodeView::OnReplace() {
   m_pReplaceDlg->show();
   m_pReplaceDlg->raise();
   m_pReplaceDlg->repaint();
-  m_bDialogOpen = 1;
+  SetDialogOpen(true);
 }
 
 void CVelPCodeView::OnCancelFind(CQBColumnFindDlg *dialog) {
@@ -150,8 +143,7 @@ void CVelPCodeView::OnCancelFind(CQBColumnFindDlg *dialog) {
   }
   delete m_pFindDlg.data();
   m_pFindDlg = nullptr;
-  m_bDialogOpen = 0;
-  GetGrid()->RedrawAll();
+  SetDialogOpen(false);
 }
 
 void CVelPCodeView::OnCancelReplace(CQBColumnReplaceDlg *dialog) {
@@ -160,6 +152,5 @@ void CVelPCodeView::OnCancelReplace(CQBColumnReplaceDlg *dialog) {
   }
   delete m_pReplaceDlg.data();
   m_pReplaceDlg = nullptr;
-  m_bDialogOpen = 0;
-  GetGrid()->RedrawAll();
+  SetDialogOpen(false);
 }

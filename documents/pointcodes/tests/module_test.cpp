@@ -1,10 +1,13 @@
 // The built module loaded through the platform loader: its template and resources, and the
 // point-code file of the simulated instrument opened, shown, searched and saved back.
+#include <olwen/pco_template.h>
 #include <olwen/pco_view.h>
 #include <olwen/strings.h>
 
 #include "fixture.h"
 
+#include <quillary_testing/plugin_module.h>
+#include <quillary_testing/resources.h>
 #include <quillary/mdiframe.h>
 
 #include <platform/library.h>
@@ -23,32 +26,13 @@
 
 namespace {
 
-void CollectIds(const std::vector<QBMenuEntry> &entries, std::vector<int> &ids) {
-  for (const QBMenuEntry &e : entries) {
-    if (e.id) {
-      ids.push_back(e.id);
-    }
-    CollectIds(e.items, ids);
-  }
-}
-
 class PcodeModuleTest : public yarrick_test::AreaTest {
 protected:
   void TearDown() override {
-    // Templates hold the module's code: they go before it is unloaded.
-    CQBTemplateList::Instance().RemoveAll();
     module.Close();
     AreaTest::TearDown();
   }
-  CQBDocTemplate &Load() {
-    std::string error;
-    module = platform::Library::Open(OLWEN_MODULE, &error);
-    EXPECT_TRUE(module.IsOpen()) << error;
-    auto reg = module.Function<QBRegisterDocumentTemplateProc>(QB_REGISTER_TEMPLATE_EXPORT);
-    EXPECT_NE(reg, nullptr);
-    reg();
-    return *CQBTemplateList::Instance().GetTemplates().at(0);
-  }
+  CQBDocTemplate &Load() { return module.Load(); }
   static QAction *FindAction(QMenuBar *bar, int id) {
     for (QAction *top : bar->actions()) {
       if (QMenu *menu = top->menu()) {
@@ -61,11 +45,11 @@ protected:
     }
     return nullptr;
   }
-  platform::Library module;
+  quillary_testing::PlugInModule module{OLWEN_MODULE};
 };
 
 TEST_F(PcodeModuleTest, ModuleRegistersTheTwoExtensionTemplateWithItsMenu) {
-  ASSERT_TRUE(platform::ExportsSymbol(OLWEN_MODULE, QB_REGISTER_TEMPLATE_EXPORT));
+  ASSERT_TRUE(module.ExportsRegistration());
   CQBDocTemplate &docTemplate = Load();
   EXPECT_STREQ(docTemplate.GetRuntimeClassName(), "CQBMultiDocTemplate");
   EXPECT_EQ(docTemplate.GetResourceId(), 3000u);
@@ -76,11 +60,8 @@ TEST_F(PcodeModuleTest, ModuleRegistersTheTwoExtensionTemplateWithItsMenu) {
   EXPECT_EQ(docTemplate.MatchDocType("COM1:\\P.PCO", match), QB_YES_ATTEMPT_NATIVE);
   const QBResourceSet *resources = CQBResources::Find(3000);
   ASSERT_NE(resources, nullptr);
-  std::vector<int> ids;
-  CollectIds(resources->menu, ids);
-  for (int id : {37500, 37501, 37502, 10026, 57636, 57641}) {
-    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
-  }
+  const std::vector<int> ids = quillary_testing::MenuIds(resources->menu);
+  EXPECT_EQ(quillary_testing::MissingIds(ids, {37500, 37501, 37502, 10026, 57636, 57641}), std::vector<int>{});
   EXPECT_EQ(std::find(ids.begin(), ids.end(), 10038), ids.end());
   CQBDocument *doc = docTemplate.OpenDocumentFile("");
   ASSERT_NE(doc, nullptr);
@@ -161,6 +142,12 @@ TEST_F(PcodeModuleTest, InstrumentListOpensModifiedAndAFailedUploadKeepsIt) {
   frame.GetMdiArea()->closeAllSubWindows();
   QApplication::processEvents();
   EXPECT_TRUE(docTemplate.GetDocuments().empty());
+}
+
+// The template's menus, toolbar and accelerators, entry by entry, ids and texts as the
+// fixture file lists them.
+TEST(MenuTreeTest, MenusToolbarAndAcceleratorsAreTheFixtures) {
+  quillary_testing::ExpectResourceTree(olwen::Resources(), MENU_FIXTURE);
 }
 
 } // namespace

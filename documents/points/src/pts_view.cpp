@@ -94,7 +94,9 @@ int CPTSSortDlg::DoModal(CPTSSortModel &model, QWidget *parent) {
 
 // ---- the view
 
-CPTSView::CPTSView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {}
+CPTSView::CPTSView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {
+  OfferFindReplace();
+}
 
 CPTSView::~CPTSView() = default;
 
@@ -112,7 +114,7 @@ void CPTSView::OnInitialUpdate() {
   for (int col = 0; col < 5; ++col) {
     grid.SetColWidth(col, nimbrel::kColumnWidths[col]);
   }
-  m_bDialogOpen = 0;
+  SetDialogOpen(false);
 }
 
 void CPTSView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
@@ -131,12 +133,6 @@ bool CPTSView::OnCommand(int id) {
   case nimbrel::ID_SORT_BY_RANGE:
     OnSortByRange();
     return true;
-  case QB_ID_EDIT_FIND:
-    OnFind();
-    return true;
-  case QB_ID_EDIT_REPLACE:
-    OnReplace();
-    return true;
   default:
     return CQBView::OnCommand(id);
   }
@@ -144,9 +140,6 @@ bool CPTSView::OnCommand(int id) {
 
 QBCommandState CPTSView::GetCommandState(int id) {
   switch (id) {
-  case QB_ID_EDIT_FIND:
-  case QB_ID_EDIT_REPLACE:
-    return m_bDialogOpen ? QBCommandState::Disabled : QBCommandState::Enabled;
   case nimbrel::ID_CONVERT_TO_AREA:
   case nimbrel::ID_RENUMBER:
   case nimbrel::ID_SORT_BY_POINT:
@@ -199,7 +192,7 @@ void CPTSView::OnFind() {
   m_pFindDlg->show();
   m_pFindDlg->raise();
   m_pFindDlg->repaint();
-  m_bDialogOpen = 1;
+  SetDialogOpen(true);
 }
 
 void CPTSView::OnReplace() {
@@ -211,7 +204,7 @@ void CPTSView::OnReplace() {
   m_pReplaceDlg->show();
   m_pReplaceDlg->raise();
   m_pReplaceDlg->repaint();
-  m_bDialogOpen = 1;
+  SetDialogOpen(true);
 }
 
 void CPTSView::OnCancelFind(CQBColumnFindDlg *dialog) {
@@ -220,8 +213,7 @@ void CPTSView::OnCancelFind(CQBColumnFindDlg *dialog) {
   }
   delete m_pFindDlg.data();
   m_pFindDlg = nullptr;
-  m_bDialogOpen = 0;
-  GetGrid()->RedrawAll();
+  SetDialogOpen(false);
 }
 
 void CPTSView::OnCancelReplace(CQBColumnReplaceDlg *dialog) {
@@ -230,6 +222,5 @@ void CPTSView::OnCancelReplace(CQBColumnReplaceDlg *dialog) {
   }
   delete m_pReplaceDlg.data();
   m_pReplaceDlg = nullptr;
-  m_bDialogOpen = 0;
-  GetGrid()->RedrawAll();
+  SetDialogOpen(false);
 }

@@ -1,10 +1,13 @@
 // The built module loaded through the platform loader: its template and resources, and a
 // points file opened in a frame, sorted and searched through the view's own dialog.
+#include <nimbrel/pts_template.h>
 #include <nimbrel/pts_view.h>
 #include <nimbrel/strings.h>
 
 #include "fixture.h"
 
+#include <quillary_testing/plugin_module.h>
+#include <quillary_testing/resources.h>
 #include <quillary/mdiframe.h>
 
 #include <platform/library.h>
@@ -22,37 +25,18 @@ namespace {
 using yarrick_test::Slurp;
 using yarrick_test::Spit;
 
-void CollectIds(const std::vector<QBMenuEntry> &entries, std::vector<int> &ids) {
-  for (const QBMenuEntry &e : entries) {
-    if (e.id) {
-      ids.push_back(e.id);
-    }
-    CollectIds(e.items, ids);
-  }
-}
-
 class PointsModuleTest : public yarrick_test::AreaTest {
 protected:
   void TearDown() override {
-    // Templates hold the module's code: they go before it is unloaded.
-    CQBTemplateList::Instance().RemoveAll();
     module.Close();
     AreaTest::TearDown();
   }
-  CQBDocTemplate &Load() {
-    std::string error;
-    module = platform::Library::Open(NIMBREL_MODULE, &error);
-    EXPECT_TRUE(module.IsOpen()) << error;
-    auto reg = module.Function<QBRegisterDocumentTemplateProc>(QB_REGISTER_TEMPLATE_EXPORT);
-    EXPECT_NE(reg, nullptr);
-    reg();
-    return *CQBTemplateList::Instance().GetTemplates().at(0);
-  }
-  platform::Library module;
+  CQBDocTemplate &Load() { return module.Load(); }
+  quillary_testing::PlugInModule module{NIMBREL_MODULE};
 };
 
 TEST_F(PointsModuleTest, ModuleRegistersThePointsTemplateWithItsMenuAndToolbar) {
-  ASSERT_TRUE(platform::ExportsSymbol(NIMBREL_MODULE, QB_REGISTER_TEMPLATE_EXPORT));
+  ASSERT_TRUE(module.ExportsRegistration());
   CQBDocTemplate &docTemplate = Load();
   ASSERT_EQ(CQBTemplateList::Instance().GetTemplates().size(), 1u);
   EXPECT_EQ(docTemplate.GetResourceId(), 2600u);
@@ -64,17 +48,10 @@ TEST_F(PointsModuleTest, ModuleRegistersThePointsTemplateWithItsMenuAndToolbar) 
 
   const QBResourceSet *resources = CQBResources::Find(2600);
   ASSERT_NE(resources, nullptr);
-  std::vector<int> ids;
-  CollectIds(resources->menu, ids);
-  for (int id : {37000, 37001, 37002, 10026, 57636, 57641}) {
-    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
-  }
+  const std::vector<int> ids = quillary_testing::MenuIds(resources->menu);
+  EXPECT_EQ(quillary_testing::MissingIds(ids, {37000, 37001, 37002, 10026, 57636, 57641}), std::vector<int>{});
   EXPECT_EQ(std::find(ids.begin(), ids.end(), 10038), ids.end()); // no label numbers here
-  std::vector<int> buttons;
-  for (const QBToolbarButton &b : resources->toolbar) {
-    buttons.push_back(b.id);
-  }
-  EXPECT_EQ(buttons, (std::vector<int>{10017, 0, 57600, 57601, 57603, 57607, 0, 57643, 57644, 57635,
+  EXPECT_EQ(quillary_testing::ToolbarIds(*resources), (std::vector<int>{10017, 0, 57600, 57601, 57603, 57607, 0, 57643, 57644, 57635,
                                        57634, 57637, 0, 10016, 10015, 0, 57669}));
   CQBDocument *doc = docTemplate.OpenDocumentFile("");
   ASSERT_NE(doc, nullptr);
@@ -125,6 +102,12 @@ TEST_F(PointsModuleTest, PointsFileIsShownSortedSearchedAndSaved) {
   frame.GetMdiArea()->closeAllSubWindows();
   QApplication::processEvents();
   EXPECT_TRUE(docTemplate.GetDocuments().empty());
+}
+
+// The template's menus, toolbar and accelerators, entry by entry, ids and texts as the
+// fixture file lists them.
+TEST(MenuTreeTest, MenusToolbarAndAcceleratorsAreTheFixtures) {
+  quillary_testing::ExpectResourceTree(nimbrel::Resources(), MENU_FIXTURE);
 }
 
 } // namespace

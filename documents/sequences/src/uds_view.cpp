@@ -160,6 +160,7 @@ void CLabelTypeDlg::reject() {
 // ---- the view
 
 CUDSView::CUDSView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {
+  OfferFindReplace();
   ++g_viewCount;
 }
 
@@ -189,7 +190,7 @@ void CUDSView::OnInitialUpdate() {
   grid.SetColumnAlignment(2, QB_ALIGNLEFT);
   grid.SetColReadOnly(1);
   grid.ShowColumn(1, m_bShowLabelText);
-  m_bDialogOpen = 0;
+  SetDialogOpen(false);
 }
 
 void CUDSView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
@@ -286,12 +287,6 @@ bool CUDSView::OnCommand(int id) {
   case brackley::ID_INSERT_LABEL_TYPE:
     OnInsertLabelTypeDialog();
     return true;
-  case QB_ID_EDIT_FIND:
-    OnFind();
-    return true;
-  case QB_ID_EDIT_REPLACE:
-    OnReplace();
-    return true;
   default:
     return CQBView::OnCommand(id);
   }
@@ -299,9 +294,6 @@ bool CUDSView::OnCommand(int id) {
 
 QBCommandState CUDSView::GetCommandState(int id) {
   switch (id) {
-  case QB_ID_EDIT_FIND:
-  case QB_ID_EDIT_REPLACE:
-    return m_bDialogOpen ? QBCommandState::Disabled : QBCommandState::Enabled;
   case brackley::ID_SHOW_LABEL_TEXT:
     return m_bShowLabelText ? QBCommandState::Checked : QBCommandState::Enabled;
   case brackley::ID_INSERT_LABEL_TYPE:
@@ -329,36 +321,4 @@ void CUDSView::OnInsertLabelTypeDialog() {
   g_typeDialog->show();
   g_typeDialog->raise();
   g_typeDialog->GetModel().m_bVisible = 1;
-}
-
-void CUDSView::OnFind() {
-  if (CFindDlg *dialog = OpenFindDialog()) {
-    dialog->repaint();
-  }
-  m_bDialogOpen = 1;
-}
-
-void CUDSView::OnReplace() {
-  if (CReplaceDlg *dialog = OpenReplaceDialog()) {
-    dialog->repaint();
-  }
-  m_bDialogOpen = 1;
-}
-
-void CUDSView::OnFindClosed(void *dialog) {
-  if (!dialog || dialog != static_cast<void *>(GetFindDialog())) {
-    return;
-  }
-  CQBView::OnFindClosed(dialog);
-  m_bDialogOpen = 0;
-  GetGrid()->RedrawAll();
-}
-
-void CUDSView::OnReplaceClosed(void *dialog) {
-  if (!dialog || dialog != static_cast<void *>(GetReplaceDialog())) {
-    return;
-  }
-  CQBView::OnReplaceClosed(dialog);
-  m_bDialogOpen = 0;
-  GetGrid()->RedrawAll();
 }

@@ -1,11 +1,14 @@
 // The built module loaded through the platform loader: its template and menu, and the
 // sequence 7.uds of the simulated instrument opened, shown and saved back.
+#include <brackley/uds_template.h>
 #include <brackley/strings.h>
 #include <brackley/uds_doc.h>
 #include <brackley/uds_view.h>
 
 #include "fixture.h"
 
+#include <quillary_testing/plugin_module.h>
+#include <quillary_testing/resources.h>
 #include <quillary/mdiframe.h>
 
 #include <platform/library.h>
@@ -17,37 +20,18 @@
 
 namespace {
 
-void CollectIds(const std::vector<QBMenuEntry> &entries, std::vector<int> &ids) {
-  for (const QBMenuEntry &e : entries) {
-    if (e.id) {
-      ids.push_back(e.id);
-    }
-    CollectIds(e.items, ids);
-  }
-}
-
 class UdsModuleTest : public yarrick_test::AreaTest {
 protected:
   void TearDown() override {
-    // Templates hold the module's code: they go before it is unloaded.
-    CQBTemplateList::Instance().RemoveAll();
     module.Close();
     AreaTest::TearDown();
   }
-  CQBDocTemplate &Load() {
-    std::string error;
-    module = platform::Library::Open(BRACKLEY_MODULE, &error);
-    EXPECT_TRUE(module.IsOpen()) << error;
-    auto reg = module.Function<QBRegisterDocumentTemplateProc>(QB_REGISTER_TEMPLATE_EXPORT);
-    EXPECT_NE(reg, nullptr);
-    reg();
-    return *CQBTemplateList::Instance().GetTemplates().at(0);
-  }
-  platform::Library module;
+  CQBDocTemplate &Load() { return module.Load(); }
+  quillary_testing::PlugInModule module{BRACKLEY_MODULE};
 };
 
 TEST_F(UdsModuleTest, ModuleRegistersTheSequenceTemplateWithItsMenu) {
-  ASSERT_TRUE(platform::ExportsSymbol(BRACKLEY_MODULE, QB_REGISTER_TEMPLATE_EXPORT));
+  ASSERT_TRUE(module.ExportsRegistration());
   CQBDocTemplate &docTemplate = Load();
   EXPECT_EQ(docTemplate.GetResourceId(), 4600u);
   EXPECT_EQ(docTemplate.GetDocumentString(),
@@ -56,11 +40,8 @@ TEST_F(UdsModuleTest, ModuleRegistersTheSequenceTemplateWithItsMenu) {
   EXPECT_EQ(docTemplate.MatchDocType(home + "/a.uds", match), QB_YES_ATTEMPT_NATIVE);
   const QBResourceSet *resources = CQBResources::Find(4600);
   ASSERT_NE(resources, nullptr);
-  std::vector<int> ids;
-  CollectIds(resources->menu, ids);
-  for (int id : {10021, 10038, 39500, 57636, 57641}) {
-    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
-  }
+  const std::vector<int> ids = quillary_testing::MenuIds(resources->menu);
+  EXPECT_EQ(quillary_testing::MissingIds(ids, {10021, 10038, 39500, 57636, 57641}), std::vector<int>{});
   CQBDocument *doc = docTemplate.OpenDocumentFile("");
   ASSERT_NE(doc, nullptr);
   EXPECT_STREQ(doc->GetRuntimeClassName(), "CUDSDoc");
@@ -113,6 +94,12 @@ TEST_F(UdsModuleTest, InstrumentSequenceOpensModifiedAndSavesBack) {
   frame.GetMdiArea()->closeAllSubWindows();
   QApplication::processEvents();
   EXPECT_TRUE(docTemplate.GetDocuments().empty());
+}
+
+// The template's menus, toolbar and accelerators, entry by entry, ids and texts as the
+// fixture file lists them.
+TEST(MenuTreeTest, MenusToolbarAndAcceleratorsAreTheFixtures) {
+  quillary_testing::ExpectResourceTree(brackley::Resources(), MENU_FIXTURE);
 }
 
 } // namespace

@@ -46,6 +46,25 @@ struct QBResourceSet {
 QUILLARY_API std::vector<QBToolbarButton> QBDocumentToolbar();
 QUILLARY_API std::vector<QBAccelerator> QBDocumentAccelerators();
 
+// What one document type puts into the menus the plug-ins share (File, Edit, Search, Format,
+// View, Window, Help).
+struct QBDocumentMenus {
+  // Edit's last group, below the row commands and a separator.
+  std::vector<QBMenuEntry> edit;
+  // Search's first group, above Find and a separator.
+  std::vector<QBMenuEntry> searchFirst;
+  // After Go To Line, as given.
+  std::vector<QBMenuEntry> searchLast;
+  // Format's first entries, above Font, as given.
+  std::vector<QBMenuEntry> format;
+  // The type's own menus (Convert, Reports), after Format.
+  std::vector<QBMenuEntry> popups;
+  // View right after Edit instead of after the type's own menus.
+  bool viewAfterEdit = false;
+};
+// The shared menus with the type's entries, the shared toolbar and the accelerators.
+QUILLARY_API QBResourceSet QBDocumentResources(const QBDocumentMenus& menus);
+
 // The process's menu, toolbar and accelerator tables by resource id. Templates register
 // theirs while they live; the program registers its main frame's.
 class QUILLARY_API CQBResources {

@@ -53,6 +53,15 @@ public:
   CReplaceDlg* OpenReplaceDialog();
   CFindDlg* GetFindDialog() const { return m_find; }
   CReplaceDlg* GetReplaceDialog() const { return m_replace; }
+  // Find and Replace of a view that offers them: the dialog shown, and both commands disabled
+  // until it closes. A view with dialogs of its own overrides these.
+  virtual void OnFind();
+  virtual void OnReplace();
+  bool IsDialogOpen() const { return m_dialogOpen; }
+  // Find and Replace routed to OnFind and OnReplace, disabled while a dialog is open; only
+  // for a view that offers them.
+  bool OnCommand(int id) override;
+  QBCommandState GetCommandState(int id) override;
 
   // A new window's size in an MDI area of the given size: the headings widened to their
   // texts, then every column shown, at least three quarters of the area and at most all of it.
@@ -72,12 +81,17 @@ protected:
   void OnFilePrintPreview() override;
   void OnFindClosed(void* dialog) override;
   void OnReplaceClosed(void* dialog) override;
+  void OfferFindReplace() { m_offersFindReplace = true; }
+  // A dialog of the view's own shown or gone; the grid is redrawn when it goes.
+  void SetDialogOpen(bool open);
   void focusInEvent(QFocusEvent* event) override;
 
 private:
   CQBGridCtrl* m_grid;
   QPointer<CFindDlg> m_find;
   QPointer<CReplaceDlg> m_replace;
+  bool m_offersFindReplace = false;
+  bool m_dialogOpen = false;
   QBPrintOptions m_printOptions;
   std::vector<QBPrintPage> m_pages;
   double m_printDpi = 96;

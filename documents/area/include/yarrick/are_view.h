@@ -35,22 +35,16 @@ public:
   // The same walk with an expression of the regex library; false (and a message) when it
   // does not compile.
   bool SelectByExpression(int beginLabel, const char *expression);
-  void OnFind();
-  void OnReplace();
 
   bool IsLabelTextShown() const { return m_bShowLabelText != 0; }
-  bool IsDialogOpen() const { return m_bDialogOpen != 0; }
   int GetBeginRecordLabel() const { return m_nBegRecordLabel; }
   const std::string &GetPcodeWildname() const { return m_strPcodeWildname; }
 
 protected:
-  void OnFindClosed(void *dialog) override;
-  void OnReplaceClosed(void *dialog) override;
   void OnInsertLabelNumber(int label, void *dialog) override;
 
 private:
   int m_bShowLabelText = 0;
-  int m_bDialogOpen = 0;
   int m_nBegRecordLabel = 0;
   std::string m_strPcodeWildname;
 };

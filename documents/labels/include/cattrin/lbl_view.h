@@ -21,19 +21,13 @@ public:
   QBCommandState GetCommandState(int id) override;
 
   void OnShowLabelText();
-  void OnFind();
-  void OnReplace();
 
   bool IsLabelTextShown() const { return m_bShowLabelText != 0; }
-  bool IsDialogOpen() const { return m_bDialogOpen != 0; }
 
 protected:
-  void OnFindClosed(void *dialog) override;
-  void OnReplaceClosed(void *dialog) override;
   // Column 0 only: the text and description stay as they were.
   void OnInsertLabelNumber(int label, void *dialog) override;
 
 private:
-  int m_bDialogOpen = 0;
   int m_bShowLabelText = 1;
 };

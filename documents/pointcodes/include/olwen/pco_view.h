@@ -42,13 +42,12 @@ public:
   void OnSortByPcode();
   void OnSortByPcodeAbbrev();
   void OnSortByPcodeDesc();
-  void OnFind();
-  void OnReplace();
+  void OnFind() override;
+  void OnReplace() override;
   // The dialogs' closing signals arrive here, queued.
   void OnCancelFind(CQBColumnFindDlg *dialog);
   void OnCancelReplace(CQBColumnReplaceDlg *dialog);
 
-  bool IsDialogOpen() const { return m_bDialogOpen != 0; }
   int GetSortKind() const { return m_nSortKind; }
   CPcodeFindDlg *GetPcodeFindDialog() const { return m_pFindDlg; }
   CPcodeReplaceDlg *GetPcodeReplaceDialog() const { return m_pReplaceDlg; }
@@ -59,7 +58,6 @@ public:
 private:
   void SortGridBy(int kind);
 
-  int m_bDialogOpen = 0;
   QPointer<CPcodeReplaceDlg> m_pReplaceDlg;
   QPointer<CPcodeFindDlg> m_pFindDlg;
   int m_nSortKind = olwen::kSortByNumber;

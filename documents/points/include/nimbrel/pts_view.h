@@ -76,13 +76,12 @@ public:
   void OnRenumber();
   void OnSortByPoint();
   void OnSortByRange();
-  void OnFind();
-  void OnReplace();
+  void OnFind() override;
+  void OnReplace() override;
   // The dialogs' closing signals arrive here, queued.
   void OnCancelFind(CQBColumnFindDlg *dialog);
   void OnCancelReplace(CQBColumnReplaceDlg *dialog);
 
-  bool IsDialogOpen() const { return m_bDialogOpen != 0; }
   CPTSFindDlg *GetPtsFindDialog() const { return m_pFindDlg; }
   CPTSReplaceDlg *GetPtsReplaceDialog() const { return m_pReplaceDlg; }
 
@@ -93,7 +92,6 @@ public:
   static void SetAreaPathChooser(AreaPathChooser chooser);
 
 private:
-  int m_bDialogOpen = 0;
   QPointer<CPTSReplaceDlg> m_pReplaceDlg;
   QPointer<CPTSFindDlg> m_pFindDlg;
 };

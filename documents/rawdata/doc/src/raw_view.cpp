@@ -46,7 +46,9 @@ bool PcodeText(const std::string &code, int size, std::string *out) {
 
 } // namespace
 
-CRawView::CRawView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {}
+CRawView::CRawView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {
+  OfferFindReplace();
+}
 
 CRawView::~CRawView() = default;
 
@@ -66,7 +68,7 @@ void CRawView::OnInitialUpdate() {
   grid.SetColumnAlignment(2, QB_ALIGNLEFT);
   grid.ShowColumn(1, m_bShowLabelText);
   grid.SetColReadOnly(1);
-  m_bDialogOpen = 0;
+  SetDialogOpen(false);
 }
 
 void CRawView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
@@ -182,12 +184,6 @@ bool CRawView::OnCommand(int id) {
   case obrin::ID_FIND_UNDEFINED_PCODES:
     OnFindUndefinedPcodes();
     return true;
-  case QB_ID_EDIT_FIND:
-    OnFind();
-    return true;
-  case QB_ID_EDIT_REPLACE:
-    OnReplace();
-    return true;
   default:
     if (CRAWDoc *doc = GetRawDocument(); doc && doc->OnCommand(id)) {
       return true;
@@ -199,9 +195,6 @@ bool CRawView::OnCommand(int id) {
 QBCommandState CRawView::GetCommandState(int id) {
   const auto checked = [](bool on) { return on ? QBCommandState::Checked : QBCommandState::Enabled; };
   switch (id) {
-  case QB_ID_EDIT_FIND:
-  case QB_ID_EDIT_REPLACE:
-    return m_bDialogOpen ? QBCommandState::Disabled : QBCommandState::Enabled;
   case obrin::ID_SHOW_LABEL_TEXT:
     return checked(m_bShowLabelText);
   case obrin::ID_SHOW_ACTIVITY_TEXT:
@@ -297,36 +290,4 @@ void CRawView::OnFindUndefinedPcodes() {
     grid.SelectRange(0, row, 2, row);
   }
   grid.RedrawAll();
-}
-
-void CRawView::OnFind() {
-  if (CFindDlg *dialog = OpenFindDialog()) {
-    dialog->repaint();
-  }
-  m_bDialogOpen = 1;
-}
-
-void CRawView::OnReplace() {
-  if (CReplaceDlg *dialog = OpenReplaceDialog()) {
-    dialog->repaint();
-  }
-  m_bDialogOpen = 1;
-}
-
-void CRawView::OnFindClosed(void *dialog) {
-  if (!dialog || dialog != static_cast<void *>(GetFindDialog())) {
-    return;
-  }
-  CQBView::OnFindClosed(dialog);
-  m_bDialogOpen = 0;
-  GetGrid()->RedrawAll();
-}
-
-void CRawView::OnReplaceClosed(void *dialog) {
-  if (!dialog || dialog != static_cast<void *>(GetReplaceDialog())) {
-    return;
-  }
-  CQBView::OnReplaceClosed(dialog);
-  m_bDialogOpen = 0;
-  GetGrid()->RedrawAll();
 }

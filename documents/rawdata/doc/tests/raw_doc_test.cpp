@@ -10,6 +10,7 @@
 #include <quarne.h>
 #include <quillary.h>
 #include <quillary/view.h>
+#include <quillary_testing/resources.h>
 
 #include <platform/library.h>
 
@@ -327,6 +328,12 @@ TEST_F(RawDocTest, ProposedRawName) {
   EXPECT_EQ(doc.ProposedRawName("/data/site.raw"), "site.raw");
   doc.SetTitle("Raw Data1 #2");
   EXPECT_EQ(doc.ProposedRawName(""), "Raw.raw");
+}
+
+// The template's menus, toolbar and accelerators, entry by entry, ids and texts as the
+// fixture file lists them.
+TEST(RawMenuTreeTest, MenusToolbarAndAcceleratorsAreTheFixtures) {
+  quillary_testing::ExpectResourceTree(obrin::Resources(), OBRIN_TEST_DATA "/menus.txt");
 }
 
 }  // namespace

@@ -83,25 +83,19 @@ public:
   // The type (and for 7 and 9 the linked sequence) into column 2 of the current row, when
   // the row's label may take it. No undo record.
   void OnInsertLabelType(int type, int linked);
-  void OnFind();
-  void OnReplace();
 
   // The cell check: false (after its message) when the text is refused.
   bool CheckCell(int column, long row, const std::string &text);
 
   bool IsLabelTextShown() const { return m_bShowLabelText != 0; }
-  bool IsDialogOpen() const { return m_bDialogOpen != 0; }
 
   // The one dialog of all sequence views (null until first used) and the living views.
   static CLabelTypeDlg *GetLabelTypeDialog();
   static int GetViewCount();
 
 protected:
-  void OnFindClosed(void *dialog) override;
-  void OnReplaceClosed(void *dialog) override;
   void OnInsertLabelNumber(int label, void *dialog) override;
 
 private:
-  int m_bDialogOpen = 0;
   int m_bShowLabelText = 0;
 };

@@ -35,22 +35,16 @@ public:
   void SetPcodesAsText(bool on);
   void OnRenumber();
   void OnFindUndefinedPcodes();
-  void OnFind();
-  void OnReplace();
 
   bool IsLabelTextShown() const { return m_bShowLabelText != 0; }
   bool IsActivitiesAsText() const { return m_bActivitiesAsText != 0; }
   bool IsPcodesAsText() const { return m_bPcodesAsText != 0; }
-  bool IsDialogOpen() const { return m_bDialogOpen != 0; }
 
 protected:
-  void OnFindClosed(void *dialog) override;
-  void OnReplaceClosed(void *dialog) override;
   void OnInsertLabelNumber(int label, void *dialog) override;
 
 private:
   int m_bPcodesAsText = 0;
   int m_bActivitiesAsText = 0;
   int m_bShowLabelText = 0;
-  int m_bDialogOpen = 0;
 };
