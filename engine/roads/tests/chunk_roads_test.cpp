@@ -2,6 +2,7 @@
 // packing, and counts and indices that the file or its tables cannot hold.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,13 @@ TEST_F(RoadChunks, WholeRoadDataRoundTrips) {
   std::erase_if(D().views, [](const RoadViewRecord &v) { return v.viewId != 33; });
   ChunkRun again;
   EXPECT_EQ(WriteAll(again), first);
+}
+
+// The bytes of a project with the whole road data stay as they were.
+TEST_F(RoadChunks, WholeRoadDataWritesTheBytesOfTheGoldenFile) {
+  Populate(D());
+  corvex::testing::ExpectProjectBytes(std::filesystem::path(__FILE__).parent_path() / "data" /
+                                      "roads.pro");
 }
 
 TEST_F(RoadChunks, SitFlagsBits9And10SwapInTheFile) {
