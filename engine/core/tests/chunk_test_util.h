@@ -170,10 +170,15 @@ inline void ExpectProjectBytes(const std::filesystem::path &golden) {
   }
   ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
   const std::string expected = ReadFile(golden.string());
-  ASSERT_EQ(written.size(), expected.size());
-  const auto diff = std::mismatch(written.begin(), written.end(), expected.begin());
-  EXPECT_TRUE(diff.first == written.end())
-      << "first difference at byte " << (diff.first - written.begin());
+  if (written == expected)
+    return;
+  // The bytes written are kept for a look at the difference.
+  const auto kept = std::filesystem::temp_directory_path() / (golden.filename().string() + ".written");
+  std::ofstream(kept, std::ios::binary) << written;
+  const auto diff = std::mismatch(written.begin(), written.end(), expected.begin(), expected.end());
+  ADD_FAILURE() << "the file differs from " << golden << " at byte "
+                << (diff.first - written.begin()) << " (" << written.size() << " bytes written, "
+                << expected.size() << " expected; kept as " << kept << ")";
 }
 
 } // namespace corvex::testing
