@@ -1,6 +1,6 @@
-// The seam between the project file container and the chunk codecs of the settings groups
-// and the road data. The container owns the index and the order of the groups; a codec
-// writes and reads only the body of a chunk through the stream operations.
+// The seam between the project file container and the chunk codecs (core/chunk_registry.h).
+// The container owns the index and the order of the groups; a codec writes and reads only the
+// body of a chunk through the stream operations.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 #include "core/stream.h"
 
-// Chunk writer handed to codecs that emit a run of chunks of their own (the road data).
+// Chunk writer handed to codecs that emit a run of chunks of their own.
 // For each chunk: begin(id, elementCount) writes the index entry at the body stream's byte
 // counter, the codec writes the body to body(), then end() checks the body stream. Both
 // answer false once an error is set (error() then gives its code). Without an index stream
@@ -47,15 +47,3 @@ constexpr int kOwnSettingsChunk = 1901;
 bool settingschunk_Known(int id);
 void settingschunk_Write(int id, BinStream *s);
 void settingschunk_Read(int id, BinStream *s, int32_t fileVersion);
-
-// ---- Road data (write-order group 9, with its own repetitions and nesting).
-bool roadchunk_Known(int id);
-// Writes every road chunk through w; 0 or an error code (w.error() after a failed begin/end).
-int roadchunk_WriteAll(ChunkWriter &w);
-// Reads one road chunk. 0 read; 1 the reader's failure flag (the container ends the read
-// with error 1 for the chunks that act on it, roadchunk_FailureEndsRead); any other value is
-// an error code that ends the read as it stands (12 for a count or index that the rest of
-// the file cannot hold).
-int roadchunk_Read(int id, int elementCount, BinStream *s, int32_t fileVersion);
-// True for the chunks whose reader's failure flag ends the read with error 1.
-bool roadchunk_FailureEndsRead(int id);

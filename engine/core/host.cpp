@@ -211,6 +211,11 @@ int host_AddChunkModule(int32_t id, DN_ChunkResetProc resetProc, DN_ChunkWritePr
   }
 }
 
+void host_ClearChunkModules() {
+  std::lock_guard guard(g_chunkLock);
+  g_chunkModules.clear();
+}
+
 const ChunkModule *host_NextChunkModule(const ChunkModule *previous, int32_t *id,
                                         DN_ChunkResetProc *resetProc, DN_ChunkWriteProc *writer,
                                         DN_ChunkReadProc *reader) {

@@ -45,6 +45,8 @@ int host_AddChunkModule(int32_t id, DN_ChunkResetProc resetProc, DN_ChunkWritePr
 const ChunkModule *host_NextChunkModule(const ChunkModule *previous, int32_t *id,
                                         DN_ChunkResetProc *resetProc, DN_ChunkWriteProc *writer,
                                         DN_ChunkReadProc *reader);
+// Forgets every add-project module (for tests: the list lasts as long as the process).
+void host_ClearChunkModules();
 
 // External data of the current project: 0 stored, 1 not stored.
 int extdll_SetHandle(int32_t key, int32_t size, void *data);

@@ -14,7 +14,7 @@
 
 #include "core/body_codec.h"
 #include "core/chunk_io.h"
-#include "core/chunk_tables.h"
+#include "core/chunk_registry.h"
 #include "core/ctx.h"
 #include "core/dn_db.h"
 #include "core/host.h"
@@ -27,7 +27,6 @@
 #include "core/var.h"
 #include "drafting/blocks.h"
 #include "drafting/fonts.h"
-#include "core/chunk_elements.h"
 #include "platform/files.h"
 
 using corvex::io::Get;
@@ -329,31 +328,6 @@ void project_CheckHeader(BinStream *s, int32_t *error) {
 namespace {
 
 
-const int kWriteOrder[] = {
-    // settings and tables before the road data; negative: a table header of chunk_tables
-    1045, 1046, -1050, 1047, 1023, 1018,
-    -1121, -1126,
-    1019, 1013, 1002, 1020, 1034, 1099, 1015, -1063, 1044, 1048, 1096, 1097, 1039, 1010, 1011,
-    -1005, 1036, 1064, 1027,
-    -1003, -1081, -1065,
-    1040, 1028, 1026, 1021, 1037, 1025, -1131, 1035, 1041, 1043, 1029, 1014,
-    -1007, 1101, 1032, 1129, 1130, 1067, 1001, 1017, 1066, 1031,
-    -1069, -1070, -1117};
-
-// One chunk of the list above (settings group or table); ids that no codec knows yet are
-// not written.
-int WriteListed(int entry, ChunkWriter &w) {
-  int id = entry < 0 ? -entry : entry;
-  if (entry < 0)
-    return tablechunk_Write(id, w);
-  if (!settingschunk_Known(id))
-    return 0;
-  if (!w.begin(id, 1))
-    return w.error();
-  settingschunk_Write(id, w.body());
-  return w.end() ? 0 : w.error();
-}
-
 // The host's abort is asked every so many records.
 constexpr int32_t kAbortPollRecords = 1024;
 
@@ -426,24 +400,8 @@ int WriteExternal(const ProjectMainBlock *main, ChunkWriter &w) {
   return 0;
 }
 
-int WriteChunks(const ProjectMainBlock *main, ChunkWriter &w) {
-  for (int entry : kWriteOrder)
-    if (int rc = WriteListed(entry, w))
-      return rc;
-  if (int rc = roadchunk_WriteAll(w))
-    return rc;
-  if (int rc = WriteListed(-1128, w))
-    return rc;
-  if (int rc = WriteListed(kOwnSettingsChunk, w))
-    return rc;
-  if (int rc = WriteRecords(w))
-    return rc;
-  if (int rc = WriteModules(w))
-    return rc;
-  if (int rc = WriteExternal(main, w))
-    return rc;
-  if (int rc = WriteListed(1053, w))
-    return rc;
+// Block definitions that live only in the project, as chunks 1059 written by the block module.
+int WriteBlockDefinitions(ChunkWriter &w) {
   for (int i = 0; i < blocks_DefinitionCount(); ++i) {
     const corvex::blocks::Definition *d = blocks_Definition(i);
     if (!d || !d->name[0] || d->fromFile != 0)
@@ -457,6 +415,33 @@ int WriteChunks(const ProjectMainBlock *main, ChunkWriter &w) {
     }
     if (!w.end())
       return w.error();
+  }
+  return 0;
+}
+
+// The chunk groups in write order: the registered codecs of each group, and the container's
+// own chunks in groups 11 (records), 12 (module chunks), 13 (external data) and 15 (block
+// definitions).
+int WriteChunks(const ProjectMainBlock *main, ChunkWriter &w) {
+  constexpr int kLastGroup = 15;
+  int count = 0;
+  const ChunkCodec *codecs = chunkreg_Codecs(&count);
+  int next = 0;
+  for (int group = 1; group <= kLastGroup; ++group) {
+    int rc = 0;
+    if (group == 11)
+      rc = WriteRecords(w);
+    else if (group == 12)
+      rc = WriteModules(w);
+    else if (group == 13)
+      rc = WriteExternal(main, w);
+    else if (group == 15)
+      rc = WriteBlockDefinitions(w);
+    for (; rc == 0 && next < count && codecs[next].group == group; ++next)
+      if (codecs[next].write)
+        rc = codecs[next].write(w);
+    if (rc != 0)
+      return rc;
   }
   return 0;
 }
@@ -623,12 +608,12 @@ struct ReadState {
 };
 
 void ResetTables() {
-  attrib_FreeDefs();
-  nka_FreeIndexTable();
-  if (LinetypeTable *t = ltype_Table())
-    t->entries.clear();
+  int count = 0;
+  const ChunkCodec *codecs = chunkreg_Codecs(&count);
+  for (int i = 0; i < count; ++i)
+    if (codecs[i].reset)
+      codecs[i].reset();
   extdll_FreeAll();
-  var_FreeAll();
   blocks_FreeDefinitions(0);
   font_FreeAll();
   for (const char *required : {"vaderod", "symbol"}) {
@@ -734,17 +719,8 @@ void ReadChunks(ReadState &st, int32_t entries, int32_t *error) {
         return;
       }
       ReadRecords(st, n, error);
-    } else if (tablechunk_Known(id)) {
-      int rc = tablechunk_Read(id, n, st.body, st.version);
-      if (rc != 0)
-        *error = rc;
-    } else if (settingschunk_Known(id)) {
-      settingschunk_Read(id, st.body, st.version);
-    } else if (roadchunk_Known(id)) {
-      int rc = roadchunk_Read(id, n, st.body, st.version);
-      if (rc == 1 && roadchunk_FailureEndsRead(id))
-        *error = 1;
-      else if (rc > 1)
+    } else if (const ChunkCodec *codec = chunkreg_Reader(id)) {
+      if (int rc = codec->read(id, n, st.body, st.version))
         *error = rc;
     } else if (id == 1059) {
       int32_t blockError = 0;
@@ -983,6 +959,9 @@ void project_Repair(int32_t fileVersion) {
   }
   if (fileVersion < 878)
     settings_ConvertOldUnits();
-  if (fileVersion < 848)
-    project_RepairShapeNames();
+  int count = 0;
+  const ChunkCodec *codecs = chunkreg_Codecs(&count);
+  for (int i = 0; i < count; ++i)
+    if (codecs[i].repair)
+      codecs[i].repair(fileVersion);
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/chunk_registry.h"
+#include "roads/module_blocks.h"
 #include "roads/road.h"
 
 using corvex::kReadDamaged;
@@ -1318,4 +1320,28 @@ int roadchunk_Read(int id, int elementCount, BinStream *s, int32_t fileVersion) 
     if (e.id == id)
       return e.read(s, fileVersion, elementCount);
   return kReadOk;
+}
+
+namespace {
+
+// The reader's answer as the container takes it: the failure flag ends the read only for the
+// chunks that act on it.
+int ReadForContainer(int id, int elementCount, BinStream *s, int32_t fileVersion) {
+  int rc = roadchunk_Read(id, elementCount, s, fileVersion);
+  if (rc == kReadFailed)
+    return roadchunk_FailureEndsRead(id) ? kReadFailed : kReadOk;
+  return rc > kReadFailed ? rc : kReadOk;
+}
+
+// Files before 848 may hold shape groups, or shapes in a group, of the same name.
+void RepairAfterRead(int32_t fileVersion) {
+  if (fileVersion < 848)
+    project_RepairShapeNames();
+}
+
+} // namespace
+
+ChunkCodec roadchunk_Codec() {
+  return {.group = 9, .known = roadchunk_Known, .read = ReadForContainer,
+          .write = roadchunk_WriteAll, .repair = RepairAfterRead};
 }

@@ -18,3 +18,8 @@ struct RoadFileState {
 };
 int rd_AllocState(ProjectState *state);
 void rd_FreeState(ProjectState *state);
+
+// The road data's chunk codec, registered with the project file container (write-order
+// group 9).
+struct ChunkCodec;
+ChunkCodec roadchunk_Codec();

@@ -1,6 +1,7 @@
 // Settings chunks: every group round-trips at the current version; older versions read with
 // their fill rules and the copy rule; values an older file lacks keep what the project held.
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <type_traits>
 #include <string>
@@ -16,6 +17,7 @@
 #include "core/rec_callees.h"
 #include "core/dntype_text.h"
 #include "core/mainblock.h"
+#include "core/project_file.h"
 #include "core/ptlabel.h"
 #include "core/settings.h"
 #include "core/table.h"
@@ -208,6 +210,23 @@ TEST_F(SettingsChunks, EveryGroupRoundTripsAtTheCurrentVersion) {
 
   ChunkRun again;
   EXPECT_EQ(WriteAll(again), first);
+}
+
+// The bytes of a project with every settings group filled stay as they were, and a
+// settings-only read of them gives the groups back.
+TEST_F(SettingsChunks, EveryGroupWritesTheBytesOfTheGoldenFile) {
+  FillAll();
+  const auto golden = std::filesystem::path(__FILE__).parent_path() / "data" / "settings.pro";
+  corvex::testing::ExpectProjectBytes(golden);
+  std::memset(static_cast<void *>(&Gr()), 0, sizeof(SubsystemSettings));
+  St() = ProjectSettings{};
+  int32_t error = -1;
+  project_Read(golden.c_str(), 1, 0, 101, &error);
+  ASSERT_EQ(error, 0);
+  EXPECT_EQ(St().units.system[2].areaTable.size(), 2u);
+  EXPECT_EQ(St().units.system[1].curveBase, -99.0);
+  EXPECT_STREQ(St().units.system[0].distanceLabels[4], "feet");
+  EXPECT_EQ(Gr().labelSetStyle.hjust, 2);
 }
 
 TEST_F(SettingsChunks, TextFieldsTravelByteForByte) {

@@ -2,6 +2,7 @@
 // record, project variables, images, segment-label styles and reference projects: whole-file
 // round trips, older layouts and damaged counts.
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -273,6 +274,13 @@ TEST_F(TableChunks, EveryTableReadsBackAsWrittenAndWritesTheSameBytesAgain) {
   std::string first = Load(a), second = Load(b);
   ASSERT_EQ(first.size(), second.size());
   EXPECT_TRUE(first.compare(100, std::string::npos, second, 100, std::string::npos) == 0);
+}
+
+// The bytes of a project with every table filled stay as they were.
+TEST_F(TableChunks, EveryTableWritesTheBytesOfTheGoldenFile) {
+  Populate();
+  corvex::testing::ExpectProjectBytes(std::filesystem::path(__FILE__).parent_path() / "data" /
+                                      "tables.pro");
 }
 
 TEST_F(TableChunks, TextStylesOfOlderFilesAndJustificationLetters) {

@@ -2,7 +2,11 @@
 // and read of a run of chunks through a body stream and an index stream.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -147,5 +151,34 @@ public:
 private:
   TempDir dir_;
 };
+
+// The current project written as a whole file and compared byte for byte with `golden`.
+// With CORVEX_WRITE_GOLDEN set in the environment the golden file is written instead.
+inline void ExpectProjectBytes(const std::filesystem::path &golden) {
+  TempDir dir;
+  const std::string path = dir / "golden.pro";
+  project_SetClock([]() -> int32_t { return 1700000000; });
+  int32_t error = -1;
+  project_Write(0, path.c_str(), &error, true);
+  project_SetClock(nullptr);
+  ASSERT_EQ(error, 0);
+  const std::string written = ReadFile(path);
+  if (std::getenv("CORVEX_WRITE_GOLDEN")) {
+    std::filesystem::create_directories(golden.parent_path());
+    std::ofstream(golden, std::ios::binary) << written;
+    return;
+  }
+  ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
+  const std::string expected = ReadFile(golden.string());
+  if (written == expected)
+    return;
+  // The bytes written are kept for a look at the difference.
+  const auto kept = std::filesystem::temp_directory_path() / (golden.filename().string() + ".written");
+  std::ofstream(kept, std::ios::binary) << written;
+  const auto diff = std::mismatch(written.begin(), written.end(), expected.begin(), expected.end());
+  ADD_FAILURE() << "the file differs from " << golden << " at byte "
+                << (diff.first - written.begin()) << " (" << written.size() << " bytes written, "
+                << expected.size() << " expected; kept as " << kept << ")";
+}
 
 } // namespace corvex::testing

@@ -239,6 +239,9 @@ TEST_F(Host, AddProjectModulesAreListedNewestFirstAndTheSameIdMayComeTwice) {
   EXPECT_EQ(reset, &ResetA);
   EXPECT_EQ(writer, &Writer);
   EXPECT_EQ(host_NextChunkModule(oldest, nullptr, nullptr, nullptr, nullptr), nullptr);
+  // Later tests write projects without these modules' chunks.
+  host_ClearChunkModules();
+  EXPECT_EQ(host_NextChunkModule(nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
 }
 
 TEST_F(Host, ExternalDataNeedsACurrentProjectAndIsFreedWithIt) {

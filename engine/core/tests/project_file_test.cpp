@@ -25,6 +25,7 @@
 #include "core/project_file.h"
 #include "core/rec.h"
 #include "core/stream.h"
+#include "core/tests/chunk_test_util.h"
 #include "core/tests/rec_test_util.h"
 #include "drafting/fonts.h"
 #include "testing/engine_fixture.h"
@@ -237,6 +238,12 @@ TEST_F(ProjectFile, WrittenReadAndWrittenAgainGivesTheSameBytes) {
   EXPECT_EQ(I32(second, 84), I32(first, 84) + 1); // the save counter goes on
   SetI32(second, 84, I32(first, 84));
   EXPECT_TRUE(first == second);
+}
+
+// The bytes of a project with records, a layer, a linetype and host data stay as they were.
+TEST_F(ProjectFile, RecordsWriteTheBytesOfTheGoldenFile) {
+  Populate();
+  corvex::testing::ExpectProjectBytes(fs::path(__FILE__).parent_path() / "data" / "records.pro");
 }
 
 TEST_F(ProjectFile, AnEmptyProjectWritesNoRecordChunk) {

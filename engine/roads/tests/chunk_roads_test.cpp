@@ -2,6 +2,7 @@
 // packing, and counts and indices that the file or its tables cannot hold.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 
 #include "core/chunk_elements.h"
 #include "core/chunk_io.h"
+#include "core/chunk_registry.h"
 #include "core/engine.h"
+#include "core/project_file.h"
 #include "core/tests/chunk_test_util.h"
 #include "roads/chunk_roads.h"
 #include "roads/road.h"
@@ -338,6 +341,33 @@ TEST_F(RoadChunks, WholeRoadDataRoundTrips) {
   std::erase_if(D().views, [](const RoadViewRecord &v) { return v.viewId != 33; });
   ChunkRun again;
   EXPECT_EQ(WriteAll(again), first);
+}
+
+// The bytes of a project with the whole road data stay as they were.
+TEST_F(RoadChunks, WholeRoadDataWritesTheBytesOfTheGoldenFile) {
+  Populate(D());
+  corvex::testing::ExpectProjectBytes(std::filesystem::path(__FILE__).parent_path() / "data" /
+                                      "roads.pro");
+}
+
+// The container finds the road chunks through the codec the roads module registers, between
+// the core's settings and tables and its coordinate-system record.
+TEST_F(RoadChunks, TheRoadCodecIsRegisteredInGroupNine) {
+  int count = 0;
+  const ChunkCodec *codecs = chunkreg_Codecs(&count);
+  ASSERT_GT(count, 1);
+  for (int i = 1; i < count; ++i)
+    EXPECT_LE(codecs[i - 1].group, codecs[i].group);
+  for (int id : {1094, 1075, 1100, 1071, 1080}) {
+    const ChunkCodec *road = chunkreg_Reader(id);
+    ASSERT_NE(road, nullptr) << id;
+    EXPECT_EQ(road->group, 9);
+  }
+  ASSERT_NE(chunkreg_Reader(1045), nullptr);
+  EXPECT_EQ(chunkreg_Reader(1045)->group, 1);
+  EXPECT_EQ(chunkreg_Reader(1128)->group, 1); // read with the tables, written in group 10
+  EXPECT_EQ(chunkreg_Reader(corvex::kRecordChunk), nullptr);
+  EXPECT_EQ(chunkreg_Reader(15000), nullptr);
 }
 
 TEST_F(RoadChunks, SitFlagsBits9And10SwapInTheFile) {

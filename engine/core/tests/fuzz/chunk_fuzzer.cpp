@@ -15,6 +15,7 @@
 #include "core/engine.h"
 #include "core/slot.h"
 #include "core/stream.h"
+#include "roads/chunk_roads.h"
 #include "roads/road.h"
 
 namespace {
