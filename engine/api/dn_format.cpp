@@ -5,7 +5,7 @@
 
 #include "api/seams.h"
 #include "api/shell.h"
-#include "core/settings.h"
+#include "core/runtime/settings.h"
 #include "corvex.h"
 #include "edit/fmt.h"
 

@@ -7,12 +7,12 @@
 #include <set>
 
 #include "api/shell.h"
-#include "core/host.h"
-#include "core/layer.h"
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/settings.h"
-#include "core/undo.h"
+#include "core/runtime/host.h"
+#include "core/records/layer.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/runtime/settings.h"
+#include "core/runtime/undo.h"
 #include "corvex.h"
 #include "drafting/wendrel_plot.h"
 #include "edit/polyrec.h"

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "api/shell.h"
-#include "core/dn_db.h"
-#include "core/layer.h"
-#include "core/rec.h"
-#include "core/rec_body.h"
-#include "core/table.h"
-#include "core/table_ops.h"
-#include "core/undo.h"
+#include "core/file/dn_db.h"
+#include "core/records/layer.h"
+#include "core/records/rec.h"
+#include "core/records/rec_body.h"
+#include "core/records/table.h"
+#include "core/records/table_ops.h"
+#include "core/runtime/undo.h"
 #include "corvex.h"
 #include "drafting/views.h"
 

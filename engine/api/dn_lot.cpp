@@ -1,8 +1,8 @@
 // Exports of the subdivision-lot layout: layout life, the working boundary, lot requests and
 // the lot defaults.
 #include "api/shell.h"
-#include "core/host.h"
-#include "core/layer.h"
+#include "core/runtime/host.h"
+#include "core/records/layer.h"
 #include "corvex.h"
 #include "drafting/views.h"
 #include "edit/lot.h"

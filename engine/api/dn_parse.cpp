@@ -6,8 +6,8 @@
 
 #include "api/seams.h"
 #include "api/shell.h"
-#include "core/points.h"
-#include "core/settings.h"
+#include "core/records/points.h"
+#include "core/runtime/settings.h"
 #include "corvex.h"
 #include "edit/fmt.h"
 #include "edit/parse.h"

@@ -7,8 +7,8 @@
 
 #include "api/report.h"
 #include "api/shell.h"
-#include "core/path.h"
-#include "core/stream.h"
+#include "core/runtime/path.h"
+#include "core/file/stream.h"
 #include "corvex.h"
 
 using namespace corvex;

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "api/shell.h"
-#include "core/engine.h"
-#include "core/layer.h"
-#include "core/settings.h"
+#include "core/runtime/engine.h"
+#include "core/records/layer.h"
+#include "core/runtime/settings.h"
 #include "corvex.h"
 #include "drafting/views.h"
 #include "edit/dem.h"

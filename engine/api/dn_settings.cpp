@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "api/shell.h"
-#include "core/engine.h"
-#include "core/layer.h"
-#include "core/settings.h"
-#include "core/settings_groups.h"
+#include "core/runtime/engine.h"
+#include "core/records/layer.h"
+#include "core/runtime/settings.h"
+#include "core/runtime/settings_groups.h"
 #include "corvex.h"
 #include "drafting/text_settings.h"
 #include "edit/mappts.h"

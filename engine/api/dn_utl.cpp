@@ -2,14 +2,14 @@
 // exports that change every selected record at once.
 #include "api/records.h"
 #include "api/shell.h"
-#include "core/layer.h"
-#include "core/rec.h"
+#include "core/records/layer.h"
+#include "core/records/rec.h"
 #include "corvex.h"
 #include "drafting/views.h"
 #include "edit/area.h"
 #include "edit/edit.h"
 #include "edit/sel_change.h"
-#include "core/host.h"
+#include "core/runtime/host.h"
 
 using namespace corvex;
 

@@ -1,6 +1,6 @@
 // Copying the selection between open projects.
 #include "api/shell.h"
-#include "core/engine.h"
+#include "core/runtime/engine.h"
 #include "corvex.h"
 #include "edit/edit_between.h"
 

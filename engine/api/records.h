@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/rec.h"
+#include "core/records/rec.h"
 
 namespace corvex {
 

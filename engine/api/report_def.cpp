@@ -10,9 +10,9 @@
 #include <strings.h>
 
 #include "api/report.h"
-#include "core/dn_db.h"
-#include "core/mainblock.h"
-#include "core/path.h"
+#include "core/file/dn_db.h"
+#include "core/file/mainblock.h"
+#include "core/runtime/path.h"
 
 using namespace corvex;
 

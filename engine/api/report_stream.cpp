@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "api/report.h"
-#include "core/host.h"
-#include "core/stream.h"
+#include "core/runtime/host.h"
+#include "core/file/stream.h"
 
 using namespace corvex;
 

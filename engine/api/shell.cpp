@@ -1,7 +1,7 @@
 // Unit conversion of the ...Metric exports.
 #include "api/shell.h"
 
-#include "core/settings.h"
+#include "core/runtime/settings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "core/engine.h"
+#include "core/runtime/engine.h"
 
 namespace corvex {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/engine.h"
+#include "core/runtime/engine.h"
 
 // The folder a benchmark works in: argument `index` when given, else $TMPDIR when set, else /tmp.
 inline std::string BenchFolderArg(int argc, char **argv, int index) {

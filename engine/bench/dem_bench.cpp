@@ -11,8 +11,8 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_folder.h"
-#include "core/engine.h"
-#include "core/points.h"
+#include "core/runtime/engine.h"
+#include "core/records/points.h"
 #include "corvex.h"
 #include "edit/tests/dem_writer.h"
 

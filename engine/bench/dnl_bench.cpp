@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/engine.h"
+#include "core/runtime/engine.h"
 #include "corvex.h"
 #include "macro/dnl.h"
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
-#include "core/engine.h"
-#include "core/points.h"
-#include "core/sets.h"
+#include "core/runtime/engine.h"
+#include "core/records/points.h"
+#include "core/records/sets.h"
 #include "corvex.h"
 
 namespace {

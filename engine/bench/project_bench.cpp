@@ -12,8 +12,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/engine.h"
-#include "core/rec.h"
+#include "core/runtime/engine.h"
+#include "core/records/rec.h"
 #include "corvex.h"
 #include "bench/bench_clock.h"
 #include "bench/bench_folder.h"

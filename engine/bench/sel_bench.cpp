@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
+#include "core/runtime/engine.h"
 #include "corvex.h"
 #include "bench/bench_folder.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/chunk_elements.h"
-#include "core/stream.h"
+#include "core/file/chunk_elements.h"
+#include "core/file/stream.h"
 
 namespace corvex::blocks {
 

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/dn_db.h"
-#include "core/host.h"
-#include "core/layer.h"
-#include "core/mainblock.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/host.h"
+#include "core/records/layer.h"
+#include "core/file/mainblock.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <strings.h>
 
-#include "core/dn_db.h"
-#include "core/engine.h"
-#include "core/host.h"
-#include "core/mainblock.h"
-#include "core/path.h"
-#include "core/rec.h"
-#include "core/slot.h"
-#include "core/style.h"
-#include "core/undo.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/host.h"
+#include "core/file/mainblock.h"
+#include "core/runtime/path.h"
+#include "core/records/rec.h"
+#include "core/runtime/slot.h"
+#include "core/records/style.h"
+#include "core/runtime/undo.h"
 #include "drafting/fonts.h"
 #include "drafting/module_blocks.h"
 

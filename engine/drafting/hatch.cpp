@@ -6,9 +6,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/host.h"
-#include "core/path.h"
-#include "core/slot.h"
+#include "core/runtime/host.h"
+#include "core/runtime/path.h"
+#include "core/runtime/slot.h"
 #include "drafting/hatch.h"
 #include "drafting/module_blocks.h"
 

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/curves_callees.h"
-#include "core/table.h"
+#include "core/records/curves_callees.h"
+#include "core/records/table.h"
 
 struct ProjectMainBlock;
 struct PlotRecordsArgs;

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "core/dn_db.h"
-#include "core/dntype_text.h"
-#include "core/mainblock.h"
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/rec_body.h"
-#include "core/settings.h"
-#include "core/var.h"
+#include "core/file/dn_db.h"
+#include "core/records/dntype_text.h"
+#include "core/file/mainblock.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/records/rec_body.h"
+#include "core/runtime/settings.h"
+#include "core/records/var.h"
 #include "drafting/fonts.h"
 #include "drafting/lab_seg.h"
 #include "drafting/plotbuff.h"

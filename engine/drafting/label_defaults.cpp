@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/dn_db.h"
-#include "core/mainblock.h"
+#include "core/file/dn_db.h"
+#include "core/file/mainblock.h"
 #include "drafting/lab_seg.h"
 #include "drafting/label_settings.h"
 #include "drafting/views.h"

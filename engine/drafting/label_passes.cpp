@@ -2,12 +2,12 @@
 // first, in segplot.cpp).
 #include "drafting/label.h"
 
-#include "core/host.h"
-#include "core/layer.h"
-#include "core/rec.h"
-#include "core/rec_callees.h"
-#include "core/sets.h"
-#include "core/table.h"
+#include "core/runtime/host.h"
+#include "core/records/layer.h"
+#include "core/records/rec.h"
+#include "core/records/rec_callees.h"
+#include "core/records/sets.h"
+#include "core/records/table.h"
 #include "drafting/device.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotbuff.h"

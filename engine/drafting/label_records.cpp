@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/dn_db.h"
-#include "core/dntype_text.h"
-#include "core/host.h"
-#include "core/plines.h"
-#include "core/rec.h"
-#include "core/rec_body.h"
-#include "core/settings.h"
-#include "core/style.h"
+#include "core/file/dn_db.h"
+#include "core/records/dntype_text.h"
+#include "core/runtime/host.h"
+#include "core/records/plines.h"
+#include "core/records/rec.h"
+#include "core/records/rec_body.h"
+#include "core/runtime/settings.h"
+#include "core/records/style.h"
 
 namespace corvex::lbl {
 

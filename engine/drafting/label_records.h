@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/mainblock.h"
+#include "core/file/mainblock.h"
 #include "fenlow.h"
 
 namespace corvex::lbl {

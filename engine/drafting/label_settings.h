@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/settings_groups.h"
+#include "core/runtime/settings_groups.h"
 
 namespace corvex::lbl {
 

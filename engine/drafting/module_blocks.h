@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/slot.h"
+#include "core/runtime/slot.h"
 #include "drafting/fonts.h"
 #include "drafting/hatch.h"
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "core/dn_db.h"
-#include "core/dntype_text.h"
-#include "core/host.h"
-#include "core/layer.h"
-#include "core/mainblock.h"
-#include "core/plines.h"
-#include "core/rec.h"
-#include "core/table.h"
+#include "core/file/dn_db.h"
+#include "core/records/dntype_text.h"
+#include "core/runtime/host.h"
+#include "core/records/layer.h"
+#include "core/file/mainblock.h"
+#include "core/records/plines.h"
+#include "core/records/rec.h"
+#include "core/records/table.h"
 #include "drafting/blocks.h"
 #include "drafting/device.h"
 #include "drafting/fonts.h"

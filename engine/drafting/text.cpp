@@ -4,20 +4,20 @@
 #include <cstring>
 #include <string>
 
-#include "core/engine.h"
-#include "core/host.h"
-#include "core/layer.h"
-#include "core/path.h"
-#include "core/plines.h"
-#include "core/rec.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/host.h"
+#include "core/records/layer.h"
+#include "core/runtime/path.h"
+#include "core/records/plines.h"
+#include "core/records/rec.h"
 #include "corvex.h"
 #include "drafting/device.h"
 #include "drafting/fonts.h"
 #include "drafting/module_blocks.h"
 #include "drafting/plotter.h"
 #include "fenlow.h"
-#include "core/dn_db.h"
-#include "core/mainblock.h"
+#include "core/file/dn_db.h"
+#include "core/file/mainblock.h"
 #include "drafting/views.h"
 
 using namespace corvex;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/settings.h"
+#include "core/runtime/settings.h"
 
 struct TextDrawSettings {
   int32_t asBoxes = 0;            // texts drawn as boxes

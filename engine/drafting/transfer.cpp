@@ -5,14 +5,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/dn_db.h"
-#include "core/engine.h"
-#include "core/plines.h"
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/sets.h"
-#include "core/settings.h"
-#include "core/stream.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/engine.h"
+#include "core/records/plines.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
+#include "core/runtime/settings.h"
+#include "core/file/stream.h"
 #include "drafting/plotbuff.h"
 #include "drafting/plotfile.h"
 #include "drafting/plotter.h"

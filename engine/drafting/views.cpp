@@ -1,10 +1,10 @@
 // View properties of the current project as the record modules read them.
 #include <cmath>
 
-#include "core/dn_db.h"
-#include "core/mainblock.h"
+#include "core/file/dn_db.h"
+#include "core/file/mainblock.h"
 #include "api/seams.h"
-#include "core/rec_callees.h"
+#include "core/records/rec_callees.h"
 #include "drafting/views.h"
 
 namespace {

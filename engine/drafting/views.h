@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/table.h"
+#include "core/records/table.h"
 
 namespace corvex {
 constexpr int kViews = 8;

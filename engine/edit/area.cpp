@@ -6,11 +6,11 @@
 #include <new>
 #include <vector>
 
-#include "core/engine.h"
-#include "core/plines.h"
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/sets.h"
+#include "core/runtime/engine.h"
+#include "core/records/plines.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
 #include "edit/polyrec.h"
 #include "fenlow.h"
 

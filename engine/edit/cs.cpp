@@ -11,7 +11,7 @@
 #include <proj.h>
 #include <strings.h>
 
-#include "core/settings.h"
+#include "core/runtime/settings.h"
 
 namespace {
 

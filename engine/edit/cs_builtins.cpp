@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/host.h"
-#include "core/settings.h"
+#include "core/runtime/host.h"
+#include "core/runtime/settings.h"
 #include "edit/astro.h"
 #include "edit/cs.h"
 #include "edit/parse.h"

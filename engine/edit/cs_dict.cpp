@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/engine.h"
-#include "core/path.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/path.h"
 #include "platform/files.h"
 
 namespace {

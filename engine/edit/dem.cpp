@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "core/engine.h"
-#include "core/host.h"
-#include "core/path.h"
-#include "core/plines.h"
-#include "core/points.h"
-#include "core/rec.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/host.h"
+#include "core/runtime/path.h"
+#include "core/records/plines.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
 
 using namespace corvex;
 

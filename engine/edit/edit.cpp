@@ -7,17 +7,17 @@
 #include <cstring>
 #include <string>
 
-#include "core/dn_db.h"
-#include "core/dntype_text.h"
-#include "core/dynaview.h"
-#include "core/layer.h"
-#include "core/mainblock.h"
-#include "core/plines.h"
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/settings.h"
-#include "core/settings_groups.h"
-#include "core/undo.h"
+#include "core/file/dn_db.h"
+#include "core/records/dntype_text.h"
+#include "core/records/dynaview.h"
+#include "core/records/layer.h"
+#include "core/file/mainblock.h"
+#include "core/records/plines.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/runtime/settings.h"
+#include "core/runtime/settings_groups.h"
+#include "core/runtime/undo.h"
 #include "edit/edit_internal.h"
 
 using namespace corvex;

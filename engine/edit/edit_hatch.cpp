@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/host.h"
-#include "core/rec.h"
+#include "core/runtime/host.h"
+#include "core/records/rec.h"
 #include "drafting/blocks.h"
 #include "drafting/hatch.h"
 #include "drafting/views.h"

@@ -3,10 +3,10 @@
 #include <new>
 #include <vector>
 
-#include "core/dn_db.h"
-#include "core/host.h"
-#include "core/rec.h"
-#include "core/undo.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/host.h"
+#include "core/records/rec.h"
+#include "core/runtime/undo.h"
 #include "edit/edit_lines.h"
 #include "edit/polyrec.h"
 

@@ -4,9 +4,9 @@
 #include <new>
 #include <vector>
 
-#include "core/host.h"
-#include "core/rec.h"
-#include "core/sets.h"
+#include "core/runtime/host.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
 #include "drafting/views.h"
 #include "edit/edit_lines.h"
 #include "fenlow.h"

@@ -7,11 +7,11 @@
 #include <new>
 #include <vector>
 
-#include "core/dn_db.h"
-#include "core/plines.h"
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/undo.h"
+#include "core/file/dn_db.h"
+#include "core/records/plines.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/runtime/undo.h"
 #include "drafting/views.h"
 #include "edit/edit_lines.h"
 #include "edit/polyrec.h"

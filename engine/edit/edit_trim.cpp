@@ -2,7 +2,7 @@
 // a distance. Both rebuild the record in place from its edited Wendrel.
 #include <cmath>
 
-#include "core/rec.h"
+#include "core/records/rec.h"
 #include "edit/edit_lines.h"
 #include "edit/polyrec.h"
 #include "fenlow.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/settings.h"
+#include "core/runtime/settings.h"
 
 using namespace corvex;
 

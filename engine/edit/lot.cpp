@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <new>
 
-#include "core/dn_db.h"
-#include "core/host.h"
-#include "core/mainblock.h"
-#include "core/plines.h"
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/sets.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/host.h"
+#include "core/file/mainblock.h"
+#include "core/records/plines.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
 #include "edit/lot_geom.h"
 
 using namespace corvex;

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/sets.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
 #include "edit/lot.h"
 #include "edit/polyrec.h"
 #include "wendrel.h"

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
-#include "core/host.h"
-#include "core/layer.h"
-#include "core/ltype.h"
-#include "core/path.h"
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/sets.h"
-#include "core/settings_groups.h"
-#include "core/str.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/host.h"
+#include "core/records/layer.h"
+#include "core/records/ltype.h"
+#include "core/runtime/path.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
+#include "core/runtime/settings_groups.h"
+#include "core/runtime/str.h"
 #include "drafting/views.h"
 #include "fenlow.h"
 

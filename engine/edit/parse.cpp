@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/points.h"
-#include "core/settings.h"
+#include "core/records/points.h"
+#include "core/runtime/settings.h"
 #include "edit/fmt.h"
 #include "edit/parse_state.h"
 

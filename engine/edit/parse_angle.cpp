@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
+#include "core/runtime/settings.h"
 #include "edit/fmt.h"
 #include "edit/parse.h"
 #include "edit/parse_state.h"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "api/seams.h"
-#include "core/host.h"
-#include "core/points.h"
-#include "core/settings.h"
+#include "core/runtime/host.h"
+#include "core/records/points.h"
+#include "core/runtime/settings.h"
 #include "edit/fmt.h"
 #include "edit/parse.h"
 #include "edit/parse_state.h"

@@ -5,17 +5,17 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/curves_callees.h"
-#include "core/host.h"
-#include "core/layer.h"
-#include "core/plines.h"
-#include "core/sets.h"
-#include "core/undo.h"
+#include "core/records/curves_callees.h"
+#include "core/runtime/host.h"
+#include "core/records/layer.h"
+#include "core/records/plines.h"
+#include "core/records/sets.h"
+#include "core/runtime/undo.h"
 #include "drafting/wendrel_plot.h"
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/rec_callees.h"
-#include "core/settings.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/records/rec_callees.h"
+#include "core/runtime/settings.h"
 
 using namespace corvex;
 

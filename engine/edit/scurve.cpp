@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/sets.h"
-#include "core/undo.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
+#include "core/runtime/undo.h"
 #include "edit/polyrec.h"
 #include "fenlow.h"
 #include "wendrel.h"

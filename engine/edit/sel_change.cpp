@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "core/chk.h"
-#include "core/dn_db.h"
-#include "core/dntype_text.h"
-#include "core/layer.h"
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/undo.h"
+#include "core/runtime/chk.h"
+#include "core/file/dn_db.h"
+#include "core/records/dntype_text.h"
+#include "core/records/layer.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/runtime/undo.h"
 #include "drafting/blocks.h"
 
 using namespace corvex;

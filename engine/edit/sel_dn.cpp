@@ -1,9 +1,9 @@
 // Search and selection exports.
 #include <algorithm>
 
-#include "core/engine.h"
-#include "core/ltype.h"
-#include "core/rec.h"
+#include "core/runtime/engine.h"
+#include "core/records/ltype.h"
+#include "core/records/rec.h"
 #include "corvex.h"
 #include "edit/sel.h"
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/plines.h"
-#include "core/rec.h"
-#include "core/settings.h"
-#include "core/settings_groups.h"
+#include "core/records/plines.h"
+#include "core/records/rec.h"
+#include "core/runtime/settings.h"
+#include "core/runtime/settings_groups.h"
 #include "edit/polyrec.h"
 
 using namespace corvex;

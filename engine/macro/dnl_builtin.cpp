@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/chk.h"
-#include "core/host.h"
-#include "core/plines.h"
-#include "core/rec.h"
-#include "core/sets.h"
+#include "core/runtime/chk.h"
+#include "core/runtime/host.h"
+#include "core/records/plines.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
 #include "macro/dnl.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/engine.h"
-#include "core/host.h"
-#include "core/path.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/host.h"
+#include "core/runtime/path.h"
 #include "macro/dnl.h"
 #include "macro/dnl_args.h"
 

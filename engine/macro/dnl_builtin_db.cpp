@@ -1,9 +1,9 @@
 // The project database builtins: the macro's access to the records of the current project,
 // each behind the guards of the database table (a failed guard ends the macro when error
 // checking is on, else the builtin gives its failure value).
-#include "core/rec.h"
-#include "core/rec_body.h"
-#include "core/sets.h"
+#include "core/records/rec.h"
+#include "core/records/rec_body.h"
+#include "core/records/sets.h"
 #include "macro/dnl.h"
 #include "macro/dnl_args.h"
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/engine.h"
-#include "core/path.h"
-#include "core/stream.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/path.h"
+#include "core/file/stream.h"
 #include "macro/dnl.h"
 #include "macro/dnl_args.h"
 #include "macro/dnl_format.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/path.h"
+#include "core/runtime/path.h"
 #include "macro/dnl.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/host.h"
+#include "core/runtime/host.h"
 #include "macro/dnl.h"
 
 namespace {

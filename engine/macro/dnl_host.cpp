@@ -5,8 +5,8 @@
 #include <exception>
 #include <string>
 
-#include "core/engine.h"
-#include "core/path.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/path.h"
 #include "corvex.h"
 #include "macro/dnl.h"
 

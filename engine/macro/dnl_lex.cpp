@@ -6,7 +6,7 @@
 #include <cstring>
 #include <locale.h>
 
-#include "core/host.h"
+#include "core/runtime/host.h"
 #include "macro/dnl.h"
 
 namespace {

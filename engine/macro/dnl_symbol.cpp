@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/host.h"
+#include "core/runtime/host.h"
 #include "macro/dnl.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/chunk_registry.h"
+#include "core/file/chunk_registry.h"
 #include "roads/module_blocks.h"
 #include "roads/road.h"
 

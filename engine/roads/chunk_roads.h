@@ -3,7 +3,7 @@
 // template and SIT bodies are in roads/road_bodies.h.
 #pragma once
 
-#include "core/chunk_io.h"
+#include "core/file/chunk_io.h"
 #include "roads/road_bodies.h"
 
 // The defaults of both view groups and the common values of the roads settings for older

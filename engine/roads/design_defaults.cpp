@@ -2,7 +2,7 @@
 // cross-section settings and the vertical-alignment design settings.
 #include <cstring>
 
-#include "core/settings_groups.h"
+#include "core/runtime/settings_groups.h"
 #include "roads/defaults.h"
 
 void roads_DefaultDesignSettings() {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/slot.h"
+#include "core/runtime/slot.h"
 
 // Module block 4: the road-view state.
 struct RoadViewState {

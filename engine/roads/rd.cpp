@@ -1,7 +1,7 @@
 // Road-file state: its module block; the alignment tables as the record table sees them.
 #include "roads/module_blocks.h"
 
-#include "core/rec_callees.h"
+#include "core/records/rec_callees.h"
 #include "roads/road.h"
 
 int rd_AllocState(ProjectState *state) {

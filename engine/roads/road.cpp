@@ -6,7 +6,7 @@
 #include <new>
 #include <strings.h>
 
-#include "core/dn_db.h"
+#include "core/file/dn_db.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <new>
 #include <strings.h>
 
-#include "core/host.h"
-#include "core/rec.h"
-#include "core/settings.h"
+#include "core/runtime/host.h"
+#include "core/records/rec.h"
+#include "core/runtime/settings.h"
 
 using corvex::kReadDamaged;
 using corvex::kReadFailed;

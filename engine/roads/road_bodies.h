@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/chunk_elements.h"
-#include "core/stream.h"
+#include "core/file/chunk_elements.h"
+#include "core/file/stream.h"
 #include "roads/road.h"
 
 // ---- Road exchange bodies. Writers take the current project's tables; readers test their

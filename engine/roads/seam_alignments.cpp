@@ -1,6 +1,6 @@
 // SEAM (road views): the road view's factor and extents, until the road-view module keeps
 // them. Delete this file with that module.
-#include "core/rec_callees.h"
+#include "core/records/rec_callees.h"
 
 double dn_roads_GetViewFactor(int /*view*/, GEO_Rect *extents) {
   if (extents)

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "api/seams.h"
-#include "core/dn_db.h"
+#include "core/file/dn_db.h"
 #include "edit/edit_lines.h"
 #include "roads/road.h"
 

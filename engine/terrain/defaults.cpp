@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/settings_groups.h"
+#include "core/runtime/settings_groups.h"
 
 namespace {
 

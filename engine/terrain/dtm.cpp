@@ -12,12 +12,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/host.h"
-#include "core/layer.h"
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/settings_groups.h"
-#include "core/sets.h"
+#include "core/runtime/host.h"
+#include "core/records/layer.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/runtime/settings_groups.h"
+#include "core/records/sets.h"
 #include "drafting/wendrel_plot.h"
 #include "terrain/tin.h"
 

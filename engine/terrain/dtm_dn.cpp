@@ -2,11 +2,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/engine.h"
-#include "core/host.h"
-#include "core/layer.h"
-#include "core/points.h"
-#include "core/settings_groups.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/host.h"
+#include "core/records/layer.h"
+#include "core/records/points.h"
+#include "core/runtime/settings_groups.h"
 #include "corvex.h"
 #include "terrain/dtm.h"
 

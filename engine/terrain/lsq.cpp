@@ -9,7 +9,7 @@
 #include <new>
 #include <utility>
 
-#include "core/host.h"
+#include "core/runtime/host.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/slot.h"
+#include "core/runtime/slot.h"
 
 // Module block 12: the terrain-model state.
 struct ModelState {

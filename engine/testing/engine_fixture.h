@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "core/dn_db.h"
-#include "core/engine.h"
-#include "core/slot.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/slot.h"
 
 namespace corvex::testing {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/points.h"
-#include "core/rec.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
 
 namespace corvex::testing {
 

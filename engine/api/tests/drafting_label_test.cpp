@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dn_db.h"
-#include "core/dntype_text.h"
-#include "core/mainblock.h"
-#include "core/rec.h"
-#include "core/rec_body.h"
-#include "core/settings.h"
-#include "core/style.h"
+#include "core/file/dn_db.h"
+#include "core/records/dntype_text.h"
+#include "core/file/mainblock.h"
+#include "core/records/rec.h"
+#include "core/records/rec_body.h"
+#include "core/runtime/settings.h"
+#include "core/records/style.h"
 #include "corvex.h"
 #include "drafting/fonts.h"
 #include "drafting/label_draft.h"

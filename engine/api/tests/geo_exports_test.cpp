@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/rec.h"
-#include "core/points.h"
+#include "core/records/rec.h"
+#include "core/records/points.h"
 #include "corvex.h"
 #include "edit/tests/linework.h"
 #include "fenlow.h"

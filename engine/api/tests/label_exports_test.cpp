@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dntype_text.h"
-#include "core/rec.h"
-#include "core/rec_body.h"
+#include "core/records/dntype_text.h"
+#include "core/records/rec.h"
+#include "core/records/rec_body.h"
 #include "corvex.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/layer.h"
-#include "core/points.h"
-#include "core/rec.h"
+#include "core/records/layer.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
 #include "corvex.h"
 #include "testing/engine_fixture.h"
 #include "testing/test_points.h"

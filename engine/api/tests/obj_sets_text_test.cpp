@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine.h"
-#include "core/layer.h"
-#include "core/rec.h"
-#include "core/rec_body.h"
+#include "core/runtime/engine.h"
+#include "core/records/layer.h"
+#include "core/records/rec.h"
+#include "core/records/rec_body.h"
 #include "corvex.h"
 #include "drafting/blocks.h"
 #include "drafting/label.h"

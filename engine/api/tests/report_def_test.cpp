@@ -7,7 +7,7 @@
 
 #include "api/report.h"
 #include "api/tests/report_test_util.h"
-#include "core/stream.h"
+#include "core/file/stream.h"
 
 using namespace reporttest;
 using namespace corvex;

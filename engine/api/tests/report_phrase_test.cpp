@@ -6,9 +6,9 @@
 
 #include "api/report.h"
 #include "api/tests/report_test_util.h"
-#include "core/dn_db.h"
-#include "core/mainblock.h"
-#include "core/rec.h"
+#include "core/file/dn_db.h"
+#include "core/file/mainblock.h"
+#include "core/records/rec.h"
 #include "edit/tests/linework.h"
 #include "testing/test_points.h"
 

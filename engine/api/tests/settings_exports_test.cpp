@@ -14,11 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine.h"
-#include "core/layer.h"
-#include "core/chunk_io.h"
-#include "core/settings_groups.h"
-#include "core/table_ops.h"
+#include "core/runtime/engine.h"
+#include "core/records/layer.h"
+#include "core/file/chunk_io.h"
+#include "core/runtime/settings_groups.h"
+#include "core/records/table_ops.h"
 #include "core/tests/context_test_util.h"
 #include "corvex.h"
 #include "drafting/text_settings.h"

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "api/shell.h"
-#include "core/dn_db.h"
-#include "core/host.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/host.h"
 #include "corvex.h"
 #include "edit/tests/format_project.h"
 #include "testing/engine_fixture.h"

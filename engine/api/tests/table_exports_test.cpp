@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/rec.h"
-#include "core/sets.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
 #include "corvex.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine.h"
+#include "core/runtime/engine.h"
 #include "corvex.h"
 #include "drafting/device.h"
 #include "drafting/plot_emitters.h"

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/attrib.h"
-#include "core/path.h"
-#include "core/rec.h"
+#include "core/records/attrib.h"
+#include "core/runtime/path.h"
+#include "core/records/rec.h"
 #include "core/tests/rec_test_util.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"

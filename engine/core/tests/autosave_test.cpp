@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/autosave.h"
-#include "core/ctx.h"
-#include "core/engine.h"
-#include "core/ini.h"
-#include "core/mainblock.h"
+#include "core/file/autosave.h"
+#include "core/runtime/ctx.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/ini.h"
+#include "core/file/mainblock.h"
 #include "core/tests/context_test_util.h"
 #include "corvex.h"
 #include "platform/profile.h"

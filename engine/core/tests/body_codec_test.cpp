@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/body_codec.h"
-#include "core/nka.h"
-#include "core/rec.h"
-#include "core/stream.h"
+#include "core/file/body_codec.h"
+#include "core/records/nka.h"
+#include "core/records/rec.h"
+#include "core/file/stream.h"
 
 namespace {
 

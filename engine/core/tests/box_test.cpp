@@ -1,7 +1,7 @@
 // Extents boxes and box tests.
 #include <gtest/gtest.h>
 
-#include "core/box.h"
+#include "core/records/box.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/chunk_elements.h"
-#include "core/engine.h"
+#include "core/file/chunk_elements.h"
+#include "core/runtime/engine.h"
 #include "core/tests/chunk_test_util.h"
 #include "corvex.h"
 #include "testing/engine_fixture.h"

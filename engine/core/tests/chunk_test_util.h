@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/chunk_io.h"
-#include "core/project_file.h"
-#include "core/stream.h"
+#include "core/file/chunk_io.h"
+#include "core/file/project_file.h"
+#include "core/file/stream.h"
 #include "testing/engine_fixture.h"
 
 namespace corvex::testing {

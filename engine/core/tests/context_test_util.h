@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ctx.h"
-#include "core/engine.h"
-#include "core/ini.h"
-#include "core/path.h"
+#include "core/runtime/ctx.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/ini.h"
+#include "core/runtime/path.h"
 #include "corvex.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ctx.h"
-#include "core/dn_db.h"
-#include "core/engine.h"
-#include "core/slot.h"
+#include "core/runtime/ctx.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/slot.h"
 #include "core/tests/context_test_util.h"
 #include "corvex.h"
 #include "suite_testing/failing_alloc.h"

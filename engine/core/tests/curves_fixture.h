@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine.h"
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/settings.h"
+#include "core/runtime/engine.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/runtime/settings.h"
 #include "core/tests/rec_test_util.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"

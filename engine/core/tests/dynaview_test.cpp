@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dynaview.h"
-#include "core/rec.h"
+#include "core/records/dynaview.h"
+#include "core/records/rec.h"
 #include "core/tests/rec_test_util.h"
 #include "testing/engine_fixture.h"
 

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dn_db.h"
-#include "core/engine.h"
-#include "core/host.h"
-#include "core/ini.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/host.h"
+#include "core/runtime/ini.h"
 #include "corvex.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dn_db.h"
-#include "core/engine.h"
-#include "core/ini.h"
-#include "core/rec.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/ini.h"
+#include "core/records/rec.h"
 #include "corvex.h"
 #include "macro/dnl.h"
 #include "testing/engine_fixture.h"

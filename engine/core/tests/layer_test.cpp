@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine.h"
-#include "core/layer.h"
-#include "core/rec.h"
-#include "core/undo.h"
+#include "core/runtime/engine.h"
+#include "core/records/layer.h"
+#include "core/records/rec.h"
+#include "core/runtime/undo.h"
 #include "corvex.h"
 #include "core/tests/rec_test_util.h"
 #include "testing/engine_fixture.h"

@@ -15,11 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ctx.h"
-#include "core/engine.h"
-#include "core/ini.h"
-#include "core/lock.h"
-#include "core/rec.h"
+#include "core/runtime/ctx.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/ini.h"
+#include "core/file/lock.h"
+#include "core/records/rec.h"
 #include "core/tests/context_test_util.h"
 #include "corvex.h"
 #include "platform/clock.h"

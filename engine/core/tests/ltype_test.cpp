@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine.h"
-#include "core/group.h"
-#include "core/layer.h"
-#include "core/ltype.h"
-#include "core/rec.h"
+#include "core/runtime/engine.h"
+#include "core/records/group.h"
+#include "core/records/layer.h"
+#include "core/records/ltype.h"
+#include "core/records/rec.h"
 #include "core/tests/rec_test_util.h"
 #include "corvex.h"
 #include "testing/engine_fixture.h"

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dn_db.h"
-#include "core/nka.h"
-#include "core/rec_callees.h"
-#include "core/rec.h"
+#include "core/file/dn_db.h"
+#include "core/records/nka.h"
+#include "core/records/rec_callees.h"
+#include "core/records/rec.h"
 #include "core/tests/rec_test_util.h"
 #include "testing/engine_fixture.h"
 

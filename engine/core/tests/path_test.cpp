@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dn_db.h"
-#include "core/engine.h"
-#include "core/path.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/path.h"
 #include "edit/str_helpers.h"
 #include "testing/engine_fixture.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/plbuild.h"
-#include "core/plines.h"
+#include "core/records/plbuild.h"
+#include "core/records/plines.h"
 #include "core/tests/curves_fixture.h"
 
 using namespace corvex;

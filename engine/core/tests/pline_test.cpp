@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/chk.h"
-#include "core/plines.h"
+#include "core/runtime/chk.h"
+#include "core/records/plines.h"
 #include "core/tests/curves_fixture.h"
-#include "core/undo.h"
+#include "core/runtime/undo.h"
 
 using namespace corvex;
 

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/layer.h"
-#include "core/points.h"
-#include "core/rec.h"
+#include "core/records/layer.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
 #include "core/tests/rec_test_util.h"
-#include "core/undo.h"
+#include "core/runtime/undo.h"
 
 using namespace corvex;
 

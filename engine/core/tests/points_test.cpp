@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine.h"
-#include "core/layer.h"
-#include "core/points.h"
-#include "core/rec.h"
+#include "core/runtime/engine.h"
+#include "core/records/layer.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
 #include "core/tests/rec_test_util.h"
-#include "core/undo.h"
+#include "core/runtime/undo.h"
 #include "corvex.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"

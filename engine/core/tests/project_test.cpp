@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ctx.h"
-#include "core/dn_db.h"
-#include "core/engine.h"
-#include "core/ini.h"
-#include "core/lock.h"
-#include "core/reffile.h"
-#include "core/slot.h"
+#include "core/runtime/ctx.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/ini.h"
+#include "core/file/lock.h"
+#include "core/file/reffile.h"
+#include "core/runtime/slot.h"
 #include "core/tests/context_test_util.h"
 #include "corvex.h"
 #include "platform/clock.h"

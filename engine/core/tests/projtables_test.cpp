@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dn_db.h"
-#include "core/dtype.h"
-#include "core/engine.h"
-#include "core/image.h"
-#include "core/rec.h"
-#include "core/settings.h"
-#include "core/ucs.h"
+#include "core/file/dn_db.h"
+#include "core/records/dtype.h"
+#include "core/runtime/engine.h"
+#include "core/records/image.h"
+#include "core/records/rec.h"
+#include "core/runtime/settings.h"
+#include "core/records/ucs.h"
 #include "corvex.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/path.h"
-#include "core/points.h"
-#include "core/ptlabel.h"
-#include "core/rec.h"
-#include "core/settings.h"
+#include "core/runtime/path.h"
+#include "core/records/points.h"
+#include "core/records/ptlabel.h"
+#include "core/records/rec.h"
+#include "core/runtime/settings.h"
 #include "core/tests/rec_test_util.h"
 #include "testing/engine_fixture.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/rec_body.h"
+#include "core/records/rec_body.h"
 #include "suite_testing/failing_alloc.h"
 
 using namespace corvex;

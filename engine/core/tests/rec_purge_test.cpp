@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/plines.h"
-#include "core/points.h"
-#include "core/project_file.h"
-#include "core/rec.h"
-#include "core/settings.h"
+#include "core/records/plines.h"
+#include "core/records/points.h"
+#include "core/file/project_file.h"
+#include "core/records/rec.h"
+#include "core/runtime/settings.h"
 #include "core/tests/rec_test_util.h"
-#include "core/undo.h"
+#include "core/runtime/undo.h"
 #include "testing/engine_fixture.h"
 
 using namespace corvex;

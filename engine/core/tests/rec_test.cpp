@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dn_db.h"
-#include "core/rec.h"
-#include "core/rec_callees.h"
-#include "core/settings.h"
+#include "core/file/dn_db.h"
+#include "core/records/rec.h"
+#include "core/records/rec_callees.h"
+#include "core/runtime/settings.h"
 #include "core/tests/rec_test_util.h"
-#include "core/undo.h"
+#include "core/runtime/undo.h"
 #include "suite_testing/failing_alloc.h"
 #include "testing/engine_fixture.h"
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine.h"
-#include "core/rec.h"
-#include "core/undo.h"
+#include "core/runtime/engine.h"
+#include "core/records/rec.h"
+#include "core/runtime/undo.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 

@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dn_db.h"
-#include "core/engine.h"
-#include "core/host.h"
-#include "core/rec.h"
-#include "core/settings.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/host.h"
+#include "core/records/rec.h"
+#include "core/runtime/settings.h"
 #include "corvex.h"
-#include "core/stream.h"
+#include "core/file/stream.h"
 #include "drafting/plotfile.h"
 #include "drafting/views.h"
 #include "suite_testing/failing_alloc.h"

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/autosave.h"
-#include "core/dn_db.h"
-#include "core/engine.h"
-#include "core/rec.h"
-#include "core/slot.h"
-#include "core/undo.h"
+#include "core/file/autosave.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/engine.h"
+#include "core/records/rec.h"
+#include "core/runtime/slot.h"
+#include "core/runtime/undo.h"
 #include "drafting/module_blocks.h"
 #include "fenlow.h"
 #include "roads/module_blocks.h"

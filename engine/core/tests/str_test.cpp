@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/chk.h"
-#include "core/str.h"
+#include "core/runtime/chk.h"
+#include "core/runtime/str.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/stream.h"
+#include "core/file/stream.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine.h"
-#include "core/rec.h"
-#include "core/settings.h"
-#include "core/style.h"
+#include "core/runtime/engine.h"
+#include "core/records/rec.h"
+#include "core/runtime/settings.h"
+#include "core/records/style.h"
 #include "core/tests/rec_test_util.h"
-#include "core/undo.h"
+#include "core/runtime/undo.h"
 #include "corvex.h"
 #include "drafting/fonts.h"
 #include "testing/engine_fixture.h"

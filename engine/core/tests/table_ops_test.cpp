@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dntype_text.h"
-#include "core/rec.h"
-#include "core/sets.h"
-#include "core/table.h"
-#include "core/style.h"
-#include "core/table_ops.h"
+#include "core/records/dntype_text.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
+#include "core/records/table.h"
+#include "core/records/style.h"
+#include "core/records/table_ops.h"
 #include "drafting/lab_seg.h"
 #include "core/tests/curves_fixture.h"
 

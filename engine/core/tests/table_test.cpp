@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dn_db.h"
-#include "core/sets.h"
-#include "core/table.h"
+#include "core/file/dn_db.h"
+#include "core/records/sets.h"
+#include "core/records/table.h"
 #include "core/tests/curves_fixture.h"
 
 using namespace corvex;

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/path.h"
-#include "core/ptlabel.h"
-#include "core/rec.h"
+#include "core/runtime/path.h"
+#include "core/records/ptlabel.h"
+#include "core/records/rec.h"
 #include "core/tests/rec_test_util.h"
 #include "corvex.h"
 #include "testing/engine_fixture.h"

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dntype_text.h"
-#include "core/engine.h"
-#include "core/mainblock.h"
+#include "core/records/dntype_text.h"
+#include "core/runtime/engine.h"
+#include "core/file/mainblock.h"
 #include "drafting/fonts.h"
-#include "core/rec.h"
-#include "core/rec_callees.h"
+#include "core/records/rec.h"
+#include "core/records/rec_callees.h"
 #include "core/tests/rec_test_util.h"
 #include "testing/engine_fixture.h"
 

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dn_db.h"
-#include "core/rec.h"
-#include "core/rec_callees.h"
+#include "core/file/dn_db.h"
+#include "core/records/rec.h"
+#include "core/records/rec_callees.h"
 #include "core/tests/rec_test_util.h"
-#include "core/undo.h"
+#include "core/runtime/undo.h"
 #include "corvex.h"
 #include "testing/engine_fixture.h"
 

@@ -2,10 +2,10 @@
 // the exports and the older history that repeated saves must not lose.
 #include <gtest/gtest.h>
 
-#include "core/dn_db.h"
-#include "core/rec.h"
+#include "core/file/dn_db.h"
+#include "core/records/rec.h"
 #include "core/tests/rec_test_util.h"
-#include "core/undo.h"
+#include "core/runtime/undo.h"
 #include "corvex.h"
 #include "suite_testing/failing_alloc.h"
 #include "testing/engine_fixture.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine.h"
-#include "core/var.h"
+#include "core/runtime/engine.h"
+#include "core/records/var.h"
 #include "corvex.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
-#include "core/engine.h"
-#include "core/plines.h"
+#include "core/runtime/engine.h"
+#include "core/records/plines.h"
 #include "corvex.h"
 
 namespace {

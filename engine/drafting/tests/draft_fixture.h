@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine.h"
-#include "core/rec.h"
+#include "core/runtime/engine.h"
+#include "core/records/rec.h"
 #include "drafting/device.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/rec.h"
+#include "core/records/rec.h"
 #include "corvex.h"
 #include "drafting/blocks.h"
 #include "drafting/tests/draft_fixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
+#include "core/runtime/engine.h"
 #include "testing/engine_fixture.h"
 
 namespace corvex::testing {

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine.h"
-#include "core/mainblock.h"
-#include "core/plines.h"
-#include "core/rec.h"
-#include "core/rec_body.h"
-#include "core/style.h"
-#include "core/undo.h"
+#include "core/runtime/engine.h"
+#include "core/file/mainblock.h"
+#include "core/records/plines.h"
+#include "core/records/rec.h"
+#include "core/records/rec_body.h"
+#include "core/records/style.h"
+#include "core/runtime/undo.h"
 #include "corvex.h"
 #include "drafting/device.h"
 #include "drafting/fonts.h"

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dn_db.h"
-#include "core/engine.h"
-#include "core/ltype.h"
-#include "core/mainblock.h"
-#include "core/plines.h"
-#include "core/rec.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/engine.h"
+#include "core/records/ltype.h"
+#include "core/file/mainblock.h"
+#include "core/records/plines.h"
+#include "core/records/rec.h"
 #include "corvex.h"
 #include "drafting/device.h"
 #include "drafting/fonts.h"

@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dtype.h"
-#include "core/engine.h"
-#include "core/ini.h"
-#include "core/layer.h"
-#include "core/mainblock.h"
-#include "core/rec.h"
-#include "core/sets.h"
-#include "core/settings.h"
+#include "core/records/dtype.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/ini.h"
+#include "core/records/layer.h"
+#include "core/file/mainblock.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
+#include "core/runtime/settings.h"
 #include "corvex.h"
 #include "drafting/device.h"
 #include "drafting/plotter.h"

@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine.h"
-#include "core/layer.h"
-#include "core/mainblock.h"
-#include "core/plines.h"
-#include "core/rec.h"
-#include "core/sets.h"
-#include "core/settings.h"
-#include "core/stream.h"
+#include "core/runtime/engine.h"
+#include "core/records/layer.h"
+#include "core/file/mainblock.h"
+#include "core/records/plines.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
+#include "core/runtime/settings.h"
+#include "core/file/stream.h"
 #include "corvex.h"
 #include "drafting/device.h"
 #include "drafting/plot_emitters.h"

@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine.h"
-#include "core/rec.h"
-#include "core/sets.h"
-#include "core/settings.h"
-#include "core/stream.h"
+#include "core/runtime/engine.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
+#include "core/runtime/settings.h"
+#include "core/file/stream.h"
 #include "corvex.h"
 #include "drafting/plotbuff.h"
 #include "drafting/plotter.h"

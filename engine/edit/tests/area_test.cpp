@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/rec.h"
+#include "core/records/rec.h"
 #include "corvex.h"
 #include "edit/area.h"
 #include "edit/tests/edit_project.h"

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dn_db.h"
-#include "core/engine.h"
-#include "core/settings.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/settings.h"
 #include "corvex.h"
 #include "edit/astro.h"
 #include "edit/cs.h"

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/points.h"
-#include "core/rec.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
 #include "corvex.h"
 #include "edit/dem.h"
 #include "edit/tests/dem_writer.h"

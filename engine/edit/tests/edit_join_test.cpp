@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/plines.h"
-#include "core/rec.h"
+#include "core/records/plines.h"
+#include "core/records/rec.h"
 #include "corvex.h"
 #include "edit/edit_lines.h"
 #include "edit/tests/edit_project.h"

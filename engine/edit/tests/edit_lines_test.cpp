@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine.h"
-#include "core/rec.h"
+#include "core/runtime/engine.h"
+#include "core/records/rec.h"
 #include "api/seams.h"
-#include "core/sets.h"
+#include "core/records/sets.h"
 #include "corvex.h"
 #include "drafting/blocks.h"
 #include "drafting/hatch.h"

@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/attrib.h"
-#include "core/dntype_text.h"
-#include "core/engine.h"
-#include "core/plines.h"
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/sets.h"
+#include "core/records/attrib.h"
+#include "core/records/dntype_text.h"
+#include "core/runtime/engine.h"
+#include "core/records/plines.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
 #include "edit/polyrec.h"
 
 namespace editrecs {

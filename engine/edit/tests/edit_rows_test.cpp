@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/plines.h"
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/sets.h"
+#include "core/records/plines.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
 #include "edit/edit_lines.h"
 #include "edit/tests/edit_project.h"
 #include "testing/engine_fixture.h"

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dntype_text.h"
-#include "core/mainblock.h"
-#include "core/settings.h"
-#include "core/settings_groups.h"
+#include "core/records/dntype_text.h"
+#include "core/file/mainblock.h"
+#include "core/runtime/settings.h"
+#include "core/runtime/settings_groups.h"
 #include "corvex.h"
 #include "edit/edit.h"
 #include "edit/tests/edit_project.h"

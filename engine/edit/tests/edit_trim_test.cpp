@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/plines.h"
-#include "core/rec.h"
-#include "core/sets.h"
+#include "core/records/plines.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
 #include "corvex.h"
 #include "edit/edit_lines.h"
 #include "edit/tests/edit_project.h"

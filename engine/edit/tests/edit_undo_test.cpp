@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/body_codec.h"
-#include "core/engine.h"
-#include "core/ltype.h"
-#include "core/stream.h"
-#include "core/table.h"
+#include "core/file/body_codec.h"
+#include "core/runtime/engine.h"
+#include "core/records/ltype.h"
+#include "core/file/stream.h"
+#include "core/records/table.h"
 #include "corvex.h"
 #include "drafting/views.h"
 #include "edit/edit.h"

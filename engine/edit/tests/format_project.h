@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/settings.h"
+#include "core/runtime/settings.h"
 #include "testing/engine_fixture.h"
 
 namespace corvex::testing {

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/rec.h"
+#include "core/records/rec.h"
 #include "edit/polyrec.h"
 
 namespace linework {

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/sets.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
 #include "corvex.h"
 #include "edit/area.h"
 #include "edit/lot.h"

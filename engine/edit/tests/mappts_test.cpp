@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/layer.h"
-#include "core/ltype.h"
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/sets.h"
+#include "core/records/layer.h"
+#include "core/records/ltype.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
 #include "corvex.h"
 #include "edit/mappts.h"
 #include "edit/tests/edit_project.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/settings.h"
+#include "core/runtime/settings.h"
 #include "edit/fmt.h"
 #include "edit/parse.h"
 #include "edit/tests/format_project.h"

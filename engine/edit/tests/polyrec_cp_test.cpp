@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/settings.h"
+#include "core/runtime/settings.h"
 #include "edit/polyrec.h"
 #include "edit/tests/linework.h"
 #include "testing/engine_fixture.h"

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/plines.h"
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/sets.h"
+#include "core/records/plines.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
 #include "edit/polyrec.h"
 #include "edit/tests/linework.h"
 #include "testing/engine_fixture.h"

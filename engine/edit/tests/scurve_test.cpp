@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/rec.h"
-#include "core/sets.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
 #include "corvex.h"
 #include "edit/scurve.h"
 #include "edit/tests/edit_project.h"

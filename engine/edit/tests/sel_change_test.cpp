@@ -2,7 +2,7 @@
 // rotation about a hinge.
 #include <gtest/gtest.h>
 
-#include "core/rec.h"
+#include "core/records/rec.h"
 #include "corvex.h"
 #include "edit/sel_change.h"
 #include "edit/tests/edit_project.h"

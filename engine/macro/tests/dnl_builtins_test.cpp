@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "core/engine.h"
-#include "core/sets.h"
+#include "core/runtime/engine.h"
+#include "core/records/sets.h"
 #include "macro/tests/dnl_builtins_util.h"
 #include "testing/engine_fixture.h"
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ini.h"
+#include "core/runtime/ini.h"
 #include "macro/tests/dnl_source_util.h"
 
 namespace {

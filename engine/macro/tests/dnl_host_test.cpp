@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "core/engine.h"
+#include "core/runtime/engine.h"
 #include "corvex.h"
 #include "macro/tests/dnl_source_util.h"
 #include "testing/engine_fixture.h"

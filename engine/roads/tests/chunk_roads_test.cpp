@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/chunk_elements.h"
-#include "core/chunk_io.h"
-#include "core/chunk_registry.h"
-#include "core/engine.h"
-#include "core/project_file.h"
+#include "core/file/chunk_elements.h"
+#include "core/file/chunk_io.h"
+#include "core/file/chunk_registry.h"
+#include "core/runtime/engine.h"
+#include "core/file/project_file.h"
 #include "core/tests/chunk_test_util.h"
 #include "roads/chunk_roads.h"
 #include "roads/road.h"

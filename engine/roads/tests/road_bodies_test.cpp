@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine.h"
+#include "core/runtime/engine.h"
 #include "core/tests/chunk_test_util.h"
 #include "corvex.h"
 #include "roads/road_bodies.h"

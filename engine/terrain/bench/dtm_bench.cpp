@@ -19,11 +19,11 @@
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
 #include "bench/bench_folder.h"
-#include "core/engine.h"
-#include "core/layer.h"
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/settings_groups.h"
+#include "core/runtime/engine.h"
+#include "core/records/layer.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/runtime/settings_groups.h"
 #include "corvex.h"
 #include "terrain/dtm.h"
 #include "terrain/predicates.h"

@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "../../core/tests/rec_test_util.h"
-#include "core/layer.h"
-#include "core/points.h"
-#include "core/rec.h"
-#include "core/settings_groups.h"
-#include "core/sets.h"
+#include "core/records/layer.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/runtime/settings_groups.h"
+#include "core/records/sets.h"
 #include "corvex.h"
 #include "terrain/defaults.h"
 #include "terrain/dtm.h"

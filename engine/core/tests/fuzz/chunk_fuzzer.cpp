@@ -10,11 +10,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/chunk_io.h"
-#include "core/dn_db.h"
-#include "core/engine.h"
-#include "core/slot.h"
-#include "core/stream.h"
+#include "core/file/chunk_io.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/slot.h"
+#include "core/file/stream.h"
 #include "roads/chunk_roads.h"
 #include "roads/road.h"
 

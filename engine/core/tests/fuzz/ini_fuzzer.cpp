@@ -5,8 +5,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/ini.h"
-#include "core/str.h"
+#include "core/runtime/ini.h"
+#include "core/runtime/str.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string text(reinterpret_cast<const char *>(data), size);

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "core/dn_db.h"
-#include "core/engine.h"
-#include "core/project_file.h"
-#include "core/rec.h"
-#include "core/slot.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/engine.h"
+#include "core/file/project_file.h"
+#include "core/records/rec.h"
+#include "core/runtime/slot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   char path[] = "/tmp/project_fuzzer_XXXXXX.pro";

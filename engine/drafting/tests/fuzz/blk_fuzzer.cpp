@@ -8,10 +8,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/dn_db.h"
-#include "core/engine.h"
-#include "core/slot.h"
-#include "core/stream.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/slot.h"
+#include "core/file/stream.h"
 #include "drafting/blocks.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/dn_db.h"
-#include "core/engine.h"
-#include "core/slot.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/slot.h"
 #include "drafting/fonts.h"
 #include "drafting/wendrel_plot.h"
 

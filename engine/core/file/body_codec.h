@@ -1,0 +1,19 @@
+// Record bodies in the project file: the body of each record type as chunk 2001 carries it
+// after the record number and the flag word.
+#pragma once
+
+#include <cstdint>
+
+#include "core/records/rec_body.h"
+#include "core/file/stream.h"
+
+// Writes the body by its type; nothing for none or a type without a body.
+void recio_WriteRecord(const RecordBody *body, BinStream *s);
+// Reads a body of `type` written by a project of `fileVersion`. None when the type has no
+// body, the file announces another type or memory runs out; none with `error` 12 when a
+// count in the body is more than the rest of the file can hold.
+RecordBodyPtr recio_ReadRecord(int type, BinStream *s, int32_t fileVersion, int32_t *error);
+
+// Justification letters of set label blocks.
+char recio_HJustToLetter(int justify);
+int recio_LetterToHJust(char letter);

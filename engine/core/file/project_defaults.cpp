@@ -1,0 +1,75 @@
+// New-project defaults: every settings group, table and list of the project, in the order
+// label settings, names and settings, layers, linetypes, road state.
+#include "core/file/project_defaults.h"
+
+#include "core/file/dn_db.h"
+#include "core/records/dtype.h"
+#include "core/records/group.h"
+#include "core/records/image.h"
+#include "core/records/layer.h"
+#include "core/records/ltype.h"
+#include "core/file/mainblock.h"
+#include "core/records/ptlabel.h"
+#include "core/records/rec.h"
+#include "core/runtime/settings.h"
+#include "core/records/ucs.h"
+#include "core/records/var.h"
+#include "drafting/lab_seg.h"
+#include "drafting/views.h"
+#include "edit/mappts.h"
+#include "roads/defaults.h"
+#include "terrain/defaults.h"
+
+namespace {
+
+// Step 1: label, segment-label, drafting and label-set values and the older unit labels.
+void DefaultSettings() {
+  drafting_DefaultLabelSettings();
+  ptlabel_DefaultSettings();
+  project_DefaultOldUnitLabels();
+}
+
+// Step 2: every other group, the views and the lists. Where step 1 set a field too, the
+// value set here stands.
+void DefaultNames(ProjectMainBlock &main, const char *path) {
+  dn_db_SetProjectPath(path);
+  active_Set(0);
+  active_SetLinear(0);
+  project_DefaultUnitSettings();
+  view_DefaultViews(main.views);
+  terrain_DefaultSettings();
+  roads_DefaultDesignSettings();
+  mappts_DefaultSettings();
+  // sight-distance design settings: eye height, stopping, passing and headlight object
+  // heights, headlight beam angle in degrees
+  for (auto &lengths : main.groups.general.design) {
+    lengths[0] = 3.5;
+    lengths[1] = 0.5;
+    lengths[2] = 4.25;
+    lengths[3] = 2.0;
+  }
+  main.groups.general.designValue = 1.0;
+
+  // Lists of this subsystem start empty.
+  image_FreeAll();
+  dtype_FreeAll();
+  var_FreeAll();
+  ucs_FreeAll();
+  main.coordSystem = CoordSystemRecord{};
+}
+
+} // namespace
+
+void project_FillDefaults(const char *path, int32_t *error) {
+  ProjectMainBlock *main = dn_db_Main();
+  if (!main)
+    return;
+  DefaultSettings();
+  DefaultNames(*main, path ? path : "");
+  layer_Reset();
+  // "SOLID" alone; a memory failure gives error 1 unless an earlier step left one.
+  if (ltype_Reset() != 0 && error && *error == 0)
+    *error = 1;
+  group_Reset();
+  roads_DefaultState();
+}

@@ -1,0 +1,967 @@
+// Project file container.
+#include "core/file/project_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/file/body_codec.h"
+#include "core/file/chunk_io.h"
+#include "core/file/chunk_registry.h"
+#include "core/runtime/ctx.h"
+#include "core/file/dn_db.h"
+#include "core/runtime/host.h"
+#include "core/runtime/path.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/records/rec_callees.h"
+#include "core/records/sets.h"
+#include "core/runtime/settings.h"
+#include "core/records/var.h"
+#include "drafting/blocks.h"
+#include "drafting/fonts.h"
+#include "platform/files.h"
+
+using corvex::io::Get;
+using corvex::io::Put;
+using namespace corvex;
+
+namespace {
+
+// The 32-byte marker field of a segment block holds the 31 characters and their zero byte;
+// a field filled with all 32 characters ("PFD-" eight times) is read as well.
+const char kBlockMarker[] = "PFD-PFD-PFD-PFD-PFD-PFD-PFD-PFD";
+static_assert(sizeof kBlockMarker == 32);
+
+bool IsBlockMarker(const char field[32]) {
+  return std::memcmp(field, kBlockMarker, 31) == 0 && (field[31] == '\0' || field[31] == '-');
+}
+const char kHeaderText[] = "DUNMERVALE Project File, DBVersion ";
+constexpr const char *kModule = "project";
+
+int32_t SystemNow() { return static_cast<int32_t>(std::time(nullptr)); }
+int32_t (*g_clock)() = SystemNow;
+
+} // namespace
+
+// ---- Chunk writer
+
+bool ChunkWriter::begin(int id, int elementCount) {
+  if (error_ != 0)
+    return false;
+  if (!index_) {
+    const auto offset = static_cast<uint32_t>(stream_Tell(body_));
+    const unsigned char entry[corvex::kIndexEntrySize] = {
+        static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
+        static_cast<unsigned char>(elementCount), static_cast<unsigned char>(elementCount >> 8),
+        static_cast<unsigned char>(offset), static_cast<unsigned char>(offset >> 8),
+        static_cast<unsigned char>(offset >> 16), static_cast<unsigned char>(offset >> 24)};
+    try {
+      indexBytes_.insert(indexBytes_.end(), entry, entry + sizeof entry);
+    } catch (const std::bad_alloc &) {
+      error_ = 1;
+      return false;
+    }
+    return true;
+  }
+  project_WriteIndexEntry(id, elementCount, stream_Tell(body_), index_);
+  if (stream_GetError(index_, &error_)) {
+    if (error_ == 0)
+      error_ = 9;
+    return false;
+  }
+  return true;
+}
+
+bool ChunkWriter::end() {
+  if (error_ != 0)
+    return false;
+  if (stream_GetError(body_, &error_)) {
+    if (error_ == 0)
+      error_ = 9;
+    return false;
+  }
+  ++entries_;
+  return true;
+}
+
+// ---- Pieces of the file form
+
+void project_WriteBlock(int32_t entryCount, int32_t next, BinStream *s, int32_t *error) {
+  corvex::io::PutBytes(s, kBlockMarker, 32);
+  Put<int32_t>(s, entryCount);
+  Put<int32_t>(s, next);
+  if (error && *error == 0)
+    stream_GetError(s, error);
+}
+
+int32_t project_ReadBlock(int32_t *entryCount, BinStream *s, int32_t *error) {
+  char marker[32];
+  corvex::io::GetBytes(s, marker, sizeof marker);
+  int32_t count = Get<int32_t>(s);
+  int32_t next = Get<int32_t>(s);
+  if (entryCount)
+    *entryCount = count;
+  if (!IsBlockMarker(marker) || stream_GetError(s, nullptr)) {
+    if (error)
+      *error = 12;
+    return 0;
+  }
+  return next;
+}
+
+void project_WriteIndexEntry(int id, int elementCount, int32_t offset, BinStream *s) {
+  Put<uint16_t>(s, static_cast<uint16_t>(id));
+  Put<uint16_t>(s, static_cast<uint16_t>(elementCount));
+  Put<int32_t>(s, offset);
+}
+
+void project_ReadIndexEntry(int *id, int *elementCount, int32_t *offset, BinStream *s) {
+  uint16_t i = Get<uint16_t>(s);
+  uint16_t n = Get<uint16_t>(s);
+  int32_t o = Get<int32_t>(s);
+  if (id)
+    *id = i;
+  if (elementCount)
+    *elementCount = n;
+  if (offset)
+    *offset = o;
+}
+
+// Memory bits: 0-5 type, 6 highlight, 7 deleted, 8 on, 9 select 1, 10 select 2, 11 free,
+// 12-14 view, 15 new. File bits: 9-14 type, 8 highlight, 7 deleted, 6 on, 5 select 1,
+// 4 bit 11, 1-3 view, 0 new.
+uint16_t project_WriteFlagWord(uint16_t m) {
+  unsigned f = 0;
+  f |= (m & 0x3Fu) << 9;
+  f |= ((m >> 6) & 1u) << 8;
+  f |= ((m >> 7) & 1u) << 7;
+  f |= ((m >> 8) & 1u) << 6;
+  f |= ((m >> 9) & 1u) << 5;
+  f |= ((m >> 11) & 1u) << 4;
+  f |= ((m >> 12) & 7u) << 1;
+  f |= (m >> 15) & 1u;
+  return static_cast<uint16_t>(f);
+}
+
+uint16_t project_ReadFlagWord(uint16_t f) {
+  unsigned m = 0;
+  m |= (f >> 9) & 0x3Fu;
+  m |= ((f >> 7) & 1u) << 7;
+  m |= ((f >> 6) & 1u) << 8;
+  m |= ((f >> 5) & 1u) << 9;
+  m |= ((f >> 4) & 1u) << 11;
+  m |= ((f >> 1) & 7u) << 12;
+  return static_cast<uint16_t>(m);
+}
+
+void project_SiblingPath(const char *path, const char *ext, char *out, int outSize) {
+  if (!out || outSize <= 0)
+    return;
+  out[0] = '\0';
+  if (!path || !ext)
+    return;
+  std::size_t len = std::strlen(path);
+  std::size_t cut = len;
+  for (std::size_t i = len; i > 0; --i) {
+    char c = path[i - 1];
+    if (c == '/' || c == '\\')
+      break;
+    if (c == '.') {
+      cut = i - 1;
+      break;
+    }
+  }
+  std::size_t extLen = std::strlen(ext);
+  if (cut + extLen + 1 > static_cast<std::size_t>(outSize))
+    return;
+  std::memcpy(out, path, cut);
+  std::memcpy(out + cut, ext, extLen + 1);
+}
+
+// ---- Header
+
+void project_SetClock(int32_t (*now)()) { g_clock = now ? now : SystemNow; }
+
+namespace {
+
+// Stores the first error code; a stream failure without a system error number still counts.
+bool Check(BinStream *s, int32_t *error) {
+  int32_t code = 0;
+  if (!stream_GetError(s, &code))
+    return true;
+  if (error && *error == 0)
+    *error = code != 0 ? code : 9;
+  return false;
+}
+
+void WriteHeaderFields(const ProjectFileHeader &h, BinStream *s) {
+  char line[corvex::kHeaderLineSize] = {};
+  std::snprintf(line, sizeof line, "DUNMERVALE Project File, DBVersion %d.%02d\r\n%c",
+                h.dbVersion / 100, h.dbVersion % 100, 26);
+  corvex::io::PutBytes(s, line, sizeof line);
+  Put<int32_t>(s, h.dbVersion);
+  Put<int32_t>(s, h.recordCount);
+  Put<int32_t>(s, h.highestPoint);
+  Put<int32_t>(s, h.writeInProgress);
+  Put<int32_t>(s, h.highestAlpha);
+  Put<int32_t>(s, h.saveCount);
+  Put<int32_t>(s, h.createdTime);
+  Put<int32_t>(s, h.savedTime);
+  Put<uint16_t>(s, h.appVersionMajor);
+  Put<uint16_t>(s, h.appVersionMinor);
+  corvex::io::PutBytes(s, h.userName, sizeof h.userName);
+  Put<int32_t>(s, h.reserved);
+  corvex::io::PutZeros(s, static_cast<std::size_t>(corvex::kFirstBlockOffset - 136));
+}
+
+// Reads the 136 header bytes; false when the text line is not a project file's.
+bool ReadHeaderFields(BinStream *s, ProjectFileHeader &h) {
+  char line[corvex::kHeaderLineSize];
+  corvex::io::GetBytes(s, line, sizeof line);
+  h.dbVersion = Get<int32_t>(s);
+  h.recordCount = Get<int32_t>(s);
+  h.highestPoint = Get<int32_t>(s);
+  h.writeInProgress = Get<int32_t>(s);
+  h.highestAlpha = Get<int32_t>(s);
+  h.saveCount = Get<int32_t>(s);
+  h.createdTime = Get<int32_t>(s);
+  h.savedTime = Get<int32_t>(s);
+  h.appVersionMajor = Get<uint16_t>(s);
+  h.appVersionMinor = Get<uint16_t>(s);
+  corvex::io::GetBytes(s, h.userName, sizeof h.userName);
+  h.reserved = Get<int32_t>(s);
+  return std::memcmp(line, kHeaderText, corvex::kHeaderCompareLen) == 0 &&
+         !stream_GetError(s, nullptr);
+}
+
+void WriteTypeCounts(BinStream *s) {
+  int32_t counts[64] = {};
+  int32_t n = rec_HighWater();
+  for (int32_t r = 1; r <= n; ++r)
+    ++counts[rec_GetFlags(r) & corvex::flag::kTypeMask];
+  for (int t = 1; t < 64; ++t) {
+    if (counts[t] > 0) {
+      Put<uint8_t>(s, static_cast<uint8_t>(t));
+      Put<int32_t>(s, counts[t]);
+    }
+  }
+}
+
+// Reads the record-count table at 512 into counts[type] for types below countSize.
+void ReadTypeCounts(BinStream *s, int32_t *counts, int countSize) {
+  stream_Seek(s, corvex::kTypeTableOffset, 0);
+  while (stream_Tell(s) + 5 <= corvex::kFirstBlockOffset) {
+    uint8_t t = Get<uint8_t>(s);
+    if (t == 0 || stream_GetError(s, nullptr))
+      break;
+    int32_t c = Get<int32_t>(s);
+    if (t < countSize)
+      counts[t] = c;
+  }
+}
+
+} // namespace
+
+int project_ReadHeader(BinStream *s, const char *path, ProjectFileHeader *header, int32_t *counts,
+                       int countSize) {
+  BinStream *own = nullptr;
+  if (!s) {
+    char found[corvex::kPathLen] = {};
+    if (!path || !path_FindFile(path, found, 1, nullptr, nullptr))
+      return 0;
+    own = stream_Open(found, "rb");
+    if (!own)
+      return 0;
+    s = own;
+  }
+  stream_Seek(s, 0, 0);
+  ProjectFileHeader h;
+  bool ok = ReadHeaderFields(s, h);
+  if (ok && header)
+    *header = h;
+  if (ok && counts && countSize > 0)
+    ReadTypeCounts(s, counts, countSize);
+  if (own)
+    stream_Close(own);
+  return ok ? 1 : 0;
+}
+
+void project_CheckHeader(BinStream *s, int32_t *error) {
+  ProjectMainBlock *main = dn_db_Main();
+  RecordTable *t = rec_Table();
+  if (!main || !t) {
+    *error = 12;
+    return;
+  }
+  stream_Seek(s, 0, 0);
+  const int64_t fileSize = stream_Remaining(s);
+  ProjectFileHeader h;
+  bool ok = ReadHeaderFields(s, h);
+  if (h.dbVersion < 875)
+    h.highestAlpha = 0;
+  main->fileHeader = h;
+  main->dbaseVersion = h.dbVersion;
+  main->appVersionMajor = static_cast<int16_t>(h.appVersionMajor);
+  main->appVersionMinor = static_cast<int16_t>(h.appVersionMinor);
+  if (!ok || h.writeInProgress != 0 || h.recordCount < 0 || h.highestPoint < 0 || h.highestAlpha < 0)
+    *error = 12;
+  else if (h.recordCount > t->maxRec)
+    *error = 2;
+  else if (h.highestPoint > t->maxPt)
+    *error = 4;
+  else if (h.highestAlpha > t->maxAlphaPt && h.highestAlpha > fileSize)
+    *error = 12; // the alpha index would grow beyond anything the file can describe
+  else if (h.highestAlpha > t->maxAlphaPt && rec_ResizeAlphaTable(h.highestAlpha) != 0)
+    *error = 4;
+}
+
+// ---- Writing
+
+namespace {
+
+
+// The host's abort is asked every so many records.
+constexpr int32_t kAbortPollRecords = 1024;
+
+int WriteRecords(ChunkWriter &w) {
+  BinStream *s = w.body();
+  RecordTable *t = rec_Table();
+  if (!t)
+    return 0;
+  for (int32_t r = 1; r <= t->highWater; ++r) {
+    RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
+    if (b && b->h.layer < 0) {
+      rec_Remove(r); // a scratch record is not kept
+      continue;
+    }
+    if (r % kAbortPollRecords == 1 && host_PollAbort()) {
+      w.fail(12);
+      return 12;
+    }
+    if (!w.begin(corvex::kRecordChunk, 1))
+      return w.error();
+    Put<int32_t>(s, r);
+    RecordFlagWord f = t->flags[static_cast<std::size_t>(r)];
+    if (!b)
+      f = static_cast<RecordFlagWord>(f & ~corvex::flag::kTypeMask);
+    Put<uint16_t>(s, project_WriteFlagWord(f));
+    if (f & corvex::flag::kTypeMask)
+      recio_WriteRecord(b, s);
+    if (!w.end())
+      return w.error();
+  }
+  return 0;
+}
+
+int WriteModules(ChunkWriter &w) {
+  std::vector<std::pair<int32_t, DN_ChunkWriteProc>> modules;
+  const ChunkModule *m = nullptr;
+  int32_t id = 0;
+  DN_ChunkWriteProc writer = nullptr;
+  while ((m = host_NextChunkModule(m, &id, nullptr, &writer, nullptr)))
+    if (writer)
+      modules.emplace_back(id, writer);
+  std::reverse(modules.begin(), modules.end()); // registration order
+  for (auto &[moduleId, write] : modules) {
+    if (!w.begin(moduleId, 1))
+      return w.error();
+    int32_t error = 0;
+    write(w.body(), &error, stream_WriteOps());
+    if (error != 0) {
+      w.fail(error);
+      return error;
+    }
+    if (!w.end())
+      return w.error();
+  }
+  return 0;
+}
+
+int WriteExternal(const ProjectMainBlock *main, ChunkWriter &w) {
+  if (!main)
+    return 0;
+  for (const ExternalData &e : main->externalData) {
+    if (e.size < 1 || !e.data)
+      continue;
+    if (!w.begin(e.key, 1))
+      return w.error();
+    corvex::io::PutBytes(w.body(), e.data, static_cast<std::size_t>(e.size));
+    if (!w.end())
+      return w.error();
+  }
+  return 0;
+}
+
+// Block definitions that live only in the project, as chunks 1059 written by the block module.
+int WriteBlockDefinitions(ChunkWriter &w) {
+  for (int i = 0; i < blocks_DefinitionCount(); ++i) {
+    const corvex::blocks::Definition *d = blocks_Definition(i);
+    if (!d || !d->name[0] || d->fromFile != 0)
+      continue;
+    if (!w.begin(1059, 1))
+      return w.error();
+    int32_t error = 0;
+    if (!blocks_SaveBlockFile(i, 0, "", w.body(), &error)) {
+      w.fail(error ? error : 14);
+      return w.error();
+    }
+    if (!w.end())
+      return w.error();
+  }
+  return 0;
+}
+
+// The chunk groups in write order: the registered codecs of each group, and the container's
+// own chunks in groups 11 (records), 12 (module chunks), 13 (external data) and 15 (block
+// definitions).
+int WriteChunks(const ProjectMainBlock *main, ChunkWriter &w) {
+  constexpr int kLastGroup = 15;
+  int count = 0;
+  const ChunkCodec *codecs = chunkreg_Codecs(&count);
+  int next = 0;
+  for (int group = 1; group <= kLastGroup; ++group) {
+    int rc = 0;
+    if (group == 11)
+      rc = WriteRecords(w);
+    else if (group == 12)
+      rc = WriteModules(w);
+    else if (group == 13)
+      rc = WriteExternal(main, w);
+    else if (group == 15)
+      rc = WriteBlockDefinitions(w);
+    for (; rc == 0 && next < count && codecs[next].group == group; ++next)
+      if (codecs[next].write)
+        rc = codecs[next].write(w);
+    if (rc != 0)
+      return rc;
+  }
+  return 0;
+}
+
+void UserName(char out[corvex::kUserNameLen]) {
+  std::memset(out, 0, corvex::kUserNameLen);
+  char buffer[260] = {};
+  int32_t found = 0;
+  if (ctx_GetItem(nullptr, 0, sizeof buffer, &found, buffer) == 0 && found)
+    std::memcpy(out, buffer, std::min<std::size_t>(strnlen(buffer, sizeof buffer), corvex::kUserNameLen));
+}
+
+} // namespace
+
+int project_WriteChunks(ProjectMainBlock *main, int32_t *entryCount, BinStream *body,
+                        BinStream *index, int32_t *error) {
+  ChunkWriter w(body, index);
+  int rc = WriteChunks(main, w);
+  if (entryCount)
+    *entryCount = w.entries();
+  int32_t code = w.error() != 0 ? w.error() : rc;
+  if (error && *error == 0)
+    *error = code;
+  return code;
+}
+
+void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSaveStamp) {
+  int32_t localError = 0;
+  if (!error)
+    error = &localError;
+  *error = 0;
+  ProjectMainBlock *main = dn_db_Main();
+  if (!main || !path || !path[0]) {
+    *error = 14;
+    return;
+  }
+  char tmpPath[corvex::kPathLen], bakPath[corvex::kPathLen];
+  project_SiblingPath(path, ".pr~", tmpPath, sizeof tmpPath);
+  project_SiblingPath(path, ".~pr", bakPath, sizeof bakPath);
+  if (!tmpPath[0] || !bakPath[0] || std::strcmp(tmpPath, path) == 0) {
+    *error = 14;
+    return;
+  }
+  blocks_PurgeUnused(-1, 1);
+  font_PurgeUnused();
+
+  BinStream *body = stream_Open(tmpPath, "wb");
+  if (!body) {
+    *error = 14;
+    return;
+  }
+  stream_PrepareLargeFile(body);
+
+  ProjectFileHeader &h = main->fileHeader;
+  h.dbVersion = corvex::kDbVersion;
+  h.writeInProgress = 1;
+  h.recordCount = rec_HighWater();
+  h.highestPoint = dntype_PtHighestNumber();
+  h.highestAlpha = dntype_PtHighestAlpha();
+  if (!keepSaveStamp) {
+    h.saveCount += 1;
+    h.savedTime = g_clock();
+    if (h.createdTime <= 0)
+      h.createdTime = h.savedTime;
+  }
+  h.appVersionMajor = static_cast<uint16_t>(main->appVersionMajor);
+  h.appVersionMinor = static_cast<uint16_t>(main->appVersionMinor);
+  UserName(h.userName);
+
+  WriteHeaderFields(h, body);
+  bool ok = Check(body, error);
+  if (ok) {
+    project_WriteBlock(0, 0, body, error);
+    ok = *error == 0;
+  }
+  // The index entries are kept in memory and follow the chunks, after the closing block.
+  ChunkWriter chunks(body, nullptr);
+  if (ok) {
+    int rc = WriteChunks(main, chunks);
+    int32_t code = chunks.error() != 0 ? chunks.error() : rc;
+    if (code != 0 && *error == 0)
+      *error = code;
+    ok = *error == 0;
+  }
+  const int32_t entries = chunks.entries();
+  int32_t indexAt = stream_Tell(body);
+  if (ok) {
+    project_WriteBlock(entries, 0, body, error);
+    ok = *error == 0;
+  }
+  if (ok) {
+    const std::vector<unsigned char> &index = chunks.indexBytes();
+    corvex::io::PutBytes(body, index.data(), index.size());
+    ok = Check(body, error);
+  }
+  if (ok) {
+    ok = stream_Close(body) == 0;
+    if (!ok)
+      *error = 9;
+  } else {
+    stream_Close(body);
+  }
+  if (!ok)
+    return;
+
+  body = stream_Open(tmpPath, "r+b");
+  if (!body) {
+    *error = 10;
+    return;
+  }
+  stream_Seek(body, corvex::kTypeTableOffset, 0);
+  WriteTypeCounts(body);
+  stream_Seek(body, corvex::kFirstBlockOffset, 0);
+  project_WriteBlock(0, indexAt, body, error);
+  stream_Seek(body, 0, 2);
+  project_WriteBlock(0, indexAt, body, error);
+  if (*error == 0) {
+    stream_Seek(body, 76, 0);
+    Put<int32_t>(body, 0);
+    h.writeInProgress = 0;
+    // The file must be on the disk before it replaces the old one.
+    if (stream_Sync(body) != 0)
+      Check(body, error);
+  }
+  if (stream_Close(body) != 0 && *error == 0)
+    *error = 9;
+  if (*error != 0)
+    return;
+
+  // The old file stays whole until the new one replaces it in one rename.
+  if (makeBackup && access(path, F_OK) == 0) {
+    std::remove(bakPath);
+    if (link(path, bakPath) != 0) {
+      // No hard links here: keep a copy instead.
+      FilePtr in(std::fopen(path, "rb"));
+      FilePtr out(std::fopen(bakPath, "wb"));
+      if (in && out) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0)
+          std::fwrite(buf, 1, n, out.get());
+      }
+    }
+  }
+  // The new file gets the old one's permissions (a new project 0666 less the umask).
+  if (chmod(tmpPath, platform::ReplacementMode(path)) != 0 || std::rename(tmpPath, path) != 0) {
+    *error = 9; // the project stays in ".pr~" and the old file as it was
+    return;
+  }
+  file_SyncFolder(path);
+}
+
+// ---- Reading
+
+namespace {
+
+struct ReadState {
+  BinStream *body = nullptr;
+  BinStream *index = nullptr;
+  int32_t version = 0;
+  int settingsOnly = 0;
+  int64_t fileSize = 0;
+  bool stop = false; // settings only: the first record chunk ends the read
+};
+
+void ResetTables() {
+  int count = 0;
+  const ChunkCodec *codecs = chunkreg_Codecs(&count);
+  for (int i = 0; i < count; ++i)
+    if (codecs[i].reset)
+      codecs[i].reset();
+  extdll_FreeAll();
+  blocks_FreeDefinitions(0);
+  font_FreeAll();
+  for (const char *required : {"vaderod", "symbol"}) {
+    if (font_AddFontFile(0, required) != 0) {
+      int32_t code = 99;
+      HOST_REPORT(&code, required);
+    }
+  }
+  if (int symbol = font_FindIndex("symbol"); symbol >= 0)
+    font_SetCurrent(symbol);
+}
+
+int ReadRecords(ReadState &st, int elementCount, int32_t *error) {
+  RecordTable *t = rec_Table();
+  if (!t)
+    return 0;
+  for (int i = 0; i < elementCount; ++i) {
+    int32_t r = Get<int32_t>(st.body);
+    if (r <= 0 || r >= t->maxRec) {
+      *error = 12;
+      return 0;
+    }
+    RecordFlagWord f = project_ReadFlagWord(Get<uint16_t>(st.body));
+    int type = f & corvex::flag::kTypeMask;
+    RecordBodyPtr b;
+    if (type != 0) {
+      b = recio_ReadRecord(type, st.body, st.version, error);
+      if (*error != 0)
+        return 0;
+    }
+    bool failed = type != 0 && !b;
+    t->bodies[static_cast<std::size_t>(r)].reset();
+    rec_PutBody(r, std::move(b));
+    rec_SetFlags(r, failed ? 0 : f);
+    if (!Check(st.body, error))
+      return 0;
+  }
+  return 0;
+}
+
+// An unclaimed chunk of another id: a module's, external data or skipped.
+void ReadOther(ReadState &st, int id, int32_t offset, bool last, int32_t *error) {
+  // The next index entry (the closing block's marker after the last one) gives the size.
+  int32_t here = stream_Tell(st.index);
+  int nid = 0, nn = 0;
+  int32_t next = 0;
+  project_ReadIndexEntry(&nid, &nn, &next, st.index);
+  stream_Seek(st.index, here, 0);
+  stream_ClearError(st.index);
+  int64_t size = static_cast<int64_t>(next) - offset;
+  if (size <= 0)
+    return;
+  const ChunkModule *m = nullptr;
+  int32_t mid = 0;
+  DN_ChunkReadProc reader = nullptr;
+  while ((m = host_NextChunkModule(m, &mid, nullptr, nullptr, &reader))) {
+    if (mid != id)
+      continue;
+    if (reader) {
+      int32_t moduleError = 0;
+      reader(st.body, st.version, &moduleError, stream_ReadOps());
+    }
+    return;
+  }
+  if (id > 10000 && id < 20000 && !last) {
+    if (size > stream_Remaining(st.body)) {
+      *error = 12;
+      return;
+    }
+    std::vector<unsigned char> bytes;
+    try {
+      bytes.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc &) {
+      *error = 1;
+      return;
+    }
+    corvex::io::GetBytes(st.body, bytes.data(), bytes.size());
+    if (extdll_SetHandle(id, static_cast<int32_t>(size), bytes.data()) != 0)
+      *error = 1;
+  }
+}
+
+void ReadChunks(ReadState &st, int32_t entries, int32_t *error) {
+  for (int32_t i = 0; i < entries && *error == 0 && !st.stop; ++i) {
+    if (i % kAbortPollRecords == 0 && host_PollAbort()) {
+      *error = 12;
+      return;
+    }
+    int id = 0, n = 0;
+    int32_t offset = 0;
+    project_ReadIndexEntry(&id, &n, &offset, st.index);
+    if (!Check(st.index, error))
+      return;
+    if (offset < corvex::kFirstBlockOffset + corvex::kBlockSize || offset > st.fileSize) {
+      *error = 12;
+      return;
+    }
+    if (stream_Tell(st.body) != offset)
+      stream_Seek(st.body, offset, 0);
+    if (id == corvex::kRecordChunk) {
+      if (st.settingsOnly) {
+        st.stop = true;
+        return;
+      }
+      ReadRecords(st, n, error);
+    } else if (const ChunkCodec *codec = chunkreg_Reader(id)) {
+      if (int rc = codec->read(id, n, st.body, st.version))
+        *error = rc;
+    } else if (id == 1059) {
+      int32_t blockError = 0;
+      blocks_ReadBlockDefinition("", 0, 1, 0, st.body, &blockError);
+    } else {
+      ReadOther(st, id, offset, i + 1 == entries, error);
+    }
+    if (*error == 0)
+      Check(st.body, error);
+  }
+}
+
+} // namespace
+
+int project_ReadChunks(ProjectMainBlock *main, int settingsOnly, int32_t entryCount,
+                       BinStream *body, BinStream *index, int32_t *error) {
+  ReadState st;
+  st.body = body;
+  st.index = index;
+  st.version = main ? main->dbaseVersion : corvex::kDbVersion;
+  st.settingsOnly = settingsOnly;
+  st.fileSize = stream_Tell(body) + stream_Remaining(body);
+  ReadChunks(st, entryCount, error);
+  return st.stop ? 1 : 0;
+}
+
+namespace {
+
+// Walks the segment blocks from 1024; every block must lie inside the file and the chain
+// must move forward, so a damaged chain cannot loop.
+void WalkSegments(ReadState &st, int32_t *error) {
+  stream_Seek(st.index, corvex::kFirstBlockOffset, 0);
+  int32_t at = corvex::kFirstBlockOffset;
+  while (*error == 0 && !st.stop) {
+    int32_t entries = 0;
+    int32_t next = project_ReadBlock(&entries, st.index, error);
+    if (*error != 0)
+      return;
+    if (entries < 0 || static_cast<int64_t>(entries) * corvex::kIndexEntrySize > stream_Remaining(st.index)) {
+      *error = 12;
+      return;
+    }
+    if (project_ReadChunks(dn_db_Main(), st.settingsOnly, entries, st.body, st.index, error))
+      st.stop = true;
+    if (*error != 0 || st.stop || next == 0)
+      return;
+    if (next <= at || next > st.fileSize - corvex::kBlockSize) {
+      *error = 12;
+      return;
+    }
+    at = next;
+    stream_Seek(st.index, next, 0);
+  }
+}
+
+} // namespace
+
+void project_Read(const char *path, int settingsOnly, int searchMode, int notFoundCode,
+                  int32_t *error) {
+  int32_t localError = 0;
+  if (!error)
+    error = &localError;
+  *error = 0;
+  char found[corvex::kPathLen] = {};
+  int64_t size = 0;
+  if (!path || !path_FindFile(path, found, searchMode, nullptr, &size)) {
+    *error = notFoundCode;
+    return;
+  }
+  ReadState st;
+  st.settingsOnly = settingsOnly;
+  st.body = stream_Open(found, "rb");
+  stream_PrepareLargeFile(st.body);
+  st.index = st.body ? stream_Open(found, "rb") : nullptr;
+  if (!st.body || !st.index) {
+    stream_Close(st.body);
+    *error = 10;
+    return;
+  }
+  st.fileSize = stream_Remaining(st.body);
+  project_CheckHeader(st.body, error);
+  if (*error == 0) {
+    st.version = dn_db_Main()->dbaseVersion;
+    ResetTables();
+    WalkSegments(st, error);
+  }
+  stream_Close(st.body);
+  stream_Close(st.index);
+  if (*error != 0)
+    return;
+  if (!settingsOnly)
+    project_Repair(st.version);
+}
+
+// ---- Repairs after reading
+
+void project_RebuildPointIndex() {
+  RecordTable *t = rec_Table();
+  if (!t)
+    return;
+  std::fill(t->pointIndex.begin(), t->pointIndex.end(), 0);
+  rec_PointNumberFreed(1);
+  std::fill(t->alphaIndex.begin(), t->alphaIndex.end(), 0);
+  for (int32_t r = 1; r <= t->highWater; ++r) {
+    if ((t->flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask) != POINT)
+      continue;
+    RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
+    if (!b || b->Type() != POINT)
+      continue;
+    int32_t number = static_cast<int32_t>(static_cast<PointBody *>(b)->number) & corvex::kPointNumberMask;
+    bool alpha = (number & corvex::kAlphaBit) != 0;
+    int32_t k = number & (corvex::kAlphaBit - 1);
+    if ((alpha && (k < 1 || k > t->maxAlphaPt)) || (!alpha && (k < 1 || k > t->maxPt))) {
+      t->bodies[static_cast<std::size_t>(r)].reset();
+      t->flags[static_cast<std::size_t>(r)] = 0;
+      continue;
+    }
+    int32_t *entry = alpha ? &t->alphaIndex[static_cast<std::size_t>(k)]
+                           : &t->pointIndex[static_cast<std::size_t>(k)];
+    if (*entry != 0 && *entry != r) {
+      int32_t e = *entry;
+      *entry = 0;
+      rec_Remove(e);
+      *entry = r;
+      char text[80];
+      std::snprintf(text, sizeof text, "Pt %d. Rec(s) %d %d.", number, e, r);
+      int32_t code = 5;
+      HOST_REPORT(&code, text);
+    } else {
+      *entry = r;
+      host_PollAbort();
+    }
+  }
+}
+
+namespace {
+
+// A BL record becomes a set of the same points on its layer.
+void ConvertBl(int32_t r) {
+  auto *bl = static_cast<BlBody *>(rec_GetBody(r));
+  RecordFlagWord f = rec_GetFlags(r);
+  if (bl->h.count >= 2) {
+    std::vector<int32_t> pts(bl->h.count);
+    for (int i = 0; i < bl->h.count; ++i)
+      pts[static_cast<std::size_t>(i)] = static_cast<int32_t>(bl->Points()[i]);
+    int layer = bl->h.layer, linetype = bl->h.linetype, colour = bl->h.colour;
+    std::string name = bl->name;
+    int32_t error = 0;
+    int32_t set = dntype_NewSetRec(layer, static_cast<int>(pts.size()), pts.data(), &error);
+    if (!set) {
+      std::vector<int32_t> first{pts[0], pts[1]};
+      error = 0;
+      set = dntype_NewSetRec(layer, 2, first.data(), &error);
+      for (std::size_t i = 2; set && i < pts.size(); ++i)
+        dntype_SetAppendPt(set, pts[i], &error);
+    }
+    if (!set)
+      return; // the BL stays as it is
+    RecordFlagWord sf = rec_GetFlags(set);
+    sf = static_cast<RecordFlagWord>((sf & ~corvex::flag::kOn) | (f & corvex::flag::kOn));
+    rec_SetFlags(set, sf);
+    rec_SetColorAndLinetype(set, colour, linetype);
+    if (!name.empty()) {
+      int32_t e2 = 0;
+      rec_PutName(set, name.substr(0, corvex::kNameMax).c_str(), &e2);
+    }
+  }
+  rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | corvex::flag::kDeleted));
+}
+
+void CheckSet(int32_t r) {
+  auto *st = static_cast<SetBody *>(rec_GetBody(r));
+  if (st->h.count < 2) {
+    rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | corvex::flag::kDeleted));
+    return;
+  }
+  for (int i = st->h.count - 1; i >= 0; --i) {
+    st = static_cast<SetBody *>(rec_GetBody(r));
+    if (!st || i >= st->h.count)
+      continue;
+    int32_t p = static_cast<int32_t>(st->Elements()[i]) & corvex::kPointNumberMask;
+    if (!dntype_PtExists(p)) {
+      int32_t error = 0;
+      dntype_SetDeletePts(r, i + 1, i + 1, &error);
+      host_MessageInt(4, 0);
+    }
+  }
+}
+
+bool DegeneratePline(int32_t r) {
+  auto *pl = static_cast<PlineBody *>(rec_GetBody(r));
+  if (!pl || pl->cps.size() > 5)
+    return false;
+  if (pl->cps.empty())
+    return true;
+  double x0 = pl->cps[0].x, x1 = x0, y0 = pl->cps[0].y, y1 = y0;
+  for (const ControlPoint &cp : pl->cps) {
+    x0 = std::min(x0, cp.x);
+    x1 = std::max(x1, cp.x);
+    y0 = std::min(y0, cp.y);
+    y1 = std::max(y1, cp.y);
+  }
+  return x1 - x0 < 0.0001 && y1 - y0 < 0.0001;
+}
+
+} // namespace
+
+void project_Repair(int32_t fileVersion) {
+  project_RebuildPointIndex();
+  int32_t n = rec_HighWater();
+  for (int32_t r = 1; r <= n; ++r) {
+    int type = rec_GetType(r);
+    RecordBody *b = rec_GetBody(r);
+    if (type == 0 || !b)
+      continue;
+    int32_t link = dntype_GetAttrLink(b);
+    if (link < 0 || link > n)
+      dntype_SetAttrLink(b, 0);
+    rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) & ~corvex::flag::kDeleted));
+    if (type == BL && b->Type() == BL)
+      ConvertBl(r);
+    else if (type == SET && b->Type() == SET)
+      CheckSet(r);
+  }
+  int32_t error = 0;
+  rec_MarkDeleted(0, &error);
+  for (int32_t r = rec_HighWater(); r >= 1; --r) {
+    if (rec_GetType(r) != PLINE || !rec_GetBody(r))
+      continue;
+    if (DegeneratePline(r)) {
+      rec_Remove(r);
+      continue;
+    }
+    int32_t e = 0;
+    dntype_PlineRecurveAll(r, &e);
+  }
+  if (fileVersion < 878)
+    settings_ConvertOldUnits();
+  int count = 0;
+  const ChunkCodec *codecs = chunkreg_Codecs(&count);
+  for (int i = 0; i < count; ++i)
+    if (codecs[i].repair)
+      codecs[i].repair(fileVersion);
+}

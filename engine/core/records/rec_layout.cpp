@@ -1,0 +1,842 @@
+// Record layouts: slot assignment from the presence word, constructors, sizes, modifiers,
+// decoding, deep copies and the attribute-link and name parts of every record type.
+#include <array>
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/records/rec.h"
+#include "core/records/rec_body.h"
+
+using namespace corvex;
+namespace fld = corvex::field;
+
+// ---- Named keyed item handle
+
+NkaHandle::NkaHandle(const NkaHandle &other) {
+  if (other.items_) {
+    items_ = nka_CloneItems(other.items_);
+    if (!items_)
+      throw std::bad_alloc();
+  }
+}
+
+NkaHandle &NkaHandle::operator=(const NkaHandle &other) {
+  if (this != &other) {
+    NkaHandle copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+NkaHandle &NkaHandle::operator=(NkaHandle &&other) noexcept {
+  if (this != &other) {
+    nka_FreeItems(items_);
+    items_ = other.items_;
+    other.items_ = nullptr;
+  }
+  return *this;
+}
+
+void NkaHandle::reset(NkaItems *items) {
+  nka_FreeItems(items_);
+  items_ = items;
+}
+
+namespace {
+
+// How a part takes its slots.
+enum class Span { Fixed, Count, CountChars, CountBytes };
+
+// One optional part of a layout, in slot order.
+struct PartDef {
+  SlotField field;
+  int flag;             // constructor flag bit that selects the part
+  Span span;
+  int slots;            // slots of a fixed part
+  bool always;          // always assigned (a count part)
+  uint32_t extraBit;    // presence bit that adds one more slot to the part (0 none)
+  int extraFlag;        // constructor flag bit of that extra slot
+};
+
+constexpr SlotField kAttrField{6, 1};
+
+struct TypeDef {
+  int type;
+  const PartDef *parts;
+  int partCount;
+  int minSlots; // 1, or 0 for types whose body may be the fixed fields alone
+  long fixedSize;
+};
+
+constexpr PartDef kPointParts[] = {
+    {kAttrField, 2, Span::Fixed, 1, false, 0, 0},
+    {fld::kName, 4, Span::Fixed, 1, false, 0, 0},
+    {fld::kPtLabel, 8, Span::Fixed, 2, false, fld::kPtRawBit, 64},
+    {fld::kPtAlpha, 32, Span::Fixed, 1, false, 0, 0},
+    {fld::kPtLinks, 16, Span::Count, 0, true, 0, 0},
+};
+constexpr PartDef kBlParts[] = {
+    {kAttrField, 2, Span::Fixed, 1, false, 0, 0},
+    {fld::kName, 4, Span::Fixed, 1, false, 0, 0},
+    {fld::kBlPoints, 8, Span::Count, 0, true, 0, 0},
+};
+constexpr PartDef kTextParts[] = {
+    {kAttrField, 2, Span::Fixed, 1, false, 0, 0},
+    {fld::kTxAnchors, 16, Span::Fixed, 2, false, fld::kTxThirdBit, 32},
+    {fld::kTxLeader, 64, Span::Fixed, 1, false, 0, 0},
+    {fld::kTxChars, 8, Span::CountChars, 0, true, 0, 0},
+};
+constexpr PartDef kSetParts[] = {
+    {kAttrField, 2, Span::Fixed, 1, false, 0, 0},
+    {fld::kName, 4, Span::Fixed, 1, false, 0, 0},
+    {fld::kSetLabel, 8, Span::Fixed, 1, false, 0, 0},
+    {fld::kSetPlace, 16, Span::Fixed, 3, false, 0, 0},
+    {fld::kSetStation, 32, Span::Fixed, 2, false, 0, 0},
+    {fld::kSetItems, 128, Span::Fixed, 1, false, 0, 0},
+    {fld::kSetElems, 64, Span::Count, 0, true, 0, 0},
+};
+constexpr PartDef kAttributeParts[] = {
+    {kAttrField, 2, Span::Fixed, 1, false, 0, 0},
+    {fld::kAtItems, 16, Span::Fixed, 1, false, 0, 0},
+    {fld::kAtData, 8, Span::CountBytes, 0, true, 0, 0},
+};
+constexpr PartDef kDynaviewParts[] = {
+    {kAttrField, 2, Span::Fixed, 1, false, 0, 0},
+    {fld::kName, 4, Span::Fixed, 1, false, 0, 0},
+    {fld::kDvLayerList, 8, Span::Fixed, 1, false, 0, 0},
+};
+constexpr PartDef kBlockParts[] = {
+    {kAttrField, 2, Span::Fixed, 1, false, 0, 0},
+    {fld::kBkBytes, 8, Span::CountBytes, 0, true, 0, 0},
+};
+
+constexpr long kHeaderSize = 16;
+
+constexpr TypeDef kPointDef{POINT, kPointParts, 5, 1, 32};
+constexpr TypeDef kBlDef{BL, kBlParts, 3, 1, 4};
+constexpr TypeDef kTextDef{TEXT, kTextParts, 4, 0, 56};
+constexpr TypeDef kSetDef{SET, kSetParts, 7, 1, 8};
+constexpr TypeDef kAttributeDef{ATTRIBUTE, kAttributeParts, 3, 1, 4};
+constexpr TypeDef kDynaviewDef{DYNAVIEW, kDynaviewParts, 3, 1, 104};
+constexpr TypeDef kBlockDef{BLOCK, kBlockParts, 2, 1, 80};
+constexpr long kPlineFixedSize = 32;
+constexpr long kPlineCpSize = 32;
+constexpr long kTableFixedSize = 428;
+constexpr long kTableEntrySize = 28;
+
+const TypeDef *DefOf(int type) {
+  switch (type) {
+  case POINT: return &kPointDef;
+  case BL: return &kBlDef;
+  case TEXT: return &kTextDef;
+  case SET: return &kSetDef;
+  case ATTRIBUTE: return &kAttributeDef;
+  case DYNAVIEW: return &kDynaviewDef;
+  case BLOCK: return &kBlockDef;
+  default: return nullptr;
+  }
+}
+
+// The count of a body's variable part (the data size for an attribute).
+int CountOf(const RecordBody &b) {
+  if (b.Type() == ATTRIBUTE)
+    return static_cast<const AttributeBody &>(b).dataSize;
+  return b.h.count;
+}
+
+void SetCountOf(RecordBody &b, int n) {
+  if (b.Type() == ATTRIBUTE)
+    static_cast<AttributeBody &>(b).dataSize = n;
+  else
+    b.h.count = static_cast<uint16_t>(n);
+}
+
+int SpanSlots(const PartDef &part, PresenceWord p, int count) {
+  int n = 0;
+  switch (part.span) {
+  case Span::Fixed: n = part.slots; break;
+  case Span::Count: n = count; break;
+  case Span::CountChars: n = (count + 1 + 3) / 4; break;
+  case Span::CountBytes: n = (count + 3) / 4; break;
+  }
+  if (part.extraBit && (p & part.extraBit))
+    ++n;
+  return n;
+}
+
+bool PartPresent(const PartDef &part, PresenceWord p) { return part.always || part.field.Get(p) != 0; }
+
+// Assigns the slot fields from the present-part bits; returns the number of slots.
+int Layout(const TypeDef &def, PresenceWord &p, int count) {
+  int next = 1;
+  for (int i = 0; i < def.partCount; ++i) {
+    const PartDef &part = def.parts[i];
+    if (!PartPresent(part, p)) {
+      if (part.extraBit)
+        p &= ~part.extraBit; // an extra slot only counts with its part
+      continue;
+    }
+    part.field.Set(p, static_cast<uint32_t>(next));
+    next += SpanSlots(part, p, count);
+  }
+  return next - 1;
+}
+
+// Layouts repeat (every point of a project has one of a few), so the last ones worked out
+// are kept: a direct-mapped table keyed by type, presence word and count.
+struct LayoutMemo {
+  PresenceWord in = 0, out = 0;
+  int count = -1;
+  int type = -1;
+  int slots = 0;
+};
+
+int SlotsFor(const TypeDef &def, PresenceWord &p, int count) {
+  thread_local std::array<LayoutMemo, 256> memo;
+  const uint32_t key = (p * 2654435761u) ^ static_cast<uint32_t>(count * 40503) ^
+                       static_cast<uint32_t>(def.type << 20);
+  LayoutMemo &m = memo[(key >> 8) & 255u];
+  if (m.type == def.type && m.in == p && m.count == count) {
+    p = m.out;
+    return m.slots;
+  }
+  const PresenceWord in = p;
+  const int slots = std::max(Layout(def, p, count), def.minSlots);
+  m = LayoutMemo{in, p, count, def.type, slots};
+  return slots;
+}
+
+RecordBodyPtr NewOfType(int type) {
+  switch (type) {
+  case POINT: return std::make_unique<PointBody>();
+  case BL: return std::make_unique<BlBody>();
+  case PLINE: return std::make_unique<PlineBody>();
+  case TEXT: return std::make_unique<TextBody>();
+  case SET: return std::make_unique<SetBody>();
+  case TABLE: return std::make_unique<TableBody>();
+  case ATTRIBUTE: return std::make_unique<AttributeBody>();
+  case DYNAVIEW: return std::make_unique<DynaviewBody>();
+  case BLOCK: return std::make_unique<BlockBody>();
+  default: return nullptr;
+  }
+}
+
+// Moves a body's contents into a fresh body of the same type (no allocation can fail).
+void MoveInto(RecordBody &to, RecordBody &from) {
+  switch (from.Type()) {
+  case POINT: static_cast<PointBody &>(to) = std::move(static_cast<PointBody &>(from)); break;
+  case BL: static_cast<BlBody &>(to) = std::move(static_cast<BlBody &>(from)); break;
+  case PLINE: static_cast<PlineBody &>(to) = std::move(static_cast<PlineBody &>(from)); break;
+  case TEXT: static_cast<TextBody &>(to) = std::move(static_cast<TextBody &>(from)); break;
+  case SET: static_cast<SetBody &>(to) = std::move(static_cast<SetBody &>(from)); break;
+  case TABLE: static_cast<TableBody &>(to) = std::move(static_cast<TableBody &>(from)); break;
+  case ATTRIBUTE: static_cast<AttributeBody &>(to) = std::move(static_cast<AttributeBody &>(from)); break;
+  case DYNAVIEW: static_cast<DynaviewBody &>(to) = std::move(static_cast<DynaviewBody &>(from)); break;
+  case BLOCK: static_cast<BlockBody &>(to) = std::move(static_cast<BlockBody &>(from)); break;
+  default: break;
+  }
+}
+
+RecordBodyPtr CopyOf(const RecordBody &from) {
+  switch (from.Type()) {
+  case POINT: return std::make_unique<PointBody>(static_cast<const PointBody &>(from));
+  case BL: return std::make_unique<BlBody>(static_cast<const BlBody &>(from));
+  case PLINE: return std::make_unique<PlineBody>(static_cast<const PlineBody &>(from));
+  case TEXT: return std::make_unique<TextBody>(static_cast<const TextBody &>(from));
+  case SET: return std::make_unique<SetBody>(static_cast<const SetBody &>(from));
+  case TABLE: return std::make_unique<TableBody>(static_cast<const TableBody &>(from));
+  case ATTRIBUTE: return std::make_unique<AttributeBody>(static_cast<const AttributeBody &>(from));
+  case DYNAVIEW: return std::make_unique<DynaviewBody>(static_cast<const DynaviewBody &>(from));
+  case BLOCK: return std::make_unique<BlockBody>(static_cast<const BlockBody &>(from));
+  default: return nullptr;
+  }
+}
+
+// Presence bits of the parts that the constructor flags select (1 = present, laid out later).
+PresenceWord PresenceFromFlags(const TypeDef &def, int flags) {
+  PresenceWord p = static_cast<uint32_t>(def.type);
+  for (int i = 0; i < def.partCount; ++i) {
+    const PartDef &part = def.parts[i];
+    if (part.always || !(flags & part.flag))
+      continue;
+    part.field.Set(p, 1);
+    if (part.extraBit && (flags & part.extraFlag))
+      p |= part.extraBit;
+  }
+  return p;
+}
+
+bool IsCountPart(const PartDef &part) { return part.always; }
+
+// Owned blocks of the parts present in a fresh or rebuilt body.
+void AddOwned(RecordBody &b, PresenceWord before, PresenceWord after, int oldCount, int newCount) {
+  switch (b.Type()) {
+  case POINT: {
+    auto &pt = static_cast<PointBody &>(b);
+    if (fld::kPtAlpha.Get(after) && !fld::kPtAlpha.Get(before))
+      pt.alphaName.assign(kAlphaNameLen, '\0');
+    break;
+  }
+  case TEXT: {
+    auto &tx = static_cast<TextBody &>(b);
+    if (fld::kTxLeader.Get(after) && !tx.leader)
+      tx.leader.emplace();
+    break;
+  }
+  case SET: {
+    auto &st = static_cast<SetBody &>(b);
+    if (fld::kSetLabel.Get(after) && !st.label)
+      st.label.emplace();
+    if (newCount != oldCount || st.styles.size() != static_cast<std::size_t>(newCount))
+      st.styles.resize(static_cast<std::size_t>(newCount), 0);
+    break;
+  }
+  default: break;
+  }
+}
+
+// Frees the owned blocks of parts that are no longer present.
+void DropOwned(RecordBody &b, PresenceWord after) {
+  if (!fld::kName.Get(after) && b.Type() != TABLE && b.Type() != PLINE)
+    b.name.clear();
+  switch (b.Type()) {
+  case POINT:
+    if (!fld::kPtAlpha.Get(after))
+      static_cast<PointBody &>(b).alphaName.clear();
+    break;
+  case TEXT:
+    if (!fld::kTxLeader.Get(after))
+      static_cast<TextBody &>(b).leader.reset();
+    break;
+  case SET: {
+    auto &st = static_cast<SetBody &>(b);
+    if (!fld::kSetLabel.Get(after))
+      st.label.reset();
+    if (!fld::kSetItems.Get(after))
+      st.items.reset();
+    break;
+  }
+  case ATTRIBUTE:
+    if (!fld::kAtItems.Get(after))
+      static_cast<AttributeBody &>(b).items.reset();
+    break;
+  default: break;
+  }
+}
+
+RecordBodyPtr CreateGeneric(const TypeDef &def, int flags, int count) {
+  try {
+    RecordBodyPtr b = NewOfType(def.type);
+    int n = 0;
+    for (int i = 0; i < def.partCount; ++i)
+      if (def.parts[i].always && (flags & def.parts[i].flag) && count > 0)
+        n = count;
+    b->h.presence = PresenceFromFlags(def, flags);
+    SetCountOf(*b, n);
+    int slots = SlotsFor(def, b->h.presence, n);
+    b->slots.assign(static_cast<std::size_t>(slots), 0u);
+    AddOwned(*b, static_cast<uint32_t>(def.type), b->h.presence, 0, n);
+    return b;
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+// Rebuilds a body with parts added or removed or a new count.
+RecordBody *ModifyGeneric(const TypeDef &def, RecordBodyPtr &body, int flags, int count) {
+  if (!body)
+    return nullptr;
+  RecordBody &old = *body;
+  const PresenceWord oldP = old.h.presence;
+  const int oldCount = CountOf(old);
+  const bool add = (flags & 1) != 0;
+
+  PresenceWord p = oldP;
+  int newCount = oldCount;
+  for (int i = 0; i < def.partCount; ++i) {
+    const PartDef &part = def.parts[i];
+    if (flags & part.flag) {
+      if (IsCountPart(part))
+        newCount = count > 0 ? count : 0; // whatever bit 0 says
+      else
+        part.field.Set(p, add ? 1u : 0u);
+    }
+    if (part.extraBit && (flags & part.extraFlag)) {
+      if (add)
+        p |= part.extraBit;
+      else
+        p &= ~part.extraBit;
+    }
+  }
+  // Mark the parts that stay as present before laying out again.
+  for (int i = 0; i < def.partCount; ++i) {
+    const PartDef &part = def.parts[i];
+    if (!part.always && part.field.Get(p))
+      part.field.Set(p, 1);
+  }
+  try {
+    RecordBodyPtr nb = NewOfType(def.type);
+    PresenceWord laid = p;
+    int slots = SlotsFor(def, laid, newCount);
+    std::vector<uint32_t> newSlots(static_cast<std::size_t>(slots), 0u);
+    std::vector<char> alpha;
+    if (def.type == POINT && fld::kPtAlpha.Get(laid) && !fld::kPtAlpha.Get(oldP))
+      alpha.assign(kAlphaNameLen, '\0');
+    std::vector<uint8_t> styles;
+    if (def.type == SET) {
+      styles.assign(static_cast<std::size_t>(newCount), 0);
+      const auto &os = static_cast<const SetBody &>(old).styles;
+      std::copy_n(os.begin(), std::min<std::size_t>(os.size(), styles.size()), styles.begin());
+    }
+    // Move every part that stays from its old slot to its new one.
+    for (int i = 0; i < def.partCount; ++i) {
+      const PartDef &part = def.parts[i];
+      uint32_t from = part.field.Get(oldP);
+      uint32_t to = part.field.Get(laid);
+      if (!from || !to || !PartPresent(part, oldP))
+        continue;
+      int oldN = SpanSlots(part, oldP, oldCount);
+      int newN = SpanSlots(part, laid, newCount);
+      int n = std::min(oldN, newN);
+      for (int k = 0; k < n; ++k)
+        newSlots[to - 1 + static_cast<uint32_t>(k)] = old.slots[from - 1 + static_cast<uint32_t>(k)];
+      if (part.span == Span::CountChars || part.span == Span::CountBytes) {
+        // Keep min(old, new) bytes and clear the rest of the part.
+        auto *bytes = reinterpret_cast<unsigned char *>(&newSlots[to - 1]);
+        int keep = std::min(oldCount, newCount);
+        std::size_t room = static_cast<std::size_t>(newN) * 4;
+        if (static_cast<std::size_t>(keep) < room)
+          std::memset(bytes + keep, 0, room - static_cast<std::size_t>(keep));
+      }
+    }
+    // Nothing below allocates.
+    MoveInto(*nb, old);
+    nb->h.presence = laid;
+    SetCountOf(*nb, newCount);
+    nb->slots = std::move(newSlots);
+    DropOwned(*nb, laid);
+    if (def.type == POINT && !alpha.empty())
+      static_cast<PointBody &>(*nb).alphaName = std::move(alpha);
+    if (def.type == SET)
+      static_cast<SetBody &>(*nb).styles = std::move(styles);
+    if (def.type == TEXT && !static_cast<TextBody &>(*nb).leader && fld::kTxLeader.Get(laid))
+      static_cast<TextBody &>(*nb).leader.emplace();
+    if (def.type == SET && !static_cast<SetBody &>(*nb).label && fld::kSetLabel.Get(laid))
+      static_cast<SetBody &>(*nb).label.emplace();
+    if (def.type == DYNAVIEW && fld::kDvLayerList.Get(laid) && !fld::kDvLayerList.Get(oldP))
+      nb->Slot(fld::kDvLayerList.Get(laid)) = 0xFFFFFFFFu;
+    body = std::move(nb);
+    return body.get();
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+long SizeGeneric(const TypeDef &def, const RecordBody &b) {
+  long slots = static_cast<long>(b.slots.size());
+  return kHeaderSize + def.fixedSize + 4 * std::max(slots, static_cast<long>(def.minSlots));
+}
+
+constexpr PresenceWord kPlinePresence = static_cast<uint32_t>(PLINE) | fld::kAttrBit | (2u << 7);
+constexpr PresenceWord kTablePresence = static_cast<uint32_t>(TABLE) | (1u << 7);
+
+} // namespace
+
+// ---- Part accessors
+
+uint32_t *PointBody::Links() { return &Slot(fld::kPtLinks.Get(h.presence)); }
+
+uint32_t *PointBody::LabelPair() {
+  uint32_t k = fld::kPtLabel.Get(h.presence);
+  return k ? &Slot(k) : nullptr;
+}
+
+uint32_t *PointBody::RawWord() {
+  uint32_t k = fld::kPtLabel.Get(h.presence);
+  return k && (h.presence & fld::kPtRawBit) ? &Slot(k + 2) : nullptr;
+}
+
+uint32_t *BlBody::Points() { return &Slot(fld::kBlPoints.Get(h.presence)); }
+
+char *TextBody::Chars() { return reinterpret_cast<char *>(SlotBytes(fld::kTxChars.Get(h.presence))); }
+
+int32_t *TextBody::Anchors() {
+  uint32_t k = fld::kTxAnchors.Get(h.presence);
+  return k ? reinterpret_cast<int32_t *>(&Slot(k)) : nullptr;
+}
+
+uint32_t *SetBody::Elements() { return &Slot(fld::kSetElems.Get(h.presence)); }
+
+double *SetBody::BeginStation() {
+  uint32_t k = fld::kSetStation.Get(h.presence);
+  return k ? reinterpret_cast<double *>(&Slot(k)) : nullptr;
+}
+
+unsigned char *AttributeBody::Data() { return SlotBytes(fld::kAtData.Get(h.presence)); }
+
+int32_t *DynaviewBody::LayerList() {
+  uint32_t k = fld::kDvLayerList.Get(h.presence);
+  return k ? reinterpret_cast<int32_t *>(&Slot(k)) : nullptr;
+}
+
+unsigned char *BlockBody::Bytes() { return SlotBytes(fld::kBkBytes.Get(h.presence)); }
+
+// ---- Layouts
+
+void dntype_LayoutPoint(RecordBody &body) { Layout(kPointDef, body.h.presence, body.h.count); }
+void dntype_LayoutBl(RecordBody &body) { Layout(kBlDef, body.h.presence, body.h.count); }
+void dntype_LayoutPline(RecordBody &body) {
+  body.h.presence = (body.h.presence & ~0x1C0u) | fld::kAttrBit | (2u << 7);
+}
+void dntype_LayoutText(RecordBody &body) { Layout(kTextDef, body.h.presence, body.h.count); }
+void dntype_LayoutSet(RecordBody &body) { Layout(kSetDef, body.h.presence, body.h.count); }
+void dntype_LayoutTable(RecordBody &body) { fld::kName.Set(body.h.presence, 1); }
+void dntype_LayoutAttribute(RecordBody &body) { Layout(kAttributeDef, body.h.presence, CountOf(body)); }
+void dntype_LayoutDynaview(RecordBody &body) { Layout(kDynaviewDef, body.h.presence, 0); }
+void dntype_LayoutBlock(RecordBody &body) { Layout(kBlockDef, body.h.presence, body.h.count); }
+
+// ---- Constructors
+
+RecordBodyPtr dntype_CreatePoint(int flags, int count) { return CreateGeneric(kPointDef, flags, count); }
+RecordBodyPtr dntype_CreateBl(int flags, int count) { return CreateGeneric(kBlDef, flags, count); }
+RecordBodyPtr dntype_CreateText(int flags, int count) { return CreateGeneric(kTextDef, flags, count); }
+RecordBodyPtr dntype_CreateSet(int flags, int count) { return CreateGeneric(kSetDef, flags, count); }
+RecordBodyPtr dntype_CreateAttribute(int flags, int count) {
+  return CreateGeneric(kAttributeDef, flags, count);
+}
+RecordBodyPtr dntype_CreateDynaview(int flags) { return CreateGeneric(kDynaviewDef, flags, 0); }
+RecordBodyPtr dntype_CreateBlock(int flags, int count) { return CreateGeneric(kBlockDef, flags, count); }
+
+RecordBodyPtr dntype_CreatePline(int flags, int count) {
+  try {
+    auto b = std::make_unique<PlineBody>();
+    b->h.presence = kPlinePresence;
+    int n = (flags & 8) && count > 0 ? count : 0;
+    b->h.count = static_cast<uint16_t>(n);
+    b->slots.assign(2, 0u);
+    b->codes.assign(static_cast<std::size_t>(n) * 2, 0);
+    b->cps.resize(static_cast<std::size_t>(n));
+    return b;
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+RecordBodyPtr dntype_CreateTable(int flags, int count) {
+  try {
+    auto b = std::make_unique<TableBody>();
+    b->h.presence = kTablePresence;
+    int n = (flags & 8) && count > 0 ? count : 0;
+    b->h.count = static_cast<uint16_t>(n);
+    b->entries.resize(static_cast<std::size_t>(std::max(n, kTableMinEntries)));
+    return b;
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+// ---- Sizes
+
+long dntype_SizePoint(const RecordBody &body) { return SizeGeneric(kPointDef, body); }
+long dntype_SizeBl(const RecordBody &body) { return SizeGeneric(kBlDef, body); }
+long dntype_SizeText(const RecordBody &body) { return SizeGeneric(kTextDef, body); }
+long dntype_SizeSet(const RecordBody &body) { return SizeGeneric(kSetDef, body); }
+long dntype_SizeAttribute(const RecordBody &body) { return SizeGeneric(kAttributeDef, body); }
+long dntype_SizeDynaview(const RecordBody &body) { return SizeGeneric(kDynaviewDef, body); }
+long dntype_SizeBlock(const RecordBody &body) { return SizeGeneric(kBlockDef, body); }
+long dntype_SizePline(const RecordBody &body) {
+  return kHeaderSize + kPlineFixedSize + 8 + kPlineCpSize * static_cast<long>(body.h.count);
+}
+long dntype_SizeTable(const RecordBody &body) {
+  const auto &t = static_cast<const TableBody &>(body);
+  return kHeaderSize + kTableFixedSize + kTableEntrySize * static_cast<long>(t.entries.size());
+}
+
+// ---- Modifiers
+
+RecordBody *dntype_ModifyPoint(RecordBodyPtr &body, int flags, int count) {
+  if (!body)
+    return nullptr;
+  if (flags == 16 || flags == 17) {
+    // Only the link count changes: the links are the last part, resized in place.
+    int n = count > 0 ? count : 0;
+    uint32_t first = fld::kPtLinks.Get(body->h.presence);
+    std::size_t slots = std::max<std::size_t>(first - 1 + static_cast<std::size_t>(n), 1);
+    try {
+      body->slots.resize(slots, 0u);
+    } catch (const std::bad_alloc &) {
+      return nullptr;
+    }
+    body->h.count = static_cast<uint16_t>(n);
+    return body.get();
+  }
+  return ModifyGeneric(kPointDef, body, flags, count);
+}
+
+RecordBody *dntype_ModifyBl(RecordBodyPtr &body, int flags, int count) {
+  return ModifyGeneric(kBlDef, body, flags, count);
+}
+RecordBody *dntype_ModifyText(RecordBodyPtr &body, int flags, int count) {
+  RecordBody *b = ModifyGeneric(kTextDef, body, flags, count);
+  if (b) {
+    auto *tx = static_cast<TextBody *>(b);
+    tx->Chars()[tx->h.count] = '\0'; // the characters are terminated again
+  }
+  return b;
+}
+RecordBody *dntype_ModifySet(RecordBodyPtr &body, int flags, int count) {
+  return ModifyGeneric(kSetDef, body, flags, count);
+}
+RecordBody *dntype_ModifyAttribute(RecordBodyPtr &body, int flags, int count) {
+  return ModifyGeneric(kAttributeDef, body, flags, count);
+}
+RecordBody *dntype_ModifyDynaview(RecordBodyPtr &body, int flags, int count) {
+  return ModifyGeneric(kDynaviewDef, body, flags, count);
+}
+RecordBody *dntype_ModifyBlock(RecordBodyPtr &body, int flags, int count) {
+  return ModifyGeneric(kBlockDef, body, flags, count);
+}
+
+RecordBody *dntype_ModifyPline(RecordBodyPtr &body, int flags, int count) {
+  if (!body)
+    return nullptr;
+  if (!(flags & 8))
+    return body.get();
+  auto &pl = static_cast<PlineBody &>(*body);
+  std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+  try {
+    std::vector<uint8_t> codes(n * 2, 0);
+    std::copy_n(pl.codes.begin(), std::min(codes.size(), pl.codes.size()), codes.begin());
+    std::vector<ControlPoint> cps(n);
+    for (std::size_t i = 0; i < std::min(n, pl.cps.size()); ++i) {
+      cps[i].x = pl.cps[i].x;
+      cps[i].y = pl.cps[i].y;
+      cps[i].param = pl.cps[i].param;
+      cps[i].pairs = std::move(pl.cps[i].pairs); // nothing allocates from here on
+    }
+    pl.codes = std::move(codes);
+    pl.cps = std::move(cps);
+    pl.h.count = static_cast<uint16_t>(n);
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+  return body.get();
+}
+
+RecordBody *dntype_ModifyTable(RecordBodyPtr &body, int flags, int count) {
+  if (!body)
+    return nullptr;
+  fld::kName.Set(body->h.presence, 1);
+  if (!(flags & 8))
+    return body.get();
+  auto &t = static_cast<TableBody &>(*body);
+  int n = count > 0 ? count : 0;
+  try {
+    t.entries.resize(static_cast<std::size_t>(std::max(n, kTableMinEntries)));
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+  t.h.count = static_cast<uint16_t>(n);
+  return body.get();
+}
+
+// ---- By type
+
+RecordBodyPtr dntype_Create(int type, int flags, int count) {
+  switch (type) {
+  case POINT: return dntype_CreatePoint(flags, count);
+  case BL: return dntype_CreateBl(flags, count);
+  case PLINE: return dntype_CreatePline(flags, count);
+  case TEXT: return dntype_CreateText(flags, count);
+  case SET: return dntype_CreateSet(flags, count);
+  case TABLE: return dntype_CreateTable(flags, count);
+  case ATTRIBUTE: return dntype_CreateAttribute(flags, count);
+  case DYNAVIEW: return dntype_CreateDynaview(flags);
+  case BLOCK: return dntype_CreateBlock(flags, count);
+  default: return nullptr;
+  }
+}
+
+RecordBody *dntype_Modify(RecordBodyPtr &body, int flags, int count) {
+  if (!body)
+    return nullptr;
+  switch (body->Type()) {
+  case POINT: return dntype_ModifyPoint(body, flags, count);
+  case BL: return dntype_ModifyBl(body, flags, count);
+  case PLINE: return dntype_ModifyPline(body, flags, count);
+  case TEXT: return dntype_ModifyText(body, flags, count);
+  case SET: return dntype_ModifySet(body, flags, count);
+  case TABLE: return dntype_ModifyTable(body, flags, count);
+  case ATTRIBUTE: return dntype_ModifyAttribute(body, flags, count);
+  case DYNAVIEW: return dntype_ModifyDynaview(body, flags, count);
+  case BLOCK: return dntype_ModifyBlock(body, flags, count);
+  default: return nullptr;
+  }
+}
+
+long dntype_Size(const RecordBody &body) {
+  switch (body.Type()) {
+  case POINT: return dntype_SizePoint(body);
+  case BL: return dntype_SizeBl(body);
+  case PLINE: return dntype_SizePline(body);
+  case TEXT: return dntype_SizeText(body);
+  case SET: return dntype_SizeSet(body);
+  case TABLE: return dntype_SizeTable(body);
+  case ATTRIBUTE: return dntype_SizeAttribute(body);
+  case DYNAVIEW: return dntype_SizeDynaview(body);
+  case BLOCK: return dntype_SizeBlock(body);
+  default: return 0;
+  }
+}
+
+// ---- Decoding
+
+void rec_Decode(const RecordBody *body, int *type, int *flags, int *count) {
+  int t = 0, f = 0, c = 0;
+  if (body) {
+    t = body->Type();
+    if (t == PLINE) {
+      f = 2 | 4 | (body->h.count > 0 ? 8 : 0);
+      c = body->h.count;
+    } else if (t == TABLE) {
+      f = 8;
+      c = body->h.count;
+    } else if (const TypeDef *def = DefOf(t)) {
+      PresenceWord p = body->h.presence;
+      int n = CountOf(*body);
+      for (int i = 0; i < def->partCount; ++i) {
+        const PartDef &part = def->parts[i];
+        if (part.always) {
+          if (n > 0 && t != DYNAVIEW)
+            f |= part.flag;
+          continue;
+        }
+        if (part.field.Get(p))
+          f |= part.flag;
+        if (part.extraBit && (p & part.extraBit) && part.field.Get(p))
+          f |= part.extraFlag;
+      }
+      c = t == DYNAVIEW ? 0 : n;
+    } else {
+      t = 0;
+    }
+  }
+  if (type)
+    *type = t;
+  if (flags)
+    *flags = f;
+  if (count)
+    *count = c;
+}
+
+void rec_DecodeByIndex(int32_t number, int *type, int *flags, int *count) {
+  rec_Decode(rec_GetBody(number), type, flags, count);
+}
+
+// ---- Attribute link and name
+
+int32_t dntype_GetAttrLink(const RecordBody *body) {
+  if (!body || body->Type() == TABLE || !body->HasAttrLink())
+    return 0;
+  return static_cast<int32_t>(body->Slot(1));
+}
+
+void dntype_SetAttrLink(RecordBody *body, int32_t value) {
+  if (!body || body->Type() == TABLE || !body->HasAttrLink())
+    return;
+  body->Slot(1) = static_cast<uint32_t>(value);
+}
+
+namespace {
+bool HasNamePart(const RecordBody *body) {
+  switch (body->Type()) {
+  case PLINE:
+  case TABLE: return true;
+  case POINT:
+  case BL:
+  case SET:
+  case DYNAVIEW: return fld::kName.Get(body->h.presence) != 0;
+  default: return false;
+  }
+}
+} // namespace
+
+void dntype_GetNameText(const RecordBody *body, char *text, int length) {
+  if (!text || length <= 0)
+    return;
+  text[0] = '\0';
+  if (!body || !HasNamePart(body))
+    return;
+  std::size_t n = std::min(body->name.size(), static_cast<std::size_t>(length));
+  std::memcpy(text, body->name.data(), n);
+  if (n < static_cast<std::size_t>(length))
+    text[n] = '\0';
+}
+
+int dntype_SetNameText(RecordBody *body, const char *text, int maximum) {
+  if (!body)
+    return -1;
+  body->name.clear();
+  body->name.shrink_to_fit();
+  if (maximum <= 0 || !text || !text[0])
+    return 0;
+  try {
+    std::size_t n = strnlen(text, static_cast<std::size_t>(maximum));
+    body->name.assign(text, n);
+  } catch (const std::bad_alloc &) {
+    return -1;
+  }
+  return 0;
+}
+
+// ---- Deep copy and free
+
+RecordBodyPtr dntype_Clone(const RecordBody *body) {
+  if (!body)
+    return nullptr;
+  try {
+    RecordBodyPtr copy = CopyOf(*body);
+    if (!copy)
+      return nullptr;
+    if (copy->name.size() > static_cast<std::size_t>(kNameMax))
+      copy->name.resize(kNameMax);
+    switch (copy->Type()) {
+    case POINT: {
+      auto &pt = static_cast<PointBody &>(*copy);
+      // Terrain links are not copied.
+      pt.h.count = 0;
+      uint32_t first = fld::kPtLinks.Get(pt.h.presence);
+      pt.slots.resize(std::max<std::size_t>(first - 1, 1));
+      if (uint32_t *raw = pt.RawWord())
+        *raw &= ~0xFFu;
+      break;
+    }
+    case PLINE: {
+      auto &pl = static_cast<PlineBody &>(*copy);
+      if (pl.LineKind() != 4) {
+        for (std::size_t i = 0; i < pl.cps.size(); ++i) {
+          uint8_t &kind = pl.codes[2 * i];
+          uint8_t &pairs = pl.codes[2 * i + 1];
+          auto &data = pl.cps[i].pairs;
+          if (kind >= 11) {
+            // A spiral keeps its three parameter pairs; its vertices are computed again.
+            data.resize(6, 0.0f);
+            pairs = 3;
+          } else {
+            data.clear();
+            pairs = 0;
+          }
+        }
+      }
+      break;
+    }
+    default: break;
+    }
+    return copy;
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+void dntype_FreeRec(RecordBodyPtr &body) { body.reset(); }
