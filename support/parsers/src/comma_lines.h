@@ -49,23 +49,32 @@ bool LoadCommaLines(const char* path, std::vector<E>& elements, SideComments& co
 // element's line without its end and answers why it cannot be written (empty
 // when it can); the first such element fails the whole file, which is then
 // left as it was.
-// Every line ends in `lineEnd`.
+// Every line ends in `lineEnd`. A file of LF line ends in which a line's own text ends in CR
+// would read back as CR LF, so such a file is written with CR LF throughout.
 template <class E, class RenderLine>
 bool SaveCommaLines(const char* path, const std::vector<E>& elements, const SideComments& comments,
                     QBParseOutcome& outcome, RenderLine renderLine, std::string_view lineEnd = "\r\n") {
   const char* name = path ? path : "";
   std::string out;
-  std::size_t comment = 0;
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    WriteSideComments(comments, comment, i, out, lineEnd);
-    const std::string why = renderLine(elements[i], out);
-    if (!why.empty()) {
-      NoteRenderFault(outcome, name, i, why);
-      return false;
+  auto render = [&](std::string_view end) {
+    out.clear();
+    std::size_t comment = 0;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      WriteSideComments(comments, comment, i, out, end);
+      const std::string why = renderLine(elements[i], out);
+      if (!why.empty()) {
+        NoteRenderFault(outcome, name, i, why);
+        return false;
+      }
+      out += end;
     }
-    out += lineEnd;
-  }
-  WriteSideComments(comments, comment, elements.size(), out, lineEnd);
+    WriteSideComments(comments, comment, elements.size(), out, end);
+    return true;
+  };
+  if (!render(lineEnd))
+    return false;
+  if (lineEnd == "\n" && out.find("\r\n") != std::string::npos && !render("\r\n"))
+    return false;
   return WriteTextFile(path, out, outcome);
 }
 

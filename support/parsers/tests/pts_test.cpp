@@ -126,3 +126,31 @@ TEST(PtsParser, ClearAllEmptiesEveryField) {
   EXPECT_STREQ(p.elevation, "");
   EXPECT_STREQ(p.descriptor, "");
 }
+
+TEST(PtsParser, AnLfFileWhoseLastTextEndsInACarriageReturnIsWrittenWithCrLf) {
+  // Written with LF, the text's own CR would make the next read take the file as CR LF, and
+  // the text would lose its CR; written with CR LF throughout it reads back the same.
+  TempDir dir;
+  const std::string in = dir.Write("in.pts", "1,10,20,3,A\n2,11,21,4,B\r");
+  CQBPtsParser p;
+  p.SetFormat("P,N,E,Z,D", 0.0);
+  ASSERT_TRUE(p.ParseFile(in.c_str())) << p.GetErrorText();
+  EXPECT_EQ(p.GetLineEnd(), "\n");
+  EXPECT_STREQ(p.GetElement(1).descriptor, "B\r");
+  const std::string out = dir.File("out.pts"), again = dir.File("again.pts");
+  ASSERT_TRUE(p.RenderFile(out.c_str()));
+  EXPECT_EQ(TempDir::Read(out), "1,10,20,3,A\r\n2,11,21,4,B\r\r\n");
+  CQBPtsParser q;
+  q.SetFormat("P,N,E,Z,D", 0.0);
+  ASSERT_TRUE(q.ParseFile(out.c_str()));
+  EXPECT_STREQ(q.GetElement(1).descriptor, "B\r");
+  ASSERT_TRUE(q.RenderFile(again.c_str()));
+  EXPECT_EQ(TempDir::Read(again), TempDir::Read(out));
+  // A plain LF file stays LF.
+  const std::string lf = dir.Write("lf.pts", "1,10,20,3,A\n2,11,21,4,B\n");
+  CQBPtsParser r;
+  r.SetFormat("P,N,E,Z,D", 0.0);
+  ASSERT_TRUE(r.ParseFile(lf.c_str()));
+  ASSERT_TRUE(r.RenderFile(again.c_str()));
+  EXPECT_EQ(TempDir::Read(again), TempDir::Read(lf));
+}
