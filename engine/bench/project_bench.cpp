@@ -101,10 +101,10 @@ bool Run(long points, const std::string &folder) {
               megabytes);
   std::printf("write             %.3f s  %8.1f MB/s\n", write, mb / write);
   std::printf("read              %.3f s  %8.1f MB/s\n", read, mb / read);
-  std::printf("write / dd        %.2f  (target 2 or less: %s)\n", write / dd,
-              write <= 2 * dd ? "met" : "missed");
-  std::printf("read / write      %.2f  (target 2 or less: %s)\n", read / write,
-              read <= 2 * write ? "met" : "missed");
+  std::printf("write / dd        %.2f  (target 1.5 or less: %s)\n", write / dd,
+              write <= 1.5 * dd ? "met" : "missed");
+  std::printf("read / write      %.2f  (target 1 or less: %s)\n", read / write,
+              read <= write ? "met" : "missed");
   return true;
 }
 
