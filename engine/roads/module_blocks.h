@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/runtime/slot.h"
+#include "roads/road.h"
 
 // Module block 4: the road-view state.
 struct RoadViewState {
@@ -12,12 +13,21 @@ struct RoadViewState {
 int dn_roads_AllocState(ProjectState *state);
 void dn_roads_FreeState(ProjectState *state);
 
-// Module block 15: the road-file state.
+// Module block 15: the road-file state and the project's road design (road_Get).
 struct RoadFileState {
   int32_t firstWord = 0;
+  RoadDesign design;
 };
 int rd_AllocState(ProjectState *state);
 void rd_FreeState(ProjectState *state);
+
+// Alignment record references set to -1 where their record went or is no set or pline
+// (after records were deleted or purged); mapped after a compaction (map over 1..oldCount).
+void rd_CheckRecordRefs();
+void rd_MapRecordRefs(const int32_t *map, int32_t oldCount);
+
+// The message that tells why a layer cannot be deleted (a road surface's layer), or 0.
+int road_SurfaceLayerInUse(const char *layer);
 
 // The road data's chunk codec, registered with the project file container (write-order
 // group 9).

@@ -69,11 +69,6 @@ void CachedWendrel::Set(Wendrel &w) {
   w_.reset(fresh.release());
 }
 
-RoadDesign *road_Get() {
-  ProjectMainBlock *main = dn_db_Main();
-  return main ? &main->roads : nullptr;
-}
-
 // ---- Whole road data
 
 void road_FreeAll() {
@@ -272,6 +267,8 @@ int road_IsSurfaceLayer(const char *layer) {
         return 1;
   return 0;
 }
+
+int road_SurfaceLayerInUse(const char *layer) { return road_IsSurfaceLayer(layer) ? 1139 : 0; }
 
 void road_RenameSurfaceLayer(const char *oldName, const char *newName) {
   RoadDesign *d = road_Get();

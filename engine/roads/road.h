@@ -1,6 +1,6 @@
 // Road design data of a project: materials, earthwork phases, horizontal and vertical
 // alignments, shape groups with their shapes, roads with everything nested in them, the road
-// view records and the road settings blocks. Kept in the project's main block (`roads`).
+// view records and the road settings blocks. Kept in the road-file block (roads/module_blocks.h).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// The registry of chunk codecs: the core's settings and table chunks and the codecs each module
-// hands in, registered once in the order of this list, as the module blocks are in slot.cpp.
+// The registry of chunk codecs: the core's settings and table chunks and the codecs of the
+// module list (engine_Modules), registered once at first use.
 #include "core/file/chunk_registry.h"
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include "core/records/ltype.h"
 #include "core/records/nka.h"
 #include "core/records/var.h"
-#include "roads/module_blocks.h"
+#include "core/runtime/modules.h"
 
 namespace {
 
@@ -76,10 +76,14 @@ std::vector<ChunkCodec> Build() {
   std::vector<ChunkCodec> codecs = {
       {.group = 1, .known = KnownSettingsOrTable, .read = ReadSettingsOrTable,
        .write = WriteSettingsAndTables, .reset = ResetTables},
-      roadchunk_Codec(),
       {.group = 10, .write = WriteCoordSystem},
       {.group = 14, .write = WriteBlockSetting},
   };
+  int count = 0;
+  const EngineModule *modules = engine_Modules(&count);
+  for (int i = 0; i < count; ++i)
+    if (modules[i].codec)
+      codecs.push_back(modules[i].codec());
   std::stable_sort(codecs.begin(), codecs.end(),
                    [](const ChunkCodec &a, const ChunkCodec &b) { return a.group < b.group; });
   return codecs;

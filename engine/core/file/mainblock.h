@@ -26,7 +26,6 @@
 #include "drafting/fonts.h"
 #include "drafting/text_settings.h"
 #include "drafting/views.h"
-#include "roads/road.h"
 
 // Host data kept with a project (V5ExternalDllSetHandle) or read from its file.
 struct ExternalData {
@@ -97,9 +96,6 @@ struct ProjectMainBlock {
   int32_t userSetting1 = 0;    // non-zero: free record numbers are not reused
   int32_t userSetting2 = 0;    // non-zero: DN_CompressProject does nothing
   RefFileList refFiles;        // reference projects; the first entry is the master's own
-
-  // ---- Road design: alignments, shapes, roads, road views and road settings (roads/road.h)
-  RoadDesign roads;
 
   // ---- Report definitions (api/report.h)
   ReportTable reports;

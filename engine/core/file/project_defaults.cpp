@@ -11,13 +11,13 @@
 #include "core/file/mainblock.h"
 #include "core/records/ptlabel.h"
 #include "core/records/rec.h"
+#include "core/runtime/modules.h"
 #include "core/runtime/settings.h"
 #include "core/records/ucs.h"
 #include "core/records/var.h"
 #include "drafting/lab_seg.h"
 #include "drafting/views.h"
 #include "edit/mappts.h"
-#include "roads/defaults.h"
 #include "terrain/defaults.h"
 
 namespace {
@@ -38,7 +38,7 @@ void DefaultNames(ProjectMainBlock &main, const char *path) {
   project_DefaultUnitSettings();
   view_DefaultViews(main.views);
   terrain_DefaultSettings();
-  roads_DefaultDesignSettings();
+  modules_DefaultSettings();
   mappts_DefaultSettings();
   // sight-distance design settings: eye height, stopping, passing and headlight object
   // heights, headlight beam angle in degrees
@@ -71,5 +71,5 @@ void project_FillDefaults(const char *path, int32_t *error) {
   if (ltype_Reset() != 0 && error && *error == 0)
     *error = 1;
   group_Reset();
-  roads_DefaultState();
+  modules_DefaultState();
 }

@@ -14,7 +14,7 @@
 #include "core/records/nka.h"
 #include "core/records/rec.h"
 #include "core/records/rec_callees.h"
-#include "roads/road.h"
+#include "core/runtime/modules.h"
 #include "core/runtime/str.h"
 #include "core/runtime/undo.h"
 
@@ -110,7 +110,7 @@ void layer_SetName(int index, char *name, int renameReferences) {
     *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   if (renameReferences) {
     std::string old = NameOf(*e);
-    road_RenameSurfaceLayer(old.c_str(), name);
+    modules_LayerRenamed(old.c_str(), name);
   }
   StoreName(*e, name);
 }
@@ -449,8 +449,8 @@ int layer_Delete(int index, int32_t *error) {
     *error = -150;
     return -1;
   }
-  if (road_IsSurfaceLayer(name)) {
-    host_MessageText(1139, name);
+  if (int message = modules_LayerInUse(name)) {
+    host_MessageText(message, name);
     *error = -149;
     return -1;
   }
@@ -478,7 +478,7 @@ int layer_Delete(int index, int32_t *error) {
     else if (ref > index)
       --ref;
   };
-  road_ShiftSurfaceLayerIndex(index);
+  modules_LayerRemoved(index);
   for (int32_t r = 1; r <= rec_HighWater(); ++r)
     if (RecordBody *b = rec_GetBody(r); b && b->Type() != ATTRIBUTE && b->h.layer > index)
       --b->h.layer;

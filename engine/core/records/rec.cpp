@@ -10,6 +10,7 @@
 #include "core/records/attrib.h"
 #include "core/file/dn_db.h"
 #include "core/runtime/host.h"
+#include "core/runtime/modules.h"
 #include "core/records/layer.h"
 #include "core/records/ltype.h"
 #include "core/records/nka.h"
@@ -129,9 +130,9 @@ void dn_db_FreeProject() {
   ltype_FreeAll();
   // The project's tables (layers, data types, layer lists, label styles, references,
   // precision tables, coordinate systems, linetypes, attribute definitions, item names,
-  // blocks, styles, fonts, variables, images, road data, plot buffer) are emptied by their
-  // own modules here as they are added.
-  road_FreeAll();
+  // blocks, styles, fonts, variables, images, plot buffer) are emptied by their own modules
+  // here as they are added; the modules of the module list empty theirs in their hook.
+  modules_FreeAll();
   attrib_FreeDefs();
   nka_FreeIndexTable();
   style_FreeAll();

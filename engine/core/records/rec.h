@@ -163,7 +163,6 @@ int pt_ApplyNumberMap(const int32_t *map);
 
 // ---- Cascade and compaction
 void rec_ClearDeadTextRefs();
-void rec_RenumberRoadRefs();
 void dn_db_CompressProject();
 
 // ---- Queries

@@ -6,6 +6,7 @@
 #include "core/file/dn_db.h"
 #include "core/records/rec.h"
 #include "core/records/rec_callees.h"
+#include "core/runtime/modules.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/undo.h"
 
@@ -187,13 +188,13 @@ void rec_MarkDeleted(int32_t number, int32_t *error) {
     DeleteAllMarked();
   }
   rec_ClearDeadTextRefs();
-  rec_RenumberRoadRefs();
+  modules_RecordsPurged();
 }
 
 void rec_PurgeMarked(int /*unused*/, int32_t *error) {
   Purge(error);
   rec_ClearDeadTextRefs();
-  rec_RenumberRoadRefs();
+  modules_RecordsPurged();
 }
 
 void rec_ClearDeadTextRefs() {
@@ -235,21 +236,6 @@ void rec_ClearDeadTextRefs() {
         rec_GetBody(r)->h.link = 0;
         dn_db_MarkDirty();
       }
-    }
-  }
-}
-
-void rec_RenumberRoadRefs() {
-  const int32_t n = rec_HighWater();
-  for (int kind = 0; kind < 2; ++kind) {
-    int count = rd_AlignmentCount(kind);
-    for (int i = 0; i < count; ++i) {
-      int32_t *ref = rd_AlignmentRecordRef(kind, i);
-      if (!ref)
-        continue;
-      int type = *ref >= 1 && *ref <= n ? rec_GetType(*ref) : 0;
-      if (*ref < 1 || *ref > n || (type != SET && type != PLINE) || !RecordExists(*ref))
-        *ref = -1;
     }
   }
 }
@@ -310,10 +296,7 @@ void dn_db_CompressProject() {
     t->flags[static_cast<std::size_t>(r)] = 0;
   }
   rec_ForgetPointPositions(); // records renumbered
-  for (int kind = 0; kind < 2; ++kind)
-    for (int i = 0, count = rd_AlignmentCount(kind); i < count; ++i)
-      if (int32_t *ref = rd_AlignmentRecordRef(kind, i); ref && *ref >= 1 && *ref <= oldN)
-        *ref = map[static_cast<std::size_t>(*ref)];
+  modules_RecordsRenumbered(map.data(), oldN);
   t->highWater = next;
   if (t->freeHint != 0)
     t->freeHint = next + 1;

@@ -5,12 +5,12 @@
 #include "core/file/dn_db.h"
 #include "core/runtime/engine.h"
 #include "core/runtime/host.h"
+#include "core/runtime/modules.h"
 #include "core/records/rec.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/str.h"
 #include "corvex.h"
 #include "drafting/plot.h"
-#include "roads/transform.h"
 
 namespace {
 
@@ -632,7 +632,7 @@ CORVEX_API int DN_CreatePlotFile(double d0, double d1, double d2, double d3, dou
                                  int32_t flip, int32_t *error) {
   return corvex::Export([&] {
     plot_SetCurrentView(view);
-    dn_roads_ResetTransform(1.0, 1.0, 1.0);
+    modules_ResetTransform(1.0, 1.0, 1.0);
     if (!stream || !*stream)
       return -1;
     // The setup takes the two last sheet values ahead of the others.

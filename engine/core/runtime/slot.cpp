@@ -3,14 +3,10 @@
 #include "core/runtime/slot.h"
 
 #include <memory>
+#include <utility>
 
-#include "core/file/autosave.h"
-#include "core/file/dn_db.h"
-#include "core/records/rec.h"
-#include "core/runtime/undo.h"
-#include "drafting/module_blocks.h"
-#include "roads/module_blocks.h"
-#include "terrain/module_blocks.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/modules.h"
 
 namespace {
 
@@ -24,33 +20,23 @@ int g_transactionSlot = -1;
 int g_currentSlot = -1;
 ProjectState *g_current = nullptr;
 
-struct ModulePair {
-  int index;
-  ModuleAllocFn alloc;
-  ModuleFreeFn free;
+// The module blocks in allocation order (engine_ModuleBlocks); they are freed in the same
+// order.
+struct BlockList {
+  const ModuleBlockPair *pairs = nullptr;
+  int count = 0;
+  const ModuleBlockPair *begin() const { return pairs; }
+  const ModuleBlockPair *end() const { return pairs + count; }
 };
 
-// Allocation order of the module blocks; they are freed in the same order.
-constexpr ModulePair kModules[] = {
-    {corvex::kFileBlock, dn_db_AllocFileState, dn_db_FreeFileState},
-    {corvex::kRoadViewBlock, dn_roads_AllocState, dn_roads_FreeState},
-    {corvex::kMainBlock, dn_db_AllocMainState, dn_db_FreeMainState},
-    {corvex::kActiveBlock, active_AllocState, active_FreeState},
-    {corvex::kBlockDefBlock, blocks_AllocState, blocks_FreeState},
-    {corvex::kRecordBlock, rec_AllocState, rec_FreeState},
-    {corvex::kFontBlock, font_AllocState, font_FreeState},
-    {corvex::kHatchBlock, hatch_AllocState, hatch_FreeState},
-    {corvex::kUndoBlock, undo_AllocState, undo_FreeState},
-    {corvex::kModelBlock, model_AllocState, model_FreeState},
-    {corvex::kSliceBlock, dtm_AllocSliceState, dtm_FreeSliceState},
-    {corvex::kStrokeTextBlock, text_AllocState, text_FreeState},
-    {corvex::kAutosaveBlock, autosave_AllocState, autosave_FreeState},
-    {corvex::kRoadFileBlock, rd_AllocState, rd_FreeState},
-};
-constexpr int kModuleCount = static_cast<int>(sizeof kModules / sizeof kModules[0]);
+BlockList Blocks() {
+  BlockList list;
+  list.pairs = engine_ModuleBlocks(&list.count);
+  return list;
+}
 
 void FreeBlocks(ProjectState *state) {
-  for (const ModulePair &module : kModules)
+  for (const ModuleBlockPair &module : Blocks())
     module.free(state);
 }
 
@@ -60,14 +46,16 @@ bool IsValid(int slot) { return slot >= 0 && slot < corvex::kMaxSlots; }
 
 const int *slot_ModuleOrder(int *count) {
   static const auto order = [] {
-    std::array<int, kModuleCount> indices{};
-    for (int i = 0; i < kModuleCount; ++i)
-      indices[static_cast<std::size_t>(i)] = kModules[i].index;
-    return indices;
+    std::array<int, corvex::kModuleBlocks> indices{};
+    int n = 0;
+    for (const ModuleBlockPair &module : Blocks())
+      if (n < corvex::kModuleBlocks)
+        indices[static_cast<std::size_t>(n++)] = module.index;
+    return std::pair{indices, n};
   }();
   if (count)
-    *count = kModuleCount;
-  return order.data();
+    *count = order.second;
+  return order.first.data();
 }
 
 int slot_Create() {
@@ -82,7 +70,7 @@ int slot_Create() {
   } catch (...) {
     return -1;
   }
-  for (const ModulePair &module : kModules) {
+  for (const ModuleBlockPair &module : Blocks()) {
     if (!module.alloc(state.get())) {
       FreeBlocks(state.get());
       return -1;

@@ -13,8 +13,13 @@
 #include "core/file/chunk_registry.h"
 #include "core/runtime/engine.h"
 #include "core/file/project_file.h"
+#include "core/records/layer.h"
+#include "core/records/rec.h"
 #include "core/tests/chunk_test_util.h"
+#include "core/tests/rec_test_util.h"
+#include "corvex.h"
 #include "roads/chunk_roads.h"
+#include "roads/module_blocks.h"
 #include "roads/road.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
@@ -736,3 +741,52 @@ TEST_F(RoadChunks, FindersAndChecks) {
 }
 
 } // namespace
+
+// The core reaches the road data only through the hooks of the module list: the design lives
+// in the road-file block, surface layers follow a rename and refuse a delete, and alignment
+// record references follow a purge and a compaction.
+TEST_F(RoadChunks, TheCoreReachesTheRoadDataThroughTheModuleHooks) {
+  auto *file = static_cast<RoadFileState *>(slot_GetState(project_.slot(), corvex::kRoadFileBlock));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(road_Get(), &file->design);
+
+  int32_t layer = 0;
+  ASSERT_EQ(DN_NewLayer(1, 2, 0, 1, 0, 1, 3, "ground", &layer), 0);
+  D().roads.resize(1);
+  D().roads[0].surfaces.resize(1);
+  Name(D().roads[0].surfaces[0].layer, "GROUND");
+  char renamed[] = "eg";
+  layer_SetName(layer, renamed, 1);
+  EXPECT_STREQ(D().roads[0].surfaces[0].layer, "EG");
+  int32_t error = 0;
+  EXPECT_EQ(layer_Delete(layer, &error), -1);
+  EXPECT_EQ(error, -149);
+  ASSERT_FALSE(FakeHost::Get().dataMessages.empty());
+  EXPECT_EQ(FakeHost::Get().dataMessages.back().first, 1139);
+  Name(D().roads[0].surfaces[0].layer, "OTHER");
+  EXPECT_EQ(layer_Delete(layer, &error), 1);
+
+  const int32_t gone = rectest::AddOfType(corvex::PLINE);
+  const int32_t kept = rectest::AddOfType(corvex::SET);
+  const int32_t text = rectest::AddOfType(corvex::TEXT);
+  ASSERT_GT(text, kept);
+  D().hals.assign(3, Hal{});
+  D().hals[0].recordIndex = gone;
+  D().hals[1].recordIndex = kept;
+  D().hals[2].recordIndex = text; // no set or pline
+  D().vals.assign(1, Val{});
+  D().vals[0].recordIndex = kept;
+  rec_MarkDeleted(gone, &error);
+  EXPECT_EQ(D().hals[0].recordIndex, -1);
+  EXPECT_EQ(D().hals[1].recordIndex, kept);
+  EXPECT_EQ(D().hals[2].recordIndex, -1);
+  dn_db_CompressProject();
+  EXPECT_EQ(D().hals[1].recordIndex, kept - 1);
+  EXPECT_EQ(D().vals[0].recordIndex, kept - 1);
+  EXPECT_EQ(rec_GetType(kept - 1), corvex::SET);
+
+  road_FreeAll();
+  D().hals.push_back(Hal{});
+  dn_db_FreeProject();
+  EXPECT_TRUE(D().hals.empty());
+}
