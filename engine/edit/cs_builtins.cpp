@@ -14,6 +14,7 @@
 #include "edit/astro.h"
 #include "edit/cs.h"
 #include "edit/parse.h"
+#include "macro/builtins/dnl_table.h"
 #include "macro/dnl.h"
 #include "macro/dnl_args.h"
 
@@ -526,28 +527,32 @@ void cs_FreeMacroState() {
   g_readers.clear();
 }
 
-void cs_RegisterBuiltins() {
-  dnl_RegisterBuiltin("CS_csloc", CsLoc);
-  dnl_RegisterBuiltin("CS_cs2ll", CsPoint<true>);
-  dnl_RegisterBuiltin("CS_ll2cs", CsPoint<false>);
-  dnl_RegisterBuiltin("CS_csscl", CsScale<false>);
-  dnl_RegisterBuiltin("CS_cscnv", CsScale<true>);
-  dnl_RegisterBuiltin("CS_dtcsu", CsDtcsu);
-  dnl_RegisterBuiltin("CS_dtcvt", CsDtcvt);
-  dnl_RegisterBuiltin("CS_free", CsFree);
-  dnl_RegisterBuiltin("AstroEphemeris", AstroEphemeris);
-  dnl_RegisterBuiltin("AstroAzimuth", AstroAzimuth);
-  dnl_RegisterBuiltin("AngleFormat", AngleFormat);
-  dnl_RegisterBuiltin("ParseAngle", ParseAngle);
-  dnl_RegisterBuiltin("CS_AddEllipsoid", CsAddEllipsoid);
-  dnl_RegisterBuiltin("CS_AddDatum", CsAddDatum);
-  dnl_RegisterBuiltin("CS_AddCS", CsAddCS);
-  dnl_RegisterBuiltin("CS_elrd", CsRead<kCsEllipsoids>);
-  dnl_RegisterBuiltin("CS_dtrd", CsRead<kCsDatums>);
-  dnl_RegisterBuiltin("CS_csrd", CsRead<kCsSystems>);
-  dnl_RegisterBuiltin("CS_eldef", CsDef<kCsEllipsoids>);
-  dnl_RegisterBuiltin("CS_dtdef", CsDef<kCsDatums>);
-  dnl_RegisterBuiltin("CS_csdef", CsDef<kCsSystems>);
-  dnl_RegisterBuiltin("CS_close", CsClose);
-  dnl_RegisterBuiltin("Proj_Name_Code", ProjNameCode);
-}
+namespace {
+constexpr DnlBuiltinRow kCsRows[] = {
+    dnl_Row("CS_csloc", CsLoc),
+    dnl_Row("CS_cs2ll", CsPoint<true>),
+    dnl_Row("CS_ll2cs", CsPoint<false>),
+    dnl_Row("CS_csscl", CsScale<false>),
+    dnl_Row("CS_cscnv", CsScale<true>),
+    dnl_Row("CS_dtcsu", CsDtcsu),
+    dnl_Row("CS_dtcvt", CsDtcvt),
+    dnl_Row("CS_free", CsFree),
+    dnl_Row("AstroEphemeris", AstroEphemeris),
+    dnl_Row("AstroAzimuth", AstroAzimuth),
+    dnl_Row("AngleFormat", AngleFormat),
+    dnl_Row("ParseAngle", ParseAngle),
+    dnl_Row("CS_AddEllipsoid", CsAddEllipsoid),
+    dnl_Row("CS_AddDatum", CsAddDatum),
+    dnl_Row("CS_AddCS", CsAddCS),
+    dnl_Row("CS_elrd", CsRead<kCsEllipsoids>),
+    dnl_Row("CS_dtrd", CsRead<kCsDatums>),
+    dnl_Row("CS_csrd", CsRead<kCsSystems>),
+    dnl_Row("CS_eldef", CsDef<kCsEllipsoids>),
+    dnl_Row("CS_dtdef", CsDef<kCsDatums>),
+    dnl_Row("CS_csdef", CsDef<kCsSystems>),
+    dnl_Row("CS_close", CsClose),
+    dnl_Row("Proj_Name_Code", ProjNameCode),
+};
+} // namespace
+
+DnlBuiltinTable cs_Builtins() { return kCsRows; }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "edit/edit_lines.h"
+#include "macro/builtins/dnl_table.h"
 #include "macro/dnl.h"
 #include "macro/dnl_args.h"
 
@@ -64,10 +65,11 @@ void MinimizeCurve(int n) {
   dnl_ReturnInt(n, result);
 }
 
+constexpr DnlBuiltinRow kLineworkRows[] = {
+    dnl_Row("IntersectRow", IntersectRow),
+    dnl_Row("JoinSelect", JoinSelect),
+    dnl_Row("MinimizeCurve", MinimizeCurve),
+};
 } // namespace
 
-void edit_RegisterBuiltins() {
-  dnl_RegisterBuiltin("IntersectRow", IntersectRow);
-  dnl_RegisterBuiltin("JoinSelect", JoinSelect);
-  dnl_RegisterBuiltin("MinimizeCurve", MinimizeCurve);
-}
+DnlBuiltinTable edit_Builtins() { return kLineworkRows; }

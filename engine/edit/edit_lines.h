@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "macro/builtins/dnl_table.h"
 #include "wendrel.h"
 
 namespace corvex {
@@ -58,7 +59,7 @@ int32_t edit_SetAuto(int layer, int maximum);
 int edit_MinimizeCurve(double circle[3], const double *weights, int weightCount);
 
 // The macro builtins IntersectRow, JoinSelect and MinimizeCurve.
-void edit_RegisterBuiltins();
+DnlBuiltinTable edit_Builtins();
 
 // Services of road design (each stands in a seam file until built).
 // Every horizontal and vertical alignment whose alignment record is `from` takes `to`.

@@ -438,14 +438,8 @@ int dnl_GuardRecord(int32_t record);
 // 1 for a valid pline whose ends coincide or a set whose first and last points are the same.
 int dnl_IsClosedRec(int32_t record);
 
-// Builtin families, registered by dnl_RegisterAll in its fixed order.
-void dnl_RegisterCoreBuiltins();
-void dnl_RegisterSystemBuiltins();
-void dnl_RegisterLibraryBuiltins();
-void dnl_RegisterExchangeBuiltins();
-void dnl_RegisterLeastSquaresBuiltins();
-// The project database builtins (AddPtSet so far).
-void dnl_RegisterDatabaseBuiltins();
+// The builtin families are tables (macro/builtins/dnl_table.h), registered by dnl_RegisterAll
+// in their fixed order; the named constants come last.
 void dnl_RegisterConstants();
 // Defines a named constant: a global of kind 3 holding the value.
 void dnl_DefineConstant(const char *name, const DnlCell &value);

@@ -10,6 +10,7 @@
 #include "core/runtime/engine.h"
 #include "core/runtime/host.h"
 #include "core/runtime/path.h"
+#include "macro/builtins/dnl_table.h"
 #include "macro/dnl.h"
 #include "macro/dnl_args.h"
 
@@ -256,30 +257,35 @@ void Compile(int n) {
   dnl_ReturnInt(n, result);
 }
 
+constexpr DnlBuiltinRow kCoreRows[] = {
+    dnl_Row("typeof", TypeOf),
+    dnl_Row("funcID", FuncId),
+    dnl_Row("newvector", NewVector),
+    dnl_Row("newstring", NewString),
+    dnl_Row("sizeof", SizeOf),
+    dnl_Row("fopen", FOpen),
+    dnl_Row("fclose", FClose),
+    dnl_Row("getc", GetC),
+    dnl_Row("putc", PutC),
+    dnl_Row("print", Print),
+    dnl_Row("HIWORD", HiWord),
+    dnl_Row("IsWin32", IsWin32),
+    dnl_Row("getenv", GetEnv),
+    dnl_Row("FindFile", FindFile),
+    dnl_Row("getcwd", GetCwd),
+    dnl_Row("chdir", ChDir),
+};
 } // namespace
 
-void dnl_RegisterCoreBuiltins() {
-  dnl_RegisterBuiltin("typeof", TypeOf);
-  dnl_RegisterBuiltin("funcID", FuncId);
-  dnl_RegisterBuiltin("newvector", NewVector);
-  dnl_RegisterBuiltin("newstring", NewString);
-  dnl_RegisterBuiltin("sizeof", SizeOf);
-  dnl_RegisterBuiltin("fopen", FOpen);
-  dnl_RegisterBuiltin("fclose", FClose);
-  dnl_RegisterBuiltin("getc", GetC);
-  dnl_RegisterBuiltin("putc", PutC);
-  dnl_RegisterBuiltin("print", Print);
-  dnl_RegisterBuiltin("HIWORD", HiWord);
-  dnl_RegisterBuiltin("IsWin32", IsWin32);
-  dnl_RegisterBuiltin("getenv", GetEnv);
-  dnl_RegisterBuiltin("FindFile", FindFile);
-  dnl_RegisterBuiltin("getcwd", GetCwd);
-  dnl_RegisterBuiltin("chdir", ChDir);
-}
+DnlBuiltinTable dnl_CoreBuiltins() { return kCoreRows; }
 
-void dnl_RegisterSystemBuiltins() {
-  dnl_RegisterBuiltin("ErrorChecking", ErrorChecking);
-  dnl_RegisterBuiltin("ListFunctions", ListFunctions);
-  dnl_RegisterBuiltin("SetVector", SetVector);
-  dnl_RegisterBuiltin("Compile", Compile);
-}
+namespace {
+constexpr DnlBuiltinRow kSystemRows[] = {
+    dnl_Row("ErrorChecking", ErrorChecking),
+    dnl_Row("ListFunctions", ListFunctions),
+    dnl_Row("SetVector", SetVector),
+    dnl_Row("Compile", Compile),
+};
+} // namespace
+
+DnlBuiltinTable dnl_SystemBuiltins() { return kSystemRows; }

@@ -4,6 +4,7 @@
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
 #include "core/records/sets.h"
+#include "macro/builtins/dnl_table.h"
 #include "macro/dnl.h"
 #include "macro/dnl_args.h"
 
@@ -41,9 +42,10 @@ void AddPtSet(int n) {
   dnl_ReturnInt(n, LastElement(set));
 }
 
+constexpr DnlBuiltinRow kDatabaseRows[] = {
+    // SEAM (the rest of the database table, in its fixed order around this one).
+    dnl_Row("AddPtSet", AddPtSet),
+};
 } // namespace
 
-void dnl_RegisterDatabaseBuiltins() {
-  // SEAM (the rest of the database table, in its fixed order around this one).
-  dnl_RegisterBuiltin("AddPtSet", AddPtSet);
-}
+DnlBuiltinTable dnl_DatabaseBuiltins() { return kDatabaseRows; }

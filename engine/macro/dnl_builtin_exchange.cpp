@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "macro/builtins/dnl_table.h"
 #include "macro/dnl.h"
 #include "macro/dnl_args.h"
 
@@ -114,21 +115,22 @@ template <int M> void ScratchElement(int n) {
   dnl_ReturnInt(n, array[static_cast<size_t>(k)]);
 }
 
+constexpr DnlBuiltinRow kExchangeRows[] = {
+    dnl_Row("_x", DoubleRegisterOf<&DnlHostRegisters::x>),
+    dnl_Row("_y", DoubleRegisterOf<&DnlHostRegisters::y>),
+    dnl_Row("_z", DoubleRegisterOf<&DnlHostRegisters::z>),
+    dnl_Row("_d", DoubleRegisterOf<&DnlHostRegisters::d>),
+    dnl_Row("_i", IntRegister),
+    dnl_Row("_s", StringRegister),
+    dnl_Row("_c1", CharRegister<0>),
+    dnl_Row("_c2", CharRegister<1>),
+    dnl_Row("init_m1", InitScratch<0>),
+    dnl_Row("free_m1", FreeScratch<0>),
+    dnl_Row("m1", ScratchElement<0>),
+    dnl_Row("init_m2", InitScratch<1>),
+    dnl_Row("free_m2", FreeScratch<1>),
+    dnl_Row("m2", ScratchElement<1>),
+};
 } // namespace
 
-void dnl_RegisterExchangeBuiltins() {
-  dnl_RegisterBuiltin("_x", DoubleRegisterOf<&DnlHostRegisters::x>);
-  dnl_RegisterBuiltin("_y", DoubleRegisterOf<&DnlHostRegisters::y>);
-  dnl_RegisterBuiltin("_z", DoubleRegisterOf<&DnlHostRegisters::z>);
-  dnl_RegisterBuiltin("_d", DoubleRegisterOf<&DnlHostRegisters::d>);
-  dnl_RegisterBuiltin("_i", IntRegister);
-  dnl_RegisterBuiltin("_s", StringRegister);
-  dnl_RegisterBuiltin("_c1", CharRegister<0>);
-  dnl_RegisterBuiltin("_c2", CharRegister<1>);
-  dnl_RegisterBuiltin("init_m1", InitScratch<0>);
-  dnl_RegisterBuiltin("free_m1", FreeScratch<0>);
-  dnl_RegisterBuiltin("m1", ScratchElement<0>);
-  dnl_RegisterBuiltin("init_m2", InitScratch<1>);
-  dnl_RegisterBuiltin("free_m2", FreeScratch<1>);
-  dnl_RegisterBuiltin("m2", ScratchElement<1>);
-}
+DnlBuiltinTable dnl_ExchangeBuiltins() { return kExchangeRows; }

@@ -14,6 +14,7 @@
 #include "core/runtime/engine.h"
 #include "core/runtime/path.h"
 #include "core/file/stream.h"
+#include "macro/builtins/dnl_table.h"
 #include "macro/dnl.h"
 #include "macro/dnl_args.h"
 #include "macro/dnl_format.h"
@@ -583,56 +584,57 @@ void EndOfBinFile(int n) {
   dnl_ReturnInt(n, s ? stream_Eof(s) : 0);
 }
 
+constexpr DnlBuiltinRow kLibraryRows[] = {
+    dnl_Row("atoi", AtoI),
+    dnl_Row("itoa", ItoA),
+    dnl_Row("atof", AtoF),
+    dnl_Row("abs", Abs),
+    dnl_Row("fabs", FAbs),
+    dnl_Row("int", IntOf),
+    dnl_Row("ceil", Unary<Ceil>),
+    dnl_Row("floor", Unary<Floor>),
+    dnl_Row("fmod", Binary<FMod>),
+    dnl_Row("strlwr", ChangeCase<false>),
+    dnl_Row("strupr", ChangeCase<true>),
+    dnl_Row("strlen", StrLen),
+    dnl_Row("strcmp", StrCmp),
+    dnl_Row("strncmp", StrNCmp),
+    dnl_Row("strstr", StrStr),
+    dnl_Row("strtok", StrTok),
+    dnl_Row("strcpy", StrCpy),
+    dnl_Row("sprintf", SPrintF),
+    dnl_Row("sscanf", SScanF),
+    dnl_Row("access", Access),
+    dnl_Row("unlink", Unlink),
+    dnl_Row("rewind", Rewind),
+    dnl_Row("fputs", FPutS),
+    dnl_Row("fprintf", FPrintF),
+    dnl_Row("fgets", FGetS),
+    dnl_Row("feof", FEof),
+    dnl_Row("log", Unary<Log>),
+    dnl_Row("log10", Unary<Log10>),
+    dnl_Row("pow", Binary<Pow>),
+    dnl_Row("hypot", Binary<Hypot>),
+    dnl_Row("sqrt", Sqrt),
+    dnl_Row("OpenBinFile", OpenBinFile),
+    dnl_Row("PutBinStr", PutBinStr),
+    dnl_Row("GetBinStr", GetBinStr),
+    dnl_Row("PutBinChar", PutBin<int8_t>),
+    dnl_Row("GetBinChar", GetBin<int8_t>),
+    dnl_Row("PutBinInt", PutBin<int32_t>),
+    dnl_Row("GetBinInt", GetBin<int32_t>),
+    dnl_Row("PutBinShort", PutBin<int16_t>),
+    dnl_Row("GetBinShort", GetBin<int16_t>),
+    dnl_Row("PutBinDbl", PutBinDbl),
+    dnl_Row("GetBinDbl", GetBinDbl),
+    dnl_Row("CloseBinFile", CloseBinFile),
+    dnl_Row("fseek", FSeek),
+    dnl_Row("ftell", FTell),
+    dnl_Row("RewindBinFile", RewindBinFile),
+    dnl_Row("EndOfBinFile", EndOfBinFile),
+    dnl_Row("splitpath", SplitPath),
+    dnl_Row("makepath", MakePath),
+};
 } // namespace
 
-void dnl_RegisterLibraryBuiltins() {
-  dnl_RegisterBuiltin("atoi", AtoI);
-  dnl_RegisterBuiltin("itoa", ItoA);
-  dnl_RegisterBuiltin("atof", AtoF);
-  dnl_RegisterBuiltin("abs", Abs);
-  dnl_RegisterBuiltin("fabs", FAbs);
-  dnl_RegisterBuiltin("int", IntOf);
-  dnl_RegisterBuiltin("ceil", Unary<Ceil>);
-  dnl_RegisterBuiltin("floor", Unary<Floor>);
-  dnl_RegisterBuiltin("fmod", Binary<FMod>);
-  dnl_RegisterBuiltin("strlwr", ChangeCase<false>);
-  dnl_RegisterBuiltin("strupr", ChangeCase<true>);
-  dnl_RegisterBuiltin("strlen", StrLen);
-  dnl_RegisterBuiltin("strcmp", StrCmp);
-  dnl_RegisterBuiltin("strncmp", StrNCmp);
-  dnl_RegisterBuiltin("strstr", StrStr);
-  dnl_RegisterBuiltin("strtok", StrTok);
-  dnl_RegisterBuiltin("strcpy", StrCpy);
-  dnl_RegisterBuiltin("sprintf", SPrintF);
-  dnl_RegisterBuiltin("sscanf", SScanF);
-  dnl_RegisterBuiltin("access", Access);
-  dnl_RegisterBuiltin("unlink", Unlink);
-  dnl_RegisterBuiltin("rewind", Rewind);
-  dnl_RegisterBuiltin("fputs", FPutS);
-  dnl_RegisterBuiltin("fprintf", FPrintF);
-  dnl_RegisterBuiltin("fgets", FGetS);
-  dnl_RegisterBuiltin("feof", FEof);
-  dnl_RegisterBuiltin("log", Unary<Log>);
-  dnl_RegisterBuiltin("log10", Unary<Log10>);
-  dnl_RegisterBuiltin("pow", Binary<Pow>);
-  dnl_RegisterBuiltin("hypot", Binary<Hypot>);
-  dnl_RegisterBuiltin("sqrt", Sqrt);
-  dnl_RegisterBuiltin("OpenBinFile", OpenBinFile);
-  dnl_RegisterBuiltin("PutBinStr", PutBinStr);
-  dnl_RegisterBuiltin("GetBinStr", GetBinStr);
-  dnl_RegisterBuiltin("PutBinChar", PutBin<int8_t>);
-  dnl_RegisterBuiltin("GetBinChar", GetBin<int8_t>);
-  dnl_RegisterBuiltin("PutBinInt", PutBin<int32_t>);
-  dnl_RegisterBuiltin("GetBinInt", GetBin<int32_t>);
-  dnl_RegisterBuiltin("PutBinShort", PutBin<int16_t>);
-  dnl_RegisterBuiltin("GetBinShort", GetBin<int16_t>);
-  dnl_RegisterBuiltin("PutBinDbl", PutBinDbl);
-  dnl_RegisterBuiltin("GetBinDbl", GetBinDbl);
-  dnl_RegisterBuiltin("CloseBinFile", CloseBinFile);
-  dnl_RegisterBuiltin("fseek", FSeek);
-  dnl_RegisterBuiltin("ftell", FTell);
-  dnl_RegisterBuiltin("RewindBinFile", RewindBinFile);
-  dnl_RegisterBuiltin("EndOfBinFile", EndOfBinFile);
-  dnl_RegisterBuiltin("splitpath", SplitPath);
-  dnl_RegisterBuiltin("makepath", MakePath);
-}
+DnlBuiltinTable dnl_LibraryBuiltins() { return kLibraryRows; }

@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "macro/builtins/dnl_table.h"
 #include "macro/dnl.h"
 #include "macro/dnl_args.h"
 #include "terrain/lsq.h"
@@ -140,15 +141,16 @@ void Fitexy(int n) {
   Result(n, result);
 }
 
+constexpr DnlBuiltinRow kLeastSquaresRows[] = {
+    dnl_Row("InitLeastSq", InitLeastSq),
+    dnl_Row("FreeLeastSq", FreeLeastSq),
+    dnl_Row("LstsqA", LstsqA),
+    dnl_Row("LstsqB", Vector<&Work::B, false>),
+    dnl_Row("LstsqX", Vector<&Work::X, true>),
+    dnl_Row("LstsqWt", Vector<&Work::W, false>),
+    dnl_Row("LeastSq", LeastSq),
+    dnl_Row("Fitexy", Fitexy),
+};
 } // namespace
 
-void dnl_RegisterLeastSquaresBuiltins() {
-  dnl_RegisterBuiltin("InitLeastSq", InitLeastSq);
-  dnl_RegisterBuiltin("FreeLeastSq", FreeLeastSq);
-  dnl_RegisterBuiltin("LstsqA", LstsqA);
-  dnl_RegisterBuiltin("LstsqB", Vector<&Work::B, false>);
-  dnl_RegisterBuiltin("LstsqX", Vector<&Work::X, true>);
-  dnl_RegisterBuiltin("LstsqWt", Vector<&Work::W, false>);
-  dnl_RegisterBuiltin("LeastSq", LeastSq);
-  dnl_RegisterBuiltin("Fitexy", Fitexy);
-}
+DnlBuiltinTable dnl_LeastSquaresBuiltins() { return kLeastSquaresRows; }

@@ -1,11 +1,41 @@
 // The builtin registry: every engine builtin, host-request builtin and named constant is
-// registered here, once, while the runtime is built, in this fixed order. A family that is
-// not built yet keeps its place as a marked slot.
+// registered here, once, while the runtime is built: the tables in this fixed order, then
+// the named constants. A family that is not built yet keeps its place as a marked slot.
 #include "edit/cs.h"
 #include "edit/edit_lines.h"
+#include "macro/builtins/dnl_table.h"
 #include "macro/dnl.h"
 
 namespace {
+
+constexpr DnlBuiltinGroup kGroups[] = {
+    {"core", dnl_CoreBuiltins},
+    {"host services", dnl_HostServiceRequests},
+    {"dialogs", dnl_DialogRequests},
+    {"pickers", dnl_PickerRequests},
+    {"list boxes", dnl_ListBoxRequests},
+    {"views", dnl_ViewRequests},
+    {"picking", dnl_PickingRequests},
+    {"system", dnl_SystemBuiltins},
+    // SEAM (storm sewer and hydrology builtins).
+    {"library", dnl_LibraryBuiltins},
+    // The project database builtins; SEAM (all but AddPtSet).
+    {"database", dnl_DatabaseBuiltins},
+    // SEAM (terrain-model builtins): dnl_DtmBuiltins.
+    {"exchange", dnl_ExchangeBuiltins},
+    {"coordinate systems", cs_Builtins},
+    // Geometry group: the least-squares builtins are built; SEAM (geometry, coordinate-geometry
+    // and Wendrel builtins) join them here.
+    {"least squares", dnl_LeastSquaresBuiltins},
+    // The linework commands' builtins (IntersectRow, JoinSelect, MinimizeCurve).
+    {"linework", edit_Builtins},
+    // SEAM (plot-buffer builtins AddLine and AddText).
+    // SEAM (project-variable, view and system-variable builtins).
+    // SEAM (road builtins and their own constants): dnl_RoadBuiltins.
+    // SEAM (project settings builtins): dnl_SettingsBuiltins.
+    // SEAM (text and format builtins).
+    // SEAM (named-key-array builtins).
+};
 
 DnlSymbol *g_lastRegistered = nullptr;
 
@@ -19,33 +49,15 @@ DnlSymbol *Newest() {
 
 } // namespace
 
+std::span<const DnlBuiltinGroup> dnl_BuiltinGroups() { return kGroups; }
+
 DnlSymbol *dnl_LastRegistered() { return g_lastRegistered; }
 
 int dnl_RegisterAll() {
   if (dnl_GlobalDictionary().tag != kDnlDictionary)
     return 0;
-  dnl_RegisterCoreBuiltins();
-  // SEAM (host-request builtins): conventions, host services, messages, files, help,
-  // reports, dialogs, pickers, list and combo boxes, views, picking and selection.
-  dnl_RegisterSystemBuiltins();
-  // SEAM (storm sewer and hydrology builtins).
-  dnl_RegisterLibraryBuiltins();
-  // The project database builtins; SEAM (all but AddPtSet).
-  dnl_RegisterDatabaseBuiltins();
-  // SEAM (terrain-model builtins): dnl_RegisterDtmBuiltins.
-  dnl_RegisterExchangeBuiltins();
-  cs_RegisterBuiltins();
-  // Geometry group (dnl_RegisterGeometryBuiltins): the least-squares builtins are built;
-  // SEAM (geometry, coordinate-geometry and Wendrel builtins) join them here.
-  dnl_RegisterLeastSquaresBuiltins();
-  // The linework commands' builtins (IntersectRow, JoinSelect, MinimizeCurve).
-  edit_RegisterBuiltins();
-  // SEAM (plot-buffer builtins AddLine and AddText).
-  // SEAM (project-variable, view and system-variable builtins).
-  // SEAM (road builtins and their own constants): dnl_RegisterRoadBuiltins.
-  // SEAM (project settings builtins): dnl_RegisterSettingsBuiltins.
-  // SEAM (text and format builtins).
-  // SEAM (named-key-array builtins).
+  for (const DnlBuiltinGroup &group : kGroups)
+    dnl_RegisterTable(group.table());
   dnl_RegisterConstants();
   g_lastRegistered = Newest();
   return 1;

@@ -33,28 +33,34 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   }
   std::set<std::string> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size());
-  // 16 core, 4 system, 49 library, 1 database, 14 exchange, 23 coordinate-system and
-  // astronomy, 8 least squares, 3 linework commands, 193 constants.
-  ASSERT_EQ(names.size(), 16u + 4u + 49u + 1u + 14u + 23u + 8u + 3u + 193u);
+  // 16 core, 178 host requests, 4 system, 49 library, 1 database, 14 exchange, 23
+  // coordinate-system and astronomy, 8 least squares, 3 linework commands, 193 constants.
+  constexpr size_t kHost = 178;
+  ASSERT_EQ(names.size(), 16u + kHost + 4u + 49u + 1u + 14u + 23u + 8u + 3u + 193u);
   EXPECT_EQ(names[0], "TYPEOF");
   EXPECT_EQ(names[15], "CHDIR");
-  EXPECT_EQ(names[16], "ERRORCHECKING");
-  EXPECT_EQ(names[19], "COMPILE");
-  EXPECT_EQ(names[20], "ATOI");
-  EXPECT_EQ(names[68], "MAKEPATH");
-  EXPECT_EQ(names[69], "ADDPTSET");
-  EXPECT_EQ(names[70], "_X");
-  EXPECT_EQ(names[83], "M2");
-  EXPECT_EQ(names[84], "CS_CSLOC");
-  EXPECT_EQ(names[106], "PROJ_NAME_CODE");
-  EXPECT_EQ(names[107], "INITLEASTSQ");
-  EXPECT_EQ(names[114], "FITEXY");
-  EXPECT_EQ(names[115], "INTERSECTROW");
-  EXPECT_EQ(names[117], "MINIMIZECURVE");
-  EXPECT_EQ(names[118], "TRUE");
+  EXPECT_EQ(names[16], "INTERNALHOOK");
+  EXPECT_EQ(names[15 + kHost], "CCGETSOURCE");
+  EXPECT_EQ(names[16 + kHost], "ERRORCHECKING");
+  EXPECT_EQ(names[19 + kHost], "COMPILE");
+  EXPECT_EQ(names[20 + kHost], "ATOI");
+  EXPECT_EQ(names[68 + kHost], "MAKEPATH");
+  EXPECT_EQ(names[69 + kHost], "ADDPTSET");
+  EXPECT_EQ(names[70 + kHost], "_X");
+  EXPECT_EQ(names[83 + kHost], "M2");
+  EXPECT_EQ(names[84 + kHost], "CS_CSLOC");
+  EXPECT_EQ(names[106 + kHost], "PROJ_NAME_CODE");
+  EXPECT_EQ(names[107 + kHost], "INITLEASTSQ");
+  EXPECT_EQ(names[114 + kHost], "FITEXY");
+  EXPECT_EQ(names[115 + kHost], "INTERSECTROW");
+  EXPECT_EQ(names[117 + kHost], "MINIMIZECURVE");
+  EXPECT_EQ(names[118 + kHost], "TRUE");
   EXPECT_EQ(names.back(), "NKA_TYPE_DOUBLE");
-  for (size_t k = 0; k < 118; ++k)
-    EXPECT_EQ(dnl_Lookup(dnl_GlobalDictionary(), names[k])->value.tag, kDnlCode) << names[k];
+  for (size_t k = 0; k < 118 + kHost; ++k) {
+    const bool host = k >= 16 && k < 16 + kHost;
+    EXPECT_EQ(dnl_Lookup(dnl_GlobalDictionary(), names[k])->value.tag, host ? kDnlUiCode : kDnlCode)
+        << names[k];
+  }
 }
 
 TEST_F(Builtins, TypeofAndSizeof) {

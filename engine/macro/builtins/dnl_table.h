@@ -1,0 +1,147 @@
+// Builtin tables: every family of builtins is a table of rows, registered by one call.
+// An engine row holds a name and an entry; a host-request row adds its request code and,
+// per argument, the kind it must have and the exchange register it is copied to. Plain
+// request rows share one entry that reads the row; the others have their own.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+
+#include "macro/dnl.h"
+
+// Argument kinds of a request row.
+enum class DnlArgKind : uint8_t {
+  kInt, // an integer
+  kNum, // an integer or a double, copied as a double
+  kStr, // a string
+  kVec, // a vector
+};
+
+// Where an argument goes: an integer, double or string register, one coordinate of a point
+// register, or nowhere.
+enum class DnlReg : uint8_t { kNone, kI, kD, kX, kY, kZ, kS };
+
+struct DnlArgSlot {
+  DnlArgKind kind = DnlArgKind::kInt;
+  DnlReg reg = DnlReg::kNone;
+  int8_t index = 0;
+};
+
+constexpr int kDnlMaxRowArgs = 8;
+
+struct DnlBuiltinRow {
+  const char *name = nullptr;
+  DnlBuiltin entry = nullptr; // an engine builtin
+  // A host-request builtin: its own entry, or null for the shared one.
+  DnlHostBuiltin hostEntry = nullptr;
+  bool request = false;
+  int16_t code = 0;
+  // The counts accepted (minArgs to argc) and the one a wrong count is reported against.
+  int8_t argc = 0;
+  int8_t minArgs = 0;
+  int8_t bound = 0;
+  DnlArgSlot args[kDnlMaxRowArgs] = {};
+};
+
+// Rows are written with these.
+constexpr DnlBuiltinRow dnl_Row(const char *name, DnlBuiltin entry) {
+  DnlBuiltinRow row;
+  row.name = name;
+  row.entry = entry;
+  return row;
+}
+
+// A request row in the shared entry's form: exactly these arguments.
+constexpr DnlBuiltinRow dnl_Request(const char *name, int code,
+                                    std::initializer_list<DnlArgSlot> args,
+                                    DnlHostBuiltin entry = nullptr) {
+  DnlBuiltinRow row;
+  row.name = name;
+  row.hostEntry = entry;
+  row.request = true;
+  row.code = static_cast<int16_t>(code);
+  int k = 0;
+  for (const DnlArgSlot &a : args)
+    if (k < kDnlMaxRowArgs)
+      row.args[k++] = a;
+  row.argc = row.minArgs = row.bound = static_cast<int8_t>(k);
+  return row;
+}
+
+// A request row with its own entry that accepts minArgs to the listed count, a wrong count
+// reported against bound.
+constexpr DnlBuiltinRow dnl_Optional(const char *name, int code, int minArgs, int bound,
+                                     std::initializer_list<DnlArgSlot> args,
+                                     DnlHostBuiltin entry = nullptr) {
+  DnlBuiltinRow row = dnl_Request(name, code, args, entry);
+  row.minArgs = static_cast<int8_t>(minArgs);
+  row.bound = static_cast<int8_t>(bound);
+  return row;
+}
+
+// The row with its own entry.
+constexpr DnlBuiltinRow dnl_WithEntry(DnlBuiltinRow row, DnlHostBuiltin entry) {
+  row.hostEntry = entry;
+  return row;
+}
+
+namespace dnlrow {
+constexpr DnlArgSlot Int(int i) { return {DnlArgKind::kInt, DnlReg::kI, static_cast<int8_t>(i)}; }
+constexpr DnlArgSlot Num(int d) { return {DnlArgKind::kNum, DnlReg::kD, static_cast<int8_t>(d)}; }
+constexpr DnlArgSlot Str(int s) { return {DnlArgKind::kStr, DnlReg::kS, static_cast<int8_t>(s)}; }
+constexpr DnlArgSlot NumX(int p) { return {DnlArgKind::kNum, DnlReg::kX, static_cast<int8_t>(p)}; }
+constexpr DnlArgSlot NumY(int p) { return {DnlArgKind::kNum, DnlReg::kY, static_cast<int8_t>(p)}; }
+constexpr DnlArgSlot NumZ(int p) { return {DnlArgKind::kNum, DnlReg::kZ, static_cast<int8_t>(p)}; }
+// An integer that is not copied.
+constexpr DnlArgSlot IntOnly() { return {DnlArgKind::kInt, DnlReg::kNone, 0}; }
+// A vector: the builtin reads it itself.
+constexpr DnlArgSlot Vec() { return {DnlArgKind::kVec, DnlReg::kNone, 0}; }
+} // namespace dnlrow
+
+using DnlBuiltinTable = std::span<const DnlBuiltinRow>;
+
+// Registers every row of the table, in order.
+void dnl_RegisterTable(DnlBuiltinTable table);
+
+// The shared request entry's steps, for the rows with their own entry. Arguments first to
+// last of n, 1-based, through the row's slots k - 1: their types are checked, then copied.
+void dnl_CheckRowArgs(const DnlBuiltinRow &row, int n, int first, int last);
+void dnl_CopyRowArgs(const DnlBuiltinRow &row, int n, int first, int last);
+// The cell at the position must be of the kind (else the bad-argument-type error).
+void dnl_CheckArg(DnlArgKind kind, int position);
+// Copies the cell (checked already) to the slot's register.
+void dnl_CopyArg(const DnlArgSlot &slot, const DnlCell &cell);
+// Copies argument k of n into slot `slot` of the row (checked already).
+void dnl_CopyRowArg(const DnlBuiltinRow &row, int n, int k, int slot);
+// The shared request entry: the code, the count, the checks, the copies, the value 0.
+void dnl_RunRequest(const DnlBuiltinRow &row, int n, int *request);
+
+// ---- The tables, each a group of Part order (dnl_RegisterAll's list).
+
+// Host requests: services, messages, files, help and reports; dialogs; pickers, selections
+// and spreadsheets; list and combo boxes; views, drawing and images; picking and settings.
+DnlBuiltinTable dnl_HostServiceRequests();
+DnlBuiltinTable dnl_DialogRequests();
+DnlBuiltinTable dnl_PickerRequests();
+DnlBuiltinTable dnl_ListBoxRequests();
+DnlBuiltinTable dnl_ViewRequests();
+DnlBuiltinTable dnl_PickingRequests();
+
+DnlBuiltinTable dnl_CoreBuiltins();
+DnlBuiltinTable dnl_SystemBuiltins();
+DnlBuiltinTable dnl_LibraryBuiltins();
+DnlBuiltinTable dnl_DatabaseBuiltins();
+DnlBuiltinTable dnl_ExchangeBuiltins();
+DnlBuiltinTable dnl_LeastSquaresBuiltins();
+
+struct DnlBuiltinGroup {
+  const char *name;
+  DnlBuiltinTable (*table)();
+};
+// The tables in registration order.
+std::span<const DnlBuiltinGroup> dnl_BuiltinGroups();
+
+// The engine-wide escape total of EscapeCount (0 when the engine is loaded).
+int32_t dnl_EscapeTotal();
+void dnl_SetEscapeTotal(int32_t total);
