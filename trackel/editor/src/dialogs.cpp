@@ -29,4 +29,60 @@ std::optional<int> UndoBufferDialog::Ok() {
   return 1;
 }
 
+PropertiesDialog::PropertiesDialog(Tk3dLocals& locals)
+    : Tk3dDialog(locals),
+      name_(locals.trackelName),
+      interval_(FormatFixed(locals.stationInterval, locals.decimals.intervalDecimals)),
+      useInterval_(locals.useStationInterval != 0) {}
+
+std::optional<int> PropertiesDialog::Ok() {
+  locals_.trackelName = name_.substr(0, 12);
+  locals_.useStationInterval = useInterval_ ? 1 : 0;
+  if (useInterval_) locals_.stationInterval = LeadingNumber(interval_.substr(0, 79));
+  locals_.modified = 1;
+  return 1;
+}
+
+ModeDialog::ModeDialog(Tk3dLocals& locals, DialogKind kind) : Tk3dDialog(locals), kind_(kind) {
+  first_ = Mode() == 1;
+}
+
+int& ModeDialog::Mode() const {
+  switch (kind_) {
+    case DialogKind::SpiralMode: return locals_.spiralMode;
+    case DialogKind::VerticalCurveMode: return locals_.verticalCurveMode;
+    default: return locals_.crossSlopeMode;
+  }
+}
+
+const char* ModeDialog::Caption() const {
+  switch (kind_) {
+    case DialogKind::SpiralMode: return "Trackel Spiral Definition Mode";
+    case DialogKind::VerticalCurveMode: return "Trackel 3D Vertical Curve Definition Mode";
+    default: return "Cross-slope Definition Mode";
+  }
+}
+
+const char* ModeDialog::FirstButton() const {
+  switch (kind_) {
+    case DialogKind::SpiralMode: return "A-&parameter";
+    case DialogKind::VerticalCurveMode: return "&Coefficient of parabola";
+    default: return "&Slope";
+  }
+}
+
+const char* ModeDialog::SecondButton() const {
+  switch (kind_) {
+    case DialogKind::SpiralMode: return "Spiral &length";
+    case DialogKind::VerticalCurveMode: return "&Radius at vertex";
+    default: return "&Percent slope";
+  }
+}
+
+std::optional<int> ModeDialog::Ok() {
+  Mode() = first_ ? 1 : 0;
+  locals_.modified = 1;
+  return 1;
+}
+
 }  // namespace trackel3d

@@ -180,6 +180,25 @@ void Tk3dEditor::OnCommand(int id) {
     case kCmdViewSlope:
       SwitchPage(id);
       break;
+    case kCmdProperties: {
+      PropertiesDialog dialog(locals_);
+      ui_.RunDialog(dialog);
+      break;
+    }
+    case kCmdSpiralMode: {
+      ModeDialog dialog(locals_, DialogKind::SpiralMode);
+      ui_.RunDialog(dialog);
+      tk3d_HalConvertSpirals(locals_, locals_.spiralMode);
+      ui_.Repaint();
+      break;
+    }
+    case kCmdVerticalCurveMode:
+    case kCmdCrossSlopeMode: {
+      ModeDialog dialog(locals_, id == kCmdVerticalCurveMode ? DialogKind::VerticalCurveMode : DialogKind::CrossSlopeMode);
+      ui_.RunDialog(dialog);
+      ui_.Repaint();
+      break;
+    }
     case kCmdUndoBuffer: {
       UndoBufferDialog dialog(locals_);
       ui_.RunDialog(dialog);

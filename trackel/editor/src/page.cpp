@@ -495,5 +495,6 @@ int GridPage<R>::Undo(Tk3dView& view) const {
 }
 
 template class GridPage<Tk3dHalRow>;
+template class GridPage<Tk3dValRow>;
 
 }  // namespace trackel3d

@@ -22,7 +22,7 @@ std::string NumberText(double value, int decimals) { return IsUnset(value) ? std
 
 const HalPage kHalPage;
 const BlankRowPage<Tk3dLayerRow> kMainPage(5, 0x1f);
-const BlankRowPage<Tk3dValRow> kValPage(5, 0x1c);
+const ValPage kValPage;
 const BlankRowPage<Tk3dXsectRow> kXsectPage(6, 0x20);
 const BlankRowPage<Tk3dPlaceRow> kPlacePage(3, 0x07);
 const BlankRowPage<Tk3dSlopeRow> kSlopePage(3, 0x07);
@@ -81,6 +81,69 @@ std::string HalPage::Heading(int column, int mode) const {
 void HalPage::PushedDownFromFirst(Tk3dHalRow& row, bool byUndo) const {
   (void)byUndo;
   row.flags = 0x1f;
+}
+
+std::string ValPage::CellText(const Tk3dView& view, const Tk3dValRow& row, int column) const {
+  const TklDecimals& d = view.decimals ? *view.decimals : view.locals->decimals;
+  const int mode = view.locals ? view.locals->verticalCurveMode : 1;
+  switch (column) {
+    case 0: return NumberText(row.station, d.stationDecimals);
+    case 1: return NumberText(row.elevation, d.elevationDecimals);
+    case 2: return IsUnset(row.slope) ? std::string() : tk3d_FormatSlope(row.slope, d.slopeDecimals, false);
+    case 3:
+      return mode == 1 ? NumberText(row.parabola, 3 * d.spiralDecimals)
+                       : NumberText(tk3d_ParabolaConvert(row.parabola), d.spiralDecimals);
+    case 4: return NumberText(row.arcRadius, d.radiusDecimals);
+    default: return {};
+  }
+}
+
+void ValPage::StoreCell(const Tk3dView& view, Tk3dValRow& row, int column, std::string_view text) const {
+  const double value = column == 2 && !text.empty() && text.front() != '*' ? tk3d_ParseSlope(text) : CellNumber(text);
+  switch (column) {
+    case 0: row.station = value; break;
+    case 1: row.elevation = value; break;
+    case 2: row.slope = value; break;
+    case 3:
+      row.parabola = IsUnset(value) || (view.locals && view.locals->verticalCurveMode == 1) ? value
+                                                                                           : tk3d_ParabolaConvert(value);
+      if (IsUnset(row.parabola))
+        row.flags |= 0x01;
+      else
+        row.flags &= static_cast<uint16_t>(~0x01u);
+      break;
+    case 4:
+      if (IsUnset(value)) {
+        row.arcRadius = kUnset;
+        row.flags |= 0x02;
+      } else if (std::fabs(value) < 0.02) {
+        row.arcRadius = kUnset;
+      } else {
+        row.arcRadius = value;
+        row.flags &= static_cast<uint16_t>(~0x02u);
+      }
+      break;
+    default: break;
+  }
+}
+
+std::string ValPage::Heading(int column, int mode) const {
+  switch (column) {
+    case 0: return "Station";
+    case 1: return "Elevation";
+    case 2: return "Slope";
+    case 3: return mode == 1 ? "Parabola coeff." : "Parabola radius";
+    case 4: return "Arc Radius";
+    default: return {};
+  }
+}
+
+void ValPage::PushedDownFromFirst(Tk3dValRow& row, bool byUndo) const {
+  row.flags = static_cast<uint16_t>((row.flags & kSelected) | 0x1f);
+  if (!byUndo) {
+    row.parabola = kUnset;
+    row.arcRadius = kUnset;
+  }
 }
 
 const Page& tk3d_PageAt(int page) {
@@ -151,6 +214,17 @@ void tk3d_HalDeleteRows(Tk3dLocals& locals) { kHalPage.DeleteRows(locals.views[k
 void tk3d_HalInsertRow(Tk3dLocals& locals) { kHalPage.InsertRow(locals.views[kViewHal]); }
 void tk3d_HalFindSegment(UiServices& ui, Tk3dLocals& locals) { kHalPage.FindSegment(ui, locals.views[kViewHal]); }
 int tk3d_HalUndo(Tk3dView& view) { return kHalPage.Undo(view); }
+
+void tk3d_ValReset(Tk3dView& view) { kValPage.Reset(view); }
+bool tk3d_ValFindCell(const Tk3dView& view, int direction, int& row, int& column) {
+  return kValPage.FindCell(view, direction, row, column);
+}
+void tk3d_ValSelectAll(Tk3dView& view, bool on) { kValPage.SelectAll(view, on); }
+void tk3d_ValClearRows(Tk3dLocals& locals) { kValPage.ClearRows(locals.views[kViewVal]); }
+void tk3d_ValDeleteRows(Tk3dLocals& locals) { kValPage.DeleteRows(locals.views[kViewVal]); }
+void tk3d_ValInsertRow(Tk3dLocals& locals) { kValPage.InsertRow(locals.views[kViewVal]); }
+void tk3d_ValFindSegment(UiServices& ui, Tk3dLocals& locals) { kValPage.FindSegment(ui, locals.views[kViewVal]); }
+int tk3d_ValUndo(Tk3dView& view) { return kValPage.Undo(view); }
 void tk3d_HalPushUndo(int kind, int tag, int row, int column, const Tk3dHalRow& copy, RowList& undo) {
   HalPage::PushUndo(kind, tag, row, column, copy, undo);
 }
