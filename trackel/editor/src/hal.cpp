@@ -245,6 +245,13 @@ int tk3d_HalValidate(Tk3dLocals& locals, int allowWarnings) {
     }
   }
   if (failed || !recorded) return 0;
+  // A row left without a station follows a spiral whose length could not be
+  // computed (the same radius on both sides): the writer would stop there.
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    if (IsUnset(rows[i].station)) {
+      add(static_cast<int>(i - 1), 1, 3);
+      return 0;
+    }
   // 9. Tangency of the built alignment.
   const int tangency = tk3d_CheckHalTangency(locals, view.rows);
   if (tangency < 0) return 0;
@@ -336,16 +343,8 @@ int tk3d_HalToModel(Tk3dLocals* locals, TklModel* model) {
 
 void tk3d_HalNextPoint(RowList& rows, int* done, double* station, double* northing, double* easting, double* value,
                        double* radius, double* aParameter) {
-  int tag = 0, size = 0;
-  const void* data = nullptr;
-  rows.GetCurrent(&tag, &size, &data);
   Tk3dHalRow row;
-  if (!data || size != static_cast<int>(sizeof row)) {
-    if (done) *done = 1;
-    return;
-  }
-  std::memcpy(&row, data, sizeof row);
-  if (IsUnset(row.northing) || IsUnset(row.easting)) {
+  if (!ReadCurrentRecord(rows, row) || IsUnset(row.northing) || IsUnset(row.easting)) {
     if (done) *done = 1;
     return;
   }

@@ -49,72 +49,35 @@ bool Page::Editable(const Tk3dView& view, int row, int column) const {
 bool Page::FindCell(const Tk3dView& view, int direction, int& row, int& column) const {
   int r = row;
   int c = column;
-  const int count = view.rows.Count();
   for (int step = SearchBound(view); step > 0; --step) {
-    switch (direction) {
-      case kFindUp:
-        if (r < 0) {
-          ++r;
-          direction = kFindDown;
-        } else if (!Editable(view, r, c)) {
-          --r;
-        } else {
-          row = r;
-          column = c;
-          return true;
-        }
-        break;
-      case kFindDown:
-        if (r >= count) {
-          --r;
-          direction = kFindUp;
-        } else if (!Editable(view, r, c)) {
-          ++r;
-        } else {
-          row = r;
-          column = c;
-          return true;
-        }
-        break;
-      case kFindLeft:
-        if (c < 0) {
-          ++c;
-          direction = kFindRight;
-        } else if (!Editable(view, r, c)) {
-          --c;
-        } else {
-          row = r;
-          column = c;
-          return true;
-        }
-        break;
-      case kFindRight:
-        if (c >= view.columnCount) {
-          --c;
-          direction = kFindLeft;
-        } else if (!Editable(view, r, c)) {
-          ++c;
-        } else {
-          row = r;
-          column = c;
-          return true;
-        }
-        break;
-      default:  // next in reading order
-        if (c >= view.columnCount) {
-          c = 0;
-          r = r + 1 >= count ? 0 : r + 1;
-        } else if (!Editable(view, r, c)) {
-          ++c;
-        } else {
-          row = r;
-          column = c;
-          return true;
-        }
-        break;
+    if (direction == kFindNext) {
+      if (c >= view.columnCount) {
+        c = 0;
+        r = r + 1 >= view.rows.Count() ? 0 : r + 1;
+        continue;
+      }
+      if (Editable(view, r, c)) break;
+      ++c;
+      continue;
     }
+    // Up and down move the row, left and right the column; past either end
+    // the search steps back and turns round.
+    const bool vertical = direction == kFindUp || direction == kFindDown;
+    const int delta = direction == kFindUp || direction == kFindLeft ? -1 : 1;
+    int& at = vertical ? r : c;
+    const int end = vertical ? view.rows.Count() : view.columnCount;
+    if (delta < 0 ? at < 0 : at >= end) {
+      at -= delta;
+      direction = vertical ? (delta < 0 ? kFindDown : kFindUp) : (delta < 0 ? kFindRight : kFindLeft);
+      continue;
+    }
+    if (Editable(view, r, c)) break;
+    at += delta;
   }
-  return false;
+  if (!Editable(view, r, c)) return false;
+  row = r;
+  column = c;
+  return true;
 }
 
 void Page::MoveCell(Tk3dView& view, int row, int column, int kind) const {
@@ -335,6 +298,13 @@ void GridPage<R>::Commit(Tk3dView& view, int row, int column, std::string_view t
   WriteRecord(node, record);
   if (node->tag == 0) node->tag = 1;
   Modified(view);
+  // An edit that reached the trailing row without a row added after it (the
+  // Delete key's) still leaves an empty row to type into.
+  if (IsTrailing(view, row)) {
+    AppendBlank(view, 1);
+    PushUndo(kUndoInserted, 1, view.rows.Count() - 1, -1, BlankRow(), view.undo);
+    if (view.grid) view.grid->SetRowCount(view.rows.Count());
+  }
   if (view.grid) view.grid->Redraw();
 }
 

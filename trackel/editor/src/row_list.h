@@ -94,6 +94,17 @@ void WriteRecord(RowList::Node* node, const R& row) {
   std::memcpy(node->data.data(), &row, sizeof(R));
 }
 
+// The record at the list's cursor.
+template <class R>
+bool ReadCurrentRecord(const RowList& list, R& out) {
+  int tag = 0, size = 0;
+  const void* data = nullptr;
+  list.GetCurrent(&tag, &size, &data);
+  if (!data || size != static_cast<int>(sizeof(R))) return false;
+  std::memcpy(&out, data, sizeof(R));
+  return true;
+}
+
 template <class R>
 bool ReadRecordAt(const RowList& list, int index, R& out) {
   return ReadRecord(list.NodeAt(index), out);

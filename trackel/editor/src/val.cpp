@@ -142,16 +142,8 @@ int tk3d_ValToModel(Tk3dLocals* locals, TklModel* model) {
 
 void tk3d_ValNextPoint(RowList& rows, int* done, double* station, double* elevation, double* slope,
                        double* arcRadius, double* parabolaLength) {
-  int tag = 0, size = 0;
-  const void* data = nullptr;
-  rows.GetCurrent(&tag, &size, &data);
   Tk3dValRow row;
-  if (!data || size != static_cast<int>(sizeof row)) {
-    if (done) *done = 1;
-    return;
-  }
-  std::memcpy(&row, data, sizeof row);
-  if (IsUnset(row.station) || IsUnset(row.elevation)) {
+  if (!ReadCurrentRecord(rows, row) || IsUnset(row.station) || IsUnset(row.elevation)) {
     if (done) *done = 1;
     return;
   }
@@ -162,14 +154,8 @@ void tk3d_ValNextPoint(RowList& rows, int* done, double* station, double* elevat
   if (arcRadius) *arcRadius = row.arcRadius;
   double length = kUnset;
   rows.Next();
-  if (row.type == 9) {
-    rows.GetCurrent(&tag, &size, &data);
-    Tk3dValRow next;
-    if (data && size == static_cast<int>(sizeof next)) {
-      std::memcpy(&next, data, sizeof next);
-      if (!IsUnset(next.station)) length = next.station - row.station;
-    }
-  }
+  Tk3dValRow next;
+  if (row.type == 9 && ReadCurrentRecord(rows, next) && !IsUnset(next.station)) length = next.station - row.station;
   if (parabolaLength) *parabolaLength = length;
 }
 

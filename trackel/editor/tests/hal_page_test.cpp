@@ -234,6 +234,14 @@ TEST_F(HalPageTest, InsertPostsTheCloseCommandAndDeleteStartsAnEmptyEdit) {
   grid.editing = false;
   Events().Key(0, 0, ',');
   EXPECT_FALSE(grid.editing) << "not an edit character";
+
+  // Delete on the trailing row, then a value: a new trailing row follows.
+  Events().Key(1, 0, -kKeyDelete);
+  Events().Commit(1, 0, "20");
+  EXPECT_EQ(View().rows.Count(), 3);
+  EXPECT_EQ(Row(1).station, 20.0);
+  EXPECT_TRUE(IsUnset(Row(2).station));
+  EXPECT_EQ(grid.rowCount, 3);
 }
 
 TEST_F(HalPageTest, FindCellInFiveDirections) {

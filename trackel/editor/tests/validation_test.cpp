@@ -105,6 +105,10 @@ TEST_F(PagesTest, HorizontalValidation) {
        {{0, 0, 0, U, U}, {U, 0, 100, 200, U}, {U, 20, 150, U, -50}, {U, 40, 200, -300, U}, {U, 60, 250, U, U},
         {U, 80, 300, U, U}},
        1, 0, {{1, 4, 2}}},
+      {"a spiral between arcs of the same radius: no length, no station after it",
+       {{0, 0, 0, U, U}, {U, 0, 100, 200, U}, {U, 20, 150, U, 50}, {U, 40, 200, 200, U}, {U, 60, 250, U, U},
+        {U, 80, 300, U, U}},
+       1, 0, {{1, 3, 2}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
