@@ -2,7 +2,9 @@
 // Stand-ins for the editor's screen: a grid that records what it is told and
 // UI services that answer dialogs from a script.
 
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,5 +80,25 @@ std::function<int(Tk3dDialog&)> TypeAndOk(std::string text) {
     return dialog.Cancel();
   };
 }
+
+// Points the registry store at `path` for the lifetime of a scope.
+class ScopedRegistryFile {
+ public:
+  explicit ScopedRegistryFile(const std::string& path) {
+    if (const char* old = std::getenv("FENWRAY_REGISTRY")) old_ = std::make_unique<std::string>(old);
+    setenv("FENWRAY_REGISTRY", path.c_str(), 1);
+  }
+  ~ScopedRegistryFile() {
+    if (old_)
+      setenv("FENWRAY_REGISTRY", old_->c_str(), 1);
+    else
+      unsetenv("FENWRAY_REGISTRY");
+  }
+  ScopedRegistryFile(const ScopedRegistryFile&) = delete;
+  ScopedRegistryFile& operator=(const ScopedRegistryFile&) = delete;
+
+ private:
+  std::unique_ptr<std::string> old_;
+};
 
 }  // namespace trackel3d::testing

@@ -24,18 +24,7 @@ using trackel3d::testing::TypeAndOk;
 // An editor on fake grids, with its layout file and registry in a fresh folder.
 class EditorTest : public ::testing::Test {
  protected:
-  EditorTest() {
-    const char* old = std::getenv("FENWRAY_REGISTRY");
-    oldRegistry_ = old ? std::make_unique<std::string>(old) : nullptr;
-    setenv("FENWRAY_REGISTRY", dir.File("registry").c_str(), 1);
-    tk3d_ColumnWidths().fill(12);
-  }
-  ~EditorTest() override {
-    if (oldRegistry_)
-      setenv("FENWRAY_REGISTRY", oldRegistry_->c_str(), 1);
-    else
-      unsetenv("FENWRAY_REGISTRY");
-  }
+  EditorTest() { tk3d_ColumnWidths().fill(12); }
 
   Tk3dEditor& Start() {
     std::array<GridPort*, kViewCount> ports{};
@@ -52,14 +41,12 @@ class EditorTest : public ::testing::Test {
   }
 
   suite_testing::TempDir dir;
+  trackel3d::testing::ScopedRegistryFile registry{dir.File("registry")};
   platform::RecordingMessageSink sink;
   platform::ScopedMessageSink installed{sink};
   FakeUi ui;
   std::array<FakeGrid, kViewCount> grids;
   std::unique_ptr<Tk3dEditor> editor;
-
- private:
-  std::unique_ptr<std::string> oldRegistry_;
 };
 
 TEST_F(EditorTest, AFreshStateOnTheHorizontalPage) {

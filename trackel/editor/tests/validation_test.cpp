@@ -9,6 +9,7 @@
 #include "editor_fakes.h"
 #include "error_texts.h"
 #include "pages.h"
+#include "suite_testing/temp_dir.h"
 
 namespace {
 
@@ -508,8 +509,10 @@ TEST_F(PagesTest, PropertiesAndModeDialogs) {
 }
 
 TEST(EditorDispatch, SettingsCommandsRunTheirDialogs) {
+  suite_testing::TempDir dir;
+  trackel3d::testing::ScopedRegistryFile registry(dir.File("registry"));
   FakeUi ui;
-  Tk3dEditor editor(ui, "/nonexistent/layout.ini");
+  Tk3dEditor editor(ui, dir.File("OV Fenwray.ini"));
   editor.Start();
   Tk3dLocals& s = editor.Locals();
   ui.answer = [](Tk3dDialog& dialog) {
