@@ -41,25 +41,49 @@ int CursorValue(const RowList& list) {
   return data ? *static_cast<const int*>(data) : -1;
 }
 
-TEST(RowList, InsertNeedsACursorOnANonEmptyList) {
+// The list's edge cases: each starts from a list of 1, 2, 3 (limit 3 where
+// said), does one thing and tells what it answered; the records left and the
+// value at the cursor (-1: none) follow.
+TEST(RowList, EdgeCases) {
   struct Case {
-    const char* name;
-    void (*runOff)(RowList&);
+    const char* what;
+    int limit;
+    int (*act)(RowList&);
+    int answer;
+    std::vector<int> left;
+    int cursor;
   };
+  static const int nine = 9;
   const Case cases[] = {
-      {"Next from the tail", [](RowList& l) { l.GoTo(2); l.Next(); }},
-      {"GoTo past the end", [](RowList& l) { l.GoTo(3); }},
+      {"Insert after Next ran off the tail", 0,
+       [](RowList& l) { l.GoTo(2); l.Next(); return l.Insert(1, sizeof nine, &nine); }, 0, {1, 2, 3}, -1},
+      {"Insert after GoTo past the end", 0,
+       [](RowList& l) { l.GoTo(3); return l.Insert(1, sizeof nine, &nine); }, 0, {1, 2, 3}, -1},
+      {"Insert into a full list of limit 3", 3,
+       [](RowList& l) { l.GoTo(0); return l.Insert(1, sizeof nine, &nine); }, 1, {9, 1, 2}, 9},
+      {"Append on a full list", 3,
+       [](RowList& l) { l.GoTo(1); return l.Append(1, sizeof nine, &nine); }, 0, {1, 2, 3}, 2},
+      {"SetLimit 0 removes the limit", 0,
+       [](RowList& l) { l.GoTo(2); l.SetLimit(0); return l.Append(1, sizeof nine, &nine); }, 1, {1, 2, 3, 9}, 3},
+      {"SetLimit at the count", 0, [](RowList& l) { l.GoTo(2); l.SetLimit(3); return l.Count(); }, 3, {1, 2, 3}, 3},
+      {"Delete down to nothing", 0,
+       [](RowList& l) { l.GoTo(0); l.Delete(); l.Delete(); return l.Delete(); }, 0, {}, -1},
+      {"GetAt a negative index", 0,
+       [](RowList& l) { int tag = 7, size = 7; return (l.GetAt(-1, &tag, &size) ? 1 : 0) + tag + size; }, 0,
+       {1, 2, 3}, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.what);
     RowList list;
+    list.SetLimit(c.limit);
     Filled(list, {1, 2, 3});
-    c.runOff(list);
-    EXPECT_FALSE(list.HasCursor());
-    const int value = 9;
-    EXPECT_EQ(list.Insert(1, sizeof value, &value), 0);
-    EXPECT_EQ(Values(list), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(c.act(list), c.answer);
+    EXPECT_EQ(Values(list), c.left);
+    EXPECT_EQ(CursorValue(list), c.cursor);
   }
+  RowList empty;
+  EXPECT_EQ(empty.GoTo(0), nullptr);
+  EXPECT_FALSE(empty.HasCursor());
 }
 
 TEST(RowList, InsertGoesBeforeTheCursorAndKeepsALimitByDroppingTheTail) {
@@ -81,17 +105,6 @@ TEST(RowList, InsertGoesBeforeTheCursorAndKeepsALimitByDroppingTheTail) {
   EXPECT_EQ(Values(one), (std::vector<int>{9}));
 
   EXPECT_EQ(list.Insert(1, 0, &value), 0) << "size 0 is refused";
-}
-
-TEST(RowList, AppendOnAFullListChangesNothing) {
-  RowList list;
-  list.SetLimit(2);
-  Filled(list, {1, 2});
-  list.GoTo(0);
-  const int value = 3;
-  EXPECT_EQ(list.Append(1, sizeof value, &value), 0);
-  EXPECT_EQ(Values(list), (std::vector<int>{1, 2}));
-  EXPECT_EQ(CursorValue(list), 1);
 }
 
 TEST(RowList, AppendLeavesTheCursorAndAnEmptyRecordHasTagZero) {
