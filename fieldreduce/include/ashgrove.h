@@ -1,0 +1,113 @@
+/* Ashgrove: field traverse reduction on the engine's current project.
+
+   The library keeps one field traverse per process: an ordered list of field records
+   (observations, legs, bearings, texts, options) that the host enters one by one, checks
+   against the project, reduces, closes, adjusts, reports and draws. Records are addressed
+   by their index, counted from 0 at the first record; indexes shift when records are
+   inserted or deleted before them.
+
+   Every export returns an int: 0 for success, -1 for an unknown record or type. Angles
+   cross in radians as observed (not turned to counter-clockwise from +x) and are held in
+   degrees inside; an angle whose magnitude exceeds 1000 counts as 0. An argument that is
+   not read keeps its place. Not reentrant: one thread, one call at a time. */
+#ifndef ASHGROVE_H
+#define ASHGROVE_H
+
+#include <stdint.h>
+
+#if defined(ASHGROVE_BUILD)
+#define ASHGROVE_API __attribute__((visibility("default")))
+#else
+#define ASHGROVE_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Record types and their codes. */
+enum {
+  FIELDT_BB = 0, /* beginning bearing */
+  FIELDT_TR = 1, /* traverse leg */
+  FIELDT_SS = 2, /* side shot */
+  FIELDT_CB = 3, /* closing bearing */
+  FIELDT_RE = 4, /* remark (80 characters) */
+  FIELDT_BS = 5, /* backsight observation */
+  FIELDT_FS = 6, /* foresight observation */
+  FIELDT_EL = 7, /* elevation observation */
+  FIELDT_VE = 8,
+  FIELDT_UN = 9,
+  FIELDT_NM = 10, /* name: number and text (80 characters) */
+  FIELDT_TY = 11, /* traverse type 1..4 */
+  FIELDT_SC = 12, /* scale factor */
+  FIELDT_WT = 13,
+  FIELDT_OP = 14 /* options "Trav is 3D" and "Ave BS Dist" */
+};
+
+/* ---- The record store */
+
+/* Starts an empty traverse (no records, no append point); the other state stays. */
+ASHGROVE_API int DN_FieldTInit(void);
+/* Deletes every record and resets the whole state but the two options. */
+ASHGROVE_API int DN_FieldTClear(void);
+/* Places a new record. index 0: first; -1: after the append point; n >= 1: after record
+   n, or after record n - 1 when there is no record n; other negative values: at the head
+   (not on an empty traverse). The note of a TR or SS keeps 87 characters, the RE text and
+   the NM name 80; a null text reads as empty. */
+ASHGROVE_API int DN_FieldTInsert(double wt1, double wt2, double distance, double horizontal,
+                                 double vertical, double scale, double ih, double thfs, double thbs,
+                                 int32_t index, int32_t type, int32_t angleCode,
+                                 int32_t verticalCode, int32_t distanceCode, int32_t occupied,
+                                 int32_t backsight, int32_t foresight, int32_t traverseType,
+                                 int32_t option1, int32_t option2, const char *text);
+/* Replaces the values of record `index`, which must have the given type. A TR or SS keeps
+   its computed values; VE and UN records stay as they are. */
+ASHGROVE_API int DN_FieldTEdit(double wt1, double wt2, double distance, double horizontal,
+                               double vertical, double scale, double ih, double thfs, double thbs,
+                               int32_t index, int32_t type, int32_t angleCode, int32_t verticalCode,
+                               int32_t distanceCode, int32_t occupied, int32_t backsight,
+                               int32_t foresight, int32_t traverseType, int32_t option1,
+                               int32_t option2, const char *text);
+/* The values of record `index`; what its type lacks reads -9.99e29 (doubles), -1 (codes
+   and the traverse type), 0 (points and options) or empty (text, at least 88 bytes). */
+ASHGROVE_API int DN_FieldTGetRec(int32_t index, double *wt1, double *wt2, double *distance,
+                                 double *horizontal, double *vertical, double *scale, double *ih,
+                                 double *thfs, double *thbs, int32_t *type, int32_t *angleCode,
+                                 int32_t *verticalCode, int32_t *distanceCode, int32_t *occupied,
+                                 int32_t *backsight, int32_t *foresight, int32_t *traverseType,
+                                 int32_t *option1, int32_t *option2, char *text);
+/* Deletes record `index` when there is one. */
+ASHGROVE_API int DN_FieldTDelete(int32_t index);
+
+/* ---- Checks against the project */
+
+/* Means the observations (ok 0: a setup with unequal backsights and foresights, result
+   -1), resets the computed values and finds the start and closing points: error 0, 3 (no
+   usable start point) or 6 (no usable closing point). */
+ASHGROVE_API int DN_FieldTMeanInitTBM(int32_t *error, int32_t *ok);
+/* missing: 10 points; the count goes on past 10. Then the chain check below. */
+ASHGROVE_API int DN_FieldTVerifyDatabase(int32_t *missing, int32_t *missingCount,
+                                         int32_t *overwriteCount, int32_t *badPoint,
+                                         int32_t *badRecord);
+/* 0 when the legs form one chain (point 0, record the number of records), 1 when broken:
+   the chain's end and the position (from 1) of the leg that breaks it, or 0 when a closed
+   traverse does not come back. */
+ASHGROVE_API int FieldtValidateTraverse(int32_t *point, int32_t *record);
+/* The number of TR records. */
+ASHGROVE_API int DN_FieldTComputeCheck(int32_t *count);
+/* ok 0 and the position (from 1) of the last BS or FS of the first setup whose backsights
+   and foresights differ in number. */
+ASHGROVE_API int DN_FldtCheckForEvenBSFS(int32_t *ok, int32_t *record);
+/* Side shots taken more than once to the same point. list: n points, then their counts of
+   further shots. */
+ASHGROVE_API int DN_FieldTGetNumDuplicateSS(int32_t *count);
+ASHGROVE_API int DN_FieldTGetDuplicateSSList(int32_t n, int32_t unused, int32_t *list);
+ASHGROVE_API int DN_FieldTGetDupSSRecs(int32_t point, int32_t unused, int32_t *indexes);
+/* The computed coordinates of a TR or SS; -9.99e29 for any other record. */
+ASHGROVE_API int DN_FieldTGetSSXyz(int32_t index, double *x, double *y, double *z);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ASHGROVE_H */

@@ -1,0 +1,113 @@
+// A current engine project and a cleared field traverse for each test, with helpers that
+// enter records and project points.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ashgrove.h"
+#include "corvex.h"
+#include "state.h"
+
+namespace ashgrove::testing {
+
+inline double Rad(double degrees) { return degrees * kDegToRad; }
+
+// One argument block of DN_FieldTInsert and DN_FieldTEdit; angles in degrees.
+struct Rec {
+  int32_t type = kRE;
+  int32_t index = -1;
+  int32_t oc = 0, bs = 0, fs = 0;
+  double h = 0;
+  int32_t angleCode = 18;
+  double v = 90;
+  int32_t verticalCode = 11;
+  double distance = 0;
+  int32_t distanceCode = 12;
+  double ih = 0, thfs = 0, thbs = 0;
+  const char *text = "";
+  int32_t traverseType = 0, option1 = 0, option2 = 0;
+  double scale = 0, wt1 = 0, wt2 = 0;
+};
+
+inline int Insert(const Rec &r) {
+  return DN_FieldTInsert(r.wt1, r.wt2, r.distance, Rad(r.h), Rad(r.v), r.scale, r.ih, r.thfs,
+                         r.thbs, r.index, r.type, r.angleCode, r.verticalCode, r.distanceCode, r.oc,
+                         r.bs, r.fs, r.traverseType, r.option1, r.option2, r.text);
+}
+inline int Edit(const Rec &r) {
+  return DN_FieldTEdit(r.wt1, r.wt2, r.distance, Rad(r.h), Rad(r.v), r.scale, r.ih, r.thfs, r.thbs,
+                       r.index, r.type, r.angleCode, r.verticalCode, r.distanceCode, r.oc, r.bs,
+                       r.fs, r.traverseType, r.option1, r.option2, r.text);
+}
+
+// Appends records (index -1; the first of an empty traverse at 0).
+inline void Append(std::initializer_list<Rec> records) {
+  for (Rec r : records) {
+    r.index = State().list.empty() ? 0 : -1;
+    ASSERT_EQ(Insert(r), 0) << TypeCode(r.type);
+  }
+}
+
+inline Rec TR(int32_t oc, int32_t bs, int32_t fs, double h = 0, double distance = 0) {
+  Rec r;
+  r.type = kTR;
+  r.oc = oc;
+  r.bs = bs;
+  r.fs = fs;
+  r.h = h;
+  r.distance = distance;
+  return r;
+}
+inline Rec SS(int32_t oc, int32_t bs, int32_t fs, double h = 0, double distance = 0) {
+  Rec r = TR(oc, bs, fs, h, distance);
+  r.type = kSS;
+  return r;
+}
+inline Rec Obs(int32_t type, double h, double distance = 0, double v = 90) {
+  Rec r;
+  r.type = type;
+  r.h = h;
+  r.distance = distance;
+  r.v = v;
+  r.distanceCode = 13;
+  return r;
+}
+inline Rec TY(int32_t traverseType) {
+  Rec r;
+  r.type = kTY;
+  r.traverseType = traverseType;
+  return r;
+}
+inline Rec Text(int32_t type, const char *text) {
+  Rec r;
+  r.type = type;
+  r.text = text;
+  return r;
+}
+
+inline void AddPoint(int32_t number, double x, double y, double z) {
+  int32_t point = 0, record = 0;
+  ASSERT_EQ(DN_PutPtRec(x, y, z, 0, 0, number, 0, 0, &point, &record), 0) << number;
+  ASSERT_EQ(point, number);
+}
+
+class FieldT : public ::testing::Test {
+protected:
+  void SetUp() override {
+    static TransactionContext *context = nullptr;
+    if (!context) {
+      ASSERT_EQ(DN_ContextCreate(&context), 0);
+      TransactionContext *previous = nullptr;
+      ASSERT_EQ(DN_SetTransactionContext(context, &previous), 0);
+    }
+    ASSERT_EQ(DN_CloseProject(), 0);
+    ASSERT_EQ(DN_FieldTClear(), 0);
+  }
+  void TearDown() override { DN_FieldTClear(); }
+};
+
+} // namespace ashgrove::testing
