@@ -106,6 +106,27 @@ ASHGROVE_API int DN_FieldTGetDupSSRecs(int32_t point, int32_t unused, int32_t *i
 /* The computed coordinates of a TR or SS; -9.99e29 for any other record. */
 ASHGROVE_API int DN_FieldTGetSSXyz(int32_t index, double *x, double *y, double *z);
 
+/* ---- Closure, balance and adjustment */
+
+/* Closes the traverse from its raw observations: error 1 when an elevation observation's
+   backsight point has no elevation; else possible gets whether a closure can be computed
+   (DN_FieldTComputeCheck). */
+ASHGROVE_API int DN_FieldTClosure(int32_t *possible, int32_t *error);
+/* Walks the traverse again with the angles turned by the correction per angle and, with
+   elevations on ("Trav is 3D" and both end elevations set), the vertical misclosure spread
+   over the legs. -1 when an elevation observation's backsight point has no elevation. */
+ASHGROVE_API int DN_FieldTBalance(int32_t balanceAngles, int32_t balanceElevations);
+/* Adjusts the coordinates by method 1 compass, 2 transit, 3 Crandall or 4 least squares
+   (cMm the constant part of the distance error in millimetres, pPpm the part proportional
+   to distance in parts per million); 0 or another value adjusts nothing; n the number of
+   angles of the last closure (0: no corrections). length: the adjusted traverse length;
+   azimuth: the closing azimuth in radians; done 1 on return; the two flags 1 when a side
+   shot's occupied or backsight point is missing, which ends the side shots. */
+ASHGROVE_API int DN_FieldTDataAdjustment(double unused1, double unused2, double cMm, double pPpm,
+                                         int32_t method, int32_t n, double *length, double *azimuth,
+                                         int32_t *done, int32_t *occupiedMissing,
+                                         int32_t *backsightMissing);
+
 #ifdef __cplusplus
 }
 #endif

@@ -71,7 +71,7 @@ int32_t FindStartAndClosing(FieldTState &s) {
   bool any = false;
   for (const WalkStep &step : ft_walk())
     if (step.leg->distance > 0) {
-      closing = step.direction == 0 ? step.leg->foresight : step.leg->occupied;
+      closing = LegEnd(*step.leg, step.direction);
       any = true;
     }
   if (!any || ft_point_coordinates(closing, &x, &y, &z, 4) != kProjectPoint)

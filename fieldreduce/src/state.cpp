@@ -42,6 +42,8 @@ void FieldTState::Reset() {
   anglesBalanced = elevationsBalanced = 1;
   scale = 1;
   widths = ReportWidths{};
+  closure = ClosureResults{};
+  adjustment = AdjustmentResults{};
   ++version;
 }
 

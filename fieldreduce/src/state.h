@@ -88,6 +88,36 @@ struct ReportWidths {
   int32_t occupied = 4, backsight = 4, foresight = 4, code = 14, line = 80;
 };
 
+// What the closure and the balance leave for the adjustment and the reports.
+struct ClosureResults {
+  int32_t angles = 0;     // TR legs walked
+  double totalLength = 0; // horizontal distances times the scale in force
+  double running = 0;     // running azimuth (degrees, clockwise from north)
+  double closing = 0;     // closing azimuth
+  double angularMisclosure = 0;
+  double correction = 0; // per angle, signed
+  double applied = 0;    // the correction per angle that the balance applied
+  double latitudeMisclosure = 0, departureMisclosure = 0; // computed end - reference
+  double lineAzimuth = 0, lineLength = 0;                 // from the computed end to the reference
+  double accuracy = kUnset;
+  double verticalMisclosure = 0; // reference - carried
+  double sumAbsLatitude = 0, sumAbsDeparture = 0;
+  double sumDepLatH = 0, sumLat2H = 0, sumDep2H = 0; // over legs of H >= 0.0001
+  int32_t lastForesight = 0;
+  double runningCarried = 0, runningAdjusted = 0;
+  double endX = 0, endY = 0; // the computed end
+};
+
+// What the last adjustment used.
+struct AdjustmentResults {
+  int32_t method = 0; // 0 none, 1 compass, 2 transit, 3 Crandall, 4 least squares
+  double kN = 0, kE = 0;
+  double sigma = 0, c = 0, p = 0; // least squares
+  double sxx = 0, syy = 0, sxy = 0;
+  double c1 = 0, c2 = 0;
+  double centroidX = 0, centroidY = 0;
+};
+
 struct FieldTState {
   std::vector<std::unique_ptr<FieldTRecord>> list;
 
@@ -109,6 +139,8 @@ struct FieldTState {
 
   double scale = 1; // the scale in force
   ReportWidths widths;
+  ClosureResults closure;
+  AdjustmentResults adjustment;
 
   // Grows on every change of the list or of a record's points; cached indexes compare it.
   uint64_t version = 0;

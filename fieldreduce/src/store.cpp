@@ -179,6 +179,41 @@ int Edit(const Block &b) {
   return 0;
 }
 
+// Insert or Edit with the block of an export, its angles turned into degrees.
+int Apply(int (*op)(const Block &), double wt1, double wt2, double distance, double horizontal,
+          double vertical, double scale, double ih, double thfs, double thbs, int32_t index,
+          int32_t type, int32_t angleCode, int32_t verticalCode, int32_t distanceCode,
+          int32_t occupied, int32_t backsight, int32_t foresight, int32_t traverseType,
+          int32_t option1, int32_t option2, const char *text) {
+  Block b;
+  b.wt1 = wt1;
+  b.wt2 = wt2;
+  b.distance = distance;
+  b.horizontal = ToDegrees(horizontal);
+  b.vertical = ToDegrees(vertical);
+  b.scale = scale;
+  b.ih = ih;
+  b.thfs = thfs;
+  b.thbs = thbs;
+  b.index = index;
+  b.type = type;
+  b.angleCode = angleCode;
+  b.verticalCode = verticalCode;
+  b.distanceCode = distanceCode;
+  b.occupied = occupied;
+  b.backsight = backsight;
+  b.foresight = foresight;
+  b.traverseType = traverseType;
+  b.option1 = option1;
+  b.option2 = option2;
+  b.text = text;
+  try {
+    return op(b);
+  } catch (...) {
+    return -1;
+  }
+}
+
 template <class T> void Put(T *out, T value) {
   if (out)
     *out = value;
@@ -217,31 +252,9 @@ ASHGROVE_API int DN_FieldTInsert(double wt1, double wt2, double distance, double
                                  int32_t verticalCode, int32_t distanceCode, int32_t occupied,
                                  int32_t backsight, int32_t foresight, int32_t traverseType,
                                  int32_t option1, int32_t option2, const char *text) {
-  try {
-    return Insert(Block{wt1,
-                        wt2,
-                        distance,
-                        ToDegrees(horizontal),
-                        ToDegrees(vertical),
-                        scale,
-                        ih,
-                        thfs,
-                        thbs,
-                        index,
-                        type,
-                        angleCode,
-                        verticalCode,
-                        distanceCode,
-                        occupied,
-                        backsight,
-                        foresight,
-                        traverseType,
-                        option1,
-                        option2,
-                        text});
-  } catch (...) {
-    return -1;
-  }
+  return Apply(Insert, wt1, wt2, distance, horizontal, vertical, scale, ih, thfs, thbs, index, type,
+               angleCode, verticalCode, distanceCode, occupied, backsight, foresight, traverseType,
+               option1, option2, text);
 }
 
 ASHGROVE_API int DN_FieldTEdit(double wt1, double wt2, double distance, double horizontal,
@@ -250,31 +263,9 @@ ASHGROVE_API int DN_FieldTEdit(double wt1, double wt2, double distance, double h
                                int32_t distanceCode, int32_t occupied, int32_t backsight,
                                int32_t foresight, int32_t traverseType, int32_t option1,
                                int32_t option2, const char *text) {
-  try {
-    return Edit(Block{wt1,
-                      wt2,
-                      distance,
-                      ToDegrees(horizontal),
-                      ToDegrees(vertical),
-                      scale,
-                      ih,
-                      thfs,
-                      thbs,
-                      index,
-                      type,
-                      angleCode,
-                      verticalCode,
-                      distanceCode,
-                      occupied,
-                      backsight,
-                      foresight,
-                      traverseType,
-                      option1,
-                      option2,
-                      text});
-  } catch (...) {
-    return -1;
-  }
+  return Apply(Edit, wt1, wt2, distance, horizontal, vertical, scale, ih, thfs, thbs, index, type,
+               angleCode, verticalCode, distanceCode, occupied, backsight, foresight, traverseType,
+               option1, option2, text);
 }
 
 ASHGROVE_API int DN_FieldTGetRec(int32_t index, double *wt1, double *wt2, double *distance,

@@ -140,9 +140,8 @@ void ft_next_leg(WalkState &w, std::vector<bool> &visited) {
   const FieldTRecord &l = *w.current;
   const int32_t o = l.occupied, b = l.backsight, f = l.foresight;
   FieldTRecord *next = nullptr;
-  // A leg that ends at the start (its foresight point, or its occupied point when walked
-  // in reverse) hands over to the next TR of the list.
-  if ((w.direction == 0 ? f : o) == s.startPoint) {
+  // A leg that ends at the start hands over to the next TR of the list.
+  if (LegEnd(l, w.direction) == s.startPoint) {
     w.current = FirstFrom(&ix.trs, l.pos + 1, visited);
     return;
   }
@@ -162,6 +161,11 @@ void ft_next_leg(WalkState &w, std::vector<bool> &visited) {
 }
 
 const std::vector<WalkStep> &ft_walk() { return Current().walk; }
+
+FieldTRecord *ft_reversed_observation(const FieldTRecord &leg) {
+  const std::vector<bool> none;
+  return LastUpTo(Find(Current().byFsOc, leg.occupied, leg.backsight), leg.pos - 1, none);
+}
 
 int ft_obs_coordinates(const FieldTRecord &r, double *x, double *y, double *z) {
   if (!r.IsLeg() || !(r.status & kComputed))

@@ -22,6 +22,12 @@ struct WalkStep {
   double scale; // the scale in force at the leg
 };
 
+// The point a walked leg reaches: its foresight point, or its backsight point when walked
+// in reverse (the leg then runs from its occupied point back along its backsight).
+inline int32_t LegEnd(const FieldTRecord &leg, int32_t direction) {
+  return direction == 0 ? leg.foresight : leg.backsight;
+}
+
 // The legs from the first record in walk order: the first TR of the list, then one
 // ft_next_leg after the other, each TR taken at most once. Valid until the list changes.
 const std::vector<WalkStep> &ft_walk();
@@ -29,6 +35,9 @@ const std::vector<WalkStep> &ft_walk();
 // One step of the walk from the current TR; `visited` (by position) keeps the walk from
 // taking a TR twice. Sets the scale in force for a leg found by its points.
 void ft_next_leg(WalkState &walk, std::vector<bool> &visited);
+// The nearest TR before the leg observed from its backsight point to its occupied point:
+// the observation of a leg walked in reverse. Null when there is none.
+FieldTRecord *ft_reversed_observation(const FieldTRecord &leg);
 // Sets the scale in force for the leg.
 void ft_scale_for(const FieldTRecord &leg);
 

@@ -89,6 +89,27 @@ inline Rec Text(int32_t type, const char *text) {
   return r;
 }
 
+// A leg by azimuth (code 18) with a horizontal distance and no vertical angle.
+inline Rec Leg(int32_t oc, int32_t bs, int32_t fs, double azimuth, double distance) {
+  Rec r = TR(oc, bs, fs, azimuth, distance);
+  r.verticalCode = 8;
+  return r;
+}
+// The same by angle right (code 20).
+inline Rec Right(int32_t oc, int32_t bs, int32_t fs, double angle, double distance) {
+  Rec r = Leg(oc, bs, fs, angle, distance);
+  r.angleCode = 20;
+  return r;
+}
+// A BB or CB by azimuth.
+inline Rec Bearing(int32_t type, double direction) {
+  Rec r;
+  r.type = type;
+  r.h = direction;
+  r.angleCode = 18;
+  return r;
+}
+
 inline void AddPoint(int32_t number, double x, double y, double z) {
   int32_t point = 0, record = 0;
   ASSERT_EQ(DN_PutPtRec(x, y, z, 0, 0, number, 0, 0, &point, &record), 0) << number;
