@@ -127,6 +127,28 @@ ASHGROVE_API int DN_FieldTDataAdjustment(double unused1, double unused2, double 
                                          int32_t *done, int32_t *occupiedMissing,
                                          int32_t *backsightMissing);
 
+/* ---- Reports
+
+   Each writes into the engine's report stream whose handle the host received from
+   DN_FileControl; 1 when the stream refuses the handle (nothing written), else 0. */
+
+ASHGROVE_API int DN_FieldTPtsNotFoundRpt(void *handle, const char *title);
+/* The points that storing the traverse would overwrite; both give the same report. */
+ASHGROVE_API int DN_FieldTDupPtRpt(void *handle, const char *title);
+ASHGROVE_API int DN_FieldTExistPtsRpt(void *handle, const char *title);
+/* Records first to last - 1 (first below 0: 0; last below 1: every record). */
+ASHGROVE_API int DN_FieldTRawdataRpt(void *handle, int32_t first, int32_t last, const char *title);
+ASHGROVE_API int DN_FieldTLatDepRpt(void *handle, const char *title);
+/* The header lines are title1, then title2. */
+ASHGROVE_API int DN_FieldTClosureRpt(void *handle, int32_t balanced, int32_t anglesBalanced,
+                                     const char *title2, const char *title1);
+ASHGROVE_API int DN_FieldTElevationRpt(void *handle, int32_t wanted, const char *title2,
+                                       const char *title1);
+/* The adjusted traverse with its side shots, the total length or perimeter and, for a
+   closed adjusted traverse of pointCount >= 3, its area. */
+ASHGROVE_API int DN_FieldTAdjustmentRpt(double length, void *handle, int32_t pointCount,
+                                        int32_t method, const char *title);
+
 #ifdef __cplusplus
 }
 #endif

@@ -13,15 +13,6 @@ std::vector<std::string> &Traced() {
 }
 void Record(const char *text) { Traced().push_back(text); }
 
-void Close() {
-  int32_t error = -1, ok = -1, count = 0, possible = 0;
-  ASSERT_EQ(DN_FieldTMeanInitTBM(&error, &ok), 0);
-  ASSERT_EQ(error, 0);
-  ASSERT_EQ(DN_FieldTComputeCheck(&count), 0);
-  ASSERT_EQ(DN_FieldTClosure(&possible, &error), 0);
-  ASSERT_EQ(error, 0);
-}
-
 struct Adjusted {
   double length = -1, azimuth = -1;
   int32_t done = -1, occupiedMissing = -1, backsightMissing = -1;
@@ -41,21 +32,10 @@ void ExpectAt(int32_t index, double x, double y, const char *what) {
   EXPECT_NEAR(State().At(index)->y, y, 1e-6) << what;
 }
 
-// The hand-worked loop of the closure tests and a side shot from 2 back on 1, angle right
-// 90 for 10.
-void HandLoop() {
-  AddPoint(1, 1000, 1000, 50);
-  Rec ss = SS(2, 1, 10, 90, 10);
-  ss.angleCode = 20;
-  ss.verticalCode = 8;
-  Append({TY(1), Leg(1, 0, 2, 0, 100), Leg(2, 1, 3, 90, 100), Leg(3, 2, 4, 180, 100.05),
-          Leg(4, 3, 1, 270, 100.1), Bearing(kCB, 270), ss});
-  Close();
-}
-
 TEST_F(FieldT, CompassOnTheHandWorkedLoop) {
   // kN = 0.05 / 400.15, kE = 0.1 / 400.15; each leg corrected by its length.
   HandLoop();
+  CloseTraverse();
   const Adjusted a = Adjust(1, 4);
   ExpectAt(1, 1000.024991, 1100.012495, "P2");
   ExpectAt(2, 1100.049981, 1100.024991, "P3");
@@ -78,6 +58,7 @@ TEST_F(FieldT, CompassOnTheHandWorkedLoop) {
 TEST_F(FieldT, TransitOnTheHandWorkedLoop) {
   // kN = 0.05 / 200.05, kE = 0.1 / 200.1, each by the leg's |dN| and |dE|.
   HandLoop();
+  CloseTraverse();
   Adjust(2, 4);
   ExpectAt(1, 1000, 1100.024994, "P2");
   EXPECT_EQ(State().At(1)->x, 1000); // due north: x exact
@@ -88,6 +69,7 @@ TEST_F(FieldT, TransitOnTheHandWorkedLoop) {
 
 TEST_F(FieldT, MethodZeroAndNoAnglesKeepTheClosure) {
   HandLoop();
+  CloseTraverse();
   for (auto [method, n] :
        {std::pair{0, 4}, std::pair{1, 0}, std::pair{2, 0}, std::pair{3, 0}, std::pair{7, 4}}) {
     Adjust(method, n);
@@ -110,7 +92,7 @@ void DueNorth(std::initializer_list<double> lengths, double closingY) {
     Append({Leg(k, k - 1, fs, length < 0 ? 180 : 0, std::fabs(length))});
     ++k;
   }
-  Close();
+  CloseTraverse();
 }
 
 TEST_F(FieldT, CompassAndTransitCorrectionsOfOneLeg) {
@@ -186,7 +168,7 @@ TEST_F(FieldT, CrandallOnAnObliqueTraverse) {
   AddPoint(1, 0, 0, 0);
   AddPoint(4, ex - 0.03, ey - 0.04, 0);
   Append({TY(3), Leg(1, 0, 2, 30, 100), Leg(2, 1, 3, 100, 80), Leg(3, 2, 4, 45, 120)});
-  Close();
+  CloseTraverse();
   const double lm = 0.04, dm = 0.03; // end - reference
   EXPECT_NEAR(State().closure.latitudeMisclosure, lm, 1e-9);
   EXPECT_NEAR(State().closure.departureMisclosure, dm, 1e-9);
@@ -239,7 +221,7 @@ TEST_F(FieldT, LeastSquaresOnASmallLoop) {
   AddPoint(1, 1000, 1000, 50);
   Append({TY(1), Bearing(kBB, 0), Right(1, 0, 2, 90, 100), Right(2, 1, 3, 270, 100),
           Right(3, 2, 4, 269.996, 100.05), Right(4, 3, 1, 270, 100.1)});
-  Close();
+  CloseTraverse();
   ASSERT_EQ(DN_FieldTBalance(1, 0), 0);
   const ClosureResults &c = State().closure;
   const int32_t n = 4;
@@ -322,7 +304,7 @@ TEST_F(FieldT, SideShotsEndAtAMissingPoint) {
   Rec lost = SS(7, 1, 21, 0, 10);
   Rec after = SS(1, 0, 22, 0, 10);
   Append({TY(4), Bearing(kBB, 0), Leg(1, 0, 2, 0, 100), first, lost, after});
-  Close();
+  CloseTraverse();
   State().At(5)->x = 123;
   const Adjusted a = Adjust(0, 1);
   EXPECT_EQ(a.occupiedMissing, 1);
@@ -338,7 +320,7 @@ TEST_F(FieldT, SideShotsEndAtAMissingPoint) {
   high.ih = 1.5;
   high.thfs = 2;
   Append({TY(4), Leg(1, 0, 2, 0, 100), high});
-  Close();
+  CloseTraverse();
   Adjust(0, 1);
   EXPECT_NEAR(State().At(2)->z, 50 + 1.5 - 2 + 10, 1e-9);
 }

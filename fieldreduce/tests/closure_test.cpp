@@ -20,16 +20,8 @@ int32_t Close() {
   return error;
 }
 
-// The hand-worked loop: from point 1 at (1000, 1000, 50) east... by azimuths 0, 90, 180,
-// 270 for 100, 100, 100.05 and 100.1, closing on 1 with a CB of 270. The end falls at
-// (999.9, 999.95): latitude -0.05, departure -0.1, closing line 0.111803 at 63.434949,
-// 1 in 400.15 / 0.111803 = 3579.05.
-void HandLoop() {
-  AddPoint(1, 1000, 1000, 50);
-  Append({TY(1), Leg(1, 0, 2, 0, 100), Leg(2, 1, 3, 90, 100), Leg(3, 2, 4, 180, 100.05),
-          Leg(4, 3, 1, 270, 100.1), Bearing(kCB, 270)});
-}
-
+// The hand-worked loop (the fixture's HandLoop) ends at (999.9, 999.95): latitude -0.05,
+// departure -0.1, closing line 0.111803 at 63.434949, 1 in 400.15 / 0.111803 = 3579.05.
 TEST_F(FieldT, ClosureOfTheHandWorkedLoop) {
   HandLoop();
   Prepare();

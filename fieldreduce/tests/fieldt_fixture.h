@@ -116,6 +116,32 @@ inline void AddPoint(int32_t number, double x, double y, double z) {
   ASSERT_EQ(point, number);
 }
 
+// Means, checks and closes the traverse.
+inline void CloseTraverse() {
+  int32_t error = -1, ok = -1, count = 0, possible = 0;
+  ASSERT_EQ(DN_FieldTMeanInitTBM(&error, &ok), 0);
+  ASSERT_EQ(error, 0);
+  ASSERT_EQ(DN_FieldTComputeCheck(&count), 0);
+  ASSERT_EQ(DN_FieldTClosure(&possible, &error), 0);
+  ASSERT_EQ(error, 0);
+}
+
+// The hand-worked loop: point 1 at (1000, 1000, 50), by azimuths 0, 90, 180 and 270 for
+// 100, 100, 100.05 and 100.1 (the first leg noted "IRON PIN", IH = THFS = 1.5), closing
+// on 1 with a CB of 270; a side shot from 2 back on 1, angle right 90 for 10 (IH 0.00005).
+inline void HandLoop() {
+  AddPoint(1, 1000, 1000, 50);
+  Rec first = Leg(1, 0, 2, 0, 100);
+  first.text = "IRON PIN";
+  first.ih = first.thfs = 1.5;
+  Rec ss = SS(2, 1, 10, 90, 10);
+  ss.angleCode = 20;
+  ss.verticalCode = 8;
+  ss.ih = 0.00005;
+  Append({TY(1), first, Leg(2, 1, 3, 90, 100), Leg(3, 2, 4, 180, 100.05), Leg(4, 3, 1, 270, 100.1),
+          Bearing(kCB, 270), ss});
+}
+
 class FieldT : public ::testing::Test {
 protected:
   void SetUp() override {
