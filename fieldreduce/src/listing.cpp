@@ -12,12 +12,7 @@ namespace {
 
 bool HasStatus(const FieldTRecord &r) { return r.IsLeg() || r.type == kEL; }
 
-void ExistingPoints(void *handle, const char *title, int &result) {
-  Report report(handle);
-  if (!report.ok()) {
-    result = 1;
-    return;
-  }
+void ExistingPoints(Report &report, const char *title) {
   const FieldTState &s = State();
   const int w = s.widths.foresight;
   report.Header("%s", title ? title : "");
@@ -31,7 +26,6 @@ void ExistingPoints(void *handle, const char *title, int &result) {
     report.Body("Point # %*d would be overwritten from a %s (record # %*d)", w, r.foresight,
                 TypeCode(r.type), w, r.pos + 1);
   }
-  result = 0;
 }
 
 std::string PointField(int32_t point, int width) {
@@ -108,10 +102,7 @@ using namespace ashgrove;
 extern "C" {
 
 ASHGROVE_API int DN_FieldTPtsNotFoundRpt(void *handle, const char *title) {
-  try {
-    Report report(handle);
-    if (!report.ok())
-      return 1;
+  return RunReport(handle, [&](Report &report) {
     const FieldTState &s = State();
     const int w = s.widths.foresight;
     report.Header("%s", title ? title : "");
@@ -132,19 +123,11 @@ ASHGROVE_API int DN_FieldTPtsNotFoundRpt(void *handle, const char *title) {
                       TypeCode(r.type), w, r.foresight, w, r.pos + 1);
       }
     }
-    return 0;
-  } catch (...) {
-    return 1;
-  }
+  });
 }
 
 ASHGROVE_API int DN_FieldTDupPtRpt(void *handle, const char *title) {
-  int result = 1;
-  try {
-    ExistingPoints(handle, title, result);
-  } catch (...) {
-  }
-  return result;
+  return RunReport(handle, [&](Report &report) { ExistingPoints(report, title); });
 }
 
 ASHGROVE_API int DN_FieldTExistPtsRpt(void *handle, const char *title) {
@@ -152,10 +135,7 @@ ASHGROVE_API int DN_FieldTExistPtsRpt(void *handle, const char *title) {
 }
 
 ASHGROVE_API int DN_FieldTRawdataRpt(void *handle, int32_t first, int32_t last, const char *title) {
-  try {
-    Report report(handle);
-    if (!report.ok())
-      return 1;
+  return RunReport(handle, [&](Report &report) {
     const FieldTState &s = State();
     const int width = s.widths.line;
     const std::string dashes(static_cast<size_t>(width), '-');
@@ -184,17 +164,11 @@ ASHGROVE_API int DN_FieldTRawdataRpt(void *handle, int32_t first, int32_t last, 
       if (r->IsLeg() && !r->text.empty())
         report.Body("%s%*d %s", "NM", s.widths.foresight, r->foresight, r->text.c_str());
     }
-    return 0;
-  } catch (...) {
-    return 1;
-  }
+  });
 }
 
 ASHGROVE_API int DN_FieldTLatDepRpt(void *handle, const char *title) {
-  try {
-    Report report(handle);
-    if (!report.ok())
-      return 1;
+  return RunReport(handle, [&](Report &report) {
     const FieldTState &s = State();
     const int w = s.widths.foresight;
     report.Header("%s", title ? title : "");
@@ -219,10 +193,7 @@ ASHGROVE_API int DN_FieldTLatDepRpt(void *handle, const char *title) {
         report.Body("   OC %*d FS %*d Latitude %10.5lf Departure %10.5lf", w, r.occupied, w,
                     r.foresight, fy - oy, fx - ox);
     }
-    return 0;
-  } catch (...) {
-    return 1;
-  }
+  });
 }
 
 } // extern "C"

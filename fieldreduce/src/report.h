@@ -25,6 +25,20 @@ private:
   bool ok_;
 };
 
+// Writes one report: 1 when the stream refuses the handle (nothing written) or the report
+// fails, else 0.
+template <class Write> int RunReport(void *handle, Write write) {
+  try {
+    Report report(handle);
+    if (!report.ok())
+      return 1;
+    write(report);
+    return 0;
+  } catch (...) {
+    return 1;
+  }
+}
+
 // printf into a string of at most 511 characters.
 std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -134,10 +134,7 @@ extern "C" {
 
 ASHGROVE_API int DN_FieldTClosureRpt(void *handle, int32_t balanced, int32_t anglesBalanced,
                                      const char *title2, const char *title1) {
-  try {
-    Report report(handle);
-    if (!report.ok())
-      return 1;
+  return RunReport(handle, [&](Report &report) {
     const FieldTState &s = State();
     const ClosureResults &c = s.closure;
     report.Header("%s", title1 ? title1 : "");
@@ -154,7 +151,7 @@ ASHGROVE_API int DN_FieldTClosureRpt(void *handle, int32_t balanced, int32_t ang
       report.Body("%24s%s", "", "   HORIZONTAL ANGLES BALANCED");
       report.Body("%24s---------------------------------", "");
     } else {
-      return 0;
+      return;
     }
     report.Body("%28sClosing line:%16s%16.3f", "", BearingText(c.lineAzimuth).c_str(),
                 c.lineLength);
@@ -164,24 +161,18 @@ ASHGROVE_API int DN_FieldTClosureRpt(void *handle, int32_t balanced, int32_t ang
     const std::string accuracy =
         c.accuracy == kUnset ? std::string("PERFECT") : Format("1 in %0.0f", c.accuracy);
     report.Body("%32sAccuracy:%16s", "", accuracy.c_str());
-    return 0;
-  } catch (...) {
-    return 1;
-  }
+  });
 }
 
 ASHGROVE_API int DN_FieldTElevationRpt(void *handle, int32_t wanted, const char *title2,
                                        const char *title1) {
-  try {
-    Report report(handle);
-    if (!report.ok())
-      return 1;
+  return RunReport(handle, [&](Report &report) {
     const FieldTState &s = State();
     report.Header("%s", title1 ? title1 : "");
     report.Header("%s", title2 ? title2 : "");
     if (wanted == 0) {
       report.Body("**No topo for elevation report . . .");
-      return 0;
+      return;
     }
     const bool balanced = s.elevationsBalanced != 0;
     report.Body("%24s TBM      ELEVATIONS", "");
@@ -206,18 +197,12 @@ ASHGROVE_API int DN_FieldTElevationRpt(void *handle, int32_t wanted, const char 
       report.Body("%24s%5d %10s %10s %c %s", "", r.elevationPoint, carried.c_str(),
                   adjusted.c_str(), (r.status & kHasElevation) ? 'E' : ' ', change.c_str());
     }
-    return 0;
-  } catch (...) {
-    return 1;
-  }
+  });
 }
 
 ASHGROVE_API int DN_FieldTAdjustmentRpt(double length, void *handle, int32_t pointCount,
                                         int32_t method, const char *title) {
-  try {
-    Report report(handle);
-    if (!report.ok())
-      return 1;
+  return RunReport(handle, [&](Report &report) {
     const FieldTState &s = State();
     report.Header("%s", title ? title : "");
     const double gap =
@@ -298,10 +283,7 @@ ASHGROVE_API int DN_FieldTAdjustmentRpt(double length, void *handle, int32_t poi
         report.Body("Traverse invalid for area computation");
       }
     }
-    return 0;
-  } catch (...) {
-    return 1;
-  }
+  });
 }
 
 } // extern "C"

@@ -203,17 +203,6 @@ TEST_F(FieldT, CrandallOnAnObliqueTraverse) {
   EXPECT_NEAR(y, ey - 0.04, 1e-9);
 }
 
-void SetMetres() {
-  double foot, large, volume;
-  int32_t letter, letter2, zero;
-  char l[6][64];
-  ASSERT_EQ(DN_GetUnitSettings(&foot, &large, &volume, &letter, &letter2, &zero, l[0], l[1], l[2],
-                               l[3], l[4], l[5]),
-            0);
-  ASSERT_EQ(DN_SetUnitSettings(foot, large, volume, 'M', 0, 0, l[0], l[1], l[2], l[3], l[4], l[5]),
-            0);
-}
-
 TEST_F(FieldT, LeastSquaresOnASmallLoop) {
   // The balanced loop of the angle tests with a linear misclosure too, in metres, with
   // c_mm 5 (c = 0.3048 * 5 / 304.8 = 0.005) and p_ppm 5.

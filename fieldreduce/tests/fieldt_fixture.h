@@ -116,6 +116,29 @@ inline void AddPoint(int32_t number, double x, double y, double z) {
   ASSERT_EQ(point, number);
 }
 
+// The unit settings' texts: volume, area and large-area labels, offset texts.
+struct UnitTexts {
+  double foot = 0, large = 0, volume = 0;
+  int32_t letter = 0;
+  char labels[6][64] = {};
+};
+inline UnitTexts Units() {
+  UnitTexts u;
+  int32_t letter2, zero;
+  EXPECT_EQ(DN_GetUnitSettings(&u.foot, &u.large, &u.volume, &u.letter, &letter2, &zero,
+                               u.labels[0], u.labels[1], u.labels[2], u.labels[3], u.labels[4],
+                               u.labels[5]),
+            0);
+  return u;
+}
+// Makes the project's units metres.
+inline void SetMetres() {
+  const UnitTexts u = Units();
+  ASSERT_EQ(DN_SetUnitSettings(u.foot, u.large, u.volume, 'M', 0, 0, u.labels[0], u.labels[1],
+                               u.labels[2], u.labels[3], u.labels[4], u.labels[5]),
+            0);
+}
+
 // Means, checks and closes the traverse.
 inline void CloseTraverse() {
   int32_t error = -1, ok = -1, count = 0, possible = 0;

@@ -226,14 +226,7 @@ TEST_F(FieldT, RawData) {
   EXPECT_EQ(some.Texts(6).size(), 4u); // TY, TR with its note, TR
 
   // Metres: 1.500.
-  double foot, large, volume;
-  int32_t letter, letter2, zero;
-  char l[6][64];
-  ASSERT_EQ(DN_GetUnitSettings(&foot, &large, &volume, &letter, &letter2, &zero, l[0], l[1], l[2],
-                               l[3], l[4], l[5]),
-            0);
-  ASSERT_EQ(DN_SetUnitSettings(foot, large, volume, 'M', 0, 0, l[0], l[1], l[2], l[3], l[4], l[5]),
-            0);
+  SetMetres();
   ReportFile metres;
   ASSERT_EQ(DN_FieldTRawdataRpt(metres.handle(), 1, 2, "T"), 0);
   EXPECT_NE(metres.Texts(6).at(0).find("1.500 1.500"), std::string::npos);
@@ -287,15 +280,9 @@ TEST_F(FieldT, AdjustedTraverseReport) {
   EXPECT_TRUE(has("1100.012495  1000.024991     50.000  "));
   EXPECT_TRUE(has("SIDE SHOTS   OCCUPY 2      BACKSIGHT 1    "));
   EXPECT_TRUE(has(" TOTAL ") && has("PERIMETER"));
-  double foot, large, volume;
-  int32_t letter, letter2, zero;
-  char l[6][64];
-  ASSERT_EQ(DN_GetUnitSettings(&foot, &large, &volume, &letter, &letter2, &zero, l[0], l[1], l[2],
-                               l[3], l[4], l[5]),
-            0);
   const std::string area = body.back();
   EXPECT_EQ(area.substr(0, 5), "AREA ");
-  EXPECT_NE(area.find("10007.50 " + std::string(l[1])), std::string::npos) << area;
+  EXPECT_NE(area.find("10007.50 " + std::string(Units().labels[1])), std::string::npos) << area;
 
   // Method 0: no area, the length argument as the perimeter.
   ReportFile plain;
