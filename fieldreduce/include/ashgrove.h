@@ -127,6 +127,14 @@ ASHGROVE_API int DN_FieldTDataAdjustment(double unused1, double unused2, double 
                                          int32_t *done, int32_t *occupiedMissing,
                                          int32_t *backsightMissing);
 
+/* ---- Stored points */
+
+/* Stores the computed traverse and side-shot points on the layer, each traverse branch in
+   a point set "FT_TR" (side shots in sets "FT_SS" when asked for); the start point and a
+   closing point already in the project keep their records. 7 when a needed point cannot
+   be found, 1 when a point cannot be added to a set. */
+ASHGROVE_API int DN_FieldTTraverseIn(int32_t layer, int32_t sideShotSets);
+
 /* ---- Reports
 
    Each writes into the engine's report stream whose handle the host received from

@@ -165,6 +165,17 @@ inline void HandLoop() {
           Bearing(kCB, 270), ss});
 }
 
+// The hand-worked loop closed and adjusted by the compass rule.
+inline void CompassLoop() {
+  HandLoop();
+  CloseTraverse();
+  double length, azimuth;
+  int32_t done, occupied, backsight;
+  ASSERT_EQ(
+      DN_FieldTDataAdjustment(0, 0, 0, 0, 1, 4, &length, &azimuth, &done, &occupied, &backsight),
+      0);
+}
+
 class FieldT : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -77,16 +77,6 @@ std::string AngleText(double radians, int32_t decimals) {
   return text;
 }
 
-void CompassLoop() {
-  HandLoop();
-  CloseTraverse();
-  double length, azimuth;
-  int32_t done, occupied, backsight;
-  ASSERT_EQ(
-      DN_FieldTDataAdjustment(0, 0, 0, 0, 1, 4, &length, &azimuth, &done, &occupied, &backsight),
-      0);
-}
-
 TEST_F(FieldT, ClosureReport) {
   CompassLoop();
   ReportFile file;
