@@ -287,6 +287,57 @@ TEST_F(FieldT, AdjustedTraverseReport) {
   EXPECT_EQ(two.Texts(6).back().find("AREA"), std::string::npos);
 }
 
+TEST_F(FieldT, AdjustedReportLegsAndStraySideShots) {
+  // Two legs from the same occupied point in succession print one leg; a side shot from a
+  // station off the traverse comes after the legs.
+  AddPoint(1, 0, 0, 0);
+  AddPoint(8, 500, 500, 0);
+  Rec stray = SS(8, 0, 9, 0, 10);
+  stray.verticalCode = 8;
+  Append({TY(4), Leg(1, 0, 2, 0, 100), Leg(2, 1, 3, 90, 100), Leg(2, 1, 3, 90, 100), stray});
+  CloseTraverse();
+  double length, azimuth;
+  int32_t done, occupied, backsight;
+  ASSERT_EQ(
+      DN_FieldTDataAdjustment(0, 0, 0, 0, 0, 3, &length, &azimuth, &done, &occupied, &backsight),
+      0);
+  ReportFile file;
+  ASSERT_EQ(DN_FieldTAdjustmentRpt(length, file.handle(), 3, 0, "T"), 0);
+  const std::vector<std::string> body = file.Texts(6);
+  int legs = 0;
+  size_t strayAt = 0, lastLeg = 0;
+  for (size_t k = 0; k < body.size(); ++k) {
+    if (body[k].rfind("    3 ", 0) == 0 || body[k].rfind("    2 ", 0) == 0) {
+      ++legs;
+      lastLeg = k;
+    }
+    if (body[k].rfind("SIDE SHOTS   OCCUPY 8", 0) == 0)
+      strayAt = k;
+  }
+  EXPECT_EQ(legs, 2); // the point lines of 2 and 3, once each
+  EXPECT_GT(strayAt, lastLeg);
+  EXPECT_EQ(body[0], "Open-ended traverse");
+  EXPECT_EQ(body[1], ""); // no method line for an open traverse
+}
+
+TEST_F(FieldT, RawDataTargetHeightAtTheBacksight) {
+  Rec op;
+  op.type = kOP;
+  op.option1 = 1;
+  op.option2 = 1;
+  Rec tr = Leg(1, 7, 2, 0, 10);
+  tr.angleCode = 20;
+  tr.thbs = 1.25;
+  Append({op, tr});
+  ReportFile file;
+  ASSERT_EQ(DN_FieldTRawdataRpt(file.handle(), 0, 0, "T"), 0);
+  const std::vector<std::string> body = file.Texts(6);
+  ASSERT_EQ(body.size(), 2u);
+  EXPECT_EQ(body[0], "OP    Trav is 3D:YES   Ave BS Dist:Yes" + Pad(42));
+  EXPECT_EQ(body[1].substr(0, 17), "TR   1    7    2 ");
+  EXPECT_NE(body[1].find("    -     -  1.25"), std::string::npos) << body[1];
+}
+
 TEST_F(FieldT, LongTextsAreCutInTheirLines) {
   const std::string title(2000, 't');
   const std::string note(87, 'n');
