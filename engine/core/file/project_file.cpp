@@ -646,8 +646,8 @@ int ReadRecords(ReadState &st, int elementCount, int32_t *error) {
     }
     bool failed = type != 0 && !b;
     t->bodies[static_cast<std::size_t>(r)].reset();
-    rec_PutBody(r, std::move(b));
-    rec_SetFlags(r, failed ? 0 : f);
+    rec_PutBodyIn(*t, r, std::move(b));
+    t->flags[static_cast<std::size_t>(r)] = failed ? 0 : f;
     if (!Check(st.body, error))
       return 0;
   }
@@ -930,16 +930,18 @@ bool DegeneratePline(int32_t r) {
 
 void project_Repair(int32_t fileVersion) {
   project_RebuildPointIndex();
-  int32_t n = rec_HighWater();
+  RecordTable *t = rec_Table();
+  const int32_t n = t ? t->highWater : 0;
   for (int32_t r = 1; r <= n; ++r) {
-    int type = rec_GetType(r);
-    RecordBody *b = rec_GetBody(r);
+    RecordFlagWord &flags = t->flags[static_cast<std::size_t>(r)];
+    int type = flags & corvex::flag::kTypeMask;
+    RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
     if (type == 0 || !b)
       continue;
     int32_t link = dntype_GetAttrLink(b);
     if (link < 0 || link > n)
       dntype_SetAttrLink(b, 0);
-    rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) & ~corvex::flag::kDeleted));
+    flags = static_cast<RecordFlagWord>(flags & ~corvex::flag::kDeleted);
     if (type == BL && b->Type() == BL)
       ConvertBl(r);
     else if (type == SET && b->Type() == SET)
