@@ -949,8 +949,9 @@ void project_Repair(int32_t fileVersion) {
   }
   int32_t error = 0;
   rec_MarkDeleted(0, &error);
-  for (int32_t r = rec_HighWater(); r >= 1; --r) {
-    if (rec_GetType(r) != PLINE || !rec_GetBody(r))
+  for (int32_t r = t ? t->highWater : 0; r >= 1; --r) {
+    if ((t->flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask) != PLINE ||
+        !t->bodies[static_cast<std::size_t>(r)] || r > t->highWater)
       continue;
     if (DegeneratePline(r)) {
       rec_Remove(r);
