@@ -677,9 +677,10 @@ int blocks_PurgeUnused(int keep, int underscoreRule) {
       d->purge = 1;
   }
   std::vector<std::string> used;
-  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
-    RecordBody *b = rec_GetBody(r);
-    if (!b || (rec_GetFlags(r) & flag::kDeleted))
+  RecordTable *t = rec_Table();
+  for (int32_t r = 1; t && r <= t->highWater; ++r) {
+    RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
+    if (!b || (t->flags[static_cast<std::size_t>(r)] & flag::kDeleted))
       continue;
     if (b->Type() == BLOCK && b->h.count > 0) {
       const char *n = reinterpret_cast<const char *>(static_cast<BlockBody *>(b)->Bytes());

@@ -35,16 +35,46 @@ struct In {
   }
 };
 
+// ---- Field writers: through the stream, or packed into a buffer the stream reserved for
+// the whole body.
+
+struct StreamOut {
+  BinStream *s;
+  template <class T> void put(T value) { Put<T>(s, value); }
+  void bytes(const void *data, std::size_t n) { PutBytes(s, data, n); }
+};
+
+struct BufferOut {
+  unsigned char *p;
+  template <class T> void put(T value) {
+    using U = typename corvex::io::detail::Bits<sizeof(T)>::type;
+    U bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    corvex::io::detail::Pack(p, bits, std::make_index_sequence<sizeof(T)>{});
+    p += sizeof(T);
+  }
+  void bytes(const void *data, std::size_t n) {
+    std::memcpy(p, data, n);
+    p += n;
+  }
+};
+
 // ---- Common start and texts
 
+template <class Out>
+void HeaderTo(Out &out, const RecordBody &b, uint16_t count, uint32_t presence) {
+  out.template put<uint16_t>(count);
+  out.template put<uint16_t>(b.h.group);
+  out.template put<int16_t>(b.h.layer);
+  out.template put<uint8_t>(b.h.linetype);
+  out.template put<uint8_t>(b.h.colour);
+  out.template put<uint32_t>(b.h.link);
+  out.template put<uint32_t>(presence);
+}
+
 void WriteHeader(const RecordBody &b, uint16_t count, uint32_t presence, BinStream *s) {
-  Put<uint16_t>(s, count);
-  Put<uint16_t>(s, b.h.group);
-  Put<int16_t>(s, b.h.layer);
-  Put<uint8_t>(s, b.h.linetype);
-  Put<uint8_t>(s, b.h.colour);
-  Put<uint32_t>(s, b.h.link);
-  Put<uint32_t>(s, presence);
+  StreamOut out{s};
+  HeaderTo(out, b, count, presence);
 }
 
 struct Start {
@@ -73,10 +103,15 @@ void TakeHeader(RecordBody &b, const Start &st) {
   b.h.link = st.h.link;
 }
 
-void WriteStr(const std::string &text, BinStream *s) {
+template <class Out> void StrTo(Out &out, const std::string &text) {
   std::size_t n = std::min<std::size_t>(strnlen(text.c_str(), text.size()), 0xFFFF);
-  Put<uint16_t>(s, static_cast<uint16_t>(n));
-  PutBytes(s, text.data(), n);
+  out.template put<uint16_t>(static_cast<uint16_t>(n));
+  out.bytes(text.data(), n);
+}
+
+void WriteStr(const std::string &text, BinStream *s) {
+  StreamOut out{s};
+  StrTo(out, text);
 }
 
 // Reads a text; false when its length cannot be in the rest of the file. A text whose
@@ -99,11 +134,16 @@ bool ReadStr(const In &in, std::string *out) {
   return true;
 }
 
-void WriteAttrAndName(const RecordBody &b, uint32_t filePresence, BinStream *s) {
+template <class Out> void AttrAndNameTo(Out &out, const RecordBody &b, uint32_t filePresence) {
   if (filePresence & fld::kAttrBit)
-    Put<int32_t>(s, dntype_GetAttrLink(&b));
+    out.template put<int32_t>(dntype_GetAttrLink(&b));
   if (fld::kName.Get(filePresence))
-    WriteStr(b.name, s);
+    StrTo(out, b.name);
+}
+
+void WriteAttrAndName(const RecordBody &b, uint32_t filePresence, BinStream *s) {
+  StreamOut out{s};
+  AttrAndNameTo(out, b, filePresence);
 }
 
 bool ReadAttrAndName(const In &in, RecordBody &b, uint32_t filePresence, bool keepName) {
@@ -224,30 +264,46 @@ uint32_t PointMemoryPresence(uint32_t f) {
   return (f & ~kPtSwapMask) | (alpha << 11) | (links << 14);
 }
 
-void WritePoint(const RecordBody &rb, BinStream *s) {
-  auto &b = const_cast<PointBody &>(static_cast<const PointBody &>(rb));
+template <class Out> void PointTo(Out &out, PointBody &b) {
   uint32_t p = b.h.presence;
   uint32_t fp = PointFilePresence(p);
-  WriteHeader(b, b.h.count, fp, s);
-  Put<double>(s, b.x);
-  Put<double>(s, b.y);
-  Put<double>(s, b.z);
-  Put<uint32_t>(s, b.number);
+  HeaderTo(out, b, b.h.count, fp);
+  out.template put<double>(b.x);
+  out.template put<double>(b.y);
+  out.template put<double>(b.z);
+  out.template put<uint32_t>(b.number);
   const uint32_t *links = b.h.count ? b.Links() : nullptr;
   for (int i = 0; i < b.h.count; ++i)
-    Put<uint32_t>(s, links[i]);
-  WriteAttrAndName(b, fp, s);
+    out.template put<uint32_t>(links[i]);
+  AttrAndNameTo(out, b, fp);
   if (uint32_t *pair = b.LabelPair()) {
-    Put<uint32_t>(s, pair[0]);
-    Put<uint32_t>(s, pair[1]);
+    out.template put<uint32_t>(pair[0]);
+    out.template put<uint32_t>(pair[1]);
   }
   if (fld::kPtAlpha.Get(p)) {
     char name[kAlphaNameLen] = {};
     std::memcpy(name, b.alphaName.data(), std::min<std::size_t>(b.alphaName.size(), kAlphaNameLen));
-    PutBytes(s, name, kAlphaNameLen);
+    out.bytes(name, kAlphaNameLen);
   }
   if (uint32_t *raw = b.RawWord())
-    Put<uint32_t>(s, *raw);
+    out.template put<uint32_t>(*raw);
+}
+
+// A point is packed into the stream's buffer in one piece where it has room for the largest
+// form of the body (header, fixed fields, links, attribute link, name, label pair, alphanumeric
+// name and raw word).
+void WritePoint(const RecordBody &rb, BinStream *s) {
+  auto &b = const_cast<PointBody &>(static_cast<const PointBody &>(rb));
+  const std::size_t most = 16 + 28 + 4 * static_cast<std::size_t>(b.h.count) + 4 + 2 +
+                           std::min<std::size_t>(b.name.size(), 0xFFFF) + 8 + kAlphaNameLen + 4;
+  if (unsigned char *at = stream_Reserve(s, most)) {
+    BufferOut out{at};
+    PointTo(out, b);
+    stream_Commit(s, static_cast<std::size_t>(out.p - at));
+    return;
+  }
+  StreamOut out{s};
+  PointTo(out, b);
 }
 
 RecordBodyPtr ReadPoint(const In &in, const Start &st) {

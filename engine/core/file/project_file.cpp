@@ -646,8 +646,8 @@ int ReadRecords(ReadState &st, int elementCount, int32_t *error) {
     }
     bool failed = type != 0 && !b;
     t->bodies[static_cast<std::size_t>(r)].reset();
-    rec_PutBody(r, std::move(b));
-    rec_SetFlags(r, failed ? 0 : f);
+    rec_PutBodyIn(*t, r, std::move(b));
+    t->flags[static_cast<std::size_t>(r)] = failed ? 0 : f;
     if (!Check(st.body, error))
       return 0;
   }
@@ -930,16 +930,18 @@ bool DegeneratePline(int32_t r) {
 
 void project_Repair(int32_t fileVersion) {
   project_RebuildPointIndex();
-  int32_t n = rec_HighWater();
+  RecordTable *t = rec_Table();
+  const int32_t n = t ? t->highWater : 0;
   for (int32_t r = 1; r <= n; ++r) {
-    int type = rec_GetType(r);
-    RecordBody *b = rec_GetBody(r);
+    RecordFlagWord &flags = t->flags[static_cast<std::size_t>(r)];
+    int type = flags & corvex::flag::kTypeMask;
+    RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
     if (type == 0 || !b)
       continue;
     int32_t link = dntype_GetAttrLink(b);
     if (link < 0 || link > n)
       dntype_SetAttrLink(b, 0);
-    rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) & ~corvex::flag::kDeleted));
+    flags = static_cast<RecordFlagWord>(flags & ~corvex::flag::kDeleted);
     if (type == BL && b->Type() == BL)
       ConvertBl(r);
     else if (type == SET && b->Type() == SET)
@@ -947,8 +949,9 @@ void project_Repair(int32_t fileVersion) {
   }
   int32_t error = 0;
   rec_MarkDeleted(0, &error);
-  for (int32_t r = rec_HighWater(); r >= 1; --r) {
-    if (rec_GetType(r) != PLINE || !rec_GetBody(r))
+  for (int32_t r = t ? t->highWater : 0; r >= 1; --r) {
+    if ((t->flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask) != PLINE ||
+        !t->bodies[static_cast<std::size_t>(r)] || r > t->highWater)
       continue;
     if (DegeneratePline(r)) {
       rec_Remove(r);

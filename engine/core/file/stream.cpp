@@ -454,6 +454,25 @@ void stream_PrepareLargeFile(BinStream *s) {
   }
 }
 
+unsigned char *stream_Reserve(BinStream *s, std::size_t n) {
+  if (!s || s->fd < 0 || !s->canWrite || s->failed || n > static_cast<std::size_t>(s->capacity))
+    return nullptr;
+  if (s->writeEnd == 0) {
+    if (!Settle(s))
+      return nullptr;
+    s->writeEnd = s->capacity;
+    s->size = -1;
+  }
+  if (static_cast<std::size_t>(s->capacity - s->cursor) < n && !WriteOut(s))
+    return nullptr;
+  return s->buffer + s->cursor;
+}
+
+void stream_Commit(BinStream *s, std::size_t used) {
+  AddToCounter(s, used);
+  s->cursor += static_cast<int32_t>(used);
+}
+
 int stream_OpenCount() {
   int n = 0;
   for (const BinStream &s : g_streams)

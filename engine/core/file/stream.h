@@ -82,6 +82,13 @@ int stream_Sync(BinStream *s);
 // last part. Without memory for the buffer the stream keeps its own.
 void stream_PrepareLargeFile(BinStream *s);
 
+// Room for `n` bytes in the write buffer (what it held written out first when needed), for
+// a caller that packs a whole item at once and then hands the bytes it used to
+// stream_Commit; none when the stream cannot take them so (not writing, failed, or `n` larger
+// than its buffer): the caller then writes field by field.
+unsigned char *stream_Reserve(BinStream *s, std::size_t n);
+void stream_Commit(BinStream *s, std::size_t used);
+
 // Number of open streams (for tests).
 int stream_OpenCount();
 

@@ -197,13 +197,17 @@ RecordBodyPtr rec_TakeBody(int32_t number) {
 }
 
 void rec_PutBody(int32_t number, RecordBodyPtr body) {
-  RecordTable *t = rec_Table();
-  if (!t || number < 1 || number >= static_cast<int32_t>(t->bodies.size()))
+  if (RecordTable *t = rec_Table())
+    rec_PutBodyIn(*t, number, std::move(body));
+}
+
+void rec_PutBodyIn(RecordTable &t, int32_t number, RecordBodyPtr body) {
+  if (number < 1 || number >= static_cast<int32_t>(t.bodies.size()))
     return;
   const bool point = body && body->Type() == POINT;
-  t->bodies[static_cast<std::size_t>(number)] = std::move(body);
-  t->highWater = std::max(t->highWater, number);
-  if (point)
+  t.bodies[static_cast<std::size_t>(number)] = std::move(body);
+  t.highWater = std::max(t.highWater, number);
+  if (point && t.positions)
     rec_PointPlaced(number);
 }
 

@@ -117,6 +117,8 @@ int rec_PointExists(int32_t number);
 RecordBodyPtr rec_TakeBody(int32_t number);
 // Stores a body in the table, freeing any old one; raises N.
 void rec_PutBody(int32_t number, RecordBodyPtr body);
+// The same in a table the caller holds (a file read puts every body of a table so).
+void rec_PutBodyIn(RecordTable &t, int32_t number, RecordBodyPtr body);
 
 // ---- Flag word
 void rec_FlagOp(int op, int32_t first, int32_t last);

@@ -10,6 +10,7 @@
 // (a 32-bit slot cannot hold a pointer here); such a slot holds 0.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -120,9 +121,88 @@ constexpr SlotField kBkBytes{9, 2};
 constexpr SlotField kPlKind{28, 4};
 } // namespace corvex::field
 
+// The slot words of a body: a few in the body itself, more on the heap, so that a small body
+// is one allocation. A growth that cannot be had throws std::bad_alloc, as a vector does.
+class SlotWords {
+public:
+  SlotWords() = default;
+  SlotWords(const SlotWords &other) { CopyFrom(other); }
+  SlotWords &operator=(const SlotWords &other) {
+    if (this != &other) {
+      SlotWords copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  SlotWords(SlotWords &&other) noexcept { Take(other); }
+  SlotWords &operator=(SlotWords &&other) noexcept {
+    if (this != &other) {
+      heap_.reset();
+      Take(other);
+    }
+    return *this;
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  uint32_t *data() { return heap_ ? heap_.get() : inline_; }
+  const uint32_t *data() const { return heap_ ? heap_.get() : inline_; }
+  uint32_t &operator[](std::size_t i) { return data()[i]; }
+  const uint32_t &operator[](std::size_t i) const { return data()[i]; }
+  uint32_t *begin() { return data(); }
+  uint32_t *end() { return data() + size_; }
+  const uint32_t *begin() const { return data(); }
+  const uint32_t *end() const { return data() + size_; }
+
+  void assign(std::size_t n, uint32_t value) {
+    Reserve(n, false);
+    std::fill(data(), data() + n, value);
+    size_ = static_cast<uint32_t>(n);
+  }
+  void resize(std::size_t n, uint32_t value = 0) {
+    Reserve(n, true);
+    if (n > size_)
+      std::fill(data() + size_, data() + n, value);
+    size_ = static_cast<uint32_t>(n);
+  }
+
+private:
+  static constexpr std::size_t kInline = 8;
+
+  // Room for n words; the words kept when `keep`.
+  void Reserve(std::size_t n, bool keep) {
+    if (n <= capacity_)
+      return;
+    std::unique_ptr<uint32_t[]> grown(new uint32_t[n]);
+    if (keep)
+      std::copy(data(), data() + size_, grown.get());
+    heap_ = std::move(grown);
+    capacity_ = static_cast<uint32_t>(n);
+  }
+  void CopyFrom(const SlotWords &other) {
+    Reserve(other.size_, false);
+    std::copy(other.begin(), other.end(), data());
+    size_ = other.size_;
+  }
+  void Take(SlotWords &other) {
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    heap_ = std::move(other.heap_);
+    if (!heap_)
+      std::copy(other.inline_, other.inline_ + size_, inline_);
+    other.size_ = 0;
+    other.capacity_ = kInline;
+  }
+
+  uint32_t size_ = 0;
+  uint32_t capacity_ = kInline;
+  std::unique_ptr<uint32_t[]> heap_;
+  uint32_t inline_[kInline];
+};
+
 struct RecordBody {
   RecordHeader h;
-  std::vector<uint32_t> slots; // slot k at slots[k - 1]
+  SlotWords slots; // slot k at slots[k - 1]
   std::string name;            // the name part's text; empty when none
 
   RecordBody() = default;

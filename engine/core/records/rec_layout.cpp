@@ -325,19 +325,39 @@ void DropOwned(RecordBody &b, PresenceWord after) {
   }
 }
 
+RecordBodyPtr LayOut(const TypeDef &def, int flags, int count) {
+  RecordBodyPtr b = NewOfType(def.type);
+  int n = 0;
+  for (int i = 0; i < def.partCount; ++i)
+    if (def.parts[i].always && (flags & def.parts[i].flag) && count > 0)
+      n = count;
+  b->h.presence = PresenceFromFlags(def, flags);
+  SetCountOf(*b, n);
+  int slots = SlotsFor(def, b->h.presence, n);
+  b->slots.assign(static_cast<std::size_t>(slots), 0u);
+  AddOwned(*b, static_cast<uint32_t>(def.type), b->h.presence, 0, n);
+  return b;
+}
+
+// The last fresh body of each type with its constructor flags and count: a run of records
+// of one form (a file read, a points import) copies it rather than laying each one out.
+struct FreshBody {
+  int flags = 0;
+  int count = 0;
+  RecordBodyPtr body;
+};
+thread_local FreshBody t_fresh[BLOCK + 1];
+
 RecordBodyPtr CreateGeneric(const TypeDef &def, int flags, int count) {
   try {
-    RecordBodyPtr b = NewOfType(def.type);
-    int n = 0;
-    for (int i = 0; i < def.partCount; ++i)
-      if (def.parts[i].always && (flags & def.parts[i].flag) && count > 0)
-        n = count;
-    b->h.presence = PresenceFromFlags(def, flags);
-    SetCountOf(*b, n);
-    int slots = SlotsFor(def, b->h.presence, n);
-    b->slots.assign(static_cast<std::size_t>(slots), 0u);
-    AddOwned(*b, static_cast<uint32_t>(def.type), b->h.presence, 0, n);
-    return b;
+    FreshBody &f = t_fresh[def.type];
+    if (!f.body || f.flags != flags || f.count != count) {
+      f.body.reset();
+      f.body = LayOut(def, flags, count);
+      f.flags = flags;
+      f.count = count;
+    }
+    return CopyOf(*f.body);
   } catch (const std::bad_alloc &) {
     return nullptr;
   }
@@ -379,7 +399,8 @@ RecordBody *ModifyGeneric(const TypeDef &def, RecordBodyPtr &body, int flags, in
     RecordBodyPtr nb = NewOfType(def.type);
     PresenceWord laid = p;
     int slots = SlotsFor(def, laid, newCount);
-    std::vector<uint32_t> newSlots(static_cast<std::size_t>(slots), 0u);
+    SlotWords newSlots;
+    newSlots.assign(static_cast<std::size_t>(slots), 0u);
     std::vector<char> alpha;
     if (def.type == POINT && fld::kPtAlpha.Get(laid) && !fld::kPtAlpha.Get(oldP))
       alpha.assign(kAlphaNameLen, '\0');

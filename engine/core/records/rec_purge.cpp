@@ -180,12 +180,19 @@ void rec_MarkDeleted(int32_t number, int32_t *error) {
       Purge(error);
     DeleteOneMarked(number); // also after an error of the purge
   } else if (number == 0) {
-    bool anyPoint = false;
-    for (int32_t r = 1; r <= n && !anyPoint; ++r)
-      anyPoint = IsMarked(r) && rec_GetType(r) == POINT;
+    bool anyMarked = false, anyPoint = false;
+    const RecordTable *t = rec_Table();
+    for (int32_t r = 1; t && r <= n && !anyPoint; ++r) {
+      const RecordFlagWord f = t->flags[static_cast<std::size_t>(r)];
+      if (f & flag::kDeleted) {
+        anyMarked = true;
+        anyPoint = (f & flag::kTypeMask) == POINT;
+      }
+    }
     if (anyPoint)
       Purge(error);
-    DeleteAllMarked();
+    if (anyMarked)
+      DeleteAllMarked(); // nothing to do without a mark
   }
   rec_ClearDeadTextRefs();
   modules_RecordsPurged();
@@ -198,9 +205,10 @@ void rec_PurgeMarked(int /*unused*/, int32_t *error) {
 }
 
 void rec_ClearDeadTextRefs() {
-  const int32_t n = rec_HighWater();
+  RecordTable *t = rec_Table();
+  const int32_t n = t ? t->highWater : 0;
   for (int32_t r = 1; r <= n; ++r) {
-    RecordBody *b = rec_GetBody(r);
+    RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
     if (!b)
       continue;
     if (b->Type() == TEXT && static_cast<TextBody *>(b)->leader) {

@@ -327,3 +327,56 @@ TEST(RecordLayout, AFailedModifierLeavesTheOldBodyWhole) {
 }
 
 } // namespace
+
+namespace {
+
+// Fresh bodies of one form are copies of the last one laid out: each is whole and its own,
+// one allocation when its slot words fit in the body, and none when memory runs out.
+TEST(RecordLayout, FreshBodiesOfOneFormAreIndependentCopies) {
+  RecordBodyPtr a = dntype_CreatePoint(4 | 8, 0);
+  ASSERT_TRUE(a);
+  a->Slot(1) = 77;
+  a->name = "KERB";
+  AsPoint(a).x = 5;
+  RecordBodyPtr b = dntype_CreatePoint(4 | 8, 0);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->h.presence, a->h.presence);
+  EXPECT_EQ(b->slots.size(), a->slots.size());
+  EXPECT_EQ(b->Slot(1), 0u);
+  EXPECT_EQ(b->name, "");
+  EXPECT_EQ(AsPoint(b).x, 0.0);
+  suite::testing::ResetAllocationCount();
+  RecordBodyPtr c = dntype_CreatePoint(4 | 8, 0);
+  EXPECT_EQ(suite::testing::AllocationCount(), 1);
+  {
+    suite::testing::AllocationFailure failure(0);
+    EXPECT_FALSE(dntype_CreatePoint(4 | 8, 0));
+    EXPECT_FALSE(dntype_CreatePoint(2, 0)); // a form not laid out yet
+  }
+  EXPECT_TRUE(dntype_CreatePoint(2, 0));
+}
+
+// Slot words past the few kept in the body move to the heap with their values, and copies
+// and moves keep them.
+TEST(RecordLayout, SlotWordsGrowPastTheBodyAndKeepTheirValues) {
+  SlotWords w;
+  w.assign(3, 7);
+  w.resize(20, 9);
+  ASSERT_EQ(w.size(), 20u);
+  EXPECT_EQ(w[2], 7u);
+  EXPECT_EQ(w[3], 9u);
+  EXPECT_EQ(w[19], 9u);
+  SlotWords copy = w;
+  w[0] = 1;
+  EXPECT_EQ(copy[0], 7u);
+  SlotWords moved = std::move(copy);
+  EXPECT_EQ(moved.size(), 20u);
+  EXPECT_EQ(moved[19], 9u);
+  moved.resize(2);
+  SlotWords small;
+  small = moved;
+  EXPECT_EQ(small.size(), 2u);
+  EXPECT_EQ(small[1], 7u);
+}
+
+} // namespace

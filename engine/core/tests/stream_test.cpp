@@ -196,6 +196,41 @@ TEST_F(Streams, AFullDiskAtTheLastFlushIsSeenBySync) {
   EXPECT_EQ(code, 19);
 }
 
+// Bytes packed into reserved room land between the fields written around them, count like
+// written fields and write out what the buffer held first; a reading, failed or too small
+// stream offers no room.
+TEST_F(Streams, ReservedRoomTakesAWholeItemBetweenFields) {
+  std::string path = Path("reserve.bin");
+  BinStream *s = Open(path, "wb");
+  ASSERT_NE(s, nullptr);
+  corvex::io::PutZeros(s, corvex::kStreamBufferSize - 3);
+  Put<uint8_t>(s, 0xAA);
+  EXPECT_EQ(stream_Reserve(s, corvex::kStreamBufferSize + 1), nullptr);
+  unsigned char *at = stream_Reserve(s, 8); // 2 bytes left: the buffer goes out first
+  ASSERT_NE(at, nullptr);
+  std::memcpy(at, "\x01\x02\x03", 3);
+  stream_Commit(s, 3);
+  Put<uint8_t>(s, 0xBB);
+  EXPECT_EQ(stream_Tell(s), corvex::kStreamBufferSize + 2);
+  Close(s);
+  std::vector<unsigned char> bytes = Bytes(path);
+  ASSERT_EQ(bytes.size(), static_cast<std::size_t>(corvex::kStreamBufferSize + 2));
+  const std::vector<unsigned char> tail(bytes.end() - 5, bytes.end());
+  EXPECT_EQ(tail, (std::vector<unsigned char>{0xAA, 1, 2, 3, 0xBB}));
+
+  BinStream *r = Open(path, "rb");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(stream_Reserve(r, 4), nullptr);
+  BinStream *full = Open("/dev/full", "wb");
+  if (!full)
+    GTEST_SKIP() << "no /dev/full";
+  corvex::io::PutZeros(full, corvex::kStreamBufferSize - 2);
+  EXPECT_EQ(stream_Reserve(full, 8), nullptr); // the write-out failed
+  int32_t code = 0;
+  EXPECT_EQ(stream_GetError(full, &code), 1);
+  EXPECT_EQ(code, 19);
+}
+
 TEST_F(Streams, AFileSizeLimitGivesCode19) {
   // In a child process: the limit and the ignored signal stay out of the test program.
   std::string path = Path("limited.bin");
