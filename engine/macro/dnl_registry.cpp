@@ -33,8 +33,8 @@ constexpr DnlBuiltinGroup kGroups[] = {
     // SEAM (project-variable, view and system-variable builtins).
     // SEAM (road builtins and their own constants): dnl_RoadBuiltins.
     // SEAM (project settings builtins): dnl_SettingsBuiltins.
-    // SEAM (text and format builtins).
-    // SEAM (named-key-array builtins).
+    {"texts", dnl_TextBuiltins},
+    {"keyed arrays", dnl_KeyedArrayBuiltins},
 };
 
 DnlSymbol *g_lastRegistered = nullptr;
