@@ -29,8 +29,9 @@ constexpr DnlBuiltinGroup kGroups[] = {
     {"least squares", dnl_LeastSquaresBuiltins},
     // The linework commands' builtins (IntersectRow, JoinSelect, MinimizeCurve).
     {"linework", edit_Builtins},
-    // SEAM (plot-buffer builtins AddLine and AddText).
-    // SEAM (project-variable, view and system-variable builtins).
+    {"plot buffer", dnl_PlotBufferBuiltins},
+    // The project-variable, view and unit builtins; SEAM (SysVars and XSVars).
+    {"variables", dnl_VariableBuiltins},
     // SEAM (road builtins and their own constants): dnl_RoadBuiltins.
     // SEAM (project settings builtins): dnl_SettingsBuiltins.
     {"texts", dnl_TextBuiltins},

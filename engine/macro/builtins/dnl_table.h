@@ -134,6 +134,8 @@ DnlBuiltinTable dnl_LibraryBuiltins();
 DnlBuiltinTable dnl_DatabaseBuiltins();
 DnlBuiltinTable dnl_ExchangeBuiltins();
 DnlBuiltinTable dnl_LeastSquaresBuiltins();
+DnlBuiltinTable dnl_PlotBufferBuiltins();
+DnlBuiltinTable dnl_VariableBuiltins();
 DnlBuiltinTable dnl_TextBuiltins();
 DnlBuiltinTable dnl_KeyedArrayBuiltins();
 
