@@ -30,7 +30,7 @@ constexpr DnlBuiltinGroup kGroups[] = {
     // The linework commands' builtins (IntersectRow, JoinSelect, MinimizeCurve).
     {"linework", edit_Builtins},
     {"plot buffer", dnl_PlotBufferBuiltins},
-    // The project-variable, view and unit builtins; SEAM (SysVars and XSVars).
+    // The project-variable, view, system-variable and unit builtins.
     {"variables", dnl_VariableBuiltins},
     // SEAM (road builtins and their own constants): dnl_RoadBuiltins.
     // SEAM (project settings builtins): dnl_SettingsBuiltins.

@@ -136,6 +136,9 @@ DnlBuiltinTable dnl_ExchangeBuiltins();
 DnlBuiltinTable dnl_LeastSquaresBuiltins();
 DnlBuiltinTable dnl_PlotBufferBuiltins();
 DnlBuiltinTable dnl_VariableBuiltins();
+// The system and sheet variables by name (rows of the variables table).
+void dnl_SysVars(int n);
+void dnl_XSVars(int n);
 DnlBuiltinTable dnl_TextBuiltins();
 DnlBuiltinTable dnl_KeyedArrayBuiltins();
 

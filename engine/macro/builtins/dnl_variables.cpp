@@ -251,15 +251,11 @@ constexpr DnlBuiltinRow kPlotBufferRows[] = {
 };
 
 constexpr DnlBuiltinRow kVariableRows[] = {
-    dnl_Row("GetProjectVar", GetProjectVar),
-    dnl_Row("PutProjectVar", PutProjectVar),
-    dnl_Row("DelProjectVar", DelProjectVar),
-    dnl_Row("GetFollowingVar", GetFollowingVar),
-    dnl_Row("PutViewInfo", PutViewInfo),
-    dnl_Row("GetViewInfo", GetViewInfo),
-    // SEAM (system and sheet variables): SysVars and XSVars.
-    dnl_Row("GetDecimals", GetDecimals),
-    dnl_Row("GetUnitSettings", GetUnitSettings),
+    dnl_Row("GetProjectVar", GetProjectVar), dnl_Row("PutProjectVar", PutProjectVar),
+    dnl_Row("DelProjectVar", DelProjectVar), dnl_Row("GetFollowingVar", GetFollowingVar),
+    dnl_Row("PutViewInfo", PutViewInfo),     dnl_Row("GetViewInfo", GetViewInfo),
+    dnl_Row("SysVars", dnl_SysVars),         dnl_Row("XSVars", dnl_XSVars),
+    dnl_Row("GetDecimals", GetDecimals),     dnl_Row("GetUnitSettings", GetUnitSettings),
 };
 
 } // namespace

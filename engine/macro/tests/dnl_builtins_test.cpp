@@ -35,9 +35,9 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   EXPECT_EQ(unique.size(), names.size());
   // 16 core, 178 host requests, 4 system, 49 library, 1 database, 14 exchange, 23
   // coordinate-system and astronomy, 8 least squares, 3 linework commands, 2 plot buffer,
-  // 8 variables, 23 text and format, 13 keyed arrays, 193 constants.
+  // 10 variables, 23 text and format, 13 keyed arrays, 193 constants.
   constexpr size_t kHost = 178;
-  constexpr size_t kTexts = 2 + 8 + 23 + 13;
+  constexpr size_t kTexts = 2 + 10 + 23 + 13;
   ASSERT_EQ(names.size(), 16u + kHost + 4u + 49u + 1u + 14u + 23u + 8u + 3u + kTexts + 193u);
   EXPECT_EQ(names[0], "TYPEOF");
   EXPECT_EQ(names[15], "CHDIR");
@@ -58,8 +58,9 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   EXPECT_EQ(names[117 + kHost], "MINIMIZECURVE");
   EXPECT_EQ(names[118 + kHost], "ADDLINE");
   EXPECT_EQ(names[120 + kHost], "GETPROJECTVAR");
-  EXPECT_EQ(names[128 + kHost], "PROJECTNAME");
-  EXPECT_EQ(names[151 + kHost], "NKA_GETNUMBERINDEX");
+  EXPECT_EQ(names[126 + kHost], "SYSVARS");
+  EXPECT_EQ(names[130 + kHost], "PROJECTNAME");
+  EXPECT_EQ(names[153 + kHost], "NKA_GETNUMBERINDEX");
   EXPECT_EQ(names[118 + kHost + kTexts], "TRUE");
   EXPECT_EQ(names.back(), "NKA_TYPE_DOUBLE");
   for (size_t k = 0; k < 118 + kHost + kTexts; ++k) {

@@ -129,6 +129,8 @@ TEST_F(Variables, AcceptanceMacroListsVariablesAndTexts) {
   const corvex::testing::DnlTestHost::Run run = testHost.Execute("texts");
   EXPECT_EQ(corvex::testing::DnlTestHost::Transcript(run),
             corvex::testing::ReadFile((data / "texts.expected").string()));
+  EXPECT_EQ(view_GetCurrent(), 3);
+  view_SetCurrent(0);
 }
 
 } // namespace
