@@ -384,6 +384,18 @@ TEST_F(Requests, MessageBoxGivesTheAnswer) {
   EXPECT_EQ(Request("MessageBox(1, \"Title\", \"Text\", 4)", 6), "246 I1=1 I2=4 S0=Title S1=Text");
 }
 
+TEST_F(Requests, TheHostRunsADialogProcedureWithItsStartValues) {
+  ASSERT_EQ(dnltest::Compile("DLGrqPick(a, b, c, d) { return EndDialog(a + c) + b; }"), 1);
+  testHost.Answer(201, 10);
+  const DnlTestHost::Run run = testHost.Execute("rqPick", 1, {3, 4, 5, 0, 0});
+  EXPECT_EQ(run.status, 0) << S(0);
+  EXPECT_EQ(run.ret, 14);
+  // I1 to I5 hold the start values before the run: only the new I1 shows.
+  EXPECT_EQ(run.requests, std::vector<std::string>{"201 I1=8"});
+  // A name that is not defined cannot run.
+  EXPECT_EQ(testHost.Execute("rqMissing", 1).status, -2);
+}
+
 TEST_F(Requests, AcceptanceMacroRunsADialog) {
   const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "data";
   ASSERT_EQ(testHost.Compile((data / "requests.dnl").string()), 1) << S(0) << S(1);
