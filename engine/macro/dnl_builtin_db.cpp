@@ -43,8 +43,11 @@ void AddPtSet(int n) {
 }
 
 constexpr DnlBuiltinRow kDatabaseRows[] = {
-    // SEAM (the rest of the database table, in its fixed order around this one).
+    // SEAM (the rest of the database table, in its fixed order around these).
     dnl_Row("AddPtSet", AddPtSet),
+    dnl_Row("FreePointMap", dnl_FreePointMap),
+    dnl_Row("BuildPointMap", dnl_BuildPointMap),
+    dnl_Row("PointAssignSymbol", dnl_PointAssignSymbol),
 };
 } // namespace
 

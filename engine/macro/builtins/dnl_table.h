@@ -136,6 +136,10 @@ DnlBuiltinTable dnl_ExchangeBuiltins();
 DnlBuiltinTable dnl_LeastSquaresBuiltins();
 DnlBuiltinTable dnl_PlotBufferBuiltins();
 DnlBuiltinTable dnl_VariableBuiltins();
+// Rows of the database table built here: the symbol maps.
+void dnl_BuildPointMap(int n);
+void dnl_FreePointMap(int n);
+void dnl_PointAssignSymbol(int n);
 // The system and sheet variables by name (rows of the variables table).
 void dnl_SysVars(int n);
 void dnl_XSVars(int n);
