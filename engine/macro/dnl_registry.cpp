@@ -19,7 +19,7 @@ constexpr DnlBuiltinGroup kGroups[] = {
     {"system", dnl_SystemBuiltins},
     // SEAM (storm sewer and hydrology builtins).
     {"library", dnl_LibraryBuiltins},
-    // The project database builtins; SEAM (all but AddPtSet and the symbol maps).
+    // The project database builtins; SEAM (the rows not built yet).
     {"database", dnl_DatabaseBuiltins},
     // SEAM (terrain-model builtins): dnl_DtmBuiltins.
     {"exchange", dnl_ExchangeBuiltins},
