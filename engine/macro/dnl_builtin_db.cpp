@@ -43,8 +43,25 @@ void AddPtSet(int n) {
 }
 
 constexpr DnlBuiltinRow kDatabaseRows[] = {
-    // SEAM (the rest of the database table, in its fixed order around this one).
+    // SEAM (the rest of the database table, in its fixed order around these).
+    dnl_Row("Nrec", dnl_Nrec),
+    dnl_Row("MaxPt", dnl_MaxPt),
+    dnl_Row("LastPt", dnl_LastPt),
+    dnl_Row("FirstAvailablePt", dnl_FirstAvailablePt),
+    dnl_Row("SaveUndoRec", dnl_SaveUndoRec),
+    dnl_Row("SetUndoCmd", dnl_SetUndoCmd),
+    dnl_Row("UndoStatus", dnl_UndoStatus),
+    dnl_Row("ZIs2D", dnl_ZIs2D),
+    dnl_Row("CloseRec", dnl_CloseRec),
     dnl_Row("AddPtSet", AddPtSet),
+    dnl_Row("FreePointMap", dnl_FreePointMap),
+    dnl_Row("BuildPointMap", dnl_BuildPointMap),
+    dnl_Row("PointAssignSymbol", dnl_PointAssignSymbol),
+    dnl_Row("TypeRec", dnl_TypeRec),
+    dnl_Row("IsClosedRec", dnl_IsClosedRecRow),
+    dnl_Row("XyToWorld", dnl_XyToWorld),
+    dnl_Row("WorldToXy", dnl_WorldToXy),
+    dnl_Row("UnitCnv", dnl_UnitCnv),
 };
 } // namespace
 

@@ -19,7 +19,7 @@ constexpr DnlBuiltinGroup kGroups[] = {
     {"system", dnl_SystemBuiltins},
     // SEAM (storm sewer and hydrology builtins).
     {"library", dnl_LibraryBuiltins},
-    // The project database builtins; SEAM (all but AddPtSet).
+    // The project database builtins; SEAM (the rows not built yet).
     {"database", dnl_DatabaseBuiltins},
     // SEAM (terrain-model builtins): dnl_DtmBuiltins.
     {"exchange", dnl_ExchangeBuiltins},
@@ -29,12 +29,13 @@ constexpr DnlBuiltinGroup kGroups[] = {
     {"least squares", dnl_LeastSquaresBuiltins},
     // The linework commands' builtins (IntersectRow, JoinSelect, MinimizeCurve).
     {"linework", edit_Builtins},
-    // SEAM (plot-buffer builtins AddLine and AddText).
-    // SEAM (project-variable, view and system-variable builtins).
+    {"plot buffer", dnl_PlotBufferBuiltins},
+    // The project-variable, view, system-variable and unit builtins.
+    {"variables", dnl_VariableBuiltins},
     // SEAM (road builtins and their own constants): dnl_RoadBuiltins.
     // SEAM (project settings builtins): dnl_SettingsBuiltins.
-    // SEAM (text and format builtins).
-    // SEAM (named-key-array builtins).
+    {"texts", dnl_TextBuiltins},
+    {"keyed arrays", dnl_KeyedArrayBuiltins},
 };
 
 DnlSymbol *g_lastRegistered = nullptr;

@@ -134,6 +134,32 @@ DnlBuiltinTable dnl_LibraryBuiltins();
 DnlBuiltinTable dnl_DatabaseBuiltins();
 DnlBuiltinTable dnl_ExchangeBuiltins();
 DnlBuiltinTable dnl_LeastSquaresBuiltins();
+DnlBuiltinTable dnl_PlotBufferBuiltins();
+DnlBuiltinTable dnl_VariableBuiltins();
+// Rows of the database table built here: records, undo and layer coordinates; the symbol
+// maps.
+void dnl_Nrec(int n);
+void dnl_MaxPt(int n);
+void dnl_LastPt(int n);
+void dnl_FirstAvailablePt(int n);
+void dnl_SaveUndoRec(int n);
+void dnl_SetUndoCmd(int n);
+void dnl_UndoStatus(int n);
+void dnl_ZIs2D(int n);
+void dnl_CloseRec(int n);
+void dnl_TypeRec(int n);
+void dnl_IsClosedRecRow(int n);
+void dnl_XyToWorld(int n);
+void dnl_WorldToXy(int n);
+void dnl_UnitCnv(int n);
+void dnl_BuildPointMap(int n);
+void dnl_FreePointMap(int n);
+void dnl_PointAssignSymbol(int n);
+// The system and sheet variables by name (rows of the variables table).
+void dnl_SysVars(int n);
+void dnl_XSVars(int n);
+DnlBuiltinTable dnl_TextBuiltins();
+DnlBuiltinTable dnl_KeyedArrayBuiltins();
 
 struct DnlBuiltinGroup {
   const char *name;

@@ -29,7 +29,9 @@ TEST_F(Abort, EveryEndlessProgramStopsAtTheHostsAbort) {
        "abTree() { return abTreeF(30); }"),
   };
   for (const char *source : sources) {
-    ASSERT_EQ(Compile(source), 1) << source;
+    // The previous program's abort must not reach the compiler's own poll.
+    host.Reset();
+    ASSERT_EQ(Compile(source), 1) << source << S(0);
     std::string name(source, std::string(source).find_first_of("( "));
     if (name == "abTreeF")
       name = "abTree";

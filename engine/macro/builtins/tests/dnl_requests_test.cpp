@@ -35,10 +35,11 @@ TEST(BuiltinTables, RequestGroupsHoldTheirCountsAndNoNameRepeats) {
   }
   // Every table in its place, with the rows built so far.
   const std::vector<std::pair<std::string, size_t>> groups = {
-      {"core", 16},         {"host services", 33}, {"dialogs", 30},  {"pickers", 29},
-      {"list boxes", 24},   {"views", 30},         {"picking", 32},  {"system", 4},
-      {"library", 49},      {"database", 1},       {"exchange", 14}, {"coordinate systems", 23},
-      {"least squares", 8}, {"linework", 3}};
+      {"core", 16},         {"host services", 33}, {"dialogs", 30},    {"pickers", 29},
+      {"list boxes", 24},   {"views", 30},         {"picking", 32},    {"system", 4},
+      {"library", 49},      {"database", 18},      {"exchange", 14},   {"coordinate systems", 23},
+      {"least squares", 8}, {"linework", 3},       {"plot buffer", 2}, {"variables", 10},
+      {"texts", 23},        {"keyed arrays", 13}};
   ASSERT_EQ(dnl_BuiltinGroups().size(), groups.size());
   for (size_t k = 0; k < groups.size(); ++k) {
     EXPECT_EQ(dnl_BuiltinGroups()[k].name, groups[k].first);
@@ -381,6 +382,18 @@ TEST_F(Requests, RegistersOfTheDrawingAndPickingRows) {
 TEST_F(Requests, MessageBoxGivesTheAnswer) {
   testHost.Answer(246, 6);
   EXPECT_EQ(Request("MessageBox(1, \"Title\", \"Text\", 4)", 6), "246 I1=1 I2=4 S0=Title S1=Text");
+}
+
+TEST_F(Requests, TheHostRunsADialogProcedureWithItsStartValues) {
+  ASSERT_EQ(dnltest::Compile("DLGrqPick(a, b, c, d) { return EndDialog(a + c) + b; }"), 1);
+  testHost.Answer(201, 10);
+  const DnlTestHost::Run run = testHost.Execute("rqPick", 1, {3, 4, 5, 0, 0});
+  EXPECT_EQ(run.status, 0) << S(0);
+  EXPECT_EQ(run.ret, 14);
+  // I1 to I5 hold the start values before the run: only the new I1 shows.
+  EXPECT_EQ(run.requests, std::vector<std::string>{"201 I1=8"});
+  // A name that is not defined cannot run.
+  EXPECT_EQ(testHost.Execute("rqMissing", 1).status, -2);
 }
 
 TEST_F(Requests, AcceptanceMacroRunsADialog) {

@@ -1,0 +1,113 @@
+// Record, undo and coordinate builtins of the database table: counts, the undo journal's
+// command number and switch, record types, closing, and the layer-coordinate conversions.
+#include "core/records/layer.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/runtime/chk.h"
+#include "core/runtime/undo.h"
+#include "macro/builtins/dnl_table.h"
+#include "macro/dnl_args.h"
+
+namespace {
+
+using namespace dnlargs;
+
+constexpr double kUnsetLow = -9.99e7;
+constexpr double kUnsetHigh = 9.99e8;
+
+} // namespace
+
+void dnl_Nrec(int n) {
+  dnl_CheckArgCount(n, 0);
+  dnl_ReturnInt(n, rec_HighWater());
+}
+
+void dnl_MaxPt(int n) {
+  dnl_CheckArgCount(n, 0);
+  RecordTable *t = rec_Table();
+  dnl_ReturnInt(n, t ? t->maxPt : 0);
+}
+
+void dnl_LastPt(int n) {
+  dnl_CheckArgCount(n, 0);
+  dnl_ReturnInt(n, dntype_PtHighestNumber());
+}
+
+void dnl_FirstAvailablePt(int n) {
+  dnl_CheckArgCount(n, 0);
+  dnl_ReturnInt(n, dntype_PtFirstFree());
+}
+
+void dnl_SaveUndoRec(int n) {
+  dnl_CheckArgCount(n, 1);
+  const int32_t record = Int(n, 1);
+  if (!dnl_GuardRecord(record)) {
+    dnl_ReturnInt(n, 0);
+    return;
+  }
+  undo_SaveBefore(record);
+  dnl_ReturnInt(n, 1);
+}
+
+// -1 a step, 0 a new command, another value the number; the previous number.
+void dnl_SetUndoCmd(int n) {
+  dnl_CheckArgCount(n, 1);
+  dnl_ReturnInt(n, undo_NextCommand(Int(n, 1)));
+}
+
+void dnl_UndoStatus(int n) {
+  dnl_CheckArgCount(n, 1);
+  dnl_ReturnInt(n, undo_SetEnabled(Int(n, 1)) ? 1 : 0);
+}
+
+// An unset elevation: -9.99e7 or less, or 9.99e8 or more.
+void dnl_ZIs2D(int n) {
+  dnl_CheckArgCount(n, 1);
+  const double z = Number(n, 1);
+  dnl_ReturnInt(n, z <= kUnsetLow || z >= kUnsetHigh ? 1 : 0);
+}
+
+void dnl_CloseRec(int n) {
+  dnl_CheckArgCount(n, 1);
+  const int32_t record = Int(n, 1);
+  if (!chk_IsRecordIndex(record)) {
+    dnl_ReturnInt(n, 0);
+    return;
+  }
+  int32_t error = 0;
+  dnl_ReturnInt(n, rec_Close(record, &error));
+}
+
+// The type bits of the record's flag word through the record table; 0 outside 1..N.
+void dnl_TypeRec(int n) {
+  dnl_CheckArgCount(n, 1);
+  const int32_t record = Int(n, 1);
+  dnl_ReturnInt(n, record >= 1 && record <= rec_HighWater() ? rec_GetType(record) : 0);
+}
+
+void dnl_IsClosedRecRow(int n) {
+  dnl_CheckArgCount(n, 1);
+  dnl_ReturnInt(n, dnl_IsClosedRec(Int(n, 1)));
+}
+
+// layer, view, x, y into P1; World2Xy sets it from world coordinates (true to its name, the
+// builtin's is the reverse: macros rely on it).
+template <void (*Convert)(int, int, double *, double *)> void LayerPoint(int n) {
+  dnl_CheckArgCount(n, 4);
+  const int32_t layer = Int(n, 1), view = Int(n, 2);
+  double x = Number(n, 3), y = Number(n, 4);
+  if (dnl_GuardLayer(layer))
+    Convert(layer, view, &x, &y);
+  DnlHostRegisters &r = dnl_Registers();
+  r.x[1] = x;
+  r.y[1] = y;
+  dnl_ReturnInt(n, 0);
+}
+
+void dnl_XyToWorld(int n) { LayerPoint<layer_World2Xy>(n); }
+void dnl_WorldToXy(int n) { LayerPoint<layer_Xy2World>(n); }
+
+void dnl_UnitCnv(int n) {
+  dnl_CheckArgCount(n, 1);
+  dnl_ReturnDouble(n, Number(n, 1));
+}
