@@ -145,29 +145,6 @@ void road_FixupSitsAfterRead() {
   });
 }
 
-void road_PurgeScratchHals() {
-  RoadDesign *d = road_Get();
-  if (!d)
-    return;
-  for (int k = static_cast<int>(d->hals.size()) - 1; k >= 0; --k) {
-    if (std::strncmp(d->hals[static_cast<std::size_t>(k)].name, "__V5", 4) != 0)
-      continue;
-    d->hals.erase(d->hals.begin() + k);
-    ShiftRef(d->currentHal, k);
-    for (Road &road : d->roads) {
-      ShiftRef(road.hal, k);
-      for (Roadway &way : road.roadways)
-        ShiftRef(way.hal, k);
-    }
-    ForEachSitList([k](std::vector<Sit> &list) {
-      for (Sit &sit : list) {
-        ShiftRef(sit.halLink1, k);
-        ShiftRef(sit.halLink2, k);
-      }
-    });
-  }
-}
-
 // ---- Lookups and index checks
 
 int road_GetShapeGroupIndex(const char *name, int *index) {
