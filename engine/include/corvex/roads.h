@@ -95,6 +95,103 @@ CORVEX_API int DN_GetValOffset(int32_t val, int32_t index, double *station, doub
                                int32_t *zone);
 CORVEX_API int DN_DeleteValOffset(int32_t val, int32_t index);
 
+/* ---- Roads and roadways (names 16 characters, case-sensitive). Only DN_SaveRoad and
+   DN_EditRoad report to the host's error callback (code 1, source "dn_rdjob"). */
+CORVEX_API int DN_GetNumberRoad(int32_t *count);
+CORVEX_API int DN_GetCurrentRoad(int32_t *index);
+/* *index: the road made current, or 0 when no road has the name. */
+CORVEX_API int DN_SetCurrentRoad(const char *name, int32_t *index);
+/* *index -1 when absent; *hal the road's HAL. */
+CORVEX_API int DN_FindNameRoad(const char *name, int32_t *hal, int32_t *index);
+/* name: 18 bytes, description: 256 bytes (cut to 255 characters); *result 1 found. */
+CORVEX_API int DN_GetRoad(int32_t index, char *name, char *description, int32_t *hal,
+                          int32_t *roadways, int32_t *sections, int32_t *skips,
+                          int32_t *result);
+/* Adds or replaces the road of that name; *saved 1 when stored. */
+CORVEX_API int DN_SaveRoad(const char *name, const char *description, int32_t hal,
+                           int32_t *saved, int32_t *index);
+CORVEX_API int DN_EditRoad(int32_t index, int32_t hal, const char *name,
+                           const char *description);
+CORVEX_API int DN_DeleteRoad(int32_t index, int32_t *result);
+CORVEX_API int DN_GetNumberRoadway(int32_t road, int32_t *count);
+CORVEX_API int DN_GetCurrentRoadway(int32_t *index);
+CORVEX_API int DN_SetCurrentRoadway(int32_t index, int32_t *result);
+/* *index is the roadway count when absent. */
+CORVEX_API int DN_GetRoadwayIndex(int32_t road, const char *name, int32_t *found,
+                                  int32_t *index);
+/* name: 18 bytes. */
+CORVEX_API int DN_GetRoadway(int32_t road, int32_t roadway, int32_t *hal, int32_t *val,
+                             int32_t *templates0, int32_t *templates1, int32_t *supers,
+                             char *name);
+/* Adds a roadway when `roadway` is not one of the road's, else edits it. */
+CORVEX_API int DN_SaveRoadway(int32_t road, int32_t roadway, int32_t hal, int32_t val,
+                              const char *name, int32_t *result);
+CORVEX_API int DN_DeleteRoadway(int32_t road, int32_t roadway, int32_t *result);
+/* file: 256 bytes. */
+CORVEX_API int DN_GetRoadwayDesignCriteria(int32_t road, int32_t roadway, int32_t *c1,
+                                           int32_t *c2, int32_t *c3, int32_t *c4, char *file);
+CORVEX_API int DN_SetRoadwayDesignCriteria(int32_t road, int32_t roadway, int32_t c1,
+                                           int32_t c2, int32_t c3, int32_t c4,
+                                           const char *file);
+/* A station of the road's HAL on the roadway's HAL, and the reverse. */
+CORVEX_API int DN_LocateStationRoad(double station, int32_t road, int32_t roadway,
+                                    int32_t zone, double *outStation, int32_t *outZone);
+CORVEX_API int DN_LocateStationRoadway(double station, int32_t road, int32_t roadway,
+                                       int32_t zone, double *outStation, int32_t *outZone);
+
+/* ---- Surfaces (road -1: the project's list). Layer names are upper-cased in and out;
+   `material` is the surface's material (-1 outside the material table). */
+CORVEX_API int DN_GetNumberSurfaces(int32_t road, int32_t *count);
+CORVEX_API int DN_GetSurfaceIndex(int32_t road, const char *layer, int32_t *found,
+                                  int32_t *index);
+/* layer: 18 bytes. */
+CORVEX_API int DN_GetSurface(int32_t road, int32_t surface, int32_t *kind, int32_t *flag2,
+                             int32_t *flag3, int32_t *flag4, int32_t *material, char *layer);
+CORVEX_API int DN_SaveSurface(int32_t road, int32_t position, int32_t kind, int32_t flag2,
+                              int32_t flag3, int32_t flag4, int32_t material,
+                              const char *layer, int32_t *index);
+CORVEX_API int DN_EditSurface(int32_t road, int32_t surface, int32_t kind, int32_t flag2,
+                              int32_t flag3, int32_t flag4, int32_t material,
+                              const char *layer);
+CORVEX_API int DN_DeleteSurface(int32_t road, int32_t surface, int32_t *result);
+CORVEX_API int DN_MoveSurface(int32_t road, int32_t from, int32_t to);
+
+/* ---- Materials (names 16 characters, case-sensitive) */
+CORVEX_API int DN_NumberMaterials(int32_t *count);
+CORVEX_API int DN_FindMaterial(const char *name, int32_t *index, int32_t *found);
+CORVEX_API int DN_SaveMaterial(double factor, int32_t flag0, int32_t flag1, int32_t colour,
+                               const char *name, int32_t *index, int32_t *error);
+CORVEX_API int DN_EditMaterial(double factor, int32_t index, int32_t flag0, int32_t flag1,
+                               int32_t colour, const char *name);
+/* name: 18 bytes; -1 with an empty name, factor 1, flags 0 and colour 1. */
+CORVEX_API int DN_GetMaterial(int32_t index, double *factor, int32_t *flag0, int32_t *flag1,
+                              int32_t *colour, char *name);
+/* Every stored material index follows (SITs, surfaces, haul data, shapes). */
+CORVEX_API int DN_DeleteMaterial(int32_t index);
+
+/* ---- Design warnings of the cross-section design (at most 100 kept) */
+CORVEX_API int DN_NumberRoadsWarnings(int32_t *count);
+CORVEX_API int DN_GetRoadsWarning(int32_t index, double *station, double *value1,
+                                  double *value2, int32_t *code, int32_t *kind,
+                                  int32_t detail[16]);
+CORVEX_API int DN_DeleteRoadsWarnings(void);
+
+/* ---- Road settings: thirteen design options and six options of the cross-section view */
+CORVEX_API int DN_SetRoadsSettings(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
+                                   int32_t a6, int32_t a7, int32_t a8, int32_t a9, int32_t a10,
+                                   int32_t a11, int32_t a12, int32_t a13, int32_t a14,
+                                   int32_t a15, int32_t a16, int32_t a17, int32_t a18,
+                                   int32_t a19);
+CORVEX_API int DN_GetRoadsSettings(int32_t *a1, int32_t *a2, int32_t *a3, int32_t *a4,
+                                   int32_t *a5, int32_t *a6, int32_t *a7, int32_t *a8,
+                                   int32_t *a9, int32_t *a10, int32_t *a11, int32_t *a12,
+                                   int32_t *a13, int32_t *a14, int32_t *a15, int32_t *a16,
+                                   int32_t *a17, int32_t *a18, int32_t *a19);
+
+/* ---- The host's current Wendrels for the road views (kept, not copied; both 0 clears) */
+struct Wendrel;
+CORVEX_API int DN_SetCurrPoly(struct Wendrel *wendrels, int32_t count);
+
 /* (end of section) */
 
 #ifdef __cplusplus
