@@ -8,6 +8,7 @@
 #include "core/runtime/settings.h"
 #include "corvex.h"
 #include "edit/fmt.h"
+#include "roads/alignments.h"
 
 using namespace corvex;
 

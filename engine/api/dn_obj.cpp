@@ -17,6 +17,7 @@
 #include "core/runtime/undo.h"
 #include "corvex.h"
 #include "drafting/wendrel_plot.h"
+#include "edit/polyrec.h"
 #include "wendrel.h"
 
 using namespace corvex;
@@ -313,24 +314,12 @@ CORVEX_API int DN_PutBegStation(int32_t record, double station) {
     if (b->Type() != PLINE && b->Type() != SET)
       return 0;
     dn_db_MarkDirty();
-    undo_SaveBefore(record);
-    b = rec_GetBody(record);
-    if (b->Type() == PLINE) {
-      static_cast<PlineBody *>(b)->begStation = station;
-      return 0;
-    }
-    if (!static_cast<SetBody *>(b)->BeginStation()) {
-      int32_t error = 0;
-      b = rec_Modify(record, 33, b->h.count, &error);
+    const bool addsPart = b->Type() == SET && !static_cast<SetBody *>(b)->BeginStation();
+    int32_t error = 0;
+    const int written = polyrec_PutBeginStation(record, station, &error);
+    if (addsPart)
       ReportCode(error, kModule, __LINE__);
-      if (!b || error)
-        return -1;
-    }
-    double *s = static_cast<SetBody *>(rec_GetBody(record))->BeginStation();
-    if (!s)
-      return -1;
-    *s = station;
-    return 0;
+    return written == 0 ? 0 : -1;
   });
 }
 

@@ -11,6 +11,7 @@
 #include "corvex.h"
 #include "edit/fmt.h"
 #include "edit/parse.h"
+#include "roads/alignments.h"
 
 using namespace corvex;
 

@@ -23,6 +23,7 @@
 #include "edit/polyrec.h"
 #include "fenlow.h"
 #include "wendrel.h"
+#include "roads/alignments.h"
 
 using namespace corvex;
 
@@ -508,14 +509,19 @@ std::vector<double> Crossings(double from, double to, double v) {
 void report_StationEquations(double station) {
   if (g_walk.hal < 0)
     return;
-  double ahead = 0;
-  long zone = 1;
-  road_LengthToStationHal(g_walk.hal, station, &ahead, &zone);
+  // Equation n (1-based) is passed once the walk reaches the length of its back station,
+  // which lies at the end of zone n.
   ReportVars &v = V();
-  while (g_walk.nextEquation < zone) {
+  while (g_walk.nextEquation <= road_GetNumberEquations(g_walk.hal)) {
+    double back = 0, ahead = 0, at = 0;
     int direction = 1;
-    if (road_GetStationEquation(g_walk.hal, g_walk.nextEquation, &v.eqbk, &v.eqah, &direction) != 0)
+    if (!road_GetStationEquation(g_walk.hal, g_walk.nextEquation - 1, &back, &ahead,
+                                 &direction) ||
+        road_StationToLengthHal(g_walk.hal, back, g_walk.nextEquation, &at) != 0 ||
+        station < at - corvex::kRoadTol)
       break;
+    v.eqbk = back;
+    v.eqah = ahead;
     v.eqdr = direction;
     ++g_walk.nextEquation;
     Run(PH_STEQ);

@@ -24,6 +24,7 @@
 #include "edit/polyrec.h"
 #include "fenlow.h"
 #include "wendrel.h"
+#include "roads/alignments.h"
 
 using namespace corvex;
 

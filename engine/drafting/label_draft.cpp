@@ -26,6 +26,7 @@
 #include "drafting/views.h"
 #include "edit/fmt.h"
 #include "edit/polyrec.h"
+#include "roads/alignments.h"
 
 using namespace corvex;
 using namespace corvex::lbl;
@@ -281,7 +282,7 @@ int32_t label_ValueLabel(int textStyle, int pointLayer, double station, double e
   layer_World2Xy(pointLayer, VIEW_PROFILE, &ps, &pe);
   double y = elevation;
   if (val >= 0 && hal >= 0) {
-    long zone = 1;
+    int zone = 1;
     double s = ps;
     road_LengthToStationHal(hal, ps, &s, &zone);
     ps = s;
@@ -513,7 +514,7 @@ int label_VerticalAlignment(int stationStyle, int gradeStyle, int32_t profile, i
     if (val < 0 || hal < 0)
       return 0.0;
     double st = s;
-    long zone = 1;
+    int zone = 1;
     road_LengthToStationHal(hal, s, &st, &zone);
     return road_OffsetAtStationVal(val, hal, st, zone);
   };

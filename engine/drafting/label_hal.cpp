@@ -25,6 +25,7 @@
 #include "edit/polyrec.h"
 #include "fenlow.h"
 #include "wendrel.h"
+#include "roads/alignments.h"
 
 using namespace corvex;
 using namespace corvex::lbl;
@@ -261,7 +262,7 @@ int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, doubl
   auto inRange = [&](double s) { return s >= lo - kTol && s <= hi + kTol; };
   auto shift = [&](double length) {
     double st = length;
-    long zone = 1;
+    int zone = 1;
     road_LengthToStationHal(hal, length, &st, &zone);
     return st - length;
   };
@@ -565,7 +566,7 @@ int label_StationOffset(int textStyle, int32_t alignment, double pickX, double p
     return -1;
   }
   double station = pick.station;
-  long z = 1;
+  int z = 1;
   if (hal >= 0)
     road_LengthToStationHal(hal, pick.station, &station, &z);
   if (zone)

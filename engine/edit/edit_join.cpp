@@ -9,6 +9,7 @@
 #include "core/runtime/undo.h"
 #include "edit/edit_lines.h"
 #include "edit/polyrec.h"
+#include "roads/alignments.h"
 
 using namespace corvex;
 

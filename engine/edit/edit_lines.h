@@ -60,7 +60,3 @@ int edit_MinimizeCurve(double circle[3], const double *weights, int weightCount)
 
 // The macro builtins IntersectRow, JoinSelect and MinimizeCurve.
 DnlBuiltinTable edit_Builtins();
-
-// Services of road design (each stands in a seam file until built).
-// Every horizontal and vertical alignment whose alignment record is `from` takes `to`.
-void dn_roads_RedirectAlignmentRecord(int32_t from, int32_t to);

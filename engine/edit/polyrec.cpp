@@ -467,6 +467,28 @@ void polyrec_StationWendrel(int32_t record, Wendrel *w, int32_t *error, double *
     *error = err;
 }
 
+int polyrec_PutBeginStation(int32_t record, double station, int32_t *error) {
+  RecordBody *b = rec_GetBody(record);
+  if (!b || (b->Type() != PLINE && b->Type() != SET))
+    return 1;
+  undo_SaveBefore(record);
+  b = rec_GetBody(record);
+  if (b->Type() == PLINE) {
+    static_cast<PlineBody *>(b)->begStation = station;
+    return 0;
+  }
+  if (!static_cast<SetBody *>(b)->BeginStation()) {
+    b = rec_Modify(record, 33, b->h.count, error);
+    if (!b || (error && *error))
+      return -1;
+  }
+  double *s = static_cast<SetBody *>(rec_GetBody(record))->BeginStation();
+  if (!s)
+    return -1;
+  *s = station;
+  return 0;
+}
+
 void polyrec_WendrelOfRec(int32_t record, Wendrel *w, int32_t *error) {
   polyrec_WendrelFromRec(record, w, error);
   if (error && *error)

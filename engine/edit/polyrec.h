@@ -58,6 +58,10 @@ void polyrec_WendrelOfRec(int32_t record, Wendrel *w, int32_t *error);
 // without stations (the Wendrel is not touched).
 void polyrec_StationWendrel(int32_t record, Wendrel *w, int32_t *error, double *beginStation,
                             double *endStation);
+// Writes the begin station of a pline or set record after its before-image (a set first
+// gets its begin-station part). 0 written, 1 not a pline or set, -1 failed (error set when
+// memory failed).
+int polyrec_PutBeginStation(int32_t record, double station, int32_t *error);
 // Stations the Wendrel and, without error, adds hidden tangents of the length at both ends.
 void polyrec_ExtendWendrel(int32_t record, Wendrel *w, double length, int32_t *error,
                            double *beginStation, double *endStation);

@@ -7,8 +7,12 @@
 #include "roads/road.h"
 
 // Module block 4: the road-view state.
+struct Wendrel;
 struct RoadViewState {
   int32_t firstWord = 200;
+  // The host's current Wendrels (view 32), kept as the host gave them.
+  Wendrel *polys = nullptr;
+  int32_t polyCount = 0;
 };
 int dn_roads_AllocState(ProjectState *state);
 void dn_roads_FreeState(ProjectState *state);

@@ -7,6 +7,9 @@
 #include <strings.h>
 
 #include "core/file/dn_db.h"
+#include "roads/defaults.h"
+#include "roads/module_blocks.h"
+#include "roads/road_tables.h"
 
 namespace {
 
@@ -75,24 +78,63 @@ void road_FreeAll() {
   RoadDesign *d = road_Get();
   if (!d)
     return;
-  d->stationList = XsStationList{};
-  d->warnings.clear();
-  d->sitBuffer.clear();
-  d->templateBuffer = Template{};
+  xs_InitStationList(d->stationList);
+  std::vector<DesignWarning>().swap(d->warnings);
   for (auto &list : d->offsetLists)
-    list.clear();
-  d->roads.clear();
+    PointList().swap(list);
+  std::vector<Sit>().swap(d->sitBuffer);
+  d->templateBuffer = Template{};
+  while (!d->roads.empty())
+    d->roads.pop_back();
+  std::vector<Road>().swap(d->roads);
   d->currentRoad = -1;
-  d->phases.clear();
+  std::vector<Phase>().swap(d->phases);
   d->currentPhase = -1;
-  d->shapeGroups.clear();
+  std::vector<ShapeGroup>().swap(d->shapeGroups);
   d->currentShapeGroup = -1;
-  d->vals.clear();
+  std::vector<Val>().swap(d->vals);
   d->currentVal = -1;
-  d->hals.clear();
+  std::vector<Hal>().swap(d->hals);
   d->currentHal = -1;
-  d->projectSurfaces.clear();
-  d->materials.clear();
+  std::vector<RoadSurface>().swap(d->projectSurfaces);
+  std::vector<Material>().swap(d->materials);
+  std::vector<RoadViewRecord>().swap(d->views);
+  d->currentView = -1;
+}
+
+void roads_DefaultState() {
+  RoadDesign *d = road_Get();
+  if (!d)
+    return;
+  xs_InitStationList(d->stationList);
+  road_InitOffsetLists();
+  road_InitSitBuffer();
+  road_InitTemplateBuffer();
+  // Bits 0, 1, 4-8, 11, 12 and 15 set, 2, 3, 9, 10, 13 and 14 clear; the others stay.
+  d->settings.flags = (d->settings.flags & ~0xFFFFu) | corvex::kNewRoadsSettings;
+  d->maxWarnings = corvex::kMaxRoadWarnings;
+  RoadDtmSettings &t = d->dtm;
+  t = RoadDtmSettings{};
+  t.value1 = t.value2 = -9.99e29;
+  const int32_t ints[6] = {-1, -1, 0, 12, 0, 11};
+  std::memcpy(t.ints, ints, sizeof t.ints);
+  std::strcpy(t.texts[1], "*");
+  std::vector<DesignWarning>().swap(d->warnings);
+  std::vector<Material>().swap(d->materials);
+  std::vector<Phase>().swap(d->phases);
+  d->currentPhase = -1;
+  std::vector<Hal>().swap(d->hals);
+  d->currentHal = -1;
+  std::vector<Val>().swap(d->vals);
+  d->currentVal = -1;
+  std::vector<ShapeGroup>().swap(d->shapeGroups);
+  d->currentShapeGroup = -1;
+  std::vector<Road>().swap(d->roads);
+  d->currentRoad = -1;
+  std::vector<RoadSurface>().swap(d->projectSurfaces);
+  std::vector<RoadViewRecord>().swap(d->views);
+  d->currentView = -1;
+  dn_roads_FreeViewState();
 }
 
 void xs_InitStationList(XsStationList &list) {
@@ -138,29 +180,6 @@ void road_FixupSitsAfterRead() {
       sit.runtimeValue = 0;
     }
   });
-}
-
-void road_PurgeScratchHals() {
-  RoadDesign *d = road_Get();
-  if (!d)
-    return;
-  for (int k = static_cast<int>(d->hals.size()) - 1; k >= 0; --k) {
-    if (std::strncmp(d->hals[static_cast<std::size_t>(k)].name, "__V5", 4) != 0)
-      continue;
-    d->hals.erase(d->hals.begin() + k);
-    ShiftRef(d->currentHal, k);
-    for (Road &road : d->roads) {
-      ShiftRef(road.hal, k);
-      for (Roadway &way : road.roadways)
-        ShiftRef(way.hal, k);
-    }
-    ForEachSitList([k](std::vector<Sit> &list) {
-      for (Sit &sit : list) {
-        ShiftRef(sit.halLink1, k);
-        ShiftRef(sit.halLink2, k);
-      }
-    });
-  }
 }
 
 // ---- Lookups and index checks
@@ -274,11 +293,8 @@ void road_RenameSurfaceLayer(const char *oldName, const char *newName) {
   RoadDesign *d = road_Get();
   if (!d || !oldName || !newName)
     return;
-  char upper[kRoadNameLen] = {};
-  for (int i = 0; i < kRoadNameLen - 1 && oldName[i]; ++i)
-    upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(oldName[i])));
   auto rename = [&](RoadSurface &s) {
-    if (std::strncmp(s.layer, upper, kRoadNameLen) == 0) {
+    if (strncasecmp(s.layer, oldName, corvex::kRoadNameStored - 1) == 0) {
       std::memset(s.layer, 0, sizeof s.layer);
       std::strncpy(s.layer, newName, corvex::kRoadNameStored - 1);
     }
@@ -358,6 +374,9 @@ int dn_roads_SaveRoadView(int viewId, double first, const double *run2, const do
 }
 
 void dn_roads_FreeViewState() {
-  // The road-view state holds no displayed polylines or display lists until the road-view
-  // module draws; nothing to release.
+  // The host's Wendrel list belongs to the host: only the reference goes.
+  if (RoadViewState *v = corvex::CurrentBlock<RoadViewState>(corvex::kRoadViewBlock)) {
+    v->polys = nullptr;
+    v->polyCount = 0;
+  }
 }

@@ -168,7 +168,8 @@ struct RoadSurface {
   // Run-time.
   int32_t layerIndex = -1;
   int16_t colour = 0, linetype = 0;
-  CachedWendrel wendrel;
+  int32_t models[2] = {-1, -1}; // terrain-model handles
+  CachedWendrel wendrel;        // the model's boundary
 };
 
 struct SectionSurfaceList {
@@ -278,6 +279,13 @@ struct RoadsSettings {
   int16_t common[3] = {};
 };
 
+// A problem the cross-section design met; never stored.
+struct DesignWarning {
+  int32_t code = 0, kind = 0;
+  double station = 0, value1 = 0, value2 = 0;
+  int32_t detail[16] = {};
+};
+
 struct RoadDtmSettings {
   double value1 = 0, value2 = 0;
   float floats[4] = {};
@@ -316,7 +324,8 @@ struct RoadDesign {
   PointList offsetLists[2];
   std::vector<Sit> sitBuffer;
   Template templateBuffer;
-  std::vector<std::string> warnings;
+  std::vector<DesignWarning> warnings;
+  int16_t maxWarnings = corvex::kMaxRoadWarnings;
 };
 
 // ---- Access (the current project; none when no project is current)

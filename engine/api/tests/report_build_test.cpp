@@ -8,6 +8,7 @@
 
 #include "api/report.h"
 #include "api/seams.h"
+#include "roads/alignments.h"
 #include "api/tests/report_test_util.h"
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
@@ -222,7 +223,7 @@ TEST_F(BuiltInReports, StationEquationsAsTheWalkPassesThem) {
   EXPECT_EQ(lines[6], "poln 1+50.00 0.00 150.00 50.00");
   EXPECT_EQ(Words(lines[7])[0], "enlo");
 
-  // the station writer and reader of the seam walk the same equations
+  // the station writer and reader walk the same equations
   char text[64];
   road_FormatStation(120, index, 0, text);
   EXPECT_STREQ(text, "10+20.00:2");

@@ -10,6 +10,188 @@ extern "C" {
 
 /* ==== Road design ==== */
 
+/* Every road export returns -1 at once, touching no argument, when no project is current.
+   Indices are 0-based; a station always comes with its equation zone (1 before the first
+   station equation). Error outputs: 0 none, 1 out of memory, -1 a refused argument. Names
+   keep 16 characters; HAL and VAL names match case-sensitively. */
+
+/* ---- Horizontal alignments (HALs) */
+CORVEX_API int DN_GetNumberHals(int32_t *count);
+CORVEX_API int DN_GetCurrentHal(int32_t *hal);
+/* 0 always; *index is the HAL count when no HAL has the name. */
+CORVEX_API int DN_GetHalIndex(const char *name, int32_t *index);
+/* The lowest HAL on the record (-1 none) and the number of HALs on it. */
+CORVEX_API int DN_FindHalRec(int32_t record, int32_t *hal, int32_t *count);
+CORVEX_API int DN_SetCurrentHal(int32_t hal);
+/* name: at least 18 bytes. */
+CORVEX_API int DN_GetHal(int32_t hal, double *startStation, int32_t *offsetCount,
+                         int32_t *equationCount, int32_t *record, char *name);
+/* Edits the HAL of that name or adds one (made current); the start station is written into
+   the alignment record (a pline or set). */
+CORVEX_API int DN_SaveHal(double startStation, int32_t record, const char *name, int32_t *hal,
+                          int32_t *error);
+/* -1 only when *error is positive. */
+CORVEX_API int DN_EditHal(double startStation, int32_t hal, int32_t record, const char *name,
+                          int32_t *error);
+/* Fixes every stored HAL index (roads, roadways, SITs, significant points, text leaders). */
+CORVEX_API int DN_DeleteHal(int32_t hal);
+CORVEX_API int DN_LengthToStationHal(double length, int32_t hal, double *station,
+                                     int32_t *zone);
+CORVEX_API int DN_StationToLengthHal(double station, int32_t zone, int32_t hal,
+                                     double *length);
+/* The point's station, zone and offset from the HAL's offset line (positive right). */
+CORVEX_API int DN_LocatePointWendrelHal(double x, double y, int32_t hal, double *offset,
+                                        double *station, int32_t *zone);
+/* A HAL on the record, or a new scratch HAL "__V5_<count>" on it. */
+CORVEX_API int DN_GetScratchHal(int32_t record, int32_t *hal, int32_t *count);
+
+/* ---- Station equations */
+CORVEX_API int DN_GetNumberEquations(int32_t hal, int32_t *count);
+/* 0 when an equation has exactly that back station (*index its position). */
+CORVEX_API int DN_FindStationEquation(double backStation, int32_t hal, int32_t *index);
+/* -1 (outs 0, 0, 1) when there is no such equation. */
+CORVEX_API int DN_GetStationEquation(int32_t hal, int32_t index, double *back, double *ahead,
+                                     int32_t *direction);
+/* Replaces the equation with that back station or adds one (direction +1 or -1). An
+   equation around the start station is refused with host message 1118. */
+CORVEX_API int DN_SaveStationEquation(double back, double ahead, int32_t direction,
+                                      int32_t hal, int32_t *index, int32_t *error);
+CORVEX_API int DN_DeleteStationEquation(int32_t hal, int32_t index);
+
+/* ---- HAL offsets (kept in order of length) */
+CORVEX_API int DN_GetNumberHalOffsets(int32_t hal, int32_t *count);
+/* 0 when a point stands at the station, else -1 with the insert position. */
+CORVEX_API int DN_GetHalOffsetIndex(double station, int32_t hal, int32_t zone, int32_t *index);
+/* Replaces the point at the station or inserts one. */
+CORVEX_API int DN_SaveHalOffset(double station, double offset, int32_t hal, int32_t zone,
+                                int32_t *index, int32_t *error);
+CORVEX_API int DN_GetHalOffset(int32_t hal, int32_t index, double *station, double *offset,
+                               int32_t *zone);
+CORVEX_API int DN_OffsetAtStationHal(double station, int32_t zone, int32_t hal,
+                                     double *offset);
+CORVEX_API int DN_DeleteHalOffset(int32_t hal, int32_t index);
+
+/* ---- Vertical alignments (VALs); their stations are read against a HAL */
+CORVEX_API int DN_GetNumberVals(int32_t *count);
+CORVEX_API int DN_GetCurrentVal(int32_t *val);
+CORVEX_API int DN_GetValIndex(const char *name, int32_t *index);
+CORVEX_API int DN_FindValRec(int32_t record, int32_t *val, int32_t *count);
+/* The roadway of the lowest road, then roadway, whose VAL is on the record; the count. */
+CORVEX_API int DN_FindValRoadway(int32_t record, int32_t *road, int32_t *roadway,
+                                 int32_t *count);
+CORVEX_API int DN_SetCurrentVal(int32_t val);
+/* name: at least 18 bytes. */
+CORVEX_API int DN_GetVal(int32_t val, int32_t *record, int32_t *offsetCount, char *name);
+CORVEX_API int DN_SaveVal(int32_t record, const char *name, int32_t *val, int32_t *error);
+CORVEX_API int DN_EditVal(int32_t val, int32_t record, const char *name, int32_t *error);
+/* Drops the SITs that hang on the VAL and fixes every stored VAL index. */
+CORVEX_API int DN_DeleteVal(int32_t val);
+CORVEX_API int DN_GetNumberValOffsets(int32_t val, int32_t *count);
+CORVEX_API int DN_GetValOffsetIndex(double station, int32_t val, int32_t hal, int32_t zone,
+                                    int32_t *index);
+CORVEX_API int DN_SaveValOffset(double station, double offset, int32_t val, int32_t hal,
+                                int32_t zone, int32_t *index, int32_t *error);
+CORVEX_API int DN_GetValOffset(int32_t val, int32_t index, double *station, double *offset,
+                               int32_t *zone);
+CORVEX_API int DN_DeleteValOffset(int32_t val, int32_t index);
+
+/* ---- Roads and roadways (names 16 characters, case-sensitive). Only DN_SaveRoad and
+   DN_EditRoad report to the host's error callback (code 1, source "dn_rdjob"). */
+CORVEX_API int DN_GetNumberRoad(int32_t *count);
+CORVEX_API int DN_GetCurrentRoad(int32_t *index);
+/* *index: the road made current, or 0 when no road has the name. */
+CORVEX_API int DN_SetCurrentRoad(const char *name, int32_t *index);
+/* *index -1 when absent; *hal the road's HAL. */
+CORVEX_API int DN_FindNameRoad(const char *name, int32_t *hal, int32_t *index);
+/* name: 18 bytes, description: 256 bytes (cut to 255 characters); *result 1 found. */
+CORVEX_API int DN_GetRoad(int32_t index, char *name, char *description, int32_t *hal,
+                          int32_t *roadways, int32_t *sections, int32_t *skips,
+                          int32_t *result);
+/* Adds or replaces the road of that name; *saved 1 when stored. */
+CORVEX_API int DN_SaveRoad(const char *name, const char *description, int32_t hal,
+                           int32_t *saved, int32_t *index);
+CORVEX_API int DN_EditRoad(int32_t index, int32_t hal, const char *name,
+                           const char *description);
+CORVEX_API int DN_DeleteRoad(int32_t index, int32_t *result);
+CORVEX_API int DN_GetNumberRoadway(int32_t road, int32_t *count);
+CORVEX_API int DN_GetCurrentRoadway(int32_t *index);
+CORVEX_API int DN_SetCurrentRoadway(int32_t index, int32_t *result);
+/* *index is the roadway count when absent. */
+CORVEX_API int DN_GetRoadwayIndex(int32_t road, const char *name, int32_t *found,
+                                  int32_t *index);
+/* name: 18 bytes. */
+CORVEX_API int DN_GetRoadway(int32_t road, int32_t roadway, int32_t *hal, int32_t *val,
+                             int32_t *templates0, int32_t *templates1, int32_t *supers,
+                             char *name);
+/* Adds a roadway when `roadway` is not one of the road's, else edits it. */
+CORVEX_API int DN_SaveRoadway(int32_t road, int32_t roadway, int32_t hal, int32_t val,
+                              const char *name, int32_t *result);
+CORVEX_API int DN_DeleteRoadway(int32_t road, int32_t roadway, int32_t *result);
+/* file: 256 bytes. */
+CORVEX_API int DN_GetRoadwayDesignCriteria(int32_t road, int32_t roadway, int32_t *c1,
+                                           int32_t *c2, int32_t *c3, int32_t *c4, char *file);
+CORVEX_API int DN_SetRoadwayDesignCriteria(int32_t road, int32_t roadway, int32_t c1,
+                                           int32_t c2, int32_t c3, int32_t c4,
+                                           const char *file);
+/* A station of the road's HAL on the roadway's HAL, and the reverse. */
+CORVEX_API int DN_LocateStationRoad(double station, int32_t road, int32_t roadway,
+                                    int32_t zone, double *outStation, int32_t *outZone);
+CORVEX_API int DN_LocateStationRoadway(double station, int32_t road, int32_t roadway,
+                                       int32_t zone, double *outStation, int32_t *outZone);
+
+/* ---- Surfaces (road -1: the project's list). Layer names are upper-cased in and out;
+   `material` is the surface's material (-1 outside the material table). */
+CORVEX_API int DN_GetNumberSurfaces(int32_t road, int32_t *count);
+CORVEX_API int DN_GetSurfaceIndex(int32_t road, const char *layer, int32_t *found,
+                                  int32_t *index);
+/* layer: 18 bytes. */
+CORVEX_API int DN_GetSurface(int32_t road, int32_t surface, int32_t *kind, int32_t *flag2,
+                             int32_t *flag3, int32_t *flag4, int32_t *material, char *layer);
+CORVEX_API int DN_SaveSurface(int32_t road, int32_t position, int32_t kind, int32_t flag2,
+                              int32_t flag3, int32_t flag4, int32_t material,
+                              const char *layer, int32_t *index);
+CORVEX_API int DN_EditSurface(int32_t road, int32_t surface, int32_t kind, int32_t flag2,
+                              int32_t flag3, int32_t flag4, int32_t material,
+                              const char *layer);
+CORVEX_API int DN_DeleteSurface(int32_t road, int32_t surface, int32_t *result);
+CORVEX_API int DN_MoveSurface(int32_t road, int32_t from, int32_t to);
+
+/* ---- Materials (names 16 characters, case-sensitive) */
+CORVEX_API int DN_NumberMaterials(int32_t *count);
+CORVEX_API int DN_FindMaterial(const char *name, int32_t *index, int32_t *found);
+CORVEX_API int DN_SaveMaterial(double factor, int32_t flag0, int32_t flag1, int32_t colour,
+                               const char *name, int32_t *index, int32_t *error);
+CORVEX_API int DN_EditMaterial(double factor, int32_t index, int32_t flag0, int32_t flag1,
+                               int32_t colour, const char *name);
+/* name: 18 bytes; -1 with an empty name, factor 1, flags 0 and colour 1. */
+CORVEX_API int DN_GetMaterial(int32_t index, double *factor, int32_t *flag0, int32_t *flag1,
+                              int32_t *colour, char *name);
+/* Every stored material index follows (SITs, surfaces, haul data, shapes). */
+CORVEX_API int DN_DeleteMaterial(int32_t index);
+
+/* ---- Design warnings of the cross-section design (at most 100 kept) */
+CORVEX_API int DN_NumberRoadsWarnings(int32_t *count);
+CORVEX_API int DN_GetRoadsWarning(int32_t index, double *station, double *value1,
+                                  double *value2, int32_t *code, int32_t *kind,
+                                  int32_t detail[16]);
+CORVEX_API int DN_DeleteRoadsWarnings(void);
+
+/* ---- Road settings: thirteen design options and six options of the cross-section view */
+CORVEX_API int DN_SetRoadsSettings(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
+                                   int32_t a6, int32_t a7, int32_t a8, int32_t a9, int32_t a10,
+                                   int32_t a11, int32_t a12, int32_t a13, int32_t a14,
+                                   int32_t a15, int32_t a16, int32_t a17, int32_t a18,
+                                   int32_t a19);
+CORVEX_API int DN_GetRoadsSettings(int32_t *a1, int32_t *a2, int32_t *a3, int32_t *a4,
+                                   int32_t *a5, int32_t *a6, int32_t *a7, int32_t *a8,
+                                   int32_t *a9, int32_t *a10, int32_t *a11, int32_t *a12,
+                                   int32_t *a13, int32_t *a14, int32_t *a15, int32_t *a16,
+                                   int32_t *a17, int32_t *a18, int32_t *a19);
+
+/* ---- The host's current Wendrels for the road views (kept, not copied; both 0 clears) */
+struct Wendrel;
+CORVEX_API int DN_SetCurrPoly(struct Wendrel *wendrels, int32_t count);
+
 /* (end of section) */
 
 #ifdef __cplusplus
