@@ -24,6 +24,11 @@ int dtm_CheckLinkRings(int layer);
 // surface elevation (-9.99e29 outside).
 void dtm_LocatePoint(const double xy[2], int32_t *start, int32_t *second, int32_t *third,
                      int32_t *duplicate, int32_t *inside, double *z);
+// Deletes the chain of section points from `head` (through the reference-point words,
+// negative numbers marking breaks read as their absolute values); at most as many steps as
+// there are points, so that a cycle ends.
+void dtm_FreeSlicePts(int32_t head);
+
 // The hull from `hullPoint` as set records on `layer` (a new set after 3900 points); the
 // last set made.
 void dtm_DtmEdge(int layer, int32_t hullPoint, int32_t *setRecord, int32_t *error);
