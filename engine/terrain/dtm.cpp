@@ -19,6 +19,7 @@
 #include "core/runtime/settings_groups.h"
 #include "core/records/sets.h"
 #include "drafting/wendrel_plot.h"
+#include "terrain/point_table.h"
 #include "terrain/tin.h"
 
 using namespace corvex;
@@ -836,81 +837,10 @@ int dtm_CheckLinkRings(int layer) {
 
 namespace {
 
-// The point table read straight, for the walks: a point's body by its number in a few loads,
-// none through the record service.
-class PointTable {
-public:
-  PointTable() : t_(rec_Table()) {}
-  explicit operator bool() const { return t_ != nullptr; }
-  PointBody *Body(int32_t number) const {
-    if (number <= 0)
-      return nullptr;
-    int32_t r = 0;
-    if (number & kAlphaBit) {
-      std::size_t k = static_cast<std::size_t>(number & (kAlphaBit - 1));
-      if (k < 1 || k >= t_->alphaIndex.size())
-        return nullptr;
-      r = t_->alphaIndex[k];
-    } else {
-      if (static_cast<std::size_t>(number) >= t_->pointIndex.size())
-        return nullptr;
-      r = t_->pointIndex[static_cast<std::size_t>(number)];
-    }
-    if (r < 1 || r > t_->highWater)
-      return nullptr;
-    RecordBody *b = t_->bodies[static_cast<std::size_t>(r)].get();
-    return b && b->Type() == POINT ? static_cast<PointBody *>(b) : nullptr;
-  }
-
-  // Body() of the n link words' points into out, a stage at a time over all n.
-  void Bodies(const uint32_t *links, int n, PointBody **out) const {
-    int32_t record[32];
-    for (int i = 0; i < n; ++i) {
-      int32_t number = static_cast<int32_t>(links[i] & kNumberBits);
-      record[i] = 0;
-      if (number <= 0)
-        continue;
-      if (number & kAlphaBit) {
-        std::size_t k = static_cast<std::size_t>(number & (kAlphaBit - 1));
-        if (k >= 1 && k < t_->alphaIndex.size())
-          record[i] = t_->alphaIndex[k];
-      } else if (static_cast<std::size_t>(number) < t_->pointIndex.size()) {
-        record[i] = t_->pointIndex[static_cast<std::size_t>(number)];
-      }
-    }
-    for (int i = 0; i < n; ++i) {
-      out[i] = record[i] >= 1 && record[i] <= t_->highWater
-                   ? static_cast<PointBody *>(t_->bodies[static_cast<std::size_t>(record[i])].get())
-                   : nullptr;
-      if (out[i])
-        __builtin_prefetch(&out[i]->x);
-    }
-    for (int i = 0; i < n; ++i)
-      if (out[i] && out[i]->Type() != POINT)
-        out[i] = nullptr;
-  }
-
-private:
-  RecordTable *t_;
-};
-
-struct RingView {
-  const uint32_t *links = nullptr;
-  int count = 0;
-  bool hull = false;
-};
-
-RingView RingOf(const PointBody *p) {
-  RingView r;
-  if (!p || p->h.count == 0)
-    return r;
-  r.links = &p->slots[field::kPtLinks.Get(p->h.presence) - 1];
-  r.count = p->h.count;
-  r.hull = (p->number & kHullBit) != 0;
-  return r;
-}
-
-int32_t LinkPt(const RingView &r, int i) { return static_cast<int32_t>(r.links[i] & kNumberBits); }
+using terrain::LinkPt;
+using terrain::PointTable;
+using terrain::RingOf;
+using terrain::RingView;
 
 double Dist2(const PointBody *p, const double t[2]) {
   double dx = p->x - t[0], dy = p->y - t[1];

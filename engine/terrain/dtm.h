@@ -24,6 +24,13 @@ int dtm_CheckLinkRings(int layer);
 // surface elevation (-9.99e29 outside).
 void dtm_LocatePoint(const double xy[2], int32_t *start, int32_t *second, int32_t *third,
                      int32_t *duplicate, int32_t *inside, double *z);
+// Drapes `w` over the model: linearised, a node at every model edge each visible segment
+// crosses with the surface elevation, the nodes a segment added and that lie within
+// `tolerance` of the 3D line through their neighbours filtered out again (described ones
+// kept); parts outside the model invisible. *start is the location start (updated); the
+// count of visible nodes; error 1 when memory ran out.
+void dtm_DrapeWendrel(double tolerance, Wendrel *w, int32_t *start, int32_t *count,
+                      int32_t *error);
 // Deletes the chain of section points from `head` (through the reference-point words,
 // negative numbers marking breaks read as their absolute values); at most as many steps as
 // there are points, so that a cycle ends.

@@ -19,6 +19,11 @@ struct Wendrel;
 CORVEX_API int DN_GetDtmElevation(int32_t start, double x, double y, int32_t *vertex,
                                   int32_t *second, int32_t *third, int32_t *duplicate,
                                   int32_t *inside, double *z);
+/* Mode 1 drapes the Wendrel over the model from the start point (a node at every edge
+   crossed, the flat runs filtered again, parts outside invisible); the count of visible
+   nodes. The boundary must be given. Other modes (slicing) give -1. */
+CORVEX_API int DN_WendrelSliceDtm(int32_t mode, struct Wendrel *boundary, struct Wendrel *w,
+                                  int32_t *count, int32_t start);
 /* Deletes the chain of section points ending at `point`. */
 CORVEX_API int DN_FreeSlicePts(int32_t point);
 

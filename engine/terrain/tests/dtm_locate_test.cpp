@@ -2,6 +2,8 @@
 // chains, on a pyramid and a plane.
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "corvex.h"
 #include "dtm_fixture.h"
 #include "terrain/dtm.h"
+#include "wendrel.h"
 
 namespace {
 
@@ -165,6 +168,108 @@ TEST_F(DtmQueryTest, FreeingAChainDeletesItAndNothingElse) {
   EXPECT_FALSE(dntype_PtExists(31));
   EXPECT_FALSE(dntype_PtExists(32));
   EXPECT_TRUE(dntype_PtExists(24));
+}
+
+// A polyline of lines through the given plan points.
+struct Line3 {
+  Wendrel w{};
+  explicit Line3(std::initializer_list<GEO_Point3d> pts) {
+    WDRL_InitializeWendrel(&w);
+    std::vector<GEO_Point3d> p(pts);
+    int error = 0;
+    for (std::size_t k = 0; k + 1 < p.size(); ++k)
+      WDRL_AddLineSegmentWendrel(&w, 0, 0, &p[k], &p[k + 1], &error);
+  }
+  ~Line3() { WDRL_DeleteWendrel(&w); }
+  std::vector<WendrelNode *> Nodes() {
+    std::vector<WendrelNode *> out;
+    for (WendrelNode *n = w.first; n; n = n->next)
+      out.push_back(n);
+    return out;
+  }
+};
+
+constexpr uint32_t kFeature = WDRL_FLAG_USER;
+
+TEST_F(DtmQueryTest, DrapeOverAPyramidGetsANodeAtEachEdgeCrossed) {
+  Pyramid();
+  Link();
+  Line3 line{{10, 40, 0}, {90, 40, 0}};
+  line.w.first->station = 100;
+  line.w.last->station = 180;
+  Wendrel boundary{};
+  WDRL_InitializeWendrel(&boundary);
+  int32_t count = 0;
+  ASSERT_EQ(DN_WendrelSliceDtm(1, &boundary, &line.w, &count, 1), 0);
+  EXPECT_EQ(count, 4);
+  const double want[4][3] = {{10, 40, 2}, {40, 40, 8}, {60, 40, 8}, {90, 40, 2}};
+  std::vector<WendrelNode *> n = line.Nodes();
+  ASSERT_EQ(n.size(), 4u);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(n[k]->point.x, want[k][0], 1e-9) << k;
+    EXPECT_NEAR(n[k]->point.y, want[k][1], 1e-9) << k;
+    EXPECT_NEAR(n[k]->point.z, want[k][2], 1e-9) << k;
+  }
+  EXPECT_NEAR(n[1]->station, 130, 1e-9);
+  EXPECT_EQ(n[1]->index, -1);
+  EXPECT_TRUE(n[1]->flags & kFeature);
+  EXPECT_TRUE(n[2]->flags & kFeature);
+  EXPECT_FALSE(n[3]->flags & kFeature);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_TRUE(n[k]->flags & WDRL_FLAG_VISIBLE) << k;
+  // Slicing modes are refused; so is a missing boundary.
+  EXPECT_EQ(DN_WendrelSliceDtm(0, &boundary, &line.w, &count, 1), -1);
+  EXPECT_EQ(DN_WendrelSliceDtm(1, nullptr, &line.w, &count, 1), -1);
+}
+
+TEST_F(DtmQueryTest, DrapeOverAPlaneKeepsTheEndsAndDescribedVertices) {
+  PlaneGrid();
+  Link();
+  {
+    Line3 line{{3, 7, 0}, {97, 88, 0}};
+    int32_t start = 1, count = 0, error = 0;
+    dtm_DrapeWendrel(0.001, &line.w, &start, &count, &error);
+    ASSERT_EQ(error, 0);
+    std::vector<WendrelNode *> n = line.Nodes();
+    ASSERT_EQ(n.size(), 2u);
+    EXPECT_EQ(count, 2);
+    EXPECT_NEAR(n[0]->point.z, Plane(3, 7), 1e-9);
+    EXPECT_NEAR(n[1]->point.z, Plane(97, 88), 1e-9);
+  }
+  // Through a named vertex (point 13 at (50, 50.4)): that node stays with the name.
+  ASSERT_EQ(DN_PutRecName(*rec_PointEntry(13), 3, "TOP"), 0);
+  Line3 line{{20, 50.4, 0}, {80, 50.4, 0}};
+  int32_t start = 1, count = 0, error = 0;
+  dtm_DrapeWendrel(0.001, &line.w, &start, &count, &error);
+  std::vector<WendrelNode *> n = line.Nodes();
+  ASSERT_EQ(n.size(), 3u);
+  EXPECT_NEAR(n[1]->point.x, 50, 1e-9);
+  ASSERT_NE(n[1]->text, nullptr);
+  EXPECT_STREQ(n[1]->text, "TOP");
+  EXPECT_NEAR(n[1]->point.z, Plane(50, 50.4), 1e-9);
+}
+
+TEST_F(DtmQueryTest, DrapePartlyOutsideComesBackInvisibleThere) {
+  Pyramid();
+  Link();
+  // In over the west hull edge, out over the east one.
+  Line3 line{{-20, 40, 0}, {120, 40, 0}};
+  int32_t start = 5, count = 0, error = 0;
+  dtm_DrapeWendrel(0.001, &line.w, &start, &count, &error);
+  ASSERT_EQ(error, 0);
+  std::vector<WendrelNode *> n = line.Nodes();
+  ASSERT_EQ(n.size(), 6u);
+  const double want[6][2] = {{-20, -9.99e29}, {0, 0}, {40, 8}, {60, 8}, {100, 0}, {120, -9.99e29}};
+  const bool visible[5] = {false, true, true, true, false};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_NEAR(n[k]->point.x, want[k][0], 1e-9) << k;
+    EXPECT_NEAR(n[k]->point.z, want[k][1], 1e-9) << k;
+    if (k < 5)
+      EXPECT_EQ((n[k]->flags & WDRL_FLAG_VISIBLE) != 0, visible[k]) << k;
+  }
+  EXPECT_FALSE(n[1]->flags & kFeature); // outside crossings are no features
+  EXPECT_FALSE(n[4]->flags & kFeature);
+  EXPECT_EQ(count, 4);
 }
 
 } // namespace
