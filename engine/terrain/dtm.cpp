@@ -19,6 +19,7 @@
 #include "core/runtime/settings_groups.h"
 #include "core/records/sets.h"
 #include "drafting/wendrel_plot.h"
+#include "terrain/module_blocks.h"
 #include "terrain/point_table.h"
 #include "terrain/tin.h"
 
@@ -481,6 +482,7 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
     *hullPoint = hull;
     return count;
   }
+  model_ForgetJumps(layer); // the walks' start grid follows the new model
   const double hullAngle = s ? s->real1 : 160.0;
   const double hullLength = s ? s->link2 : 1000.0;
   int stride = s && s->link6 > 0 ? s->link6 : 10;
@@ -935,9 +937,27 @@ void dtm_LocatePoint(const double xy[2], int32_t *start, int32_t *second, int32_
   const PointTable pts;
   if (!start || !pts)
     return;
-  if (PointBody *s = pts.Body(*start); !s || s->h.count < 2)
+  PointBody *first = pts.Body(*start);
+  if (!first || first->h.count < 2)
     return;
   int32_t v = *start;
+  // A long way off (over 20 edges of the start): from a model point of the layer's start
+  // grid near the target when that is nearer.
+  if (PointBody *q = pts.Body(LinkPt(RingOf(first), 0))) {
+    const double edge[2] = {q->x, q->y};
+    const double d = Dist2(first, xy);
+    if (d > 400 * Dist2(first, edge)) {
+      const int layer = first->h.layer;
+      const int32_t jump = model_JumpStart(layer, xy);
+      PointBody *pj = pts.Body(jump);
+      if (pj && pj->h.layer == layer && pj->h.count >= 2) {
+        if (Dist2(pj, xy) < d)
+          v = jump;
+      } else if (jump) {
+        model_ForgetJumps(layer); // out of date
+      }
+    }
+  }
   for (int rep = 0; rep < 1000; ++rep) {
     v = DescendRecords(pts, v, xy);
     PointBody *pv = pts.Body(v);

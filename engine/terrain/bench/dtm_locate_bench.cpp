@@ -80,8 +80,12 @@ void RunCase(const char *label, const std::vector<K::Point_2> &where, const Dt &
   long apart = 0;
   for (std::size_t i = 0; i < where.size(); ++i) {
     bool inA = ours[i] != kUnset, inB = theirs[i] != kUnset;
-    if (inA != inB || (inA && std::fabs(ours[i] - theirs[i]) > 1e-6))
+    if (inA != inB || (inA && std::fabs(ours[i] - theirs[i]) > 1e-6)) {
+      if (!apart)
+        std::fprintf(stderr, "apart at (%.3f, %.3f): ours %.9g, CGAL %.9g\n", where[i].x(),
+                     where[i].y(), ours[i], theirs[i]);
       ++apart;
+    }
   }
   std::printf("locate %s %zu: ours %.2f s, CGAL %.2f s, ratio %.2f, apart %ld\n", label,
               where.size(), tOurs, tCgal, tOurs / tCgal, apart);

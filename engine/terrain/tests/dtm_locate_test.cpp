@@ -13,6 +13,7 @@
 #include "corvex.h"
 #include "dtm_fixture.h"
 #include "terrain/dtm.h"
+#include "terrain/module_blocks.h"
 #include "wendrel.h"
 
 namespace {
@@ -168,6 +169,41 @@ TEST_F(DtmQueryTest, FreeingAChainDeletesItAndNothingElse) {
   EXPECT_FALSE(dntype_PtExists(31));
   EXPECT_FALSE(dntype_PtExists(32));
   EXPECT_TRUE(dntype_PtExists(24));
+}
+
+TEST_F(DtmQueryTest, LongWalksStartFromTheLayersGridAndFindThePlane) {
+  // A jittered 40 x 40 grid on the plane: far targets start from a grid point near them.
+  int32_t n = 0;
+  for (int i = 0; i < 40; ++i)
+    for (int j = 0; j < 40; ++j) {
+      double x = i * 10 + (j % 3) * 0.7, y = j * 10 + (i % 4) * 0.4;
+      Pt(++n, x, y, Plane(x, y));
+    }
+  Link();
+  const double targets[][2] = {{385.3, 381.1}, {5.2, 377.7}, {200.1, 3.3}, {381.2, 8.8}};
+  for (const auto &t : targets) {
+    int32_t start = 1, second = 0, third = 0, duplicate = 0, inside = 0;
+    double z = 0;
+    dtm_LocatePoint(t, &start, &second, &third, &duplicate, &inside, &z);
+    EXPECT_EQ(inside, 1) << t[0];
+    EXPECT_NEAR(z, Plane(t[0], t[1]), 1e-9) << t[0];
+    // The grid's point lies on the layer, near the target.
+    int32_t jump = model_JumpStart(layer_, t);
+    ASSERT_GT(jump, 0);
+    EXPECT_EQ(dntype_PtGetLayer(jump), layer_);
+    double x = 0, y = 0, zj = 0;
+    dntype_PtGetXyz(jump, &x, &y, &zj);
+    EXPECT_LT(std::hypot(x - t[0], y - t[1]), 60) << t[0];
+  }
+  // Outside stays outside from afar.
+  const double far[2] = {900, 900};
+  int32_t start = 1, second = 0, third = 0, duplicate = 0, inside = 0;
+  double z = 0;
+  dtm_LocatePoint(far, &start, &second, &third, &duplicate, &inside, &z);
+  EXPECT_EQ(inside, 0);
+  // Grids dropped; layer 0 holds no model to build one from.
+  model_ForgetJumps(0);
+  EXPECT_EQ(model_JumpStart(0, far), 0); // layer 0 holds no model
 }
 
 // A polyline of lines through the given plan points.
