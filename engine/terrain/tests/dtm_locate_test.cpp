@@ -1,6 +1,8 @@
 // Location through the export, the link queries, the triangle slope and the section-point
 // chains, on a pyramid and a plane.
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -204,6 +206,119 @@ TEST_F(DtmQueryTest, LongWalksStartFromTheLayersGridAndFindThePlane) {
   // Grids dropped; layer 0 holds no model to build one from.
   model_ForgetJumps(0);
   EXPECT_EQ(model_JumpStart(0, far), 0); // layer 0 holds no model
+}
+
+// The section points of a chain from its head back, with the words' signs.
+struct Section {
+  std::vector<std::array<double, 3>> pts; // first to last
+  std::vector<int32_t> words;             // head first
+};
+Section ReadChain(int32_t head) {
+  Section out;
+  int32_t p = head;
+  for (int guard = 0; p != 0 && guard < 10000; ++guard) {
+    out.words.push_back(p);
+    int32_t n = std::abs(p);
+    std::array<double, 3> xyz{};
+    dntype_PtGetXyz(n, &xyz[0], &xyz[1], &xyz[2]);
+    out.pts.insert(out.pts.begin(), xyz);
+    p = static_cast<int32_t>(dntype_PtGetFlags(n));
+  }
+  return out;
+}
+
+double LineDistance(const std::array<double, 3> &p, const double a[3], const double b[3]) {
+  double dx = b[0] - a[0], dy = b[1] - a[1];
+  return std::fabs((p[0] - a[0]) * dy - (p[1] - a[1]) * dx) / std::hypot(dx, dy);
+}
+
+TEST_F(DtmQueryTest, SlicingAPlaneAlongALine) {
+  PlaneGrid();
+  Link();
+  const double a[3] = {5, 12, 0}, b[3] = {93, 71, 0}, none[3] = {0, 0, 0};
+  int32_t start = 1, count = 0, head = 0, error = 0;
+  dtm_SliceLine(0, 0, 1, 0.001, 8000000, -1, 1000, "", &start, a, b, none, &count, &head, &error);
+  ASSERT_EQ(error, 0);
+  Section s = ReadChain(head);
+  ASSERT_EQ(static_cast<int32_t>(s.pts.size()), count);
+  EXPECT_GE(count, 8);
+  EXPECT_EQ(s.words.back(), 1000); // numbered up from the first number, chained back to it
+  for (const auto &p : s.pts) {
+    EXPECT_NEAR(p[2], Plane(p[0], p[1]), 1e-9);
+    EXPECT_LT(LineDistance(p, a, b), 1e-5);
+  }
+  // The end point, inside, is the last one; the points run from the start on.
+  EXPECT_NEAR(s.pts.back()[0], 93, 1e-5);
+  for (std::size_t k = 1; k < s.pts.size(); ++k)
+    EXPECT_GT(s.pts[k][0], s.pts[k - 1][0]);
+  EXPECT_EQ(dntype_PtGetLayer(head), -1);
+  dtm_FreeSlicePts(head);
+  EXPECT_FALSE(dntype_PtExists(1000));
+  EXPECT_EQ(dtm_CheckLinkRings(layer_), 0);
+
+  // Mode 1 begins with the start point.
+  start = 1;
+  dtm_SliceLine(1, 0, 1, 0.001, 8000000, -1, 1000, "", &start, a, b, none, &count, &head, &error);
+  Section s1 = ReadChain(head);
+  EXPECT_EQ(s1.pts.size(), s.pts.size() + 1);
+  EXPECT_NEAR(s1.pts.front()[0], 5, 1e-5);
+  dtm_FreeSlicePts(head);
+
+  // Mode 2: the 3D line from 5 below the plane to 5 above meets it once, half way.
+  const double lo[3] = {20, 20, Plane(20, 20) - 5}, hi[3] = {80, 70, Plane(80, 70) + 5};
+  start = 1;
+  dtm_SliceLine(2, 0, 1, 0.001, 8000000, -1, 1000, "", &start, lo, hi, none, &count, &head, &error);
+  ASSERT_EQ(count, 1);
+  Section s2 = ReadChain(head);
+  EXPECT_NEAR(s2.pts[0][0], 50, 1e-5);
+  EXPECT_NEAR(s2.pts[0][1], 45, 1e-5);
+  EXPECT_NEAR(s2.pts[0][2], Plane(50, 45), 1e-5);
+  dtm_FreeSlicePts(head);
+}
+
+TEST_F(DtmQueryTest, SliceThroughAVertexMatchesOneShiftedAFewMicrometres) {
+  PlaneGrid();
+  Link();
+  // Through point 13 at (50, 50.4), along the row of vertices y = 50.4 of the middle column.
+  const double a[3] = {10, 30.4, 0}, b[3] = {90, 70.4, 0}, none[3] = {0, 0, 0};
+  const double a2[3] = {10.000002, 30.400001, 0}, b2[3] = {90.000002, 70.400001, 0};
+  int32_t start = 1, count = 0, head = 0, error = 0;
+  dtm_SliceLine(0, 0, 1, 0.001, 8000000, -1, 1000, "", &start, a, b, none, &count, &head, &error);
+  Section s = ReadChain(head);
+  dtm_FreeSlicePts(head);
+  dtm_SliceLine(0, 0, 1, 0.001, 8000000, -1, 1000, "", &start, a2, b2, none, &count, &head, &error);
+  Section t = ReadChain(head);
+  dtm_FreeSlicePts(head);
+  ASSERT_EQ(s.pts.size(), t.pts.size());
+  ASSERT_GE(s.pts.size(), 4u);
+  for (std::size_t k = 0; k < s.pts.size(); ++k)
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(s.pts[k][i], t.pts[k][i], 1e-4) << k;
+}
+
+TEST_F(DtmQueryTest, SliceEdgeFiltersAndBreaks) {
+  Pyramid();
+  Line(corvex::BL, {1, 5});
+  Link();
+  const double a[3] = {-20, 40, 0}, b[3] = {120, 40, 0}, none[3] = {0, 0, 0};
+  // Hull edges only: in at x = 0, out at x = 100, and the chain broken there.
+  int32_t start = 5, count = 0, head = 0, error = 0;
+  dtm_SliceLine(0, 0, 2, 0.001, 8000000, -1, 1000, "", &start, a, b, none, &count, &head, &error);
+  ASSERT_EQ(count, 2);
+  Section s = ReadChain(head);
+  EXPECT_NEAR(s.pts[0][0], 0, 1e-5);
+  EXPECT_NEAR(s.pts[1][0], 100, 1e-5);
+  EXPECT_LT(head, 0);
+  dtm_FreeSlicePts(head);
+  // Break links only: the breakline from (0, 0) to the top, met at (40, 40) at 8.
+  dtm_SliceLine(0, 0, 3, 0.001, 8000000, -1, 1000, "", &start, a, b, none, &count, &head, &error);
+  ASSERT_EQ(count, 1);
+  Section t = ReadChain(head);
+  EXPECT_NEAR(t.pts[0][0], 40, 1e-5);
+  EXPECT_NEAR(t.pts[0][2], 8, 1e-4);
+  dtm_FreeSlicePts(head);
+  for (int32_t p = 1; p <= 5; ++p)
+    EXPECT_TRUE(dntype_PtExists(p));
 }
 
 // A polyline of lines through the given plan points.
