@@ -44,6 +44,12 @@ void dtm_SliceLine(int mode, int keepEnds, int edgeFilter, double tolerance, int
                    int layer, int32_t firstNumber, const char *name, int32_t *start,
                    const double from[3], const double to[3], const double third[3],
                    int32_t *count, int32_t *head, int32_t *error);
+// Slices the visible segments of `w` inside the closed `boundary` (linearised first, the
+// parts outside hidden) with dtm_SliceLine in `mode`: each section point becomes a node
+// (feature bit, the station of its distance along the segment), the segment starts on the
+// surface. The count of visible nodes; error 1 when memory ran out.
+void dtm_SliceWendrel(int mode, Wendrel *boundary, Wendrel *w, int32_t *start, int32_t *count,
+                      int32_t *error);
 // Deletes the chain of section points from `head` (through the reference-point words,
 // negative numbers marking breaks read as their absolute values); at most as many steps as
 // there are points, so that a cycle ends.

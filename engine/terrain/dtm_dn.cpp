@@ -95,10 +95,13 @@ CORVEX_API int DN_GetDtmElevation(int32_t start, double x, double y, int32_t *ve
 CORVEX_API int DN_WendrelSliceDtm(int32_t mode, struct Wendrel *boundary, struct Wendrel *w,
                                   int32_t *count, int32_t start) {
   return corvex::Export([&] {
-    if (!boundary || !w || mode != 1)
+    if (!boundary || !w || mode < 0 || mode > 2)
       return corvex::kRefused;
     int32_t s = start, n = 0, error = 0;
-    dtm_DrapeWendrel(0.001, w, &s, &n, &error);
+    if (mode == 1)
+      dtm_DrapeWendrel(0.001, w, &s, &n, &error);
+    else
+      dtm_SliceWendrel(mode, boundary, w, &s, &n, &error);
     Put(count, n);
     return corvex::ReportCode(error, kTag, __LINE__);
   });

@@ -6,8 +6,10 @@
 
 #include "core/records/points.h"
 #include "core/records/rec.h"
+#include "edit/polyrec.h"
 #include "terrain/dtm.h"
 #include "terrain/segment_walk.h"
+#include "wendrel.h"
 #include "terrain/module_blocks.h"
 
 int dtm_AllocSliceState(ProjectState *state) {
@@ -182,4 +184,93 @@ void dtm_SliceLine(int mode, int keepEnds, int edgeFilter, double tolerance, int
   });
   *count = chain.Count();
   *head = chain.Head();
+}
+
+namespace {
+
+bool Visible(const WendrelNode *n) { return (n->flags & WDRL_FLAG_VISIBLE) != 0; }
+
+double SurfaceZ(double x, double y, int32_t *start) {
+  const double xy[2] = {x, y};
+  int32_t b = 0, c = 0, d = 0, inside = 0;
+  double z = terrain::kWalkUnset;
+  dtm_LocatePoint(xy, start, &b, &c, &d, &inside, &z);
+  return z;
+}
+
+} // namespace
+
+void dtm_SliceWendrel(int mode, Wendrel *boundary, Wendrel *w, int32_t *start, int32_t *count,
+                      int32_t *error) {
+  *count = 0;
+  *error = 0;
+  if (!w || !boundary || !w->first || !w->first->next || !boundary->first || !boundary->first->next)
+    return;
+  int32_t options[corvex::kPolyrecOptionCount] = {};
+  polyrec_InitOptions(options);
+  int e = 0;
+  WDRL_LinearizeWendrel(options, 1000, w, &e);
+  int hidden = 0;
+  WendrelNode *unsupported = nullptr;
+  if (!e)
+    WDRL_HideWendrel(boundary, w, -1, &hidden, &unsupported, &e);
+  if (e) {
+    *error = 1;
+    return;
+  }
+  const double none[3] = {0, 0, 0};
+  for (WendrelNode *s = w->first; s && s->next;) {
+    WendrelNode *end = s->next;
+    if (!Visible(s)) {
+      s = end;
+      continue;
+    }
+    s->point.z = SurfaceZ(s->point.x, s->point.y, start);
+    const double dx = end->point.x - s->point.x, dy = end->point.y - s->point.y;
+    if (dx * dx + dy * dy > 1e-6) {
+      const double a[3] = {s->point.x, s->point.y, s->point.z};
+      const double b[3] = {end->point.x, end->point.y, end->point.z};
+      int32_t n = 0, head = 0;
+      dtm_SliceLine(mode, 0, 1, 0.001, 8000000, -1, 1, "", start, a, b, none, &n, &head, error);
+      // The chain runs from the last point back: insert each right after the segment's start.
+      const double s0 = s->station;
+      const bool visible = Visible(s);
+      int32_t p = head;
+      for (int32_t k = 0; k < n && p != 0 && !*error; ++k) {
+        const int32_t number = p == INT32_MIN ? 0 : std::abs(p);
+        double x = 0, y = 0, z = 0;
+        dntype_PtGetXyz(number, &x, &y, &z);
+        p = static_cast<int32_t>(dntype_PtGetFlags(number));
+        auto d2 = [&](const WendrelNode *q) { return (q->point.x - x) * (q->point.x - x) + (q->point.y - y) * (q->point.y - y); };
+        if (d2(s) < 1e-6) {
+          s->flags |= WDRL_FLAG_USER;
+          continue;
+        }
+        if (d2(end) < 1e-6) {
+          end->flags |= WDRL_FLAG_USER;
+          continue;
+        }
+        const GEO_Point3d at{x, y, z};
+        int err = 0;
+        WendrelNode *node = WDRL_InsertPointWendrel(w, s, &at, visible ? 1 : 0, 0, 0, 0, -1, nullptr, &err);
+        if (!node) {
+          *error = 1;
+          break;
+        }
+        node->station = s0 + std::sqrt((x - s->point.x) * (x - s->point.x) + (y - s->point.y) * (y - s->point.y));
+        node->flags |= WDRL_FLAG_USER;
+      }
+      dtm_FreeSlicePts(head);
+      if (*error)
+        return;
+    }
+    if (!end->next || !Visible(end))
+      end->point.z = SurfaceZ(end->point.x, end->point.y, start);
+    s = end;
+  }
+  for (WendrelNode *n = w->first; n; n = n->next) {
+    n->index = -1;
+    if ((n->next && Visible(n)) || (n->prev && Visible(n->prev)))
+      ++*count;
+  }
 }

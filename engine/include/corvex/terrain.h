@@ -21,7 +21,9 @@ CORVEX_API int DN_GetDtmElevation(int32_t start, double x, double y, int32_t *ve
                                   int32_t *inside, double *z);
 /* Mode 1 drapes the Wendrel over the model from the start point (a node at every edge
    crossed, the flat runs filtered again, parts outside invisible); the count of visible
-   nodes. The boundary must be given. Other modes (slicing) give -1. */
+   nodes. Modes 0 and 2 slice the parts inside the closed boundary (a node at every edge
+   crossed; 2 only where the Wendrel's own 3D line meets the surface). The boundary must be
+   given. Other modes give -1. */
 CORVEX_API int DN_WendrelSliceDtm(int32_t mode, struct Wendrel *boundary, struct Wendrel *w,
                                   int32_t *count, int32_t start);
 /* Deletes the chain of section points ending at `point`. */

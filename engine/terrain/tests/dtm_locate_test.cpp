@@ -368,8 +368,8 @@ TEST_F(DtmQueryTest, DrapeOverAPyramidGetsANodeAtEachEdgeCrossed) {
   EXPECT_FALSE(n[3]->flags & kFeature);
   for (int k = 0; k < 3; ++k)
     EXPECT_TRUE(n[k]->flags & WDRL_FLAG_VISIBLE) << k;
-  // Slicing modes are refused; so is a missing boundary.
-  EXPECT_EQ(DN_WendrelSliceDtm(0, &boundary, &line.w, &count, 1), -1);
+  // Mode 3 is refused; so is a missing boundary.
+  EXPECT_EQ(DN_WendrelSliceDtm(3, &boundary, &line.w, &count, 1), -1);
   EXPECT_EQ(DN_WendrelSliceDtm(1, nullptr, &line.w, &count, 1), -1);
 }
 
@@ -421,6 +421,37 @@ TEST_F(DtmQueryTest, DrapePartlyOutsideComesBackInvisibleThere) {
   EXPECT_FALSE(n[1]->flags & kFeature); // outside crossings are no features
   EXPECT_FALSE(n[4]->flags & kFeature);
   EXPECT_EQ(count, 4);
+}
+
+TEST_F(DtmQueryTest, SlicingAWendrelInsideItsBoundary) {
+  Pyramid();
+  Link();
+  Line3 around{{-10, -10, 0}, {110, -10, 0}, {110, 110, 0}, {-10, 110, 0}, {-10, -10, 0}};
+  Line3 line{{10, 40, 0}, {90, 40, 0}};
+  int32_t count = 0;
+  ASSERT_EQ(DN_WendrelSliceDtm(0, &around.w, &line.w, &count, 5), 0);
+  std::vector<WendrelNode *> n = line.Nodes();
+  ASSERT_EQ(n.size(), 4u);
+  EXPECT_EQ(count, 4);
+  const double want[4][2] = {{10, 2}, {40, 8}, {60, 8}, {90, 2}};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(n[k]->point.x, want[k][0], 1e-4) << k;
+    EXPECT_NEAR(n[k]->point.z, want[k][1], 1e-4) << k;
+    EXPECT_EQ(n[k]->index, -1);
+  }
+  EXPECT_NEAR(n[1]->station - n[0]->station, 30, 1e-4);
+  EXPECT_TRUE(n[1]->flags & kFeature);
+  // Only the part inside the boundary stays visible; no section point leaves a record.
+  Line3 half{{0, 0, 0}, {50, 0, 0}, {50, 100, 0}, {0, 100, 0}, {0, 0, 0}};
+  Line3 again{{10, 40, 0}, {90, 40, 0}};
+  const int32_t before = rec_HighWater();
+  ASSERT_EQ(DN_WendrelSliceDtm(0, &half.w, &again.w, &count, 5), 0);
+  EXPECT_EQ(count, 3); // 10, 40 and the boundary at 50
+  int live = 0;
+  for (int32_t r = 1; r <= before + 50; ++r)
+    live += rec_GetBody(r) && rec_GetBody(r)->h.layer == -1;
+  EXPECT_EQ(live, 0);
+  EXPECT_EQ(DN_WendrelSliceDtm(3, &half.w, &again.w, &count, 5), -1);
 }
 
 } // namespace
