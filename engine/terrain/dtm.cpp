@@ -19,6 +19,8 @@
 #include "core/runtime/settings_groups.h"
 #include "core/records/sets.h"
 #include "drafting/wendrel_plot.h"
+#include "terrain/module_blocks.h"
+#include "terrain/point_table.h"
 #include "terrain/tin.h"
 
 using namespace corvex;
@@ -480,6 +482,7 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
     *hullPoint = hull;
     return count;
   }
+  model_ForgetJumps(layer); // the walks' start grid follows the new model
   const double hullAngle = s ? s->real1 : 160.0;
   const double hullLength = s ? s->link2 : 1000.0;
   int stride = s && s->link6 > 0 ? s->link6 : 10;
@@ -836,23 +839,10 @@ int dtm_CheckLinkRings(int layer) {
 
 namespace {
 
-struct RingView {
-  const uint32_t *links = nullptr;
-  int count = 0;
-  bool hull = false;
-};
-
-RingView RingOf(const PointBody *p) {
-  RingView r;
-  if (!p)
-    return r;
-  r.links = const_cast<PointBody *>(p)->Links();
-  r.count = p->h.count;
-  r.hull = (p->number & kHullBit) != 0;
-  return r;
-}
-
-int32_t LinkPt(const RingView &r, int i) { return static_cast<int32_t>(r.links[i] & kNumberBits); }
+using terrain::LinkPt;
+using terrain::PointTable;
+using terrain::RingOf;
+using terrain::RingView;
 
 double Dist2(const PointBody *p, const double t[2]) {
   double dx = p->x - t[0], dy = p->y - t[1];
@@ -864,37 +854,55 @@ double Cross(double ax, double ay, double bx, double by, double cx, double cy) {
 }
 
 // Descent: the first ring neighbour nearer the target by more than 1e-8 (squared), again and
-// again. Returns the point reached.
-int32_t DescendRecords(int32_t v, const double t[2]) {
+// again. Returns the point reached. The neighbours' bodies are fetched together, a table at
+// a time, so that their cache misses overlap.
+int32_t DescendRecords(const PointTable &pts, int32_t v, const double t[2]) {
+  PointBody *p = pts.Body(v);
+  double d = Dist2(p, t);
+  constexpr int kBatch = 32;
+  PointBody *body[kBatch];
   for (int guard = 0; guard < 10000000; ++guard) {
-    PointBody *p = PointBodyOf(v);
     RingView r = RingOf(p);
-    double d = Dist2(p, t);
-    int32_t next = 0;
-    for (int i = 0; i < r.count && !next; ++i)
-      if (PointBody *q = PointBodyOf(LinkPt(r, i)); q && Dist2(q, t) < d - 1e-8)
-        next = LinkPt(r, i);
+    PointBody *next = nullptr;
+    int32_t number = 0;
+    for (int first = 0; first < r.count && !next; first += kBatch) {
+      const int n = std::min(kBatch, r.count - first);
+      pts.Bodies(r.links + first, n, body);
+      for (int i = 0; i < n; ++i) {
+        PointBody *q = body[i];
+        if (!q)
+          continue;
+        double dq = Dist2(q, t);
+        if (dq < d - 1e-8) {
+          next = q;
+          number = LinkPt(r, first + i);
+          d = dq;
+          break;
+        }
+      }
+    }
     if (!next)
       return v;
-    v = next;
+    v = number;
+    p = next;
   }
   return v;
 }
 
 // The first hull edge after v (by link 1) that the line from the target to v crosses away
 // from v; its start point, else 0.
-int32_t HullReentry(int32_t v, const double t[2]) {
-  PointBody *pv = PointBodyOf(v);
+int32_t HullReentry(const PointTable &pts, int32_t v, const double t[2]) {
+  PointBody *pv = pts.Body(v);
   const double bx0 = std::min(pv->x, t[0]), bx1 = std::max(pv->x, t[0]);
   const double by0 = std::min(pv->y, t[1]), by1 = std::max(pv->y, t[1]);
   int32_t a = v;
+  PointBody *pa = pv;
   for (int guard = 0; guard < 10000000; ++guard) {
-    PointBody *pa = PointBodyOf(a);
     RingView r = RingOf(pa);
     if (!r.hull || r.count < 2)
       return 0;
     int32_t b = LinkPt(r, 0);
-    PointBody *pb = PointBodyOf(b);
+    PointBody *pb = pts.Body(b);
     if (!pb || b == v)
       return 0;
     bool apart = std::max(pa->x, pb->x) < bx0 || std::min(pa->x, pb->x) > bx1 ||
@@ -908,6 +916,7 @@ int32_t HullReentry(int32_t v, const double t[2]) {
         return a;
     }
     a = b;
+    pa = pb;
   }
   return 0;
 }
@@ -925,12 +934,33 @@ void dtm_LocatePoint(const double xy[2], int32_t *start, int32_t *second, int32_
   if (!z)
     z = &dz;
   *z = kUnset;
-  if (!start || !PointBodyOf(*start) || PointBodyOf(*start)->h.count < 2)
+  const PointTable pts;
+  if (!start || !pts)
+    return;
+  PointBody *first = pts.Body(*start);
+  if (!first || first->h.count < 2)
     return;
   int32_t v = *start;
+  // A long way off (over 20 edges of the start): from a model point of the layer's start
+  // grid near the target when that is nearer.
+  if (PointBody *q = pts.Body(LinkPt(RingOf(first), 0))) {
+    const double edge[2] = {q->x, q->y};
+    const double d = Dist2(first, xy);
+    if (d > 400 * Dist2(first, edge)) {
+      const int layer = first->h.layer;
+      const int32_t jump = model_JumpStart(layer, xy);
+      PointBody *pj = pts.Body(jump);
+      if (pj && pj->h.layer == layer && pj->h.count >= 2) {
+        if (Dist2(pj, xy) < d)
+          v = jump;
+      } else if (jump) {
+        model_ForgetJumps(layer); // out of date
+      }
+    }
+  }
   for (int rep = 0; rep < 1000; ++rep) {
-    v = DescendRecords(v, xy);
-    PointBody *pv = PointBodyOf(v);
+    v = DescendRecords(pts, v, xy);
+    PointBody *pv = pts.Body(v);
     *start = v;
     if (Dist2(pv, xy) < 1e-6) {
       *outs[2] = 1;
@@ -941,21 +971,29 @@ void dtm_LocatePoint(const double xy[2], int32_t *start, int32_t *second, int32_
     // Walk: the sector of the ring that holds the target.
     bool moved = false, outside = false;
     for (int step = 0; step < 1000 && !moved; ++step) {
-      pv = PointBodyOf(v);
       RingView r = RingOf(pv);
       if (r.count < 2)
         return;
       const int pairs = r.hull ? r.count - 1 : r.count;
       int found = -1;
+      PointBody *qa = nullptr, *qb = nullptr;
+      PointBody *q = pts.Body(LinkPt(r, 0));
+      if (!q)
+        return;
+      double cq = Cross(pv->x, pv->y, q->x, q->y, xy[0], xy[1]);
       for (int i = 0; i < pairs && found < 0; ++i) {
-        PointBody *qa = PointBodyOf(LinkPt(r, i)), *qb = PointBodyOf(LinkPt(r, (i + 1) % r.count));
-        if (!qa || !qb)
+        PointBody *qn = pts.Body(LinkPt(r, (i + 1) % r.count));
+        if (!qn)
           return;
-        double ca = Cross(pv->x, pv->y, qa->x, qa->y, xy[0], xy[1]);
-        double cb = Cross(pv->x, pv->y, qb->x, qb->y, xy[0], xy[1]);
+        double cn = Cross(pv->x, pv->y, qn->x, qn->y, xy[0], xy[1]);
         bool lastPair = r.hull && i == pairs - 1;
-        if (ca <= 0 && (cb > 0 || (lastPair && cb >= 0)))
+        if (cq <= 0 && (cn > 0 || (lastPair && cn >= 0))) {
           found = i;
+          qa = q;
+          qb = qn;
+        }
+        q = qn;
+        cq = cn;
       }
       if (found < 0) {
         outside = r.hull;
@@ -964,15 +1002,17 @@ void dtm_LocatePoint(const double xy[2], int32_t *start, int32_t *second, int32_
         break;
       }
       int32_t a = LinkPt(r, found), b = LinkPt(r, (found + 1) % r.count);
-      PointBody *qa = PointBodyOf(a), *qb = PointBodyOf(b);
       if (Cross(qa->x, qa->y, qb->x, qb->y, xy[0], xy[1]) > 0) {
         // Beyond the far edge: on to the nearer of its two points.
-        int32_t next = Dist2(qa, xy) <= Dist2(qb, xy) ? a : b;
+        bool toA = Dist2(qa, xy) <= Dist2(qb, xy);
+        int32_t next = toA ? a : b;
         if (next == v)
           return;
         v = next;
-        if (Dist2(PointBodyOf(v), xy) < Dist2(pv, xy))
+        PointBody *pn = toA ? qa : qb;
+        if (Dist2(pn, xy) < Dist2(pv, xy))
           moved = true; // descend again from there
+        pv = pn;
         continue;
       }
       // The triangle (v, a, b) holds the target.
@@ -1005,7 +1045,7 @@ void dtm_LocatePoint(const double xy[2], int32_t *start, int32_t *second, int32_
     if (!outside && !moved)
       break;
     if (outside) {
-      int32_t next = HullReentry(v, xy);
+      int32_t next = HullReentry(pts, v, xy);
       if (!next)
         return; // outside the model
       v = next;

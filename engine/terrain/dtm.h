@@ -24,6 +24,37 @@ int dtm_CheckLinkRings(int layer);
 // surface elevation (-9.99e29 outside).
 void dtm_LocatePoint(const double xy[2], int32_t *start, int32_t *second, int32_t *third,
                      int32_t *duplicate, int32_t *inside, double *z);
+// Drapes `w` over the model: linearised, a node at every model edge each visible segment
+// crosses with the surface elevation, the nodes a segment added and that lie within
+// `tolerance` of the 3D line through their neighbours filtered out again (described ones
+// kept); parts outside the model invisible. *start is the location start (updated); the
+// count of visible nodes; error 1 when memory ran out.
+void dtm_DrapeWendrel(double tolerance, Wendrel *w, int32_t *start, int32_t *count,
+                      int32_t *error);
+// Slices the model along the plan line from `from` to `to` (both shifted by 3 and 4
+// micrometres so that the line misses the vertices): mode 0 a point at every edge crossed,
+// 1 the same after the start point when it lies inside, 2 only where the 3D line meets the
+// surface. Edge filter 1 every edge, 2 hull edges only, 3 break links only. Points closer
+// than `tolerance` in x and y to the previous one (and without keep-ends to either end) are
+// left out; at most `maximum`. The end point, when inside, comes last. The points are point
+// records on `layer` numbered upward from `firstNumber`, chained through their
+// reference-point words from *head (the last) back; a negative word marks a break where the
+// line left the model. *error is the record service's code.
+void dtm_SliceLine(int mode, int keepEnds, int edgeFilter, double tolerance, int32_t maximum,
+                   int layer, int32_t firstNumber, const char *name, int32_t *start,
+                   const double from[3], const double to[3], const double third[3],
+                   int32_t *count, int32_t *head, int32_t *error);
+// Slices the visible segments of `w` inside the closed `boundary` (linearised first, the
+// parts outside hidden) with dtm_SliceLine in `mode`: each section point becomes a node
+// (feature bit, the station of its distance along the segment), the segment starts on the
+// surface. The count of visible nodes; error 1 when memory ran out.
+void dtm_SliceWendrel(int mode, Wendrel *boundary, Wendrel *w, int32_t *start, int32_t *count,
+                      int32_t *error);
+// Deletes the chain of section points from `head` (through the reference-point words,
+// negative numbers marking breaks read as their absolute values); at most as many steps as
+// there are points, so that a cycle ends.
+void dtm_FreeSlicePts(int32_t head);
+
 // The hull from `hullPoint` as set records on `layer` (a new set after 3900 points); the
 // last set made.
 void dtm_DtmEdge(int layer, int32_t hullPoint, int32_t *setRecord, int32_t *error);

@@ -6,8 +6,11 @@
 #include "core/runtime/host.h"
 #include "core/records/layer.h"
 #include "core/records/points.h"
+#include "core/records/rec.h"
 #include "core/runtime/settings_groups.h"
 #include "corvex.h"
+#include "edit/sel_change.h"
+#include "fenlow.h"
 #include "terrain/dtm.h"
 
 namespace {
@@ -42,9 +45,143 @@ void SetName(LinkGroup &g, int k, const char *text) {
     std::memcpy(field, text, strnlen(text, 16));
 }
 
+// A point on a layer (1 .. count - 1) whose model is linked.
+bool OnLinkedModel(int32_t point) {
+  int layer = dntype_PtGetLayer(point);
+  const LayerTable *t = layer_Table();
+  return t && layer >= 1 && layer < layer_Count() &&
+         (t->entries[static_cast<std::size_t>(layer)].flags & corvex::layerbit::kHasTerrain);
+}
+
+// A checked point's link query into *out.
+template <class Query> int LinkQuery(int32_t point, int32_t *out, Query &&query) {
+  return corvex::Export([&] {
+    if (!out || !dntype_PtExists(point))
+      return corvex::kRefused;
+    *out = query();
+    return 0;
+  });
+}
+
 } // namespace
 
 extern "C" {
+
+CORVEX_API int DN_GetDtmElevation(int32_t start, double x, double y, int32_t *vertex,
+                                  int32_t *second, int32_t *third, int32_t *duplicate,
+                                  int32_t *inside, double *z) {
+  return corvex::Export([&] {
+    for (int32_t *out : {vertex, second, third, duplicate, inside})
+      Put(out, 0);
+    Put(z, -9.99e29);
+    if (!dntype_PtExists(start))
+      return corvex::kRefused;
+    if (!OnLinkedModel(start))
+      return 0;
+    const double xy[2] = {x, y};
+    int32_t v = start, b = 0, c = 0, d = 0, in = 0;
+    double elevation = -9.99e29;
+    dtm_LocatePoint(xy, &v, &b, &c, &d, &in, &elevation);
+    Put(vertex, v);
+    Put(second, b);
+    Put(third, c);
+    Put(duplicate, d);
+    Put(inside, in);
+    Put(z, elevation);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_WendrelSliceDtm(int32_t mode, struct Wendrel *boundary, struct Wendrel *w,
+                                  int32_t *count, int32_t start) {
+  return corvex::Export([&] {
+    if (!boundary || !w || mode < 0 || mode > 2)
+      return corvex::kRefused;
+    int32_t s = start, n = 0, error = 0;
+    if (mode == 1)
+      dtm_DrapeWendrel(0.001, w, &s, &n, &error);
+    else
+      dtm_SliceWendrel(mode, boundary, w, &s, &n, &error);
+    Put(count, n);
+    return corvex::ReportCode(error, kTag, __LINE__);
+  });
+}
+
+CORVEX_API int DN_FreeSlicePts(int32_t point) {
+  return corvex::Export([&] {
+    if (!dntype_PtExists(point < 0 && point != INT32_MIN ? -point : point))
+      return corvex::kRefused;
+    dtm_FreeSlicePts(point);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_RemoveDtmLinks(int32_t layer) {
+  return corvex::Export([&] {
+    for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+      RecordBody *b = rec_GetBody(r);
+      if (!b || b->Type() != corvex::POINT || (layer != 0 && b->h.layer != layer))
+        continue;
+      dntype_PtUnlinkDtm(dntype_PtNumberOfRec(r));
+    }
+    return 0;
+  });
+}
+
+CORVEX_API int DN_NumLinksAtPnt(int32_t point, int32_t *count) {
+  return LinkQuery(point, count, [&] { return dntype_PtRingSize(point); });
+}
+
+CORVEX_API int DN_LinkPnt(int32_t point, int32_t link, int32_t *other) {
+  return LinkQuery(point, other, [&] { return dntype_PtGetLinkPt(point, link); });
+}
+
+CORVEX_API int DN_IsBreakLink(int32_t point, int32_t link, int32_t *answer) {
+  return LinkQuery(point, answer, [&] { return dntype_PtIsBreakLink(point, link); });
+}
+
+CORVEX_API int DN_GetSmoothLink(int32_t point, int32_t link, int32_t *kind) {
+  return LinkQuery(point, kind, [&] { return dntype_PtGetLinkKind(point, link); });
+}
+
+CORVEX_API int DN_TrianglesAroundPnt(int32_t point, int32_t *count) {
+  return LinkQuery(point, count, [&] { return dntype_PtTriangleCount(point); });
+}
+
+CORVEX_API int DN_GetTriSlope(int32_t point, int32_t link, double *area, double *slope,
+                              double *ux, double *uy) {
+  return corvex::Export([&] {
+    if (!area || !slope || !ux || !uy || !dntype_PtExists(point) || !OnLinkedModel(point))
+      return corvex::kRefused;
+    const int n = dntype_PtLinkCount(point);
+    if (link < 1 || link > n)
+      return corvex::kRefused;
+    // Links i and i + 1 (the last one's successor is the first).
+    int32_t b = dntype_PtGetLinkPt(point, link);
+    int32_t c = dntype_PtGetLinkPt(point, link == n ? 1 : link + 1);
+    if (!dntype_PtExists(b) || !dntype_PtExists(c) || b == c)
+      return corvex::kRefused;
+    GEO_Point3d p[3];
+    int32_t numbers[3] = {point, b, c};
+    for (int k = 0; k < 3; ++k)
+      dntype_PtGetXyz(numbers[k], &p[k].x, &p[k].y, &p[k].z);
+    GEO_Plane plane{};
+    GEO_TriangleToPlane(&p[0], &p[1], &p[2], &plane);
+    GEO_MaxSlopeOfPlane(&plane, slope, ux, uy);
+    const double a[2] = {p[0].x, p[0].y}, bb[2] = {p[1].x, p[1].y}, cc[2] = {p[2].x, p[2].y};
+    *area = GEO_AreaOfTriangle(a, bb, cc);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_SurfaceRotate(double x1, double y1, double z1, double x2, double y2,
+                                double z2, double rightSlope, double leftSlope,
+                                int32_t relative) {
+  return corvex::Export([&] {
+    return sel_SurfaceRotate(GEO_Point3d{x1, y1, z1}, GEO_Point3d{x2, y2, z2}, rightSlope,
+                             leftSlope, relative);
+  });
+}
 
 CORVEX_API int DN_CheckDtm(int32_t layer, int32_t *count, int32_t *hullPoint, int32_t *view,
                            int32_t *linked) {

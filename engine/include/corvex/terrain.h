@@ -10,6 +10,42 @@ extern "C" {
 
 /* ==== Terrain models and drainage ==== */
 
+struct Wendrel;
+
+/* Location from a model point: the vertex reached (pass it as the next start), the triangle's
+   other two points, the duplicate and inside flags and the surface elevation (-9.99e29 when
+   outside or when the start point's layer holds no linked model). -1 only when the start
+   point names no point. */
+CORVEX_API int DN_GetDtmElevation(int32_t start, double x, double y, int32_t *vertex,
+                                  int32_t *second, int32_t *third, int32_t *duplicate,
+                                  int32_t *inside, double *z);
+/* Mode 1 drapes the Wendrel over the model from the start point (a node at every edge
+   crossed, the flat runs filtered again, parts outside invisible); the count of visible
+   nodes. Modes 0 and 2 slice the parts inside the closed boundary (a node at every edge
+   crossed; 2 only where the Wendrel's own 3D line meets the surface). The boundary must be
+   given. Other modes give -1. */
+CORVEX_API int DN_WendrelSliceDtm(int32_t mode, struct Wendrel *boundary, struct Wendrel *w,
+                                  int32_t *count, int32_t start);
+/* Deletes the chain of section points ending at `point`. */
+CORVEX_API int DN_FreeSlicePts(int32_t point);
+
+/* Model links of a point (0 = every layer for DN_RemoveDtmLinks). Link indices are 1-based. */
+CORVEX_API int DN_RemoveDtmLinks(int32_t layer);
+CORVEX_API int DN_NumLinksAtPnt(int32_t point, int32_t *count);
+CORVEX_API int DN_LinkPnt(int32_t point, int32_t link, int32_t *other);
+CORVEX_API int DN_IsBreakLink(int32_t point, int32_t link, int32_t *answer);
+CORVEX_API int DN_GetSmoothLink(int32_t point, int32_t link, int32_t *kind);
+CORVEX_API int DN_TrianglesAroundPnt(int32_t point, int32_t *count);
+/* The triangle of the point and its links `link` and `link` + 1: its plan area, its steepest
+   slope and that slope's plan direction. */
+CORVEX_API int DN_GetTriSlope(int32_t point, int32_t link, double *area, double *slope,
+                              double *ux, double *uy);
+/* The selected points onto the surface through the hinge (x1, y1, z1)-(x2, y2, z2) with the
+   slopes on its right and left (relative: shifted by it). */
+CORVEX_API int DN_SurfaceRotate(double x1, double y1, double z1, double x2, double y2,
+                                double z2, double rightSlope, double leftSlope,
+                                int32_t relative);
+
 /* (end of section) */
 
 #ifdef __cplusplus

@@ -19,6 +19,7 @@
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
 #include "bench/bench_folder.h"
+#include "bench_points.h"
 #include "core/runtime/engine.h"
 #include "core/records/layer.h"
 #include "core/records/points.h"
@@ -37,60 +38,17 @@ using Tds = CGAL::Triangulation_data_structure_2<Vb, Fb>;
 using Cdt = CGAL::Constrained_Delaunay_triangulation_2<K, Tds, CGAL::Exact_predicates_tag>;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kX0 = 500000.0, kY0 = 4000000.0, kSide = 10000.0;
-constexpr int kLines = 100, kSegments = 100; // 100 polylines of 100 segments
-
-struct Pt {
-  double x, y, z;
-};
+using terrain_bench::kLines;
+using terrain_bench::kSegments;
+using terrain_bench::Pt;
 using Edge = std::pair<int32_t, int32_t>; // point indices, smaller first
 
 Edge E(int32_t a, int32_t b) { return a < b ? Edge{a, b} : Edge{b, a}; }
 
-template <class Work> double Best3(Work &&work) {
-  double best = 1e99;
-  for (int i = 0; i < 3; ++i) {
-    Clock::time_point start = Clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
-}
+using terrain_bench::Best3;
 
 bool Fail(const char *what) {
   std::fprintf(stderr, "dtm_bench: %s failed\n", what);
-  return false;
-}
-
-double SegDist2(double px, double py, const Pt &a, const Pt &b) {
-  double dx = b.x - a.x, dy = b.y - a.y;
-  double s = ((px - a.x) * dx + (py - a.y) * dy) / (dx * dx + dy * dy);
-  s = std::clamp(s, 0.0, 1.0);
-  double qx = a.x + s * dx - px, qy = a.y + s * dy - py;
-  return qx * qx + qy * qy;
-}
-
-// Polyline k runs west to east in its own band of 100 m, its nodes 99 m apart.
-std::vector<std::vector<Pt>> Polylines(std::mt19937_64 &rng) {
-  std::uniform_real_distribution<double> wiggle(-30, 30);
-  std::vector<std::vector<Pt>> out(kLines);
-  for (int k = 0; k < kLines; ++k)
-    for (int i = 0; i <= kSegments; ++i)
-      out[static_cast<std::size_t>(k)].push_back(
-          {kX0 + 50 + i * 99.0, kY0 + k * 100.0 + 50 + wiggle(rng), 100 + wiggle(rng)});
-  return out;
-}
-
-bool NearLine(const std::vector<std::vector<Pt>> &lines, double x, double y) {
-  int k = static_cast<int>((y - kY0) / 100.0);
-  int i = static_cast<int>((x - kX0 - 50) / 99.0);
-  if (k < 0 || k >= kLines)
-    return false;
-  const auto &l = lines[static_cast<std::size_t>(k)];
-  for (int j = i - 1; j <= i + 1; ++j)
-    if (j >= 0 && j < kSegments &&
-        SegDist2(x, y, l[static_cast<std::size_t>(j)], l[static_cast<std::size_t>(j) + 1]) < 1e-4)
-      return true;
   return false;
 }
 
@@ -231,21 +189,10 @@ bool Run(long points, const std::string &folder) {
   s.link2 = 0;   // hull length
   s.int1 = 0;    // no flat-triangle removal
 
-  // The polylines' nodes come first among the points, then random points clear of them.
+  // The polylines' nodes are spread among the points.
   std::mt19937_64 rng(20240611);
-  std::vector<std::vector<Pt>> lines = Polylines(rng);
-  std::vector<Pt> pts;
-  pts.reserve(static_cast<std::size_t>(points));
-  for (const auto &l : lines)
-    pts.insert(pts.end(), l.begin(), l.end());
-  std::uniform_real_distribution<double> ux(kX0, kX0 + kSide), uy(kY0, kY0 + kSide), uz(80, 120);
-  while (pts.size() < static_cast<std::size_t>(points)) {
-    double x = ux(rng), y = uy(rng);
-    if (!NearLine(lines, x, y))
-      pts.push_back({x, y, uz(rng)});
-  }
-  // Records in random order: the nodes are spread among the points.
-  std::shuffle(pts.begin(), pts.end(), rng);
+  std::vector<std::vector<Pt>> lines = terrain_bench::Polylines(rng);
+  std::vector<Pt> pts = terrain_bench::LayerPoints(rng, lines, points);
   std::vector<int32_t> numbers;
   numbers.reserve(pts.size());
   for (std::size_t i = 0; i < pts.size(); ++i) {

@@ -1,0 +1,457 @@
+// Location through the export, the link queries, the triangle slope and the section-point
+// chains, on a pyramid and a plane.
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/records/layer.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "corvex.h"
+#include "dtm_fixture.h"
+#include "terrain/dtm.h"
+#include "terrain/module_blocks.h"
+#include "wendrel.h"
+
+namespace {
+
+constexpr double kUnset = -9.99e29;
+
+class DtmQueryTest : public dtmtest::DtmModelTest {
+protected:
+  // A 100 square at elevation 0 round a centre (point 5) at 10.
+  void Pyramid() {
+    Pt(1, 0, 0, 0);
+    Pt(2, 100, 0, 0);
+    Pt(3, 100, 100, 0);
+    Pt(4, 0, 100, 0);
+    Pt(5, 50, 50, 10);
+  }
+  static double Plane(double x, double y) { return 10 + 0.1 * x + 0.2 * y; }
+  // A 5 x 5 grid over the 100 square on the plane, a little off the grid lines.
+  void PlaneGrid() {
+    int32_t n = 0;
+    for (int i = 0; i < 5; ++i)
+      for (int j = 0; j < 5; ++j) {
+        double x = i * 25 + (i % 2) * 0.3, y = j * 25 + (j % 3) * 0.2;
+        Pt(++n, x, y, Plane(x, y));
+      }
+  }
+  bool LayerLinked(int layer) {
+    return (layer_Table()->entries[static_cast<std::size_t>(layer)].flags & corvex::layerbit::kHasTerrain) != 0;
+  }
+};
+
+TEST_F(DtmQueryTest, ElevationExportInsideOnAVertexOutsideAndRefused) {
+  PlaneGrid();
+  Link();
+  int32_t vertex = -1, second = -1, third = -1, duplicate = -1, inside = -1;
+  double z = 0;
+  // Inside a triangle: the plane's elevation, the triangle's three points.
+  ASSERT_EQ(DN_GetDtmElevation(1, 61.3, 37.9, &vertex, &second, &third, &duplicate, &inside, &z), 0);
+  EXPECT_EQ(inside, 1);
+  EXPECT_EQ(duplicate, 0);
+  EXPECT_NEAR(z, Plane(61.3, 37.9), 1e-9);
+  EXPECT_GT(vertex, 0);
+  EXPECT_GT(second, 0);
+  EXPECT_GT(third, 0);
+  // On a vertex (point 13 at (50.0, 50.4)): the duplicate flag, that point and its elevation.
+  ASSERT_EQ(DN_GetDtmElevation(1, 50.0, 50.4, &vertex, &second, &third, &duplicate, &inside, &z), 0);
+  EXPECT_EQ(duplicate, 1);
+  EXPECT_EQ(inside, 1);
+  EXPECT_EQ(vertex, 13);
+  EXPECT_NEAR(z, Plane(50.0, 50.4), 1e-12);
+  // Outside the hull: not inside, unset, still 0.
+  ASSERT_EQ(DN_GetDtmElevation(13, 150, 50, &vertex, &second, &third, &duplicate, &inside, &z), 0);
+  EXPECT_EQ(inside, 0);
+  EXPECT_EQ(z, kUnset);
+  // A start point on a layer without a model: 0 and every out reset.
+  int32_t error = 0;
+  int other = layer_Add("OTHER", 1, 1, 0, 1, 0, 1, 0, &error);
+  ASSERT_GT(other, 0);
+  int32_t r = rectest::AddPoint(90, 50, 50, 1);
+  rec_GetBody(r)->h.layer = static_cast<int16_t>(other);
+  vertex = second = third = duplicate = inside = 7;
+  z = 0;
+  ASSERT_EQ(DN_GetDtmElevation(90, 50, 50, &vertex, &second, &third, &duplicate, &inside, &z), 0);
+  EXPECT_EQ(vertex + second + third + duplicate + inside, 0);
+  EXPECT_EQ(z, kUnset);
+  // A start point that names no point.
+  EXPECT_EQ(DN_GetDtmElevation(91, 50, 50, &vertex, &second, &third, &duplicate, &inside, &z), -1);
+  EXPECT_EQ(z, kUnset);
+}
+
+TEST_F(DtmQueryTest, LinkQueriesOnAPyramid) {
+  Pyramid();
+  Line(corvex::BL, {1, 5});
+  Link();
+  int32_t n = 0;
+  ASSERT_EQ(DN_NumLinksAtPnt(5, &n), 0);
+  EXPECT_EQ(n, 5); // a closed ring counts its first link again
+  ASSERT_EQ(DN_TrianglesAroundPnt(5, &n), 0);
+  EXPECT_EQ(n, 4);
+  ASSERT_EQ(DN_NumLinksAtPnt(2, &n), 0);
+  EXPECT_EQ(n, 3);
+  ASSERT_EQ(DN_TrianglesAroundPnt(2, &n), 0);
+  EXPECT_EQ(n, 2);
+  // The breakline's edge has the break bit, plain edges not; both have kind 0.
+  int32_t toCorner = dntype_PtFindLink(5, 1), toOther = dntype_PtFindLink(5, 2);
+  ASSERT_GT(toCorner, 0);
+  ASSERT_GT(toOther, 0);
+  int32_t other = 0, answer = -1, kind = -1;
+  ASSERT_EQ(DN_LinkPnt(5, toCorner, &other), 0);
+  EXPECT_EQ(other, 1);
+  ASSERT_EQ(DN_IsBreakLink(5, toCorner, &answer), 0);
+  EXPECT_EQ(answer, 1);
+  ASSERT_EQ(DN_IsBreakLink(5, toOther, &answer), 0);
+  EXPECT_EQ(answer, 0);
+  ASSERT_EQ(DN_GetSmoothLink(5, toOther, &kind), 0);
+  EXPECT_EQ(kind, 0);
+  EXPECT_EQ(DN_NumLinksAtPnt(77, &n), -1);
+  EXPECT_EQ(DN_LinkPnt(5, 1, nullptr), -1);
+
+  // Every triangle of the pyramid: plan area 2500, steepest slope 10 / 50.
+  for (int32_t link = 1; link <= 4; ++link) {
+    double area = 0, slope = 0, ux = 0, uy = 0;
+    ASSERT_EQ(DN_GetTriSlope(5, link, &area, &slope, &ux, &uy), 0) << link;
+    EXPECT_NEAR(area, 2500, 1e-9);
+    EXPECT_NEAR(slope, 0.2, 1e-12);
+    EXPECT_NEAR(ux * ux + uy * uy, 1, 1e-12);
+  }
+  double area = 0, slope = 0, ux = 0, uy = 0;
+  EXPECT_EQ(DN_GetTriSlope(5, 5, &area, &slope, &ux, &uy), -1);
+  EXPECT_EQ(DN_GetTriSlope(5, 0, &area, &slope, &ux, &uy), -1);
+}
+
+TEST_F(DtmQueryTest, RemovingTheLinksOfOneLayerLeavesTheOthers) {
+  Pyramid();
+  Link();
+  const int first = layer_;
+  int32_t error = 0;
+  layer_ = layer_Add("SECOND", 1, 1, 0, 1, 0, 1, 0, &error);
+  ASSERT_GT(layer_, 0);
+  Pt(11, 500, 0, 1);
+  Pt(12, 600, 0, 2);
+  Pt(13, 550, 80, 3);
+  Link();
+  ASSERT_EQ(DN_RemoveDtmLinks(first), 0);
+  for (int32_t p = 1; p <= 5; ++p)
+    EXPECT_EQ(dntype_PtLinkCount(p), 0) << p;
+  EXPECT_FALSE(LayerLinked(first));
+  for (int32_t p = 11; p <= 13; ++p)
+    EXPECT_EQ(dntype_PtLinkCount(p), 2) << p;
+  EXPECT_TRUE(LayerLinked(layer_));
+  ASSERT_EQ(DN_RemoveDtmLinks(0), 0);
+  EXPECT_EQ(dntype_PtLinkCount(11), 0);
+}
+
+TEST_F(DtmQueryTest, FreeingAChainDeletesItAndNothingElse) {
+  // Three section points chained from the last back to the first, a break on the middle one,
+  // and a point outside the chain.
+  for (int32_t p = 21; p <= 24; ++p)
+    Pt(p, p, 0, 0);
+  dntype_PtSetFlags(23, static_cast<uint32_t>(-22));
+  dntype_PtSetFlags(22, 21);
+  ASSERT_EQ(DN_FreeSlicePts(-23), 0);
+  for (int32_t p = 21; p <= 23; ++p)
+    EXPECT_FALSE(dntype_PtExists(p)) << p;
+  EXPECT_TRUE(dntype_PtExists(24));
+  EXPECT_EQ(DN_FreeSlicePts(23), -1);
+  // A cycle set by a host ends.
+  Pt(31, 0, 5, 0);
+  Pt(32, 1, 5, 0);
+  dntype_PtSetFlags(31, 32);
+  dntype_PtSetFlags(32, 31);
+  ASSERT_EQ(DN_FreeSlicePts(32), 0);
+  EXPECT_FALSE(dntype_PtExists(31));
+  EXPECT_FALSE(dntype_PtExists(32));
+  EXPECT_TRUE(dntype_PtExists(24));
+}
+
+TEST_F(DtmQueryTest, LongWalksStartFromTheLayersGridAndFindThePlane) {
+  // A jittered 40 x 40 grid on the plane: far targets start from a grid point near them.
+  int32_t n = 0;
+  for (int i = 0; i < 40; ++i)
+    for (int j = 0; j < 40; ++j) {
+      double x = i * 10 + (j % 3) * 0.7, y = j * 10 + (i % 4) * 0.4;
+      Pt(++n, x, y, Plane(x, y));
+    }
+  Link();
+  const double targets[][2] = {{385.3, 381.1}, {5.2, 377.7}, {200.1, 3.3}, {381.2, 8.8}};
+  for (const auto &t : targets) {
+    int32_t start = 1, second = 0, third = 0, duplicate = 0, inside = 0;
+    double z = 0;
+    dtm_LocatePoint(t, &start, &second, &third, &duplicate, &inside, &z);
+    EXPECT_EQ(inside, 1) << t[0];
+    EXPECT_NEAR(z, Plane(t[0], t[1]), 1e-9) << t[0];
+    // The grid's point lies on the layer, near the target.
+    int32_t jump = model_JumpStart(layer_, t);
+    ASSERT_GT(jump, 0);
+    EXPECT_EQ(dntype_PtGetLayer(jump), layer_);
+    double x = 0, y = 0, zj = 0;
+    dntype_PtGetXyz(jump, &x, &y, &zj);
+    EXPECT_LT(std::hypot(x - t[0], y - t[1]), 60) << t[0];
+  }
+  // Outside stays outside from afar.
+  const double far[2] = {900, 900};
+  int32_t start = 1, second = 0, third = 0, duplicate = 0, inside = 0;
+  double z = 0;
+  dtm_LocatePoint(far, &start, &second, &third, &duplicate, &inside, &z);
+  EXPECT_EQ(inside, 0);
+  // Grids dropped; layer 0 holds no model to build one from.
+  model_ForgetJumps(0);
+  EXPECT_EQ(model_JumpStart(0, far), 0); // layer 0 holds no model
+}
+
+// The section points of a chain from its head back, with the words' signs.
+struct Section {
+  std::vector<std::array<double, 3>> pts; // first to last
+  std::vector<int32_t> words;             // head first
+};
+Section ReadChain(int32_t head) {
+  Section out;
+  int32_t p = head;
+  for (int guard = 0; p != 0 && guard < 10000; ++guard) {
+    out.words.push_back(p);
+    int32_t n = std::abs(p);
+    std::array<double, 3> xyz{};
+    dntype_PtGetXyz(n, &xyz[0], &xyz[1], &xyz[2]);
+    out.pts.insert(out.pts.begin(), xyz);
+    p = static_cast<int32_t>(dntype_PtGetFlags(n));
+  }
+  return out;
+}
+
+double LineDistance(const std::array<double, 3> &p, const double a[3], const double b[3]) {
+  double dx = b[0] - a[0], dy = b[1] - a[1];
+  return std::fabs((p[0] - a[0]) * dy - (p[1] - a[1]) * dx) / std::hypot(dx, dy);
+}
+
+TEST_F(DtmQueryTest, SlicingAPlaneAlongALine) {
+  PlaneGrid();
+  Link();
+  const double a[3] = {5, 12, 0}, b[3] = {93, 71, 0}, none[3] = {0, 0, 0};
+  int32_t start = 1, count = 0, head = 0, error = 0;
+  dtm_SliceLine(0, 0, 1, 0.001, 8000000, -1, 1000, "", &start, a, b, none, &count, &head, &error);
+  ASSERT_EQ(error, 0);
+  Section s = ReadChain(head);
+  ASSERT_EQ(static_cast<int32_t>(s.pts.size()), count);
+  EXPECT_GE(count, 8);
+  EXPECT_EQ(s.words.back(), 1000); // numbered up from the first number, chained back to it
+  for (const auto &p : s.pts) {
+    EXPECT_NEAR(p[2], Plane(p[0], p[1]), 1e-9);
+    EXPECT_LT(LineDistance(p, a, b), 1e-5);
+  }
+  // The end point, inside, is the last one; the points run from the start on.
+  EXPECT_NEAR(s.pts.back()[0], 93, 1e-5);
+  for (std::size_t k = 1; k < s.pts.size(); ++k)
+    EXPECT_GT(s.pts[k][0], s.pts[k - 1][0]);
+  EXPECT_EQ(dntype_PtGetLayer(head), -1);
+  dtm_FreeSlicePts(head);
+  EXPECT_FALSE(dntype_PtExists(1000));
+  EXPECT_EQ(dtm_CheckLinkRings(layer_), 0);
+
+  // Mode 1 begins with the start point.
+  start = 1;
+  dtm_SliceLine(1, 0, 1, 0.001, 8000000, -1, 1000, "", &start, a, b, none, &count, &head, &error);
+  Section s1 = ReadChain(head);
+  EXPECT_EQ(s1.pts.size(), s.pts.size() + 1);
+  EXPECT_NEAR(s1.pts.front()[0], 5, 1e-5);
+  dtm_FreeSlicePts(head);
+
+  // Mode 2: the 3D line from 5 below the plane to 5 above meets it once, half way.
+  const double lo[3] = {20, 20, Plane(20, 20) - 5}, hi[3] = {80, 70, Plane(80, 70) + 5};
+  start = 1;
+  dtm_SliceLine(2, 0, 1, 0.001, 8000000, -1, 1000, "", &start, lo, hi, none, &count, &head, &error);
+  ASSERT_EQ(count, 1);
+  Section s2 = ReadChain(head);
+  EXPECT_NEAR(s2.pts[0][0], 50, 1e-5);
+  EXPECT_NEAR(s2.pts[0][1], 45, 1e-5);
+  EXPECT_NEAR(s2.pts[0][2], Plane(50, 45), 1e-5);
+  dtm_FreeSlicePts(head);
+}
+
+TEST_F(DtmQueryTest, SliceThroughAVertexMatchesOneShiftedAFewMicrometres) {
+  PlaneGrid();
+  Link();
+  // Through point 13 at (50, 50.4), along the row of vertices y = 50.4 of the middle column.
+  const double a[3] = {10, 30.4, 0}, b[3] = {90, 70.4, 0}, none[3] = {0, 0, 0};
+  const double a2[3] = {10.000002, 30.400001, 0}, b2[3] = {90.000002, 70.400001, 0};
+  int32_t start = 1, count = 0, head = 0, error = 0;
+  dtm_SliceLine(0, 0, 1, 0.001, 8000000, -1, 1000, "", &start, a, b, none, &count, &head, &error);
+  Section s = ReadChain(head);
+  dtm_FreeSlicePts(head);
+  dtm_SliceLine(0, 0, 1, 0.001, 8000000, -1, 1000, "", &start, a2, b2, none, &count, &head, &error);
+  Section t = ReadChain(head);
+  dtm_FreeSlicePts(head);
+  ASSERT_EQ(s.pts.size(), t.pts.size());
+  ASSERT_GE(s.pts.size(), 4u);
+  for (std::size_t k = 0; k < s.pts.size(); ++k)
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(s.pts[k][i], t.pts[k][i], 1e-4) << k;
+}
+
+TEST_F(DtmQueryTest, SliceEdgeFiltersAndBreaks) {
+  Pyramid();
+  Line(corvex::BL, {1, 5});
+  Link();
+  const double a[3] = {-20, 40, 0}, b[3] = {120, 40, 0}, none[3] = {0, 0, 0};
+  // Hull edges only: in at x = 0, out at x = 100, and the chain broken there.
+  int32_t start = 5, count = 0, head = 0, error = 0;
+  dtm_SliceLine(0, 0, 2, 0.001, 8000000, -1, 1000, "", &start, a, b, none, &count, &head, &error);
+  ASSERT_EQ(count, 2);
+  Section s = ReadChain(head);
+  EXPECT_NEAR(s.pts[0][0], 0, 1e-5);
+  EXPECT_NEAR(s.pts[1][0], 100, 1e-5);
+  EXPECT_LT(head, 0);
+  dtm_FreeSlicePts(head);
+  // Break links only: the breakline from (0, 0) to the top, met at (40, 40) at 8.
+  dtm_SliceLine(0, 0, 3, 0.001, 8000000, -1, 1000, "", &start, a, b, none, &count, &head, &error);
+  ASSERT_EQ(count, 1);
+  Section t = ReadChain(head);
+  EXPECT_NEAR(t.pts[0][0], 40, 1e-5);
+  EXPECT_NEAR(t.pts[0][2], 8, 1e-4);
+  dtm_FreeSlicePts(head);
+  for (int32_t p = 1; p <= 5; ++p)
+    EXPECT_TRUE(dntype_PtExists(p));
+}
+
+// A polyline of lines through the given plan points.
+struct Line3 {
+  Wendrel w{};
+  explicit Line3(std::initializer_list<GEO_Point3d> pts) {
+    WDRL_InitializeWendrel(&w);
+    std::vector<GEO_Point3d> p(pts);
+    int error = 0;
+    for (std::size_t k = 0; k + 1 < p.size(); ++k)
+      WDRL_AddLineSegmentWendrel(&w, 0, 0, &p[k], &p[k + 1], &error);
+  }
+  ~Line3() { WDRL_DeleteWendrel(&w); }
+  std::vector<WendrelNode *> Nodes() {
+    std::vector<WendrelNode *> out;
+    for (WendrelNode *n = w.first; n; n = n->next)
+      out.push_back(n);
+    return out;
+  }
+};
+
+constexpr uint32_t kFeature = WDRL_FLAG_USER;
+
+TEST_F(DtmQueryTest, DrapeOverAPyramidGetsANodeAtEachEdgeCrossed) {
+  Pyramid();
+  Link();
+  Line3 line{{10, 40, 0}, {90, 40, 0}};
+  line.w.first->station = 100;
+  line.w.last->station = 180;
+  Wendrel boundary{};
+  WDRL_InitializeWendrel(&boundary);
+  int32_t count = 0;
+  ASSERT_EQ(DN_WendrelSliceDtm(1, &boundary, &line.w, &count, 1), 0);
+  EXPECT_EQ(count, 4);
+  const double want[4][3] = {{10, 40, 2}, {40, 40, 8}, {60, 40, 8}, {90, 40, 2}};
+  std::vector<WendrelNode *> n = line.Nodes();
+  ASSERT_EQ(n.size(), 4u);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(n[k]->point.x, want[k][0], 1e-9) << k;
+    EXPECT_NEAR(n[k]->point.y, want[k][1], 1e-9) << k;
+    EXPECT_NEAR(n[k]->point.z, want[k][2], 1e-9) << k;
+  }
+  EXPECT_NEAR(n[1]->station, 130, 1e-9);
+  EXPECT_EQ(n[1]->index, -1);
+  EXPECT_TRUE(n[1]->flags & kFeature);
+  EXPECT_TRUE(n[2]->flags & kFeature);
+  EXPECT_FALSE(n[3]->flags & kFeature);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_TRUE(n[k]->flags & WDRL_FLAG_VISIBLE) << k;
+  // Mode 3 is refused; so is a missing boundary.
+  EXPECT_EQ(DN_WendrelSliceDtm(3, &boundary, &line.w, &count, 1), -1);
+  EXPECT_EQ(DN_WendrelSliceDtm(1, nullptr, &line.w, &count, 1), -1);
+}
+
+TEST_F(DtmQueryTest, DrapeOverAPlaneKeepsTheEndsAndDescribedVertices) {
+  PlaneGrid();
+  Link();
+  {
+    Line3 line{{3, 7, 0}, {97, 88, 0}};
+    int32_t start = 1, count = 0, error = 0;
+    dtm_DrapeWendrel(0.001, &line.w, &start, &count, &error);
+    ASSERT_EQ(error, 0);
+    std::vector<WendrelNode *> n = line.Nodes();
+    ASSERT_EQ(n.size(), 2u);
+    EXPECT_EQ(count, 2);
+    EXPECT_NEAR(n[0]->point.z, Plane(3, 7), 1e-9);
+    EXPECT_NEAR(n[1]->point.z, Plane(97, 88), 1e-9);
+  }
+  // Through a named vertex (point 13 at (50, 50.4)): that node stays with the name.
+  ASSERT_EQ(DN_PutRecName(*rec_PointEntry(13), 3, "TOP"), 0);
+  Line3 line{{20, 50.4, 0}, {80, 50.4, 0}};
+  int32_t start = 1, count = 0, error = 0;
+  dtm_DrapeWendrel(0.001, &line.w, &start, &count, &error);
+  std::vector<WendrelNode *> n = line.Nodes();
+  ASSERT_EQ(n.size(), 3u);
+  EXPECT_NEAR(n[1]->point.x, 50, 1e-9);
+  ASSERT_NE(n[1]->text, nullptr);
+  EXPECT_STREQ(n[1]->text, "TOP");
+  EXPECT_NEAR(n[1]->point.z, Plane(50, 50.4), 1e-9);
+}
+
+TEST_F(DtmQueryTest, DrapePartlyOutsideComesBackInvisibleThere) {
+  Pyramid();
+  Link();
+  // In over the west hull edge, out over the east one.
+  Line3 line{{-20, 40, 0}, {120, 40, 0}};
+  int32_t start = 5, count = 0, error = 0;
+  dtm_DrapeWendrel(0.001, &line.w, &start, &count, &error);
+  ASSERT_EQ(error, 0);
+  std::vector<WendrelNode *> n = line.Nodes();
+  ASSERT_EQ(n.size(), 6u);
+  const double want[6][2] = {{-20, -9.99e29}, {0, 0}, {40, 8}, {60, 8}, {100, 0}, {120, -9.99e29}};
+  const bool visible[5] = {false, true, true, true, false};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_NEAR(n[k]->point.x, want[k][0], 1e-9) << k;
+    EXPECT_NEAR(n[k]->point.z, want[k][1], 1e-9) << k;
+    if (k < 5)
+      EXPECT_EQ((n[k]->flags & WDRL_FLAG_VISIBLE) != 0, visible[k]) << k;
+  }
+  EXPECT_FALSE(n[1]->flags & kFeature); // outside crossings are no features
+  EXPECT_FALSE(n[4]->flags & kFeature);
+  EXPECT_EQ(count, 4);
+}
+
+TEST_F(DtmQueryTest, SlicingAWendrelInsideItsBoundary) {
+  Pyramid();
+  Link();
+  Line3 around{{-10, -10, 0}, {110, -10, 0}, {110, 110, 0}, {-10, 110, 0}, {-10, -10, 0}};
+  Line3 line{{10, 40, 0}, {90, 40, 0}};
+  int32_t count = 0;
+  ASSERT_EQ(DN_WendrelSliceDtm(0, &around.w, &line.w, &count, 5), 0);
+  std::vector<WendrelNode *> n = line.Nodes();
+  ASSERT_EQ(n.size(), 4u);
+  EXPECT_EQ(count, 4);
+  const double want[4][2] = {{10, 2}, {40, 8}, {60, 8}, {90, 2}};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(n[k]->point.x, want[k][0], 1e-4) << k;
+    EXPECT_NEAR(n[k]->point.z, want[k][1], 1e-4) << k;
+    EXPECT_EQ(n[k]->index, -1);
+  }
+  EXPECT_NEAR(n[1]->station - n[0]->station, 30, 1e-4);
+  EXPECT_TRUE(n[1]->flags & kFeature);
+  // Only the part inside the boundary stays visible; no section point leaves a record.
+  Line3 half{{0, 0, 0}, {50, 0, 0}, {50, 100, 0}, {0, 100, 0}, {0, 0, 0}};
+  Line3 again{{10, 40, 0}, {90, 40, 0}};
+  const int32_t before = rec_HighWater();
+  ASSERT_EQ(DN_WendrelSliceDtm(0, &half.w, &again.w, &count, 5), 0);
+  EXPECT_EQ(count, 3); // 10, 40 and the boundary at 50
+  int live = 0;
+  for (int32_t r = 1; r <= before + 50; ++r)
+    live += rec_GetBody(r) && rec_GetBody(r)->h.layer == -1;
+  EXPECT_EQ(live, 0);
+  EXPECT_EQ(DN_WendrelSliceDtm(3, &half.w, &again.w, &count, 5), -1);
+}
+
+} // namespace
