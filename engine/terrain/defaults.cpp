@@ -91,11 +91,11 @@ void DefaultDrainage(DrainageGroup &g) {
 
 void DefaultPipes(PipeGroup &g) {
   g = PipeGroup{};
-  g.reals[4] = 0.01;
-  g.reals[5] = 1.49;
-  g.value = 2;
-  g.ints812[0] = 1;
-  g.ints812[1] = 2;
+  g.profileStep = 0.01;
+  g.manningK = 1.49;
+  g.unused = 2;
+  g.dischargeMethod = 1;
+  g.returnPeriod = 2;
 }
 
 // The stream group's seventh integer keeps what it held.

@@ -4,8 +4,11 @@
 #include "core/runtime/str.h"
 #include "core/file/chunk_settings.h"
 
+#include <array>
 #include <cstring>
 #include <new>
+#include <span>
+#include <type_traits>
 
 #include "core/file/chunk_elements.h"
 #include "core/file/dn_db.h"
@@ -992,24 +995,37 @@ void R1035(Ctx &c) {
   if (c.v >= 840)
     G(c.s, c.g.designSlope.int840);
 }
+// The sewer definitions' reals and texts in file order.
+template <class G> auto SewerReals(G &p) {
+  return std::array{&p.manholeDrop, &p.sumpDepth, &p.minCover,
+                    &p.designSlope, &p.profileStep, &p.manningK};
+}
+template <class G> auto SewerTexts(G &p) {
+  using Text = std::span<std::remove_reference_t<decltype(p.text32[0])>>;
+  return std::array{Text(p.text32), Text(p.pipeShape), Text(p.pipeSize), Text(p.manholeShape),
+                    Text(p.manholeSize)};
+}
 void W1041(Ctx &c) {
   const PipeGroup &p = c.g.pipe;
-  for (double x : p.reals)
-    P(c.s, x);
-  P(c.s, p.value);
-  PB(c.s, p.texts, 101);
-  for (int32_t x : p.ints812)
-    P(c.s, x);
+  for (const double *x : SewerReals(p))
+    P(c.s, *x);
+  P(c.s, p.unused);
+  for (auto text : SewerTexts(p))
+    PB(c.s, text.data(), text.size());
+  P(c.s, p.dischargeMethod);
+  P(c.s, p.returnPeriod);
 }
 void R1041(Ctx &c) {
   PipeGroup &p = c.g.pipe;
-  for (double &x : p.reals)
-    G(c.s, x);
-  G(c.s, p.value);
-  GB(c.s, p.texts, 101);
-  if (c.v >= 812)
-    for (int32_t &x : p.ints812)
-      G(c.s, x);
+  for (double *x : SewerReals(p))
+    G(c.s, *x);
+  G(c.s, p.unused);
+  for (auto text : SewerTexts(p))
+    GB(c.s, text.data(), text.size());
+  if (c.v >= 812) {
+    G(c.s, p.dischargeMethod);
+    G(c.s, p.returnPeriod);
+  }
 }
 
 // ---- 1029: search; 1014: retired terrain; 1101: texts; 1032: traverse

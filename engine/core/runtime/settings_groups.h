@@ -215,13 +215,24 @@ struct DesignSlopeGroup {
   int32_t int840 = 0;
 };
 
-// 1041: pipe design.
-struct PipeGroup {
-  double reals[6] = {};
-  int32_t value = 0;
-  uint8_t texts[101] = {};
-  int32_t ints812[2] = {};
+// 1041: the sewer definitions. The texts travel as one block of 101 bytes in this order.
+struct SewerSettings {
+  double manholeDrop = 0;  // drop across a manhole
+  double sumpDepth = 0;    // floor below the lowest invert
+  double minCover = 0;
+  double designSlope = 0;
+  double profileStep = 0;  // depth step of the water-surface profiles
+  double manningK = 0;     // Manning unit constant (1.0 metric, 1.49 imperial)
+  int32_t unused = 0;
+  char text32[33] = {};    // not used by the network
+  char pipeShape[17] = {}; // its first letter is the shape letter of the size tables
+  char pipeSize[17] = {};
+  char manholeShape[17] = {};
+  char manholeSize[17] = {};
+  int32_t dischargeMethod = 0; // 0 none, 1 summation of inflows, 2 rational (Q = CIA)
+  int32_t returnPeriod = 0;    // the rainfall table's key
 };
+using PipeGroup = SewerSettings;
 
 // 1014: the three values of the retired terrain settings.
 struct RetiredTerrain {
