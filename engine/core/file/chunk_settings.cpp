@@ -562,17 +562,34 @@ void R1043(Ctx &c) {
 }
 
 // ---- 1048: drainage; 1096: streams
+// The hydrology definitions' integers and texts in file order.
+template <class G> auto HydroInts(G &d) {
+  return std::array{&d.unread, &d.interval, &d.stormDuration, &d.rateFactor};
+}
+template <class G> auto HydroTexts(G &d) {
+  using Text = std::span<std::remove_reference_t<decltype(d.layer[0])>>;
+  return std::array{Text(d.layer), Text(d.rainfallTable), Text(d.distribution),
+                    Text(&d.flag, 1)};
+}
 void W1048(Ctx &c) {
-  P(c.s, c.g.drainage.depth);
-  for (int32_t x : c.g.drainage.ints)
+  const DrainageGroup &d = c.g.drainage;
+  P(c.s, d.depth);
+  for (int32_t x : d.returnPeriods)
     P(c.s, x);
-  PB(c.s, c.g.drainage.texts, 84);
+  for (const int32_t *x : HydroInts(d))
+    P(c.s, *x);
+  for (auto text : HydroTexts(d))
+    PB(c.s, text.data(), text.size());
 }
 void R1048(Ctx &c) {
-  G(c.s, c.g.drainage.depth);
-  for (int32_t &x : c.g.drainage.ints)
+  DrainageGroup &d = c.g.drainage;
+  G(c.s, d.depth);
+  for (int32_t &x : d.returnPeriods)
     G(c.s, x);
-  GB(c.s, c.g.drainage.texts, 84);
+  for (int32_t *x : HydroInts(d))
+    G(c.s, *x);
+  for (auto text : HydroTexts(d))
+    GB(c.s, text.data(), text.size());
 }
 void W1096(Ctx &c) {
   for (double x : c.g.stream.reals)

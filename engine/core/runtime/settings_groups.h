@@ -112,12 +112,21 @@ struct ProjectTexts {
   // The project title that follows in the file is the main block's `projectTitle`.
 };
 
-// 1048: drainage (DN_GetDrainageSettings).
-struct DrainageGroup {
-  double depth = 0; // #1
-  int32_t ints[15] = {};
-  uint8_t texts[84] = {}; // the first text is #2
+// 1048: the hydrology and drainage definitions (DN_GetDrainageSettings). The texts travel as
+// one block of 84 bytes in this order.
+struct HydroSettings {
+  double depth = 0;             // #1: the least pond depth of the drainage analysis
+  int32_t returnPeriods[11] = {}; // the storms are the leading positive entries
+  int32_t unread = 0;
+  int32_t interval = 0;      // minutes between hydrograph ordinates
+  int32_t stormDuration = 0; // hours: 6, 24, 72 or 120
+  int32_t rateFactor = 0;    // peak rate factor (484 the standard unit hydrograph)
+  char layer[17] = {};       // #2
+  char rainfallTable[33] = {};
+  char distribution[33] = {}; // the 24-hour rainfall distribution
+  char flag = 0;
 };
+using DrainageGroup = HydroSettings;
 
 // 1096: stream settings (DN_GetStreamSettings).
 struct StreamGroup {
