@@ -170,6 +170,15 @@ int scs_LoadStormData(const HydroSettings &h, StormData &d) {
   return 0;
 }
 
+int scs_StormCount(const HydroSettings &h) {
+  int n = 0;
+  while (n < 11 && h.returnPeriods[n] > 0)
+    ++n;
+  return n;
+}
+
+double scs_RainfallDuration(int stormDuration) { return stormDuration == 6 ? 6 : 24; }
+
 double scs_Storage(double cn) { return 1000 / cn - 10; }
 
 double scs_Runoff(double P, double S) {
@@ -328,27 +337,26 @@ void hydro_AccumulateInflow(std::vector<double> &inflow, double &dtInflow,
     const double next = below + 1 < q.size() ? q[below + 1] : 0.0;
     return q[below] + (next - q[below]) * (at - static_cast<double>(below));
   };
-  std::vector<double> sum;
-  if (std::abs(dt - dtInflow) < 0.01) {
-    sum.assign(std::max(inflow.size(), routed.size()), 0.0);
+  // The sum at the spacing of `kept`, with `other` (at its own spacing) sampled at each time;
+  // long enough to cover both.
+  auto add = [&](const std::vector<double> &kept, double keptDt, const std::vector<double> &other,
+                 double otherDt) {
+    const bool same = std::abs(keptDt - otherDt) < 0.01;
+    const std::size_t cover =
+        same ? other.size()
+             : static_cast<std::size_t>(otherDt * static_cast<double>(other.size()) / keptDt + 1);
+    std::vector<double> sum(std::max(kept.size(), cover), 0.0);
     for (std::size_t j = 0; j < sum.size(); ++j)
-      sum[j] = (j < inflow.size() ? inflow[j] : 0) + (j < routed.size() ? routed[j] : 0);
-  } else if (dt > dtInflow) {
-    std::size_t length =
-        std::max(inflow.size(),
-                 static_cast<std::size_t>(dt * static_cast<double>(routed.size()) / dtInflow + 1));
-    sum.assign(length, 0.0);
-    for (std::size_t j = 0; j < length; ++j)
-      sum[j] = (j < inflow.size() ? inflow[j] : 0) +
-               sample(routed, dt, dtInflow * static_cast<double>(j));
+      sum[j] = (j < kept.size() ? kept[j] : 0) +
+               (same ? (j < other.size() ? other[j] : 0)
+                     : sample(other, otherDt, keptDt * static_cast<double>(j)));
+    return sum;
+  };
+  std::vector<double> sum;
+  if (dt >= dtInflow || std::abs(dt - dtInflow) < 0.01) {
+    sum = add(inflow, dtInflow, routed, dt);
   } else {
-    std::size_t length =
-        std::max(routed.size(),
-                 static_cast<std::size_t>(dtInflow * static_cast<double>(inflow.size()) / dt + 1));
-    sum.assign(length, 0.0);
-    for (std::size_t j = 0; j < length; ++j)
-      sum[j] = (j < routed.size() ? routed[j] : 0) +
-               sample(inflow, dtInflow, dt * static_cast<double>(j));
+    sum = add(routed, dt, inflow, dtInflow);
     dtInflow = dt;
   }
   inflow = std::move(sum);

@@ -32,6 +32,11 @@ int scs_DistributionType(const char *name);
 // 650 for a short file or a point count the distribution does not hold.
 int scs_LoadStormData(const HydroSettings &h, StormData &data);
 
+// The storms: the leading positive return periods (NumStorms).
+int scs_StormCount(const HydroSettings &h);
+// The duration (hours) at which the rainfall table gives a storm's total depth.
+double scs_RainfallDuration(int stormDuration);
+
 // Storage S = 1000/CN - 10 and the runoff of a rainfall depth P (0 up to 0.2 S).
 double scs_Storage(double cn);
 double scs_Runoff(double P, double S);

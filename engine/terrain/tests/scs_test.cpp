@@ -1,5 +1,6 @@
 // SCS runoff and unit hydrographs from storm data written into a support folder, and the
 // Muskingum routing of hydrographs.
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -78,6 +79,20 @@ TEST(ScsRunoff, StorageAndRunoff) {
   // (5 - 0.5)^2 / (5 + 2)
   EXPECT_NEAR(scs_Runoff(5, 2.5), 2.892857, 1e-6);
   EXPECT_EQ(scs_Runoff(0.5, 2.5), 0);
+}
+
+TEST(ScsStorms, StormsAndTheirRainfallDuration) {
+  HydroSettings h;
+  const int periods[11] = {2, 5, 0, 25, 50};
+  std::copy(periods, periods + 11, h.returnPeriods);
+  EXPECT_EQ(scs_StormCount(h), 2); // a third return period of 0 ends the storms
+  h.returnPeriods[2] = 10;
+  EXPECT_EQ(scs_StormCount(h), 5);
+  std::fill(h.returnPeriods, h.returnPeriods + 11, 1);
+  EXPECT_EQ(scs_StormCount(h), 11);
+  EXPECT_EQ(scs_RainfallDuration(6), 6);
+  for (int duration : {24, 72, 120})
+    EXPECT_EQ(scs_RainfallDuration(duration), 24) << duration;
 }
 
 TEST_F(Scs, UnitHydrographOfOneSquareMile) {
