@@ -9,6 +9,7 @@
 #include "core/records/layer.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/settings_groups.h"
+#include "core/runtime/str.h"
 #include "corvex.h"
 #include "drafting/text_settings.h"
 #include "edit/mappts.h"
@@ -320,7 +321,7 @@ CORVEX_API int DN_GetDrainageSettings(double *depth, char *layer) {
   return corvex::Export([&] {
     const DrainageGroup &g = Groups().drainage;
     Put(depth, g.depth);
-    GetText(layer, g.texts, 16);
+    str_GetField(layer, g.layer);
     return 0;
   });
 }

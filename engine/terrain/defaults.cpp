@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/runtime/settings_groups.h"
+#include "core/runtime/str.h"
 
 namespace {
 
@@ -81,21 +82,24 @@ void DefaultProfiles(ProfileGroup &g) {
 void DefaultDrainage(DrainageGroup &g) {
   g = DrainageGroup{};
   g.depth = 3.0;
-  const int32_t ints[15] = {2, 5, 10, 25, 50, 100, 0, 0, 0, 0, 0, 0, 5, 24, 484};
-  std::memcpy(g.ints, ints, sizeof ints);
-  PutText(g.texts, 0, 17, "DRAIN");
-  PutText(g.texts, 17, 33, "atlanta.rnf");
-  PutText(g.texts, 50, 33, "ii.scs");
-  g.texts[83] = 'S';
+  const int32_t periods[11] = {2, 5, 10, 25, 50, 100};
+  std::memcpy(g.returnPeriods, periods, sizeof periods);
+  g.interval = 5;
+  g.stormDuration = 24;
+  g.rateFactor = 484;
+  str_SetField(g.layer, "DRAIN");
+  str_SetField(g.rainfallTable, "atlanta.rnf");
+  str_SetField(g.distribution, "ii.scs");
+  g.flag = 'S';
 }
 
 void DefaultPipes(PipeGroup &g) {
   g = PipeGroup{};
-  g.reals[4] = 0.01;
-  g.reals[5] = 1.49;
-  g.value = 2;
-  g.ints812[0] = 1;
-  g.ints812[1] = 2;
+  g.profileStep = 0.01;
+  g.manningK = 1.49;
+  g.unused = 2;
+  g.dischargeMethod = 1;
+  g.returnPeriod = 2;
 }
 
 // The stream group's seventh integer keeps what it held.

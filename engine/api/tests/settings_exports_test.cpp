@@ -482,7 +482,7 @@ TEST_F(SettingsExports, EachGroupRoundTripsThroughItsSetterAndTheProjectFile) {
       ASSERT_GT(layer_Add("GROUND", 3, 3, 0, 1, 0, 1, 0, &error), 0);
       DrainageGroup &d = settings_Groups()->drainage;
       d.depth = 1.25;
-      std::strcpy(reinterpret_cast<char *>(d.texts), "SWALES");
+      std::strcpy(d.layer, "SWALES");
     }
     ASSERT_EQ(DN_SetDtmLayer("GROUND"), 0);
     SaveAndRead();

@@ -4,8 +4,11 @@
 #include "core/runtime/str.h"
 #include "core/file/chunk_settings.h"
 
+#include <array>
 #include <cstring>
 #include <new>
+#include <span>
+#include <type_traits>
 
 #include "core/file/chunk_elements.h"
 #include "core/file/dn_db.h"
@@ -559,17 +562,34 @@ void R1043(Ctx &c) {
 }
 
 // ---- 1048: drainage; 1096: streams
+// The hydrology definitions' integers and texts in file order.
+template <class G> auto HydroInts(G &d) {
+  return std::array{&d.unread, &d.interval, &d.stormDuration, &d.rateFactor};
+}
+template <class G> auto HydroTexts(G &d) {
+  using Text = std::span<std::remove_reference_t<decltype(d.layer[0])>>;
+  return std::array{Text(d.layer), Text(d.rainfallTable), Text(d.distribution),
+                    Text(&d.flag, 1)};
+}
 void W1048(Ctx &c) {
-  P(c.s, c.g.drainage.depth);
-  for (int32_t x : c.g.drainage.ints)
+  const DrainageGroup &d = c.g.drainage;
+  P(c.s, d.depth);
+  for (int32_t x : d.returnPeriods)
     P(c.s, x);
-  PB(c.s, c.g.drainage.texts, 84);
+  for (const int32_t *x : HydroInts(d))
+    P(c.s, *x);
+  for (auto text : HydroTexts(d))
+    PB(c.s, text.data(), text.size());
 }
 void R1048(Ctx &c) {
-  G(c.s, c.g.drainage.depth);
-  for (int32_t &x : c.g.drainage.ints)
+  DrainageGroup &d = c.g.drainage;
+  G(c.s, d.depth);
+  for (int32_t &x : d.returnPeriods)
     G(c.s, x);
-  GB(c.s, c.g.drainage.texts, 84);
+  for (int32_t *x : HydroInts(d))
+    G(c.s, *x);
+  for (auto text : HydroTexts(d))
+    GB(c.s, text.data(), text.size());
 }
 void W1096(Ctx &c) {
   for (double x : c.g.stream.reals)
@@ -992,24 +1012,37 @@ void R1035(Ctx &c) {
   if (c.v >= 840)
     G(c.s, c.g.designSlope.int840);
 }
+// The sewer definitions' reals and texts in file order.
+template <class G> auto SewerReals(G &p) {
+  return std::array{&p.manholeDrop, &p.sumpDepth, &p.minCover,
+                    &p.designSlope, &p.profileStep, &p.manningK};
+}
+template <class G> auto SewerTexts(G &p) {
+  using Text = std::span<std::remove_reference_t<decltype(p.text32[0])>>;
+  return std::array{Text(p.text32), Text(p.pipeShape), Text(p.pipeSize), Text(p.manholeShape),
+                    Text(p.manholeSize)};
+}
 void W1041(Ctx &c) {
   const PipeGroup &p = c.g.pipe;
-  for (double x : p.reals)
-    P(c.s, x);
-  P(c.s, p.value);
-  PB(c.s, p.texts, 101);
-  for (int32_t x : p.ints812)
-    P(c.s, x);
+  for (const double *x : SewerReals(p))
+    P(c.s, *x);
+  P(c.s, p.unused);
+  for (auto text : SewerTexts(p))
+    PB(c.s, text.data(), text.size());
+  P(c.s, p.dischargeMethod);
+  P(c.s, p.returnPeriod);
 }
 void R1041(Ctx &c) {
   PipeGroup &p = c.g.pipe;
-  for (double &x : p.reals)
-    G(c.s, x);
-  G(c.s, p.value);
-  GB(c.s, p.texts, 101);
-  if (c.v >= 812)
-    for (int32_t &x : p.ints812)
-      G(c.s, x);
+  for (double *x : SewerReals(p))
+    G(c.s, *x);
+  G(c.s, p.unused);
+  for (auto text : SewerTexts(p))
+    GB(c.s, text.data(), text.size());
+  if (c.v >= 812) {
+    G(c.s, p.dischargeMethod);
+    G(c.s, p.returnPeriod);
+  }
 }
 
 // ---- 1029: search; 1014: retired terrain; 1101: texts; 1032: traverse

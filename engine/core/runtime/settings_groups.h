@@ -112,12 +112,21 @@ struct ProjectTexts {
   // The project title that follows in the file is the main block's `projectTitle`.
 };
 
-// 1048: drainage (DN_GetDrainageSettings).
-struct DrainageGroup {
-  double depth = 0; // #1
-  int32_t ints[15] = {};
-  uint8_t texts[84] = {}; // the first text is #2
+// 1048: the hydrology and drainage definitions (DN_GetDrainageSettings). The texts travel as
+// one block of 84 bytes in this order.
+struct HydroSettings {
+  double depth = 0;             // #1: the least pond depth of the drainage analysis
+  int32_t returnPeriods[11] = {}; // the storms are the leading positive entries
+  int32_t unread = 0;
+  int32_t interval = 0;      // minutes between hydrograph ordinates
+  int32_t stormDuration = 0; // hours: 6, 24, 72 or 120
+  int32_t rateFactor = 0;    // peak rate factor (484 the standard unit hydrograph)
+  char layer[17] = {};       // #2
+  char rainfallTable[33] = {};
+  char distribution[33] = {}; // the 24-hour rainfall distribution
+  char flag = 0;
 };
+using DrainageGroup = HydroSettings;
 
 // 1096: stream settings (DN_GetStreamSettings).
 struct StreamGroup {
@@ -215,13 +224,24 @@ struct DesignSlopeGroup {
   int32_t int840 = 0;
 };
 
-// 1041: pipe design.
-struct PipeGroup {
-  double reals[6] = {};
-  int32_t value = 0;
-  uint8_t texts[101] = {};
-  int32_t ints812[2] = {};
+// 1041: the sewer definitions. The texts travel as one block of 101 bytes in this order.
+struct SewerSettings {
+  double manholeDrop = 0;  // drop across a manhole
+  double sumpDepth = 0;    // floor below the lowest invert
+  double minCover = 0;
+  double designSlope = 0;
+  double profileStep = 0;  // depth step of the water-surface profiles
+  double manningK = 0;     // Manning unit constant (1.0 metric, 1.49 imperial)
+  int32_t unused = 0;
+  char text32[33] = {};    // not used by the network
+  char pipeShape[17] = {}; // its first letter is the shape letter of the size tables
+  char pipeSize[17] = {};
+  char manholeShape[17] = {};
+  char manholeSize[17] = {};
+  int32_t dischargeMethod = 0; // 0 none, 1 summation of inflows, 2 rational (Q = CIA)
+  int32_t returnPeriod = 0;    // the rainfall table's key
 };
+using PipeGroup = SewerSettings;
 
 // 1014: the three values of the retired terrain settings.
 struct RetiredTerrain {

@@ -1,0 +1,224 @@
+// Storm sewer networks: size tables.
+#include "terrain/sewer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <strings.h>
+
+#include "core/runtime/path.h"
+#include "terrain/hyd.h"
+
+namespace {
+
+constexpr std::size_t kTableLine = 127;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+const char *SkipBlanks(const char *p) {
+  while (IsBlank(*p))
+    ++p;
+  return p;
+}
+
+// Parses one number at p (a plus sign allowed ahead); the end of it, or null.
+template <class T> const char *ParseNumber(const char *p, T &value) {
+  p = SkipBlanks(p);
+  const char *start = *p == '+' && p[1] != '-' ? p + 1 : p;
+  const char *end = start + std::strlen(start);
+  auto [next, error] = std::from_chars(start, end, value);
+  return error == std::errc() ? next : nullptr;
+}
+
+template <class T> int ReadList(const char *text, T *values, int max) {
+  int n = 0;
+  const char *p = text;
+  while (n < max && p) {
+    T value{};
+    p = ParseNumber(p, value);
+    if (p)
+      values[n++] = value;
+  }
+  return n;
+}
+
+} // namespace
+
+bool sewer_ReadTableLine(std::FILE *file, std::string &line) {
+  if (!file_ReadLine(file, line, kTableLine))
+    return false;
+  line.resize(std::strcspn(line.c_str(), "\r\n"));
+  return true;
+}
+
+bool sewer_IsSkippedLine(const std::string &line) {
+  return line.empty() || line[0] == '#' || *SkipBlanks(line.c_str()) == '\0';
+}
+
+int sewer_ReadNumbers(const char *text, double *values, int max) {
+  return ReadList(text, values, max);
+}
+
+int sewer_ReadIntegers(const char *text, int *values, int max) {
+  return ReadList(text, values, max);
+}
+
+int sewer_ReadSizeTable(const char *file, const char *key, int max, double *values, int *count) {
+  if (count)
+    *count = 0;
+  if (!file || !key)
+    return 0;
+  FilePtr in = file_OpenOnPath(file, "r", 1);
+  if (!in)
+    return 0;
+  std::string line;
+  while (sewer_ReadTableLine(in.get(), line)) {
+    if (sewer_IsSkippedLine(line))
+      continue;
+    // The key ends at the first blank, or at the second slash when the line has two.
+    const char *text = SkipBlanks(line.c_str());
+    const char *first = std::strchr(text, '/');
+    const char *second = first ? std::strchr(first + 1, '/') : nullptr;
+    const char *end = second ? second : text + std::strcspn(text, " \t");
+    const std::size_t length = static_cast<std::size_t>(end - text);
+    if (length != std::strlen(key) || strncasecmp(text, key, length) != 0)
+      continue;
+    double read[10] = {};
+    int n = sewer_ReadNumbers(*end ? end + 1 : end, read, 10);
+    if (max < n)
+      n = max < 0 ? 0 : max;
+    for (int k = 0; k < n; ++k)
+      values[k] = read[k];
+    if (count)
+      *count = n;
+    return 1;
+  }
+  return 0;
+}
+
+// ---- One element of a branch
+
+int sewer_ElementGeometry(SewerPoint outlet, SewerPoint entrance, double zOutlet, double zEntrance,
+                          const SewerPoint *centre, bool larger, double *L, double *S) {
+  *L = *S = 0;
+  const double F = zEntrance - zOutlet;
+  double horizontal = 0;
+  if (centre) {
+    const double R = std::hypot(entrance.x - centre->x, entrance.y - centre->y);
+    const double a1 = std::atan2(outlet.x - centre->x, outlet.y - centre->y);
+    const double a2 = std::atan2(entrance.x - centre->x, entrance.y - centre->y);
+    double delta = std::abs(std::remainder((a2 - a1) * 180 / std::numbers::pi, 360.0));
+    if (larger)
+      delta = 360 - delta;
+    horizontal = delta <= 0.0001 ? 0 : R * delta * std::numbers::pi / 180;
+    *L = horizontal;
+  } else {
+    horizontal = std::hypot(entrance.x - outlet.x, entrance.y - outlet.y);
+    *L = std::sqrt(horizontal * horizontal + F * F);
+  }
+  // Manholes at one plan position have no slope to speak of.
+  if (!(horizontal > 0))
+    return corvex::kSewerNoLength;
+  if (std::abs(F) >= 0.0001) {
+    const double ratio = *L * *L / (F * F) - 1;
+    if (!(ratio > 0))
+      return corvex::kSewerNoLength;
+    *S = std::copysign(1.0, F) / std::sqrt(ratio);
+  }
+  return 0;
+}
+
+int sewer_ClearLength(double L, double S, double outletSp2, double entranceSp2, double *clear,
+                      double *outletOffset, double *entranceOffset) {
+  const double c = std::abs(std::cos(std::atan(S)));
+  *clear = L;
+  if (c > 0.00001)
+    *clear -= (outletSp2 / 2 + entranceSp2 / 2) / c;
+  *outletOffset = outletSp2 / 2 * S;
+  *entranceOffset = entranceSp2 / 2 * S;
+  return *clear > 0 ? 0 : corvex::kSewerNoLength;
+}
+
+namespace {
+
+struct ManholeContext {
+  double *x;
+  const ManholeFlow *m;
+  double K, g2;
+};
+double ManholeVelocity(const ManholeFlow &m, double y) { return m.Q / (y * m.sp1); }
+int SubmergedManhole(void *context, double *f) {
+  auto &c = *static_cast<ManholeContext *>(context);
+  const ManholeFlow &m = *c.m;
+  const double y = *c.x < 0 ? 0.001 : *c.x;
+  const double vm = ManholeVelocity(m, y);
+  *f = y + (1 + c.K + m.subE) * vm * vm / c.g2 - (m.E - m.zFloor) -
+       (c.K + m.subE) * m.V * m.V / c.g2;
+  return 0;
+}
+int FreeManhole(void *context, double *f) {
+  auto &c = *static_cast<ManholeContext *>(context);
+  const ManholeFlow &m = *c.m;
+  const double y = *c.x < 0 ? 0.001 : *c.x;
+  const double vm = ManholeVelocity(m, y);
+  *f = y + vm * vm / c.g2 - (m.E - m.zFloor) - c.K * m.V * m.V / c.g2 -
+       std::max(0.0, m.freeE * (m.V * m.V - vm * vm) / c.g2);
+  return 0;
+}
+
+} // namespace
+
+int sewer_ManholeStep(const ManholeFlow &m, ManholeResult &out) {
+  out = ManholeResult{};
+  const double g2 = 2 * hyd_Gravity();
+  const double K = std::max(0.0, m.K);
+  if (m.typeT) {
+    const double G = K * m.V * m.V / g2;
+    out.HI = G > 0 ? m.E + G : m.E;
+    out.WI = G > 0 ? m.W + G : m.W;
+    out.YI = m.W - m.zFloor;
+    out.VI = m.V;
+    return 0;
+  }
+  double y = m.submerged ? m.E - m.zFloor : m.W - m.zFloor;
+  ManholeContext context{&y, &m, K, g2};
+  if (hyd_Secant(&y, m.submerged ? SubmergedManhole : FreeManhole, &context))
+    return m.submerged ? corvex::kSewerNoSubmergedManhole : corvex::kSewerNoFreeManhole;
+  if (y < 0)
+    y = 0.001;
+  const double vm = ManholeVelocity(m, y);
+  out.HI = m.submerged
+               ? m.zFloor + y + vm * vm / g2
+               : m.E + K * m.V * m.V / g2 + std::max(0.0, m.freeE * (m.V * m.V - vm * vm) / g2);
+  out.WI = m.zFloor + y;
+  out.YI = y;
+  out.VI = vm;
+  return 0;
+}
+
+int sewer_HglEgl(const FlowSection &section, double Q, double depth, int flowType, int position,
+                 double distance, double slope, double base, double HO, double HE, double *hgl,
+                 double *egl, double *velocity) {
+  *hgl = *egl = *velocity = 0;
+  if (position < 0 || position > 40)
+    return 1;
+  hyd_EnsureUnitConstants();
+  double D = 0, A = 0, P = 0, R = 0, T = 0;
+  if (hyd_FullHeight(section, &D))
+    return 1;
+  const bool full = flowType < 4 || flowType == 38 || depth > D;
+  if (hyd_SectionProps(full ? D : depth, section, &A, &P, &R, &T))
+    return 1;
+  *velocity = Q / A;
+  *hgl = base + slope * distance + depth;
+  *egl = flowType >= 1 && flowType <= 3 ? HO + (HE - HO) * position / 39
+                                        : *hgl + *velocity * *velocity / (2 * hyd_Gravity());
+  return 0;
+}
+
+double sewer_RationalDischarge(double sumCA, double intensity, bool metric) {
+  const double Q = sumCA * intensity;
+  return metric ? Q / 6 : Q;
+}
