@@ -60,6 +60,20 @@ KELPIN_API int DN_DGNInWriteCfgFile(const char *path);
 /* Frees the map object; nothing happens when there is none. */
 KELPIN_API int DN_DGNEndCfg(void);
 
+/* ---- Import and export. Each call loads Draxel (libdraxel.so beside this library) and
+   unloads it before it returns; the maps of its direction are read from mapPath at the
+   start and ended at the end, so a map object made before is gone afterwards. */
+
+/* Reads the design file into the current project: view 0 to 7 (99: the file's own, view
+   0); points for zero-length lines and for circles of radius 1 (and full arcs of radius up
+   to 1) on request; class 1 elements only on request; with skipLayerZero the elements
+   whose level maps to layer 0 are left out. elementCount: the elements converted. 0, or
+   -1 when Draxel cannot be loaded, the file cannot be opened or read to its end, or the
+   user aborts (error 6; what was made stays). */
+KELPIN_API int DN_DgnIn(int32_t view, int32_t shortLinesAsPoints, int32_t smallCirclesAsPoints,
+                        int32_t withClassOneElements, int32_t skipLayerZero, const char *dgnPath,
+                        const char *mapPath, int32_t *elementCount);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,49 +1,29 @@
 // A current engine project for the translator's tests, and a temporary folder.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "corvex.h"
 #include "kelpin.h"
+#include "suite_testing/temp_dir.h"
 
 namespace kelpin::testing {
 
-class TempDir {
+// The suite's test folder with the paths and writes these tests use.
+class TempDir : public suite_testing::TempDir {
 public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelpin-XXXXXX").string();
-    if (mkdtemp(pattern.data()))
-      path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-
-  const std::filesystem::path &path() const { return path_; }
-  std::string operator/(const std::string &name) const { return (path_ / name).string(); }
+  std::filesystem::path path() const { return Path(); }
+  std::string operator/(const std::string &name) const { return File(name); }
   std::string Write(const std::string &name, const std::string &text) const {
-    const std::string file = *this / name;
-    std::ofstream(file, std::ios::binary) << text;
-    return file;
+    suite_testing::WriteText(File(name), text);
+    return File(name);
   }
-
-private:
-  std::filesystem::path path_;
 };
 
-inline std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+inline std::string ReadFile(const std::string &path) { return suite_testing::ReadText(path); }
 
 // A new project made current through a context, with the layer ROADS; the map object and
 // the search path are cleared at the end.

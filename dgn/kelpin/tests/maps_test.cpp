@@ -361,6 +361,12 @@ TEST_F(Maps, ReadAlongTheSearchPathWrittenWhereGiven) {
                               "[DN to DGN Font Map]\nvaderod=0\nsymbol=1\n");
 }
 
+struct LookupCase {
+  const char *what;
+  int got;
+  int expected;
+};
+
 TEST_F(Maps, ExportLookups) {
   const int32_t dashed = AddLinetype("DASHED");
   // No map: -1 everywhere.
@@ -375,12 +381,7 @@ TEST_F(Maps, ExportLookups) {
                                  "[DN to DGN Linetype Map]\nDASHED=4\n")
                                  .c_str()),
             0);
-  struct Case {
-    const char *what;
-    int got;
-    int expected;
-  };
-  const Case cases[] = {
+  const LookupCase cases[] = {
       {"level of ROADS", kelpin::dgnx_OutLevel(roads_), 5},
       {"weight of ROADS", kelpin::dgnx_OutWeight(roads_), 3},
       {"level of an unset layer", kelpin::dgnx_OutLevel(0), 1},
@@ -400,7 +401,7 @@ TEST_F(Maps, ExportLookups) {
       {"font outside", kelpin::dgnx_OutFont(64), 0},
       {"import lookups without an in map", kelpin::dgnx_InLayer(1), -1},
   };
-  for (const Case &c : cases)
+  for (const LookupCase &c : cases)
     EXPECT_EQ(c.got, c.expected) << c.what;
 }
 
@@ -419,12 +420,7 @@ TEST_F(Maps, ImportLookups) {
                           "[DGN to DN Linetype Map]\n2=DASHED\n[DGN to DN Font Map]\n7=symbol\n")
                           .c_str()),
       0);
-  struct Case {
-    const char *what;
-    int got;
-    int expected;
-  };
-  const Case cases[] = {
+  const LookupCase cases[] = {
       {"level 3", kelpin::dgnx_InLayer(3), roads_},
       {"level 67 as 3", kelpin::dgnx_InLayer(67), roads_},
       {"level 4 unset", kelpin::dgnx_InLayer(4), 0},
@@ -441,7 +437,7 @@ TEST_F(Maps, ImportLookups) {
       {"font outside", kelpin::dgnx_InFont(300), 0},
       {"export lookups without an out map", kelpin::dgnx_OutColour(1), -1},
   };
-  for (const Case &c : cases)
+  for (const LookupCase &c : cases)
     EXPECT_EQ(c.got, c.expected) << c.what;
 }
 
