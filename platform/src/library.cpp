@@ -114,17 +114,27 @@ unsigned char Bind32(unsigned char info) { return ELF32_ST_BIND(info); }
 }  // namespace
 
 bool ExportsSymbol(const std::string& path, const char* name) {
-  if (name == nullptr || *name == '\0') return false;
+  const char* names[] = {name};
+  return ExportsSymbols(path, names);
+}
+
+bool ExportsSymbols(const std::string& path, std::span<const char* const> names) {
+  for (const char* name : names)
+    if (name == nullptr || *name == '\0') return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::vector<char> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (image.size() < EI_NIDENT || std::memcmp(image.data(), ELFMAG, SELFMAG) != 0) return false;
   if (image[EI_DATA] != ELFDATA2LSB) return false;
-  if (image[EI_CLASS] == ELFCLASS64)
-    return DynamicExport<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym, Type64, Bind64>(image, name);
-  if (image[EI_CLASS] == ELFCLASS32)
-    return DynamicExport<Elf32_Ehdr, Elf32_Shdr, Elf32_Sym, Type32, Bind32>(image, name);
-  return false;
+  for (const char* name : names) {
+    bool found = false;
+    if (image[EI_CLASS] == ELFCLASS64)
+      found = DynamicExport<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym, Type64, Bind64>(image, name);
+    else if (image[EI_CLASS] == ELFCLASS32)
+      found = DynamicExport<Elf32_Ehdr, Elf32_Shdr, Elf32_Sym, Type32, Bind32>(image, name);
+    if (!found) return false;
+  }
+  return true;
 }
 
 }  // namespace platform

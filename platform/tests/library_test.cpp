@@ -49,6 +49,10 @@ TEST(Library, ReadsExportsWithoutLoading) {
   EXPECT_FALSE(platform::ExportsSymbol(kModule, "TestMarke"));
   EXPECT_FALSE(platform::ExportsSymbol(kModule, "dlopen"));  // imported, not defined
   EXPECT_FALSE(platform::ExportsSymbol(kModule, ""));
+  const char* both[] = {"TestMarker", "TestAdd"};
+  const char* oneHidden[] = {"TestMarker", "HiddenFunction"};
+  EXPECT_TRUE(platform::ExportsSymbols(kModule, both));
+  EXPECT_FALSE(platform::ExportsSymbols(kModule, oneHidden));
 
   TempDir dir;
   EXPECT_FALSE(platform::ExportsSymbol(dir.File("none.so"), "TestAdd"));

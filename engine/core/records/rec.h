@@ -9,6 +9,7 @@
 
 #include "core/records/rec_body.h"
 #include "core/runtime/slot.h"
+#include "corvex/select.h"
 #include "fenlow.h"
 
 using RecordFlagWord = uint16_t;
@@ -26,24 +27,8 @@ constexpr int kViewShift = 12;
 constexpr RecordFlagWord kNew = 0x8000;
 } // namespace corvex::flag
 
-// Flag operations of rec_FlagOp.
-enum FlagOp : int {
-  FLAG_CLEAR1 = 1,
-  FLAG_CLEAR2 = 2,
-  FLAG_CLEAR_NEW = 3,
-  FLAG_COPY1_TO_2 = 4,
-  FLAG_COPY2_TO_1 = 5,
-  FLAG_CLEAR_DEL = 6,
-  FLAG_NEW_SEL = 7,
-  FLAG_NEW_SEL2 = 8,
-  FLAG_REM_HISEL = 10,
-  FLAG_CLEAR_HI = 11,
-  FLAG_TOG_SEL = 12,
-  FLAG_SEL_ON = 20,
-  FLAG_SEL_OFF = 21,
-  FLAG_SEL_DEL = 30,
-  FLAG_SEL2_DEL = 31,
-};
+// Flag operations of rec_FlagOp: the public codes of DN_ChangeRecStatus.
+using FlagOp = DN_RecStatusCode;
 
 namespace corvex {
 constexpr int32_t kAlphaBit = 0x2000000; // point numbers: an alphanumeric point's index

@@ -89,6 +89,24 @@ CORVEX_API int DN_SearchRecs(DN_SearchRecsProc callback, int32_t *position);
 /* The next record from start (included) with the state set; 0 found, -1 none (record 0). */
 CORVEX_API int DN_Search4SelectRec(const SelectBitmap *bitmap, int32_t state, int32_t start,
                                    int32_t forward, int32_t *record);
+/* The codes of DN_ChangeRecStatus (the engine's own record-flag operations). */
+enum DN_RecStatusCode {
+  FLAG_CLEAR1 = 1,
+  FLAG_CLEAR2 = 2,
+  FLAG_CLEAR_NEW = 3,
+  FLAG_COPY1_TO_2 = 4,
+  FLAG_COPY2_TO_1 = 5,
+  FLAG_CLEAR_DEL = 6,
+  FLAG_NEW_SEL = 7,
+  FLAG_NEW_SEL2 = 8,
+  FLAG_REM_HISEL = 10,
+  FLAG_CLEAR_HI = 11,
+  FLAG_TOG_SEL = 12,
+  FLAG_SEL_ON = 20,
+  FLAG_SEL_OFF = 21,
+  FLAG_SEL_DEL = 30,
+  FLAG_SEL2_DEL = 31
+};
 /* Flag-word operation on records from..to (the FLAG_ codes). */
 CORVEX_API int DN_ChangeRecStatus(int32_t code, int32_t from, int32_t to);
 /* The record under a pick position: kind 1 point or vertex, 2 chord, 3 curve, 4 spiral,

@@ -3,6 +3,7 @@
 // A library's marker string is an exported function returning it.
 
 #include "platform/export.h"
+#include <span>
 #include <string>
 
 namespace platform {
@@ -43,5 +44,7 @@ class PLATFORM_API Library {
 // symbol table, read from the file without loading it (so none of its code runs).
 // False for anything that is not a readable ELF object.
 PLATFORM_API bool ExportsSymbol(const std::string& path, const char* name);
+// The same for every name, the file read once.
+PLATFORM_API bool ExportsSymbols(const std::string& path, std::span<const char* const> names);
 
 }  // namespace platform

@@ -1,0 +1,465 @@
+// The map configuration file: eight sections, four per direction, read into the map
+// object and written back from it.
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <strings.h>
+
+#include "corvex.h"
+#include "maps.h"
+#include "platform/files.h"
+
+namespace kelpin {
+namespace {
+
+constexpr const char *kOutColour = "[DN to DGN Color Map]";
+constexpr const char *kOutLayer = "[DN to DGN Layer Map]";
+constexpr const char *kOutLinetype = "[DN to DGN Linetype Map]";
+constexpr const char *kOutFont = "[DN to DGN Font Map]";
+constexpr const char *kInColour = "[DGN to DN Color Map]";
+constexpr const char *kInLayer = "[DGN to DN Layer Map]";
+constexpr const char *kInLinetype = "[DGN to DN Linetype Map]";
+constexpr const char *kInFont = "[DGN to DN Font Map]";
+
+constexpr int kPiece = 127;     // lines are read 126 characters at a time
+constexpr size_t kNameKey = 16; // longest layer or linetype key
+constexpr size_t kFontKey = 10; // longest font key
+constexpr int32_t kNoLinetype = 32768;
+constexpr int32_t kByLayer = 255;
+
+// Reads a file in pieces; a piece continues a line when the one before had no line end.
+class Pieces {
+public:
+  explicit Pieces(const std::string &path) : file_(std::fopen(path.c_str(), "r")) {}
+  ~Pieces() {
+    if (file_)
+      std::fclose(file_);
+  }
+  Pieces(const Pieces &) = delete;
+  Pieces &operator=(const Pieces &) = delete;
+
+  bool IsOpen() const { return file_ != nullptr; }
+  bool AtEnd() const { return std::feof(file_) != 0; }
+  bool Failed() const { return std::ferror(file_) != 0; }
+  // The next piece in text(); false at the end.
+  bool Next() {
+    startsLine_ = atLineStart_;
+    if (!std::fgets(text_, kPiece, file_))
+      return false;
+    const size_t n = std::strlen(text_);
+    atLineStart_ = n > 0 && text_[n - 1] == '\n';
+    return true;
+  }
+  const char *text() const { return text_; }
+  bool StartsLine() const { return startsLine_; }
+  bool EndsLine() const { return atLineStart_; }
+
+private:
+  std::FILE *file_;
+  char text_[kPiece] = {};
+  bool atLineStart_ = true;
+  bool startsLine_ = true;
+};
+
+bool IsHeader(const char *line, const char *header) {
+  return strncasecmp(line, header, std::strlen(header)) == 0;
+}
+
+bool IsLineEnd(const char *line) {
+  return line[0] == '\0' || line[0] == '\n' || (line[0] == '\r' && (line[1] == '\n' || !line[1]));
+}
+
+// A line that the reader passes over inside a section: a comment or an empty line.
+bool IsPassedOver(const char *line) { return line[0] == ';' || IsLineEnd(line); }
+
+// The decimal integer at the start (blanks before it allowed), 0 when there is none.
+int32_t LeadingInt(const char *text, const char **end = nullptr) {
+  char *stop = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &stop, 10);
+  if (end)
+    *end = stop;
+  return static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+}
+
+std::string WithoutLineEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.pop_back();
+  return text;
+}
+
+std::string Trimmed(const std::string &text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos)
+    return {};
+  const size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+// "index=value": the index, and the text after the character that follows it.
+int32_t IndexAndRest(const char *line, const char **rest) {
+  const char *end = line;
+  const int32_t index = LeadingInt(line, &end);
+  *rest = *end ? end + 1 : end;
+  return index;
+}
+
+// The key before the first "=", as it stands; none without "=".
+std::optional<std::string> KeyOf(const char *line) {
+  const char *equals = std::strchr(line, '=');
+  if (!equals)
+    return std::nullopt;
+  return std::string(line, static_cast<size_t>(equals - line));
+}
+
+const char *ValueOf(const char *line) { return std::strchr(line, '=') + 1; }
+
+int32_t LayerIndex(const std::string &name) {
+  int32_t index = -1;
+  if (name.size() > kNameKey || DN_GetLayerIndex(name.c_str(), &index) != 0)
+    return -1;
+  return index;
+}
+
+int32_t LinetypeIndex(const std::string &name) {
+  int32_t index = kNoLinetype;
+  if (name.size() > kNameKey || DN_GetLinetypeIndex(name.c_str(), &index) != 0)
+    return kNoLinetype;
+  return index;
+}
+
+int32_t FontIndex(const std::string &name) {
+  int32_t index = -1;
+  if (DN_FontFileFindIndex(0, name.c_str(), &index) != 0)
+    return -1;
+  return index;
+}
+
+int32_t FontCount() {
+  int32_t count = 0;
+  return DN_GetNumberFonts(&count) == 0 ? std::max(count, 0) : 0;
+}
+
+void Store(std::vector<int32_t> &table, int32_t index, int32_t value) {
+  if (index >= 0 && index < static_cast<int32_t>(table.size()))
+    table[static_cast<size_t>(index)] = value;
+}
+
+// Reads the section's entries; false when the file or the section is missing, so the
+// caller applies the default.
+bool ReadSection(const char *path, const char *header,
+                 const std::function<void(const char *)> &entry) {
+  if (!path)
+    return false;
+  Pieces in(cfg_FoundPath(path));
+  if (!in.IsOpen())
+    return false;
+  bool found = false;
+  while (!found && in.Next())
+    found = in.StartsLine() && IsHeader(in.text(), header);
+  if (!found || in.AtEnd())
+    return false;
+  while (in.Next()) {
+    if (IsPassedOver(in.text()))
+      continue;
+    if (in.text()[0] == '[')
+      break;
+    entry(in.text());
+  }
+  return true;
+}
+
+void ReadColours(const char *path, const char *header, std::vector<int32_t> &table) {
+  const bool found = ReadSection(path, header, [&](const char *line) {
+    const char *rest = nullptr;
+    const int32_t index = IndexAndRest(line, &rest);
+    Store(table, index, LeadingInt(rest));
+  });
+  if (!found)
+    for (size_t i = 0; i < table.size(); ++i)
+      table[i] = static_cast<int32_t>(i);
+}
+
+// ---- Writing
+
+struct SectionText {
+  const char *header;
+  bool mayStartFile;                      // the colour writers start a new file
+  std::string entries;                    // the map's entry lines
+  std::function<bool(const char *)> keep; // an old entry line that stays
+};
+
+std::string Format(const char *format, int32_t a, int32_t b) {
+  char line[64];
+  std::snprintf(line, sizeof line, format, static_cast<int>(a), static_cast<int>(b));
+  return line;
+}
+
+std::string Format(const char *format, int32_t a, const char *name) {
+  char line[96];
+  std::snprintf(line, sizeof line, format, static_cast<int>(a), name);
+  return line;
+}
+
+std::string Format(const char *format, const char *name, int32_t a) {
+  char line[96];
+  std::snprintf(line, sizeof line, format, name, static_cast<int>(a));
+  return line;
+}
+
+// Rewrites the file at `path` from `input` with the section replaced or appended.
+int WriteSection(const std::string &input, const std::string &path, const SectionText &section) {
+  std::string out;
+  Pieces in(input);
+  if (!in.IsOpen()) {
+    if (!section.mayStartFile)
+      return -1;
+    out = std::string(section.header) + "\n" + section.entries;
+    return platform::ReplaceFile(path, out) ? 0 : -1;
+  }
+  bool found = false;
+  while (!found && in.Next()) {
+    if (in.StartsLine() && IsHeader(in.text(), section.header))
+      found = true;
+    else
+      out += in.text();
+  }
+  if (found) {
+    out += in.text();
+    while (!in.EndsLine() && in.Next())
+      out += in.text();
+    if (out.back() != '\n')
+      out += '\n';
+    out += section.entries;
+    bool copyRest = false, copyLine = true;
+    while (in.Next()) {
+      const char *text = in.text();
+      if (!copyRest && in.StartsLine()) {
+        if (text[0] == '[')
+          copyRest = true;
+        copyLine = copyRest || IsPassedOver(text) || section.keep(text);
+      }
+      if (copyRest || copyLine)
+        out += text;
+    }
+  } else {
+    if (!out.empty() && out.back() != '\n')
+      out += '\n';
+    out += std::string(section.header) + "\n" + section.entries;
+  }
+  if (in.Failed())
+    return -1;
+  return platform::ReplaceFile(path, out) ? 0 : -1;
+}
+
+std::string LayerName(int32_t index) {
+  char name[64] = "";
+  DN_GetLayerName(index, name);
+  return name;
+}
+
+std::string LinetypeName(int32_t index) {
+  char name[64] = "";
+  DN_GetLinetypeName(index, name);
+  return name;
+}
+
+std::string FontName(int32_t index) {
+  char name[64] = "";
+  DN_FontFileGetName(index, 0, name);
+  return name;
+}
+
+std::string ColourEntries(const std::vector<int32_t> &table) {
+  std::string text;
+  for (size_t i = 0; i < table.size(); ++i)
+    if (table[i] != -1)
+      text += Format("%d=%d\n", static_cast<int32_t>(i), table[i]);
+  return text;
+}
+
+// Entries "index=name" of the in-direction tables, for entries that are not negative.
+template <class Name> std::string InNameEntries(const std::vector<int32_t> &table, Name &&name) {
+  std::string text;
+  for (size_t i = 0; i < table.size(); ++i)
+    if (table[i] >= 0)
+      text += Format("%d=%s\n", static_cast<int32_t>(i), name(table[i]).c_str());
+  return text;
+}
+
+// An old in-direction entry stays when its index has no entry of the map.
+std::function<bool(const char *)> KeepUnsetIndex(const std::vector<int32_t> &table) {
+  return [&table](const char *line) {
+    const int32_t index = LeadingInt(line);
+    return index < 0 || index >= static_cast<int32_t>(table.size()) ||
+           table[static_cast<size_t>(index)] < 0;
+  };
+}
+
+std::vector<SectionText> OutSections(const DgnMaps &maps) {
+  std::vector<SectionText> sections;
+  sections.push_back(
+      {kOutColour, true, ColourEntries(maps.outColour), [](const char *) { return false; }});
+
+  std::string layers;
+  for (size_t i = 0; i < maps.outLayer.size(); ++i) {
+    const OutLayer &e = maps.outLayer[i];
+    if (e.level == -1)
+      continue;
+    char line[96];
+    std::snprintf(line, sizeof line, "%s=%d, %d, %d\n", LayerName(static_cast<int32_t>(i)).c_str(),
+                  static_cast<int>(e.level), static_cast<int>(e.style), static_cast<int>(e.weight));
+    layers += line;
+  }
+  sections.push_back({kOutLayer, false, layers, [&maps](const char *line) {
+                        const auto key = KeyOf(line);
+                        const int32_t index = key ? LayerIndex(*key) : -1;
+                        return index < 0 || index >= static_cast<int32_t>(maps.outLayer.size());
+                      }});
+
+  std::string linetypes;
+  for (size_t i = 0; i < maps.outLinetype.size(); ++i)
+    if (maps.outLinetype[i] != -1)
+      linetypes +=
+          Format("%s=%d\n", LinetypeName(static_cast<int32_t>(i)).c_str(), maps.outLinetype[i]);
+  sections.push_back({kOutLinetype, false, linetypes, [&maps](const char *line) {
+                        const auto key = KeyOf(line);
+                        const int32_t index = key ? LinetypeIndex(*key) : kNoLinetype;
+                        if (index == kByLayer)
+                          return false;
+                        return index < 0 || index >= static_cast<int32_t>(maps.outLinetype.size());
+                      }});
+
+  std::string fonts;
+  const size_t loaded = std::min(maps.outFont.size(), static_cast<size_t>(FontCount()));
+  for (size_t i = 0; i < loaded; ++i)
+    if (maps.outFont[i] != -1)
+      fonts += Format("%s=%d\n", FontName(static_cast<int32_t>(i)).c_str(), maps.outFont[i]);
+  sections.push_back({kOutFont, false, fonts, [&maps](const char *line) {
+                        const auto key = KeyOf(line);
+                        const int32_t index = key && key->size() <= kFontKey ? FontIndex(*key) : -1;
+                        return index < 0 || index >= static_cast<int32_t>(maps.outFont.size());
+                      }});
+  return sections;
+}
+
+std::vector<SectionText> InSections(const DgnMaps &maps) {
+  std::vector<SectionText> sections;
+  sections.push_back(
+      {kInColour, true, ColourEntries(maps.inColour), [](const char *) { return false; }});
+  sections.push_back(
+      {kInLayer, false, InNameEntries(maps.inLayer, LayerName), KeepUnsetIndex(maps.inLayer)});
+  sections.push_back({kInLinetype, false, InNameEntries(maps.inLinetype, LinetypeName),
+                      KeepUnsetIndex(maps.inLinetype)});
+  sections.push_back(
+      {kInFont, false, InNameEntries(maps.inFont, FontName), KeepUnsetIndex(maps.inFont)});
+  return sections;
+}
+
+} // namespace
+
+std::string cfg_FoundPath(const char *path) {
+  if (!path)
+    return {};
+  char found[256] = "";
+  if (std::strlen(path) < sizeof found && V5_FindFile(path, found, 1, nullptr, nullptr) == 1)
+    return found;
+  return path;
+}
+
+void cfg_ReadOut(DgnMaps &maps, const char *path) {
+  ReadColours(path, kOutColour, maps.outColour);
+
+  if (!ReadSection(path, kOutLayer, [&](const char *line) {
+        const auto key = KeyOf(line);
+        const int32_t index = key ? LayerIndex(*key) : -1;
+        if (index < 0 || index >= static_cast<int32_t>(maps.outLayer.size()))
+          return;
+        // Level, style and weight in up to three comma-separated pieces; a value not
+        // given keeps the default's.
+        int32_t values[3] = {1, 0, 1};
+        const char *piece = ValueOf(line);
+        for (int32_t &value : values) {
+          value = LeadingInt(piece);
+          piece = std::strchr(piece, ',');
+          if (!piece)
+            break;
+          ++piece;
+        }
+        maps.outLayer[static_cast<size_t>(index)] = {values[0], values[1], values[2]};
+      }))
+    std::fill(maps.outLayer.begin(), maps.outLayer.end(), OutLayer{1, 0, 1});
+
+  if (!ReadSection(path, kOutLinetype, [&](const char *line) {
+        const auto key = KeyOf(line);
+        const int32_t index = key ? LinetypeIndex(*key) : kNoLinetype;
+        if (index != kByLayer)
+          Store(maps.outLinetype, index, LeadingInt(ValueOf(line)));
+      }))
+    std::fill(maps.outLinetype.begin(), maps.outLinetype.end(), 0);
+
+  if (!ReadSection(path, kOutFont, [&](const char *line) {
+        const auto key = KeyOf(line);
+        if (key && key->size() <= kFontKey)
+          Store(maps.outFont, FontIndex(*key), LeadingInt(ValueOf(line)));
+      })) {
+    const size_t loaded = std::min(maps.outFont.size(), static_cast<size_t>(FontCount()));
+    for (size_t i = 0; i < loaded; ++i)
+      maps.outFont[i] = static_cast<int32_t>(i);
+  }
+}
+
+void cfg_ReadIn(DgnMaps &maps, const char *path) {
+  ReadColours(path, kInColour, maps.inColour);
+
+  if (!ReadSection(path, kInLayer, [&](const char *line) {
+        const char *rest = nullptr;
+        const int32_t index = IndexAndRest(line, &rest);
+        Store(maps.inLayer, index, std::max(LayerIndex(WithoutLineEnd(rest)), 0));
+      })) {
+    char name[64] = "";
+    int32_t current = 0;
+    if (DN_GetCurrentLayer(name) != 0 || DN_GetLayerIndex(name, &current) != 0)
+      current = 0;
+    std::fill(maps.inLayer.begin(), maps.inLayer.end(), current);
+  }
+
+  if (!ReadSection(path, kInLinetype, [&](const char *line) {
+        const char *rest = nullptr;
+        const int32_t index = IndexAndRest(line, &rest);
+        const int32_t linetype = LinetypeIndex(Trimmed(WithoutLineEnd(rest)));
+        Store(maps.inLinetype, index, linetype == kNoLinetype || linetype < 0 ? 0 : linetype);
+      }))
+    std::fill(maps.inLinetype.begin(), maps.inLinetype.end(), 0);
+
+  if (!ReadSection(path, kInFont, [&](const char *line) {
+        const char *rest = nullptr;
+        const int32_t index = IndexAndRest(line, &rest);
+        Store(maps.inFont, index, std::max(FontIndex(Trimmed(WithoutLineEnd(rest))), 0));
+      }))
+    std::fill(maps.inFont.begin(), maps.inFont.end(), 0);
+}
+
+int cfg_Write(const DgnMaps &maps, const char *path) {
+  if (!path || !*path)
+    return -1;
+  const std::vector<SectionText> sections =
+      maps.direction == Direction::Out ? OutSections(maps) : InSections(maps);
+  // The first section reads the file where the search finds it; the later ones read what
+  // the one before wrote, so no section's entries are lost.
+  std::string input = cfg_FoundPath(path);
+  for (const SectionText &section : sections) {
+    if (WriteSection(input, path, section) != 0)
+      return -1;
+    input = path;
+  }
+  return 0;
+}
+
+} // namespace kelpin
