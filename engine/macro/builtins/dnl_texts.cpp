@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "api/seams.h"
+#include "roads/alignments.h"
 #include "core/file/dn_db.h"
 #include "core/file/mainblock.h"
 #include "core/records/dntype_text.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "api/seams.h"
+#include "roads/alignments.h"
 #include "core/records/sets.h"
 #include "core/runtime/settings.h"
 #include "edit/fmt.h"
