@@ -244,9 +244,9 @@ bool ReadHeaderFields(BinStream *s, ProjectFileHeader &h) {
 
 void WriteTypeCounts(BinStream *s) {
   int32_t counts[64] = {};
-  int32_t n = rec_HighWater();
-  for (int32_t r = 1; r <= n; ++r)
-    ++counts[rec_GetFlags(r) & corvex::flag::kTypeMask];
+  if (const RecordTable *table = rec_Table())
+    for (int32_t r = 1; r <= table->highWater; ++r)
+      ++counts[table->flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask];
   for (int t = 1; t < 64; ++t) {
     if (counts[t] > 0) {
       Put<uint8_t>(s, static_cast<uint8_t>(t));
