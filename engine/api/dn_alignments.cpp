@@ -25,21 +25,11 @@ extern "C" {
 // ---- HALs
 
 CORVEX_API int DN_GetNumberHals(int32_t *count) {
-  return Export([&] {
-    if (!count)
-      return kRefused;
-    *count = road_GetNumberHals();
-    return 0;
-  });
+  return ExportValue(count, [&] { return road_GetNumberHals(); });
 }
 
 CORVEX_API int DN_GetCurrentHal(int32_t *hal) {
-  return Export([&] {
-    if (!hal)
-      return kRefused;
-    *hal = road_GetCurrentHal();
-    return 0;
-  });
+  return ExportValue(hal, [&] { return road_GetCurrentHal(); });
 }
 
 CORVEX_API int DN_GetHalIndex(const char *name, int32_t *index) {
@@ -169,12 +159,7 @@ CORVEX_API int DN_GetScratchHal(int32_t record, int32_t *hal, int32_t *count) {
 // ---- Station equations
 
 CORVEX_API int DN_GetNumberEquations(int32_t hal, int32_t *count) {
-  return Export([&] {
-    if (!count)
-      return kRefused;
-    *count = road_GetNumberEquations(hal);
-    return 0;
-  });
+  return ExportValue(count, [&] { return road_GetNumberEquations(hal); });
 }
 
 CORVEX_API int DN_FindStationEquation(double backStation, int32_t hal, int32_t *index) {
@@ -225,12 +210,7 @@ CORVEX_API int DN_DeleteStationEquation(int32_t hal, int32_t index) {
 // ---- HAL offsets
 
 CORVEX_API int DN_GetNumberHalOffsets(int32_t hal, int32_t *count) {
-  return Export([&] {
-    if (!count)
-      return kRefused;
-    *count = road_GetNumberHalOffsets(hal);
-    return 0;
-  });
+  return ExportValue(count, [&] { return road_GetNumberHalOffsets(hal); });
 }
 
 CORVEX_API int DN_GetHalOffsetIndex(double station, int32_t hal, int32_t zone, int32_t *index) {
@@ -275,12 +255,7 @@ CORVEX_API int DN_GetHalOffset(int32_t hal, int32_t index, double *station, doub
 
 CORVEX_API int DN_OffsetAtStationHal(double station, int32_t zone, int32_t hal,
                                      double *offset) {
-  return Export([&] {
-    if (!offset)
-      return kRefused;
-    *offset = road_OffsetAtStationHal(hal, station, zone);
-    return 0;
-  });
+  return ExportValue(offset, [&] { return road_OffsetAtStationHal(hal, station, zone); });
 }
 
 CORVEX_API int DN_DeleteHalOffset(int32_t hal, int32_t index) {
@@ -290,21 +265,11 @@ CORVEX_API int DN_DeleteHalOffset(int32_t hal, int32_t index) {
 // ---- VALs
 
 CORVEX_API int DN_GetNumberVals(int32_t *count) {
-  return Export([&] {
-    if (!count)
-      return kRefused;
-    *count = road_GetNumberVals();
-    return 0;
-  });
+  return ExportValue(count, [&] { return road_GetNumberVals(); });
 }
 
 CORVEX_API int DN_GetCurrentVal(int32_t *val) {
-  return Export([&] {
-    if (!val)
-      return kRefused;
-    *val = road_GetCurrentVal();
-    return 0;
-  });
+  return ExportValue(val, [&] { return road_GetCurrentVal(); });
 }
 
 CORVEX_API int DN_GetValIndex(const char *name, int32_t *index) {
@@ -387,12 +352,7 @@ CORVEX_API int DN_DeleteVal(int32_t val) {
 }
 
 CORVEX_API int DN_GetNumberValOffsets(int32_t val, int32_t *count) {
-  return Export([&] {
-    if (!count)
-      return kRefused;
-    *count = road_GetNumberValOffsets(val);
-    return 0;
-  });
+  return ExportValue(count, [&] { return road_GetNumberValOffsets(val); });
 }
 
 CORVEX_API int DN_GetValOffsetIndex(double station, int32_t val, int32_t hal, int32_t zone,

@@ -53,6 +53,20 @@ template <class Find> int FindExport(int32_t *found, int32_t *index, Find &&find
   });
 }
 
+// A station carried between a road's HAL and a roadway's HAL by `locate`; always 0.
+int LocateExport(void (*locate)(int, int, double, int, double *, int *), double station,
+                 int32_t road, int32_t roadway, int32_t zone, double *outStation,
+                 int32_t *outZone) {
+  return Export([&] {
+    if (!outStation || !outZone)
+      return kRefused;
+    int z = zone;
+    locate(road, roadway, station, zone, outStation, &z);
+    *outZone = z;
+    return 0;
+  });
+}
+
 int32_t MaterialOrNone(int32_t material) {
   return material >= 0 && material < road_GetNumberMaterials() ? material : -1;
 }
@@ -64,21 +78,11 @@ extern "C" {
 // ---- Roads
 
 CORVEX_API int DN_GetNumberRoad(int32_t *count) {
-  return Export([&] {
-    if (!count)
-      return kRefused;
-    *count = road_GetNumberRoad();
-    return 0;
-  });
+  return ExportValue(count, [&] { return road_GetNumberRoad(); });
 }
 
 CORVEX_API int DN_GetCurrentRoad(int32_t *index) {
-  return Export([&] {
-    if (!index)
-      return kRefused;
-    *index = road_GetCurrentRoad();
-    return 0;
-  });
+  return ExportValue(index, [&] { return road_GetCurrentRoad(); });
 }
 
 CORVEX_API int DN_SetCurrentRoad(const char *name, int32_t *index) {
@@ -171,21 +175,11 @@ CORVEX_API int DN_DeleteRoad(int32_t index, int32_t *result) {
 // ---- Roadways
 
 CORVEX_API int DN_GetNumberRoadway(int32_t road, int32_t *count) {
-  return Export([&] {
-    if (!count)
-      return kRefused;
-    *count = road_GetNumberRoadway(road);
-    return 0;
-  });
+  return ExportValue(count, [&] { return road_GetNumberRoadway(road); });
 }
 
 CORVEX_API int DN_GetCurrentRoadway(int32_t *index) {
-  return Export([&] {
-    if (!index)
-      return kRefused;
-    *index = road_GetCurrentRoadway();
-    return 0;
-  });
+  return ExportValue(index, [&] { return road_GetCurrentRoadway(); });
 }
 
 CORVEX_API int DN_SetCurrentRoadway(int32_t index, int32_t *result) {
@@ -288,37 +282,19 @@ CORVEX_API int DN_SetRoadwayDesignCriteria(int32_t road, int32_t roadway, int32_
 
 CORVEX_API int DN_LocateStationRoad(double station, int32_t road, int32_t roadway,
                                     int32_t zone, double *outStation, int32_t *outZone) {
-  return Export([&] {
-    if (!outStation || !outZone)
-      return kRefused;
-    int z = zone;
-    road_LocateStationRoad(road, roadway, station, zone, outStation, &z);
-    *outZone = z;
-    return 0;
-  });
+  return LocateExport(road_LocateStationRoad, station, road, roadway, zone, outStation, outZone);
 }
 
 CORVEX_API int DN_LocateStationRoadway(double station, int32_t road, int32_t roadway,
                                        int32_t zone, double *outStation, int32_t *outZone) {
-  return Export([&] {
-    if (!outStation || !outZone)
-      return kRefused;
-    int z = zone;
-    road_LocateStationRoadway(road, roadway, station, zone, outStation, &z);
-    *outZone = z;
-    return 0;
-  });
+  return LocateExport(road_LocateStationRoadway, station, road, roadway, zone, outStation,
+                      outZone);
 }
 
 // ---- Surfaces
 
 CORVEX_API int DN_GetNumberSurfaces(int32_t road, int32_t *count) {
-  return Export([&] {
-    if (!count)
-      return kRefused;
-    *count = road_GetNumberSurfaces(road);
-    return 0;
-  });
+  return ExportValue(count, [&] { return road_GetNumberSurfaces(road); });
 }
 
 CORVEX_API int DN_GetSurfaceIndex(int32_t road, const char *layer, int32_t *found,
@@ -406,12 +382,7 @@ CORVEX_API int DN_MoveSurface(int32_t road, int32_t from, int32_t to) {
 // ---- Materials
 
 CORVEX_API int DN_NumberMaterials(int32_t *count) {
-  return Export([&] {
-    if (!count)
-      return kRefused;
-    *count = road_GetNumberMaterials();
-    return 0;
-  });
+  return ExportValue(count, [&] { return road_GetNumberMaterials(); });
 }
 
 CORVEX_API int DN_FindMaterial(const char *name, int32_t *index, int32_t *found) {
@@ -468,12 +439,7 @@ CORVEX_API int DN_DeleteMaterial(int32_t index) {
 // ---- Design warnings
 
 CORVEX_API int DN_NumberRoadsWarnings(int32_t *count) {
-  return Export([&] {
-    if (!count)
-      return kRefused;
-    *count = road_GetNumberWarnings();
-    return 0;
-  });
+  return ExportValue(count, [&] { return road_GetNumberWarnings(); });
 }
 
 CORVEX_API int DN_GetRoadsWarning(int32_t index, double *station, double *value1,

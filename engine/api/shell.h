@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #include "core/runtime/engine.h"
 
@@ -28,6 +29,16 @@ inline double AzimuthToDirection(double degrees) { return kHalfPi - degrees * kR
 // Rotations, plain and zenith angles: the factor alone.
 inline double RadiansToDegrees(double radians) { return ApiAngle(radians) * kDegreesPerRadian; }
 inline double DegreesToRadians(double degrees) { return degrees * kRadiansPerDegree; }
+
+// An export that hands out one value: -1 for a null pointer, else the value and 0.
+template <class T, class Get> int ExportValue(T *out, Get &&get) noexcept {
+  return Export([&] {
+    if (!out)
+      return kRefused;
+    *out = get();
+    return 0;
+  });
+}
 
 } // namespace corvex
 

@@ -108,6 +108,14 @@ int road_LocatePointWendrelHal(const GEO_Point &point, int hal, double *offset,
 int road_BuildXlineAtStation(int hal, double station, int zone, double left, double right,
                              int flags, GEO_Point *point, Wendrel *line, int32_t *error);
 
+// The crossing of the HAL with a Wendrel nearest `reference`, moved along the Wendrel onto
+// the HAL's offset line: the point (with the Wendrel's elevation), the HAL station and zone,
+// the skew (degrees, the deflection from the HAL's right normal to the Wendrel) and the
+// station along the Wendrel. 0 when there is none.
+int road_CrossHalWithWendrel(int hal, Wendrel *w, const GEO_Point &reference,
+                             GEO_Point3d *crossing, double *station, int *zone, double *skew,
+                             double *wendrelStation);
+
 // ---- Scratch HALs of older files
 int road_GetScratchHal(int32_t record, int *index, int *count);
 

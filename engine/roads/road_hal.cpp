@@ -860,6 +860,59 @@ int road_BuildXlineAtStation(int hal, double station, int zone, double left, dou
   return 1;
 }
 
+int road_CrossHalWithWendrel(int hal, Wendrel *w, const GEO_Point &reference,
+                             GEO_Point3d *crossing, double *station, int *zone, double *skew,
+                             double *wendrelStation) {
+  Wendrel *a = road_GetHalWendrel(hal, nullptr);
+  if (!a || !w)
+    return 0;
+  WendrelNode *nodeA = nullptr, *nodeB = nullptr;
+  double tA = 0, tB = 0;
+  GEO_Point at{};
+  int found = 0;
+  WDRL_ClosestWendrelXWendrel(0, a, w, &reference, &nodeA, &nodeB, &tA, &tB, &at, &found);
+  if (!found || !nodeA || !nodeB)
+    return 0;
+  WendrelSegment segA{}, segB{};
+  WDRL_GetSegmentWendrel(a, nodeA, &segA);
+  WDRL_GetSegmentWendrel(w, nodeB, &segB);
+  GEO_Point3d onB{}, onA{};
+  double bx = 0, by = 0, ax = 0, ay = 0;
+  WDRL_PointOnWendrel(w, nodeB, &tB, &onB, &bx, &by);
+  WDRL_PointOnWendrel(a, nodeA, &tA, &onA, &ax, &ay);
+  const double direction = segB.segmentClass == WDRL_CLASS_LINE
+                               ? GEO_Azimuth(&segB.start.x, &segB.start.y, &segB.end.x,
+                                             &segB.end.y)
+                               : GEO_AzimuthVectorLine(&bx, &by);
+  double normal = GEO_AzimuthVectorLine(&ax, &ay) + 90.0;
+  GEO_ThreesixtyAngle(&normal);
+  const double deflection = GEO_DeflectionAngle(&normal, &direction);
+  double along = WDRL_StationOnSegmentWendrel(&segB, &tB);
+  const double length = WDRL_StationOnSegmentWendrel(&segA, &tA);
+  double s = length;
+  int z = 1;
+  if (road_LengthToStationHal(hal, length, &s, &z) != 0)
+    return 0;
+  GEO_Point3d point{at.x, at.y, onB.z};
+  const double e = road_OffsetAtLengthHal(hal, length);
+  const double c = std::cos(deflection * std::atan(1.0) / 45.0);
+  if (std::fabs(e) > kRoadTol && std::fabs(c) >= 1e-9) {
+    along += e / c;
+    WendrelNode *node = nullptr;
+    double t = 0, nx = 0, ny = 0;
+    GEO_Point3d moved{};
+    if (!WDRL_LocateStationWendrel(w, &along, &node, &t, &moved, &nx, &ny))
+      return 0;
+    point = {moved.x, moved.y, onB.z};
+  }
+  *crossing = point;
+  *station = s;
+  *zone = z;
+  *skew = deflection;
+  *wendrelStation = along;
+  return 1;
+}
+
 // ---- Scratch HALs
 
 int road_GetScratchHal(int32_t record, int *index, int *count) {

@@ -276,6 +276,45 @@ TEST_F(Alignments, CrossLineOnARightHandArcStopsAtTheCentre) {
   WDRL_DeleteWendrel(&line);
 }
 
+TEST_F(Alignments, CrossingAWendrelLandsOnTheOffsetLine) {
+  const int32_t hal = AddHal("CL", 200, true);
+  auto line = [](GEO_Point3d a, GEO_Point3d b) {
+    Wendrel w{};
+    WDRL_InitializeWendrel(&w);
+    int err = 0;
+    WDRL_AddLineSegmentWendrel(&w, -1, -1, &a, &b, &err);
+    double start = 0;
+    WDRL_StationPlanWendrel(&w, 0, &start, &err);
+    return w;
+  };
+  Wendrel square = line({50, 50, 7}, {50, -50, 7});   // along the HAL's right normal
+  Wendrel skewed = line({0, 50, 0}, {100, -50, 0});   // 45 degrees off it
+  GEO_Point3d p{};
+  double station = 0, skew = 0, along = 0;
+  int zone = 0;
+  ASSERT_TRUE(road_CrossHalWithWendrel(hal, &square, {50, 1}, &p, &station, &zone, &skew, &along));
+  EXPECT_NEAR(p.x, 50, 1e-9);
+  EXPECT_NEAR(p.y, 0, 1e-9);
+  EXPECT_NEAR(p.z, 7, 1e-9);
+  EXPECT_NEAR(station, 50, 1e-9);
+  EXPECT_NEAR(skew, 0, 1e-9);
+  EXPECT_NEAR(along, 50, 1e-9);
+  ASSERT_TRUE(road_CrossHalWithWendrel(hal, &skewed, {50, 1}, &p, &station, &zone, &skew, &along));
+  EXPECT_NEAR(skew, -45, 1e-9);
+  EXPECT_NEAR(along, 50 * std::sqrt(2.0), 1e-9);
+  // With the offset line 2 to the right the crossing moves 2 / cos 45 along the line.
+  int32_t index = 0, error = 0;
+  ASSERT_EQ(DN_SaveHalOffset(0, 2, hal, 1, &index, &error), 0);
+  ASSERT_TRUE(road_CrossHalWithWendrel(hal, &skewed, {50, 1}, &p, &station, &zone, &skew, &along));
+  EXPECT_NEAR(p.x, 52, 1e-9);
+  EXPECT_NEAR(p.y, -2, 1e-9);
+  EXPECT_NEAR(station, 50, 1e-9);
+  Wendrel far = line({500, 50, 0}, {500, -50, 0});
+  EXPECT_FALSE(road_CrossHalWithWendrel(hal, &far, {500, 0}, &p, &station, &zone, &skew, &along));
+  for (Wendrel *w : {&square, &skewed, &far})
+    WDRL_DeleteWendrel(w);
+}
+
 TEST_F(Alignments, DeletingAHalFixesEveryReference) {
   for (const char *name : {"A", "B", "C", "D"})
     AddHal(name);
