@@ -857,26 +857,21 @@ int hyd_FullHeight(const FlowSection &s, double *D) {
 }
 
 int hyd_CapacityFactors(const FlowSection &s, double *normal, double *critical, double *half) {
+  struct Factors {
+    int shape;
+    double normal, critical;
+  };
+  static constexpr Factors kFactors[] = {
+      {1, 0.94, 0.9}, {2, 0.99, 0.99}, {4, 0.928, 0.9}, {5, 1.0, 1.0}};
   *half = 0.5;
-  switch (s.shape) {
-  case 1:
-    *normal = 0.94;
-    *critical = 0.9;
-    return 0;
-  case 2:
-    *normal = *critical = 0.99;
-    return 0;
-  case 4:
-    *normal = 0.928;
-    *critical = 0.9;
-    return 0;
-  case 5:
-    *normal = *critical = 1.0;
-    return 0;
-  default:
-    *normal = *critical = 0;
-    return kHydBadShape;
-  }
+  *normal = *critical = 0;
+  for (const Factors &f : kFactors)
+    if (f.shape == s.shape) {
+      *normal = f.normal;
+      *critical = f.critical;
+      return 0;
+    }
+  return kHydBadShape;
 }
 
 int hyd_CentroidDepth(double y, const FlowSection &s, double *ybar) {

@@ -7,7 +7,12 @@
 #include <cstring>
 #include <numbers>
 #include <strings.h>
+#include <vector>
 
+#include "core/records/attrib.h"
+#include "core/records/rec.h"
+#include "core/records/rec_body.h"
+#include "core/records/sets.h"
 #include "core/runtime/path.h"
 #include "terrain/hyd.h"
 
@@ -222,3 +227,77 @@ double sewer_RationalDischarge(double sumCA, double intensity, bool metric) {
   const double Q = sumCA * intensity;
   return metric ? Q / 6 : Q;
 }
+
+// ---- Branches
+
+namespace {
+
+// A set record's node i (1-based): a point number, negative for a curve point.
+int32_t Node(int32_t set, int i) {
+  auto *body = static_cast<SetBody *>(rec_GetBody(set));
+  return body && i >= 1 && i <= body->h.count ? dntype_SetElemValue(body->Elements()[i - 1]) : 0;
+}
+int NodeCount(int32_t record) {
+  RecordBody *body = rec_GetBody(record);
+  return body && body->Type() == corvex::SET ? body->h.count : 0;
+}
+bool IsLiveSet(int32_t record) {
+  return NodeCount(record) > 0 && !(rec_GetFlags(record) & corvex::flag::kDeleted);
+}
+int32_t PointRecord(int32_t number) {
+  const int32_t *entry = number > 0 ? rec_PointEntry(number) : nullptr;
+  return entry ? *entry : 0;
+}
+
+// The set records that start at a point: node 1 that point and the last node another.
+std::vector<int32_t> BranchesStartingAt(int32_t point) {
+  std::vector<int32_t> out;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    if (!IsLiveSet(r))
+      continue;
+    int n = NodeCount(r);
+    if (n >= 2 && Node(r, 1) == point && std::abs(Node(r, n)) != point)
+      out.push_back(r);
+  }
+  return out;
+}
+
+// Branches nest no deeper than the root walk of the solve goes; a circular network stops
+// there instead of recursing for ever.
+constexpr int kBranchDepth = 301;
+
+double SumDischarge(int32_t branch, int depth) {
+  const int pipes = attrib_FindDefIndex("PIPES");
+  const int manholes = attrib_FindDefIndex("MANHOLES");
+  const int n = NodeCount(branch);
+  if (pipes < 0 || n < 2 || depth > kBranchDepth || !attrib_RecHasAttribute(pipes, branch))
+    return 0;
+  double total = 0;
+  for (int i = n; i >= 2; --i) {
+    const int32_t point = Node(branch, i);
+    if (point <= 0)
+      continue;
+    for (int32_t tributary : BranchesStartingAt(point))
+      if (tributary != branch)
+        total += SumDischarge(tributary, depth + 1);
+    const int32_t manhole = PointRecord(point);
+    double q = 0;
+    if (manholes >= 0 && manhole && attrib_RecHasAttribute(manholes, manhole) &&
+        attrib_GetIntAttrib(manholes, "Q", &q, manhole, 1) == 0)
+      total += q;
+    if (total < 0)
+      total = 0;
+    // The element whose entrance is this node: its row is the outlet node's position.
+    int outlet = i - 1;
+    while (outlet >= 1 && Node(branch, outlet) <= 0)
+      --outlet;
+    int32_t error = 0;
+    if (outlet >= 1)
+      attrib_PutDblAttrib(pipes, "Q", total, branch, outlet, &error);
+  }
+  return total;
+}
+
+} // namespace
+
+double sewer_SumDischarge(int32_t branch) { return SumDischarge(branch, 0); }

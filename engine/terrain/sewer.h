@@ -2,6 +2,7 @@
 // that the size and rainfall tables share.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -65,3 +66,9 @@ int sewer_HglEgl(const FlowSection &section, double Q, double depth, int flowTyp
 // The rational discharge of a summed C x A at intensity i (metric: hectares and mm/h to
 // volume per minute).
 double sewer_RationalDischarge(double sumCA, double intensity, bool metric);
+
+// ---- Branches
+// The summation method on a branch (a set record with PIPES) and the branches that drain
+// into it: the running total of the manholes' Q from the upstream end, never below 0,
+// written as Q of each element. The total, 0 for a record that is no branch.
+double sewer_SumDischarge(int32_t branch);
