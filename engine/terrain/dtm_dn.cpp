@@ -154,9 +154,10 @@ CORVEX_API int DN_GetTriSlope(int32_t point, int32_t link, double *area, double 
     if (!area || !slope || !ux || !uy || !dntype_PtExists(point) || !OnLinkedModel(point))
       return corvex::kRefused;
     const int n = dntype_PtLinkCount(point);
-    if (link < 1 || link > n)
+    // A hull point's last link has no successor: the hull's gap is no triangle.
+    if (link < 1 || link > n || (link == n && dntype_PtIsEdge(point)))
       return corvex::kRefused;
-    // Links i and i + 1 (the last one's successor is the first).
+    // Links i and i + 1 (round to the first for an interior point).
     int32_t b = dntype_PtGetLinkPt(point, link);
     int32_t c = dntype_PtGetLinkPt(point, link == n ? 1 : link + 1);
     if (!dntype_PtExists(b) || !dntype_PtExists(c) || b == c)

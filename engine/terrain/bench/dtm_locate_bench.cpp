@@ -46,6 +46,12 @@ double CgalZ(const Dt &dt, Dt::Face_handle f, Dt::Locate_type lt, int li, const 
     return f->vertex(li)->info();
   if (dt.is_infinite(f))
     f = f->neighbor(li);
+  // A position within 0.001 of a vertex is that vertex, as in the model's location.
+  for (int k = 0; k < 3; ++k) {
+    const K::Point_2 &v = f->vertex(k)->point();
+    if ((v.x() - p.x()) * (v.x() - p.x()) + (v.y() - p.y()) * (v.y() - p.y()) < 1e-6)
+      return f->vertex(k)->info();
+  }
   const K::Point_2 &a = f->vertex(0)->point(), &b = f->vertex(1)->point(), &c = f->vertex(2)->point();
   double za = f->vertex(0)->info(), zb = f->vertex(1)->info(), zc = f->vertex(2)->info();
   double ux = b.x() - a.x(), uy = b.y() - a.y(), uz = zb - za;

@@ -126,6 +126,10 @@ TEST_F(DtmQueryTest, LinkQueriesOnAPyramid) {
   double area = 0, slope = 0, ux = 0, uy = 0;
   EXPECT_EQ(DN_GetTriSlope(5, 5, &area, &slope, &ux, &uy), -1);
   EXPECT_EQ(DN_GetTriSlope(5, 0, &area, &slope, &ux, &uy), -1);
+  // A corner's two triangles, and no third across the hull's gap.
+  EXPECT_EQ(DN_GetTriSlope(2, 2, &area, &slope, &ux, &uy), 0);
+  EXPECT_NEAR(area, 2500, 1e-9);
+  EXPECT_EQ(DN_GetTriSlope(2, 3, &area, &slope, &ux, &uy), -1);
 }
 
 TEST_F(DtmQueryTest, RemovingTheLinksOfOneLayerLeavesTheOthers) {
