@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-#include "../ui/qt_services.h"
 #include "../ui/view.h"
+#include "suite_qt/qt_services.h"
 #include "dialog.h"
 
 ZENNOR_API int ZennorMain(void* owner, void* instance, int unused, const char* source) {
@@ -24,7 +24,7 @@ ZENNOR_API int ZennorMain(void* owner, void* instance, int unused, const char* s
     zennor::Dialog model(zennor::LocatePlaces(), owner);
     model.Open(source);
     zennor::DialogView view(model, static_cast<QWidget*>(owner));
-    const zennor::QtServices services(&view);
+    const suite_qt::QtServices services(&view);
     view.exec();
     return 1;
   } catch (...) {

@@ -1,12 +1,14 @@
 #pragma once
 // Message boxes, file dialogs, the wait cursor and the Esc poll shown with Qt,
-// for hosts that have not installed their own.
+// for hosts that have not installed their own: the libraries that open their
+// own windows (the XYZ converter, the 3D Trackel editor) install them.
+// Each is taken back when the object goes.
 
 #include <memory>
 
 class QWidget;
 
-namespace zennor {
+namespace suite_qt {
 
 class QtServices {
  public:
@@ -22,4 +24,4 @@ class QtServices {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace zennor
+}  // namespace suite_qt

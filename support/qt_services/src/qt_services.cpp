@@ -1,4 +1,4 @@
-#include "qt_services.h"
+#include "suite_qt/qt_services.h"
 
 #include <chrono>
 
@@ -14,7 +14,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/messages.h"
 
-namespace zennor {
+namespace suite_qt {
 namespace {
 
 QString Text(std::string_view text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
@@ -81,6 +81,9 @@ class QtFileDialogs final : public platform::FileDialogs {
     if (!filter.contains('(')) filter += " (" + Text(request.filterPattern) + ")";
     dialog.setNameFilters({filter, "All files (*)"});
     dialog.setDefaultSuffix(Text(request.defaultExtension));
+    // A pattern ("*.tkl") is no name to start with.
+    if (!request.initialName.empty() && request.initialName.find_first_of("*?") == std::string::npos)
+      dialog.selectFile(Text(request.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
       return platform::FileDialogAnswer::Cancelled();
     const QString path = dialog.selectedFiles().first();
@@ -157,4 +160,4 @@ QtServices::~QtServices() {
   if (impl_->ownEscape) platform::SetEscapePoll(nullptr);
 }
 
-}  // namespace zennor
+}  // namespace suite_qt
