@@ -15,11 +15,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QFileDialog>
 #include <QTest>
+#include <QTimer>
 
 #include "editor_fakes.h"
 #include "layout.h"
 #include "platform/messages.h"
+#include "suite_qt/qt_services.h"
 #include "suite_testing/temp_dir.h"
 #include "window.h"
 
@@ -182,6 +185,54 @@ TEST_F(WindowTest, SmallDialogsRunTheirModels) {
   window->Action(kCmdSpiralMode)->trigger();
   EXPECT_EQ(captions, (std::vector<std::string>{"Trackel 3D Editor Undo Buffer", "Trackel 3D Properties",
                                                  "Trackel Spiral Definition Mode"}));
+}
+
+TEST_F(WindowTest, TheCloseBoxEndsAtOnce) {
+  window->close();
+  EXPECT_TRUE(window->Ended());
+  EXPECT_EQ(window->Result(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("OV Fenwray.ini")));
+}
+
+TEST_F(WindowTest, OddWidthResizesFollowTheModel) {
+  QPushButton* close = window->CloseButton();
+  GridView* grid = window->LeftGrid();
+  const QPoint start = close->pos();
+  const int gridWidth = grid->width();
+  const int rightX = window->RightGrid()->x();
+  const QSize size = window->size();
+  window->resize(size.width() + 51, size.height() + 10);
+  const int first = close->x() - start.x();
+  EXPECT_TRUE(first == 52 || first == 50) << first;
+  EXPECT_EQ(close->y() - start.y(), 10);
+  window->resize(size.width() + 51 + 31, size.height() + 10);
+  // An odd width is made even by adding 1 and subtracting 1 in turn.
+  const int second = close->x() - start.x() - first;
+  EXPECT_EQ(first + second, 82);
+  EXPECT_TRUE(second == 32 || second == 30) << second;
+  EXPECT_EQ(grid->width() - gridWidth, 82);
+  EXPECT_EQ(window->RightGrid()->x() - rightX, 82);  // the hidden set moves with the grid width change
+}
+
+TEST_F(WindowTest, OpenAndSaveAskThroughQtFileDialogs) {
+  const suite_qt::QtServices services(window.get());
+  std::vector<std::string> seen;
+  auto answer = [&] {
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      seen.push_back(dialog->windowTitle().toStdString() + " | " + dialog->nameFilters().join(";").toStdString());
+      dialog->reject();
+    });
+  };
+  window->SetDialogHook([](QDialog& d) { d.findChild<QPushButton*>("2")->click(); });
+  answer();
+  window->Action(kCmdOpen)->trigger();
+  answer();
+  window->Action(kCmdSaveAs)->trigger();
+  EXPECT_EQ(seen, (std::vector<std::string>{"Open a Velmora TKL File | TKL files (*.tkl);All files (*)",
+                                             "Save a Velmora TKL File | *.tkl (*.tkl);All files (*)"}));
+  EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"Unable to open fileset for writing."}));
 }
 
 }  // namespace

@@ -406,6 +406,7 @@ void EditorWindow::Open(const char* fileName) {
   editor_.SetWindowRect({x(), y(), x() + width(), y() + height()});
   lastSize_ = size();
   shown_ = true;
+  arrangedItem_ = 0;
   Repaint();
 }
 
@@ -437,7 +438,12 @@ void EditorWindow::Repaint() {
     if (id >= kCmdViewMain && id <= kCmdViewSlope) action->setChecked(id == editor_.CheckedViewItem());
   }
   if (QAction* find = Action(kCmdFindSegment)) find->setEnabled(editor_.FindSegmentEnabled());
-  ArrangeSets();
+  // The sets are arranged when a page is shown; a resize moves them as the
+  // editor's arithmetic says.
+  if (editor_.CheckedViewItem() != arrangedItem_) {
+    arrangedItem_ = editor_.CheckedViewItem();
+    ArrangeSets();
+  }
   copy_->setText(FromRowText(editor_.CopyText()));
   left_->Redraw();
   right_->Redraw();
@@ -467,7 +473,6 @@ void EditorWindow::resizeEvent(QResizeEvent* event) {
     w->setGeometry(w->x() + change.moveX, w->y() + change.moveY, w->width() + change.growX,
                    w->height() + change.growY);
   }
-  ArrangeSets();
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {

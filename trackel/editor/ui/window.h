@@ -134,6 +134,7 @@ class EditorWindow : public QWidget, public UiServices {
   bool ended_ = false;
   bool shown_ = false;
   int result_ = 0;
+  int arrangedItem_ = 0;
   QSize lastSize_;
   std::function<void(QDialog&)> dialogHook_;
 };
