@@ -12,6 +12,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -233,6 +236,84 @@ TEST_F(WindowTest, OpenAndSaveAskThroughQtFileDialogs) {
   EXPECT_EQ(seen, (std::vector<std::string>{"Open a Velmora TKL File | TKL files (*.tkl);All files (*)",
                                              "Save a Velmora TKL File | *.tkl (*.tkl);All files (*)"}));
   EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"Unable to open fileset for writing."}));
+}
+
+// Each small dialog: its caption, its controls by id, and OK or Cancel ending
+// it as its model says; the owner of the editor stays usable meanwhile.
+TEST_F(WindowTest, EverySmallDialog) {
+  QWidget owner;
+  owner.show();
+  window = std::make_unique<EditorWindow>(dir.File("OV Fenwray.ini"), &owner);
+  window->Open(nullptr);
+  struct Case {
+    int command;
+    const char* caption;
+    std::vector<const char*> controls;
+  };
+  const Case cases[] = {
+      {kCmdFindSegment, "Find Segment", {"1001", "1", "2"}},
+      {kCmdProperties, "Trackel 3D Properties", {"1701", "1702", "1703", "1", "2"}},
+      {kCmdUndoBuffer, "Trackel 3D Editor Undo Buffer", {"1201", "1", "2"}},
+      {kCmdSpiralMode, "Trackel Spiral Definition Mode", {"1301", "1302", "1", "2"}},
+      {kCmdVerticalCurveMode, "Trackel 3D Vertical Curve Definition Mode", {"1303", "1304", "1", "2"}},
+      {kCmdCrossSlopeMode, "Cross-slope Definition Mode", {"1305", "1306", "1", "2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    int shown = 0;
+    window->SetDialogHook([&](QDialog& d) {
+      ++shown;
+      EXPECT_EQ(d.windowTitle().toStdString(), c.caption);
+      for (const char* id : c.controls) EXPECT_NE(d.findChild<QWidget*>(id), nullptr) << id;
+      EXPECT_TRUE(owner.isEnabled());
+      d.findChild<QPushButton*>("2")->click();
+    });
+    window->Action(c.command)->trigger();
+    EXPECT_EQ(shown, 1);
+  }
+  EXPECT_EQ(window->Editor().Locals().modified, 0);  // Cancel changes nothing
+
+  // OK with an empty undo size keeps the dialog open; a mode's second button is mode 0.
+  window->SetDialogHook([&](QDialog& d) {
+    d.findChild<QLineEdit*>("1201")->setText("");
+    d.findChild<QPushButton*>("1")->click();
+    EXPECT_FALSE(d.isHidden());
+    d.findChild<QLineEdit*>("1201")->setText("0");
+    d.findChild<QPushButton*>("1")->click();
+  });
+  window->Action(kCmdUndoBuffer)->trigger();
+  EXPECT_EQ(window->Editor().Locals().undoBufferSize, 0);
+  window->SetDialogHook([&](QDialog& d) {
+    d.findChild<QRadioButton*>("1306")->setChecked(true);
+    d.findChild<QPushButton*>("1")->click();
+  });
+  window->Action(kCmdCrossSlopeMode)->trigger();
+  EXPECT_EQ(window->Editor().Locals().crossSlopeMode, 0);
+  window->SetDialogHook([&](QDialog& d) {
+    QCheckBox* use = d.findChild<QCheckBox*>("1702");
+    QLineEdit* interval = d.findChild<QLineEdit*>("1703");
+    EXPECT_FALSE(interval->isEnabled());
+    use->setChecked(true);
+    EXPECT_TRUE(interval->isEnabled());
+    interval->setText("12.5");
+    d.findChild<QLineEdit*>("1701")->setText("A NAME OF TWENTY CHRS");
+    d.findChild<QPushButton*>("1")->click();
+  });
+  window->Action(kCmdProperties)->trigger();
+  EXPECT_EQ(window->Editor().Locals().trackelName, "A NAME OF TW");
+  EXPECT_EQ(window->Editor().Locals().stationInterval, 12.5);
+
+  // The errors list shows the model's lines.
+  std::vector<std::string> lines;
+  window->SetDialogHook([&](QDialog& d) {
+    EXPECT_EQ(d.windowTitle().toStdString(), "Trackel 3D Editor Errors");
+    auto* list = d.findChild<QListWidget*>("1401");
+    for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
+    d.findChild<QPushButton*>("2")->click();
+  });
+  window->Action(kCmdValidate)->trigger();
+  EXPECT_EQ(lines, (std::vector<std::string>{"Error 1: No horizontal alignment found. "}));
+  window.reset();  // before its owner goes
 }
 
 }  // namespace
