@@ -135,6 +135,17 @@ class QtEscape final : public platform::EscapePoll, public QObject {
 
 }  // namespace
 
+HostApplication::HostApplication(const char* name) : name_(name) {
+  if (!QCoreApplication::instance()) {
+    argv_[0] = name_.data();
+    own_ = std::make_unique<QApplication>(argc_, argv_);
+  } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    usable_ = false;
+  }
+}
+
+HostApplication::~HostApplication() = default;
+
 struct QtServices::Impl {
   explicit Impl(QWidget* parent) : messages(parent), dialogs(parent) {}
   QtMessages messages;

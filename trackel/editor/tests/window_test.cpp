@@ -266,6 +266,7 @@ TEST_F(WindowTest, EverySmallDialog) {
       EXPECT_EQ(d.windowTitle().toStdString(), c.caption);
       for (const char* id : c.controls) EXPECT_NE(d.findChild<QWidget*>(id), nullptr) << id;
       EXPECT_TRUE(owner.isEnabled());
+      EXPECT_FALSE(owner.isAncestorOf(&d));  // a modal dialog blocks the editor's windows alone
       d.findChild<QPushButton*>("2")->click();
     });
     window->Action(c.command)->trigger();
@@ -313,7 +314,6 @@ TEST_F(WindowTest, EverySmallDialog) {
   });
   window->Action(kCmdValidate)->trigger();
   EXPECT_EQ(lines, (std::vector<std::string>{"Error 1: No horizontal alignment found. "}));
-  window.reset();  // before its owner goes
 }
 
 }  // namespace

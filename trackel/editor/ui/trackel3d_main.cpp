@@ -5,10 +5,7 @@
 
 #include <dlfcn.h>
 
-#include <memory>
 #include <string>
-
-#include <QApplication>
 
 #include "suite_qt/qt_services.h"
 #include "window.h"
@@ -32,15 +29,8 @@ TRACKEL3D_API int Trackel3dMain(void* owner, void* instance, int unused, const c
   (void)instance;
   (void)unused;
   try {
-    std::unique_ptr<QApplication> own;
-    if (!QCoreApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "trackel3d";
-      static char* argv[] = {name, nullptr};
-      own = std::make_unique<QApplication>(argc, argv);
-    } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-      return 0;
-    }
+    const suite_qt::HostApplication application("trackel3d");
+    if (!application.Usable()) return 0;
     trackel3d::ui::EditorWindow window(LayoutFile(), static_cast<QWidget*>(owner));
     const suite_qt::QtServices services(&window);
     window.Run(fileName);

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QWindow>
 
 #include "dialogs.h"
 
@@ -296,11 +297,18 @@ std::array<GridPort*, kViewCount> EditorWindow::Ports() {
 }
 
 EditorWindow::EditorWindow(std::string layoutFile, QWidget* owner)
-    : QWidget(owner, Qt::Window),
+    : QWidget(nullptr, Qt::Window),
       left_(new GridView(*this, kLeftCells, this)),
       right_(new GridView(*this, kRightCells, this)),
       editor_(*this, std::move(layoutFile), Ports()) {
   setObjectName("Trackel3dDlg");
+  // Above its owner but outside the owner's windows: the editor's own modal
+  // dialogs block the editor alone, and the owner stays usable.
+  if (owner) {
+    winId();
+    if (QWidget* top = owner->window(); top && top->windowHandle())
+      windowHandle()->setTransientParent(top->windowHandle());
+  }
   setFont(QFont("MS Sans Serif", 8));
   BuildMenu();
   copy_ = new QPushButton("&Copy", this);

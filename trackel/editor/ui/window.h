@@ -75,7 +75,8 @@ class GridView : public QTableView, public GridPort {
 
 class EditorWindow : public QWidget, public UiServices {
  public:
-  // `layoutFile` is the layout beside the library (tests give another).
+  // `layoutFile` is the layout beside the library (tests give another);
+  // `owner` is the host's window the editor stays above.
   EditorWindow(std::string layoutFile, QWidget* owner = nullptr);
   ~EditorWindow() override;
 

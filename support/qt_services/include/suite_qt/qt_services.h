@@ -5,10 +5,31 @@
 // Each is taken back when the object goes.
 
 #include <memory>
+#include <string>
 
+class QApplication;
 class QWidget;
 
 namespace suite_qt {
+
+// The Qt application of a library's window: the host's, or one made for the
+// object's lifetime when the host has none. Not usable when the host runs a
+// Qt application without widgets.
+class HostApplication {
+ public:
+  explicit HostApplication(const char* name);
+  ~HostApplication();
+  HostApplication(const HostApplication&) = delete;
+  HostApplication& operator=(const HostApplication&) = delete;
+  bool Usable() const { return usable_; }
+
+ private:
+  std::string name_;
+  int argc_ = 1;
+  char* argv_[2] = {nullptr, nullptr};
+  bool usable_ = true;
+  std::unique_ptr<QApplication> own_;
+};
 
 class QtServices {
  public:
