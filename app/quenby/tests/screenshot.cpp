@@ -14,7 +14,8 @@
 #include <QThread>
 
 #include <cstdio>
-#include <set>
+
+#include "suite_testing/screen_look.h"
 
 namespace {
 
@@ -26,26 +27,8 @@ struct Look {
 };
 
 Look Inspect(const QImage& image) {
-  Look look;
-  std::set<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 2) {
-    for (int x = 1; x < image.width() - 1; ++x) {
-      const QRgb p = image.pixel(x, y);
-      if (p == qRgb(0, 64, 128)) {
-        ++look.splashPixels;
-      }
-      if (colours.size() < 64) {
-        colours.insert(p);
-      }
-      const bool dark = qGray(p) < 100;
-      const bool besideWhite = qGray(image.pixel(x - 1, y)) > 250 || qGray(image.pixel(x + 1, y)) > 250;
-      if (dark && besideWhite) {
-        ++look.textPixels;
-      }
-    }
-  }
-  look.colours = static_cast<int>(colours.size());
-  return look;
+  const suite_testing::ScreenLook seen = suite_testing::InspectScreen(image, qRgb(0, 64, 128));
+  return {seen.colours, seen.textPixels, seen.markPixels};
 }
 
 // The MDI area's background: runs of its colour at least this long, row by row. Their bounding

@@ -38,6 +38,7 @@ struct FileDialogRequest {
   std::string defaultExtension;   // without the dot; added to a name typed without one
   unsigned flags = 0;
   std::string initialFolder;      // empty: the dialog's own choice
+  std::string initialName;        // the name the dialog starts with; empty: none
 };
 
 struct FileDialogAnswer {

@@ -126,6 +126,7 @@ void Tk3dEditor::SwitchPage(int command) {
   if (command == kCmdViewPlace) tk3d_PageAt(kPageXsect).GatherNames(locals_);
   ArrangeGrids(page);
   ShowView(command);
+  copyText_ = "&Copy";
   SetupColumns(*locals_.current, command);
   if (locals_.second) {
     SetupColumns(*locals_.second, command);
@@ -141,8 +142,37 @@ void Tk3dEditor::OnCommand(int id) {
   switch (id) {
     case kCmdClose:
     case kCmdExit:
+      if (!ConfirmDiscard(id)) break;
       if (locals_.current) tk3d_SaveLayout(layoutFile_);
       ui_.EndEditor(1);
+      break;
+    case kCmdCopy:
+      if (locals_.currentPage == kPagePlace) tk3d_PlaceCopy(locals_);
+      if (locals_.currentPage == kPageSlope) tk3d_SlopeCopy(locals_);
+      break;
+    case kCmdNew:
+      if (ConfirmDiscard(id)) NewFileSet();
+      break;
+    case kCmdOpen: {
+      if (!ConfirmDiscard(id)) break;
+      NewFileSet();
+      OpenFileSet(nullptr);
+      tk3d_RepairDecimals(locals_.decimals);
+      Tk3dView& hal = locals_.views[kViewHal];
+      hal.currentRow = 0;
+      if (hal.grid) {
+        hal.grid->SetRowCount(hal.rows.Count());
+        hal.grid->SetCurrentCell(0, hal.currentColumn);
+      }
+      ui_.Repaint();
+      break;
+    }
+    case kCmdSave:
+    case kCmdSaveAs:
+      SaveFileSet(id);
+      break;
+    case kCmdValidate:
+      Validate(0, 0);
       break;
     case kCmdCancel:
       ui_.EndEditor(0);

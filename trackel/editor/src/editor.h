@@ -95,12 +95,28 @@ class Tk3dEditor {
   void SetWindowRect(const std::array<int, 4>& rect);
   // The Copy button's check state.
   void SetCopyChecked(bool checked) { copyChecked_ = checked; }
+  // A cells grid (1500 or 1505) got the focus.
+  void OnGridFocus(int controlId);
+
+  // File commands. ConfirmDiscard answers whether the command may go on.
+  int ConfirmDiscard(int command);
+  void NewFileSet();
+  // No name: asks for one. Answers whether a set was read.
+  bool OpenFileSet(const char* name);
+  // The set the host names at start (none: nothing happens).
+  void OpenStartFile(const char* name);
+  // 0 written; 4 no name chosen; 5 not written; a page writer's own status.
+  int SaveFileSet(int command);
+  // Runs every page's validator; 1 when valid or `keepGoing`, else 0.
+  int Validate(int allowWarnings, int keepGoing);
 
   // What the window shows.
   const std::string& Title() const { return title_; }
   int CheckedViewItem() const { return checkedItem_; }
   bool FindSegmentEnabled() const { return findEnabled_; }
   bool Split() const { return split_; }
+  const std::string& CopyText() const { return copyText_; }
+  bool CopyChecked() const { return copyChecked_; }
   const WindowPlacement& Placement() const { return placement_; }
 
   Tk3dLocals& Locals() { return locals_; }
@@ -115,6 +131,8 @@ class Tk3dEditor {
   Tk3dView* HeadingView(int controlId) const;
   int PageMode(bool second) const;
   void SwitchPage(int command);
+  void ClearViews();
+  void ShowFirstPage();
 
   UiServices& ui_;
   std::string layoutFile_;
@@ -126,6 +144,12 @@ class Tk3dEditor {
   bool findEnabled_ = true;
   bool split_ = false;
   bool copyChecked_ = false;
+  std::string copyText_ = "&Copy";
 };
+
+// Every decimals count below 1 set to its label's default.
+void tk3d_RepairDecimals(TklDecimals& decimals);
+// The message of a page reader's status after Open.
+const char* tk3d_LoadFailureText(int status);
 
 }  // namespace trackel3d

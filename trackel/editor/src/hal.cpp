@@ -14,25 +14,8 @@ namespace {
 
 using Rows = std::vector<Tk3dHalRow>;
 
-// The data rows (the trailing row left out) and their write-back.
-Rows DataRows(const RowList& list) {
-  Rows rows;
-  int index = 0;
-  for (const RowList::Node* node = list.Head(); node && node->next; node = node->next.get(), ++index) {
-    Tk3dHalRow row;
-    if (ReadRecord(node, row)) rows.push_back(row);
-  }
-  return rows;
-}
-
-void WriteBack(RowList& list, const Rows& rows) {
-  RowList::Node* node = list.Head();
-  for (const Tk3dHalRow& row : rows) {
-    if (!node || !node->next) break;
-    WriteRecord(node, row);
-    node = node->next.get();
-  }
-}
+Rows DataRows(const RowList& list) { return DataRecords<Tk3dHalRow>(list); }
+void WriteBack(RowList& list, const Rows& rows) { WriteRecords(list, rows); }
 
 double Sign(double v) { return v >= 0 ? 1.0 : -1.0; }
 
@@ -291,10 +274,7 @@ int tk3d_HalFromModel(Tk3dLocals* locals, const TklModel* model) {
     view.rows.Append(1, sizeof row, &row);
   }
   if (status != kPageOk) return status;
-  const Tk3dHalRow blank;
-  view.rows.Append(0, sizeof blank, &blank);
-  view.currentRow = 0;
-  if (view.grid) view.grid->SetRowCount(view.rows.Count());
+  tk3d_EndRead<Tk3dHalRow>(view);
   if (locals->spiralMode == 0) tk3d_HalConvertSpirals(*locals, 0);
   return kPageOk;
 }

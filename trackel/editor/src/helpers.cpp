@@ -2,10 +2,12 @@
 
 #include "helpers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace trackel3d {
 
@@ -122,6 +124,26 @@ CellColours tk3d_CellColours(unsigned flags, int row, int column, int currentRow
     colours.highlighted = true;
   }
   return colours;
+}
+
+std::string tk3d_Trimmed(std::string_view text) {
+  std::string s(text);
+  tk3d_Trim(s);
+  return s;
+}
+
+bool tk3d_SameText(std::string_view a, std::string_view b) {
+  const std::string x = tk3d_Trimmed(a), y = tk3d_Trimmed(b);
+  if (x.size() != y.size()) return false;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(x[i])) != std::tolower(static_cast<unsigned char>(y[i]))) return false;
+  return true;
+}
+
+void tk3d_CopyText(char* field, std::string_view text) {
+  const std::size_t n = std::min<std::size_t>(text.size(), 16);
+  std::memcpy(field, text.data(), n);
+  field[n] = '\0';
 }
 
 }  // namespace trackel3d

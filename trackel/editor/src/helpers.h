@@ -39,11 +39,18 @@ int tk3d_Direction(double x1, double y1, double x2, double y2, double* angle);
 // (nothing stored) unless 0.02 < chord < |2 radius|.
 double tk3d_ArcLength(double x1, double y1, double x2, double y2, double radius, double* length);
 
+// A copy of the text, trimmed.
+std::string tk3d_Trimmed(std::string_view text);
+// Two texts equal once trimmed, case ignored (ASCII).
+bool tk3d_SameText(std::string_view a, std::string_view b);
+// A text of at most 16 characters into a row's text field.
+void tk3d_CopyText(char* field, std::string_view text);
+
 // Letters, digits, '+', '-', '*' and '.' start an edit.
 bool tk3d_IsEditChar(int character);
 
 // Colours a view asks the screen for.
-enum class SysColour { Unchanged, WindowText, HighlightText, Highlight, ScrollBar };
+enum class SysColour { Unchanged, WindowText, HighlightText, Highlight, ScrollBar, Window };
 
 struct CellColours {
   SysColour text = SysColour::WindowText;

@@ -466,5 +466,9 @@ int GridPage<R>::Undo(Tk3dView& view) const {
 
 template class GridPage<Tk3dHalRow>;
 template class GridPage<Tk3dValRow>;
+template class GridPage<Tk3dLayerRow>;
+template class GridPage<Tk3dXsectRow>;
+template class GridPage<Tk3dPlaceRow>;
+template class GridPage<Tk3dSlopeRow>;
 
 }  // namespace trackel3d

@@ -89,23 +89,6 @@ class Page {
 // Row numbers in the side heading.
 HeadingDrawing tk3d_RowNumberHeading(const Tk3dView& view, int row);
 
-// A page whose rows and cell rules are still to come: it keeps its blank row.
-template <class R>
-class BlankRowPage : public Page {
- public:
-  constexpr BlankRowPage(int columns, unsigned resetFlags) : columns_(columns), resetFlags_(resetFlags) {}
-  int Columns() const override { return columns_; }
-  void Reset(Tk3dView& view) const override {
-    R blank{};
-    blank.flags = static_cast<uint16_t>(resetFlags_);
-    view.rows.Append(0, sizeof blank, &blank);
-  }
-
- private:
-  int columns_;
-  unsigned resetFlags_;
-};
-
 // The machinery shared by the pages, on the page's row record R.
 template <class R>
 class GridPage : public Page {

@@ -1,9 +1,9 @@
-// The editor's pages: the Horizontal alignment cells, the blank rows of the
-// pages still to come, and the views' set-up.
+// The editor's pages: the cells of each page and the views' set-up.
 
 #include "pages.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace trackel3d {
 
@@ -21,11 +21,18 @@ double CellNumber(std::string_view text) {
 std::string NumberText(double value, int decimals) { return IsUnset(value) ? std::string() : FormatFixed(value, decimals); }
 
 const HalPage kHalPage;
-const BlankRowPage<Tk3dLayerRow> kMainPage(5, 0x1f);
+const LayerPage kMainPage;
 const ValPage kValPage;
-const BlankRowPage<Tk3dXsectRow> kXsectPage(6, 0x20);
-const BlankRowPage<Tk3dPlaceRow> kPlacePage(3, 0x07);
-const BlankRowPage<Tk3dSlopeRow> kSlopePage(3, 0x07);
+const XsectPage kXsectPage;
+const PlacePage kPlacePage;
+const SlopePage kSlopePage;
+
+const TklDecimals& DecimalsOf(const Tk3dView& view) { return view.decimals ? *view.decimals : view.locals->decimals; }
+
+bool XsectRowEmpty(const Tk3dXsectRow& row) {
+  return row.pcode[0] == '\0' && IsUnset(row.offset) && IsUnset(row.verticalOffset) && IsUnset(row.slope) &&
+         row.radius == 0.0;
+}
 
 }  // namespace
 
@@ -146,6 +153,165 @@ void ValPage::PushedDownFromFirst(Tk3dValRow& row, bool byUndo) const {
   }
 }
 
+// ---- Main page cells.
+
+std::string LayerPage::CellText(const Tk3dView& view, const Tk3dLayerRow& row, int column) const {
+  const TklDecimals& d = DecimalsOf(view);
+  switch (column) {
+    case 0: return NumberText(row.station, d.stationDecimals);
+    case 1: return row.pcode;
+    case 2: return row.layerId;
+    case 3: return row.information;
+    case 4: return NumberText(row.thickness, d.thicknessDecimals);
+    default: return {};
+  }
+}
+
+void LayerPage::StoreCell(const Tk3dView& view, Tk3dLayerRow& row, int column, std::string_view text) const {
+  (void)view;
+  switch (column) {
+    case 0: row.station = CellNumber(text); break;
+    case 1: tk3d_CopyText(row.pcode, text); break;
+    case 2: tk3d_CopyText(row.layerId, text); break;
+    case 3: tk3d_CopyText(row.information, text); break;
+    case 4: row.thickness = CellNumber(text); break;
+    default: break;
+  }
+}
+
+std::string LayerPage::Heading(int column, int mode) const {
+  (void)mode;
+  static const char* const kTitles[] = {"Station", "Pcode", "Layer", "Information", "Thickness"};
+  return column >= 0 && column < 5 ? kTitles[column] : "";
+}
+
+// ---- Typical cross-section cells.
+
+std::string XsectPage::CellText(const Tk3dView& view, const Tk3dXsectRow& row, int column) const {
+  const TklDecimals& d = DecimalsOf(view);
+  char text[40];
+  switch (column) {
+    case 0: std::snprintf(text, sizeof text, "%16s", row.name); return text;
+    case 1: std::snprintf(text, sizeof text, "%16s", row.pcode); return text;
+    case 2: return NumberText(row.offset, d.radiusDecimals);
+    case 3: return NumberText(row.verticalOffset, d.radiusDecimals);
+    case 4:
+      return IsUnset(row.slope) ? std::string()
+                                : tk3d_FormatSlope(row.slope, d.slopeDecimals, !view.locals || view.locals->crossSlopeMode == 1);
+    case 5: return row.radius == 0.0 ? std::string() : FormatFixed(row.radius, d.radiusDecimals);
+    default: return {};
+  }
+}
+
+void XsectPage::StoreCell(const Tk3dView& view, Tk3dXsectRow& row, int column, std::string_view text) const {
+  (void)view;
+  const uint16_t selected = row.flags & kSelected;
+  if (column == 0) {
+    tk3d_CopyText(row.name, text);
+    row.flags = static_cast<uint16_t>(selected | (text.empty() ? 0x3f : 0x20));
+    row.type = static_cast<int16_t>(text.empty() ? 11 : 10);
+    return;
+  }
+  const bool empty = text.empty() || (column != 1 && text.front() == '*');
+  switch (column) {
+    case 1: tk3d_CopyText(row.pcode, text); break;
+    case 2: row.offset = CellNumber(text); break;
+    case 3: row.verticalOffset = CellNumber(text); break;
+    case 4: row.slope = empty ? kUnset : tk3d_ParseSlope(text); break;
+    case 5: row.radius = empty ? 0.0 : LeadingNumber(text); break;
+    default: return;
+  }
+  if (row.name[0] == '\0') row.type = 11;
+  if (!empty)
+    row.flags = static_cast<uint16_t>(selected | 0x1f);
+  else if (XsectRowEmpty(row))
+    row.flags = static_cast<uint16_t>(selected | 0x3f);
+}
+
+std::string XsectPage::Heading(int column, int mode) const {
+  (void)mode;
+  static const char* const kTitles[] = {"Name", "Pcode", "Horz. offset", "Vert. offset", "Slope", "Radius"};
+  return column >= 0 && column < 6 ? kTitles[column] : "";
+}
+
+// ---- Split pages.
+
+bool tk3d_HasFocus(const Tk3dView& view) {
+  const bool left = view.index == kViewPlaceLeft || view.index == kViewSlopeLeft;
+  return left ? view.activeSide == 1 : view.activeSide == 0;
+}
+
+template <class R>
+CellDrawing SplitPage<R>::DrawCell(const Tk3dView& view, int row, int column) const {
+  CellDrawing cell = GridPage<R>::DrawCell(view, row, column);
+  if (!tk3d_HasFocus(view)) cell.colours = {SysColour::Highlight, SysColour::Window, false};
+  return cell;
+}
+
+template class SplitPage<Tk3dPlaceRow>;
+template class SplitPage<Tk3dSlopeRow>;
+
+std::string PlacePage::CellText(const Tk3dView& view, const Tk3dPlaceRow& row, int column) const {
+  const TklDecimals& d = DecimalsOf(view);
+  char text[40];
+  switch (column) {
+    case 0: return NumberText(row.startStation, d.stationDecimals);
+    case 1: std::snprintf(text, sizeof text, "%-16s", row.templateName); return text;
+    case 2: return NumberText(row.endStation, d.stationDecimals);
+    default: return {};
+  }
+}
+
+void PlacePage::StoreCell(const Tk3dView& view, Tk3dPlaceRow& row, int column, std::string_view text) const {
+  (void)view;
+  switch (column) {
+    case 0: row.startStation = CellNumber(text); break;
+    case 1: tk3d_CopyText(row.templateName, text); break;
+    case 2: row.endStation = CellNumber(text); break;
+    default: break;
+  }
+}
+
+std::string PlacePage::Heading(int column, int mode) const {
+  switch (column) {
+    case 0: return "Start station";
+    case 1: return mode == 1 ? "Lt. template name" : "Rt. template name";
+    case 2: return "End station";
+    default: return {};
+  }
+}
+
+std::string SlopePage::CellText(const Tk3dView& view, const Tk3dSlopeRow& row, int column) const {
+  const TklDecimals& d = DecimalsOf(view);
+  const bool percent = view.locals && view.locals->crossSlopeMode == 0;
+  switch (column) {
+    case 0: return NumberText(row.station, d.stationDecimals);
+    case 1: return NumberText(row.offset, d.radiusDecimals);
+    case 2: return IsUnset(row.slope) ? std::string() : FormatFixed(percent ? row.slope * 100.0 : row.slope, d.slopeDecimals);
+    default: return {};
+  }
+}
+
+void SlopePage::StoreCell(const Tk3dView& view, Tk3dSlopeRow& row, int column, std::string_view text) const {
+  const bool percent = view.locals && view.locals->crossSlopeMode == 0;
+  const double value = CellNumber(text);
+  switch (column) {
+    case 0: row.station = value; break;
+    case 1: row.offset = IsUnset(value) ? 0.0 : value; break;
+    case 2: row.slope = IsUnset(value) ? 0.0 : (percent ? value * 0.01 : value); break;
+    default: break;
+  }
+}
+
+std::string SlopePage::Heading(int column, int mode) const {
+  switch (column) {
+    case 0: return "Station";
+    case 1: return "Offset";
+    case 2: return mode == 0 ? "Cross-slope (%)" : "Cross-slope";
+    default: return {};
+  }
+}
+
 const Page& tk3d_PageAt(int page) {
   switch (page) {
     case kPageMain: return kMainPage;
@@ -228,5 +394,13 @@ int tk3d_ValUndo(Tk3dView& view) { return kValPage.Undo(view); }
 void tk3d_HalPushUndo(int kind, int tag, int row, int column, const Tk3dHalRow& copy, RowList& undo) {
   HalPage::PushUndo(kind, tag, row, column, copy, undo);
 }
+
+
+void tk3d_LayerReset(Tk3dView& view) { kMainPage.Reset(view); }
+void tk3d_XsectReset(Tk3dView& view) { kXsectPage.Reset(view); }
+void tk3d_XsectDeleteRows(Tk3dLocals& locals) { kXsectPage.DeleteRows(locals.views[kViewXsect]); }
+int tk3d_XsectUndo(Tk3dView& view) { return kXsectPage.Undo(view); }
+void tk3d_PlaceReset(Tk3dView& view) { kPlacePage.Reset(view); }
+void tk3d_SlopeReset(Tk3dView& view) { kSlopePage.Reset(view); }
 
 }  // namespace trackel3d

@@ -45,6 +45,86 @@ class ValPage : public GridPage<Tk3dValRow> {
   void BecameFirst(Tk3dValRow& row) const override { row.flags = static_cast<uint16_t>((row.flags & kSelected) | 0x1c); }
 };
 
+// The Main page: Pcodes and their layers.
+class LayerPage : public GridPage<Tk3dLayerRow> {
+ public:
+  int Columns() const override { return 5; }
+
+ protected:
+  unsigned ResetFlags() const override { return 0x1f; }
+  unsigned AllColumns() const override { return 0x1f; }
+  bool PerCellEditing() const override { return false; }
+  bool TrimsCommit() const override { return true; }
+  bool LeftAligned(int column) const override { return column == 1 || column == 3; }
+  std::string CellText(const Tk3dView& view, const Tk3dLayerRow& row, int column) const override;
+  void StoreCell(const Tk3dView& view, Tk3dLayerRow& row, int column, std::string_view text) const override;
+  std::string Heading(int column, int mode) const override;
+  double FindStation(const Tk3dLayerRow& row) const override { return row.station; }
+};
+
+// The Typical cross-section page: template name rows and their points.
+class XsectPage : public GridPage<Tk3dXsectRow> {
+ public:
+  int Columns() const override { return 6; }
+  bool HasFindSegment() const override { return false; }
+  void DeleteRows(Tk3dView& view) const override;
+  int Undo(Tk3dView& view) const override;
+  void GatherNames(Tk3dLocals& locals) const override;
+
+ protected:
+  unsigned ResetFlags() const override { return 0x20; }
+  unsigned AllColumns() const override { return 0x3f; }
+  unsigned ClearFlags(int row) const override { return row == 0 ? 0x60 : 0x7f; }
+  bool PerCellEditing() const override { return true; }
+  bool TrimsCommit() const override { return true; }
+  std::string CellText(const Tk3dView& view, const Tk3dXsectRow& row, int column) const override;
+  void StoreCell(const Tk3dView& view, Tk3dXsectRow& row, int column, std::string_view text) const override;
+  std::string Heading(int column, int mode) const override;
+  double FindStation(const Tk3dXsectRow& row) const override { (void)row; return kUnset; }
+};
+
+// The split pages: one view per side, the Edit commands on the active one.
+template <class R>
+class SplitPage : public GridPage<R> {
+ public:
+  int Columns() const override { return 3; }
+  CellDrawing DrawCell(const Tk3dView& view, int row, int column) const override;
+
+ protected:
+  unsigned ResetFlags() const override { return 0x07; }
+  unsigned AllColumns() const override { return 0x07; }
+  bool PerCellEditing() const override { return false; }
+};
+
+class PlacePage : public SplitPage<Tk3dPlaceRow> {
+ protected:
+  bool LeftAligned(int column) const override { return column == 1; }
+  std::string CellText(const Tk3dView& view, const Tk3dPlaceRow& row, int column) const override;
+  void StoreCell(const Tk3dView& view, Tk3dPlaceRow& row, int column, std::string_view text) const override;
+  std::string Heading(int column, int mode) const override;
+  double FindStation(const Tk3dPlaceRow& row) const override { return row.startStation; }
+};
+
+class SlopePage : public SplitPage<Tk3dSlopeRow> {
+ protected:
+  std::string CellText(const Tk3dView& view, const Tk3dSlopeRow& row, int column) const override;
+  void StoreCell(const Tk3dView& view, Tk3dSlopeRow& row, int column, std::string_view text) const override;
+  std::string Heading(int column, int mode) const override;
+  double FindStation(const Tk3dSlopeRow& row) const override { return row.station; }
+};
+
+// Whether a view of a split page has the focus (the active side names it).
+bool tk3d_HasFocus(const Tk3dView& view);
+
+// A reader's end: the trailing row, the current row 0, the grid's row count.
+template <class R>
+void tk3d_EndRead(Tk3dView& view) {
+  const R blank;
+  view.rows.Append(0, sizeof blank, &blank);
+  view.currentRow = 0;
+  if (view.grid) view.grid->SetRowCount(view.rows.Count());
+}
+
 // Reader and writer statuses.
 inline constexpr int kPageOk = 0;
 inline constexpr int kPageAccessorFailed = 3;
@@ -89,5 +169,43 @@ void tk3d_ValDeleteRows(Tk3dLocals& locals);
 void tk3d_ValInsertRow(Tk3dLocals& locals);
 void tk3d_ValFindSegment(UiServices& ui, Tk3dLocals& locals);
 int tk3d_ValUndo(Tk3dView& view);
+
+// The Main page.
+void tk3d_LayerReset(Tk3dView& view);
+int tk3d_LayerValidate(Tk3dLocals& locals, int allowWarnings);
+int tk3d_LayerFromModel(Tk3dLocals* locals, const TklModel* model);
+int tk3d_LayerToModel(Tk3dLocals* locals, TklModel* model);
+
+// The Typical cross-section page.
+void tk3d_XsectReset(Tk3dView& view);
+int tk3d_XsectValidate(Tk3dLocals& locals);
+int tk3d_XsectFromModel(Tk3dLocals* locals, const TklModel* model);
+int tk3d_XsectToModel(Tk3dLocals* locals, TklModel* model);
+void tk3d_XsectDeleteRows(Tk3dLocals& locals);
+int tk3d_XsectUndo(Tk3dView& view);
+// 1 when a template of that name has a point with that Pcode (trimmed, case ignored).
+int tk3d_TemplateHasPcode(const Tk3dLocals& locals, const std::string& name, const std::string& pcode);
+// Rebuilds the template-name list; 0 (the list empty) when memory runs out.
+int tk3d_XsectGatherNames(Tk3dLocals& locals);
+
+// The Template placement and cross-slope change pages.
+void tk3d_PlaceReset(Tk3dView& view);
+void tk3d_SlopeReset(Tk3dView& view);
+int tk3d_PlaceValidate(Tk3dLocals& locals, int allowWarnings);
+int tk3d_SlopeValidate(Tk3dLocals& locals);
+int tk3d_PlaceFromModel(Tk3dLocals* locals, const TklModel* model);
+int tk3d_PlaceToModel(Tk3dLocals* locals, TklModel* model);
+int tk3d_SlopeFromModel(Tk3dLocals* locals, const TklModel* model);
+int tk3d_SlopeToModel(Tk3dLocals* locals, TklModel* model);
+void tk3d_PlaceCopy(Tk3dLocals& locals);
+void tk3d_SlopeCopy(Tk3dLocals& locals);
+// The template placed at `station` on each side (the last start within
+// 0.0002 at or before it, in list order); empty where none is.
+void tk3d_TemplatesAtStation(const Tk3dLocals& locals, double station, std::string& left, std::string& right);
+// 1 when a placement of either side names the template (case ignored).
+int tk3d_TemplateIsPlaced(const Tk3dLocals& locals, const std::string& name);
+
+// Every page's validator in order; 0 at the first that fails.
+int tk3d_ValidateAll(Tk3dLocals& locals, int allowWarnings);
 
 }  // namespace trackel3d

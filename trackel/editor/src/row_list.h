@@ -110,4 +110,26 @@ bool ReadRecordAt(const RowList& list, int index, R& out) {
   return ReadRecord(list.NodeAt(index), out);
 }
 
+// The records of a page's rows without the trailing row, and their write-back
+// over the same rows.
+template <class R>
+std::vector<R> DataRecords(const RowList& list) {
+  std::vector<R> rows;
+  for (const RowList::Node* node = list.Head(); node && node->next; node = node->next.get()) {
+    R row;
+    if (ReadRecord(node, row)) rows.push_back(row);
+  }
+  return rows;
+}
+
+template <class R>
+void WriteRecords(RowList& list, const std::vector<R>& rows) {
+  RowList::Node* node = list.Head();
+  for (const R& row : rows) {
+    if (!node || !node->next) break;
+    WriteRecord(node, row);
+    node = node->next.get();
+  }
+}
+
 }  // namespace trackel3d

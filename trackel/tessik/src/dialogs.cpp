@@ -57,6 +57,8 @@ int tessik::AskFileName(const FileDialogTexts& texts, platform::FileDialogKind k
       request.flags = platform::kOverwritePrompt | platform::kPathMustExist | platform::kHideReadOnly;
     }
     if (initialDirectory) request.initialFolder = initialDirectory;
+    // The buffer's own text is the name the dialog starts with.
+    request.initialName.assign(fileName, strnlen(fileName, static_cast<std::size_t>(fileNameSize)));
 
     const platform::FileDialogAnswer answer = platform::AskFileName(request);
     unsigned long code = answer.error;

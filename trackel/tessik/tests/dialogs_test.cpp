@@ -41,6 +41,7 @@ TEST(TklDialogs, OpenAndSaveAskForTheirTitlesFiltersAndFlags) {
   EXPECT_EQ(open.defaultExtension, "tkl");
   EXPECT_EQ(open.flags, platform::kFileMustExist | platform::kPathMustExist | platform::kHideReadOnly);
   EXPECT_EQ(open.initialFolder, "/jobs");
+  EXPECT_EQ(open.initialName, "unchanged");
   const platform::FileDialogRequest& save = requests[1];
   EXPECT_EQ(save.kind, platform::FileDialogKind::Save);
   EXPECT_EQ(save.title, "Save a Velmora TKL File");
@@ -49,6 +50,7 @@ TEST(TklDialogs, OpenAndSaveAskForTheirTitlesFiltersAndFlags) {
   EXPECT_EQ(save.defaultExtension, "tkl");
   EXPECT_EQ(save.flags, platform::kOverwritePrompt | platform::kPathMustExist | platform::kHideReadOnly);
   EXPECT_EQ(save.initialFolder, "");
+  EXPECT_EQ(save.initialName, "/jobs/road.tkl");
   EXPECT_TRUE(d.sink.Boxes().empty());
 }
 

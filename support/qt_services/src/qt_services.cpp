@@ -1,4 +1,4 @@
-#include "qt_services.h"
+#include "suite_qt/qt_services.h"
 
 #include <chrono>
 
@@ -14,7 +14,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/messages.h"
 
-namespace zennor {
+namespace suite_qt {
 namespace {
 
 QString Text(std::string_view text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
@@ -81,6 +81,9 @@ class QtFileDialogs final : public platform::FileDialogs {
     if (!filter.contains('(')) filter += " (" + Text(request.filterPattern) + ")";
     dialog.setNameFilters({filter, "All files (*)"});
     dialog.setDefaultSuffix(Text(request.defaultExtension));
+    // A pattern ("*.tkl") is no name to start with.
+    if (!request.initialName.empty() && request.initialName.find_first_of("*?") == std::string::npos)
+      dialog.selectFile(Text(request.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
       return platform::FileDialogAnswer::Cancelled();
     const QString path = dialog.selectedFiles().first();
@@ -132,6 +135,17 @@ class QtEscape final : public platform::EscapePoll, public QObject {
 
 }  // namespace
 
+HostApplication::HostApplication(const char* name) : name_(name) {
+  if (!QCoreApplication::instance()) {
+    argv_[0] = name_.data();
+    own_ = std::make_unique<QApplication>(argc_, argv_);
+  } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    usable_ = false;
+  }
+}
+
+HostApplication::~HostApplication() = default;
+
 struct QtServices::Impl {
   explicit Impl(QWidget* parent) : messages(parent), dialogs(parent) {}
   QtMessages messages;
@@ -157,4 +171,4 @@ QtServices::~QtServices() {
   if (impl_->ownEscape) platform::SetEscapePoll(nullptr);
 }
 
-}  // namespace zennor
+}  // namespace suite_qt

@@ -1,0 +1,48 @@
+#pragma once
+// Message boxes, file dialogs, the wait cursor and the Esc poll shown with Qt,
+// for hosts that have not installed their own: the libraries that open their
+// own windows (the XYZ converter, the 3D Trackel editor) install them.
+// Each is taken back when the object goes.
+
+#include <memory>
+#include <string>
+
+class QApplication;
+class QWidget;
+
+namespace suite_qt {
+
+// The Qt application of a library's window: the host's, or one made for the
+// object's lifetime when the host has none. Not usable when the host runs a
+// Qt application without widgets.
+class HostApplication {
+ public:
+  explicit HostApplication(const char* name);
+  ~HostApplication();
+  HostApplication(const HostApplication&) = delete;
+  HostApplication& operator=(const HostApplication&) = delete;
+  bool Usable() const { return usable_; }
+
+ private:
+  std::string name_;
+  int argc_ = 1;
+  char* argv_[2] = {nullptr, nullptr};
+  bool usable_ = true;
+  std::unique_ptr<QApplication> own_;
+};
+
+class QtServices {
+ public:
+  // Installs each service the host has not installed; `parent` owns the
+  // boxes and dialogs.
+  explicit QtServices(QWidget* parent);
+  ~QtServices();
+  QtServices(const QtServices&) = delete;
+  QtServices& operator=(const QtServices&) = delete;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace suite_qt

@@ -1,0 +1,217 @@
+// The editor's file commands: the question before edits are dropped, New,
+// Open, Save and Validate, and the validation of every page.
+
+#include <string>
+
+#include "dialogs.h"
+#include "editor.h"
+#include "pages.h"
+#include "platform/messages.h"
+
+namespace trackel3d {
+
+namespace {
+
+void Box(const char* text, const char* caption, platform::MessageIcon icon) {
+  platform::Messages().Show(text, caption, platform::MessageButtons::Ok, icon);
+}
+
+}  // namespace
+
+const char* tk3d_LoadFailureText(int status) {
+  switch (status) {
+    case 1: return "TklLoad() failed - memory allocation failed";
+    case 2: return "TklLoad() failed - fileset not found";
+    case 3: return "TklLoad() failed - parsing errors";
+    default: return "TklLoad() failed - other";
+  }
+}
+
+int tk3d_ValidateAll(Tk3dLocals& locals, int allowWarnings) {
+  tk3d_ClearMessages(locals.messages);
+  return tk3d_HalValidate(locals, allowWarnings) && tk3d_LayerValidate(locals, allowWarnings) &&
+                 tk3d_ValValidate(locals, allowWarnings) && tk3d_XsectValidate(locals) &&
+                 tk3d_PlaceValidate(locals, allowWarnings) && tk3d_SlopeValidate(locals)
+             ? 1
+             : 0;
+}
+
+void tk3d_RepairDecimals(TklDecimals& d) {
+  for (int* count : {&d.offsetDecimals, &d.intervalDecimals, &d.stationDecimals, &d.northingDecimals,
+                     &d.eastingDecimals, &d.elevationDecimals})
+    if (*count < 1) *count = 3;
+  for (int* count : {&d.radiusDecimals, &d.spiralDecimals, &d.thicknessDecimals})
+    if (*count < 1) *count = 4;
+  if (d.slopeDecimals < 1) d.slopeDecimals = 5;
+}
+
+void Tk3dEditor::OnGridFocus(int controlId) {
+  Tk3dView* left = locals_.current;
+  Tk3dView* right = locals_.second;
+  if (!left || !right || (controlId != kLeftCells && controlId != kRightCells)) return;
+  const bool isLeft = controlId == kLeftCells;
+  left->activeSide = right->activeSide = isLeft ? 1 : 0;
+  Tk3dView* other = isLeft ? right : left;
+  if (other->grid) other->grid->Redraw();
+  copyText_ = isLeft ? ">> &Copy >>" : "<< &Copy <<";
+  Tk3dView* view = isLeft ? left : right;
+  if (view->grid) view->grid->SetCurrentCell(view->currentRow, view->currentColumn);
+  ui_.Repaint();
+}
+
+int Tk3dEditor::ConfirmDiscard(int command) {
+  if (locals_.modified) {
+    const platform::MessageResult answer = platform::Messages().Show(
+        "Save previous fileset?", "Trackel 3D Set Save", platform::MessageButtons::YesNoCancel,
+        platform::MessageIcon::Question);
+    if (answer == platform::MessageResult::Yes) {
+      // The edits are dropped only once they are on disk.
+      if (SaveFileSet(command) != 0) return 0;
+    } else if (answer == platform::MessageResult::No) {
+      locals_.modified = 0;
+    } else {
+      return 0;
+    }
+  }
+  locals_.templateNames.clear();
+  return 1;
+}
+
+void Tk3dEditor::ClearViews() {
+  for (Tk3dView& view : locals_.views) {
+    view.rows.Clear();
+    view.undo.Clear();
+  }
+  for (int index : {kViewMain, kViewHal, kViewVal, kViewXsect, kViewPlaceLeft, kViewPlaceRight, kViewSlopeLeft,
+                    kViewSlopeRight}) {
+    Tk3dView& view = locals_.views[index];
+    view.page->Reset(view);
+    view.currentRow = 0;
+    view.currentColumn = 0;
+    if (view.grid) view.grid->SetRowCount(view.rows.Count());
+  }
+  copyChecked_ = false;
+}
+
+void Tk3dEditor::ShowFirstPage() {
+  ArrangeGrids(kPageHal);
+  ShowView(kCmdViewHal);
+  SetupColumns(*locals_.current, kCmdViewHal);
+}
+
+void Tk3dEditor::NewFileSet() {
+  ClearViews();
+  locals_.path = "noname.tkl";
+  locals_.fileName = "noname.tkl";
+  ShowFirstPage();
+  ui_.Repaint();
+}
+
+bool Tk3dEditor::OpenFileSet(const char* name) {
+  std::string path;
+  std::string file;
+  if (!name) {
+    char pathBuffer[260] = "*.tkl";
+    char nameBuffer[260] = "";
+    if (!TklGetOpenFileName(nullptr, pathBuffer, sizeof pathBuffer, nameBuffer, sizeof nameBuffer, ".")) return false;
+    path = pathBuffer;
+    file = nameBuffer;
+  } else {
+    path = file = name;
+  }
+  const std::string title = "Trackel 3D Editor - " + file + " - Horizontal Alignment";
+  locals_.spiralMode = 1;
+  locals_.verticalCurveMode = 1;
+  locals_.crossSlopeMode = 1;
+  int32_t readStatus = 0;
+  TklModel* model = TklRead(path.c_str(), &locals_.decimals, &readStatus);
+  if (!model) return false;
+  locals_.path = path;
+  locals_.fileName = file;
+  int status = tk3d_LayerFromModel(&locals_, model);
+  if (status == kPageOk) status = tk3d_HalFromModel(&locals_, model);
+  if (status == kPageOk) status = tk3d_ValFromModel(&locals_, model);
+  if (status == kPageOk) status = tk3d_XsectFromModel(&locals_, model);
+  if (status == kPageOk) status = tk3d_PlaceFromModel(&locals_, model);
+  if (status == kPageOk) status = tk3d_SlopeFromModel(&locals_, model);
+  TklFree(model);
+  // A reader that stopped leaves its view without the trailing row to type into.
+  for (Tk3dView& view : locals_.views)
+    if (view.rows.Count() == 0) view.page->Reset(view);
+  if (status != kPageOk) Box(tk3d_LoadFailureText(status), "Error Message", platform::MessageIcon::None);
+  title_ = title;
+  return true;
+}
+
+void Tk3dEditor::OpenStartFile(const char* name) {
+  if (!name || !*name) return;
+  ClearViews();
+  ShowFirstPage();
+  OpenFileSet(name);
+  tk3d_RepairDecimals(locals_.decimals);
+  ShowView(kCmdViewHal);
+  Tk3dView& view = *locals_.current;
+  view.currentRow = 0;
+  if (view.grid) {
+    view.grid->SetRowCount(view.rows.Count());
+    view.grid->SetCurrentCell(0, view.currentColumn);
+  }
+}
+
+int Tk3dEditor::SaveFileSet(int command) {
+  Validate(1, 1);
+  const bool needName = locals_.path == "noname.tkl" || command == kCmdSaveAs;
+  TklModel* model = TklAlloc(0);
+  int status = model ? kPageOk : kPageInsertRefused;
+  if (status == kPageOk) status = tk3d_LayerToModel(&locals_, model);
+  if (status == kPageOk) status = tk3d_HalToModel(&locals_, model);
+  if (status == kPageOk) status = tk3d_ValToModel(&locals_, model);
+  if (status == kPageOk) status = tk3d_XsectToModel(&locals_, model);
+  if (status == kPageOk) status = tk3d_PlaceToModel(&locals_, model);
+  if (status == kPageOk) status = tk3d_SlopeToModel(&locals_, model);
+  if (needName && status == kPageOk) {
+    const std::string& current = locals_.path;
+    const std::size_t slash = current.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? std::string() : current.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? current : current.substr(slash + 1);
+    const std::size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos) base.erase(dot);
+    char pathBuffer[256] = {};
+    char nameBuffer[260] = {};
+    base.copy(pathBuffer, sizeof pathBuffer - 1);
+    if (TklGetSaveFileName(nullptr, pathBuffer, sizeof pathBuffer, nameBuffer, sizeof nameBuffer, folder.c_str())) {
+      locals_.path = pathBuffer;
+      locals_.fileName = nameBuffer;
+    } else {
+      status = kPageNoState;
+    }
+  }
+  if (status == kPageOk && !TklWrite(locals_.path.c_str(), model, &locals_.decimals, 0)) status = kPageInsertRefused;
+  TklFree(model);
+  if (status == kPageOk) {
+    title_ = "Trackel 3D Editor - " + locals_.fileName;
+    ui_.Repaint();
+    Box("Fileset written.", "Trackel 3D Set Save", platform::MessageIcon::Warning);
+    locals_.modified = 0;
+  } else if (status == kPageNoState) {
+    Box("Unable to open fileset for writing.", "Error Message", platform::MessageIcon::Error);
+  } else {
+    // A page writer's refusal (a full table) is a set not written as well.
+    Box("Unable to write to fileset.", "Error Message", platform::MessageIcon::Error);
+  }
+  return status;
+}
+
+int Tk3dEditor::Validate(int allowWarnings, int keepGoing) {
+  const int valid = tk3d_ValidateAll(locals_, allowWarnings);
+  if (valid) {
+    if (!keepGoing) Box("Valid alignment", "Check Alignment", platform::MessageIcon::Warning);
+  } else {
+    ErrorsDialog dialog(locals_);
+    ui_.RunDialog(dialog);
+  }
+  ui_.Repaint();
+  return keepGoing || valid ? 1 : 0;
+}
+
+}  // namespace trackel3d
