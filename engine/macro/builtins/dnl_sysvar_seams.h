@@ -1,6 +1,6 @@
 // SEAM (system and sheet variables): the values that SysVars and XSVars name but that the
 // engine does not keep yet. Each is a plain process-wide value here until the module that
-// owns it (the drafting clip settings, the project's use record, the view grid flags, the
+// owns it (the drafting clip settings, the project's time in use, the view grid flags, the
 // cross-section sheet settings of road design) takes it over.
 #pragma once
 
@@ -8,10 +8,7 @@
 
 struct DnlSysVarSeams {
   double clipFactor = 1.0;
-  double secondsUsed = 0;  // the time the project has been in use
-  int64_t createdTime = 0; // seconds since the epoch, 0 unknown
-  int64_t lastUsedTime = 0;
-  char lastUserName[33] = {};
+  double secondsUsed = 0; // the time the project has been in use
   int32_t gridOn[8] = {}; // per view
   int32_t gridSnap[8] = {};
 };

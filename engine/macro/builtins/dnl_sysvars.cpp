@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "core/file/dn_db.h"
+#include "core/file/mainblock.h"
 #include "core/records/attrib.h"
 #include "core/records/layer.h"
 #include "core/records/ltype.h"
@@ -90,6 +92,12 @@ void LowerLinetypes(double value) {
   }
 }
 
+// The header fields of the project file last read or written.
+const ProjectFileHeader *Header() {
+  const ProjectMainBlock *main = dn_db_Main();
+  return main ? &main->fileHeader : nullptr;
+}
+
 std::string DateTime(int64_t seconds) {
   char text[64] = {};
   const std::time_t t = static_cast<std::time_t>(seconds);
@@ -157,12 +165,12 @@ const Variable kSysVars[] = {
        return std::string(text);
      }},
     {"DATE_PROJECT_CREATED", nullptr, nullptr,
-     [] { return DateTime(dnl_SysVarSeams().createdTime); }},
+     [] { return DateTime(Header() ? Header()->createdTime : 0); }},
     {"DATE_PROJECT_LAST_USED", nullptr, nullptr,
-     [] { return DateTime(dnl_SysVarSeams().lastUsedTime); }},
+     [] { return DateTime(Header() ? Header()->savedTime : 0); }},
     {"LAST_PROJECT_USER_NAME", nullptr, nullptr,
      [] {
-       return TextField(dnl_SysVarSeams().lastUserName, sizeof dnl_SysVarSeams().lastUserName);
+       return Header() ? TextField(Header()->userName, sizeof Header()->userName) : std::string();
      }},
     {"DTM_LAYER_NAME", nullptr, nullptr,
      [] {

@@ -1,11 +1,16 @@
 // SysVars and XSVars: reading and setting project and sheet values by name.
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <string>
 
+#include "core/file/dn_db.h"
+#include "core/file/mainblock.h"
 #include "core/records/layer.h"
 #include "core/records/ltype.h"
 #include "core/runtime/settings.h"
 #include "drafting/views.h"
+#include "edit/fmt.h"
 #include "macro/builtins/dnl_sysvar_seams.h"
 #include "macro/tests/dnl_builtins_util.h"
 #include "testing/engine_fixture.h"
@@ -38,6 +43,24 @@ TEST_F(SystemVariables, ReadByNameWhateverItsCase) {
   EXPECT_FAILS("SysVars(\"VIEW\", 1, 2)", "Too many arguments: Line:%d 2");
   EXPECT_FAILS("SysVars(3)", "Bad argument type: Line:%d 0");
   EXPECT_FAILS("SysVars(\"VIEW\", nil)", "Bad argument type: Line:%d 0");
+}
+
+// The creation and last-use dates and the last user come from the project file's header.
+TEST_F(SystemVariables, ProjectDatesAndUserFromTheFileHeader) {
+  ProjectFileHeader &h = dn_db_Main()->fileHeader;
+  h.createdTime = 1700000000;
+  h.savedTime = 1700086400;
+  std::strcpy(h.userName, "lee");
+  char created[64] = {}, saved[64] = {};
+  const std::time_t c = h.createdTime, s = h.savedTime;
+  fmt_DateTime(&c, created);
+  fmt_DateTime(&s, saved);
+  EXPECT_EQ(Str("SysVars(\"DATE_PROJECT_CREATED\")"), created);
+  EXPECT_EQ(Str("SysVars(\"DATE_PROJECT_LAST_USED\")"), saved);
+  EXPECT_NE(std::string(created), std::string(saved));
+  EXPECT_EQ(Str("SysVars(\"LAST_PROJECT_USER_NAME\")"), "lee");
+  EXPECT_EQ(Int("SysVars(\"LAST_PROJECT_USER_NAME\", \"x\")"), 0); // not writable
+  EXPECT_STREQ(h.userName, "lee");
 }
 
 TEST_F(SystemVariables, WrittenWhenTheNameAndKindAllowIt) {
