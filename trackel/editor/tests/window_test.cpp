@@ -317,3 +317,4 @@ TEST_F(WindowTest, EverySmallDialog) {
 }
 
 }  // namespace
+
