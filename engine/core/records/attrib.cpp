@@ -546,9 +546,16 @@ bool FillBuffer(int index, AttribRowBuffer &buffer, int32_t owner, int rows) {
   return true;
 }
 
+// The rows one field's write or read works on: one for a plain definition, the owner's
+// rows or the row asked for a table; never fewer than the attribute already holds, so a
+// write of one field keeps the rows beyond it.
 int RowsFor(int index, int32_t owner, int row) {
   const AttribDef *d = DefAt(index);
-  return d && d->table ? std::max(attrib_RowCount(owner, index), row) : 1;
+  if (!d)
+    return 1;
+  const int wanted = d->table ? std::max(attrib_RowCount(owner, index), row) : 1;
+  const AttributeBody *a = AttrOf(attrib_FindRecord(index, owner));
+  return a ? std::max(wanted, Rows(a->dataSize, d->rowWidth)) : wanted;
 }
 
 int PutField(int index, const char *field, const AttribValue &value, int32_t owner, int row,

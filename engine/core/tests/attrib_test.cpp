@@ -128,7 +128,7 @@ TEST_F(Attributes, OnlyBareFileNamesOnTheSearchPathAreRead) {
 }
 
 TEST_F(Attributes, FormattedFieldsAreExactlyTheirWidth) {
-  int32_t point = rectest::AddPoint(1, 0, 0, 0);
+  int32_t point = rectest::AddPoint(9, 0, 0, 0);
   int32_t error = 0;
   ASSERT_EQ(attrib_PutDblAttrib(roads_, "DEPTH", 3.14159, point, 1, &error), 0);
   EXPECT_EQ(Data(point, roads_), "              3.14");
@@ -229,6 +229,27 @@ TEST_F(Attributes, TableRowsGrowAndShiftWithTheOwnersElements) {
   EXPECT_EQ(Data(other, roads_), r1 + r2 + r3);
   ASSERT_EQ(attrib_ShiftTableRows(other, 0, 1, 3, &error), 0);
   EXPECT_EQ(Data(other, roads_), r1 + r2 + r3);
+}
+
+// Writing one field keeps the rows the attribute holds beyond the owner's elements, for a
+// table and for a plain definition alike.
+TEST_F(Attributes, WritingOneFieldKeepsTheRowsBeyondIt) {
+  int32_t error = 0;
+  int32_t set = rectest::AddLine(SET, {1, 2, 3});
+  ASSERT_EQ(attrib_PutStringAttrib(roads_, "NAME", "five", set, 5, &error), 0);
+  ASSERT_EQ(attrib_PutStringAttrib(roads_, "NAME", "one", set, 1, &error), 0);
+  std::string blank(22, ' ');
+  EXPECT_EQ(Data(set, roads_), Row("one") + "    " + blank + blank + blank + "five");
+  char text[32] = {};
+  EXPECT_EQ(attrib_GetStringAttrib(roads_, "NAME", text, sizeof text, set, 5), 0);
+  EXPECT_STREQ(text, "five");
+
+  const int pole = attrib_FindDefIndex("POLE");
+  int32_t point = rectest::AddPoint(9, 0, 0, 0);
+  const char twoRows[] = "   1.0   2.0";
+  ASSERT_EQ(attrib_PutBuffer(pole, twoRows, 12, point, &error), 0);
+  ASSERT_EQ(attrib_PutDblAttrib(pole, "HEIGHT", 3.0, point, 1, &error), 0);
+  EXPECT_EQ(Data(point, pole), "   3.0   2.0");
 }
 
 TEST_F(Attributes, RowBuffersAndRawBuffers) {
