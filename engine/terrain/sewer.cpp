@@ -2,6 +2,7 @@
 #include "terrain/sewer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -901,4 +902,207 @@ int sewer_ComputeHglEgl(int32_t branch, int row, int position, double distance, 
                       static_cast<int>(Number(pipes, "FLOWTYPE", branch, row)), position,
                       distance, slope, base, Number(pipes, "HO", branch, row),
                       Number(pipes, "HE", branch, row), hgl, egl, velocity);
+}
+
+// ---- Branch design
+
+namespace {
+
+struct DesignContext {
+  int pipes = -1, manholes = -1;
+  const char *pipeTable = nullptr, *nodeTable = nullptr;
+  const SewerSettings *s = nullptr;
+};
+
+char Letter(const char *text) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+}
+
+// The values of a size "%c/%s" key; false when absent.
+bool SizeValues(const char *table, char letter, const char *size, int max, double *values) {
+  char key[64];
+  std::snprintf(key, sizeof key, "%c/%s", letter, size);
+  int count = 0;
+  return sewer_ReadSizeTable(table, key, max, values, &count) == 1;
+}
+
+// The rise of a pipe entry: the diameter of a circular one, the second value of the others.
+double Rise(const char *table, char letter, const char *size) {
+  double v[7] = {};
+  if (!letter || !SizeValues(table, letter, size, 7, v))
+    return 0;
+  if (letter == 'C')
+    return v[0];
+  return letter == 'A' || letter == 'R' || letter == 'T' ? v[1] : 0;
+}
+
+// The rise of the pipe at a point: of the element whose outlet (node 1) or entrance is it
+// in the first branch that holds the point, else of the default pipe.
+double RiseAt(const DesignContext &c, int32_t point) {
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    if (!IsPipesBranch(r))
+      continue;
+    const int n = NodeCount(r);
+    for (int j = 1; j <= n; ++j) {
+      if (Node(r, j) != point)
+        continue;
+      const int row = j == 1 ? 1 : EntranceRow(r, j);
+      const std::string shape = Text(c.pipes, "SHAPE", r, row);
+      const std::string size = Text(c.pipes, "SIZE", r, row);
+      return Rise(c.pipeTable, shape.empty() ? '\0' : Letter(shape.c_str()), size.c_str());
+    }
+  }
+  return Rise(c.pipeTable, Letter(c.s->pipeShape), c.s->pipeSize);
+}
+
+void DefaultPipeSize(const DesignContext &c, int32_t branch, int row) {
+  const char letter = Letter(c.s->pipeShape);
+  double v[7] = {};
+  if (!SizeValues(c.pipeTable, letter, c.s->pipeSize, 7, v))
+    return;
+  if (letter == 'C')
+    v[1] = v[0];
+  AttribRowBuffer b;
+  int32_t error = 0;
+  if (attrib_BeginBuffer(c.pipes, b, branch, 0))
+    return;
+  attrib_PutStringBuffer(b, "SHAPE", c.s->pipeShape, branch, row);
+  attrib_PutStringBuffer(b, "SIZE", c.s->pipeSize, branch, row);
+  attrib_PutIntBuffer(b, "STYPE", letter == 'A' ? 4 : letter == 'C' ? 1 : letter == 'T' ? 5 : 2,
+                      branch, row);
+  for (int k = 0; k < 7; ++k) {
+    char field[8];
+    std::snprintf(field, sizeof field, "SP%d", k + 1);
+    attrib_PutDblBuffer(b, field, v[k], branch, row);
+  }
+  attrib_PutStringBuffer(b, "VALID", "N", branch, row);
+  attrib_EndBuffer(b, branch, &error);
+}
+
+// The default manhole size into an open buffer; false when the key is absent.
+bool PutManholeSize(const DesignContext &c, AttribRowBuffer &b, int32_t manhole) {
+  const char letter = Letter(c.s->manholeShape);
+  double v[2] = {};
+  if (!SizeValues(c.nodeTable, letter, c.s->manholeSize, 2, v))
+    return false;
+  if (letter == 'C') {
+    attrib_PutIntBuffer(b, "STYPE", 1, manhole, 1);
+    attrib_PutDblBuffer(b, "SP1", v[0], manhole, 1);
+    attrib_PutDblBuffer(b, "SP2", v[0], manhole, 1);
+  } else if (letter == 'R') {
+    attrib_PutIntBuffer(b, "STYPE", 2, manhole, 1);
+    attrib_PutDblBuffer(b, "SP1", v[0], manhole, 1);
+    attrib_PutDblBuffer(b, "SP2", v[1], manhole, 1);
+  }
+  return true;
+}
+
+void DesignManhole(const DesignContext &c, int32_t manhole, int32_t point, double Zp, bool cover) {
+  AttribRowBuffer b;
+  int32_t error = 0;
+  if (HasAttribute(c.manholes, manhole)) {
+    if (attrib_BeginBuffer(c.manholes, b, manhole, 1) == 0 && PutManholeSize(c, b, manhole)) {
+      attrib_PutStringBuffer(b, "SHAPE", c.s->manholeShape, manhole, 1);
+      attrib_PutStringBuffer(b, "SIZE", c.s->manholeSize, manhole, 1);
+      attrib_PutStringBuffer(b, "VALID", "N", manhole, 1);
+      attrib_EndBuffer(b, manhole, &error);
+    }
+    return;
+  }
+  if (!attrib_AllocRowBuffer(c.manholes, b, 1))
+    return;
+  const double floor =
+      cover ? Zp - (RiseAt(c, point) + c.s->sumpDepth + c.s->manholeDrop + c.s->minCover) : 0;
+  attrib_PutStringBuffer(b, "TYPE", "M", manhole, 1);
+  attrib_PutStringBuffer(b, "STATUS", "P", manhole, 1);
+  attrib_PutDblBuffer(b, "ZINLET", Zp, manhole, 1);
+  attrib_PutDblBuffer(b, "ZFLOOR", floor, manhole, 1);
+  attrib_PutDblBuffer(b, "WI", floor, manhole, 1);
+  attrib_PutDblBuffer(b, "HI", floor, manhole, 1);
+  attrib_PutStringBuffer(b, "SHAPE", c.s->manholeShape, manhole, 1);
+  attrib_PutStringBuffer(b, "SIZE", c.s->manholeSize, manhole, 1);
+  attrib_PutStringBuffer(b, "VALID", "N", manhole, 1);
+  attrib_PutDblBuffer(b, "KFACTOR", 0, manhole, 1);
+  PutManholeSize(c, b, manhole);
+  attrib_EndBuffer(b, manhole, &error);
+}
+
+double HorizontalLength(int32_t branch, int row) {
+  ElementNodes nodes;
+  SewerPoint outletXy, entranceXy;
+  double L = 0, S = 0;
+  if (!FindElement(branch, row, nodes) || !PointXy(nodes.outlet, &outletXy) ||
+      !PointXy(nodes.entrance, &entranceXy) ||
+      sewer_ElementGeometry(outletXy, entranceXy, 0, 0, nodes.curved ? &nodes.centre : nullptr,
+                            nodes.larger, &L, &S))
+    return 0;
+  return L;
+}
+
+} // namespace
+
+int sewer_DesignBranch(int32_t branch, int k, int mode, int tributaries) {
+  DesignContext c;
+  c.pipes = attrib_FindDefIndex("PIPES");
+  c.manholes = attrib_FindDefIndex("MANHOLES");
+  SubsystemSettings *groups = settings_Groups();
+  if (c.pipes < 0 || c.manholes < 0 || !groups)
+    return 1;
+  const bool metric = ProjectIsMetric();
+  c.pipeTable = metric ? "dnpipe_m.siz" : "dnpipe.siz";
+  c.nodeTable = metric ? "dnnode_m.siz" : "dnnode.siz";
+  c.s = &groups->pipe;
+  const SewerSettings &s = *c.s;
+  const bool cover = mode == 'C';
+  const double r = cover ? Rise(c.pipeTable, Letter(s.pipeShape), s.pipeSize) : 0;
+  const int n = NodeCount(branch);
+  if (k < 1)
+    k = 1;
+  double z = Number(c.pipes, "ZOUTLET", branch, k);
+  int32_t error = 0;
+  for (int i = k; i <= n; ++i) {
+    const int32_t point = Node(branch, i);
+    if (point <= 0)
+      continue;
+    const int32_t manhole = PointRecord(point);
+    const double *xyz = dntype_PtXyzPtr(point);
+    if (!manhole || !xyz)
+      continue;
+    const double Zp = xyz[2];
+    DesignManhole(c, manhole, point, Zp, cover);
+    ElementNodes nodes;
+    const bool element = FindElement(branch, i, nodes);
+    if (mode == 'G') {
+      if (i == 1 || i > k)
+        attrib_PutDblAttrib(c.manholes, "ZFLOOR", z - s.sumpDepth, manhole, 1, &error);
+      if (element) {
+        if (i > k) {
+          z += s.manholeDrop;
+          attrib_PutDblAttrib(c.pipes, "ZOUTLET", z, branch, i, &error);
+        }
+        z += s.designSlope * HorizontalLength(branch, i);
+        attrib_PutDblAttrib(c.pipes, "ZENTRANCE", z, branch, i, &error);
+      }
+    } else if (cover) {
+      const double rise = i == k ? RiseAt(c, point) : r;
+      if (i > k) {
+        z = Zp - s.minCover - r - s.manholeDrop;
+        const int row = EntranceRow(branch, i);
+        if (row >= 1)
+          attrib_PutDblAttrib(c.pipes, "ZENTRANCE", z, branch, row, &error);
+      }
+      attrib_PutDblAttrib(c.manholes, "ZFLOOR",
+                          Zp - s.minCover - rise - s.manholeDrop - s.sumpDepth, manhole, 1, &error);
+      z = Zp - s.minCover - rise;
+      if (element)
+        attrib_PutDblAttrib(c.pipes, "ZOUTLET", z, branch, i, &error);
+    }
+    if (tributaries && i > 1)
+      for (int32_t t : BranchesStartingAt(point))
+        if (t != branch && IsPipesBranch(t))
+          attrib_PutDblAttrib(c.pipes, "ZOUTLET", z, t, 1, &error);
+    if (element)
+      DefaultPipeSize(c, branch, i);
+  }
+  return 0;
 }

@@ -105,3 +105,9 @@ int sewer_PipeProp(int32_t branch, int row, double depth, double *A, double *P, 
 // and base elevation of the grade line given); 0, or 1 on failure.
 int sewer_ComputeHglEgl(int32_t branch, int row, int position, double distance, double slope,
                         double base, double *hgl, double *egl, double *velocity);
+
+// Designs a branch from node position k: inverts and manhole floors from cover (mode 'C')
+// or by grade ('G'), default pipe and manhole sizes from the size tables, new manholes
+// where a node has none; with `tributaries` the outlets of the branches that start at a
+// designed node follow. 1 when PIPES or MANHOLES is not defined, else 0.
+int sewer_DesignBranch(int32_t branch, int k, int mode, int tributaries);

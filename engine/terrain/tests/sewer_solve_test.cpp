@@ -448,4 +448,69 @@ TEST_F(SewerSolve, RationalDischargesDownABranch) {
   path_SetSupportDir(saved.c_str());
 }
 
+TEST_F(SewerSolve, DesignByGradeThenFromCover) {
+  corvex::EngineLock lock;
+  TempDir dir;
+  const std::string saved = path_GetSupportDir();
+  path_SetSupportDir(dir.path().string().c_str());
+  dir.Write("dnpipe.siz", "C/24 2\r\n");
+  dir.Write("dnnode.siz", "C/48 4\r\n");
+  SewerSettings &s = settings_Groups()->pipe;
+  s.manholeDrop = 0.1, s.sumpDepth = 0.5, s.minCover = 3, s.designSlope = 0.01;
+  std::snprintf(s.pipeShape, 17, "CIRCULAR");
+  std::snprintf(s.pipeSize, 17, "24");
+  std::snprintf(s.manholeShape, 17, "C");
+  std::snprintf(s.manholeSize, 17, "48");
+  // Rims at 110, 112 and 114; the top manhole has no MANHOLES yet.
+  const int32_t m1 = Manhole(1, 0, 0, 102);
+  const int32_t m2 = Manhole(2, 100, 0, 104);
+  const int32_t m3 = Manhole(3, 200, 0, 106, false);
+  Manhole(4, 100, 100, 110);
+  const int32_t a = Branch({1, 2, 3}, 5, 100, "A");
+  const int32_t t = Branch({2, 4}, 5, 100, "T");
+  SetPipe(a, "SP1", 3, 1);
+
+  ASSERT_EQ(sewer_DesignBranch(a, 1, 'G', 0), 0);
+  EXPECT_NEAR(Hole(m1, "ZFLOOR"), 99.5, 1e-9); // ZOUTLET 100 less the sump
+  EXPECT_NEAR(Pipe(a, "ZENTRANCE", 1), 101, 1e-9);
+  EXPECT_NEAR(Pipe(a, "ZOUTLET", 2), 101.1, 1e-9);
+  EXPECT_NEAR(Pipe(a, "ZENTRANCE", 2), 102.1, 1e-9);
+  EXPECT_NEAR(Hole(m2, "ZFLOOR"), 100.5, 1e-9);
+  EXPECT_NEAR(Hole(m3, "ZFLOOR"), 101.6, 1e-9);
+  // The new manhole and the default sizes.
+  EXPECT_EQ(HoleText(m3, "TYPE"), "M");
+  EXPECT_EQ(HoleText(m3, "STATUS"), "P");
+  EXPECT_EQ(HoleText(m3, "VALID"), "N");
+  EXPECT_EQ(Hole(m3, "KFACTOR"), 0);
+  EXPECT_EQ(Hole(m3, "ZINLET"), 114);
+  EXPECT_EQ(Hole(m3, "SP1"), 4);
+  EXPECT_EQ(Hole(m3, "SP2"), 4);
+  for (int row : {1, 2}) {
+    EXPECT_EQ(PipeText(a, "SHAPE", row), "CIRCULAR");
+    EXPECT_EQ(Pipe(a, "SP1", row), 2);
+    EXPECT_EQ(Pipe(a, "SP2", row), 2);
+    EXPECT_EQ(PipeText(a, "VALID", row), "N");
+  }
+  EXPECT_EQ(PipeText(a, "SIZE", 3), ""); // the last node has no element
+
+  // From cover, the tributary's outlet following: rise 2, cover 3, drop 0.1, sump 0.5.
+  ASSERT_EQ(sewer_DesignBranch(a, 1, 'C', 1), 0);
+  EXPECT_NEAR(Hole(m1, "ZFLOOR"), 104.4, 1e-9);
+  EXPECT_NEAR(Pipe(a, "ZOUTLET", 1), 105, 1e-9);
+  EXPECT_NEAR(Pipe(a, "ZENTRANCE", 1), 106.9, 1e-9);
+  EXPECT_NEAR(Hole(m2, "ZFLOOR"), 106.4, 1e-9);
+  EXPECT_NEAR(Pipe(a, "ZOUTLET", 2), 107, 1e-9);
+  EXPECT_NEAR(Pipe(t, "ZOUTLET", 1), 107, 1e-9);
+  EXPECT_NEAR(Pipe(a, "ZENTRANCE", 2), 108.9, 1e-9);
+  EXPECT_NEAR(Hole(m3, "ZFLOOR"), 108.4, 1e-9);
+
+  // A size key absent from the table leaves the section as it is.
+  std::snprintf(s.pipeSize, 17, "99");
+  SetPipe(a, "SP1", 3, 1);
+  ASSERT_EQ(sewer_DesignBranch(a, 2, 'G', 0), 0);
+  EXPECT_EQ(Pipe(a, "SP1", 1), 3);
+  EXPECT_NEAR(Hole(m1, "ZFLOOR"), 104.4, 1e-9); // from node 2: the floors below stay
+  path_SetSupportDir(saved.c_str());
+}
+
 } // namespace
