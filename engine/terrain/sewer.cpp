@@ -312,6 +312,15 @@ double sewer_SumDischarge(int32_t branch) { return SumDischarge(branch, 0); }
 // ---- The network solve
 
 namespace {
+bool ReadNumber(int def, const char *field, int32_t owner, int row, double *value);
+} // namespace
+
+double sewer_AttribNumber(int def, const char *field, int32_t owner, int row, double fallback) {
+  double value = fallback;
+  return ReadNumber(def, field, owner, row, &value) ? value : fallback;
+}
+
+namespace {
 
 bool ProjectIsMetric() {
   const ProjectSettings *settings = settings_Get();
@@ -340,8 +349,7 @@ bool ReadNumber(int def, const char *field, int32_t owner, int row, double *valu
   return attrib_GetIntAttrib(def, field, value, owner, row) == 0;
 }
 double Number(int def, const char *field, int32_t owner, int row, double fallback = 0) {
-  double value = fallback;
-  return ReadNumber(def, field, owner, row, &value) ? value : fallback;
+  return sewer_AttribNumber(def, field, owner, row, fallback);
 }
 std::string Text(int def, const char *field, int32_t owner, int row) {
   char text[128] = {};

@@ -73,6 +73,10 @@ double sewer_RationalDischarge(double sumCA, double intensity, bool metric);
 // written as Q of each element. The total, 0 for a record that is no branch.
 double sewer_SumDischarge(int32_t branch);
 
+// A number field of either kind (integer or decimal) of an attribute row; `fallback` when
+// the field or the row is missing.
+double sewer_AttribNumber(int def, const char *field, int32_t owner, int row, double fallback = 0);
+
 // ---- The network solve
 namespace corvex {
 constexpr int kSewerNoPipes = 1018;
