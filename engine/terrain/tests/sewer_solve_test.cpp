@@ -357,7 +357,15 @@ TEST_F(SewerSolve, MetricCapacitiesPerMinute) {
   ASSERT_EQ(hyd_Capacities(s, 0.013, 1 / std::sqrt(100.0 * 100.0), &qmaxcr, &qmaxnor), 0);
   EXPECT_NEAR(Pipe(a, "QMAXCR", 1), qmaxcr * 60, 1e-4);
   EXPECT_NEAR(Pipe(a, "QMAXNOR", 1), qmaxnor * 60, 1e-3);
-  // Velocity at the entrance: 0.5 per second over the flow area.
+  // The element as analysed: 0.5 per second over the clear length 100.01 - 4 x 1.00005.
+  SewerElement e;
+  e.Q = 0.5, e.S0 = 0.01, e.zEntrance = 101, e.zOutlet = 100, e.n = 0.013, e.TW = 99;
+  e.L = std::sqrt(10001.0) - 4 * std::sqrt(1.0001);
+  e.section = s;
+  SewerResult r;
+  ASSERT_EQ(hyd_AnalyzeElement(e, r), 0);
+  EXPECT_NEAR(Pipe(a, "HE", 1), r.HE, 1e-5);
+  EXPECT_NEAR(Pipe(a, "VE", 1), r.VE, 1e-5);
   double A = 0, P = 0, R = 0, T = 0;
   ASSERT_EQ(sewer_PipeProp(a, 1, 0.6, &A, &P, &R, &T), 0);
   EXPECT_NEAR(A, std::numbers::pi * 0.09, 1e-12);
