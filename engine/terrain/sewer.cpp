@@ -963,17 +963,13 @@ double RiseAt(const DesignContext &c, int32_t point) {
   return Rise(c.pipeTable, Letter(c.s->pipeShape), c.s->pipeSize);
 }
 
-void DefaultPipeSize(const DesignContext &c, int32_t branch, int row) {
+void DefaultPipeSize(const DesignContext &c, AttribRowBuffer &b, int32_t branch, int row) {
   const char letter = Letter(c.s->pipeShape);
   double v[7] = {};
   if (!SizeValues(c.pipeTable, letter, c.s->pipeSize, 7, v))
     return;
   if (letter == 'C')
     v[1] = v[0];
-  AttribRowBuffer b;
-  int32_t error = 0;
-  if (attrib_BeginBuffer(c.pipes, b, branch, 0))
-    return;
   attrib_PutStringBuffer(b, "SHAPE", c.s->pipeShape, branch, row);
   attrib_PutStringBuffer(b, "SIZE", c.s->pipeSize, branch, row);
   attrib_PutIntBuffer(b, "STYPE", letter == 'A' ? 4 : letter == 'C' ? 1 : letter == 'T' ? 5 : 2,
@@ -984,7 +980,6 @@ void DefaultPipeSize(const DesignContext &c, int32_t branch, int row) {
     attrib_PutDblBuffer(b, field, v[k], branch, row);
   }
   attrib_PutStringBuffer(b, "VALID", "N", branch, row);
-  attrib_EndBuffer(b, branch, &error);
 }
 
 // The default manhole size into an open buffer; false when the key is absent.
@@ -1005,33 +1000,41 @@ bool PutManholeSize(const DesignContext &c, AttribRowBuffer &b, int32_t manhole)
   return true;
 }
 
-void DesignManhole(const DesignContext &c, int32_t manhole, int32_t point, double Zp, bool cover) {
+// The manhole at a designed node, its row written once: the default size, or a new row
+// where it has none; `floor` (when given) its floor.
+void DesignManhole(const DesignContext &c, int32_t manhole, double rise, double Zp, bool cover,
+                   const double *floor) {
   AttribRowBuffer b;
   int32_t error = 0;
   if (HasAttribute(c.manholes, manhole)) {
-    if (attrib_BeginBuffer(c.manholes, b, manhole, 1) == 0 && PutManholeSize(c, b, manhole)) {
+    if (attrib_BeginBuffer(c.manholes, b, manhole, 1))
+      return;
+    if (PutManholeSize(c, b, manhole)) {
       attrib_PutStringBuffer(b, "SHAPE", c.s->manholeShape, manhole, 1);
       attrib_PutStringBuffer(b, "SIZE", c.s->manholeSize, manhole, 1);
       attrib_PutStringBuffer(b, "VALID", "N", manhole, 1);
-      attrib_EndBuffer(b, manhole, &error);
+    } else if (!floor) {
+      return;
     }
-    return;
+  } else {
+    if (!attrib_AllocRowBuffer(c.manholes, b, 1))
+      return;
+    const double newFloor =
+        cover ? Zp - (rise + c.s->sumpDepth + c.s->manholeDrop + c.s->minCover) : 0;
+    attrib_PutStringBuffer(b, "TYPE", "M", manhole, 1);
+    attrib_PutStringBuffer(b, "STATUS", "P", manhole, 1);
+    attrib_PutDblBuffer(b, "ZINLET", Zp, manhole, 1);
+    attrib_PutDblBuffer(b, "ZFLOOR", newFloor, manhole, 1);
+    attrib_PutDblBuffer(b, "WI", newFloor, manhole, 1);
+    attrib_PutDblBuffer(b, "HI", newFloor, manhole, 1);
+    attrib_PutStringBuffer(b, "SHAPE", c.s->manholeShape, manhole, 1);
+    attrib_PutStringBuffer(b, "SIZE", c.s->manholeSize, manhole, 1);
+    attrib_PutStringBuffer(b, "VALID", "N", manhole, 1);
+    attrib_PutDblBuffer(b, "KFACTOR", 0, manhole, 1);
+    PutManholeSize(c, b, manhole);
   }
-  if (!attrib_AllocRowBuffer(c.manholes, b, 1))
-    return;
-  const double floor =
-      cover ? Zp - (RiseAt(c, point) + c.s->sumpDepth + c.s->manholeDrop + c.s->minCover) : 0;
-  attrib_PutStringBuffer(b, "TYPE", "M", manhole, 1);
-  attrib_PutStringBuffer(b, "STATUS", "P", manhole, 1);
-  attrib_PutDblBuffer(b, "ZINLET", Zp, manhole, 1);
-  attrib_PutDblBuffer(b, "ZFLOOR", floor, manhole, 1);
-  attrib_PutDblBuffer(b, "WI", floor, manhole, 1);
-  attrib_PutDblBuffer(b, "HI", floor, manhole, 1);
-  attrib_PutStringBuffer(b, "SHAPE", c.s->manholeShape, manhole, 1);
-  attrib_PutStringBuffer(b, "SIZE", c.s->manholeSize, manhole, 1);
-  attrib_PutStringBuffer(b, "VALID", "N", manhole, 1);
-  attrib_PutDblBuffer(b, "KFACTOR", 0, manhole, 1);
-  PutManholeSize(c, b, manhole);
+  if (floor)
+    attrib_PutDblBuffer(b, "ZFLOOR", *floor, manhole, 1);
   attrib_EndBuffer(b, manhole, &error);
 }
 
@@ -1067,6 +1070,10 @@ int sewer_DesignBranch(int32_t branch, int k, int mode, int tributaries) {
   if (k < 1)
     k = 1;
   double z = Number(c.pipes, "ZOUTLET", branch, k);
+  // The branch's rows are written once, at the end.
+  AttribRowBuffer rows;
+  if (attrib_BeginBuffer(c.pipes, rows, branch, 0))
+    return 0;
   int32_t error = 0;
   for (int i = k; i <= n; ++i) {
     const int32_t point = Node(branch, i);
@@ -1077,19 +1084,20 @@ int sewer_DesignBranch(int32_t branch, int k, int mode, int tributaries) {
     if (!manhole || !xyz)
       continue;
     const double Zp = xyz[2];
-    DesignManhole(c, manhole, point, Zp, cover);
     ElementNodes nodes;
     const bool element = FindElement(branch, i, nodes);
+    double floor = 0;
+    bool floorSet = false;
     if (mode == 'G') {
       if (i == 1 || i > k)
-        attrib_PutDblAttrib(c.manholes, "ZFLOOR", z - s.sumpDepth, manhole, 1, &error);
+        floor = z - s.sumpDepth, floorSet = true;
       if (element) {
         if (i > k) {
           z += s.manholeDrop;
-          attrib_PutDblAttrib(c.pipes, "ZOUTLET", z, branch, i, &error);
+          attrib_PutDblBuffer(rows, "ZOUTLET", z, branch, i);
         }
         z += s.designSlope * HorizontalLength(branch, i);
-        attrib_PutDblAttrib(c.pipes, "ZENTRANCE", z, branch, i, &error);
+        attrib_PutDblBuffer(rows, "ZENTRANCE", z, branch, i);
       }
     } else if (cover) {
       const double rise = i == k ? RiseAt(c, point) : r;
@@ -1097,20 +1105,25 @@ int sewer_DesignBranch(int32_t branch, int k, int mode, int tributaries) {
         z = Zp - s.minCover - r - s.manholeDrop;
         const int row = EntranceRow(branch, i);
         if (row >= 1)
-          attrib_PutDblAttrib(c.pipes, "ZENTRANCE", z, branch, row, &error);
+          attrib_PutDblBuffer(rows, "ZENTRANCE", z, branch, row);
       }
-      attrib_PutDblAttrib(c.manholes, "ZFLOOR",
-                          Zp - s.minCover - rise - s.manholeDrop - s.sumpDepth, manhole, 1, &error);
+      floor = Zp - s.minCover - rise - s.manholeDrop - s.sumpDepth, floorSet = true;
       z = Zp - s.minCover - rise;
       if (element)
-        attrib_PutDblAttrib(c.pipes, "ZOUTLET", z, branch, i, &error);
+        attrib_PutDblBuffer(rows, "ZOUTLET", z, branch, i);
     }
+    // A new manhole takes the rise of the pipe at it: above node k the element below it has
+    // just been given the default size (held back in the branch's buffer).
+    const bool fresh = cover && !HasAttribute(c.manholes, manhole);
+    const double rise = !fresh ? 0 : i > k && r > 0 ? r : RiseAt(c, point);
+    DesignManhole(c, manhole, rise, Zp, cover, floorSet ? &floor : nullptr);
     if (tributaries && i > 1)
       for (int32_t t : BranchesStartingAt(point))
         if (t != branch && IsPipesBranch(t))
           attrib_PutDblAttrib(c.pipes, "ZOUTLET", z, t, 1, &error);
     if (element)
-      DefaultPipeSize(c, branch, i);
+      DefaultPipeSize(c, rows, branch, i);
   }
+  attrib_EndBuffer(rows, branch, &error);
   return 0;
 }

@@ -511,6 +511,13 @@ TEST_F(SewerSolve, DesignByGradeThenFromCover) {
   EXPECT_NEAR(Pipe(t, "ZOUTLET", 1), 107, 1e-9);
   EXPECT_NEAR(Pipe(a, "ZENTRANCE", 2), 108.9, 1e-9);
   EXPECT_NEAR(Hole(m3, "ZFLOOR"), 108.4, 1e-9);
+  // A manhole new in a design from cover: its water starts at the floor of the rise 2.
+  const int32_t m5 = Manhole(5, 300, 0, 108, false); // rim 116
+  const int32_t c = Branch({3, 5}, 5, 100, "C");
+  ASSERT_EQ(sewer_DesignBranch(c, 1, 'C', 0), 0);
+  EXPECT_NEAR(Hole(m5, "WI"), 116 - 5.6, 1e-9);
+  EXPECT_NEAR(Hole(m5, "ZFLOOR"), 116 - 5.6, 1e-9);
+  EXPECT_EQ(HoleText(m5, "TYPE"), "M");
 
   // A size key absent from the table leaves the section as it is.
   std::snprintf(s.pipeSize, 17, "99");
