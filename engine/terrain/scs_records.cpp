@@ -101,8 +101,8 @@ void PutInt(int def, const char *field, int32_t value, int32_t owner) {
 
 } // namespace
 
-int scs_StoreHydrograph(int32_t record, const char *summary, int slot, int year,
-                        const double *q, double interval) {
+int scs_StoreHydrograph(int32_t record, const char *summary, int slot, int year, const double *q,
+                        double interval) {
   Summary s;
   s.interval = interval;
   s.year = year;
@@ -166,8 +166,8 @@ int scs_BasinHydrographs(int32_t basin) {
     }
     for (int k = 0; k < storms; ++k) {
       std::fill(q.begin(), q.end(), 0.0);
-      if (int code = scs_Hydrograph(A, tc, cn, P[static_cast<std::size_t>(k)], data,
-                                    h.interval, h.rateFactor, q.data()))
+      if (int code = scs_Hydrograph(A, tc, cn, P[static_cast<std::size_t>(k)], data, h.interval,
+                                    h.rateFactor, q.data()))
         return code;
       if (a == 1) {
         Summary s;
@@ -183,8 +183,8 @@ int scs_BasinHydrographs(int32_t basin) {
         int32_t error = 0;
         Report(attrib_EndBuffer(b, basin, &error));
       } else {
-        scs_StoreHydrograph(basin, "BASINHYDRO", a == 0 ? k : k + 11, h.returnPeriods[k],
-                            q.data(), h.interval);
+        scs_StoreHydrograph(basin, "BASINHYDRO", a == 0 ? k : k + 11, h.returnPeriods[k], q.data(),
+                            h.interval);
       }
     }
   }
@@ -226,8 +226,8 @@ int hydro_RouteStreams(int32_t target) {
   for (int32_t r = 1; r <= rec_HighWater() && static_cast<int>(segments.size()) < kMaxSegments;
        ++r) {
     RecordBody *body = rec_GetBody(r);
-    if (!body || body->Type() != SET || (rec_GetFlags(r) & flag::kDeleted) ||
-        body->h.count < 2 || !attrib_RecHasAttribute(reachDef, r))
+    if (!body || body->Type() != SET || (rec_GetFlags(r) & flag::kDeleted) || body->h.count < 2 ||
+        !attrib_RecHasAttribute(reachDef, r))
       continue;
     for (int j = 1; j < body->h.count; ++j)
       if (NodeOf(r, j) == point) {

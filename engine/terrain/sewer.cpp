@@ -484,8 +484,8 @@ void OrderBranches(std::vector<int32_t> &order) {
     }
     // The unplaced branches upstream of the root, in their order...
     auto rest = order.begin() + static_cast<std::ptrdiff_t>(placed);
-    auto gathered = std::stable_partition(rest, order.end(),
-                                          [&](int32_t b) { return LiesUpstream(b, root); });
+    auto gathered =
+        std::stable_partition(rest, order.end(), [&](int32_t b) { return LiesUpstream(b, root); });
     // ... each ahead of every branch upstream of it.
     std::vector<int32_t> pending(rest, gathered);
     std::size_t k = placed;
@@ -531,8 +531,8 @@ bool FindElement(int32_t branch, int row, ElementNodes &e) {
   return true;
 }
 
-constexpr const char *kPipeResults[] = {"HE", "WE", "YE", "VE", "HO", "WO", "YO", "VO",
-                                        "YN", "VN", "YC", "VC"};
+constexpr const char *kPipeResults[] = {"HE", "WE", "YE", "VE", "HO", "WO",
+                                        "YO", "VO", "YN", "VN", "YC", "VC"};
 
 } // namespace
 
@@ -563,9 +563,9 @@ int sewer_SolveElement(int32_t branch, int row) {
       !PointXy(nodes.entrance, &entranceXy))
     return -1;
   double L = 0, S = 0;
-  if (int code = sewer_ElementGeometry(outletXy, entranceXy, zOutlet, zEntrance,
-                                       nodes.curved ? &nodes.centre : nullptr, nodes.larger, &L,
-                                       &S))
+  if (int code =
+          sewer_ElementGeometry(outletXy, entranceXy, zOutlet, zEntrance,
+                                nodes.curved ? &nodes.centre : nullptr, nodes.larger, &L, &S))
     return code;
   const int32_t entrance = PointRecord(nodes.entrance);
   const int32_t outlet = PointRecord(nodes.outlet);
@@ -672,10 +672,18 @@ void ReportElement(int code, int32_t branch, int row, const std::string &name) {
   const char *what = nullptr;
   int message = 609;
   switch (code) {
-  case corvex::kHydNoDischarge: message = 603, what = "has no discharge"; break;
-  case corvex::kHydBadShape: message = 604, what = "has invalid shape"; break;
-  case corvex::kHydBadManning: message = 606, what = "has invalid Manning's N"; break;
-  case corvex::kSewerNoLength: message = 607, what = "has no length"; break;
+  case corvex::kHydNoDischarge:
+    message = 603, what = "has no discharge";
+    break;
+  case corvex::kHydBadShape:
+    message = 604, what = "has invalid shape";
+    break;
+  case corvex::kHydBadManning:
+    message = 606, what = "has invalid Manning's N";
+    break;
+  case corvex::kSewerNoLength:
+    message = 607, what = "has no length";
+    break;
   case corvex::kSewerNoEntranceManhole:
   case corvex::kSewerNoOutletManhole: {
     ElementNodes nodes;
@@ -683,14 +691,17 @@ void ReportElement(int code, int32_t branch, int row, const std::string &name) {
     host_MessageInt(605, code == corvex::kSewerNoEntranceManhole ? nodes.entrance : nodes.outlet);
     return;
   }
-  case corvex::kSewerFloorAboveInvert: host_MessageText(608, name.c_str()); return;
-  default: break;
+  case corvex::kSewerFloorAboveInvert:
+    host_MessageText(608, name.c_str());
+    return;
+  default:
+    break;
   }
   if (what)
     std::snprintf(text, sizeof text, "Branch '%s' element %d %s", name.c_str(), row, what);
   else
-    std::snprintf(text, sizeof text, " ** Computational error(%d) in branch '%s' element %d",
-                  code, name.c_str(), row);
+    std::snprintf(text, sizeof text, " ** Computational error(%d) in branch '%s' element %d", code,
+                  name.c_str(), row);
   host_MessageText(message, text);
 }
 
@@ -766,8 +777,7 @@ int sewer_PipeSolve(int count) {
   const int branches = static_cast<int>(order.size());
   char text[128];
   std::snprintf(text, sizeof text, "Solved %d branch%s, %d pipe%s, and %d nodes.", branches,
-                branches > 1 ? "es" : "", elements, elements > 1 ? "s" : "",
-                elements + branches);
+                branches > 1 ? "es" : "", elements, elements > 1 ? "s" : "", elements + branches);
   host_ShowText(text);
   return 0;
 }
@@ -854,8 +864,7 @@ RationalSums Rational(int32_t branch, int depth) {
       int32_t error = 0;
       if (attrib_BeginBuffer(manholes, buffer, manhole, 1) == 0) {
         attrib_PutDblBuffer(buffer, "RINTENSITY", intensity, manhole, 1);
-        attrib_PutDblBuffer(buffer, "CAVE", sums.area > 0 ? sums.ca / sums.area : 0, manhole,
-                            1);
+        attrib_PutDblBuffer(buffer, "CAVE", sums.area > 0 ? sums.ca / sums.area : 0, manhole, 1);
         attrib_PutDblBuffer(buffer, "TAREA", sums.area, manhole, 1);
         attrib_PutDblBuffer(buffer, "TCMAX", std::max(sums.tc, tcBasin + travel), manhole, 1);
         attrib_EndBuffer(buffer, manhole, &error);
@@ -907,8 +916,8 @@ int sewer_ComputeHglEgl(int32_t branch, int row, int position, double distance, 
   char field[8];
   std::snprintf(field, sizeof field, "YB%d", position);
   return sewer_HglEgl(section, Q, Number(pipes, field, branch, row),
-                      static_cast<int>(Number(pipes, "FLOWTYPE", branch, row)), position,
-                      distance, slope, base, Number(pipes, "HO", branch, row),
+                      static_cast<int>(Number(pipes, "FLOWTYPE", branch, row)), position, distance,
+                      slope, base, Number(pipes, "HO", branch, row),
                       Number(pipes, "HE", branch, row), hgl, egl, velocity);
 }
 
@@ -972,7 +981,11 @@ void DefaultPipeSize(const DesignContext &c, AttribRowBuffer &b, int32_t branch,
     v[1] = v[0];
   attrib_PutStringBuffer(b, "SHAPE", c.s->pipeShape, branch, row);
   attrib_PutStringBuffer(b, "SIZE", c.s->pipeSize, branch, row);
-  attrib_PutIntBuffer(b, "STYPE", letter == 'A' ? 4 : letter == 'C' ? 1 : letter == 'T' ? 5 : 2,
+  attrib_PutIntBuffer(b, "STYPE",
+                      letter == 'A'   ? 4
+                      : letter == 'C' ? 1
+                      : letter == 'T' ? 5
+                                      : 2,
                       branch, row);
   for (int k = 0; k < 7; ++k) {
     char field[8];

@@ -72,14 +72,13 @@ void AddDef(const char *name, bool table, const std::vector<Field> &fields) {
 }
 
 std::vector<Field> PipeFields() {
-  std::vector<Field> f = {{"Q", 3},     {"ZENTRANCE", 3}, {"ZOUTLET", 3}, {"MN", 3},
-                          {"SUBE", 3},  {"SUBO", 3},      {"FREEE", 3},   {"FREEO", 3},
-                          {"STYPE", 2}, {"VAVE", 3},      {"FLOWTYPE", 2}, {"FLOWTYPESTR", 1},
-                          {"QMAXCR", 3}, {"QMAXNOR", 3},  {"VALID", 1},   {"SHAPE", 1},
+  std::vector<Field> f = {{"Q", 3},      {"ZENTRANCE", 3}, {"ZOUTLET", 3},  {"MN", 3},
+                          {"SUBE", 3},   {"SUBO", 3},      {"FREEE", 3},    {"FREEO", 3},
+                          {"STYPE", 2},  {"VAVE", 3},      {"FLOWTYPE", 2}, {"FLOWTYPESTR", 1},
+                          {"QMAXCR", 3}, {"QMAXNOR", 3},   {"VALID", 1},    {"SHAPE", 1},
                           {"SIZE", 1}};
-  static const char *reals[] = {"SP1", "SP2", "SP3", "SP4", "SP5", "SP6", "SP7", "HE", "WE",
-                                "YE",  "VE",  "HO",  "WO",  "YO",  "VO",  "YN",  "VN", "YC",
-                                "VC"};
+  static const char *reals[] = {"SP1", "SP2", "SP3", "SP4", "SP5", "SP6", "SP7", "HE", "WE", "YE",
+                                "VE",  "HO",  "WO",  "YO",  "VO",  "YN",  "VN",  "YC", "VC"};
   for (const char *name : reals)
     f.push_back({name, 3});
   static std::vector<std::string> yb;
@@ -97,11 +96,11 @@ protected:
     corvex::EngineLock lock;
     AddDef("PIPES", true, PipeFields());
     AddDef("MANHOLES", false,
-           {{"TYPE", 1},    {"STATUS", 1},  {"ZINLET", 3},     {"ZFLOOR", 3}, {"WI", 3},
-            {"HI", 3},      {"YI", 3},      {"VI", 3},         {"SHAPE", 1},  {"SIZE", 1},
-            {"STYPE", 2},   {"SP1", 3},     {"SP2", 3},        {"KFACTOR", 3}, {"VALID", 1},
-            {"Q", 3},       {"DAREA", 3},   {"CFACTOR", 3},    {"TCBASIN", 3},
-            {"RINTENSITY", 3}, {"CAVE", 3}, {"TAREA", 3},      {"TCMAX", 3}});
+           {{"TYPE", 1},  {"STATUS", 1}, {"ZINLET", 3},  {"ZFLOOR", 3},  {"WI", 3},
+            {"HI", 3},    {"YI", 3},     {"VI", 3},      {"SHAPE", 1},   {"SIZE", 1},
+            {"STYPE", 2}, {"SP1", 3},    {"SP2", 3},     {"KFACTOR", 3}, {"VALID", 1},
+            {"Q", 3},     {"DAREA", 3},  {"CFACTOR", 3}, {"TCBASIN", 3}, {"RINTENSITY", 3},
+            {"CAVE", 3},  {"TAREA", 3},  {"TCMAX", 3}});
     pipes = attrib_FindDefIndex("PIPES");
     manholes = attrib_FindDefIndex("MANHOLES");
     settings_Groups()->pipe.dischargeMethod = 0;
@@ -408,7 +407,7 @@ TEST_F(SewerSolve, GradesAtASampledPosition) {
   double hgl = 0, egl = 0, v = 0;
   ASSERT_EQ(sewer_ComputeHglEgl(a, 1, 13, 10, 0.01, 100, &hgl, &egl, &v), 0);
   EXPECT_NEAR(hgl, 100 + 0.1 + 0.5, 1e-9);
-  EXPECT_NEAR(egl, 100 + 3.9 / 3, 1e-9);     // 13 of 39 from HO to HE
+  EXPECT_NEAR(egl, 100 + 3.9 / 3, 1e-9);      // 13 of 39 from HO to HE
   EXPECT_NEAR(v, 5 / std::numbers::pi, 1e-9); // full: the 2 ft pipe's area is pi
   EXPECT_EQ(sewer_ComputeHglEgl(a, 1, 41, 10, 0.01, 100, &hgl, &egl, &v), 1);
 }
@@ -440,7 +439,7 @@ TEST_F(SewerSolve, RationalDischargesDownABranch) {
   EXPECT_DOUBLE_EQ(area, 2);
   EXPECT_DOUBLE_EQ(ca, 0.8);
   EXPECT_DOUBLE_EQ(tc, 20);
-  EXPECT_NEAR(Pipe(a, "Q", 2), 6.0, 1e-9);     // 0.6 x 60 / 6
+  EXPECT_NEAR(Pipe(a, "Q", 2), 6.0, 1e-9); // 0.6 x 60 / 6
   EXPECT_NEAR(Pipe(a, "Q", 1), 0.8 * 60 / 6, 1e-9);
   EXPECT_NEAR(Hole(m3, "RINTENSITY"), 60, 1e-9);
   EXPECT_NEAR(Hole(m2, "CAVE"), 0.4, 1e-9);
