@@ -338,6 +338,12 @@ TEST_F(SewerSolve, MissingDefinitionsAndBranches) {
   ASSERT_EQ(g_texts.size(), 1u);
   EXPECT_EQ(g_texts[0].first, 602);
   EXPECT_EQ(g_texts[0].second, "PLAIN");
+  // Without the definitions: 600, and design refuses.
+  attrib_FreeDefs();
+  EXPECT_EQ(sewer_PipeSolve(10), 1);
+  ASSERT_EQ(g_ints.size(), 1u);
+  EXPECT_EQ(g_ints[0], std::pair(600, 0));
+  EXPECT_EQ(sewer_DesignBranch(plain, 1, 'G', 0), 1);
 }
 
 TEST_F(SewerSolve, MetricCapacitiesPerMinute) {
