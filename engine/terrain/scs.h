@@ -2,6 +2,7 @@
 // Muskingum routing of hydrographs along stream reaches into ponds.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 struct HydroSettings;
@@ -73,3 +74,19 @@ void hydro_AccumulateInflow(std::vector<double> &inflow, double &dtInflow,
 // volume interval x (q_j + q_j-1)/2 (no factor 60) of a pond's inflow.
 void hydro_PondSummary(const std::vector<double> &q, double interval, double *peakTime,
                        double *peakQ, double *volume);
+
+// ---- Hydrographs on records
+// Stores the hydrograph of a storm slot (0..21) on a record: the attribute named "Qbasin%d"
+// (or "Qpond%d" with a POND summary) gets the ordinates kept, row slot + 1 of the summary
+// definition `summary` its Interval, PeakTime, PeakQ, TotalVol, Year and NumValues. The
+// ordinates stored; nothing is stored without ordinates or without the definition.
+int scs_StoreHydrograph(int32_t record, const char *summary, int slot, int year,
+                        const double *q, double interval);
+// The pre-development, bypass and developed hydrographs of a basin for every storm. 0, 1
+// (missing definitions, no storms, storm data not loaded, bad input: messages 650 to 653
+// and 656 to 658), or the code of a failed hydrograph.
+int scs_BasinHydrographs(int32_t basin);
+// Routes the hydrographs of every source upstream of a receiving point record along its
+// reach segment into the point's inflow hydrographs. The segments found (0 when a
+// definition is missing).
+int hydro_RouteStreams(int32_t target);

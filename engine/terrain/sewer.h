@@ -72,3 +72,46 @@ double sewer_RationalDischarge(double sumCA, double intensity, bool metric);
 // into it: the running total of the manholes' Q from the upstream end, never below 0,
 // written as Q of each element. The total, 0 for a record that is no branch.
 double sewer_SumDischarge(int32_t branch);
+
+// A number field of either kind (integer or decimal) of an attribute row; `fallback` when
+// the field or the row is missing.
+double sewer_AttribNumber(int def, const char *field, int32_t owner, int row, double fallback = 0);
+
+// ---- The network solve
+namespace corvex {
+constexpr int kSewerNoPipes = 1018;
+constexpr int kSewerNoEntranceManhole = 1019;
+constexpr int kSewerNoOutletManhole = 1020;
+constexpr int kSewerFloorAboveInvert = 1022;
+} // namespace corvex
+
+// Analyses up to `count` selected branches (set records with PIPES) in network order: the
+// discharges of the sewer definitions' method, every element and its entrance manhole.
+// 0 on success, 1 on failure (reported through the host's message-code callback).
+int sewer_PipeSolve(int count);
+// Element `row` of a branch (the position of its outlet node): analysed and its results and
+// its entrance manhole's water stored. 0, -1 for an element that starts at a curve point or
+// has no entrance manhole, else the failure code.
+int sewer_SolveElement(int32_t branch, int row);
+
+// The section of element `row` of a branch (STYPE and SP1..SP7); 0, or 1 without PIPES.
+int sewer_GetPipeSection(int32_t branch, int row, FlowSection &section);
+// The rational method on a branch and the branches that drain into it: the total area, the
+// total C x A and the time of concentration; each element's Q and each manhole's
+// RINTENSITY, CAVE, TAREA and TCMAX are written on the way down.
+void sewer_RationalMethod(int32_t branch, double *area, double *sumCA, double *tc);
+// Travel time (minutes) of an element at its VAVE; 0 when it cannot be computed.
+double sewer_PipeTravelTime(int32_t branch, int row, double *vave);
+// A, P, R, T of an element's section at a depth; 0, or 1 on failure.
+int sewer_PipeProp(int32_t branch, int row, double depth, double *A, double *P, double *R,
+                   double *T);
+// Hydraulic and energy grade of an element at a sampled position 0..40 (distance, slope
+// and base elevation of the grade line given); 0, or 1 on failure.
+int sewer_ComputeHglEgl(int32_t branch, int row, int position, double distance, double slope,
+                        double base, double *hgl, double *egl, double *velocity);
+
+// Designs a branch from node position k: inverts and manhole floors from cover (mode 'C')
+// or by grade ('G'), default pipe and manhole sizes from the size tables, new manholes
+// where a node has none; with `tributaries` the outlets of the branches that start at a
+// designed node follow. 1 when PIPES or MANHOLES is not defined, else 0.
+int sewer_DesignBranch(int32_t branch, int k, int mode, int tributaries);

@@ -1,6 +1,8 @@
 // SCS runoff and unit hydrographs from storm data written into a support folder, and the
 // Muskingum routing of hydrographs.
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -8,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/records/attrib.h"
+#include "core/records/points.h"
+#include "core/records/sets.h"
 #include "core/runtime/engine.h"
 #include "core/runtime/settings_groups.h"
 #include "terrain/scs.h"
@@ -268,6 +273,233 @@ TEST(Routing, InflowsAtTwoIntervalsMeetAtTheFiner) {
   EXPECT_EQ(peakQ, 8);
   EXPECT_EQ(peakTime, 10);
   EXPECT_EQ(volume, 5 * (2 + 6 + 6 + 2));
+}
+
+// Basins, bypass areas, reaches and ponds as records with their attributes.
+class ScsRecords : public Scs {
+protected:
+  void SetUp() override {
+    Scs::SetUp();
+    corvex::EngineLock lock;
+    Def("BASIN", {"NumStorms", "PreDevArea", "PreDevTc", "PreDevCCn", "ByPassArea", "ByPassTc",
+                  "ByPassCCn", "DevArea", "DevTc", "DevCCn"});
+    for (const char *name : {"BASINHYDRO", "PONDHYDRO"})
+      Def(name, {"Interval", "PeakTime", "PeakQ", "TotalVol", "Year", "NumValues"});
+    Def("BYPASS", {"PeakTime", "PeakQ", "Volume"});
+    Def("POND", {"NumStorms"});
+    Def("REACH", {"k", "x"}, true);
+    for (int k = 0; k < 22; ++k) {
+      Def(("Qbasin" + std::to_string(k)).c_str(), {"Q"});
+      Def(("Qpond" + std::to_string(k)).c_str(), {"Q"});
+    }
+    dir_.Write("city.rnf", "2 10\n60 1 2\ntotal\n24 4 6\n");
+    HydroSettings &g = settings_Groups()->drainage;
+    g = h;
+    std::strcpy(g.rainfallTable, "city.rnf");
+    const int periods[11] = {2, 10, 0, 25};
+    std::copy(periods, periods + 11, g.returnPeriods);
+  }
+  // Decimal fields (integers for the counts and years), one row per element when `table`.
+  void Def(const char *name, std::vector<const char *> fields, bool table = false) {
+    auto def = std::make_unique<AttribDef>();
+    std::strcpy(def->name, name);
+    std::strcpy(def->name2, name);
+    def->table = table ? 1 : 0;
+    int start = 1;
+    for (const char *field : fields) {
+      AttribField f;
+      std::strcpy(f.name, field);
+      const bool integer = !std::strcmp(field, "NumStorms") || !std::strcmp(field, "Year") ||
+                           !std::strcmp(field, "NumValues");
+      f.type = integer ? 2 : 3, f.width = 14, f.decimals = integer ? 0 : 6;
+      f.start = static_cast<int16_t>(start);
+      f.minimum = -1e9, f.maximum = 1e9;
+      start += 14;
+      def->fields.push_back(f);
+    }
+    def->rowWidth = start - 1;
+    ASSERT_EQ(attrib_AddDef(std::move(def)), 0);
+  }
+  int32_t Point(int32_t number) {
+    int32_t error = 0;
+    return dntype_PtPut(0, 0, 0, &number, number * 10.0, 0, 0, nullptr, &error);
+  }
+  // A field of any row (these attributes hold several rows without being tables).
+  double Get(const char *def, const char *field, int32_t owner, int row = 1) {
+    const int index = attrib_FindDefIndex(def);
+    AttribRowBuffer b;
+    if (!attrib_AllocRowBuffer(index, b, std::max(row, 22)) ||
+        attrib_GetBuffer(index, b.text.data(), owner, std::max(row, 22)))
+      return 0;
+    int32_t integer = 0;
+    double decimal = 0;
+    int kind = 0;
+    if (attrib_ParseFromRow(index, b, field, row, nullptr, 0, &integer, &decimal, &kind))
+      return 0;
+    return kind == ATTR_INT ? integer : decimal;
+  }
+  void Put(const char *def, std::vector<std::pair<const char *, double>> fields, int32_t owner,
+           int row = 1, int rows = 22) {
+    AttribRowBuffer b;
+    const int index = attrib_FindDefIndex(def);
+    ASSERT_EQ(attrib_BeginBuffer(index, b, owner, rows), 0);
+    for (auto [field, value] : fields) {
+      char name[16] = {};
+      std::strcpy(name, field);
+      int type = 0, width = 0, decimals = 0, start = 0;
+      double lo = 0, hi = 0;
+      attrib_GetFieldInfo(index, 0, name, &type, &width, &decimals, &start, &lo, &hi);
+      if (type == 2)
+        attrib_PutIntBuffer(b, field, static_cast<int32_t>(value), owner, row);
+      else
+        attrib_PutDblBuffer(b, field, value, owner, row);
+    }
+    int32_t error = 0;
+    ASSERT_EQ(attrib_EndBuffer(b, owner, &error), 0);
+  }
+  // A source basin holding one storm's hydrograph (slot 11) at an interval.
+  int32_t Source(int32_t number, double interval, std::vector<double> q) {
+    const int32_t r = Point(number);
+    Put("BASIN", {{"NumStorms", 1}}, r, 1, 1);
+    Put("BASINHYDRO",
+        {{"Interval", interval}, {"NumValues", static_cast<double>(q.size())}, {"Year", 5}}, r,
+        12);
+    AttribRowBuffer b;
+    const int def = attrib_FindDefIndex("Qbasin11");
+    EXPECT_TRUE(attrib_AllocRowBuffer(def, b, static_cast<int>(q.size())));
+    for (std::size_t j = 0; j < q.size(); ++j)
+      attrib_PutDblBuffer(b, "Q", q[j], r, static_cast<int>(j) + 1);
+    int32_t error = 0;
+    EXPECT_EQ(attrib_EndBuffer(b, r, &error), 0);
+    return r;
+  }
+  int32_t Reach(std::vector<int32_t> nodes, double k, double x) {
+    int32_t error = 0;
+    const int32_t set = dntype_NewSetRec(0, static_cast<int>(nodes.size()), nodes.data(), &error);
+    Put("REACH", {{"k", k}, {"x", x}}, set, 1, static_cast<int>(nodes.size()));
+    return set;
+  }
+  corvex::testing::CurrentProject project;
+};
+
+TEST_F(ScsRecords, BasinHydrographsForEachStorm) {
+  corvex::EngineLock lock;
+  const int32_t basin = Point(1);
+  Put("BASIN", {{"DevArea", 640}, {"DevTc", 1}, {"DevCCn", 80}}, basin, 1, 1);
+  ASSERT_EQ(scs_BasinHydrographs(basin), 0);
+  EXPECT_EQ(Get("BASIN", "NumStorms", basin), 2); // the third return period is 0
+  // Developed storms in rows 12 and 13 with the depths of 24 hours, 4 and 6.
+  StormData d;
+  ASSERT_EQ(scs_LoadStormData(h, d), 0);
+  for (int k = 0; k < 2; ++k) {
+    std::vector<double> q(600, 0.0);
+    ASSERT_EQ(scs_Hydrograph(640, 1, 80, k == 0 ? 4 : 6, d, 5, 484, q.data()), 0);
+    double peakTime = 0, peakQ = 0, volume = 0;
+    const int m = scs_PeakAndVolume(q.data(), 5, &peakTime, &peakQ, &volume);
+    ASSERT_GT(m, 0);
+    EXPECT_EQ(Get("BASINHYDRO", "Year", basin, 12 + k), k == 0 ? 2 : 10);
+    EXPECT_EQ(Get("BASINHYDRO", "NumValues", basin, 12 + k), m);
+    EXPECT_EQ(Get("BASINHYDRO", "Interval", basin, 12 + k), 5);
+    EXPECT_NEAR(Get("BASINHYDRO", "PeakQ", basin, 12 + k), peakQ, 1e-5);
+    EXPECT_NEAR(Get("BASINHYDRO", "PeakTime", basin, 12 + k), peakTime, 1e-9);
+    EXPECT_NEAR(Get("BASINHYDRO", "TotalVol", basin, 12 + k), volume, 1e-3);
+    const char *slot = k == 0 ? "Qbasin11" : "Qbasin12";
+    EXPECT_EQ(attrib_RowCount(attrib_FindRecord(attrib_FindDefIndex(slot), basin),
+                              attrib_FindDefIndex(slot)),
+              m);
+    EXPECT_NEAR(Get(slot, "Q", basin, m), q[static_cast<std::size_t>(m - 1)], 1e-5);
+  }
+  // No pre-development area: nothing in its rows.
+  EXPECT_EQ(Get("BASINHYDRO", "NumValues", basin, 1), 0);
+  // A bypass area goes to BYPASS only.
+  Put("BASIN", {{"ByPassArea", 64}, {"ByPassTc", 0.5}, {"ByPassCCn", 70}}, basin, 1, 1);
+  ASSERT_EQ(scs_BasinHydrographs(basin), 0);
+  EXPECT_GT(Get("BYPASS", "PeakQ", basin, 2), Get("BYPASS", "PeakQ", basin, 1));
+  EXPECT_GT(Get("BYPASS", "Volume", basin, 1), 0);
+}
+
+TEST_F(ScsRecords, BadBasinsAndStormData) {
+  corvex::EngineLock lock;
+  const int32_t basin = Point(1);
+  struct Case {
+    std::vector<std::pair<const char *, double>> fields;
+    int message;
+  };
+  const Case cases[] = {
+      {{{"PreDevArea", 10}, {"PreDevTc", 1}, {"PreDevCCn", 10}}, 651},
+      {{{"PreDevArea", 10}, {"PreDevTc", 0.07}, {"PreDevCCn", 60}}, 656},
+      {{{"ByPassArea", 10}, {"ByPassTc", 1}, {"ByPassCCn", 5}}, 652},
+      {{{"ByPassArea", 10}, {"ByPassTc", 0}, {"ByPassCCn", 60}}, 657},
+      {{{"DevArea", 10}, {"DevTc", 1}, {"DevCCn", 0}}, 653},
+      {{{"DevArea", 10}, {"DevTc", 0.05}, {"DevCCn", 80}}, 658},
+  };
+  for (const Case &c : cases) {
+    Put("BASIN", {{"PreDevArea", 0}, {"ByPassArea", 0}, {"DevArea", 10}, {"DevTc", 1},
+                  {"DevCCn", 80}},
+        basin, 1, 1);
+    Put("BASIN", c.fields, basin, 1, 1);
+    FakeHost::Get().Reset();
+    EXPECT_EQ(scs_BasinHydrographs(basin), 1) << c.message;
+    ASSERT_EQ(FakeHost::Get().intMessages.size(), 1u) << c.message;
+    EXPECT_EQ(FakeHost::Get().intMessages[0], std::pair(c.message, 0));
+  }
+  // A 72-hour storm without its files: 650.
+  settings_Groups()->drainage.stormDuration = 72;
+  FakeHost::Get().Reset();
+  EXPECT_EQ(scs_BasinHydrographs(basin), 1);
+  ASSERT_EQ(FakeHost::Get().intMessages.size(), 1u);
+  EXPECT_EQ(FakeHost::Get().intMessages[0], std::pair(650, 0));
+  // No storms.
+  std::fill(std::begin(settings_Groups()->drainage.returnPeriods),
+            std::end(settings_Groups()->drainage.returnPeriods), 0);
+  EXPECT_EQ(scs_BasinHydrographs(basin), 1);
+}
+
+TEST_F(ScsRecords, RoutingTwoSourcesIntoAPond) {
+  corvex::EngineLock lock;
+  const int32_t pond = Point(1);
+  Put("POND", {{"NumStorms", 0}}, pond, 1, 1);
+  Source(2, 10, {0, 10, 0});
+  Source(3, 5, {0, 4, 8, 4, 0});
+  Reach({1, 2}, 0, 0);
+  Reach({1, 3}, 0, 0);
+  EXPECT_EQ(hydro_RouteStreams(pond), 2);
+  EXPECT_EQ(Get("POND", "NumStorms", pond), 1);
+  // 0, 10, 0 at 10 minutes sampled every 5 (0 5 10 5 0) plus 0 4 8 4 0, covering 30 minutes.
+  EXPECT_EQ(Get("PONDHYDRO", "Interval", pond, 1), 5);
+  ASSERT_EQ(Get("PONDHYDRO", "NumValues", pond, 1), 7);
+  const double expected[] = {0, 9, 18, 9, 0, 0, 0};
+  for (int j = 0; j < 7; ++j)
+    EXPECT_NEAR(Get("Qpond0", "Q", pond, j + 1), expected[j], 1e-9) << j;
+  EXPECT_EQ(Get("PONDHYDRO", "PeakQ", pond, 1), 18);
+  EXPECT_EQ(Get("PONDHYDRO", "PeakTime", pond, 1), 10);
+  EXPECT_NEAR(Get("PONDHYDRO", "TotalVol", pond, 1), 5 * (9 + 27 + 27 + 9) / 2.0, 1e-9);
+  EXPECT_EQ(Get("PONDHYDRO", "Year", pond, 1), 5);
+}
+
+TEST_F(ScsRecords, RoutingFailuresAndAMissingInterval) {
+  corvex::EngineLock lock;
+  const int32_t pond = Point(1);
+  Put("POND", {{"NumStorms", 0}}, pond, 1, 1);
+  const int32_t source = Source(2, 5, {0, 10, 0});
+  const int32_t reach = Reach({1, 2}, 60, 0.2); // C0 -0.188
+  FakeHost::Get().Reset();
+  EXPECT_EQ(hydro_RouteStreams(pond), 1);
+  ASSERT_EQ(FakeHost::Get().textLines.size(), 1u);
+  EXPECT_EQ(FakeHost::Get().textLines[0], "*** Invalid K and/or X parameters");
+  EXPECT_EQ(Get("PONDHYDRO", "NumValues", pond, 1), 0);
+  // An interval of 0 passes the storm over.
+  Put("REACH", {{"k", 30}, {"x", 0.2}}, reach, 1, 2);
+  Put("BASINHYDRO", {{"Interval", 0}}, source, 12);
+  FakeHost::Get().Reset();
+  EXPECT_EQ(hydro_RouteStreams(pond), 1);
+  EXPECT_TRUE(FakeHost::Get().textLines.empty());
+  EXPECT_EQ(Get("PONDHYDRO", "NumValues", pond, 1), 0);
+  // Routed with k 30, x 0.2 at 10 minutes: O1 = C0 x 10 = -0.34483.
+  Put("BASINHYDRO", {{"Interval", 10}}, source, 12);
+  EXPECT_EQ(hydro_RouteStreams(pond), 1);
+  EXPECT_NEAR(Get("Qpond0", "Q", pond, 2), -0.344828, 1e-6);
+  EXPECT_NEAR(Get("Qpond0", "Q", pond, 3), 0.655172 * -0.344828 + 0.379310 * 10, 1e-5);
 }
 
 } // namespace
