@@ -427,6 +427,51 @@ TEST_F(DtmQueryTest, DrapePartlyOutsideComesBackInvisibleThere) {
   EXPECT_EQ(count, 4);
 }
 
+TEST_F(DtmQueryTest, DrapeBeyondABoundarySetIsInvisibleAndTheEndTakesTheEdgesElevation) {
+  // The plane over a 5 x 5 grid, a boundary set round the middle nine points.
+  int32_t n = 0;
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j <= 4; ++j) {
+      double x = i * 10.0 + (j % 2) * 1.0, y = j * 10.0;
+      Pt(++n, x, y, Plane(x, y));
+    }
+  auto at = [](int i, int j) { return i * 5 + j + 1; };
+  int32_t set = Line(corvex::SET, {at(1, 1), at(2, 1), at(3, 1), at(3, 2), at(3, 3), at(2, 3),
+                                   at(1, 3), at(1, 2), at(1, 1)});
+  corvex::field::kSetDesign.Set(rec_GetBody(set)->h.presence, 3);
+  Link();
+  // Out over the boundary edge (11, 10)-(10, 20) at x = 10.5; the end (9, 15) lies in the
+  // outside triangle next to it.
+  {
+    Line3 line{{20, 15, 0}, {9, 15, 0}};
+    int32_t start = 1, count = 0, error = 0;
+    dtm_DrapeWendrel(0.001, &line.w, &start, &count, &error);
+    ASSERT_EQ(error, 0);
+    std::vector<WendrelNode *> nodes = line.Nodes();
+    ASSERT_EQ(nodes.size(), 3u); // the diagonal crossed on the way lies on the plane: filtered
+    EXPECT_NEAR(nodes[0]->point.z, Plane(20, 15), 1e-9);
+    EXPECT_NEAR(nodes[1]->point.x, 10.5, 1e-9);
+    EXPECT_NEAR(nodes[1]->point.z, Plane(10.5, 15), 1e-9);
+    EXPECT_NEAR(nodes[2]->point.z, Plane(10.5, 15), 1e-9); // not the plane's 13.9 at (9, 15)
+    EXPECT_TRUE(nodes[0]->flags & WDRL_FLAG_VISIBLE);
+    EXPECT_FALSE(nodes[1]->flags & WDRL_FLAG_VISIBLE);
+    EXPECT_EQ(count, 2);
+  }
+  // The other way: the stretch up to the boundary is invisible, the rest visible.
+  Line3 line{{9, 15, 0}, {20, 15, 0}};
+  int32_t start = 1, count = 0, error = 0;
+  dtm_DrapeWendrel(0.001, &line.w, &start, &count, &error);
+  ASSERT_EQ(error, 0);
+  std::vector<WendrelNode *> nodes = line.Nodes();
+  ASSERT_EQ(nodes.size(), 3u);
+  EXPECT_NEAR(nodes[0]->point.z, Plane(9, 15), 1e-9);
+  EXPECT_NEAR(nodes[1]->point.x, 10.5, 1e-9);
+  EXPECT_NEAR(nodes[2]->point.z, Plane(20, 15), 1e-9);
+  EXPECT_FALSE(nodes[0]->flags & WDRL_FLAG_VISIBLE);
+  EXPECT_TRUE(nodes[1]->flags & WDRL_FLAG_VISIBLE);
+  EXPECT_EQ(count, 2);
+}
+
 TEST_F(DtmQueryTest, SlicingAWendrelInsideItsBoundary) {
   Pyramid();
   Link();
