@@ -87,14 +87,19 @@ void dtm_DrapeWendrel(double tolerance, Wendrel *w, int32_t *start, int32_t *cou
     WendrelNode *cur = s;
     bool inside = in != 0;
     std::vector<WendrelNode *> added;
+    double lastZ = kUnset; // the last crossing's elevation
     bool ok = DrapeSegment(pts, from, to, start, [&](const Crossing &x) {
+      // The stretch up to this crossing: invisible outside the model and outside a boundary.
+      const bool beyond = OutsideBoundary(pts, x.tri);
+      const bool stretch = inside && !beyond;
       if (x.kind == Crossing::End) {
-        end->point.z = x.z;
+        // Beyond a boundary edge the end takes that crossing's elevation.
+        end->point.z = beyond && lastZ != kUnset ? lastZ : x.z;
         SetFeature(end, false);
-        SetVisible(cur, inside);
+        SetVisible(cur, stretch);
         return true;
       }
-      const bool stretch = inside; // the stretch up to this crossing
+      lastZ = x.z;
       if (x.kind == Crossing::Enter)
         inside = true;
       else if (x.kind == Crossing::Leave)
@@ -111,6 +116,7 @@ void dtm_DrapeWendrel(double tolerance, Wendrel *w, int32_t *start, int32_t *cou
         end->point.z = x.z;
         return true;
       }
+      SetVisible(cur, stretch);
       const GEO_Point3d p{x.x, x.y, x.z};
       int err = 0;
       WendrelNode *n = WDRL_InsertPointWendrel(

@@ -34,7 +34,11 @@ void dtm_DrapeWendrel(double tolerance, Wendrel *w, int32_t *start, int32_t *cou
 // Slices the model along the plan line from `from` to `to` (both shifted by 3 and 4
 // micrometres so that the line misses the vertices): mode 0 a point at every edge crossed,
 // 1 the same after the start point when it lies inside, 2 only where the 3D line meets the
-// surface. Edge filter 1 every edge, 2 hull edges only, 3 break links only. Points closer
+// surface, 3 the trace of the plane through `from`, `to` and `third` (kept in the slicing
+// block; `third` null: the plane the block holds) followed over the surface from the
+// triangle at the start, a point at every edge it crosses and the trace point level with
+// the end last, none through a triangle parallel to the plane. Edge filter 1 every edge, 2
+// hull edges only, 3 break links only. Points closer
 // than `tolerance` in x and y to the previous one (and without keep-ends to either end) are
 // left out; at most `maximum`. The end point, when inside, comes last. The points are point
 // records on `layer` numbered upward from `firstNumber`, chained through their
@@ -47,7 +51,7 @@ void dtm_SliceLine(int mode, int keepEnds, int edgeFilter, double tolerance, int
 // Slices the visible segments of `w` inside the closed `boundary` (linearised first, the
 // parts outside hidden) with dtm_SliceLine in `mode`: each section point becomes a node
 // (feature bit, the station of its distance along the segment), the segment starts on the
-// surface. The count of visible nodes; error 1 when memory ran out.
+// surface; mode 3 traces the plane the slicing block holds. The count of visible nodes; error 1 when memory ran out.
 void dtm_SliceWendrel(int mode, Wendrel *boundary, Wendrel *w, int32_t *start, int32_t *count,
                       int32_t *error);
 // Deletes the chain of section points from `head` (through the reference-point words,

@@ -95,7 +95,7 @@ CORVEX_API int DN_GetDtmElevation(int32_t start, double x, double y, int32_t *ve
 CORVEX_API int DN_WendrelSliceDtm(int32_t mode, struct Wendrel *boundary, struct Wendrel *w,
                                   int32_t *count, int32_t start) {
   return corvex::Export([&] {
-    if (!boundary || !w || mode < 0 || mode > 2)
+    if (!boundary || !w || mode < 0 || mode > 3)
       return corvex::kRefused;
     int32_t s = start, n = 0, error = 0;
     if (mode == 1)

@@ -100,6 +100,23 @@ inline int32_t Across(const PointTable &pts, int32_t a, int32_t b, int32_t c) {
   return w == c ? 0 : w;
 }
 
+// The link kind of edge a-b (bits 28-29 of the link word in a's ring), -1 when no edge.
+inline int EdgeKind(const PointTable &pts, int32_t a, int32_t b) {
+  RingView r = RingOf(pts.Body(a));
+  int k = RingIndex(r, b);
+  return k < 0 ? -1 : static_cast<int>((r.links[k] >> 28) & 3u);
+}
+
+// True for a triangle outside a boundary set: kind 3 on all three edges.
+inline bool OutsideBoundary(const PointTable &pts, const int32_t tri[3]) {
+  if (!tri[0] || !tri[1] || !tri[2])
+    return false;
+  for (int k = 0; k < 3; ++k)
+    if (EdgeKind(pts, tri[k], tri[(k + 1) % 3]) != 3)
+      return false;
+  return true;
+}
+
 // The plane's elevation of triangle (a, b, c) at (x, y).
 inline double PlaneZ(const PointTable &pts, const int32_t tri[3], double x, double y) {
   const PointBody *p0 = pts.Body(tri[0]), *p1 = pts.Body(tri[1]), *p2 = pts.Body(tri[2]);

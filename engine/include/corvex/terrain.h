@@ -22,8 +22,9 @@ CORVEX_API int DN_GetDtmElevation(int32_t start, double x, double y, int32_t *ve
 /* Mode 1 drapes the Wendrel over the model from the start point (a node at every edge
    crossed, the flat runs filtered again, parts outside invisible); the count of visible
    nodes. Modes 0 and 2 slice the parts inside the closed boundary (a node at every edge
-   crossed; 2 only where the Wendrel's own 3D line meets the surface). The boundary must be
-   given. Other modes give -1. */
+   crossed; 2 only where the Wendrel's own 3D line meets the surface; 3 the trace of the
+   slicing plane the last inclined-plane slice left, along each segment). The boundary must
+   be given. Other modes give -1. */
 CORVEX_API int DN_WendrelSliceDtm(int32_t mode, struct Wendrel *boundary, struct Wendrel *w,
                                   int32_t *count, int32_t start);
 /* Deletes the chain of section points ending at `point`. */

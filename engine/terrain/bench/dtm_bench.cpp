@@ -20,6 +20,7 @@
 
 #include "bench/bench_folder.h"
 #include "bench_points.h"
+#include "bench_project.h"
 #include "core/runtime/engine.h"
 #include "core/records/layer.h"
 #include "core/records/points.h"
@@ -175,19 +176,11 @@ bool RunCase(const char *label, long count, int layer, const std::vector<Pt> &pt
 
 bool Run(long points, const std::string &folder) {
   BenchFolder work;
-  if (!work.Make(folder, "dtm_bench", points + 1000))
-    return Fail("making the work folder");
-  TransactionContext *context = nullptr, *previous = nullptr;
-  if (DN_ContextCreate(&context) != 0 || DN_SetTransactionContext(context, &previous) != 0)
-    return Fail("creating the context");
-  int32_t error = 0;
-  int layer = layer_Add("GROUND", 1, 1, 0, 1, 0, 1, 0, &error);
-  if (layer <= 0)
-    return Fail("adding the layer");
-  LinkGroup &s = settings_Groups()->link;
-  s.real1 = 180; // hull angle
-  s.link2 = 0;   // hull length
-  s.int1 = 0;    // no flat-triangle removal
+  TransactionContext *context = nullptr;
+  const char *failure = nullptr;
+  const int layer = terrain_bench::OpenGround(work, folder, "dtm_bench", points, &context, &failure);
+  if (!layer)
+    return Fail(failure);
 
   // The polylines' nodes are spread among the points.
   std::mt19937_64 rng(20240611);

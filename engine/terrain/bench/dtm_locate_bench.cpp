@@ -18,6 +18,7 @@
 
 #include "bench/bench_folder.h"
 #include "bench_points.h"
+#include "bench_project.h"
 #include "core/records/layer.h"
 #include "core/runtime/settings_groups.h"
 #include "corvex.h"
@@ -99,19 +100,13 @@ void RunCase(const char *label, const std::vector<K::Point_2> &where, const Dt &
 
 bool Run(long points, const std::string &folder) {
   BenchFolder work;
-  if (!work.Make(folder, "dtm_locate_bench", points + 1000))
-    return Fail("making the work folder");
-  TransactionContext *context = nullptr, *previous = nullptr;
-  if (DN_ContextCreate(&context) != 0 || DN_SetTransactionContext(context, &previous) != 0)
-    return Fail("creating the context");
-  int32_t error = 0;
-  int layer = layer_Add("GROUND", 1, 1, 0, 1, 0, 1, 0, &error);
-  if (layer <= 0)
-    return Fail("adding the layer");
+  TransactionContext *context = nullptr;
+  const char *failure = nullptr;
+  const int layer = terrain_bench::OpenGround(work, folder, "dtm_locate_bench", points, &context, &failure);
+  if (!layer)
+    return Fail(failure);
   LinkGroup &s = settings_Groups()->link;
-  s.real1 = 180; // hull angle
-  s.link2 = 0;   // hull length
-  s.int1 = 0;    // no flat-triangle removal
+  int32_t error = 0;
 
   std::mt19937_64 rng(20240611);
   std::vector<Pt> pts = terrain_bench::LayerPoints(rng, terrain_bench::Polylines(rng), points);

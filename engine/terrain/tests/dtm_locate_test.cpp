@@ -280,6 +280,86 @@ TEST_F(DtmQueryTest, SlicingAPlaneAlongALine) {
   dtm_FreeSlicePts(head);
 }
 
+// A polyline of lines through the given plan points.
+struct Line3 {
+  Wendrel w{};
+  explicit Line3(std::initializer_list<GEO_Point3d> pts) {
+    WDRL_InitializeWendrel(&w);
+    std::vector<GEO_Point3d> p(pts);
+    int error = 0;
+    for (std::size_t k = 0; k + 1 < p.size(); ++k)
+      WDRL_AddLineSegmentWendrel(&w, 0, 0, &p[k], &p[k + 1], &error);
+  }
+  ~Line3() { WDRL_DeleteWendrel(&w); }
+  std::vector<WendrelNode *> Nodes() {
+    std::vector<WendrelNode *> out;
+    for (WendrelNode *n = w.first; n; n = n->next)
+      out.push_back(n);
+    return out;
+  }
+};
+
+TEST_F(DtmQueryTest, SlicingTheTraceOfAnInclinedPlane) {
+  PlaneGrid();
+  Link();
+  struct Case {
+    double a[3], b[3], third[3];
+    double p, q, r; // the cutting plane z = p + q x + r y
+  };
+  // Level at 20: the trace is the contour x + 2y = 100. Tilted z = 5 + 0.2x + 0.1y: it meets
+  // the surface 10 + 0.1x + 0.2y along x - y = 50.
+  const Case cases[] = {
+      {{20, 40, 20}, {80, 10, 20}, {0, 0, 20}, 20, 0, 0},
+      {{55, 5, 16.5}, {95, 45, 28.5}, {0, 0, 5}, 5, 0.2, 0.1},
+  };
+  for (const Case &c : cases) {
+    int32_t start = 1, count = 0, head = 0, error = 0;
+    dtm_SliceLine(3, 0, 1, 0.001, 8000000, -1, 1000, "", &start, c.a, c.b, c.third, &count, &head, &error);
+    ASSERT_EQ(error, 0);
+    Section s = ReadChain(head);
+    ASSERT_EQ(static_cast<int32_t>(s.pts.size()), count);
+    ASSERT_GE(count, 4);
+    for (const auto &p : s.pts) {
+      EXPECT_NEAR(p[2], Plane(p[0], p[1]), 1e-9);
+      EXPECT_NEAR(p[2], c.p + c.q * p[0] + c.r * p[1], 1e-9);
+    }
+    for (std::size_t k = 1; k < s.pts.size(); ++k)
+      EXPECT_GT(s.pts[k][0], s.pts[k - 1][0]);
+    // The trace point level with the end comes last.
+    EXPECT_NEAR(s.pts.back()[0], c.b[0], 1e-4);
+    EXPECT_NEAR(s.pts.back()[1], c.b[1], 1e-4);
+    dtm_FreeSlicePts(head);
+    // The block keeps the plane, a x + b y + c z + d = 0 with a unit normal.
+    const double *pl = dtm_SliceState()->plane;
+    EXPECT_NEAR(pl[0] * pl[0] + pl[1] * pl[1] + pl[2] * pl[2], 1, 1e-12);
+    EXPECT_NEAR(-pl[0] / pl[2], c.q, 1e-12);
+    EXPECT_NEAR(-pl[1] / pl[2], c.r, 1e-12);
+    EXPECT_NEAR(-pl[3] / pl[2], c.p, 1e-12);
+  }
+  // The polyline form traces the plane the block holds (the tilted one) along each segment.
+  Line3 around{{-10, -10, 0}, {110, -10, 0}, {110, 110, 0}, {-10, 110, 0}, {-10, -10, 0}};
+  Line3 line{{55, 5, 0}, {95, 45, 0}};
+  int32_t count = 0;
+  ASSERT_EQ(DN_WendrelSliceDtm(3, &around.w, &line.w, &count, 1), 0);
+  std::vector<WendrelNode *> n = line.Nodes();
+  ASSERT_GE(n.size(), 4u);
+  EXPECT_EQ(count, static_cast<int32_t>(n.size()));
+  for (WendrelNode *node : n) {
+    EXPECT_NEAR(node->point.x - node->point.y, 50, 1e-5);
+    EXPECT_NEAR(node->point.z, 5 + 0.2 * node->point.x + 0.1 * node->point.y, 1e-5);
+  }
+  // A plane parallel to the surface gives nothing; so do three points in a line.
+  const double a[3] = {10, 10, Plane(10, 10) + 5}, b[3] = {90, 20, Plane(90, 20) + 5},
+               third[3] = {30, 80, Plane(30, 80) + 5}, inLine[3] = {50, 15, 0};
+  int32_t start = 1, head = 0, error = 0;
+  dtm_SliceLine(3, 0, 1, 0.001, 8000000, -1, 1000, "", &start, a, b, third, &count, &head, &error);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(head, 0);
+  const double flatA[3] = {10, 10, 0}, flatB[3] = {90, 20, 0};
+  dtm_SliceLine(3, 0, 1, 0.001, 8000000, -1, 1000, "", &start, flatA, flatB, inLine, &count, &head, &error);
+  EXPECT_EQ(count, 0);
+}
+
 TEST_F(DtmQueryTest, SliceThroughAVertexMatchesOneShiftedAFewMicrometres) {
   PlaneGrid();
   Link();
@@ -325,24 +405,6 @@ TEST_F(DtmQueryTest, SliceEdgeFiltersAndBreaks) {
     EXPECT_TRUE(dntype_PtExists(p));
 }
 
-// A polyline of lines through the given plan points.
-struct Line3 {
-  Wendrel w{};
-  explicit Line3(std::initializer_list<GEO_Point3d> pts) {
-    WDRL_InitializeWendrel(&w);
-    std::vector<GEO_Point3d> p(pts);
-    int error = 0;
-    for (std::size_t k = 0; k + 1 < p.size(); ++k)
-      WDRL_AddLineSegmentWendrel(&w, 0, 0, &p[k], &p[k + 1], &error);
-  }
-  ~Line3() { WDRL_DeleteWendrel(&w); }
-  std::vector<WendrelNode *> Nodes() {
-    std::vector<WendrelNode *> out;
-    for (WendrelNode *n = w.first; n; n = n->next)
-      out.push_back(n);
-    return out;
-  }
-};
 
 constexpr uint32_t kFeature = WDRL_FLAG_USER;
 
@@ -372,8 +434,8 @@ TEST_F(DtmQueryTest, DrapeOverAPyramidGetsANodeAtEachEdgeCrossed) {
   EXPECT_FALSE(n[3]->flags & kFeature);
   for (int k = 0; k < 3; ++k)
     EXPECT_TRUE(n[k]->flags & WDRL_FLAG_VISIBLE) << k;
-  // Mode 3 is refused; so is a missing boundary.
-  EXPECT_EQ(DN_WendrelSliceDtm(3, &boundary, &line.w, &count, 1), -1);
+  // A missing boundary or an unknown mode is refused.
+  EXPECT_EQ(DN_WendrelSliceDtm(4, &boundary, &line.w, &count, 1), -1);
   EXPECT_EQ(DN_WendrelSliceDtm(1, nullptr, &line.w, &count, 1), -1);
 }
 
@@ -427,6 +489,51 @@ TEST_F(DtmQueryTest, DrapePartlyOutsideComesBackInvisibleThere) {
   EXPECT_EQ(count, 4);
 }
 
+TEST_F(DtmQueryTest, DrapeBeyondABoundarySetIsInvisibleAndTheEndTakesTheEdgesElevation) {
+  // The plane over a 5 x 5 grid, a boundary set round the middle nine points.
+  int32_t n = 0;
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j <= 4; ++j) {
+      double x = i * 10.0 + (j % 2) * 1.0, y = j * 10.0;
+      Pt(++n, x, y, Plane(x, y));
+    }
+  auto at = [](int i, int j) { return i * 5 + j + 1; };
+  int32_t set = Line(corvex::SET, {at(1, 1), at(2, 1), at(3, 1), at(3, 2), at(3, 3), at(2, 3),
+                                   at(1, 3), at(1, 2), at(1, 1)});
+  corvex::field::kSetDesign.Set(rec_GetBody(set)->h.presence, 3);
+  Link();
+  // Out over the boundary edge (11, 10)-(10, 20) at x = 10.5; the end (9, 15) lies in the
+  // outside triangle next to it.
+  {
+    Line3 line{{20, 15, 0}, {9, 15, 0}};
+    int32_t start = 1, count = 0, error = 0;
+    dtm_DrapeWendrel(0.001, &line.w, &start, &count, &error);
+    ASSERT_EQ(error, 0);
+    std::vector<WendrelNode *> nodes = line.Nodes();
+    ASSERT_EQ(nodes.size(), 3u); // the diagonal crossed on the way lies on the plane: filtered
+    EXPECT_NEAR(nodes[0]->point.z, Plane(20, 15), 1e-9);
+    EXPECT_NEAR(nodes[1]->point.x, 10.5, 1e-9);
+    EXPECT_NEAR(nodes[1]->point.z, Plane(10.5, 15), 1e-9);
+    EXPECT_NEAR(nodes[2]->point.z, Plane(10.5, 15), 1e-9); // not the plane's 13.9 at (9, 15)
+    EXPECT_TRUE(nodes[0]->flags & WDRL_FLAG_VISIBLE);
+    EXPECT_FALSE(nodes[1]->flags & WDRL_FLAG_VISIBLE);
+    EXPECT_EQ(count, 2);
+  }
+  // The other way: the stretch up to the boundary is invisible, the rest visible.
+  Line3 line{{9, 15, 0}, {20, 15, 0}};
+  int32_t start = 1, count = 0, error = 0;
+  dtm_DrapeWendrel(0.001, &line.w, &start, &count, &error);
+  ASSERT_EQ(error, 0);
+  std::vector<WendrelNode *> nodes = line.Nodes();
+  ASSERT_EQ(nodes.size(), 3u);
+  EXPECT_NEAR(nodes[0]->point.z, Plane(9, 15), 1e-9);
+  EXPECT_NEAR(nodes[1]->point.x, 10.5, 1e-9);
+  EXPECT_NEAR(nodes[2]->point.z, Plane(20, 15), 1e-9);
+  EXPECT_FALSE(nodes[0]->flags & WDRL_FLAG_VISIBLE);
+  EXPECT_TRUE(nodes[1]->flags & WDRL_FLAG_VISIBLE);
+  EXPECT_EQ(count, 2);
+}
+
 TEST_F(DtmQueryTest, SlicingAWendrelInsideItsBoundary) {
   Pyramid();
   Link();
@@ -455,7 +562,7 @@ TEST_F(DtmQueryTest, SlicingAWendrelInsideItsBoundary) {
   for (int32_t r = 1; r <= before + 50; ++r)
     live += rec_GetBody(r) && rec_GetBody(r)->h.layer == -1;
   EXPECT_EQ(live, 0);
-  EXPECT_EQ(DN_WendrelSliceDtm(3, &half.w, &again.w, &count, 5), -1);
+  EXPECT_EQ(DN_WendrelSliceDtm(-1, &half.w, &again.w, &count, 5), -1);
 }
 
 } // namespace
