@@ -1,8 +1,10 @@
 // Record, undo and coordinate builtins of the database table: counts, the undo journal's
 // command number and switch, record types, closing, and the layer-coordinate conversions.
 #include "core/records/layer.h"
+#include "core/records/plines.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
+#include "core/records/sets.h"
 #include "core/runtime/chk.h"
 #include "core/runtime/undo.h"
 #include "macro/builtins/dnl_table.h"
@@ -65,6 +67,74 @@ void dnl_ZIs2D(int n) {
   dnl_CheckArgCount(n, 1);
   const double z = Number(n, 1);
   dnl_ReturnInt(n, z <= kUnsetLow || z >= kUnsetHigh ? 1 : 0);
+}
+
+// P1 = node n of the record in its layer's coordinates; n whatever happened.
+void dnl_XyzElemRec(int n) {
+  dnl_CheckArgCount(n, 2);
+  const int32_t record = Int(n, 1);
+  const int node = Int(n, 2);
+  if (dnl_GuardRecord(record) && node != 0 &&
+      dnl_GuardRecordNodes(record, rec_GetType(record), node)) {
+    NodeXyzArgs a{record, node, 0, 0, 0};
+    if (rec_GetNodeXyzEx(&a)) {
+      int layer = 0;
+      rec_GetLayer(record, &layer);
+      layer_World2Xy(layer, (rec_GetFlags(record) & corvex::flag::kViewMask) >> corvex::flag::kViewShift,
+                     &a.x, &a.y);
+      DnlHostRegisters &r = dnl_Registers();
+      r.x[1] = a.x;
+      r.y[1] = a.y;
+      r.z[1] = a.z;
+    }
+  }
+  dnl_ReturnInt(n, node);
+}
+
+void dnl_NElemRec(int n) {
+  dnl_CheckArgCount(n, 1);
+  const int32_t record = Int(n, 1);
+  if (!chk_IsRecordIndex(record)) {
+    dnl_ReturnInt(n, 0);
+    return;
+  }
+  int count = 1;
+  switch (rec_GetType(record)) {
+  case corvex::BL:
+    count = rec_GetBody(record)->h.count;
+    break;
+  case corvex::PLINE:
+    count = dntype_PlineCpCount(record);
+    break;
+  case corvex::SET:
+    count = dntype_SetCount(record);
+    break;
+  default:
+    break;
+  }
+  dnl_ReturnInt(n, count);
+}
+
+void dnl_CopyRec(int n) {
+  dnl_CheckArgCount(n, 1);
+  const int32_t record = Int(n, 1);
+  int32_t copy = 0;
+  if (chk_IsRecordIndex(record) && rec_GetType(record) != corvex::POINT) {
+    int32_t error = 0;
+    copy = rec_CopyWithin(record, &error);
+  }
+  dnl_ReturnInt(n, copy);
+}
+
+// 0: the records already flagged deleted go, no other.
+void dnl_DeleteRecs(int n) {
+  dnl_CheckArgCount(n, 1);
+  const int32_t record = Int(n, 1);
+  if (record == 0 || dnl_GuardRecord(record)) {
+    int32_t error = 0;
+    rec_MarkDeleted(record, &error);
+  }
+  dnl_ReturnInt(n, record);
 }
 
 void dnl_CloseRec(int n) {

@@ -136,8 +136,8 @@ DnlBuiltinTable dnl_ExchangeBuiltins();
 DnlBuiltinTable dnl_LeastSquaresBuiltins();
 DnlBuiltinTable dnl_PlotBufferBuiltins();
 DnlBuiltinTable dnl_VariableBuiltins();
-// Rows of the database table built here: records, undo and layer coordinates; the symbol
-// maps.
+// Rows of the database table built here: records, undo and layer coordinates; points and
+// sets; the symbol maps.
 void dnl_Nrec(int n);
 void dnl_MaxPt(int n);
 void dnl_LastPt(int n);
@@ -146,7 +146,26 @@ void dnl_SaveUndoRec(int n);
 void dnl_SetUndoCmd(int n);
 void dnl_UndoStatus(int n);
 void dnl_ZIs2D(int n);
+void dnl_XyzElemRec(int n);
+void dnl_NElemRec(int n);
 void dnl_CloseRec(int n);
+void dnl_CopyRec(int n);
+void dnl_DeleteRecs(int n);
+void dnl_RecPt(int n);
+void dnl_PtRec(int n);
+void dnl_PutPtRec(int n);
+void dnl_GetPtRec(int n);
+void dnl_ValidPoint(int n);
+void dnl_ValidRecTypeElem(int n);
+void dnl_NewSetRec(int n);
+void dnl_InsertPtsSet(int n);
+void dnl_DeletePtsSet(int n);
+void dnl_ReverseSet(int n);
+void dnl_PtSet(int n);
+void dnl_SearchForPoint(int n);
+void dnl_IsAlphaPtNum(int n);
+void dnl_GetAlphaPtName(int n);
+void dnl_SetAlphaPtName(int n);
 void dnl_TypeRec(int n);
 void dnl_IsClosedRecRow(int n);
 void dnl_XyToWorld(int n);
