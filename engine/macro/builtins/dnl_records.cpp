@@ -69,6 +69,23 @@ void dnl_ZIs2D(int n) {
   dnl_ReturnInt(n, z <= kUnsetLow || z >= kUnsetHigh ? 1 : 0);
 }
 
+namespace {
+template <void (*Convert)(int, int, double *, double *)>
+void ForRecord(int32_t record, double *x, double *y) {
+  int layer = 0;
+  rec_GetLayer(record, &layer);
+  Convert(layer, (rec_GetFlags(record) & corvex::flag::kViewMask) >> corvex::flag::kViewShift, x,
+          y);
+}
+} // namespace
+
+void dnl_RecordToLayer(int32_t record, double *x, double *y) {
+  ForRecord<layer_World2Xy>(record, x, y);
+}
+void dnl_RecordToWorld(int32_t record, double *x, double *y) {
+  ForRecord<layer_Xy2World>(record, x, y);
+}
+
 // P1 = node n of the record in its layer's coordinates; n whatever happened.
 void dnl_XyzElemRec(int n) {
   dnl_CheckArgCount(n, 2);
@@ -78,10 +95,7 @@ void dnl_XyzElemRec(int n) {
       dnl_GuardRecordNodes(record, rec_GetType(record), node)) {
     NodeXyzArgs a{record, node, 0, 0, 0};
     if (rec_GetNodeXyzEx(&a)) {
-      int layer = 0;
-      rec_GetLayer(record, &layer);
-      layer_World2Xy(layer, (rec_GetFlags(record) & corvex::flag::kViewMask) >> corvex::flag::kViewShift,
-                     &a.x, &a.y);
+      dnl_RecordToLayer(record, &a.x, &a.y);
       DnlHostRegisters &r = dnl_Registers();
       r.x[1] = a.x;
       r.y[1] = a.y;

@@ -137,7 +137,7 @@ DnlBuiltinTable dnl_LeastSquaresBuiltins();
 DnlBuiltinTable dnl_PlotBufferBuiltins();
 DnlBuiltinTable dnl_VariableBuiltins();
 // Rows of the database table built here: records, undo and layer coordinates; points and
-// sets; the symbol maps.
+// sets; plines; the symbol maps.
 void dnl_Nrec(int n);
 void dnl_MaxPt(int n);
 void dnl_LastPt(int n);
@@ -146,6 +146,9 @@ void dnl_SaveUndoRec(int n);
 void dnl_SetUndoCmd(int n);
 void dnl_UndoStatus(int n);
 void dnl_ZIs2D(int n);
+// A position between world and layer coordinates for the record's layer and view.
+void dnl_RecordToLayer(int32_t record, double *x, double *y);
+void dnl_RecordToWorld(int32_t record, double *x, double *y);
 void dnl_XyzElemRec(int n);
 void dnl_NElemRec(int n);
 void dnl_CloseRec(int n);
@@ -166,6 +169,17 @@ void dnl_SearchForPoint(int n);
 void dnl_IsAlphaPtNum(int n);
 void dnl_GetAlphaPtName(int n);
 void dnl_SetAlphaPtName(int n);
+void dnl_PlineElevation(int n);
+void dnl_NewPlineRec(int n);
+void dnl_AddCp(int n);
+void dnl_MoveCp(int n);
+void dnl_RecurveCp(int n);
+void dnl_DeleteCp(int n);
+void dnl_AddCurveCp(int n);
+void dnl_GetXyCp(int n);
+void dnl_GetAttrCp(int n);
+void dnl_ReversePline(int n);
+void dnl_CreatePlineCircle(int n);
 void dnl_TypeRec(int n);
 void dnl_IsClosedRecRow(int n);
 void dnl_XyToWorld(int n);
