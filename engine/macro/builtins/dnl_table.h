@@ -137,7 +137,7 @@ DnlBuiltinTable dnl_LeastSquaresBuiltins();
 DnlBuiltinTable dnl_PlotBufferBuiltins();
 DnlBuiltinTable dnl_VariableBuiltins();
 // Rows of the database table built here: records, undo and layer coordinates; points and
-// sets; plines; the symbol maps.
+// sets; plines; texts, text styles and fonts; the symbol maps.
 void dnl_Nrec(int n);
 void dnl_MaxPt(int n);
 void dnl_LastPt(int n);
@@ -180,6 +180,16 @@ void dnl_GetXyCp(int n);
 void dnl_GetAttrCp(int n);
 void dnl_ReversePline(int n);
 void dnl_CreatePlineCircle(int n);
+void dnl_GetTextstyleIndex(int n);
+void dnl_NewTextStyle(int n);
+void dnl_FontFileGetName(int n);
+void dnl_FontFileIndex(int n);
+void dnl_AddFontFile(int n);
+void dnl_NewTextRec(int n);
+void dnl_GetTextRec(int n);
+void dnl_GetNumTextstyles(int n);
+void dnl_GetTextLeader(int n);
+void dnl_SetTextLeader(int n);
 void dnl_TypeRec(int n);
 void dnl_IsClosedRecRow(int n);
 void dnl_XyToWorld(int n);
