@@ -23,8 +23,7 @@ int OverallType(int32_t record) {
 
 // rec, n, x, y through the engine's insert or move (whose result `refused` says it did
 // nothing); the control-point count, 0 when nothing was done.
-template <int (*Edit)(int32_t, int, double, double, int32_t *), int refused>
-void PlaceCp(int n) {
+template <int (*Edit)(int32_t, int, double, double, int32_t *), int refused> void PlaceCp(int n) {
   dnl_CheckArgCount(n, 4);
   const int32_t record = Int(n, 1);
   const int k = Int(n, 2);

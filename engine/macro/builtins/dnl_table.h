@@ -136,6 +136,7 @@ DnlBuiltinTable dnl_ExchangeBuiltins();
 DnlBuiltinTable dnl_LeastSquaresBuiltins();
 DnlBuiltinTable dnl_PlotBufferBuiltins();
 DnlBuiltinTable dnl_VariableBuiltins();
+DnlBuiltinTable dnl_SettingsBuiltins();
 // Rows of the database table built here: records, undo and layer coordinates; points and
 // sets; plines; texts, text styles and fonts; the symbol maps.
 void dnl_Nrec(int n);
@@ -190,6 +191,11 @@ void dnl_GetTextRec(int n);
 void dnl_GetNumTextstyles(int n);
 void dnl_GetTextLeader(int n);
 void dnl_SetTextLeader(int n);
+// Rows of the settings table: text anchors and text styles.
+void dnl_GetTextPts(int n);
+void dnl_SetTextPts(int n);
+void dnl_GetStyleInfo(int n);
+void dnl_SetStyleInfo(int n);
 void dnl_TypeRec(int n);
 void dnl_IsClosedRecRow(int n);
 void dnl_XyToWorld(int n);

@@ -62,8 +62,8 @@ void dnl_GetTextRec(int n) {
   double x = 0, y = 0, z = 0, height = 0, angle = 0, ratio = 0, slant = 0, box[8];
   int font = 0, kind = 0, length = 0;
   char s1[256] = {};
-  dntype_GetTextRec(record, &x, &y, &z, &font, &height, &angle, &ratio, &slant, &kind, &length,
-                    s1, box);
+  dntype_GetTextRec(record, &x, &y, &z, &font, &height, &angle, &ratio, &slant, &kind, &length, s1,
+                    box);
   int h = 0, v = 0;
   dntype_GetTextJustify(record, &h, &v);
   dnl_RecordToLayer(record, &x, &y);
@@ -166,3 +166,79 @@ void dnl_AddFontFile(int n) {
   dnl_Registers().i[1] = result;
   dnl_ReturnInt(n, result);
 }
+
+// ---- Rows of the settings table: text anchors and text styles.
+
+void dnl_GetTextPts(int n) {
+  dnl_CheckArgCount(n, 1);
+  const int32_t record = Int(n, 1);
+  if (!dnl_GuardRecordNodes(record, kTextType, 0)) {
+    dnl_ReturnInt(n, 0);
+    return;
+  }
+  int32_t a = 0, b = 0, c = 0;
+  dntype_GetTextPts(record, &a, &b, &c);
+  DnlHostRegisters &r = dnl_Registers();
+  r.i[1] = a;
+  r.i[2] = b;
+  r.i[3] = c;
+  dnl_ReturnInt(n, 1);
+}
+
+void dnl_SetTextPts(int n) {
+  dnl_CheckArgCount(n, 4);
+  const int32_t record = Int(n, 1), a = Int(n, 2), b = Int(n, 3), c = Int(n, 4);
+  int32_t error = 0;
+  if (dnl_GuardRecordNodes(record, kTextType, 0) && dnl_GuardPoint(a) && dnl_GuardPoint(b))
+    dntype_SetTextPts(record, a, b, c, &error);
+  dnl_ReturnInt(n, error);
+}
+
+void dnl_GetStyleInfo(int n) {
+  dnl_CheckArgCount(n, 1);
+  const int style = Int(n, 1);
+  if (style >= 0 && style < style_Count()) {
+    char name[64] = {};
+    int font = 0, option = 0, i1 = 0, i2 = 0, i3 = 0;
+    double height = 0, ratio = 0, slant = 0;
+    style_Get(style, name, &font, &option, &height, &ratio, &slant, &i1, &i2, &i3);
+    DnlHostRegisters &r = dnl_Registers();
+    dnl_SetRegisterString(1, name);
+    r.i[1] = font;
+    r.i[2] = option;
+    r.d[1] = height;
+    r.d[2] = ratio;
+    r.d[3] = slant;
+    r.i[3] = i1;
+    r.i[4] = i2;
+    r.i[5] = i3;
+  }
+  dnl_ReturnInt(n, style);
+}
+
+void dnl_SetStyleInfo(int n) {
+  dnl_CheckArgCount(n, 10);
+  const int style = Int(n, 1);
+  char name[256];
+  String(n, 2, name, sizeof name);
+  const int font = Int(n, 3), option = Int(n, 4);
+  const double height = Number(n, 5), ratio = Number(n, 6), slant = Number(n, 7);
+  const int i1 = Int(n, 8), i2 = Int(n, 9), i3 = Int(n, 10);
+  if (style >= 0 && style < style_Count()) {
+    name[kStyleNameLen] = '\0';
+    style_Set(style, name, font, option, height, ratio, slant, i1, i2, i3);
+  }
+  dnl_ReturnInt(n, style);
+}
+
+namespace {
+constexpr DnlBuiltinRow kSettingsRows[] = {
+    // SEAM (the other rows of the settings table, in their fixed order around these).
+    dnl_Row("GetTextPts", dnl_GetTextPts),
+    dnl_Row("SetTextPts", dnl_SetTextPts),
+    dnl_Row("GetStyleInfo", dnl_GetStyleInfo),
+    dnl_Row("SetStyleInfo", dnl_SetStyleInfo),
+};
+} // namespace
+
+DnlBuiltinTable dnl_SettingsBuiltins() { return kSettingsRows; }

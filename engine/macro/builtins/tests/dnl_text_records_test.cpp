@@ -83,4 +83,32 @@ TEST_F(TextRecords, LeadersStylesAndFonts) {
   EXPECT_EQ(Int("ErrorChecking(0)"), 0);
 }
 
+// The settings table's text-anchor and text-style rows.
+TEST_F(TextRecords, AnchorsAndStyleInfo) {
+  corvex::testing::AddTestPoint(2, nullptr, 5, 5, 0);
+  const int t = NewText("", "1", "0", "A");
+  ASSERT_GT(t, 0);
+  const std::string s = N(t);
+  const DnlHostRegisters &r = dnl_Registers();
+  EXPECT_EQ(Int("SetTextPts(" + s + ", 1, 2, 0)"), 0);
+  EXPECT_EQ(Int("GetTextPts(" + s + ")"), 1);
+  EXPECT_EQ(r.i[1], 1);
+  EXPECT_EQ(r.i[2], 2);
+  EXPECT_EQ(Int("GetTextPts(1)"), 0); // not a text
+  const int count = Int("GetNumTextstyles()");
+  dnl_Registers().d[2] = 77;
+  EXPECT_EQ(Int("GetStyleInfo(" + N(count) + ")"), count); // past the table: nothing written
+  EXPECT_EQ(r.d[2], 77.0);
+  if (count > 0) {
+    EXPECT_EQ(Int("SetStyleInfo(0, \"ABCDEFGHIJKLMNOP\", 0, 3, 2.5, 0.8, 10, 1, 2, 3)"), 0);
+    EXPECT_EQ(Int("GetStyleInfo(0)"), 0);
+    EXPECT_EQ(std::string(r.s[1]), "ABCDEFGHIJKL"); // cut to 12 characters
+    EXPECT_EQ(r.i[2], 3);
+    EXPECT_EQ(r.d[1], 2.5);
+    EXPECT_EQ(r.d[3], 10.0);
+    EXPECT_EQ(r.i[5], 3);
+    EXPECT_EQ(Int("GetTextstyleIndex(\"abcdefghijkl\")"), 0);
+  }
+}
+
 } // namespace
