@@ -1,10 +1,13 @@
 // Point and set builtins of the database table.
+#include <filesystem>
 #include <string>
 
 #include "core/records/points.h"
 #include "core/records/rec.h"
 #include "core/records/sets.h"
+#include "drafting/views.h"
 #include "macro/tests/dnl_builtins_util.h"
+#include "testing/dnl_test_host.h"
 #include "testing/engine_fixture.h"
 #include "testing/test_points.h"
 
@@ -153,6 +156,19 @@ TEST_F(Points, AlphaNames) {
   EXPECT_EQ(Int("SetAlphaPtName(7, \"X\")"), 1); // no alpha bit: nothing stored
   EXPECT_EQ(Int("GetAlphaPtName(7)"), 0);
   EXPECT_EQ(std::string(dnl_Registers().s[1]), "");
+}
+
+TEST_F(Points, AcceptanceMacroBuildsPointsASetAPlineAndAText) {
+  int32_t error = 0;
+  rec_AllocTable(1000, 1000, 0, &error);
+  corvex::testing::DnlTestHost testHost;
+  const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "data";
+  ASSERT_EQ(testHost.Compile((data / "records.dnl").string()), 1) << S(0) << S(1);
+  corvex::testing::DnlTestHost::Prime();
+  const corvex::testing::DnlTestHost::Run run = testHost.Execute("records");
+  EXPECT_EQ(corvex::testing::DnlTestHost::Transcript(run),
+            corvex::testing::ReadFile((data / "records.expected").string()));
+  view_SetCurrent(0);
 }
 
 } // namespace
