@@ -4,8 +4,7 @@
 #include "core/records/layer.h"
 #include "core/records/plines.h"
 #include "core/records/rec.h"
-#include "macro/tests/dnl_builtins_util.h"
-#include "testing/engine_fixture.h"
+#include "macro/builtins/tests/dnl_db_fixture.h"
 #include "testing/test_points.h"
 
 namespace {
@@ -13,15 +12,7 @@ namespace {
 using corvex::CP_PT;
 using corvex::PLINE_VERT;
 
-class Plines : public dnltest::Builtins {
-protected:
-  corvex::testing::CurrentProject project;
-  void SetUp() override {
-    dnltest::Builtins::SetUp();
-    corvex::testing::AddTestPoint(1, nullptr, 0, 0, 0); // the record table
-  }
-  static std::string N(int32_t v) { return std::to_string(v); }
-};
+using Plines = dnltest::DbBuiltins;
 
 TEST_F(Plines, ControlPointsAndCurveTypes) {
   const int p = Int("NewPlineRec(0, 0, 0, 0, 10, 0)");

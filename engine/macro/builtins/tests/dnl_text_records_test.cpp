@@ -3,20 +3,13 @@
 
 #include "core/records/dntype_text.h"
 #include "core/records/rec.h"
-#include "macro/tests/dnl_builtins_util.h"
-#include "testing/engine_fixture.h"
+#include "macro/builtins/tests/dnl_db_fixture.h"
 #include "testing/test_points.h"
 
 namespace {
 
-class TextRecords : public dnltest::Builtins {
+class TextRecords : public dnltest::DbBuiltins {
 protected:
-  corvex::testing::CurrentProject project;
-  void SetUp() override {
-    dnltest::Builtins::SetUp();
-    corvex::testing::AddTestPoint(1, nullptr, 0, 0, 0); // the record table
-  }
-  static std::string N(int32_t v) { return std::to_string(v); }
   // A text on layer 0 in view 0 with the slant and the string.
   int NewText(const std::string &font, const std::string &height, const std::string &slant,
               const std::string &text) {
