@@ -56,6 +56,7 @@ constexpr DnlBuiltinRow kDatabaseRows[] = {
     dnl_Row("NElemRec", dnl_NElemRec),
     dnl_Row("CloseRec", dnl_CloseRec),
     dnl_Row("CopyRec", dnl_CopyRec),
+    dnl_Row("TransformRec", dnl_TransformRec),
     dnl_Row("RecPt", dnl_RecPt),
     dnl_Row("PtRec", dnl_PtRec),
     dnl_Row("PutPtRec", dnl_PutPtRec),

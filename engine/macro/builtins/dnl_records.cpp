@@ -1,5 +1,7 @@
 // Record, undo and coordinate builtins of the database table: counts, the undo journal's
 // command number and switch, record types, closing, and the layer-coordinate conversions.
+#include <cmath>
+
 #include "core/records/layer.h"
 #include "core/records/plines.h"
 #include "core/records/points.h"
@@ -7,6 +9,7 @@
 #include "core/records/sets.h"
 #include "core/runtime/chk.h"
 #include "core/runtime/undo.h"
+#include "edit/edit.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl_args.h"
 
@@ -138,6 +141,30 @@ void dnl_CopyRec(int n) {
     copy = rec_CopyWithin(record, &error);
   }
   dnl_ReturnInt(n, copy);
+}
+
+// rec, dx, dy, scale, rotation, x0, y0 [, option]: one before-image, then a move, a scaling
+// and a rotation about (x0, y0), each only when it changes something; rec.
+void dnl_TransformRec(int n) {
+  if (n != 7 && n != 8)
+    dnl_CheckArgCount(n, 8);
+  const int32_t record = Int(n, 1);
+  const double dx = Number(n, 2), dy = Number(n, 3), scale = Number(n, 4), rotation = Number(n, 5),
+               x0 = Number(n, 6), y0 = Number(n, 7);
+  const int option = n == 8 ? Int(n, 8) : 1;
+  if (dnl_GuardRecord(record)) {
+    undo_SaveBefore(record);
+    const bool apply[] = {std::fabs(dx) + std::fabs(dy) > 0, scale != 1.0, rotation != 0.0};
+    const int kinds[] = {corvex::XF_TRANSLATE, corvex::XF_SCALE, corvex::XF_ROTATE};
+    for (int step = 0; step < 3; ++step) {
+      edit_SetTransform(0, kinds[step], dx, dy, 0, x0, y0, 0, scale, scale, 1, rotation);
+      if (apply[step]) {
+        int32_t error = 0;
+        edit_TransformRec(record, option, &error);
+      }
+    }
+  }
+  dnl_ReturnInt(n, record);
 }
 
 // 0: the records already flagged deleted go, no other.

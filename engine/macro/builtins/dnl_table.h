@@ -154,6 +154,7 @@ void dnl_XyzElemRec(int n);
 void dnl_NElemRec(int n);
 void dnl_CloseRec(int n);
 void dnl_CopyRec(int n);
+void dnl_TransformRec(int n);
 void dnl_DeleteRecs(int n);
 void dnl_RecPt(int n);
 void dnl_PtRec(int n);

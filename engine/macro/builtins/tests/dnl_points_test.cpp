@@ -131,6 +131,38 @@ TEST_F(Points, SetElements) {
   EXPECT_EQ(Int("ErrorChecking(0)"), 0);
 }
 
+// Scale 1 and rotation 0 only move; with dx = dy = 0 nothing moves; a scaling of 2 about
+// (10, 0) takes (20, 0) to (30, 0); a quarter turn about the origin takes (1, 0) to (0, 1).
+TEST_F(Points, TransformRecStepsAboutTheCentre) {
+  const int32_t a = AddTestPoint(1, nullptr, 20, 0, 0);
+  const std::string s = N(a);
+  double x = 0, y = 0, z = 0;
+  struct Case {
+    const char *args;
+    double x, y;
+  } const cases[] = {
+      {"3, 4, 1, 0, 100, 100", 23, 4},
+      {"0, 0, 1, 0, 100, 100", 23, 4},
+      {"-3, -4, 1, 0, 0, 0", 20, 0},
+      {"0, 0, 2, 0, 10, 0", 30, 0},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(Int("TransformRec(" + s + ", " + c.args + ")"), a) << c.args;
+    dntype_PtGetXyz(1, &x, &y, &z);
+    EXPECT_NEAR(x, c.x, 1e-9) << c.args;
+    EXPECT_NEAR(y, c.y, 1e-9) << c.args;
+  }
+  AddTestPoint(2, nullptr, 1, 0, 0);
+  const int32_t b = rec_HighWater();
+  EXPECT_EQ(Int("TransformRec(" + N(b) + ", 0, 0, 1, 90, 0, 0, 1)"), b);
+  dntype_PtGetXyz(2, &x, &y, &z);
+  EXPECT_NEAR(x, 0.0, 1e-9);
+  EXPECT_NEAR(y, 1.0, 1e-9);
+  EXPECT_EQ(Int("ErrorChecking(1)"), 1);
+  EXPECT_FAILS("NewSetRec(0, 0, 1, 99)", "Invalid database access 7. Near line %d");
+  EXPECT_EQ(Int("ErrorChecking(0)"), 0);
+}
+
 TEST_F(Points, DeleteRecsZeroTakesOnlyFlagged) {
   const int32_t a = AddTestPoint(1, nullptr, 0, 0, 0);
   const int32_t b = AddTestPoint(2, nullptr, 5, 0, 0);
