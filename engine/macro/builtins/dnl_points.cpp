@@ -51,7 +51,7 @@ void dnl_PutPtRec(int n) {
   const int view = Int(n, 1), layer = Int(n, 2);
   int32_t number = Int(n, 3);
   const double x = Number(n, 4), y = Number(n, 5), z = Number(n, 6);
-  static char name[3000];
+  char name[3000];
   String(n, 7, name, sizeof name);
   const int32_t point = n == 8 ? Int(n, 8) : 0;
   UseView(view);
