@@ -33,7 +33,8 @@ constexpr DnlBuiltinGroup kGroups[] = {
     // The project-variable, view, system-variable and unit builtins.
     {"variables", dnl_VariableBuiltins},
     // SEAM (road builtins and their own constants): dnl_RoadBuiltins.
-    // SEAM (project settings builtins): dnl_SettingsBuiltins.
+    // The project settings builtins; SEAM (the rows not built yet).
+    {"settings", dnl_SettingsBuiltins},
     {"texts", dnl_TextBuiltins},
     {"keyed arrays", dnl_KeyedArrayBuiltins},
 };

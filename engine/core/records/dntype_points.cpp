@@ -20,6 +20,7 @@
 #include "core/records/rec.h"
 #include "core/records/rec_callees.h"
 #include "core/runtime/undo.h"
+#include "drafting/plotter.h"
 #include "fenlow.h"
 
 using namespace corvex;
@@ -430,6 +431,15 @@ int32_t dntype_PtPut(int layer, int32_t oldNumber, int autoFlag, int32_t *number
   }
   dntype_PtClearLinks(n);
   dn_db_MarkDirty();
+  return r;
+}
+
+int32_t dntype_PtPutAndDraw(int layer, int32_t oldNumber, int autoFlag, int32_t *number,
+                            double x, double y, double z, const char *name, int32_t *error) {
+  constexpr int kOneRecord = 2, kScreenDraw = 1;
+  const int32_t r = dntype_PtPut(layer, oldNumber, autoFlag, number, x, y, z, name, error);
+  if (r)
+    plot_DrawRecord(kOneRecord, r, 0, 0, kScreenDraw);
   return r;
 }
 

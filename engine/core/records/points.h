@@ -31,6 +31,9 @@ int32_t dntype_PtFindAt(double x, double y);
 // ---- Storing points
 int32_t dntype_PtPut(int layer, int32_t oldNumber, int autoFlag, int32_t *number, double x,
                      double y, double z, const char *name, int32_t *error);
+// dntype_PtPut, then the record it made or moved goes to the drawing layer.
+int32_t dntype_PtPutAndDraw(int layer, int32_t oldNumber, int autoFlag, int32_t *number,
+                            double x, double y, double z, const char *name, int32_t *error);
 void dntype_PtSetFlags(int32_t number, uint32_t value);
 uint32_t dntype_PtGetFlags(int32_t number);
 int dntype_PtPutRawFlag(int32_t number, int32_t value);

@@ -48,6 +48,25 @@ protected:
   int32_t lastNumber_ = 0;
 };
 
+// The drawing form stores as the plain one does and keeps its refusals.
+TEST_F(Points, PutAndDrawStoresLikePut) {
+  int32_t n = 7, error = 0;
+  const int32_t r = dntype_PtPutAndDraw(0, 0, 0, &n, 1, 2, 3, nullptr, &error);
+  ASSERT_GT(r, 0);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(*rec_PointEntry(7), r);
+  double x = 0, y = 0, z = 0;
+  dntype_PtGetXyz(7, &x, &y, &z);
+  EXPECT_EQ(x, 1.0);
+  EXPECT_EQ(z, 3.0);
+  n = 8;
+  EXPECT_EQ(dntype_PtPutAndDraw(0, 0, 0, &n, 1, 2, 1e9, nullptr, &error), 0);
+  EXPECT_EQ(error, 29);
+  n = 7;
+  EXPECT_EQ(dntype_PtPutAndDraw(0, 0, 0, &n, 1, 2, 3, nullptr, &error), 0);
+  EXPECT_EQ(error, 5);
+}
+
 TEST_F(Points, PutChecksLimitsInOrder) {
   struct Case {
     double x, y, z;

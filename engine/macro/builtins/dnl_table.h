@@ -136,8 +136,9 @@ DnlBuiltinTable dnl_ExchangeBuiltins();
 DnlBuiltinTable dnl_LeastSquaresBuiltins();
 DnlBuiltinTable dnl_PlotBufferBuiltins();
 DnlBuiltinTable dnl_VariableBuiltins();
-// Rows of the database table built here: records, undo and layer coordinates; the symbol
-// maps.
+DnlBuiltinTable dnl_SettingsBuiltins();
+// Rows of the database table built here: records, undo and layer coordinates; points and
+// sets; plines; texts, text styles and fonts; the symbol maps.
 void dnl_Nrec(int n);
 void dnl_MaxPt(int n);
 void dnl_LastPt(int n);
@@ -146,7 +147,56 @@ void dnl_SaveUndoRec(int n);
 void dnl_SetUndoCmd(int n);
 void dnl_UndoStatus(int n);
 void dnl_ZIs2D(int n);
+// A position between world and layer coordinates for the record's layer and view.
+void dnl_RecordToLayer(int32_t record, double *x, double *y);
+void dnl_RecordToWorld(int32_t record, double *x, double *y);
+void dnl_XyzElemRec(int n);
+void dnl_NElemRec(int n);
 void dnl_CloseRec(int n);
+void dnl_CopyRec(int n);
+void dnl_TransformRec(int n);
+void dnl_DeleteRecs(int n);
+void dnl_RecPt(int n);
+void dnl_PtRec(int n);
+void dnl_PutPtRec(int n);
+void dnl_GetPtRec(int n);
+void dnl_ValidPoint(int n);
+void dnl_ValidRecTypeElem(int n);
+void dnl_NewSetRec(int n);
+void dnl_InsertPtsSet(int n);
+void dnl_DeletePtsSet(int n);
+void dnl_ReverseSet(int n);
+void dnl_PtSet(int n);
+void dnl_SearchForPoint(int n);
+void dnl_IsAlphaPtNum(int n);
+void dnl_GetAlphaPtName(int n);
+void dnl_SetAlphaPtName(int n);
+void dnl_PlineElevation(int n);
+void dnl_NewPlineRec(int n);
+void dnl_AddCp(int n);
+void dnl_MoveCp(int n);
+void dnl_RecurveCp(int n);
+void dnl_DeleteCp(int n);
+void dnl_AddCurveCp(int n);
+void dnl_GetXyCp(int n);
+void dnl_GetAttrCp(int n);
+void dnl_ReversePline(int n);
+void dnl_CreatePlineCircle(int n);
+void dnl_GetTextstyleIndex(int n);
+void dnl_NewTextStyle(int n);
+void dnl_FontFileGetName(int n);
+void dnl_FontFileIndex(int n);
+void dnl_AddFontFile(int n);
+void dnl_NewTextRec(int n);
+void dnl_GetTextRec(int n);
+void dnl_GetNumTextstyles(int n);
+void dnl_GetTextLeader(int n);
+void dnl_SetTextLeader(int n);
+// Rows of the settings table: text anchors and text styles.
+void dnl_GetTextPts(int n);
+void dnl_SetTextPts(int n);
+void dnl_GetStyleInfo(int n);
+void dnl_SetStyleInfo(int n);
 void dnl_TypeRec(int n);
 void dnl_IsClosedRecRow(int n);
 void dnl_XyToWorld(int n);

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "core/runtime/engine.h"
 #include "core/records/sets.h"
+#include "core/runtime/engine.h"
 #include "macro/tests/dnl_builtins_util.h"
 #include "testing/engine_fixture.h"
 
@@ -33,12 +33,12 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   }
   std::set<std::string> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size());
-  // 16 core, 178 host requests, 4 system, 49 library, 18 database, 14 exchange, 23
+  // 16 core, 178 host requests, 4 system, 49 library, 59 database, 14 exchange, 23
   // coordinate-system and astronomy, 8 least squares, 3 linework commands, 2 plot buffer,
-  // 10 variables, 23 text and format, 13 keyed arrays, 193 constants.
+  // 10 variables, 4 settings, 23 text and format, 13 keyed arrays, 193 constants.
   constexpr size_t kHost = 178;
-  constexpr size_t kDb = 17; // the database rows beside AddPtSet
-  constexpr size_t kTexts = 2 + 10 + 23 + 13;
+  constexpr size_t kDb = 58; // the database rows beside AddPtSet
+  constexpr size_t kTexts = 2 + 10 + 4 + 23 + 13;
   ASSERT_EQ(names.size(), 16u + kHost + 4u + 49u + 1u + kDb + 14u + 23u + 8u + 3u + kTexts + 193u);
   EXPECT_EQ(names[0], "TYPEOF");
   EXPECT_EQ(names[15], "CHDIR");
@@ -49,9 +49,9 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   EXPECT_EQ(names[20 + kHost], "ATOI");
   EXPECT_EQ(names[68 + kHost], "MAKEPATH");
   EXPECT_EQ(names[69 + kHost], "NREC");
-  EXPECT_EQ(names[78 + kHost], "ADDPTSET");
-  EXPECT_EQ(names[81 + kHost], "POINTASSIGNSYMBOL");
-  EXPECT_EQ(names[86 + kHost], "UNITCNV");
+  EXPECT_EQ(names[89 + kHost], "ADDPTSET");
+  EXPECT_EQ(names[96 + kHost], "POINTASSIGNSYMBOL");
+  EXPECT_EQ(names[121 + kHost], "UNITCNV");
   EXPECT_EQ(names[70 + kHost + kDb], "_X");
   EXPECT_EQ(names[83 + kHost + kDb], "M2");
   EXPECT_EQ(names[84 + kHost + kDb], "CS_CSLOC");
@@ -63,8 +63,8 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   EXPECT_EQ(names[118 + kHost + kDb], "ADDLINE");
   EXPECT_EQ(names[120 + kHost + kDb], "GETPROJECTVAR");
   EXPECT_EQ(names[126 + kHost + kDb], "SYSVARS");
-  EXPECT_EQ(names[130 + kHost + kDb], "PROJECTNAME");
-  EXPECT_EQ(names[153 + kHost + kDb], "NKA_GETNUMBERINDEX");
+  EXPECT_EQ(names[134 + kHost + kDb], "PROJECTNAME");
+  EXPECT_EQ(names[157 + kHost + kDb], "NKA_GETNUMBERINDEX");
   EXPECT_EQ(names[118 + kHost + kDb + kTexts], "TRUE");
   EXPECT_EQ(names.back(), "NKA_TYPE_DOUBLE");
   for (size_t k = 0; k < 118 + kHost + kDb + kTexts; ++k) {

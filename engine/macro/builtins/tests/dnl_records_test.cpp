@@ -1,8 +1,11 @@
 // Record, undo and layer-coordinate builtins of the database table.
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/records/rec.h"
 #include "core/runtime/undo.h"
+#include "macro/builtins/dnl_table.h"
 #include "macro/tests/dnl_builtins_util.h"
 #include "testing/engine_fixture.h"
 #include "testing/test_points.h"
@@ -13,6 +16,48 @@ class Records : public dnltest::Builtins {
 protected:
   corvex::testing::CurrentProject project;
 };
+
+// The database table's names in their fixed order; the rows built so far keep it.
+TEST(DatabaseTable, RowsKeepTheFixedOrder) {
+  std::vector<std::string> order;
+  std::istringstream list(
+      "Nrec MaxPt LastPt FirstAvailablePt SaveUndoRec SetUndoCmd UndoStatus ZIs2D XyzElemRec "
+      "NElemRec CloseRec CopyRec TransformRec OffsetRec RecPt PtRec PutPtRec GetPtRec "
+      "ChangePointParam ValidPoint ValidRecTypeElem NewSetRec AddPtSet InsertPtsSet "
+      "DeletePtsSet ReverseSet ChangeSetParam PtSet SetAttr FreePointMap BuildPointMap "
+      "PointAssignSymbol PlineElevation NewPlineRec AddCp MoveCp RecurveCp DeleteCp AddCurveCp "
+      "GetXyCp GetAttrCp ReversePline CreatePlineCircle GetTextstyleIndex NewTextStyle "
+      "FontFileGetName FontFileIndex AddFontFile NewTextRec ChangeTextParam GetTextRec "
+      "GetNameRec PutNameRec NextAvailableGroup FirstAvailableGroup SelectRec Select2Rec "
+      "SelectFlagOp SelectOnline SelectInsideRec SelectByName SelectByElevation VisibleRec "
+      "TypeRec IsClosedRec ViewRec DeleteRecs GetLayerIsolate SetLayerIsolate GetLayerIndex "
+      "DeleteLayer NewLayer GetLayerName PutDataLayer GetLayerByLayerStatus "
+      "PutLayerByLayerStatus OverwriteLayerRef GetLinetypeIndex GetLinetypeName LayerRec "
+      "ColorRec SymbolRec GroupRec AttributeRec ReferRec SelectOpts LocateObject RecStation "
+      "GetActiveHal SetActiveHal ComputeGrade XyToWorld WorldToXy SearchForPoint SearchPnt "
+      "Search GetDisplayRec NewBlock GetBlock ModifyBlock ReadBlockFile WriteBlockFile "
+      "GetBlockInfo ModBlockInfo SaveBlockFile OpenHatchFile HatchPatternString CloseHatchFile "
+      "CreateHatchFromPoly CreateHatch NewDynaview GetDynaview ModifyDynaview SetDynaviewVef "
+      "GetDynaviewVef SetDynaviewLayerList GetDynaviewLayerList LoadAttFile NewAttrRec "
+      "AttFindIndex AttGetChar AttGetInt AttGetDbl AttPutChar AttPutInt AttPutDbl "
+      "AttIndexIsAssigned AttGetFieldInfo AttribName AttribIndex AttIndexFree "
+      "AttribBeginBuffer AttribEndBuffer AttPut LabelValPoint UnitCnv GetNumTextstyles "
+      "GetNumLayers GetNumLinetypes NumLayerLists GetLayerListIndex GetLayerListName "
+      "GetNumLayersInLList GetLayerList ExplodeRec GetTextLeader SetTextLeader LoadLinetype "
+      "GetRecExtents LtypePurge ConvertSegmentLabels GetSetLabel SetSetLabel IsAlphaPtNum "
+      "GetAlphaPtName SetAlphaPtName");
+  for (std::string name; list >> name;)
+    order.push_back(name);
+
+  ASSERT_EQ(order.size(), 156u);
+  size_t at = 0;
+  for (const DnlBuiltinRow &row : dnl_DatabaseBuiltins()) {
+    while (at < order.size() && order[at] != row.name)
+      ++at;
+    ASSERT_LT(at, order.size()) << row.name << " out of its place";
+    ++at;
+  }
+}
 
 TEST_F(Records, CountsAndTypes) {
   const int32_t a = corvex::testing::AddTestPoint(5, nullptr, 1, 2, 3);

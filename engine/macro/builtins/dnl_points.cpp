@@ -1,0 +1,204 @@
+// Point and set builtins of the database table: point lookups and stores, alphanumeric
+// names, and the elements of sets.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/records/layer.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/records/rec_body.h"
+#include "core/records/sets.h"
+#include "core/runtime/undo.h"
+#include "drafting/views.h"
+#include "macro/builtins/dnl_table.h"
+#include "macro/dnl_args.h"
+
+namespace {
+
+using namespace dnlargs;
+using corvex::kAlphaBit;
+using corvex::kElemCurveBit;
+
+constexpr int kPointType = 1, kSetType = 5;
+
+// The view the next records are made in.
+void UseView(int view) { view_SetCurrent(view); }
+
+SetBody *SetOf(int32_t set) {
+  RecordBody *b = rec_GetBody(set);
+  return b && b->Type() == kSetType ? static_cast<SetBody *>(b) : nullptr;
+}
+
+} // namespace
+
+void dnl_RecPt(int n) {
+  dnl_CheckArgCount(n, 1);
+  const int32_t point = Int(n, 1);
+  const int32_t *entry = rec_PointExists(point) ? rec_PointEntry(point) : nullptr;
+  dnl_ReturnInt(n, entry ? *entry : 0);
+}
+
+void dnl_PtRec(int n) {
+  dnl_CheckArgCount(n, 1);
+  const int32_t record = Int(n, 1);
+  dnl_ReturnInt(n, dnl_GuardRecordNodes(record, kPointType, 0) ? dntype_PtNumberOfRec(record) : 0);
+}
+
+// view, layer, number, x, y, z, name [, point]: see the four cases below.
+void dnl_PutPtRec(int n) {
+  if (n != 7 && n != 8)
+    dnl_CheckArgCount(n, 7);
+  const int view = Int(n, 1), layer = Int(n, 2);
+  int32_t number = Int(n, 3);
+  const double x = Number(n, 4), y = Number(n, 5), z = Number(n, 6);
+  char name[3000];
+  String(n, 7, name, sizeof name);
+  const int32_t point = n == 8 ? Int(n, 8) : 0;
+  UseView(view);
+  int32_t old = 0;
+  int autoFlag = 1;
+  if (n == 7) {
+    if (rec_PointExists(number)) // updated under its own number
+      old = number, autoFlag = 0;
+  } else if (point != 0) {
+    autoFlag = 0;
+    if (rec_PointExists(point)) // updated and renumbered
+      old = point;
+  }
+  if (dnl_GuardLayer(layer)) {
+    int32_t error = 0;
+    dntype_PtPutAndDraw(layer, old, autoFlag, &number, x, y, z, name, &error);
+  }
+  dnl_ReturnInt(n, number);
+}
+
+void dnl_GetPtRec(int n) {
+  dnl_CheckArgCount(n, 1);
+  const int32_t point = Int(n, 1);
+  double x = 0, y = 0, z = 0;
+  char name[96] = {};
+  int found = 0;
+  dntype_PtGet(point, &x, &y, &z, name, &found);
+  if (found) {
+    DnlHostRegisters &r = dnl_Registers();
+    r.x[1] = x;
+    r.y[1] = y;
+    r.z[1] = z;
+    dnl_SetRegisterString(1, name);
+  }
+  dnl_ReturnInt(n, found ? 1 : 0);
+}
+
+void dnl_ValidPoint(int n) {
+  dnl_CheckArgCount(n, 1);
+  dnl_ReturnInt(n, rec_PointExists(Int(n, 1)) ? 1 : 0);
+}
+
+void dnl_ValidRecTypeElem(int n) {
+  dnl_CheckArgCount(n, 3);
+  const int32_t record = Int(n, 1);
+  const int type = Int(n, 2), count = Int(n, 3);
+  dnl_ReturnInt(n, rec_CheckNodeCount(record, type, count) ? 1 : 0);
+}
+
+void dnl_SearchForPoint(int n) {
+  dnl_CheckArgCount(n, 5);
+  const int view = Int(n, 1), layer = Int(n, 2);
+  const double xyz[3] = {Number(n, 3), Number(n, 4), Number(n, 5)};
+  int32_t number = 0;
+  dntype_PtFindAtXyz(view, layer, xyz, &number);
+  dnl_ReturnInt(n, number);
+}
+
+void dnl_NewSetRec(int n) {
+  dnl_CheckArgCount(n, 4);
+  const int view = Int(n, 1), layer = Int(n, 2);
+  int32_t points[2] = {Int(n, 3), Int(n, 4)};
+  UseView(view);
+  int32_t set = 0;
+  if (dnl_GuardLayer(layer) && dnl_GuardPoint(points[0]) && dnl_GuardPoint(points[1])) {
+    int32_t error = 0;
+    set = dntype_NewSetRec(layer, 2, points, &error);
+    if (error)
+      set = 0;
+  }
+  dnl_ReturnInt(n, set);
+}
+
+void dnl_InsertPtsSet(int n) {
+  dnl_CheckArgCount(n, 3);
+  const int32_t set = Int(n, 1);
+  const int position = Int(n, 2);
+  const int32_t point = Int(n, 3);
+  int32_t result = 0;
+  if (dnl_GuardPoint(point) && dnl_GuardRecordNodes(set, kSetType, 0)) {
+    int32_t error = 0;
+    if (dntype_SetInsertPts(1, set, position, 1, &point, &error) && !error)
+      result = point;
+  }
+  dnl_ReturnInt(n, result);
+}
+
+template <bool Delete> void SetRange(int n) {
+  dnl_CheckArgCount(n, 3);
+  const int32_t set = Int(n, 1);
+  const int first = Int(n, 2), last = Int(n, 3);
+  if (dnl_GuardRecordNodes(set, kSetType, 0)) {
+    if constexpr (Delete) {
+      int32_t error = 0;
+      dntype_SetDeletePts(set, first, last, &error);
+    } else {
+      dntype_SetReverseElems(set, first, last);
+    }
+  }
+  dnl_ReturnInt(n, set);
+}
+
+void dnl_DeletePtsSet(int n) { SetRange<true>(n); }
+void dnl_ReverseSet(int n) { SetRange<false>(n); }
+
+// set, n [, point]: element n as a signed point number; with a point it is replaced first,
+// the point's sign its curve flag.
+void dnl_PtSet(int n) {
+  if (n != 2 && n != 3)
+    dnl_CheckArgCount(n, 2);
+  const int32_t set = Int(n, 1);
+  const int k = Int(n, 2);
+  const int32_t point = n == 3 ? Int(n, 3) : 0;
+  if (!dnl_GuardRecordNodes(set, kSetType, k > 0 ? k : 0) || k < 1 || k > dntype_SetCount(set)) {
+    dnl_ReturnInt(n, 0);
+    return;
+  }
+  if (n == 3 && dnl_GuardPoint(point)) {
+    undo_SaveBefore(set);
+    uint32_t &word = SetOf(set)->Elements()[k - 1];
+    const uint32_t keep = word & ~(kElemCurveBit | (kElemCurveBit - 1));
+    word = keep | (static_cast<uint32_t>(std::abs(point)) & (kElemCurveBit - 1)) |
+           (point < 0 ? kElemCurveBit : 0);
+  }
+  dnl_ReturnInt(n, dntype_SetElemValue(SetOf(set)->Elements()[k - 1]));
+}
+
+void dnl_IsAlphaPtNum(int n) {
+  dnl_CheckArgCount(n, 1);
+  dnl_ReturnInt(n, Int(n, 1) & kAlphaBit);
+}
+
+void dnl_GetAlphaPtName(int n) {
+  dnl_CheckArgCount(n, 1);
+  const int32_t number = Int(n, 1);
+  char name[64] = {};
+  dnl_SetRegisterString(1, "");
+  const int found = dntype_PtGetAlphaName(number, name);
+  if (found)
+    dnl_SetRegisterString(1, name);
+  dnl_ReturnInt(n, found);
+}
+
+void dnl_SetAlphaPtName(int n) {
+  dnl_CheckArgCount(n, 2);
+  const int32_t number = Int(n, 1);
+  char name[17];
+  String(n, 2, name, sizeof name);
+  dnl_ReturnInt(n, dntype_PtPutAlphaName(number, name));
+}
