@@ -290,16 +290,11 @@ template <class Out> void PointTo(Out &out, PointBody &b) {
 }
 
 // A point is packed into the stream's buffer in one piece where it has room for the largest
-// form of the body (header, fixed fields, links, attribute link, name, label pair, alphanumeric
-// name and raw word).
+// form of the body (recio_PointRoom).
 void WritePoint(const RecordBody &rb, BinStream *s) {
   auto &b = const_cast<PointBody &>(static_cast<const PointBody &>(rb));
-  const std::size_t most = 16 + 28 + 4 * static_cast<std::size_t>(b.h.count) + 4 + 2 +
-                           std::min<std::size_t>(b.name.size(), 0xFFFF) + 8 + kAlphaNameLen + 4;
-  if (unsigned char *at = stream_Reserve(s, most)) {
-    BufferOut out{at};
-    PointTo(out, b);
-    stream_Commit(s, static_cast<std::size_t>(out.p - at));
+  if (unsigned char *at = stream_Reserve(s, recio_PointRoom(b))) {
+    stream_Commit(s, recio_PackPoint(b, at));
     return;
   }
   StreamOut out{s};
@@ -873,6 +868,17 @@ RecordBodyPtr ReadBlock(const In &in, const Start &st) {
 }
 
 } // namespace
+
+std::size_t recio_PointRoom(const RecordBody &b) {
+  return 16 + 28 + 4 * static_cast<std::size_t>(b.h.count) + 4 + 2 +
+         std::min<std::size_t>(b.name.size(), 0xFFFF) + 8 + kAlphaNameLen + 4;
+}
+
+std::size_t recio_PackPoint(const RecordBody &b, unsigned char *at) {
+  BufferOut out{at};
+  PointTo(out, const_cast<PointBody &>(static_cast<const PointBody &>(b)));
+  return static_cast<std::size_t>(out.p - at);
+}
 
 char recio_HJustToLetter(int justify) { return justify == 1 ? 'C' : justify == 2 ? 'R' : 'L'; }
 

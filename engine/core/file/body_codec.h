@@ -2,6 +2,7 @@
 // after the record number and the flag word.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/records/rec_body.h"
@@ -9,6 +10,11 @@
 
 // Writes the body by its type; nothing for none or a type without a body.
 void recio_WriteRecord(const RecordBody *body, BinStream *s);
+// For a writer that packs point bodies straight into its buffer: the most bytes the body of
+// point `b` can take, and the body packed at `at` (its bytes in the file form; the count used
+// is returned, never more than the room).
+std::size_t recio_PointRoom(const RecordBody &b);
+std::size_t recio_PackPoint(const RecordBody &b, unsigned char *at);
 // Reads a body of `type` written by a project of `fileVersion`. None when the type has no
 // body, the file announces another type or memory runs out; none with `error` 12 when a
 // count in the body is more than the rest of the file can hold.

@@ -16,10 +16,21 @@
 class ChunkWriter {
 public:
   ChunkWriter(BinStream *body, BinStream *index) : body_(body), index_(index) {}
-  const std::vector<unsigned char> &indexBytes() const { return indexBytes_; }
+  // One entry as the file holds it.
+  struct IndexEntry {
+    unsigned char bytes[8];
+  };
+  const std::vector<IndexEntry> &indexBytes() const { return indexBytes_; }
 
   bool begin(int id, int elementCount);
   bool end();
+  // For a chunk the caller packed whole into the body stream's buffer starting at `offset`:
+  // its index entry and count, as begin() and end() would leave them. Only without an index
+  // stream (packed() is false otherwise, and the caller then takes begin() and end()).
+  bool packed(int id, int elementCount, int32_t offset);
+  // Room kept ahead for the index entries of `chunks` more chunks; without it they grow as
+  // they come.
+  void expect(std::size_t chunks);
   BinStream *body() const { return body_; }
   int32_t entries() const { return entries_; }
   int32_t error() const { return error_; }
@@ -30,9 +41,11 @@ public:
   }
 
 private:
+  bool addEntry(int id, int elementCount, int32_t offset);
+
   BinStream *body_;
   BinStream *index_;
-  std::vector<unsigned char> indexBytes_;
+  std::vector<IndexEntry> indexBytes_;
   int32_t entries_ = 0;
   int32_t error_ = 0;
 };

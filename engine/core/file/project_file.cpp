@@ -53,24 +53,28 @@ int32_t (*g_clock)() = SystemNow;
 
 // ---- Chunk writer
 
+bool ChunkWriter::addEntry(int id, int elementCount, int32_t at) {
+  const auto offset = static_cast<uint32_t>(at);
+  static_assert(sizeof(IndexEntry) == corvex::kIndexEntrySize);
+  IndexEntry entry;
+  const uint64_t word = (static_cast<uint64_t>(static_cast<uint16_t>(id))) |
+                        (static_cast<uint64_t>(static_cast<uint16_t>(elementCount)) << 16) |
+                        (static_cast<uint64_t>(offset) << 32);
+  corvex::io::detail::Pack(entry.bytes, word, std::make_index_sequence<8>{});
+  try {
+    indexBytes_.push_back(entry);
+  } catch (const std::bad_alloc &) {
+    error_ = 1;
+    return false;
+  }
+  return true;
+}
+
 bool ChunkWriter::begin(int id, int elementCount) {
   if (error_ != 0)
     return false;
-  if (!index_) {
-    const auto offset = static_cast<uint32_t>(stream_Tell(body_));
-    const unsigned char entry[corvex::kIndexEntrySize] = {
-        static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
-        static_cast<unsigned char>(elementCount), static_cast<unsigned char>(elementCount >> 8),
-        static_cast<unsigned char>(offset), static_cast<unsigned char>(offset >> 8),
-        static_cast<unsigned char>(offset >> 16), static_cast<unsigned char>(offset >> 24)};
-    try {
-      indexBytes_.insert(indexBytes_.end(), entry, entry + sizeof entry);
-    } catch (const std::bad_alloc &) {
-      error_ = 1;
-      return false;
-    }
-    return true;
-  }
+  if (!index_)
+    return addEntry(id, elementCount, stream_Tell(body_));
   project_WriteIndexEntry(id, elementCount, stream_Tell(body_), index_);
   if (stream_GetError(index_, &error_)) {
     if (error_ == 0)
@@ -90,6 +94,23 @@ bool ChunkWriter::end() {
   }
   ++entries_;
   return true;
+}
+
+bool ChunkWriter::packed(int id, int elementCount, int32_t offset) {
+  if (error_ != 0 || index_ || !addEntry(id, elementCount, offset))
+    return false;
+  ++entries_;
+  return true;
+}
+
+void ChunkWriter::expect(std::size_t chunks) {
+  if (index_)
+    return;
+  try {
+    indexBytes_.reserve(indexBytes_.size() + chunks);
+  } catch (const std::bad_alloc &) {
+    // the entries grow one by one instead
+  }
 }
 
 // ---- Pieces of the file form
@@ -331,11 +352,35 @@ namespace {
 // The host's abort is asked every so many records.
 constexpr int32_t kAbortPollRecords = 1024;
 
+// A point record's chunk (record number, flag word, body) packed into the buffer in one
+// piece; false when the buffer cannot take it so or the writer keeps an index stream, and
+// nothing is written then.
+bool PackPointChunk(ChunkWriter &w, int32_t r, RecordFlagWord f, const RecordBody &b) {
+  BinStream *s = w.body();
+  unsigned char *at = stream_Reserve(s, 6 + recio_PointRoom(b));
+  if (!at)
+    return false;
+  const int32_t offset = stream_Tell(s);
+  const auto number = static_cast<uint32_t>(r);
+  const uint16_t word = project_WriteFlagWord(f);
+  const unsigned char head[6] = {
+      static_cast<unsigned char>(number), static_cast<unsigned char>(number >> 8),
+      static_cast<unsigned char>(number >> 16), static_cast<unsigned char>(number >> 24),
+      static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8)};
+  std::memcpy(at, head, sizeof head);
+  const std::size_t used = sizeof head + recio_PackPoint(b, at + sizeof head);
+  if (!w.packed(corvex::kRecordChunk, 1, offset))
+    return false;
+  stream_Commit(s, used);
+  return true;
+}
+
 int WriteRecords(ChunkWriter &w) {
   BinStream *s = w.body();
   RecordTable *t = rec_Table();
   if (!t)
     return 0;
+  w.expect(static_cast<std::size_t>(std::max<int32_t>(t->highWater, 0)));
   for (int32_t r = 1; r <= t->highWater; ++r) {
     RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
     if (b && b->h.layer < 0) {
@@ -346,10 +391,14 @@ int WriteRecords(ChunkWriter &w) {
       w.fail(12);
       return 12;
     }
+    RecordFlagWord f = t->flags[static_cast<std::size_t>(r)];
+    if (b && (f & corvex::flag::kTypeMask) && b->Type() == POINT && PackPointChunk(w, r, f, *b))
+      continue;
+    if (w.error() != 0)
+      return w.error();
     if (!w.begin(corvex::kRecordChunk, 1))
       return w.error();
     Put<int32_t>(s, r);
-    RecordFlagWord f = t->flags[static_cast<std::size_t>(r)];
     if (!b)
       f = static_cast<RecordFlagWord>(f & ~corvex::flag::kTypeMask);
     Put<uint16_t>(s, project_WriteFlagWord(f));
@@ -533,8 +582,8 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
     ok = *error == 0;
   }
   if (ok) {
-    const std::vector<unsigned char> &index = chunks.indexBytes();
-    corvex::io::PutBytes(body, index.data(), index.size());
+    const auto &index = chunks.indexBytes();
+    corvex::io::PutBytes(body, index.data(), index.size() * sizeof index[0]);
     ok = Check(body, error);
   }
   if (ok) {

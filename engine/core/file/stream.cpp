@@ -329,7 +329,6 @@ void stream_Write2(const void *src, BinStream *s) { WriteValue<2>(src, s); }
 void stream_Write4(const void *src, BinStream *s) { WriteValue<4>(src, s); }
 void stream_Write8(const void *src, BinStream *s) { WriteValue<8>(src, s); }
 
-int32_t stream_Tell(const BinStream *s) { return s ? s->counter : 0; }
 
 int stream_Seek(BinStream *s, long offset, int origin) {
   if (!s || s->fd < 0)
@@ -454,7 +453,7 @@ void stream_PrepareLargeFile(BinStream *s) {
   }
 }
 
-unsigned char *stream_Reserve(BinStream *s, std::size_t n) {
+unsigned char *stream_ReserveOut(BinStream *s, std::size_t n) {
   if (!s || s->fd < 0 || !s->canWrite || s->failed || n > static_cast<std::size_t>(s->capacity))
     return nullptr;
   if (s->writeEnd == 0) {
@@ -468,10 +467,6 @@ unsigned char *stream_Reserve(BinStream *s, std::size_t n) {
   return s->buffer + s->cursor;
 }
 
-void stream_Commit(BinStream *s, std::size_t used) {
-  AddToCounter(s, used);
-  s->cursor += static_cast<int32_t>(used);
-}
 
 int stream_OpenCount() {
   int n = 0;

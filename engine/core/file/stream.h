@@ -62,7 +62,7 @@ void stream_Write2(const void *src, BinStream *s);
 void stream_Write4(const void *src, BinStream *s);
 void stream_Write8(const void *src, BinStream *s);
 
-int32_t stream_Tell(const BinStream *s);
+inline int32_t stream_Tell(const BinStream *s) { return s ? s->counter : 0; }
 int stream_Seek(BinStream *s, long offset, int origin);
 void stream_Rewind(BinStream *s);
 int stream_Eof(const BinStream *s);
@@ -86,8 +86,16 @@ void stream_PrepareLargeFile(BinStream *s);
 // a caller that packs a whole item at once and then hands the bytes it used to
 // stream_Commit; none when the stream cannot take them so (not writing, failed, or `n` larger
 // than its buffer): the caller then writes field by field.
-unsigned char *stream_Reserve(BinStream *s, std::size_t n);
-void stream_Commit(BinStream *s, std::size_t used);
+unsigned char *stream_ReserveOut(BinStream *s, std::size_t n);
+inline unsigned char *stream_Reserve(BinStream *s, std::size_t n) {
+  if (s && !s->failed && s->writeEnd - s->cursor >= static_cast<int64_t>(n))
+    return s->buffer + s->cursor;
+  return stream_ReserveOut(s, n); // first writes out what the buffer holds, where it must
+}
+inline void stream_Commit(BinStream *s, std::size_t used) {
+  s->counter = static_cast<int32_t>(static_cast<uint32_t>(s->counter) + static_cast<uint32_t>(used));
+  s->cursor += static_cast<int32_t>(used);
+}
 
 // Number of open streams (for tests).
 int stream_OpenCount();

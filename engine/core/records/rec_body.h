@@ -230,9 +230,18 @@ struct PointBody : RecordBody {
   double x = 0, y = 0, z = 0;
   uint32_t number = 0;            // point-number word
   std::vector<char> alphaName;    // 17 bytes when the part is present
-  uint32_t *Links();              // the count link words (slot field 14-16)
-  uint32_t *LabelPair();          // none without the part
-  uint32_t *RawWord();            // none without the part
+  // the count link words (slot field 14-16)
+  uint32_t *Links() { return &Slot(corvex::field::kPtLinks.Get(h.presence)); }
+  // none without the part
+  uint32_t *LabelPair() {
+    uint32_t k = corvex::field::kPtLabel.Get(h.presence);
+    return k ? &Slot(k) : nullptr;
+  }
+  // none without the part
+  uint32_t *RawWord() {
+    uint32_t k = corvex::field::kPtLabel.Get(h.presence);
+    return k && (h.presence & corvex::field::kPtRawBit) ? &Slot(k + 2) : nullptr;
+  }
 };
 
 struct BlBody : RecordBody {

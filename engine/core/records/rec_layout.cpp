@@ -466,18 +466,6 @@ constexpr PresenceWord kTablePresence = static_cast<uint32_t>(TABLE) | (1u << 7)
 
 // ---- Part accessors
 
-uint32_t *PointBody::Links() { return &Slot(fld::kPtLinks.Get(h.presence)); }
-
-uint32_t *PointBody::LabelPair() {
-  uint32_t k = fld::kPtLabel.Get(h.presence);
-  return k ? &Slot(k) : nullptr;
-}
-
-uint32_t *PointBody::RawWord() {
-  uint32_t k = fld::kPtLabel.Get(h.presence);
-  return k && (h.presence & fld::kPtRawBit) ? &Slot(k + 2) : nullptr;
-}
-
 uint32_t *BlBody::Points() { return &Slot(fld::kBlPoints.Get(h.presence)); }
 
 char *TextBody::Chars() { return reinterpret_cast<char *>(SlotBytes(fld::kTxChars.Get(h.presence))); }
