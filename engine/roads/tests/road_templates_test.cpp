@@ -1,5 +1,6 @@
 // Shape groups and shapes, templates and their SITs, the SIT and template buffers, the
 // read fix-ups of old files.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "roads/alignments.h"
 #include "roads/road_tables.h"
 #include "roads/road_templates.h"
+#include "roads/xsection.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -322,6 +324,303 @@ TEST_F(RoadTemplates, FixupOfOldFiles) {
   EXPECT_EQ(s.sitWord3, 1);
   ASSERT_EQ(road_GetShapeinTemplate(road_, way_, 1, t, 1, 2, &s), 1);
   EXPECT_EQ(s.sitMaterial, -1);
+}
+
+std::vector<GEO_Point> Nodes(const Wendrel &w) {
+  std::vector<GEO_Point> out;
+  for (const WendrelNode *n = w.first; n; n = n->next)
+    out.push_back({n->point.x, n->point.y});
+  return out;
+}
+
+void ExpectNodes(const Wendrel &w, std::vector<GEO_Point> want, const char *what) {
+  const auto got = Nodes(w);
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].x, want[i].x, 1e-9) << what << " node " << i;
+    EXPECT_NEAR(got[i].y, want[i].y, 1e-9) << what << " node " << i;
+  }
+}
+
+TEST_F(RoadTemplates, ConstructionLinesInTheSectionBox) {
+  const GEO_Rect box{-10, -5, 10, 5};
+  const double d = std::sqrt(500.0); // the box diagonal
+  struct Case {
+    int kind, list;
+    float angle;
+    std::vector<GEO_Point> nodes;
+  } cases[] = {
+      {0, 0, 0, {{-10, -5}, {-10, 5}}}, {0, 1, 0, {{10, -5}, {10, 5}}},
+      {1, 0, 0, {{-10, 0}, {10, 0}}},   {2, 1, 0, {{0, -5}, {0, 5}}},
+      {3, 1, 90, {{-d, 0}, {d, 0}}},    {3, 0, 90, {{d, 0}, {-d, 0}}},
+      {3, 1, 0, {{0, -d}, {0, d}}},     {5, 1, 0, {{-10, -5}, {-10, 5}}},
+      {6, 0, 0, {{10, -5}, {10, 5}}},
+  };
+  for (const Case &c : cases) {
+    ::Template t;
+    Sit s;
+    s.sitWord1 = static_cast<int16_t>(c.kind);
+    s.sitReal3 = c.angle;
+    t.sits[c.list].push_back(s);
+    Wendrel w;
+    int32_t error = 0;
+    WendrelNode *first = nullptr, *last = nullptr;
+    ASSERT_EQ(road_BuildSitWendrel(t, false, c.list, 0, box, &w, &first, &last, &error), 1);
+    ExpectNodes(w, c.nodes, "construction");
+    EXPECT_EQ(first, w.first);
+    EXPECT_EQ(last, w.last);
+    EXPECT_EQ(w.first->point.z, -9.99e29);
+    WDRL_DeleteWendrel(&w);
+  }
+  // A road-level list without the SIT: the list's edge; a roadway list gives nothing.
+  ::Template empty;
+  Wendrel w;
+  int32_t error = 0;
+  ASSERT_EQ(road_BuildSitWendrel(empty, true, 1, 0, box, &w, nullptr, nullptr, &error), 1);
+  ExpectNodes(w, {{10, -5}, {10, 5}}, "road level");
+  WDRL_DeleteWendrel(&w);
+  EXPECT_EQ(road_BuildSitWendrel(empty, false, 1, 0, box, &w, nullptr, nullptr, &error), 0);
+}
+
+TEST_F(RoadTemplates, OutlinesTurnToTheirSide) {
+  int group = -1, failed = 0;
+  road_NewShapeGroup("G", 0, &group, &failed);
+  auto save = [&](const char *name, std::vector<GEO_Point> points, int mirror) {
+    Shape h;
+    std::strcpy(h.name, name);
+    h.shapeWord10 = static_cast<int16_t>(mirror);
+    Wendrel w = Outline(points, false);
+    int shape = -1;
+    int32_t error = 0;
+    EXPECT_EQ(road_SaveShape(group, h, w, &shape, &error), 1);
+    WDRL_DeleteWendrel(&w);
+    return shape;
+  };
+  const int right = save("R", {{1, 0}, {3, -1}}, 1);
+  const int left = save("L", {{1, 0}, {3, -1}}, -1);
+  const int own = save("O", {{1, 0}, {3, -1}}, 0);
+  const int back = save("B", {{1, 0}, {1.00005, -1}, {-2, -2}, {1, -3}}, 0);
+  const std::vector<GEO_Point> plain{{1, 0}, {3, -1}}, mirrored{{1, 0}, {-1, -1}};
+  struct Case {
+    int shape, list;
+    std::vector<GEO_Point> nodes;
+  } cases[] = {
+      {right, 0, mirrored}, {right, 1, plain}, {left, 0, plain}, {left, 1, mirrored},
+      {own, 0, mirrored},   {own, 1, plain},
+      // The ends level (within 0.0001): the node farthest across decides.
+      {back, 1, {{1, 0}, {0.99995, -1}, {4, -2}, {1, -3}}},
+      {back, 0, {{1, 0}, {1.00005, -1}, {-2, -2}, {1, -3}}},
+  };
+  for (const Case &c : cases) {
+    ::Template t;
+    Sit s = SitOn(group, c.shape);
+    t.sits[c.list].push_back(s);
+    Wendrel w;
+    int32_t error = 0;
+    ASSERT_EQ(road_BuildSitWendrel(t, false, c.list, 0, {-10, -5, 10, 5}, &w, nullptr, nullptr,
+                                   &error),
+              1);
+    ExpectNodes(w, c.nodes, "outline");
+    EXPECT_EQ(w.index, 0);
+    WDRL_DeleteWendrel(&w);
+  }
+}
+
+TEST_F(RoadTemplates, TemplatesPlacedAlongTheirChain) {
+  const int g = GroupWithShapes("G"); // "A": (0, 0) to (2, -1)
+  const int t = Template(1, 100);
+  Sit first = SitOn(g, 0, 4);
+  first.sitReal1 = 1;
+  first.sitReal2 = 2;
+  Sit next = SitOn(g, 0, 4);
+  next.sitFlagsA = 2u << 3;
+  AddSit(1, t, 1, first);
+  AddSit(1, t, 1, next);
+  Xsection x;
+  xs_InitXsection(x);
+  x.roadways.emplace_back();
+  x.roadways[0].roadway = way_;
+  const GEO_Point start[2] = {{0, 0}, {0, 0}};
+  int counts[2] = {};
+  int32_t error = 0;
+  // Skewed 60 degrees: every x doubles, offsets too.
+  ASSERT_EQ(road_InterpolateTemplate(road_, 0, 1, 100, 1, 60, start, x, counts, &error), 1);
+  EXPECT_EQ(counts[0], 1);
+  EXPECT_EQ(counts[1], 2);
+  EXPECT_EQ(xs_GetTemplateIndex(x, 0, 1), t);
+  ASSERT_EQ(xs_GetNumberSits(x, 0, 1, 1), 2);
+  ASSERT_EQ(x.sitWendrels.size(), 2u);
+  const auto &sits = *xs_GetSitList(x, 0, 1, 1);
+  EXPECT_EQ(sits[0].sequence, 0);
+  EXPECT_EQ(sits[1].sequence, 1);
+  // B = (4, -1), C = (8, -1): the chained SIT starts at C.
+  ExpectNodes(*xs_GetSitWendrel(x, 0), {{0, 0}, {4, -1}}, "first");
+  ExpectNodes(*xs_GetSitWendrel(x, 1), {{8, -1}, {12, -2}}, "chained");
+  xs_FreeXsection(x);
+  EXPECT_TRUE(x.sitWendrels.empty());
+  EXPECT_EQ(x.zone, 1u);
+}
+
+TEST_F(RoadTemplates, InterpolationBetweenTemplatesAndSkips) {
+  RoadDesign *d = road_Get();
+  d->settings.flags |= 1u << 6;
+  const int g = GroupWithShapes("G");
+  const int t0 = Template(0, 100);
+  const int t1 = Template(0, 200);
+  Sit a = SitOn(g, 0);
+  a.sitReal1 = 1;
+  a.sitFlagsB = 1;
+  Sit b = a;
+  b.sitReal1 = 3;
+  AddSit(0, t0, 1, a);
+  AddSit(0, t0, 0, a); // list 0 of the next template is empty
+  AddSit(0, t1, 1, b);
+  Xsection x;
+  xs_InitXsection(x);
+  x.roadways.emplace_back();
+  x.roadways[0].roadway = way_;
+  int counts[2] = {};
+  int32_t error = 0;
+  ASSERT_EQ(road_InterpolateTemplate(road_, 0, 0, 125, 1, 0, nullptr, x, counts, &error), 1);
+  const TemplateSlot &slot = *xs_GetTemplateSlot(x, 0, 0);
+  EXPECT_DOUBLE_EQ(slot.ratio, 0.25);
+  EXPECT_FLOAT_EQ(slot.sits[1][0].sitReal1, 1.5f);
+  EXPECT_FLOAT_EQ(slot.sits[0][0].sitReal1, 1.0f); // nothing to move towards
+  int index = -1;
+  int32_t e = 0;
+  ASSERT_EQ(road_SaveSkip(road_, 120, 180, 1, 1, "", &index, &e), 1);
+  xs_ClearXsection(x);
+  x.roadways.emplace_back();
+  x.roadways[0].roadway = way_;
+  EXPECT_EQ(road_InterpolateTemplate(road_, 0, 0, 150, 1, 0, nullptr, x, counts, &error), 0);
+  EXPECT_EQ(xs_GetTemplateIndex(x, 0, 0), -1);
+  EXPECT_TRUE(x.sitWendrels.empty());
+  xs_FreeXsection(x);
+}
+
+TEST_F(RoadTemplates, OneTemplateAtItsOwnStation) {
+  Template(1, 100);
+  const int t = Template(1, 200);
+  Sit s;
+  s.sitWord1 = 1;
+  AddSit(1, t, 1, s);
+  Xsection *x = nullptr;
+  ASSERT_EQ(DN_InitXsection(&x), 0);
+  ASSERT_NE(x, nullptr);
+  ASSERT_EQ(DN_GetTemplate(road_, way_, 1, t, x), 0);
+  EXPECT_DOUBLE_EQ(x->station, 200);
+  ASSERT_EQ(x->roadways.size(), 1u);
+  EXPECT_EQ(xs_GetTemplateIndex(*x, 0, 1), t);
+  EXPECT_EQ(xs_GetTemplateSlot(*x, 0, 1)->ratio, 0);
+  EXPECT_EQ(x->sitWendrels.size(), 1u);
+  EXPECT_EQ(DN_GetTemplate(road_, way_, 1, 9, x), -1);
+  EXPECT_EQ(DN_FreeXsection(x), 0);
+  EXPECT_EQ(DN_FreeXsection(nullptr), 0);
+}
+
+TEST_F(RoadTemplates, TransitionPartAtTheExports) {
+  const int t = Template(0, 100);
+  AddSit(0, t, 1, SitOn(-1, -1));
+  const int32_t limits[4] = {1, 0, 1, 0}, ts[5] = {3, 4, 5, 6, 7}, points[2] = {11, -12};
+  // pi/4 from the vertical is a slope of 100 percent.
+  ASSERT_EQ(DN_EditSITTrans(M_PI / 4, 2.5, road_, way_, 0, t, 1, 0, 3, 0, limits, 5, ts, points,
+                            1),
+            0);
+  Sit s;
+  ASSERT_EQ(road_GetShapeinTemplate(road_, way_, 0, t, 1, 0, &s), 1);
+  EXPECT_NEAR(s.AttachReal(), 100.0f, 1e-4);
+  EXPECT_EQ(s.sitFlagsB, 3 | 1 << 7 | 1 << 9 | 5 << 11 | 1 << 14);
+  EXPECT_EQ(s.sitWord6, 7);
+  double angle = 0, value = 0;
+  int32_t kind = 0, slopeKind = -1, l[4] = {}, control = 0, tv[5] = {}, p[2] = {9, 9}, slide = 0;
+  ASSERT_EQ(DN_GetSITTrans(road_, way_, 0, t, 1, 0, &angle, &value, &kind, &slopeKind, l,
+                           &control, tv, p, &slide),
+            0);
+  EXPECT_NEAR(angle, M_PI / 4, 1e-6);
+  EXPECT_DOUBLE_EQ(value, 2.5);
+  EXPECT_EQ(kind, 3);
+  EXPECT_EQ(slopeKind, 0);
+  EXPECT_EQ(l[2], 1);
+  EXPECT_EQ(control, 5);
+  EXPECT_EQ(tv[0], 3);
+  EXPECT_EQ(slide, 1);
+  // Slope kind 2 keeps the two point references in the same four bytes.
+  ASSERT_EQ(DN_EditSITTrans(0, 0, road_, way_, 0, t, 1, 0, 1, 2, limits, 0, ts, points, 0), 0);
+  ASSERT_EQ(DN_GetSITTrans(road_, way_, 0, t, 1, 0, &angle, &value, &kind, &slopeKind, l,
+                           &control, tv, p, &slide),
+            0);
+  EXPECT_EQ(slopeKind, 2);
+  EXPECT_EQ(p[0], 11);
+  EXPECT_EQ(p[1], -12);
+  ASSERT_EQ(road_GetShapeinTemplate(road_, way_, 0, t, 1, 0, &s), 1);
+  EXPECT_EQ(s.attach, 0xFFF4000Bu);
+  EXPECT_EQ(DN_GetSITTrans(road_, way_, 0, t, 1, 5, &angle, &value, &kind, &slopeKind, l,
+                           &control, tv, p, &slide),
+            -1);
+}
+
+TEST_F(RoadTemplates, TemplateAndShapeGroupExports) {
+  int32_t index = 7, result = 7;
+  ASSERT_EQ(DN_FindTemplate(150, road_, way_, 1, FIND_LE, 1, &index, &result), 0);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(result, 0);
+  int32_t error = 0;
+  ASSERT_EQ(DN_SaveTemplate(100, road_, way_, 1, 1, "A", &index, &error), 0);
+  ASSERT_EQ(DN_FindTemplate(150, road_, way_, 1, FIND_GT, 1, &index, &result), 0);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(index, 0);
+  int32_t group = -1;
+  ASSERT_EQ(DN_NewShapeGroup(2, "Kerbs", &group, &error), 0);
+  int32_t again = -1;
+  EXPECT_EQ(DN_NewShapeGroup(2, "KERBS", &again, &error), -1);
+  EXPECT_EQ(again, group);
+  EXPECT_EQ(DN_GetShapeGroupIndex("none", &again), -1);
+  EXPECT_EQ(again, 1);
+  ASSERT_EQ(DN_CopyShapeGroup("Kerbs", "Walls", &error), 0);
+  EXPECT_EQ(DN_CopyShapeGroup("Kerbs", "kerbs", &error), -1);
+  int32_t count = 0, kind = 0;
+  char name[kRoadNameLen] = {};
+  ASSERT_EQ(DN_GetShapeGroup(1, &count, &kind, name), 0);
+  EXPECT_STREQ(name, "Walls");
+  EXPECT_EQ(kind, 2);
+  ASSERT_EQ(DN_EditShapeGroup(1, 3, "kerbs"), 0); // the name of another group: unchanged
+  ASSERT_EQ(DN_GetShapeGroup(1, &count, &kind, name), 0);
+  EXPECT_STREQ(name, "Walls");
+  EXPECT_EQ(DN_DeleteShapeGroup(1), 0);
+  EXPECT_EQ(DN_DeleteShapeGroup(1), -1);
+}
+
+TEST_F(RoadTemplates, ShapeExportsMirrorAndColour) {
+  int32_t group = -1, error = 0;
+  ASSERT_EQ(DN_NewShapeGroup(0, "G", &group, &error), 0);
+  Wendrel w;
+  WDRL_InitializeWendrel(&w);
+  const GEO_Point3d a{0, 0, 0}, b{2, -1, 0};
+  int e = 0;
+  WDRL_InsertPointWendrel(&w, nullptr, &a, 1, 0, 0, 0, 0, nullptr, &e);
+  WDRL_InsertPointWendrel(&w, w.last, &b, 1, 0, 25, 0, 1, nullptr, &e);
+  int material = -1;
+  ASSERT_EQ(road_SaveMaterial("Clay", 1, 0, 0, 6, &material, &error), 1);
+  int32_t shape = -1;
+  ASSERT_EQ(DN_SaveShape(1.5, group, &w, 4, 4, 6, -1, -1, material, 1, 2, 3, 0, "S", &shape,
+                         &error),
+            0);
+  WDRL_DeleteWendrel(&w);
+  Wendrel out;
+  double value = 0;
+  int32_t f = 0, l = 0, code = 0, m1 = 0, m2 = 0, m3 = 0, v1 = 0, v2 = 0, v3 = 0, mirror = 0;
+  char name[kRoadNameLen] = {};
+  ASSERT_EQ(DN_GetShape(group, shape, &out, &value, &f, &l, &code, &m1, &m2, &m3, &v1, &v2, &v3,
+                        &mirror, name),
+            0);
+  ExpectNodes(out, {{0, 0}, {2, -1}, {-2, 1}}, "mirrored end");
+  EXPECT_EQ(out.fillColor, 6);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(f, 1);
+  EXPECT_EQ(l, 2);
+  EXPECT_DOUBLE_EQ(value, 1.5);
+  EXPECT_STREQ(name, "S");
+  WDRL_DeleteWendrel(&out);
 }
 
 } // namespace
