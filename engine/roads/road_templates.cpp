@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "roads/alignments.h"
+#include "roads/road_refs.h"
 
 namespace {
 
@@ -54,27 +55,12 @@ double LengthOn(int hal, double station, int zone) {
   return length;
 }
 
-// The SIT lists that shape unlinks walk: the buffer, road-level templates, roadway sides 0, 1.
-template <class F> void ForEachLinkedSitList(F &&f) {
+// Removes the SITs `drop` picks and lets `shift` adjust the rest.
+template <class Drop, class Shift> void UnlinkSits(Drop &&drop, Shift &&shift) {
   RoadDesign *d = road_Get();
   if (!d)
     return;
-  f(d->sitBuffer);
-  for (Road &road : d->roads) {
-    for (Template &t : road.templates)
-      for (auto &list : t.sits)
-        f(list);
-    for (Roadway &way : road.roadways)
-      for (int side = 0; side < 2; ++side)
-        for (Template &t : way.templates[side])
-          for (auto &list : t.sits)
-            f(list);
-  }
-}
-
-// Removes the SITs `drop` picks and lets `shift` adjust the rest.
-template <class Drop, class Shift> void UnlinkSits(Drop &&drop, Shift &&shift) {
-  ForEachLinkedSitList([&](std::vector<Sit> &list) {
+  road_ForEachLinkedSitList(*d, [&](std::vector<Sit> &list) {
     std::vector<Sit> kept;
     for (Sit &sit : list)
       if (!drop(sit)) {
@@ -188,9 +174,7 @@ int road_DeleteShapeGroup(int group) {
   if (!GroupAt(group))
     return 0;
   road_UnlinkShapeGroup(group);
-  d->shapeGroups.erase(d->shapeGroups.begin() + group);
-  if (d->currentShapeGroup >= static_cast<int32_t>(d->shapeGroups.size()))
-    d->currentShapeGroup = static_cast<int32_t>(d->shapeGroups.size()) - 1;
+  road_EraseEntry(d->shapeGroups, d->currentShapeGroup, group);
   RenumberAll();
   return 1;
 }
