@@ -1333,10 +1333,14 @@ int ReadForContainer(int id, int elementCount, BinStream *s, int32_t fileVersion
   return rc > kReadFailed ? rc : kReadOk;
 }
 
-// Files before 848 may hold shape groups, or shapes in a group, of the same name.
+// Files before 848 may hold shape groups, or shapes in a group, of the same name, and SITs
+// laid out the old way. List 0 of road-level templates is never kept.
 void RepairAfterRead(int32_t fileVersion) {
   if (fileVersion < 848)
     project_RepairShapeNames();
+  road_ClearRoadTemplateSits();
+  if (fileVersion <= 847)
+    road_FixupSitsAfterRead();
 }
 
 } // namespace

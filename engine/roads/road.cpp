@@ -34,22 +34,6 @@ MassHaul *MassHaulAt(int road, int massHaul) {
                                                : nullptr;
 }
 
-template <class F> void ForEachSitList(F &&f) {
-  RoadDesign *d = road_Get();
-  if (!d)
-    return;
-  for (Road &road : d->roads) {
-    for (Roadway &way : road.roadways)
-      for (auto &side : way.templates)
-        for (Template &t : side)
-          for (auto &list : t.sits)
-            f(list);
-    for (Template &t : road.templates)
-      for (auto &list : t.sits)
-        f(list);
-  }
-}
-
 // Index shift after an entry is removed: the removed one becomes -1, later ones drop by one.
 template <class T> void ShiftRef(T &ref, int removed) {
   if (ref == removed)
@@ -170,16 +154,6 @@ void road_ClearRoadTemplateSits() {
   for (Road &road : d->roads)
     for (Template &t : road.templates)
       std::vector<Sit>().swap(t.sits[0]);
-}
-
-void road_FixupSitsAfterRead() {
-  ForEachSitList([](std::vector<Sit> &list) {
-    int16_t n = 0;
-    for (Sit &sit : list) {
-      sit.sequence = n++;
-      sit.runtimeValue = 0;
-    }
-  });
 }
 
 // ---- Lookups and index checks

@@ -3,6 +3,7 @@
 // view records and the road settings blocks. Kept in the road-file block (roads/module_blocks.h).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -131,12 +132,22 @@ struct Sit {
   uint16_t sitFlagsB = 0;
   int16_t halLink2 = -1, valLink2 = -1;
   int16_t sitWord4 = 0, sitWord5 = 0, sitWord6 = 0;
-  // Attachment: a real when bits 0-3 of sitFlagsB equal 1, else two words.
-  float attachReal = 0;
-  int16_t attachWord[2] = {};
+  // The transition value: one 4-byte field the file writes as a real when bits 0-3 of
+  // sitFlagsB equal 1, else as two words (the first the low half), so either reading keeps
+  // the bytes.
+  uint32_t attach = 0;
   float sitReal4 = 0;
 
   bool AttachIsReal() const { return (sitFlagsB & 0xF) == 1; }
+  float AttachReal() const { return std::bit_cast<float>(attach); }
+  void SetAttachReal(float v) { attach = std::bit_cast<uint32_t>(v); }
+  int16_t AttachWord(int i) const {
+    return static_cast<int16_t>(static_cast<uint16_t>(i == 0 ? attach : attach >> 16));
+  }
+  void SetAttachWord(int i, int16_t v) {
+    const uint32_t bits = static_cast<uint16_t>(v);
+    attach = i == 0 ? (attach & 0xFFFF0000u) | bits : (attach & 0xFFFFu) | bits << 16;
+  }
 };
 
 struct Template {

@@ -106,10 +106,15 @@ void ResolveSitNames(Sit &sit, const char *groupName, const char *shapeName) {
 
 void GetAttach(BinStream *s, Sit &sit) {
   if (sit.AttachIsReal()) {
-    Get(s, sit.attachReal);
+    float v = 0;
+    Get(s, v);
+    sit.SetAttachReal(v);
   } else {
-    Get(s, sit.attachWord[0]);
-    Get(s, sit.attachWord[1]);
+    int16_t w[2] = {};
+    Get(s, w[0]);
+    Get(s, w[1]);
+    sit.SetAttachWord(0, w[0]);
+    sit.SetAttachWord(1, w[1]);
   }
 }
 
@@ -290,10 +295,10 @@ void project_WriteSit(int road, int roadway, int side, int index, int list, int 
   Put(s, sit.sitWord5);
   Put(s, sit.sitWord6);
   if (sit.AttachIsReal()) {
-    Put(s, sit.attachReal);
+    Put(s, sit.AttachReal());
   } else {
-    Put(s, sit.attachWord[0]);
-    Put(s, sit.attachWord[1]);
+    Put(s, sit.AttachWord(0));
+    Put(s, sit.AttachWord(1));
   }
   Put(s, sit.sitReal2);
   Put(s, sit.sitMaterial);

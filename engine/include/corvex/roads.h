@@ -95,6 +95,92 @@ CORVEX_API int DN_GetValOffset(int32_t val, int32_t index, double *station, doub
                                int32_t *zone);
 CORVEX_API int DN_DeleteValOffset(int32_t val, int32_t index);
 
+/* ---- Shape groups and shapes (names match case-insensitively) */
+CORVEX_API int DN_GetNumberShapeGroups(int32_t *count);
+CORVEX_API int DN_GetCurrentShapeGroup(int32_t *group);
+CORVEX_API int DN_SetCurrentShapeGroup(int32_t group);
+/* -1 with *group the group count when no group has the name. */
+CORVEX_API int DN_GetShapeGroupIndex(const char *name, int32_t *group);
+/* -1 with the index of the group when the name exists. */
+CORVEX_API int DN_NewShapeGroup(int32_t kind, const char *name, int32_t *group, int32_t *error);
+/* Nothing changes when the name belongs to another group; 0 always. */
+CORVEX_API int DN_EditShapeGroup(int32_t group, int32_t kind, const char *name);
+/* name: 18 bytes. */
+CORVEX_API int DN_GetShapeGroup(int32_t group, int32_t *shapeCount, int32_t *kind, char *name);
+CORVEX_API int DN_CopyShapeGroup(const char *from, const char *to, int32_t *error);
+/* Every SIT on the group goes too. */
+CORVEX_API int DN_DeleteShapeGroup(int32_t group);
+CORVEX_API int DN_GetNumberShapes(int32_t group, int32_t *count);
+CORVEX_API int DN_GetShapeIndex(int32_t group, const char *name, int32_t *shape);
+/* The outline is trimmed first; a shape of the same name is replaced. */
+CORVEX_API int DN_SaveShape(double value, int32_t group, Wendrel *outline, int32_t firstAttach,
+                            int32_t lastAttach, int32_t shapeCode, int32_t material1,
+                            int32_t material2, int32_t material3, int32_t value1, int32_t value2,
+                            int32_t value3, int32_t mirror, const char *name, int32_t *shape,
+                            int32_t *error);
+/* outline: filled (initialised here), coloured by material 3; name: 18 bytes. */
+CORVEX_API int DN_GetShape(int32_t group, int32_t shape, Wendrel *outline, double *value,
+                           int32_t *firstAttach, int32_t *lastAttach, int32_t *shapeCode,
+                           int32_t *material1, int32_t *material2, int32_t *material3,
+                           int32_t *value1, int32_t *value2, int32_t *value3, int32_t *mirror,
+                           char *name);
+CORVEX_API int DN_CopyShape(int32_t fromGroup, int32_t toGroup, const char *name,
+                            const char *newName, int32_t *error);
+CORVEX_API int DN_DeleteShape(int32_t group, int32_t shape);
+
+/* ---- Templates (side -1: the road's own list; sides 0-3 a roadway's) and their SITs
+   (lists 0 and 1; road -1 addresses the template buffer). Search modes: 0 before, 1 at or
+   before, 2 exact, 3 nearest (the later on a tie), 4 at or after, 5 after. */
+CORVEX_API int DN_GetNumberTemplates(int32_t road, int32_t roadway, int32_t side,
+                                     int32_t *count);
+CORVEX_API int DN_PutTemplateName(int32_t road, int32_t roadway, int32_t side, int32_t index,
+                                  const char *name);
+/* *index: the template at the station, or where one would go; *result 1 found. */
+CORVEX_API int DN_FindStationTemplate(double station, int32_t road, int32_t roadway,
+                                      int32_t side, int32_t zone, int32_t *index,
+                                      int32_t *result);
+/* *index -1 when the list is empty. */
+CORVEX_API int DN_FindTemplate(double station, int32_t road, int32_t roadway, int32_t side,
+                               int32_t mode, int32_t zone, int32_t *index, int32_t *result);
+/* A template at the station keeps its place and loses its SITs. */
+CORVEX_API int DN_SaveTemplate(double station, int32_t road, int32_t roadway, int32_t side,
+                               int32_t zone, const char *name, int32_t *index,
+                               int32_t *error);
+CORVEX_API int DN_DeleteTemplate(int32_t road, int32_t roadway, int32_t side, int32_t index,
+                                 int32_t *result);
+CORVEX_API int DN_NumberShapesinTemplate(int32_t road, int32_t roadway, int32_t side,
+                                         int32_t index, int32_t list, int32_t *count);
+CORVEX_API int DN_DeleteShapeinTemplate(int32_t road, int32_t roadway, int32_t side,
+                                        int32_t index, int32_t list, int32_t position);
+/* The transition part: the slope as an angle from the vertical, pi/2 - atan(percent / 100);
+   slope kind 2 carries two point references instead. limits: bits 7-10, control: bits
+   11-13, t: second HAL and VAL links and the three transition values. */
+CORVEX_API int DN_GetSITTrans(int32_t road, int32_t roadway, int32_t side, int32_t index,
+                              int32_t list, int32_t position, double *slopeAngle,
+                              double *value, int32_t *kind, int32_t *slopeKind,
+                              int32_t limits[4], int32_t *control, int32_t t[5],
+                              int32_t points[2], int32_t *slide);
+CORVEX_API int DN_EditSITTrans(double slopeAngle, double value, int32_t road, int32_t roadway,
+                               int32_t side, int32_t index, int32_t list, int32_t position,
+                               int32_t kind, int32_t slopeKind, const int32_t limits[4],
+                               int32_t control, const int32_t t[5], const int32_t points[2],
+                               int32_t slide);
+CORVEX_API int DN_SaveTemplateBuffer(int32_t road, int32_t roadway, int32_t side,
+                                     int32_t index, int32_t *result);
+CORVEX_API int DN_FreeTemplateBuffer(void);
+CORVEX_API int DN_RetrieveTemplateBuffer(int32_t road, int32_t roadway, int32_t side,
+                                         int32_t index, int32_t *result);
+
+/* ---- The cross-section work record (allocated here, owned by the caller) */
+typedef struct Xsection Xsection;
+/* -1 with *record null when memory fails. */
+CORVEX_API int DN_InitXsection(Xsection **record);
+/* A null record is accepted. */
+CORVEX_API int DN_FreeXsection(Xsection *record);
+/* Fills the record with that one template at its own station. */
+CORVEX_API int DN_GetTemplate(int32_t road, int32_t roadway, int32_t side, int32_t index,
+                              Xsection *record);
+
 /* ---- Roads and roadways (names 16 characters, case-sensitive). Only DN_SaveRoad and
    DN_EditRoad report to the host's error callback (code 1, source "dn_rdjob"). */
 CORVEX_API int DN_GetNumberRoad(int32_t *count);

@@ -71,10 +71,10 @@ Sit MakeSit(int16_t group, int16_t shape, uint16_t flagsB, float attach) {
   s.sitWord5 = 5;
   s.sitWord6 = 6;
   if (s.AttachIsReal()) {
-    s.attachReal = attach;
+    s.SetAttachReal(attach);
   } else {
-    s.attachWord[0] = 11;
-    s.attachWord[1] = -12;
+    s.SetAttachWord(0, 11);
+    s.SetAttachWord(1, -12);
   }
   return s;
 }
@@ -314,12 +314,12 @@ TEST_F(RoadChunks, WholeRoadDataRoundTrips) {
   const Sit &real = r.templates[0].sits[0][0];
   EXPECT_EQ(real.shapeGroup, 0);
   EXPECT_EQ(real.shape, 0);
-  EXPECT_FLOAT_EQ(real.attachReal, 0.75f);
+  EXPECT_FLOAT_EQ(real.AttachReal(), 0.75f);
   EXPECT_EQ(real.sitFlagsB, 0x0201);
   const Sit &none = r.templates[0].sits[1][0];
   EXPECT_EQ(none.shapeGroup, -1);
   EXPECT_EQ(none.shape, -1);
-  EXPECT_EQ(none.attachWord[1], -12);
+  EXPECT_EQ(none.AttachWord(1), -12);
   EXPECT_EQ(r.sections[0].lists[0].points[0].description, "L");
   EXPECT_EQ(r.sigpts[0].Kind(), 5);
   EXPECT_EQ(r.sigpts[0].SubKind(), 3);
@@ -419,7 +419,7 @@ TEST_F(RoadChunks, OlderSitFillsAndFlagRebuilds) {
   EXPECT_EQ(s.halLink1, -1);
   EXPECT_EQ(s.valLink1, -1);
   EXPECT_EQ(s.sitWord3, -1);
-  EXPECT_EQ(s.attachWord[1], 6);
+  EXPECT_EQ(s.AttachWord(1), 6);
   // A: bits 0-10 as read (bit 2 cleared), bit 13 set, bit 11 clear (bits 3-5 hold 2).
   EXPECT_EQ(s.sitFlagsA, 0x0010 | 0x2000);
   // B: bit 14 cleared (before 869); bits 11-13 = 2 because valLink2 < 0 (before 856).

@@ -1,0 +1,449 @@
+// Exports of shape groups, shapes, templates and their SITs, the template buffer and the
+// cross-section work record.
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "api/shell.h"
+#include "core/file/dn_db.h"
+#include "corvex.h"
+#include "roads/road_templates.h"
+#include "roads/xsection.h"
+
+using namespace corvex;
+
+namespace {
+
+constexpr char kModule[] = "dn_rdjob";
+
+int Ok(int coreResult) { return coreResult >= 1 ? 0 : -1; }
+
+int Dirty(int result) {
+  if (result == 0)
+    dn_db_MarkDirty();
+  return result;
+}
+
+int Report(int32_t error, int result) {
+  if (error)
+    return ReportCode(static_cast<int>(error), kModule, __LINE__);
+  return result;
+}
+
+// Slope in percent and the angle from the vertical the host takes.
+double PercentToAngle(double percent) { return kHalfPi - std::atan(percent / 100.0); }
+double AngleToPercent(double angle) { return 100.0 * std::tan(kHalfPi - angle); }
+
+} // namespace
+
+extern "C" {
+
+// ---- Shape groups
+
+CORVEX_API int DN_GetNumberShapeGroups(int32_t *count) {
+  return ExportValue(count, [] { return road_GetNumberShapeGroups(); });
+}
+
+CORVEX_API int DN_GetCurrentShapeGroup(int32_t *group) {
+  return ExportValue(group, [] { return road_GetCurrentShapeGroup(); });
+}
+
+CORVEX_API int DN_SetCurrentShapeGroup(int32_t group) {
+  return Export([&] { return Dirty(Ok(road_SetCurrentShapeGroup(group))); });
+}
+
+CORVEX_API int DN_GetShapeGroupIndex(const char *name, int32_t *group) {
+  return Export([&] {
+    if (!group)
+      return kRefused;
+    int i = -1;
+    const int found = road_GetShapeGroupIndex(name, &i);
+    *group = found ? i : road_GetNumberShapeGroups();
+    return found ? 0 : -1;
+  });
+}
+
+CORVEX_API int DN_NewShapeGroup(int32_t kind, const char *name, int32_t *group, int32_t *error) {
+  return Export([&] {
+    if (!group || !error)
+      return kRefused;
+    *error = 0;
+    int i = -1;
+    if (road_GetShapeGroupIndex(name, &i)) {
+      *group = i;
+      return -1;
+    }
+    int failed = 0;
+    road_NewShapeGroup(name, kind, &i, &failed);
+    if (failed) {
+      *error = 1;
+      return -1;
+    }
+    *group = i;
+    dn_db_MarkDirty();
+    return 0;
+  });
+}
+
+CORVEX_API int DN_EditShapeGroup(int32_t group, int32_t kind, const char *name) {
+  return Export([&] {
+    road_EditShapeGroup(group, kind, name);
+    dn_db_MarkDirty();
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetShapeGroup(int32_t group, int32_t *shapeCount, int32_t *kind, char *name) {
+  return Export([&] {
+    if (!shapeCount || !kind || !name)
+      return kRefused;
+    int n = 0, k = -1;
+    const int found = road_GetShapeGroup(group, &n, &k, name);
+    *shapeCount = n;
+    *kind = k;
+    return found ? 0 : -1;
+  });
+}
+
+CORVEX_API int DN_CopyShapeGroup(const char *from, const char *to, int32_t *error) {
+  return Export([&] {
+    if (!error)
+      return kRefused;
+    *error = 0;
+    const int before = road_GetNumberShapeGroups();
+    road_CopyShapeGroup(from, to, error);
+    if (road_GetNumberShapeGroups() == before)
+      return -1;
+    dn_db_MarkDirty();
+    return 0;
+  });
+}
+
+CORVEX_API int DN_DeleteShapeGroup(int32_t group) {
+  return Export([&] { return Dirty(Ok(road_DeleteShapeGroup(group))); });
+}
+
+// ---- Shapes
+
+CORVEX_API int DN_GetNumberShapes(int32_t group, int32_t *count) {
+  return ExportValue(count, [&] { return road_GetNumberShapes(group); });
+}
+
+CORVEX_API int DN_GetShapeIndex(int32_t group, const char *name, int32_t *shape) {
+  return Export([&] {
+    if (!shape)
+      return kRefused;
+    int i = -1;
+    const int found = road_GetShapeIndex(group, name, &i);
+    *shape = found ? i : -1;
+    return found ? 0 : -1;
+  });
+}
+
+CORVEX_API int DN_SaveShape(double value, int32_t group, Wendrel *outline, int32_t firstAttach,
+                            int32_t lastAttach, int32_t shapeCode, int32_t material1,
+                            int32_t material2, int32_t material3, int32_t value1, int32_t value2,
+                            int32_t value3, int32_t mirror, const char *name, int32_t *shape,
+                            int32_t *error) {
+  return Export([&] {
+    if (!outline || !shape || !error)
+      return kRefused;
+    *error = 0;
+    WDRL_TrimWendrel(outline);
+    Shape h;
+    std::strncpy(h.name, name ? name : "", sizeof h.name - 1);
+    h.shapeReal = value;
+    h.firstAttachNode = static_cast<int16_t>(firstAttach);
+    h.lastAttachNode = static_cast<int16_t>(lastAttach);
+    h.shapeKind = static_cast<int16_t>(shapeCode & 3);
+    h.shapeMaterial1 = static_cast<int16_t>(material1);
+    h.shapeMaterial2 = static_cast<int16_t>(material2);
+    h.shapeMaterial3 = static_cast<int16_t>(material3);
+    h.shapeWord7 = static_cast<int16_t>(value1);
+    h.shapeWord8 = static_cast<int16_t>(value2);
+    h.shapeWord9 = static_cast<int16_t>(value3);
+    h.shapeWord10 = static_cast<int16_t>(mirror);
+    int i = -1;
+    const int saved = road_SaveShape(group, h, *outline, &i, error);
+    *shape = i;
+    return Report(*error, Dirty(Ok(saved)));
+  });
+}
+
+CORVEX_API int DN_GetShape(int32_t group, int32_t shape, Wendrel *outline, double *value,
+                           int32_t *firstAttach, int32_t *lastAttach, int32_t *shapeCode,
+                           int32_t *material1, int32_t *material2, int32_t *material3,
+                           int32_t *value1, int32_t *value2, int32_t *value3, int32_t *mirror,
+                           char *name) {
+  return Export([&] {
+    if (!outline || !value || !firstAttach || !lastAttach || !shapeCode || !material1 ||
+        !material2 || !material3 || !value1 || !value2 || !value3 || !mirror || !name)
+      return kRefused;
+    Shape h;
+    if (!road_GetShape(group, shape, &h))
+      return -1;
+    int32_t error = 0;
+    road_GetShapeWendrel(group, shape, outline, &error);
+    if (error)
+      return Report(error, -1);
+    // A last point marked 25 closes the outline with its mirror through the origin.
+    if (WendrelNode *last = outline->last) {
+      GEO_Point3d p{};
+      int visible = 0, a1 = 0, a2 = 0, a3 = 0;
+      WDRL_GetPointWendrel(outline, last, &p, &visible, &a1, &a2, &a3, nullptr, nullptr,
+                           nullptr);
+      if (a2 == 25 || a3 == 25) {
+        const GEO_Point3d m{-p.x, -p.y, p.z};
+        int e = 0;
+        WDRL_InsertPointWendrel(outline, last, &m, 1, 0, 27, 27, -1, nullptr, &e);
+      }
+    }
+    const RoadDesign *d = road_Get();
+    const int m3 = h.shapeMaterial3;
+    outline->fillColor = d && m3 >= 0 && static_cast<std::size_t>(m3) < d->materials.size() &&
+                                 d->materials[static_cast<std::size_t>(m3)].colour >= 1
+                             ? d->materials[static_cast<std::size_t>(m3)].colour
+                             : h.colour;
+    *value = h.shapeReal;
+    *firstAttach = h.firstAttachNode;
+    *lastAttach = h.lastAttachNode;
+    *shapeCode = h.shapeKind & 3;
+    *material1 = h.shapeMaterial1;
+    *material2 = h.shapeMaterial2;
+    *material3 = h.shapeMaterial3;
+    *value1 = h.shapeWord7;
+    *value2 = h.shapeWord8;
+    *value3 = h.shapeWord9;
+    *mirror = h.shapeWord10;
+    std::memcpy(name, h.name, sizeof h.name);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_CopyShape(int32_t fromGroup, int32_t toGroup, const char *name,
+                            const char *newName, int32_t *error) {
+  return Export([&] {
+    if (!error)
+      return kRefused;
+    *error = 0;
+    return Dirty(Ok(road_CopyShape(fromGroup, toGroup, name, newName, error)));
+  });
+}
+
+CORVEX_API int DN_DeleteShape(int32_t group, int32_t shape) {
+  return Export([&] { return Dirty(Ok(road_DeleteShape(group, shape))); });
+}
+
+// ---- Templates
+
+CORVEX_API int DN_GetNumberTemplates(int32_t road, int32_t roadway, int32_t side,
+                                     int32_t *count) {
+  return ExportValue(count, [&] { return road_GetNumberTemplates(road, roadway, side); });
+}
+
+CORVEX_API int DN_PutTemplateName(int32_t road, int32_t roadway, int32_t side, int32_t index,
+                                  const char *name) {
+  return Export([&] { return Dirty(Ok(road_PutTemplateName(road, roadway, side, index, name))); });
+}
+
+CORVEX_API int DN_FindStationTemplate(double station, int32_t road, int32_t roadway,
+                                      int32_t side, int32_t zone, int32_t *index,
+                                      int32_t *result) {
+  return Export([&] {
+    if (!index || !result)
+      return kRefused;
+    int i = 0;
+    *result = road_FindStationTemplate(road, roadway, side, station, zone, &i);
+    *index = i;
+    return 0;
+  });
+}
+
+CORVEX_API int DN_FindTemplate(double station, int32_t road, int32_t roadway, int32_t side,
+                               int32_t mode, int32_t zone, int32_t *index, int32_t *result) {
+  return Export([&] {
+    if (!index || !result)
+      return kRefused;
+    int i = -1;
+    *result = road_FindTemplate(road, roadway, side, mode, station, zone, &i);
+    *index = road_GetNumberTemplates(road, roadway, side) == 0 ? -1 : i;
+    return 0;
+  });
+}
+
+CORVEX_API int DN_SaveTemplate(double station, int32_t road, int32_t roadway, int32_t side,
+                               int32_t zone, const char *name, int32_t *index,
+                               int32_t *error) {
+  return Export([&] {
+    if (!index || !error)
+      return kRefused;
+    *error = 0;
+    int i = -1;
+    const int saved = road_SaveTemplate(road, roadway, side, station, zone, name, &i, error);
+    *index = i;
+    return Report(*error, Dirty(Ok(saved)));
+  });
+}
+
+CORVEX_API int DN_DeleteTemplate(int32_t road, int32_t roadway, int32_t side, int32_t index,
+                                 int32_t *result) {
+  return Export([&] {
+    if (!result)
+      return kRefused;
+    *result = road_DeleteTemplate(road, roadway, side, index);
+    if (*result)
+      dn_db_MarkDirty();
+    return 0;
+  });
+}
+
+CORVEX_API int DN_NumberShapesinTemplate(int32_t road, int32_t roadway, int32_t side,
+                                         int32_t index, int32_t list, int32_t *count) {
+  return ExportValue(
+      count, [&] { return road_NumberShapesinTemplate(road, roadway, side, index, list); });
+}
+
+CORVEX_API int DN_DeleteShapeinTemplate(int32_t road, int32_t roadway, int32_t side,
+                                        int32_t index, int32_t list, int32_t position) {
+  return Export([&] {
+    return Dirty(Ok(road_DeleteShapeinTemplate(road, roadway, side, index, list, position)));
+  });
+}
+
+CORVEX_API int DN_GetSITTrans(int32_t road, int32_t roadway, int32_t side, int32_t index,
+                              int32_t list, int32_t position, double *slopeAngle,
+                              double *value, int32_t *kind, int32_t *slopeKind,
+                              int32_t limits[4], int32_t *control, int32_t t[5],
+                              int32_t points[2], int32_t *slide) {
+  return Export([&] {
+    if (!slopeAngle || !value || !kind || !slopeKind || !limits || !control || !t || !points ||
+        !slide)
+      return kRefused;
+    Sit s;
+    if (!road_GetShapeinTemplate(road, roadway, side, index, list, position, &s))
+      return -1;
+    const uint16_t b = s.sitFlagsB;
+    *kind = b & 0xF;
+    *slopeKind = (b >> 4) & 7;
+    for (int i = 0; i < 4; ++i)
+      limits[i] = (b >> (7 + i)) & 1;
+    *control = (b >> 11) & 7;
+    *slide = (b >> 14) & 1;
+    const int32_t ts[5] = {s.halLink2, s.valLink2, s.sitWord4, s.sitWord5, s.sitWord6};
+    std::memcpy(t, ts, sizeof ts);
+    if (*slopeKind == 2) {
+      points[0] = s.AttachWord(0);
+      points[1] = s.AttachWord(1);
+      *slopeAngle = 0;
+    } else {
+      points[0] = points[1] = 0;
+      *slopeAngle = PercentToAngle(s.AttachReal());
+    }
+    *value = s.sitReal4;
+    return 0;
+  });
+}
+
+CORVEX_API int DN_EditSITTrans(double slopeAngle, double value, int32_t road, int32_t roadway,
+                               int32_t side, int32_t index, int32_t list, int32_t position,
+                               int32_t kind, int32_t slopeKind, const int32_t limits[4],
+                               int32_t control, const int32_t t[5], const int32_t points[2],
+                               int32_t slide) {
+  return Export([&] {
+    if (!limits || !t || !points)
+      return kRefused;
+    Sit s;
+    if (!road_GetShapeinTemplate(road, roadway, side, index, list, position, &s))
+      return -1;
+    uint32_t b = (s.sitFlagsB & 0x8000u) | (kind & 0xFu) | (slopeKind & 7u) << 4 |
+                 (control & 7u) << 11 | (slide ? 1u : 0u) << 14;
+    for (int i = 0; i < 4; ++i)
+      b |= (limits[i] ? 1u : 0u) << (7 + i);
+    s.sitFlagsB = static_cast<uint16_t>(b);
+    s.halLink2 = static_cast<int16_t>(t[0]);
+    s.valLink2 = static_cast<int16_t>(t[1]);
+    s.sitWord4 = static_cast<int16_t>(t[2]);
+    s.sitWord5 = static_cast<int16_t>(t[3]);
+    s.sitWord6 = static_cast<int16_t>(t[4]);
+    if (slopeKind == 2) {
+      s.SetAttachWord(0, static_cast<int16_t>(points[0]));
+      s.SetAttachWord(1, static_cast<int16_t>(points[1]));
+    } else {
+      s.SetAttachReal(static_cast<float>(AngleToPercent(ApiAngle(slopeAngle))));
+    }
+    s.sitReal4 = static_cast<float>(value);
+    road_EditShapeinTemplate(road, roadway, side, index, list, position, s);
+    dn_db_MarkDirty();
+    return 0;
+  });
+}
+
+CORVEX_API int DN_SaveTemplateBuffer(int32_t road, int32_t roadway, int32_t side,
+                                     int32_t index, int32_t *result) {
+  return Export([&] {
+    if (!result)
+      return kRefused;
+    int32_t error = 0;
+    *result = road_SaveTemplateBuffer(road, roadway, side, index, &error);
+    return Report(error, 0);
+  });
+}
+
+CORVEX_API int DN_FreeTemplateBuffer() {
+  return Export([] {
+    road_FreeTemplateBuffer();
+    return 0;
+  });
+}
+
+CORVEX_API int DN_RetrieveTemplateBuffer(int32_t road, int32_t roadway, int32_t side,
+                                         int32_t index, int32_t *result) {
+  return Export([&] {
+    if (!result)
+      return kRefused;
+    int32_t error = 0;
+    *result = road_RetrieveTemplateBuffer(road, roadway, side, index, &error);
+    if (*result)
+      dn_db_MarkDirty();
+    return Report(error, 0);
+  });
+}
+
+// ---- The cross-section work record
+
+CORVEX_API int DN_InitXsection(Xsection **record) {
+  return Export([&] {
+    if (!record)
+      return kRefused;
+    *record = new (std::nothrow) Xsection;
+    if (!*record)
+      return -1;
+    xs_InitXsection(**record);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_FreeXsection(Xsection *record) {
+  return Export([&] {
+    if (record) {
+      xs_FreeXsection(*record);
+      delete record;
+    }
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetTemplate(int32_t road, int32_t roadway, int32_t side, int32_t index,
+                              Xsection *record) {
+  return Export([&] {
+    if (!record)
+      return kRefused;
+    int32_t error = 0;
+    const int got = road_GetTemplate(road, roadway, side, index, *record, &error);
+    if (error)
+      return Report(error, -1);
+    return Ok(got);
+  });
+}
+
+} // extern "C"

@@ -1,0 +1,626 @@
+// Shape groups and shapes, templates and their SITs, the SIT and template buffers, the
+// read fix-ups of old files.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "corvex.h"
+#include "edit/tests/edit_project.h"
+#include "roads/alignments.h"
+#include "roads/road_tables.h"
+#include "roads/road_templates.h"
+#include "roads/xsection.h"
+#include "testing/engine_fixture.h"
+#include "testing/fake_host.h"
+
+using corvex::testing::CurrentProject;
+using corvex::testing::FakeHost;
+using editrecs::Pline;
+using namespace corvex;
+
+namespace {
+
+class RoadTemplates : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FakeHost::Get().Reset();
+    int32_t hal = -1, error = 0;
+    ASSERT_EQ(DN_SaveHal(0, Pline({{0, 0}, {1000, 0}}), "CL", &hal, &error), 0);
+    int index = -1;
+    ASSERT_EQ(road_SaveRoad("R", "", hal, &index, &error), 1);
+    road_ = index;
+    ASSERT_EQ(road_SaveRoadway(road_, "W", hal, -1, &index, &error), 1);
+    way_ = index;
+  }
+
+  int Template(int side, double station, const char *name = "T") {
+    int index = -1;
+    int32_t error = 0;
+    EXPECT_EQ(road_SaveTemplate(road_, way_, side, station, 1, name, &index, &error), 1);
+    return index;
+  }
+  static Sit SitOn(int group, int shape, int16_t material = -1) {
+    Sit s;
+    s.shapeGroup = static_cast<int16_t>(group);
+    s.shape = static_cast<int16_t>(shape);
+    s.sitMaterial = material;
+    return s;
+  }
+  void AddSit(int side, int t, int list, const Sit &s) {
+    int32_t error = 0;
+    ASSERT_EQ(road_SaveShapeinTemplate(road_, way_, side, t, list, 99, s, &error), 1);
+  }
+  // A group with shapes "A" and "B" (open two-point outlines).
+  int GroupWithShapes(const char *name) {
+    int group = -1, failed = 0;
+    road_NewShapeGroup(name, 0, &group, &failed);
+    EXPECT_EQ(failed, 0);
+    for (const char *shape : {"A", "B"}) {
+      Wendrel w = Outline({{0, 0}, {2, -1}}, false);
+      Shape h;
+      std::strcpy(h.name, shape);
+      int32_t error = 0;
+      EXPECT_EQ(road_SaveShape(group, h, w, nullptr, &error), 1);
+      WDRL_DeleteWendrel(&w);
+    }
+    return group;
+  }
+  static Wendrel Outline(std::vector<GEO_Point> points, bool closed) {
+    PointList list;
+    for (const GEO_Point &p : points)
+      list.push_back({p.x, p.y, 0, {}});
+    if (closed)
+      list.push_back(list.front());
+    Wendrel w;
+    int32_t error = 0;
+    road_PointListToWendrel(list, &w, &error);
+    return w;
+  }
+
+  CurrentProject project_;
+  int road_ = -1, way_ = -1;
+};
+
+TEST_F(RoadTemplates, FindModesAroundTwoTemplates) {
+  Template(0, 100);
+  Template(0, 200);
+  struct Case {
+    int mode;
+    double station;
+    int found, index;
+  } cases[] = {
+      {FIND_NR, 150, 1, 1},     {FIND_NR, 149.9, 1, 0}, {FIND_NR, 50, 1, 0},
+      {FIND_NR, 250, 1, 1},     {FIND_LT, 100, 0, 0},   {FIND_LT, 150, 1, 0},
+      {FIND_LE, 100.00005, 1, 0}, {FIND_LE, 99, 0, 0},  {FIND_EQ, 150, 0, 1},
+      {FIND_EQ, 200, 1, 1},     {FIND_GE, 150, 1, 1},   {FIND_GE, 201, 0, 1},
+      {FIND_GT, 100, 1, 1},     {FIND_GT, 200, 0, 1},
+  };
+  for (const Case &c : cases) {
+    int index = -7;
+    EXPECT_EQ(road_FindTemplate(road_, way_, 0, c.mode, c.station, 1, &index), c.found)
+        << c.mode << " " << c.station;
+    EXPECT_EQ(index, c.index) << c.mode << " " << c.station;
+  }
+  int index = -7;
+  EXPECT_EQ(road_FindTemplate(road_, way_, 1, FIND_LE, 150, 1, &index), 0);
+  EXPECT_EQ(road_FindTemplate(road_, way_, 1, FIND_GT, 150, 1, &index), 0);
+  EXPECT_EQ(index, -1);
+}
+
+TEST_F(RoadTemplates, SavingAtAStationKeepsThePlaceAndEmptiesTheLists) {
+  Template(1, 200, "B");
+  EXPECT_EQ(Template(1, 100, "A"), 0);
+  AddSit(1, 0, 0, SitOn(-1, -1));
+  AddSit(1, 0, 1, SitOn(-1, -1));
+  EXPECT_EQ(Template(1, 100.00009, "C"), 0);
+  double station = 0;
+  int zone = 0, n0 = -1, n1 = -1;
+  char name[kRoadNameLen] = {};
+  ASSERT_EQ(road_GetHeaderTemplate(road_, way_, 1, 0, &station, &zone, name, &n0, &n1), 1);
+  EXPECT_DOUBLE_EQ(station, 100);
+  EXPECT_STREQ(name, "C");
+  EXPECT_EQ(n0, 0);
+  EXPECT_EQ(n1, 0);
+  EXPECT_EQ(road_GetNumberTemplates(road_, way_, 1), 2);
+  EXPECT_EQ(Template(1, 100.0002), 1); // beyond the match: a new template
+}
+
+TEST_F(RoadTemplates, CopyFromAnAbsentTemplateChangesNothing) {
+  Template(0, 100);
+  AddSit(0, 0, 1, SitOn(-1, -1, 3));
+  int32_t error = 0;
+  // Source 300 does not exist; the target at 100 keeps its SIT.
+  EXPECT_EQ(road_CopyTemplate(0, road_, way_, 300, 1, road_, way_, 100, 1, &error), 0);
+  EXPECT_EQ(road_NumberShapesinTemplate(road_, way_, 0, 0, 1), 1);
+  EXPECT_EQ(road_GetNumberTemplates(road_, way_, 0), 1);
+  EXPECT_EQ(road_CopyTemplate(0, road_, way_, 100, 1, road_, way_, 50, 1, &error), 1);
+  ASSERT_EQ(road_GetNumberTemplates(road_, way_, 0), 2);
+  Sit s;
+  ASSERT_EQ(road_GetShapeinTemplate(road_, way_, 0, 0, 1, 0, &s), 1);
+  EXPECT_EQ(s.sitMaterial, 3);
+  EXPECT_EQ(error, 0);
+}
+
+TEST_F(RoadTemplates, ShapesTakeAttachNodesByTheOutline) {
+  int group = -1, failed = 0;
+  road_NewShapeGroup("G", 0, &group, &failed);
+  Shape h;
+  std::strcpy(h.name, "Kerb");
+  h.firstAttachNode = 3;
+  h.lastAttachNode = 9;
+  h.shapeKind = 7;
+  Wendrel open = Outline({{0, 0}, {1, 0}, {1, -1}}, false);
+  int32_t error = 0;
+  int shape = -1;
+  ASSERT_EQ(road_SaveShape(group, h, open, &shape, &error), 1);
+  Shape got;
+  ASSERT_EQ(road_GetShape(group, shape, &got), 1);
+  EXPECT_EQ(got.firstAttachNode, 1);
+  EXPECT_EQ(got.lastAttachNode, 3);
+  EXPECT_EQ(got.shapeKind, 3);
+  // A closed outline keeps its own nodes, limited to the count; "KERB" replaces "Kerb".
+  std::strcpy(h.name, "KERB");
+  Wendrel closed = Outline({{0, 0}, {1, 0}, {1, -1}}, true);
+  int again = -1;
+  ASSERT_EQ(road_SaveShape(group, h, closed, &again, &error), 1);
+  EXPECT_EQ(again, shape);
+  EXPECT_EQ(road_GetNumberShapes(group), 1);
+  ASSERT_EQ(road_GetShape(group, shape, &got), 1);
+  const int count = static_cast<int>(road_GetShapePtr(group, shape)->points.size());
+  EXPECT_EQ(got.firstAttachNode, 3);
+  EXPECT_EQ(got.lastAttachNode, count);
+  WDRL_DeleteWendrel(&open);
+  WDRL_DeleteWendrel(&closed);
+}
+
+TEST_F(RoadTemplates, DeletingGroupsAndShapesRemovesTheirSits) {
+  const int g0 = GroupWithShapes("G0");
+  const int g1 = GroupWithShapes("G1");
+  int road = Template(0, 100);
+  (void)road;
+  int t1 = Template(1, 100);
+  AddSit(0, 0, 0, SitOn(g0, 0));
+  AddSit(0, 0, 0, SitOn(g1, 1));
+  AddSit(1, t1, 1, SitOn(g0, 1));
+  AddSit(1, t1, 1, SitOn(g1, 0));
+  int rl = -1;
+  int32_t error = 0;
+  ASSERT_EQ(road_SaveTemplate(road_, -1, -1, 100, 1, "", &rl, &error), 1);
+  ASSERT_EQ(road_SaveShapeinTemplate(road_, 0, -1, rl, 1, 0, SitOn(g0, 0), &error), 1);
+  ASSERT_EQ(road_SaveBufferSit(SitOn(g0, 1), &error), 1);
+  ASSERT_EQ(road_SaveBufferSit(SitOn(g1, 1), &error), 1);
+
+  ASSERT_EQ(road_DeleteShape(g1, 0), 1); // shape 1 of G1 becomes 0
+  Sit s;
+  ASSERT_EQ(road_NumberShapesinTemplate(road_, way_, 1, t1, 1), 1);
+  ASSERT_EQ(road_GetShapeinTemplate(road_, way_, 0, 0, 0, 1, &s), 1);
+  EXPECT_EQ(s.shape, 0);
+
+  ASSERT_EQ(road_DeleteShapeGroup(g0), 1);
+  EXPECT_EQ(road_NumberShapesinTemplate(road_, way_, 0, 0, 0), 1);
+  EXPECT_EQ(road_NumberShapesinTemplate(road_, way_, 1, t1, 1), 0);
+  EXPECT_EQ(road_NumberShapesinTemplate(road_, 0, -1, rl, 1), 0);
+  ASSERT_EQ(road_NumberBufferSit(), 1);
+  ASSERT_EQ(road_GetBufferSit(0, &s), 1);
+  EXPECT_EQ(s.shapeGroup, 0);
+  ASSERT_EQ(road_GetShapeinTemplate(road_, way_, 0, 0, 0, 0, &s), 1);
+  EXPECT_EQ(s.shapeGroup, 0);
+}
+
+TEST_F(RoadTemplates, RenumberingBySide) {
+  // Road level: 1, 2, 3 unchained.
+  int rl = -1;
+  int32_t error = 0;
+  ASSERT_EQ(road_SaveTemplate(road_, -1, -1, 10, 1, "", &rl, &error), 1);
+  for (int i = 0; i < 3; ++i) {
+    Sit s;
+    s.sitFlagsA = kSitChained;
+    ASSERT_EQ(road_SaveShapeinTemplate(road_, 0, -1, rl, 0, i, s, &error), 1);
+  }
+  EXPECT_EQ(road_RenumberSits(road_, 0, -1, rl, 0), 3);
+  for (int i = 0; i < 3; ++i) {
+    Sit s;
+    ASSERT_EQ(road_GetShapeinTemplate(road_, 0, -1, rl, 0, i, &s), 1);
+    EXPECT_EQ(s.sitWord3, i + 1);
+    EXPECT_EQ(s.sitFlagsA & kSitChained, 0);
+  }
+  // Side 0: all chained, sequence 0.
+  const int t0 = Template(0, 10);
+  AddSit(0, t0, 0, SitOn(-1, -1));
+  AddSit(0, t0, 0, SitOn(-1, -1));
+  EXPECT_EQ(road_RenumberSits(road_, way_, 0, t0, 0), 0);
+  Sit s;
+  ASSERT_EQ(road_GetShapeinTemplate(road_, way_, 0, t0, 0, 1, &s), 1);
+  EXPECT_EQ(s.sitWord3, 0);
+  EXPECT_NE(s.sitFlagsA & kSitChained, 0);
+  // Side 1: the chaining test. Shape "A" has two points.
+  const int g = GroupWithShapes("G");
+  const int t1 = Template(1, 10);
+  const uint16_t attach2 = 2u << 3;
+  Sit first = SitOn(g, 0, 4);
+  Sit continues = SitOn(g, 0, 4); // attach node 0, same material, zero offsets
+  continues.sitFlagsA = attach2;
+  Sit inside = continues; // attach node 1 lies inside the previous shape
+  inside.sitWord2 = 1;
+  Sit past = continues; // attach node 2 is not below the point count
+  past.sitWord2 = 2;
+  Sit otherMaterial = continues;
+  otherMaterial.sitMaterial = 5;
+  Sit moved = continues;
+  moved.sitReal2 = 0.5f;
+  Sit notAttached = SitOn(g, 0, 4);
+  for (const Sit &x : {first, continues, inside, past, otherMaterial, moved, notAttached})
+    AddSit(1, t1, 0, x);
+  EXPECT_EQ(road_RenumberSits(road_, way_, 1, t1, 0), 6);
+  const int expected[] = {1, 1, 2, 2, 3, 4, 5};
+  const bool chained[] = {false, true, true, true, true, true, false};
+  for (int i = 0; i < 7; ++i) {
+    ASSERT_EQ(road_GetShapeinTemplate(road_, way_, 1, t1, 0, i, &s), 1);
+    EXPECT_EQ(s.sitWord3, expected[i]) << i;
+    EXPECT_EQ((s.sitFlagsA & kSitChained) != 0, chained[i]) << i;
+  }
+}
+
+TEST_F(RoadTemplates, BuffersCopyTemplatesAndSits) {
+  const int t = Template(0, 100, "Src");
+  AddSit(0, t, 0, SitOn(-1, -1, 1));
+  AddSit(0, t, 1, SitOn(-1, -1, 2));
+  int32_t error = 0;
+  ASSERT_EQ(road_SaveTemplateBuffer(road_, way_, 0, t, &error), 1);
+  const int u = Template(0, 300, "Dst");
+  AddSit(0, u, 0, SitOn(-1, -1, 9));
+  ASSERT_EQ(road_RetrieveTemplateBuffer(road_, way_, 0, u, &error), 1);
+  double station = 0;
+  char name[kRoadNameLen] = {};
+  int n0 = 0, n1 = 0;
+  ASSERT_EQ(road_GetHeaderTemplate(road_, way_, 0, u, &station, nullptr, name, &n0, &n1), 1);
+  EXPECT_DOUBLE_EQ(station, 300);
+  EXPECT_STREQ(name, "Src");
+  EXPECT_EQ(n0, 1);
+  EXPECT_EQ(n1, 1);
+  // The buffer's SITs are addressed with road -1.
+  EXPECT_EQ(road_NumberShapesinTemplate(-1, 0, 0, 0, 1), 1);
+  ASSERT_EQ(road_DeleteBufferSit(0), 0);
+  ASSERT_EQ(road_SaveBufferSit(SitOn(-1, -1, 7), &error), 1);
+  Sit s;
+  ASSERT_EQ(road_GetBufferSit(0, &s), 1);
+  EXPECT_EQ(s.sitMaterial, 7);
+  EXPECT_EQ(road_DeleteBufferSit(0), 1);
+  EXPECT_EQ(road_NumberBufferSit(), 0);
+}
+
+TEST_F(RoadTemplates, FixupOfOldFiles) {
+  const int g = GroupWithShapes("G");
+  road_GetShapePtr(g, 0)->shapeMaterial2 = 6;
+  road_GetShapePtr(g, 1)->shapeMaterial2 = 6;
+  const int t = Template(1, 100);
+  Sit a = SitOn(g, 0, 2);
+  a.sitReal1 = 1;
+  a.sitReal2 = 2;
+  a.halLink1 = 3;
+  a.sitFlagsA = 0x7FF;
+  Sit b = a;
+  b.shape = 1;
+  b.sitWord2 = 5;
+  Sit unresolved = a;
+  unresolved.shape = 40;
+  for (const Sit &x : {a, b, unresolved})
+    AddSit(1, t, 1, x);
+  road_FixupSitsAfterRead();
+  Sit s;
+  ASSERT_EQ(road_GetShapeinTemplate(road_, way_, 1, t, 1, 0, &s), 1);
+  EXPECT_EQ(s.sitMaterial, 6);
+  EXPECT_FLOAT_EQ(s.sitReal1, 1);
+  EXPECT_FLOAT_EQ(s.sitReal2, 0);
+  EXPECT_EQ(s.halLink1, -1);
+  EXPECT_EQ(s.sitFlagsA & 0x7F8, 0);
+  ASSERT_EQ(road_GetShapeinTemplate(road_, way_, 1, t, 1, 1, &s), 1);
+  EXPECT_EQ(s.sitMaterial, 6); // equals the previous: continues it
+  EXPECT_FLOAT_EQ(s.sitReal1, 0);
+  EXPECT_EQ(s.sitWord2, 0);
+  EXPECT_EQ((s.sitFlagsA >> 3) & 7, 2);
+  EXPECT_EQ(s.sitWord3, 1);
+  ASSERT_EQ(road_GetShapeinTemplate(road_, way_, 1, t, 1, 2, &s), 1);
+  EXPECT_EQ(s.sitMaterial, -1);
+}
+
+std::vector<GEO_Point> Nodes(const Wendrel &w) {
+  std::vector<GEO_Point> out;
+  for (const WendrelNode *n = w.first; n; n = n->next)
+    out.push_back({n->point.x, n->point.y});
+  return out;
+}
+
+void ExpectNodes(const Wendrel &w, std::vector<GEO_Point> want, const char *what) {
+  const auto got = Nodes(w);
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].x, want[i].x, 1e-9) << what << " node " << i;
+    EXPECT_NEAR(got[i].y, want[i].y, 1e-9) << what << " node " << i;
+  }
+}
+
+TEST_F(RoadTemplates, ConstructionLinesInTheSectionBox) {
+  const GEO_Rect box{-10, -5, 10, 5};
+  const double d = std::sqrt(500.0); // the box diagonal
+  struct Case {
+    int kind, list;
+    float angle;
+    std::vector<GEO_Point> nodes;
+  } cases[] = {
+      {0, 0, 0, {{-10, -5}, {-10, 5}}}, {0, 1, 0, {{10, -5}, {10, 5}}},
+      {1, 0, 0, {{-10, 0}, {10, 0}}},   {2, 1, 0, {{0, -5}, {0, 5}}},
+      {3, 1, 90, {{-d, 0}, {d, 0}}},    {3, 0, 90, {{d, 0}, {-d, 0}}},
+      {3, 1, 0, {{0, -d}, {0, d}}},     {5, 1, 0, {{-10, -5}, {-10, 5}}},
+      {6, 0, 0, {{10, -5}, {10, 5}}},
+  };
+  for (const Case &c : cases) {
+    ::Template t;
+    Sit s;
+    s.sitWord1 = static_cast<int16_t>(c.kind);
+    s.sitReal3 = c.angle;
+    t.sits[c.list].push_back(s);
+    Wendrel w;
+    int32_t error = 0;
+    WendrelNode *first = nullptr, *last = nullptr;
+    ASSERT_EQ(road_BuildSitWendrel(t, false, c.list, 0, box, &w, &first, &last, &error), 1);
+    ExpectNodes(w, c.nodes, "construction");
+    EXPECT_EQ(first, w.first);
+    EXPECT_EQ(last, w.last);
+    EXPECT_EQ(w.first->point.z, -9.99e29);
+    WDRL_DeleteWendrel(&w);
+  }
+  // A road-level list without the SIT: the list's edge; a roadway list gives nothing.
+  ::Template empty;
+  Wendrel w;
+  int32_t error = 0;
+  ASSERT_EQ(road_BuildSitWendrel(empty, true, 1, 0, box, &w, nullptr, nullptr, &error), 1);
+  ExpectNodes(w, {{10, -5}, {10, 5}}, "road level");
+  WDRL_DeleteWendrel(&w);
+  EXPECT_EQ(road_BuildSitWendrel(empty, false, 1, 0, box, &w, nullptr, nullptr, &error), 0);
+}
+
+TEST_F(RoadTemplates, OutlinesTurnToTheirSide) {
+  int group = -1, failed = 0;
+  road_NewShapeGroup("G", 0, &group, &failed);
+  auto save = [&](const char *name, std::vector<GEO_Point> points, int mirror) {
+    Shape h;
+    std::strcpy(h.name, name);
+    h.shapeWord10 = static_cast<int16_t>(mirror);
+    Wendrel w = Outline(points, false);
+    int shape = -1;
+    int32_t error = 0;
+    EXPECT_EQ(road_SaveShape(group, h, w, &shape, &error), 1);
+    WDRL_DeleteWendrel(&w);
+    return shape;
+  };
+  const int right = save("R", {{1, 0}, {3, -1}}, 1);
+  const int left = save("L", {{1, 0}, {3, -1}}, -1);
+  const int own = save("O", {{1, 0}, {3, -1}}, 0);
+  const int back = save("B", {{1, 0}, {1.00005, -1}, {-2, -2}, {1, -3}}, 0);
+  const std::vector<GEO_Point> plain{{1, 0}, {3, -1}}, mirrored{{1, 0}, {-1, -1}};
+  struct Case {
+    int shape, list;
+    std::vector<GEO_Point> nodes;
+  } cases[] = {
+      {right, 0, mirrored}, {right, 1, plain}, {left, 0, plain}, {left, 1, mirrored},
+      {own, 0, mirrored},   {own, 1, plain},
+      // The ends level (within 0.0001): the node farthest across decides.
+      {back, 1, {{1, 0}, {0.99995, -1}, {4, -2}, {1, -3}}},
+      {back, 0, {{1, 0}, {1.00005, -1}, {-2, -2}, {1, -3}}},
+  };
+  for (const Case &c : cases) {
+    ::Template t;
+    Sit s = SitOn(group, c.shape);
+    t.sits[c.list].push_back(s);
+    Wendrel w;
+    int32_t error = 0;
+    ASSERT_EQ(road_BuildSitWendrel(t, false, c.list, 0, {-10, -5, 10, 5}, &w, nullptr, nullptr,
+                                   &error),
+              1);
+    ExpectNodes(w, c.nodes, "outline");
+    EXPECT_EQ(w.index, 0);
+    WDRL_DeleteWendrel(&w);
+  }
+}
+
+TEST_F(RoadTemplates, TemplatesPlacedAlongTheirChain) {
+  const int g = GroupWithShapes("G"); // "A": (0, 0) to (2, -1)
+  const int t = Template(1, 100);
+  Sit first = SitOn(g, 0, 4);
+  first.sitReal1 = 1;
+  first.sitReal2 = 2;
+  Sit next = SitOn(g, 0, 4);
+  next.sitFlagsA = 2u << 3;
+  AddSit(1, t, 1, first);
+  AddSit(1, t, 1, next);
+  Xsection x;
+  xs_InitXsection(x);
+  x.roadways.emplace_back();
+  x.roadways[0].roadway = way_;
+  const GEO_Point start[2] = {{0, 0}, {0, 0}};
+  int counts[2] = {};
+  int32_t error = 0;
+  // Skewed 60 degrees: every x doubles, offsets too.
+  ASSERT_EQ(road_InterpolateTemplate(road_, 0, 1, 100, 1, 60, start, x, counts, &error), 1);
+  EXPECT_EQ(counts[0], 1);
+  EXPECT_EQ(counts[1], 2);
+  EXPECT_EQ(xs_GetTemplateIndex(x, 0, 1), t);
+  ASSERT_EQ(xs_GetNumberSits(x, 0, 1, 1), 2);
+  ASSERT_EQ(x.sitWendrels.size(), 2u);
+  const auto &sits = *xs_GetSitList(x, 0, 1, 1);
+  EXPECT_EQ(sits[0].sequence, 0);
+  EXPECT_EQ(sits[1].sequence, 1);
+  // B = (4, -1), C = (8, -1): the chained SIT starts at C.
+  ExpectNodes(*xs_GetSitWendrel(x, 0), {{0, 0}, {4, -1}}, "first");
+  ExpectNodes(*xs_GetSitWendrel(x, 1), {{8, -1}, {12, -2}}, "chained");
+  xs_FreeXsection(x);
+  EXPECT_TRUE(x.sitWendrels.empty());
+  EXPECT_EQ(x.zone, 1u);
+}
+
+TEST_F(RoadTemplates, InterpolationBetweenTemplatesAndSkips) {
+  RoadDesign *d = road_Get();
+  d->settings.flags |= 1u << 6;
+  const int g = GroupWithShapes("G");
+  const int t0 = Template(0, 100);
+  const int t1 = Template(0, 200);
+  Sit a = SitOn(g, 0);
+  a.sitReal1 = 1;
+  a.sitFlagsB = 1;
+  Sit b = a;
+  b.sitReal1 = 3;
+  AddSit(0, t0, 1, a);
+  AddSit(0, t0, 0, a); // list 0 of the next template is empty
+  AddSit(0, t1, 1, b);
+  Xsection x;
+  xs_InitXsection(x);
+  x.roadways.emplace_back();
+  x.roadways[0].roadway = way_;
+  int counts[2] = {};
+  int32_t error = 0;
+  ASSERT_EQ(road_InterpolateTemplate(road_, 0, 0, 125, 1, 0, nullptr, x, counts, &error), 1);
+  const TemplateSlot &slot = *xs_GetTemplateSlot(x, 0, 0);
+  EXPECT_DOUBLE_EQ(slot.ratio, 0.25);
+  EXPECT_FLOAT_EQ(slot.sits[1][0].sitReal1, 1.5f);
+  EXPECT_FLOAT_EQ(slot.sits[0][0].sitReal1, 1.0f); // nothing to move towards
+  int index = -1;
+  int32_t e = 0;
+  ASSERT_EQ(road_SaveSkip(road_, 120, 180, 1, 1, "", &index, &e), 1);
+  xs_ClearXsection(x);
+  x.roadways.emplace_back();
+  x.roadways[0].roadway = way_;
+  EXPECT_EQ(road_InterpolateTemplate(road_, 0, 0, 150, 1, 0, nullptr, x, counts, &error), 0);
+  EXPECT_EQ(xs_GetTemplateIndex(x, 0, 0), -1);
+  EXPECT_TRUE(x.sitWendrels.empty());
+  xs_FreeXsection(x);
+}
+
+TEST_F(RoadTemplates, OneTemplateAtItsOwnStation) {
+  Template(1, 100);
+  const int t = Template(1, 200);
+  Sit s;
+  s.sitWord1 = 1;
+  AddSit(1, t, 1, s);
+  Xsection *x = nullptr;
+  ASSERT_EQ(DN_InitXsection(&x), 0);
+  ASSERT_NE(x, nullptr);
+  ASSERT_EQ(DN_GetTemplate(road_, way_, 1, t, x), 0);
+  EXPECT_DOUBLE_EQ(x->station, 200);
+  ASSERT_EQ(x->roadways.size(), 1u);
+  EXPECT_EQ(xs_GetTemplateIndex(*x, 0, 1), t);
+  EXPECT_EQ(xs_GetTemplateSlot(*x, 0, 1)->ratio, 0);
+  EXPECT_EQ(x->sitWendrels.size(), 1u);
+  EXPECT_EQ(DN_GetTemplate(road_, way_, 1, 9, x), -1);
+  EXPECT_EQ(DN_FreeXsection(x), 0);
+  EXPECT_EQ(DN_FreeXsection(nullptr), 0);
+}
+
+TEST_F(RoadTemplates, TransitionPartAtTheExports) {
+  const int t = Template(0, 100);
+  AddSit(0, t, 1, SitOn(-1, -1));
+  const int32_t limits[4] = {1, 0, 1, 0}, ts[5] = {3, 4, 5, 6, 7}, points[2] = {11, -12};
+  // pi/4 from the vertical is a slope of 100 percent.
+  ASSERT_EQ(DN_EditSITTrans(M_PI / 4, 2.5, road_, way_, 0, t, 1, 0, 3, 0, limits, 5, ts, points,
+                            1),
+            0);
+  Sit s;
+  ASSERT_EQ(road_GetShapeinTemplate(road_, way_, 0, t, 1, 0, &s), 1);
+  EXPECT_NEAR(s.AttachReal(), 100.0f, 1e-4);
+  EXPECT_EQ(s.sitFlagsB, 3 | 1 << 7 | 1 << 9 | 5 << 11 | 1 << 14);
+  EXPECT_EQ(s.sitWord6, 7);
+  double angle = 0, value = 0;
+  int32_t kind = 0, slopeKind = -1, l[4] = {}, control = 0, tv[5] = {}, p[2] = {9, 9}, slide = 0;
+  ASSERT_EQ(DN_GetSITTrans(road_, way_, 0, t, 1, 0, &angle, &value, &kind, &slopeKind, l,
+                           &control, tv, p, &slide),
+            0);
+  EXPECT_NEAR(angle, M_PI / 4, 1e-6);
+  EXPECT_DOUBLE_EQ(value, 2.5);
+  EXPECT_EQ(kind, 3);
+  EXPECT_EQ(slopeKind, 0);
+  EXPECT_EQ(l[2], 1);
+  EXPECT_EQ(control, 5);
+  EXPECT_EQ(tv[0], 3);
+  EXPECT_EQ(slide, 1);
+  // Slope kind 2 keeps the two point references in the same four bytes.
+  ASSERT_EQ(DN_EditSITTrans(0, 0, road_, way_, 0, t, 1, 0, 1, 2, limits, 0, ts, points, 0), 0);
+  ASSERT_EQ(DN_GetSITTrans(road_, way_, 0, t, 1, 0, &angle, &value, &kind, &slopeKind, l,
+                           &control, tv, p, &slide),
+            0);
+  EXPECT_EQ(slopeKind, 2);
+  EXPECT_EQ(p[0], 11);
+  EXPECT_EQ(p[1], -12);
+  ASSERT_EQ(road_GetShapeinTemplate(road_, way_, 0, t, 1, 0, &s), 1);
+  EXPECT_EQ(s.attach, 0xFFF4000Bu);
+  EXPECT_EQ(DN_GetSITTrans(road_, way_, 0, t, 1, 5, &angle, &value, &kind, &slopeKind, l,
+                           &control, tv, p, &slide),
+            -1);
+}
+
+TEST_F(RoadTemplates, TemplateAndShapeGroupExports) {
+  int32_t index = 7, result = 7;
+  ASSERT_EQ(DN_FindTemplate(150, road_, way_, 1, FIND_LE, 1, &index, &result), 0);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(result, 0);
+  int32_t error = 0;
+  ASSERT_EQ(DN_SaveTemplate(100, road_, way_, 1, 1, "A", &index, &error), 0);
+  ASSERT_EQ(DN_FindTemplate(150, road_, way_, 1, FIND_GT, 1, &index, &result), 0);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(index, 0);
+  int32_t group = -1;
+  ASSERT_EQ(DN_NewShapeGroup(2, "Kerbs", &group, &error), 0);
+  int32_t again = -1;
+  EXPECT_EQ(DN_NewShapeGroup(2, "KERBS", &again, &error), -1);
+  EXPECT_EQ(again, group);
+  EXPECT_EQ(DN_GetShapeGroupIndex("none", &again), -1);
+  EXPECT_EQ(again, 1);
+  ASSERT_EQ(DN_CopyShapeGroup("Kerbs", "Walls", &error), 0);
+  EXPECT_EQ(DN_CopyShapeGroup("Kerbs", "kerbs", &error), -1);
+  int32_t count = 0, kind = 0;
+  char name[kRoadNameLen] = {};
+  ASSERT_EQ(DN_GetShapeGroup(1, &count, &kind, name), 0);
+  EXPECT_STREQ(name, "Walls");
+  EXPECT_EQ(kind, 2);
+  ASSERT_EQ(DN_EditShapeGroup(1, 3, "kerbs"), 0); // the name of another group: unchanged
+  ASSERT_EQ(DN_GetShapeGroup(1, &count, &kind, name), 0);
+  EXPECT_STREQ(name, "Walls");
+  EXPECT_EQ(DN_DeleteShapeGroup(1), 0);
+  EXPECT_EQ(DN_DeleteShapeGroup(1), -1);
+}
+
+TEST_F(RoadTemplates, ShapeExportsMirrorAndColour) {
+  int32_t group = -1, error = 0;
+  ASSERT_EQ(DN_NewShapeGroup(0, "G", &group, &error), 0);
+  Wendrel w;
+  WDRL_InitializeWendrel(&w);
+  const GEO_Point3d a{0, 0, 0}, b{2, -1, 0};
+  int e = 0;
+  WDRL_InsertPointWendrel(&w, nullptr, &a, 1, 0, 0, 0, 0, nullptr, &e);
+  WDRL_InsertPointWendrel(&w, w.last, &b, 1, 0, 25, 0, 1, nullptr, &e);
+  int material = -1;
+  ASSERT_EQ(road_SaveMaterial("Clay", 1, 0, 0, 6, &material, &error), 1);
+  int32_t shape = -1;
+  ASSERT_EQ(DN_SaveShape(1.5, group, &w, 4, 4, 6, -1, -1, material, 1, 2, 3, 0, "S", &shape,
+                         &error),
+            0);
+  WDRL_DeleteWendrel(&w);
+  Wendrel out;
+  double value = 0;
+  int32_t f = 0, l = 0, code = 0, m1 = 0, m2 = 0, m3 = 0, v1 = 0, v2 = 0, v3 = 0, mirror = 0;
+  char name[kRoadNameLen] = {};
+  ASSERT_EQ(DN_GetShape(group, shape, &out, &value, &f, &l, &code, &m1, &m2, &m3, &v1, &v2, &v3,
+                        &mirror, name),
+            0);
+  ExpectNodes(out, {{0, 0}, {2, -1}, {-2, 1}}, "mirrored end");
+  EXPECT_EQ(out.fillColor, 6);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(f, 1);
+  EXPECT_EQ(l, 2);
+  EXPECT_DOUBLE_EQ(value, 1.5);
+  EXPECT_STREQ(name, "S");
+  WDRL_DeleteWendrel(&out);
+}
+
+} // namespace

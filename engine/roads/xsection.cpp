@@ -1,0 +1,105 @@
+// The cross-section work record: lifetime and accessors.
+#include "roads/xsection.h"
+
+namespace {
+
+template <class V> bool InRange(const V &v, int index) {
+  return index >= 0 && static_cast<std::size_t>(index) < v.size();
+}
+
+void FreeWendrels(std::vector<Wendrel> &list) {
+  for (Wendrel &w : list)
+    WDRL_DeleteWendrel(&w);
+  std::vector<Wendrel>().swap(list);
+}
+
+void EmptyWendrel(Wendrel &w) {
+  WDRL_DeleteWendrel(&w);
+  WDRL_InitializeWendrel(&w);
+}
+
+} // namespace
+
+void xs_InitXsection(Xsection &x) {
+  x.station = x.length = x.designedLength = x.skew = 0;
+  x.zone = 1;
+  x.nonLinear = 0;
+  x.road = x.firstGround = x.materialSurface = x.existingGround = -1;
+  for (int i = 0; i < 3; ++i)
+    x.halPoint[i] = x.previousHalPoint[i] = 0;
+  x.extents = GEO_Rect{};
+  for (Wendrel *w : {&x.crossLine, &x.groundBox, &x.designLine, &x.designOutline, &x.baseLine})
+    WDRL_InitializeWendrel(w);
+  x.surfaces.clear();
+  x.sitWendrels.clear();
+  x.connectors.clear();
+  x.layers.clear();
+  x.materialShapes.clear();
+  x.templateIndex = -1;
+  x.roadTemplate = TemplateSlot{};
+  x.roadways.clear();
+  x.surfaceAreas.clear();
+  for (auto &table : x.volumes)
+    table.clear();
+  x.sitLinks.clear();
+}
+
+void xs_ClearXsection(Xsection &x) {
+  for (Wendrel *w : {&x.crossLine, &x.groundBox, &x.designLine, &x.designOutline, &x.baseLine})
+    EmptyWendrel(*w);
+  for (auto *list : {&x.surfaces, &x.sitWendrels, &x.connectors, &x.layers, &x.materialShapes})
+    FreeWendrels(*list);
+  x.templateIndex = -1;
+  x.roadTemplate = TemplateSlot{};
+  std::vector<RoadwaySlot>().swap(x.roadways);
+  std::vector<SitLink>().swap(x.sitLinks);
+}
+
+void xs_InitializeVolumes(Xsection &x) {
+  for (auto &table : x.volumes)
+    std::vector<VolumeEntry>().swap(table);
+}
+
+void xs_FreeXsection(Xsection &x) {
+  xs_ClearXsection(x);
+  xs_InitializeVolumes(x);
+  std::vector<VolumeEntry>().swap(x.surfaceAreas);
+  xs_InitXsection(x);
+}
+
+RoadwaySlot *xs_GetRoadwaySlot(Xsection &x, int slot) {
+  return InRange(x.roadways, slot) ? &x.roadways[static_cast<std::size_t>(slot)] : nullptr;
+}
+
+TemplateSlot *xs_GetTemplateSlot(Xsection &x, int slot, int side) {
+  if (slot == -1)
+    return &x.roadTemplate;
+  RoadwaySlot *r = xs_GetRoadwaySlot(x, slot);
+  return r && side >= 0 && side < 2 ? &r->sides[side] : nullptr;
+}
+
+int xs_GetTemplateIndex(const Xsection &x, int slot, int side) {
+  if (slot == -1)
+    return x.templateIndex;
+  if (!InRange(x.roadways, slot) || side < 0 || side > 1)
+    return -1;
+  return x.roadways[static_cast<std::size_t>(slot)].templateIndex[side];
+}
+
+std::vector<Sit> *xs_GetSitList(Xsection &x, int slot, int side, int list) {
+  TemplateSlot *t = xs_GetTemplateSlot(x, slot, side);
+  return t && list >= 0 && list < 2 ? &t->sits[list] : nullptr;
+}
+
+int xs_GetNumberSits(Xsection &x, int slot, int side, int list) {
+  const auto *sits = xs_GetSitList(x, slot, side, list);
+  return sits ? static_cast<int>(sits->size()) : 0;
+}
+
+Wendrel *xs_GetSitWendrel(Xsection &x, int n) {
+  return InRange(x.sitWendrels, n) ? &x.sitWendrels[static_cast<std::size_t>(n)] : nullptr;
+}
+
+Wendrel *xs_GetSurfaceWendrel(Xsection &x, int n) {
+  return InRange(x.surfaces, n) ? &x.surfaces[static_cast<std::size_t>(n)] : nullptr;
+}

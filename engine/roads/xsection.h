@@ -1,0 +1,88 @@
+// The cross-section work record: what one section at a station holds while it is designed.
+// The caller allocates it through the engine and owns it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "roads/road.h"
+
+// What the template interpolation fills for one side at the station.
+struct TemplateSlot {
+  int32_t before = -1, after = -1; // the templates around the station
+  double ratio = 0;                // towards `after`
+  std::vector<Sit> sits[2];        // copies; each sequence field holds its SIT Wendrel, -1 none
+};
+
+struct RoadwaySlot {
+  int32_t roadway = -1;
+  int32_t crossing = 0;
+  double station = 0;
+  int32_t zone = 1;
+  double offset = 0, elevation = 0, skew = 0;
+  int32_t templateIndex[2] = {-1, -1};
+  TemplateSlot sides[2];
+};
+
+struct VolumeEntry {
+  int32_t key0 = 0, key1 = 0;
+  double previousArea = 0, previousCentroid = 0;
+  double area = 0, centroidOffset = 0, centroidElevation = 0;
+  double correctionPercent = 0, volume = 0, cumulativeVolume = 0;
+};
+
+struct SitLink {
+  int32_t key = 0;
+  int32_t roadway = -1; // -1 road level
+  int32_t templateIndex = -1;
+  int16_t side = 0, list = 0;
+  int32_t position = 0;
+};
+
+struct Xsection {
+  Xsection() = default;
+  Xsection(const Xsection &) = delete;
+  Xsection &operator=(const Xsection &) = delete;
+
+  double station = 0;
+  double length = 0;
+  double designedLength = 0;
+  double skew = 0; // degrees
+  uint32_t zone = 1;
+  int32_t nonLinear = 0;
+  int32_t road = -1;
+  int32_t firstGround = -1, materialSurface = -1, existingGround = -1;
+  double halPoint[3] = {}, previousHalPoint[3] = {};
+  GEO_Rect extents = {};
+  Wendrel crossLine{}, groundBox{}, designLine{}, designOutline{}, baseLine{};
+  std::vector<Wendrel> surfaces;
+  std::vector<Wendrel> sitWendrels;
+  std::vector<Wendrel> connectors;
+  std::vector<Wendrel> layers;
+  std::vector<Wendrel> materialShapes;
+  int32_t templateIndex = -1;
+  TemplateSlot roadTemplate;
+  std::vector<RoadwaySlot> roadways;
+  std::vector<VolumeEntry> surfaceAreas;
+  std::vector<VolumeEntry> volumes[3];
+  std::vector<SitLink> sitLinks;
+};
+
+void xs_InitXsection(Xsection &x);
+// Frees the Wendrels, slots, SIT lists and SIT links; the volume tables stay.
+void xs_ClearXsection(Xsection &x);
+// Frees everything, then re-initialises.
+void xs_FreeXsection(Xsection &x);
+void xs_InitializeVolumes(Xsection &x);
+
+// ---- Accessors (null when the index is out of range)
+// Slot -1 is none; the roadway slots from 0.
+RoadwaySlot *xs_GetRoadwaySlot(Xsection &x, int slot);
+// Slot -1 is the road-level slot; side 0 or 1 of a roadway slot otherwise.
+TemplateSlot *xs_GetTemplateSlot(Xsection &x, int slot, int side);
+// The template index of a slot's side (the road-level index for slot -1); -1 none.
+int xs_GetTemplateIndex(const Xsection &x, int slot, int side);
+std::vector<Sit> *xs_GetSitList(Xsection &x, int slot, int side, int list);
+int xs_GetNumberSits(Xsection &x, int slot, int side, int list);
+Wendrel *xs_GetSitWendrel(Xsection &x, int n);
+Wendrel *xs_GetSurfaceWendrel(Xsection &x, int n);
