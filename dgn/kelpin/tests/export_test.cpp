@@ -301,6 +301,25 @@ TEST_F(ExportTest, TextsAreAnchoredAtTheirLowerLeft) {
   EXPECT_NEAR(els[0].points[0][1], 6, 1e-3);
 }
 
+TEST_F(ExportTest, TextJustificationsAsDraxelReadsThem) {
+  struct Case {
+    int horizontal, vertical, justification;
+  };
+  const Case cases[] = {{0, 2, 0}, {1, 1, 7}, {0, 0, 2}, {2, 0, 14}, {2, 2, 12}};
+  for (const Case &c : cases) {
+    int32_t text = 0;
+    ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, c.horizontal, c.vertical,
+                            0, 0, "T", &text),
+              0);
+  }
+  const std::string path = dir_ / "justified.dgn";
+  ASSERT_EQ(Out(path), 0);
+  const std::vector<Element> els = Read(path);
+  ASSERT_EQ(els.size(), std::size(cases));
+  for (size_t i = 0; i < els.size(); ++i)
+    EXPECT_EQ(els[i].justification, cases[i].justification) << i;
+}
+
 TEST_F(ExportTest, ExportedLinesComeBackThroughTheImport) {
   Pline({{10, 20}, {30, 40}}, roads_);
   Pline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, roads_);
@@ -329,6 +348,113 @@ TEST_F(ExportTest, CallbacksTakeNothingOnceTheExportIsOver) {
   // the registration stays; a transfer drawing now reaches no file
   EXPECT_EQ(DN_CreateVectors(-1e9, -1e9, 1e9, 1e9, 0.0, 0 | 0x8000, 0, 0, 3, 0, 1), 0);
   EXPECT_EQ(ReadFile(path), bytes);
+}
+
+TEST_F(ExportTest, WithoutDraxelBesideKelpin) {
+  // A copy of Kelpin in a folder without Draxel: -5 in the result and the status.
+  TempDir other;
+  std::filesystem::copy_file(KELPIN_LIBRARY_FILE, other / "libkelpin.so");
+  void *copy = dlopen((other / "libkelpin.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(copy, nullptr) << dlerror();
+  auto dgnOut = reinterpret_cast<decltype(&DN_DgnOut)>(dlsym(copy, "DN_DgnOut"));
+  ASSERT_NE(dgnOut, nullptr);
+  Pline({{10, 20}, {30, 40}}, roads_);
+  SelectAll();
+  const std::string path = dir_ / "none.dgn";
+  int32_t status = 0;
+  EXPECT_EQ(dgnOut(0, 1, path.c_str(), "seed.dgn", map_.c_str(), &status), -5);
+  EXPECT_EQ(status, -5);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  dlclose(copy);
+}
+
+TEST_F(ExportTest, AViewOfYScaleTenStretchesYAndDrawsArcsAsLineStrings) {
+  constexpr int kView = 2;
+  ASSERT_EQ(DN_SetViewProps(kView, "", "", "", "", 0, 1, 0, 0, 10, 1), 0);
+  std::vector<double> xy = {10, 2, 30, 4};
+  int32_t line = 0;
+  ASSERT_EQ(DN_NewPlineRec(roads_, kView, 2, xy.data(), &line), 0);
+  std::vector<double> corner = {0, 0, 20, 0, 20, 20};
+  int32_t arc = 0;
+  ASSERT_EQ(DN_NewPlineRec(roads_, kView, 3, corner.data(), &arc), 0);
+  const double radius[7] = {5, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(DN_PlineAddCurveCp(arc, 2, 5, radius), 0);
+  const std::string path = dir_ / "yscale.dgn";
+  ASSERT_EQ(Out(path, 1, kView), 0);
+  const std::vector<Element> els = Read(path);
+  ASSERT_FALSE(els.empty());
+  EXPECT_EQ(els[0].type, 3);
+  EXPECT_NEAR(els[0].points[0][1], 20, 1e-3);
+  EXPECT_NEAR(els[0].points[1][1], 40, 1e-3);
+  bool arcs = false, strings = false;
+  for (const Element &e : els) {
+    arcs = arcs || e.type == 16;
+    strings = strings || e.type == 4;
+  }
+  EXPECT_FALSE(arcs);
+  EXPECT_TRUE(strings);
+}
+
+TEST_F(ExportTest, KeepSetPointsZeroUnselectsTheSetsPoints) {
+  int32_t point = 0, record = 0;
+  std::vector<int32_t> pointRecords;
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_EQ(DN_NewPtRec(10.0 * i, 5, 0, roads_, 0, i, &point, &record), 0);
+    pointRecords.push_back(record);
+  }
+  int32_t lone = 0;
+  ASSERT_EQ(DN_NewPtRec(100, 100, 0, roads_, 0, 9, &point, &lone), 0);
+  const int32_t points[3] = {1, 2, 3};
+  int32_t set = 0;
+  ASSERT_EQ(DN_NewSetRec(roads_, 0, 3, points, &set), 0);
+  auto selected = [](int32_t r) {
+    int32_t type = 0, layer = 0, colour = 0, linetype = 0, group = 0, pen = 0, view = 0,
+            flags = 0, number = 0;
+    DN_GetRecInfo(r, &type, &layer, &colour, &linetype, &group, &pen, &view, &flags, &number);
+    return (flags & 0x40) != 0;
+  };
+  ASSERT_EQ(Out(dir_ / "keep.dgn", 1), 0);
+  for (int32_t r : pointRecords)
+    EXPECT_TRUE(selected(r));
+  ASSERT_EQ(Out(dir_ / "clear.dgn", 0), 0);
+  for (int32_t r : pointRecords)
+    EXPECT_FALSE(selected(r));
+  EXPECT_TRUE(selected(lone));
+  EXPECT_TRUE(selected(set));
+}
+
+class GdalExport : public ExportTest {
+protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    ogrinfo_ = dgntest::FindProgram("ogrinfo");
+    if (ogrinfo_.empty() || !std::filesystem::exists(kSeed2d))
+      GTEST_SKIP() << "ogrinfo and GDAL's seed files are not installed (gdal-bin, gdal-data)";
+    std::filesystem::copy_file(kSeed2d, seed_, std::filesystem::copy_options::overwrite_existing);
+  }
+  std::string Info(const std::string &dgn) {
+    const std::string out = dir_ / "ogrinfo.out";
+    EXPECT_TRUE(dgntest::RunProgram(ogrinfo_, {"-ro", "-al", dgn}, out));
+    return ReadFile(out);
+  }
+  std::string ogrinfo_;
+};
+
+TEST_F(GdalExport, OgrinfoReadsTheExportedElements) {
+  Pline({{10, 20}, {30, 40}}, roads_, 3);
+  Pline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, roads_);
+  int32_t text = 0;
+  ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "NORTH", &text),
+            0);
+  const std::string path = dir_ / "gdal.dgn";
+  ASSERT_EQ(Out(path), 0);
+  const std::string info = Info(path);
+  for (const char *expected :
+       {"Type (Integer) = 3", "Level (Integer) = 5", "ColorIndex (Integer) = 3",
+        "Weight (Integer) = 2", "Style (Integer) = 0", "LINESTRING (10 20,30 40)",
+        "Type (Integer) = 6", "POLYGON ((0 0,10 0,10 10,0 10,0 0))", "Type (Integer) = 17",
+        "Text (String) = NORTH", "POINT (5 6)"})
+    EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
 }
 
 } // namespace
