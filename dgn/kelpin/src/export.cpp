@@ -445,6 +445,24 @@ int OnPointRec(int record, int /*kind*/, int32_t *error) {
   return 1;
 }
 
+// The project's chord counts by Wendrel segment class (lines 1, Overhauser spans as
+// splines).
+struct ChordCounts {
+  int32_t count[8] = {};
+};
+
+ChordCounts ProjectChords() {
+  ChordCounts c;
+  double one = 0;
+  int32_t o[10] = {};
+  DN_GetDisplaySettings(&one, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6], &o[7], &o[8],
+                        &o[9], &c.count[WDRL_CLASS_ARC], &c.count[WDRL_CLASS_SPIRAL],
+                        &c.count[WDRL_CLASS_PARABOLA], &c.count[WDRL_CLASS_BSPLINE]);
+  c.count[WDRL_CLASS_LINE] = 1;
+  c.count[WDRL_CLASS_OVERHAUSER] = c.count[WDRL_CLASS_BSPLINE];
+  return c;
+}
+
 int OnSetRec(int record, int kind, int32_t *error) {
   if (!g_export)
     return 0;
@@ -463,14 +481,8 @@ int OnSetRec(int record, int kind, int32_t *error) {
   if (!Representable(a.linetype))
     return 0;
   if (g_export->yFactor != 1.0) {
-    int32_t chords[8] = {};
-    double one = 0;
-    int32_t o[10] = {};
-    DN_GetDisplaySettings(&one, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6], &o[7], &o[8],
-                          &o[9], &chords[3], &chords[4], &chords[6], &chords[5]);
-    chords[2] = 1;
-    chords[7] = chords[5];
-    if (DN_LinearizeWendrel(chords, 100, holder.w) != 0)
+    const ChordCounts chords = ProjectChords();
+    if (DN_LinearizeWendrel(chords.count, 100, holder.w) != 0)
       return 0;
   }
   return ExportWendrel(holder.w, kind, a, closed, n, kUnset, 0, error);
@@ -480,7 +492,8 @@ bool HasSpiral(int32_t record, int32_t count) {
   for (int32_t cp = 1; cp <= count; ++cp) {
     int32_t type = 0;
     double curve[7] = {};
-    if (DN_PlineGetCurveCp(record, cp, &type, curve) == 0 && (type == 11 || type == 12))
+    if (DN_PlineGetCurveCp(record, cp, &type, curve) == 0 &&
+        (type == CP_SPIRAL || type == CP_SPIRAL2))
       return true;
   }
   return false;
@@ -499,16 +512,11 @@ int ExportSpiralPline(int32_t record, int kind, int32_t *error) {
     DN_SetUndoStatus(previous, &previous);
     return 1;
   }
-  int32_t chords[8] = {};
-  double one = 0;
-  int32_t o[10] = {};
-  DN_GetDisplaySettings(&one, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6], &o[7], &o[8],
-                        &o[9], &chords[3], &chords[4], &chords[6], &chords[5]);
-  chords[2] = 1;
-  chords[3] = 0; // arcs stay arcs; spirals and parabolas become chords
-  chords[5] = 0;
-  chords[7] = 0;
-  if (DN_LinearizeWendrel(chords, 1000, holder.w) != 0) {
+  ChordCounts chords = ProjectChords();
+  chords.count[WDRL_CLASS_ARC] = 0; // arcs stay arcs; spirals and parabolas become chords
+  chords.count[WDRL_CLASS_BSPLINE] = 0;
+  chords.count[WDRL_CLASS_OVERHAUSER] = 0;
+  if (DN_LinearizeWendrel(chords.count, 1000, holder.w) != 0) {
     result = 0;
   } else {
     Attributes a = AttributesOf(record);

@@ -286,6 +286,35 @@ TEST_F(ExportTest, ArcsAndCircles) {
       EXPECT_EQ(e.component, 1) << e.type;
 }
 
+TEST_F(ExportTest, ASpiralPlineGoesOutThroughATemporaryPline) {
+  const int32_t pline = Pline({{-300, 0}, {0, 0}, {0, 300}}, roads_);
+  const double spiral[7] = {100, 30, 30, 0, 0, 0, 0};
+  ASSERT_EQ(DN_PlineAddCurveCp(pline, 2, CP_SPIRAL, spiral), 0);
+  int32_t previous = 0, undo = 0;
+  ASSERT_EQ(DN_SetUndoStatus(1, &previous), 0);
+  const size_t before = Records().size();
+  const std::string path = dir_ / "spiral.dgn";
+  ASSERT_EQ(Out(path), 0);
+  EXPECT_EQ(Records().size(), before) << "the temporary pline is deleted";
+  ASSERT_EQ(DN_SetUndoStatus(1, &undo), 0);
+  EXPECT_EQ(undo, 1) << "undo saving switched back";
+  const std::vector<Element> els = Read(path);
+  std::vector<int> types;
+  size_t vertices = 0;
+  for (const Element &e : els) {
+    types.push_back(e.type);
+    if (e.type == 4)
+      vertices += e.points.size();
+  }
+  // a complex chain of the line, the spirals' chords, the arc and the line
+  ASSERT_FALSE(els.empty());
+  EXPECT_EQ(els.front().type, 12) << ::testing::PrintToString(types);
+  EXPECT_EQ(els.back().type, 101) << ::testing::PrintToString(types);
+  EXPECT_NE(std::find(types.begin(), types.end(), 16), types.end())
+      << ::testing::PrintToString(types);
+  EXPECT_GT(vertices, 4u) << ::testing::PrintToString(types);
+}
+
 TEST_F(ExportTest, TextsAreAnchoredAtTheirLowerLeft) {
   int32_t text = 0;
   ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "NORTH", &text),
