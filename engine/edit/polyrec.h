@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "corvex/records.h"
 #include "wendrel.h"
 
 namespace corvex {
@@ -16,9 +17,10 @@ enum ControlPointKind : int {
   CP_SPLINE = 4,
   CP_ARC = 5,
   CP_OVERSPLINE = 6,
-  CP_SPIRAL = 11,
-  CP_SPIRAL2 = 12,
 };
+// The spiral kinds are the public curve codes.
+using ::CP_SPIRAL;
+using ::CP_SPIRAL2;
 // Pline line kinds.
 enum PlineKind : int {
   PLINE_HORZ = 1,

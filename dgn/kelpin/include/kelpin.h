@@ -74,6 +74,19 @@ KELPIN_API int DN_DgnIn(int32_t view, int32_t shortLinesAsPoints, int32_t smallC
                         int32_t withClassOneElements, int32_t skipLayerZero, const char *dgnPath,
                         const char *mapPath, int32_t *elementCount);
 
+/* Writes the selected records (select set 1) of a view into dgnPath, a new design file
+   copied from seedName (found on the engine's search path, never written itself). The
+   file is written beside dgnPath and renamed into place when complete (a file replaced
+   keeps its mode). Returns -5 (status -5 too) when Draxel cannot be loaded, else 0 with
+   status: 0 written; -1 memory exhausted; -2 the records lie wholly outside the seed's
+   design plane (or its header cannot be read; no file); -3 written, cut to the design
+   plane; -4 the file cannot be created; -6 the seed is not found (nothing made); -7 a
+   write failed (an earlier dgnPath stays whole). keepSetPoints 0: the points of set
+   records are unselected first. The engine's transfer callbacks stay registered; while
+   no export runs they take nothing. */
+KELPIN_API int DN_DgnOut(int32_t view, int32_t keepSetPoints, const char *dgnPath,
+                         const char *seedName, const char *mapPath, int32_t *status);
+
 #ifdef __cplusplus
 }
 #endif

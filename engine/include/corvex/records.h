@@ -306,6 +306,9 @@ CORVEX_API int DN_NewPlineRec(int32_t layer, int32_t view, int32_t count, double
 CORVEX_API int DN_PlineAddCp(double x, double y, int32_t pline, int32_t position);
 CORVEX_API int DN_PlineMoveCp(double x, double y, int32_t pline, int32_t cp);
 CORVEX_API int DN_PlineDeleteCp(int32_t pline, int32_t cp);
+/* The spiral curve codes of a control point (DN_PlineAddCurveCp, DN_PlineGetCurveCp,
+   DN_PlineGetCpXY): a spiral, and a spiral pair with an arc between. */
+enum DN_CurveCode { CP_SPIRAL = 11, CP_SPIRAL2 = 12 };
 /* curve: seven doubles. */
 CORVEX_API int DN_PlineAddCurveCp(int32_t pline, int32_t cp, int32_t type, const double *curve);
 CORVEX_API int DN_PlineGetCurveCp(int32_t pline, int32_t cp, int32_t *type, double *curve);

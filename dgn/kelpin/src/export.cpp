@@ -1,0 +1,833 @@
+// DN_DgnOut: what a view shows into a design file made from a seed. The engine walks the
+// view in transfer mode and hands records and drawing primitives to the callbacks here,
+// which write DGN elements through Draxel. The file is written beside its destination and
+// renamed into place only when every element went out.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "export.h"
+
+#include "binding.h"
+#include "corvex.h"
+#include "fenlow.h"
+#include "kelpin.h"
+#include "maps.h"
+#include "wendrel.h"
+
+namespace kelpin {
+namespace {
+
+constexpr double kUnset = -9.99e29;
+constexpr double kRadToDeg = 57.29577951308232;
+constexpr double kClose = 0.0001;
+constexpr int kMostVertices = 101;
+constexpr int kMostClosed = 100;
+
+double Elevation(double z) { return z <= -9.99e29 ? 0.0 : z; }
+
+// The state of the export that runs; null while none does, and then every callback takes
+// nothing and writes nothing.
+struct ExportState {
+  int16_t handle = 0;
+  std::unique_ptr<DgnEntity> collect; // the line string being collected
+  std::unique_ptr<DgnEntity> element;
+  double yFactor = 1;
+  bool complex = false;
+  int32_t writeError = 0; // the first failed dgnEntWrite
+  std::vector<int8_t> representable; // per linetype: -1 not known yet, 0 no, 1 yes
+};
+
+ExportState *g_export = nullptr;
+
+int Write(DgnEntity &e) {
+  const int result = g_dgn.entWrite(g_export->handle, &e);
+  if (result != 0 && g_export->writeError == 0)
+    g_export->writeError = result;
+  return result;
+}
+
+// A zeroed element of the type with the mapped attributes; `linetype` < 0: no line style.
+DgnEntity &Start(DgnEntity &e, int type, int32_t layer, int32_t colour, int32_t linetype,
+                 bool complexable) {
+  std::memset(&e, 0, sizeof e);
+  e.type = static_cast<int16_t>(type);
+  e.level = static_cast<int16_t>(std::max(0, dgnx_OutLevel(layer)));
+  e.colour = static_cast<int16_t>(std::max(0, dgnx_OutColour(colour)));
+  e.weight = static_cast<int16_t>(std::max(0, dgnx_OutWeight(layer)));
+  e.style = static_cast<int16_t>(linetype < 0 ? 0 : std::max(0, dgnx_OutStyle(linetype)));
+  e.component = complexable && g_export->complex ? 1 : 0;
+  return e;
+}
+
+void Put(double (&to)[3], double x, double y, double z) {
+  to[0] = x;
+  to[1] = y * g_export->yFactor;
+  to[2] = Elevation(z);
+}
+
+// ---- Element writers (each returns the dgnEntWrite result)
+
+int WriteLine(double x1, double y1, double z1, double x2, double y2, double z2, int32_t layer,
+              int32_t colour, int32_t linetype) {
+  DgnEntity &e = Start(*g_export->element, 3, layer, colour, linetype, true);
+  Put(e.body.line.start, x1, y1, z1);
+  Put(e.body.line.end, x2, y2, z2);
+  return Write(e);
+}
+
+int WriteMarker(double x, double y, double z, int32_t layer, int32_t colour) {
+  DgnEntity &e = Start(*g_export->element, 3, layer, colour, -1, false);
+  Put(e.body.line.start, x, y, z);
+  Put(e.body.line.end, x, y, z);
+  return Write(e);
+}
+
+// Mode 1 starts an element, 0 adds a vertex, 2 adds the last one. Pieces of more than 101
+// vertices share their joining vertex; an element of two vertices goes out as a line.
+int CollectVertex(bool closed, double x, double y, double z, int32_t layer, int32_t colour,
+                  int32_t linetype, int mode) {
+  DgnEntity &e = *g_export->collect;
+  auto &v = e.body.vertices;
+  if (e.type == 0 || v.count == 0 || mode == 1)
+    Start(e, closed && !g_export->complex ? 6 : 4, layer, colour, linetype, true);
+  Put(v.points[v.count], x, y, z);
+  ++v.count;
+  if (v.count < kMostVertices && mode != 2)
+    return 0;
+  int result = 0;
+  if (mode != 2) {
+    result = Write(e);
+    const int16_t type = e.type;
+    double last[3];
+    std::memcpy(last, v.points[v.count - 1], sizeof last);
+    v.count = 1;
+    e.type = type == 6 ? 4 : type; // a cut shape goes on as open line strings
+    std::memcpy(v.points[0], last, sizeof last);
+    return result;
+  }
+  if (v.count == 2) {
+    DgnEntity &line = *g_export->element;
+    line = e;
+    line.type = 3;
+    std::memcpy(line.body.line.start, v.points[0], sizeof line.body.line.start);
+    std::memcpy(line.body.line.end, v.points[1], sizeof line.body.line.end);
+    result = Write(line);
+  } else if (v.count > 2) {
+    result = Write(e);
+  }
+  e.type = 0;
+  v.count = 0;
+  return result;
+}
+
+int WriteCircle(double x, double y, double z, double radius, int32_t layer, int32_t colour,
+                int32_t linetype) {
+  DgnEntity &e = Start(*g_export->element, 15, layer, colour, linetype, false);
+  e.body.ellipse.primaryAxis = radius;
+  e.body.ellipse.secondaryAxis = radius * g_export->yFactor;
+  Put(e.body.ellipse.origin, x, y, z);
+  return Write(e);
+}
+
+// Size code 1: the smaller of the two arcs between the rays, 2: the larger, 0: by the side
+// of the centre.
+int WriteArc(const double s[3], const double c[3], const double end[3], int32_t layer,
+             int32_t colour, int32_t linetype, int sizeCode) {
+  double azS = 0, dS = 0, azE = 0, r = 0;
+  GEO_Inverse(&c[0], &c[1], &s[0], &s[1], &azS, &dS);
+  GEO_Inverse(&c[0], &c[1], &end[0], &end[1], &azE, &r);
+  double a = 90.0 - azS;
+  const double b = 90.0 - azE;
+  double t = std::fabs(b - a);
+  if (t <= 180.0)
+    t = 360.0 - t;
+  const double m = 360.0 - t;
+  const GEO_Point ps{s[0], s[1]}, pe{end[0], end[1]}, pc{c[0], c[1]};
+  double d2 = 0;
+  int side = 0;
+  GEO_Distance2ToLine(&ps, &pe, &pc, &d2, &side);
+  int sign;
+  if (side == 0)
+    sign = sizeCode == 1 ? -1 : 1;
+  else
+    sign = side == sizeCode || (sizeCode != 1 && side == -1) ? -1 : 1;
+  const double magnitude = sizeCode == 1 ? m : t;
+  GEO_ThreesixtyAngle(&a);
+  DgnEntity &e = Start(*g_export->element, 16, layer, colour, linetype, true);
+  e.body.arc.startAngle = a;
+  e.body.arc.sweepAngle = sign * magnitude;
+  e.body.arc.primaryAxis = e.body.arc.secondaryAxis = r;
+  Put(e.body.arc.origin, c[0], c[1], c[2]);
+  return Write(e);
+}
+
+int WriteComplexHeader(bool closed, int32_t layer, int32_t colour, int32_t linetype) {
+  DgnEntity &e = Start(*g_export->element, closed ? 14 : 12, layer, colour, linetype, false);
+  g_export->complex = true;
+  return Write(e);
+}
+
+int WriteEndMarker() {
+  DgnEntity &e = *g_export->element;
+  std::memset(&e, 0, sizeof e);
+  e.type = DGN_END_MARKER;
+  g_export->complex = false;
+  return Write(e);
+}
+
+// Justification of the alignment pair; a text whose anchor is the lower left of its box
+// (left bottom, and the negated codes) is stored negated, except left bottom itself,
+// whose code 2 names the lower left already.
+int16_t Justification(int h, int v) {
+  const int code = (h == 1 ? 6 : h == 2 ? 12 : 0) + (v == 0 ? 2 : v == 1 ? 1 : 0);
+  if (code == 2)
+    return 2;
+  return static_cast<int16_t>(code == 0 ? -2 : -code);
+}
+
+int WriteText(int32_t layer, int32_t colour, int32_t font, int h, int v, const double box[8],
+              double z, double height, double rotation, double widthFactor, const char *text) {
+  DgnEntity &e = Start(*g_export->element, 17, layer, colour, -1, false);
+  auto &t = e.body.text;
+  Put(t.anchor, box[0], box[4], z);
+  std::memcpy(t.origin, t.anchor, sizeof t.origin);
+  t.height = height;
+  t.width = widthFactor * height;
+  t.rotation = rotation;
+  t.font = static_cast<int16_t>(std::max(0, dgnx_OutFont(font)));
+  t.justification = Justification(h, v);
+  const size_t length = text ? std::min(std::strlen(text), size_t{DGN_TEXT_SIZE - 1}) : 0;
+  if (length)
+    std::memcpy(t.text, text, length);
+  t.length = static_cast<int16_t>(length);
+  return Write(e);
+}
+
+// ---- Records
+
+bool Representable(int32_t linetype) {
+  if (dgnx_LinetypeMapped(linetype))
+    return true;
+  int32_t count = 0;
+  if (DN_NumLinetypes(&count) != 0 || linetype < 0 || linetype >= count)
+    return true;
+  auto &known = g_export->representable;
+  if (known.size() < static_cast<size_t>(count))
+    known.resize(static_cast<size_t>(count), -1);
+  int8_t &entry = known[static_cast<size_t>(linetype)];
+  if (entry < 0) {
+    double length = 0, x = 0, y = 0, size = 0;
+    int32_t kind = 0, repeats = 0, parts = 0, start = -1, end = -1;
+    char name[64] = {};
+    DN_GetLinetypeInfo(linetype, &length, &kind, &repeats, &parts, name);
+    DN_GetLinetypeSymbolInfo(linetype, 1, &x, &y, &size, &start);
+    DN_GetLinetypeSymbolInfo(linetype, 0, &x, &y, &size, &end);
+    entry = kind == 1 || kind == 3 || start >= 0 || end >= 0 || parts > 16 ? 0 : 1;
+  }
+  return entry == 1;
+}
+
+struct Segment {
+  int32_t segmentClass = 0, direction = 0;
+  double start[3] = {}, centre[3] = {}, end[3] = {};
+  double length = 0, radius = 0;
+};
+
+Segment SegmentAt(Wendrel *w, WendrelNode *node) {
+  Segment s;
+  int32_t a = 0, b = 0, c = 0, i = 0, id = 0, j = 0;
+  double station = 0, value2 = 0;
+  DN_WendrelSegment(w, node, &a, &b, &c, s.start, s.centre, s.end, &station, &s.length,
+                    &s.radius, &value2, &s.segmentClass, &s.direction, &i, &id, &j);
+  return s;
+}
+
+// The nodes that start a segment: every node but the last.
+std::vector<WendrelNode *> SegmentNodes(Wendrel *w) {
+  std::vector<WendrelNode *> out;
+  WendrelNode *first = nullptr, *last = nullptr;
+  DN_WendrelHead(w, &first, &last);
+  for (WendrelNode *n = first; n && n != last; n = n->next)
+    out.push_back(n);
+  return out;
+}
+
+double Sweep(const Segment &s) { return s.length / s.radius * kRadToDeg; }
+
+bool FullCircle(Wendrel *w, const std::vector<WendrelNode *> &nodes) {
+  double sweep = 0;
+  for (WendrelNode *n : nodes) {
+    const Segment s = SegmentAt(w, n);
+    if (s.segmentClass == WDRL_CLASS_ARC && s.radius > 0)
+      sweep += Sweep(s);
+    else if (s.segmentClass != WDRL_CLASS_LINE || std::fabs(s.start[0] - s.end[0]) > kClose ||
+             std::fabs(s.start[1] - s.end[1]) > kClose)
+      return false;
+  }
+  return !nodes.empty() && std::fabs(sweep - 360.0) <= kClose;
+}
+
+int SizeCode(double sweep, int direction) {
+  if (sweep < 180.0)
+    return 1;
+  if (sweep > 180.0)
+    return 2;
+  return direction == 1 ? 1 : direction == -1 ? 2 : 0;
+}
+
+void Transform(int kind, double (&p)[3]) { V5_TransformPt(kind, &p[0], &p[1], &p[2]); }
+
+struct Attributes {
+  int32_t layer = 0, colour = 0, linetype = 0, count = 0, number = 0;
+};
+
+Attributes AttributesOf(int32_t record) {
+  Attributes a;
+  int32_t type = 0, group = 0, pen = 0, view = 0, flags = 0;
+  DN_GetRecInfo(record, &type, &a.layer, &a.colour, &a.linetype, &group, &pen, &view, &flags,
+                &a.number);
+  a.count = a.number;
+  return a;
+}
+
+struct WendrelHolder {
+  Wendrel *w = nullptr;
+  ~WendrelHolder() {
+    if (w)
+      DN_DeleteWendrel(w);
+  }
+};
+
+void WriteFirstArcAsCircle(Wendrel *w, const std::vector<WendrelNode *> &nodes, int kind,
+                           const Attributes &a, int32_t *error) {
+  for (WendrelNode *n : nodes) {
+    Segment s = SegmentAt(w, n);
+    if (s.segmentClass != WDRL_CLASS_ARC)
+      continue;
+    Transform(kind, s.centre);
+    *error = WriteCircle(s.centre[0], s.centre[1], s.centre[2], s.radius, a.layer, a.colour,
+                         a.linetype);
+    return;
+  }
+}
+
+bool HasCurve(Wendrel *w, const std::vector<WendrelNode *> &nodes) {
+  for (WendrelNode *n : nodes)
+    if (SegmentAt(w, n).segmentClass != WDRL_CLASS_LINE)
+      return true;
+  return false;
+}
+
+bool StartsLine(Wendrel *w, const std::vector<WendrelNode *> &nodes, size_t i) {
+  return i < nodes.size() && SegmentAt(w, nodes[i]).segmentClass == WDRL_CLASS_LINE;
+}
+
+// The segments of a set's or pline's Wendrel. `elevation`: the pline's (unset: each
+// segment's own). `spans`: a pline record whose curve spans give the vertices of the
+// classes 4 to 7 (and of arcs while the Y factor is active).
+int WriteSegments(Wendrel *w, int kind, const Attributes &a, bool closed, int n,
+                  double elevation, int32_t spansOf, int32_t *error) {
+  const std::vector<WendrelNode *> nodes = SegmentNodes(w);
+  const bool yActive = g_export->yFactor != 1.0;
+  bool started = false;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    Segment s = SegmentAt(w, nodes[i]);
+    Transform(kind, s.start);
+    Transform(kind, s.end);
+    const double zs = elevation == kUnset ? s.start[2] : elevation;
+    const double ze = elevation == kUnset ? s.end[2] : elevation;
+    const bool arc = s.segmentClass == WDRL_CLASS_ARC && s.radius > 0;
+    bool asLine = s.segmentClass == WDRL_CLASS_LINE;
+    if ((spansOf > 0 && s.segmentClass >= WDRL_CLASS_SPIRAL &&
+         s.segmentClass <= WDRL_CLASS_OVERHAUSER) ||
+        (spansOf > 0 && arc && yActive)) {
+      double x[256], y[256];
+      int32_t type = 0, last = 0;
+      const int32_t cp = static_cast<int32_t>(i) + 1;
+      if (DN_PlineGetCpXY(1, spansOf, cp, &type, &last, x, y) == 0 && last >= 1) {
+        if (!started) {
+          *error = CollectVertex(closed, s.start[0], s.start[1], zs, a.layer, a.colour,
+                                 a.linetype, 1);
+          started = true;
+        }
+        for (int32_t k = 1; k <= last; ++k) {
+          double p[3] = {x[k], y[k], elevation};
+          Transform(kind, p);
+          const bool lastVertex = i + 1 == nodes.size() && k == last;
+          *error = CollectVertex(closed, p[0], p[1], elevation, a.layer, a.colour, a.linetype,
+                                 lastVertex ? 2 : 0);
+          if (*error)
+            return 0;
+        }
+        continue;
+      }
+      asLine = true;
+    }
+    if (asLine) {
+      if (n < 3) {
+        *error = WriteLine(s.start[0], s.start[1], s.start[2], s.end[0], s.end[1], s.end[2],
+                           a.layer, a.colour, a.linetype);
+      } else {
+        if (!started) {
+          *error = CollectVertex(closed, s.start[0], s.start[1], zs, a.layer, a.colour,
+                                 a.linetype, 1);
+          started = true;
+        }
+        if (*error == 0)
+          *error = CollectVertex(closed, s.end[0], s.end[1], ze, a.layer, a.colour, a.linetype,
+                                 StartsLine(w, nodes, i + 1) ? 0 : 2);
+      }
+      if (*error)
+        return 1;
+      continue;
+    }
+    if (arc) {
+      Transform(kind, s.centre);
+      const double sweep = Sweep(s);
+      const double start[3] = {s.start[0], s.start[1], zs};
+      const double centre[3] = {s.centre[0], s.centre[1], zs};
+      const double end[3] = {s.end[0], s.end[1], ze};
+      *error = WriteArc(start, centre, end, a.layer, a.colour, a.linetype,
+                        SizeCode(sweep, s.direction));
+      if (*error)
+        return 1;
+      // a line that follows starts a new collection at the arc's end
+      started = true;
+      g_export->collect->type = 0;
+      g_export->collect->body.vertices.count = 0;
+      if (StartsLine(w, nodes, i + 1) && n >= 3)
+        *error = CollectVertex(closed, s.end[0], s.end[1], ze, a.layer, a.colour, a.linetype,
+                               1);
+      else
+        started = false;
+    }
+  }
+  return 1;
+}
+
+int ExportWendrel(Wendrel *w, int kind, const Attributes &a, bool closed, int n,
+                  double elevation, int32_t spansOf, int32_t *error) {
+  const std::vector<WendrelNode *> nodes = SegmentNodes(w);
+  if (FullCircle(w, nodes)) {
+    WriteFirstArcAsCircle(w, nodes, kind, a, error);
+    return 1;
+  }
+  const bool complex = HasCurve(w, nodes);
+  if (complex && (*error = WriteComplexHeader(closed, a.layer, a.colour, a.linetype)) != 0)
+    return 1;
+  const int result = WriteSegments(w, kind, a, closed, n, elevation, spansOf, error);
+  if (complex) {
+    const int end = WriteEndMarker();
+    if (*error == 0)
+      *error = end;
+  }
+  return result;
+}
+
+int OnPointRec(int record, int /*kind*/, int32_t *error) {
+  if (!g_export)
+    return 0;
+  const Attributes a = AttributesOf(record);
+  double x = 0, y = 0, z = 0;
+  if (DN_GetPtXyz(a.number, &x, &y, &z) == 0)
+    *error = WriteMarker(x, y, z, a.layer, a.colour);
+  return 1;
+}
+
+// The project's chord counts by Wendrel segment class (lines 1, Overhauser spans as
+// splines).
+struct ChordCounts {
+  int32_t count[8] = {};
+};
+
+ChordCounts ProjectChords() {
+  ChordCounts c;
+  double one = 0;
+  int32_t o[10] = {};
+  DN_GetDisplaySettings(&one, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6], &o[7], &o[8],
+                        &o[9], &c.count[WDRL_CLASS_ARC], &c.count[WDRL_CLASS_SPIRAL],
+                        &c.count[WDRL_CLASS_PARABOLA], &c.count[WDRL_CLASS_BSPLINE]);
+  c.count[WDRL_CLASS_LINE] = 1;
+  c.count[WDRL_CLASS_OVERHAUSER] = c.count[WDRL_CLASS_BSPLINE];
+  return c;
+}
+
+int OnSetRec(int record, int kind, int32_t *error) {
+  if (!g_export)
+    return 0;
+  const Attributes a = AttributesOf(record);
+  const int n = a.count;
+  if (n < 2)
+    return 1;
+  int32_t first = 0, last = 0;
+  DN_GetSetPoint(record, 1, &first);
+  DN_GetSetPoint(record, n, &last);
+  const bool closed = n > 1 && first == last && n <= kMostClosed;
+  WendrelHolder holder;
+  double begin = 0, end = 0;
+  if (DN_ComputeWendrelRec(record, 0, 0.0, &begin, &end, &holder.w) != 0 || !holder.w)
+    return 1;
+  if (!Representable(a.linetype))
+    return 0;
+  if (g_export->yFactor != 1.0) {
+    const ChordCounts chords = ProjectChords();
+    if (DN_LinearizeWendrel(chords.count, 100, holder.w) != 0)
+      return 0;
+  }
+  return ExportWendrel(holder.w, kind, a, closed, n, kUnset, 0, error);
+}
+
+bool HasSpiral(int32_t record, int32_t count) {
+  for (int32_t cp = 1; cp <= count; ++cp) {
+    int32_t type = 0;
+    double curve[7] = {};
+    if (DN_PlineGetCurveCp(record, cp, &type, curve) == 0 &&
+        (type == CP_SPIRAL || type == CP_SPIRAL2))
+      return true;
+  }
+  return false;
+}
+
+int ExportPline(int32_t record, int kind, int32_t *error);
+
+// A pline with spirals goes out as a temporary pline of its linearised Wendrel.
+int ExportSpiralPline(int32_t record, int kind, int32_t *error) {
+  int32_t previous = 0;
+  DN_SetUndoStatus(0, &previous);
+  int result = 1;
+  WendrelHolder holder;
+  double begin = 0, end = 0;
+  if (DN_ComputeWendrelRec(record, 0, 0.0, &begin, &end, &holder.w) != 0 || !holder.w) {
+    DN_SetUndoStatus(previous, &previous);
+    return 1;
+  }
+  ChordCounts chords = ProjectChords();
+  chords.count[WDRL_CLASS_ARC] = 0; // arcs stay arcs; spirals and parabolas become chords
+  chords.count[WDRL_CLASS_BSPLINE] = 0;
+  chords.count[WDRL_CLASS_OVERHAUSER] = 0;
+  if (DN_LinearizeWendrel(chords.count, 1000, holder.w) != 0) {
+    result = 0;
+  } else {
+    Attributes a = AttributesOf(record);
+    int32_t type = 0, group = 0, pen = 0, view = 0, flags = 0, number = 0;
+    DN_GetRecInfo(record, &type, &a.layer, &a.colour, &a.linetype, &group, &pen, &view, &flags,
+                  &number);
+    int32_t temporary = 0;
+    if (DN_WendrelToRec(holder.w, 0, nullptr, 0, record, 0, 3, view, a.layer, a.colour,
+                        a.linetype, &temporary) == 0 &&
+        temporary > 0) {
+      result = ExportPline(temporary, kind, error);
+      DN_DeleteRecs(temporary);
+    }
+  }
+  DN_SetUndoStatus(previous, &previous);
+  return result;
+}
+
+int ExportPline(int32_t record, int kind, int32_t *error) {
+  int32_t n = 0;
+  DN_PlineCpCount(record, &n);
+  if (n <= 1)
+    return 0;
+  double x1 = 0, y1 = 0, xn = 0, yn = 0;
+  DN_PlineGetCp(record, 1, &x1, &y1);
+  DN_PlineGetCp(record, n, &xn, &yn);
+  const bool closed = n > 2 && n <= kMostClosed && std::fabs(x1 - xn) <= kClose &&
+                      std::fabs(y1 - yn) <= kClose;
+  int32_t plineKind = 0;
+  double e1 = 0, e2 = 0;
+  DN_PlineGetHeader(record, &plineKind, &e1, &e2);
+  const double elevation = std::fabs(e2) >= 9.99e7 ? 0.0 : e2;
+  const Attributes a = AttributesOf(record);
+  if (!Representable(a.linetype))
+    return 0;
+  WendrelHolder holder;
+  double begin = 0, end = 0;
+  if (DN_ComputeWendrelRec(record, 0, 0.0, &begin, &end, &holder.w) != 0 || !holder.w)
+    return 1;
+  return ExportWendrel(holder.w, kind, a, closed, n, elevation, record, error);
+}
+
+int OnPlineRec(int record, int kind, int32_t *error) {
+  if (!g_export)
+    return 0;
+  int32_t n = 0;
+  DN_PlineCpCount(record, &n);
+  if (HasSpiral(record, n))
+    return ExportSpiralPline(record, kind, error);
+  return ExportPline(record, kind, error);
+}
+
+// ---- Primitives
+
+int OnMarker(int /*kind*/, double x, double y, double z, int layer, int pen, int32_t *error) {
+  if (!g_export)
+    return 0;
+  *error = WriteMarker(x, y, z, layer, pen);
+  return 1;
+}
+
+// The engine passes a clipped flag where a linetype would be: line style 0.
+int OnLine(double x1, double y1, double z1, double x2, double y2, double z2, int layer, int pen,
+           int /*clipped*/, int32_t *error) {
+  if (!g_export)
+    return 0;
+  *error = WriteLine(x1, y1, z1, x2, y2, z2, layer, pen, 0);
+  return 1;
+}
+
+int OnArc(double sx, double sy, double sz, double cx, double cy, double cz, double ex, double ey,
+          double ez, double, double, int layer, int pen, int linetype, int sweep, int, int, int,
+          int, int, int32_t *error) {
+  if (!g_export)
+    return 0;
+  const double s[3] = {sx, sy, sz}, c[3] = {cx, cy, cz}, e[3] = {ex, ey, ez};
+  *error = WriteArc(s, c, e, layer, pen, linetype, sweep);
+  return 1;
+}
+
+int OnText(int layer, int pen, int font, int h, int v, const double box[8], double, double,
+           double z, double height, double angle, double, double widthRatio, const char *text,
+           int32_t *error) {
+  if (!g_export)
+    return 0;
+  *error = WriteText(layer, pen, font, h, v, box, z, height, angle, widthRatio, text);
+  return 1;
+}
+
+// Blocks are drawn by the engine through the primitives.
+int OnBlockInsert(const char *, double, double, double, double, double, double, double, double,
+                  double, int, int, int32_t *) {
+  return 0;
+}
+
+// ---- The call
+
+} // namespace
+
+// The box is the segment from (x1, y1) to (x2, y2); an end beyond an edge moves onto it
+// along the segment. Edges in turn: high x, low x, high y, low y.
+int dgnx_FitSeedPlane(double box[4], const double low[2], const double high[2]) {
+  const double dx = box[2] - box[0], dy = box[3] - box[1];
+  bool moved = false;
+  auto edge = [&](int axis, bool above, double limit) {
+    const int v = 1 - axis;
+    const double du = axis == 0 ? dx : dy, dv = axis == 0 ? dy : dx;
+    auto beyond = [&](double u) { return above ? u > limit : u < limit; };
+    if (beyond(box[axis]) && beyond(box[2 + axis]))
+      return false;
+    for (int end = 0; end < 4; end += 2) {
+      if (!beyond(box[end + axis]))
+        continue;
+      if (du != 0)
+        box[end + v] += dv * (limit - box[end + axis]) / du;
+      box[end + axis] = limit;
+      moved = true;
+    }
+    return true;
+  };
+  if (!edge(0, true, high[0]) || !edge(0, false, low[0]) || !edge(1, true, high[1]) ||
+      !edge(1, false, low[1]))
+    return 0;
+  return moved ? -1 : 1;
+}
+
+namespace {
+
+struct Seed {
+  bool read = false;
+  double low[2] = {}, high[2] = {};
+};
+
+Seed ReadSeedHeader(const std::string &path) {
+  Seed seed;
+  const int16_t handle = g_dgn.openR(path.c_str(), 0);
+  if (handle <= 0)
+    return seed;
+  auto header = std::make_unique<DgnFileHeader>();
+  if (g_dgn.getFileHeader(handle, header.get()) == 0) {
+    seed.read = true;
+    seed.low[0] = header->planeLow[0];
+    seed.low[1] = header->planeLow[1];
+    seed.high[0] = header->planeHigh[0];
+    seed.high[1] = header->planeHigh[1];
+  }
+  g_dgn.close(handle);
+  return seed;
+}
+
+std::string FolderOf(const std::string &path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+bool SameFile(const std::string &a, const std::string &b) {
+  struct stat sa{}, sb{};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// A fresh name beside the destination, reserved on disk; empty when none can be made.
+std::string TemporaryBeside(const std::string &path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string pattern = FolderOf(path) + "/." + name + ".XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  const int fd = mkstemp(buffer.data());
+  if (fd < 0)
+    return {};
+  close(fd);
+  return buffer.data();
+}
+
+// The written file into place with the mode of the file it replaces (a new file: the
+// umask's).
+bool Install(const std::string &temporary, const std::string &path) {
+  struct stat old{};
+  mode_t mode;
+  if (stat(path.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (chmod(temporary.c_str(), mode) != 0)
+    return false;
+  return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+void ClearSetPointMarks() {
+  DN_SelectByType(5, nullptr, 3, 9);
+  for (int32_t record = 0; DN_Search4SelectRec(nullptr, 9, record + 1, 1, &record) == 0 &&
+                           record > 0;) {
+    const Attributes a = AttributesOf(record);
+    for (int32_t i = 1; i <= a.count; ++i) {
+      int32_t point = 0, pointRecord = 0;
+      if (DN_GetSetPoint(record, i, &point) != 0)
+        continue;
+      if (DN_PtNum2PtRec(point < 0 ? -point : point, &pointRecord) == 0 && pointRecord > 0)
+        DN_SetRecInfo(pointRecord, 64, 0);
+    }
+  }
+}
+
+double YFactor(int32_t view) {
+  char n1[9] = {}, n2[9] = {}, n3[9] = {}, n4[9] = {};
+  int32_t flagA = 0, exaggerated = 0, unitScale = 0, filter = 0;
+  double exaggeration = 1, symbolScale = 1;
+  if (DN_GetViewProps(view, n1, n2, n3, n4, &flagA, &exaggerated, &unitScale, &filter,
+                      &exaggeration, &symbolScale) != 0)
+    return 1;
+  if (!exaggerated || !(exaggeration > 0.0001 && exaggeration < 10000))
+    return 1;
+  return exaggeration;
+}
+
+int DgnOut(int32_t view, int32_t keepSetPoints, const char *dgnPath, const char *seedName,
+           const char *mapPath, int32_t *status) {
+  int32_t dummy = 0;
+  int32_t &out = status ? *status : dummy;
+  out = 0;
+  DN_SetView(view);
+  platform::Library module;
+  if (!dgnx_BindLibrary(&module)) {
+    out = -5;
+    return -5;
+  }
+  double box[4] = {9.99e9, 9.99e9, -9.99e9, -9.99e9};
+  double zmin = 0, zmax = 0, scale = 0;
+  int32_t count = 0;
+  DN_GetViewExtentsEx(view, 4095, 1, 1, 0.0, &box[0], &box[1], &box[2], &box[3], &zmin, &zmax,
+                      &scale, &count);
+  char seedPath[256] = {};
+  if (!seedName || !dgnPath || V5_FindFile(seedName, seedPath, 1, nullptr, nullptr) != 1) {
+    dgnx_UnbindLibrary(&module);
+    out = -6;
+    return 0;
+  }
+  const Seed seed = ReadSeedHeader(seedPath);
+  const int fit = seed.read ? dgnx_FitSeedPlane(box, seed.low, seed.high) : 0;
+  if (fit == 0) {
+    dgnx_UnbindLibrary(&module);
+    out = -2;
+    return 0;
+  }
+  // The seed is never the file written.
+  const std::string temporary = SameFile(seedPath, dgnPath) ? "" : TemporaryBeside(dgnPath);
+  const int16_t handle = temporary.empty() ? 0 : g_dgn.openCreate(temporary.c_str(), seedPath);
+  if (handle <= 0) {
+    if (!temporary.empty())
+      unlink(temporary.c_str());
+    dgnx_UnbindLibrary(&module);
+    out = -4;
+    return 0;
+  }
+  dgnx_LoadMaps(Direction::Out, mapPath);
+  V5_RegisterTransferCallbacks(nullptr, OnMarker, OnLine, OnArc, OnPointRec, OnSetRec,
+                               OnPlineRec, OnText, OnBlockInsert);
+  ExportState state;
+  bool allocated = true;
+  try {
+    state.element = std::make_unique<DgnEntity>();
+    state.collect = std::make_unique<DgnEntity>();
+    std::memset(state.element.get(), 0, sizeof(DgnEntity));
+    std::memset(state.collect.get(), 0, sizeof(DgnEntity));
+  } catch (const std::bad_alloc &) {
+    allocated = false;
+  }
+  if (!allocated) {
+    g_dgn.close(handle);
+    unlink(temporary.c_str());
+    dgnx_UnbindLibrary(&module);
+    dgnx_EndMaps();
+    out = -1;
+    return 0;
+  }
+  state.handle = handle;
+  state.yFactor = YFactor(view);
+  g_export = &state;
+  DN_SetView(view);
+  if (keepSetPoints == 0)
+    ClearSetPointMarks();
+  DN_CreateVectors(box[0], box[1], box[2], box[3], 0.0, view + 32768, 0, 0, 3, 0, 1);
+  g_export = nullptr;
+  const int closed = g_dgn.close(handle);
+  dgnx_UnbindLibrary(&module);
+  dgnx_EndMaps();
+  if (state.writeError != 0 || closed != 0 || !Install(temporary, dgnPath)) {
+    unlink(temporary.c_str());
+    out = -7;
+    return 0;
+  }
+  if (fit < 0)
+    out = -3;
+  return 0;
+}
+
+} // namespace
+} // namespace kelpin
+
+extern "C" KELPIN_API int DN_DgnOut(int32_t view, int32_t keepSetPoints, const char *dgnPath,
+                                    const char *seedName, const char *mapPath, int32_t *status) {
+  try {
+    return kelpin::DgnOut(view, keepSetPoints, dgnPath, seedName, mapPath, status);
+  } catch (...) {
+    kelpin::g_export = nullptr;
+    if (status)
+      *status = -1;
+    return 0;
+  }
+}

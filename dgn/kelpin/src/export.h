@@ -1,0 +1,10 @@
+// The export's routines that the tests reach.
+#pragma once
+
+namespace kelpin {
+
+// Cuts the box (x1, y1, x2, y2) to the design plane from low to high: 1 when nothing moved,
+// -1 when it was cut, 0 when it lies wholly outside.
+int dgnx_FitSeedPlane(double box[4], const double low[2], const double high[2]);
+
+} // namespace kelpin

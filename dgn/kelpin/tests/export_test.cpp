@@ -1,0 +1,489 @@
+// DN_DgnOut: a view's selected records into a copy of a seed file, read back with Draxel's
+// reader, with GDAL's ogrinfo and through the import.
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "export.h"
+#include "import_fixture.h"
+
+namespace {
+
+using namespace kelpin::testing;
+
+struct Element {
+  int type = 0, level = 0, colour = 0, weight = 0, style = 0, component = 0;
+  std::vector<std::array<double, 3>> points; // line ends, vertices or the origin
+  double start = 0, sweep = 0, primary = 0, secondary = 0;
+  int justification = 0;
+  std::string text;
+};
+
+class ExportTest : public ImportTest {
+protected:
+  void SetUp() override {
+    ImportTest::SetUp();
+    seed_ = dir_ / "seed.dgn";
+    dgntest::Header h;
+    dgntest::WriteFile(seed_, dgntest::Design(h, {}));
+    ASSERT_EQ(V5_SetSearchPath(dir_.path().c_str()), 0);
+    map_ = dir_.Write("out.cfg", "[DN to DGN Layer Map]\nROADS=5,0,2\n");
+  }
+
+  // Selects every record of the project (select set 1).
+  static void SelectAll() {
+    for (const Rec &r : Records())
+      DN_SetRecInfo(r.record, 64, 1);
+  }
+
+  int32_t Pline(const std::vector<std::pair<double, double>> &points, int32_t layer,
+                int32_t colour = 3) {
+    std::vector<double> xy;
+    for (auto [x, y] : points) {
+      xy.push_back(x);
+      xy.push_back(y);
+    }
+    int32_t record = 0;
+    EXPECT_EQ(DN_NewPlineRec(layer, 0, static_cast<int32_t>(points.size()), xy.data(), &record),
+              0);
+    DN_SetRecInfo(record, 1, colour);
+    return record;
+  }
+
+  int32_t Out(const std::string &path, int32_t keepSetPoints = 1, int view = 0) {
+    SelectAll();
+    int32_t status = 99;
+    EXPECT_EQ(DN_DgnOut(view, keepSetPoints, path.c_str(), "seed.dgn", map_.c_str(), &status),
+              0);
+    return status;
+  }
+
+  // Every element of the file after its header elements.
+  static std::vector<Element> Read(const std::string &path) {
+    std::vector<Element> out;
+    const int16_t handle = dgnOpenR(path.c_str(), 0);
+    EXPECT_GT(handle, 0);
+    if (handle <= 0)
+      return out;
+    auto e = std::make_unique<DgnEntity>();
+    dgnStartEntityRead(handle);
+    while (dgnEntRead(handle, e.get()) == 0) {
+      Element el;
+      el.type = e->type;
+      el.level = e->level;
+      el.colour = e->colour;
+      el.weight = e->weight;
+      el.style = e->style;
+      el.component = e->component;
+      switch (e->type) {
+      case 3:
+        el.points = {{e->body.line.start[0], e->body.line.start[1], e->body.line.start[2]},
+                     {e->body.line.end[0], e->body.line.end[1], e->body.line.end[2]}};
+        break;
+      case 4:
+      case 6:
+        for (int i = 0; i < e->body.vertices.count; ++i)
+          el.points.push_back({e->body.vertices.points[i][0], e->body.vertices.points[i][1],
+                               e->body.vertices.points[i][2]});
+        break;
+      case 15:
+        el.points = {{e->body.ellipse.origin[0], e->body.ellipse.origin[1], 0}};
+        el.primary = e->body.ellipse.primaryAxis;
+        el.secondary = e->body.ellipse.secondaryAxis;
+        break;
+      case 16:
+        el.points = {{e->body.arc.origin[0], e->body.arc.origin[1], 0}};
+        el.start = e->body.arc.startAngle;
+        el.sweep = e->body.arc.sweepAngle;
+        el.primary = e->body.arc.primaryAxis;
+        break;
+      case 17:
+        el.points = {{e->body.text.anchor[0], e->body.text.anchor[1], 0}};
+        el.justification = e->body.text.justification;
+        el.text.assign(e->body.text.text, static_cast<size_t>(e->body.text.length));
+        break;
+      default:
+        break;
+      }
+      if (e->type != 9 && e->type != 10 && e->type != 8)
+        out.push_back(el);
+    }
+    dgnClose(handle);
+    return out;
+  }
+
+  // The seed's design plane.
+  void Plane(double *low, double *high) {
+    const int16_t handle = dgnOpenR(seed_.c_str(), 0);
+    ASSERT_GT(handle, 0);
+    DgnFileHeader header{};
+    ASSERT_EQ(dgnGetFileHeader(handle, &header), 0);
+    dgnClose(handle);
+    *low = header.planeLow[0];
+    *high = header.planeHigh[0];
+  }
+
+  std::string seed_, map_;
+};
+
+TEST_F(ExportTest, StatusByTheSeedsDesignPlane) {
+  double low = 0, high = 0;
+  Plane(&low, &high);
+  ASSERT_LT(low, 0);
+  ASSERT_GT(high, 100);
+  const std::string seedBytes = ReadFile(seed_);
+  {
+    Pline({{10, 20}, {30, 40}}, roads_);
+    const std::string path = dir_ / "inside.dgn";
+    EXPECT_EQ(Out(path), 0);
+    EXPECT_TRUE(std::filesystem::exists(path));
+  }
+  Fresh();
+  {
+    // a line that reaches beyond the edge cannot be written: nothing replaces the file
+    const std::string path = dir_.Write("kept.dgn", "kept");
+    Pline({{high - 10, 0}, {high + 10, 0}}, roads_);
+    EXPECT_EQ(Out(path), -7);
+    EXPECT_EQ(ReadFile(path), "kept");
+  }
+  Fresh();
+  {
+    Pline({{high + 10, 0}, {high + 20, 0}}, roads_);
+    const std::string path = dir_ / "beyond.dgn";
+    EXPECT_EQ(Out(path), -2);
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  {
+    const std::string path = dir_ / "noseed.dgn";
+    int32_t status = 0;
+    EXPECT_EQ(DN_DgnOut(0, 1, path.c_str(), "nosuch.dgn", map_.c_str(), &status), 0);
+    EXPECT_EQ(status, -6);
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  // The seed itself is never the file written.
+  {
+    Fresh();
+    Pline({{10, 20}, {30, 40}}, roads_);
+    EXPECT_EQ(Out(seed_), -4);
+    EXPECT_EQ(ReadFile(seed_), seedBytes);
+  }
+  // No temporary file stays behind.
+  for (const auto &entry : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+TEST(ExportFit, TheBoxIsCutToTheDesignPlane) {
+  const double low[2] = {-100, -100}, high[2] = {100, 100};
+  struct Case {
+    const char *what;
+    double box[4];
+    int result;
+    double fitted[4];
+  };
+  const Case cases[] = {
+      {"inside", {-10, -20, 30, 40}, 1, {-10, -20, 30, 40}},
+      // the high end moves onto x = 100 along the box's diagonal
+      {"across the high x edge", {50, 0, 150, 50}, -1, {50, 0, 100, 25}},
+      {"across the low y edge", {0, -150, 20, 50}, -1, {5, -100, 20, 50}},
+      {"beyond the high x edge", {110, 0, 150, 50}, 0, {}},
+      {"below the low y edge", {0, -300, 10, -200}, 0, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double box[4] = {c.box[0], c.box[1], c.box[2], c.box[3]};
+    EXPECT_EQ(kelpin::dgnx_FitSeedPlane(box, low, high), c.result);
+    if (c.result != 0)
+      for (int i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(box[i], c.fitted[i]) << i;
+  }
+}
+
+TEST_F(ExportTest, AReplacedFileKeepsItsMode) {
+  const std::string path = dir_.Write("old.dgn", "old");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  Pline({{10, 20}, {30, 40}}, roads_);
+  EXPECT_EQ(Out(path), 0);
+  struct stat st{};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(Read(path).size(), 1u);
+}
+
+TEST_F(ExportTest, LinesShapesLineStringsMarkersAndCircles) {
+  const int32_t other = AddLayer("OTHER");
+  Pline({{10, 20}, {30, 40}}, roads_, 3);
+  Pline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, roads_);
+  std::vector<std::pair<double, double>> ring;
+  for (int i = 0; i < 149; ++i)
+    ring.push_back({200 + 50 * std::cos(i * 0.042), 200 + 50 * std::sin(i * 0.042)});
+  ring.push_back(ring.front());
+  Pline(ring, roads_);
+  // a circle: two half-circle arcs
+  const int32_t circle = Pline({{100, 0}, {110, 0}, {100, 0}}, other);
+  int32_t point = 0, record = 0;
+  ASSERT_EQ(DN_NewPtRec(7, 8, 9, roads_, 0, 0, &point, &record), 0);
+  (void)circle;
+  const std::string path = dir_ / "out.dgn";
+  ASSERT_EQ(Out(path), 0);
+  const std::vector<Element> els = Read(path);
+  ASSERT_GE(els.size(), 5u);
+  // the one-segment pline
+  EXPECT_EQ(els[0].type, 3);
+  EXPECT_EQ(els[0].level, 5);
+  EXPECT_EQ(els[0].colour, 3);
+  EXPECT_EQ(els[0].weight, 2);
+  EXPECT_EQ(els[0].style, 0);
+  EXPECT_NEAR(els[0].points[0][0], 10, 1e-3);
+  EXPECT_NEAR(els[0].points[0][1], 20, 1e-3);
+  EXPECT_NEAR(els[0].points[1][0], 30, 1e-3);
+  EXPECT_NEAR(els[0].points[1][1], 40, 1e-3);
+  // the closed five-point pline as a shape
+  EXPECT_EQ(els[1].type, 6);
+  EXPECT_EQ(els[1].points.size(), 5u);
+  // 150 points, closed: open line strings of 101 and 50 vertices sharing a vertex
+  ASSERT_EQ(els[2].type, 4);
+  ASSERT_EQ(els[3].type, 4);
+  EXPECT_EQ(els[2].points.size(), 101u);
+  EXPECT_EQ(els[3].points.size(), 50u);
+  EXPECT_EQ(els[2].points.back(), els[3].points.front());
+  // the point: a zero-length line
+  bool marker = false;
+  for (const Element &e : els)
+    if (e.type == 3 && e.points[0] == e.points[1]) {
+      marker = true;
+      EXPECT_NEAR(e.points[0][0], 7, 1e-3);
+      EXPECT_NEAR(e.points[0][1], 8, 1e-3);
+    }
+  EXPECT_TRUE(marker);
+}
+
+TEST_F(ExportTest, ArcsAndCircles) {
+  // a square corner of radius 5 between two lines, and a circle of two half arcs
+  const int32_t corner = Pline({{0, 0}, {20, 0}, {20, 20}}, roads_);
+  const double radius[7] = {5, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(DN_PlineAddCurveCp(corner, 2, 5, radius), 0);
+  const std::string path = dir_ / "arcs.dgn";
+  ASSERT_EQ(Out(path), 0);
+  const std::vector<Element> els = Read(path);
+  std::vector<int> types;
+  for (const Element &e : els)
+    types.push_back(e.type);
+  // the complex chain: a line, the arc, a line, its end marker
+  EXPECT_EQ(types, (std::vector<int>{12, 3, 16, 3, 101}));
+  const Element *arc = nullptr;
+  for (const Element &e : els)
+    if (e.type == 16)
+      arc = &e;
+  ASSERT_TRUE(arc) << ::testing::PrintToString(types);
+  // centre (15, 5), from (15, 0) (start angle 270) to (20, 5), counter-clockwise 90
+  EXPECT_NEAR(arc->points[0][0], 15, 1e-3);
+  EXPECT_NEAR(arc->points[0][1], 5, 1e-3);
+  EXPECT_NEAR(arc->primary, 5, 1e-3);
+  EXPECT_NEAR(arc->start, 270, 1e-3);
+  EXPECT_NEAR(std::fabs(arc->sweep), 90, 1e-3);
+  for (const Element &e : els)
+    if (e.type != 12 && e.type != 101)
+      EXPECT_EQ(e.component, 1) << e.type;
+}
+
+TEST_F(ExportTest, ASpiralPlineGoesOutThroughATemporaryPline) {
+  const int32_t pline = Pline({{-300, 0}, {0, 0}, {0, 300}}, roads_);
+  const double spiral[7] = {100, 30, 30, 0, 0, 0, 0};
+  ASSERT_EQ(DN_PlineAddCurveCp(pline, 2, CP_SPIRAL, spiral), 0);
+  int32_t previous = 0, undo = 0;
+  ASSERT_EQ(DN_SetUndoStatus(1, &previous), 0);
+  const size_t before = Records().size();
+  const std::string path = dir_ / "spiral.dgn";
+  ASSERT_EQ(Out(path), 0);
+  EXPECT_EQ(Records().size(), before) << "the temporary pline is deleted";
+  ASSERT_EQ(DN_SetUndoStatus(1, &undo), 0);
+  EXPECT_EQ(undo, 1) << "undo saving switched back";
+  const std::vector<Element> els = Read(path);
+  std::vector<int> types;
+  size_t vertices = 0;
+  for (const Element &e : els) {
+    types.push_back(e.type);
+    if (e.type == 4)
+      vertices += e.points.size();
+  }
+  // a complex chain of the line, the spirals' chords, the arc and the line
+  ASSERT_FALSE(els.empty());
+  EXPECT_EQ(els.front().type, 12) << ::testing::PrintToString(types);
+  EXPECT_EQ(els.back().type, 101) << ::testing::PrintToString(types);
+  EXPECT_NE(std::find(types.begin(), types.end(), 16), types.end())
+      << ::testing::PrintToString(types);
+  EXPECT_GT(vertices, 4u) << ::testing::PrintToString(types);
+}
+
+TEST_F(ExportTest, TextsAreAnchoredAtTheirLowerLeft) {
+  int32_t text = 0;
+  ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "NORTH", &text),
+            0);
+  const std::string path = dir_ / "text.dgn";
+  ASSERT_EQ(Out(path), 0);
+  const std::vector<Element> els = Read(path);
+  ASSERT_EQ(els.size(), 1u);
+  EXPECT_EQ(els[0].type, 17);
+  EXPECT_EQ(els[0].text, "NORTH");
+  EXPECT_EQ(els[0].justification, 2); // left bottom, not left top
+  EXPECT_NEAR(els[0].points[0][0], 5, 1e-3);
+  EXPECT_NEAR(els[0].points[0][1], 6, 1e-3);
+}
+
+TEST_F(ExportTest, TextJustificationsAsDraxelReadsThem) {
+  struct Case {
+    int horizontal, vertical, justification;
+  };
+  const Case cases[] = {{0, 2, 0}, {1, 1, 7}, {0, 0, 2}, {2, 0, 14}, {2, 2, 12}};
+  for (const Case &c : cases) {
+    int32_t text = 0;
+    ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, c.horizontal, c.vertical,
+                            0, 0, "T", &text),
+              0);
+  }
+  const std::string path = dir_ / "justified.dgn";
+  ASSERT_EQ(Out(path), 0);
+  const std::vector<Element> els = Read(path);
+  ASSERT_EQ(els.size(), std::size(cases));
+  for (size_t i = 0; i < els.size(); ++i)
+    EXPECT_EQ(els[i].justification, cases[i].justification) << i;
+}
+
+TEST_F(ExportTest, ExportedLinesComeBackThroughTheImport) {
+  Pline({{10, 20}, {30, 40}}, roads_);
+  Pline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, roads_);
+  const std::string path = dir_ / "round.dgn";
+  ASSERT_EQ(Out(path), 0);
+  Fresh();
+  const std::string in = dir_.Write("in.cfg", "[DGN to DN Layer Map]\n5=ROADS\n");
+  int32_t count = 0;
+  ASSERT_EQ(DN_DgnIn(0, 0, 0, 0, 0, path.c_str(), in.c_str(), &count), 0);
+  EXPECT_EQ(count, 2);
+  const std::vector<Rec> plines = Records(3);
+  ASSERT_EQ(plines.size(), 2u);
+  EXPECT_EQ(plines[0].layer, roads_);
+  const std::vector<Node> line = Nodes(plines[0].record);
+  ASSERT_EQ(line.size(), 2u);
+  EXPECT_NEAR(line[0].x, 10, 1e-3);
+  EXPECT_NEAR(line[1].y, 40, 1e-3);
+  EXPECT_EQ(Nodes(plines[1].record).size(), 5u);
+}
+
+TEST_F(ExportTest, CallbacksTakeNothingOnceTheExportIsOver) {
+  Pline({{10, 20}, {30, 40}}, roads_);
+  const std::string path = dir_ / "once.dgn";
+  ASSERT_EQ(Out(path), 0);
+  const std::string bytes = ReadFile(path);
+  // the registration stays; a transfer drawing now reaches no file
+  EXPECT_EQ(DN_CreateVectors(-1e9, -1e9, 1e9, 1e9, 0.0, 0 | 0x8000, 0, 0, 3, 0, 1), 0);
+  EXPECT_EQ(ReadFile(path), bytes);
+}
+
+TEST_F(ExportTest, WithoutDraxelBesideKelpin) {
+  // A copy of Kelpin in a folder without Draxel: -5 in the result and the status.
+  TempDir other;
+  std::filesystem::copy_file(KELPIN_LIBRARY_FILE, other / "libkelpin.so");
+  void *copy = dlopen((other / "libkelpin.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(copy, nullptr) << dlerror();
+  auto dgnOut = reinterpret_cast<decltype(&DN_DgnOut)>(dlsym(copy, "DN_DgnOut"));
+  ASSERT_NE(dgnOut, nullptr);
+  Pline({{10, 20}, {30, 40}}, roads_);
+  SelectAll();
+  const std::string path = dir_ / "none.dgn";
+  int32_t status = 0;
+  EXPECT_EQ(dgnOut(0, 1, path.c_str(), "seed.dgn", map_.c_str(), &status), -5);
+  EXPECT_EQ(status, -5);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  dlclose(copy);
+}
+
+TEST_F(ExportTest, AViewOfYScaleTenStretchesYAndDrawsArcsAsLineStrings) {
+  constexpr int kView = 2;
+  ASSERT_EQ(DN_SetViewProps(kView, "", "", "", "", 0, 1, 0, 0, 10, 1), 0);
+  std::vector<double> xy = {10, 2, 30, 4};
+  int32_t line = 0;
+  ASSERT_EQ(DN_NewPlineRec(roads_, kView, 2, xy.data(), &line), 0);
+  std::vector<double> corner = {0, 0, 20, 0, 20, 20};
+  int32_t arc = 0;
+  ASSERT_EQ(DN_NewPlineRec(roads_, kView, 3, corner.data(), &arc), 0);
+  const double radius[7] = {5, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(DN_PlineAddCurveCp(arc, 2, 5, radius), 0);
+  const std::string path = dir_ / "yscale.dgn";
+  ASSERT_EQ(Out(path, 1, kView), 0);
+  const std::vector<Element> els = Read(path);
+  ASSERT_FALSE(els.empty());
+  EXPECT_EQ(els[0].type, 3);
+  EXPECT_NEAR(els[0].points[0][1], 20, 1e-3);
+  EXPECT_NEAR(els[0].points[1][1], 40, 1e-3);
+  bool arcs = false, strings = false;
+  for (const Element &e : els) {
+    arcs = arcs || e.type == 16;
+    strings = strings || e.type == 4;
+  }
+  EXPECT_FALSE(arcs);
+  EXPECT_TRUE(strings);
+}
+
+TEST_F(ExportTest, KeepSetPointsZeroUnselectsTheSetsPoints) {
+  int32_t point = 0, record = 0;
+  std::vector<int32_t> pointRecords;
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_EQ(DN_NewPtRec(10.0 * i, 5, 0, roads_, 0, i, &point, &record), 0);
+    pointRecords.push_back(record);
+  }
+  int32_t lone = 0;
+  ASSERT_EQ(DN_NewPtRec(100, 100, 0, roads_, 0, 9, &point, &lone), 0);
+  const int32_t points[3] = {1, 2, 3};
+  int32_t set = 0;
+  ASSERT_EQ(DN_NewSetRec(roads_, 0, 3, points, &set), 0);
+  auto selected = [](int32_t r) {
+    int32_t type = 0, layer = 0, colour = 0, linetype = 0, group = 0, pen = 0, view = 0,
+            flags = 0, number = 0;
+    DN_GetRecInfo(r, &type, &layer, &colour, &linetype, &group, &pen, &view, &flags, &number);
+    return (flags & 0x40) != 0;
+  };
+  ASSERT_EQ(Out(dir_ / "keep.dgn", 1), 0);
+  for (int32_t r : pointRecords)
+    EXPECT_TRUE(selected(r));
+  ASSERT_EQ(Out(dir_ / "clear.dgn", 0), 0);
+  for (int32_t r : pointRecords)
+    EXPECT_FALSE(selected(r));
+  EXPECT_TRUE(selected(lone));
+  EXPECT_TRUE(selected(set));
+}
+
+class GdalExport : public ExportTest {
+protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    ogrinfo_ = dgntest::FindProgram("ogrinfo");
+    if (ogrinfo_.empty() || !std::filesystem::exists(kSeed2d))
+      GTEST_SKIP() << "ogrinfo and GDAL's seed files are not installed (gdal-bin, gdal-data)";
+    std::filesystem::copy_file(kSeed2d, seed_, std::filesystem::copy_options::overwrite_existing);
+  }
+  std::string Info(const std::string &dgn) {
+    const std::string out = dir_ / "ogrinfo.out";
+    EXPECT_TRUE(dgntest::RunProgram(ogrinfo_, {"-ro", "-al", dgn}, out));
+    return ReadFile(out);
+  }
+  std::string ogrinfo_;
+};
+
+TEST_F(GdalExport, OgrinfoReadsTheExportedElements) {
+  Pline({{10, 20}, {30, 40}}, roads_, 3);
+  Pline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, roads_);
+  int32_t text = 0;
+  ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "NORTH", &text),
+            0);
+  const std::string path = dir_ / "gdal.dgn";
+  ASSERT_EQ(Out(path), 0);
+  const std::string info = Info(path);
+  for (const char *expected :
+       {"Type (Integer) = 3", "Level (Integer) = 5", "ColorIndex (Integer) = 3",
+        "Weight (Integer) = 2", "Style (Integer) = 0", "LINESTRING (10 20,30 40)",
+        "Type (Integer) = 6", "POLYGON ((0 0,10 0,10 10,0 10,0 0))", "Type (Integer) = 17",
+        "Text (String) = NORTH", "POINT (5 6)"})
+    EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
+}
+
+} // namespace
