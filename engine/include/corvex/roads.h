@@ -112,14 +112,17 @@ CORVEX_API int DN_CopyShapeGroup(const char *from, const char *to, int32_t *erro
 CORVEX_API int DN_DeleteShapeGroup(int32_t group);
 CORVEX_API int DN_GetNumberShapes(int32_t group, int32_t *count);
 CORVEX_API int DN_GetShapeIndex(int32_t group, const char *name, int32_t *shape);
+struct Wendrel;
 /* The outline is trimmed first; a shape of the same name is replaced. */
-CORVEX_API int DN_SaveShape(double value, int32_t group, Wendrel *outline, int32_t firstAttach,
+CORVEX_API int DN_SaveShape(double value, int32_t group, struct Wendrel *outline,
+                            int32_t firstAttach,
                             int32_t lastAttach, int32_t shapeCode, int32_t material1,
                             int32_t material2, int32_t material3, int32_t value1, int32_t value2,
                             int32_t value3, int32_t mirror, const char *name, int32_t *shape,
                             int32_t *error);
 /* outline: filled (initialised here), coloured by material 3; name: 18 bytes. */
-CORVEX_API int DN_GetShape(int32_t group, int32_t shape, Wendrel *outline, double *value,
+CORVEX_API int DN_GetShape(int32_t group, int32_t shape, struct Wendrel *outline,
+                           double *value,
                            int32_t *firstAttach, int32_t *lastAttach, int32_t *shapeCode,
                            int32_t *material1, int32_t *material2, int32_t *material3,
                            int32_t *value1, int32_t *value2, int32_t *value3, int32_t *mirror,
