@@ -8,6 +8,7 @@
 #include <platform/messages.h>
 #include <quillary/cp1252.h>
 #include <quillary/mdiframe.h>
+#include <suite_qt/qt_services.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,37 +59,8 @@ public:
     if (host) {
       return host->Show(text, caption, buttons, icon);
     }
-    using B = platform::MessageButtons;
-    using R = platform::MessageResult;
-    QMessageBox box(frame ? static_cast<QWidget*>(frame.data()) : nullptr);
-    box.setWindowTitle(ToQt(caption));
-    box.setText(ToQt(text));
-    switch (icon) {
-    case platform::MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    case platform::MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case platform::MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case platform::MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case platform::MessageIcon::None: break;
-    }
-    QMessageBox::StandardButtons shown = QMessageBox::Ok;
-    switch (buttons) {
-    case B::Ok: shown = QMessageBox::Ok; break;
-    case B::OkCancel: shown = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case B::AbortRetryIgnore: shown = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
-    case B::YesNoCancel: shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
-    case B::YesNo: shown = QMessageBox::Yes | QMessageBox::No; break;
-    case B::RetryCancel: shown = QMessageBox::Retry | QMessageBox::Cancel; break;
-    }
-    box.setStandardButtons(shown);
-    switch (box.exec()) {
-    case QMessageBox::Cancel: return R::Cancel;
-    case QMessageBox::Abort: return R::Abort;
-    case QMessageBox::Retry: return R::Retry;
-    case QMessageBox::Ignore: return R::Ignore;
-    case QMessageBox::Yes: return R::Yes;
-    case QMessageBox::No: return R::No;
-    default: return R::Ok;
-    }
+    return suite_qt::ShowMessageBox(frame ? static_cast<QWidget*>(frame.data()) : nullptr, ToQt(text),
+                                    ToQt(caption), buttons, icon);
   }
 
   // Progress of a transfer lands in pane 1: the window is painted on the way.

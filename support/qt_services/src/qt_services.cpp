@@ -15,6 +15,42 @@
 #include "platform/messages.h"
 
 namespace suite_qt {
+
+platform::MessageResult ShowMessageBox(QWidget* parent, const QString& text, const QString& caption,
+                                       platform::MessageButtons buttons, platform::MessageIcon icon) {
+  using B = platform::MessageButtons;
+  using R = platform::MessageResult;
+  QMessageBox box(parent);
+  box.setWindowTitle(caption);
+  box.setText(text);
+  switch (icon) {
+    case platform::MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case platform::MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case platform::MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case platform::MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case platform::MessageIcon::None: break;
+  }
+  QMessageBox::StandardButtons shown = QMessageBox::Ok;
+  switch (buttons) {
+    case B::Ok: shown = QMessageBox::Ok; break;
+    case B::OkCancel: shown = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case B::AbortRetryIgnore: shown = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
+    case B::YesNoCancel: shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case B::YesNo: shown = QMessageBox::Yes | QMessageBox::No; break;
+    case B::RetryCancel: shown = QMessageBox::Retry | QMessageBox::Cancel; break;
+  }
+  box.setStandardButtons(shown);
+  switch (box.exec()) {
+    case QMessageBox::Cancel: return R::Cancel;
+    case QMessageBox::Abort: return R::Abort;
+    case QMessageBox::Retry: return R::Retry;
+    case QMessageBox::Ignore: return R::Ignore;
+    case QMessageBox::Yes: return R::Yes;
+    case QMessageBox::No: return R::No;
+    default: return R::Ok;
+  }
+}
+
 namespace {
 
 QString Text(std::string_view text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
@@ -25,37 +61,7 @@ class QtMessages final : public platform::MessageSink {
 
   platform::MessageResult Show(std::string_view text, std::string_view caption, platform::MessageButtons buttons,
                                platform::MessageIcon icon) override {
-    using B = platform::MessageButtons;
-    using R = platform::MessageResult;
-    QMessageBox box(parent_);
-    box.setWindowTitle(Text(caption));
-    box.setText(Text(text));
-    switch (icon) {
-      case platform::MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
-      case platform::MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
-      case platform::MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-      case platform::MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-      case platform::MessageIcon::None: break;
-    }
-    QMessageBox::StandardButtons shown = QMessageBox::Ok;
-    switch (buttons) {
-      case B::Ok: shown = QMessageBox::Ok; break;
-      case B::OkCancel: shown = QMessageBox::Ok | QMessageBox::Cancel; break;
-      case B::AbortRetryIgnore: shown = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
-      case B::YesNoCancel: shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
-      case B::YesNo: shown = QMessageBox::Yes | QMessageBox::No; break;
-      case B::RetryCancel: shown = QMessageBox::Retry | QMessageBox::Cancel; break;
-    }
-    box.setStandardButtons(shown);
-    switch (box.exec()) {
-      case QMessageBox::Cancel: return R::Cancel;
-      case QMessageBox::Abort: return R::Abort;
-      case QMessageBox::Retry: return R::Retry;
-      case QMessageBox::Ignore: return R::Ignore;
-      case QMessageBox::Yes: return R::Yes;
-      case QMessageBox::No: return R::No;
-      default: return R::Ok;
-    }
+    return ShowMessageBox(parent_, Text(text), Text(caption), buttons, icon);
   }
 
   void WaitCursor(bool on) override {

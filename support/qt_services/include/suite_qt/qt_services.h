@@ -7,10 +7,18 @@
 #include <memory>
 #include <string>
 
+#include "platform/messages.h"
+
 class QApplication;
+class QString;
 class QWidget;
 
 namespace suite_qt {
+
+// A modal Qt message box with the platform's buttons and icon; the answer as
+// the platform's result.
+platform::MessageResult ShowMessageBox(QWidget* parent, const QString& text, const QString& caption,
+                                       platform::MessageButtons buttons, platform::MessageIcon icon);
 
 // The Qt application of a library's window: the host's, or one made for the
 // object's lifetime when the host has none. Not usable when the host runs a
