@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 
 #include "export.h"
 #include "import_fixture.h"
@@ -16,7 +17,7 @@ struct Element {
   std::vector<std::array<double, 3>> points; // line ends, vertices or the origin
   double start = 0, sweep = 0, primary = 0, secondary = 0;
   int justification = 0;
-  std::string text;
+  std::string text; // a text's characters, a cell's name
 };
 
 class ExportTest : public ImportTest {
@@ -101,6 +102,13 @@ protected:
         el.points = {{e->body.text.anchor[0], e->body.text.anchor[1], 0}};
         el.justification = e->body.text.justification;
         el.text.assign(e->body.text.text, static_cast<size_t>(e->body.text.length));
+        break;
+      case 34:
+        el.text = e->body.sharedCell.name;
+        break;
+      case 35:
+        el.points = {{e->body.cell.origin[0], e->body.cell.origin[1], 0}};
+        el.text = e->body.cell.name;
         break;
       default:
         break;
@@ -450,6 +458,170 @@ TEST_F(ExportTest, KeepSetPointsZeroUnselectsTheSetsPoints) {
     EXPECT_FALSE(selected(r));
   EXPECT_TRUE(selected(lone));
   EXPECT_TRUE(selected(set));
+}
+
+// A block of the records, which leave the drawing.
+void DefineBlock(const char *name, const std::vector<int32_t> &records) {
+  ASSERT_EQ(DN_ChangeRecStatus(FLAG_CLEAR1, 0, 0), 0);
+  for (int32_t r : records)
+    ASSERT_EQ(DN_SetRecInfo(r, 64, 1), 0);
+  ASSERT_EQ(DN_CreateBlockDefinition(0, 0, name, name, 0, 0, 0), 0) << name;
+  ASSERT_EQ(DN_DeleteRecs(0), 0);
+}
+
+int32_t Insert(const char *name, double x, double y, int32_t layer) {
+  int32_t record = 0;
+  EXPECT_EQ(DN_NewBlockInsert(0, name, layer, 0, 0, 0, 0, 0, 0, x, y, 0, 1, 1, 1, 0, 0, 0,
+                              &record),
+            0);
+  return record;
+}
+
+TEST(ExportCells, NamesUniqueInSixCharacters) {
+  using kelpin::dgnx_CellName;
+  EXPECT_EQ(dgnx_CellName("MANHOLE1", {}), "MANHOLE1");
+  // agrees with MANHOLE1 in six characters: "OL" counts as 0, so 01
+  EXPECT_EQ(dgnx_CellName("MANHOLE2", {"MANHOLE1"}), "MANH01E2");
+  EXPECT_EQ(dgnx_CellName("MANHOLE3", {"MANHOLE1", "MANH01E2"}), "MANH02E3");
+  EXPECT_EQ(dgnx_CellName("PIPE-1", {}), "PIPE_1");
+  EXPECT_EQ(dgnx_CellName("A B$c", {}), "A_B$c");
+  EXPECT_EQ(dgnx_CellName("LONGBLOCKNAME1", {}), "LONGBLOCKNAM");
+  // a short name is padded before its fifth and sixth characters count
+  EXPECT_EQ(dgnx_CellName("TREE", {"TREE"}), "TREE01");
+  // 99 counts on to 10 ("%02d" of 100 cut to two): with every name from 10 to 99 taken the
+  // candidates run out instead of looping
+  std::vector<std::string> taken;
+  for (int i = 10; i <= 99; ++i)
+    taken.push_back("BLOC" + std::to_string(i));
+  EXPECT_EQ(dgnx_CellName("BLOC99", taken), "");
+  taken.pop_back();
+  EXPECT_EQ(dgnx_CellName("BLOC98", taken), "BLOC99");
+}
+
+TEST_F(ExportTest, BlockInsertsGoOutAsSharedCellsDefinedOnce) {
+  // PIPE-1: one line; MANHOLE1: a pline with an arc and a text; MANHOLE2: a line and an
+  // insert of PIPE-1.
+  DefineBlock("PIPE-1", {Pline({{0, 0}, {4, 0}}, roads_)});
+  const int32_t corner = Pline({{0, 0}, {20, 0}, {20, 20}}, roads_);
+  const double radius[7] = {5, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(DN_PlineAddCurveCp(corner, 2, 5, radius), 0);
+  int32_t text = 0;
+  ASSERT_EQ(DN_NewTextRec(2, 3, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "MH", &text),
+            0);
+  DefineBlock("MANHOLE1", {corner, text});
+  DefineBlock("MANHOLE2", {Pline({{0, 0}, {0, 6}}, roads_), Insert("PIPE-1", 1, 1, roads_)});
+  Insert("MANHOLE1", 50, 50, roads_);
+  Insert("MANHOLE1", 70, 50, roads_);
+  Insert("MANHOLE2", 60, 60, roads_);
+  const size_t before = Records().size();
+  const std::string path = dir_ / "cells.dgn";
+  ASSERT_EQ(Out(path), 0);
+  EXPECT_EQ(Records().size(), before) << "the temporary pline is deleted";
+  const std::vector<Element> els = Read(path);
+  std::vector<std::string> cells; // the definitions and instances in file order
+  std::vector<int> types;
+  for (const Element &e : els) {
+    types.push_back(e.type);
+    if (e.type == 34)
+      cells.push_back("def " + e.text);
+    if (e.type == 35)
+      cells.push_back("ins " + e.text);
+  }
+  // Draxel keeps six characters of a shared cell's name: MANHOLE1, MANH01E2 and PIPE_1
+  EXPECT_EQ(cells, (std::vector<std::string>{"def MANHOL", "ins MANHOL", "ins MANHOL",
+                                             "def PIPE_1", "def MANH01", "ins PIPE_1",
+                                             "ins MANH01"}))
+      << ::testing::PrintToString(types);
+  // MANHOLE1: its header, the pline as a complex chain (line, arc, line), the text, the end
+  EXPECT_EQ(std::vector<int>(types.begin(), types.begin() + 8),
+            (std::vector<int>{34, 12, 3, 16, 3, 101, 17, 101}));
+  auto instance = [&](const char *name, size_t nth) -> const Element * {
+    for (const Element &e : els)
+      if (e.type == 35 && e.text == name && nth-- == 0)
+        return &e;
+    return nullptr;
+  };
+  const Element *second = instance("MANHOL", 1);
+  ASSERT_TRUE(second);
+  EXPECT_NEAR(second->points[0][0], 70, 1e-3);
+  EXPECT_NEAR(second->points[0][1], 50, 1e-3);
+  const Element *pipe = instance("PIPE_1", 0);
+  ASSERT_TRUE(pipe);
+  EXPECT_NEAR(pipe->points[0][0], 1, 1e-3); // at its place inside MANHOLE2
+  // nothing of the blocks is drawn outside the cells
+  int depth = 0, outside = 0;
+  for (const Element &e : els) {
+    if (e.type == 34 || e.type == 12)
+      ++depth;
+    else if (e.type == 101)
+      --depth;
+    else if (depth == 0 && e.type != 35)
+      ++outside;
+  }
+  EXPECT_EQ(outside, 0) << ::testing::PrintToString(types);
+}
+
+TEST_F(ExportTest, BlocksTooLargeOrTooDeepAreDrawnAsPlainElements) {
+  // 1200 points over the limit of 1000
+  std::vector<int32_t> points;
+  for (int i = 0; i < 1200; ++i) {
+    int32_t number = 0, record = 0;
+    ASSERT_EQ(DN_NewPtRec(i * 0.1, 0, 0, roads_, 0, i + 1, &number, &record), 0);
+    points.push_back(record);
+  }
+  DefineBlock("BIG", points);
+  Insert("BIG", 10, 10, roads_);
+  std::string path = dir_ / "big.dgn";
+  ASSERT_EQ(Out(path), 0);
+  std::vector<Element> els = Read(path);
+  size_t markers = 0;
+  for (const Element &e : els) {
+    EXPECT_NE(e.type, 34);
+    EXPECT_NE(e.type, 35);
+    markers += e.type == 3;
+  }
+  EXPECT_EQ(markers, 1200u);
+
+  // six blocks nested one in the next: message 801, and no cell at all, so that no cell
+  // holds an instance of a block that is no cell (the engine draws what it can)
+  Fresh();
+  DefineBlock("L0", {Pline({{0, 0}, {1, 0}}, roads_)});
+  for (int level = 1; level <= 5; ++level) {
+    const std::string name = "L" + std::to_string(level);
+    const std::string inner = "L" + std::to_string(level - 1);
+    DefineBlock(name.c_str(), {Insert(inner.c_str(), 0, 1, roads_)});
+  }
+  Insert("L5", 10, 10, roads_);
+  auto &host = corvex::testing::FakeHost::Get();
+  host.dataMessages.clear();
+  path = dir_ / "deep.dgn";
+  ASSERT_EQ(Out(path), 0);
+  ASSERT_EQ(host.dataMessages.size(), 1u);
+  EXPECT_EQ(host.dataMessages[0].first, 801);
+  for (const Element &e : Read(path)) {
+    EXPECT_NE(e.type, 34);
+    EXPECT_NE(e.type, 35);
+  }
+
+  // four levels are cells, each defined before the one that holds it
+  Fresh();
+  DefineBlock("L0", {Pline({{0, 0}, {1, 0}}, roads_)});
+  for (int level = 1; level <= 3; ++level) {
+    const std::string name = "L" + std::to_string(level);
+    const std::string inner = "L" + std::to_string(level - 1);
+    DefineBlock(name.c_str(), {Insert(inner.c_str(), 0, 1, roads_)});
+  }
+  Insert("L3", 10, 10, roads_);
+  host.dataMessages.clear();
+  path = dir_ / "nested.dgn";
+  ASSERT_EQ(Out(path), 0);
+  EXPECT_TRUE(host.dataMessages.empty());
+  std::vector<std::string> cells;
+  for (const Element &e : Read(path))
+    if (e.type == 34 || e.type == 35)
+      cells.push_back(std::to_string(e.type) + " " + e.text);
+  EXPECT_EQ(cells, (std::vector<std::string>{"34 L0", "34 L1", "35 L0", "34 L2", "35 L1",
+                                             "34 L3", "35 L2", "35 L3"}));
 }
 
 class GdalExport : public ExportTest {
