@@ -155,10 +155,12 @@ int WriteCircle(double x, double y, double z, double radius, int32_t layer, int3
   return Write(e);
 }
 
+} // namespace
+
 // Size code 1: the smaller of the two arcs between the rays, 2: the larger, 0: by the side
 // of the centre.
-int WriteArc(const double s[3], const double c[3], const double end[3], int32_t layer,
-             int32_t colour, int32_t linetype, int sizeCode) {
+void dgnx_ArcAngles(const double s[3], const double c[3], const double end[3], int sizeCode,
+                    double *start, double *sweep, double *radius) {
   double azS = 0, dS = 0, azE = 0, r = 0;
   GEO_Inverse(&c[0], &c[1], &s[0], &s[1], &azS, &dS);
   GEO_Inverse(&c[0], &c[1], &end[0], &end[1], &azE, &r);
@@ -179,9 +181,18 @@ int WriteArc(const double s[3], const double c[3], const double end[3], int32_t 
     sign = side == sizeCode || (sizeCode != 1 && side == -1) ? -1 : 1;
   const double magnitude = sizeCode == 1 ? m : t;
   GEO_ThreesixtyAngle(&a);
+  *start = a;
+  *sweep = sign * magnitude;
+  *radius = r;
+}
+
+namespace {
+
+int WriteArc(const double s[3], const double c[3], const double end[3], int32_t layer,
+             int32_t colour, int32_t linetype, int sizeCode) {
   DgnEntity &e = Start(*g_export->element, 16, layer, colour, linetype, true);
-  e.body.arc.startAngle = a;
-  e.body.arc.sweepAngle = sign * magnitude;
+  double r = 0;
+  dgnx_ArcAngles(s, c, end, sizeCode, &e.body.arc.startAngle, &e.body.arc.sweepAngle, &r);
   e.body.arc.primaryAxis = e.body.arc.secondaryAxis = r;
   Put(e.body.arc.origin, c[0], c[1], c[2]);
   return Write(e);

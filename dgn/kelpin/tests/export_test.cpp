@@ -156,6 +156,21 @@ TEST_F(ExportTest, StatusByTheSeedsDesignPlane) {
   }
   Fresh();
   {
+    // the view's extents reach beyond the edge with the box of a text turned clockwise
+    // (its height across x), its anchor inside: the box is cut and the text written
+    int32_t text = 0;
+    ASSERT_EQ(DN_NewTextRec(high - 1, 0, 0, 2, -M_PI / 2, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0,
+                            "ACROSS THE EDGE", &text),
+              0);
+    const std::string path = dir_ / "cut.dgn";
+    EXPECT_EQ(Out(path), -3);
+    const std::vector<Element> els = Read(path);
+    ASSERT_EQ(els.size(), 1u);
+    EXPECT_EQ(els[0].type, 17);
+    EXPECT_NEAR(els[0].points[0][0], high - 1, 1e-3);
+  }
+  Fresh();
+  {
     Pline({{high + 10, 0}, {high + 20, 0}}, roads_);
     const std::string path = dir_ / "beyond.dgn";
     EXPECT_EQ(Out(path), -2);
@@ -206,6 +221,33 @@ TEST(ExportFit, TheBoxIsCutToTheDesignPlane) {
   }
 }
 
+TEST(ExportArcs, StartAndSweepBySizeCode) {
+  struct Case {
+    const char *what;
+    double s[3], c[3], e[3];
+    int sizeCode;
+    double start, sweep;
+  };
+  // the quarter from east to north about the origin, radius 5
+  const Case cases[] = {
+      {"the smaller arc", {5, 0, 0}, {0, 0, 0}, {0, 5, 0}, 1, 0, 90},
+      {"the larger arc, clockwise", {5, 0, 0}, {0, 0, 0}, {0, 5, 0}, 2, 0, -270},
+      {"from north to east, the smaller", {0, 5, 0}, {0, 0, 0}, {5, 0, 0}, 1, 90, -90},
+      {"from north to east, the larger", {0, 5, 0}, {0, 0, 0}, {5, 0, 0}, 2, 90, 270},
+      // the centre on the chord: code 0 counter-clockwise, code 1 clockwise
+      {"a half, code 0", {5, 0, 0}, {0, 0, 0}, {-5, 0, 0}, 0, 0, 180},
+      {"a half, code 1", {5, 0, 0}, {0, 0, 0}, {-5, 0, 0}, 1, 0, -180},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double start = -1, sweep = 0, radius = 0;
+    kelpin::dgnx_ArcAngles(c.s, c.c, c.e, c.sizeCode, &start, &sweep, &radius);
+    EXPECT_NEAR(start, c.start, 1e-9);
+    EXPECT_NEAR(sweep, c.sweep, 1e-9);
+    EXPECT_NEAR(radius, 5, 1e-9);
+  }
+}
+
 TEST_F(ExportTest, AReplacedFileKeepsItsMode) {
   const std::string path = dir_.Write("old.dgn", "old");
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
@@ -226,11 +268,11 @@ TEST_F(ExportTest, LinesShapesLineStringsMarkersAndCircles) {
     ring.push_back({200 + 50 * std::cos(i * 0.042), 200 + 50 * std::sin(i * 0.042)});
   ring.push_back(ring.front());
   Pline(ring, roads_);
-  // a circle: two half-circle arcs
-  const int32_t circle = Pline({{100, 0}, {110, 0}, {100, 0}}, other);
+  // a circle of radius 8 about (300, 50) on a layer without a map entry
+  int32_t circle = 0;
+  ASSERT_EQ(DN_CreatePlineCircle(300, 50, 8, 0, other, &circle), 0);
   int32_t point = 0, record = 0;
   ASSERT_EQ(DN_NewPtRec(7, 8, 9, roads_, 0, 0, &point, &record), 0);
-  (void)circle;
   const std::string path = dir_ / "out.dgn";
   ASSERT_EQ(Out(path), 0);
   const std::vector<Element> els = Read(path);
@@ -254,6 +296,14 @@ TEST_F(ExportTest, LinesShapesLineStringsMarkersAndCircles) {
   EXPECT_EQ(els[2].points.size(), 101u);
   EXPECT_EQ(els[3].points.size(), 50u);
   EXPECT_EQ(els[2].points.back(), els[3].points.front());
+  // the circle: one ellipse of equal axes, level 1 and weight 0 for the unmapped layer
+  ASSERT_EQ(els[4].type, 15);
+  EXPECT_NEAR(els[4].primary, 8, 1e-6);
+  EXPECT_NEAR(els[4].secondary, 8, 1e-6);
+  EXPECT_NEAR(els[4].points[0][0], 300, 1e-6);
+  EXPECT_NEAR(els[4].points[0][1], 50, 1e-6);
+  EXPECT_EQ(els[4].level, 1);
+  EXPECT_EQ(els[4].weight, 0);
   // the point: a zero-length line
   bool marker = false;
   for (const Element &e : els)
@@ -292,6 +342,64 @@ TEST_F(ExportTest, ArcsAndCircles) {
   for (const Element &e : els)
     if (e.type != 12 && e.type != 101)
       EXPECT_EQ(e.component, 1) << e.type;
+}
+
+TEST_F(ExportTest, AClosedPlineWithAnArcIsAComplexShape) {
+  const int32_t square = Pline({{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}}, roads_);
+  const double radius[7] = {5, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(DN_PlineAddCurveCp(square, 2, 5, radius), 0);
+  const std::string path = dir_ / "shape.dgn";
+  ASSERT_EQ(Out(path), 0);
+  std::vector<int> types;
+  for (const Element &e : Read(path))
+    types.push_back(e.type);
+  // the header of a complex shape, the line to the arc, the arc, the line string of the
+  // other three sides (never a shape inside it), the end marker
+  EXPECT_EQ(types, (std::vector<int>{14, 3, 16, 4, 101}));
+}
+
+TEST_F(ExportTest, ALinetypeWithSymbolsGoesOutAsTheEnginesDashes) {
+  // dash 3, gap 2, a start symbol: not representable without a map entry
+  dir_.Write("marked.lin", "2,MARKED,0,\\65,0.5,0,1\n3,-2\n");
+  // a symbol font whose "A" is one stroke (the engine stops the drawing without one)
+  const std::string glyphs = std::string("test font\n") + '\x02' + '\0' + '\x07' +
+                             std::string("\0\x03\0\0\x0a\x03\0", 7) +
+                             std::string("A\x02\0\x0a\x10\0", 6);
+  dir_.Write("lsym.fnt", glyphs);
+  int32_t fontError = 0, font = -1;
+  ASSERT_EQ(DN_AddFontFile(1, "lsym", &fontError), 0);
+  ASSERT_EQ(fontError, 0);
+  ASSERT_EQ(DN_FontFileFindIndex(0, "lsym", &font), 0);
+  ASSERT_EQ(DN_SetSymbolFontIndex(font), 0);
+  int32_t added = 0, lines = 0, marked = -1;
+  ASSERT_EQ(DN_ReadLinetypeFile("marked.lin", &added, &lines), 0);
+  ASSERT_EQ(DN_GetLinetypeIndex("MARKED", &marked), 0);
+  ASSERT_GT(marked, 0);
+  const int32_t pline = Pline({{0, 0}, {2000, 0}, {2000, 1000}}, roads_);
+  ASSERT_EQ(DN_SetRecInfo(pline, 2, marked), 0);
+  // a linetype section without MARKED (a map without the section maps every linetype)
+  map_ = dir_.Write("lines.cfg", "[DN to DGN Layer Map]\nROADS=5,0,2\n"
+                                 "[DN to DGN Linetype Map]\nNOSUCH=3\n");
+  const std::string path = dir_ / "dashes.dgn";
+  ASSERT_EQ(Out(path), 0);
+  const std::vector<Element> els = Read(path);
+  std::vector<std::array<double, 4>> dashes;
+  for (const Element &e : els) {
+    EXPECT_TRUE(e.type == 3 || e.type == 17) << e.type; // the dashes and the symbols
+    EXPECT_EQ(e.style, 0);
+    if (e.type == 3)
+      dashes.push_back({e.points[0][0], e.points[0][1], e.points[1][0], e.points[1][1]});
+  }
+  // at the project's pattern scale 50: the start symbol's length 50, dashes of 150 and gaps
+  // of 100, the phase carried round the corner (the last gap's 50 before it, 50 after)
+  ASSERT_EQ(dashes.size(), 12u) << ::testing::PrintToString(dashes);
+  const std::array<double, 4> first{50, 0, 200, 0}, second{300, 0, 450, 0},
+      up{2000, 50, 2000, 200};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(dashes[0][i], first[i], 1e-6);
+    EXPECT_NEAR(dashes[1][i], second[i], 1e-6);
+    EXPECT_NEAR(dashes[8][i], up[i], 1e-6);
+  }
 }
 
 TEST_F(ExportTest, ASpiralPlineGoesOutThroughATemporaryPline) {
