@@ -669,6 +669,39 @@ TEST_F(ExportTest, BlockInsertsGoOutAsSharedCellsDefinedOnce) {
   EXPECT_EQ(outside, 0) << ::testing::PrintToString(types);
 }
 
+TEST_F(ExportTest, TheLinesOfAnUnderscoredBlockTakeItsFirstInsertsLook) {
+  // a hatch: block __hatch_000 of ten upright lines x = 5, 15, ..., 95 inserted on ROADS
+  const int32_t square = Pline({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}, roads_);
+  ASSERT_EQ(DN_ChangeRecStatus(FLAG_CLEAR1, 0, 0), 0);
+  ASSERT_EQ(DN_SetRecInfo(square, 64, 1), 0);
+  int32_t insert = 0;
+  ASSERT_EQ(DN_Hatch(5, 0, 0, 10, M_PI / 2, 1, 0, roads_, "USER", &insert), 0);
+  ASSERT_GT(insert, 0);
+  ASSERT_EQ(DN_SetRecInfo(insert, 1, 4), 0);
+  const std::string path = dir_ / "hatch.dgn";
+  ASSERT_EQ(Out(path), 0);
+  bool inCell = false;
+  std::vector<double> xs;
+  for (const Element &e : Read(path)) {
+    if (e.type == 34) {
+      EXPECT_EQ(e.text, "__HATC"); // six characters, in capitals
+      inCell = true;
+    } else if (e.type == 101) {
+      inCell = false;
+    } else if (inCell) {
+      ASSERT_EQ(e.type, 3);
+      EXPECT_EQ(e.level, 5);
+      EXPECT_EQ(e.colour, 4);
+      EXPECT_NEAR(e.points[0][0], e.points[1][0], 1e-6);
+      xs.push_back(e.points[0][0]);
+    }
+  }
+  std::sort(xs.begin(), xs.end());
+  ASSERT_EQ(xs.size(), 10u);
+  for (size_t i = 0; i < xs.size(); ++i)
+    EXPECT_NEAR(xs[i], 5 + 10.0 * static_cast<double>(i), 1e-6);
+}
+
 TEST_F(ExportTest, BlocksTooLargeOrTooDeepAreDrawnAsPlainElements) {
   // 1200 points over the limit of 1000
   std::vector<int32_t> points;
