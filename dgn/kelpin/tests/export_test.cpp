@@ -783,6 +783,15 @@ protected:
 };
 
 TEST_F(GdalExport, OgrinfoReadsTheExportedElements) {
+  const int32_t other = AddLayer("OTHER");
+  int32_t circle = 0, point = 0, pointRecord = 0;
+  ASSERT_EQ(DN_CreatePlineCircle(300, 50, 8, 0, other, &circle), 0);
+  ASSERT_EQ(DN_NewPtRec(7, 8, 0, roads_, 0, 0, &point, &pointRecord), 0);
+  const int32_t corner = Pline({{100, 0}, {120, 0}, {120, 20}}, roads_);
+  const double radius[7] = {5, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(DN_PlineAddCurveCp(corner, 2, 5, radius), 0);
+  DefineBlock("PIPE-1", {Pline({{0, 0}, {4, 0}}, roads_)});
+  Insert("PIPE-1", 200, 200, roads_);
   Pline({{10, 20}, {30, 40}}, roads_, 3);
   Pline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, roads_);
   int32_t text = 0;
@@ -795,8 +804,21 @@ TEST_F(GdalExport, OgrinfoReadsTheExportedElements) {
        {"Type (Integer) = 3", "Level (Integer) = 5", "ColorIndex (Integer) = 3",
         "Weight (Integer) = 2", "Style (Integer) = 0", "LINESTRING (10 20,30 40)",
         "Type (Integer) = 6", "POLYGON ((0 0,10 0,10 10,0 10,0 0))", "Type (Integer) = 17",
-        "Text (String) = NORTH", "POINT (5 6)"})
+        "Text (String) = NORTH", "POINT (5 6)",
+        // the point: a line of no length
+        "LINESTRING (7 8,7 8)",
+        // the chain flattened: the line, the arc from C + r(cos 270, sin 270) = (115, 0) to
+        // C + r(cos 0, sin 0) = (120, 5) about C (115, 5), the line
+        "Type (Integer) = 12", "MULTILINESTRING ((100 0,115 0),(115 0,",
+        ",120.0 5.0),(120 5,120 20))"})
     EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
+  // The circle on the unmapped layer: an ellipse on level 1 with weight 0.
+  const size_t ellipse = info.find("Type (Integer) = 15");
+  ASSERT_NE(ellipse, std::string::npos) << info;
+  const std::string feature = info.substr(ellipse, info.find("OGRFeature", ellipse) - ellipse);
+  for (const char *expected :
+       {"Level (Integer) = 1", "Weight (Integer) = 0", "LINESTRING (308 50,", ",300 42,"})
+    EXPECT_NE(feature.find(expected), std::string::npos) << expected << "\n" << feature;
 }
 
 } // namespace
