@@ -870,40 +870,48 @@ int WriteBlockTexts(const BlockInfo &block) {
 
 bool DefineCell(const char *name, int depth, int *deepest);
 
+struct EmbeddedInsert {
+  double x = 0, y = 0, z = 0, sx = 1, sy = 1, sz = 1, rotation = 0; // rotation in radians
+  int32_t layer = 0, colour = 0;
+  char name[64] = "";
+};
+
+bool ReadEmbeddedInsert(const BlockInfo &block, int32_t i, EmbeddedInsert *in) {
+  double angleX = 0, angleY = 0;
+  int32_t code = 0, f1 = 0, f2 = 0;
+  return DN_BlockGetEmbeddedBlockInfo(block.index, i, &in->x, &in->y, &in->z, &in->sx, &in->sy,
+                                      &in->sz, &in->rotation, &angleX, &angleY, &code,
+                                      &in->layer, &in->colour, &f1, &f2, in->name) == 0;
+}
+
 // The embedded inserts of a definition: the blocks they insert are defined first; `layer`
 // takes the last insert's layer. False when one of them cannot be: a cell cannot hold an
 // insert of a block that is no cell, so the block is drawn as plain elements instead.
 bool DefineNested(const BlockInfo &block, int depth, int *deepest, int32_t *layer) {
   bool all = true;
   for (int32_t i = 0; i < block.inserts; ++i) {
-    double x, y, z, sx, sy, sz, r1, r2, r3;
-    int32_t code = 0, insertLayer = 0, colour = 0, f1 = 0, f2 = 0;
-    char name[64] = "";
-    if (DN_BlockGetEmbeddedBlockInfo(block.index, i, &x, &y, &z, &sx, &sy, &sz, &r1, &r2, &r3,
-                                     &code, &insertLayer, &colour, &f1, &f2, name) != 0)
+    EmbeddedInsert in;
+    if (!ReadEmbeddedInsert(block, i, &in))
       continue;
-    *layer = insertLayer;
-    all = DefineCell(name, depth, deepest) && all;
+    *layer = in.layer;
+    all = DefineCell(in.name, depth, deepest) && all;
   }
   return all;
 }
 
 int WriteNestedInstances(const BlockInfo &block) {
   for (int32_t i = 0; i < block.inserts; ++i) {
-    double x, y, z, sx, sy, sz, r1, r2, r3;
-    int32_t code = 0, layer = 0, colour = 0, f1 = 0, f2 = 0;
-    char name[64] = "";
-    if (DN_BlockGetEmbeddedBlockInfo(block.index, i, &x, &y, &z, &sx, &sy, &sz, &r1, &r2, &r3,
-                                     &code, &layer, &colour, &f1, &f2, name) != 0)
-      continue;
+    EmbeddedInsert in;
     BlockInfo nested;
-    if (!FindBlock(name, &nested))
+    if (!ReadEmbeddedInsert(block, i, &in) || !FindBlock(in.name, &nested))
       continue;
     const CellRow &row = g_export->cells[static_cast<size_t>(nested.index)];
     if (!row.written)
       continue;
-    const int error = WriteInstance(row.cell, x + g_export->origin[0], y + g_export->origin[1],
-                                    BlockZ(z), sx, sy, sz, Degrees(r3), layer, colour);
+    const int error =
+        WriteInstance(row.cell, in.x + g_export->origin[0], in.y + g_export->origin[1],
+                      BlockZ(in.z), in.sx, in.sy, in.sz, Degrees(in.rotation), in.layer,
+                      in.colour);
     if (error)
       return error;
   }

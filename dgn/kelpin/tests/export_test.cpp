@@ -109,6 +109,7 @@ protected:
       case 35:
         el.points = {{e->body.cell.origin[0], e->body.cell.origin[1], 0}};
         el.text = e->body.cell.name;
+        el.start = e->body.cell.rotation;
         break;
       default:
         break;
@@ -577,9 +578,9 @@ void DefineBlock(const char *name, const std::vector<int32_t> &records) {
   ASSERT_EQ(DN_DeleteRecs(0), 0);
 }
 
-int32_t Insert(const char *name, double x, double y, int32_t layer) {
+int32_t Insert(const char *name, double x, double y, int32_t layer, double rotation = 0) {
   int32_t record = 0;
-  EXPECT_EQ(DN_NewBlockInsert(0, name, layer, 0, 0, 0, 0, 0, 0, x, y, 0, 1, 1, 1, 0, 0, 0,
+  EXPECT_EQ(DN_NewBlockInsert(0, name, layer, 0, 0, 0, 0, 0, 0, x, y, 0, 1, 1, 1, rotation, 0, 0,
                               &record),
             0);
   return record;
@@ -617,9 +618,10 @@ TEST_F(ExportTest, BlockInsertsGoOutAsSharedCellsDefinedOnce) {
   ASSERT_EQ(DN_NewTextRec(2, 3, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "MH", &text),
             0);
   DefineBlock("MANHOLE1", {corner, text});
-  DefineBlock("MANHOLE2", {Pline({{0, 0}, {0, 6}}, roads_), Insert("PIPE-1", 1, 1, roads_)});
+  DefineBlock("MANHOLE2",
+              {Pline({{0, 0}, {0, 6}}, roads_), Insert("PIPE-1", 1, 1, roads_, M_PI / 6)});
   Insert("MANHOLE1", 50, 50, roads_);
-  Insert("MANHOLE1", 70, 50, roads_);
+  Insert("MANHOLE1", 70, 50, roads_, M_PI / 4);
   Insert("MANHOLE2", 60, 60, roads_);
   const size_t before = Records().size();
   const std::string path = dir_ / "cells.dgn";
@@ -655,7 +657,9 @@ TEST_F(ExportTest, BlockInsertsGoOutAsSharedCellsDefinedOnce) {
   EXPECT_NEAR(second->points[0][1], 50, 1e-3);
   const Element *pipe = instance("PIPE_1", 0);
   ASSERT_TRUE(pipe);
-  EXPECT_NEAR(pipe->points[0][0], 1, 1e-3); // at its place inside MANHOLE2
+  EXPECT_NEAR(pipe->points[0][0], 1, 1e-3); // at its place inside MANHOLE2, turned 30°
+  EXPECT_NEAR(pipe->start, 30, 1e-6);
+  EXPECT_NEAR(second->start, 45, 1e-6);
   // nothing of the blocks is drawn outside the cells
   int depth = 0, outside = 0;
   for (const Element &e : els) {
@@ -723,16 +727,20 @@ TEST_F(ExportTest, BlocksTooLargeOrTooDeepAreDrawnAsPlainElements) {
   }
   EXPECT_EQ(markers, 1200u);
 
+  // Blocks L0 (a line) to Ln, each holding the one before, and an insert of Ln.
+  auto chain = [&](int n) {
+    Fresh();
+    DefineBlock("L0", {Pline({{0, 0}, {1, 0}}, roads_)});
+    for (int level = 1; level <= n; ++level) {
+      const std::string name = "L" + std::to_string(level);
+      const std::string inner = "L" + std::to_string(level - 1);
+      DefineBlock(name.c_str(), {Insert(inner.c_str(), 0, 1, roads_)});
+    }
+    Insert(("L" + std::to_string(n)).c_str(), 10, 10, roads_);
+  };
   // six blocks nested one in the next: message 801, and no cell at all, so that no cell
   // holds an instance of a block that is no cell (the engine draws what it can)
-  Fresh();
-  DefineBlock("L0", {Pline({{0, 0}, {1, 0}}, roads_)});
-  for (int level = 1; level <= 5; ++level) {
-    const std::string name = "L" + std::to_string(level);
-    const std::string inner = "L" + std::to_string(level - 1);
-    DefineBlock(name.c_str(), {Insert(inner.c_str(), 0, 1, roads_)});
-  }
-  Insert("L5", 10, 10, roads_);
+  chain(5);
   auto &host = corvex::testing::FakeHost::Get();
   host.dataMessages.clear();
   path = dir_ / "deep.dgn";
@@ -745,14 +753,7 @@ TEST_F(ExportTest, BlocksTooLargeOrTooDeepAreDrawnAsPlainElements) {
   }
 
   // four levels are cells, each defined before the one that holds it
-  Fresh();
-  DefineBlock("L0", {Pline({{0, 0}, {1, 0}}, roads_)});
-  for (int level = 1; level <= 3; ++level) {
-    const std::string name = "L" + std::to_string(level);
-    const std::string inner = "L" + std::to_string(level - 1);
-    DefineBlock(name.c_str(), {Insert(inner.c_str(), 0, 1, roads_)});
-  }
-  Insert("L3", 10, 10, roads_);
+  chain(3);
   host.dataMessages.clear();
   path = dir_ / "nested.dgn";
   ASSERT_EQ(Out(path), 0);
