@@ -645,6 +645,11 @@ TEST_F(ExportTest, BlockInsertsGoOutAsSharedCellsDefinedOnce) {
   // MANHOLE1: its header, the pline as a complex chain (line, arc, line), the text, the end
   EXPECT_EQ(std::vector<int>(types.begin(), types.begin() + 8),
             (std::vector<int>{34, 12, 3, 16, 3, 101, 17, 101}));
+  // the block's text at its anchor, the lower left of its box (the seed's origin is 0)
+  EXPECT_EQ(els[6].text, "MH");
+  EXPECT_NEAR(els[6].points[0][0], 2, 1e-6);
+  EXPECT_NEAR(els[6].points[0][1], 3, 1e-6);
+  EXPECT_EQ(els[6].justification, 2);
   auto instance = [&](const char *name, size_t nth) -> const Element * {
     for (const Element &e : els)
       if (e.type == 35 && e.text == name && nth-- == 0)
