@@ -731,6 +731,17 @@ TEST_F(ExportTest, BlocksTooLargeOrTooDeepAreDrawnAsPlainElements) {
     markers += e.type == 3;
   }
   EXPECT_EQ(markers, 1200u);
+  // with the limit raised in the server INI it is a cell
+  dir_.Write("v5server.ini", "[USER]\nDgnExportMaxObjsInBlock=1200\n");
+  ASSERT_EQ(DN_UpdateIni(), 0);
+  path = dir_ / "raised.dgn";
+  ASSERT_EQ(Out(path), 0);
+  els = Read(path);
+  ASSERT_FALSE(els.empty());
+  EXPECT_EQ(els.front().type, 34);
+  EXPECT_EQ(els.back().type, 35);
+  dir_.Write("v5server.ini", "");
+  ASSERT_EQ(DN_UpdateIni(), 0);
 
   // Blocks L0 (a line) to Ln, each holding the one before, and an insert of Ln.
   auto chain = [&](int n) {
