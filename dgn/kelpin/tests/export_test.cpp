@@ -624,9 +624,13 @@ TEST_F(ExportTest, BlockInsertsGoOutAsSharedCellsDefinedOnce) {
   Insert("MANHOLE1", 70, 50, roads_, M_PI / 4);
   Insert("MANHOLE2", 60, 60, roads_);
   const size_t before = Records().size();
+  int32_t previous = 0, undo = 0;
+  ASSERT_EQ(DN_SetUndoStatus(1, &previous), 0);
   const std::string path = dir_ / "cells.dgn";
   ASSERT_EQ(Out(path), 0);
   EXPECT_EQ(Records().size(), before) << "the temporary pline is deleted";
+  ASSERT_EQ(DN_SetUndoStatus(1, &undo), 0);
+  EXPECT_EQ(undo, 1) << "undo saving switched back";
   const std::vector<Element> els = Read(path);
   std::vector<std::string> cells; // the definitions and instances in file order
   std::vector<int> types;
