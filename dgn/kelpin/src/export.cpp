@@ -2,10 +2,12 @@
 // view in transfer mode and hands records and drawing primitives to the callbacks here,
 // which write DGN elements through Draxel. The file is written beside its destination and
 // renamed into place only when every element went out.
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -36,6 +38,13 @@ constexpr int kMostClosed = 100;
 
 double Elevation(double z) { return z <= -9.99e29 ? 0.0 : z; }
 
+// A block definition's row: written as a shared cell yet, and its cell name.
+struct CellRow {
+  bool written = false;
+  std::string block; // at most 12 characters
+  std::string cell;
+};
+
 // The state of the export that runs; null while none does, and then every callback takes
 // nothing and writes nothing.
 struct ExportState {
@@ -46,6 +55,12 @@ struct ExportState {
   bool complex = false;
   int32_t writeError = 0; // the first failed dgnEntWrite
   std::vector<int8_t> representable; // per linetype: -1 not known yet, 0 no, 1 yes
+  // the seed's origin offset and 3D flag, for the contents of cell definitions
+  double origin[3] = {};
+  bool three = false;
+  int32_t objectLimit = 1000;
+  std::vector<CellRow> cells; // one per block definition
+  std::vector<char> text;     // block texts
 };
 
 ExportState *g_export = nullptr;
@@ -140,10 +155,12 @@ int WriteCircle(double x, double y, double z, double radius, int32_t layer, int3
   return Write(e);
 }
 
+} // namespace
+
 // Size code 1: the smaller of the two arcs between the rays, 2: the larger, 0: by the side
 // of the centre.
-int WriteArc(const double s[3], const double c[3], const double end[3], int32_t layer,
-             int32_t colour, int32_t linetype, int sizeCode) {
+void dgnx_ArcAngles(const double s[3], const double c[3], const double end[3], int sizeCode,
+                    double *start, double *sweep, double *radius) {
   double azS = 0, dS = 0, azE = 0, r = 0;
   GEO_Inverse(&c[0], &c[1], &s[0], &s[1], &azS, &dS);
   GEO_Inverse(&c[0], &c[1], &end[0], &end[1], &azE, &r);
@@ -164,9 +181,18 @@ int WriteArc(const double s[3], const double c[3], const double end[3], int32_t 
     sign = side == sizeCode || (sizeCode != 1 && side == -1) ? -1 : 1;
   const double magnitude = sizeCode == 1 ? m : t;
   GEO_ThreesixtyAngle(&a);
+  *start = a;
+  *sweep = sign * magnitude;
+  *radius = r;
+}
+
+namespace {
+
+int WriteArc(const double s[3], const double c[3], const double end[3], int32_t layer,
+             int32_t colour, int32_t linetype, int sizeCode) {
   DgnEntity &e = Start(*g_export->element, 16, layer, colour, linetype, true);
-  e.body.arc.startAngle = a;
-  e.body.arc.sweepAngle = sign * magnitude;
+  double r = 0;
+  dgnx_ArcAngles(s, c, end, sizeCode, &e.body.arc.startAngle, &e.body.arc.sweepAngle, &r);
   e.body.arc.primaryAxis = e.body.arc.secondaryAxis = r;
   Put(e.body.arc.origin, c[0], c[1], c[2]);
   return Write(e);
@@ -606,10 +632,373 @@ int OnText(int layer, int pen, int font, int h, int v, const double box[8], doub
   return 1;
 }
 
-// Blocks are drawn by the engine through the primitives.
-int OnBlockInsert(const char *, double, double, double, double, double, double, double, double,
-                  double, int, int, int32_t *) {
+// ---- Shared cells
+
+constexpr int kMostNesting = 4;
+constexpr int kNestingMessage = 801;
+
+double Degrees(double radians) { return radians * kRadToDeg; }
+
+int WriteCellHeader(const std::string &cell, int32_t layer) {
+  DgnEntity &e = Start(*g_export->element, 34, layer, 0, -1, false);
+  const int level = dgnx_OutLevel(layer);
+  e.level = static_cast<int16_t>(level == 63 ? 1 : std::max(0, level));
+  std::memcpy(e.body.sharedCell.name, cell.data(), std::min(cell.size(), size_t{12}));
+  return Write(e);
+}
+
+int WriteInstance(const std::string &cell, double x, double y, double z, double sx, double sy,
+                  double sz, double rotation, int32_t layer, int32_t colour) {
+  DgnEntity &e = Start(*g_export->element, 35, layer, colour, -1, false);
+  const int level = dgnx_OutLevel(layer);
+  e.level = static_cast<int16_t>(level == 63 ? 1 : std::max(0, level));
+  auto &c = e.body.cell;
+  Put(c.origin, x, y, z);
+  c.scale[0] = sx;
+  c.scale[1] = sy;
+  c.scale[2] = sz;
+  c.rotation = rotation;
+  std::memcpy(c.name, cell.data(), std::min(cell.size(), size_t{12}));
+  return Write(e);
+}
+
+struct BlockInfo {
+  int32_t index = -1;
+  std::string name;
+  int32_t view = 0, lines = 0, entities = 0, texts = 0, inserts = 0;
+};
+
+// The definition of the block name (read from a block file when the project lacks it).
+bool FindBlock(const char *name, BlockInfo *info) {
+  int32_t index = -1;
+  if (!name || DN_ReadBlockDefinition(name, 1, 1, &index) != 0 || index < 0)
+    return false;
+  char n[64] = "", description[256] = "";
+  int32_t fromFile = 0;
+  if (DN_GetBlockDefinitionInfo(index, n, description, &fromFile, &info->view, &info->lines,
+                                &info->entities, &info->texts, &info->inserts) != 0)
+    return false;
+  info->index = index;
+  info->name = n;
+  auto &cells = g_export->cells;
+  if (cells.size() <= static_cast<size_t>(index))
+    cells.resize(static_cast<size_t>(index) + 1);
+  return true;
+}
+
+// The layer, colour and linetype of the first insert record of the block ("__" blocks' lines
+// take them); 0, 0, 0 when there is none.
+Attributes FirstInsertOf(const std::string &block) {
+  Attributes found;
+  DN_SelectByType(10, nullptr, 3, 9);
+  for (int32_t record = 0; DN_Search4SelectRec(nullptr, 9, record + 1, 1, &record) == 0 &&
+                           record > 0;) {
+    char name[64] = "";
+    int32_t f1 = 0, f2 = 0, f3 = 0, f4 = 0, anchor = 0;
+    double x, y, z, sx, sy, sz, r1, r2, r3;
+    if (DN_GetBlockInsert(record, name, &f1, &f2, &f3, &f4, &anchor, &x, &y, &z, &sx, &sy, &sz,
+                          &r1, &r2, &r3) == 0 &&
+        strcasecmp(name, block.c_str()) == 0) {
+      found = AttributesOf(record);
+      break;
+    }
+  }
+  found.count = found.number = 0;
+  return found;
+}
+
+// Vertex elevation inside a block: its own (unset as 0), plus the seed's origin z in 3D.
+double BlockZ(double z) {
+  return Elevation(z) + (g_export->three ? g_export->origin[2] : 0.0);
+}
+
+int OnPlineRec(int record, int kind, int32_t *error);
+
+// An embedded pline as a temporary pline record of the project, written by the pline rules.
+int WriteBlockPline(const BlockInfo &block, int32_t entity, int32_t layer, int32_t colour,
+                    int32_t linetype, int32_t lineKind, int32_t count, int32_t *error) {
+  struct Cp {
+    double x, y;
+    int32_t type;
+    double curve[7];
+  };
+  std::vector<Cp> cps;
+  double firstZ = kUnset;
+  for (int32_t v = 0; v < count; ++v) {
+    double x = 0, y = 0, z = 0;
+    int32_t flag = 0, number = 0;
+    if (DN_BlockGetEmbeddedLineVertInfo(block.index, entity, v, &x, &y, &z, &flag, &number) != 0)
+      return 1;
+    if (cps.empty())
+      firstZ = z;
+    Cp cp{x + g_export->origin[0], y + g_export->origin[1], 0, {}};
+    // a curved control point is followed by its curve data
+    if (flag >= 2 && flag != 4 && flag != 6 && v + 1 < count) {
+      double a = 0, b = 0, c = 0;
+      if (DN_BlockGetEmbeddedLineVertInfo(block.index, entity, ++v, &a, &b, &c, &flag,
+                                          &number) != 0)
+        return 1;
+      cp.type = flag;
+      cp.curve[0] = a, cp.curve[1] = b, cp.curve[2] = c;
+    }
+    cps.push_back(cp);
+  }
+  if (cps.size() < 2)
+    return 1;
+  std::vector<double> xy;
+  for (const Cp &cp : cps) {
+    xy.push_back(cp.x);
+    xy.push_back(cp.y);
+  }
+  int32_t previous = 0;
+  DN_SetUndoStatus(0, &previous);
+  int32_t temporary = 0;
+  int result = 1;
+  if (DN_NewPlineRec(layer, block.view, static_cast<int32_t>(cps.size()), xy.data(),
+                     &temporary) == 0 &&
+      temporary > 0) {
+    DN_SetRecInfo(temporary, 1, colour);
+    DN_SetRecInfo(temporary, 2, linetype);
+    const bool unset = firstZ <= -9.99e7 || firstZ >= 9.99e8;
+    DN_PlineSetHeader(temporary, lineKind == 0 ? 1 : lineKind, 0.0,
+                      unset ? kUnset : firstZ);
+    for (size_t i = 0; i < cps.size(); ++i)
+      if (cps[i].type >= 2)
+        DN_PlineAddCurveCp(temporary, static_cast<int32_t>(i) + 1, cps[i].type, cps[i].curve);
+    if (lineKind == 3)
+      DN_PlineSplineFlag(temporary, 1);
+    result = OnPlineRec(temporary, 0, error);
+    DN_DeleteRecs(temporary);
+  }
+  DN_SetUndoStatus(previous, &previous);
+  return result;
+}
+
+// Points, plines and the other line entities of a definition; 0, or the first write error.
+int WriteBlockEntities(const BlockInfo &block) {
+  const double ox = g_export->origin[0], oy = g_export->origin[1];
+  for (int32_t i = 0; i < block.entities; ++i) {
+    int32_t code = 0, layer = 0, colour = 0, linetype = 0, lineKind = 0, count = 0;
+    if (DN_BlockGetEmbeddedLineInfo(block.index, i, &code, &layer, &colour, &linetype,
+                                    &lineKind, &count) != 0 ||
+        count < 1)
+      continue;
+    int32_t error = 0;
+    if (code == 3) {
+      WriteBlockPline(block, i, layer, colour, linetype, lineKind, count, &error);
+      if (error)
+        return error;
+      continue;
+    }
+    double px = 0, py = 0, pz = 0;
+    int32_t flag = 0, number = 0;
+    if (DN_BlockGetEmbeddedLineVertInfo(block.index, i, 0, &px, &py, &pz, &flag, &number) != 0)
+      continue;
+    if (code == 1) {
+      if ((error = WriteMarker(px + ox, py + oy, BlockZ(pz), layer, colour)) != 0)
+        return error;
+      continue;
+    }
+    for (int32_t v = 1; v < count; ++v) {
+      double x = 0, y = 0, z = 0;
+      if (DN_BlockGetEmbeddedLineVertInfo(block.index, i, v, &x, &y, &z, &flag, &number) != 0)
+        break;
+      if ((error = WriteLine(px + ox, py + oy, BlockZ(pz), x + ox, y + oy, BlockZ(z), layer,
+                             colour, linetype)) != 0)
+        return error;
+      px = x, py = y, pz = z;
+    }
+  }
   return 0;
+}
+
+// The lower left corner of a block text's box: the anchor less the alignment's share of the
+// text's width along its direction and of its height across it.
+void BlockTextBox(double x, double y, double height, double width, double rotation, int h,
+                  int v, double box[8]) {
+  const double r = rotation / kRadToDeg;
+  const double along[2] = {width * std::cos(r), width * std::sin(r)};
+  const double up[2] = {-height * std::sin(r), height * std::cos(r)};
+  const double fh = h == 1 ? 0.5 : h == 2 ? 1.0 : 0.0;
+  const double fv = v == 1 ? 0.5 : v == 2 ? 1.0 : 0.0;
+  const double x0 = x - along[0] * fh - up[0] * fv, y0 = y - along[1] * fh - up[1] * fv;
+  const double xs[4] = {x0, x0 + up[0], x0 + up[0] + along[0], x0 + along[0]};
+  const double ys[4] = {y0, y0 + up[1], y0 + up[1] + along[1], y0 + along[1]};
+  for (int i = 0; i < 4; ++i) {
+    box[i] = xs[i];
+    box[4 + i] = ys[i];
+  }
+}
+
+int WriteBlockTexts(const BlockInfo &block) {
+  std::vector<char> &buffer = g_export->text;
+  for (int32_t i = 0; i < block.texts; ++i) {
+    double x = 0, y = 0, z = 0, height = 0, widthRatio = 1, slant = 0, angle = 0;
+    int32_t layer = 0, colour = 0, code = 0, font = 0, angleKind = 0, length = 0, h = 0, v = 0;
+    auto read = [&] {
+      return DN_BlockGetEmbeddedTextInfo(block.index, i,
+                                         static_cast<int32_t>(buffer.size()) - 1, &x, &y, &z,
+                                         &height, &widthRatio, &slant, &angle, &layer, &colour,
+                                         &code, &font, &angleKind, &length, &h, &v,
+                                         buffer.data());
+    };
+    if (read() != 0)
+      continue;
+    if (length >= static_cast<int32_t>(buffer.size())) {
+      try {
+        buffer.resize(static_cast<size_t>(length) + 1);
+      } catch (const std::bad_alloc &) {
+        continue; // the text that cannot be held stays unwritten
+      }
+      if (read() != 0)
+        continue;
+    }
+    buffer[static_cast<size_t>(std::max(0, length))] = '\0';
+    double width = 0;
+    int32_t lines = 0;
+    DN_StrWidth(height, font, 0, 0, buffer.data(), &width, &lines);
+    double box[8];
+    BlockTextBox(x + g_export->origin[0], y + g_export->origin[1], height, width * widthRatio,
+                 Degrees(angle), h, v, box);
+    const int error = WriteText(layer, colour, font, h, v, box, Elevation(z), height,
+                                Degrees(angle), widthRatio, buffer.data());
+    if (error)
+      return error;
+  }
+  return 0;
+}
+
+bool DefineCell(const char *name, int depth, int *deepest);
+
+struct EmbeddedInsert {
+  double x = 0, y = 0, z = 0, sx = 1, sy = 1, sz = 1, rotation = 0; // rotation in radians
+  int32_t layer = 0, colour = 0;
+  char name[64] = "";
+};
+
+bool ReadEmbeddedInsert(const BlockInfo &block, int32_t i, EmbeddedInsert *in) {
+  double angleX = 0, angleY = 0;
+  int32_t code = 0, f1 = 0, f2 = 0;
+  return DN_BlockGetEmbeddedBlockInfo(block.index, i, &in->x, &in->y, &in->z, &in->sx, &in->sy,
+                                      &in->sz, &in->rotation, &angleX, &angleY, &code,
+                                      &in->layer, &in->colour, &f1, &f2, in->name) == 0;
+}
+
+// The embedded inserts of a definition: the blocks they insert are defined first; `layer`
+// takes the last insert's layer. False when one of them cannot be: a cell cannot hold an
+// insert of a block that is no cell, so the block is drawn as plain elements instead.
+bool DefineNested(const BlockInfo &block, int depth, int *deepest, int32_t *layer) {
+  bool all = true;
+  for (int32_t i = 0; i < block.inserts; ++i) {
+    EmbeddedInsert in;
+    if (!ReadEmbeddedInsert(block, i, &in))
+      continue;
+    *layer = in.layer;
+    all = DefineCell(in.name, depth, deepest) && all;
+  }
+  return all;
+}
+
+int WriteNestedInstances(const BlockInfo &block) {
+  for (int32_t i = 0; i < block.inserts; ++i) {
+    EmbeddedInsert in;
+    BlockInfo nested;
+    if (!ReadEmbeddedInsert(block, i, &in) || !FindBlock(in.name, &nested))
+      continue;
+    const CellRow &row = g_export->cells[static_cast<size_t>(nested.index)];
+    if (!row.written)
+      continue;
+    const int error =
+        WriteInstance(row.cell, in.x + g_export->origin[0], in.y + g_export->origin[1],
+                      BlockZ(in.z), in.sx, in.sy, in.sz, Degrees(in.rotation), in.layer,
+                      in.colour);
+    if (error)
+      return error;
+  }
+  return 0;
+}
+
+// Writes the block's shared cell definition once, the blocks it inserts first. `depth` is
+// the nesting of this block; `deepest` the most reached.
+bool DefineCell(const char *name, int depth, int *deepest) {
+  if (depth > kMostNesting)
+    return false;
+  *deepest = std::max(*deepest, depth + 1);
+  BlockInfo block;
+  if (!FindBlock(name, &block))
+    return false;
+  if (g_export->cells[static_cast<size_t>(block.index)].written)
+    return true;
+  if (static_cast<int64_t>(block.lines) + block.entities + block.texts + block.inserts >
+      g_export->objectLimit)
+    return false;
+  {
+    std::vector<std::string> taken;
+    for (size_t i = 0; i < g_export->cells.size(); ++i)
+      if (i != static_cast<size_t>(block.index) && !g_export->cells[i].cell.empty())
+        taken.push_back(g_export->cells[i].cell);
+    const std::string cell = dgnx_CellName(block.name, taken);
+    if (cell.empty())
+      return false;
+    CellRow &row = g_export->cells[static_cast<size_t>(block.index)];
+    row.block = block.name.substr(0, 12);
+    row.cell = cell;
+  }
+  int32_t headerLayer = 0;
+  if (!DefineNested(block, depth + 1, deepest, &headerLayer) || g_export->writeError != 0)
+    return false;
+  const std::string cell = g_export->cells[static_cast<size_t>(block.index)].cell;
+  if (WriteCellHeader(cell, headerLayer) != 0)
+    return false;
+  Attributes lines;
+  if (block.name.rfind("__", 0) == 0)
+    lines = FirstInsertOf(block.name);
+  const double ox = g_export->origin[0], oy = g_export->origin[1];
+  int error = 0;
+  for (int32_t i = 0; i < block.lines && error == 0; ++i) {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (DN_BlockGetEmbedded2DLineInfo(block.index, i, &x1, &y1, &x2, &y2) == 0)
+      error = WriteLine(x1 + ox, y1 + oy, kUnset, x2 + ox, y2 + oy, kUnset, lines.layer,
+                        lines.colour, lines.linetype);
+  }
+  if (error == 0)
+    error = WriteBlockEntities(block);
+  if (error == 0)
+    error = WriteBlockTexts(block);
+  const bool failed = error != 0 || WriteNestedInstances(block) != 0;
+  if (failed || WriteEndMarker() != 0)
+    return false;
+  g_export->cells[static_cast<size_t>(block.index)].written = true;
+  return true;
+}
+
+// A block insert as a shared cell instance, the block defined first when needed; 0 makes the
+// engine draw the block's contents.
+int OnBlockInsert(const char *name, double x, double y, double z, double sx, double sy,
+                  double sz, double, double, double rotation, int layer, int pen,
+                  int32_t *error) {
+  if (!g_export)
+    return 0;
+  BlockInfo block;
+  if (!FindBlock(name, &block))
+    return 0;
+  if (!g_export->cells[static_cast<size_t>(block.index)].written) {
+    int deepest = 0;
+    const bool defined = DefineCell(name, 0, &deepest);
+    if (g_export->writeError != 0) {
+      *error = g_export->writeError;
+      return 1;
+    }
+    if (deepest > kMostNesting) {
+      V5_ErrorMessage(kNestingMessage, name);
+      return 0;
+    }
+    if (!defined)
+      return 0;
+  }
+  *error = WriteInstance(g_export->cells[static_cast<size_t>(block.index)].cell, x, y, z, sx,
+                         sy, sz, rotation, layer, pen);
+  return 1;
 }
 
 // ---- The call
@@ -643,11 +1032,41 @@ int dgnx_FitSeedPlane(double box[4], const double low[2], const double high[2]) 
   return moved ? -1 : 1;
 }
 
+// Letters, digits, "_" and "$" kept, any other character "_". While a taken name agrees in
+// its first six characters, the fifth and sixth become the two digits ("%02d", letters as 0)
+// of their value plus one, a shorter name padded with "_" first. Empty after 100 candidates.
+std::string dgnx_CellName(const std::string &block, const std::vector<std::string> &taken) {
+  std::string name = block.substr(0, 12);
+  for (char &c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$')
+      c = '_';
+  auto clashes = [&](const std::string &candidate) {
+    for (const std::string &t : taken)
+      if (std::strncmp(t.c_str(), candidate.c_str(), 6) == 0)
+        return true;
+    return false;
+  };
+  auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : 0; };
+  for (int tried = 0; tried < 100; ++tried) {
+    if (!clashes(name))
+      return name;
+    if (name.size() < 6)
+      name.resize(6, '_');
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%02d", digit(name[4]) * 10 + digit(name[5]) + 1);
+    name[4] = digits[0];
+    name[5] = digits[1];
+  }
+  return {};
+}
+
 namespace {
 
 struct Seed {
   bool read = false;
   double low[2] = {}, high[2] = {};
+  double origin[3] = {};
+  bool three = false;
 };
 
 Seed ReadSeedHeader(const std::string &path) {
@@ -662,6 +1081,8 @@ Seed ReadSeedHeader(const std::string &path) {
     seed.low[1] = header->planeLow[1];
     seed.high[0] = header->planeHigh[0];
     seed.high[1] = header->planeHigh[1];
+    std::memcpy(seed.origin, header->origin, sizeof seed.origin);
+    seed.three = header->dimension == 3;
   }
   g_dgn.close(handle);
   return seed;
@@ -722,6 +1143,16 @@ void ClearSetPointMarks() {
         DN_SetRecInfo(pointRecord, 64, 0);
     }
   }
+}
+
+// Key DgnExportMaxObjsInBlock of the server INI's USER section; 1000 when missing or empty.
+int32_t ObjectLimit() {
+  char value[50] = "";
+  int32_t length = 0;
+  if (DN_ReadIni("USER", "DgnExportMaxObjsInBlock", sizeof value, &length, value) != 0 ||
+      value[0] == '\0')
+    return 1000;
+  return static_cast<int32_t>(std::strtol(value, nullptr, 10));
 }
 
 double YFactor(int32_t view) {
@@ -785,6 +1216,10 @@ int DgnOut(int32_t view, int32_t keepSetPoints, const char *dgnPath, const char 
     state.collect = std::make_unique<DgnEntity>();
     std::memset(state.element.get(), 0, sizeof(DgnEntity));
     std::memset(state.collect.get(), 0, sizeof(DgnEntity));
+    state.text.assign(512, '\0');
+    int32_t blocks = 0;
+    if (DN_NumBlockDefinitions(&blocks) == 0 && blocks > 0)
+      state.cells.resize(static_cast<size_t>(blocks));
   } catch (const std::bad_alloc &) {
     allocated = false;
   }
@@ -797,6 +1232,9 @@ int DgnOut(int32_t view, int32_t keepSetPoints, const char *dgnPath, const char 
     return 0;
   }
   state.handle = handle;
+  state.objectLimit = ObjectLimit();
+  std::memcpy(state.origin, seed.origin, sizeof state.origin);
+  state.three = seed.three;
   state.yFactor = YFactor(view);
   g_export = &state;
   DN_SetView(view);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 
 #include "export.h"
 #include "import_fixture.h"
@@ -16,7 +17,7 @@ struct Element {
   std::vector<std::array<double, 3>> points; // line ends, vertices or the origin
   double start = 0, sweep = 0, primary = 0, secondary = 0;
   int justification = 0;
-  std::string text;
+  std::string text; // a text's characters, a cell's name
 };
 
 class ExportTest : public ImportTest {
@@ -102,6 +103,14 @@ protected:
         el.justification = e->body.text.justification;
         el.text.assign(e->body.text.text, static_cast<size_t>(e->body.text.length));
         break;
+      case 34:
+        el.text = e->body.sharedCell.name;
+        break;
+      case 35:
+        el.points = {{e->body.cell.origin[0], e->body.cell.origin[1], 0}};
+        el.text = e->body.cell.name;
+        el.start = e->body.cell.rotation;
+        break;
       default:
         break;
       }
@@ -145,6 +154,21 @@ TEST_F(ExportTest, StatusByTheSeedsDesignPlane) {
     Pline({{high - 10, 0}, {high + 10, 0}}, roads_);
     EXPECT_EQ(Out(path), -7);
     EXPECT_EQ(ReadFile(path), "kept");
+  }
+  Fresh();
+  {
+    // the view's extents reach beyond the edge with the box of a text turned clockwise
+    // (its height across x), its anchor inside: the box is cut and the text written
+    int32_t text = 0;
+    ASSERT_EQ(DN_NewTextRec(high - 1, 0, 0, 2, -M_PI / 2, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0,
+                            "ACROSS THE EDGE", &text),
+              0);
+    const std::string path = dir_ / "cut.dgn";
+    EXPECT_EQ(Out(path), -3);
+    const std::vector<Element> els = Read(path);
+    ASSERT_EQ(els.size(), 1u);
+    EXPECT_EQ(els[0].type, 17);
+    EXPECT_NEAR(els[0].points[0][0], high - 1, 1e-3);
   }
   Fresh();
   {
@@ -198,6 +222,33 @@ TEST(ExportFit, TheBoxIsCutToTheDesignPlane) {
   }
 }
 
+TEST(ExportArcs, StartAndSweepBySizeCode) {
+  struct Case {
+    const char *what;
+    double s[3], c[3], e[3];
+    int sizeCode;
+    double start, sweep;
+  };
+  // the quarter from east to north about the origin, radius 5
+  const Case cases[] = {
+      {"the smaller arc", {5, 0, 0}, {0, 0, 0}, {0, 5, 0}, 1, 0, 90},
+      {"the larger arc, clockwise", {5, 0, 0}, {0, 0, 0}, {0, 5, 0}, 2, 0, -270},
+      {"from north to east, the smaller", {0, 5, 0}, {0, 0, 0}, {5, 0, 0}, 1, 90, -90},
+      {"from north to east, the larger", {0, 5, 0}, {0, 0, 0}, {5, 0, 0}, 2, 90, 270},
+      // the centre on the chord: code 0 counter-clockwise, code 1 clockwise
+      {"a half, code 0", {5, 0, 0}, {0, 0, 0}, {-5, 0, 0}, 0, 0, 180},
+      {"a half, code 1", {5, 0, 0}, {0, 0, 0}, {-5, 0, 0}, 1, 0, -180},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double start = -1, sweep = 0, radius = 0;
+    kelpin::dgnx_ArcAngles(c.s, c.c, c.e, c.sizeCode, &start, &sweep, &radius);
+    EXPECT_NEAR(start, c.start, 1e-9);
+    EXPECT_NEAR(sweep, c.sweep, 1e-9);
+    EXPECT_NEAR(radius, 5, 1e-9);
+  }
+}
+
 TEST_F(ExportTest, AReplacedFileKeepsItsMode) {
   const std::string path = dir_.Write("old.dgn", "old");
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
@@ -218,11 +269,11 @@ TEST_F(ExportTest, LinesShapesLineStringsMarkersAndCircles) {
     ring.push_back({200 + 50 * std::cos(i * 0.042), 200 + 50 * std::sin(i * 0.042)});
   ring.push_back(ring.front());
   Pline(ring, roads_);
-  // a circle: two half-circle arcs
-  const int32_t circle = Pline({{100, 0}, {110, 0}, {100, 0}}, other);
+  // a circle of radius 8 about (300, 50) on a layer without a map entry
+  int32_t circle = 0;
+  ASSERT_EQ(DN_CreatePlineCircle(300, 50, 8, 0, other, &circle), 0);
   int32_t point = 0, record = 0;
   ASSERT_EQ(DN_NewPtRec(7, 8, 9, roads_, 0, 0, &point, &record), 0);
-  (void)circle;
   const std::string path = dir_ / "out.dgn";
   ASSERT_EQ(Out(path), 0);
   const std::vector<Element> els = Read(path);
@@ -246,6 +297,14 @@ TEST_F(ExportTest, LinesShapesLineStringsMarkersAndCircles) {
   EXPECT_EQ(els[2].points.size(), 101u);
   EXPECT_EQ(els[3].points.size(), 50u);
   EXPECT_EQ(els[2].points.back(), els[3].points.front());
+  // the circle: one ellipse of equal axes, level 1 and weight 0 for the unmapped layer
+  ASSERT_EQ(els[4].type, 15);
+  EXPECT_NEAR(els[4].primary, 8, 1e-6);
+  EXPECT_NEAR(els[4].secondary, 8, 1e-6);
+  EXPECT_NEAR(els[4].points[0][0], 300, 1e-6);
+  EXPECT_NEAR(els[4].points[0][1], 50, 1e-6);
+  EXPECT_EQ(els[4].level, 1);
+  EXPECT_EQ(els[4].weight, 0);
   // the point: a zero-length line
   bool marker = false;
   for (const Element &e : els)
@@ -284,6 +343,64 @@ TEST_F(ExportTest, ArcsAndCircles) {
   for (const Element &e : els)
     if (e.type != 12 && e.type != 101)
       EXPECT_EQ(e.component, 1) << e.type;
+}
+
+TEST_F(ExportTest, AClosedPlineWithAnArcIsAComplexShape) {
+  const int32_t square = Pline({{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}}, roads_);
+  const double radius[7] = {5, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(DN_PlineAddCurveCp(square, 2, 5, radius), 0);
+  const std::string path = dir_ / "shape.dgn";
+  ASSERT_EQ(Out(path), 0);
+  std::vector<int> types;
+  for (const Element &e : Read(path))
+    types.push_back(e.type);
+  // the header of a complex shape, the line to the arc, the arc, the line string of the
+  // other three sides (never a shape inside it), the end marker
+  EXPECT_EQ(types, (std::vector<int>{14, 3, 16, 4, 101}));
+}
+
+TEST_F(ExportTest, ALinetypeWithSymbolsGoesOutAsTheEnginesDashes) {
+  // dash 3, gap 2, a start symbol: not representable without a map entry
+  dir_.Write("marked.lin", "2,MARKED,0,\\65,0.5,0,1\n3,-2\n");
+  // a symbol font whose "A" is one stroke (the engine stops the drawing without one)
+  const std::string glyphs = std::string("test font\n") + '\x02' + '\0' + '\x07' +
+                             std::string("\0\x03\0\0\x0a\x03\0", 7) +
+                             std::string("A\x02\0\x0a\x10\0", 6);
+  dir_.Write("lsym.fnt", glyphs);
+  int32_t fontError = 0, font = -1;
+  ASSERT_EQ(DN_AddFontFile(1, "lsym", &fontError), 0);
+  ASSERT_EQ(fontError, 0);
+  ASSERT_EQ(DN_FontFileFindIndex(0, "lsym", &font), 0);
+  ASSERT_EQ(DN_SetSymbolFontIndex(font), 0);
+  int32_t added = 0, lines = 0, marked = -1;
+  ASSERT_EQ(DN_ReadLinetypeFile("marked.lin", &added, &lines), 0);
+  ASSERT_EQ(DN_GetLinetypeIndex("MARKED", &marked), 0);
+  ASSERT_GT(marked, 0);
+  const int32_t pline = Pline({{0, 0}, {2000, 0}, {2000, 1000}}, roads_);
+  ASSERT_EQ(DN_SetRecInfo(pline, 2, marked), 0);
+  // a linetype section without MARKED (a map without the section maps every linetype)
+  map_ = dir_.Write("lines.cfg", "[DN to DGN Layer Map]\nROADS=5,0,2\n"
+                                 "[DN to DGN Linetype Map]\nNOSUCH=3\n");
+  const std::string path = dir_ / "dashes.dgn";
+  ASSERT_EQ(Out(path), 0);
+  const std::vector<Element> els = Read(path);
+  std::vector<std::array<double, 4>> dashes;
+  for (const Element &e : els) {
+    EXPECT_TRUE(e.type == 3 || e.type == 17) << e.type; // the dashes and the symbols
+    EXPECT_EQ(e.style, 0);
+    if (e.type == 3)
+      dashes.push_back({e.points[0][0], e.points[0][1], e.points[1][0], e.points[1][1]});
+  }
+  // at the project's pattern scale 50: the start symbol's length 50, dashes of 150 and gaps
+  // of 100, the phase carried round the corner (the last gap's 50 before it, 50 after)
+  ASSERT_EQ(dashes.size(), 12u) << ::testing::PrintToString(dashes);
+  const std::array<double, 4> first{50, 0, 200, 0}, second{300, 0, 450, 0},
+      up{2000, 50, 2000, 200};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(dashes[0][i], first[i], 1e-6);
+    EXPECT_NEAR(dashes[1][i], second[i], 1e-6);
+    EXPECT_NEAR(dashes[8][i], up[i], 1e-6);
+  }
 }
 
 TEST_F(ExportTest, ASpiralPlineGoesOutThroughATemporaryPline) {
@@ -452,6 +569,223 @@ TEST_F(ExportTest, KeepSetPointsZeroUnselectsTheSetsPoints) {
   EXPECT_TRUE(selected(set));
 }
 
+// A block of the records, which leave the drawing.
+void DefineBlock(const char *name, const std::vector<int32_t> &records) {
+  ASSERT_EQ(DN_ChangeRecStatus(FLAG_CLEAR1, 0, 0), 0);
+  for (int32_t r : records)
+    ASSERT_EQ(DN_SetRecInfo(r, 64, 1), 0);
+  ASSERT_EQ(DN_CreateBlockDefinition(0, 0, name, name, 0, 0, 0), 0) << name;
+  ASSERT_EQ(DN_DeleteRecs(0), 0);
+}
+
+int32_t Insert(const char *name, double x, double y, int32_t layer, double rotation = 0) {
+  int32_t record = 0;
+  EXPECT_EQ(DN_NewBlockInsert(0, name, layer, 0, 0, 0, 0, 0, 0, x, y, 0, 1, 1, 1, rotation, 0, 0,
+                              &record),
+            0);
+  return record;
+}
+
+TEST(ExportCells, NamesUniqueInSixCharacters) {
+  using kelpin::dgnx_CellName;
+  EXPECT_EQ(dgnx_CellName("MANHOLE1", {}), "MANHOLE1");
+  // agrees with MANHOLE1 in six characters: "OL" counts as 0, so 01
+  EXPECT_EQ(dgnx_CellName("MANHOLE2", {"MANHOLE1"}), "MANH01E2");
+  EXPECT_EQ(dgnx_CellName("MANHOLE3", {"MANHOLE1", "MANH01E2"}), "MANH02E3");
+  EXPECT_EQ(dgnx_CellName("PIPE-1", {}), "PIPE_1");
+  EXPECT_EQ(dgnx_CellName("A B$c", {}), "A_B$c");
+  EXPECT_EQ(dgnx_CellName("LONGBLOCKNAME1", {}), "LONGBLOCKNAM");
+  // a short name is padded before its fifth and sixth characters count
+  EXPECT_EQ(dgnx_CellName("TREE", {"TREE"}), "TREE01");
+  // 99 counts on to 10 ("%02d" of 100 cut to two): with every name from 10 to 99 taken the
+  // candidates run out instead of looping
+  std::vector<std::string> taken;
+  for (int i = 10; i <= 99; ++i)
+    taken.push_back("BLOC" + std::to_string(i));
+  EXPECT_EQ(dgnx_CellName("BLOC99", taken), "");
+  taken.pop_back();
+  EXPECT_EQ(dgnx_CellName("BLOC98", taken), "BLOC99");
+}
+
+TEST_F(ExportTest, BlockInsertsGoOutAsSharedCellsDefinedOnce) {
+  // PIPE-1: one line; MANHOLE1: a pline with an arc and a text; MANHOLE2: a line and an
+  // insert of PIPE-1.
+  DefineBlock("PIPE-1", {Pline({{0, 0}, {4, 0}}, roads_)});
+  const int32_t corner = Pline({{0, 0}, {20, 0}, {20, 20}}, roads_);
+  const double radius[7] = {5, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(DN_PlineAddCurveCp(corner, 2, 5, radius), 0);
+  int32_t text = 0;
+  ASSERT_EQ(DN_NewTextRec(2, 3, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "MH", &text),
+            0);
+  DefineBlock("MANHOLE1", {corner, text});
+  DefineBlock("MANHOLE2",
+              {Pline({{0, 0}, {0, 6}}, roads_), Insert("PIPE-1", 1, 1, roads_, M_PI / 6)});
+  Insert("MANHOLE1", 50, 50, roads_);
+  Insert("MANHOLE1", 70, 50, roads_, M_PI / 4);
+  Insert("MANHOLE2", 60, 60, roads_);
+  const size_t before = Records().size();
+  int32_t previous = 0, undo = 0;
+  ASSERT_EQ(DN_SetUndoStatus(1, &previous), 0);
+  const std::string path = dir_ / "cells.dgn";
+  ASSERT_EQ(Out(path), 0);
+  EXPECT_EQ(Records().size(), before) << "the temporary pline is deleted";
+  ASSERT_EQ(DN_SetUndoStatus(1, &undo), 0);
+  EXPECT_EQ(undo, 1) << "undo saving switched back";
+  const std::vector<Element> els = Read(path);
+  std::vector<std::string> cells; // the definitions and instances in file order
+  std::vector<int> types;
+  for (const Element &e : els) {
+    types.push_back(e.type);
+    if (e.type == 34)
+      cells.push_back("def " + e.text);
+    if (e.type == 35)
+      cells.push_back("ins " + e.text);
+  }
+  // Draxel keeps six characters of a shared cell's name: MANHOLE1, MANH01E2 and PIPE_1
+  EXPECT_EQ(cells, (std::vector<std::string>{"def MANHOL", "ins MANHOL", "ins MANHOL",
+                                             "def PIPE_1", "def MANH01", "ins PIPE_1",
+                                             "ins MANH01"}))
+      << ::testing::PrintToString(types);
+  // MANHOLE1: its header, the pline as a complex chain (line, arc, line), the text, the end
+  EXPECT_EQ(std::vector<int>(types.begin(), types.begin() + 8),
+            (std::vector<int>{34, 12, 3, 16, 3, 101, 17, 101}));
+  // the block's text at its anchor, the lower left of its box (the seed's origin is 0)
+  EXPECT_EQ(els[6].text, "MH");
+  EXPECT_NEAR(els[6].points[0][0], 2, 1e-6);
+  EXPECT_NEAR(els[6].points[0][1], 3, 1e-6);
+  EXPECT_EQ(els[6].justification, 2);
+  auto instance = [&](const char *name, size_t nth) -> const Element * {
+    for (const Element &e : els)
+      if (e.type == 35 && e.text == name && nth-- == 0)
+        return &e;
+    return nullptr;
+  };
+  const Element *second = instance("MANHOL", 1);
+  ASSERT_TRUE(second);
+  EXPECT_NEAR(second->points[0][0], 70, 1e-3);
+  EXPECT_NEAR(second->points[0][1], 50, 1e-3);
+  const Element *pipe = instance("PIPE_1", 0);
+  ASSERT_TRUE(pipe);
+  EXPECT_NEAR(pipe->points[0][0], 1, 1e-3); // at its place inside MANHOLE2, turned 30°
+  EXPECT_NEAR(pipe->start, 30, 1e-6);
+  EXPECT_NEAR(second->start, 45, 1e-6);
+  // nothing of the blocks is drawn outside the cells
+  int depth = 0, outside = 0;
+  for (const Element &e : els) {
+    if (e.type == 34 || e.type == 12)
+      ++depth;
+    else if (e.type == 101)
+      --depth;
+    else if (depth == 0 && e.type != 35)
+      ++outside;
+  }
+  EXPECT_EQ(outside, 0) << ::testing::PrintToString(types);
+}
+
+TEST_F(ExportTest, TheLinesOfAnUnderscoredBlockTakeItsFirstInsertsLook) {
+  // a hatch: block __hatch_000 of ten upright lines x = 5, 15, ..., 95 inserted on ROADS
+  const int32_t square = Pline({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}, roads_);
+  ASSERT_EQ(DN_ChangeRecStatus(FLAG_CLEAR1, 0, 0), 0);
+  ASSERT_EQ(DN_SetRecInfo(square, 64, 1), 0);
+  int32_t insert = 0;
+  ASSERT_EQ(DN_Hatch(5, 0, 0, 10, M_PI / 2, 1, 0, roads_, "USER", &insert), 0);
+  ASSERT_GT(insert, 0);
+  ASSERT_EQ(DN_SetRecInfo(insert, 1, 4), 0);
+  const std::string path = dir_ / "hatch.dgn";
+  ASSERT_EQ(Out(path), 0);
+  bool inCell = false;
+  std::vector<double> xs;
+  for (const Element &e : Read(path)) {
+    if (e.type == 34) {
+      EXPECT_EQ(e.text, "__HATC"); // six characters, in capitals
+      inCell = true;
+    } else if (e.type == 101) {
+      inCell = false;
+    } else if (inCell) {
+      ASSERT_EQ(e.type, 3);
+      EXPECT_EQ(e.level, 5);
+      EXPECT_EQ(e.colour, 4);
+      EXPECT_NEAR(e.points[0][0], e.points[1][0], 1e-6);
+      xs.push_back(e.points[0][0]);
+    }
+  }
+  std::sort(xs.begin(), xs.end());
+  ASSERT_EQ(xs.size(), 10u);
+  for (size_t i = 0; i < xs.size(); ++i)
+    EXPECT_NEAR(xs[i], 5 + 10.0 * static_cast<double>(i), 1e-6);
+}
+
+TEST_F(ExportTest, BlocksTooLargeOrTooDeepAreDrawnAsPlainElements) {
+  // 1200 points over the limit of 1000
+  std::vector<int32_t> points;
+  for (int i = 0; i < 1200; ++i) {
+    int32_t number = 0, record = 0;
+    ASSERT_EQ(DN_NewPtRec(i * 0.1, 0, 0, roads_, 0, i + 1, &number, &record), 0);
+    points.push_back(record);
+  }
+  DefineBlock("BIG", points);
+  Insert("BIG", 10, 10, roads_);
+  std::string path = dir_ / "big.dgn";
+  ASSERT_EQ(Out(path), 0);
+  std::vector<Element> els = Read(path);
+  size_t markers = 0;
+  for (const Element &e : els) {
+    EXPECT_NE(e.type, 34);
+    EXPECT_NE(e.type, 35);
+    markers += e.type == 3;
+  }
+  EXPECT_EQ(markers, 1200u);
+  // with the limit raised in the server INI it is a cell
+  dir_.Write("v5server.ini", "[USER]\nDgnExportMaxObjsInBlock=1200\n");
+  ASSERT_EQ(DN_UpdateIni(), 0);
+  path = dir_ / "raised.dgn";
+  ASSERT_EQ(Out(path), 0);
+  els = Read(path);
+  ASSERT_FALSE(els.empty());
+  EXPECT_EQ(els.front().type, 34);
+  EXPECT_EQ(els.back().type, 35);
+  dir_.Write("v5server.ini", "");
+  ASSERT_EQ(DN_UpdateIni(), 0);
+
+  // Blocks L0 (a line) to Ln, each holding the one before, and an insert of Ln.
+  auto chain = [&](int n) {
+    Fresh();
+    DefineBlock("L0", {Pline({{0, 0}, {1, 0}}, roads_)});
+    for (int level = 1; level <= n; ++level) {
+      const std::string name = "L" + std::to_string(level);
+      const std::string inner = "L" + std::to_string(level - 1);
+      DefineBlock(name.c_str(), {Insert(inner.c_str(), 0, 1, roads_)});
+    }
+    Insert(("L" + std::to_string(n)).c_str(), 10, 10, roads_);
+  };
+  // six blocks nested one in the next: message 801, and no cell at all, so that no cell
+  // holds an instance of a block that is no cell (the engine draws what it can)
+  chain(5);
+  auto &host = corvex::testing::FakeHost::Get();
+  host.dataMessages.clear();
+  path = dir_ / "deep.dgn";
+  ASSERT_EQ(Out(path), 0);
+  ASSERT_EQ(host.dataMessages.size(), 1u);
+  EXPECT_EQ(host.dataMessages[0].first, 801);
+  for (const Element &e : Read(path)) {
+    EXPECT_NE(e.type, 34);
+    EXPECT_NE(e.type, 35);
+  }
+
+  // four levels are cells, each defined before the one that holds it
+  chain(3);
+  host.dataMessages.clear();
+  path = dir_ / "nested.dgn";
+  ASSERT_EQ(Out(path), 0);
+  EXPECT_TRUE(host.dataMessages.empty());
+  std::vector<std::string> cells;
+  for (const Element &e : Read(path))
+    if (e.type == 34 || e.type == 35)
+      cells.push_back(std::to_string(e.type) + " " + e.text);
+  EXPECT_EQ(cells, (std::vector<std::string>{"34 L0", "34 L1", "35 L0", "34 L2", "35 L1",
+                                             "34 L3", "35 L2", "35 L3"}));
+}
+
 class GdalExport : public ExportTest {
 protected:
   void SetUp() override {
@@ -470,6 +804,15 @@ protected:
 };
 
 TEST_F(GdalExport, OgrinfoReadsTheExportedElements) {
+  const int32_t other = AddLayer("OTHER");
+  int32_t circle = 0, point = 0, pointRecord = 0;
+  ASSERT_EQ(DN_CreatePlineCircle(300, 50, 8, 0, other, &circle), 0);
+  ASSERT_EQ(DN_NewPtRec(7, 8, 0, roads_, 0, 0, &point, &pointRecord), 0);
+  const int32_t corner = Pline({{100, 0}, {120, 0}, {120, 20}}, roads_);
+  const double radius[7] = {5, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(DN_PlineAddCurveCp(corner, 2, 5, radius), 0);
+  DefineBlock("PIPE-1", {Pline({{0, 0}, {4, 0}}, roads_)});
+  Insert("PIPE-1", 200, 200, roads_);
   Pline({{10, 20}, {30, 40}}, roads_, 3);
   Pline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, roads_);
   int32_t text = 0;
@@ -482,8 +825,21 @@ TEST_F(GdalExport, OgrinfoReadsTheExportedElements) {
        {"Type (Integer) = 3", "Level (Integer) = 5", "ColorIndex (Integer) = 3",
         "Weight (Integer) = 2", "Style (Integer) = 0", "LINESTRING (10 20,30 40)",
         "Type (Integer) = 6", "POLYGON ((0 0,10 0,10 10,0 10,0 0))", "Type (Integer) = 17",
-        "Text (String) = NORTH", "POINT (5 6)"})
+        "Text (String) = NORTH", "POINT (5 6)",
+        // the point: a line of no length
+        "LINESTRING (7 8,7 8)",
+        // the chain flattened: the line, the arc from C + r(cos 270, sin 270) = (115, 0) to
+        // C + r(cos 0, sin 0) = (120, 5) about C (115, 5), the line
+        "Type (Integer) = 12", "MULTILINESTRING ((100 0,115 0),(115 0,",
+        ",120.0 5.0),(120 5,120 20))"})
     EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
+  // The circle on the unmapped layer: an ellipse on level 1 with weight 0.
+  const size_t ellipse = info.find("Type (Integer) = 15");
+  ASSERT_NE(ellipse, std::string::npos) << info;
+  const std::string feature = info.substr(ellipse, info.find("OGRFeature", ellipse) - ellipse);
+  for (const char *expected :
+       {"Level (Integer) = 1", "Weight (Integer) = 0", "LINESTRING (308 50,", ",300 42,"})
+    EXPECT_NE(feature.find(expected), std::string::npos) << expected << "\n" << feature;
 }
 
 } // namespace
