@@ -36,8 +36,8 @@ ReportTable *Table() {
 }
 
 void CopyWord(char *field, const char *text) {
-  std::strncpy(field, text, kReportWordLen - 1);
-  field[kReportWordLen - 1] = '\0';
+  std::memset(field, 0, kReportWordLen);
+  std::memcpy(field, text, strnlen(text, kReportWordLen - 1));
 }
 
 bool IsBlank(const char *line) {

@@ -98,7 +98,7 @@ void GetFollowingVar(int n) {
 
 void StoreLabel(char (&field)[corvex::kViewTextLen], const char *text) {
   std::memset(field, 0, sizeof field);
-  std::strncpy(field, text, sizeof field - 1);
+  std::memcpy(field, text, strnlen(text, sizeof field - 1));
 }
 
 // view, name, three axis labels, flags 1 to 3, [flag 4, value, factor]: the last two doubles.
