@@ -74,21 +74,24 @@ void dnl_PutPtRec(int n) {
   dnl_ReturnInt(n, number);
 }
 
-void dnl_GetPtRec(int n) {
-  dnl_CheckArgCount(n, 1);
-  const int32_t point = Int(n, 1);
+int dnl_PointToP1(int32_t point) {
   double x = 0, y = 0, z = 0;
   char name[96] = {};
   int found = 0;
   dntype_PtGet(point, &x, &y, &z, name, &found);
-  if (found) {
-    DnlHostRegisters &r = dnl_Registers();
-    r.x[1] = x;
-    r.y[1] = y;
-    r.z[1] = z;
-    dnl_SetRegisterString(1, name);
-  }
-  dnl_ReturnInt(n, found ? 1 : 0);
+  if (!found)
+    return 0;
+  DnlHostRegisters &r = dnl_Registers();
+  r.x[1] = x;
+  r.y[1] = y;
+  r.z[1] = z;
+  dnl_SetRegisterString(1, name);
+  return 1;
+}
+
+void dnl_GetPtRec(int n) {
+  dnl_CheckArgCount(n, 1);
+  dnl_ReturnInt(n, dnl_PointToP1(Int(n, 1)));
 }
 
 void dnl_ValidPoint(int n) {

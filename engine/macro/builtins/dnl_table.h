@@ -170,6 +170,8 @@ void dnl_RecPt(int n);
 void dnl_PtRec(int n);
 void dnl_PutPtRec(int n);
 void dnl_GetPtRec(int n);
+// GetPtRec's work: P1 and S1 from the point; 1 found, else 0 with the registers untouched.
+int dnl_PointToP1(int32_t point);
 void dnl_ValidPoint(int n);
 void dnl_ValidRecTypeElem(int n);
 void dnl_NewSetRec(int n);
