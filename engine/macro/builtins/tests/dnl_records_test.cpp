@@ -223,6 +223,12 @@ TEST_F(Records, OffsetsExtentsAndExplosion) {
   EXPECT_NEAR(r.y[1], 3.0, 1e-9);
   EXPECT_EQ(Int("OffsetRec(" + s + ", 2, 3, 2999, 1)"), 0);
   EXPECT_EQ(Int("OffsetRec(0, 2, 3, 0, 1)"), 0);
+  // A point has no stations: the error comes back in I1.
+  const int32_t a = corvex::testing::AddTestPoint(5, nullptr, 1, 2, 3);
+  const int32_t high = rec_HighWater();
+  EXPECT_EQ(Int("OffsetRec(" + std::to_string(a) + ", 2, 3, 0, 1)"), 0);
+  EXPECT_NE(r.i[1], 0);
+  EXPECT_EQ(rec_HighWater(), high);
 
   EXPECT_EQ(Int("GetRecExtents(" + std::to_string(copy) + ")"), 0);
   EXPECT_NEAR(r.x[1], 0.0, 1e-9);
