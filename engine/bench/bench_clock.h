@@ -1,8 +1,9 @@
-// Wall times of an engine benchmark: seconds since a start, and the time an outside program
-// takes to run.
+// Times of an engine benchmark: seconds since a start, the process's CPU seconds, and the
+// time an outside program takes to run.
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -12,6 +13,12 @@ using BenchClock = std::chrono::steady_clock;
 
 inline double BenchSince(BenchClock::time_point start) {
   return std::chrono::duration<double>(BenchClock::now() - start).count();
+}
+
+inline double BenchCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 // Runs argv[0] (found on PATH) with the arguments of the null-ended `argv`; its wall time, or

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/bench_clock.h"
 #include "core/runtime/engine.h"
 #include "corvex.h"
 #include "macro/dnl.h"
@@ -83,12 +84,6 @@ for j = 1, #jobs do
 end
 )";
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 bool Fail(const char *what) {
   std::fprintf(stderr, "dnl_bench: %s failed\n", what);
   return false;
@@ -102,9 +97,9 @@ double TimeDnl(const Job &job) {
     return -1;
   int32_t ret = 0;
   int32_t status = -9;
-  double start = CpuSeconds();
+  double start = BenchCpuSeconds();
   int rc = DN_DnlInterpret(1, 0, macro, &ret, &status);
-  double spent = CpuSeconds() - start;
+  double spent = BenchCpuSeconds() - start;
   DN_DnlKillMacro(macro);
   if (rc != 0 || status != 0 || ret != job.expected) {
     std::fprintf(stderr, "dnl_bench: %s: status %d, result %d\n", job.entry, status, ret);

@@ -1,5 +1,6 @@
-// Point and set builtins of the database table: point lookups and stores, alphanumeric
-// names, and the elements of sets.
+// Point and set builtins of the database table: point lookups, stores and the selected-point
+// walk, alphanumeric names, the elements of sets and their label settings.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "core/records/rec_body.h"
 #include "core/records/sets.h"
 #include "core/runtime/undo.h"
+#include "drafting/label.h"
 #include "drafting/views.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl_args.h"
@@ -72,21 +74,24 @@ void dnl_PutPtRec(int n) {
   dnl_ReturnInt(n, number);
 }
 
-void dnl_GetPtRec(int n) {
-  dnl_CheckArgCount(n, 1);
-  const int32_t point = Int(n, 1);
+int dnl_PointToP1(int32_t point) {
   double x = 0, y = 0, z = 0;
   char name[96] = {};
   int found = 0;
   dntype_PtGet(point, &x, &y, &z, name, &found);
-  if (found) {
-    DnlHostRegisters &r = dnl_Registers();
-    r.x[1] = x;
-    r.y[1] = y;
-    r.z[1] = z;
-    dnl_SetRegisterString(1, name);
-  }
-  dnl_ReturnInt(n, found ? 1 : 0);
+  if (!found)
+    return 0;
+  DnlHostRegisters &r = dnl_Registers();
+  r.x[1] = x;
+  r.y[1] = y;
+  r.z[1] = z;
+  dnl_SetRegisterString(1, name);
+  return 1;
+}
+
+void dnl_GetPtRec(int n) {
+  dnl_CheckArgCount(n, 1);
+  dnl_ReturnInt(n, dnl_PointToP1(Int(n, 1)));
 }
 
 void dnl_ValidPoint(int n) {
@@ -201,4 +206,132 @@ void dnl_SetAlphaPtName(int n) {
   char name[17];
   String(n, 2, name, sizeof name);
   dnl_ReturnInt(n, dntype_PtPutAlphaName(number, name));
+}
+
+namespace {
+
+// A selected point record's number, 0 when it names none.
+bool SelectedPoint(int32_t record) {
+  return record > 0 && rec_GetType(record) == kPointType &&
+         (rec_GetFlags(record) & corvex::flag::kSelect1) != 0;
+}
+
+} // namespace
+
+// The next selected point from n on: the numeric numbers first (skipped for an alpha n),
+// then the alpha ones; I1 = the result too, 0 when none.
+void dnl_SearchPnt(int n) {
+  dnl_CheckArgCount(n, 1);
+  const int32_t from = Int(n, 1);
+  int32_t found = 0;
+  if (const RecordTable *t = rec_Table()) {
+    const bool alpha = (from & kAlphaBit) != 0;
+    if (!alpha)
+      for (size_t p = static_cast<size_t>(std::max(from, 1)); p < t->pointIndex.size() && !found;
+           ++p)
+        if (SelectedPoint(t->pointIndex[p]))
+          found = static_cast<int32_t>(p);
+    if (!found) {
+      size_t k = alpha ? static_cast<size_t>(from & (kAlphaBit - 1)) : from == 0 ? 0 : 1;
+      for (; k < t->alphaIndex.size(); ++k)
+        if (SelectedPoint(t->alphaIndex[k])) {
+          found = static_cast<int32_t>(k) | kAlphaBit;
+          break;
+        }
+    }
+  }
+  dnl_Registers().i[1] = found;
+  dnl_ReturnInt(n, found);
+}
+
+namespace {
+
+// The label values of a set in the macro's order: L1-L6 the sizes, LI the text style, LB1-LB3
+// the pen, symbol and justification codes.
+struct MacroLabel {
+  double l[6];
+  int32_t li, lb[3];
+};
+
+MacroLabel ToMacro(const LabelSetValues &v) {
+  return {{v.height1, v.height2, v.height3, v.height4, v.symbolSize, v.angle},
+          v.textStyle,
+          {v.pen, v.symbol, v.justify}};
+}
+
+// The set's label part (SET guard of at least `count` elements): 1 with its values, else 0.
+bool SetLabelOf(int32_t set, int count, LabelSetValues *v) {
+  return dnl_GuardRecordNodes(set, kSetType, count) && SetOf(set)->label &&
+         label_GetLabelSetSettings(set, v) == 0;
+}
+
+} // namespace
+
+// D1-6 = L1-L6, I1-3 = LB1-LB3, I4 = LI, S1, S2 = the texts; the label's slot, 0 without one.
+void dnl_GetSetLabel(int n) {
+  dnl_CheckArgCount(n, 1);
+  const int32_t set = Int(n, 1);
+  LabelSetValues v;
+  if (!SetLabelOf(set, 1, &v)) {
+    dnl_ReturnInt(n, 0);
+    return;
+  }
+  const MacroLabel m = ToMacro(v);
+  DnlHostRegisters &r = dnl_Registers();
+  for (int k = 0; k < 6; ++k)
+    r.d[1 + k] = m.l[k];
+  for (int k = 0; k < 3; ++k)
+    r.i[1 + k] = m.lb[k];
+  r.i[4] = m.li;
+  dnl_SetRegisterString(1, v.text1);
+  dnl_SetRegisterString(2, v.text2);
+  dnl_ReturnInt(n, static_cast<int32_t>(corvex::field::kSetLabel.Get(SetOf(set)->h.presence)));
+}
+
+// set (0: the project's defaults), LB1-LB3, LI, L1-L6, two texts (15 characters): 1 done, 0
+// when the guard fails. A set without a label part first gets one from the defaults.
+void dnl_SetSetLabel(int n) {
+  dnl_CheckArgCount(n, 13);
+  const int32_t set = Int(n, 1);
+  MacroLabel m{};
+  for (int k = 0; k < 3; ++k)
+    m.lb[k] = Int(n, 2 + k);
+  m.li = Int(n, 5);
+  for (int k = 0; k < 6; ++k)
+    m.l[k] = Number(n, 6 + k);
+  LabelSetValues v;
+  String(n, 12, v.text1, 16);
+  String(n, 13, v.text2, 16);
+  if (set != 0 && !dnl_GuardRecordNodes(set, kSetType, 1)) {
+    dnl_ReturnInt(n, 0);
+    return;
+  }
+  LabelSetValues project;
+  label_GetLabelSetSettings(0, &project);
+  v.spacing = project.spacing; // the project's label value passes through
+  v.height1 = m.l[0], v.height2 = m.l[1], v.height3 = m.l[2], v.height4 = m.l[3];
+  v.symbolSize = m.l[4], v.angle = m.l[5];
+  v.textStyle = m.li;
+  v.pen = m.lb[0], v.symbol = m.lb[1], v.justify = m.lb[2];
+  dnl_ReturnInt(n, label_SetLabelSetSettings(set, v) == 0 ? 1 : 0);
+}
+
+// S0, S1 = the texts, D0-5 = L1-L6, I0 = LI, I1-3 = LB1-LB3; 1 with a label part, else 0.
+void dnl_SetAttr(int n) {
+  dnl_CheckArgCount(n, 1);
+  LabelSetValues v;
+  if (!SetLabelOf(Int(n, 1), 0, &v)) {
+    dnl_ReturnInt(n, 0);
+    return;
+  }
+  const MacroLabel m = ToMacro(v);
+  DnlHostRegisters &r = dnl_Registers();
+  dnl_SetRegisterString(0, v.text1);
+  dnl_SetRegisterString(1, v.text2);
+  for (int k = 0; k < 6; ++k)
+    r.d[k] = m.l[k];
+  r.i[0] = m.li;
+  for (int k = 0; k < 3; ++k)
+    r.i[1 + k] = m.lb[k];
+  dnl_ReturnInt(n, 1);
 }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "core/file/dn_db.h"
 #include "core/records/dntype_text.h"
 #include "core/records/layer.h"
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
 #include "core/records/style.h"
+#include "core/records/table.h"
+#include "core/runtime/settings.h"
 #include "drafting/fonts.h"
 #include "drafting/views.h"
 #include "macro/builtins/dnl_table.h"
@@ -19,6 +22,9 @@ using namespace dnlargs;
 
 constexpr int kTextType = 4;
 constexpr double kLeastHeight = 0.0001;
+// The project's leader codes: values 3 to 6 of the segment-label settings (the leader double
+// is their offset of the unit system).
+constexpr int kLeaderCodes = 2;
 
 } // namespace
 
@@ -90,7 +96,15 @@ void dnl_GetTextLeader(int n) {
   dnl_CheckArgCount(n, 1);
   const int32_t record = Int(n, 1);
   int found = 0;
-  if (record != 0 && dnl_GuardRecord(record)) {
+  if (record == 0) {
+    // The project's leader: its four codes and its double of the current unit system.
+    if (const LabelTableSettings *t = table_Settings()) {
+      DnlHostRegisters &r = dnl_Registers();
+      for (int k = 0; k < 4; ++k)
+        r.i[1 + k] = t->segInfo.values[kLeaderCodes + k];
+      r.d[3] = t->segInfo.offset[settings_CurrentIndex()];
+    }
+  } else if (dnl_GuardRecord(record)) {
     DnlHostRegisters &r = dnl_Registers();
     int c[4] = {};
     int32_t i1 = 0, i2 = 0;
@@ -113,8 +127,16 @@ void dnl_SetTextLeader(int n) {
   const int32_t i1 = Int(n, 6), i2 = Int(n, 7);
   const double d1 = Number(n, 8), d2 = Number(n, 9), d3 = Number(n, 10);
   int32_t error = 0;
-  if (record != 0 && dnl_GuardRecord(record))
+  if (record == 0) {
+    if (LabelTableSettings *t = table_Settings()) {
+      const int codes[4] = {c1, c2, c3, c4};
+      std::copy(codes, codes + 4, t->segInfo.values + kLeaderCodes);
+      t->segInfo.offset[settings_CurrentIndex()] = d3;
+      dn_db_MarkDirty();
+    }
+  } else if (dnl_GuardRecord(record)) {
     dntype_SetTextLeader(record, c1, c2, c3, c4, i1, i2, d1, d2, d3, &error);
+  }
   dnl_ReturnInt(n, error);
 }
 

@@ -5,6 +5,7 @@
 #include "core/records/points.h"
 #include "core/records/rec.h"
 #include "core/records/sets.h"
+#include "drafting/label.h"
 #include "drafting/views.h"
 #include "macro/tests/dnl_builtins_util.h"
 #include "testing/dnl_test_host.h"
@@ -201,6 +202,96 @@ TEST_F(Points, AcceptanceMacroBuildsPointsASetAPlineAndAText) {
   EXPECT_EQ(corvex::testing::DnlTestHost::Transcript(run),
             corvex::testing::ReadFile((data / "records.expected").string()));
   view_SetCurrent(0);
+}
+
+TEST_F(Points, SearchPntWalksTheSelectedPoints) {
+  for (int32_t p : {3, 5, 7})
+    AddTestPoint(p, nullptr, p, 0, 0);
+  int32_t alpha = 0;
+  const int32_t ra = AddTestPoint(0, "CP1", 1, 1, 1, &alpha);
+  ASSERT_GT(ra, 0);
+  const int32_t setRec = Int("NewSetRec(0, 0, 3, 5)");
+  ASSERT_GT(setRec, 0);
+  for (int32_t r : {rec_PointEntry(3) ? *rec_PointEntry(3) : 0, *rec_PointEntry(7), ra, setRec})
+    rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | corvex::flag::kSelect1));
+  const struct {
+    int32_t from, found;
+  } cases[] = {{0, 3}, {1, 3}, {3, 3}, {4, 7}, {8, alpha}, {alpha, alpha}, {alpha + 1, 0}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(Int("SearchPnt(" + N(c.from) + ")"), c.found) << c.from;
+    EXPECT_EQ(dnl_Registers().i[1], c.found) << c.from;
+  }
+}
+
+TEST_F(Points, SetLabelsAndTheProjectDefaults) {
+  AddTestPoint(1, nullptr, 0, 0, 0);
+  AddTestPoint(2, nullptr, 10, 0, 0);
+  AddTestPoint(3, nullptr, 10, 10, 0);
+  const int32_t set = Int("NewSetRec(0, 0, 1, 2)");
+  ASSERT_GT(set, 0);
+  const std::string s = N(set);
+  DnlHostRegisters &r = dnl_Registers();
+  // A set without a label part gives 0 and leaves the registers.
+  r.d[0] = r.d[1] = 77;
+  EXPECT_EQ(Int("GetSetLabel(" + s + ")"), 0);
+  EXPECT_EQ(Int("SetAttr(" + s + ")"), 0);
+  EXPECT_EQ(r.d[0], 77.0);
+  EXPECT_EQ(r.d[1], 77.0);
+
+  // Set 0 changes the project's defaults; the label value of the project passes through.
+  LabelSetValues before;
+  ASSERT_EQ(label_GetLabelSetSettings(0, &before), 0);
+  EXPECT_EQ(Int("SetSetLabel(0, 1, 65, 2, 3, 1.5, 2.5, 3.5, 4.5, 0.75, 30, \"LOT\", "
+                "\"A-0123456789ABCDEFGH\")"),
+            1);
+  LabelSetValues d;
+  ASSERT_EQ(label_GetLabelSetSettings(0, &d), 0);
+  EXPECT_EQ(d.pen, 1);
+  EXPECT_EQ(d.symbol, 65);
+  EXPECT_EQ(d.justify, 2);
+  EXPECT_EQ(d.textStyle, 3);
+  EXPECT_EQ(d.height1, 1.5);
+  EXPECT_EQ(d.height4, 4.5);
+  EXPECT_EQ(d.symbolSize, 0.75);
+  EXPECT_EQ(d.angle, 30.0);
+  EXPECT_STREQ(d.text1, "LOT");
+  EXPECT_STREQ(d.text2, "A-0123456789ABC"); // 15 characters
+  EXPECT_EQ(d.spacing, before.spacing);
+
+  // A set's own label part, read back in the macro's order.
+  EXPECT_EQ(Int("SetSetLabel(" + s + ", 4, 66, 1, 2, 0.5, 1, 2, 4, 0.25, 45, \"P\", \"Q\")"), 1);
+  const int slot = Int("GetSetLabel(" + s + ")");
+  EXPECT_GE(slot, 1);
+  EXPECT_LE(slot, 3);
+  const double sizes[] = {0.5, 1, 2, 4, 0.25, 45};
+  for (int k = 0; k < 6; ++k)
+    EXPECT_EQ(r.d[1 + k], sizes[k]) << k;
+  EXPECT_EQ(r.i[1], 4);
+  EXPECT_EQ(r.i[2], 66);
+  EXPECT_EQ(r.i[3], 1);
+  EXPECT_EQ(r.i[4], 2);
+  EXPECT_EQ(std::string(r.s[1]), "P");
+  EXPECT_EQ(std::string(r.s[2]), "Q");
+  EXPECT_EQ(Int("SetAttr(" + s + ")"), 1);
+  for (int k = 0; k < 6; ++k)
+    EXPECT_EQ(r.d[k], sizes[k]) << k;
+  EXPECT_EQ(r.i[0], 2);
+  EXPECT_EQ(r.i[1], 4);
+  EXPECT_EQ(r.i[3], 1);
+  EXPECT_EQ(std::string(r.s[0]), "P");
+  EXPECT_EQ(std::string(r.s[1]), "Q");
+  // The defaults are the project's own still.
+  ASSERT_EQ(label_GetLabelSetSettings(0, &d), 0);
+  EXPECT_STREQ(d.text1, "LOT");
+
+  // A set of no elements fails the guard.
+  EXPECT_EQ(Int("DeletePtsSet(" + s + ", 1, 2)"), set);
+  ASSERT_EQ(dntype_SetCount(set), 0);
+  EXPECT_EQ(Int("GetSetLabel(" + s + ")"), 0);
+  EXPECT_EQ(Int("SetSetLabel(" + s + ", 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, \"\", \"\")"), 0);
+  EXPECT_EQ(Int("ErrorChecking(1)"), 1);
+  EXPECT_FAILS("GetSetLabel(" + s + ")", "Invalid database access 74. Near line %d");
+  EXPECT_EQ(Int("ErrorChecking(0)"), 0);
 }
 
 } // namespace

@@ -33,11 +33,12 @@ TEST(BuiltinTables, RequestGroupsHoldTheirCountsAndNoNameRepeats) {
     for (const DnlBuiltinRow &row : table)
       EXPECT_TRUE(row.request) << row.name;
   }
-  // Every table in its place, with the rows built so far.
+  // Every table in its place, with the rows built so far (the database table holds every name,
+  // the rows not built yet without an entry).
   const std::vector<std::pair<std::string, size_t>> groups = {
       {"core", 16},         {"host services", 33}, {"dialogs", 30},     {"pickers", 29},
       {"list boxes", 24},   {"views", 30},         {"picking", 32},     {"system", 4},
-      {"library", 49},      {"database", 59},      {"exchange", 14},    {"coordinate systems", 23},
+      {"library", 49},      {"database", 156},      {"exchange", 14},    {"coordinate systems", 23},
       {"least squares", 8}, {"linework", 3},       {"plot buffer", 2},  {"variables", 10},
       {"settings", 4},      {"texts", 23},         {"keyed arrays", 13}};
   ASSERT_EQ(dnl_BuiltinGroups().size(), groups.size());
@@ -51,7 +52,8 @@ TEST(BuiltinTables, RequestGroupsHoldTheirCountsAndNoNameRepeats) {
     for (const DnlBuiltinRow &row : group.table()) {
       ++rows;
       EXPECT_TRUE(names.insert(Upper(row.name)).second) << row.name << " in " << group.name;
-      EXPECT_TRUE(row.request ? row.hostEntry || row.code > 0 : row.entry != nullptr) << row.name;
+      const bool waiting = group.table == dnl_DatabaseBuiltins && !row.request;
+      EXPECT_TRUE(row.request ? row.hostEntry || row.code > 0 : row.entry || waiting) << row.name;
     }
   }
   EXPECT_EQ(rows, names.size());

@@ -61,12 +61,26 @@ TEST_F(TextRecords, LeadersStylesAndFonts) {
   const std::string s = N(t);
   EXPECT_EQ(Int("GetTextLeader(" + s + ")"), 0);
   EXPECT_EQ(Int("SetTextLeader(" + s + ", 1, 2, 3, 4, 0, 0, 1.5, 2.5, 3.5)"), 0);
-  const DnlHostRegisters &r = dnl_Registers();
+  DnlHostRegisters &r = dnl_Registers();
   EXPECT_EQ(Int("GetTextLeader(" + s + ")"), 1);
   EXPECT_EQ(r.i[1], 1);
   EXPECT_EQ(r.i[4], 4);
   EXPECT_EQ(r.d[1], 1.5);
   EXPECT_EQ(r.d[3], 3.5);
+  // Record 0 is the project's leader: four codes and the double of the unit system.
+  EXPECT_EQ(Int("SetTextLeader(0, 5, 6, 7, 8, 9, 9, 9.5, 9.5, 0.625)"), 0);
+  r.i[5] = r.i[6] = 0;
+  r.d[1] = r.d[2] = 0;
+  EXPECT_EQ(Int("GetTextLeader(0)"), 0);
+  EXPECT_EQ(r.i[1], 5);
+  EXPECT_EQ(r.i[2], 6);
+  EXPECT_EQ(r.i[3], 7);
+  EXPECT_EQ(r.i[4], 8);
+  EXPECT_EQ(r.d[3], 0.625);
+  EXPECT_EQ(r.i[5], 0); // the rest is not the project's
+  EXPECT_EQ(r.d[1], 0.0);
+  EXPECT_EQ(Int("GetTextLeader(" + s + ")"), 1); // the text keeps its own
+  EXPECT_EQ(r.i[1], 1);
   EXPECT_EQ(Int("FontFileIndex(\"NOSUCHFONT\")"), 0);
   EXPECT_EQ(Str("FontFileGetName(-1)"), "");
   EXPECT_EQ(Int("GetTextstyleIndex(\"NOSUCHSTYLE\")"), -1);
