@@ -100,6 +100,7 @@ constexpr DnlBuiltinRow kDatabaseRows[] = {
     dnl_Row("GetNumTextstyles", dnl_GetNumTextstyles),
     dnl_Row("GetTextLeader", dnl_GetTextLeader),
     dnl_Row("SetTextLeader", dnl_SetTextLeader),
+    dnl_Row("ConvertSegmentLabels", dnl_ConvertSegmentLabels),
     dnl_Row("IsAlphaPtNum", dnl_IsAlphaPtNum),
     dnl_Row("GetAlphaPtName", dnl_GetAlphaPtName),
     dnl_Row("SetAlphaPtName", dnl_SetAlphaPtName),

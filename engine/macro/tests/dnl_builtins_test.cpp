@@ -33,11 +33,11 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   }
   std::set<std::string> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size());
-  // 16 core, 178 host requests, 4 system, 49 library, 59 database, 14 exchange, 23
+  // 16 core, 178 host requests, 4 system, 49 library, 60 database, 14 exchange, 23
   // coordinate-system and astronomy, 8 least squares, 3 linework commands, 2 plot buffer,
   // 10 variables, 59 settings, 23 text and format, 13 keyed arrays, 193 constants.
   constexpr size_t kHost = 178;
-  constexpr size_t kDb = 58; // the database rows beside AddPtSet
+  constexpr size_t kDb = 59; // the database rows beside AddPtSet
   constexpr size_t kSettings = 59;
   constexpr size_t kTexts = 2 + 10 + kSettings + 23 + 13;
   ASSERT_EQ(names.size(), 16u + kHost + 4u + 49u + 1u + kDb + 14u + 23u + 8u + 3u + kTexts + 193u);

@@ -661,6 +661,14 @@ TEST_F(Settings, PrecisionTables) {
   EXPECT_EQ(Int("GetNumBearingPrecisionTables(1)"), 0);
 }
 
+TEST_F(Settings, ConvertSegmentLabelsChecksTheLayer) {
+  EXPECT_EQ(Int("ConvertSegmentLabels(-1, 9999)"), 0);
+  EXPECT_EQ(Int("ConvertSegmentLabels(-1, 0)"), 0); // no set carries a segment label
+  EXPECT_EQ(Int("ErrorChecking(1)"), 1);
+  const std::string failed = Fails("ConvertSegmentLabels(-1, 9999)");
+  EXPECT_NE(failed.find("Invalid database access"), std::string::npos) << failed;
+}
+
 TEST_F(Settings, AcceptanceMacroDoublesTheContourIntervalAndMakesAStyle) {
   corvex::testing::DnlTestHost testHost;
   const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "data";
