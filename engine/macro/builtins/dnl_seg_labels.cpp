@@ -1,7 +1,6 @@
 // Segment-label style and precision-table builtins of the settings table, and the
 // database table's ConvertSegmentLabels. A macro numbers only the styles after the built-in
 // ones: its style k is list entry k + 5.
-#include <cctype>
 #include <cstring>
 #include <new>
 #include <string>
@@ -53,11 +52,6 @@ char *UnitText(int k) {
     return nullptr;
   const int base = settings_CurrentIndex() == 1 ? 4 : 0;
   return m->settings.oldUnits.oldDistanceLabels[base + k];
-}
-
-void Upper(char *s) {
-  for (; *s; ++s)
-    *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
 }
 
 // Position keys in the exchange order of GetLabelSegmentStyle's I1-10.
@@ -226,10 +220,8 @@ void dnl_SetSegmentLabelInfo(int n) {
   t->segInfo.values[0] = v4;
   t->segInfo.values[1] = v5;
   for (int k = 0; k < 4; ++k)
-    if (char *field = UnitText(k)) {
-      std::memset(field, 0, kUnitTextMax + 1);
-      std::memcpy(field, texts[k], std::strlen(texts[k]));
-    }
+    if (char *field = UnitText(k))
+      dnl_PutTextField(field, kUnitTextMax + 1, texts[k]);
   dnl_ReturnInt(n, 0);
 }
 
@@ -263,7 +255,7 @@ void dnl_SetLabelSegmentStyle(int n) {
   const int32_t style = Int(n, 1);
   char key[256];
   String(n, 2, key, sizeof key);
-  Upper(key);
+  dnl_UpperKey(key);
   SegmentLabelStyle *s = MacroStyle(style);
   if (!s) {
     dnl_ReturnInt(n, -1);
@@ -273,8 +265,8 @@ void dnl_SetLabelSegmentStyle(int n) {
   if (std::strcmp(key, "NAME") == 0) {
     char name[256];
     String(n, 3, name, sizeof name);
-    std::memset(s->name, 0, sizeof s->name);
-    std::memcpy(s->name, name, strnlen(name, kNameMax));
+    name[kNameMax] = '\0';
+    dnl_PutTextField(s->name, sizeof s->name, name);
   } else {
     for (const PositionKey &p : kPositions)
       if (std::strcmp(key, p.key) == 0)

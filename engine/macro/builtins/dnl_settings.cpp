@@ -346,12 +346,9 @@ void RunSet(const SettingsPair &p, int n) {
     case FieldType::kChar:
       *static_cast<char *>(at) = v.s[0];
       break;
-    case FieldType::kText: {
-      char *text = static_cast<char *>(at);
-      std::memset(text, 0, f.width + 1u);
-      std::memcpy(text, v.s, strnlen(v.s, f.width));
+    case FieldType::kText:
+      dnl_PutTextField(static_cast<char *>(at), f.width + 1u, v.s);
       break;
-    }
     }
   }
   if (p.after)
@@ -432,142 +429,81 @@ struct Abbrev {
   size_t width = 0;
 };
 
-// Curve items in the order of the abbreviation slots: R, DE, C, L, A, T, M, DO, B, DI.
-int CurveSlot(const char *item) {
-  switch (item[0]) {
-  case 'R':
-    return 0;
-  case 'D':
-    return item[1] == 'E' ? 1 : item[1] == 'O' ? 7 : item[1] == 'I' ? 9 : -1;
-  case 'C':
-    return 2;
-  case 'L':
-    return 3;
-  case 'A':
-    return 4;
-  case 'T':
-    return 5;
-  case 'M':
-    return 6;
-  case 'B':
-    return 8;
-  default:
-    return -1;
-  }
-}
+// An item key: the leading characters of the item ('?' any character), with `whole` nothing
+// after them; the row it selects.
+struct ItemKey {
+  const char *prefix;
+  int row;
+  bool whole = false;
+};
 
-// Abbreviation slot s in the curve rows and its table heading (as the segment labels keep
-// them).
-char *CurveRow(int slot) { return G().abbrev.curve[slot < 8 ? slot + 2 : slot - 8]; }
-char *Heading(int slot) {
-  const int row = slot < 8 ? slot + 2 : slot - 8;
-  LabelTableSettings &t = T();
-  return row < 2 ? t.lineLabelNames[row] : t.labelNames[row - 2];
-}
-
-int SpiralRow(const char *item) {
-  switch (item[0]) {
-  case 'A':
-    return 1;
-  case 'C':
-    return 2;
-  case 'L':
-    return item[1] == 'O' ? 3 : item[1] == 'E' ? 0 : -1;
-  case 'D':
-    return 5;
-  case 'T':
-    return 6;
-  case 'K':
-    return 7;
-  default:
-    return -1;
-  }
-}
-
+// Curve items by abbreviation slot (the slots of the segment labels).
+constexpr ItemKey kCurveKeys[] = {{"R", 0}, {"DE", 1}, {"C", 2},  {"L", 3}, {"A", 4},
+                                  {"T", 5}, {"M", 6},  {"DO", 7}, {"B", 8}, {"DI", 9}};
+// Spiral rows: Ls, Ang, LC, LT, ST, Xs, Ys, k, p, Ts, Es; row -1 is the external, kept
+// beside the curve abbreviations.
+constexpr ItemKey kSpiralKeys[] = {{"A", 1}, {"C", 2}, {"LO", 3}, {"LE", 0},
+                                   {"D", 5}, {"T", 6}, {"E", -1}, {"K", 7}};
 // Profile rows: PVC, PVI, PVT, PVRC, PVCC, ELEV, LOW PT, HI PT, LC, MO, FGL, EGL.
-int ProfileRow(const char *item) {
-  switch (item[0]) {
-  case 'P':
-    if (item[1] == '\0')
-      return -1;
-    switch (item[2]) {
-    case 'C':
-      return item[3] == '\0' ? 0 : item[3] == 'C' ? 4 : -1;
-    case 'I':
-      return 1;
-    case 'T':
-      return 2;
-    case 'R':
-      return 3;
-    default:
-      return -1;
-    }
-  case 'S':
-    return 6;
-  case 'C':
-    return item[1] == 'R' ? 7 : item[1] == 'U' ? 8 : -1;
-  case 'M':
-    return 9;
-  case 'E':
-    return 5;
-  case 'G':
-    return 11;
-  case 'F':
-    return 10;
-  default:
-    return -1;
-  }
+constexpr ItemKey kProfileKeys[] = {{"P?C", 0, true}, {"P?CC", 4}, {"P?I", 1}, {"P?T", 2},
+                                    {"P?R", 3},       {"S", 6},    {"CR", 7},  {"CU", 8},
+                                    {"M", 9},         {"E", 5},    {"G", 11},  {"F", 10}};
+// Point rows: POT, PI, PC, PT, RP, TS, SC, SS, CS, ST, CC, PRC.
+constexpr ItemKey kPointKeys[] = {{"I", 1},  {"RA", 4},  {"RR", 11}, {"SC", 6},
+                                  {"SS", 7}, {"ST", 9},  {"TS", 5},  {"TT", 1},
+                                  {"TY", 0}, {"CC", 10}, {"CS", 8},  {"CU", 2}};
+
+bool Matches(const ItemKey &key, const char *item) {
+  size_t k = 0;
+  for (; key.prefix[k]; ++k)
+    if (!item[k] || (key.prefix[k] != '?' && key.prefix[k] != item[k]))
+      return false;
+  return !key.whole || item[k] == '\0';
 }
 
-// Point rows: POT, PI, PC, PT, RP, TS, SC, SS, CS, ST, CC, PRC.
-int PointRow(const char *item) {
-  switch (item[0]) {
-  case 'I':
-    return 1;
-  case 'R':
-    return item[1] == 'A' ? 4 : item[1] == 'R' ? 11 : -1;
-  case 'S':
-    return item[1] == 'C' ? 6 : item[1] == 'S' ? 7 : item[1] == 'T' ? 9 : -1;
-  case 'T':
-    return item[1] == 'S' ? 5 : item[1] == 'T' ? 1 : item[1] == 'Y' ? 0 : -1;
-  case 'C':
-    return item[1] == 'C' ? 10 : item[1] == 'S' ? 8 : item[1] == 'U' ? 2 : -1;
-  default:
-    return -1;
-  }
+// The row the item selects, or -2 for none.
+template <size_t N> int RowOf(const ItemKey (&keys)[N], const char *item) {
+  for (const ItemKey &key : keys)
+    if (Matches(key, item))
+      return key.row;
+  return -2;
 }
 
 constexpr size_t kShortAbbrev = 8, kHeadingWidth = 24;
 
+// Abbreviation slot s lives in curve row s + 2 (slots 0..7) or s - 8, its table heading
+// beside it, as the segment labels keep them.
+int SlotRow(int slot) { return slot < 8 ? slot + 2 : slot - 8; }
+char *Heading(int slot) {
+  const int row = SlotRow(slot);
+  LabelTableSettings &t = T();
+  return row < 2 ? t.lineLabelNames[row] : t.labelNames[row - 2];
+}
+
 Abbrev SelectAbbrev(const char *category, const char *item) {
   AbbrevSettings &a = G().abbrev;
-  int k = -1;
+  int k = -2;
   switch (category[0]) {
   case 'C':
-    k = CurveSlot(item);
-    return k < 0 ? Abbrev{} : Abbrev{CurveRow(k), kShortAbbrev};
+    k = RowOf(kCurveKeys, item);
+    return k < 0 ? Abbrev{} : Abbrev{a.curve[SlotRow(k)], kShortAbbrev};
   case 'T':
-    k = CurveSlot(item);
+    k = RowOf(kCurveKeys, item);
     return k < 0 ? Abbrev{} : Abbrev{Heading(k), kHeadingWidth};
   case 'S':
-    if (item[0] == 'E') // the external, kept beside the curve abbreviations
-      return {a.curve[10], kShortAbbrev};
-    k = SpiralRow(item);
-    return k < 0 ? Abbrev{} : Abbrev{a.spiral[k], kShortAbbrev};
+    k = RowOf(kSpiralKeys, item);
+    return k == -1 ? Abbrev{a.curve[10], kShortAbbrev}
+           : k < 0 ? Abbrev{}
+                   : Abbrev{a.spiral[k], kShortAbbrev};
   case 'V':
-    k = ProfileRow(item);
+    k = RowOf(kProfileKeys, item);
     return k < 0 ? Abbrev{} : Abbrev{a.profile[k], kShortAbbrev};
   case 'P':
-    k = PointRow(item);
+    k = RowOf(kPointKeys, item);
     return k < 0 ? Abbrev{} : Abbrev{a.pointLabel[k], kShortAbbrev};
   default:
     return {};
   }
-}
-
-void Upper(char *s) {
-  for (; *s; ++s)
-    *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
 }
 
 // AbbreviationSettings(category, item [, text]): the text before the call.
@@ -579,17 +515,15 @@ void AbbreviationSettings(int n) {
   String(n, 2, item, sizeof item);
   if (n == 3)
     String(n, 3, text, sizeof text);
-  Upper(category);
-  Upper(item);
+  dnl_UpperKey(category);
+  dnl_UpperKey(item);
   std::string before;
   if (HaveProject()) {
     const Abbrev sel = SelectAbbrev(category, item);
     if (sel.field) {
       before.assign(sel.field, strnlen(sel.field, sel.width));
-      if (n == 3) {
-        std::memset(sel.field, 0, sel.width);
-        std::memcpy(sel.field, text, strnlen(text, sel.width));
-      }
+      if (n == 3)
+        dnl_PutTextField(sel.field, sel.width, text);
     }
   }
   dnl_ReturnString(n, before.c_str());
@@ -680,3 +614,13 @@ constexpr auto kSettingsRows = MakeSettingsRows();
 } // namespace
 
 DnlBuiltinTable dnl_SettingsBuiltins() { return kSettingsRows; }
+
+void dnl_PutTextField(char *field, size_t size, const char *text) {
+  std::memset(field, 0, size);
+  std::memcpy(field, text, strnlen(text, size));
+}
+
+void dnl_UpperKey(char *key) {
+  for (; *key; ++key)
+    *key = static_cast<char>(std::toupper(static_cast<unsigned char>(*key)));
+}

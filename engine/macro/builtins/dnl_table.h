@@ -4,6 +4,7 @@
 // request rows share one entry that reads the row; the others have their own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -198,6 +199,11 @@ void dnl_GetTextPts(int n);
 void dnl_SetTextPts(int n);
 void dnl_GetStyleInfo(int n);
 void dnl_SetStyleInfo(int n);
+// Upper-cases a key argument in place.
+void dnl_UpperKey(char *key);
+// A text into a field of `size` bytes, cut to fit and the rest zeroed (a full field keeps no
+// terminator).
+void dnl_PutTextField(char *field, size_t size, const char *text);
 // Rows of the settings table: segment-label styles and precision tables.
 void dnl_GetSegmentLabelInfo(int n);
 void dnl_SetSegmentLabelInfo(int n);
