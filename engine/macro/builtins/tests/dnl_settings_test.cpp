@@ -11,6 +11,8 @@
 #include "core/file/mainblock.h"
 #include "core/records/ptlabel.h"
 #include "core/records/rec.h"
+#include "core/records/rec_body.h"
+#include "core/records/sets.h"
 #include "core/records/style.h"
 #include "core/records/table.h"
 #include "core/runtime/settings.h"
@@ -664,6 +666,22 @@ TEST_F(Settings, PrecisionTables) {
 TEST_F(Settings, ConvertSegmentLabelsChecksTheLayer) {
   EXPECT_EQ(Int("ConvertSegmentLabels(-1, 9999)"), 0);
   EXPECT_EQ(Int("ConvertSegmentLabels(-1, 0)"), 0); // no set carries a segment label
+  // A set whose first segment carries a label of style 6 (the first macro-made one).
+  ASSERT_EQ(Int("NewLabelSegmentStyle(\"Lots\")"), 1);
+  corvex::testing::AddTestPoint(2, nullptr, 10, 0, 0);
+  corvex::testing::AddTestPoint(3, nullptr, 20, 0, 0);
+  const int set = Int("NewSetRec(0, 0, 1, 2)");
+  ASSERT_GT(set, 0);
+  EXPECT_EQ(Int("AddPtSet(" + N(set) + ", 3)"), 3);
+  auto *body = static_cast<SetBody *>(rec_GetBody(set));
+  ASSERT_GE(body->styles.size(), 2u);
+  body->styles[0] = 6;
+  body->Elements()[0] |= 1u << 30;
+  const int32_t before = rec_HighWater();
+  EXPECT_EQ(Int("ConvertSegmentLabels(-1, 0)"), 1);
+  EXPECT_EQ(rec_HighWater(), before + 1); // the label text
+  EXPECT_EQ(static_cast<SetBody *>(rec_GetBody(set))->styles[0], 0);
+  EXPECT_EQ(Int("ConvertSegmentLabels(-1, 0)"), 0);
   EXPECT_EQ(Int("ErrorChecking(1)"), 1);
   const std::string failed = Fails("ConvertSegmentLabels(-1, 9999)");
   EXPECT_NE(failed.find("Invalid database access"), std::string::npos) << failed;
