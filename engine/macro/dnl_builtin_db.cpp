@@ -196,7 +196,7 @@ constexpr DnlBuiltinRow kDatabaseRows[] = {
     dnl_Row("LoadLinetype", nullptr),
     dnl_Row("GetRecExtents", dnl_GetRecExtents),
     dnl_Row("LtypePurge", nullptr),
-    dnl_Row("ConvertSegmentLabels", nullptr),
+    dnl_Row("ConvertSegmentLabels", dnl_ConvertSegmentLabels),
     dnl_Row("GetSetLabel", dnl_GetSetLabel),
     dnl_Row("SetSetLabel", dnl_SetSetLabel),
     dnl_Row("IsAlphaPtNum", dnl_IsAlphaPtNum),

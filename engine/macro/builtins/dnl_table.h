@@ -4,6 +4,7 @@
 // request rows share one entry that reads the row; the others have their own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -208,11 +209,40 @@ void dnl_GetTextRec(int n);
 void dnl_GetNumTextstyles(int n);
 void dnl_GetTextLeader(int n);
 void dnl_SetTextLeader(int n);
+void dnl_ConvertSegmentLabels(int n);
 // Rows of the settings table: text anchors and text styles.
 void dnl_GetTextPts(int n);
 void dnl_SetTextPts(int n);
 void dnl_GetStyleInfo(int n);
 void dnl_SetStyleInfo(int n);
+// Upper-cases a key argument in place.
+void dnl_UpperKey(char *key);
+// A text into a field of `size` bytes, cut to fit and the rest zeroed (a full field keeps no
+// terminator).
+void dnl_PutTextField(char *field, size_t size, const char *text);
+// Rows of the settings table: segment-label styles and precision tables.
+void dnl_GetSegmentLabelInfo(int n);
+void dnl_SetSegmentLabelInfo(int n);
+void dnl_NewLabelSegmentStyle(int n);
+void dnl_SetLabelSegmentStyle(int n);
+void dnl_GetLabelSegmentStyle(int n);
+void dnl_GetSegLabelIndex(int n);
+void dnl_GetSegLabelName(int n);
+void dnl_AddAreaPrecisionTable(int n);
+void dnl_DeleteAreaPrecisionTable(int n);
+void dnl_FindAreaPrecisionTableIndex(int n);
+void dnl_GetNumAreaPrecisionTables(int n);
+void dnl_GetAreaPrecisionTable(int n);
+void dnl_AddDistancePrecisionTable(int n);
+void dnl_DeleteDistancePrecisionTable(int n);
+void dnl_FindDistancePrecisionTableIndex(int n);
+void dnl_GetNumDistancePrecisionTables(int n);
+void dnl_GetDistancePrecisionTable(int n);
+void dnl_AddBearingPrecisionTable(int n);
+void dnl_DeleteBearingPrecisionTable(int n);
+void dnl_FindBearingPrecisionTableIndex(int n);
+void dnl_GetNumBearingPrecisionTables(int n);
+void dnl_GetBearingPrecisionTable(int n);
 void dnl_TypeRec(int n);
 void dnl_IsClosedRecRow(int n);
 void dnl_XyToWorld(int n);

@@ -252,15 +252,3 @@ void dnl_SetStyleInfo(int n) {
   }
   dnl_ReturnInt(n, style);
 }
-
-namespace {
-constexpr DnlBuiltinRow kSettingsRows[] = {
-    // SEAM (the other rows of the settings table, in their fixed order around these).
-    dnl_Row("GetTextPts", dnl_GetTextPts),
-    dnl_Row("SetTextPts", dnl_SetTextPts),
-    dnl_Row("GetStyleInfo", dnl_GetStyleInfo),
-    dnl_Row("SetStyleInfo", dnl_SetStyleInfo),
-};
-} // namespace
-
-DnlBuiltinTable dnl_SettingsBuiltins() { return kSettingsRows; }

@@ -33,12 +33,13 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   }
   std::set<std::string> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size());
-  // 16 core, 178 host requests, 4 system, 49 library, 73 database, 14 exchange, 23
+  // 16 core, 178 host requests, 4 system, 49 library, 74 database, 14 exchange, 23
   // coordinate-system and astronomy, 8 least squares, 3 linework commands, 2 plot buffer,
-  // 10 variables, 4 settings, 23 text and format, 13 keyed arrays, 193 constants.
+  // 10 variables, 59 settings, 23 text and format, 13 keyed arrays, 193 constants.
   constexpr size_t kHost = 178;
-  constexpr size_t kDb = 72; // the database rows built, beside AddPtSet
-  constexpr size_t kTexts = 2 + 10 + 4 + 23 + 13;
+  constexpr size_t kDb = 73; // the database rows built, beside AddPtSet
+  constexpr size_t kSettings = 59;
+  constexpr size_t kTexts = 2 + 10 + kSettings + 23 + 13;
   ASSERT_EQ(names.size(), 16u + kHost + 4u + 49u + 1u + kDb + 14u + 23u + 8u + 3u + kTexts + 193u);
   EXPECT_EQ(names[0], "TYPEOF");
   EXPECT_EQ(names[15], "CHDIR");
@@ -63,8 +64,8 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   EXPECT_EQ(names[118 + kHost + kDb], "ADDLINE");
   EXPECT_EQ(names[120 + kHost + kDb], "GETPROJECTVAR");
   EXPECT_EQ(names[126 + kHost + kDb], "SYSVARS");
-  EXPECT_EQ(names[134 + kHost + kDb], "PROJECTNAME");
-  EXPECT_EQ(names[157 + kHost + kDb], "NKA_GETNUMBERINDEX");
+  EXPECT_EQ(names[130 + kHost + kDb + kSettings], "PROJECTNAME");
+  EXPECT_EQ(names[153 + kHost + kDb + kSettings], "NKA_GETNUMBERINDEX");
   EXPECT_EQ(names[118 + kHost + kDb + kTexts], "TRUE");
   EXPECT_EQ(names.back(), "NKA_TYPE_DOUBLE");
   for (size_t k = 0; k < 118 + kHost + kDb + kTexts; ++k) {
