@@ -1240,12 +1240,15 @@ int DgnOut(int32_t view, int32_t keepSetPoints, const char *dgnPath, const char 
   DN_SetView(view);
   if (keepSetPoints == 0)
     ClearSetPointMarks();
-  DN_CreateVectors(box[0], box[1], box[2], box[3], 0.0, view + 32768, 0, 0, 3, 0, 1);
+  // A drawing that stops (a failed write, an engine error, the user's abort) leaves the
+  // file incomplete.
+  const int drawn =
+      DN_CreateVectors(box[0], box[1], box[2], box[3], 0.0, view + 32768, 0, 0, 3, 0, 1);
   g_export = nullptr;
   const int closed = g_dgn.close(handle);
   dgnx_UnbindLibrary(&module);
   dgnx_EndMaps();
-  if (state.writeError != 0 || closed != 0 || !Install(temporary, dgnPath)) {
+  if (drawn != 0 || state.writeError != 0 || closed != 0 || !Install(temporary, dgnPath)) {
     unlink(temporary.c_str());
     out = -7;
     return 0;

@@ -51,6 +51,20 @@ protected:
     return record;
   }
 
+  // A pline in linetype MARKED (dash 3, gap 2, a start symbol), not representable: the
+  // map's linetype section lacks it (a map without the section maps every linetype).
+  void MarkedPline() {
+    dir_.Write("marked.lin", "2,MARKED,0,\\65,0.5,0,1\n3,-2\n");
+    int32_t added = 0, lines = 0, marked = -1;
+    ASSERT_EQ(DN_ReadLinetypeFile("marked.lin", &added, &lines), 0);
+    ASSERT_EQ(DN_GetLinetypeIndex("MARKED", &marked), 0);
+    ASSERT_GT(marked, 0);
+    const int32_t pline = Pline({{0, 0}, {2000, 0}, {2000, 1000}}, roads_);
+    ASSERT_EQ(DN_SetRecInfo(pline, 2, marked), 0);
+    map_ = dir_.Write("lines.cfg", "[DN to DGN Layer Map]\nROADS=5,0,2\n"
+                                   "[DN to DGN Linetype Map]\nNOSUCH=3\n");
+  }
+
   int32_t Out(const std::string &path, int32_t keepSetPoints = 1, int view = 0) {
     SelectAll();
     int32_t status = 99;
@@ -360,9 +374,7 @@ TEST_F(ExportTest, AClosedPlineWithAnArcIsAComplexShape) {
 }
 
 TEST_F(ExportTest, ALinetypeWithSymbolsGoesOutAsTheEnginesDashes) {
-  // dash 3, gap 2, a start symbol: not representable without a map entry
-  dir_.Write("marked.lin", "2,MARKED,0,\\65,0.5,0,1\n3,-2\n");
-  // a symbol font whose "A" is one stroke (the engine stops the drawing without one)
+  // a symbol font whose "A" is one stroke
   const std::string glyphs = std::string("test font\n") + '\x02' + '\0' + '\x07' +
                              std::string("\0\x03\0\0\x0a\x03\0", 7) +
                              std::string("A\x02\0\x0a\x10\0", 6);
@@ -372,15 +384,7 @@ TEST_F(ExportTest, ALinetypeWithSymbolsGoesOutAsTheEnginesDashes) {
   ASSERT_EQ(fontError, 0);
   ASSERT_EQ(DN_FontFileFindIndex(0, "lsym", &font), 0);
   ASSERT_EQ(DN_SetSymbolFontIndex(font), 0);
-  int32_t added = 0, lines = 0, marked = -1;
-  ASSERT_EQ(DN_ReadLinetypeFile("marked.lin", &added, &lines), 0);
-  ASSERT_EQ(DN_GetLinetypeIndex("MARKED", &marked), 0);
-  ASSERT_GT(marked, 0);
-  const int32_t pline = Pline({{0, 0}, {2000, 0}, {2000, 1000}}, roads_);
-  ASSERT_EQ(DN_SetRecInfo(pline, 2, marked), 0);
-  // a linetype section without MARKED (a map without the section maps every linetype)
-  map_ = dir_.Write("lines.cfg", "[DN to DGN Layer Map]\nROADS=5,0,2\n"
-                                 "[DN to DGN Linetype Map]\nNOSUCH=3\n");
+  MarkedPline();
   const std::string path = dir_ / "dashes.dgn";
   ASSERT_EQ(Out(path), 0);
   const std::vector<Element> els = Read(path);
@@ -401,6 +405,34 @@ TEST_F(ExportTest, ALinetypeWithSymbolsGoesOutAsTheEnginesDashes) {
     EXPECT_NEAR(dashes[1][i], second[i], 1e-6);
     EXPECT_NEAR(dashes[8][i], up[i], 1e-6);
   }
+}
+
+// Without a symbol font the engine stops the drawing with error 101 at the first symbol;
+// the user's abort stops it too. The export fails and the file that was there stays.
+TEST_F(ExportTest, ADrawingThatStopsFailsTheExportAndKeepsTheFile) {
+  Pline({{10, 20}, {30, 40}}, roads_);
+  MarkedPline();
+  const std::string path = dir_.Write("earlier.dgn", "earlier");
+  auto &host = corvex::testing::FakeHost::Get();
+  host.errors.clear();
+  EXPECT_EQ(Out(path), -7);
+  EXPECT_TRUE(ReadFile(path) == "earlier");
+  ASSERT_FALSE(host.errors.empty());
+  EXPECT_EQ(host.errors[0].code, 101);
+  // nothing at all for a destination that did not exist
+  const std::string fresh = dir_ / "fresh.dgn";
+  EXPECT_EQ(Out(fresh), -7);
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  // the user's abort stops it too (polled once in 101 records)
+  Fresh();
+  for (int i = 0; i < 150; ++i)
+    Pline({{0, i * 1.0}, {10, i * 1.0}}, roads_);
+  host.abortAnswer = 1;
+  EXPECT_EQ(Out(path), -7);
+  host.abortAnswer = 0;
+  EXPECT_TRUE(ReadFile(path) == "earlier");
+  for (const auto &entry : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
 TEST_F(ExportTest, ASpiralPlineGoesOutThroughATemporaryPline) {
