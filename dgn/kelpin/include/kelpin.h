@@ -81,7 +81,8 @@ KELPIN_API int DN_DgnIn(int32_t view, int32_t shortLinesAsPoints, int32_t smallC
    status: 0 written; -1 memory exhausted; -2 the records lie wholly outside the seed's
    design plane (or its header cannot be read; no file); -3 written, cut to the design
    plane; -4 the file cannot be created; -6 the seed is not found (nothing made); -7 a
-   write failed (an earlier dgnPath stays whole). keepSetPoints 0: the points of set
+   write failed or the drawing stopped (an engine error, the user's abort): no file is
+   installed and an earlier dgnPath stays whole. keepSetPoints 0: the points of set
    records are unselected first. The engine's transfer callbacks stay registered; while
    no export runs they take nothing. */
 KELPIN_API int DN_DgnOut(int32_t view, int32_t keepSetPoints, const char *dgnPath,

@@ -707,7 +707,8 @@ Attributes FirstInsertOf(const std::string &block) {
   return found;
 }
 
-// Vertex elevation inside a block: its own (unset as 0), plus the seed's origin z in 3D.
+// Elevation inside a block: its own (unset as 0), plus the seed's origin z in 3D, which
+// the writer takes off again (a cell's contents are stored relative to its origin).
 double BlockZ(double z) {
   return Elevation(z) + (g_export->three ? g_export->origin[2] : 0.0);
 }
@@ -760,8 +761,10 @@ int WriteBlockPline(const BlockInfo &block, int32_t entity, int32_t layer, int32
     DN_SetRecInfo(temporary, 1, colour);
     DN_SetRecInfo(temporary, 2, linetype);
     const bool unset = firstZ <= -9.99e7 || firstZ >= 9.99e8;
-    DN_PlineSetHeader(temporary, lineKind == 0 ? 1 : lineKind, 0.0,
-                      unset ? kUnset : firstZ);
+    double elevation = unset ? kUnset : firstZ;
+    if (g_export->three)
+      elevation = BlockZ(elevation); // as for the block's points and lines
+    DN_PlineSetHeader(temporary, lineKind == 0 ? 1 : lineKind, 0.0, elevation);
     for (size_t i = 0; i < cps.size(); ++i)
       if (cps[i].type >= 2)
         DN_PlineAddCurveCp(temporary, static_cast<int32_t>(i) + 1, cps[i].type, cps[i].curve);
@@ -860,8 +863,8 @@ int WriteBlockTexts(const BlockInfo &block) {
     double box[8];
     BlockTextBox(x + g_export->origin[0], y + g_export->origin[1], height, width * widthRatio,
                  Degrees(angle), h, v, box);
-    const int error = WriteText(layer, colour, font, h, v, box, Elevation(z), height,
-                                Degrees(angle), widthRatio, buffer.data());
+    const int error = WriteText(layer, colour, font, h, v, box, BlockZ(z), height, Degrees(angle),
+                                widthRatio, buffer.data());
     if (error)
       return error;
   }
@@ -1240,12 +1243,15 @@ int DgnOut(int32_t view, int32_t keepSetPoints, const char *dgnPath, const char 
   DN_SetView(view);
   if (keepSetPoints == 0)
     ClearSetPointMarks();
-  DN_CreateVectors(box[0], box[1], box[2], box[3], 0.0, view + 32768, 0, 0, 3, 0, 1);
+  // A drawing that stops (a failed write, an engine error, the user's abort) leaves the
+  // file incomplete.
+  const int drawn =
+      DN_CreateVectors(box[0], box[1], box[2], box[3], 0.0, view + 32768, 0, 0, 3, 0, 1);
   g_export = nullptr;
   const int closed = g_dgn.close(handle);
   dgnx_UnbindLibrary(&module);
   dgnx_EndMaps();
-  if (state.writeError != 0 || closed != 0 || !Install(temporary, dgnPath)) {
+  if (drawn != 0 || state.writeError != 0 || closed != 0 || !Install(temporary, dgnPath)) {
     unlink(temporary.c_str());
     out = -7;
     return 0;

@@ -51,6 +51,20 @@ protected:
     return record;
   }
 
+  // A pline in linetype MARKED (dash 3, gap 2, a start symbol), not representable: the
+  // map's linetype section lacks it (a map without the section maps every linetype).
+  void MarkedPline() {
+    dir_.Write("marked.lin", "2,MARKED,0,\\65,0.5,0,1\n3,-2\n");
+    int32_t added = 0, lines = 0, marked = -1;
+    ASSERT_EQ(DN_ReadLinetypeFile("marked.lin", &added, &lines), 0);
+    ASSERT_EQ(DN_GetLinetypeIndex("MARKED", &marked), 0);
+    ASSERT_GT(marked, 0);
+    const int32_t pline = Pline({{0, 0}, {2000, 0}, {2000, 1000}}, roads_);
+    ASSERT_EQ(DN_SetRecInfo(pline, 2, marked), 0);
+    map_ = dir_.Write("lines.cfg", "[DN to DGN Layer Map]\nROADS=5,0,2\n"
+                                   "[DN to DGN Linetype Map]\nNOSUCH=3\n");
+  }
+
   int32_t Out(const std::string &path, int32_t keepSetPoints = 1, int view = 0) {
     SelectAll();
     int32_t status = 99;
@@ -93,13 +107,13 @@ protected:
         el.secondary = e->body.ellipse.secondaryAxis;
         break;
       case 16:
-        el.points = {{e->body.arc.origin[0], e->body.arc.origin[1], 0}};
+        el.points = {{e->body.arc.origin[0], e->body.arc.origin[1], e->body.arc.origin[2]}};
         el.start = e->body.arc.startAngle;
         el.sweep = e->body.arc.sweepAngle;
         el.primary = e->body.arc.primaryAxis;
         break;
       case 17:
-        el.points = {{e->body.text.anchor[0], e->body.text.anchor[1], 0}};
+        el.points = {{e->body.text.anchor[0], e->body.text.anchor[1], e->body.text.anchor[2]}};
         el.justification = e->body.text.justification;
         el.text.assign(e->body.text.text, static_cast<size_t>(e->body.text.length));
         break;
@@ -360,9 +374,7 @@ TEST_F(ExportTest, AClosedPlineWithAnArcIsAComplexShape) {
 }
 
 TEST_F(ExportTest, ALinetypeWithSymbolsGoesOutAsTheEnginesDashes) {
-  // dash 3, gap 2, a start symbol: not representable without a map entry
-  dir_.Write("marked.lin", "2,MARKED,0,\\65,0.5,0,1\n3,-2\n");
-  // a symbol font whose "A" is one stroke (the engine stops the drawing without one)
+  // a symbol font whose "A" is one stroke
   const std::string glyphs = std::string("test font\n") + '\x02' + '\0' + '\x07' +
                              std::string("\0\x03\0\0\x0a\x03\0", 7) +
                              std::string("A\x02\0\x0a\x10\0", 6);
@@ -372,15 +384,7 @@ TEST_F(ExportTest, ALinetypeWithSymbolsGoesOutAsTheEnginesDashes) {
   ASSERT_EQ(fontError, 0);
   ASSERT_EQ(DN_FontFileFindIndex(0, "lsym", &font), 0);
   ASSERT_EQ(DN_SetSymbolFontIndex(font), 0);
-  int32_t added = 0, lines = 0, marked = -1;
-  ASSERT_EQ(DN_ReadLinetypeFile("marked.lin", &added, &lines), 0);
-  ASSERT_EQ(DN_GetLinetypeIndex("MARKED", &marked), 0);
-  ASSERT_GT(marked, 0);
-  const int32_t pline = Pline({{0, 0}, {2000, 0}, {2000, 1000}}, roads_);
-  ASSERT_EQ(DN_SetRecInfo(pline, 2, marked), 0);
-  // a linetype section without MARKED (a map without the section maps every linetype)
-  map_ = dir_.Write("lines.cfg", "[DN to DGN Layer Map]\nROADS=5,0,2\n"
-                                 "[DN to DGN Linetype Map]\nNOSUCH=3\n");
+  MarkedPline();
   const std::string path = dir_ / "dashes.dgn";
   ASSERT_EQ(Out(path), 0);
   const std::vector<Element> els = Read(path);
@@ -401,6 +405,34 @@ TEST_F(ExportTest, ALinetypeWithSymbolsGoesOutAsTheEnginesDashes) {
     EXPECT_NEAR(dashes[1][i], second[i], 1e-6);
     EXPECT_NEAR(dashes[8][i], up[i], 1e-6);
   }
+}
+
+// Without a symbol font the engine stops the drawing with error 101 at the first symbol;
+// the user's abort stops it too. The export fails and the file that was there stays.
+TEST_F(ExportTest, ADrawingThatStopsFailsTheExportAndKeepsTheFile) {
+  Pline({{10, 20}, {30, 40}}, roads_);
+  MarkedPline();
+  const std::string path = dir_.Write("earlier.dgn", "earlier");
+  auto &host = corvex::testing::FakeHost::Get();
+  host.errors.clear();
+  EXPECT_EQ(Out(path), -7);
+  EXPECT_TRUE(ReadFile(path) == "earlier");
+  ASSERT_FALSE(host.errors.empty());
+  EXPECT_EQ(host.errors[0].code, 101);
+  // nothing at all for a destination that did not exist
+  const std::string fresh = dir_ / "fresh.dgn";
+  EXPECT_EQ(Out(fresh), -7);
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  // the user's abort stops it too (polled once in 101 records)
+  Fresh();
+  for (int i = 0; i < 150; ++i)
+    Pline({{0, i * 1.0}, {10, i * 1.0}}, roads_);
+  host.abortAnswer = 1;
+  EXPECT_EQ(Out(path), -7);
+  host.abortAnswer = 0;
+  EXPECT_TRUE(ReadFile(path) == "earlier");
+  for (const auto &entry : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
 TEST_F(ExportTest, ASpiralPlineGoesOutThroughATemporaryPline) {
@@ -680,6 +712,126 @@ TEST_F(ExportTest, BlockInsertsGoOutAsSharedCellsDefinedOnce) {
       ++outside;
   }
   EXPECT_EQ(outside, 0) << ::testing::PrintToString(types);
+}
+
+// A seed whose global origin lies at (-5000000, -3000000, -100000) UORs, 1000 UORs per
+// metre: its origin offset is (5000, 3000, 100) m. Inside a cell definition Draxel writes
+// (value - offset) x 1000 UORs and reads UORs / 1000 without the offset, so the export adds
+// the offset to the contents: a vertex (1, 2) is stored as (1000, 2000) UORs and read back
+// as (1, 2), an elevation 5 of a 3D seed as 5000 UORs. The instance at (100, 200) is stored
+// as (-4900000, -2800000) UORs and read as -4900 + 5000 = 100, -2800 + 3000 = 200. The
+// import takes both as they are read.
+TEST_F(ExportTest, BlockContentsComeBackThroughASeedWithAnOrigin) {
+  for (const bool three : {false, true}) {
+    SCOPED_TRACE(three ? "3D" : "2D");
+    Fresh();
+    dgntest::Header h;
+    h.dimension = three ? 3 : 2;
+    h.globalOrigin[0] = -5e6;
+    h.globalOrigin[1] = -3e6;
+    h.globalOrigin[2] = three ? -1e5 : 0;
+    dgntest::WriteFile(seed_, dgntest::Design(h, {}));
+    // WELL: a line, a point at elevation 7, a text at elevation 5 and a pline with an arc
+    // at elevation 9 (a 2D file has no elevations: 0)
+    const double pz = three ? 7 : 0, tz = three ? 5 : 0, cz = three ? 9 : 0;
+    int32_t point = 0, marker = 0, text = 0;
+    ASSERT_EQ(DN_PutPtRec(3, 1, 7, roads_, 0, 900, 0, 1, &point, &marker), 0);
+    ASSERT_EQ(DN_NewTextRec(2, 3, 5, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "W", &text), 0);
+    const int32_t corner = Pline({{0, 0}, {20, 0}, {20, 20}}, roads_);
+    const double radius[7] = {5, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(DN_PlineAddCurveCp(corner, 2, 5, radius), 0);
+    ASSERT_EQ(DN_PlineSetHeader(corner, 1, 0, 9), 0);
+    DefineBlock("WELL", {Pline({{1, 2}, {4, 6}}, roads_), marker, text, corner});
+    Insert("WELL", 100, 200, roads_);
+    const std::string path = dir_ / (three ? "origin3.dgn" : "origin2.dgn");
+    ASSERT_EQ(Out(path), 0);
+    // in the file: the definition's contents where they are in the block, the instance at
+    // (100, 200)
+    int found = 0;
+    for (const Element &e : Read(path)) {
+      SCOPED_TRACE(e.type);
+      if (e.type == 3 && e.points[0] == e.points[1]) { // the point's marker
+        ++found;
+        EXPECT_NEAR(e.points[0][0], 3, 1e-6);
+        EXPECT_NEAR(e.points[0][2], pz, 1e-6);
+      } else if (e.type == 3 && e.points[0][0] == 1) {
+        ++found;
+        EXPECT_NEAR(e.points[0][1], 2, 1e-6);
+        EXPECT_NEAR(e.points[1][0], 4, 1e-6);
+        EXPECT_NEAR(e.points[1][1], 6, 1e-6);
+      } else if (e.type == 16) { // the corner's arc: centre (15, 5)
+        ++found;
+        EXPECT_NEAR(e.points[0][0], 15, 1e-6);
+        EXPECT_NEAR(e.points[0][1], 5, 1e-6);
+        EXPECT_NEAR(e.points[0][2], cz, 1e-6);
+      } else if (e.type == 17) {
+        ++found;
+        EXPECT_NEAR(e.points[0][0], 2, 1e-6);
+        EXPECT_NEAR(e.points[0][1], 3, 1e-6);
+        EXPECT_NEAR(e.points[0][2], tz, 1e-6);
+      } else if (e.type == 35) {
+        ++found;
+        EXPECT_NEAR(e.points[0][0], 100, 1e-6);
+        EXPECT_NEAR(e.points[0][1], 200, 1e-6);
+      }
+    }
+    EXPECT_EQ(found, 5);
+
+    Fresh();
+    const std::string in = dir_.Write("in.cfg", "[DGN to DN Layer Map]\n5=ROADS\n");
+    int32_t count = 0;
+    ASSERT_EQ(DN_DgnIn(0, 1, 0, 0, 0, path.c_str(), in.c_str(), &count), 0);
+    int32_t blocks = 0;
+    ASSERT_EQ(DN_NumBlockDefinitions(&blocks), 0);
+    ASSERT_EQ(blocks, 1);
+    char name[64] = "", description[256] = "";
+    int32_t fromFile = 0, view = 0, lines = 0, entities = 0, texts = 0, inserts = 0;
+    ASSERT_EQ(DN_GetBlockDefinitionInfo(0, name, description, &fromFile, &view, &lines, &entities,
+                                        &texts, &inserts),
+              0);
+    EXPECT_STREQ(name, "WELL");
+    // the first vertex of each entity: the line's, the point's and the corner's
+    std::vector<std::array<double, 3>> firsts;
+    for (int32_t i = 0; i < entities; ++i) {
+      int32_t code = 0, layer = 0, colour = 0, linetype = 0, kind = 0, n = 0, flag = 0, number = 0;
+      double x = 0, y = 0, z = 0;
+      ASSERT_EQ(DN_BlockGetEmbeddedLineInfo(0, i, &code, &layer, &colour, &linetype, &kind, &n), 0);
+      ASSERT_EQ(DN_BlockGetEmbeddedLineVertInfo(0, i, 0, &x, &y, &z, &flag, &number), 0);
+      firsts.push_back({x, y, z});
+    }
+    const std::array<double, 3> expected[] = {{1, 2, 0}, {3, 1, pz}, {0, 0, cz}};
+    for (const auto &want : expected) {
+      const bool at = std::any_of(firsts.begin(), firsts.end(), [&](const auto &v) {
+        return std::fabs(v[0] - want[0]) < 1e-6 && std::fabs(v[1] - want[1]) < 1e-6 &&
+               std::fabs(v[2] - want[2]) < 1e-6;
+      });
+      EXPECT_TRUE(at) << ::testing::PrintToString(want) << " in "
+                      << ::testing::PrintToString(firsts);
+    }
+    ASSERT_EQ(texts, 1);
+    char characters[16] = "";
+    double x = 0, y = 0, z = 0, height = 0, ratio = 0, slant = 0, angle = 0;
+    int32_t layer = 0, pen = 0, code = 0, font = 0, angleKind = 0, length = 0, hj = 0, vj = 0;
+    ASSERT_EQ(DN_BlockGetEmbeddedTextInfo(0, 0, 15, &x, &y, &z, &height, &ratio, &slant, &angle,
+                                          &layer, &pen, &code, &font, &angleKind, &length, &hj, &vj,
+                                          characters),
+              0);
+    EXPECT_STREQ(characters, "W");
+    EXPECT_NEAR(x, 2, 1e-6);
+    EXPECT_NEAR(y, 3, 1e-6);
+    EXPECT_NEAR(z, tz, 1e-6);
+    // the insert where it was
+    const std::vector<Rec> all = Records(10);
+    ASSERT_EQ(all.size(), 1u);
+    char block[64] = "";
+    int32_t f1, f2, f3, f4, anchor;
+    double ix, iy, iz, sx, sy, sz, r1, r2, r3;
+    ASSERT_EQ(DN_GetBlockInsert(all[0].record, block, &f1, &f2, &f3, &f4, &anchor, &ix, &iy, &iz,
+                                &sx, &sy, &sz, &r1, &r2, &r3),
+              0);
+    EXPECT_NEAR(ix, 100, 1e-6);
+    EXPECT_NEAR(iy, 200, 1e-6);
+  }
 }
 
 TEST_F(ExportTest, TheLinesOfAnUnderscoredBlockTakeItsFirstInsertsLook) {
