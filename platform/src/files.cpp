@@ -303,6 +303,19 @@ void AtomicFile::Discard() {
   temp_.clear();
 }
 
+bool InstallFile(const std::string& temporary, const std::string& path, std::string* error, mode_t fresh) {
+  const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  bool ok = fd >= 0 && ::fchmod(fd, ReplacementMode(path, fresh)) == 0 && ::fsync(fd) == 0;
+  if (fd >= 0) ok = ::close(fd) == 0 && ok;
+  if (!ok || Rename(temporary.c_str(), path.c_str()) != 0) {
+    SetError(error, ErrnoText("cannot write", path));
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  FlushFolder(FolderOf(path));
+  return true;
+}
+
 std::string MakeTempFile(const std::string& folder, std::string_view prefix) {
   const std::string_view base = folder.empty() ? std::string_view(".") : std::string_view(folder);
   std::string temp;

@@ -130,6 +130,11 @@ TEST(ReplacementMode, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask) {
         platform::AtomicFile file;
         return file.Open(path) && file.Append(data) && file.Commit();
       },
+      [](const std::string& path, std::string_view data) {
+        const std::string temp = platform::MakeTempFile(platform::FolderOf(path), ".w.");
+        platform_test::WriteText(temp, std::string(data));
+        return platform::InstallFile(temp, path);
+      },
   };
   int n = 0;
   for (const auto& write : writers) {
@@ -155,6 +160,24 @@ TEST(ReplacementMode, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask) {
   EXPECT_EQ(ModeOf(dir.File("private")), 0600u);
   ::umask(0);
   EXPECT_EQ(platform::NewFileMode(), 0666u);
+}
+
+TEST(InstallFile, AFailedRenameKeepsTheOldFileAndLeavesNothing) {
+  platform_test::TempDir dir;
+  const std::string path = dir.File("site.dgn");
+  platform_test::WriteText(path, "old");
+  const std::string temp = platform::MakeTempFile(dir.Path(), ".site.dgn.");
+  platform_test::WriteText(temp, "new");
+  {
+    const ScopedRename failing({1});
+    std::string error;
+    EXPECT_FALSE(platform::InstallFile(temp, path, &error));
+    EXPECT_NE(error.find("site.dgn"), std::string::npos);
+  }
+  EXPECT_EQ(platform_test::ReadText(path), "old");
+  EXPECT_EQ(FilesIn(dir.Path()), 1u);
+  EXPECT_FALSE(platform::InstallFile(dir.File("gone"), path));
+  EXPECT_EQ(platform_test::ReadText(path), "old");
 }
 
 TEST(TempFiles, MadeEmptyWithTheirPrefix) {

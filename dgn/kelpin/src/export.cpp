@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "export.h"
+#include "platform/files.h"
 
 #include "binding.h"
 #include "corvex.h"
@@ -1091,11 +1092,6 @@ Seed ReadSeedHeader(const std::string &path) {
   return seed;
 }
 
-std::string FolderOf(const std::string &path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
-
 bool SameFile(const std::string &a, const std::string &b) {
   struct stat sa{}, sb{};
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
@@ -1106,31 +1102,7 @@ bool SameFile(const std::string &a, const std::string &b) {
 std::string TemporaryBeside(const std::string &path) {
   const size_t slash = path.find_last_of('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string pattern = FolderOf(path) + "/." + name + ".XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const int fd = mkstemp(buffer.data());
-  if (fd < 0)
-    return {};
-  close(fd);
-  return buffer.data();
-}
-
-// The written file into place with the mode of the file it replaces (a new file: the
-// umask's).
-bool Install(const std::string &temporary, const std::string &path) {
-  struct stat old{};
-  mode_t mode;
-  if (stat(path.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (chmod(temporary.c_str(), mode) != 0)
-    return false;
-  return std::rename(temporary.c_str(), path.c_str()) == 0;
+  return platform::MakeTempFile(platform::FolderOf(path), "." + name + ".");
 }
 
 void ClearSetPointMarks() {
@@ -1251,7 +1223,7 @@ int DgnOut(int32_t view, int32_t keepSetPoints, const char *dgnPath, const char 
   const int closed = g_dgn.close(handle);
   dgnx_UnbindLibrary(&module);
   dgnx_EndMaps();
-  if (drawn != 0 || state.writeError != 0 || closed != 0 || !Install(temporary, dgnPath)) {
+  if (drawn != 0 || state.writeError != 0 || closed != 0 || !platform::InstallFile(temporary, dgnPath)) {
     unlink(temporary.c_str());
     out = -7;
     return 0;

@@ -61,6 +61,14 @@ struct FileContent {
   std::string data;
 };
 
+// Puts a finished file that a writer of its own made beside `path` (see
+// MakeTempFile) into place: flushes it, gives it the permissions of the file it
+// replaces (`fresh` when there is none), renames it over `path` and flushes the
+// folder. On failure the temporary file is removed, the old file stays whole
+// and `error` says why.
+PLATFORM_API bool InstallFile(const std::string& temporary, const std::string& path, std::string* error = nullptr,
+                              mode_t fresh = NewFileMode());
+
 // Replaces a set of files whole or not at all: every new file is written beside
 // its target and flushed, the old files are kept aside until every rename has
 // succeeded, and when a rename fails the files already renamed are put back.
