@@ -299,9 +299,7 @@ void SliceWendrel(int n) {
   int count = 0, error = 0, sliced = 0;
   if (TwoWendrels(cutter, handle, &c, &w))
     sliced = WDRL_SliceWendrel(collect == 1 ? 1 : 0, side, c, w, &pieces, &count, &error);
-  const int32_t array = pieces && count > 0 ? dnl_AdoptWendrels(pieces, count) : 0;
-  if (!array && pieces)
-    WDRL_FreeWendrels(&pieces, &count);
+  const int32_t array = dnl_AdoptWendrels(pieces, count); // frees the pieces when it fails
   DnlHostRegisters &r = dnl_Registers();
   r.i[1] = array;
   r.i[2] = array ? count : 0;

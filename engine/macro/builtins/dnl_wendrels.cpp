@@ -103,7 +103,13 @@ int32_t ElementHandle(const std::shared_ptr<WendrelArray> &array, int k) {
   return h;
 }
 
+// The array as an object of the handle table's; null (the array freed) when it is empty or
+// memory runs out.
 std::shared_ptr<WendrelArray> Adopt(Wendrel *data, int count) {
+  if (!data || count < 1) {
+    WDRL_FreeWendrels(&data, &count);
+    return nullptr;
+  }
   std::shared_ptr<WendrelArray> array;
   try {
     array = std::make_shared<WendrelArray>();
@@ -134,6 +140,12 @@ struct Text80 {
   char text[81] = {};
 };
 
+// The corners of the Wendrel's extents into P1 and P2.
+void ExtentsToPoints(const Wendrel *w) {
+  dnl_SetPointRegister(1, w->extents.xmin, w->extents.ymin);
+  dnl_SetPointRegister(2, w->extents.xmax, w->extents.ymax);
+}
+
 // ComputeWendrelRec's steps 3 to 5 on the Wendrel: stations into D1 and D2, the extension,
 // the extents into P1 and P2.
 void StationAndExtend(int32_t record, Wendrel *w, double extension) {
@@ -145,8 +157,7 @@ void StationAndExtend(int32_t record, Wendrel *w, double extension) {
   DnlHostRegisters &r = dnl_Registers();
   r.d[1] = begin;
   r.d[2] = end;
-  dnl_SetPointRegister(1, w->extents.xmin, w->extents.ymin);
-  dnl_SetPointRegister(2, w->extents.xmax, w->extents.ymax);
+  ExtentsToPoints(w);
 }
 
 void NewWendrel(int n) {
@@ -246,12 +257,9 @@ void ComputePolyArray(int n) {
   Wendrel *array = nullptr;
   int32_t error = 0;
   polyrec_SelectedWendrels(&count, &array, &error);
-  const int32_t h = array && count > 0 ? dnl_AdoptWendrels(array, count) : 0;
-  if (!h) {
-    if (array)
-      WDRL_FreeWendrels(&array, &count);
+  const int32_t h = dnl_AdoptWendrels(array, count); // frees the array when it fails
+  if (!h)
     count = 0;
-  }
   dnl_Registers().i[1] = h;
   dnl_ReturnInt(n, count);
 }
@@ -346,8 +354,7 @@ void WendrelHead(int n) {
   if (const Wendrel *w = dnl_WendrelOf(handle)) {
     r.i[1] = dnl_NodeHandle(handle, w->first);
     r.i[2] = dnl_NodeHandle(handle, w->last);
-    dnl_SetPointRegister(1, w->extents.xmin, w->extents.ymin);
-    dnl_SetPointRegister(2, w->extents.xmax, w->extents.ymax);
+    ExtentsToPoints(w);
   }
   dnl_ReturnInt(n, 0);
 }
@@ -563,10 +570,6 @@ void dnl_FreeWendrelArray(int32_t handle) {
 }
 
 int32_t dnl_AdoptWendrels(Wendrel *array, int count) {
-  if (!array || count < 1) {
-    WDRL_FreeWendrels(&array, &count);
-    return 0;
-  }
   std::shared_ptr<WendrelArray> a = Adopt(array, count);
   if (!a)
     return 0;
@@ -577,10 +580,6 @@ int32_t dnl_AdoptWendrels(Wendrel *array, int count) {
 }
 
 int32_t dnl_AdoptWendrelList(Wendrel *array, int count) {
-  if (!array || count < 1) {
-    WDRL_FreeWendrels(&array, &count);
-    return 0;
-  }
   std::shared_ptr<WendrelArray> a = Adopt(array, count);
   if (!a)
     return 0;

@@ -19,8 +19,8 @@ int32_t dnl_NewWendrel();
 // every handle naming them; nothing for any other handle.
 void dnl_FreeWendrelArray(int32_t handle);
 // Takes over an array of the Wendrel library (freed with WDRL_FreeWendrels) and hands back
-// the handle of its first element; 0 when the array is empty or no handle is left (the
-// array is freed then).
+// the handle of its first element; 0 when the array is null or empty or no handle is left
+// (the array is freed then: the caller never frees it).
 int32_t dnl_AdoptWendrels(Wendrel *array, int count);
 // The same under a list handle.
 int32_t dnl_AdoptWendrelList(Wendrel *array, int count);

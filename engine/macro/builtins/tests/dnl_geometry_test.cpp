@@ -490,6 +490,79 @@ TEST_F(Geometry, SlicePiecesAreFreedWithDeleteWendrels) {
   EXPECT_EQ(dnl_HandleCount(), baseline);
 }
 
+TEST_F(Geometry, SelectedRecordsFormANetworkAndItsRegions) {
+  const int baseline = dnl_HandleCount();
+  const int32_t square = editrecs::Pline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+  const int32_t line = editrecs::Pline({{5, -5}, {5, 15}});
+  editrecs::Select(square);
+  editrecs::Select(line);
+  EXPECT_EQ(Int("ComputePolyArray()"), 2);
+  const int32_t array = R().i[1];
+  ASSERT_NE(array, 0);
+  const int32_t second = Int("GetWendrelHandle(" + N(array) + ", 1)");
+  EXPECT_NE(second, 0);
+  EXPECT_EQ(Int("GetWendrelHandle(" + N(array) + ", 2)"), 0);
+  Int("GetHeaderWendrel(" + N(second) + ")");
+  EXPECT_EQ(R().i[3], 2);
+
+  EXPECT_EQ(Int("FormNetworkWendrels(0.001, 0, " + N(array) + ", 2)"), 0);
+  EXPECT_EQ(R().i[1], array);
+  const int32_t count = R().i[2];
+  EXPECT_GT(count, 2);
+  EXPECT_EQ(Int("ContainmentOfNetworkWendrels(" + N(array) + ", " + N(count) + ", 2, 5, 0)"), 0);
+  const int32_t region = R().i[1];
+  ASSERT_NE(region, 0);
+  EXPECT_NEAR(R().d[1], 50, 1e-6); // the west half of the square
+  EXPECT_NEAR(R().x[1], 2.5, 1e-6);
+  Int("DeleteWendrel(" + N(region) + ")");
+  EXPECT_EQ(Int("DeleteWendrels(" + N(array) + ", " + N(count) + ")"), 0);
+  EXPECT_EQ(Int("FormNetworkWendrels(0.001, 0, " + N(array) + ", 2)"), 0); // freed: skipped
+  EXPECT_EQ(dnl_HandleCount(), baseline);
+}
+
+TEST_F(Geometry, HideJoinOverlapAndProfiles) {
+  const int baseline = dnl_HandleCount();
+  Make("gB", "AddLineSegmentWendrel(gB, 0, 0, 0, 0, 0, 10, 0, 0);\n"
+             "AddLineSegmentWendrel(gB, 0, 0, 10, 0, 0, 10, 10, 0);\n"
+             "AddLineSegmentWendrel(gB, 0, 0, 10, 10, 0, 0, 10, 0);\n"
+             "AddLineSegmentWendrel(gB, 0, 0, 0, 10, 0, 0, 0, 0);");
+  Make("gT", "AddLineSegmentWendrel(gT, 0, 0, -5, 5, 0, 15, 5, 0);");
+  EXPECT_EQ(Int("HideWendrel(gB, gT, 1)"), 0);
+  EXPECT_EQ(R().i[2], 1);
+  EXPECT_EQ(Int("HideWendrel(0, gT, 1)"), 0);
+  EXPECT_EQ(R().i[2], 0);
+
+  // two lines meeting end to end join; the second is left empty
+  Make("gA", "AddLineSegmentWendrel(gA, 0, 0, 0, 0, 0, 10, 0, 0);");
+  Make("gC", "AddLineSegmentWendrel(gC, 0, 0, 10, 0, 0, 10, 10, 0);");
+  EXPECT_EQ(Int("JoinWendrels(gA, gC)"), 1);
+  Int("GetHeaderWendrel(gA)");
+  EXPECT_EQ(R().i[3], 3);
+  Int("GetHeaderWendrel(gC)");
+  EXPECT_EQ(R().i[3], 0);
+
+  Make("gZ", "AddLineSegmentWendrel(gZ, 0, 0, 0, 0, 0, 10, 10, 0);\n"
+             "AddLineSegmentWendrel(gZ, 0, 0, 10, 10, 0, 10, 0, 0);\n"
+             "AddLineSegmentWendrel(gZ, 0, 0, 10, 0, 0, 0, 10, 0);");
+  EXPECT_EQ(Int("CheckOverlapWendrel(gZ)"), 1);
+  EXPECT_NE(R().i[2], 0);
+  EXPECT_EQ(Int("CheckOverlapWendrel(gA)"), 0);
+
+  // a profile: the point on the vertical through x = 5
+  Make("gP", "AddLineSegmentWendrel(gP, 0, 0, 0, 0, 0, 10, 10, 0);");
+  EXPECT_EQ(Int("LocateXWendrel(5, 0, gP)"), 0);
+  EXPECT_NEAR(R().y[1], 5, 1e-9);
+  EXPECT_EQ(Int("LocateXWendrel(50, 0, gP)"), -1);
+  EXPECT_EQ(R().y[1], -9.99e29);
+  EXPECT_EQ(Int("LocateXWendrel(5, 0, 0)"), -1);
+  EXPECT_EQ(Int("BoundaryOfDtm(1, gP)"), 1);   // point 1 is no hull point: the engine's error
+  EXPECT_EQ(Int("BoundaryOfDtm(999, gP)"), 0); // no such point: skipped
+  EXPECT_EQ(Int("BoundaryOfDtm(1, 0)"), 0);
+  for (const char *name : {"gB", "gT", "gA", "gC", "gZ", "gP"})
+    Int(std::string("DeleteWendrel(") + name + ")");
+  EXPECT_EQ(dnl_HandleCount(), baseline);
+}
+
 TEST_F(Geometry, TenThousandWendrelsMadeAndFreed) {
   const int baseline = dnl_HandleCount();
   Eval(Next(), "for (v = 0; v < 10000; v = v + 1) { f = NewWendrel(); "
