@@ -18,6 +18,11 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+// gB: the square (0, 0) to (10, 10), counter-clockwise.
+constexpr const char *kSquareB = "AddLineSegmentWendrel(gB, 0, 0, 0, 0, 0, 10, 0, 0);\n"
+                                 "AddLineSegmentWendrel(gB, 0, 0, 10, 0, 0, 10, 10, 0);\n"
+                                 "AddLineSegmentWendrel(gB, 0, 0, 10, 10, 0, 0, 10, 0);\n"
+                                 "AddLineSegmentWendrel(gB, 0, 0, 0, 10, 0, 0, 0, 0);";
 
 class Geometry : public dnltest::DbBuiltins {
 protected:
@@ -469,10 +474,7 @@ TEST_F(Geometry, StaleAndMadeUpHandlesFindNothing) {
 
 TEST_F(Geometry, SlicePiecesAreFreedWithDeleteWendrels) {
   const int baseline = dnl_HandleCount();
-  Make("gB", "AddLineSegmentWendrel(gB, 0, 0, 0, 0, 0, 10, 0, 0);\n"
-             "AddLineSegmentWendrel(gB, 0, 0, 10, 0, 0, 10, 10, 0);\n"
-             "AddLineSegmentWendrel(gB, 0, 0, 10, 10, 0, 0, 10, 0);\n"
-             "AddLineSegmentWendrel(gB, 0, 0, 0, 10, 0, 0, 0, 0);");
+  Make("gB", kSquareB);
   // the east half of the square, right of the line running north, is cut away
   Make("gT", "AddLineSegmentWendrel(gT, 0, 0, 5, -5, 0, 5, 15, 0);");
   EXPECT_EQ(Int("SliceWendrel(1, 1, 0, gB)"), 0);
@@ -522,10 +524,7 @@ TEST_F(Geometry, SelectedRecordsFormANetworkAndItsRegions) {
 
 TEST_F(Geometry, HideJoinOverlapAndProfiles) {
   const int baseline = dnl_HandleCount();
-  Make("gB", "AddLineSegmentWendrel(gB, 0, 0, 0, 0, 0, 10, 0, 0);\n"
-             "AddLineSegmentWendrel(gB, 0, 0, 10, 0, 0, 10, 10, 0);\n"
-             "AddLineSegmentWendrel(gB, 0, 0, 10, 10, 0, 0, 10, 0);\n"
-             "AddLineSegmentWendrel(gB, 0, 0, 0, 10, 0, 0, 0, 0);");
+  Make("gB", kSquareB);
   Make("gT", "AddLineSegmentWendrel(gT, 0, 0, -5, 5, 0, 15, 5, 0);");
   EXPECT_EQ(Int("HideWendrel(gB, gT, 1)"), 0);
   EXPECT_EQ(R().i[2], 1);
