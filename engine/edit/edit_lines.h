@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "macro/builtins/dnl_table.h"
 #include "wendrel.h"
 
 namespace corvex {
@@ -57,6 +56,3 @@ int32_t edit_SetAuto(int layer, int maximum);
 // at least the number of points). circle: x, y, r in and out. 0 converged, 1500 or -1500
 // after the round limit, kFitAborted, kFitNoMemory; -3 too few weights.
 int edit_MinimizeCurve(double circle[3], const double *weights, int weightCount);
-
-// The macro builtins IntersectRow, JoinSelect and MinimizeCurve.
-DnlBuiltinTable edit_Builtins();

@@ -2,7 +2,6 @@
 // registered here, once, while the runtime is built: the tables in this fixed order, then
 // the named constants. A family that is not built yet keeps its place as a marked slot.
 #include "edit/cs.h"
-#include "edit/edit_lines.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl.h"
 
@@ -24,11 +23,8 @@ constexpr DnlBuiltinGroup kGroups[] = {
     // SEAM (terrain-model builtins): dnl_DtmBuiltins.
     {"exchange", dnl_ExchangeBuiltins},
     {"coordinate systems", cs_Builtins},
-    // Geometry group: the least-squares builtins are built; SEAM (geometry, coordinate-geometry
-    // and Wendrel builtins) join them here.
-    {"least squares", dnl_LeastSquaresBuiltins},
-    // The linework commands' builtins (IntersectRow, JoinSelect, MinimizeCurve).
-    {"linework", edit_Builtins},
+    // Angles, coordinate geometry, curves, the Wendrels and least squares.
+    {"geometry", dnl_GeometryBuiltins},
     {"plot buffer", dnl_PlotBufferBuiltins},
     // The project-variable, view, system-variable and unit builtins.
     {"variables", dnl_VariableBuiltins},

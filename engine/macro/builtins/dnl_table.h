@@ -135,6 +135,10 @@ DnlBuiltinTable dnl_LibraryBuiltins();
 DnlBuiltinTable dnl_DatabaseBuiltins();
 DnlBuiltinTable dnl_ExchangeBuiltins();
 DnlBuiltinTable dnl_LeastSquaresBuiltins();
+// Angles, coordinate geometry, curves and the linework commands, then the Wendrel rows and
+// the least-squares rows.
+DnlBuiltinTable dnl_GeometryBuiltins();
+void dnl_RegisterGeometryBuiltins();
 DnlBuiltinTable dnl_PlotBufferBuiltins();
 DnlBuiltinTable dnl_VariableBuiltins();
 DnlBuiltinTable dnl_SettingsBuiltins();

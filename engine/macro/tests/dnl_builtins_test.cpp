@@ -34,13 +34,15 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   std::set<std::string> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size());
   // 16 core, 178 host requests, 4 system, 49 library, 74 database, 14 exchange, 23
-  // coordinate-system and astronomy, 8 least squares, 3 linework commands, 2 plot buffer,
-  // 10 variables, 59 settings, 23 text and format, 13 keyed arrays, 193 constants.
+  // coordinate-system and astronomy, 92 geometry (37 angle, COGO and curve, 47 Wendrel and 8
+  // least squares), 2 plot buffer, 10 variables, 59 settings, 23 text and format, 13 keyed
+  // arrays, 193 constants.
   constexpr size_t kHost = 178;
   constexpr size_t kDb = 73; // the database rows built, beside AddPtSet
   constexpr size_t kSettings = 59;
   constexpr size_t kTexts = 2 + 10 + kSettings + 23 + 13;
-  ASSERT_EQ(names.size(), 16u + kHost + 4u + 49u + 1u + kDb + 14u + 23u + 8u + 3u + kTexts + 193u);
+  constexpr size_t kGeo = 92;
+  ASSERT_EQ(names.size(), 16u + kHost + 4u + 49u + 1u + kDb + 14u + 23u + kGeo + kTexts + 193u);
   EXPECT_EQ(names[0], "TYPEOF");
   EXPECT_EQ(names[15], "CHDIR");
   EXPECT_EQ(names[16], "INTERNALHOOK");
@@ -57,18 +59,21 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   EXPECT_EQ(names[83 + kHost + kDb], "M2");
   EXPECT_EQ(names[84 + kHost + kDb], "CS_CSLOC");
   EXPECT_EQ(names[106 + kHost + kDb], "PROJ_NAME_CODE");
-  EXPECT_EQ(names[107 + kHost + kDb], "INITLEASTSQ");
-  EXPECT_EQ(names[114 + kHost + kDb], "FITEXY");
-  EXPECT_EQ(names[115 + kHost + kDb], "INTERSECTROW");
-  EXPECT_EQ(names[117 + kHost + kDb], "MINIMIZECURVE");
-  EXPECT_EQ(names[118 + kHost + kDb], "ADDLINE");
-  EXPECT_EQ(names[120 + kHost + kDb], "GETPROJECTVAR");
-  EXPECT_EQ(names[126 + kHost + kDb], "SYSVARS");
-  EXPECT_EQ(names[130 + kHost + kDb + kSettings], "PROJECTNAME");
-  EXPECT_EQ(names[153 + kHost + kDb + kSettings], "NKA_GETNUMBERINDEX");
-  EXPECT_EQ(names[118 + kHost + kDb + kTexts], "TRUE");
+  EXPECT_EQ(names[107 + kHost + kDb], "DEG");
+  EXPECT_EQ(names[138 + kHost + kDb], "INTERSECTROW");
+  EXPECT_EQ(names[142 + kHost + kDb], "MINIMIZECURVE");
+  EXPECT_EQ(names[144 + kHost + kDb], "NEWWENDREL");
+  EXPECT_EQ(names[190 + kHost + kDb], "STATIONXLINES");
+  EXPECT_EQ(names[191 + kHost + kDb], "INITLEASTSQ");
+  EXPECT_EQ(names[198 + kHost + kDb], "FITEXY");
+  EXPECT_EQ(names[199 + kHost + kDb], "ADDLINE");
+  EXPECT_EQ(names[201 + kHost + kDb], "GETPROJECTVAR");
+  EXPECT_EQ(names[207 + kHost + kDb], "SYSVARS");
+  EXPECT_EQ(names[211 + kHost + kDb + kSettings], "PROJECTNAME");
+  EXPECT_EQ(names[234 + kHost + kDb + kSettings], "NKA_GETNUMBERINDEX");
+  EXPECT_EQ(names[199 + kHost + kDb + kTexts], "TRUE");
   EXPECT_EQ(names.back(), "NKA_TYPE_DOUBLE");
-  for (size_t k = 0; k < 118 + kHost + kDb + kTexts; ++k) {
+  for (size_t k = 0; k < 199 + kHost + kDb + kTexts; ++k) {
     const bool host = k >= 16 && k < 16 + kHost;
     EXPECT_EQ(dnl_Lookup(dnl_GlobalDictionary(), names[k])->value.tag, host ? kDnlUiCode : kDnlCode)
         << names[k];
