@@ -201,9 +201,9 @@ void WriteFileHeader(const char *description, int32_t view, BinStream *s) {
 
 // ---- Block files on disk
 
-// The path of an existing block file, or where a new one goes: the project's folder, else the
-// first support folder, else the current folder.
-std::string WritePath(const std::string &file) {
+} // namespace
+
+std::string corvex::blocks::WritePath(const std::string &file) {
   char found[kPathLen];
   if (path_FindFile(file.c_str(), found, 1, nullptr, nullptr) && found[0])
     return found;
@@ -221,6 +221,8 @@ std::string WritePath(const std::string &file) {
     return support + "/" + file;
   return file;
 }
+
+namespace {
 
 // A file written beside its target and renamed over it once complete.
 struct FileWriter {

@@ -9,6 +9,7 @@
 
 enum class DnlHandleKind : uint8_t {
   kPointMap = 1,
+  kRowBuffer = 8,
 };
 
 // A new handle of the object (positive), or 0 when the table is full or the object is none.
