@@ -108,7 +108,8 @@ int LinetypeIndex(const char *name) {
 
 // ---- Writing
 
-bool Failed(BinStream *s) { return stream_Error(s) != 0; }
+// A read that ran short of the file fails as a read error does.
+bool Failed(BinStream *s) { return stream_Error(s) != 0 || stream_Eof(s) != 0; }
 
 void WriteGeneral(const General &g, BinStream *s) {
   Put<int32_t>(s, g.code);
