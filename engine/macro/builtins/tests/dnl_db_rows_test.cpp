@@ -674,4 +674,20 @@ TEST_F(DbRows, ChangeTextParam) {
   EXPECT_EQ(Int("ErrorChecking(0)"), 0);
 }
 
+// The acceptance macro: a dozen option lists over points, plines, a set and texts.
+using SearchMacro = dnltest::DbBuiltins;
+
+TEST_F(SearchMacro, OverPointsPlinesSetsAndTexts) {
+  int32_t error = 0;
+  rec_AllocTable(1000, 1000, 0, &error); // an empty table
+  corvex::testing::DnlTestHost testHost;
+  const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "data";
+  ASSERT_EQ(testHost.Compile((data / "search.dnl").string()), 1) << S(0) << S(1);
+  corvex::testing::DnlTestHost::Prime();
+  const corvex::testing::DnlTestHost::Run run = testHost.Execute("search");
+  EXPECT_EQ(corvex::testing::DnlTestHost::Transcript(run),
+            corvex::testing::ReadFile((data / "search.expected").string()));
+  view_SetCurrent(0);
+}
+
 } // namespace
