@@ -198,10 +198,9 @@ void dnl_AttIndexIsAssigned(int n) {
 void dnl_AttGetChar(int n) {
   const FieldRef f = ReadRef(n);
   char value[kValueSize] = {};
-  const int status =
-      InRecords(f.record) ? attrib_GetStringAttrib(f.def, f.field, value, sizeof value,
-                                                   f.record, f.row)
-                          : 1;
+  const int status = InRecords(f.record) ? attrib_GetStringAttrib(f.def, f.field, value,
+                                                                  sizeof value, f.record, f.row)
+                                         : 1;
   dnl_Registers().i[1] = status ? 1 : 0;
   dnl_ReturnString(n, status ? "" : value);
 }

@@ -51,8 +51,8 @@ void dnl_NewBlock(int n) {
   if (dnl_GuardLayer(layer)) {
     layer_Xy2World(layer, view, &xyz[0], &xyz[1]);
     int32_t error = 0;
-    record = blocks_NewBlockInsert(name, layer, f29, f30, f31, value, xyz[0], xyz[1], xyz[2],
-                                   more, &error);
+    record = blocks_NewBlockInsert(name, layer, f29, f30, f31, value, xyz[0], xyz[1], xyz[2], more,
+                                   &error);
     if (error || record < 0)
       record = 0;
   }
@@ -352,8 +352,7 @@ void dnl_LabelValPoint(int n) {
   const int showStation = Int(n, 6), side = Int(n, 7);
   String(n, 8, t3, sizeof t3);
   String(n, 9, t4, sizeof t4);
-  const int showValue = Int(n, 10), leader = Int(n, 11), layer = Int(n, 12),
-            style = Int(n, 13);
+  const int showValue = Int(n, 10), leader = Int(n, 11), layer = Int(n, 12), style = Int(n, 13);
   if (!dnl_GuardLayer(layer)) {
     dnl_ReturnInt(n, leader);
     return;

@@ -78,9 +78,9 @@ struct LabelField {
   int shift, width;
 };
 constexpr LabelField kLabelFields[] = {
-    {"LABEL_X", 0, 4},        {"LABEL_Y", 4, 4},         {"LABEL_Z", 8, 4},
-    {"LABEL_NAME", 12, 4},    {"LABEL_PNT", 16, 4},      {"LABEL_NEWSTYLE", 20, 1},
-    {"LABEL_MIRRORX", 21, 1}, {"LABEL_ADDLINE", 22, 1},  {"LABEL_STYLEIDX", 23, 8},
+    {"LABEL_X", 0, 4},        {"LABEL_Y", 4, 4},        {"LABEL_Z", 8, 4},
+    {"LABEL_NAME", 12, 4},    {"LABEL_PNT", 16, 4},     {"LABEL_NEWSTYLE", 20, 1},
+    {"LABEL_MIRRORX", 21, 1}, {"LABEL_ADDLINE", 22, 1}, {"LABEL_STYLEIDX", 23, 8},
     {"LABEL_ON", 31, 1},
 };
 
@@ -125,8 +125,8 @@ void Renumber(int32_t record, int32_t value) {
   if (from && *from == record)
     *from = 0;
   *to = record;
-  p->number = (p->number & ~static_cast<uint32_t>(kPointNumberMask)) |
-              static_cast<uint32_t>(wanted);
+  p->number =
+      (p->number & ~static_cast<uint32_t>(kPointNumberMask)) | static_cast<uint32_t>(wanted);
   RecordTable *t = rec_Table();
   t->pointFloor = std::min(t->pointFloor, old);
 }

@@ -39,20 +39,26 @@ RecordBody *Changing(int32_t record) {
   return rec_GetBody(record);
 }
 
-// A header byte read or set: get gives the byte (`failed` on a failed guard); set the value.
-template <uint8_t RecordHeader::*Field> void HeaderByte(int n) {
+// A property read (one argument) or set (two): get's value, `failed` on a failed guard; set's
+// result, the value as given on a failed guard.
+template <typename Get, typename Set> void Property(int n, int32_t failed, Get get, Set set) {
   int32_t record = 0, value = 0;
-  const bool set = GetOrSet(n, &record, &value);
+  const bool setting = GetOrSet(n, &record, &value);
   if (!dnl_GuardRecord(record)) {
-    dnl_ReturnInt(n, set ? value : 0);
+    dnl_ReturnInt(n, setting ? value : failed);
     return;
   }
-  if (!set) {
-    dnl_ReturnInt(n, rec_GetBody(record)->h.*Field);
-    return;
-  }
-  Changing(record)->h.*Field = static_cast<uint8_t>(value);
-  dnl_ReturnInt(n, value);
+  dnl_ReturnInt(n, setting ? set(record, value) : get(record));
+}
+
+// A header byte: the value as given is stored in it.
+template <uint8_t RecordHeader::*Field> void HeaderByte(int n) {
+  Property(
+      n, 0, [](int32_t record) { return static_cast<int32_t>(rec_GetBody(record)->h.*Field); },
+      [](int32_t record, int32_t value) {
+        Changing(record)->h.*Field = static_cast<uint8_t>(value);
+        return value;
+      });
 }
 
 bool HasReference(int type, bool dynaview) {
@@ -89,58 +95,43 @@ void dnl_ColorRec(int n) { HeaderByte<&RecordHeader::colour>(n); }
 void dnl_SymbolRec(int n) { HeaderByte<&RecordHeader::linetype>(n); }
 
 void dnl_GroupRec(int n) {
-  int32_t record = 0, group = 0;
-  const bool set = GetOrSet(n, &record, &group);
-  if (!dnl_GuardRecord(record)) {
-    dnl_ReturnInt(n, -1);
-    return;
-  }
-  if (!set) {
-    dnl_ReturnInt(n, rec_GetBody(record)->h.group);
-    return;
-  }
-  if (group < 0 || group > kMaxGroup)
-    group = 0;
-  Changing(record)->h.group = static_cast<uint16_t>(group);
-  dnl_ReturnInt(n, group);
+  Property(
+      n, -1, [](int32_t record) { return static_cast<int32_t>(rec_GetBody(record)->h.group); },
+      [](int32_t record, int32_t group) {
+        if (group < 0 || group > kMaxGroup)
+          group = 0;
+        Changing(record)->h.group = static_cast<uint16_t>(group);
+        return group;
+      });
 }
 
 void dnl_AttributeRec(int n) {
-  int32_t record = 0, attr = 0;
-  const bool set = GetOrSet(n, &record, &attr);
-  if (!dnl_GuardRecord(record)) {
-    dnl_ReturnInt(n, set ? attr : 0);
-    return;
-  }
-  if (!set) {
-    dnl_ReturnInt(n, dntype_GetAttrLink(rec_GetBody(record)));
-    return;
-  }
-  RecordBody *b = Changing(record);
-  int32_t error = 0;
-  if (!b->HasAttrLink())
-    b = rec_Modify(record, 3, 0, &error);
-  if (b)
-    dntype_SetAttrLink(b, attr);
-  dnl_ReturnInt(n, attr);
+  Property(
+      n, 0, [](int32_t record) { return dntype_GetAttrLink(rec_GetBody(record)); },
+      [](int32_t record, int32_t attr) {
+        RecordBody *b = Changing(record);
+        int32_t error = 0;
+        if (!b->HasAttrLink())
+          b = rec_Modify(record, 3, 0, &error);
+        if (b)
+          dntype_SetAttrLink(b, attr);
+        return attr;
+      });
 }
 
 void dnl_ViewRec(int n) {
-  int32_t record = 0, view = 0;
-  const bool set = GetOrSet(n, &record, &view);
-  if (!dnl_GuardRecord(record)) {
-    dnl_ReturnInt(n, set ? view : 0);
-    return;
-  }
-  const RecordFlagWord f = rec_GetFlags(record);
-  if (!set) {
-    dnl_ReturnInt(n, (f & flag::kViewMask) >> flag::kViewShift);
-    return;
-  }
-  undo_SaveBefore(record);
-  rec_SetFlags(record, static_cast<RecordFlagWord>((f & ~flag::kViewMask) |
-                                                   ((view & 7) << flag::kViewShift)));
-  dnl_ReturnInt(n, view);
+  Property(
+      n, 0,
+      [](int32_t record) {
+        return static_cast<int32_t>((rec_GetFlags(record) & flag::kViewMask) >> flag::kViewShift);
+      },
+      [](int32_t record, int32_t view) {
+        undo_SaveBefore(record);
+        const RecordFlagWord f = rec_GetFlags(record);
+        rec_SetFlags(record, static_cast<RecordFlagWord>((f & ~flag::kViewMask) |
+                                                         ((view & 7) << flag::kViewShift)));
+        return view;
+      });
 }
 
 // (rec): the reference number, I1 and I2 its two flags; (rec, value [, flag]): a new word.
@@ -177,8 +168,8 @@ void dnl_ReferRec(int n) {
       b->h.link = word;
     } else if (type == DYNAVIEW && n == 3) {
       RecordBody *b = Changing(record);
-      b->h.link = (b->h.link & kLinkNumberMask) | (flag ? kReferFlag30 : 0) |
-                  (value ? kReferFlag31 : 0);
+      b->h.link =
+          (b->h.link & kLinkNumberMask) | (flag ? kReferFlag30 : 0) | (value ? kReferFlag31 : 0);
     }
   }
   dnl_ReturnInt(n, value);

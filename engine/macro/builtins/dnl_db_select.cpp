@@ -79,25 +79,21 @@ void dnl_SelectInsideRec(int n) {
   dnl_ReturnInt(n, 0);
 }
 
-void dnl_SelectByName(int n) {
+namespace {
+// mask, text, combine, target: a selection by a pattern or a condition of 255 characters.
+template <void (*Select)(char *, int, unsigned char *, int, int)> void ByText(int n) {
   dnl_CheckArgCount(n, 4);
   const int mask = Int(n, 1);
-  char pattern[256];
-  String(n, 2, pattern, sizeof pattern);
+  char text[256];
+  String(n, 2, text, sizeof text);
   const int combine = Int(n, 3), target = Int(n, 4);
-  sel_ByName(pattern, mask, nullptr, combine, target);
+  Select(text, mask, nullptr, combine, target);
   dnl_ReturnInt(n, 0);
 }
+} // namespace
 
-void dnl_SelectByElevation(int n) {
-  dnl_CheckArgCount(n, 4);
-  const int mask = Int(n, 1);
-  char condition[256];
-  String(n, 2, condition, sizeof condition);
-  const int combine = Int(n, 3), target = Int(n, 4);
-  sel_ByElevation(condition, mask, nullptr, combine, target);
-  dnl_ReturnInt(n, 0);
-}
+void dnl_SelectByName(int n) { ByText<sel_ByName>(n); }
+void dnl_SelectByElevation(int n) { ByText<sel_ByElevation>(n); }
 
 // (mask): at P1's X, Y; (mask, b, view, c, tolerance, x, y): P1 and I3, I2 from the search.
 void dnl_LocateObject(int n) {
@@ -117,8 +113,8 @@ void dnl_LocateObject(int n) {
   }
   double x = 0, y = 0, z = 0;
   int32_t record = 0, span = 0, kind = 0;
-  sel_SearchObject(r.x[1], r.y[1], 0, tolerance, tolerance, 0, mask, b, view, c, nullptr, 0, &x,
-                   &y, &z, &record, &span, &kind, nullptr);
+  sel_SearchObject(r.x[1], r.y[1], 0, tolerance, tolerance, 0, mask, b, view, c, nullptr, 0, &x, &y,
+                   &z, &record, &span, &kind, nullptr);
   if (n == 7) {
     r.x[1] = x;
     r.y[1] = y;

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "core/records/attrib.h"
 #include "core/records/layer.h"
 #include "core/records/ltype.h"
+#include "core/records/points.h"
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
-#include "core/records/attrib.h"
-#include "core/records/points.h"
 #include "core/runtime/engine.h"
 #include "drafting/blocks.h"
 #include "drafting/views.h"
@@ -40,10 +40,10 @@ protected:
     ASSERT_EQ(AddTestPoint(3, nullptr, 20, 0, 0), 7);
     Eval(Next(), "PutNameRec(4, \"Lot12\");");
     for (int r = 1; r <= 7; ++r) {
-      rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) &
-                                                  ~(flag::kSelect1 | flag::kSelect2 |
-                                                    flag::kNew | flag::kBit11)) |
-                          flag::kOn);
+      rec_SetFlags(r,
+                   static_cast<RecordFlagWord>(rec_GetFlags(r) & ~(flag::kSelect1 | flag::kSelect2 |
+                                                                   flag::kNew | flag::kBit11)) |
+                       flag::kOn);
       ColorOf(r) = 0;
     }
     EXPECT_EQ(Int("SelectRec(3, 3)"), 3);
@@ -92,8 +92,8 @@ TEST_F(DbRows, SearchOptionsAndTheirTests) {
       {"1, \"!LL\", 0", 4},
       {"1, \"LL\", 0, \"T\", 3", 3},
       {"4, \"LL\", 0", 6},
-      {"1, \"LL\", 9", 1},      // no such list: met
-      {"2, \">LL\", 0", 2},     // met
+      {"1, \"LL\", 9", 1},  // no such list: met
+      {"2, \">LL\", 0", 2}, // met
       {"1, \"C\", 7", 4},
       {"1, \">C\", 6", 4},
       {"1, \"!C\", 0", 4},
@@ -102,7 +102,7 @@ TEST_F(DbRows, SearchOptionsAndTheirTests) {
       {"1, \"G\", 4, \"!T\", 3", 0},
       {"1, \">G\", 3, \"T\", 3, \"!S\"", 5},
       {"1, \"LS\", 0", 1},
-      {"1, \">LS\", 0", 0},     // meets nothing
+      {"1, \">LS\", 0", 0}, // meets nothing
       {"1, \"N\", \"lot12\"", 4},
       {"1, \"N\", \"L*2\"", 4},
       {"1, \"NAME\", \"hel*\"", 6},
@@ -129,7 +129,7 @@ TEST_F(DbRows, SearchOptionsAndTheirTests) {
       {"1, \"K\", -1", 0},
       {"1, \"A\", 0", 0},
       {"1, \"A\", -1", 1},
-      {"1, \"T\"", 0},          // a missing value is 0: no record of type 0
+      {"1, \"T\"", 0}, // a missing value is 0: no record of type 0
   };
   for (const auto &c : cases) {
     dnl_Registers().i[1] = -5;
@@ -253,8 +253,9 @@ TEST_F(DbRows, LayersAndLayerLists) {
   EXPECT_EQ(Str("GetLayerListName(4)"), "");
   EXPECT_EQ(Int("GetNumLayersInLList(0)"), 3);
   EXPECT_EQ(Int("GetNumLayersInLList(4)"), -1);
-  Eval("lShort", "gShort = newvector(2); gShort[0] = 7; gN1 = GetLayerList(0, gShort);"
-                 "gLong = newvector(5); gN2 = GetLayerList(0, gLong); gN3 = GetLayerList(3, gLong);");
+  Eval("lShort",
+       "gShort = newvector(2); gShort[0] = 7; gN1 = GetLayerList(0, gShort);"
+       "gLong = newvector(5); gN2 = GetLayerList(0, gLong); gN3 = GetLayerList(3, gLong);");
   EXPECT_EQ(Global("gN1").v.i, 3);
   auto *shortV = static_cast<DnlVector *>(Global("gShort").v.p);
   EXPECT_EQ(dnl_VectorCells(shortV)[0].v.i, 7); // left alone
@@ -391,7 +392,7 @@ TEST_F(DbFiles, ABufferOfThreePutsLeavesWhatThreeSinglePutsLeave) {
   EXPECT_EQ(Int("AttPut(0, \"COUNT\", 123456, 7, 1, " + N(h) + ")"), 1); // wider than 4
   EXPECT_EQ(Int("AttPut(0, \"COUNT\", newvector(1), 7, 1, " + N(h) + ")"), 1);
   EXPECT_EQ(Int("AttPut(0, \"COUNT\", 1, 99, 1, " + N(h) + ")"), 0); // beyond N: nothing
-  EXPECT_EQ(Int("AttIndexIsAssigned(0, 7)"), 0);                 // not written yet
+  EXPECT_EQ(Int("AttIndexIsAssigned(0, 7)"), 0);                     // not written yet
   EXPECT_EQ(Int("AttribEndBuffer(0, 7, " + N(h) + ")"), 0);
   EXPECT_EQ(Int("AttIndexIsAssigned(0, 7)"), 1);
   auto data = [](int32_t owner) {
@@ -399,8 +400,7 @@ TEST_F(DbFiles, ABufferOfThreePutsLeavesWhatThreeSinglePutsLeave) {
     if (!k)
       return std::string("(none)");
     auto *b = static_cast<AttributeBody *>(rec_GetBody(k));
-    return std::string(reinterpret_cast<const char *>(b->Data()),
-                       static_cast<size_t>(b->dataSize));
+    return std::string(reinterpret_cast<const char *>(b->Data()), static_cast<size_t>(b->dataSize));
   };
   EXPECT_EQ(data(7), data(2));
   EXPECT_EQ(data(2).substr(0, 20), "Oak         12.8  42");
@@ -442,8 +442,7 @@ TEST_F(DbFiles, BlockInsertsAndDefinitions) {
   EXPECT_EQ(r.z[2], 3.0);
   EXPECT_EQ(r.d[1], 4.0);
   EXPECT_EQ(r.d[3], 6.0);
-  EXPECT_EQ(Int("ModifyBlock(" + N(b) + ", \"LID\", 0, 1, 1, 0, 7, 1, 2, 3, 9, 9, 9, 0, 0, 0)"),
-            1);
+  EXPECT_EQ(Int("ModifyBlock(" + N(b) + ", \"LID\", 0, 1, 1, 0, 7, 1, 2, 3, 9, 9, 9, 0, 0, 0)"), 1);
   EXPECT_EQ(Int("GetBlock(" + N(b) + ")"), 1);
   EXPECT_EQ(std::string(r.s[1]), "LID");
   EXPECT_EQ(std::vector<int>(r.i + 1, r.i + 6), (std::vector<int>{1, 1, 0, 7, 0}));
@@ -593,7 +592,7 @@ TEST_F(DbRows, ChangePointParam) {
   EXPECT_EQ(Int("ChangePointParam(2, \"NAME\", \"Pole\\\\1\")"), 0);
   EXPECT_EQ(Str("GetNameRec(2)"), "Pole\\1");
   EXPECT_EQ(Int("ChangePointParam(2, \"UNKNOWN\", newvector(1))"), 0); // value not looked at
-  EXPECT_EQ(Int("ChangePointParam(4, \"X\", 1)"), 0);                    // a set
+  EXPECT_EQ(Int("ChangePointParam(4, \"X\", 1)"), 0);                  // a set
   // Numbers: a free one moves the point and its index entry; one in use is refused.
   EXPECT_EQ(Int("ChangePointParam(7, \"NUMBER\", 9)"), 0);
   ASSERT_NE(rec_PointEntry(9), nullptr);
@@ -636,7 +635,7 @@ TEST_F(DbRows, ChangeSetParam) {
   EXPECT_EQ(r.i[4], 4);
   EXPECT_EQ(r.d[2], 1.5);
   EXPECT_EQ(PtSetElements(), (std::vector<int32_t>{1, 2}));
-  EXPECT_EQ(Int("ChangeSetParam(4, 5, \"CHECK\", 0)"), 0); // beyond the count: the guard
+  EXPECT_EQ(Int("ChangeSetParam(4, 5, \"CHECK\", 0)"), 0);  // beyond the count: the guard
   EXPECT_EQ(Int("ChangeSetParam(3, 0, \"SMOOTH\", 1)"), 0); // a pline
 }
 
