@@ -2,8 +2,12 @@
 // keyed changes of the database table.
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/records/attrib.h"
 #include "core/records/layer.h"
@@ -687,6 +691,48 @@ TEST_F(SearchMacro, OverPointsPlinesSetsAndTexts) {
   EXPECT_EQ(corvex::testing::DnlTestHost::Transcript(run),
             corvex::testing::ReadFile((data / "search.expected").string()));
   view_SetCurrent(0);
+}
+
+TEST_F(DbRows, SelectionsAlongALineAndThePickSearch) {
+  Eval(Next(), "SelectOpts(FLAG_CLEAR1);");
+  EXPECT_EQ(Int("SelectFlagOp(SEL_CNT, 0, 0, 0)"), 0);
+  // Points 1 and 2 lie on the pline from (0, 0) to (10, 0), point 1 switched off; point 3
+  // is 10 away.
+  EXPECT_EQ(Int("SelectOnline(3, SEARCH_POINT, 0.5, SEL_OR, 0)"), 0);
+  EXPECT_EQ(Int("SelectFlagOp(SEL_CNT, 0, 0, 0)"), 1);
+  EXPECT_EQ(Int("Search(1, \"S\")"), 2);
+  EXPECT_EQ(Int("SelectOnline(99, SEARCH_POINT, 50, SEL_OR, 0)"), 0); // no record: nothing
+  EXPECT_EQ(Int("SelectFlagOp(SEL_CNT, 0, 0, 0)"), 1);
+  DnlHostRegisters &r = dnl_Registers();
+  const int found = Int("LocateObject(SEARCH_POINT, 0, 0, 1, 1.0, 9.8, 0.1)");
+  EXPECT_EQ(found, 2);
+  EXPECT_EQ(r.x[1], 10.0);
+  EXPECT_EQ(r.y[1], 0.0);
+  EXPECT_EQ(Int("LocateObject(SEARCH_POINT, 0, 0, 1, 1.0, 50, 50)"), 0);
+}
+
+TEST_F(DbRows, ValueLabelGuards) {
+  // A layer that is not one leaves the leader as given; no record is made.
+  const int32_t before = rec_HighWater();
+  EXPECT_EQ(Int("LabelValPoint(0, 10, 20, \"A\", \"B\", 1, 1, \"C\", \"D\", 1, 3, 77, 0)"), 3);
+  EXPECT_EQ(rec_HighWater(), before);
+}
+
+TEST_F(DbFiles, AFailedBlockWriteKeepsTheOldFile) {
+  if (geteuid() == 0)
+    GTEST_SKIP() << "a root process writes into a read-only folder";
+  ASSERT_EQ(Int("WriteBlockFile(0, \"curb\", \"first\", 1, 0, 0, 0)"), 0);
+  const std::string path = dir_ / "curb.blk";
+  std::ifstream in(path, std::ios::binary);
+  const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  EXPECT_EQ(Int("WriteBlockFile(0, \"curb\", \"second\", 1, 0, 0, 0)"), 1);
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  std::ifstream again(path, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
+            before);
 }
 
 } // namespace
