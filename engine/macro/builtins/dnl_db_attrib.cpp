@@ -252,7 +252,12 @@ void dnl_AttribBeginBuffer(int n) {
   const int32_t record = Int(n, 2);
   const int rows = Int(n, 3);
   int32_t handle = 0;
-  std::shared_ptr<AttribRowBuffer> buffer(new (std::nothrow) AttribRowBuffer);
+  std::shared_ptr<AttribRowBuffer> buffer;
+  try {
+    buffer = std::make_shared<AttribRowBuffer>();
+  } catch (const std::bad_alloc &) {
+    buffer.reset();
+  }
   if (buffer && InRecords(record) && attrib_BeginBuffer(def, *buffer, record, rows) == 0)
     handle = dnl_HandleAdd(DnlHandleKind::kRowBuffer, buffer);
   dnl_Registers().i[1] = handle ? 0 : 1;
