@@ -5,6 +5,7 @@
 #include <cctype>
 #include <vector>
 
+#include "core/file/dn_db.h"
 #include "core/records/group.h"
 #include "core/records/layer.h"
 #include "core/records/ltype.h"
@@ -304,6 +305,7 @@ void dnl_SetLayerIsolate(int n) {
   if (LayerTable *t = layer_Table()) {
     t->isolateOn = a;
     t->isolatedLayer = b;
+    dn_db_MarkDirty();
   }
   dnl_ReturnInt(n, 0);
 }
