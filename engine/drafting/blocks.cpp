@@ -108,7 +108,8 @@ int LinetypeIndex(const char *name) {
 
 // ---- Writing
 
-bool Failed(BinStream *s) { return stream_Error(s) != 0; }
+// A read that ran short of the file fails as a read error does.
+bool Failed(BinStream *s) { return stream_Error(s) != 0 || stream_Eof(s) != 0; }
 
 void WriteGeneral(const General &g, BinStream *s) {
   Put<int32_t>(s, g.code);
@@ -201,9 +202,9 @@ void WriteFileHeader(const char *description, int32_t view, BinStream *s) {
 
 // ---- Block files on disk
 
-// The path of an existing block file, or where a new one goes: the project's folder, else the
-// first support folder, else the current folder.
-std::string WritePath(const std::string &file) {
+} // namespace
+
+std::string corvex::blocks::WritePath(const std::string &file) {
   char found[kPathLen];
   if (path_FindFile(file.c_str(), found, 1, nullptr, nullptr) && found[0])
     return found;
@@ -221,6 +222,8 @@ std::string WritePath(const std::string &file) {
     return support + "/" + file;
   return file;
 }
+
+namespace {
 
 // A file written beside its target and renamed over it once complete.
 struct FileWriter {

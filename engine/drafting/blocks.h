@@ -56,6 +56,9 @@ using DefinitionPtr = std::unique_ptr<Definition>;
 bool IsSafeName(const char *name);
 // "<name>.blk" in lower case; empty when the name is not safe.
 std::string FileName(const char *name);
+// Where the block file goes: an existing one on the search path, else the project's folder,
+// else the first support folder, else the current folder.
+std::string WritePath(const std::string &file);
 // The definitions of the current project (none without one).
 std::vector<DefinitionPtr> *List();
 

@@ -12,6 +12,7 @@ enum class DnlHandleKind : uint8_t {
   kWendrel = 2,     // one element of a Wendrel array (element 0 names the array)
   kWendrelList = 3, // a Wendrel list: an array handed over whole
   kWendrelNode = 4, // a node of a live Wendrel
+  kRowBuffer = 8,
 };
 
 // A new handle of the object (positive), or 0 when the table is full or the object is none.
