@@ -11,6 +11,7 @@
 #include "corvex.h"
 #include "roads/module_blocks.h"
 #include "roads/road_templates.h"
+#include "roads/super.h"
 #include "roads/xsection.h"
 
 using namespace corvex;
@@ -697,6 +698,144 @@ CORVEX_API int DN_GetTemplate(int32_t road, int32_t roadway, int32_t side, int32
     if (error)
       return Report(error, -1);
     return Ok(got);
+  });
+}
+
+// ---- Superelevation records and sessions
+
+CORVEX_API int DN_NumberSupers(int32_t road, int32_t roadway, int32_t *count) {
+  return ExportValue(count, [&] { return super_NumberSupers(road, roadway); });
+}
+
+CORVEX_API int DN_DeleteSuper(int32_t road, int32_t roadway, int32_t index) {
+  return Export([&] { return Dirty(Ok(super_DeleteSuper(road, roadway, index))); });
+}
+
+CORVEX_API int DN_SaveSuper(const double values[17], int32_t road, int32_t roadway,
+                            int32_t direction, int32_t element, int32_t kind, int32_t bit3,
+                            int32_t bit4, int32_t *index) {
+  return Export([&] {
+    if (!values || !index)
+      return kRefused;
+    int32_t error = 0;
+    int at = -1;
+    const int saved =
+        super_SaveSuper(road, roadway, direction, element, kind, bit3, bit4, values, &at, &error);
+    *index = at;
+    return Report(error, Dirty(Ok(saved)));
+  });
+}
+
+CORVEX_API int DN_GetSuper(int32_t road, int32_t roadway, int32_t index, double values[17],
+                           int32_t *direction, int32_t *element, int32_t *kind, int32_t *bit3,
+                           int32_t *bit4) {
+  return Export([&] {
+    if (!values || !direction || !element || !kind || !bit3 || !bit4)
+      return kRefused;
+    int d = 0, e = 0, k = 0, b3 = 0, b4 = 0;
+    if (!super_GetSuper(road, roadway, index, &d, &e, &k, &b3, &b4, values))
+      return -1;
+    *direction = d;
+    *element = e;
+    *kind = k;
+    *bit3 = b3;
+    *bit4 = b4;
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetSuperIndex(double station, int32_t road, int32_t roadway, int32_t element,
+                                int32_t *found, int32_t *index) {
+  return Export([&] {
+    if (!found || !index)
+      return kRefused;
+    int at = 0;
+    *found = super_GetSuperIndex(station, road, roadway, element, &at);
+    *index = at;
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetSuperRange(int32_t road, int32_t roadway, int32_t index,
+                                double *crownBegin, double *crownEnd, double *fullBegin,
+                                double *fullEnd, double *slopeIn, double *slopeOut,
+                                int32_t *side) {
+  return Export([&] {
+    if (!crownBegin || !crownEnd || !fullBegin || !fullEnd || !slopeIn || !slopeOut || !side)
+      return kRefused;
+    SuperRange r;
+    if (!super_GetSuperRangeOnHal(road, roadway, index, &r))
+      return -1;
+    *crownBegin = r.crownBegin;
+    *crownEnd = r.crownEnd;
+    *fullBegin = r.fullBegin;
+    *fullEnd = r.fullEnd;
+    *slopeIn = r.slopeIn;
+    *slopeOut = r.slopeOut;
+    *side = r.side;
+    return 0;
+  });
+}
+
+CORVEX_API int DN_InitSuper(SuperSession **session) {
+  return Export([&] {
+    if (!session)
+      return kRefused;
+    *session = new (std::nothrow) SuperSession;
+    return *session ? 0 : -1;
+  });
+}
+
+CORVEX_API int DN_OpenSuper(SuperSession *session, int32_t road) {
+  return Export([&] {
+    if (!session)
+      return -1;
+    int32_t error = 0;
+    const int opened = super_OpenSuper(*session, road, &error);
+    return Report(error, Ok(opened));
+  });
+}
+
+CORVEX_API int DN_GetNumberSuperSlopes(SuperSession *session, int32_t roadway, int32_t *left,
+                                       int32_t *right) {
+  return Export([&] {
+    if (!session || !left || !right)
+      return -1;
+    int l = 0, r = 0;
+    const int got = super_GetNumberSuperSlopes(*session, roadway, &l, &r);
+    *left = l;
+    *right = r;
+    return Ok(got);
+  });
+}
+
+CORVEX_API int DN_GetSuperSlope(SuperSession *session, int32_t roadway, int32_t index,
+                                int32_t side, int32_t *slope) {
+  return Export([&] {
+    if (!session || !slope)
+      return -1;
+    int v = 0;
+    const int got = super_GetSuperSlope(*session, roadway, side, index, &v);
+    *slope = v;
+    return Ok(got);
+  });
+}
+
+CORVEX_API int DN_CloseSuper(SuperSession *session) {
+  return Export([&] {
+    if (!session)
+      return -1;
+    super_CloseSuper(*session);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_FreeSuper(SuperSession *session) {
+  return Export([&] {
+    if (!session)
+      return -1;
+    delete session;
+    return 0;
   });
 }
 

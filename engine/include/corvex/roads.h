@@ -249,6 +249,42 @@ CORVEX_API int DN_FreeXsection(Xsection *record);
 CORVEX_API int DN_GetTemplate(int32_t road, int32_t roadway, int32_t side, int32_t index,
                               Xsection *record);
 
+/* ---- Superelevation records of a roadway and sessions of a road. values: the record's
+   seventeen values (1-8 and 11-13 must be set for the record to take part); direction: 1
+   when a station record's curve turns clockwise; element: the HAL's curve element, negative
+   for a record given by stations. Records are kept by full-superelevation begin (value 14). */
+CORVEX_API int DN_NumberSupers(int32_t road, int32_t roadway, int32_t *count);
+CORVEX_API int DN_DeleteSuper(int32_t road, int32_t roadway, int32_t index);
+/* Replaces the record of the same element, or of the same full begin within 0.0001. */
+CORVEX_API int DN_SaveSuper(const double values[17], int32_t road, int32_t roadway,
+                            int32_t direction, int32_t element, int32_t kind, int32_t bit3,
+                            int32_t bit4, int32_t *index);
+CORVEX_API int DN_GetSuper(int32_t road, int32_t roadway, int32_t index, double values[17],
+                           int32_t *direction, int32_t *element, int32_t *kind, int32_t *bit3,
+                           int32_t *bit4);
+/* An element of 0 or more finds its record, else the record whose full begin is within
+   0.0001 of the station; *index the count when none. */
+CORVEX_API int DN_GetSuperIndex(double station, int32_t road, int32_t roadway, int32_t element,
+                                int32_t *found, int32_t *index);
+/* The record's lengths on the roadway's HAL and its normal slopes (ratios); *side 1 for a
+   clockwise curve. -1 when the record's range is invalid. */
+CORVEX_API int DN_GetSuperRange(int32_t road, int32_t roadway, int32_t index,
+                                double *crownBegin, double *crownEnd, double *fullBegin,
+                                double *fullEnd, double *slopeIn, double *slopeOut,
+                                int32_t *side);
+typedef struct SuperSession SuperSession;
+/* -1 with *session null when memory fails; free it with DN_FreeSuper. */
+CORVEX_API int DN_InitSuper(SuperSession **session);
+CORVEX_API int DN_OpenSuper(SuperSession *session, int32_t road);
+/* The number of slope entries of each side of a roadway. */
+CORVEX_API int DN_GetNumberSuperSlopes(SuperSession *session, int32_t roadway, int32_t *left,
+                                       int32_t *right);
+/* The normal slope of an entry, in units of 0.0001. */
+CORVEX_API int DN_GetSuperSlope(SuperSession *session, int32_t roadway, int32_t index,
+                                int32_t side, int32_t *slope);
+CORVEX_API int DN_CloseSuper(SuperSession *session);
+CORVEX_API int DN_FreeSuper(SuperSession *session);
+
 /* ---- Roads and roadways (names 16 characters, case-sensitive). Only DN_SaveRoad and
    DN_EditRoad report to the host's error callback (code 1, source "dn_rdjob"). */
 CORVEX_API int DN_GetNumberRoad(int32_t *count);
