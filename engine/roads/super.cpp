@@ -549,6 +549,50 @@ void CleanBackwardSteps(std::vector<Pt> &pts) {
   }
 }
 
+// The rounding length of the first transition node at or beyond a length.
+double RoundingAt(const std::vector<SuperNode> &list, double x) {
+  for (const SuperNode &n : list)
+    if (n.length >= x - kTol)
+      return n.rounding;
+  return 0;
+}
+
+// The profile Wendrel of the points, every break with a rounding length above 0.0001
+// replaced by a parabola of tangents r / 2 (no longer than its legs). false: memory failed.
+bool MakeProfile(const std::vector<Pt> &pts, const std::vector<SuperNode> &list,
+                 Wendrel &profile) {
+  int e = 0;
+  auto point = [&](double x, double y) {
+    const GEO_Point3d q{x, y, 0};
+    if (!profile.last || std::hypot(profile.last->point.x - x, profile.last->point.y - y) >= kTol)
+      WDRL_InsertPointWendrel(&profile, profile.last, &q, 1, 99, 99, 99, -1, nullptr, &e);
+  };
+  for (std::size_t i = 0; i < pts.size() && !e; ++i) {
+    const Pt &p = pts[i];
+    const double r = i > 0 && i + 1 < pts.size() ? RoundingAt(list, p.x) : 0;
+    if (r <= kTol) {
+      point(p.x, p.y);
+      continue;
+    }
+    const Pt &a = pts[i - 1], &b = pts[i + 1];
+    const double lb = p.x - a.x, la = b.x - p.x;
+    if (lb < kTol || la < kTol) {
+      point(p.x, p.y);
+      continue;
+    }
+    const double gb = (p.y - a.y) / lb, ga = (b.y - p.y) / la;
+    if (std::fabs(gb - ga) < 1e-12) { // on the line of its neighbours
+      point(p.x, p.y);
+      continue;
+    }
+    double t = std::min({r / 2, lb, la});
+    const GEO_Point3d start{p.x - t, p.y - t * gb, 0}, pi{p.x, p.y, 0}, end{p.x + t, p.y + t * ga, 0};
+    point(start.x, start.y);
+    WDRL_AddParabolaSegmentWendrel(&profile, -1, &start, &pi, &end, &t, &t, &e);
+  }
+  return e == 0;
+}
+
 double HalFirstLength(const Wendrel *w) { return w && w->first ? w->first->station : 0.0; }
 
 // The end length of the HAL of the current road's current roadway.
@@ -647,12 +691,7 @@ void BuildRoadway(SuperSession &s, int road, int roadway) {
       table.push_back(SuperSlope{slope, {}});
       Wendrel &profile = table.back().profile;
       WDRL_InitializeWendrel(&profile);
-      int e = 0;
-      for (const Pt &p : pts) {
-        const GEO_Point3d q{p.x, p.y, 0};
-        WDRL_InsertPointWendrel(&profile, profile.last, &q, 1, 99, 99, 99, -1, nullptr, &e);
-      }
-      if (e)
+      if (!MakeProfile(pts, list, profile))
         throw std::bad_alloc();
     }
   }

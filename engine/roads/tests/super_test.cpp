@@ -167,6 +167,43 @@ TEST_F(Superelevation, AWorkedRecordAndItsSlopeProfiles) {
   EXPECT_EQ(DN_FreeSuper(nullptr), -1);
 }
 
+TEST_F(Superelevation, RoundingLengthsGiveParabolas) {
+  double v[17] = {30, 30, 60, 60, 0, 0, 6, -2, 0, 0, 20, 100, 100, 300, 500, 0, 0};
+  int32_t index = -1;
+  ASSERT_EQ(DN_SaveSuper(v, road_, way_, 1, -1, 0, 0, 0, &index), 0);
+  SuperSession s;
+  int32_t error = 0;
+  ASSERT_EQ(super_OpenSuper(s, road_, &error), 1);
+  const Wendrel &right = super_FindSlope(s, way_, 1, -200)->profile;
+  // The break at 300 (-0.001 into 0) becomes a parabola from 290 to 310: at its PI it lies a
+  // quarter of the way from the PI to the chord, (-0.05 + 2 x -0.06 - 0.06) / 4.
+  double at = 0;
+  EXPECT_EQ(super_LookupSlope(s, -0.02, 300, way_, 1, &at, &error), 1);
+  EXPECT_NEAR(at, -0.0575, 1e-9);
+  EXPECT_EQ(super_LookupSlope(s, -0.02, 289, way_, 1, &at, &error), 1);
+  EXPECT_NEAR(at, -0.049, 1e-9);
+  bool parabola = false;
+  for (const WendrelNode *n = right.first; n; n = n->next)
+    parabola |= (n->flags & WDRL_FLAG_CLASS_MASK) == WDRL_CLASS_PARABOLA;
+  EXPECT_TRUE(parabola);
+}
+
+TEST_F(Superelevation, APositiveCrownMirrorsItsProfile) {
+  Station(300, 500, 1, 60, 2);
+  SuperSession s;
+  int32_t error = 0;
+  ASSERT_EQ(super_OpenSuper(s, road_, &error), 1);
+  // On the inside of the curve the lane of +2 % is the outside's profile, mirrored.
+  const auto pts = Points(super_FindSlope(s, way_, 1, 200)->profile);
+  const std::vector<GEO_Point> want = {{220, 0.02}, {300, -0.06}, {500, -0.06}, {580, 0.02}};
+  ASSERT_EQ(pts.size(), want.size() + 2);
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(pts[i + 1].x, want[i].x, 1e-6) << i;
+    EXPECT_NEAR(pts[i + 1].y, want[i].y, 1e-9) << i;
+  }
+  EXPECT_NEAR(pts.back().y, 0.02, 1e-9);
+}
+
 TEST_F(Superelevation, TwoRecordsShareTheirTransitions) {
   struct Case {
     double fullBegin, fullEnd;
