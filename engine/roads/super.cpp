@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <new>
+#include <string>
 
 #include "roads/alignments.h"
 #include "roads/road_templates.h"
@@ -793,4 +794,54 @@ int super_LookupSlope(SuperSession &s, double normal, double length, int roadway
   if (slope)
     *slope = hit.y;
   return std::fabs(hit.y - normal) > kTol ? 1 : 0;
+}
+
+int super_GetSuperReportPolys(int road, int roadway, std::vector<Wendrel> out[2],
+                              int32_t *error) {
+  SuperSession s;
+  if (!super_OpenSuper(s, road, error) || roadway < 0 ||
+      static_cast<std::size_t>(roadway) >= s.lists.size())
+    return 0;
+  const auto &list = s.lists[static_cast<std::size_t>(roadway)];
+  auto typeAfter = [&](double x) {
+    for (const SuperNode &n : list)
+      if (n.length >= x + kTol)
+        return super_NodeTypeName(n.type);
+    return super_NodeTypeName(-1);
+  };
+  auto isParabola = [](const WendrelNode *n) {
+    return n && n->next && Class(n) == WDRL_CLASS_PARABOLA && n->curve;
+  };
+  try {
+    for (int side = 0; side < 2; ++side)
+      for (const SuperSlope &e : s.tables[side][static_cast<std::size_t>(roadway)]) {
+        out[side].emplace_back();
+        Wendrel &w = out[side].back();
+        WDRL_InitializeWendrel(&w);
+        int failed = 0;
+        WDRL_CopyWendrel(&w, &e.profile, &failed);
+        for (WendrelNode *n = w.first; n && !failed; n = n->next) {
+          std::string text;
+          if (isParabola(n))
+            text = std::string("BC\t") + typeAfter(n->curve->point.x);
+          else if (isParabola(n->prev))
+            text = std::string("EC\t") + typeAfter(n->prev->curve->point.x);
+          else
+            text = std::string("PI\t") + typeAfter(n->point.x);
+          WDRL_PutDescriptionNodeWendrel(n, text.c_str(), &failed);
+        }
+        if (failed)
+          throw std::bad_alloc();
+      }
+  } catch (const std::bad_alloc &) {
+    for (auto *side = out; side != out + 2; ++side) {
+      for (Wendrel &w : *side)
+        WDRL_DeleteWendrel(&w);
+      side->clear();
+    }
+    if (error)
+      *error = 1;
+    return 0;
+  }
+  return 1;
 }

@@ -99,3 +99,11 @@ const SuperSlope *super_FindSlope(const SuperSession &s, int roadway, int side, 
 // differs from `normal` by more than 0.0001.
 int super_LookupSlope(SuperSession &s, double normal, double length, int roadway, int side,
                       double *slope, int32_t *error);
+
+// ---- Reports
+// Copies of the roadway's slope profiles per side (a session of the road is opened and
+// closed), every node described: "BC\t" where a rounding parabola begins, "EC\t" after one,
+// "PI\t" otherwise, then the type of the first transition node at least 0.0001 beyond the
+// node (beyond the parabola's corner for BC and EC). Free with WDRL_DeleteWendrel. 1 built.
+int super_GetSuperReportPolys(int road, int roadway, std::vector<Wendrel> out[2],
+                              int32_t *error);

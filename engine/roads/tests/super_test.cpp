@@ -186,6 +186,24 @@ TEST_F(Superelevation, RoundingLengthsGiveParabolas) {
   for (const WendrelNode *n = right.first; n; n = n->next)
     parabola |= (n->flags & WDRL_FLAG_CLASS_MASK) == WDRL_CLASS_PARABOLA;
   EXPECT_TRUE(parabola);
+
+  // The report copies: the rounded breaks read BC and EC with the phase after their corner.
+  std::vector<Wendrel> polys[2];
+  ASSERT_EQ(super_GetSuperReportPolys(road_, way_, polys, &error), 1);
+  ASSERT_EQ(polys[1].size(), 1u);
+  std::vector<std::string> texts;
+  for (const WendrelNode *n = polys[1][0].first; n; n = n->next)
+    texts.push_back(std::to_string(static_cast<int>(std::lround(n->point.x))) + " " +
+                    (n->text ? n->text : ""));
+  // Breaks at 260 (a parabola 250-270), 300 (290-310), 500 (490-510) and 540 (530-550).
+  const std::vector<std::string> want = {
+      "0 PI\tNORMAL",      "250 BC\tROUT_IN",  "270 EC\tROUT_IN",  "290 BC\tBEG_FS",
+      "310 EC\tBEG_FS",    "490 BC\tROUT_OUT", "510 EC\tROUT_OUT", "530 BC\tROUT_OUT",
+      "550 EC\tROUT_OUT",  "1001 PI\tNORMAL"};
+  EXPECT_EQ(texts, want);
+  for (auto &side : polys)
+    for (Wendrel &w : side)
+      WDRL_DeleteWendrel(&w);
 }
 
 TEST_F(Superelevation, APositiveCrownMirrorsItsProfile) {
