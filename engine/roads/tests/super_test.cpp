@@ -10,6 +10,7 @@
 #include "roads/alignments.h"
 #include "roads/road_tables.h"
 #include "roads/super.h"
+#include "suite_testing/failing_alloc.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -222,6 +223,29 @@ TEST_F(Superelevation, APositiveCrownMirrorsItsProfile) {
   EXPECT_NEAR(pts.back().y, 0.02, 1e-9);
 }
 
+// A memory failure anywhere while the session is built frees what was built and gives
+// error 1 (the leak checker sees the rest).
+TEST_F(Superelevation, AFailedSessionIsFreed) {
+  Station(300, 500, 1);
+  Station(700, 900, 0);
+  int32_t error = 0;
+  ASSERT_NE(road_GetHalWendrel(0, &error), nullptr); // the HAL's cache is built beforehand
+  long failures = 0;
+  suite::testing::ForEachFailingAllocation([&] {
+    SuperSession s;
+    int32_t e = 0;
+    const int opened = super_OpenSuper(s, road_, &e);
+    suite::testing::StopFailingAllocations();
+    if (!opened) {
+      ++failures;
+      EXPECT_EQ(e, 1);
+      EXPECT_TRUE(s.lists.empty());
+      EXPECT_TRUE(s.tables[0].empty() && s.tables[1].empty());
+    }
+  });
+  EXPECT_GT(failures, 0);
+}
+
 TEST_F(Superelevation, TwoRecordsShareTheirTransitions) {
   struct Case {
     double fullBegin, fullEnd;
@@ -240,6 +264,17 @@ TEST_F(Superelevation, TwoRecordsShareTheirTransitions) {
       {700, 900, 1,
        "NORMAL@220 ROFF_IN@240 ROUT_IN@300 BEG_FS@500 ROUT_OUT@560 HALF@640 ROUT_IN@700 "
        "BEG_FS@900 ROUT_OUT@960 ROFF_OUT@980 NORMAL "},
+      // A gap of 140, over both minimum tangents: the crown comes back between them.
+      {760, 900, 1,
+       "NORMAL@220 ROFF_IN@240 ROUT_IN@300 BEG_FS@500 ROUT_OUT@560 ROFF_OUT@580 NORMAL@680 "
+       "ROFF_IN@700 ROUT_IN@760 BEG_FS@900 ROUT_OUT@960 ROFF_OUT@980 NORMAL "},
+      {760, 900, 0,
+       "NORMAL@220 ROFF_IN@240 ROUT_IN@300 BEG_FS@500 ROUT_OUT@560 ROFF_OUT@580 NORMAL@680 "
+       "ROFF_IN@700 ROUT_IN@760 BEG_FS@900 ROUT_OUT@960 ROFF_OUT@980 NORMAL "},
+      // E's flat point in (260) before P's full begin: P never reaches its full rate.
+      {320, 800, 1,
+       "NORMAL@220 ROFF_IN@240 ROUT_IN@300 COMPOUND@320 BEG_FS@800 ROUT_OUT@860 ROFF_OUT@880 "
+       "NORMAL "},
       // E's flat point in inside P's full part: the full rates meet at once.
       {450, 800, 1,
        "NORMAL@220 ROFF_IN@240 ROUT_IN@300 BEG_FS@450 COMPOUND@450 BEG_FS@800 ROUT_OUT@860 "
