@@ -1,13 +1,17 @@
 // Exports of shape groups, shapes, templates and their SITs, the template buffer and the
 // cross-section work record.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
 #include "api/shell.h"
 #include "core/file/dn_db.h"
+#include "core/runtime/slot.h"
 #include "corvex.h"
+#include "roads/module_blocks.h"
 #include "roads/road_templates.h"
+#include "roads/super.h"
 #include "roads/xsection.h"
 
 using namespace corvex;
@@ -33,6 +37,53 @@ int Report(int32_t error, int result) {
 // Slope in percent and the angle from the vertical the host takes.
 double PercentToAngle(double percent) { return kHalfPi - std::atan(percent / 100.0); }
 double AngleToPercent(double angle) { return 100.0 * std::tan(kHalfPi - angle); }
+
+// The ten shape values that DN_SaveShape and DN_EditShape take, as a header.
+Shape ShapeHeader(double value, int32_t firstAttach, int32_t lastAttach, int32_t shapeCode,
+                  int32_t material1, int32_t material2, int32_t material3, int32_t value1,
+                  int32_t value2, int32_t value3, int32_t mirror, const char *name) {
+  Shape h;
+  std::strncpy(h.name, name ? name : "", sizeof h.name - 2);
+  h.shapeReal = value;
+  h.firstAttachNode = static_cast<int16_t>(firstAttach);
+  h.lastAttachNode = static_cast<int16_t>(lastAttach);
+  h.shapeKind = static_cast<int16_t>(shapeCode & 3);
+  h.shapeMaterial1 = static_cast<int16_t>(material1);
+  h.shapeMaterial2 = static_cast<int16_t>(material2);
+  h.shapeMaterial3 = static_cast<int16_t>(material3);
+  h.shapeWord7 = static_cast<int16_t>(value1);
+  h.shapeWord8 = static_cast<int16_t>(value2);
+  h.shapeWord9 = static_cast<int16_t>(value3);
+  h.shapeWord10 = static_cast<int16_t>(mirror);
+  return h;
+}
+
+// The placement and SIT fields the 20-value SIT exports move, in their argument order.
+struct SitFields {
+  int32_t group, shape, fieldA, fieldF, halLink, valLink, material, sequence, fieldB, fieldG,
+      flagD, flagC, flagE, attachNode, phase, kind;
+};
+
+// Takes the given fields into `s`: bits 0-1, 3-13 of the placement word from the fields, the
+// chained bit and bits 14-15 kept.
+void PutSitFields(Sit &s, double value1, double value2, double rotation, const SitFields &f) {
+  s.sitReal1 = static_cast<float>(value1);
+  s.sitReal2 = static_cast<float>(value2);
+  s.sitReal3 = static_cast<float>(RadiansToDegrees(rotation));
+  s.shapeGroup = static_cast<int16_t>(f.group);
+  s.shape = static_cast<int16_t>(f.shape);
+  s.halLink1 = static_cast<int16_t>(f.halLink);
+  s.valLink1 = static_cast<int16_t>(f.valLink);
+  s.sitMaterial = static_cast<int16_t>(f.material);
+  s.sitWord3 = static_cast<int16_t>(f.sequence);
+  s.sitWord2 = static_cast<int16_t>(f.attachNode);
+  s.sitPhase = static_cast<int16_t>(f.phase);
+  s.sitWord1 = static_cast<int16_t>(f.kind);
+  const uint32_t a = (s.sitFlagsA & 0xC004u) | (f.fieldA & 3u) | (f.fieldB & 7u) << 3 |
+                     (f.flagC > 0 ? 1u : 0u) << 6 | (f.flagD > 0 ? 1u : 0u) << 7 |
+                     (f.flagE > 0 ? 1u : 0u) << 8 | (f.fieldF & 3u) << 9 | (f.fieldG & 7u) << 11;
+  s.sitFlagsA = static_cast<uint16_t>(a);
+}
 
 } // namespace
 
@@ -150,23 +201,91 @@ CORVEX_API int DN_SaveShape(double value, int32_t group, Wendrel *outline, int32
       return kRefused;
     *error = 0;
     WDRL_TrimWendrel(outline);
-    Shape h;
-    std::strncpy(h.name, name ? name : "", sizeof h.name - 1);
-    h.shapeReal = value;
-    h.firstAttachNode = static_cast<int16_t>(firstAttach);
-    h.lastAttachNode = static_cast<int16_t>(lastAttach);
-    h.shapeKind = static_cast<int16_t>(shapeCode & 3);
-    h.shapeMaterial1 = static_cast<int16_t>(material1);
-    h.shapeMaterial2 = static_cast<int16_t>(material2);
-    h.shapeMaterial3 = static_cast<int16_t>(material3);
-    h.shapeWord7 = static_cast<int16_t>(value1);
-    h.shapeWord8 = static_cast<int16_t>(value2);
-    h.shapeWord9 = static_cast<int16_t>(value3);
-    h.shapeWord10 = static_cast<int16_t>(mirror);
+    const Shape h = ShapeHeader(value, firstAttach, lastAttach, shapeCode, material1, material2,
+                                material3, value1, value2, value3, mirror, name);
     int i = -1;
     const int saved = road_SaveShape(group, h, *outline, &i, error);
     *shape = i;
     return Report(*error, Dirty(Ok(saved)));
+  });
+}
+
+CORVEX_API int DN_EditShape(double value, int32_t group, int32_t shape, Wendrel *outline,
+                            int32_t firstAttach, int32_t lastAttach, int32_t shapeCode,
+                            int32_t material1, int32_t material2, int32_t material3,
+                            int32_t value1, int32_t value2, int32_t value3, int32_t mirror,
+                            const char *name, int32_t *error) {
+  return Export([&] {
+    if (!outline || !error)
+      return kRefused;
+    *error = 0;
+    WDRL_TrimWendrel(outline);
+    const Shape h = ShapeHeader(value, firstAttach, lastAttach, shapeCode, material1, material2,
+                                material3, value1, value2, value3, mirror, name);
+    const int edited = road_EditShape(group, shape, h, *outline, error);
+    return Report(*error, Dirty(Ok(edited)));
+  });
+}
+
+CORVEX_API int DN_GetShapeHeader(int32_t group, int32_t shape, double *value,
+                                 int32_t *firstAttach, int32_t *lastAttach, int32_t *shapeCode,
+                                 int32_t *material1, int32_t *material2, int32_t *material3,
+                                 int32_t *value1, int32_t *value2, int32_t *value3,
+                                 int32_t *attribute1, int32_t *attribute2, int32_t *pointCount,
+                                 int32_t *mirror, char *name) {
+  return Export([&] {
+    if (!value || !firstAttach || !lastAttach || !shapeCode || !material1 || !material2 ||
+        !material3 || !value1 || !value2 || !value3 || !attribute1 || !attribute2 ||
+        !pointCount || !mirror || !name)
+      return kRefused;
+    const Shape *h = road_GetShapePtr(group, shape);
+    if (!h)
+      return -1;
+    *value = h->shapeReal;
+    *firstAttach = h->firstAttachNode;
+    *lastAttach = h->lastAttachNode;
+    *shapeCode = h->shapeKind & 3;
+    *material1 = h->shapeMaterial1;
+    *material2 = h->shapeMaterial2;
+    *material3 = h->shapeMaterial3;
+    *value1 = h->shapeWord7;
+    *value2 = h->shapeWord8;
+    *value3 = h->shapeWord9;
+    *attribute1 = h->colour;
+    *attribute2 = h->linetype;
+    *pointCount = static_cast<int32_t>(h->points.size());
+    *mirror = h->shapeWord10;
+    std::memcpy(name, h->name, sizeof h->name);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetCurrentShape(int32_t *shape) {
+  return Export([&] {
+    if (!shape)
+      return kRefused;
+    *shape = -1;
+    RoadViewState *v = CurrentBlock<RoadViewState>(kRoadViewBlock);
+    const int group = road_GetCurrentShapeGroup();
+    if (!v || group < 0 || group >= road_GetNumberShapeGroups())
+      return -1;
+    if (v->currentShape >= road_GetNumberShapes(group))
+      v->currentShape = -1;
+    *shape = v->currentShape;
+    return 0;
+  });
+}
+
+CORVEX_API int DN_SetCurrentShape(int32_t group, int32_t shape) {
+  return Export([&] {
+    RoadViewState *v = CurrentBlock<RoadViewState>(kRoadViewBlock);
+    if (!v || group < 0 || group >= road_GetNumberShapeGroups())
+      return -1;
+    // The shape is checked in the current group, as the road views keep one current pair.
+    if (road_CheckShapeIndex(road_GetCurrentShapeGroup(), shape) != 0)
+      return -1;
+    v->currentShape = shape;
+    return 0;
   });
 }
 
@@ -241,6 +360,22 @@ CORVEX_API int DN_GetNumberTemplates(int32_t road, int32_t roadway, int32_t side
   return ExportValue(count, [&] { return road_GetNumberTemplates(road, roadway, side); });
 }
 
+CORVEX_API int DN_GetHeaderTemplate(int32_t road, int32_t roadway, int32_t side, int32_t index,
+                                    double *station, int32_t *zone, int32_t *count0,
+                                    int32_t *count1, char *name) {
+  return Export([&] {
+    if (!station || !zone || !count0 || !count1 || !name)
+      return kRefused;
+    int z = 1, n0 = 0, n1 = 0;
+    const int found =
+        road_GetHeaderTemplate(road, roadway, side, index, station, &z, name, &n0, &n1);
+    *zone = z;
+    *count0 = n0;
+    *count1 = n1;
+    return Ok(found);
+  });
+}
+
 CORVEX_API int DN_PutTemplateName(int32_t road, int32_t roadway, int32_t side, int32_t index,
                                   const char *name) {
   return Export([&] { return Dirty(Ok(road_PutTemplateName(road, roadway, side, index, name))); });
@@ -297,10 +432,130 @@ CORVEX_API int DN_DeleteTemplate(int32_t road, int32_t roadway, int32_t side, in
   });
 }
 
+CORVEX_API int DN_CopyTemplate(double fromStation, int32_t fromRoad, int32_t fromRoadway,
+                               int32_t fromZone, double toStation, int32_t toRoad,
+                               int32_t toRoadway, int32_t toZone, int32_t side,
+                               const char *name) {
+  return Export([&] {
+    int32_t error = 0;
+    const int copied = road_CopyTemplate(side, fromRoad, fromRoadway, fromStation, fromZone,
+                                         toRoad, toRoadway, toStation, toZone, &error);
+    if (copied) {
+      int at = -1;
+      if (road_FindStationTemplate(toRoad, toRoadway, side, toStation, toZone, &at))
+        road_PutTemplateName(toRoad, toRoadway, side, at, name);
+    }
+    return Report(error, Dirty(Ok(copied)));
+  });
+}
+
 CORVEX_API int DN_NumberShapesinTemplate(int32_t road, int32_t roadway, int32_t side,
                                          int32_t index, int32_t list, int32_t *count) {
   return ExportValue(
       count, [&] { return road_NumberShapesinTemplate(road, roadway, side, index, list); });
+}
+
+CORVEX_API int DN_GetShapeinTemplate(int32_t road, int32_t roadway, int32_t side,
+                                     int32_t index, int32_t list, int32_t position,
+                                     double *value1, double *value2, double *rotation,
+                                     int32_t *group, int32_t *shape, int32_t *designSlot,
+                                     int32_t *fieldA, int32_t *fieldF, int32_t *halLink,
+                                     int32_t *valLink, int32_t *material, int32_t *sequence,
+                                     int32_t *fieldB, int32_t *fieldG, int32_t *flagD,
+                                     int32_t *flagC, int32_t *flagE, int32_t *attachNode,
+                                     int32_t *phase, int32_t *kind) {
+  return Export([&] {
+    if (!value1 || !value2 || !rotation || !group || !shape || !designSlot || !fieldA ||
+        !fieldF || !halLink || !valLink || !material || !sequence || !fieldB || !fieldG ||
+        !flagD || !flagC || !flagE || !attachNode || !phase || !kind)
+      return kRefused;
+    Sit s;
+    if (!road_GetShapeinTemplate(road, roadway, side, index, list, position, &s))
+      return -1;
+    const uint16_t a = s.sitFlagsA;
+    *value1 = s.sitReal1;
+    *value2 = s.sitReal2;
+    *rotation = DegreesToRadians(s.sitReal3);
+    *group = s.shapeGroup;
+    *shape = s.shape;
+    *designSlot = s.sequence;
+    *fieldA = a & 3;
+    *fieldF = (a >> 9) & 3;
+    *halLink = s.halLink1;
+    *valLink = s.valLink1;
+    *material = s.sitMaterial;
+    *sequence = s.sitWord3;
+    *fieldB = (a >> 3) & 7;
+    *fieldG = (a >> 11) & 7;
+    *flagD = (a >> 7) & 1;
+    *flagC = (a >> 6) & 1;
+    *flagE = (a >> 8) & 1;
+    *attachNode = s.sitWord2;
+    *phase = s.sitPhase;
+    *kind = s.sitWord1;
+    return 0;
+  });
+}
+
+CORVEX_API int DN_SaveShapeinTemplate(double value1, double value2, double rotation,
+                                      int32_t road, int32_t roadway, int32_t side,
+                                      int32_t index, int32_t list, int32_t position,
+                                      int32_t group, int32_t shape, int32_t fieldA,
+                                      int32_t fieldF, int32_t halLink, int32_t valLink,
+                                      int32_t material, int32_t sequence, int32_t fieldB,
+                                      int32_t fieldG, int32_t flagD, int32_t flagC,
+                                      int32_t flagE, int32_t attachNode, int32_t phase,
+                                      int32_t kind, int32_t *sitIndex) {
+  return Export([&] {
+    if (!sitIndex)
+      return kRefused;
+    *sitIndex = -1;
+    const Shape *sh = road_GetShapePtr(group, shape);
+    if (!sh && side != -1)
+      return -1;
+    Sit s;
+    PutSitFields(s, value1, value2, rotation,
+                 {group, shape, fieldA, fieldF, halLink, valLink, material, sequence, fieldB,
+                  fieldG, flagD, flagC, flagE, attachNode, phase, kind});
+    s.sitFlagsA &= static_cast<uint16_t>(~0xC004u);
+    s.sequence = -1;
+    s.sitFlagsB = 0;
+    s.halLink2 = s.valLink2 = -1;
+    s.sitWord4 = sh && side != -1 ? sh->shapeWord7 : 0;
+    s.sitWord5 = sh && side != -1 ? sh->shapeWord8 : 0;
+    s.sitWord6 = sh && side != -1 ? sh->shapeWord9 : 0;
+    s.attach = 0;
+    s.sitReal4 = 0;
+    // A position beyond the list appends.
+    const int at =
+        std::clamp(position, 0, road_NumberShapesinTemplate(road, roadway, side, index, list));
+    int32_t error = 0;
+    const int saved = road_SaveShapeinTemplate(road, roadway, side, index, list, at, s, &error);
+    *sitIndex = saved ? at : -1;
+    return Report(error, Dirty(Ok(saved)));
+  });
+}
+
+CORVEX_API int DN_EditShapeinTemplate(double value1, double value2, double rotation,
+                                      int32_t road, int32_t roadway, int32_t side,
+                                      int32_t index, int32_t list, int32_t position,
+                                      int32_t group, int32_t shape, int32_t fieldA,
+                                      int32_t fieldF, int32_t halLink, int32_t valLink,
+                                      int32_t material, int32_t sequence, int32_t fieldB,
+                                      int32_t fieldG, int32_t flagD, int32_t flagC,
+                                      int32_t flagE, int32_t attachNode, int32_t phase,
+                                      int32_t kind) {
+  return Export([&] {
+    Sit s;
+    if (!road_GetShapeinTemplate(road, roadway, side, index, list, position, &s))
+      return -1;
+    PutSitFields(s, value1, value2, rotation,
+                 {group, shape, fieldA, fieldF, halLink, valLink, material, sequence, fieldB,
+                  fieldG, flagD, flagC, flagE, attachNode, phase, kind});
+    road_EditShapeinTemplate(road, roadway, side, index, list, position, s);
+    dn_db_MarkDirty();
+    return 0;
+  });
 }
 
 CORVEX_API int DN_DeleteShapeinTemplate(int32_t road, int32_t roadway, int32_t side,
@@ -443,6 +698,144 @@ CORVEX_API int DN_GetTemplate(int32_t road, int32_t roadway, int32_t side, int32
     if (error)
       return Report(error, -1);
     return Ok(got);
+  });
+}
+
+// ---- Superelevation records and sessions
+
+CORVEX_API int DN_NumberSupers(int32_t road, int32_t roadway, int32_t *count) {
+  return ExportValue(count, [&] { return super_NumberSupers(road, roadway); });
+}
+
+CORVEX_API int DN_DeleteSuper(int32_t road, int32_t roadway, int32_t index) {
+  return Export([&] { return Dirty(Ok(super_DeleteSuper(road, roadway, index))); });
+}
+
+CORVEX_API int DN_SaveSuper(const double values[17], int32_t road, int32_t roadway,
+                            int32_t direction, int32_t element, int32_t kind, int32_t bit3,
+                            int32_t bit4, int32_t *index) {
+  return Export([&] {
+    if (!values || !index)
+      return kRefused;
+    int32_t error = 0;
+    int at = -1;
+    const int saved =
+        super_SaveSuper(road, roadway, direction, element, kind, bit3, bit4, values, &at, &error);
+    *index = at;
+    return Report(error, Dirty(Ok(saved)));
+  });
+}
+
+CORVEX_API int DN_GetSuper(int32_t road, int32_t roadway, int32_t index, double values[17],
+                           int32_t *direction, int32_t *element, int32_t *kind, int32_t *bit3,
+                           int32_t *bit4) {
+  return Export([&] {
+    if (!values || !direction || !element || !kind || !bit3 || !bit4)
+      return kRefused;
+    int d = 0, e = 0, k = 0, b3 = 0, b4 = 0;
+    if (!super_GetSuper(road, roadway, index, &d, &e, &k, &b3, &b4, values))
+      return -1;
+    *direction = d;
+    *element = e;
+    *kind = k;
+    *bit3 = b3;
+    *bit4 = b4;
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetSuperIndex(double station, int32_t road, int32_t roadway, int32_t element,
+                                int32_t *found, int32_t *index) {
+  return Export([&] {
+    if (!found || !index)
+      return kRefused;
+    int at = 0;
+    *found = super_GetSuperIndex(station, road, roadway, element, &at);
+    *index = at;
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetSuperRange(int32_t road, int32_t roadway, int32_t index,
+                                double *crownBegin, double *crownEnd, double *fullBegin,
+                                double *fullEnd, double *slopeIn, double *slopeOut,
+                                int32_t *side) {
+  return Export([&] {
+    if (!crownBegin || !crownEnd || !fullBegin || !fullEnd || !slopeIn || !slopeOut || !side)
+      return kRefused;
+    SuperRange r;
+    if (!super_GetSuperRangeOnHal(road, roadway, index, &r))
+      return -1;
+    *crownBegin = r.crownBegin;
+    *crownEnd = r.crownEnd;
+    *fullBegin = r.fullBegin;
+    *fullEnd = r.fullEnd;
+    *slopeIn = r.slopeIn;
+    *slopeOut = r.slopeOut;
+    *side = r.side;
+    return 0;
+  });
+}
+
+CORVEX_API int DN_InitSuper(SuperSession **session) {
+  return Export([&] {
+    if (!session)
+      return kRefused;
+    *session = new (std::nothrow) SuperSession;
+    return *session ? 0 : -1;
+  });
+}
+
+CORVEX_API int DN_OpenSuper(SuperSession *session, int32_t road) {
+  return Export([&] {
+    if (!session)
+      return -1;
+    int32_t error = 0;
+    const int opened = super_OpenSuper(*session, road, &error);
+    return Report(error, Ok(opened));
+  });
+}
+
+CORVEX_API int DN_GetNumberSuperSlopes(SuperSession *session, int32_t roadway, int32_t *left,
+                                       int32_t *right) {
+  return Export([&] {
+    if (!session || !left || !right)
+      return -1;
+    int l = 0, r = 0;
+    const int got = super_GetNumberSuperSlopes(*session, roadway, &l, &r);
+    *left = l;
+    *right = r;
+    return Ok(got);
+  });
+}
+
+CORVEX_API int DN_GetSuperSlope(SuperSession *session, int32_t roadway, int32_t index,
+                                int32_t side, int32_t *slope) {
+  return Export([&] {
+    if (!session || !slope)
+      return -1;
+    int v = 0;
+    const int got = super_GetSuperSlope(*session, roadway, side, index, &v);
+    *slope = v;
+    return Ok(got);
+  });
+}
+
+CORVEX_API int DN_CloseSuper(SuperSession *session) {
+  return Export([&] {
+    if (!session)
+      return -1;
+    super_CloseSuper(*session);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_FreeSuper(SuperSession *session) {
+  return Export([&] {
+    if (!session)
+      return -1;
+    delete session;
+    return 0;
   });
 }
 

@@ -13,6 +13,8 @@ struct RoadViewState {
   // The host's current Wendrels (view 32), kept as the host gave them.
   Wendrel *polys = nullptr;
   int32_t polyCount = 0;
+  // The current shape of the current shape group, -1 none.
+  int32_t currentShape = -1;
 };
 int dn_roads_AllocState(ProjectState *state);
 void dn_roads_FreeState(ProjectState *state);

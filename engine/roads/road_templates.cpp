@@ -60,14 +60,11 @@ template <class Drop, class Shift> void UnlinkSits(Drop &&drop, Shift &&shift) {
   RoadDesign *d = road_Get();
   if (!d)
     return;
+  // In place: nothing to allocate, so a memory failure cannot leave a list half done.
   road_ForEachLinkedSitList(*d, [&](std::vector<Sit> &list) {
-    std::vector<Sit> kept;
+    std::erase_if(list, drop);
     for (Sit &sit : list)
-      if (!drop(sit)) {
-        shift(sit);
-        kept.push_back(sit);
-      }
-    list.swap(kept);
+      shift(sit);
   });
 }
 
@@ -459,8 +456,19 @@ int road_SaveTemplate(int road, int roadway, int side, double station, int zone,
 int road_GetHeaderTemplate(int road, int roadway, int side, int index, double *station,
                            int *zone, char *name, int *count0, int *count1) {
   const Template *t = road_GetTemplatePtr(road, roadway, side, index);
-  if (!t)
+  if (!t) {
+    if (station)
+      *station = 0;
+    if (zone)
+      *zone = 1;
+    if (name)
+      *name = '\0';
+    if (count0)
+      *count0 = 0;
+    if (count1)
+      *count1 = 0;
     return 0;
+  }
   if (station)
     *station = t->station;
   if (zone)

@@ -61,6 +61,7 @@ int road_FindTemplate(int road, int roadway, int side, int mode, double station,
                       int *index);
 int road_SaveTemplate(int road, int roadway, int side, double station, int zone,
                       const char *name, int *index, int32_t *error);
+// 0 with station 0, zone 1, an empty name and counts 0 when there is no such template.
 int road_GetHeaderTemplate(int road, int roadway, int side, int index, double *station,
                            int *zone, char *name, int *count0, int *count1);
 int road_PutTemplateName(int road, int roadway, int side, int index, const char *name);

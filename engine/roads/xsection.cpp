@@ -1,6 +1,9 @@
 // The cross-section work record: lifetime and accessors.
 #include "roads/xsection.h"
 
+#include <cstdint>
+#include <new>
+
 namespace {
 
 template <class V> bool InRange(const V &v, int index) {
@@ -102,4 +105,48 @@ Wendrel *xs_GetSitWendrel(Xsection &x, int n) {
 
 Wendrel *xs_GetSurfaceWendrel(Xsection &x, int n) {
   return InRange(x.surfaces, n) ? &x.surfaces[static_cast<std::size_t>(n)] : nullptr;
+}
+
+int xs_AddSitLink(int key, int roadway, int side, int templateIndex, int list, int position,
+                  Xsection &x, int32_t *error) {
+  SitLink link;
+  link.key = key;
+  link.roadway = roadway;
+  link.templateIndex = templateIndex;
+  link.side = static_cast<int16_t>(side);
+  link.list = static_cast<int16_t>(list);
+  link.position = position;
+  try {
+    x.sitLinks.push_back(link);
+  } catch (const std::bad_alloc &) {
+    if (error)
+      *error = 1;
+    return -1;
+  }
+  return static_cast<int>(x.sitLinks.size()) - 1;
+}
+
+int xs_LinkSitWendrel(int key, int slot, int side, int list, int position, Xsection &x,
+                      Wendrel &w, int32_t *error) {
+  const auto *sits = xs_GetSitList(x, slot, side, list);
+  if (!sits || !InRange(*sits, position))
+    return 0;
+  const int roadway = slot == -1 ? -1 : x.roadways[static_cast<std::size_t>(slot)].roadway;
+  const int n = xs_AddSitLink(key, roadway, side, xs_GetTemplateIndex(x, slot, side), list,
+                              position, x, error);
+  if (n < 0)
+    return 0;
+  for (WendrelNode *node = w.first; node; node = node->next)
+    xs_SetNodeSitLink(node, n);
+  return 1;
+}
+
+// The node's link word holds the number plus one, so that a node never linked reads -1.
+int xs_NodeSitLink(const WendrelNode *node) {
+  return node ? static_cast<int>(reinterpret_cast<std::intptr_t>(node->link)) - 1 : -1;
+}
+
+void xs_SetNodeSitLink(WendrelNode *node, int link) {
+  if (node)
+    node->link = reinterpret_cast<void *>(static_cast<std::intptr_t>(link) + 1);
 }

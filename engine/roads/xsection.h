@@ -86,3 +86,15 @@ std::vector<Sit> *xs_GetSitList(Xsection &x, int slot, int side, int list);
 int xs_GetNumberSits(Xsection &x, int slot, int side, int list);
 Wendrel *xs_GetSitWendrel(Xsection &x, int n);
 Wendrel *xs_GetSurfaceWendrel(Xsection &x, int n);
+
+// ---- SIT links: each node of a design Wendrel names the SIT that made it.
+// Appends a link; its number, or -1 with error 1 when memory fails.
+int xs_AddSitLink(int key, int roadway, int side, int templateIndex, int list, int position,
+                  Xsection &x, int32_t *error);
+// Adds the link of SIT `position` of a slot's list (slot -1 the road level) when the position
+// lies inside that list, and gives every node of `w` its number. 1 linked.
+int xs_LinkSitWendrel(int key, int slot, int side, int list, int position, Xsection &x,
+                      Wendrel &w, int32_t *error);
+// The SitLink number a node carries, -1 none.
+int xs_NodeSitLink(const WendrelNode *node);
+void xs_SetNodeSitLink(WendrelNode *node, int link);

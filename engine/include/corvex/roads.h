@@ -120,6 +120,25 @@ CORVEX_API int DN_SaveShape(double value, int32_t group, struct Wendrel *outline
                             int32_t material2, int32_t material3, int32_t value1, int32_t value2,
                             int32_t value3, int32_t mirror, const char *name, int32_t *shape,
                             int32_t *error);
+/* -1 when the name belongs to another shape; the outline is trimmed first. */
+CORVEX_API int DN_EditShape(double value, int32_t group, int32_t shape,
+                            struct Wendrel *outline, int32_t firstAttach, int32_t lastAttach,
+                            int32_t shapeCode, int32_t material1, int32_t material2,
+                            int32_t material3, int32_t value1, int32_t value2, int32_t value3,
+                            int32_t mirror, const char *name, int32_t *error);
+/* The header without the outline: attributes 1 and 2 and the point count; name: 18 bytes. */
+CORVEX_API int DN_GetShapeHeader(int32_t group, int32_t shape, double *value,
+                                 int32_t *firstAttach, int32_t *lastAttach, int32_t *shapeCode,
+                                 int32_t *material1, int32_t *material2, int32_t *material3,
+                                 int32_t *value1, int32_t *value2, int32_t *value3,
+                                 int32_t *attribute1, int32_t *attribute2, int32_t *pointCount,
+                                 int32_t *mirror, char *name);
+/* -1 with *shape -1 when there is no current shape group; a kept shape index beyond the
+   group's shapes is reset to -1. */
+CORVEX_API int DN_GetCurrentShape(int32_t *shape);
+/* `group` is checked against the group count; the shape must be one of the current
+   group's. */
+CORVEX_API int DN_SetCurrentShape(int32_t group, int32_t shape);
 /* outline: filled (initialised here), coloured by material 3; name: 18 bytes. */
 CORVEX_API int DN_GetShape(int32_t group, int32_t shape, struct Wendrel *outline,
                            double *value,
@@ -136,6 +155,11 @@ CORVEX_API int DN_DeleteShape(int32_t group, int32_t shape);
    before, 2 exact, 3 nearest (the later on a tie), 4 at or after, 5 after. */
 CORVEX_API int DN_GetNumberTemplates(int32_t road, int32_t roadway, int32_t side,
                                      int32_t *count);
+/* name: 18 bytes (16 characters); counts of SIT lists 0 and 1. On failure -1 with station 0,
+   zone 1, an empty name and counts 0. */
+CORVEX_API int DN_GetHeaderTemplate(int32_t road, int32_t roadway, int32_t side, int32_t index,
+                                    double *station, int32_t *zone, int32_t *count0,
+                                    int32_t *count1, char *name);
 CORVEX_API int DN_PutTemplateName(int32_t road, int32_t roadway, int32_t side, int32_t index,
                                   const char *name);
 /* *index: the template at the station, or where one would go; *result 1 found. */
@@ -151,10 +175,51 @@ CORVEX_API int DN_SaveTemplate(double station, int32_t road, int32_t roadway, in
                                int32_t *error);
 CORVEX_API int DN_DeleteTemplate(int32_t road, int32_t roadway, int32_t side, int32_t index,
                                  int32_t *result);
+/* Copies the template of one side's list at the source station to the target station (a
+   template there loses its SITs) and names the copy; an absent source changes nothing. */
+CORVEX_API int DN_CopyTemplate(double fromStation, int32_t fromRoad, int32_t fromRoadway,
+                               int32_t fromZone, double toStation, int32_t toRoad,
+                               int32_t toRoadway, int32_t toZone, int32_t side,
+                               const char *name);
 CORVEX_API int DN_NumberShapesinTemplate(int32_t road, int32_t roadway, int32_t side,
                                          int32_t index, int32_t list, int32_t *count);
 CORVEX_API int DN_DeleteShapeinTemplate(int32_t road, int32_t roadway, int32_t side,
                                         int32_t index, int32_t list, int32_t position);
+/* The SIT's values: depth and offset, the rotation in radians, shape group and shape, the
+   design slot, placement fields A (bits 0-1), F (bits 9-10), the HAL and VAL links, the
+   material, the sequence number, fields B (bits 3-5) and G (bits 11-13), flags D (bit 7),
+   C (bit 6) and E (bit 8), the attach node, the phase and the construction kind. */
+CORVEX_API int DN_GetShapeinTemplate(int32_t road, int32_t roadway, int32_t side,
+                                     int32_t index, int32_t list, int32_t position,
+                                     double *value1, double *value2, double *rotation,
+                                     int32_t *group, int32_t *shape, int32_t *designSlot,
+                                     int32_t *fieldA, int32_t *fieldF, int32_t *halLink,
+                                     int32_t *valLink, int32_t *material, int32_t *sequence,
+                                     int32_t *fieldB, int32_t *fieldG, int32_t *flagD,
+                                     int32_t *flagC, int32_t *flagE, int32_t *attachNode,
+                                     int32_t *phase, int32_t *kind);
+/* Inserts a SIT at the position (beyond the list: appended) on a valid shape (any on side
+   -1); the flags are set when above 0. The transition part starts empty, its three values
+   taken from the shape's values 1-3 (0 on side -1). *sitIndex: where it went, -1 none. */
+CORVEX_API int DN_SaveShapeinTemplate(double value1, double value2, double rotation,
+                                      int32_t road, int32_t roadway, int32_t side,
+                                      int32_t index, int32_t list, int32_t position,
+                                      int32_t group, int32_t shape, int32_t fieldA,
+                                      int32_t fieldF, int32_t halLink, int32_t valLink,
+                                      int32_t material, int32_t sequence, int32_t fieldB,
+                                      int32_t fieldG, int32_t flagD, int32_t flagC,
+                                      int32_t flagE, int32_t attachNode, int32_t phase,
+                                      int32_t kind, int32_t *sitIndex);
+/* Replaces those values of an existing SIT; its transition part stays. */
+CORVEX_API int DN_EditShapeinTemplate(double value1, double value2, double rotation,
+                                      int32_t road, int32_t roadway, int32_t side,
+                                      int32_t index, int32_t list, int32_t position,
+                                      int32_t group, int32_t shape, int32_t fieldA,
+                                      int32_t fieldF, int32_t halLink, int32_t valLink,
+                                      int32_t material, int32_t sequence, int32_t fieldB,
+                                      int32_t fieldG, int32_t flagD, int32_t flagC,
+                                      int32_t flagE, int32_t attachNode, int32_t phase,
+                                      int32_t kind);
 /* The transition part: the slope as an angle from the vertical, pi/2 - atan(percent / 100);
    slope kind 2 carries two point references instead. limits: bits 7-10, control: bits
    11-13, t: second HAL and VAL links and the three transition values. */
@@ -183,6 +248,42 @@ CORVEX_API int DN_FreeXsection(Xsection *record);
 /* Fills the record with that one template at its own station. */
 CORVEX_API int DN_GetTemplate(int32_t road, int32_t roadway, int32_t side, int32_t index,
                               Xsection *record);
+
+/* ---- Superelevation records of a roadway and sessions of a road. values: the record's
+   seventeen values (1-8 and 11-13 must be set for the record to take part); direction: 1
+   when a station record's curve turns clockwise; element: the HAL's curve element, negative
+   for a record given by stations. Records are kept by full-superelevation begin (value 14). */
+CORVEX_API int DN_NumberSupers(int32_t road, int32_t roadway, int32_t *count);
+CORVEX_API int DN_DeleteSuper(int32_t road, int32_t roadway, int32_t index);
+/* Replaces the record of the same element, or of the same full begin within 0.0001. */
+CORVEX_API int DN_SaveSuper(const double values[17], int32_t road, int32_t roadway,
+                            int32_t direction, int32_t element, int32_t kind, int32_t bit3,
+                            int32_t bit4, int32_t *index);
+CORVEX_API int DN_GetSuper(int32_t road, int32_t roadway, int32_t index, double values[17],
+                           int32_t *direction, int32_t *element, int32_t *kind, int32_t *bit3,
+                           int32_t *bit4);
+/* An element of 0 or more finds its record, else the record whose full begin is within
+   0.0001 of the station; *index the count when none. */
+CORVEX_API int DN_GetSuperIndex(double station, int32_t road, int32_t roadway, int32_t element,
+                                int32_t *found, int32_t *index);
+/* The record's lengths on the roadway's HAL and its normal slopes (ratios); *side 1 for a
+   clockwise curve. -1 when the record's range is invalid. */
+CORVEX_API int DN_GetSuperRange(int32_t road, int32_t roadway, int32_t index,
+                                double *crownBegin, double *crownEnd, double *fullBegin,
+                                double *fullEnd, double *slopeIn, double *slopeOut,
+                                int32_t *side);
+typedef struct SuperSession SuperSession;
+/* -1 with *session null when memory fails; free it with DN_FreeSuper. */
+CORVEX_API int DN_InitSuper(SuperSession **session);
+CORVEX_API int DN_OpenSuper(SuperSession *session, int32_t road);
+/* The number of slope entries of each side of a roadway. */
+CORVEX_API int DN_GetNumberSuperSlopes(SuperSession *session, int32_t roadway, int32_t *left,
+                                       int32_t *right);
+/* The normal slope of an entry, in units of 0.0001. */
+CORVEX_API int DN_GetSuperSlope(SuperSession *session, int32_t roadway, int32_t index,
+                                int32_t side, int32_t *slope);
+CORVEX_API int DN_CloseSuper(SuperSession *session);
+CORVEX_API int DN_FreeSuper(SuperSession *session);
 
 /* ---- Roads and roadways (names 16 characters, case-sensitive). Only DN_SaveRoad and
    DN_EditRoad report to the host's error callback (code 1, source "dn_rdjob"). */

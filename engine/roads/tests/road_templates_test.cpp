@@ -2,11 +2,14 @@
 // read fix-ups of old files.
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "corvex.h"
+#include "suite_testing/failing_alloc.h"
 #include "edit/tests/edit_project.h"
 #include "roads/alignments.h"
 #include "roads/road_tables.h"
@@ -621,6 +624,293 @@ TEST_F(RoadTemplates, ShapeExportsMirrorAndColour) {
   EXPECT_DOUBLE_EQ(value, 1.5);
   EXPECT_STREQ(name, "S");
   WDRL_DeleteWendrel(&out);
+}
+
+TEST_F(RoadTemplates, EditingAShapeAndItsHeader) {
+  const int group = GroupWithShapes("G");
+  // A closed outline drawn by a host: visible segments, which the trim keeps.
+  Wendrel w;
+  WDRL_InitializeWendrel(&w);
+  int e = 0;
+  for (const GEO_Point3d &p : {GEO_Point3d{0, 0, 0}, GEO_Point3d{3, 0, 0}, GEO_Point3d{3, -2, 0},
+                               GEO_Point3d{0, 0, 0}})
+    WDRL_InsertPointWendrel(&w, w.last, &p, 1, 0, 0, 0, -1, nullptr, &e);
+  int32_t error = 0;
+  // The name of the other shape (in any case) is refused and changes nothing.
+  EXPECT_EQ(DN_EditShape(2.5, group, 0, &w, 2, 9, 7, 1, 2, 3, 4, 5, 6, -1, "b", &error), -1);
+  EXPECT_STREQ(road_GetShapePtr(group, 0)->name, "A");
+  w.color = 4;
+  w.linetype = 2;
+  ASSERT_EQ(DN_EditShape(2.5, group, 0, &w, 2, 9, 7, 1, 2, 3, 4, 5, 6, -1, "Kerb", &error), 0);
+  WDRL_DeleteWendrel(&w);
+  double value = 0;
+  int32_t f = 0, l = 0, code = 0, m1 = 0, m2 = 0, m3 = 0, v1 = 0, v2 = 0, v3 = 0, a1 = 0, a2 = 0,
+          points = 0, mirror = 0;
+  char name[kRoadNameLen] = {};
+  ASSERT_EQ(DN_GetShapeHeader(group, 0, &value, &f, &l, &code, &m1, &m2, &m3, &v1, &v2, &v3, &a1,
+                              &a2, &points, &mirror, name),
+            0);
+  // A closed outline of four points keeps its attach nodes, limited to the count.
+  EXPECT_EQ(points, 4);
+  EXPECT_EQ(f, 2);
+  EXPECT_EQ(l, 4);
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(a1, 4);
+  EXPECT_EQ(a2, 2);
+  EXPECT_DOUBLE_EQ(value, 2.5);
+  EXPECT_EQ(m1 * 100 + m2 * 10 + m3, 123);
+  EXPECT_EQ(v1 * 100 + v2 * 10 + v3, 456);
+  EXPECT_EQ(mirror, -1);
+  EXPECT_STREQ(name, "Kerb");
+  EXPECT_EQ(DN_GetShapeHeader(group, 2, &value, &f, &l, &code, &m1, &m2, &m3, &v1, &v2, &v3, &a1,
+                              &a2, &points, &mirror, name),
+            -1);
+}
+
+TEST_F(RoadTemplates, CurrentShapeOfTheCurrentGroup) {
+  int32_t shape = 7;
+  road_Get()->currentShapeGroup = -1;
+  EXPECT_EQ(DN_GetCurrentShape(&shape), -1);
+  EXPECT_EQ(shape, -1);
+  const int g0 = GroupWithShapes("G0");
+  int g1 = -1, failed = 0;
+  road_NewShapeGroup("G1", 0, &g1, &failed); // made current, without shapes
+  EXPECT_EQ(DN_SetCurrentShape(g0, 1), -1);  // shape 1 is not in the current group G1
+  EXPECT_EQ(DN_SetCurrentShape(5, 0), -1);   // no group 5
+  ASSERT_EQ(road_SetCurrentShapeGroup(g0), 1);
+  ASSERT_EQ(DN_SetCurrentShape(g1, 1), 0);   // the group argument is only range-checked
+  ASSERT_EQ(DN_GetCurrentShape(&shape), 0);
+  EXPECT_EQ(shape, 1);
+  // A kept index beyond the group's shapes is reset.
+  ASSERT_EQ(road_SetCurrentShapeGroup(g1), 1);
+  ASSERT_EQ(DN_GetCurrentShape(&shape), 0);
+  EXPECT_EQ(shape, -1);
+  ASSERT_EQ(road_SetCurrentShapeGroup(g0), 1);
+  ASSERT_EQ(DN_GetCurrentShape(&shape), 0);
+  EXPECT_EQ(shape, -1);
+}
+
+TEST_F(RoadTemplates, TemplateHeaderAndCopyExports) {
+  const int t = Template(0, 100, "Source");
+  AddSit(0, t, 0, SitOn(-1, -1, 3));
+  AddSit(0, t, 1, SitOn(-1, -1, 4));
+  AddSit(0, t, 1, SitOn(-1, -1, 5));
+  double station = -1;
+  int32_t zone = 0, n0 = -1, n1 = -1;
+  char name[kRoadNameLen] = "x";
+  ASSERT_EQ(DN_GetHeaderTemplate(road_, way_, 0, t, &station, &zone, &n0, &n1, name), 0);
+  EXPECT_DOUBLE_EQ(station, 100);
+  EXPECT_EQ(zone, 1);
+  EXPECT_EQ(n0, 1);
+  EXPECT_EQ(n1, 2);
+  EXPECT_STREQ(name, "Source");
+  EXPECT_EQ(DN_GetHeaderTemplate(road_, way_, 0, 4, &station, &zone, &n0, &n1, name), -1);
+  EXPECT_EQ(station, 0);
+  EXPECT_EQ(zone, 1);
+  EXPECT_EQ(n0 + n1, 0);
+  EXPECT_STREQ(name, "");
+
+  // The copy lands at its station, with both lists, under the given name.
+  ASSERT_EQ(DN_CopyTemplate(100, road_, way_, 1, 250, road_, way_, 1, 0, "Copy"), 0);
+  ASSERT_EQ(road_GetNumberTemplates(road_, way_, 0), 2);
+  ASSERT_EQ(DN_GetHeaderTemplate(road_, way_, 0, 1, &station, &zone, &n0, &n1, name), 0);
+  EXPECT_DOUBLE_EQ(station, 250);
+  EXPECT_EQ(n0, 1);
+  EXPECT_EQ(n1, 2);
+  EXPECT_STREQ(name, "Copy");
+  EXPECT_EQ(road_GetTemplatePtr(road_, way_, 0, 1)->sits[1][1].sitMaterial, 5);
+  // An absent source, or the template onto itself, is refused and the target stays.
+  EXPECT_EQ(DN_CopyTemplate(180, road_, way_, 1, 250, road_, way_, 1, 0, "None"), -1);
+  EXPECT_EQ(DN_CopyTemplate(100, road_, way_, 1, 100, road_, way_, 1, 0, "Self"), -1);
+  ASSERT_EQ(DN_GetHeaderTemplate(road_, way_, 0, 1, &station, &zone, &n0, &n1, name), 0);
+  EXPECT_EQ(n1, 2);
+  EXPECT_STREQ(name, "Copy");
+}
+
+TEST_F(RoadTemplates, SitExportsMoveTheTwentyValues) {
+  const int group = GroupWithShapes("G");
+  Shape *b = road_GetShapePtr(group, 1);
+  b->shapeWord7 = 1;
+  b->shapeWord8 = 2;
+  b->shapeWord9 = 3;
+  const int t = Template(1, 100);
+  AddSit(1, t, 0, SitOn(group, 0));
+  int32_t at = -9;
+  // A position beyond the list appends; the flags count when above 0.
+  ASSERT_EQ(DN_SaveShapeinTemplate(1.25, -0.5, M_PI / 6, road_, way_, 1, t, 0, 40, group, 1, 3,
+                                   2, 7, 8, 9, 55, 2, 5, 1, 0, 2, 6, 11, 4, &at),
+            0);
+  EXPECT_EQ(at, 1);
+  Sit s;
+  ASSERT_EQ(road_GetShapeinTemplate(road_, way_, 1, t, 0, 1, &s), 1);
+  EXPECT_NEAR(s.sitReal3, 30.0f, 1e-5); // degrees inside
+  // Fields A=3, B=2, D, E, F=2, G=5; bit 2 is the chaining of horizontal attach type 2.
+  EXPECT_EQ(s.sitFlagsA, 3 | 1 << 2 | 2 << 3 | 1 << 7 | 1 << 8 | 2 << 9 | 5 << 11);
+  EXPECT_EQ(s.sitFlagsB, 0);
+  EXPECT_EQ(s.halLink2, -1);
+  EXPECT_EQ(s.valLink2, -1);
+  EXPECT_EQ(s.sitWord4 * 100 + s.sitWord5 * 10 + s.sitWord6, 123); // the shape's values 1-3
+  EXPECT_EQ(s.sequence, -1);
+  EXPECT_EQ(s.attach, 0u);
+
+  double v1 = 0, v2 = 0, rotation = 0;
+  int32_t o[17] = {};
+  ASSERT_EQ(DN_GetShapeinTemplate(road_, way_, 1, t, 0, 1, &v1, &v2, &rotation, &o[0], &o[1],
+                                  &o[2], &o[3], &o[4], &o[5], &o[6], &o[7], &o[8], &o[9],
+                                  &o[10], &o[11], &o[12], &o[13], &o[14], &o[15], &o[16]),
+            0);
+  EXPECT_DOUBLE_EQ(v1, 1.25);
+  EXPECT_DOUBLE_EQ(v2, -0.5);
+  EXPECT_NEAR(rotation, M_PI / 6, 1e-6);
+  // group, shape, design slot, A, F, HAL, VAL, material, sequence, B, G, D, C, E, attach node,
+  // phase, kind; the sequence number is the renumbering's.
+  const int32_t want[17] = {group, 1, -1, 3, 2, 7, 8, 9, s.sitWord3, 2, 5, 1, 0, 1, 6, 11, 4};
+  for (int i = 0; i < 17; ++i)
+    EXPECT_EQ(o[i], want[i]) << "value " << i;
+
+  // An unknown shape is refused on a roadway side, taken on the road level.
+  EXPECT_EQ(DN_SaveShapeinTemplate(0, 0, 0, road_, way_, 1, t, 0, 0, group, 5, 0, 0, 0, 0, 0, 0,
+                                   0, 0, 0, 0, 0, 0, 0, 0, &at),
+            -1);
+  EXPECT_EQ(at, -1);
+  const int r = Template(-1, 100);
+  ASSERT_EQ(DN_SaveShapeinTemplate(0, 0, 0, road_, -1, -1, r, 1, -3, -1, -1, 0, 0, -1, -1, -1,
+                                   0, 0, 0, 0, 0, 0, 0, -1, 1, &at),
+            0);
+  EXPECT_EQ(at, 0);
+  ASSERT_EQ(road_GetShapeinTemplate(road_, -1, -1, r, 1, 0, &s), 1);
+  EXPECT_EQ(s.sitWord4 + s.sitWord5 + s.sitWord6, 0);
+
+  // An edit replaces the given values and keeps the transition part.
+  const int32_t limits[4] = {0, 1, 0, 0}, ts[5] = {1, 2, 3, 4, 5}, points[2] = {0, 0};
+  ASSERT_EQ(DN_EditSITTrans(M_PI / 4, 0.5, road_, way_, 1, t, 0, 1, 1, 0, limits, 2, ts, points,
+                            0),
+            0);
+  ASSERT_EQ(DN_EditShapeinTemplate(2, 3, 0, road_, way_, 1, t, 0, 1, group, 0, 1, 0, -1, -1, 2,
+                                   0, 0, 0, 0, 1, 0, 1, -1, 4),
+            0);
+  ASSERT_EQ(road_GetShapeinTemplate(road_, way_, 1, t, 0, 1, &s), 1);
+  EXPECT_EQ(s.shape, 0);
+  EXPECT_EQ(s.sitMaterial, 2);
+  EXPECT_EQ(s.sitFlagsA, 1 | 1 << 6);
+  EXPECT_EQ(s.sitFlagsB, 1 | 1 << 8 | 2 << 11);
+  EXPECT_NEAR(s.AttachReal(), 100.0f, 1e-4);
+  EXPECT_EQ(s.sitWord6, 5);
+  EXPECT_EQ(DN_EditShapeinTemplate(2, 3, 0, road_, way_, 1, t, 0, 2, group, 0, 1, 0, -1, -1, 2,
+                                   0, 0, 0, 0, 1, 0, 1, -1, 4),
+            -1);
+  EXPECT_EQ(DN_GetShapeinTemplate(road_, way_, 1, t, 0, 2, &v1, &v2, &rotation, &o[0], &o[1],
+                                  &o[2], &o[3], &o[4], &o[5], &o[6], &o[7], &o[8], &o[9],
+                                  &o[10], &o[11], &o[12], &o[13], &o[14], &o[15], &o[16]),
+            -1);
+}
+
+TEST_F(RoadTemplates, SitLinksNameTheSitOfEveryNode) {
+  Xsection x;
+  xs_InitXsection(x);
+  x.templateIndex = 3;
+  x.roadTemplate.sits[1].resize(2);
+  x.roadways.resize(1);
+  x.roadways[0].roadway = 4;
+  x.roadways[0].templateIndex[1] = 6;
+  x.roadways[0].sides[1].sits[0].resize(1);
+  Wendrel w = Outline({{0, 0}, {1, -1}, {2, -1}}, false);
+  int32_t error = 0;
+  EXPECT_EQ(xs_NodeSitLink(w.first), -1); // never linked
+  ASSERT_EQ(xs_LinkSitWendrel(7, -1, -1, 1, 1, x, w, &error), 1);
+  ASSERT_EQ(xs_LinkSitWendrel(8, 0, 1, 0, 0, x, w, &error), 1);
+  // Outside its list: no link, the nodes keep theirs.
+  EXPECT_EQ(xs_LinkSitWendrel(9, 0, 1, 0, 1, x, w, &error), 0);
+  EXPECT_EQ(xs_LinkSitWendrel(9, 2, 0, 0, 0, x, w, &error), 0);
+  ASSERT_EQ(x.sitLinks.size(), 2u);
+  for (WendrelNode *n = w.first; n; n = n->next)
+    EXPECT_EQ(xs_NodeSitLink(n), 1);
+  const SitLink &road = x.sitLinks[0], &way = x.sitLinks[1];
+  EXPECT_EQ(road.key, 7);
+  EXPECT_EQ(road.roadway, -1);
+  EXPECT_EQ(road.templateIndex, 3);
+  EXPECT_EQ(road.list, 1);
+  EXPECT_EQ(road.position, 1);
+  EXPECT_EQ(way.roadway, 4);
+  EXPECT_EQ(way.templateIndex, 6);
+  EXPECT_EQ(way.side, 1);
+  EXPECT_EQ(way.list, 0);
+  {
+    suite::testing::AllocationFailure fail(0);
+    EXPECT_EQ(xs_AddSitLink(1, 0, 0, 0, 0, 2, x, &error), -1);
+  }
+  EXPECT_EQ(error, 1);
+  EXPECT_EQ(x.sitLinks.size(), 2u);
+  WDRL_DeleteWendrel(&w);
+  xs_FreeXsection(x);
+}
+
+// Under a memory failure at any allocation, each change either completes or leaves every
+// list as it was, with error 1.
+TEST_F(RoadTemplates, MemoryFailuresLeaveTheListsAsTheyWere) {
+  const int group = GroupWithShapes("G");
+  const int t = Template(1, 100, "Src");
+  AddSit(1, t, 0, SitOn(group, 0, 1));
+  AddSit(1, t, 1, SitOn(group, 1, 2));
+  const int other = Template(1, 200, "Dst");
+  AddSit(1, other, 0, SitOn(group, 1, 7));
+  auto snapshot = [&] {
+    std::vector<std::string> rows;
+    for (const ::Template &tp : *road_GetTemplateList(road_, way_, 1)) {
+      std::string row = std::to_string(tp.station) + tp.name;
+      for (const auto &list : tp.sits)
+        for (const Sit &s : list)
+          row += "," + std::to_string(s.shape) + "/" + std::to_string(s.sitMaterial);
+      rows.push_back(row);
+    }
+    return rows;
+  };
+  const auto before = snapshot();
+  const std::vector<::Template> saved = *road_GetTemplateList(road_, way_, 1);
+  int32_t error = 0;
+  ASSERT_EQ(road_SaveTemplateBuffer(road_, way_, 1, t, &error), 1);
+  using Change = std::function<int(int32_t *)>;
+  const std::vector<std::pair<const char *, Change>> changes = {
+      {"copy onto a new station",
+       [&](int32_t *e) { return road_CopyTemplate(1, road_, way_, 100, 1, road_, way_, 300, 1, e); }},
+      {"copy onto an existing template",
+       [&](int32_t *e) { return road_CopyTemplate(1, road_, way_, 100, 1, road_, way_, 200, 1, e); }},
+      {"insert a SIT",
+       [&](int32_t *e) { return road_SaveShapeinTemplate(road_, way_, 1, other, 0, 0, SitOn(group, 0), e); }},
+      {"retrieve the buffer",
+       [&](int32_t *e) { return road_RetrieveTemplateBuffer(road_, way_, 1, other, e); }},
+      {"save a template", [&](int32_t *e) {
+         int i = -1;
+         return road_SaveTemplate(road_, way_, 1, 150, 1, "New", &i, e);
+       }}};
+  for (const auto &entry : changes) {
+    const char *what = entry.first;
+    const Change &change = entry.second;
+    long completed = 0;
+    suite::testing::ForEachFailingAllocation([&] {
+      int32_t e = 0;
+      const int done = change(&e);
+      suite::testing::StopFailingAllocations();
+      if (done) {
+        ++completed;
+      } else {
+        EXPECT_EQ(e, 1) << what;
+        EXPECT_EQ(snapshot(), before) << what;
+      }
+      *road_GetTemplateList(road_, way_, 1) = saved;
+    });
+    EXPECT_GE(completed, 1) << what;
+  }
+  // At the export the failure reaches the host once, with code 1.
+  FakeHost::Get().errors.reserve(4); // the fake host records without allocating
+  suite::testing::FailAllocationsAfter(0);
+  const int copied = DN_CopyTemplate(100, road_, way_, 1, 300, road_, way_, 1, 1, "X");
+  suite::testing::StopFailingAllocations();
+  EXPECT_EQ(copied, -1);
+  EXPECT_EQ(snapshot(), before);
+  ASSERT_EQ(FakeHost::Get().errors.size(), 1u);
+  EXPECT_EQ(FakeHost::Get().errors[0].code, 1);
+  EXPECT_EQ(FakeHost::Get().errors[0].module, "dn_rdjob");
 }
 
 } // namespace

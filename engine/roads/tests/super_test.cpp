@@ -1,0 +1,319 @@
+// Superelevation records, their ranges and the session's transition lists and slope profiles.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "corvex.h"
+#include "edit/tests/edit_project.h"
+#include "roads/alignments.h"
+#include "roads/road_tables.h"
+#include "roads/super.h"
+#include "suite_testing/failing_alloc.h"
+#include "testing/engine_fixture.h"
+#include "testing/fake_host.h"
+
+using corvex::testing::CurrentProject;
+using corvex::testing::FakeHost;
+using editrecs::Pline;
+
+namespace {
+
+class Superelevation : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FakeHost::Get().Reset();
+    int32_t hal = -1, error = 0;
+    ASSERT_EQ(DN_SaveHal(0, Pline({{0, 0}, {1000, 0}}), "CL", &hal, &error), 0);
+    int index = -1;
+    ASSERT_EQ(road_SaveRoad("R", "", hal, &index, &error), 1);
+    road_ = index;
+    ASSERT_EQ(road_SaveRoadway(road_, "W", hal, -1, &index, &error), 1);
+    way_ = index;
+    road_Get()->settings.flags |= 1u << 7;
+  }
+
+  // A station record: runoffs and crown removals, rate, crown, tangents and its full part.
+  int Station(double fullBegin, double fullEnd, int clockwise, double runoff = 60,
+              double crown = -2) {
+    double v[17] = {30, 30, runoff, runoff, 0, 0, 6, crown, 0, 0, 0, 100, 100, fullBegin,
+                    fullEnd, 0, 0};
+    int32_t index = -1;
+    EXPECT_EQ(DN_SaveSuper(v, road_, way_, clockwise, -1, 0, 0, 0, &index), 0);
+    return index;
+  }
+
+  std::string Types(const SuperSession &s) {
+    std::string out;
+    for (const SuperNode &n : s.lists[static_cast<std::size_t>(way_)]) {
+      out += super_NodeTypeName(n.type);
+      if (n.length < 1e9)
+        out += "@" + std::to_string(static_cast<int>(std::lround(n.length)));
+      out += " ";
+    }
+    return out;
+  }
+
+  CurrentProject project_;
+  int road_ = -1, way_ = -1;
+};
+
+std::vector<GEO_Point> Points(const Wendrel &w) {
+  std::vector<GEO_Point> out;
+  for (const WendrelNode *n = w.first; n; n = n->next)
+    out.push_back({n->point.x, n->point.y});
+  return out;
+}
+
+void ExpectProfile(const Wendrel &w, const std::vector<GEO_Point> &inner, double end,
+                   const char *what) {
+  const auto pts = Points(w);
+  ASSERT_EQ(pts.size(), inner.size() + 2) << what;
+  EXPECT_NEAR(pts.front().y, -0.02, 1e-9) << what;
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    EXPECT_NEAR(pts[i + 1].x, inner[i].x, 1e-6) << what << " point " << i + 1;
+    EXPECT_NEAR(pts[i + 1].y, inner[i].y, 1e-9) << what << " point " << i + 1;
+  }
+  EXPECT_NEAR(pts.back().x, end, 1e-6) << what;
+  EXPECT_NEAR(pts.back().y, -0.02, 1e-9) << what;
+}
+
+TEST_F(Superelevation, RecordsKeepTheirOrderAndReplaceTheirMatch) {
+  double v[17] = {};
+  int32_t index = -1;
+  ASSERT_EQ(DN_SaveSuper(v, road_, way_, 0, 3, 1, 0, 0, &index), 0);
+  ASSERT_EQ(DN_SaveSuper(v, road_, way_, 0, 1, 2, 0, 0, &index), 0);
+  EXPECT_EQ(index, 0);
+  int32_t d = 0, element = 0, kind = 0, b3 = 0, b4 = 0;
+  double out[17] = {};
+  ASSERT_EQ(DN_GetSuper(road_, way_, 1, out, &d, &element, &kind, &b3, &b4), 0);
+  EXPECT_EQ(element, 3);
+  v[6] = 8; // the same element replaces
+  ASSERT_EQ(DN_SaveSuper(v, road_, way_, 0, 3, 5, 1, 1, &index), 0);
+  EXPECT_EQ(index, 1);
+  ASSERT_EQ(DN_GetSuper(road_, way_, 1, out, &d, &element, &kind, &b3, &b4), 0);
+  EXPECT_EQ(kind * 100 + b3 * 10 + b4, 511);
+  EXPECT_EQ(out[6], 8);
+
+  road_Get()->roads[static_cast<std::size_t>(road_)].roadways[static_cast<std::size_t>(way_)]
+      .supers.clear();
+  EXPECT_EQ(Station(500, 600, 1), 0);
+  EXPECT_EQ(Station(200, 300, 0), 0);
+  EXPECT_EQ(Station(350, 400, 0), 1);
+  EXPECT_EQ(Station(350.00005, 420, 1), 1); // within 0.0001: replaces
+  int32_t count = 0;
+  ASSERT_EQ(DN_NumberSupers(road_, way_, &count), 0);
+  EXPECT_EQ(count, 3);
+  int32_t found = 0;
+  for (double station : {349.99995, 350.00005}) {
+    ASSERT_EQ(DN_GetSuperIndex(station, road_, way_, -1, &found, &index), 0);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(index, 1);
+  }
+  ASSERT_EQ(DN_GetSuperIndex(351, road_, way_, -1, &found, &index), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(index, 3);
+  EXPECT_EQ(DN_DeleteSuper(road_, way_, 1), 0);
+  EXPECT_EQ(DN_DeleteSuper(road_, way_, 2), -1);
+}
+
+// Clockwise, runoffs 60, crown removals 30, rate 6, crown -2, full 300 to 500.
+TEST_F(Superelevation, AWorkedRecordAndItsSlopeProfiles) {
+  Station(300, 500, 1);
+  SuperRange r;
+  ASSERT_EQ(super_GetSuperRangeOnHal(road_, way_, 0, &r), 1);
+  EXPECT_DOUBLE_EQ(r.flatIn, 240);
+  EXPECT_DOUBLE_EQ(r.flatOut, 560);
+  double crownBegin = 0, crownEnd = 0, fullBegin = 0, fullEnd = 0, in = 0, out = 0;
+  int32_t side = 0;
+  ASSERT_EQ(DN_GetSuperRange(road_, way_, 0, &crownBegin, &crownEnd, &fullBegin, &fullEnd, &in,
+                             &out, &side),
+            0);
+  // The crown of 2 % goes over 0.02 / (0.06 / 60) = 20 before the flat point.
+  EXPECT_NEAR(crownBegin, 220, 1e-9);
+  EXPECT_NEAR(crownEnd, 580, 1e-9);
+  EXPECT_DOUBLE_EQ(fullBegin, 300);
+  EXPECT_DOUBLE_EQ(fullEnd, 500);
+  EXPECT_DOUBLE_EQ(in, -0.02);
+  EXPECT_DOUBLE_EQ(out, -0.02);
+  EXPECT_EQ(side, 1);
+
+  SuperSession *s = nullptr;
+  ASSERT_EQ(DN_InitSuper(&s), 0);
+  ASSERT_EQ(DN_OpenSuper(s, road_), 0);
+  EXPECT_EQ(Types(*s), "NORMAL@220 ROFF_IN@240 ROUT_IN@300 BEG_FS@500 ROUT_OUT@560 "
+                       "ROFF_OUT@580 NORMAL ");
+  int32_t left = 0, right = 0, slope = 0;
+  ASSERT_EQ(DN_GetNumberSuperSlopes(s, way_, &left, &right), 0);
+  EXPECT_EQ(left, 1);
+  EXPECT_EQ(right, 1);
+  ASSERT_EQ(DN_GetSuperSlope(s, way_, 0, 1, &slope), 0);
+  EXPECT_EQ(slope, -200);
+  EXPECT_EQ(DN_GetSuperSlope(s, way_, 1, 1, &slope), -1);
+  int32_t error = 0;
+  const double end = road_GetHalWendrel(0, &error)->last->station + 1;
+  // The right lane is inside: it dips to the rate; the left one rises to it.
+  ExpectProfile(super_FindSlope(*s, way_, 1, -200)->profile,
+                {{260, -0.02}, {300, -0.06}, {500, -0.06}, {540, -0.02}}, end, "right");
+  ExpectProfile(super_FindSlope(*s, way_, 0, -200)->profile,
+                {{220, -0.02}, {300, 0.06}, {500, 0.06}, {580, -0.02}}, end, "left");
+  double at = 0;
+  EXPECT_EQ(super_LookupSlope(*s, -0.02, 280, way_, 1, &at, &error), 1);
+  EXPECT_NEAR(at, -0.04, 1e-9);
+  EXPECT_EQ(super_LookupSlope(*s, -0.02, 100, way_, 0, &at, &error), 0);
+  EXPECT_EQ(DN_CloseSuper(s), 0);
+  EXPECT_EQ(DN_FreeSuper(s), 0);
+  EXPECT_EQ(DN_CloseSuper(nullptr), -1);
+  EXPECT_EQ(DN_FreeSuper(nullptr), -1);
+}
+
+TEST_F(Superelevation, RoundingLengthsGiveParabolas) {
+  double v[17] = {30, 30, 60, 60, 0, 0, 6, -2, 0, 0, 20, 100, 100, 300, 500, 0, 0};
+  int32_t index = -1;
+  ASSERT_EQ(DN_SaveSuper(v, road_, way_, 1, -1, 0, 0, 0, &index), 0);
+  SuperSession s;
+  int32_t error = 0;
+  ASSERT_EQ(super_OpenSuper(s, road_, &error), 1);
+  const Wendrel &right = super_FindSlope(s, way_, 1, -200)->profile;
+  // The break at 300 (-0.001 into 0) becomes a parabola from 290 to 310: at its PI it lies a
+  // quarter of the way from the PI to the chord, (-0.05 + 2 x -0.06 - 0.06) / 4.
+  double at = 0;
+  EXPECT_EQ(super_LookupSlope(s, -0.02, 300, way_, 1, &at, &error), 1);
+  EXPECT_NEAR(at, -0.0575, 1e-9);
+  EXPECT_EQ(super_LookupSlope(s, -0.02, 289, way_, 1, &at, &error), 1);
+  EXPECT_NEAR(at, -0.049, 1e-9);
+  bool parabola = false;
+  for (const WendrelNode *n = right.first; n; n = n->next)
+    parabola |= (n->flags & WDRL_FLAG_CLASS_MASK) == WDRL_CLASS_PARABOLA;
+  EXPECT_TRUE(parabola);
+
+  // The report copies: the rounded breaks read BC and EC with the phase after their corner.
+  std::vector<Wendrel> polys[2];
+  ASSERT_EQ(super_GetSuperReportPolys(road_, way_, polys, &error), 1);
+  ASSERT_EQ(polys[1].size(), 1u);
+  std::vector<std::string> texts;
+  for (const WendrelNode *n = polys[1][0].first; n; n = n->next)
+    texts.push_back(std::to_string(static_cast<int>(std::lround(n->point.x))) + " " +
+                    (n->text ? n->text : ""));
+  // Breaks at 260 (a parabola 250-270), 300 (290-310), 500 (490-510) and 540 (530-550).
+  const std::vector<std::string> want = {
+      "0 PI\tNORMAL",      "250 BC\tROUT_IN",  "270 EC\tROUT_IN",  "290 BC\tBEG_FS",
+      "310 EC\tBEG_FS",    "490 BC\tROUT_OUT", "510 EC\tROUT_OUT", "530 BC\tROUT_OUT",
+      "550 EC\tROUT_OUT",  "1001 PI\tNORMAL"};
+  EXPECT_EQ(texts, want);
+  for (auto &side : polys)
+    for (Wendrel &w : side)
+      WDRL_DeleteWendrel(&w);
+}
+
+TEST_F(Superelevation, APositiveCrownMirrorsItsProfile) {
+  Station(300, 500, 1, 60, 2);
+  SuperSession s;
+  int32_t error = 0;
+  ASSERT_EQ(super_OpenSuper(s, road_, &error), 1);
+  // On the inside of the curve the lane of +2 % is the outside's profile, mirrored.
+  const auto pts = Points(super_FindSlope(s, way_, 1, 200)->profile);
+  const std::vector<GEO_Point> want = {{220, 0.02}, {300, -0.06}, {500, -0.06}, {580, 0.02}};
+  ASSERT_EQ(pts.size(), want.size() + 2);
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(pts[i + 1].x, want[i].x, 1e-6) << i;
+    EXPECT_NEAR(pts[i + 1].y, want[i].y, 1e-9) << i;
+  }
+  EXPECT_NEAR(pts.back().y, 0.02, 1e-9);
+}
+
+// A memory failure anywhere while the session is built frees what was built and gives
+// error 1 (the leak checker sees the rest).
+TEST_F(Superelevation, AFailedSessionIsFreed) {
+  Station(300, 500, 1);
+  Station(700, 900, 0);
+  int32_t error = 0;
+  ASSERT_NE(road_GetHalWendrel(0, &error), nullptr); // the HAL's cache is built beforehand
+  long failures = 0;
+  suite::testing::ForEachFailingAllocation([&] {
+    SuperSession s;
+    int32_t e = 0;
+    const int opened = super_OpenSuper(s, road_, &e);
+    suite::testing::StopFailingAllocations();
+    if (!opened) {
+      ++failures;
+      EXPECT_EQ(e, 1);
+      EXPECT_TRUE(s.lists.empty());
+      EXPECT_TRUE(s.tables[0].empty() && s.tables[1].empty());
+    }
+  });
+  EXPECT_GT(failures, 0);
+}
+
+TEST_F(Superelevation, TwoRecordsShareTheirTransitions) {
+  struct Case {
+    double fullBegin, fullEnd;
+    int clockwise;
+    const char *types;
+  } cases[] = {
+      // Same way, E's flat point in (540) inside P's runoff out.
+      {600, 800, 1,
+       "NORMAL@220 ROFF_IN@240 ROUT_IN@300 BEG_FS@500 COMPOUND@600 BEG_FS@800 ROUT_OUT@860 "
+       "ROFF_OUT@880 NORMAL "},
+      // Reverse, a gap of 80 below the minimum reverse tangent.
+      {700, 900, 0,
+       "NORMAL@220 ROFF_IN@240 ROUT_IN@300 BEG_FS@500 FLAT_OUT@560 FLAT_HOLD@640 FLAT_IN@700 "
+       "BEG_FS@900 ROUT_OUT@960 ROFF_OUT@980 NORMAL "},
+      // Same way, a gap of 80 below the minimum tangent: half the crown.
+      {700, 900, 1,
+       "NORMAL@220 ROFF_IN@240 ROUT_IN@300 BEG_FS@500 ROUT_OUT@560 HALF@640 ROUT_IN@700 "
+       "BEG_FS@900 ROUT_OUT@960 ROFF_OUT@980 NORMAL "},
+      // A gap of 140, over both minimum tangents: the crown comes back between them.
+      {760, 900, 1,
+       "NORMAL@220 ROFF_IN@240 ROUT_IN@300 BEG_FS@500 ROUT_OUT@560 ROFF_OUT@580 NORMAL@680 "
+       "ROFF_IN@700 ROUT_IN@760 BEG_FS@900 ROUT_OUT@960 ROFF_OUT@980 NORMAL "},
+      {760, 900, 0,
+       "NORMAL@220 ROFF_IN@240 ROUT_IN@300 BEG_FS@500 ROUT_OUT@560 ROFF_OUT@580 NORMAL@680 "
+       "ROFF_IN@700 ROUT_IN@760 BEG_FS@900 ROUT_OUT@960 ROFF_OUT@980 NORMAL "},
+      // E's flat point in (260) before P's full begin: P never reaches its full rate.
+      {320, 800, 1,
+       "NORMAL@220 ROFF_IN@240 ROUT_IN@300 COMPOUND@320 BEG_FS@800 ROUT_OUT@860 ROFF_OUT@880 "
+       "NORMAL "},
+      // E's flat point in inside P's full part: the full rates meet at once.
+      {450, 800, 1,
+       "NORMAL@220 ROFF_IN@240 ROUT_IN@300 BEG_FS@450 COMPOUND@450 BEG_FS@800 ROUT_OUT@860 "
+       "ROFF_OUT@880 NORMAL "},
+  };
+  for (const Case &c : cases) {
+    road_Get()->roads[0].roadways[0].supers.clear();
+    Station(300, 500, 1);
+    Station(c.fullBegin, c.fullEnd, c.clockwise);
+    SuperSession s;
+    int32_t error = 0;
+    ASSERT_EQ(super_OpenSuper(s, road_, &error), 1);
+    EXPECT_EQ(Types(s), c.types) << c.fullBegin;
+  }
+}
+
+TEST_F(Superelevation, ShortCurvesAndTheSwitch) {
+  // Full begin after full end, without a runoff: both at the middle, the rate kept.
+  Station(500, 400, 1, 0);
+  SuperSession s;
+  int32_t error = 0;
+  ASSERT_EQ(super_OpenSuper(s, road_, &error), 1);
+  for (const SuperNode &n : s.lists[0]) {
+    EXPECT_TRUE(std::isfinite(n.rateStart) && std::isfinite(n.rateEnd));
+    if (n.type == SUPER_BEG_FS) {
+      EXPECT_DOUBLE_EQ(n.length, 450);
+      EXPECT_DOUBLE_EQ(n.rateEnd, 0.06);
+    }
+  }
+  // With a runoff the rate is what it reaches at the middle: flat point in 400, middle 450,
+  // 0.06 x 50 / 60.
+  road_Get()->roads[0].roadways[0].supers.clear();
+  Station(460, 440, 1);
+  ASSERT_EQ(super_OpenSuper(s, road_, &error), 1);
+  EXPECT_NEAR(s.lists[0][2].rateEnd, 0.05, 1e-12);
+  // Superelevation switched off: nothing is built.
+  road_Get()->settings.flags &= ~(1u << 7);
+  ASSERT_EQ(super_OpenSuper(s, road_, &error), 1);
+  EXPECT_TRUE(s.lists.empty());
+}
+
+} // namespace
