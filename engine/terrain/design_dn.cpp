@@ -1,0 +1,36 @@
+// Exports of the design surfaces and profiles.
+#include "core/records/layer.h"
+#include "core/runtime/engine.h"
+#include "corvex.h"
+#include "terrain/design.h"
+
+namespace {
+
+constexpr char kTag[] = "dn_dtm";
+
+template <class T, class V> void Put(T *out, V value) {
+  if (out)
+    *out = static_cast<T>(value);
+}
+
+} // namespace
+
+extern "C" {
+
+CORVEX_API int DN_DesignDtm(int32_t view, int32_t groundLayer, int32_t designLayer,
+                            int32_t smoothKind, int32_t *lastSet, int32_t *count) {
+  return corvex::ExportNotifyDirty(0, [&] {
+    Put(lastSet, 0);
+    Put(count, 0);
+    if (designLayer == groundLayer || !layer_IsValid(groundLayer) || !layer_IsValid(designLayer) ||
+        layer_IsLocked(designLayer, 1))
+      return corvex::kRefused;
+    int32_t set = 0, n = 0;
+    const int32_t error = dtm_DesignDtm(view, groundLayer, designLayer, smoothKind, &set, &n);
+    Put(lastSet, set);
+    Put(count, n);
+    return corvex::ReportCode(error, kTag, __LINE__);
+  });
+}
+
+} // extern "C"

@@ -1,0 +1,238 @@
+// Design surfaces: daylight points, slope lines and daylight sets of a design pad under flat
+// ground, the slope codes and the errors.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/records/layer.h"
+#include "core/records/points.h"
+#include "core/records/rec.h"
+#include "core/records/sets.h"
+#include "corvex.h"
+#include "dtm_fixture.h"
+#include "drafting/views.h"
+#include "terrain/design.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+class DesignDtmTest : public dtmtest::DtmLinkTest {
+protected:
+  void SetUp() override {
+    DtmLinkTest::SetUp();
+    int32_t error = 0;
+    design_ = layer_Add("PAD", 3, 3, 2, 1, 0, 1, 0, &error);
+    ASSERT_GT(design_, 0);
+  }
+  // Ground at `z` over the square -20..30, a little off the pad's lines.
+  void Ground(double z) {
+    Pt(1, -20.3, -20.1, z);
+    Pt(2, 30.2, -20.4, z);
+    Pt(3, 30.1, 30.3, z);
+    Pt(4, -20.2, 30.1, z);
+    Pt(5, 5.3, 22.7, z);
+  }
+  int32_t DesignPt(int32_t number, double x, double y, double z) {
+    int32_t r = rectest::AddPoint(number, x, y, z);
+    rec_GetBody(r)->h.layer = static_cast<int16_t>(design_);
+    return r;
+  }
+  // The 10 x 10 pad at `z` (points 101 to 104) as one closed set.
+  int32_t Pad(double z) {
+    DesignPt(101, 0, 0, z);
+    DesignPt(102, 0, 10, z);
+    DesignPt(103, 10, 10, z);
+    DesignPt(104, 10, 0, z);
+    int32_t r = rectest::AddLine(corvex::SET, {101, 102, 103, 104, 101});
+    rec_GetBody(r)->h.layer = static_cast<int16_t>(design_);
+    return r;
+  }
+  struct Sets {
+    std::vector<int32_t> slope, daylight;
+  };
+  // The sets the run made on the design layer after `first`.
+  Sets Made(int32_t first) {
+    Sets s;
+    for (int32_t r = first + 1; r <= rec_HighWater(); ++r) {
+      RecordBody *b = rec_GetBody(r);
+      if (!b || b->Type() != corvex::SET || b->h.layer != design_)
+        continue;
+      (dntype_SetCount(r) == 2 ? s.slope : s.daylight).push_back(r);
+    }
+    return s;
+  }
+  int32_t Node(int32_t set, int k) { return dntype_GetNodePt(set, k) & 0x3FFFFFF; }
+  // The daylight point of the slope line from `corner` (0 none).
+  int32_t DaylightOf(int32_t first, int32_t corner) {
+    for (int32_t s : Made(first).slope)
+      if (Node(s, 0) == corner)
+        return Node(s, 1);
+    return 0;
+  }
+  std::vector<std::string> Modules() {
+    std::vector<std::string> out;
+    for (auto &e : corvex::testing::FakeHost::Get().errors)
+      if (e.code != 0)
+        out.push_back(e.module);
+    return out;
+  }
+  std::string Dump() {
+    std::string out;
+    for (auto &e : corvex::testing::FakeHost::Get().errors)
+      out += std::to_string(e.code) + " " + e.module + ":" + std::to_string(e.line) + "; ";
+    for (auto &m : corvex::testing::FakeHost::Get().intMessages)
+      out += "msg " + std::to_string(m.first) + " " + std::to_string(m.second) + "; ";
+    return out;
+  }
+  int design_ = 0;
+};
+
+TEST_F(DesignDtmTest, PadUnderGroundDaylightsOnTheSquareFiveOutside) {
+  Ground(5);
+  int32_t pad = Pad(0);
+  ASSERT_EQ(DN_PutSetSlopes(pad, kPi / 4, 3 * kPi / 4, ' ', ' ', 0), 0) << Dump();
+  const int32_t before = rec_HighWater();
+  int32_t last = 0, count = 0;
+  ASSERT_EQ(DN_DesignDtm(view_GetCurrent(), layer_, design_, 2, &last, &count), 0) << Dump();
+  EXPECT_EQ(count, 4);
+  Sets made = Made(before);
+  ASSERT_EQ(made.slope.size(), 4u);
+  ASSERT_EQ(made.daylight.size(), 1u);
+  EXPECT_EQ(last, made.daylight[0]);
+  // Slope lines run from the pad corners to the corners of the square 5 outside.
+  const double corners[4][2] = {{-5, -5}, {-5, 15}, {15, 15}, {15, -5}};
+  for (int32_t s : made.slope) {
+    const int k = Node(s, 0) - 101;
+    ASSERT_TRUE(k >= 0 && k < 4) << k;
+    double x = 0, y = 0, z = 0;
+    dntype_PtGetXyz(Node(s, 1), &x, &y, &z);
+    EXPECT_NEAR(x, corners[k][0], 1e-4) << k;
+    EXPECT_NEAR(y, corners[k][1], 1e-4) << k;
+    EXPECT_NEAR(z, 5, 1e-6) << k;
+    EXPECT_EQ(dntype_PtGetLayer(Node(s, 1)), design_);
+  }
+  // The daylight set closes through every daylight point on the square at 5.
+  const int32_t d = made.daylight[0];
+  EXPECT_EQ(dntype_IsSetClosed(d), 1);
+  EXPECT_GE(dntype_SetCount(d), 5);
+  for (int k = 0; k < dntype_SetCount(d); ++k) {
+    double x = 0, y = 0, z = 0;
+    dntype_PtGetXyz(Node(d, k), &x, &y, &z);
+    EXPECT_NEAR(std::max(std::fabs(x - 5), std::fabs(y - 5)), 10, 1e-4) << k;
+    EXPECT_NEAR(z, 5, 1e-6) << k;
+  }
+  for (int32_t s : {made.slope[0], d}) {
+    RecordBody *b = rec_GetBody(s);
+    EXPECT_EQ(b->h.colour, 3);
+    EXPECT_EQ(b->h.linetype, 2);
+    EXPECT_EQ(b->name, "PAD");
+    EXPECT_EQ(corvex::field::kSetDesign.Get(b->h.presence), 2u);
+  }
+  EXPECT_EQ(corvex::field::kSetDesign.Get(rec_GetBody(pad)->h.presence), 2u);
+  // The reference words end 0 on every design point.
+  for (int32_t p = 101; p <= 104; ++p)
+    EXPECT_EQ(dntype_PtGetFlags(p), 0u) << p;
+}
+
+TEST_F(DesignDtmTest, PadAboveGroundTakesTheFillSlope) {
+  Ground(0);
+  int32_t pad = Pad(4);
+  // Fill at 180 - atan(2) from vertical: falls 2 over 1, so daylight lies 2 outside.
+  ASSERT_EQ(DN_PutSetSlopes(pad, kPi / 4, kPi - std::atan(0.5), ' ', ' ', 0), 0) << Dump();
+  const int32_t before = rec_HighWater();
+  int32_t last = 0, count = 0;
+  ASSERT_EQ(DN_DesignDtm(view_GetCurrent(), layer_, design_, 0, &last, &count), 0) << Dump();
+  double x = 0, y = 0, z = 0;
+  dntype_PtGetXyz(DaylightOf(before, 101), &x, &y, &z);
+  EXPECT_NEAR(x, -2, 1e-4);
+  EXPECT_NEAR(y, -2, 1e-4);
+  EXPECT_NEAR(z, 0, 1e-6);
+}
+
+TEST_F(DesignDtmTest, SlopeCodeXTakesTheDesignTrianglesSlope) {
+  Ground(5);
+  int32_t pad = Pad(0);
+  // A bowl: the centre 10 below the edges rises 2 over 1 toward each edge.
+  DesignPt(105, 5, 5, -10);
+  ASSERT_EQ(DN_PutSetSlopes(pad, kPi / 4, 3 * kPi / 4, 'X', 'X', 0), 0) << Dump();
+  const int32_t before = rec_HighWater();
+  int32_t last = 0, count = 0;
+  ASSERT_EQ(DN_DesignDtm(view_GetCurrent(), layer_, design_, 0, &last, &count), 0) << Dump();
+  double x = 0, y = 0, z = 0;
+  dntype_PtGetXyz(DaylightOf(before, 103), &x, &y, &z);
+  EXPECT_NEAR(x, 12.5, 1e-4);
+  EXPECT_NEAR(y, 12.5, 1e-4);
+  EXPECT_NEAR(z, 5, 1e-6);
+}
+
+TEST(DesignSlopeTest, AnglesNormalisedAndRises) {
+  const struct {
+    double in, out;
+  } cases[] = {{-10, 350}, {0, 0.0001}, {360, 0.0001}, {359.99995, 0.0001}, {180, 179.9999},
+               {45, 45},   {405, 45},   {135, 135}};
+  for (auto c : cases)
+    EXPECT_NEAR(design_NormaliseSlope(c.in), c.out, 1e-9) << c.in;
+  EXPECT_NEAR(design_Rise(45), 1, 1e-12);
+  EXPECT_NEAR(design_Rise(135), -1, 1e-12);
+  EXPECT_NEAR(design_Rise(90), 0, 1e-12);
+}
+
+TEST_F(DesignDtmTest, RefusedCodesAndErrorsReachTheHost) {
+  Ground(5);
+  int32_t pad = Pad(0);
+  int32_t last = 0, count = 0;
+  // Same layers, a locked design layer: refused without a report.
+  EXPECT_EQ(DN_DesignDtm(view_GetCurrent(), layer_, layer_, 0, &last, &count), -1);
+  for (int code : {'*', 'D', 'E'}) {
+    corvex::testing::FakeHost::Get().Reset();
+    ASSERT_EQ(DN_PutSetSlopes(pad, kPi / 4, 3 * kPi / 4, code, ' ', 0), 0) << Dump();
+    EXPECT_EQ(DN_DesignDtm(view_GetCurrent(), layer_, design_, 0, &last, &count), -1);
+    ASSERT_FALSE(corvex::testing::FakeHost::Get().errors.empty());
+    EXPECT_EQ(corvex::testing::FakeHost::Get().errors.back().code, 20);
+    EXPECT_EQ(Modules(), (std::vector<std::string>{"design", "dn_dtm"}));
+  }
+}
+
+TEST_F(DesignDtmTest, HullPointsOutsideTheGroundOrWithoutASet) {
+  // A hull point outside the ground: 15.
+  Ground(5);
+  DesignPt(101, 0, 0, 0);
+  DesignPt(102, 0, 10, 0);
+  DesignPt(103, 40, 10, 0);
+  DesignPt(104, 10, 0, 0);
+  int32_t r = rectest::AddLine(corvex::SET, {101, 102, 103, 104, 101});
+  rec_GetBody(r)->h.layer = static_cast<int16_t>(design_);
+  int32_t last = 0, count = 0;
+  EXPECT_EQ(DN_DesignDtm(view_GetCurrent(), layer_, design_, 0, &last, &count), -1);
+  EXPECT_EQ(corvex::testing::FakeHost::Get().errors.back().code, 15);
+  // A hull edge no set runs along: messages 136 and 236, -36.
+  corvex::testing::FakeHost::Get().Reset();
+  dntype_PtSetXyz(103, std::vector<double>{10, 10, 0}.data());
+  rec_MarkDeleted(r, &last);
+  r = rectest::AddLine(corvex::SET, {101, 102, 103, 104});
+  rec_GetBody(r)->h.layer = static_cast<int16_t>(design_);
+  EXPECT_EQ(DN_DesignDtm(view_GetCurrent(), layer_, design_, 0, &last, &count), -1);
+  auto &host = corvex::testing::FakeHost::Get();
+  EXPECT_EQ(host.errors.back().code, -36);
+  EXPECT_EQ(Modules(), (std::vector<std::string>{"design", "dn_dtm"}));
+  ASSERT_GE(host.intMessages.size(), 2u);
+  EXPECT_EQ(host.intMessages[host.intMessages.size() - 2], (std::pair<int, int>{136, 104}));
+  EXPECT_EQ(host.intMessages.back(), (std::pair<int, int>{236, 101}));
+  // A set node that is no model point: message 180, -18.
+  host.Reset();
+  int32_t other = rectest::AddPoint(200, 50, 50, 0);
+  (void)other;
+  int32_t s = rectest::AddLine(corvex::SET, {104, 101, 200});
+  rec_GetBody(s)->h.layer = static_cast<int16_t>(design_);
+  EXPECT_EQ(DN_DesignDtm(view_GetCurrent(), layer_, design_, 0, &last, &count), -1);
+  EXPECT_EQ(host.errors.back().code, -18);
+  ASSERT_FALSE(host.intMessages.empty());
+  EXPECT_EQ(host.intMessages.back(), (std::pair<int, int>{180, 200}));
+}
+
+} // namespace
