@@ -32,7 +32,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kFar = 10000000.0;
 constexpr double kUnset = -9.99e29;
 constexpr std::size_t kDaylightLimit = 3900;
-constexpr uint32_t kNumberBits = 0x3FFFFFFu;
 
 struct Xyz {
   double x = 0, y = 0, z = 0;
@@ -258,6 +257,7 @@ private:
     return true;
   }
   int32_t Prepare();
+  int32_t ChordArcs(int32_t set);
   int32_t ReadSlopes();
   int32_t VertexDaylight(std::size_t i, int32_t *error);
   int32_t TraceEdge(std::size_t i, int32_t *error);
@@ -269,10 +269,71 @@ private:
   }
 };
 
-// Steps 1 to 4: the design sets' kinds, both models linked, the hull edges' sets.
+// The slope data of set `from` copied to set `to` (nothing when `from` has none).
+bool CopySlopes(int32_t from, int32_t to, int32_t *error) {
+  auto *s = static_cast<SetBody *>(rec_GetBody(from));
+  const uint32_t k = field::kSetPlace.Get(s->h.presence);
+  if (!k)
+    return true;
+  unsigned char bytes[10];
+  std::memcpy(bytes, s->SlotBytes(k), sizeof bytes);
+  if (!field::kSetPlace.Get(rec_GetBody(to)->h.presence) && !rec_Modify(to, 1 | 16, 0, error))
+    return false;
+  auto *t = static_cast<SetBody *>(rec_GetBody(to));
+  std::memcpy(t->SlotBytes(field::kSetPlace.Get(t->h.presence)), bytes, sizeof bytes);
+  return true;
+}
+
+// Step 1: the arcs of design set `set` as chord points on the design layer (elevations
+// stepping evenly by index between the arc's ends, select flag 1), each in a new set from
+// the arc's start to its end with the set's slope data.
+int32_t DesignRun::ChordArcs(int32_t set) {
+  const ProjectSettings *settings = settings_Get();
+  const double chords = settings ? settings->display.arcChords : 0;
+  for (int i = 1; i < dntype_SetCount(set); ++i) {
+    int curvePos = 0, endPos = 0, side = 0;
+    if (!dntype_GetSetArcSpan(set, i, &curvePos, &endPos) || !curvePos)
+      continue;
+    double a[3], c[3], e[3];
+    if (!dntype_GetSetArcPoints(set, i, &side, a, c, e))
+      continue;
+    const bool longArc = curvePos + 1 < endPos; // a centre given twice
+    std::vector<double> xs(103), ys(103);
+    int direction = 0, count = 0;
+    double radius = 0, delta = 0, length = 0;
+    GEO_ComputeArc(longArc ? 1 : 0, chords, 100, &a[0], &a[1], &c[0], &c[1], &e[0], &e[1],
+                   &direction, &radius, &delta, &length, xs.data(), ys.data(), &count);
+    if (count < 2)
+      continue;
+    auto *st = static_cast<SetBody *>(rec_GetBody(set));
+    std::vector<int32_t> pts{dntype_SetElemValue(st->Elements()[i - 1])};
+    int32_t error = 0;
+    for (int k = 2; k < count; ++k) {
+      const double z = a[2] + (e[2] - a[2]) * (k - 1) / (count - 1);
+      const int32_t p = NewPoint({xs[static_cast<std::size_t>(k)], ys[static_cast<std::size_t>(k)], z}, &error);
+      if (!p)
+        return Fail(error ? error : 1);
+      if (int32_t *entry = rec_PointEntry(p))
+        rec_SetFlags(*entry, static_cast<RecordFlagWord>(rec_GetFlags(*entry) | flag::kSelect1));
+      pts.push_back(p);
+    }
+    st = static_cast<SetBody *>(rec_GetBody(set));
+    pts.push_back(dntype_SetElemValue(st->Elements()[endPos - 1]));
+    const int32_t r = NewSet(pts, &error);
+    if (!r || !CopySlopes(set, r, &error))
+      return Fail(error ? error : 1);
+    i = endPos - 1;
+  }
+  return 0;
+}
+
+// Steps 1 to 4: the design sets' arcs and kinds, both models linked, the hull edges' sets.
 int32_t DesignRun::Prepare() {
-  for (int32_t r : DesignSets())
+  for (int32_t r : DesignSets()) {
     field::kSetDesign.Set(rec_GetBody(r)->h.presence, static_cast<uint32_t>(smooth_));
+    if (int32_t code = ChordArcs(r))
+      return code;
+  }
   LinkGroup &link = settings_Groups()->link;
   for (int layer : {ground_, design_}) {
     link.relink = 1;
@@ -299,10 +360,10 @@ int32_t DesignRun::Prepare() {
     const int n = dntype_SetCount(set);
     int32_t previous = 0;
     for (int k = 0; k < n; ++k) {
-      const int32_t p = static_cast<int32_t>(static_cast<uint32_t>(dntype_GetNodePt(set, k)) & kNumberBits);
-      const bool centre = (static_cast<uint32_t>(dntype_GetNodePt(set, k)) & kElemCurveBit) != 0;
-      if (centre)
-        continue;
+      const int32_t value = dntype_SetElemValue(static_cast<SetBody *>(rec_GetBody(set))->Elements()[k]);
+      if (value < 0)
+        continue; // an arc's centre
+      const int32_t p = value;
       if (!dntype_PtExists(p) || dntype_PtGetLayer(p) != design_ || dntype_PtLinkCount(p) < 1) {
         host_MessageInt(180, p);
         return Fail(-18);

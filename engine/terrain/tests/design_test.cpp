@@ -12,6 +12,7 @@
 #include "core/records/points.h"
 #include "core/records/rec.h"
 #include "core/records/sets.h"
+#include "core/runtime/settings.h"
 #include "corvex.h"
 #include "dtm_fixture.h"
 #include "drafting/views.h"
@@ -233,6 +234,54 @@ TEST_F(DesignDtmTest, HullPointsOutsideTheGroundOrWithoutASet) {
   EXPECT_EQ(host.errors.back().code, -18);
   ASSERT_FALSE(host.intMessages.empty());
   EXPECT_EQ(host.intMessages.back(), (std::pair<int, int>{180, 200}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DesignDtmTest, ArcsBecomeChordPointsInANewSet) {
+  Ground(5);
+  settings_Get()->display.arcChords = 10;
+  DesignPt(101, 0, 0, 0);
+  DesignPt(102, 0, 10, 0);
+  DesignPt(103, 10, 10, 0);
+  DesignPt(104, 10, 0, 2);
+  rectest::AddPoint(105, 5, 5, 0); // the arc's centre, off the design layer
+  int32_t pad = rectest::AddLine(corvex::SET, {101, 102, 103, -105, 104, 101});
+  rec_GetBody(pad)->h.layer = static_cast<int16_t>(design_);
+  ASSERT_EQ(DN_PutSetSlopes(pad, kPi / 4, 3 * kPi / 4, ' ', ' ', 0), 0);
+  const int32_t before = rec_HighWater();
+  int32_t last = 0, count = 0;
+  ASSERT_EQ(DN_DesignDtm(view_GetCurrent(), layer_, design_, 1, &last, &count), 0) << Dump();
+  // The first set made runs from the arc's start through its chord points to its end.
+  int32_t chordSet = 0;
+  for (int32_t r = before + 1; r <= rec_HighWater() && !chordSet; ++r)
+    if (RecordBody *b = rec_GetBody(r); b && b->Type() == corvex::SET)
+      chordSet = r;
+  ASSERT_GT(chordSet, 0);
+  const int n = dntype_SetCount(chordSet);
+  ASSERT_GE(n, 4);
+  EXPECT_EQ(Node(chordSet, 0), 103);
+  EXPECT_EQ(Node(chordSet, n - 1), 104);
+  for (int k = 1; k < n - 1; ++k) {
+    const int32_t p = Node(chordSet, k);
+    double x = 0, y = 0, z = 0;
+    dntype_PtGetXyz(p, &x, &y, &z);
+    EXPECT_NEAR(std::hypot(x - 5, y - 5), std::sqrt(50.0), 1e-6) << k;
+    EXPECT_GT(x, 10) << k;
+    EXPECT_NEAR(z, 2.0 * k / (n - 1), 1e-9) << k;
+    EXPECT_TRUE(rec_GetFlags(*rec_PointEntry(p)) & corvex::flag::kSelect1) << k;
+    EXPECT_EQ(dntype_PtGetLayer(p), design_);
+  }
+  double s1 = 0, s2 = 0;
+  int32_t b1 = 0, b2 = 0, isDefault = 1;
+  ASSERT_EQ(DN_GetSetSlopes(chordSet, &s1, &s2, &b1, &b2, &isDefault), 0);
+  EXPECT_EQ(isDefault, 0);
+  EXPECT_NEAR(s1, kPi / 4, 1e-6);
+  EXPECT_EQ(corvex::field::kSetDesign.Get(rec_GetBody(chordSet)->h.presence), 1u);
+  // Daylight at every hull vertex, the chord points included.
+  EXPECT_EQ(count, n - 2 + 4);
 }
 
 } // namespace
