@@ -3,6 +3,7 @@
 #include "core/runtime/engine.h"
 #include "corvex.h"
 #include "terrain/design.h"
+#include "terrain/profile.h"
 
 namespace {
 
@@ -29,6 +30,19 @@ CORVEX_API int DN_DesignDtm(int32_t view, int32_t groundLayer, int32_t designLay
     const int32_t error = dtm_DesignDtm(view, groundLayer, designLayer, smoothKind, &set, &n);
     Put(lastSet, set);
     Put(count, n);
+    return corvex::ReportCode(error, kTag, __LINE__);
+  });
+}
+
+CORVEX_API int DN_QuickProfile(int32_t view, const char *filter, double x1, double y1, double x2,
+                               double y2, int32_t *layers, int32_t *profiles, double *aspect) {
+  return corvex::ExportNotifyDirty(0, [&] {
+    int32_t l = 0, p = 0;
+    double a = 0;
+    const int32_t error = dtm_QuickProfile(view, filter, x1, y1, x2, y2, &l, &p, &a);
+    Put(layers, l);
+    Put(profiles, p);
+    Put(aspect, a);
     return corvex::ReportCode(error, kTag, __LINE__);
   });
 }

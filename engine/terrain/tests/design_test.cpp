@@ -17,6 +17,7 @@
 #include "dtm_fixture.h"
 #include "drafting/views.h"
 #include "terrain/design.h"
+#include "terrain/profile.h"
 
 namespace {
 
@@ -282,6 +283,96 @@ TEST_F(DesignDtmTest, ArcsBecomeChordPointsInANewSet) {
   EXPECT_EQ(corvex::field::kSetDesign.Get(rec_GetBody(chordSet)->h.presence), 1u);
   // Daylight at every hull vertex, the chord points included.
   EXPECT_EQ(count, n - 2 + 4);
+}
+
+} // namespace
+
+namespace {
+
+class QuickProfileTest : public dtmtest::DtmLinkTest {
+protected:
+  void SetUp() override {
+    DtmLinkTest::SetUp();
+    int32_t error = 0;
+    grid_ = layer_Add("GRID2", 4, 4, 0, 1, 0, 1, 0, &error);
+    gap_ = layer_Add("GAP", 5, 5, 0, 1, 0, 1, 0, &error);
+    ASSERT_GT(gap_, 0);
+    // GROUND rises 0.1 a unit in x from 10; GRID2 is level at 20; GAP has two points.
+    const double corners[4][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    for (int k = 0; k < 4; ++k) {
+      Pt(1 + k, corners[k][0], corners[k][1], 10 + 0.1 * corners[k][0]);
+      OnLayer(rectest::AddPoint(11 + k, corners[k][0] - 1, corners[k][1] + 0.5, 20), grid_);
+    }
+    Pt(5, 50.3, 50.4, 10 + 0.1 * 50.3);
+    OnLayer(rectest::AddPoint(21, 10, 10, 3), gap_);
+    OnLayer(rectest::AddPoint(22, 20, 10, 3), gap_);
+  }
+  static void OnLayer(int32_t r, int layer) { rec_GetBody(r)->h.layer = static_cast<int16_t>(layer); }
+  std::vector<int32_t> Profiles() {
+    std::vector<int32_t> out;
+    for (int32_t r = 1; r <= rec_HighWater(); ++r)
+      if (RecordBody *b = rec_GetBody(r); b && b->Type() == corvex::PLINE)
+        out.push_back(r);
+    return out;
+  }
+  int grid_ = 0, gap_ = 0;
+};
+
+TEST_F(QuickProfileTest, ThreeLayersOneWithTwoPointsDrawTwoProfiles) {
+  int32_t layers = 0, profiles = 0;
+  double aspect = 0;
+  ASSERT_EQ(DN_QuickProfile(view_GetCurrent(), "g*", 10, 50, 90, 50, &layers, &profiles, &aspect), 0);
+  EXPECT_EQ(layers, 2);
+  EXPECT_EQ(profiles, 2);
+  // Stations 0 to 80; elevations 11 to 19 and 20: 80 / (9 + 0.18).
+  EXPECT_NEAR(aspect, 80 / 9.18, 1e-6);
+  const double *ext = view_Table()->profileWindow;
+  EXPECT_NEAR(ext[0], 0, 1e-6);
+  EXPECT_NEAR(ext[1], 11, 1e-6);
+  EXPECT_NEAR(ext[2], 80, 1e-6);
+  EXPECT_NEAR(ext[3], 20, 1e-6);
+  std::vector<int32_t> made = Profiles();
+  ASSERT_EQ(made.size(), 2u);
+  for (int32_t r : made) {
+    RecordBody *b = rec_GetBody(r);
+    const auto f = rec_GetFlags(r);
+    EXPECT_EQ(b->h.layer, -1);
+    EXPECT_EQ((f & corvex::flag::kViewMask) >> corvex::flag::kViewShift, 1);
+    EXPECT_TRUE(f & corvex::flag::kDeleted);
+    EXPECT_EQ(b->h.group, 0);
+  }
+  EXPECT_EQ(rec_GetBody(made[0])->h.colour, layer_GetColor(layer_));
+  auto *first = static_cast<PlineBody *>(rec_GetBody(made[0]));
+  ASSERT_GE(first->cps.size(), 2u);
+  EXPECT_NEAR(first->cps.front().x, 0, 1e-6);
+  EXPECT_NEAR(first->cps.front().y, 11, 1e-6);
+  EXPECT_NEAR(first->cps.back().x, 80, 1e-6);
+  EXPECT_NEAR(first->cps.back().y, 19, 1e-6);
+}
+
+TEST_F(QuickProfileTest, LayerSelectionShortLineAndAspect) {
+  int32_t layers = 0, profiles = 0;
+  double aspect = -1;
+  // A line under 0.0001 draws nothing.
+  ASSERT_EQ(DN_QuickProfile(view_GetCurrent(), "G*", 10, 50, 10.00005, 50, &layers, &profiles, &aspect), 0);
+  EXPECT_EQ(profiles, 0);
+  EXPECT_TRUE(Profiles().empty());
+  // An off layer is dropped when more than one matched, kept when it matched alone.
+  LayerTable *t = layer_Table();
+  auto &grid = t->entries[static_cast<std::size_t>(grid_)];
+  grid.flags = static_cast<uint16_t>(grid.flags & ~corvex::layerbit::kOn);
+  EXPECT_EQ(profile_Layers("g*", view_GetCurrent()), (std::vector<int>{layer_}));
+  EXPECT_EQ(profile_Layers("grid2", view_GetCurrent()), (std::vector<int>{grid_}));
+  // While a layer is isolated only it stays.
+  grid.flags = static_cast<uint16_t>(grid.flags | corvex::layerbit::kOn);
+  t->isolateOn = 1;
+  t->isolatedLayer = grid_;
+  EXPECT_EQ(profile_Layers("*", view_GetCurrent()), (std::vector<int>{grid_}));
+  t->isolateOn = 0;
+  // No layer left: nothing drawn.
+  ASSERT_EQ(DN_QuickProfile(view_GetCurrent(), "gap", 10, 50, 90, 50, &layers, &profiles, &aspect), 0);
+  EXPECT_EQ(layers, 0);
+  EXPECT_EQ(profiles, 0);
 }
 
 } // namespace

@@ -1,0 +1,216 @@
+// Profiles of terrain models: the layers a profile cuts, the quick profile along a line.
+#include "terrain/profile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+
+#include "core/file/dn_db.h"
+#include "core/records/layer.h"
+#include "core/records/plines.h"
+#include "core/records/rec.h"
+#include "core/runtime/host.h"
+#include "drafting/views.h"
+#include "terrain/dtm.h"
+#include "wendrel.h"
+
+using namespace corvex;
+
+namespace {
+
+constexpr const char *kModule = "profile";
+constexpr int kProfileView = 1;
+constexpr double kUnset = -9.99e29;
+
+int32_t Fail(int32_t code) {
+  HOST_REPORT(&code, nullptr);
+  return code;
+}
+
+bool HasElevation(double z) { return !(z < -9.99e7) && z != kUnset; }
+
+// The project's start station of profiles and labels.
+double StartStation() { return 0.0; }
+
+// The extents of the profiles in the view table: xmin, ymin, xmax, ymax.
+double *ProfileExtents() {
+  ViewTable *t = view_Table();
+  return t ? t->profileWindow : nullptr;
+}
+
+// Writes the visible runs of draped `w` (nodes with an elevation) as plines of
+// (station, elevation) on `layer` in the profile view, through the layer's world offset;
+// the number written.
+int WriteProfile(const Wendrel &w, int layer, int colour, int32_t *error) {
+  const int saved = view_GetCurrent();
+  view_SetCurrent(kProfileView);
+  int written = 0;
+  std::vector<GEO_Point> run;
+  auto flush = [&]() {
+    if (run.size() >= 2) {
+      int32_t r = dntype_NewPlineRec(layer, run[0].x, run[0].y, run[1].x, run[1].y, error);
+      for (std::size_t k = 2; r && k < run.size(); ++k)
+        if (!dntype_PlineAddCp(r, static_cast<int>(k) + 1, run[k].x, run[k].y, error))
+          r = 0;
+      if (r) {
+        RecordBody *b = rec_GetBody(r);
+        b->h.colour = static_cast<uint8_t>(colour);
+        rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | flag::kSelect2));
+        ++written;
+      } else if (!*error) {
+        *error = 1;
+      }
+    }
+    run.clear();
+  };
+  for (const WendrelNode *n = w.first; n && !*error; n = n->next) {
+    const bool in = HasElevation(n->point.z);
+    if (in) {
+      GEO_Point p{n->station, n->point.z};
+      layer_World2Xy(layer, 1, &p.x, &p.y);
+      run.push_back(p);
+    }
+    if (!in || !n->next || !(n->flags & WDRL_FLAG_VISIBLE) || !HasElevation(n->next->point.z))
+      flush();
+  }
+  view_SetCurrent(saved);
+  return written;
+}
+
+// Step 4: the new profiles leave the selection with the delete mark and group 0 and grow the
+// profile extents; the aspect of the extents.
+double CloseProfiles() {
+  double *ext = ProfileExtents();
+  bool any = false;
+  GEO_Rect box{0, 0, 0, 0};
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    const RecordFlagWord f = rec_GetFlags(r);
+    if (!b || !(f & flag::kSelect2) || ((f & flag::kViewMask) >> flag::kViewShift) != kProfileView)
+      continue;
+    rec_SetFlags(r, static_cast<RecordFlagWord>(f | flag::kDeleted));
+    b->h.group = 0;
+    if (b->Type() != PLINE)
+      continue;
+    GEO_Rect e{};
+    dntype_PlineExtents(r, &e);
+    if (!any)
+      box = e;
+    box.xmin = std::min(box.xmin, e.xmin);
+    box.ymin = std::min(box.ymin, e.ymin);
+    box.xmax = std::max(box.xmax, e.xmax);
+    box.ymax = std::max(box.ymax, e.ymax);
+    any = true;
+  }
+  if (ext && any) {
+    ext[0] = box.xmin;
+    ext[1] = box.ymin;
+    ext[2] = box.xmax;
+    ext[3] = box.ymax;
+  }
+  const double width = box.xmax - box.xmin, height = box.ymax - box.ymin;
+  const double d = height + std::max(0.02 * height, 0.01);
+  return d > 0 ? width / d : 0;
+}
+
+} // namespace
+
+std::vector<int> profile_Layers(const char *filter, int view) {
+  std::string upper = filter ? filter : "";
+  for (char &c : upper)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  int32_t matched = 0;
+  layer_MarkByFilter(upper.c_str(), &matched);
+  LayerTable *t = layer_Table();
+  std::vector<int> out;
+  if (!t)
+    return out;
+  const int n = static_cast<int>(t->entries.size());
+  std::vector<int> points(static_cast<std::size_t>(n), 0);
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b || b->Type() != POINT || b->h.layer < 0 || b->h.layer >= n ||
+        ((rec_GetFlags(r) & flag::kViewMask) >> flag::kViewShift) != view)
+      continue;
+    int &c = points[static_cast<std::size_t>(b->h.layer)];
+    if (c < 3 && HasElevation(static_cast<PointBody *>(b)->z))
+      ++c;
+  }
+  for (int k = 0; k < n; ++k) {
+    LayerEntry &e = t->entries[static_cast<std::size_t>(k)];
+    bool keep = (e.flags & layerbit::kMarked) != 0;
+    if (keep && matched > 1 && !(e.flags & layerbit::kOn))
+      keep = false;
+    if (keep && t->isolateOn && k != t->isolatedLayer)
+      keep = false;
+    if (keep && points[static_cast<std::size_t>(k)] < 3)
+      keep = false;
+    if (!keep)
+      e.flags = static_cast<uint16_t>(e.flags & ~layerbit::kMarked);
+    else
+      out.push_back(k);
+  }
+  return out;
+}
+
+int32_t dtm_QuickProfile(int view, const char *filter, double x1, double y1, double x2,
+                         double y2, int32_t *layers, int32_t *profiles, double *aspect) {
+  int32_t dummy = 0;
+  double dummyAspect = 0;
+  layers = layers ? layers : &dummy;
+  profiles = profiles ? profiles : &dummy;
+  aspect = aspect ? aspect : &dummyAspect;
+  *layers = *profiles = 0;
+  *aspect = 0;
+  if (double *ext = ProfileExtents())
+    std::fill(ext, ext + 4, 0.0);
+  const std::vector<int> cut = profile_Layers(filter, view);
+  *layers = static_cast<int32_t>(cut.size());
+  if (cut.empty() || std::hypot(x2 - x1, y2 - y1) < 0.0001)
+    return 0;
+  Wendrel line;
+  WDRL_InitializeWendrel(&line);
+  int e = 0;
+  const GEO_Point3d s{x1, y1, 0}, t{x2, y2, 0};
+  WDRL_AddLineSegmentWendrel(&line, -1, -1, &s, &t, &e);
+  if (e) {
+    WDRL_DeleteWendrel(&line);
+    return Fail(1);
+  }
+  const double start = StartStation();
+  WDRL_StationPlanWendrel(&line, 0, &start, &e);
+  if (e) {
+    WDRL_DeleteWendrel(&line);
+    return Fail(157);
+  }
+  int32_t code = 0;
+  for (int layer : cut) {
+    int32_t hull = 0, error = 0;
+    dtm_DtmLink(layer, &hull, &error);
+    if (error) {
+      code = Fail(error);
+      break;
+    }
+    Wendrel copy;
+    WDRL_InitializeWendrel(&copy);
+    WDRL_CopyWendrel(&copy, &line, &e);
+    int32_t count = 0;
+    if (!e)
+      dtm_DrapeWendrel(0.001, &copy, &hull, &count, &error);
+    if (e || error) {
+      WDRL_DeleteWendrel(&copy);
+      code = Fail(1);
+      break;
+    }
+    *profiles += WriteProfile(copy, -1, layer_GetColor(layer), &error);
+    WDRL_DeleteWendrel(&copy);
+    if (error) {
+      code = Fail(error);
+      break;
+    }
+  }
+  WDRL_DeleteWendrel(&line);
+  *aspect = CloseProfiles();
+  return code;
+}
