@@ -3,6 +3,7 @@
 #include "core/runtime/engine.h"
 #include "corvex.h"
 #include "terrain/design.h"
+#include "terrain/merge.h"
 #include "terrain/profile.h"
 
 namespace {
@@ -43,6 +44,17 @@ CORVEX_API int DN_QuickProfile(int32_t view, const char *filter, double x1, doub
     Put(layers, l);
     Put(profiles, p);
     Put(aspect, a);
+    return corvex::ReportCode(error, kTag, __LINE__);
+  });
+}
+
+CORVEX_API int DN_MergeDtm(int32_t view, int32_t layerA, int32_t layerB, int32_t outputLayer,
+                           int32_t startPointB) {
+  return corvex::ExportNotifyDirty(0, [&] {
+    if (!layer_IsValid(layerA) || !layer_IsValid(layerB) || !layer_IsValid(outputLayer) ||
+        layer_IsLocked(outputLayer, 1))
+      return corvex::kRefused;
+    const int32_t error = dtm_MergeDtm(view, layerA, layerB, outputLayer, startPointB);
     return corvex::ReportCode(error, kTag, __LINE__);
   });
 }

@@ -28,6 +28,29 @@ CORVEX_API int DN_DesignDtm(int32_t view, int32_t groundLayer, int32_t designLay
 CORVEX_API int DN_QuickProfile(int32_t view, const char *filter, double x1, double y1, double x2,
                                double y2, int32_t *layers, int32_t *profiles, double *aspect);
 
+/* Cuts the same layers' models along the alignment record (a pline or set) from the start to
+   the end station and draws them in the profile view on the profile layer (editable). Mode
+   'B' drapes the alignment; any other mode puts control points at the start station, every
+   interval (none when the interval is 0 or less), the alignment's nodes with the node flag,
+   and the end station. The profiles drawn, the layers cut and whether a control point could
+   not be located on the alignment record's own grouped record. */
+CORVEX_API int DN_CutProfiles(int32_t record, const char *filter, int32_t profileLayer,
+                              int32_t mode, int32_t nodeFlag, double interval,
+                              double startStation, double endStation, int32_t *profiles,
+                              int32_t *layers, int32_t *notLocated);
+/* Copies model B and the points of model A outside B's hull to the output layer (editable),
+   with A's and B's lines, A's clipped at B's hull. startPointB: a point of B's hull. */
+CORVEX_API int DN_MergeDtm(int32_t view, int32_t layerA, int32_t layerB, int32_t outputLayer,
+                           int32_t startPointB);
+/* Joins models A and B (both editable) along the match line between control point
+   `firstControlPoint` and the next of the record: lines crossing it are broken there, points
+   beyond it on the other model's side purged, points nearer than `distance` eased toward the
+   other model, and a point "MatchLn" made on each layer at every node of the line. The number
+   of points adjusted. */
+CORVEX_API int DN_EdgeMatchDtm(double distance, int32_t layerA, int32_t layerB,
+                               int32_t matchRecord, int32_t firstControlPoint,
+                               int32_t differenceFlag, int32_t *adjusted);
+
 /* (end of section) */
 
 #ifdef __cplusplus

@@ -17,6 +17,7 @@
 #include "dtm_fixture.h"
 #include "drafting/views.h"
 #include "terrain/design.h"
+#include "terrain/merge.h"
 #include "terrain/profile.h"
 
 namespace {
@@ -373,6 +374,74 @@ TEST_F(QuickProfileTest, LayerSelectionShortLineAndAspect) {
   ASSERT_EQ(DN_QuickProfile(view_GetCurrent(), "gap", 10, 50, 90, 50, &layers, &profiles, &aspect), 0);
   EXPECT_EQ(layers, 0);
   EXPECT_EQ(profiles, 0);
+}
+
+} // namespace
+
+namespace {
+
+class MergeDtmTest : public dtmtest::DtmLinkTest {
+protected:
+  void SetUp() override {
+    DtmLinkTest::SetUp();
+    int32_t error = 0;
+    b_ = layer_Add("B", 1, 1, 0, 1, 0, 1, 0, &error);
+    out_ = layer_Add("MERGED", 1, 1, 0, 1, 0, 1, 0, &error);
+    ASSERT_GT(out_, 0);
+  }
+  int32_t On(int32_t r, int layer) {
+    rec_GetBody(r)->h.layer = static_cast<int16_t>(layer);
+    return r;
+  }
+  int b_ = 0, out_ = 0;
+};
+
+TEST_F(MergeDtmTest, AllOfBAOutsideItsHullAndALinesClipped) {
+  // A (GROUND) at 0 round B, a 10 square at 1; A's breakline 15-16 runs through B.
+  Pt(11, -10, -10, 0);
+  Pt(12, 20, -10, 0);
+  Pt(13, 20, 20, 0);
+  Pt(14, -10, 20, 0);
+  Pt(15, -5, 5.2, 0);
+  Pt(16, 15, 5.2, 0);
+  Pt(17, 5, 7, 0); // inside B's hull: left out
+  Line(corvex::BL, {15, 16});
+  On(rectest::AddPoint(1, 0, 0, 1), b_);
+  On(rectest::AddPoint(2, 10, 0, 1), b_);
+  On(rectest::AddPoint(3, 10, 10, 1), b_);
+  On(rectest::AddPoint(4, 0, 10, 1), b_);
+  ASSERT_EQ(DN_MergeDtm(view_GetCurrent(), layer_, b_, out_, 1), 0);
+  std::vector<std::pair<double, double>> copied;
+  std::vector<int32_t> sets;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b || b->h.layer != out_)
+      continue;
+    if (b->Type() == corvex::SET)
+      sets.push_back(r);
+  }
+  int points = 0;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r)
+    if (RecordBody *b = rec_GetBody(r); b && b->Type() == corvex::POINT && b->h.layer == out_)
+      ++points;
+  // B's 4, A's 6 outside, the 2 clip points.
+  EXPECT_EQ(points, 4 + 6 + 2);
+  ASSERT_EQ(sets.size(), 2u);
+  // Each piece ends on B's hull at B's elevation.
+  const double ends[2] = {0, 10};
+  for (std::size_t k = 0; k < 2; ++k) {
+    ASSERT_EQ(dntype_SetCount(sets[k]), 2);
+    const int32_t clip = dntype_GetNodePt(sets[k], k == 0 ? 1 : 0) & 0x3FFFFFF;
+    double x = 0, y = 0, z = 0;
+    dntype_PtGetXyz(clip, &x, &y, &z);
+    EXPECT_NEAR(x, ends[k], 1e-6);
+    EXPECT_NEAR(y, 5.2, 1e-6);
+    EXPECT_NEAR(z, 1, 1e-9);
+    EXPECT_EQ(dntype_PtGetLayer(clip), out_);
+  }
+  // The reference words end 0.
+  for (int32_t p : {1, 2, 11, 15, 17})
+    EXPECT_EQ(dntype_PtGetFlags(p), 0u) << p;
 }
 
 } // namespace
