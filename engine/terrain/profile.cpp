@@ -13,6 +13,7 @@
 #include "core/runtime/host.h"
 #include "drafting/views.h"
 #include "terrain/dtm.h"
+#include "edit/polyrec.h"
 #include "wendrel.h"
 
 using namespace corvex;
@@ -42,7 +43,7 @@ double *ProfileExtents() {
 // Writes the visible runs of draped `w` (nodes with an elevation) as plines of
 // (station, elevation) on `layer` in the profile view, through the layer's world offset;
 // the number written.
-int WriteProfile(const Wendrel &w, int layer, int colour, int32_t *error) {
+int WriteProfile(const Wendrel &w, int layer, int colour, int linetype, int32_t *error) {
   const int saved = view_GetCurrent();
   view_SetCurrent(kProfileView);
   int written = 0;
@@ -56,6 +57,8 @@ int WriteProfile(const Wendrel &w, int layer, int colour, int32_t *error) {
       if (r) {
         RecordBody *b = rec_GetBody(r);
         b->h.colour = static_cast<uint8_t>(colour);
+        if (linetype >= 0)
+          b->h.linetype = static_cast<uint8_t>(linetype);
         rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | flag::kSelect2));
         ++written;
       } else if (!*error) {
@@ -112,6 +115,83 @@ double CloseProfiles() {
   const double width = box.xmax - box.xmin, height = box.ymax - box.ymin;
   const double d = height + std::max(0.02 * height, 0.01);
   return d > 0 ? width / d : 0;
+}
+
+// The colour of the record of the model's hull point.
+int HullColour(int32_t hull) {
+  int32_t *entry = rec_PointEntry(hull);
+  RecordBody *b = entry ? rec_GetBody(*entry) : nullptr;
+  return b ? b->h.colour : 0;
+}
+
+// The surface elevation at the alignment's station (kUnset where none).
+double ElevationAt(Wendrel &w, double station, int32_t *start, double *x, double *y) {
+  WendrelNode *node = nullptr;
+  double t = 0, nx = 0, ny = 0;
+  GEO_Point3d p{};
+  if (!WDRL_LocateStationWendrel(&w, &station, &node, &t, &p, &nx, &ny))
+    return kUnset;
+  *x = p.x;
+  *y = p.y;
+  const double xy[2] = {p.x, p.y};
+  int32_t b = 0, c = 0, d = 0, in = 0;
+  double z = kUnset;
+  dtm_LocatePoint(xy, start, &b, &c, &d, &in, &z);
+  return in ? z : kUnset;
+}
+
+// A control-point profile of the alignment over the model from `hull`: (station, elevation)
+// at the start, every interval (none for an interval of 0 or less), the nodes with the node
+// flag and the end; 1 when a record was made.
+int PointProfile(Wendrel &w, int32_t hull, int layer, int colour, int nodeFlag, double interval,
+                 double startStation, double endStation, int32_t *error) {
+  const int saved = view_GetCurrent();
+  view_SetCurrent(kProfileView);
+  int32_t r = dntype_NewPlineRec(layer, -1e11, 0, -1e10, 0, error);
+  view_SetCurrent(saved);
+  if (!r)
+    return 0;
+  rec_GetBody(r)->h.colour = static_cast<uint8_t>(colour);
+  rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | flag::kSelect2));
+  int32_t start = hull;
+  int count = 2;
+  auto add = [&](double station) {
+    double x = 0, y = 0;
+    const double z = ElevationAt(w, station, &start, &x, &y);
+    if (!HasElevation(z))
+      return true;
+    double px = station, py = z;
+    layer_World2Xy(layer, 1, &px, &py);
+    if (!dntype_PlineAddCp(r, count + 1, px, py, error))
+      return false;
+    ++count;
+    return true;
+  };
+  std::vector<double> nodes;
+  if (nodeFlag)
+    for (const WendrelNode *n = w.first; n; n = n->next)
+      if (n->station > startStation + 0.0001 && n->station < endStation - 0.0001)
+        nodes.push_back(n->station);
+  std::size_t nextNode = 0;
+  bool ok = add(startStation);
+  if (interval > 0) {
+    double s = (std::floor(startStation / interval) + 1) * interval;
+    for (; ok && s < endStation + 0.0001; s += interval) {
+      for (; ok && nextNode < nodes.size() && nodes[nextNode] < s - 0.0001; ++nextNode)
+        ok = add(nodes[nextNode]);
+      if (ok && s < endStation - 0.0001)
+        ok = add(s);
+    }
+  }
+  for (; ok && nextNode < nodes.size(); ++nextNode)
+    ok = add(nodes[nextNode]);
+  ok = ok && add(endStation);
+  if (!ok)
+    return 0;
+  dntype_PlineDeleteCp(r, 1, error);
+  if (rec_GetBody(r))
+    dntype_PlineDeleteCp(r, 1, error);
+  return rec_GetBody(r) && rec_GetBody(r)->Type() == PLINE && !(rec_GetFlags(r) & flag::kDeleted) ? 1 : 0;
 }
 
 } // namespace
@@ -203,7 +283,7 @@ int32_t dtm_QuickProfile(int view, const char *filter, double x1, double y1, dou
       code = Fail(1);
       break;
     }
-    *profiles += WriteProfile(copy, -1, layer_GetColor(layer), &error);
+    *profiles += WriteProfile(copy, -1, layer_GetColor(layer), -1, &error);
     WDRL_DeleteWendrel(&copy);
     if (error) {
       code = Fail(error);
@@ -212,5 +292,98 @@ int32_t dtm_QuickProfile(int view, const char *filter, double x1, double y1, dou
   }
   WDRL_DeleteWendrel(&line);
   *aspect = CloseProfiles();
+  return code;
+}
+
+int32_t dtm_CutProfiles(int32_t record, const char *filter, int profileLayer, int mode,
+                        int nodeFlag, double interval, double startStation, double endStation,
+                        int32_t *profiles, int32_t *layers, int32_t *notLocated) {
+  int32_t dummy = 0;
+  profiles = profiles ? profiles : &dummy;
+  layers = layers ? layers : &dummy;
+  notLocated = notLocated ? notLocated : &dummy;
+  *profiles = *layers = *notLocated = 0;
+  const int view = (rec_GetFlags(record) & flag::kViewMask) >> flag::kViewShift;
+  view_SetCurrent(view);
+  const std::vector<int> cut = profile_Layers(filter, view);
+  *layers = static_cast<int32_t>(cut.size());
+  if (cut.empty())
+    return 0;
+  Wendrel w;
+  int32_t error = 0;
+  polyrec_WendrelFromRec(record, &w, &error);
+  if (error || !w.first) {
+    WDRL_DeleteWendrel(&w);
+    return Fail(error ? 1 : 157);
+  }
+  double begin = 0, end = 0;
+  polyrec_StationWendrel(record, &w, &error, &begin, &end);
+  if (error) {
+    WDRL_DeleteWendrel(&w);
+    return Fail(157);
+  }
+  if (startStation < begin - 0.0001 || endStation > end + 0.0001 || endStation <= startStation) {
+    WDRL_DeleteWendrel(&w);
+    return Fail(148);
+  }
+  // Broken at the limits, the parts beyond hidden.
+  for (double s : {startStation, endStation}) {
+    WendrelNode *node = nullptr;
+    GEO_Point3d p{};
+    int e = 0;
+    WDRL_StationBreakWendrel(&w, &s, &node, &p, &e);
+  }
+  for (WendrelNode *n = w.first; n && n->next; n = n->next)
+    if (n->station < startStation - 0.0001 || n->station > endStation - 0.0001)
+      n->flags &= ~WDRL_FLAG_VISIBLE;
+  int linetype = 0, colourByLayer = 0, pointColour = 0;
+  layer_GetByLayerFlags(profileLayer, &colourByLayer, &pointColour, &linetype);
+  (void)colourByLayer;
+  (void)pointColour;
+  if (LayerTable *t = layer_Table(); t && profileLayer >= 0 && profileLayer < static_cast<int>(t->entries.size()))
+    linetype = t->entries[static_cast<std::size_t>(profileLayer)].linetype;
+  int32_t code = 0;
+  for (int layer : cut) {
+    int32_t hull = 0;
+    dtm_DtmLink(layer, &hull, &error);
+    if (error) {
+      code = Fail(error);
+      break;
+    }
+    const int colour = HullColour(hull);
+    if (mode == 'B') {
+      Wendrel copy;
+      WDRL_InitializeWendrel(&copy);
+      int e = 0;
+      WDRL_CopyWendrel(&copy, &w, &e);
+      int32_t count = 0;
+      if (!e)
+        dtm_DrapeWendrel(0.001, &copy, &hull, &count, &error);
+      if (!e && !error)
+        *profiles += WriteProfile(copy, profileLayer, colour, linetype, &error);
+      WDRL_DeleteWendrel(&copy);
+      if (e || error) {
+        code = Fail(error ? error : 1);
+        break;
+      }
+    } else {
+      *profiles += PointProfile(w, hull, profileLayer, colour, nodeFlag, interval, startStation,
+                                endStation, &error);
+      if (error) {
+        code = Fail(error);
+        break;
+      }
+    }
+  }
+  WDRL_DeleteWendrel(&w);
+  // Second pass: the new profiles grouped to the alignment record.
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b || !(rec_GetFlags(r) & flag::kSelect2) || b->h.layer != profileLayer)
+      continue;
+    b->h.group = static_cast<uint16_t>(record);
+  }
+  if (RecordBody *a = rec_GetBody(record); a && a->h.group != 0)
+    host_MessageInt(504, record);
   return code;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/records/layer.h"
+#include "core/records/plines.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
 #include "core/records/sets.h"
@@ -442,6 +443,101 @@ TEST_F(MergeDtmTest, AllOfBAOutsideItsHullAndALinesClipped) {
   // The reference words end 0.
   for (int32_t p : {1, 2, 11, 15, 17})
     EXPECT_EQ(dntype_PtGetFlags(p), 0u) << p;
+}
+
+} // namespace
+
+namespace {
+
+class EdgeMatchTest : public dtmtest::DtmLinkTest {
+protected:
+  void SetUp() override {
+    DtmLinkTest::SetUp();
+    int32_t error = 0;
+    b_ = layer_Add("B", 1, 1, 0, 1, 0, 1, 0, &error);
+    ASSERT_GT(b_, 0);
+    // A (GROUND) at 0 left of x = 0, reaching 0.5 past it; B at 1 right, reaching 0.5 back.
+    Pt(1, -10, -10, 0);
+    Pt(2, -10, 10, 0);
+    Pt(3, 0.5, 10, 0);
+    Pt(4, 0.5, -10, 0);
+    Pt(5, -2, 0.3, 0); // half the distance from the line
+    Pt(6, 0.5, 2, 0);  // past the line on B's side
+    OnB(11, -0.5, -10, 1);
+    OnB(12, -0.5, 10, 1);
+    OnB(13, 10, 10, 1);
+    OnB(14, 10, -10, 1);
+    OnB(15, 2, -0.3, 1);
+    OnB(16, -0.5, -2, 1);
+    match_ = dntype_NewPlineRec(0, 0, -9, 0, 9, &error);
+    ASSERT_GT(match_, 0);
+  }
+  void OnB(int32_t n, double x, double y, double z) {
+    rec_GetBody(rectest::AddPoint(n, x, y, z))->h.layer = static_cast<int16_t>(b_);
+  }
+  int32_t Node(int32_t set, int k) { return dntype_GetNodePt(set, k) & 0x3FFFFFF; }
+  int b_ = 0;
+  int32_t match_ = 0;
+};
+
+TEST_F(EdgeMatchTest, ModelsOneApartEaseAndPurgeAcrossTheLine) {
+  int32_t adjusted = 0;
+  ASSERT_EQ(DN_EdgeMatchDtm(4.0, layer_, b_, match_, 1, 0, &adjusted), 0);
+  EXPECT_EQ(adjusted, 2);
+  double x = 0, y = 0, z = 0;
+  dntype_PtGetXyz(5, &x, &y, &z);
+  EXPECT_NEAR(z, 0.25, 1e-9);
+  dntype_PtGetXyz(15, &x, &y, &z);
+  EXPECT_NEAR(z, 0.75, 1e-9);
+  // The points past the line on the other model's side are gone, the corners stay.
+  for (int32_t p : {6, 16})
+    EXPECT_FALSE(dntype_PtExists(p)) << p;
+  for (int32_t p : {1, 2, 3, 4, 11, 12, 13, 14})
+    EXPECT_TRUE(dntype_PtExists(p)) << p;
+  // "MatchLn" points midway between the models on both layers, each layer a set through them.
+  int onA = 0, onB = 0;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b || b->Type() != corvex::POINT || b->name != "MatchLn")
+      continue;
+    auto *p = static_cast<PointBody *>(b);
+    EXPECT_NEAR(p->x, 0, 1e-6);
+    EXPECT_NEAR(p->z, 0.5, 1e-9);
+    (b->h.layer == layer_ ? onA : onB)++;
+  }
+  EXPECT_GE(onA, 2);
+  EXPECT_EQ(onA, onB);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "Clip DN_BL/Sets crossing match line", "relink after clip",
+                            "adjust elev of nearby points", "Create points along match line",
+                            "delete points on 'other side' of match line",
+                            "Max elev adjust 0.25", "Max elev diff at match line 1.00",
+                            "2 points adjusted"}));
+}
+
+TEST_F(EdgeMatchTest, LinesCrossingAreBrokenAndModelsOnOneSideRefused) {
+  // A set of A crossing the line is rewritten through a new point on it.
+  const int32_t set = Line(corvex::SET, {1, 5, 6});
+  int32_t adjusted = 0;
+  ASSERT_EQ(DN_EdgeMatchDtm(4.0, layer_, b_, match_, 1, 0, &adjusted), 0);
+  EXPECT_FALSE(rec_GetBody(set) && !(rec_GetFlags(set) & corvex::flag::kDeleted) &&
+               dntype_SetCount(set) == 3);
+  bool rewritten = false;
+  for (int32_t r = set + 1; r <= rec_HighWater(); ++r)
+    if (RecordBody *b = rec_GetBody(r); b && b->Type() == corvex::SET && b->h.layer == layer_ &&
+                                        dntype_SetCount(r) >= 3 && Node(r, 0) == 1 && Node(r, 1) == 5) {
+      double x = 0, y = 0, z = 0;
+      dntype_PtGetXyz(dntype_GetNodePt(r, 2) & 0x3FFFFFF, &x, &y, &z);
+      EXPECT_NEAR(x, 0, 1e-9);
+      rewritten = true;
+    }
+  EXPECT_TRUE(rewritten);
+  // Both models on one side of the line: refused with the report.
+  corvex::testing::FakeHost::Get().Reset();
+  int32_t error = 0;
+  const int32_t far = dntype_NewPlineRec(0, 50, -10, 50, 10, &error);
+  EXPECT_EQ(DN_EdgeMatchDtm(4.0, layer_, b_, far, 1, 0, &adjusted), -1);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"DTM's on same side of match line???"}));
 }
 
 } // namespace
