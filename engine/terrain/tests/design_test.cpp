@@ -541,3 +541,70 @@ TEST_F(EdgeMatchTest, LinesCrossingAreBrokenAndModelsOnOneSideRefused) {
 }
 
 } // namespace
+
+namespace {
+
+class CutProfilesTest : public QuickProfileTest {
+protected:
+  void SetUp() override {
+    QuickProfileTest::SetUp();
+    int32_t error = 0;
+    prof_ = layer_Add("PROF", 6, 6, 3, 1, 0, 1, 0, &error);
+    align_ = dntype_NewPlineRec(0, 10, 50, 90, 50, &error);
+    ASSERT_GT(align_, 0);
+  }
+  std::vector<int32_t> OnProf() {
+    std::vector<int32_t> out;
+    for (int32_t r : Profiles())
+      if (rec_GetBody(r)->h.layer == prof_)
+        out.push_back(r);
+    return out;
+  }
+  int prof_ = 0;
+  int32_t align_ = 0;
+};
+
+TEST_F(CutProfilesTest, DrapedModeAndControlPointsEveryInterval) {
+  int32_t profiles = 0, layers = 0, notLocated = 1;
+  ASSERT_EQ(DN_CutProfiles(align_, "g*", prof_, 'B', 0, 25, 0, 80, &profiles, &layers, &notLocated), 0);
+  EXPECT_EQ(profiles, 2);
+  EXPECT_EQ(layers, 2);
+  EXPECT_EQ(notLocated, 0);
+  std::vector<int32_t> made = OnProf();
+  ASSERT_EQ(made.size(), 2u);
+  for (int32_t r : made) {
+    EXPECT_EQ(rec_GetBody(r)->h.group, align_);
+    EXPECT_EQ(rec_GetBody(r)->h.linetype, 3);
+    EXPECT_EQ((rec_GetFlags(r) & corvex::flag::kViewMask) >> corvex::flag::kViewShift, 1);
+  }
+  for (int32_t r : made)
+    rec_Delete(r);
+  // Control points at 0, every 25 and the end, elevations of the ground's plane.
+  ASSERT_EQ(DN_CutProfiles(align_, "ground", prof_, 'C', 0, 25, 0, 80, &profiles, &layers, &notLocated), 0);
+  EXPECT_EQ(profiles, 1);
+  made = OnProf();
+  ASSERT_EQ(made.size(), 1u);
+  auto *pl = static_cast<PlineBody *>(rec_GetBody(made[0]));
+  const double stations[] = {0, 25, 50, 75, 80};
+  ASSERT_EQ(pl->cps.size(), 5u);
+  for (std::size_t k = 0; k < 5; ++k) {
+    EXPECT_NEAR(pl->cps[k].x, stations[k], 1e-6) << k;
+    EXPECT_NEAR(pl->cps[k].y, 10 + 0.1 * (10 + stations[k]), 1e-6) << k;
+  }
+  rec_Delete(made[0]);
+  // An interval of 0 or less: the start and the end only, the run ends.
+  for (double interval : {0.0, -5.0}) {
+    ASSERT_EQ(DN_CutProfiles(align_, "ground", prof_, 'C', 0, interval, 0, 80, &profiles, &layers, &notLocated), 0);
+    made = OnProf();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(static_cast<PlineBody *>(rec_GetBody(made[0]))->cps.size(), 2u);
+    rec_Delete(made[0]);
+  }
+  // Limits outside the alignment's stations: 148.
+  corvex::testing::FakeHost::Get().Reset();
+  EXPECT_EQ(DN_CutProfiles(align_, "ground", prof_, 'C', 0, 25, 0, 100, &profiles, &layers, &notLocated), -1);
+  EXPECT_EQ(corvex::testing::FakeHost::Get().errors.back().code, 148);
+  EXPECT_EQ(corvex::testing::FakeHost::Get().errors.front().module, "profile");
+}
+
+} // namespace
