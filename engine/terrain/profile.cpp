@@ -194,6 +194,66 @@ int PointProfile(Wendrel &w, int32_t hull, int layer, int colour, int nodeFlag, 
   return rec_GetBody(r) && rec_GetBody(r)->Type() == PLINE && !(rec_GetFlags(r) & flag::kDeleted) ? 1 : 0;
 }
 
+constexpr double kPlaceholder = 9.99e9;
+
+// Fills the stations that could not be located (kPlaceholder) from the old ones: after the
+// last located one with the old differences, the way the located stations run (down when
+// most steps go down); before the first located one the same, ending at it.
+void FillStations(std::vector<double> &st, const std::vector<double> &old) {
+  const std::size_t n = st.size();
+  std::vector<std::size_t> located;
+  for (std::size_t k = 0; k < n; ++k)
+    if (st[k] != kPlaceholder)
+      located.push_back(k);
+  if (located.empty()) {
+    st = old;
+    return;
+  }
+  int down = 0, up = 0;
+  for (std::size_t k = 1; k < located.size(); ++k)
+    (st[located[k]] < st[located[k - 1]] ? down : up)++;
+  const double sense = down > up ? -1 : 1;
+  for (std::size_t k = located.back() + 1; k < n; ++k)
+    st[k] = st[k - 1] + sense * std::fabs(old[k] - old[k - 1]);
+  for (std::size_t k = located.front(); k-- > 0;)
+    st[k] = st[k + 1] - sense * std::fabs(old[k + 1] - old[k]);
+  for (std::size_t k = 0; k < n; ++k)
+    if (st[k] == kPlaceholder) // between located ones: the old difference on
+      st[k] = st[k - 1] + sense * std::fabs(old[k] - old[k - 1]);
+}
+
+// Re-stations the control points of profile `r` from the alignment `w` along the grouped
+// record's polyline `g`; true when a point could not be located there.
+bool Restation(int32_t r, int layer, Wendrel &w, Wendrel &g) {
+  auto *pl = static_cast<PlineBody *>(rec_GetBody(r));
+  std::vector<double> old, st;
+  bool missing = false;
+  for (const ControlPoint &cp : pl->cps) {
+    double x = cp.x, y = cp.y;
+    layer_Xy2World(layer, 1, &x, &y);
+    old.push_back(x);
+    WendrelNode *node = nullptr;
+    double t = 0, nx = 0, ny = 0, station = 0, offset = 0;
+    GEO_Point3d p{}, foot{};
+    bool found = WDRL_LocateStationWendrel(&w, &x, &node, &t, &p, &nx, &ny) != 0;
+    if (found) {
+      const GEO_Point at{p.x, p.y};
+      found = WDRL_LocatePointWendrel(&g, &at, &node, &t, &foot, &station, &offset) != 0;
+    }
+    st.push_back(found ? station : kPlaceholder);
+    missing = missing || !found;
+  }
+  FillStations(st, old);
+  for (std::size_t k = 0; k < st.size(); ++k) {
+    double x = st[k], y = 0;
+    layer_World2Xy(layer, 1, &x, &y);
+    int32_t error = 0;
+    pl = static_cast<PlineBody *>(rec_GetBody(r));
+    dntype_PlineMoveCp(r, static_cast<int>(k) + 1, x, pl->cps[k].y, &error);
+  }
+  return missing;
+}
+
 } // namespace
 
 std::vector<int> profile_Layers(const char *filter, int view) {
@@ -375,15 +435,31 @@ int32_t dtm_CutProfiles(int32_t record, const char *filter, int profileLayer, in
       }
     }
   }
-  WDRL_DeleteWendrel(&w);
   // Second pass: the new profiles grouped to the alignment record.
+  std::vector<int32_t> made;
   for (int32_t r = 1; r <= rec_HighWater(); ++r) {
     RecordBody *b = rec_GetBody(r);
     if (!b || !(rec_GetFlags(r) & flag::kSelect2) || b->h.layer != profileLayer)
       continue;
     b->h.group = static_cast<uint16_t>(record);
+    if (b->Type() == PLINE)
+      made.push_back(r);
   }
-  if (RecordBody *a = rec_GetBody(record); a && a->h.group != 0)
-    host_MessageInt(504, record);
+  const int32_t grouped = rec_GetBody(record) ? rec_GetBody(record)->h.group : 0;
+  if (!code && grouped != 0 && rec_GetBody(grouped)) {
+    host_MessageInt(504, grouped);
+    Wendrel g;
+    polyrec_WendrelFromRec(grouped, &g, &error);
+    double b0 = 0, b1 = 0;
+    if (!error)
+      polyrec_StationWendrel(grouped, &g, &error, &b0, &b1);
+    if (!error)
+      for (int32_t r : made)
+        if (Restation(r, profileLayer, w, g))
+          *notLocated = 1;
+    WDRL_DeleteWendrel(&g);
+    error = 0;
+  }
+  WDRL_DeleteWendrel(&w);
   return code;
 }

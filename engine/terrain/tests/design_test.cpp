@@ -608,3 +608,51 @@ TEST_F(CutProfilesTest, DrapedModeAndControlPointsEveryInterval) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CutProfilesTest, GroupedAlignmentReStationsAlongItsRecord) {
+  // The alignment's group runs back from (100, 50) to (40, 50): stations 100 - x, the first
+  // two control points (x 10 and 35) off it.
+  int32_t error = 0;
+  const int32_t grouped = dntype_NewPlineRec(0, 100, 50, 40, 50, &error);
+  ASSERT_GT(grouped, 0);
+  rec_GetBody(align_)->h.group = static_cast<uint16_t>(grouped);
+  int32_t profiles = 0, layers = 0, notLocated = 0;
+  ASSERT_EQ(DN_CutProfiles(align_, "ground", prof_, 'C', 0, 25, 0, 80, &profiles, &layers, &notLocated), 0);
+  EXPECT_EQ(notLocated, 1);
+  auto &host = corvex::testing::FakeHost::Get();
+  ASSERT_FALSE(host.intMessages.empty());
+  EXPECT_EQ(host.intMessages.back().first, 504);
+  std::vector<int32_t> made = OnProf();
+  ASSERT_EQ(made.size(), 1u);
+  auto *pl = static_cast<PlineBody *>(rec_GetBody(made[0]));
+  // Located 40, 15, 10 run down; the two before continue the old steps of 25 up to 90.
+  const double stations[] = {90, 65, 40, 15, 10};
+  ASSERT_EQ(pl->cps.size(), 5u);
+  for (std::size_t k = 0; k < 5; ++k)
+    EXPECT_NEAR(pl->cps[k].x, stations[k], 1e-6) << k;
+  EXPECT_NEAR(pl->cps[2].y, 16, 1e-6); // elevations kept
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DesignDtmTest, NoDaylightOnTheGroundGivesMessage134) {
+  // A cut slope of 80 degrees reaches the ground at 5 only 28 out, past the ground's edge.
+  Ground(5);
+  int32_t pad = Pad(0);
+  ASSERT_EQ(DN_PutSetSlopes(pad, 80 * kPi / 180, 3 * kPi / 4, ' ', ' ', 0), 0);
+  int32_t last = 0, count = 0;
+  EXPECT_EQ(DN_DesignDtm(view_GetCurrent(), layer_, design_, 0, &last, &count), -1);
+  auto &host = corvex::testing::FakeHost::Get();
+  EXPECT_EQ(host.errors.back().code, -34);
+  EXPECT_EQ(Modules(), (std::vector<std::string>{"design", "dn_dtm"}));
+  ASSERT_FALSE(host.intMessages.empty());
+  EXPECT_EQ(host.intMessages.back().first, 134);
+  EXPECT_GE(host.intMessages.back().second, 101);
+  EXPECT_LE(host.intMessages.back().second, 104);
+}
+
+} // namespace
