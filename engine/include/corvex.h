@@ -37,6 +37,7 @@
 #include "corvex/drafting.h"
 #include "corvex/roads.h"
 #include "corvex/terrain.h"
+#include "corvex/terrain_design.h"
 #include "corvex/macro.h"
 #include "corvex/astro_cs.h"
 #include "corvex/design_settings.h"
