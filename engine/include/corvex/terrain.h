@@ -47,6 +47,21 @@ CORVEX_API int DN_SurfaceRotate(double x1, double y1, double z1, double x2, doub
                                 double z2, double rightSlope, double leftSlope,
                                 int32_t relative);
 
+/* Contours of the model on a layer, from the contour settings, as PLINE records on the minor
+   and major layer in the view (labels as TEXT records beside them); one contour at an
+   elevation, major when `major` is nonzero. -1 for a locked layer (message 160, nothing
+   made) or a failed run, reported with module "dn_dtm". */
+CORVEX_API int DN_GenerateContours(int32_t view, int32_t dtmLayer, int32_t minorLayer,
+                                   int32_t majorLayer);
+CORVEX_API int DN_GenerateContourAtElev(int32_t view, int32_t dtmLayer, int32_t minorLayer,
+                                        int32_t majorLayer, int32_t major, double elevation);
+/* A label on a contour record at the foot of (x, y); with the gap setting the record is
+   written again with the gap. Every selected record is labelled where the line between the
+   two points meets it. */
+CORVEX_API int DN_LabelContourPoint(double x, double y, double z, int32_t record);
+CORVEX_API int DN_LabelContourCross(double x1, double y1, double z1, double x2, double y2,
+                                    double z2);
+
 /* (end of section) */
 
 #ifdef __cplusplus
