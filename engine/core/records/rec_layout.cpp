@@ -614,22 +614,19 @@ RecordBody *dntype_ModifyPline(RecordBodyPtr &body, int flags, int count) {
     return body.get();
   auto &pl = static_cast<PlineBody &>(*body);
   std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+  // Room grows by doubling, so that adding control points one by one stays linear; only
+  // the reservations allocate, so a failure leaves the record as it was.
   try {
-    std::vector<uint8_t> codes(n * 2, 0);
-    std::copy_n(pl.codes.begin(), std::min(codes.size(), pl.codes.size()), codes.begin());
-    std::vector<ControlPoint> cps(n);
-    for (std::size_t i = 0; i < std::min(n, pl.cps.size()); ++i) {
-      cps[i].x = pl.cps[i].x;
-      cps[i].y = pl.cps[i].y;
-      cps[i].param = pl.cps[i].param;
-      cps[i].pairs = std::move(pl.cps[i].pairs); // nothing allocates from here on
-    }
-    pl.codes = std::move(codes);
-    pl.cps = std::move(cps);
-    pl.h.count = static_cast<uint16_t>(n);
+    if (n > pl.cps.capacity())
+      pl.cps.reserve(std::max(n, 2 * pl.cps.capacity()));
+    if (2 * n > pl.codes.capacity())
+      pl.codes.reserve(std::max(2 * n, 2 * pl.codes.capacity()));
   } catch (const std::bad_alloc &) {
     return nullptr;
   }
+  pl.codes.resize(2 * n, 0);
+  pl.cps.resize(n);
+  pl.h.count = static_cast<uint16_t>(n);
   return body.get();
 }
 

@@ -59,6 +59,13 @@ struct ContourGroup {
   // byte setting; text[17] #17 at 1; text[17] #18 at 18; four bytes at 35; text[13] #19 at 39
   uint8_t texts[52] = {};
   int32_t c15 = 0, c16 = 0;
+  // The fields as contouring reads them. #11 is delete old and #12 the level kind: a new
+  // project's 1 and 0 give the documented defaults only in that order.
+  static constexpr int kInterval = 0, kLabelSpacing = 2, kMinimumLength = 3; // reals
+  static constexpr int kMajorEvery = 0, kLabelEvery = 1, kSmoothing = 2, kDepressions = 3,
+                       kLabels = 4, kGap = 5, kEndLabels = 6, kCrowded = 7, kLevelKind = 9,
+                       kDeleteOld = 10; // ints
+  static constexpr int kNegateByte = 0, kStyleAt = 39; // texts; c15 leader, c16 depression linetype
 };
 
 // 1002: drafting (DN_GetDraftSettings).

@@ -47,6 +47,38 @@ CORVEX_API int DN_SurfaceRotate(double x1, double y1, double z1, double x2, doub
                                 double z2, double rightSlope, double leftSlope,
                                 int32_t relative);
 
+/* Contours of the model on a layer, from the contour settings, as PLINE records on the minor
+   and major layer in the view (labels as TEXT records beside them); one contour at an
+   elevation, major when `major` is nonzero. -1 for a locked layer (message 160, nothing
+   made) or a failed run, reported with module "dn_dtm". */
+CORVEX_API int DN_GenerateContours(int32_t view, int32_t dtmLayer, int32_t minorLayer,
+                                   int32_t majorLayer);
+CORVEX_API int DN_GenerateContourAtElev(int32_t view, int32_t dtmLayer, int32_t minorLayer,
+                                        int32_t majorLayer, int32_t major, double elevation);
+/* A label on a contour record at the foot of (x, y); with the gap setting the record is
+   written again with the gap. Every selected record is labelled where the line between the
+   two points meets it. */
+CORVEX_API int DN_LabelContourPoint(double x, double y, double z, int32_t record);
+CORVEX_API int DN_LabelContourCross(double x1, double y1, double z1, double x2, double y2,
+                                    double z2);
+/* Volumes of the thickness model on a layer: method 0 the totals, 1 bands of `band` from
+   0, 2 the slices between the levels from `from` to `to` (every base + k x interval at
+   least 0.0001 inside them) over the model on the second layer. The areas and volumes of
+   the negative and positive parts; two lists whose entry 0 is the total and 1..n the bands
+   or slices, handed over (engine memory, returned through DN_GetVolLevels) when they hold
+   2 entries or more, else null; the counts are the lists' entries. */
+CORVEX_API int DN_ComputeDtmVolumes(int32_t view, int32_t layer, int32_t method, double band,
+                                    int32_t secondLayer, double from, double to, double base,
+                                    double levelInterval, double *negativeArea,
+                                    double *positiveArea, double *negativeVolume,
+                                    double *positiveVolume, double **negative,
+                                    int32_t *negativeCount, double **positive,
+                                    int32_t *positiveCount);
+/* Copies `count` entries of a list DN_ComputeDtmVolumes handed over into `buffer` and frees
+   the list (a count of 1 copies and frees nothing); -1 for any other pointer or a count
+   beyond the list. */
+CORVEX_API int DN_GetVolLevels(double *levels, int32_t count, double *buffer);
+
 /* (end of section) */
 
 #ifdef __cplusplus

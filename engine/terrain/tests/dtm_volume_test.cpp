@@ -1,0 +1,218 @@
+// Volumes of thickness models: the split at zero, totals, bands, level slices over a
+// reference surface, and the level lists handed to the host.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "corvex.h"
+#include "dtm_fixture.h"
+#include "terrain/dtm_volume.h"
+
+namespace {
+
+using dtmtest::DtmModelTest;
+
+TEST(VolumeSplit, PiecesAtZero) {
+  const double x[3] = {0, 1, 0}, y[3] = {0, 0, 1}, c[3] = {10, 20, 30};
+  struct Case {
+    double v[3];
+    int pieces;
+    double positive, negative; // volumes
+  } cases[] = {
+      {{-1, 1, 0}, 2, 1.0 / 12, -1.0 / 12},
+      {{0, 0, 1}, 1, 1.0 / 6, 0},
+      {{1, 2, 3}, 1, 1, 0},
+      {{1, -1, -1}, 3, 1.0 / 24, -5.0 / 24},
+      {{0.00005, -0.00005, 0}, 1, 0, 0}, // all within 0.0001: zero
+      {{2, 1, 0}, 1, 0.5, 0},
+  };
+  for (const Case &k : cases) {
+    VolumePiece p[3];
+    const int n = dtm_SplitTriangleAtZero(x, y, k.v, c, p);
+    EXPECT_EQ(n, k.pieces) << k.v[0] << " " << k.v[1] << " " << k.v[2];
+    double pos = 0, neg = 0, area = 0;
+    for (int i = 0; i < n; ++i) {
+      const double v = dtm_PieceVolume(p[i]);
+      (v < 0 ? neg : pos) += v;
+      area += dtm_PieceArea(p[i]);
+      if (p[i].sign != 0)
+        EXPECT_GE(v * p[i].sign, -1e-15);
+    }
+    EXPECT_NEAR(pos, k.positive, 1e-12);
+    EXPECT_NEAR(neg, k.negative, 1e-12);
+    EXPECT_NEAR(area, 0.5, 1e-12);
+  }
+  // The opposite signs of (-1, 1, 0), and the carried values interpolated at the cut.
+  VolumePiece p[3];
+  const double v[3] = {-1, 1, 0};
+  ASSERT_EQ(dtm_SplitTriangleAtZero(x, y, v, c, p), 2);
+  EXPECT_EQ(p[0].sign * p[1].sign, -1);
+  EXPECT_DOUBLE_EQ(p[0].carried[2], 15);
+  EXPECT_DOUBLE_EQ(p[0].x[2], 0.5);
+}
+
+TEST(VolumeLevels, BaseStepsInsideTheEnds) {
+  EXPECT_EQ(dtm_VolumeLevels(103, 100, 0.5, 1), (std::vector<double>{100, 100.5, 101.5, 102.5, 103}));
+  EXPECT_EQ(dtm_VolumeLevels(100, 103, 0, 1), (std::vector<double>{100, 101, 102, 103}));
+  EXPECT_EQ(dtm_VolumeLevels(100, 103, 0.00005, 1), (std::vector<double>{100, 101.00005, 102.00005, 103}));
+  EXPECT_EQ(dtm_VolumeLevels(100, 103, 0, 0.00001), (std::vector<double>{100, 103}));
+}
+
+class VolumeTest : public DtmModelTest {
+protected:
+  // An 11 x 11 grid at 10 on the layer, numbered from `first`.
+  void Grid(int layer, int32_t first, double offset, int n, const std::function<double(double, double)> &z) {
+    const int saved = layer_;
+    layer_ = layer;
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i)
+        Pt(first + j * n + i, offset + i * 10, offset + j * 10, z(offset + i * 10, offset + j * 10));
+    Settings().relink = 1;
+    int32_t hull = 0, error = 0;
+    dtm_DtmLink(layer, &hull, &error);
+    ASSERT_EQ(error, 0);
+    layer_ = saved;
+  }
+  VolumeResult Volumes(int method, double band, int second = 0, double from = 0, double to = 0,
+                       double base = 0, double interval = 0, int32_t *error = nullptr) {
+    VolumeResult r;
+    int32_t e = 0;
+    dtm_ComputeVolumes(layer_, method, band, second, from, to, base, interval, &r, &e);
+    if (error)
+      *error = e;
+    return r;
+  }
+};
+
+TEST_F(VolumeTest, TotalsAndBandsOfAConstantThickness) {
+  Grid(layer_, 1, 0, 11, [](double, double) { return 2.5; });
+  VolumeResult r = Volumes(0, 0);
+  EXPECT_NEAR(r.positiveArea, 10000, 1e-8);
+  EXPECT_NEAR(r.positive[0], 25000, 1e-7);
+  EXPECT_EQ(r.negativeArea, 0);
+  r = Volumes(1, 1);
+  ASSERT_EQ(r.positive.size(), 4u);
+  const double bands[4] = {25000, 10000, 10000, 5000};
+  for (int k = 0; k < 4; ++k)
+    EXPECT_NEAR(r.positive[static_cast<std::size_t>(k)], bands[k], 1e-6) << k;
+  EXPECT_EQ(r.negative.size(), 1u);
+}
+
+TEST_F(VolumeTest, NegativeAndPositiveParts) {
+  // The thickness of the plane z = 98 + 0.05x against 100.
+  Grid(layer_, 1, 0, 11, [](double x, double) { return -2 + 0.05 * x; });
+  VolumeResult r = Volumes(0, 0);
+  EXPECT_NEAR(r.negativeArea, 4000, 1e-8);
+  EXPECT_NEAR(r.negative[0], 4000, 1e-7);
+  EXPECT_NEAR(r.positiveArea, 6000, 1e-8);
+  EXPECT_NEAR(r.positive[0], 9000, 1e-7);
+  r = Volumes(1, 1); // bands of 1: negative 0..1 and 1..2; positive 0..1, 1..2, 2..3
+  ASSERT_EQ(r.negative.size(), 3u);
+  EXPECT_NEAR(r.negative[1], 0.5 * 20 * 100 + 20 * 100, 1e-6); // 3000
+  EXPECT_NEAR(r.negative[2], 0.5 * 20 * 100, 1e-6);            // 1000
+  ASSERT_EQ(r.positive.size(), 4u);
+  EXPECT_NEAR(r.positive[1], 1000 + 40 * 100, 1e-6);
+  EXPECT_NEAR(r.positive[3], 1000, 1e-6);
+}
+
+TEST_F(VolumeTest, SlicesBetweenLevelsOverAReferenceSurface) {
+  int32_t error = 0;
+  const int reference = layer_Add("REF", 1, 1, 0, 1, 0, 1, 0, &error);
+  Grid(reference, 1000, -10, 13, [](double, double) { return 100.0; });
+  Grid(layer_, 1, 0, 11, [](double, double) { return 2.5; });
+  VolumeResult r = Volumes(2, 0, reference, 103, 100, 0, 1, &error);
+  ASSERT_EQ(error, 0);
+  ASSERT_EQ(r.positive.size(), 4u);
+  const double slices[4] = {25000, 10000, 10000, 5000};
+  for (int k = 0; k < 4; ++k)
+    EXPECT_NEAR(r.positive[static_cast<std::size_t>(k)], slices[k], 1e-6) << k;
+  // A vertex off the reference surface.
+  const int small = layer_Add("SMALL", 1, 1, 0, 1, 0, 1, 0, &error);
+  Grid(small, 2000, 20, 3, [](double, double) { return 100.0; });
+  Volumes(2, 0, small, 100, 103, 0, 1, &error);
+  EXPECT_EQ(error, 7);
+}
+
+TEST_F(VolumeTest, TotalsEqualTheExactIntegralOverRandomThickness) {
+  std::mt19937_64 rng(88);
+  std::uniform_real_distribution<double> u(-3, 3);
+  Grid(layer_, 1, 0, 11, [&](double, double) { return u(rng); });
+  // Exact positive part of a linear function over a triangle (values within 0.0001 as 0).
+  auto positive = [](double area, double a, double b, double c) {
+    double v[3] = {a, b, c};
+    for (double &w : v)
+      if (std::fabs(w) <= 0.0001)
+        w = 0;
+    std::sort(v, v + 3);
+    const double s = v[0] + v[1] + v[2];
+    if (v[0] >= 0)
+      return area * s / 3;
+    if (v[2] <= 0)
+      return 0.0;
+    if (v[1] <= 0)
+      return area * v[2] * v[2] * v[2] / (3 * (v[2] - v[0]) * (v[2] - v[1]));
+    return area * s / 3 - area * v[0] * v[0] * v[0] / (3 * (v[0] - v[1]) * (v[0] - v[2]));
+  };
+  double pos = 0, neg = 0;
+  for (int32_t p = 1; p <= 121; ++p) {
+    const std::vector<int32_t> ring = Ring(p);
+    const int pairs = dntype_PtIsEdge(p) ? static_cast<int>(ring.size()) - 1 : static_cast<int>(ring.size());
+    for (int i = 0; i < pairs; ++i) {
+      const int32_t a = ring[static_cast<std::size_t>(i)], c = ring[static_cast<std::size_t>(i + 1) % ring.size()];
+      if (a < p || c < p)
+        continue;
+      double x[3], y[3], z[3];
+      const int32_t v[3] = {p, a, c};
+      for (int k = 0; k < 3; ++k)
+        dntype_PtGetXyz(v[k], &x[k], &y[k], &z[k]);
+      const double area = std::fabs((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0])) / 2;
+      pos += positive(area, z[0], z[1], z[2]);
+      neg += positive(area, -z[0], -z[1], -z[2]);
+    }
+  }
+  VolumeResult r = Volumes(0, 0);
+  EXPECT_NEAR(r.positive[0], pos, 1e-6 * pos);
+  EXPECT_NEAR(r.negative[0], neg, 1e-6 * neg);
+}
+
+TEST_F(VolumeTest, ListsHandedOverAndReturned) {
+  Grid(layer_, 1, 0, 11, [](double, double) { return 2.5; });
+  double na = 0, pa = 0, nv = 0, pv = 0, *negative = nullptr, *positive = nullptr;
+  int32_t nc = 0, pc = 0;
+  ASSERT_EQ(DN_ComputeDtmVolumes(0, layer_, 0, 0, 0, 0, 0, 0, 0, &na, &pa, &nv, &pv, &negative,
+                                 &nc, &positive, &pc),
+            0);
+  EXPECT_NEAR(pv, 25000, 1e-7);
+  EXPECT_EQ(positive, nullptr); // one entry only
+  EXPECT_EQ(pc, 1);
+  ASSERT_EQ(DN_ComputeDtmVolumes(0, layer_, 1, 1, 0, 0, 0, 0, 0, &na, &pa, &nv, &pv, &negative,
+                                 &nc, &positive, &pc),
+            0);
+  ASSERT_NE(positive, nullptr);
+  ASSERT_EQ(pc, 4);
+  EXPECT_EQ(negative, nullptr);
+  double own[4] = {1, 2, 3, 4}, buffer[4] = {};
+  EXPECT_EQ(DN_GetVolLevels(own, 4, buffer), -1);        // not handed out
+  EXPECT_EQ(DN_GetVolLevels(positive, 5, buffer), -1);   // beyond the list
+  EXPECT_EQ(DN_GetVolLevels(positive, 1, buffer), 0);    // nothing copied or freed
+  EXPECT_EQ(buffer[0], 0);
+  ASSERT_EQ(DN_GetVolLevels(positive, 4, buffer), 0);
+  EXPECT_NEAR(buffer[3], 5000, 1e-6);
+  EXPECT_EQ(DN_GetVolLevels(positive, 4, buffer), -1); // returned already
+  EXPECT_EQ(DN_ComputeDtmVolumes(0, layer_, 3, 1, 0, 0, 0, 0, 0, &na, &pa, &nv, &pv, &negative,
+                                 &nc, &positive, &pc),
+            -1);
+}
+
+TEST_F(VolumeTest, WorkLayersEndEmpty) {
+  Grid(layer_, 1, 0, 11, [](double, double) { return 1.0; });
+  const int32_t work = rectest::AddPoint(900, 5, 5, 1);
+  rec_GetBody(work)->h.layer = -1;
+  Volumes(0, 0);
+  EXPECT_EQ(rec_GetBody(work), nullptr);
+  EXPECT_NE(rec_GetBody(*rec_PointEntry(1)), nullptr);
+}
+
+} // namespace
