@@ -103,7 +103,13 @@ void ChunkWriter::writeIndex(BinStream *s) const {
         }
         offset += steps_[block][at++];
       }
-      project_WriteIndexEntry(run.id, run.count, static_cast<int32_t>(offset), s);
+      const uint64_t word = uint64_t{run.id} | uint64_t{run.count} << 16 | uint64_t{offset} << 32;
+      if (unsigned char *p = stream_Reserve(s, 8)) {
+        corvex::io::detail::Pack(p, word, std::make_index_sequence<8>{});
+        stream_Commit(s, 8);
+      } else {
+        project_WriteIndexEntry(run.id, run.count, static_cast<int32_t>(offset), s);
+      }
     }
   }
 }
