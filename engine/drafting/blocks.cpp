@@ -23,6 +23,7 @@
 #include "core/records/plines.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
+#include "core/records/rec_prefetch.h"
 #include "core/records/rec_body.h"
 #include "core/records/sets.h"
 #include "core/runtime/settings.h"
@@ -682,6 +683,7 @@ int blocks_PurgeUnused(int keep, int underscoreRule) {
   std::vector<std::string> used;
   RecordTable *t = rec_Table();
   for (int32_t r = 1; t && r <= t->highWater; ++r) {
+    rec_PrefetchAhead(*t, r);
     RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
     if (!b || (t->flags[static_cast<std::size_t>(r)] & flag::kDeleted))
       continue;

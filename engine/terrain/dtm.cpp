@@ -19,6 +19,7 @@
 #include "core/runtime/settings_groups.h"
 #include "core/records/sets.h"
 #include "drafting/wendrel_plot.h"
+#include "terrain/locate_copy.h"
 #include "terrain/module_blocks.h"
 #include "terrain/point_table.h"
 #include "terrain/tin.h"
@@ -150,23 +151,6 @@ void ClearRing(int32_t record) {
   p->h.count = 0;
   p->number |= kHullBit;
   p->h.link = 0;
-}
-
-// Hilbert index of a cell on a 2^16 grid.
-uint32_t Hilbert(uint32_t x, uint32_t y) {
-  uint32_t d = 0;
-  for (uint32_t s = 1u << 15; s > 0; s >>= 1) {
-    uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
-    d += s * s * ((3 * rx) ^ ry);
-    if (ry == 0) {
-      if (rx == 1) {
-        x = s - 1 - x;
-        y = s - 1 - y;
-      }
-      std::swap(x, y);
-    }
-  }
-  return d;
 }
 
 // Sorts by the upper 32 bits (three passes of 11 bits; equal keys keep their order).
@@ -565,8 +549,8 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
     tin::BigVector<uint64_t> keyed(pts.size());
     for (int32_t i = 0; i < m; ++i) {
       const DtmPoint &p = pts[static_cast<std::size_t>(i)];
-      uint64_t h =
-          Hilbert(static_cast<uint32_t>((p.x - x0) * sx), static_cast<uint32_t>((p.y - y0) * sy));
+      uint64_t h = terrain::HilbertIndex(static_cast<uint32_t>((p.x - x0) * sx),
+                                         static_cast<uint32_t>((p.y - y0) * sy));
       keyed[static_cast<std::size_t>(i)] = h << 32 | static_cast<uint32_t>(i);
     }
     RadixSortHigh(keyed);
@@ -934,6 +918,8 @@ void dtm_LocatePoint(const double xy[2], int32_t *start, int32_t *second, int32_
   if (!z)
     z = &dz;
   *z = kUnset;
+  if (locate_FromCopy(xy, start, outs[0], outs[1], outs[2], outs[3], z))
+    return;
   const PointTable pts;
   if (!start || !pts)
     return;

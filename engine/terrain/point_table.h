@@ -89,4 +89,23 @@ inline RingView RingOf(const PointBody *p) {
 
 inline int32_t LinkPt(const RingView &r, int i) { return static_cast<int32_t>(r.links[i] & kLinkNumberBits); }
 
+// Hilbert index of a cell on a 2^16 grid: points in this order lie near each other.
+inline uint32_t HilbertIndex(uint32_t x, uint32_t y) {
+  uint32_t d = 0;
+  for (uint32_t s = 1u << 15; s > 0; s >>= 1) {
+    uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+    d += s * s * ((3 * rx) ^ ry);
+    if (ry == 0) {
+      if (rx == 1) {
+        x = s - 1 - x;
+        y = s - 1 - y;
+      }
+      const uint32_t swap = x;
+      x = y;
+      y = swap;
+    }
+  }
+  return d;
+}
+
 } // namespace terrain

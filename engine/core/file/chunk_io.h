@@ -3,7 +3,9 @@
 // body of a chunk through the stream operations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/file/stream.h"
@@ -12,15 +14,12 @@
 // For each chunk: begin(id, elementCount) writes the index entry at the body stream's byte
 // counter, the codec writes the body to body(), then end() checks the body stream. Both
 // answer false once an error is set (error() then gives its code). Without an index stream
-// the entries are kept in memory (indexBytes(), as the file holds them).
+// the entries are kept in memory and written by writeIndex().
 class ChunkWriter {
 public:
   ChunkWriter(BinStream *body, BinStream *index) : body_(body), index_(index) {}
-  // One entry as the file holds it.
-  struct IndexEntry {
-    unsigned char bytes[8];
-  };
-  const std::vector<IndexEntry> &indexBytes() const { return indexBytes_; }
+  // Writes the kept entries to `s` as the file holds them (id, element count, offset).
+  void writeIndex(BinStream *s) const;
 
   bool begin(int id, int elementCount);
   bool end();
@@ -28,9 +27,6 @@ public:
   // its index entry and count, as begin() and end() would leave them. Only without an index
   // stream (packed() is false otherwise, and the caller then takes begin() and end()).
   bool packed(int id, int elementCount, int32_t offset);
-  // Room kept ahead for the index entries of `chunks` more chunks; without it they grow as
-  // they come.
-  void expect(std::size_t chunks);
   BinStream *body() const { return body_; }
   int32_t entries() const { return entries_; }
   int32_t error() const { return error_; }
@@ -45,7 +41,22 @@ private:
 
   BinStream *body_;
   BinStream *index_;
-  std::vector<IndexEntry> indexBytes_;
+  // The kept entries as runs of one id and count whose offsets grow by less than 256 bytes
+  // from entry to entry: the first offset, then one byte per further entry. A project of
+  // many small records keeps about a byte per record instead of the file's eight, and the
+  // bytes sit in blocks that never move.
+  struct Run {
+    uint16_t id = 0;
+    uint16_t count = 0;
+    uint32_t first = 0;  // offset of the run's first chunk
+    uint32_t length = 0; // entries
+  };
+  static constexpr std::size_t kStepBlock = 1 << 16;
+  bool addStep(uint8_t step);
+  std::vector<Run> runs_;
+  std::vector<std::unique_ptr<uint8_t[]>> steps_;
+  std::size_t stepFill_ = kStepBlock; // bytes used in the last block of steps_
+  uint32_t last_ = 0;                  // offset of the last entry
   int32_t entries_ = 0;
   int32_t error_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "core/records/points.h"
 #include "core/records/rec.h"
 #include "core/records/rec_callees.h"
+#include "core/records/rec_prefetch.h"
 #include "core/records/sets.h"
 #include "core/runtime/settings.h"
 #include "core/records/var.h"
@@ -53,21 +55,63 @@ int32_t (*g_clock)() = SystemNow;
 
 // ---- Chunk writer
 
+bool ChunkWriter::addStep(uint8_t step) {
+  if (stepFill_ == kStepBlock) {
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kStepBlock]);
+    if (!block)
+      return false;
+    steps_.push_back(std::move(block)); // may throw: the block is freed then
+    stepFill_ = 0;
+  }
+  steps_.back()[stepFill_++] = step;
+  return true;
+}
+
 bool ChunkWriter::addEntry(int id, int elementCount, int32_t at) {
   const auto offset = static_cast<uint32_t>(at);
-  static_assert(sizeof(IndexEntry) == corvex::kIndexEntrySize);
-  IndexEntry entry;
-  const uint64_t word = (static_cast<uint64_t>(static_cast<uint16_t>(id))) |
-                        (static_cast<uint64_t>(static_cast<uint16_t>(elementCount)) << 16) |
-                        (static_cast<uint64_t>(offset) << 32);
-  corvex::io::detail::Pack(entry.bytes, word, std::make_index_sequence<8>{});
+  const auto id16 = static_cast<uint16_t>(id);
+  const auto count16 = static_cast<uint16_t>(elementCount);
   try {
-    indexBytes_.push_back(entry);
+    const uint32_t step = offset - last_;
+    if (!runs_.empty() && runs_.back().id == id16 && runs_.back().count == count16 && step > 0 &&
+        step < 256) {
+      if (!addStep(static_cast<uint8_t>(step))) {
+        error_ = 1;
+        return false;
+      }
+      ++runs_.back().length;
+    } else {
+      runs_.push_back({id16, count16, offset, 1});
+    }
   } catch (const std::bad_alloc &) {
     error_ = 1;
     return false;
   }
+  last_ = offset;
   return true;
+}
+
+void ChunkWriter::writeIndex(BinStream *s) const {
+  std::size_t block = 0, at = 0;
+  for (const Run &run : runs_) {
+    uint32_t offset = run.first;
+    for (uint32_t i = 0; i < run.length; ++i) {
+      if (i > 0) {
+        if (at == kStepBlock) {
+          ++block;
+          at = 0;
+        }
+        offset += steps_[block][at++];
+      }
+      const uint64_t word = uint64_t{run.id} | uint64_t{run.count} << 16 | uint64_t{offset} << 32;
+      if (unsigned char *p = stream_Reserve(s, 8)) {
+        corvex::io::detail::Pack(p, word, std::make_index_sequence<8>{});
+        stream_Commit(s, 8);
+      } else {
+        project_WriteIndexEntry(run.id, run.count, static_cast<int32_t>(offset), s);
+      }
+    }
+  }
 }
 
 bool ChunkWriter::begin(int id, int elementCount) {
@@ -101,16 +145,6 @@ bool ChunkWriter::packed(int id, int elementCount, int32_t offset) {
     return false;
   ++entries_;
   return true;
-}
-
-void ChunkWriter::expect(std::size_t chunks) {
-  if (index_)
-    return;
-  try {
-    indexBytes_.reserve(indexBytes_.size() + chunks);
-  } catch (const std::bad_alloc &) {
-    // the entries grow one by one instead
-  }
 }
 
 // ---- Pieces of the file form
@@ -380,8 +414,8 @@ int WriteRecords(ChunkWriter &w) {
   RecordTable *t = rec_Table();
   if (!t)
     return 0;
-  w.expect(static_cast<std::size_t>(std::max<int32_t>(t->highWater, 0)));
   for (int32_t r = 1; r <= t->highWater; ++r) {
+    rec_PrefetchAhead(*t, r);
     RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
     if (b && b->h.layer < 0) {
       rec_Remove(r); // a scratch record is not kept
@@ -582,8 +616,7 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
     ok = *error == 0;
   }
   if (ok) {
-    const auto &index = chunks.indexBytes();
-    corvex::io::PutBytes(body, index.data(), index.size() * sizeof index[0]);
+    chunks.writeIndex(body);
     ok = Check(body, error);
   }
   if (ok) {

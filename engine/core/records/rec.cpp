@@ -15,6 +15,7 @@
 #include "core/records/ltype.h"
 #include "core/records/nka.h"
 #include "core/records/rec_callees.h"
+#include "core/records/rec_changes.h"
 #include "core/records/dtype.h"
 #include "core/records/image.h"
 #include "core/records/style.h"
@@ -26,11 +27,23 @@
 
 using namespace corvex;
 
+namespace {
+uint64_t g_changes = 0;
+} // namespace
+
+uint64_t rec_Changes() { return g_changes; }
+void rec_NoteChange() { ++g_changes; }
+
+// A table made or freed counts as a change: a new one may take the old one's address.
 int rec_AllocState(ProjectState *state) {
+  rec_NoteChange();
   return AllocBlock<RecordTable>(state, kRecordBlock, kRecordBlockOwner);
 }
 
-void rec_FreeState(ProjectState *state) { FreeBlock<RecordTable>(state, kRecordBlockOwner, kRecordBlock); }
+void rec_FreeState(ProjectState *state) {
+  rec_NoteChange();
+  FreeBlock<RecordTable>(state, kRecordBlockOwner, kRecordBlock);
+}
 
 RecordTable *rec_Table() { return CurrentBlock<RecordTable>(kRecordBlock); }
 
@@ -46,6 +59,7 @@ void rec_AllocTable(int32_t maxRec, int32_t maxPt, int32_t maxAlphaPt, int32_t *
     return;
   }
   rec_FreeTable();
+  rec_NoteChange();
   try {
     t->pointIndex.assign(static_cast<std::size_t>(std::max(maxPt, 0)) + 1, 0);
     if (maxAlphaPt > 0)
@@ -70,6 +84,7 @@ void rec_FreeAll() {
   RecordTable *t = rec_Table();
   if (!t)
     return;
+  rec_NoteChange();
   for (int32_t n = 1; n <= t->highWater && n < static_cast<int32_t>(t->bodies.size()); ++n) {
     t->bodies[static_cast<std::size_t>(n)].reset();
     t->flags[static_cast<std::size_t>(n)] = 0;
@@ -193,6 +208,7 @@ RecordBodyPtr rec_TakeBody(int32_t number) {
   RecordTable *t = rec_Table();
   if (!t || number < 1 || number >= static_cast<int32_t>(t->bodies.size()))
     return nullptr;
+  rec_NoteChange();
   return std::move(t->bodies[static_cast<std::size_t>(number)]);
 }
 
@@ -205,6 +221,7 @@ void rec_PutBodyIn(RecordTable &t, int32_t number, RecordBodyPtr body) {
   if (number < 1 || number >= static_cast<int32_t>(t.bodies.size()))
     return;
   const bool point = body && body->Type() == POINT;
+  rec_NoteChange();
   t.bodies[static_cast<std::size_t>(number)] = std::move(body);
   t.highWater = std::max(t.highWater, number);
   if (point && t.positions)
@@ -302,6 +319,7 @@ int32_t rec_CreateAt(int type, int32_t number, int flags, int count, int32_t *er
     }
     t->bodies[static_cast<std::size_t>(number)] = std::move(body);
   }
+  rec_NoteChange();
   t->highWater = std::max(t->highWater, number);
   if (type == POINT)
     rec_PointPlaced(number);
@@ -339,6 +357,7 @@ void rec_SetLayer(int32_t number, int layer) {
   RecordBody *b = rec_GetBody(number);
   if (!b)
     return;
+  rec_NoteChange();
   dntype_SetAttrLink(b, 0);
   b->name.clear();
   b->h.group = 0;
@@ -371,6 +390,7 @@ RecordBody *rec_Modify(int32_t number, int flags, int value, int32_t *error) {
     return nullptr;
   if (!(b->Type() == POINT && flags == 16))
     undo_SaveBefore(number);
+  rec_NoteChange();
   RecordBody *nb = dntype_Modify(t->bodies[static_cast<std::size_t>(number)], flags, value);
   if (!nb) {
     if (error)
@@ -387,6 +407,7 @@ void rec_Remove(int32_t number) {
     return;
   if (t->freeHint != 0 && t->freeHint > number)
     t->freeHint = number;
+  rec_NoteChange();
   auto &body = t->bodies[static_cast<std::size_t>(number)];
   if ((t->flags[static_cast<std::size_t>(number)] & flag::kTypeMask) == POINT && body &&
       body->Type() == POINT) {
@@ -434,6 +455,7 @@ void rec_Delete(int32_t number) {
   if (number < 1 || number > rec_HighWater())
     return;
   undo_SaveBefore(number);
+  rec_NoteChange();
   RecordBody *b = rec_GetBody(number);
   if (b) {
     if (b->Type() == POINT) {

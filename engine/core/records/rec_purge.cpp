@@ -5,6 +5,7 @@
 
 #include "core/file/dn_db.h"
 #include "core/records/rec.h"
+#include "core/records/rec_changes.h"
 #include "core/records/rec_callees.h"
 #include "core/runtime/modules.h"
 #include "core/runtime/settings.h"
@@ -304,6 +305,7 @@ void dn_db_CompressProject() {
     t->flags[static_cast<std::size_t>(r)] = 0;
   }
   rec_ForgetPointPositions(); // records renumbered
+  rec_NoteChange();
   modules_RecordsRenumbered(map.data(), oldN);
   t->highWater = next;
   if (t->freeHint != 0)

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "core/tests/chunk_test_util.h"
 #include "core/tests/rec_test_util.h"
 #include "drafting/fonts.h"
+#include "suite_testing/failing_alloc.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -210,6 +212,84 @@ TEST_F(ProjectFile, TheFileHasItsHeaderBlocksAndIndexWhereTheyBelong) {
     }
   }
   EXPECT_EQ(records, 7);
+}
+
+// The index of a large project: entries for more records than one block of the writer's
+// offset steps holds, and chunks too long for a step (a set of 100 points) between them.
+TEST_F(ProjectFile, TheIndexOfManyRecordsPointsAtEveryChunk) {
+  constexpr int32_t kPoints = 70000;
+  rectest::RenewProject(project_, kPoints + 10, kPoints + 10, 10);
+  for (int32_t r = 1; r <= kPoints; ++r) {
+    if (r % 9000 != 0) {
+      AddPoint(r, r, r, 0);
+      continue;
+    }
+    int32_t error = 0;
+    ASSERT_EQ(rec_CreateAt(SET, r, 64, 100, &error), r);
+    rec_InitFlags(r, SET, 1);
+    for (uint32_t i = 0; i < 100; ++i)
+      static_cast<SetBody *>(rec_GetBody(r))->Elements()[i] = i + 1; // points 1 to 100
+  }
+  std::string path = dir_ / "large.pro";
+  ASSERT_EQ(Write(path), 0);
+  Bytes b = Load(path);
+  const auto p = static_cast<std::size_t>(I32(b, 1060));
+  const int32_t n = I32(b, p + 32);
+  int32_t records = 0, last = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    std::size_t e = p + 40 + 8 * static_cast<std::size_t>(i);
+    int32_t offset = I32(b, e + 4);
+    ASSERT_GE(offset, last) << i;
+    last = offset;
+    if ((b[e] | b[e + 1] << 8) != kRecordChunk)
+      continue;
+    ASSERT_EQ(b[e + 2] | b[e + 3] << 8, 1) << i;
+    ASSERT_EQ(I32(b, static_cast<std::size_t>(offset)), ++records) << i;
+  }
+  EXPECT_EQ(records, kPoints);
+  rectest::RenewProject(project_, kPoints + 10, kPoints + 10, 10);
+  int32_t error = -1;
+  project_Read(path.c_str(), 0, 0, 101, &error);
+  ASSERT_EQ(error, 0);
+  EXPECT_EQ(rec_HighWater(), kPoints);
+  ASSERT_EQ(rec_GetType(18000), SET);
+  EXPECT_EQ(rec_GetBody(18000)->h.count, 100);
+  ASSERT_EQ(rec_GetType(kPoints), POINT);
+  EXPECT_EQ(static_cast<PointBody *>(rec_GetBody(kPoints))->x, kPoints);
+}
+
+// Memory that runs out at any point of a write (an error, or bad_alloc for the export's
+// boundary to turn into one) never replaces the old file.
+TEST_F(ProjectFile, MemoryRunningOutDuringAWriteKeepsTheOldFile) {
+  for (int32_t r = 1; r <= 300; ++r)
+    AddPoint(r, r, r, 0);
+  std::string path = dir_ / "memory.pro";
+  ASSERT_EQ(Write(path), 0);
+  Bytes before = Load(path);
+  suite::testing::ResetAllocationCount();
+  ASSERT_EQ(Write(dir_ / "count.pro"), 0);
+  const long allocations = suite::testing::AllocationCount();
+  ASSERT_LT(allocations, 200);
+  for (long k = 0; k < allocations; ++k) {
+    int32_t error = 0;
+    {
+      suite::testing::AllocationFailure failure(k);
+      try {
+        error = Write(path);
+      } catch (const std::bad_alloc &) {
+        error = 1;
+      }
+    }
+    Bytes now = Load(path);
+    if (now == before)
+      continue;
+    // Replaced: then only by a whole file, the old one but for its save counter.
+    ASSERT_EQ(now.size(), before.size()) << k << " error " << error;
+    EXPECT_GT(I32(now, 84), I32(before, 84)) << k;
+    SetI32(now, 84, I32(before, 84));
+    EXPECT_TRUE(now == before) << k;
+    before = Load(path);
+  }
 }
 
 TEST_F(ProjectFile, WrittenReadAndWrittenAgainGivesTheSameBytes) {

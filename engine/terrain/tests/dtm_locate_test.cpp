@@ -15,6 +15,7 @@
 #include "corvex.h"
 #include "dtm_fixture.h"
 #include "terrain/dtm.h"
+#include "terrain/locate_copy.h"
 #include "terrain/module_blocks.h"
 #include "wendrel.h"
 
@@ -41,6 +42,17 @@ protected:
         double x = i * 25 + (i % 2) * 0.3, y = j * 25 + (j % 3) * 0.2;
         Pt(++n, x, y, Plane(x, y));
       }
+  }
+  // A side x side grid at spacing 10 on the plane, each point a little off the grid lines;
+  // its number of points.
+  int32_t JitteredGrid(int side) {
+    int32_t n = 0;
+    for (int i = 0; i < side; ++i)
+      for (int j = 0; j < side; ++j) {
+        double x = i * 10 + (j % 3) * 0.7, y = j * 10 + (i % 4) * 0.4;
+        Pt(++n, x, y, Plane(x, y));
+      }
+    return n;
   }
   bool LayerLinked(int layer) {
     return (layer_Table()->entries[static_cast<std::size_t>(layer)].flags & corvex::layerbit::kHasTerrain) != 0;
@@ -84,6 +96,80 @@ TEST_F(DtmQueryTest, ElevationExportInsideOnAVertexOutsideAndRefused) {
   // A start point that names no point.
   EXPECT_EQ(DN_GetDtmElevation(91, 50, 50, &vertex, &second, &third, &duplicate, &inside, &z), -1);
   EXPECT_EQ(z, kUnset);
+}
+
+// Locations in a row, as a raster is located: past the first few on an unchanged table the
+// walk runs over the layer's compact copy and answers exactly as the records' walk does; a
+// copy the records moved away from (a point moved or an elevation written straight into its
+// body) still gives the records' answers, and a change through the record service drops it.
+TEST_F(DtmQueryTest, LocationThroughTheLayerCopyAnswersAsTheRecordsDo) {
+  const int32_t n = JitteredGrid(12);
+  Link();
+  struct Answer {
+    int32_t start, second, third, duplicate, inside;
+    double z;
+    bool operator==(const Answer &) const = default;
+  };
+  // A raster over the model and beyond it, on a vertex too; each location from the point
+  // the last one reached.
+  std::vector<std::array<double, 2>> raster;
+  for (int row = 0; row < 14; ++row)
+    for (int col = 0; col < 14; ++col)
+      raster.push_back({-6.5 + col * 9.3, -5.5 + row * 9.1});
+  raster.push_back({40.7, 70.0}); // point 56
+  auto locate = [&](bool records) {
+    std::vector<Answer> out;
+    int32_t start = 1;
+    for (const auto &p : raster) {
+      if (records)
+        locate_ForgetCopy(); // never as many locations as make a copy
+      Answer a{start, -1, -1, -1, -1, 0};
+      dtm_LocatePoint(p.data(), &a.start, &a.second, &a.third, &a.duplicate, &a.inside, &a.z);
+      start = a.start;
+      out.push_back(a);
+    }
+    return out;
+  };
+  const std::vector<Answer> records = locate(true);
+  EXPECT_EQ(records.back().start, 56);
+  EXPECT_EQ(records.back().duplicate, 1);
+  int insideCount = 0;
+  for (std::size_t i = 0; i < raster.size(); ++i)
+    if (records[i].inside) {
+      ++insideCount;
+      EXPECT_NEAR(records[i].z, Plane(raster[i][0], raster[i][1]), 1e-9) << i;
+    }
+  EXPECT_GT(insideCount, 100);
+  EXPECT_LT(insideCount, static_cast<int>(raster.size()));
+  locate_ForgetCopy();
+  (void)locate(false); // the first 64 make the copy
+  ASSERT_EQ(locate_CopyPoints(), n);
+  EXPECT_TRUE(locate(false) == records);
+
+  // Straight into the bodies, which the change count does not see: point 40 moved a little,
+  // point 41's elevation raised.
+  auto *moved = static_cast<PointBody *>(rec_GetBody(*rec_PointEntry(40)));
+  moved->x += 0.6;
+  moved->y -= 0.3;
+  static_cast<PointBody *>(rec_GetBody(*rec_PointEntry(41)))->z += 5;
+  const std::vector<Answer> stale = locate(false);
+  EXPECT_EQ(locate_CopyPoints(), n); // still the old copy
+  const std::vector<Answer> now = locate(true);
+  // The same triangles, though perhaps reached from another corner.
+  for (std::size_t i = 0; i < raster.size(); ++i) {
+    EXPECT_EQ(stale[i].inside, now[i].inside) << i;
+    EXPECT_EQ(stale[i].duplicate, now[i].duplicate) << i;
+    EXPECT_NEAR(stale[i].z, now[i].z, 1e-9) << i;
+  }
+
+  // A change through the record service: the copy goes at the next location.
+  (void)locate(false);
+  int32_t error = 0;
+  ASSERT_NE(rec_Modify(*rec_PointEntry(7), 5, 0, &error), nullptr); // room for a name
+  const double xy[2] = {30, 30};
+  int32_t start = 1;
+  dtm_LocatePoint(xy, &start, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(locate_CopyPoints(), 0);
 }
 
 TEST_F(DtmQueryTest, LinkQueriesOnAPyramid) {
@@ -179,12 +265,7 @@ TEST_F(DtmQueryTest, FreeingAChainDeletesItAndNothingElse) {
 
 TEST_F(DtmQueryTest, LongWalksStartFromTheLayersGridAndFindThePlane) {
   // A jittered 40 x 40 grid on the plane: far targets start from a grid point near them.
-  int32_t n = 0;
-  for (int i = 0; i < 40; ++i)
-    for (int j = 0; j < 40; ++j) {
-      double x = i * 10 + (j % 3) * 0.7, y = j * 10 + (i % 4) * 0.4;
-      Pt(++n, x, y, Plane(x, y));
-    }
+  JitteredGrid(40);
   Link();
   const double targets[][2] = {{385.3, 381.1}, {5.2, 377.7}, {200.1, 3.3}, {381.2, 8.8}};
   for (const auto &t : targets) {
