@@ -43,8 +43,7 @@ void AddPtSet(int n) {
   dnl_ReturnInt(n, LastElement(set));
 }
 
-// Every name in its fixed place; a row without an entry is skipped. SEAM (the rows without an
-// entry: CreateHatchFromPoly, which takes a Wendrel array, and ConvertSegmentLabels).
+// Every name in its fixed place; a row without an entry is skipped.
 constexpr DnlBuiltinRow kDatabaseRows[] = {
     dnl_Row("Nrec", dnl_Nrec),
     dnl_Row("MaxPt", dnl_MaxPt),
@@ -154,7 +153,7 @@ constexpr DnlBuiltinRow kDatabaseRows[] = {
     dnl_Row("OpenHatchFile", dnl_OpenHatchFile),
     dnl_Row("HatchPatternString", dnl_HatchPatternString),
     dnl_Row("CloseHatchFile", dnl_CloseHatchFile),
-    dnl_Row("CreateHatchFromPoly", nullptr),
+    dnl_Row("CreateHatchFromPoly", dnl_CreateHatchFromPoly),
     dnl_Row("CreateHatch", dnl_CreateHatch),
     dnl_Row("NewDynaview", dnl_NewDynaview),
     dnl_Row("GetDynaview", dnl_GetDynaview),

@@ -1,5 +1,6 @@
 // Block, hatch, dynaview and value-label builtins of the database table. Positions given and
 // returned are layer coordinates.
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "edit/edit_lines.h"
 #include "macro/builtins/dnl_db_rows.h"
 #include "macro/builtins/dnl_table.h"
+#include "macro/builtins/dnl_wendrels.h"
 #include "macro/dnl_args.h"
 
 namespace {
@@ -31,6 +33,23 @@ bool IsDynaview(int32_t record) {
 template <int Count> void Numbers(int n, int k, double (&out)[Count]) {
   for (int i = 0; i < Count; ++i)
     out[i] = Number(n, k + i);
+}
+
+// The arguments both hatch rows begin with: pattern, view, x0, y0, dx, dy, angle, scale, layer.
+struct HatchArgs {
+  char pattern[256];
+  double v[6];
+  int layer;
+};
+
+// Reads them and makes the view current; true when the layer passes the guard.
+bool ReadHatchArgs(int n, HatchArgs &a) {
+  String(n, 1, a.pattern, sizeof a.pattern);
+  const int view = Int(n, 2);
+  Numbers(n, 3, a.v);
+  a.layer = Int(n, 9);
+  view_SetCurrent(view);
+  return dnl_GuardLayer(a.layer) != 0;
 }
 
 } // namespace
@@ -226,18 +245,34 @@ void dnl_CloseHatchFile(int n) {
 // pattern, view, x0, y0, dx, dy, angle, scale, layer: the selected records' outlines filled.
 void dnl_CreateHatch(int n) {
   dnl_CheckArgCount(n, 9);
-  char pattern[256];
-  String(n, 1, pattern, sizeof pattern);
-  const int view = Int(n, 2);
-  double v[6];
-  Numbers(n, 3, v);
-  const int layer = Int(n, 9);
-  view_SetCurrent(view);
+  HatchArgs a;
   int32_t insert = 0;
-  if (dnl_GuardLayer(layer)) {
+  if (ReadHatchArgs(n, a)) {
+    const double *v = a.v;
     int32_t error = 0;
-    edit_Hatch(v[0], v[1], v[2], v[3], v[4], v[5], pattern, layer, &insert, &error);
+    edit_Hatch(v[0], v[1], v[2], v[3], v[4], v[5], a.pattern, a.layer, &insert, &error);
     if (error || insert < 0)
+      insert = 0;
+  }
+  dnl_ReturnInt(n, insert);
+}
+
+// The same arguments, then option, count and a Wendrel array: the array's first count
+// Wendrels filled. A count past the array's end stops at its last Wendrel.
+void dnl_CreateHatchFromPoly(int n) {
+  dnl_CheckArgCount(n, 12);
+  HatchArgs a;
+  const bool layerOk = ReadHatchArgs(n, a);
+  const int option = Int(n, 10), count = Int(n, 11);
+  int held = 0;
+  Wendrel *boundaries = dnl_WendrelArrayOf(Int(n, 12), &held);
+  int32_t insert = 0;
+  if (layerOk && boundaries && count > 0) {
+    const double *v = a.v;
+    int32_t error = 0;
+    if (edit_HatchFill(std::min(count, held), boundaries, v[0], v[1], v[2], v[3], v[4], v[5],
+                       a.pattern, a.layer, option, &insert, &error) != 0 ||
+        error || insert < 0)
       insert = 0;
   }
   dnl_ReturnInt(n, insert);

@@ -81,6 +81,7 @@ void dnl_SaveBlockFile(int n);
 void dnl_OpenHatchFile(int n);
 void dnl_HatchPatternString(int n);
 void dnl_CloseHatchFile(int n);
+void dnl_CreateHatchFromPoly(int n);
 void dnl_CreateHatch(int n);
 void dnl_NewDynaview(int n);
 void dnl_GetDynaview(int n);

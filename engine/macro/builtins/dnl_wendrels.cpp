@@ -600,6 +600,14 @@ Wendrel *dnl_WendrelListOf(int32_t handle, int *count) {
   return held ? (*held)->data : nullptr;
 }
 
+Wendrel *dnl_WendrelArrayOf(int32_t handle, int *count) {
+  const std::shared_ptr<WendrelArray> array = ArrayOf(handle);
+  const bool held = array && array->data && array->count > 0;
+  if (count)
+    *count = held ? array->count : 0;
+  return held ? array->data : nullptr;
+}
+
 int32_t dnl_NodeHandle(int32_t wendrel, const WendrelNode *node) {
   WendrelRef *ref = RefOf(wendrel);
   if (!node || !ref || ref->index >= ref->array->count)

@@ -26,6 +26,10 @@ int32_t dnl_AdoptWendrels(Wendrel *array, int count);
 int32_t dnl_AdoptWendrelList(Wendrel *array, int count);
 // The list's array and count; null when the handle names no list.
 Wendrel *dnl_WendrelListOf(int32_t handle, int *count);
+// The block and count of the array the handle names (the handle of its first element), for
+// a call that reads the Wendrels or changes them without freeing nodes; null (count 0) when
+// the handle names no array.
+Wendrel *dnl_WendrelArrayOf(int32_t handle, int *count);
 
 // The handle of a node of the Wendrel `wendrel` names (the same handle while it lives);
 // 0 for a null node.

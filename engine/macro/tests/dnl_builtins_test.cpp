@@ -33,12 +33,12 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   }
   std::set<std::string> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size());
-  // 16 core, 178 host requests, 4 system, 49 library, 155 database, 14 exchange, 23
+  // 16 core, 178 host requests, 4 system, 49 library, 156 database, 14 exchange, 23
   // coordinate-system and astronomy, 92 geometry (37 angle, COGO and curve, 47 Wendrel and 8
   // least squares), 2 plot buffer, 10 variables, 59 settings, 23 text and format, 13 keyed
   // arrays, 193 constants.
   constexpr size_t kHost = 178;
-  constexpr size_t kDb = 154; // the database rows built, beside AddPtSet
+  constexpr size_t kDb = 155; // the database rows built, beside AddPtSet
   constexpr size_t kSettings = 59;
   constexpr size_t kTexts = 2 + 10 + kSettings + 23 + 13;
   constexpr size_t kGeo = 92;
@@ -54,7 +54,7 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   EXPECT_EQ(names[69 + kHost], "NREC");
   EXPECT_EQ(names[91 + kHost], "ADDPTSET");
   EXPECT_EQ(names[100 + kHost], "POINTASSIGNSYMBOL");
-  EXPECT_EQ(names[203 + kHost], "UNITCNV");
+  EXPECT_EQ(names[204 + kHost], "UNITCNV");
   EXPECT_EQ(names[70 + kHost + kDb], "_X");
   EXPECT_EQ(names[83 + kHost + kDb], "M2");
   EXPECT_EQ(names[84 + kHost + kDb], "CS_CSLOC");

@@ -1,9 +1,11 @@
-// Selection, Search, record properties, layers, linetypes, attributes, blocks, dynaviews and
-// keyed changes of the database table.
+// Selection, Search, record properties, layers, linetypes, attributes, blocks, hatches,
+// dynaviews and keyed changes of the database table.
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "core/runtime/engine.h"
 #include "drafting/blocks.h"
 #include "drafting/views.h"
+#include "macro/builtins/dnl_wendrels.h"
 #include "macro/builtins/tests/dnl_db_fixture.h"
 #include "testing/dnl_test_host.h"
 #include "testing/engine_fixture.h"
@@ -733,6 +736,132 @@ TEST_F(DbFiles, AFailedBlockWriteKeepsTheOldFile) {
   std::ifstream again(path, std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
             before);
+}
+
+// A closed box of four lines.
+void AddBox(Wendrel *w, double x1, double y1, double x2, double y2) {
+  const GEO_Point3d c[5] = {{x1, y1, 0}, {x2, y1, 0}, {x2, y2, 0}, {x1, y2, 0}, {x1, y1, 0}};
+  int error = 0;
+  for (int k = 0; k < 4; ++k)
+    WDRL_AddLineSegmentWendrel(w, 0, 0, &c[k], &c[k + 1], &error);
+  ASSERT_EQ(error, 0);
+}
+
+const corvex::blocks::Definition *HatchBlock(const char *name) {
+  const int k = blocks_FindDefinition(name);
+  return k < 0 ? nullptr : blocks_Definition(k);
+}
+
+// Total length of the definition's lines by their height above the base point.
+std::map<long, double> InkedByHeight(const corvex::blocks::Definition &d) {
+  std::map<long, double> inked;
+  for (const auto &l : d.lines) {
+    EXPECT_NEAR(l.y1, l.y2, 1e-6);
+    inked[std::lround(l.y1)] += std::fabs(l.x2 - l.x1);
+  }
+  return inked;
+}
+
+TEST_F(DbRows, CreateHatchFromPolyFillsTheArraysFirstWendrels) {
+  // A square from (10, 20) to (110, 120) and an island inside it, from (50, 60) to (70, 80).
+  Wendrel *array = nullptr;
+  int held = 0, error = 0;
+  WDRL_ReallocWendrels(2, &array, &held, &error);
+  ASSERT_EQ(error, 0);
+  AddBox(&array[0], 10, 20, 110, 120);
+  AddBox(&array[1], 50, 60, 70, 80);
+  const int32_t h = dnl_AdoptWendrels(array, held);
+  ASSERT_NE(h, 0);
+  // USER lines y = 25 + 10k, through the square: ten of them, at 5, 15, ..., 95 above the
+  // base point (10, 20), the square's first node.
+  const std::string hatch = "CreateHatchFromPoly(\"user\", 0, 0, 25, 0, 10, 0, 1, 0, 0, ";
+  const int32_t one = Int(hatch + "1, " + N(h) + ")");
+  ASSERT_GT(one, 0);
+  EXPECT_EQ(rec_GetType(one), corvex::BLOCK);
+  DnlHostRegisters &r = dnl_Registers();
+  ASSERT_EQ(Int("GetBlock(" + N(one) + ")"), 1);
+  EXPECT_EQ(std::string(r.s[1]), "__hatch_000");
+  EXPECT_DOUBLE_EQ(r.x[1], 10.0);
+  EXPECT_DOUBLE_EQ(r.y[1], 20.0);
+  const corvex::blocks::Definition *d = HatchBlock("__hatch_000");
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(d->description, "Hatch=<USER>. Scl=1");
+  ASSERT_EQ(d->lines.size(), 10u);
+  std::map<long, double> inked = InkedByHeight(*d);
+  ASSERT_EQ(inked.size(), 10u);
+  for (const auto &[y, length] : inked) {
+    EXPECT_EQ((y - 5) % 10, 0) << y;
+    EXPECT_NEAR(length, 100, 1e-5) << y;
+  }
+  for (const auto &l : d->lines)
+    EXPECT_NEAR(std::min(l.x1, l.x2), 0, 1e-5);
+
+  // Both Wendrels: the lines at 45 and 55 go round the island, 20 shorter each. A count past
+  // the array's end stops at its last Wendrel.
+  for (const char *count : {"2", "7"}) {
+    const int32_t two = Int(hatch + count + ", " + N(h) + ")");
+    ASSERT_GT(two, 0) << count;
+    ASSERT_EQ(Int("GetBlock(" + N(two) + ")"), 1);
+    const corvex::blocks::Definition *island = HatchBlock(r.s[1]);
+    ASSERT_NE(island, nullptr) << count;
+    EXPECT_EQ(island->lines.size(), 12u) << count;
+    inked = InkedByHeight(*island);
+    EXPECT_NEAR(inked[45], 80, 1e-5) << count;
+    EXPECT_NEAR(inked[55], 80, 1e-5) << count;
+    EXPECT_NEAR(inked[35], 100, 1e-5) << count;
+  }
+
+  // Refused with 0 and no block made: no Wendrels, a layer that fails the guard, an unknown
+  // pattern, a made-up handle, an element's handle in place of the array's, a freed handle.
+  const int definitions = blocks_DefinitionCount();
+  EXPECT_EQ(Int(hatch + "0, " + N(h) + ")"), 0);
+  EXPECT_EQ(Int(hatch + "-1, " + N(h) + ")"), 0);
+  EXPECT_EQ(Int("CreateHatchFromPoly(\"user\", 0, 0, 25, 0, 10, 0, 1, 77, 0, 1, " + N(h) + ")"), 0);
+  EXPECT_EQ(Int("CreateHatchFromPoly(\"nosuch\", 0, 0, 25, 0, 10, 0, 1, 0, 0, 1, " + N(h) + ")"), 0);
+  EXPECT_EQ(Int(hatch + "1, 0)"), 0);
+  EXPECT_EQ(Int(hatch + "1, 987654)"), 0);
+  const int32_t second = Int("GetWendrelHandle(" + N(h) + ", 1)");
+  ASSERT_NE(second, 0);
+  EXPECT_EQ(Int(hatch + "1, " + N(second) + ")"), 0);
+  dnl_FreeWendrelArray(h);
+  EXPECT_EQ(Int(hatch + "1, " + N(h) + ")"), 0);
+  EXPECT_EQ(blocks_DefinitionCount(), definitions);
+}
+
+// A pattern file's lines y = 5 + 10k over the selected square from (0, 0) to (100, 100).
+TEST_F(DbFiles, CreateHatchFillsTheSelectedOutlines) {
+  {
+    std::ofstream(dir_ / "t.pat") << "*LINES, test\n0, 0,5, 0,10\n";
+  }
+  ASSERT_EQ(Int("OpenHatchFile(\"t.pat\")"), 1);
+  EXPECT_EQ(Str("HatchPatternString(0)"), "LINES");
+  const int32_t square = Int("NewPlineRec(0, 0, 0, 0, 100, 0)");
+  ASSERT_GT(square, 0);
+  EXPECT_EQ(Int("AddCp(" + N(square) + ", 3, 100, 100)"), 3);
+  EXPECT_EQ(Int("AddCp(" + N(square) + ", 4, 0, 100)"), 4);
+  EXPECT_EQ(Int("CloseRec(" + N(square) + ")"), corvex::PLINE);
+  rec_FlagOp(FLAG_CLEAR1, 1, rec_HighWater());
+  // nothing selected: nothing to fill
+  EXPECT_EQ(Int("CreateHatch(\"lines\", 0, 0, 0, 0, 0, 0, 1, 0)"), 0);
+  EXPECT_EQ(Int("SelectRec(" + N(square) + ", 3)"), 3);
+  EXPECT_EQ(Int("CreateHatch(\"lines\", 0, 0, 0, 0, 0, 0, 1, 77)"), 0);
+  EXPECT_EQ(Int("CreateHatch(\"nosuch\", 0, 0, 0, 0, 0, 0, 1, 0)"), 0);
+  EXPECT_EQ(blocks_DefinitionCount(), 0);
+  const int32_t insert = Int("CreateHatch(\"lines\", 0, 0, 0, 0, 0, 0, 1, 0)");
+  ASSERT_GT(insert, 0);
+  EXPECT_EQ(rec_GetType(insert), corvex::BLOCK);
+  const corvex::blocks::Definition *d = HatchBlock("__hatch_000");
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(d->description, "Hatch=<LINES>. Scl=1");
+  EXPECT_EQ(d->lines.size(), 10u);
+  const std::map<long, double> inked = InkedByHeight(*d);
+  ASSERT_EQ(inked.size(), 10u);
+  for (const auto &[y, length] : inked) {
+    EXPECT_EQ((y - 5) % 10, 0) << y;
+    EXPECT_NEAR(length, 100, 1e-5) << y;
+  }
+  EXPECT_EQ(Int("CloseHatchFile()"), 0);
+  EXPECT_EQ(Int("CreateHatch(\"lines\", 0, 0, 0, 0, 0, 0, 1, 0)"), 0);
 }
 
 } // namespace
