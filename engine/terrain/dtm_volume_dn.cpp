@@ -1,4 +1,4 @@
-// Exports of the volumes of a thickness model and the level lists they hand over.
+// Exports of the isopach, the volumes of a thickness model and the level lists they hand over.
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -7,6 +7,9 @@
 #include "core/runtime/host.h"
 #include "corvex.h"
 #include "drafting/views.h"
+#include "core/records/layer.h"
+#include "core/runtime/settings_groups.h"
+#include "terrain/dtm_isopach.h"
 #include "terrain/dtm_volume.h"
 
 namespace {
@@ -39,6 +42,32 @@ template <class T> void Put(T *out, T value) {
 } // namespace
 
 extern "C" {
+
+CORVEX_API int DN_ComputeDtmIsopach(int32_t view, int32_t first, int32_t second, int32_t output,
+                                    int32_t boundary, int32_t negativeColour,
+                                    int32_t positiveColour, double plane, double *lowest,
+                                    double *highest) {
+  return corvex::Shell(corvex::kNeedsProject | corvex::kMarkDirty, 0, [&] {
+    if (!layer_IsValid(output) || layer_IsLocked(output, 1))
+      return corvex::kRefused;
+    view_SetCurrent(view);
+    // 0 or less: the project's isopach colours (negative 14, positive 13 in a new project).
+    const LinkGroup &link = settings_Groups()->link;
+    if (negativeColour <= 0)
+      negativeColour = link.texts[53];
+    if (positiveColour <= 0)
+      positiveColour = link.texts[52];
+    double lo = 0, hi = 0;
+    int32_t error = 0;
+    const int failed = dtm_ComputeIsopach(first, second, output, boundary, negativeColour,
+                                          positiveColour, plane, &lo, &hi, &error);
+    Put(lowest, lo);
+    Put(highest, hi);
+    if (failed && error == -1)
+      return -1; // the boundary message went to the host
+    return corvex::ReportCode(failed ? (error ? error : 1) : 0, kTag, __LINE__);
+  });
+}
 
 CORVEX_API int DN_ComputeDtmVolumes(int32_t view, int32_t layer, int32_t method, double band,
                                     int32_t secondLayer, double from, double to, double base,

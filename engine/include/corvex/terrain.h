@@ -61,6 +61,16 @@ CORVEX_API int DN_GenerateContourAtElev(int32_t view, int32_t dtmLayer, int32_t 
 CORVEX_API int DN_LabelContourPoint(double x, double y, double z, int32_t record);
 CORVEX_API int DN_LabelContourCross(double x1, double y1, double z1, double x2, double y2,
                                     double z2);
+/* The isopach of the second layer's model over the first's (first below 0: a level plane
+   at `plane`) as points on the output layer at the thickness, coloured by its sign (0 or
+   less: the project's colours), inside the boundary record when above 0; the lowest and
+   highest elevation of the two surfaces met. -1 for a locked output layer or a boundary
+   that crosses itself (a message to the host). Only the surfaces' vertices become points
+   so far. */
+CORVEX_API int DN_ComputeDtmIsopach(int32_t view, int32_t first, int32_t second, int32_t output,
+                                    int32_t boundary, int32_t negativeColour,
+                                    int32_t positiveColour, double plane, double *lowest,
+                                    double *highest);
 /* Volumes of the thickness model on a layer: method 0 the totals, 1 bands of `band` from
    0, 2 the slices between the levels from `from` to `to` (every base + k x interval at
    least 0.0001 inside them) over the model on the second layer. The areas and volumes of

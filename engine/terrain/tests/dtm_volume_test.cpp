@@ -4,10 +4,13 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "corvex.h"
 #include "dtm_fixture.h"
+#include "core/records/plines.h"
+#include "core/records/rec_body.h"
 #include "terrain/dtm_volume.h"
 
 namespace {
@@ -213,6 +216,112 @@ TEST_F(VolumeTest, WorkLayersEndEmpty) {
   Volumes(0, 0);
   EXPECT_EQ(rec_GetBody(work), nullptr);
   EXPECT_NE(rec_GetBody(*rec_PointEntry(1)), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+class IsopachTest : public VolumeTest {
+protected:
+  void SetUp() override {
+    VolumeTest::SetUp();
+    int32_t error = 0;
+    top_ = layer_Add("TOP", 1, 1, 0, 1, 0, 1, 0, &error);
+    iso_ = layer_Add("ISO", 1, 1, 0, 1, 0, 1, 0, &error);
+    ASSERT_GT(iso_, 0);
+  }
+  struct Iso {
+    double x, z;
+    int colour;
+  };
+  std::vector<Iso> Points(int layer) {
+    std::vector<Iso> out;
+    for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+      RecordBody *b = rec_GetBody(r);
+      if (b && b->Type() == corvex::POINT && b->h.layer == layer) {
+        auto *p = static_cast<PointBody *>(b);
+        out.push_back({p->x, p->z, b->h.colour});
+      }
+    }
+    return out;
+  }
+  int top_ = 0, iso_ = 0;
+};
+
+TEST_F(IsopachTest, ParallelPlanesAndTheirVolumes) {
+  auto plane = [](double x, double y) { return 10 + 0.01 * x + 0.02 * y; };
+  Grid(layer_, 1, 0, 11, plane);
+  Grid(top_, 200, 0, 11, [&](double x, double y) { return plane(x, y) + 2.5; });
+  double lowest = 0, highest = 0;
+  ASSERT_EQ(DN_ComputeDtmIsopach(0, layer_, top_, iso_, 0, 0, 0, 0, &lowest, &highest), 0);
+  std::vector<Iso> p = Points(iso_);
+  ASSERT_EQ(p.size(), 121u);
+  for (const Iso &q : p) {
+    EXPECT_NEAR(q.z, 2.5, 1e-9);
+    EXPECT_EQ(q.colour, 13);
+  }
+  EXPECT_NEAR(lowest, 10, 1e-9);
+  EXPECT_NEAR(highest, 15.5, 1e-9);
+  VolumeResult r;
+  int32_t error = 0;
+  ASSERT_EQ(dtm_ComputeVolumes(iso_, 0, 0, 0, 0, 0, 0, 0, &r, &error), 0);
+  EXPECT_NEAR(r.positive[0], 25000, 1e-6);
+  EXPECT_NEAR(r.positiveArea, 10000, 1e-6);
+
+  const int swapped = layer_Add("SWAPPED", 1, 1, 0, 1, 0, 1, 0, &error);
+  ASSERT_EQ(DN_ComputeDtmIsopach(0, top_, layer_, swapped, 0, 0, 0, 0, &lowest, &highest), 0);
+  p = Points(swapped);
+  ASSERT_EQ(p.size(), 121u);
+  for (const Iso &q : p) {
+    EXPECT_NEAR(q.z, -2.5, 1e-9);
+    EXPECT_EQ(q.colour, 14);
+  }
+}
+
+TEST_F(IsopachTest, PlaneModeAndItsVolumes) {
+  Grid(top_, 200, 0, 11, [](double x, double) { return 98 + 0.05 * x; });
+  double lowest = 0, highest = 0;
+  ASSERT_EQ(DN_ComputeDtmIsopach(0, -1, top_, iso_, 0, 0, 0, 100, &lowest, &highest), 0);
+  std::vector<Iso> p = Points(iso_);
+  ASSERT_EQ(p.size(), 121u);
+  for (const Iso &q : p) {
+    EXPECT_NEAR(q.z, 98 + 0.05 * q.x - 100, 1e-9);
+    EXPECT_EQ(q.colour, q.x < 40 ? 14 : 13) << q.x;
+  }
+  EXPECT_NEAR(lowest, 98, 1e-9);
+  EXPECT_NEAR(highest, 103, 1e-9);
+  EXPECT_TRUE(Points(-1).empty()) << "the plane's points go with the work layer";
+  VolumeResult r;
+  int32_t error = 0;
+  ASSERT_EQ(dtm_ComputeVolumes(iso_, 0, 0, 0, 0, 0, 0, 0, &r, &error), 0);
+  EXPECT_NEAR(r.negative[0], 4000, 1e-6);
+  EXPECT_NEAR(r.negativeArea, 4000, 1e-6);
+  EXPECT_NEAR(r.positive[0], 9000, 1e-6);
+  EXPECT_NEAR(r.positiveArea, 6000, 1e-6);
+}
+
+TEST_F(IsopachTest, BoundaryInsideAndSelfCrossing) {
+  Grid(layer_, 1, 0, 11, [](double, double) { return 1.0; });
+  Grid(top_, 200, 0, 11, [](double, double) { return 2.0; });
+  int32_t error = 0;
+  const int32_t square = dntype_NewPlineRec(layer_, 15, 15, 55, 15, &error);
+  dntype_PlineAddCp(square, 3, 55, 55, &error);
+  dntype_PlineAddCp(square, 4, 15, 55, &error);
+  dntype_PlineAddCp(square, 5, 15, 15, &error);
+  double lowest = 0, highest = 0;
+  ASSERT_EQ(DN_ComputeDtmIsopach(0, layer_, top_, iso_, square, 0, 0, 0, &lowest, &highest), 0);
+  EXPECT_EQ(Points(iso_).size(), 16u); // 20 .. 50 in both directions
+  const int32_t bow = dntype_NewPlineRec(layer_, 0, 0, 100, 100, &error);
+  dntype_PlineAddCp(bow, 3, 100, 0, &error);
+  dntype_PlineAddCp(bow, 4, 0, 100, &error);
+  corvex::testing::FakeHost::Get().Reset();
+  EXPECT_EQ(DN_ComputeDtmIsopach(0, layer_, top_, iso_, bow, 0, 0, 0, &lowest, &highest), -1);
+  bool said = false;
+  for (const auto &[code, data] : corvex::testing::FakeHost::Get().dataMessages)
+    said |= code == -1 && std::string(static_cast<const char *>(data)) ==
+                              "** Boundary crosses itself between points 1 to 3";
+  EXPECT_TRUE(said);
 }
 
 } // namespace
