@@ -12,6 +12,7 @@
 #include "roads/alignments.h"
 #include "roads/module_blocks.h"
 #include "roads/road_tables.h"
+#include "roads/view_lists.h"
 
 using namespace corvex;
 
@@ -506,12 +507,7 @@ CORVEX_API int DN_GetRoadsSettings(int32_t *a1, int32_t *a2, int32_t *a3, int32_
 
 CORVEX_API int DN_SetCurrPoly(struct Wendrel *wendrels, int32_t count) {
   return Export([&] {
-    RoadViewState *v = CurrentBlock<RoadViewState>(kRoadViewBlock);
-    if (v) {
-      const bool keep = wendrels && count;
-      v->polys = keep ? wendrels : nullptr;
-      v->polyCount = keep ? count : 0;
-    }
+    dn_roads_SetViewWendrels(wendrels, count);
     return 0;
   });
 }

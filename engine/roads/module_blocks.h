@@ -2,12 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/runtime/slot.h"
 #include "roads/road.h"
 
 // Module block 4: the road-view state.
 struct Wendrel;
+// The Wendrels a road view shows; the list does not own them (see roads/view_lists.h).
+struct RoadViewList {
+  int32_t viewId = 0;
+  std::vector<Wendrel *> wendrels;
+};
 struct RoadViewState {
   int32_t firstWord = 200;
   // The host's current Wendrels (view 32), kept as the host gave them.
@@ -15,6 +21,7 @@ struct RoadViewState {
   int32_t polyCount = 0;
   // The current shape of the current shape group, -1 none.
   int32_t currentShape = -1;
+  std::vector<RoadViewList> lists;
 };
 int dn_roads_AllocState(ProjectState *state);
 void dn_roads_FreeState(ProjectState *state);

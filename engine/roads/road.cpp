@@ -352,5 +352,6 @@ void dn_roads_FreeViewState() {
   if (RoadViewState *v = corvex::CurrentBlock<RoadViewState>(corvex::kRoadViewBlock)) {
     v->polys = nullptr;
     v->polyCount = 0;
+    std::vector<RoadViewList>().swap(v->lists);
   }
 }

@@ -217,10 +217,25 @@ struct HaulItem {
   int16_t kind = 0;
 };
 
+// One haul-distance class of a haul balance; computed, never stored.
+struct BalanceVolume {
+  double first = 0;
+  double classDistance = 0; // the key
+  double haulDistance = 0, hauled = 0, splitLength = 0;
+  double cutLow = -9.99e29, cutHigh = -9.99e29, fillLow = -9.99e29, fillHigh = -9.99e29;
+  double crossHaul = 0, cut = 0, fill = 0;
+  CachedWendrel classLine, classOutline;
+};
+
 struct HaulBalance {
   double station = 0;
-  int32_t value = 0;
-  double runtime[5] = {}; // run-time stations and volumes
+  int32_t value = 0; // cleared when the balance is replaced
+  // Computed.
+  std::vector<BalanceVolume> volumes;
+  double limit = 0;
+  double cutTotal = 0, fillTotal = 0;
+  int32_t material = -1; // -1: the mass haul's total ordinate
+  int32_t kind = 0;      // +1 crest, -1 trough
 };
 
 struct HaulVolume {
@@ -229,7 +244,25 @@ struct HaulVolume {
   int32_t zone = 0;
   double volume[3] = {}; // the second and third are stored
   uint16_t flags = 0;    // bit 0 stored
+  // Computed.
+  double destStation = -9.99e29;
+  int32_t destZone = 0;
+  int32_t ref1 = -1, ref2 = -1;
 };
+
+// The ordinates of one material in a mass haul; computed, never stored. The four Wendrels
+// exist together (from the first point on): the two volume lists, the factored cumulative
+// ordinate and the material's mass ordinate.
+struct MaterialOrdinate {
+  int32_t material = -1;
+  uint16_t flags = 0; // bit 0
+  CachedWendrel lines[4];
+  bool HasLines() const { return lines[0].get() != nullptr; }
+};
+
+// The five computed Wendrels of a mass haul.
+enum MassHaulLine { kMassOrdinate, kFactoredOrdinate, kFactoredCrossHaul, kMassCrossHaul,
+                    kKeptApartOrdinate, kMassHaulLines };
 
 struct MassHaul {
   int32_t phase = -1;
@@ -238,6 +271,9 @@ struct MassHaul {
   std::vector<HaulVolume> volumes[2];
   std::vector<double> ranges;
   double percentage = 0;
+  // Computed.
+  std::vector<MaterialOrdinate> ordinates;
+  CachedWendrel lines[kMassHaulLines];
 };
 
 struct HaulFactor {

@@ -157,7 +157,8 @@ int road_DeleteRoad(int road) {
       if (p.Kind() == corvex::kSigptRoadway)
         road_ShiftIndex32(&p.ref1, road);
   r->haulMaterials.clear();
-  r->massHauls.clear();
+  for (int m = static_cast<int>(r->massHauls.size()) - 1; m >= 0; --m)
+    haul_DeleteMassHaul(road, m);
   for (int s = static_cast<int>(r->surfaces.size()) - 1; s >= 0; --s)
     road_DeleteSurface(road, s);
   r->templates.clear();
@@ -740,6 +741,12 @@ int road_DeleteMaterial(int index) {
       for (auto &list : m.volumes)
         for (HaulVolume &v : list)
           road_ShiftIndex32(&v.material, index);
+    for (MassHaul &m : road.massHauls) {
+      for (MaterialOrdinate &o : m.ordinates)
+        road_ShiftIndex32(&o.material, index);
+      for (HaulBalance &b : m.balances)
+        road_ShiftIndex32(&b.material, index);
+    }
   }
   for (ShapeGroup &g : d->shapeGroups)
     for (Shape &s : g.shapes)

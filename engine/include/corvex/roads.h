@@ -359,6 +359,184 @@ CORVEX_API int DN_GetMaterial(int32_t index, double *factor, int32_t *flag0, int
 /* Every stored material index follows (SITs, surfaces, haul data, shapes). */
 CORVEX_API int DN_DeleteMaterial(int32_t index);
 
+/* ---- Earthwork: phases (a project table; names keep 16 characters and match in any letter
+   case) and skips. Changing exports mark the project dirty only when they succeed. */
+CORVEX_API int DN_GetNumberPhases(int32_t *count);
+/* phase: the index, or the count when no phase has the name (then -1). */
+CORVEX_API int DN_FindPhase(const char *name, int32_t *phase);
+/* display1 the pen, display2 the line type of the phase's factored ordinate; name: 18 bytes. */
+CORVEX_API int DN_GetPhase(int32_t phase, int32_t *flag, int32_t *display1, int32_t *display2,
+                           char *name);
+CORVEX_API int DN_EditPhase(int32_t phase, int32_t flag, int32_t display1, int32_t display2,
+                            const char *name);
+/* A phase of that name is changed, else one is appended and made current. */
+CORVEX_API int DN_SavePhase(int32_t flag, int32_t display1, int32_t display2, const char *name,
+                            int32_t *phase, int32_t *error);
+CORVEX_API int DN_GetCurrentPhase(int32_t *phase);
+/* Any negative phase sets none (-1). */
+CORVEX_API int DN_SetCurrentPhase(int32_t phase);
+/* SITs and mass hauls of the phase go with it; higher phases drop by one. */
+CORVEX_API int DN_DeletePhase(int32_t phase);
+CORVEX_API int DN_GetNumberSkips(int32_t road, int32_t *count);
+/* zone1 the begin zone, zone2 the end zone; description: 18 bytes. */
+CORVEX_API int DN_GetSkip(int32_t road, int32_t skip, double *beginStation, double *endStation,
+                          int32_t *zone1, int32_t *zone2, char *description);
+CORVEX_API int DN_EditSkip(double beginStation, double endStation, int32_t road, int32_t skip,
+                           int32_t zone1, int32_t zone2, const char *description);
+CORVEX_API int DN_SaveSkip(double beginStation, double endStation, int32_t road, int32_t zone1,
+                           int32_t zone2, const char *description, int32_t *skip,
+                           int32_t *error);
+CORVEX_API int DN_DeleteSkip(int32_t road, int32_t skip);
+
+/* ---- Earthwork: haul materials (one per project material) and their haul factors (in zone
+   and station order; factor 1 is the shrink, factor 2 the swell percentage). Finders give
+   the count when nothing matches (then -1). */
+CORVEX_API int DN_NumberHaulMaterials(int32_t road, int32_t *count);
+CORVEX_API int DN_FindHaulMaterial(int32_t road, int32_t material, int32_t *haulMaterial);
+CORVEX_API int DN_SaveHaulMaterial(int32_t road, int32_t material, int32_t flags,
+                                   int32_t *haulMaterial);
+/* Always 0 and the project marked dirty, also for a bad index. */
+CORVEX_API int DN_EditHaulMaterial(int32_t road, int32_t haulMaterial, int32_t material,
+                                   int32_t flags);
+/* -1 with flag 0, material -1 and count 0 for a bad index; spare is set to 0. */
+CORVEX_API int DN_GetHaulMaterial(int32_t road, int32_t haulMaterial, int32_t *flag,
+                                  int32_t *material, int32_t *factorCount, int32_t *spare);
+CORVEX_API int DN_DeleteHaulMaterial(int32_t road, int32_t haulMaterial);
+CORVEX_API int DN_NumberHaulFactors(int32_t road, int32_t haulMaterial, int32_t *count);
+CORVEX_API int DN_FindHaulFactor(double station, int32_t road, int32_t haulMaterial,
+                                 int32_t zone, int32_t *factor);
+/* -1 with station -9.99e29, zone 0 and both factors 1.0 for a missing factor. */
+CORVEX_API int DN_GetHaulFactor(int32_t road, int32_t haulMaterial, int32_t factor,
+                                double *station, double *factor1, double *factor2,
+                                int32_t *zone);
+/* A factor within 0.0001 of the station in the zone is replaced. */
+CORVEX_API int DN_SaveHaulFactor(double station, double factor1, double factor2, int32_t road,
+                                 int32_t haulMaterial, int32_t zone, int32_t *factor);
+CORVEX_API int DN_DeleteHaulFactor(int32_t road, int32_t haulMaterial, int32_t factor);
+
+/* ---- Earthwork: haul volumes of a mass haul (by its index), lists 0 and 1 in zone and
+   station order. The five doubles are the station, the three volumes and the destination
+   as a length along the road's HAL (-9.99e29 none); the three 32-bit values the two
+   references and the flag. */
+CORVEX_API int DN_NumberHaulVolumes(int32_t road, int32_t massHaul, int32_t list,
+                                    int32_t *count);
+CORVEX_API int DN_FindHaulVolume(double station, int32_t road, int32_t massHaul,
+                                 int32_t material, int32_t list, int32_t zone,
+                                 int32_t *volume);
+CORVEX_API int DN_SaveHaulVolume(double station, double volume1, double volume2,
+                                 double volume3, double destination, int32_t road,
+                                 int32_t massHaul, int32_t list, int32_t material, int32_t zone,
+                                 int32_t reference1, int32_t reference2, int32_t flag,
+                                 int32_t *volume);
+CORVEX_API int DN_EditHaulVolume(double station, double volume1, double volume2,
+                                 double volume3, double destination, int32_t road,
+                                 int32_t massHaul, int32_t list, int32_t material, int32_t zone,
+                                 int32_t reference1, int32_t reference2, int32_t flag,
+                                 int32_t volume);
+CORVEX_API int DN_GetHaulVolume(int32_t road, int32_t massHaul, int32_t list, int32_t volume,
+                                double *station, double *volume1, double *volume2,
+                                double *volume3, double *destination, int32_t *material,
+                                int32_t *zone, int32_t *reference1, int32_t *reference2,
+                                int32_t *flag);
+CORVEX_API int DN_DeleteHaulVolume(int32_t road, int32_t massHaul, int32_t list,
+                                   int32_t volume);
+
+/* ---- Earthwork: mass hauls (one per phase, phase -1 all phases) and their haul ranges
+   (positive distances, ascending). The range, balance and balance-volume exports name the
+   mass haul by its phase and give -1 when the road has none for it. */
+CORVEX_API int DN_NumberMassHauls(int32_t road, int32_t *count);
+CORVEX_API int DN_FindMassHaul(int32_t road, int32_t phase, int32_t *massHaul);
+/* percentage in: a positive percentage (null: 100); out: the mass haul's percentage (an
+   existing mass haul of the phase keeps its own). */
+CORVEX_API int DN_SaveMassHaul(int32_t road, int32_t phase, double *percentage,
+                               int32_t *massHaul);
+CORVEX_API int DN_EditMassHaul(double percentage, int32_t road, int32_t massHaul,
+                               int32_t phase);
+/* The counts: list-0 volumes, list-1 volumes, haul ranges, haul balances. */
+CORVEX_API int DN_GetMassHaul(int32_t road, int32_t massHaul, double *percentage,
+                              int32_t *phase, int32_t *volumes0, int32_t *volumes1,
+                              int32_t *ranges, int32_t *balances);
+/* Does not mark the project dirty. */
+CORVEX_API int DN_DeleteMassHaul(int32_t road, int32_t massHaul);
+CORVEX_API int DN_NumberHaulRanges(int32_t road, int32_t phase, int32_t *count);
+CORVEX_API int DN_FindHaulRange(double distance, int32_t road, int32_t phase, int32_t *range);
+CORVEX_API int DN_SaveHaulRange(double distance, int32_t road, int32_t phase, int32_t *range);
+CORVEX_API int DN_GetHaulRange(int32_t road, int32_t phase, int32_t range, double *distance);
+CORVEX_API int DN_DeleteHaulRange(int32_t road, int32_t phase, int32_t range);
+
+/* ---- Earthwork: significant points (kinds 0 skip: first the skip; 1 roadway: first the
+   road, second the roadway; 2 HAL: first the HAL; 3 named: a description). */
+CORVEX_API int DN_NumberSigpts(int32_t road, int32_t *count);
+/* Kind 0 also matches a skip beginning at the station: 0 with sigpt -1. */
+CORVEX_API int DN_FindSigpt(double station, int32_t road, int32_t kind, int32_t first,
+                            int32_t second, int32_t zone, int32_t *sigpt);
+/* The reference is tested against the kind; refused when the point exists. */
+CORVEX_API int DN_SaveSigpt(double station, int32_t road, int32_t zone, int32_t first,
+                            int32_t second, int32_t kind, int32_t subKind, int32_t spare,
+                            const char *description, int32_t *sigpt);
+/* In station order, without the tests. */
+CORVEX_API int DN_InsertSigpt(double station, int32_t road, int32_t zone, int32_t first,
+                              int32_t second, int32_t kind, int32_t subKind, int32_t spare,
+                              const char *description, int32_t *sigpt);
+/* description: 256 bytes (longer descriptions are cut). */
+CORVEX_API int DN_GetSigpt(int32_t road, int32_t sigpt, int32_t spare, double *station,
+                           int32_t *zone, int32_t *first, int32_t *second, int32_t *kind,
+                           int32_t *subKind, char *description);
+/* Changes the point in place (the order is not restored); always 0, always dirty. */
+CORVEX_API int DN_EditSigpt(double station, int32_t road, int32_t zone, int32_t first,
+                            int32_t second, int32_t kind, int32_t subKind, int32_t sigpt,
+                            int32_t spare, const char *description);
+CORVEX_API int DN_DeleteSigpt(int32_t road, int32_t sigpt);
+
+/* ---- Earthwork: haul balances and their balance volumes */
+CORVEX_API int DN_NumberHaulBalances(int32_t road, int32_t phase, int32_t *count);
+/* Searches nothing: 0 when the road has a mass haul for the phase. */
+CORVEX_API int DN_FindNearestHaulBalance(double station, double a, int32_t road, int32_t phase,
+                                         int32_t b);
+CORVEX_API int DN_FindHaulBalance(double station, int32_t road, int32_t phase, int32_t material,
+                                  int32_t *balance);
+/* low and high: the ends of its last balance volume (the station when it has none). */
+CORVEX_API int DN_GetHaulBalance(int32_t road, int32_t phase, int32_t balance, double *station,
+                                 double *low, double *high, double *limit, int32_t *material,
+                                 int32_t *kind);
+CORVEX_API int DN_DeleteHaulBalance(int32_t road, int32_t phase, int32_t balance);
+CORVEX_API int DN_NumberBalanceVolumes(int32_t road, int32_t phase, int32_t balance,
+                                       int32_t *count);
+/* By its first value when byStart is non-zero, else by its class distance. */
+CORVEX_API int DN_FindBalanceVolume(double station, int32_t road, int32_t phase,
+                                    int32_t balance, int32_t byStart, int32_t *volume);
+CORVEX_API int DN_GetBalanceVolume(int32_t road, int32_t phase, int32_t balance,
+                                   int32_t volume, double *classDistance, double *haulDistance,
+                                   double *first, double *hauled, double *crossHaul,
+                                   double *cut, double *fill, double *cutLow, double *cutHigh,
+                                   double *fillLow, double *fillHigh);
+CORVEX_API int DN_DeleteBalanceVolume(int32_t road, int32_t phase, int32_t balance,
+                                      int32_t volume);
+
+/* ---- Earthwork buffers and haul make-ups: not available, always -1. */
+CORVEX_API int DN_InitializeBufferSkip(void);
+CORVEX_API int DN_SaveBufferSkip(void);
+CORVEX_API int DN_GetBufferSkip(void);
+CORVEX_API int DN_CopyBufferSkip(void);
+CORVEX_API int DN_DeleteBufferSkip(void);
+CORVEX_API int DN_FreeBufferSkip(void);
+CORVEX_API int DN_InitializeBufferPhases(void);
+CORVEX_API int DN_SaveBufferPhase(int32_t a, int32_t b);
+CORVEX_API int DN_GetBufferPhase(int32_t a);
+CORVEX_API int DN_CopyBufferPhase(int32_t a);
+CORVEX_API int DN_DeleteBufferPhase(int32_t a);
+CORVEX_API int DN_FreeBufferPhases(void);
+CORVEX_API int DN_EditHaulFactor(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
+                                 int32_t a6, int32_t a7, int32_t a8, int32_t a9, int32_t a10);
+CORVEX_API int DN_FindHaulMakeup(int32_t a1, int32_t a2, int32_t a3, int32_t a4);
+CORVEX_API int DN_GetHaulMakeup(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5);
+CORVEX_API int DN_SaveHaulMakeup(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
+                                 int32_t a6);
+CORVEX_API int DN_EditHaulMakeup(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
+                                 int32_t a6);
+CORVEX_API int DN_DeleteHaulMakeup(int32_t a1, int32_t a2, int32_t a3);
+CORVEX_API int DN_NumberHaulMakeups(int32_t a1, int32_t a2, int32_t a3);
+
 /* ---- Design warnings of the cross-section design (at most 100 kept) */
 CORVEX_API int DN_NumberRoadsWarnings(int32_t *count);
 CORVEX_API int DN_GetRoadsWarning(int32_t index, double *station, double *value1,
