@@ -241,6 +241,14 @@ std::string TextSettings() {
     return "failed";
   return Out().D(r).I(i).text;
 }
+std::string Display() {
+  double one;
+  int32_t i[14];
+  if (DN_GetDisplaySettings(&one, &i[0], &i[1], &i[2], &i[3], &i[4], &i[5], &i[6], &i[7], &i[8],
+                            &i[9], &i[10], &i[11], &i[12], &i[13]) != 0)
+    return "failed";
+  return Out().D(one).I(i).text;
+}
 
 struct Row {
   const char *name;
@@ -459,6 +467,11 @@ const Change kChanges[] = {
      nullptr},
     {"texts", [] { return DN_SetTextSettings(1.5, 1, 2, 3, 4); }, TextSettings, "1.5,1,2,3,4,",
      nullptr},
+    {"display",
+     [] {
+       return DN_SetDisplaySettings(0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24);
+     },
+     Display, "1,11,12,13,14,15,16,17,18,19,20,21,22,23,24,", nullptr},
     {"links",
      [] {
        return DN_SetLinkSettings(1.0, 500, 0.5, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, "A", "B", "C",
