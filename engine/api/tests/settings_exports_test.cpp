@@ -744,7 +744,7 @@ TEST_F(DrawingSettings, ChangedValuesSurviveASave) {
   }
 }
 
-TEST_F(DrawingSettings, TheSwitchSetterMarksTheProjectChanged) {
+TEST_F(DrawingSettings, TheSwitchAndFreezeSettersMarkTheProjectChanged) {
   NewProject(0);
   int32_t lockState = 0;
   ASSERT_EQ(DN_WriteProject(0, path_.c_str(), &lockState), 0);
@@ -752,6 +752,13 @@ TEST_F(DrawingSettings, TheSwitchSetterMarksTheProjectChanged) {
   ASSERT_EQ(DN_SetDrawingSwitches(0, 0, 1, 0, 0), 0);
   EXPECT_NE(Dirty(), 0);
   EXPECT_EQ(DN_GetDrawingSwitches(nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  // The label-table freeze is saved with the project: a close must not drop it unasked.
+  for (int32_t on : {1, 0}) {
+    ASSERT_EQ(DN_WriteProject(0, path_.c_str(), &lockState), 0);
+    ASSERT_EQ(Dirty(), 0);
+    ASSERT_EQ(DN_LabelTableFreeze(on), 0);
+    EXPECT_NE(Dirty(), 0) << on;
+  }
 }
 
 // A file without the engine's own chunk (one written before it, or by another writer of the
