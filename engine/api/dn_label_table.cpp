@@ -198,7 +198,8 @@ CORVEX_API int DN_LabelTableLabel(double x, double y, const DnLabelTableSettings
 }
 
 CORVEX_API int DN_LabelTableFreeze(int32_t on) {
-  return Export([&] {
+  // The switch is saved with the project, so changing it is a change of the project.
+  return Shell(kNeedsProject | kMarkDirty, 0, [&] {
     table_SetFreeze(on);
     return 0;
   });

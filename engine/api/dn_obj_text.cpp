@@ -290,6 +290,11 @@ CORVEX_API int DN_NewBlockInsert(int32_t view, const char *name, int32_t layer, 
     if (!name || !record || !chk_IsLayerIndex(layer) || layer_IsLocked(layer, 1))
       return kRefused;
     *record = 0;
+    // An insert names a definition of the project or one its block file gives; of any other
+    // name no record is made.
+    int32_t found = 0;
+    if (blocks_ReadBlockDefinition(name, 1, 1, 1, nullptr, &found) < 0)
+      return kRefused;
     view_SetCurrent(view);
     layer_Xy2World(layer, view, &x, &y);
     const double more[6] = {scaleX,

@@ -556,6 +556,17 @@ TEST_F(SetTextExports, EmbeddedBlockAccessorsStopAtTheirCounts) {
   EXPECT_STREQ(name, "TREE");
   EXPECT_NEAR(r1, kPi / 2, 1e-12);
   EXPECT_EQ(x, 1);
+
+  // A name that no definition and no block file has: no record.
+  int32_t before = 0;
+  ASSERT_EQ(DN_GetObjectCount(&before), 0);
+  int32_t none = 7;
+  EXPECT_EQ(
+      DN_NewBlockInsert(0, "NOSUCH", 0, 5, 0, 0, 0, 0, 0, 1, 2, 3, 1, 1, 1, 0, 0, 0, &none), -1);
+  EXPECT_EQ(none, 0);
+  int32_t after = 0;
+  ASSERT_EQ(DN_GetObjectCount(&after), 0);
+  EXPECT_EQ(after, before);
 }
 
 } // namespace

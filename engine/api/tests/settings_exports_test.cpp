@@ -241,6 +241,14 @@ std::string TextSettings() {
     return "failed";
   return Out().D(r).I(i).text;
 }
+std::string Display() {
+  double one;
+  int32_t i[14];
+  if (DN_GetDisplaySettings(&one, &i[0], &i[1], &i[2], &i[3], &i[4], &i[5], &i[6], &i[7], &i[8],
+                            &i[9], &i[10], &i[11], &i[12], &i[13]) != 0)
+    return "failed";
+  return Out().D(one).I(i).text;
+}
 
 struct Row {
   const char *name;
@@ -459,6 +467,11 @@ const Change kChanges[] = {
      nullptr},
     {"texts", [] { return DN_SetTextSettings(1.5, 1, 2, 3, 4); }, TextSettings, "1.5,1,2,3,4,",
      nullptr},
+    {"display",
+     [] {
+       return DN_SetDisplaySettings(0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24);
+     },
+     Display, "1,11,12,13,14,15,16,17,18,19,20,21,22,23,24,", nullptr},
     {"links",
      [] {
        return DN_SetLinkSettings(1.0, 500, 0.5, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, "A", "B", "C",
@@ -731,7 +744,7 @@ TEST_F(DrawingSettings, ChangedValuesSurviveASave) {
   }
 }
 
-TEST_F(DrawingSettings, TheSwitchSetterMarksTheProjectChanged) {
+TEST_F(DrawingSettings, TheSwitchAndFreezeSettersMarkTheProjectChanged) {
   NewProject(0);
   int32_t lockState = 0;
   ASSERT_EQ(DN_WriteProject(0, path_.c_str(), &lockState), 0);
@@ -739,6 +752,13 @@ TEST_F(DrawingSettings, TheSwitchSetterMarksTheProjectChanged) {
   ASSERT_EQ(DN_SetDrawingSwitches(0, 0, 1, 0, 0), 0);
   EXPECT_NE(Dirty(), 0);
   EXPECT_EQ(DN_GetDrawingSwitches(nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  // The label-table freeze is saved with the project: a close must not drop it unasked.
+  for (int32_t on : {1, 0}) {
+    ASSERT_EQ(DN_WriteProject(0, path_.c_str(), &lockState), 0);
+    ASSERT_EQ(Dirty(), 0);
+    ASSERT_EQ(DN_LabelTableFreeze(on), 0);
+    EXPECT_NE(Dirty(), 0) << on;
+  }
 }
 
 // A file without the engine's own chunk (one written before it, or by another writer of the

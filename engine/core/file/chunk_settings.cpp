@@ -1505,7 +1505,9 @@ void R1053(Ctx &c) { G(c.s, c.g.blockDefSetting); }
 // Layout 1: f64 profile value #2 (DN_GetProfileSettings); i32 texts as boxes, text codes
 // unexpanded, linetypes solid, dynaview boundaries only, dynaview sheet option; i32 label-table
 // freeze, set-label freeze.
-constexpr int32_t kOwnLayout = 1;
+// Layout 2 adds: i32 dispOpt6, dispOpt7 (DN_GetDisplaySettings #7 and #8), which chunk 1013
+// has no place for.
+constexpr int32_t kOwnLayout = 2;
 
 // The i32 fields of layout 1 in file order.
 void OwnSwitches(Ctx &c, int32_t *(&fields)[7]) {
@@ -1522,15 +1524,22 @@ void WOwn(Ctx &c) {
   OwnSwitches(c, fields);
   for (int32_t *x : fields)
     P(c.s, *x);
+  P(c.s, c.st.display.dispOpt6);
+  P(c.s, c.st.display.dispOpt7);
 }
 void ROwn(Ctx &c) {
-  if (Get<int32_t>(c.s) < 1)
+  const int32_t layout = Get<int32_t>(c.s);
+  if (layout < 1)
     return;
   G(c.s, c.g.profile.p2);
   int32_t *fields[7];
   OwnSwitches(c, fields);
   for (int32_t *x : fields)
     G(c.s, *x);
+  if (layout >= 2) {
+    G(c.s, c.st.display.dispOpt6);
+    G(c.s, c.st.display.dispOpt7);
+  }
 }
 
 struct Codec {

@@ -9,6 +9,7 @@
 #include "core/records/layer.h"
 #include "core/records/ltype.h"
 #include "core/file/mainblock.h"
+#include "core/file/project_file.h"
 #include "core/records/ptlabel.h"
 #include "core/records/rec.h"
 #include "core/runtime/modules.h"
@@ -33,6 +34,10 @@ void DefaultSettings() {
 // value set here stands.
 void DefaultNames(ProjectMainBlock &main, const char *path) {
   dn_db_SetProjectPath(path);
+  // The file header mirror: a new project is created now and not saved yet.
+  ProjectFileHeader &h = main.fileHeader;
+  h.writeInProgress = h.recordCount = h.highestPoint = h.highestAlpha = h.saveCount = 0;
+  h.createdTime = h.savedTime = project_Now();
   active_Set(0);
   active_SetLinear(0);
   project_DefaultUnitSettings();

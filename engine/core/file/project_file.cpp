@@ -244,6 +244,7 @@ void project_SiblingPath(const char *path, const char *ext, char *out, int outSi
 // ---- Header
 
 void project_SetClock(int32_t (*now)()) { g_clock = now ? now : SystemNow; }
+int32_t project_Now() { return g_clock(); }
 
 namespace {
 

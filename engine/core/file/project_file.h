@@ -88,3 +88,4 @@ void project_RebuildPointIndex();
 void project_Repair(int32_t fileVersion);
 // The clock of the header's times (seconds since 1970); none restores the system clock.
 void project_SetClock(int32_t (*now)());
+int32_t project_Now();

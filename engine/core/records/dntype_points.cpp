@@ -733,11 +733,10 @@ void dntype_PtUnlinkDtm(int32_t p) {
   if (!b)
     return;
   dntype_PtStaleDtm(p);
-  std::vector<int32_t> neighbours;
+  // Clearing a neighbour's links leaves p's own, so they are walked in place (a deletion
+  // needs no memory).
   for (int i = 0; i < LinkCount(b); ++i)
-    neighbours.push_back(static_cast<int32_t>(b->Links()[i] & kNumberBits));
-  for (int32_t q : neighbours)
-    if (q != p)
+    if (const auto q = static_cast<int32_t>(b->Links()[i] & kNumberBits); q != p)
       dntype_PtClearLinks(q);
   dntype_PtClearLinks(p);
 }

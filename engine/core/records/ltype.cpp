@@ -15,6 +15,7 @@
 #include "core/runtime/path.h"
 #include "core/records/rec.h"
 #include "corvex.h"
+#include "drafting/blocks.h"
 
 using namespace corvex;
 
@@ -82,6 +83,14 @@ template <class Visit> void ForEachRecordLinetype(Visit &&visit) {
     default: break;
     }
   }
+}
+
+// The linetype of every general entity of the block definitions.
+template <class Visit> void ForEachBlockLinetype(Visit &&visit) {
+  for (int d = 0; d < blocks_DefinitionCount(); ++d)
+    if (corvex::blocks::Definition *def = blocks_Definition(d))
+      for (corvex::blocks::General &g : def->entities)
+        visit(g.linetype);
 }
 
 // ---- Definition file reader
@@ -305,6 +314,7 @@ int ltype_IsUsed(int index) {
     return 0;
   bool used = false;
   ForEachRecordLinetype([&](uint8_t &ref) { used = used || ref == index; });
+  ForEachBlockLinetype([&](int32_t &ref) { used = used || ref == index; });
   if (LayerTable *layers = layer_Table())
     for (const LayerEntry &l : layers->entries)
       used = used || l.linetype == index;
@@ -323,6 +333,10 @@ int ltype_Purge(int from) {
     if (i == kLinetypeByLayer || ltype_IsUsed(i))
       continue;
     ForEachRecordLinetype([i](uint8_t &ref) { Lower(ref, i); });
+    ForEachBlockLinetype([i](int32_t &ref) {
+      if (ref != kLinetypeByLayer && ref > i)
+        --ref;
+    });
     if (LayerTable *layers = layer_Table())
       for (LayerEntry &l : layers->entries)
         Lower(l.linetype, i);

@@ -52,13 +52,13 @@ bool IsMarkedAttribute(int32_t number) {
 
 // Removes the marked attribute records: every chain skips them first (with a before-image of
 // the record that linked to one), so that their owners and the rest of the chains stay.
+// Needs no memory of its own, so that a purge still completes when memory has run out.
 void DeleteMarkedAttributes() {
   const int32_t n = rec_HighWater();
-  std::vector<int32_t> marked;
-  for (int32_t r = n; r >= 1; --r)
-    if (IsMarkedAttribute(r))
-      marked.push_back(r);
-  if (marked.empty())
+  bool any = false;
+  for (int32_t r = n; r >= 1 && !any; --r)
+    any = IsMarkedAttribute(r);
+  if (!any)
     return;
   for (int32_t r = 1; r <= n; ++r) {
     RecordBody *b = rec_GetBody(r);
@@ -73,7 +73,9 @@ void DeleteMarkedAttributes() {
       dntype_SetAttrLink(rec_GetBody(r), k);
     }
   }
-  for (int32_t r : marked) {
+  for (int32_t r = n; r >= 1; --r) {
+    if (!IsMarkedAttribute(r))
+      continue;
     undo_SaveBefore(r);
     dntype_SetAttrLink(rec_GetBody(r), 0); // the rest of its chain is not its to take along
     rec_Delete(r);

@@ -523,11 +523,25 @@ TEST_F(SettingsChunks, OwnChunkLayouts) {
   d.dynaviewSheet = 5;
   M().labelTables.freeze = 6;
   M().labelTables.setLabelFreeze = 7;
+  St().display.dispOpt6 = 8;
+  St().display.dispOpt7 = 9;
   const std::vector<unsigned char> body = Body(kOwnSettingsChunk);
-  EXPECT_EQ(body, Bytes().i32(1).f64(2.5).i32(1).i32(2).i32(3).i32(4).i32(5).i32(6).i32(7).data);
+  EXPECT_EQ(
+      body,
+      Bytes().i32(2).f64(2.5).i32(1).i32(2).i32(3).i32(4).i32(5).i32(6).i32(7).i32(8).i32(9).data);
 
-  Bytes later = Bytes().i32(2).f64(0.5).i32(0).i32(1).i32(0).i32(1).i32(0).i32(1).i32(0).i32(99);
+  // Layout 1 has no display values: they keep what they held.
+  Bytes first = Bytes().i32(1).f64(1.5).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0);
+  ASSERT_EQ(ReadOne(kOwnSettingsChunk, first.data, kCurrent), 0);
+  EXPECT_EQ(Gr().profile.p2, 1.5);
+  EXPECT_EQ(St().display.dispOpt6, 8);
+  EXPECT_EQ(St().display.dispOpt7, 9);
+
+  Bytes later = Bytes().i32(3).f64(0.5).i32(0).i32(1).i32(0).i32(1).i32(0).i32(1).i32(0);
+  later.i32(-6).i32(-7).i32(99);
   ASSERT_EQ(ReadOne(kOwnSettingsChunk, later.data, kCurrent), 0);
+  EXPECT_EQ(St().display.dispOpt6, -6);
+  EXPECT_EQ(St().display.dispOpt7, -7);
   EXPECT_EQ(Gr().profile.p2, 0.5);
   EXPECT_EQ(d.asBoxes, 0);
   EXPECT_EQ(d.showCodes, 1);

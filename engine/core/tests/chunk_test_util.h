@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "core/file/chunk_io.h"
+#include "core/file/dn_db.h"
+#include "core/file/mainblock.h"
 #include "core/file/project_file.h"
 #include "core/file/stream.h"
 #include "testing/engine_fixture.h"
@@ -158,6 +160,9 @@ inline void ExpectProjectBytes(const std::filesystem::path &golden) {
   TempDir dir;
   const std::string path = dir / "golden.pro";
   project_SetClock([]() -> int32_t { return 1700000000; });
+  // The write keeps the stamp: the files hold no creation or save time.
+  if (ProjectMainBlock *main = dn_db_Main())
+    main->fileHeader.createdTime = main->fileHeader.savedTime = 0;
   int32_t error = -1;
   project_Write(0, path.c_str(), &error, true);
   project_SetClock(nullptr);

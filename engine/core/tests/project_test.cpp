@@ -13,6 +13,8 @@
 #include "core/runtime/engine.h"
 #include "core/runtime/ini.h"
 #include "core/file/lock.h"
+#include "core/file/mainblock.h"
+#include "core/file/project_file.h"
 #include "core/file/reffile.h"
 #include "core/runtime/slot.h"
 #include "core/tests/context_test_util.h"
@@ -107,6 +109,44 @@ TEST_F(LifeCycle, TitleUserSettingsAndActiveRecord) {
   EXPECT_EQ(record, 0);
   ASSERT_EQ(DN_SetProjectName("/data/road.pro"), 0);
   EXPECT_EQ(Name(), "/data/road.pro");
+}
+
+// A new project is created when it is made, not at its first save, and carries nothing of
+// the header of a project the slot held before.
+struct FixedClock {
+  static int32_t Now() { return now; }
+  static inline int32_t now = 0;
+};
+
+TEST_F(LifeCycle, ANewProjectIsCreatedWhenItIsMade) {
+  using Clock = FixedClock;
+  project_SetClock(Clock::Now);
+  auto header = [] {
+    corvex::EngineLock lock;
+    return dn_db_Main()->fileHeader;
+  };
+  int32_t lockState = 0;
+  const std::string first = dir_ / "first.pro", second = dir_ / "second.pro";
+  Clock::now = 1000;
+  ASSERT_EQ(DN_NewProject(first.c_str(), &lockState), 0);
+  EXPECT_EQ(header().createdTime, 1000);
+  EXPECT_EQ(header().savedTime, 1000);
+  Clock::now = 1500;
+  ASSERT_EQ(DN_WriteProject(0, first.c_str(), &lockState), 0);
+  EXPECT_EQ(header().saveCount, 1);
+  ASSERT_EQ(DN_CloseProject(), 0);
+
+  Clock::now = 2000;
+  ASSERT_EQ(DN_NewProject(second.c_str(), &lockState), 0);
+  EXPECT_EQ(header().createdTime, 2000);
+  EXPECT_EQ(header().savedTime, 2000);
+  EXPECT_EQ(header().saveCount, 0);
+  Clock::now = 3000;
+  ASSERT_EQ(DN_WriteProject(0, second.c_str(), &lockState), 0);
+  EXPECT_EQ(header().createdTime, 2000);
+  EXPECT_EQ(header().savedTime, 3000);
+  project_SetClock(nullptr);
+  ASSERT_EQ(DN_CloseProject(), 0);
 }
 
 TEST_F(LifeCycle, NewProjectTakesItsLock) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/file/dn_db.h"
+#include "core/records/points.h"
 #include "core/records/rec.h"
 #include "core/records/rec_callees.h"
 #include "core/runtime/settings.h"
@@ -192,6 +193,58 @@ TEST_F(Records, DeletingARecordRemovesItsAttributeChain) {
   EXPECT_EQ(rec_GetBody(a1), nullptr);
   EXPECT_EQ(rec_GetBody(a2), nullptr);
   EXPECT_NE(rec_GetBody(other), nullptr);
+}
+
+// Deleting the marked records needs no memory of its own: with every allocation failing
+// from the k-th on, a purge still removes every marked record (a set's copy, its attribute
+// record, a point linked into a terrain model) and leaves no record marked.
+TEST_F(Records, MarkedRecordsGoEvenWhenMemoryRunsOut) {
+  long failures = 0;
+  for (long k = 0; k < 100; ++k) {
+    Renew();
+    AddPoint(1, 0, 0, 0);
+    AddPoint(2, 10, 0, 0);
+    AddPoint(3, 10, 10, 0);
+    const int32_t linked = AddPoint(4, 5, 5, 1);
+    int32_t e = 0;
+    dntype_PtSetLinkCount(4, 2, &e);
+    ASSERT_EQ(e, 0);
+    auto *pb = static_cast<PointBody *>(rec_GetBody(linked));
+    dntype_PtSetLink(pb, 1, 1);
+    dntype_PtSetLink(pb, 2, 2);
+    pb->h.count = 2;
+    const int32_t set = AddLine(SET, {1, 2, 3});
+    const int32_t copy = rec_CopyWithin(set, &e);
+    const int32_t attribute = AddOfType(ATTRIBUTE, 2 | 8, 4);
+    ASSERT_EQ(e, 0);
+    dntype_SetAttrLink(rec_GetBody(copy), attribute);
+    undo_NextCommand(0);
+    for (int32_t r : {linked, copy, attribute})
+      rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | flag::kDeleted));
+
+    suite::testing::ResetAllocationCount();
+    suite::testing::FailAllocationsAfter(k);
+    int32_t error = 0;
+    bool threw = false;
+    try {
+      rec_MarkDeleted(0, &error);
+    } catch (...) {
+      threw = true;
+    }
+    suite::testing::StopFailingAllocations();
+    const bool injected = suite::testing::AllocationCount() > k;
+    failures += injected;
+    EXPECT_FALSE(threw) << k;
+    for (int32_t r : {linked, copy, attribute})
+      EXPECT_EQ(rec_GetBody(r), nullptr) << k << " record " << r;
+    for (int32_t r = 1; r <= rec_HighWater(); ++r)
+      EXPECT_FALSE(rec_GetFlags(r) & flag::kDeleted) << k << " record " << r;
+    EXPECT_NE(rec_GetBody(set), nullptr);
+    EXPECT_EQ(rec_GetBody(set)->h.count, 3);
+    if (!injected || HasFailure())
+      break;
+  }
+  EXPECT_GT(failures, 0);
 }
 
 TEST_F(Records, CompressionClosesGapsAndMapsReferences) {

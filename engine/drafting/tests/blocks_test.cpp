@@ -13,6 +13,7 @@
 #include "core/runtime/engine.h"
 #include "core/file/mainblock.h"
 #include "core/runtime/path.h"
+#include "core/records/ltype.h"
 #include "core/records/plines.h"
 #include "core/records/points.h"
 #include "core/file/project_file.h"
@@ -204,6 +205,30 @@ TEST_F(Blocks, FileLayoutAndReadBack) {
   EXPECT_DOUBLE_EQ(d->entities[0].vertices[1].x, -6.0);
   EXPECT_EQ(d->entities[1].vertices[0].number, 42);
   EXPECT_DOUBLE_EQ(d->radius, 10.0);
+}
+
+// A linetype that only a block definition's entity uses is kept by a purge, and the entity
+// follows its linetype down when an earlier one goes.
+TEST_F(Blocks, APurgeOfLinetypesKeepsTheOnesBlocksUse) {
+  int32_t error = 0;
+  for (const char *name : {"DASH", "FENCE", "RAIL"}) {
+    LinetypeEntry entry{};
+    std::strncpy(entry.name, name, sizeof entry.name - 1);
+    entry.elementCount = 0;
+    ASSERT_GT(ltype_Add(entry, nullptr, &error), 0);
+  }
+  BuildLines("POST");
+  blocks::Definition *d = blocks_Definition(blocks_FindDefinition("POST"));
+  ASSERT_NE(d, nullptr);
+  ASSERT_FALSE(d->entities.empty());
+  d->entities[0].linetype = 2;
+  EXPECT_EQ(ltype_IsUsed(2), 1);
+  EXPECT_EQ(ltype_Purge(0), 2); // RAIL and DASH
+  ASSERT_EQ(ltype_Count(), 2);
+  char name[17] = {};
+  ASSERT_EQ(ltype_GetName(1, name), 0);
+  EXPECT_STREQ(name, "FENCE");
+  EXPECT_EQ(d->entities[0].linetype, 1);
 }
 
 TEST_F(Blocks, TextMakesTheRadiusUnknownAndRoundTrips) {
