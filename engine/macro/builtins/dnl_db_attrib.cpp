@@ -43,7 +43,7 @@ FieldRef ReadRef(int n) {
 // The field's kind, ATTR_NONE when the definition or the field is missing.
 int FieldKind(int def, const char *field) {
   char name[kFieldSize] = {};
-  std::strncpy(name, field, sizeof name - 1);
+  std::memcpy(name, field, strnlen(field, sizeof name - 1));
   int type = 0, width = 0, decimals = 0, start = 0;
   double low = 0, high = 0;
   if (attrib_GetFieldInfo(def, 0, name, &type, &width, &decimals, &start, &low, &high))
@@ -142,7 +142,7 @@ void dnl_AttGetFieldInfo(int n) {
     return;
   }
   char found[kFieldSize] = {};
-  std::strncpy(found, name, sizeof found - 1);
+  std::memcpy(found, name, strnlen(name, sizeof found - 1));
   int type = 0, width = 0, decimals = 0, start = 0;
   double low = 0, high = 0;
   if (attrib_GetFieldInfo(def, field, found, &type, &width, &decimals, &start, &low, &high)) {
