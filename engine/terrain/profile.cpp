@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "core/file/dn_db.h"
@@ -325,32 +326,40 @@ int32_t dtm_QuickProfile(int view, const char *filter, double x1, double y1, dou
     return Fail(157);
   }
   int32_t code = 0;
-  for (int layer : cut) {
-    int32_t hull = 0, error = 0;
-    dtm_DtmLink(layer, &hull, &error);
-    if (error) {
-      code = Fail(error);
-      break;
-    }
-    Wendrel copy;
-    WDRL_InitializeWendrel(&copy);
-    WDRL_CopyWendrel(&copy, &line, &e);
-    int32_t count = 0;
-    if (!e)
-      dtm_DrapeWendrel(0.001, &copy, &hull, &count, &error);
-    if (e || error) {
+  bool outOfMemory = false;
+  Wendrel copy;
+  WDRL_InitializeWendrel(&copy);
+  // A memory failure on the way frees both lines and reports error 1.
+  try {
+    for (int layer : cut) {
+      int32_t hull = 0, error = 0;
+      dtm_DtmLink(layer, &hull, &error);
+      if (error) {
+        code = Fail(error);
+        break;
+      }
+      WDRL_CopyWendrel(&copy, &line, &e);
+      int32_t count = 0;
+      if (!e)
+        dtm_DrapeWendrel(0.001, &copy, &hull, &count, &error);
+      if (e || error) {
+        code = Fail(1);
+        break;
+      }
+      *profiles += WriteProfile(copy, -1, layer_GetColor(layer), -1, &error);
       WDRL_DeleteWendrel(&copy);
-      code = Fail(1);
-      break;
+      if (error) {
+        code = Fail(error);
+        break;
+      }
     }
-    *profiles += WriteProfile(copy, -1, layer_GetColor(layer), -1, &error);
-    WDRL_DeleteWendrel(&copy);
-    if (error) {
-      code = Fail(error);
-      break;
-    }
+  } catch (const std::bad_alloc &) {
+    outOfMemory = true;
   }
+  WDRL_DeleteWendrel(&copy);
   WDRL_DeleteWendrel(&line);
+  if (outOfMemory)
+    code = Fail(1);
   *aspect = CloseProfiles();
   return code;
 }

@@ -14,6 +14,7 @@
 #include "core/records/rec.h"
 #include "core/records/sets.h"
 #include "core/runtime/settings.h"
+#include "suite_testing/failing_alloc.h"
 #include "corvex.h"
 #include "dtm_fixture.h"
 #include "drafting/views.h"
@@ -27,6 +28,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 class DesignDtmTest : public dtmtest::DtmLinkTest {
 protected:
+  using DtmLinkTest::DtmLinkTest;
   void SetUp() override {
     DtmLinkTest::SetUp();
     int32_t error = 0;
@@ -653,6 +655,116 @@ TEST_F(DesignDtmTest, NoDaylightOnTheGroundGivesMessage134) {
   EXPECT_EQ(host.intMessages.back().first, 134);
   EXPECT_GE(host.intMessages.back().second, 101);
   EXPECT_LE(host.intMessages.back().second, 104);
+}
+
+} // namespace
+
+namespace {
+
+// Room for a pad of 3910 hull points with their daylight points and slope lines.
+class LongDaylightTest : public DesignDtmTest {
+protected:
+  LongDaylightTest() : DesignDtmTest({true, 12000, 8000, 0}) {}
+};
+
+TEST_F(LongDaylightTest, DaylightSetsCloseAt3900Points) {
+  Ground(5);
+  // An ellipse of 3910 points round (5, 5) at 0; daylight runs 5 outside it.
+  constexpr int kN = 3910;
+  std::vector<int32_t> ring;
+  for (int k = 0; k < kN; ++k) {
+    const double a = -2 * kPi * k / kN;
+    DesignPt(1001 + k, 5 + 10 * std::cos(a), 5 + 8 * std::sin(a), 0);
+    ring.push_back(1001 + k);
+  }
+  ring.push_back(1001);
+  int32_t error = 0;
+  const int32_t pad = dntype_NewSetRec(design_, static_cast<int>(ring.size()), ring.data(), &error);
+  ASSERT_GT(pad, 0);
+  ASSERT_EQ(DN_PutSetSlopes(pad, kPi / 4, 3 * kPi / 4, ' ', ' ', 0), 0) << Dump();
+  const int32_t before = rec_HighWater();
+  int32_t last = 0, count = 0;
+  ASSERT_EQ(DN_DesignDtm(view_GetCurrent(), layer_, design_, 0, &last, &count), 0) << Dump();
+  EXPECT_EQ(count, kN);
+  const Sets made = Made(before);
+  ASSERT_EQ(made.daylight.size(), 2u);
+  const int32_t first = made.daylight[0], second = made.daylight[1];
+  EXPECT_EQ(dntype_SetCount(first), 3900);
+  EXPECT_EQ(last, second);
+  // The next set goes on from the first one's last point and closes the line.
+  EXPECT_EQ(Node(second, 0), Node(first, 3899));
+  EXPECT_EQ(Node(second, dntype_SetCount(second) - 1), Node(first, 0));
+  EXPECT_GT(dntype_SetCount(second), kN - 3900);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CutProfilesTest, NodeFlagPutsControlPointsAtTheNodes) {
+  // An alignment with a node 37 along: the node flag adds a control point there.
+  int32_t error = 0;
+  const int32_t bent = dntype_NewPlineRec(0, 10, 50, 47, 50, &error);
+  ASSERT_GT(bent, 0);
+  ASSERT_TRUE(dntype_PlineAddCp(bent, 3, 90, 50, &error)) << error;
+  const struct {
+    int nodeFlag;
+    std::vector<double> stations;
+  } cases[] = {{1, {0, 25, 37, 50, 75, 80}}, {0, {0, 25, 50, 75, 80}}};
+  for (const auto &c : cases) {
+    int32_t profiles = 0, layers = 0, notLocated = 0;
+    ASSERT_EQ(DN_CutProfiles(bent, "ground", prof_, 'C', c.nodeFlag, 25, 0, 80, &profiles, &layers, &notLocated), 0);
+    std::vector<int32_t> made = OnProf();
+    ASSERT_EQ(made.size(), 1u) << c.nodeFlag;
+    auto *pl = static_cast<PlineBody *>(rec_GetBody(made[0]));
+    ASSERT_EQ(pl->cps.size(), c.stations.size()) << c.nodeFlag;
+    for (std::size_t k = 0; k < c.stations.size(); ++k) {
+      EXPECT_NEAR(pl->cps[k].x, c.stations[k], 1e-6) << c.nodeFlag << " " << k;
+      EXPECT_NEAR(pl->cps[k].y, 10 + 0.1 * (10 + c.stations[k]), 1e-6) << c.nodeFlag << " " << k;
+    }
+    rec_Delete(made[0]);
+  }
+}
+
+TEST_F(QuickProfileTest, MemoryFailureGivesError1) {
+  auto &host = corvex::testing::FakeHost::Get();
+  host.errors.reserve(64);
+  long reported = 0, runs = 0;
+  suite::testing::ForEachFailingAllocation(
+      [&] {
+        host.errors.clear();
+        int32_t layers = 0, profiles = 0;
+        double aspect = 0;
+        const int r = DN_QuickProfile(view_GetCurrent(), "ground", 10, 50, 90, 50, &layers, &profiles, &aspect);
+        suite::testing::StopFailingAllocations();
+        ++runs;
+        if (r != 0 && !host.errors.empty() && host.errors.front().code == 1) {
+          EXPECT_EQ(host.errors.front().module, "profile");
+          ++reported;
+        }
+      },
+      400);
+  EXPECT_GT(reported, 0) << runs;
+}
+
+TEST_F(DesignDtmTest, GroundThatCannotBeLinkedPassesItsError) {
+  // Two ground points make no model: the link's error reaches the host from "design".
+  Pt(1, -20, -20, 5);
+  Pt(2, 30, 30, 5);
+  int32_t pad = Pad(0);
+  ASSERT_EQ(DN_PutSetSlopes(pad, kPi / 4, 3 * kPi / 4, ' ', ' ', 0), 0);
+  int32_t hull = 0, linkError = 0;
+  settings_Groups()->link.relink = 1;
+  dtm_DtmLink(layer_, &hull, &linkError);
+  ASSERT_NE(linkError, 0);
+  corvex::testing::FakeHost::Get().Reset();
+  int32_t last = 0, count = 0;
+  EXPECT_EQ(DN_DesignDtm(view_GetCurrent(), layer_, design_, 0, &last, &count), -1);
+  auto &host = corvex::testing::FakeHost::Get();
+  ASSERT_FALSE(host.errors.empty());
+  EXPECT_EQ(host.errors.front().code, linkError) << Dump();
+  EXPECT_EQ(Modules(), (std::vector<std::string>{"design", "dn_dtm"}));
+  EXPECT_EQ(count, 0);
 }
 
 } // namespace

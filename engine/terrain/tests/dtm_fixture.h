@@ -25,7 +25,7 @@ inline Edge E(int32_t a, int32_t b) { return a < b ? Edge{a, b} : Edge{b, a}; }
 
 class DtmLinkTest : public rectest::ProjectTest {
 protected:
-  DtmLinkTest() : ProjectTest({true, 5000, 5000, 0}) {}
+  explicit DtmLinkTest(rectest::ProjectOptions options = {true, 5000, 5000, 0}) : ProjectTest(options) {}
   void SetUp() override {
     ProjectTest::SetUp();
     terrain_DefaultSettings();
