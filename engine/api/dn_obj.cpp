@@ -2,6 +2,7 @@
 // point exports beside the ones of the point module: existence and numbers, alphanumeric
 // names, coordinates, arrays of points, point labels and the project's point-label settings.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -84,18 +85,6 @@ double CurrentOffsetUnit() {
 float CurrentSymbolSize() {
   const PointLabelSettings *s = ptlabel_Settings();
   return s ? s->symbolSize[settings_CurrentIndex()] : 0;
-}
-
-float WordFloat(uint32_t w) {
-  float f;
-  std::memcpy(&f, &w, sizeof f);
-  return f;
-}
-
-uint32_t FloatWord(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, sizeof w);
-  return w;
 }
 
 // Point record store shared by DN_PutPtArray's entries.
@@ -585,7 +574,7 @@ CORVEX_API int DN_GetPtLabel(int32_t point, double *symbolSize, double *symbolAn
     if (pair && (pair[0] & (1u << 20))) {
       uint32_t w = pair[0];
       *blockForm = 1;
-      *symbolSize = WordFloat(pair[1]);
+      *symbolSize = std::bit_cast<float>(pair[1]);
       *on = (w >> 31) & 1;
       *blockNumber = static_cast<int32_t>((w >> 23) & 0xFF);
       *mirror = (w >> 21) & 1;
@@ -640,7 +629,7 @@ CORVEX_API int DN_PutPtLabel(int32_t point, double symbolSize, double symbolAngl
     w |= static_cast<uint32_t>(Sector(90.0 - Degrees(offsetDirection))) << 16;
     w |= static_cast<uint32_t>(Sector(Degrees(blockRotation))) << 8;
     pair[0] = w;
-    pair[1] = FloatWord(static_cast<float>(symbolSize));
+    pair[1] = std::bit_cast<uint32_t>(static_cast<float>(symbolSize));
     p->h.linetype = static_cast<uint8_t>(symbol);
     dn_db_MarkDirty();
     return 0;

@@ -2,6 +2,7 @@
 // chosen by a key word (case ignored), and the label state of a point or set read into the
 // exchange registers.
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -35,17 +36,6 @@ std::string Key(int n, int k) {
   for (char &ch : s)
     ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   return s;
-}
-
-float WordFloat(uint32_t w) {
-  float f;
-  std::memcpy(&f, &w, sizeof f);
-  return f;
-}
-uint32_t FloatWord(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, sizeof w);
-  return w;
 }
 
 uint32_t Bits(uint32_t word, int shift, int width) {
@@ -103,7 +93,7 @@ void CheckPoint(int32_t record) {
   r.i[8] = static_cast<int32_t>(Bits(w, 21, 1));
   r.i[9] = static_cast<int32_t>(Bits(w, 22, 1));
   r.i[10] = static_cast<int32_t>(Bits(w, 23, 8));
-  r.d[1] = WordFloat(pair[1]);
+  r.d[1] = std::bit_cast<float>(pair[1]);
   r.d[2] = s ? s->blockAngle : 0;
   r.d[3] = (Bits(w, 4, 4) + 16.0 * Bits(w, 0, 4)) * 2;
 }
@@ -171,7 +161,7 @@ int32_t ChangePoint(int n, int32_t record, const std::string &key) {
   } else if (key == "SYMBOL_SIZE") {
     const double v = Number(n, 3);
     if (uint32_t *pair = LabelPair(record))
-      pair[1] = FloatWord(static_cast<float>(v));
+      pair[1] = std::bit_cast<uint32_t>(static_cast<float>(v));
   } else if (key == "SYMBOL_ROT") {
     double angle = Number(n, 3);
     GEO_ThreesixtyAngle(&angle);

@@ -15,6 +15,7 @@
 #include "roads/road_tables.h"
 #include "roads/road_templates.h"
 #include "roads/xsection.h"
+#include "roads/tests/one_road_fixture.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -25,18 +26,8 @@ using namespace corvex;
 
 namespace {
 
-class RoadTemplates : public ::testing::Test {
+class RoadTemplates : public OneRoadTest {
 protected:
-  void SetUp() override {
-    FakeHost::Get().Reset();
-    int32_t hal = -1, error = 0;
-    ASSERT_EQ(DN_SaveHal(0, Pline({{0, 0}, {1000, 0}}), "CL", &hal, &error), 0);
-    int index = -1;
-    ASSERT_EQ(road_SaveRoad("R", "", hal, &index, &error), 1);
-    road_ = index;
-    ASSERT_EQ(road_SaveRoadway(road_, "W", hal, -1, &index, &error), 1);
-    way_ = index;
-  }
 
   int Template(int side, double station, const char *name = "T") {
     int index = -1;
@@ -81,9 +72,6 @@ protected:
     road_PointListToWendrel(list, &w, &error);
     return w;
   }
-
-  CurrentProject project_;
-  int road_ = -1, way_ = -1;
 };
 
 TEST_F(RoadTemplates, FindModesAroundTwoTemplates) {

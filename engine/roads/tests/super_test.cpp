@@ -10,6 +10,7 @@
 #include "roads/alignments.h"
 #include "roads/road_tables.h"
 #include "roads/super.h"
+#include "roads/tests/one_road_fixture.h"
 #include "suite_testing/failing_alloc.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
@@ -20,17 +21,10 @@ using editrecs::Pline;
 
 namespace {
 
-class Superelevation : public ::testing::Test {
+class Superelevation : public OneRoadTest {
 protected:
   void SetUp() override {
-    FakeHost::Get().Reset();
-    int32_t hal = -1, error = 0;
-    ASSERT_EQ(DN_SaveHal(0, Pline({{0, 0}, {1000, 0}}), "CL", &hal, &error), 0);
-    int index = -1;
-    ASSERT_EQ(road_SaveRoad("R", "", hal, &index, &error), 1);
-    road_ = index;
-    ASSERT_EQ(road_SaveRoadway(road_, "W", hal, -1, &index, &error), 1);
-    way_ = index;
+    OneRoadTest::SetUp();
     road_Get()->settings.flags |= 1u << 7;
   }
 
@@ -55,8 +49,6 @@ protected:
     return out;
   }
 
-  CurrentProject project_;
-  int road_ = -1, way_ = -1;
 };
 
 std::vector<GEO_Point> Points(const Wendrel &w) {
