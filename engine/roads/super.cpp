@@ -10,6 +10,7 @@
 
 #include "roads/alignments.h"
 #include "roads/road_templates.h"
+#include "roads/xsection.h"
 
 namespace {
 
@@ -844,4 +845,271 @@ int super_GetSuperReportPolys(int road, int roadway, std::vector<Wendrel> out[2]
     return 0;
   }
   return 1;
+}
+
+// ---- Superelevated SITs
+
+namespace {
+
+int Sign(double v) { return v > kTol ? 1 : v < -kTol ? -1 : 0; }
+
+int SlotOf(Xsection &x, int roadway) {
+  for (std::size_t i = 0; i < x.roadways.size(); ++i)
+    if (x.roadways[i].roadway == roadway)
+      return static_cast<int>(i);
+  return -1;
+}
+
+Wendrel *SitWendrel(Xsection &x, const Sit &sit) { return xs_GetSitWendrel(x, sit.sequence); }
+
+bool Closed(const Wendrel *w) {
+  return std::fabs(w->first->point.x - w->last->point.x) < kTol &&
+         std::fabs(w->first->point.y - w->last->point.y) < kTol;
+}
+
+void Lift(Wendrel *w, WendrelNode *from, double dy) {
+  const GEO_Point3d by{0, dy, 0};
+  if (w && from)
+    WDRL_TranslateWendrel(w, from, w->last, &by);
+}
+
+// Moves node `from` of SIT `index`'s Wendrel, the nodes after it and the later SITs of the list.
+void MoveFrom(Xsection &x, std::vector<Sit> &sits, int count, int index, Wendrel *w,
+              WendrelNode *from, double dy) {
+  Lift(w, from, dy);
+  const int end = std::min(count, static_cast<int>(sits.size()));
+  for (int i = index + 1; i < end; ++i)
+    if (Wendrel *later = SitWendrel(x, sits[static_cast<std::size_t>(i)]))
+      Lift(later, later->first, dy);
+}
+
+// Gives the segment starting at `a` the outward slope g; the change made.
+double SetSlope(Xsection &x, std::vector<Sit> &sits, int count, int index, Wendrel *w,
+                WendrelNode *a, double outward, double g) {
+  const double dx = outward * (a->next->point.x - a->point.x);
+  const double dy = dx * g + a->point.y - a->next->point.y;
+  MoveFrom(x, sits, count, index, w, a->next, dy);
+  return dy;
+}
+
+// The outward slope of the first (or last) segment of an open Wendrel; false without one.
+bool EndSlope(const Wendrel *w, double outward, bool last, double *slope) {
+  if (!w || !w->first || !w->first->next || Closed(w))
+    return false;
+  const WendrelNode *a = last ? w->last->prev : w->first;
+  const double dx = outward * (a->next->point.x - a->point.x);
+  if (std::fabs(dx) < kTol)
+    return false;
+  *slope = (a->next->point.y - a->point.y) / dx;
+  return true;
+}
+
+struct NodeValues {
+  double rate = 0, upper = 0, lower = 0;
+};
+
+// The rate for s_p and the limits of node i of the list at length L.
+NodeValues ValuesAt(const std::vector<SuperNode> &list, std::size_t i, double L, double sp) {
+  auto own = [&](const SuperNode &n) {
+    return NodeValues{sp > 0 ? n.value9 : n.value10, n.value17, n.value16};
+  };
+  NodeValues v = own(list[i]);
+  if (i == 0)
+    return v;
+  const SuperNode &node = list[i], &prev = list[i - 1];
+  const NodeValues p = own(prev);
+  if (node.type == SUPER_COMPOUND && node.length - prev.length > kTol) {
+    const double f = (L - prev.length) / (node.length - prev.length);
+    v.rate = p.rate + f * (v.rate - p.rate);
+    v.upper = p.upper + f * (v.upper - p.upper);
+    v.lower = p.lower + f * (v.lower - p.lower);
+  } else if (node.type == SUPER_REVERSE && std::fabs(node.rateEnd - node.rateStart) > kTol) {
+    // The line from the previous rate to this node's crosses 0 here.
+    const double zero = prev.length + (0 - node.rateStart) * (node.length - prev.length) /
+                                          (node.rateEnd - node.rateStart);
+    if (L > zero)
+      v = p;
+  }
+  return v;
+}
+
+} // namespace
+
+int super_MatchSitStart(Xsection &x, const std::vector<Sit> &other, const Wendrel *w) {
+  if (!w || !w->first)
+    return -1;
+  for (std::size_t i = 0; i < other.size(); ++i) {
+    const Wendrel *o = SitWendrel(x, other[i]);
+    if (o && o->first && std::fabs(o->first->point.x - w->first->point.x) < kTol)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+double super_ShapeMaxSlope(const Wendrel *w, int list) {
+  double best = 0;
+  const double outward = list == 0 ? -1 : 1;
+  for (const WendrelNode *n = w ? w->first : nullptr; n && n->next; n = n->next) {
+    const double dx = outward * (n->next->point.x - n->point.x);
+    if (std::fabs(dx) > kTol) {
+      const double g = (n->next->point.y - n->point.y) / dx;
+      if (std::fabs(g) > std::fabs(best))
+        best = g;
+    }
+  }
+  return best;
+}
+
+int super_ApplyToSit(SuperSession &s, int road, int roadway, int list, std::vector<Sit> &sits,
+                     int count, int index, Xsection &x, int side, int waits, int32_t *error) {
+  RoadDesign *d = road_Get();
+  const Roadway *way = RoadwayAt(road, roadway);
+  if (!d || !way || !(d->settings.flags & (1u << 7)) || list < 0 || list > 1 || side < 0 ||
+      side > 1 || index < 0 || index >= count || index >= static_cast<int>(sits.size()) ||
+      roadway >= static_cast<int>(s.lists.size()) ||
+      s.lists[static_cast<std::size_t>(roadway)].empty())
+    return 0;
+  const int slot = SlotOf(x, roadway);
+  if (slot < 0)
+    return 0;
+  const RoadwaySlot &rs = x.roadways[static_cast<std::size_t>(slot)];
+  double length = rs.station;
+  road_StationToLengthHal(way->hal, rs.station, rs.zone, &length);
+  const double factor =
+      std::fabs(x.skew) > kTol ? 1 / std::cos(x.skew * 3.14159265358979323846 / 180) : 1.0;
+  const double outward = list == 0 ? -1 : 1;
+  const Sit &sit = sits[static_cast<std::size_t>(index)];
+  Wendrel *w = SitWendrel(x, sit);
+  const int code = SuperCode(sit);
+
+  if (code == 2) {
+    if (!w || !w->first || Closed(w))
+      return 0;
+    for (WendrelNode *n = w->first; n && n->next; n = n->next) {
+      const double dx = outward * (n->next->point.x - n->point.x);
+      if (std::fabs(dx) <= kTol)
+        continue;
+      const double g = (n->next->point.y - n->point.y) / dx * factor;
+      double slope = 0;
+      if (std::fabs(g) < 1 && super_LookupSlope(s, g, length, roadway, list, &slope, error))
+        s.levelChange[side] += SetSlope(x, sits, count, index, w, n, outward, slope);
+    }
+    return 0;
+  }
+
+  // The SIT before, or for the first SIT the one of the other list it joins.
+  std::vector<Sit> *sitsP = &sits;
+  int p = index - 1;
+  if (index == 0) {
+    if (list == 0 && waits < 2)
+      return 1;
+    std::vector<Sit> *other = xs_GetSitList(x, slot, side, 1 - list);
+    if (!other || other->empty())
+      return 1;
+    p = side == 1 ? super_MatchSitStart(x, *other, w) : 0;
+    if (p < 0)
+      return 1;
+    sitsP = other;
+    if (SuperCode((*other)[static_cast<std::size_t>(p)]) != 2)
+      return 0;
+  } else if (SuperCode(sits[static_cast<std::size_t>(p)]) != 2 && code != 1 && code != 3 &&
+             code != 4 && code != 6) {
+    return 0;
+  }
+  const Wendrel *wp = SitWendrel(x, (*sitsP)[static_cast<std::size_t>(p)]);
+  const double outwardP = sitsP == &sits ? outward : -outward;
+  double sp = 0, sc = 0;
+  if (!EndSlope(wp, outwardP, true, &sp) || !EndSlope(w, outward, false, &sc))
+    return 0;
+  const auto &nodes = s.lists[static_cast<std::size_t>(roadway)];
+  std::size_t at = 0;
+  while (at + 1 < nodes.size() && nodes[at].length < length)
+    ++at;
+  const NodeValues v = ValuesAt(nodes, at, length, sp);
+
+  if (code == 7) {
+    if (!w || !w->first || !w->first->next || !w->first->next->next ||
+        w->first->next->next->next)
+      return 0;
+    double q = 0, second = 0;
+    if (sp - v.rate <= v.upper) {
+      if (sp < sc)
+        q = sp;
+      else if (sp - sc <= v.rate)
+        return 0;
+      else
+        q = sp - v.rate;
+      second = q;
+    } else {
+      q = std::fabs(v.rate) < std::fabs(sp + v.upper) ? sp - v.rate : -v.upper;
+      second = -q;
+    }
+    SetSlope(x, sits, count, index, w, w->first, outward, q);
+    WendrelNode *b = w->first->next;
+    if (std::fabs(b->next->point.x - b->point.x) >= kTol)
+      SetSlope(x, sits, count, index, w, b, outward, second);
+    return 0;
+  }
+
+  double T = kSuperNone;
+  const double gap = std::fabs(sp - sc);
+  switch (code) {
+  case 0:
+  case 3:
+    if (code == 0 && !nodes[at].bit3)
+      break;
+    if (Sign(sp) != Sign(sc)) {
+      T = v.rate;
+      if (std::fabs(T) > gap)
+        T = kSuperNone;
+    } else if (std::fabs(sc) < std::fabs(sp)) {
+      T = 0;
+    }
+    break;
+  case 1:
+    T = std::fabs(v.rate) <= gap ? v.rate : kSuperNone;
+    break;
+  case 4:
+  case 6: {
+    const double mp = super_ShapeMaxSlope(wp, sitsP == &sits ? list : 1 - list);
+    const double mc = super_ShapeMaxSlope(w, list);
+    T = index == 0 ? mp + mc : mp - mc;
+    if (code == 6 && sp < -kTol && sp < sc)
+      T = 0;
+    if (sp - T > v.upper)
+      T = sp - v.upper;
+    else if (code == 4 && sp - T < v.lower)
+      T = sp - v.lower;
+    break;
+  }
+  default:
+    break;
+  }
+  if (T >= kSuperNone || std::fabs(T) > gap)
+    return 0;
+  if (sp < sc && Sign(sp) * Sign(T) == -1)
+    T = -T;
+  SetSlope(x, sits, count, index, w, w->first, outward, sp - T);
+  return 0;
+}
+
+void super_AdjustSideLevel(SuperSession &s, int road, int roadway, Xsection &x, int slot) {
+  const Roadway *way = RoadwayAt(road, roadway);
+  RoadwaySlot *rs = xs_GetRoadwaySlot(x, slot);
+  const double sums[2] = {s.levelChange[0], s.levelChange[1]};
+  s.levelChange[0] = s.levelChange[1] = 0;
+  if (!way || !rs || roadway < 0 || roadway >= static_cast<int>(s.lists.size()))
+    return;
+  double length = rs->station;
+  road_StationToLengthHal(way->hal, rs->station, rs->zone, &length);
+  int side = -1;
+  for (const SuperNode &n : s.lists[static_cast<std::size_t>(roadway)])
+    if (n.length < length)
+      side = n.side;
+  if (side < 0 || std::fabs(sums[side]) <= kTol)
+    return;
+  for (int list = 0; list < 2; ++list)
+    for (const Sit &sit : rs->sides[side].sits[list])
+      if (Wendrel *w = SitWendrel(x, sit))
+        Lift(w, w->first, -sums[side]);
 }

@@ -68,6 +68,8 @@ struct SuperSession {
   // tables of side 0 (left) and side 1 (right), sorted by decreasing slope.
   std::vector<std::vector<SuperNode>> lists;
   std::vector<std::vector<SuperSlope>> tables[2];
+  // Per roadway side: the vertical changes code-2 SITs got since the last level adjustment.
+  double levelChange[2] = {0, 0};
 };
 
 // ---- Records
@@ -107,3 +109,17 @@ int super_LookupSlope(SuperSession &s, double normal, double length, int roadway
 // node (beyond the parabola's corner for BC and EC). Free with WDRL_DeleteWendrel. 1 built.
 int super_GetSuperReportPolys(int road, int roadway, std::vector<Wendrel> out[2],
                               int32_t *error);
+
+// ---- Superelevated SITs
+struct Xsection;
+// The SIT of `other` whose Wendrel starts at the x where `w` starts; -1 none.
+int super_MatchSitStart(Xsection &x, const std::vector<Sit> &other, const Wendrel *w);
+// The outward slope of largest magnitude of a SIT Wendrel (dx negated for list 0); 0 none.
+double super_ShapeMaxSlope(const Wendrel *w, int list);
+// Superelevates placed SIT `index` of `list` (`sits`, `count` placed) of the roadway's slot
+// on roadway side `side`. 1 asks the caller to come back to it after the other list.
+int super_ApplyToSit(SuperSession &s, int road, int roadway, int list, std::vector<Sit> &sits,
+                     int count, int index, Xsection &x, int side, int waits, int32_t *error);
+// Moves both lists of the slot's side the curve tilts to by minus the summed code-2 changes
+// made since the last call, and starts the sums again.
+void super_AdjustSideLevel(SuperSession &s, int road, int roadway, Xsection &x, int slot);

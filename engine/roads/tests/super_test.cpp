@@ -11,6 +11,7 @@
 #include "roads/road_tables.h"
 #include "roads/super.h"
 #include "roads/tests/one_road_fixture.h"
+#include "roads/xsection.h"
 #include "suite_testing/failing_alloc.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
@@ -306,6 +307,189 @@ TEST_F(Superelevation, ShortCurvesAndTheSwitch) {
   road_Get()->settings.flags &= ~(1u << 7);
   ASSERT_EQ(super_OpenSuper(s, road_, &error), 1);
   EXPECT_TRUE(s.lists.empty());
+}
+
+
+// ---- Superelevated SITs
+
+// A code as the SIT's placement word holds it: bits 0-1 code / 2, bit 8 its low bit.
+uint16_t CodeFlags(int code) { return static_cast<uint16_t>((code / 2) | (code % 2 ? 0x100 : 0)); }
+
+class SuperSits : public Superelevation {
+protected:
+  void SetUp() override {
+    Superelevation::SetUp();
+    x_.roadways.resize(1);
+    x_.roadways[0].roadway = way_;
+    x_.roadways[0].station = 400;
+  }
+  void TearDown() override {
+    for (Wendrel &w : x_.sitWendrels)
+      WDRL_DeleteWendrel(&w);
+    Superelevation::TearDown();
+  }
+  // Places a SIT of `code` with the polyline `pts` at the end of a list of a roadway side.
+  void Place(int side, int list, int code, const std::vector<GEO_Point> &pts) {
+    Sit sit;
+    sit.sitFlagsA = CodeFlags(code);
+    sit.sequence = static_cast<int16_t>(x_.sitWendrels.size());
+    x_.sitWendrels.emplace_back();
+    Wendrel &w = x_.sitWendrels.back();
+    WDRL_InitializeWendrel(&w);
+    int e = 0;
+    for (const GEO_Point &p : pts) {
+      const GEO_Point3d q{p.x, p.y, 0};
+      WDRL_InsertPointWendrel(&w, w.last, &q, 1, 0, 0, 0, 0, nullptr, &e);
+    }
+    Sits(side, list).push_back(sit);
+  }
+  std::vector<Sit> &Sits(int side, int list) { return x_.roadways[0].sides[side].sits[list]; }
+  int Apply(SuperSession &s, int side, int list, int index, int waits = 2) {
+    auto &sits = Sits(side, list);
+    int32_t error = 0;
+    const int r = super_ApplyToSit(s, road_, way_, list, sits, static_cast<int>(sits.size()),
+                                   index, x_, side, waits, &error);
+    EXPECT_EQ(error, 0);
+    return r;
+  }
+  std::vector<GEO_Point> Ys(int n) { return Points(x_.sitWendrels[static_cast<std::size_t>(n)]); }
+  Xsection x_;
+};
+
+// The worked record's profiles at 400: right (inside) -0.06, left (outside) +0.06.
+TEST_F(SuperSits, CrownSegmentsTakeTheProfileAndMoveWhatFollows) {
+  Station(300, 500, 1);
+  SuperSession s;
+  int32_t error = 0;
+  ASSERT_EQ(super_OpenSuper(s, road_, &error), 1);
+  Place(1, 1, 2, {{0, 0}, {3.5, -0.07}});
+  Place(1, 1, 5, {{3.5, -0.07}, {5, -0.07}});
+  Place(1, 0, 2, {{0, 0}, {-3.5, -0.07}});
+  EXPECT_EQ(Apply(s, 1, 1, 0), 0);
+  EXPECT_NEAR(Ys(0)[1].y, -0.21, 1e-9);
+  EXPECT_NEAR(Ys(0)[0].y, 0, 1e-12);
+  EXPECT_NEAR(Ys(1)[0].y, -0.21, 1e-9); // the later SIT moved with it
+  EXPECT_NEAR(Ys(1)[1].y, -0.21, 1e-9);
+  // The summed change of the tilted side (-0.14) is taken back from both lists.
+  super_AdjustSideLevel(s, road_, way_, x_, 0);
+  EXPECT_NEAR(Ys(0)[0].y, 0.14, 1e-9);
+  EXPECT_NEAR(Ys(1)[1].y, -0.07, 1e-9);
+  EXPECT_NEAR(Ys(2)[1].y, 0.07, 1e-9);
+  super_AdjustSideLevel(s, road_, way_, x_, 0); // the sums start again
+  EXPECT_NEAR(Ys(0)[0].y, 0.14, 1e-9);
+  EXPECT_EQ(Apply(s, 1, 0, 0), 0);
+  EXPECT_NEAR(Ys(2)[1].y, 0.14 + 0.21, 1e-9); // left outside: +0.06 outwards
+  // With the road setting off nothing changes.
+  road_Get()->settings.flags &= ~(1u << 7);
+  const double before = Ys(0)[1].y;
+  EXPECT_EQ(Apply(s, 1, 1, 0), 0);
+  EXPECT_EQ(Ys(0)[1].y, before);
+}
+
+// A node with rates 0.04 (after a rising segment) and 0.03, limits -0.05 and 0.08.
+void HandSession(SuperSession &s, int way, int bit3) {
+  s.lists.resize(static_cast<std::size_t>(way) + 1);
+  SuperNode n;
+  n.type = SUPER_BEG_FS;
+  n.length = 9.99e9;
+  n.bit3 = bit3;
+  n.value9 = 0.04;
+  n.value10 = 0.03;
+  n.value16 = -0.05;
+  n.value17 = 0.08;
+  s.lists[static_cast<std::size_t>(way)].push_back(n);
+}
+
+TEST_F(SuperSits, EachCodeSetsTheSlopeAfterACrownSit) {
+  struct Case {
+    int code, bit3;
+    double sp, sc, slope; // the previous and this SIT's outward slopes; the one it gets
+  };
+  const Case cases[] = {
+      {3, 0, -0.02, 0.04, 0.01},   // signs differ: T 0.03, turned to -0.03
+      {3, 0, -0.02, -0.01, -0.02}, // same sign, flatter: T 0
+      {3, 0, -0.02, -0.04, -0.04}, // same sign, steeper: none
+      {0, 0, -0.02, 0.04, 0.04},   // code 0 without bit 3: none
+      {0, 1, -0.02, 0.04, 0.01},   // with it as code 3
+      {1, 0, 0.02, -0.04, -0.02},  // T 0.04 within the difference 0.06
+      {1, 0, 0.02, 0.0, 0.0},      // T 0.04 over the difference 0.02
+      {4, 0, -0.02, -0.10, -0.05}, // limited to the lower limit
+      {4, 0, 0.02, 0.12, -0.04},   // upper limit: T -0.06, turned to 0.06
+      {6, 0, -0.02, 0.10, -0.02},  // falling before a steeper rise: T 0
+      {6, 0, 0.02, 0.12, -0.04},   // upper limit: T -0.06, turned to 0.06
+      {5, 0, -0.02, 0.04, 0.04},   // no change
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "code " << c.code << " bit3 " << c.bit3 << " sc " << c.sc);
+    for (Wendrel &w : x_.sitWendrels)
+      WDRL_DeleteWendrel(&w);
+    x_.sitWendrels.clear();
+    Sits(0, 1).clear();
+    SuperSession s;
+    HandSession(s, way_, c.bit3);
+    Place(0, 1, 2, {{0, 0}, {2, 2 * c.sp}});
+    Place(0, 1, c.code, {{2, 2 * c.sp}, {4, 2 * c.sp + 2 * c.sc}});
+    Place(0, 1, 5, {{4, 1}, {5, 1}});
+    EXPECT_EQ(Apply(s, 0, 1, 1), 0);
+    const auto p = Ys(1);
+    EXPECT_NEAR((p[1].y - p[0].y) / 2, c.slope, 1e-9);
+    EXPECT_NEAR(Ys(2)[0].y, 1 + p[1].y - (2 * c.sp + 2 * c.sc), 1e-9); // moved along
+  }
+}
+
+TEST_F(SuperSits, CodeSevenSetsBothSegments) {
+  struct Case {
+    double sp, sc, first, second;
+  };
+  const Case cases[] = {
+      {-0.02, 0.04, -0.02, -0.02}, // rising after a fall: q = s_p
+      {0.02, -0.04, -0.02, -0.02}, // drop 0.06 over the rate 0.04: q = 0.02 - 0.04
+      {0.02, 0.0, 0.0, 0.0},       // drop 0.02 within the rate: none
+      {0.15, 0.0, 0.11, -0.11},    // over the upper limit: q = 0.15 - 0.04, then -q
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "sp " << c.sp << " sc " << c.sc);
+    for (Wendrel &w : x_.sitWendrels)
+      WDRL_DeleteWendrel(&w);
+    x_.sitWendrels.clear();
+    Sits(0, 1).clear();
+    SuperSession s;
+    HandSession(s, way_, 0);
+    Place(0, 1, 2, {{0, 0}, {2, 2 * c.sp}});
+    Place(0, 1, 7, {{2, 2 * c.sp}, {4, 2 * c.sp + 2 * c.sc}, {6, 2 * c.sp + 2 * c.sc}});
+    EXPECT_EQ(Apply(s, 0, 1, 1), 0);
+    const auto p = Ys(1);
+    EXPECT_NEAR((p[1].y - p[0].y) / 2, c.first, 1e-9);
+    EXPECT_NEAR((p[2].y - p[1].y) / 2, c.second, 1e-9);
+  }
+}
+
+TEST_F(SuperSits, TheFirstSitWaitsForTheOtherList) {
+  SuperSession s;
+    HandSession(s, way_, 0);
+  // List 0's first SIT waits until two waits were made.
+  Place(0, 0, 3, {{0, 0}, {-2, 0.08}});
+  EXPECT_EQ(Apply(s, 0, 0, 0, 0), 1);
+  EXPECT_EQ(Apply(s, 0, 0, 0, 1), 1);
+  EXPECT_EQ(Apply(s, 0, 0, 0, 2), 1); // the other list has no SITs yet
+  // On side 0 it joins the other list's first SIT: s_p -0.02, s_c +0.04 outwards.
+  Place(0, 1, 2, {{0, 0}, {2, -0.04}});
+  EXPECT_EQ(Apply(s, 0, 0, 0, 2), 0);
+  EXPECT_NEAR(Ys(0)[1].y, -0.02 * 2 + 0.03 * 2, 1e-9); // slope s_p - T = +0.01 outwards
+  // On side 1 the SIT of the other list starting at the same x, which must be code 2.
+  Place(1, 1, 5, {{0, 0}, {2, 0}});
+  Place(1, 1, 2, {{1, 0}, {3, -0.04}});
+  Place(1, 0, 3, {{1, 0}, {-1, 0.08}});
+  EXPECT_EQ(Apply(s, 1, 0, 0), 0);
+  EXPECT_NEAR(Ys(4)[1].y, 0.02, 1e-9);
+  Place(1, 1, 5, {{7, 0}, {8, 0}});
+  Place(1, 0, 3, {{9, 0}, {7, 0.08}});
+  EXPECT_EQ(Apply(s, 1, 0, 1), 0); // a later SIT needs no partner
+  Sits(1, 0).erase(Sits(1, 0).begin());
+  EXPECT_EQ(Apply(s, 1, 0, 0), 1); // no SIT of list 1 starts at 9
+  x_.sitWendrels[static_cast<std::size_t>(Sits(1, 1)[0].sequence)].first->point.x = 9;
+  EXPECT_EQ(Apply(s, 1, 0, 0), 0); // the partner is code 5: nothing changes
+  EXPECT_NEAR(Ys(6)[1].y, 0.08, 1e-12);
 }
 
 } // namespace
