@@ -821,6 +821,17 @@ CORVEX_API int DN_GetSuperSlope(SuperSession *session, int32_t roadway, int32_t 
   });
 }
 
+CORVEX_API int DN_SuperSlopeToRec(SuperSession *session, int32_t road, int32_t roadway,
+                                  int32_t mode, int32_t slope, int32_t layer, int32_t) {
+  return Export([&] {
+    if (!session)
+      return -1;
+    int32_t error = 0;
+    return super_SuperSlopeToRec(*session, road, roadway, mode, slope, layer, &error) < 0 ? -1
+                                                                                           : 0;
+  });
+}
+
 CORVEX_API int DN_CloseSuper(SuperSession *session) {
   return Export([&] {
     if (!session)

@@ -8,6 +8,12 @@
 #include <new>
 #include <string>
 
+#include "core/records/layer.h"
+#include "core/records/rec.h"
+#include "core/records/rec_callees.h"
+#include "core/records/rec_body.h"
+#include "edit/edit.h"
+#include "edit/polyrec.h"
 #include "roads/alignments.h"
 #include "roads/road_templates.h"
 #include "roads/xsection.h"
@@ -1112,4 +1118,121 @@ void super_AdjustSideLevel(SuperSession &s, int road, int roadway, Xsection &x, 
     for (const Sit &sit : rs->sides[side].sits[list])
       if (Wendrel *w = SitWendrel(x, sit))
         Lift(w, w->first, -sums[side]);
+}
+
+// ---- Profile records
+
+namespace {
+
+// A pline record of one profile (y scaled by `yScale` through the edit transform) named
+// `name`, its normal slope in percent after the begin station; the record, 0 on failure.
+int32_t ProfileRecord(const SuperSlope &e, const std::string &name, int layer, int colour,
+                      int linetype, double yScale, int group, int32_t *error) {
+  Wendrel copy;
+  WDRL_InitializeWendrel(&copy);
+  int failed = 0;
+  WDRL_CopyWendrel(&copy, &e.profile, &failed);
+  if (failed) {
+    WDRL_DeleteWendrel(&copy);
+    *error = 1;
+    return 0;
+  }
+  int32_t err = 0;
+  const int32_t rec = polyrec_WendrelToRec(0, nullptr, 0, 0, 0, &copy, corvex::PLINE, layer,
+                                           colour, linetype, &err);
+  WDRL_DeleteWendrel(&copy);
+  if (err || rec <= 0) {
+    *error = err ? err : 1;
+    return 0;
+  }
+  if (yScale != 1) {
+    edit_SetTransform(0, corvex::XF_SCALE, 0, 0, 0, 0, 0, 0, 1, yScale, 1, 0);
+    edit_TransformRec(rec, 1, &err);
+  }
+  RecordBody *b = rec_GetBody(rec);
+  if (err || !b || b->Type() != corvex::PLINE || rec_PutName(rec, name.c_str(), &err) != 1 ||
+      err) {
+    *error = err ? err : 1;
+    return 0;
+  }
+  b = rec_GetBody(rec);
+  static_cast<PlineBody *>(b)->elevation = e.slope * 0.01;
+  if (group >= 0)
+    b->h.group = static_cast<uint16_t>(group);
+  return rec;
+}
+
+const char *const kSideNames[2] = {"SuperLeft", "SuperRight"};
+
+} // namespace
+
+int super_DisplayDiagnostic(int road, int32_t *error) {
+  int32_t failed = 0;
+  SuperSession s;
+  if (!super_OpenSuper(s, road, &failed) || failed) {
+    if (error)
+      *error = failed ? failed : 1;
+    return 0;
+  }
+  const int layer = layer_Table() ? layer_Table()->currentLayer : 0;
+  int colour = 0, pointColour = 0, linetype = 0;
+  layer_GetRecordStyle(layer, &colour, &pointColour, &linetype);
+  for (int side = 0; side < 2; ++side)
+    for (const auto &table : s.tables[side])
+      for (const SuperSlope &e : table)
+        if (!ProfileRecord(e, kSideNames[side], layer, colour, linetype, 1, -1, &failed)) {
+          if (error)
+            *error = failed;
+          return 0;
+        }
+  return 1;
+}
+
+int super_SuperSlopeToRec(SuperSession &s, int road, int roadway, int mode, int slope,
+                          int layer, int32_t *error) {
+  RoadDesign *d = road_Get();
+  if (!d || road < 0 || static_cast<std::size_t>(road) >= d->roads.size() || mode < 0 ||
+      mode > 2)
+    return 0;
+  int32_t failed = 0;
+  if (s.road != road && (!super_OpenSuper(s, road, &failed) || failed)) {
+    if (error)
+      *error = failed ? failed : 1;
+    return -1;
+  }
+  char layerName[17] = {};
+  int colour = 0, pointColour = 0, linetype = 0, selectable = 0, lock = 0, on = 0, linked = 0,
+      pen = 0;
+  layer_GetInfo(layer, layerName, &colour, &pointColour, &linetype, &selectable, &lock, &on,
+                &linked, &pen);
+  const Road &r = d->roads[static_cast<std::size_t>(road)];
+  int made = 0;
+  for (std::size_t w = 0; w < s.lists.size() && w < r.roadways.size(); ++w) {
+    if (mode == 1 && static_cast<int>(w) != roadway)
+      continue;
+    const Roadway &way = r.roadways[w];
+    int group = -1;
+    if (way.hal >= 0 && static_cast<std::size_t>(way.hal) < d->hals.size())
+      group = d->hals[static_cast<std::size_t>(way.hal)].recordIndex;
+    std::vector<int32_t> wanted;
+    if (mode == 0)
+      for (const Super &rec : way.supers)
+        wanted.push_back(static_cast<int32_t>(std::lround(rec.values[7] * 100.0)));
+    else if (mode == 1)
+      wanted.push_back(slope);
+    for (int side = 0; side < 2; ++side) {
+      const std::string name = std::string(way.name) + " - " + kSideNames[side];
+      for (const SuperSlope &e : s.tables[side][w]) {
+        if (mode != 2 && std::find(wanted.begin(), wanted.end(), e.slope) == wanted.end())
+          continue;
+        if (!ProfileRecord(e, name, layer, colour, linetype, 100, group, &failed)) {
+          if (error)
+            *error = failed;
+          return -1;
+        }
+        ++made;
+      }
+    }
+  }
+  return made;
 }

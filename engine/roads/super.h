@@ -123,3 +123,14 @@ int super_ApplyToSit(SuperSession &s, int road, int roadway, int list, std::vect
 // Moves both lists of the slot's side the curve tilts to by minus the summed code-2 changes
 // made since the last call, and starts the sums again.
 void super_AdjustSideLevel(SuperSession &s, int road, int roadway, Xsection &x, int slot);
+
+// ---- Profile records
+// A "SuperLeft"/"SuperRight" pline record of every slope profile of every roadway of the
+// road, its normal slope in percent after the begin station. 1 done.
+int super_DisplayDiagnostic(int road, int32_t *error);
+// "<roadway> - SuperLeft"/"<roadway> - SuperRight" records of profiles in `layer`, grouped
+// with the roadway HAL's alignment record and scaled by 100 in y. mode 0: the crown slope of
+// every record of every roadway; 1: roadway `roadway`, normal slope `slope` (units of
+// 0.0001); 2: every profile. The number of records made; -1 with error set on failure.
+int super_SuperSlopeToRec(SuperSession &s, int road, int roadway, int mode, int slope,
+                          int layer, int32_t *error);

@@ -282,6 +282,11 @@ CORVEX_API int DN_GetNumberSuperSlopes(SuperSession *session, int32_t roadway, i
 /* The normal slope of an entry, in units of 0.0001. */
 CORVEX_API int DN_GetSuperSlope(SuperSession *session, int32_t roadway, int32_t index,
                                 int32_t side, int32_t *slope);
+/* Slope profiles as pline records "<roadway> - SuperLeft"/"- SuperRight" in a layer. mode 0:
+   the crown slope of every record of every roadway; 1: one roadway and normal slope (units of
+   0.0001); 2: every profile. The sixth int is unused. */
+CORVEX_API int DN_SuperSlopeToRec(SuperSession *session, int32_t road, int32_t roadway,
+                                  int32_t mode, int32_t slope, int32_t layer, int32_t unused);
 CORVEX_API int DN_CloseSuper(SuperSession *session);
 CORVEX_API int DN_FreeSuper(SuperSession *session);
 

@@ -7,6 +7,9 @@
 
 #include "corvex.h"
 #include "edit/tests/edit_project.h"
+#include "core/records/rec.h"
+#include "core/records/rec_body.h"
+#include "edit/polyrec.h"
 #include "roads/alignments.h"
 #include "roads/road_tables.h"
 #include "roads/super.h"
@@ -490,6 +493,87 @@ TEST_F(SuperSits, TheFirstSitWaitsForTheOtherList) {
   x_.sitWendrels[static_cast<std::size_t>(Sits(1, 1)[0].sequence)].first->point.x = 9;
   EXPECT_EQ(Apply(s, 1, 0, 0), 0); // the partner is code 5: nothing changes
   EXPECT_NEAR(Ys(6)[1].y, 0.08, 1e-12);
+}
+
+
+// ---- Profile records
+
+struct MadeRecord {
+  std::string name;
+  double slope = 0, firstY = 0, lowestY = 0;
+  int group = 0, layer = 0;
+};
+
+std::vector<MadeRecord> RecordsAfter(int32_t from) {
+  std::vector<MadeRecord> out;
+  for (int32_t n = from + 1; n <= rec_HighWater(); ++n) {
+    RecordBody *b = rec_GetBody(n);
+    if (!b || b->Type() != corvex::PLINE)
+      continue;
+    char name[1024] = {};
+    rec_GetName(b, name);
+    MadeRecord m{name, static_cast<PlineBody *>(b)->elevation, 0, 0, b->h.group, b->h.layer};
+    Wendrel w;
+    WDRL_InitializeWendrel(&w);
+    int32_t error = 0;
+    polyrec_WendrelFromRec(n, &w, &error);
+    if (w.first) {
+      m.firstY = w.first->point.y;
+      for (const WendrelNode *p = w.first; p; p = p->next)
+        m.lowestY = std::min(m.lowestY, p->point.y);
+    }
+    WDRL_DeleteWendrel(&w);
+    out.push_back(m);
+  }
+  return out;
+}
+
+TEST_F(Superelevation, DiagnosticRecordsKeepTheSlopeInPercent) {
+  Station(300, 500, 1);
+  const int32_t from = rec_HighWater();
+  int32_t error = 0;
+  ASSERT_EQ(super_DisplayDiagnostic(road_, &error), 1);
+  EXPECT_EQ(error, 0);
+  const auto made = RecordsAfter(from);
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0].name, "SuperLeft");
+  EXPECT_EQ(made[1].name, "SuperRight");
+  for (const MadeRecord &m : made) {
+    EXPECT_DOUBLE_EQ(m.slope, -2);
+    EXPECT_NEAR(m.firstY, -0.02, 1e-9); // unscaled
+  }
+  EXPECT_NEAR(made[1].lowestY, -0.06, 1e-9); // the inside reaches the full rate
+}
+
+TEST_F(Superelevation, SlopeRecordsAreNamedGroupedAndScaled) {
+  Station(300, 500, 1);
+  Station(700, 800, 0, 60, -3);
+  SuperSession *s = nullptr;
+  ASSERT_EQ(DN_InitSuper(&s), 0);
+  ASSERT_EQ(DN_OpenSuper(s, road_), 0);
+  const int group = road_Get()->hals[0].recordIndex;
+  struct Case {
+    int mode, slope;
+    std::size_t records; // both sides of each chosen slope
+  };
+  for (const Case &c : {Case{0, 0, 4}, Case{1, -300, 2}, Case{1, -250, 0}, Case{2, 0, 4}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " slope " << c.slope);
+    const int32_t from = rec_HighWater();
+    ASSERT_EQ(DN_SuperSlopeToRec(s, road_, way_, c.mode, c.slope, 0, 0), 0);
+    const auto made = RecordsAfter(from);
+    ASSERT_EQ(made.size(), c.records);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      const MadeRecord &m = made[i];
+      EXPECT_EQ(m.name, i < made.size() / 2 ? "W - SuperLeft" : "W - SuperRight");
+      EXPECT_EQ(m.group, group);
+      EXPECT_EQ(m.layer, 0);
+      EXPECT_NEAR(m.firstY, m.slope, 1e-9); // scaled by 100: the normal slope in percent
+    }
+    if (c.mode == 1 && c.records)
+      EXPECT_DOUBLE_EQ(made[0].slope, -3);
+  }
+  EXPECT_EQ(DN_SuperSlopeToRec(nullptr, road_, way_, 2, 0, 0, 0), -1);
+  EXPECT_EQ(DN_FreeSuper(s), 0);
 }
 
 } // namespace
