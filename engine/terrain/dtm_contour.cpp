@@ -353,8 +353,8 @@ struct Model {
 
 std::vector<uint32_t> ChainPositions(const std::vector<double> &z);
 
-// The model from the points in record order: the bodies are read in that order, the one they lie
-// in memory, and the arrays are then laid out in chain order.
+// The model from the points in record order: the bodies are read in the order they lie in
+// memory, and the arrays are then laid out in chain order.
 bool BuildModel(std::vector<PointBody *> list, Model *m) {
   const std::size_t n = list.size();
   RecordTable *t = rec_Table();
