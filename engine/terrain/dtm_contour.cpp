@@ -351,29 +351,20 @@ struct Model {
   uint32_t RingSize(int32_t p) const { return first[static_cast<std::size_t>(p) + 1] - first[static_cast<std::size_t>(p)]; }
 };
 
-bool BuildModel(std::vector<PointBody *> chain, Model *m) {
-  const std::size_t n = chain.size();
-  m->body = std::move(chain);
-  m->x.resize(n);
-  m->y.resize(n);
-  m->z.resize(n);
-  m->top.resize(n);
-  m->hull.assign(n, 0);
-  m->done.assign(n, 0);
-  m->first.resize(n + 1);
+std::vector<uint32_t> ChainPositions(const std::vector<double> &z);
+
+// The model from the points in record order: the bodies are read in the order they lie in
+// memory, and the arrays are then laid out in chain order.
+bool BuildModel(std::vector<PointBody *> list, Model *m) {
+  const std::size_t n = list.size();
   RecordTable *t = rec_Table();
   if (!t)
     return false;
   std::vector<int32_t> numeric(t->pointIndex.size(), -1), alpha(t->alphaIndex.size(), -1);
-  uint32_t links = 0;
+  std::vector<double> zr(n);
   for (std::size_t k = 0; k < n; ++k) {
-    const PointBody *b = m->body[k];
-    m->x[k] = b->x;
-    m->y[k] = b->y;
-    m->z[k] = b->z;
-    m->hull[k] = (b->number & terrain::kPtHullBit) ? 1 : 0;
-    m->first[k] = links;
-    links += terrain::RingOf(b).count;
+    const PointBody *b = list[k];
+    zr[k] = b->z;
     const int32_t number = static_cast<int32_t>(b->number & terrain::kLinkNumberBits);
     if (number & kAlphaBit) {
       auto a = static_cast<std::size_t>(number & (kAlphaBit - 1));
@@ -383,12 +374,39 @@ bool BuildModel(std::vector<PointBody *> chain, Model *m) {
       numeric[static_cast<std::size_t>(number)] = static_cast<int32_t>(k);
     }
   }
+  const std::vector<uint32_t> order = ChainPositions(zr); // chain position -> record order
+  std::vector<int32_t> rank(n);                           // record order -> chain position
+  for (std::size_t p = 0; p < n; ++p)
+    rank[order[p]] = static_cast<int32_t>(p);
+  m->body.resize(n);
+  m->x.resize(n);
+  m->y.resize(n);
+  m->z.resize(n);
+  m->top.resize(n);
+  m->hull.assign(n, 0);
+  m->done.assign(n, 0);
+  m->first.resize(n + 1);
+  std::vector<uint32_t> counts(n);
+  for (std::size_t k = 0; k < n; ++k)
+    counts[k] = static_cast<uint32_t>(terrain::RingOf(list[k]).count);
+  uint32_t links = 0;
+  for (std::size_t p = 0; p < n; ++p) {
+    m->first[p] = links;
+    links += counts[order[p]];
+  }
   m->first[n] = links;
   m->nbr.resize(links);
   m->kind.resize(links);
   m->mark.assign(links, 0);
   for (std::size_t k = 0; k < n; ++k) {
-    const terrain::RingView r = terrain::RingOf(m->body[k]);
+    const PointBody *b = list[k];
+    const auto p = static_cast<std::size_t>(rank[k]);
+    m->body[p] = list[k];
+    m->x[p] = b->x;
+    m->y[p] = b->y;
+    m->z[p] = b->z;
+    m->hull[p] = (b->number & terrain::kPtHullBit) ? 1 : 0;
+    const terrain::RingView r = terrain::RingOf(b);
     double top = -1e300;
     for (int i = 0; i < r.count; ++i) {
       const uint32_t word = r.links[i];
@@ -400,13 +418,13 @@ bool BuildModel(std::vector<PointBody *> chain, Model *m) {
       } else if (static_cast<std::size_t>(number) < numeric.size()) {
         q = numeric[static_cast<std::size_t>(number)];
       }
-      const std::size_t at = m->first[k] + static_cast<uint32_t>(i);
-      m->nbr[at] = q;
+      const std::size_t at = m->first[p] + static_cast<uint32_t>(i);
+      m->nbr[at] = q < 0 ? -1 : rank[static_cast<std::size_t>(q)];
       m->kind[at] = static_cast<uint8_t>(((word >> 28) & 3u) | ((word & kBreakLink) ? 4u : 0u));
       if (q >= 0)
-        top = std::max(top, m->z[static_cast<std::size_t>(q)]);
+        top = std::max(top, zr[static_cast<std::size_t>(q)]);
     }
-    m->top[k] = top;
+    m->top[p] = top;
   }
   return true;
 }
@@ -666,16 +684,30 @@ void DeleteOld(int minor, int major, int32_t *error) {
     rec_PurgeMarked(0, error);
 }
 
-// Sorts the points by elevation, stably (equal ones keep their order).
-void ChainOrder(std::vector<PointBody *> &list) {
-  std::vector<std::pair<double, uint32_t>> keys(list.size());
-  for (std::size_t k = 0; k < list.size(); ++k)
-    keys[k] = {list[k]->z, static_cast<uint32_t>(k)};
-  std::stable_sort(keys.begin(), keys.end(),
-                   [](const auto &a, const auto &b) { return a.first < b.first; });
-  std::vector<PointBody *> sorted(list.size());
+// Positions sorted by elevation, stably (equal ones keep their order).
+std::vector<uint32_t> ChainPositions(const std::vector<double> &z) {
+  std::vector<std::pair<double, uint32_t>> keys(z.size());
+  for (std::size_t k = 0; k < z.size(); ++k)
+    keys[k] = {z[k], static_cast<uint32_t>(k)};
+  // Ties broken by position: the order of a stable sort, without its buffer.
+  std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
+    return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
+  });
+  std::vector<uint32_t> order(keys.size());
   for (std::size_t k = 0; k < keys.size(); ++k)
-    sorted[k] = list[keys[k].second];
+    order[k] = keys[k].second;
+  return order;
+}
+
+// Sorts the points by elevation, stably.
+void ChainOrder(std::vector<PointBody *> &list) {
+  std::vector<double> z(list.size());
+  for (std::size_t k = 0; k < list.size(); ++k)
+    z[k] = list[k]->z;
+  const std::vector<uint32_t> order = ChainPositions(z);
+  std::vector<PointBody *> sorted(list.size());
+  for (std::size_t k = 0; k < order.size(); ++k)
+    sorted[k] = list[order[k]];
   list.swap(sorted);
 }
 
@@ -693,7 +725,6 @@ bool ModelOfLayer(int dtmLayer, Model *m) {
     if (b && b->Type() == POINT && b->h.layer == dtmLayer)
       list.push_back(static_cast<PointBody *>(b));
   }
-  ChainOrder(list);
   return BuildModel(std::move(list), m);
 }
 

@@ -38,8 +38,9 @@ struct Floor {
   double length = 0;
 };
 
-Floor BarePass(int layer) {
-  // The copy: the points' coordinates by number, then every triangle's corners from them.
+// The copy, untimed: the points' coordinates by number, then every triangle's corners from them
+// (x, y, z of three vertices per triangle).
+std::vector<double> CopyTriangles(int layer) {
   RecordTable *t = rec_Table();
   std::vector<const PointBody *> bodies;
   std::vector<double> xyz(3 * t->pointIndex.size());
@@ -54,7 +55,7 @@ Floor BarePass(int layer) {
     xyz[3 * number + 2] = p->z;
     bodies.push_back(p);
   }
-  std::vector<double> tri; // x, y, z of three vertices per triangle
+  std::vector<double> tri;
   tri.reserve(bodies.size() * 18);
   for (const PointBody *p : bodies) {
     const terrain::RingView ring = terrain::RingOf(p);
@@ -69,6 +70,11 @@ Floor BarePass(int layer) {
       tri.insert(tri.end(), v, v + 9);
     }
   }
+  return tri;
+}
+
+// The timed loop over the copied triangles.
+Floor BarePass(const std::vector<double> &tri) {
   Floor f;
   const std::size_t n = tri.size() / 9;
   for (std::size_t k = 0; k < n; ++k) {
@@ -171,7 +177,8 @@ bool Run(long points, const std::string &folder) {
     length = TakeContours(minor, major);
   }
   Floor floor;
-  const double bare = terrain_bench::Best3([&] { floor = BarePass(layer); });
+  const std::vector<double> tri = CopyTriangles(layer);
+  const double bare = terrain_bench::Best3([&] { floor = BarePass(tri); });
   const double apart = std::fabs(length - floor.length) / floor.length;
   std::printf("contours %ld: %ld segments, ours %.2f s (%.1f M segments/s), floor %.2f s, ratio %.2f, "
               "length apart %.0e\n",
