@@ -34,8 +34,8 @@ protected:
 
   // A station record: runoffs and crown removals, rate, crown, tangents and its full part.
   int Station(double fullBegin, double fullEnd, int clockwise, double runoff = 60,
-              double crown = -2) {
-    double v[17] = {30, 30, runoff, runoff, 0, 0, 6, crown, 0, 0, 0, 100, 100, fullBegin,
+              double crown = -2, double rounding = 0) {
+    double v[17] = {30, 30, runoff, runoff, 0, 0, 6, crown, 0, 0, rounding, 100, 100, fullBegin,
                     fullEnd, 0, 0};
     int32_t index = -1;
     EXPECT_EQ(DN_SaveSuper(v, road_, way_, clockwise, -1, 0, 0, 0, &index), 0);
@@ -247,6 +247,8 @@ TEST_F(Superelevation, TwoRecordsShareTheirTransitions) {
     double fullBegin, fullEnd;
     int clockwise;
     const char *types;
+    double runoff = 60;   // E's
+    double rounding = 0;  // both records'
   } cases[] = {
       // Same way, E's flat point in (540) inside P's runoff out.
       {600, 800, 1,
@@ -275,16 +277,52 @@ TEST_F(Superelevation, TwoRecordsShareTheirTransitions) {
       {450, 800, 1,
        "NORMAL@220 ROFF_IN@240 ROUT_IN@300 BEG_FS@450 COMPOUND@450 BEG_FS@800 ROUT_OUT@860 "
        "ROFF_OUT@880 NORMAL "},
+      // Roundings of 20: a gap of 10 (flat points 560 and 570) is below half their sum. Same
+      // way: the rate runs out to P's flat point and straight back in.
+      {630, 800, 1,
+       "NORMAL@220 ROFF_IN@240 ROUT_IN@300 BEG_FS@500 ROUT_OUT@560 ROUT_IN@630 BEG_FS@800 "
+       "ROUT_OUT@860 ROFF_OUT@880 NORMAL ",
+       60, 20},
+      // Reverse: flat from P's flat point out, E's rate from there, no hold.
+      {630, 800, 0,
+       "NORMAL@220 ROFF_IN@240 ROUT_IN@300 BEG_FS@500 FLAT_OUT@560 FLAT_IN@630 BEG_FS@800 "
+       "ROUT_OUT@860 ROFF_OUT@880 NORMAL ",
+       60, 20},
+      // E's runoff of 150 puts its flat point in (200) before P's (240): P is passed over and E
+      // has none before, its crown going over 0.02 / (0.06 / 150) = 50.
+      {350, 600, 1,
+       "NORMAL@150 ROFF_IN@200 ROUT_IN@350 BEG_FS@600 ROUT_OUT@750 ROFF_OUT@800 NORMAL ", 150},
   };
   for (const Case &c : cases) {
     road_Get()->roads[0].roadways[0].supers.clear();
-    Station(300, 500, 1);
-    Station(c.fullBegin, c.fullEnd, c.clockwise);
+    Station(300, 500, 1, 60, -2, c.rounding);
+    Station(c.fullBegin, c.fullEnd, c.clockwise, c.runoff, -2, c.rounding);
     SuperSession s;
     int32_t error = 0;
     ASSERT_EQ(super_OpenSuper(s, road_, &error), 1);
     EXPECT_EQ(Types(s), c.types) << c.fullBegin;
   }
+}
+
+// A too short curve inside P's entry: full 320 to 260 becomes 290 at rate 0.06 x 30 / 60, and
+// its flat point in (260) lies before P's full begin, so the list steps back from P's 300 to
+// E's 290.
+TEST_F(Superelevation, BackwardStepsAreCleaned) {
+  Station(300, 500, 1);
+  Station(320, 260, 1);
+  SuperSession s;
+  int32_t error = 0;
+  ASSERT_EQ(super_OpenSuper(s, road_, &error), 1);
+  EXPECT_EQ(Types(s), "NORMAL@220 ROFF_IN@240 ROUT_IN@300 COMPOUND@290 BEG_FS@290 ROUT_OUT@320 "
+                      "ROFF_OUT@340 NORMAL ");
+  const double end = road_GetHalWendrel(0, &error)->last->station + 1;
+  // Inside the raw points run 260 -0.02, 300 -0.06, 290 -0.03, 300 -0.02: the legs
+  // -0.02 - 0.001 (x - 260) and -0.03 + 0.001 (x - 290) meet at 280, -0.04.
+  ExpectProfile(super_FindSlope(s, way_, 1, -200)->profile,
+                {{260, -0.02}, {280, -0.04}, {300, -0.02}}, end, "right");
+  // Outside 220 -0.02, 300 0.06, 290 0.03, 340 -0.02: the legs meet at 280, 0.04.
+  ExpectProfile(super_FindSlope(s, way_, 0, -200)->profile,
+                {{220, -0.02}, {280, 0.04}, {340, -0.02}}, end, "left");
 }
 
 TEST_F(Superelevation, ShortCurvesAndTheSwitch) {
