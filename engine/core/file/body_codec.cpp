@@ -120,17 +120,18 @@ bool ReadStr(const In &in, std::string *out) {
   uint16_t n = Get<uint16_t>(in.s);
   if (!in.Fits(n))
     return false;
-  std::string text;
+  if (!out) {
+    corvex::io::SkipBytes(in.s, n);
+    return true;
+  }
   try {
-    text.resize(n);
+    out->resize(n);
   } catch (const std::bad_alloc &) {
     corvex::io::SkipBytes(in.s, n);
     return true;
   }
-  GetBytes(in.s, text.data(), n);
-  text.resize(strnlen(text.c_str(), text.size()));
-  if (out)
-    *out = std::move(text);
+  GetBytes(in.s, out->data(), n);
+  out->resize(strnlen(out->c_str(), n));
   return true;
 }
 

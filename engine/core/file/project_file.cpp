@@ -908,6 +908,7 @@ void project_RebuildPointIndex() {
   rec_PointNumberFreed(1);
   std::fill(t->alphaIndex.begin(), t->alphaIndex.end(), 0);
   for (int32_t r = 1; r <= t->highWater; ++r) {
+    rec_PrefetchAhead(*t, r);
     if ((t->flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask) != POINT)
       continue;
     RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
@@ -1016,6 +1017,7 @@ void project_Repair(int32_t fileVersion) {
   RecordTable *t = rec_Table();
   const int32_t n = t ? t->highWater : 0;
   for (int32_t r = 1; r <= n; ++r) {
+    rec_PrefetchAhead(*t, r);
     RecordFlagWord &flags = t->flags[static_cast<std::size_t>(r)];
     int type = flags & corvex::flag::kTypeMask;
     RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();

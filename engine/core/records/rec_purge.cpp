@@ -6,6 +6,7 @@
 #include "core/file/dn_db.h"
 #include "core/records/rec.h"
 #include "core/records/rec_changes.h"
+#include "core/records/rec_prefetch.h"
 #include "core/records/rec_callees.h"
 #include "core/runtime/modules.h"
 #include "core/runtime/settings.h"
@@ -211,6 +212,7 @@ void rec_ClearDeadTextRefs() {
   RecordTable *t = rec_Table();
   const int32_t n = t ? t->highWater : 0;
   for (int32_t r = 1; r <= n; ++r) {
+    rec_PrefetchAhead(*t, r);
     RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
     if (!b)
       continue;
