@@ -572,7 +572,16 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
   blocks_PurgeUnused(-1, 1);
   font_PurgeUnused();
 
-  BinStream *body = stream_Open(tmpPath, "wb");
+  // A memory failure thrown from inside the write still closes the file it has open.
+  struct OpenStream {
+    BinStream *s = nullptr;
+    ~OpenStream() {
+      if (s)
+        stream_Close(s);
+    }
+  } open;
+  BinStream *&body = open.s;
+  body = stream_Open(tmpPath, "wb");
   if (!body) {
     *error = 14;
     return;
@@ -620,12 +629,11 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
     chunks.writeIndex(body);
     ok = Check(body, error);
   }
-  if (ok) {
-    ok = stream_Close(body) == 0;
-    if (!ok)
-      *error = 9;
-  } else {
-    stream_Close(body);
+  const int closed = stream_Close(body);
+  body = nullptr;
+  if (ok && closed != 0) {
+    ok = false;
+    *error = 9;
   }
   if (!ok)
     return;
@@ -649,7 +657,9 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
     if (stream_Sync(body) != 0)
       Check(body, error);
   }
-  if (stream_Close(body) != 0 && *error == 0)
+  const int reclosed = stream_Close(body);
+  body = nullptr;
+  if (reclosed != 0 && *error == 0)
     *error = 9;
   if (*error != 0)
     return;

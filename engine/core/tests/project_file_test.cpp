@@ -280,6 +280,7 @@ TEST_F(ProjectFile, MemoryRunningOutDuringAWriteKeepsTheOldFile) {
         error = 1;
       }
     }
+    EXPECT_EQ(stream_OpenCount(), 0) << k; // the failed write closed its file
     Bytes now = Load(path);
     if (now == before)
       continue;
