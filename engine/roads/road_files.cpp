@@ -28,7 +28,7 @@ namespace {
 
 constexpr std::size_t kMaxPathLen = 255;
 constexpr int kDamaged = 1103;
-constexpr int64_t kPointRecordMin = 36;        // indices, x, y, flags, length
+constexpr int64_t kPointRecordMin = 36;         // indices, x, y, flags, length
 constexpr int64_t kShapeEntryMin = 27 + 74 + 2; // group, shape, material 2's index
 constexpr const char *kTitles[2] = {"Roads Shape File", "Roads Template File"};
 
@@ -62,9 +62,7 @@ struct UnitScale {
     if (factor <= 0.0001)
       factor = 1;
   }
-  double operator()(double v) const {
-    return flag > 0 ? v * factor : flag < 0 ? v / factor : v;
-  }
+  double operator()(double v) const { return flag > 0 ? v * factor : flag < 0 ? v / factor : v; }
 };
 
 // ---- Writing
@@ -242,9 +240,9 @@ int StoreEntry(ShapeEntry &e, int format) {
     if (int rc = GroupIndex(e.shapeGroupName, 5, &group))
       return rc;
   Shape &sh = e.shape;
-  for (auto [m, field] : {std::pair{&e.material3, &sh.shapeMaterial3},
-                          std::pair{&e.material1, &sh.shapeMaterial1},
-                          std::pair{&e.material2, &sh.shapeMaterial2}})
+  for (auto [m, field] :
+       {std::pair{&e.material3, &sh.shapeMaterial3}, std::pair{&e.material1, &sh.shapeMaterial1},
+        std::pair{&e.material2, &sh.shapeMaterial2}})
     if (int rc = MaterialIndex(*m, field))
       return rc;
   if (format == 101)
@@ -324,8 +322,9 @@ int ImportTemplateNew(BinStream *s, double station, int road, int roadway, int s
   }
   Template t;
   int32_t fileSide = 0;
-  if (project_ReadTemplate(s, FileVersion(), &t, &fileSide) != kReadOk || Failed(s))
-    return kDamaged;
+  if (const int rc = project_ReadTemplate(s, FileVersion(), &t, &fileSide);
+      rc != kReadOk || Failed(s))
+    return rc == kReadFailed ? 1 : kDamaged;
   if (fileSide != side)
     return -1;
   if (int rc = ReadTemplateSits(s, t))
@@ -458,7 +457,9 @@ int rd_CheckHeader(RdFile *file, int kind) {
     return 1102;
   RoadFileState *state = rd_State();
   const bool metric = ProjectIsMetric();
-  state->unitFlag = static_cast<int16_t>(metric && !metricFile ? 1 : !metric && metricFile ? -1 : 0);
+  state->unitFlag = static_cast<int16_t>(metric && !metricFile   ? 1
+                                         : !metric && metricFile ? -1
+                                                                 : 0);
   state->format = plain;
   dn_db_Main()->dbaseVersion = version;
   return 0;

@@ -1,5 +1,6 @@
 // Roads files: header, shape and template entries byte by byte, import with unit conversion,
 // name matching, errors and damaged files.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "roads/road_tables.h"
 #include "roads/road_templates.h"
 #include "roads/tests/one_road_fixture.h"
+#include "suite_testing/failing_alloc.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -136,7 +138,7 @@ protected:
   }
 
   TempDir dir_;
-  std::string path_ = dir_ / "out.rd";
+  std::string path_ = dir_ / "Shapes.RD"; // opened as given
 };
 
 bool HavePython() { return std::system("python3 -c 'import struct' >/dev/null 2>&1") == 0; }
@@ -149,7 +151,8 @@ TEST_F(RoadFiles, HeaderHoldsTitleVersionAndFormat) {
     const char *title;
     unsigned format;
   };
-  for (const Case c : {Case{0, false, "Roads Shape File", 102}, Case{1, true, "Roads Template File", 0x8066}}) {
+  for (const Case c :
+       {Case{0, false, "Roads Shape File", 102}, Case{1, true, "Roads Template File", 0x8066}}) {
     SetMetric(c.metric);
     RdFile *f = Open(true, path_);
     ASSERT_EQ(DN_RDWriteInit(f, c.kind), 0);
@@ -159,7 +162,8 @@ TEST_F(RoadFiles, HeaderHoldsTitleVersionAndFormat) {
     std::string title(32, '\0');
     std::memcpy(title.data(), c.title, std::strlen(c.title));
     EXPECT_EQ(bytes.substr(0, 32), title);
-    EXPECT_EQ(static_cast<unsigned char>(bytes[32]) | static_cast<unsigned char>(bytes[33]) << 8, 881);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[32]) | static_cast<unsigned char>(bytes[33]) << 8,
+              881);
     EXPECT_EQ(static_cast<unsigned char>(bytes[34]) | static_cast<unsigned char>(bytes[35]) << 8,
               static_cast<int>(c.format));
   }
@@ -241,7 +245,8 @@ TEST_F(RoadFiles, TemplateEntryHoldsShapesTemplateAndSits) {
   EXPECT_EQ(ErrorCodes(), (std::vector<int>{1105, -1}));
   const std::string bytes = ReadFile(path_);
   const std::size_t lane = 27 + 74 + 2 + 2 * 36, kerb = 27 + 74 + 2 + 36;
-  const std::size_t sit = 24 + 4 + 34 + 2 + 2 + 2 + 2 + 6 + 4 + 4 + 2 + 2 + 2 + 2 + 4 + 2 + 2 + 4 + 2;
+  const std::size_t sit =
+      24 + 4 + 34 + 2 + 2 + 2 + 2 + 6 + 4 + 4 + 2 + 2 + 2 + 2 + 4 + 2 + 2 + 4 + 2;
   if (!HavePython())
     GTEST_SKIP() << "python3 is not installed";
   const std::string out = RunReader(path_);
@@ -268,10 +273,12 @@ TEST_F(RoadFiles, TemplateEntryHoldsShapesTemplateAndSits) {
 TEST_F(RoadFiles, ImportConvertsUnitsAndMatchesMaterials) {
   struct Case {
     bool fileMetric;
+    double metresPerFoot;
     double factor; // project value per file value
   };
-  for (const Case c : {Case{true, 1 / 0.3048}, Case{false, 0.3048}}) {
-    SCOPED_TRACE(c.fileMetric);
+  for (const Case c :
+       {Case{true, 0.3048, 1 / 0.3048}, Case{false, 0.3048, 0.3048}, Case{true, 0.0001, 1}}) {
+    SCOPED_TRACE(c.metresPerFoot);
     road_FreeAll();
     SetMetric(c.fileMetric);
     const int kept = Material("Base", 1.5, 7);
@@ -284,6 +291,7 @@ TEST_F(RoadFiles, ImportConvertsUnitsAndMatchesMaterials) {
     // The importing project: other units, its own "Base", "Top" renamed, no group "Pave".
     road_FreeAll();
     SetMetric(!c.fileMetric);
+    settings_Get()->units.metresPerFoot = c.metresPerFoot;
     Material("Other", 1, 0);
     const int base = Material("Base", 9, 1);
     Material("top", 1, 0);
@@ -303,7 +311,7 @@ TEST_F(RoadFiles, ImportConvertsUnitsAndMatchesMaterials) {
     EXPECT_EQ(in->points[0].description, "edge");
     EXPECT_EQ(in->shapeMaterial3, base);
     EXPECT_EQ(D().materials[static_cast<std::size_t>(base)].factor, 9); // used unchanged
-    ASSERT_EQ(D().materials.size(), 4u);                                 // "Top" added
+    ASSERT_EQ(D().materials.size(), 4u);                                // "Top" added
     EXPECT_EQ(in->shapeMaterial2, 3);
     EXPECT_STREQ(D().materials[3].name, "Top");
     EXPECT_EQ(D().materials[3].factor, 2);
@@ -378,16 +386,15 @@ TEST_F(RoadFiles, ImportErrorsReachTheErrorCallbackOnce) {
   title.replace(0, 32, std::string("Roads Template File") + std::string(13, '\0'));
   lower[0] = 'r';
   const std::string headerOnly = good.substr(0, 36);
-  for (const Case &c : {Case{"count 3", 3, 0, good, -1, {1103}, 2},
-                        Case{"count 2", 2, 0, good, 0, {}, 2},
-                        Case{"count 0", 0, 0, good, 0, {}, 2},
-                        Case{"header only", 0, 0, headerOnly, 0, {}, 0},
-                        Case{"format 103", 1, 0, newer, -1, {1102}, 0},
-                        Case{"format 103, count 0", 0, 0, newer, -1, {1102}, 0},
-                        Case{"template title", 1, 0, title, -1, {1101}, 0},
-                        Case{"lower case", 0, 0, lower, -1, {1101}, 0},
-                        Case{"shape title as template", 1, 1, good, -1, {1101}, 0},
-                        Case{"short header", 0, 0, good.substr(0, 34), -1, {1101}, 0}}) {
+  for (const Case &c :
+       {Case{"count 3", 3, 0, good, -1, {1103}, 2}, Case{"count 2", 2, 0, good, 0, {}, 2},
+        Case{"count 0", 0, 0, good, 0, {}, 2}, Case{"header only", 0, 0, headerOnly, 0, {}, 0},
+        Case{"format 103", 1, 0, newer, -1, {1102}, 0},
+        Case{"format 103, count 0", 0, 0, newer, -1, {1102}, 0},
+        Case{"template title", 1, 0, title, -1, {1101}, 0},
+        Case{"lower case", 0, 0, lower, -1, {1101}, 0},
+        Case{"shape title as template", 1, 1, good, -1, {1101}, 0},
+        Case{"short header", 0, 0, good.substr(0, 34), -1, {1101}, 0}}) {
     SCOPED_TRACE(c.what);
     road_FreeAll();
     FakeHost::Get().Reset();
@@ -421,16 +428,18 @@ TEST_F(RoadFiles, DamagedEntriesChangeNothing) {
   const std::string good = WriteShapes({{g, 0}, {g, 1}});
   const std::size_t second = 36 + 27 + 74 + 2 + 36;
   const std::size_t count = second + 27 + 17 + 4 + 17 + 28; // B's point count
-  const std::size_t firstPoint = second + 27 + 74 + 2;        // B's first point record
-  const std::size_t length = firstPoint + 32;                 // its description length
+  const std::size_t firstPoint = second + 27 + 74 + 2;      // B's first point record
+  const std::size_t length = firstPoint + 32;               // its description length
   std::string truncated = good.substr(0, good.size() - 1);
   std::string tooMany = good, longText = good, outside = good, negative = good;
   Put32(tooMany, count, 3);
   Put32(longText, length, 1000);
   Put32(outside, firstPoint + 8, 2);
   Put32(negative, firstPoint + 8, 0xFFFFFFFFu);
-  for (const auto &[what, bytes] : {std::pair{"truncated", truncated}, {"count", tooMany},
-                                    {"description", longText}, {"index 2", outside},
+  for (const auto &[what, bytes] : {std::pair{"truncated", truncated},
+                                    {"count", tooMany},
+                                    {"description", longText},
+                                    {"index 2", outside},
                                     {"index -1", negative}}) {
     SCOPED_TRACE(what);
     road_FreeAll();
@@ -600,6 +609,93 @@ TEST_F(RoadFiles, TheOldFileStaysUntilTheClose) {
                           std::filesystem::directory_iterator()),
             1);
   EXPECT_EQ(ErrorCodes(), (std::vector<int>{-1, -1}));
+}
+
+// A write that fails: -1 with the stream's code (19 disk full) once, and the close leaves the
+// old file whole with nothing beside it.
+TEST_F(RoadFiles, AFailedWriteKeepsTheOldFile) {
+  const int g = Group("Pave", 2);
+  AddShape(g, "A", {{1, 1}});
+  const std::string first = WriteShapes({{g, 0}});
+  RdFile *f = Open(true, path_);
+  ASSERT_EQ(DN_RDWriteInit(f, 0), 0);
+  f->stream->failed = true;
+  f->stream->sysError = ENOSPC;
+  EXPECT_EQ(DN_RDExportShape(f, g, 0), -1);
+  EXPECT_EQ(DN_RDClose(f), 0);
+  EXPECT_EQ(ErrorCodes(), std::vector<int>{19});
+  EXPECT_EQ(ReadFile(path_), first);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+  EXPECT_EQ(stream_OpenCount(), 0);
+}
+
+// Format 100 template files hold a station entry with first-form SITs, inserted one by one
+// into the template saved at the station; a memory failure takes that template away again.
+TEST_F(RoadFiles, OldFormatTemplateEntriesInsertTheirSits) {
+  const int g = Group("Pave", 2);
+  AddShape(g, "Lane", {{0, 0}, {1, 0}});
+  std::string bytes(32, '\0');
+  std::memcpy(bytes.data(), "Roads Template File", 19);
+  bytes += std::string("\x71\x03\x64\x00", 4); // 881, format 100
+  const auto put = [&bytes](const void *p, std::size_t n) {
+    bytes.append(static_cast<const char *>(p), n);
+  };
+  const double station = 50;
+  const int32_t zone = 1, two = 2, none = 0;
+  put(&station, 8);
+  put(&zone, 4);
+  put(&two, 4);
+  for (float depth : {0.5f, 0.75f}) {
+    char names[34] = "Pave";
+    std::memcpy(names + 17, "Lane", 4);
+    const int16_t words[7] = {0, 0, -1, -1, 0, 0, 0};
+    const int32_t attach = 0;
+    put(&depth, 4);
+    put(names, 34);
+    put(words, 14);
+    put(&attach, 4);
+  }
+  put(&none, 4);
+  Save(bytes);
+  const std::string in = dir_ / "in.rd";
+  const auto import = [&] {
+    RdFile *f = nullptr;
+    if (DN_RDOpen(0, in.c_str(), &f) != 0)
+      return -2;
+    int rc = DN_RDCheckImport(f, 1);
+    if (rc == 0)
+      rc = DN_RDImportTemplate(250, f, road_, way_, 1, 1);
+    DN_RDClose(f);
+    return rc;
+  };
+  ASSERT_EQ(import(), 0);
+  ASSERT_EQ(road_GetNumberTemplates(road_, way_, 1), 1);
+  const Template *t = road_GetTemplatePtr(road_, way_, 1, 0);
+  EXPECT_EQ(t->station, 250);
+  ASSERT_EQ(t->sits[0].size(), 2u);
+  EXPECT_EQ(t->sits[0][1].sitReal1, 0.75f);
+  EXPECT_EQ(t->sits[0][1].shape, 0);
+  EXPECT_TRUE(t->sits[1].empty());
+
+  long completed = 0;
+  FakeHost::Get().errors.reserve(64);
+  suite::testing::ForEachFailingAllocation([&] {
+    road_GetTemplateList(road_, way_, 1)->clear();
+    FakeHost::Get().errors.clear();
+    const int rc = import();
+    suite::testing::StopFailingAllocations();
+    if (rc == 0) {
+      ++completed;
+      return;
+    }
+    EXPECT_LE(road_GetNumberTemplates(road_, way_, 1), 0);
+    for (const auto &e : FakeHost::Get().errors)
+      EXPECT_EQ(e.code, 1);
+    EXPECT_EQ(stream_OpenCount(), 0);
+  });
+  EXPECT_GE(completed, 1);
 }
 
 } // namespace
