@@ -106,6 +106,19 @@ protected:
     return rc;
   }
 
+  // Saves the bytes as in.rd and scans its first entry after the header check.
+  int Scan(const std::string &bytes, char *group, char *shape) {
+    Save(bytes);
+    RdFile *f = Open(false, dir_ / "in.rd");
+    if (!f)
+      return -2;
+    int rc = DN_RDCheckImport(f, 0);
+    if (rc == 0)
+      rc = DN_RDScanShapeImport(f, group, shape);
+    EXPECT_EQ(DN_RDClose(f), 0);
+    return rc;
+  }
+
   std::vector<int> ErrorCodes() {
     std::vector<int> codes;
     for (const auto &e : FakeHost::Get().errors) {
@@ -463,21 +476,13 @@ TEST_F(RoadFiles, DamagedEntriesChangeNothing) {
 TEST_F(RoadFiles, ScanReadsTheGroupNameOfTheNextEntry) {
   const int g = Group("Pave", 2);
   AddShape(g, "A", {{1, 1}});
-  Save(WriteShapes({{g, 0}}));
-  RdFile *f = Open(false, dir_ / "in.rd");
-  ASSERT_EQ(DN_RDCheckImport(f, 0), 0);
+  const std::string bytes = WriteShapes({{g, 0}});
   char group[18] = "x", shape[18] = "untouched";
-  EXPECT_EQ(DN_RDScanShapeImport(f, group, shape), 0);
+  EXPECT_EQ(Scan(bytes, group, shape), 0);
   EXPECT_STREQ(group, "Pave");
   EXPECT_STREQ(shape, "untouched");
-  ASSERT_EQ(DN_RDClose(f), 0);
   EXPECT_TRUE(FakeHost::Get().errors.empty());
-
-  Save(ReadFile(dir_ / "in.rd").substr(0, 36));
-  f = Open(false, dir_ / "in.rd");
-  ASSERT_EQ(DN_RDCheckImport(f, 0), 0);
-  EXPECT_EQ(DN_RDScanShapeImport(f, group, shape), -1);
-  ASSERT_EQ(DN_RDClose(f), 0);
+  EXPECT_EQ(Scan(bytes.substr(0, 36), group, shape), -1);
   EXPECT_EQ(ErrorCodes(), std::vector<int>{12});
 }
 
@@ -495,15 +500,11 @@ TEST_F(RoadFiles, OldFormatEntriesAreScannedAndImported) {
     points += bytes.substr(36 + 27 + 74 + 2 + p * 36 + 12, 24);
   std::string old = bytes.substr(0, 36) + group + kind + head + points;
   Put16(old, 34, 100);
-  Save(old);
   road_FreeAll();
-  RdFile *f = Open(false, dir_ / "in.rd");
-  ASSERT_EQ(DN_RDCheckImport(f, 0), 0);
   char gname[18] = {}, sname[18] = {};
-  EXPECT_EQ(DN_RDScanShapeImport(f, gname, sname), 0);
+  EXPECT_EQ(Scan(old, gname, sname), 0);
   EXPECT_STREQ(gname, "Pave");
   EXPECT_STREQ(sname, "Old");
-  ASSERT_EQ(DN_RDClose(f), 0);
   ASSERT_EQ(Import(0), 0);
   const Shape *in = FindShape("Pave", "Old");
   ASSERT_NE(in, nullptr);
@@ -511,11 +512,7 @@ TEST_F(RoadFiles, OldFormatEntriesAreScannedAndImported) {
   EXPECT_EQ(in->points[1].y, 4);
   EXPECT_EQ(D().shapeGroups[0].kind, 4);
   // Cut inside the points: the scan gives 1104.
-  Save(old.substr(0, old.size() - 4));
-  f = Open(false, dir_ / "in.rd");
-  ASSERT_EQ(DN_RDCheckImport(f, 0), 0);
-  EXPECT_EQ(DN_RDScanShapeImport(f, gname, sname), -1);
-  ASSERT_EQ(DN_RDClose(f), 0);
+  EXPECT_EQ(Scan(old.substr(0, old.size() - 4), gname, sname), -1);
   EXPECT_EQ(ErrorCodes(), std::vector<int>{1104});
 }
 
