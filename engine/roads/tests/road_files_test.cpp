@@ -106,6 +106,22 @@ protected:
     return rc;
   }
 
+  // Template "Typ" at station 100 on side 1 of the fixture's roadway.
+  int TypicalTemplate() {
+    int index = -1;
+    int32_t error = 0;
+    EXPECT_EQ(road_SaveTemplate(road_, way_, 1, 100, 1, "Typ", &index, &error), 1);
+    return index;
+  }
+  static Sit SitOn(int group, int shape, float depth, float offset) {
+    Sit s;
+    s.shapeGroup = static_cast<int16_t>(group);
+    s.shape = static_cast<int16_t>(shape);
+    s.sitReal1 = depth;
+    s.sitReal2 = offset;
+    return s;
+  }
+
   // Saves the bytes as in.rd and scans its first entry after the header check.
   int Scan(const std::string &bytes, char *group, char *shape) {
     Save(bytes);
@@ -227,14 +243,8 @@ TEST_F(RoadFiles, TemplateEntryHoldsShapesTemplateAndSits) {
   const int g = Group("Pave", 2);
   AddShape(g, "Lane", {{0, 0}, {3, 0}});
   AddShape(g, "Kerb", {{0, 0}});
-  int t = -1;
-  int32_t error = 0;
-  ASSERT_EQ(road_SaveTemplate(road_, way_, 1, 100, 1, "Typ", &t, &error), 1);
-  Sit a;
-  a.shapeGroup = static_cast<int16_t>(g);
-  a.shape = 0;
-  a.sitReal1 = 1.5f;
-  a.sitReal2 = -2.0f;
+  const int t = TypicalTemplate();
+  Sit a = SitOn(g, 0, 1.5f, -2.0f);
   a.sitFlagsA = 0xC00D; // bits 0, 2, 3, 14, 15
   a.sitFlagsB = 0x8201; // bits 0, 9, 15: the transition value is a real
   a.SetAttachReal(0.25f);
@@ -522,14 +532,9 @@ TEST_F(RoadFiles, TemplateImportKeepsTheNameAtTheStation) {
   SetMetric(true);
   const int g = Group("Pave", 2);
   AddShape(g, "Lane", {{0, 0}, {3.048, 0}});
-  int t = -1;
+  int t = TypicalTemplate();
   int32_t error = 0;
-  ASSERT_EQ(road_SaveTemplate(road_, way_, 1, 100, 1, "Typ", &t, &error), 1);
-  Sit a;
-  a.shapeGroup = static_cast<int16_t>(g);
-  a.shape = 0;
-  a.sitReal1 = 0.6096f;
-  a.sitReal2 = -3.048f;
+  Sit a = SitOn(g, 0, 0.6096f, -3.048f);
   a.sitMaterial = 4;
   road_GetSitList(road_, way_, 1, t, 0)->push_back(a);
   road_GetSitList(road_, way_, 1, t, 1)->push_back(a);
