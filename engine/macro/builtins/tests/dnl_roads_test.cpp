@@ -296,4 +296,359 @@ TEST_F(Roads, EveryRowChecksItsArgumentsAndWritesOnlyItsRegisters) {
   EXPECT_EQ(built, (std::set<std::string>{"rdsGetNumberPhaseNames"}));
 }
 
+TEST_F(Roads, RoadsAndRoadways) {
+  const int hal = AddHal("CL", 100);
+  // No description: S2 empty; a long name keeps 16 characters.
+  EXPECT_EQ(Int("rdsSaveRoad(\"Main street of the town\", \"\", " + N(hal) + ")"), 0);
+  EXPECT_EQ(R().i[1], 0);
+  dnl_SetRegisterString(2, "old");
+  EXPECT_EQ(Int("rdsGetRoad(0)"), 0);
+  EXPECT_STREQ(R().s[1], "Main street of t");
+  EXPECT_STREQ(R().s[2], "");
+  EXPECT_EQ(R().i[1], hal);
+  EXPECT_EQ(Int("rdsFindRoad(\"Main street of the\")"), 1); // cut the same way
+  EXPECT_EQ(Int("rdsSaveRoad(\"Side\", \"the side road\", -1)"), 0);
+  EXPECT_EQ(R().i[1], 1);
+  EXPECT_EQ(Int("rdsGetCurrentRoad()"), 1);
+  Int("rdsGetRoad(1)");
+  EXPECT_STREQ(R().s[2], "the side road");
+  EXPECT_EQ(Int("rdsSetCurrentRoad(\"Main street of t\")"), 0);
+  EXPECT_EQ(Int("rdsGetCurrentRoad()"), 0);
+
+  // New roadways: added by name with the default design table, I1 the index.
+  EXPECT_EQ(Int("rdsSaveRoadway(0, -1, " + N(hal) + ", -1, \"Left\")"), 0);
+  EXPECT_EQ(R().i[1], 0);
+  EXPECT_EQ(Int("rdsSaveRoadway(0, 7, " + N(hal) + ", -1, \"Right\")"), 0);
+  EXPECT_EQ(R().i[1], 1);
+  EXPECT_STREQ(D().roads[0].roadways[1].designTable, "aashto.lut");
+  EXPECT_EQ(Int("rdsGetNumberRoadway(0)"), 2);
+  EXPECT_EQ(Int("rdsGetCurrentRoadway()"), 1);
+  // Out of range by index, an existing name: that roadway is replaced.
+  EXPECT_EQ(Int("rdsSaveRoadway(0, 9, -1, 4, \"Left\")"), 0);
+  EXPECT_EQ(R().i[1], 0);
+  EXPECT_EQ(D().roads[0].roadways[0].val, 4);
+  // A valid index edits in place, even onto another roadway's name.
+  EXPECT_EQ(Int("rdsSaveRoadway(0, 1, 2, 3, \"Left\")"), 0);
+  EXPECT_EQ(R().i[1], 1);
+  EXPECT_EQ(Int("rdsGetNumberRoadway(0)"), 2);
+  EXPECT_EQ(Int("rdsGetRoadway(0, 1)"), 0);
+  EXPECT_STREQ(R().s[1], "Left");
+  EXPECT_EQ(R().i[1], 2);
+  EXPECT_EQ(R().i[2], 3);
+  EXPECT_EQ(R().i[6], 0);
+  EXPECT_EQ(Int("rdsSaveRoadway(5, 0, 0, 0, \"X\")"), 1); // no such road
+
+  // A station of the road's HAL on a roadway's own HAL, the perpendicular across.
+  const int32_t offsetLine = editrecs::Pline({{10, 5}, {110, 5}});
+  int other = -1;
+  int32_t error = 0;
+  ASSERT_EQ(road_SaveHal("Offset", offsetLine, 1000, &other, &error), 1);
+  Int("rdsSaveRoadway(0, 0, " + N(other) + ", -1, \"Left\")");
+  EXPECT_EQ(Int("rdsLocateStationRoadway(40, 0, 0, 1)"), 0);
+  EXPECT_NEAR(R().d[1], 1030, 1e-9);
+  EXPECT_EQ(R().i[1], 1);
+  // A roadway whose HAL does not exist: the input stands.
+  Int("rdsLocateStationRoadway(40, 0, 1, 3)");
+  EXPECT_EQ(R().d[1], 40);
+  EXPECT_EQ(R().i[1], 3);
+
+  EXPECT_EQ(Int("rdsDeleteRoadway(0, 0)"), 0);
+  EXPECT_EQ(Int("rdsGetNumberRoadway(0)"), 1);
+  EXPECT_EQ(Int("rdsDeleteRoad(0)"), 0);
+  EXPECT_EQ(Int("rdsGetNumberRoad()"), 1);
+}
+
+TEST_F(Roads, SurfacesAndSkips) {
+  int index = -1;
+  int32_t error = 0;
+  ASSERT_EQ(road_SaveMaterial("Rock", 1, 0, 0, 1, &index, &error), 1);
+  ASSERT_EQ(road_SaveRoad("Main", "", -1, &index, &error), 1);
+  // Without a road: the project's own list.
+  EXPECT_EQ(Int("rdsSaveSurface(0, 2, 1, 0, 1, 0, \"Existing\")"), 0);
+  ASSERT_EQ(D().projectSurfaces.size(), 1u);
+  EXPECT_STREQ(D().projectSurfaces[0].layer, "existing");
+  EXPECT_EQ(D().projectSurfaces[0].sourceFlags, 1u | 4u | 16u); // bit 1 never from the kind
+  EXPECT_EQ(D().projectSurfaces[0].sourceValue, 0);
+  // The same name in another case: refused, nothing changed.
+  EXPECT_EQ(Int("rdsSaveSurface(0, 0, 0, 0, 0, 0, \"EXISTING\")"), 1);
+  EXPECT_EQ(D().projectSurfaces.size(), 1u);
+  // The road's list: a material out of range becomes -1, the position is clamped.
+  EXPECT_EQ(Int("rdsSaveSurface(5, 0, 0, 1, 0, 1, \"Top\", 0)"), 0);
+  EXPECT_EQ(Int("rdsSaveSurface(-3, 1, 0, 0, 0, -4, \"Base\", 0)"), 0);
+  ASSERT_EQ(D().roads[0].surfaces.size(), 2u);
+  EXPECT_STREQ(D().roads[0].surfaces[0].layer, "base");
+  EXPECT_EQ(D().roads[0].surfaces[1].sourceValue, -1);
+  EXPECT_EQ(D().roads[0].surfaces[0].sourceValue, -1);
+  EXPECT_EQ(Int("rdsGetNumberSurfaces()"), 2); // the current road
+  EXPECT_EQ(Int("rdsGetNumberSurfaces(-1)"), 1);
+  // One argument: the current road's list.
+  D().roads[0].surfaces[1].colour = 6;
+  D().roads[0].surfaces[1].linetype = 2;
+  std::strcpy(D().roads[0].surfaces[1].layer, "TOP"); // as the host exports store it
+  EXPECT_EQ(Int("rdsGetSurface(1)"), 0);
+  EXPECT_EQ(R().i[1], 0);
+  EXPECT_EQ(R().i[3], 1);
+  EXPECT_EQ(R().i[5], -1);
+  EXPECT_EQ(R().i[6], 6);
+  EXPECT_EQ(R().i[7], 2);
+  EXPECT_STREQ(R().s[1], "top");
+  EXPECT_EQ(Int("rdsGetSurface(0, -1)"), 0);
+  EXPECT_EQ(R().i[1], 1);
+  EXPECT_EQ(R().i[2], 1);
+  EXPECT_EQ(R().i[4], 1);
+  EXPECT_STREQ(R().s[1], "existing");
+  // Delete without a road: the project's list, not the current road's.
+  EXPECT_EQ(Int("rdsDeleteSurface(0)"), 0);
+  EXPECT_TRUE(D().projectSurfaces.empty());
+  EXPECT_EQ(D().roads[0].surfaces.size(), 2u);
+  EXPECT_EQ(Int("rdsDeleteSurface(0, 0)"), 0);
+  EXPECT_EQ(D().roads[0].surfaces.size(), 1u);
+
+  ASSERT_EQ(road_SaveSkip(0, 12.5, 40, 1, 2, "bridge", &index, &error), 1);
+  EXPECT_EQ(Int("rdsGetNumberSkips(0)"), 1);
+  EXPECT_EQ(Int("rdsGetSkip(0, 0)"), 0);
+  EXPECT_EQ(R().i[1], 1);
+  EXPECT_EQ(R().i[2], 2);
+  EXPECT_EQ(R().d[1], 12.5);
+  EXPECT_EQ(R().d[2], 40);
+  EXPECT_STREQ(R().s[1], "bridge");
+}
+
+TEST_F(Roads, SettingsPhasesAndMaterials) {
+  // Bits 0..12 from the arguments (positive sets, 0 and -1 clear); bit 16 stays.
+  D().settings.flags = 1u << 16 | 0x1FFFu;
+  EXPECT_EQ(Int("rdsSetRoadsSettings(0, -1, 1, 7, 0, 0, 0, 0, 0, 0, 0, 0, 2)"), 0);
+  EXPECT_EQ(D().settings.flags, 1u << 16 | 1u << 2 | 1u << 3 | 1u << 12);
+  EXPECT_EQ(Int("rdsGetRoadsSettings()"), 0);
+  for (int k = 1; k <= 13; ++k)
+    EXPECT_EQ(R().i[k], k == 3 || k == 4 || k == 13 ? 1 : 0) << k;
+
+  RoadDtmSettings &t = D().dtm;
+  t.value1 = 1.5;
+  t.value2 = -2;
+  for (int k = 0; k < 4; ++k)
+    t.floats[k] = 0.25f * static_cast<float>(k + 1);
+  for (int k = 0; k < 6; ++k)
+    t.ints[k] = 10 + k;
+  t.flags = 0xB6D5; // 1011 0110 1101 0101
+  std::strcpy(t.texts[0], "first");
+  t.texts[1][0] = '\0';
+  std::strcpy(t.texts[2], "third");
+  EXPECT_EQ(Int("rdsGetRoadDtmSettings()"), 0);
+  EXPECT_EQ(R().d[1], 1.5);
+  EXPECT_EQ(R().d[2], -2);
+  EXPECT_EQ(R().d[3], 0.25);
+  EXPECT_EQ(R().d[6], 1);
+  EXPECT_EQ(R().i[1], 10);
+  EXPECT_EQ(R().i[6], 15);
+  // bits 0-1: 1, 2-3: 1, 4: 1, 5: 0, 6: 1, 7: 1, 8: 0, 9: 1, 10: 1, 11-12: 2, 13-14: 1, 15: 1
+  const int fields[] = {1, 1, 1, 0, 1, 1, 0, 1, 1, 2, 1, 1};
+  for (int k = 0; k < 12; ++k)
+    EXPECT_EQ(R().i[7 + k], fields[k]) << "I" << 7 + k;
+  EXPECT_STREQ(R().s[1], "first");
+  EXPECT_STREQ(R().s[2], "");
+  EXPECT_STREQ(R().s[3], "third");
+
+  int index = -1;
+  int32_t error = 0;
+  ASSERT_EQ(haul_SavePhase("Stage one", 1, 5, -3, &index, &error), 1);
+  ASSERT_EQ(haul_SavePhase("Stage two", 0, 1, 1, &index, &error), 1);
+  EXPECT_EQ(Int("rdsGetNumberPhaseNames(7, 8)"), 2); // arguments dropped unread
+  EXPECT_EQ(Int("rdsGetNumberPhaseNames()"), 2);
+  EXPECT_EQ(Int("rdsGetPhaseName(0)"), 0);
+  EXPECT_STREQ(R().s[1], "Stage one");
+  EXPECT_EQ(R().i[1], 1);
+  EXPECT_EQ(R().i[2], 5);
+  EXPECT_EQ(R().i[3], -3);
+
+  EXPECT_EQ(Int("rdsSaveMaterial(\"Topsoil\", 1.25, 1, 0, 3)"), 0);
+  EXPECT_EQ(R().i[1], 0);
+  EXPECT_EQ(Int("rdsSaveMaterial(\"Rock\", 2, 0, 5, 9)"), 0);
+  EXPECT_EQ(R().i[1], 1);
+  EXPECT_EQ(Int("rdsNumberMaterials()"), 2);
+  EXPECT_EQ(Int("rdsGetMaterial(1)"), 0);
+  EXPECT_STREQ(R().s[1], "Rock");
+  EXPECT_EQ(R().d[1], 2);
+  EXPECT_EQ(R().i[1], 0);
+  EXPECT_EQ(R().i[2], 1);
+  EXPECT_EQ(R().i[3], 9);
+  EXPECT_EQ(Int("rdsGetMaterial(0)"), 0);
+  EXPECT_STREQ(R().s[1], "Topsoil");
+  EXPECT_EQ(R().d[1], 1.25);
+  EXPECT_EQ(R().i[1], 1);
+  EXPECT_EQ(Int("rdsDeleteMaterial(0)"), 0);
+  EXPECT_EQ(Int("rdsNumberMaterials()"), 1);
+}
+
+TEST_F(Roads, HalsAndScratchHals) {
+  const int32_t line = editrecs::Pline({{0, 0}, {100, 0}});
+  const int32_t other = editrecs::Pline({{0, 0}, {0, 100}});
+  EXPECT_EQ(Int("rdsSaveHal(\"\", " + N(line) + ", 0)"), -1);
+  EXPECT_EQ(Int("rdsGetNumberHals()"), 0);
+  EXPECT_EQ(Int("rdsSaveHal(\"CL\", " + N(line) + ", 10)"), 0);
+  EXPECT_EQ(Int("rdsSaveHal(\"Ramp\", " + N(line) + ", 10)"), 1);
+  EXPECT_EQ(Int("rdsGetCurrentHal()"), 1);
+  // The same name: record and start replaced, its index returned.
+  EXPECT_EQ(Int("rdsSaveHal(\"CL\", " + N(other) + ", 25)"), 0);
+  EXPECT_EQ(Int("rdsGetNumberHals()"), 2);
+  EXPECT_EQ(Int("rdsGetHal(0)"), 0);
+  EXPECT_STREQ(R().s[1], "CL");
+  EXPECT_EQ(R().i[1], other);
+  EXPECT_EQ(R().i[2], 0);
+  EXPECT_EQ(R().i[3], 0);
+  EXPECT_EQ(R().d[1], 25);
+  // A set without the begin-station part: start 0.
+  editrecs::Point(2, 10, 0);
+  const int32_t bare = editrecs::Set({1, 2});
+  ASSERT_EQ(static_cast<SetBody *>(rec_GetBody(bare))->BeginStation(), nullptr);
+  D().hals[1].recordIndex = bare;
+  R().d[1] = 7;
+  EXPECT_EQ(Int("rdsGetHal(1)"), 0);
+  EXPECT_EQ(R().d[1], 0);
+
+  // Two HALs on one record: the lower index and the count.
+  EXPECT_EQ(Int("rdsSaveHal(\"Ramp\", " + N(other) + ", 0)"), 1);
+  EXPECT_EQ(Int("rdsGetScratchHal(" + N(other) + ")"), 0);
+  EXPECT_EQ(R().i[1], 0);
+  EXPECT_EQ(R().i[2], 2);
+  // An unused pline: a scratch HAL made, count 0.
+  EXPECT_EQ(Int("rdsGetScratchHal(" + N(line) + ")"), 0);
+  EXPECT_EQ(R().i[1], 2);
+  EXPECT_EQ(R().i[2], 0);
+  EXPECT_STREQ(D().hals[2].name, "__V5_2");
+  // A point record: refused, nothing made.
+  const int32_t point = editrecs::Point(7, 1, 1);
+  EXPECT_EQ(Call("rdsGetScratchHal(" + N(point) + ")"), std::make_pair(1, std::string()));
+  EXPECT_EQ(Int("rdsGetNumberHals()"), 3);
+
+  EXPECT_EQ(Int("rdsDeleteHal(2)"), 0);
+  EXPECT_EQ(Int("rdsGetNumberHals()"), 2);
+}
+
+TEST_F(Roads, EquationsOffsetsAndStations) {
+  corvex::testing::FakeHost::Get().Install();
+  corvex::testing::FakeHost::Get().Reset();
+  const int hal = AddHal("CL", 1000, 100);
+  const std::string h = N(hal);
+  // Lengths 100-300 are stations 100-300, then 350-500 (lengths 300-450), then 1000 on.
+  EXPECT_EQ(Int("rdsAppendStationEquation(" + h + ", 300, 350, 1)"), 0);
+  EXPECT_EQ(R().i[1], 0);
+  EXPECT_EQ(Int("rdsAppendStationEquation(" + h + ", 500, 1000, 1)"), 0);
+  EXPECT_EQ(R().i[1], 1);
+  // Back and ahead around the start station 100: warning 1118, nothing added.
+  EXPECT_EQ(Int("rdsAppendStationEquation(" + h + ", 50, 150, 1)"), -1);
+  EXPECT_EQ(Int("rdsGetNumberEquations(" + h + ")"), 2);
+  ASSERT_EQ(corvex::testing::FakeHost::Get().intMessages.size(), 1u);
+  EXPECT_EQ(corvex::testing::FakeHost::Get().intMessages[0].first, 1118);
+  EXPECT_EQ(Int("rdsGetStationEquation(" + h + ", 1)"), 0);
+  EXPECT_EQ(R().d[1], 500);
+  EXPECT_EQ(R().d[2], 1000);
+  EXPECT_EQ(R().i[1], 1);
+  // The back station matches exactly or not at all.
+  EXPECT_EQ(Int("rdsFindStationEquation(" + h + ", 500)"), 0);
+  EXPECT_EQ(R().i[1], 1);
+  EXPECT_EQ(Int("rdsFindStationEquation(" + h + ", 500.00001)"), -1);
+
+  const struct {
+    double station;
+    int zone;
+    double length;
+  } stations[] = {{200, 1, 200}, {400, 2, 350}, {1100, 3, 550}, {300, 1, 300}};
+  for (const auto &c : stations) {
+    EXPECT_EQ(Int("rdsStationToLengthHal(" + h + ", " + std::to_string(c.station) + ", " +
+                  N(c.zone) + ")"),
+              0);
+    EXPECT_NEAR(R().d[1], c.length, 1e-9) << c.station;
+  }
+  EXPECT_EQ(Int("rdsStationToLengthHal(" + h + ", 100, 4)"), -1);
+  EXPECT_EQ(Int("rdsLengthToStationHal(" + h + ", 550)"), 0);
+  EXPECT_NEAR(R().d[1], 1100, 1e-9);
+  EXPECT_EQ(R().i[1], 3);
+  // A HAL out of range: unchanged, zone 1.
+  EXPECT_EQ(Int("rdsStationToLengthHal(9, 123.5, 4)"), 0);
+  EXPECT_EQ(R().d[1], 123.5);
+  EXPECT_EQ(Int("rdsLengthToStationHal(9, 77.25)"), 0);
+  EXPECT_EQ(R().d[1], 77.25);
+  EXPECT_EQ(R().i[1], 1);
+
+  // Offset points in station order; searches compare lengths along the HAL.
+  EXPECT_EQ(Int("rdsAppendHalOffset(" + h + ", 400, 2, 3)"), 0);
+  EXPECT_EQ(Int("rdsAppendHalOffset(" + h + ", 150, 1, 2)"), 0);
+  EXPECT_EQ(R().i[1], 0);
+  EXPECT_EQ(Int("rdsAppendHalOffset(" + h + ", 1050, 3, -1)"), 0);
+  EXPECT_EQ(R().i[1], 2);
+  EXPECT_EQ(Int("rdsGetNumberHalOffsets(" + h + ")"), 3);
+  EXPECT_EQ(Int("rdsGetHalOffsetIndex(400, " + h + ", 2)"), 0);
+  EXPECT_EQ(R().i[1], 1);
+  EXPECT_EQ(Int("rdsFindHalOffset(" + h + ", 1050, 3)"), 0);
+  EXPECT_EQ(R().i[1], 2);
+  EXPECT_EQ(Int("rdsGetHalOffset(" + h + ", 1)"), 0);
+  EXPECT_EQ(R().d[1], 400);
+  EXPECT_EQ(R().i[1], 2);
+  EXPECT_EQ(R().d[2], 3);
+  // None there: zeros written.
+  EXPECT_EQ(Int("rdsGetHalOffset(" + h + ", 3)"), -1);
+  EXPECT_EQ(R().d[1], 0);
+  EXPECT_EQ(R().i[1], 0);
+  EXPECT_EQ(R().d[2], 0);
+  EXPECT_EQ(Int("rdsDeleteHalOffset(" + h + ", 2)"), 0);
+  EXPECT_EQ(Int("rdsGetNumberHalOffsets(" + h + ")"), 2);
+  EXPECT_EQ(Int("rdsDeleteStationEquation(" + h + ", 1)"), 0);
+  EXPECT_EQ(Int("rdsGetNumberEquations(" + h + ")"), 1);
+
+  // A VAL's points, stations read on the HAL: between two, -1 and the later one's index.
+  int val = -1;
+  int32_t error = 0;
+  ASSERT_EQ(road_SaveVal("PR", editrecs::Pline({{0, 0}, {100, 2}}), &val, &error), 1);
+  int at = -1;
+  ASSERT_EQ(road_InsertValOffset(val, hal, 120, 1, 1, &at, &error), 1);
+  ASSERT_EQ(road_InsertValOffset(val, hal, 250, 1, 2, &at, &error), 1);
+  EXPECT_EQ(Int("rdsGetNumberVals()"), 1);
+  EXPECT_EQ(Int("rdsGetVal(" + N(val) + ")"), 0);
+  EXPECT_STREQ(R().s[1], "PR");
+  EXPECT_EQ(R().i[2], 2);
+  EXPECT_EQ(Int("rdsGetNumberValOffsets(" + N(val) + ")"), 2);
+  EXPECT_EQ(Int("rdsGetValOffsetIndex(200, " + N(val) + ", " + h + ", 1)"), -1);
+  EXPECT_EQ(R().i[1], 1);
+  EXPECT_EQ(Int("rdsGetValOffsetIndex(260, " + N(val) + ", " + h + ", 1)"), -1);
+  EXPECT_EQ(R().i[1], 2);
+  EXPECT_EQ(Int("rdsGetValOffsetIndex(250, " + N(val) + ", " + h + ", 1)"), 0);
+  EXPECT_EQ(R().i[1], 1);
+  EXPECT_EQ(Int("rdsGetValOffset(" + N(val) + ", 0)"), 0);
+  EXPECT_EQ(R().d[1], 120);
+  EXPECT_EQ(R().d[2], 1);
+}
+
+TEST_F(Roads, LocatedPointsFollowTheAlignmentRecord) {
+  const int32_t line = editrecs::Pline({{0, 0}, {100, 0}});
+  int hal = -1;
+  int32_t error = 0;
+  ASSERT_EQ(road_SaveHal("CL", line, 0, &hal, &error), 1);
+  int at = -1;
+  ASSERT_EQ(road_InsertHalOffset(hal, 0, 1, 1, &at, &error), 1);
+  // (30, -4): station 30, 4 to the right, less the HAL offset 1.
+  EXPECT_EQ(Int("rdsLocatePointWendrelHal(30, -4, " + N(hal) + ")"), 0);
+  EXPECT_NEAR(R().d[1], 30, 1e-9);
+  EXPECT_EQ(R().i[1], 1);
+  EXPECT_NEAR(R().d[2], 3, 1e-9);
+  EXPECT_FALSE(road_HasHalWendrel(hal));
+  // The record turned to run along +y: the next call sees it.
+  ASSERT_EQ(dntype_PlineMoveCp(line, 2, 0, 100, &error), 0);
+  ASSERT_EQ(error, 0);
+  EXPECT_EQ(Int("rdsLocatePointWendrelHal(4, 30, " + N(hal) + ")"), 0);
+  EXPECT_NEAR(R().d[1], 30, 1e-9);
+  EXPECT_NEAR(R().d[2], 3, 1e-9);
+  EXPECT_EQ(Int("rdsLocatePointWendrelHal(4, 30, 7)"), -1);
+}
+
+TEST_F(Roads, AcceptanceMacroSavesAndReadsARoad) {
+  DnlTestHost testHost;
+  const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "data";
+  ASSERT_EQ(testHost.Compile((data / "roads.dnl").string()), 1) << S(0) << S(1);
+  DnlTestHost::Prime();
+  const DnlTestHost::Run run = testHost.Execute("roads");
+  EXPECT_EQ(DnlTestHost::Transcript(run),
+            corvex::testing::ReadFile((data / "roads.expected").string()));
+}
+
 } // namespace
