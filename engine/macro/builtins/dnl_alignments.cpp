@@ -53,16 +53,6 @@ void HalOffsetAt(int n, int hal, double station, int zone) {
 
 // ---- HALs
 
-void dnl_rdsGetNumberHals(int n) {
-  dnl_CheckArgCount(n, 0);
-  dnl_ReturnInt(n, road_GetNumberHals());
-}
-
-void dnl_rdsGetCurrentHal(int n) {
-  dnl_CheckArgCount(n, 0);
-  dnl_ReturnInt(n, road_GetCurrentHal());
-}
-
 void dnl_rdsGetHal(int n) {
   dnl_CheckArgCount(n, 1);
   char name[corvex::kRoadNameLen];
@@ -110,23 +100,10 @@ void dnl_rdsSaveHal(int n) {
 
 void dnl_rdsDeleteHal(int n) {
   dnl_CheckArgCount(n, 1);
-  const int done = road_DeleteHal(Int(n, 1));
-  if (done)
-    dnl_RoadChanged();
-  dnl_ReturnInt(n, done ? 0 : 1);
+  dnl_RoadEditResult(n, road_DeleteHal(Int(n, 1)), 1);
 }
 
 // ---- VALs
-
-void dnl_rdsGetNumberVals(int n) {
-  dnl_CheckArgCount(n, 0);
-  dnl_ReturnInt(n, road_GetNumberVals());
-}
-
-void dnl_rdsGetCurrentVal(int n) {
-  dnl_CheckArgCount(n, 0);
-  dnl_ReturnInt(n, road_GetCurrentVal());
-}
 
 void dnl_rdsGetVal(int n) {
   dnl_CheckArgCount(n, 1);
@@ -143,11 +120,6 @@ void dnl_rdsGetVal(int n) {
 }
 
 // ---- Station equations
-
-void dnl_rdsGetNumberEquations(int n) {
-  dnl_CheckArgCount(n, 1);
-  dnl_ReturnInt(n, road_GetNumberEquations(Int(n, 1)));
-}
 
 void dnl_rdsGetStationEquation(int n) {
   dnl_CheckArgCount(n, 2);
@@ -182,28 +154,18 @@ void dnl_rdsAppendStationEquation(int n) {
   int index = -1;
   int32_t error = 0;
   const int saved = road_SaveStationEquation(hal, back, ahead, direction, &index, &error);
-  if (saved) {
+  if (saved)
     R().i[1] = index;
-    dnl_RoadChanged();
-  }
-  dnl_ReturnInt(n, Ok(saved));
+  dnl_RoadEditResult(n, saved, -1);
 }
 
 void dnl_rdsDeleteStationEquation(int n) {
   dnl_CheckArgCount(n, 2);
   const int hal = Int(n, 1), index = Int(n, 2);
-  const int done = road_DeleteStationEquation(hal, index);
-  if (done)
-    dnl_RoadChanged();
-  dnl_ReturnInt(n, Ok(done));
+  dnl_RoadEditResult(n, road_DeleteStationEquation(hal, index), -1);
 }
 
 // ---- Offset points
-
-void dnl_rdsGetNumberHalOffsets(int n) {
-  dnl_CheckArgCount(n, 1);
-  dnl_ReturnInt(n, road_GetNumberHalOffsets(Int(n, 1)));
-}
 
 void dnl_rdsGetHalOffsetIndex(int n) {
   dnl_CheckArgCount(n, 3);
@@ -231,25 +193,15 @@ void dnl_rdsAppendHalOffset(int n) {
   int index = -1;
   int32_t error = 0;
   const int saved = road_InsertHalOffset(hal, station, zone, offset, &index, &error);
-  if (saved) {
+  if (saved)
     R().i[1] = index;
-    dnl_RoadChanged();
-  }
-  dnl_ReturnInt(n, Ok(saved));
+  dnl_RoadEditResult(n, saved, -1);
 }
 
 void dnl_rdsDeleteHalOffset(int n) {
   dnl_CheckArgCount(n, 2);
   const int hal = Int(n, 1), index = Int(n, 2);
-  const int done = road_DeleteHalOffset(hal, index);
-  if (done)
-    dnl_RoadChanged();
-  dnl_ReturnInt(n, Ok(done));
-}
-
-void dnl_rdsGetNumberValOffsets(int n) {
-  dnl_CheckArgCount(n, 1);
-  dnl_ReturnInt(n, road_GetNumberValOffsets(Int(n, 1)));
+  dnl_RoadEditResult(n, road_DeleteHalOffset(hal, index), -1);
 }
 
 // I1: the point at the station, else where one would go; written always.

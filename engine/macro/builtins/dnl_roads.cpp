@@ -12,6 +12,7 @@
 #include "core/file/dn_db.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl_args.h"
+#include "roads/alignments.h"
 #include "roads/haul.h"
 #include "roads/road.h"
 #include "roads/road_tables.h"
@@ -112,16 +113,9 @@ void SaveRoad(int n) {
   dnl_ReturnInt(n, saved ? 0 : 1);
 }
 
-// A change that reports 1 on success; the builtin gives 0/1.
-void Changed01(int n, int done) {
-  if (done)
-    dnl_RoadChanged();
-  dnl_ReturnInt(n, done ? 0 : 1);
-}
-
 void DeleteRoad(int n) {
   dnl_CheckArgCount(n, 1);
-  Changed01(n, road_DeleteRoad(Int(n, 1)));
+  dnl_RoadEditResult(n, road_DeleteRoad(Int(n, 1)), 1);
 }
 
 // ---- Roadways
@@ -164,13 +158,13 @@ void SaveRoadway(int n) {
     road_EditRoadway(road, roadway, name, hal, val);
   }
   R().i[1] = index;
-  Changed01(n, 1);
+  dnl_RoadEditResult(n, 1, 1);
 }
 
 void DeleteRoadway(int n) {
   dnl_CheckArgCount(n, 2);
   const int road = Int(n, 1), roadway = Int(n, 2);
-  Changed01(n, road_DeleteRoadway(road, roadway));
+  dnl_RoadEditResult(n, road_DeleteRoadway(road, roadway), 1);
 }
 
 // A station of the road's HAL on the roadway's HAL; the input when they share the HAL or
@@ -241,12 +235,12 @@ void SaveSurface(int n) {
   std::memcpy(s.layer, name.c_str(), name.size() + 1);
   int at = -1;
   int32_t error = 0;
-  Changed01(n, road_SaveSurface(road, position, s, &at, &error));
+  dnl_RoadEditResult(n, road_SaveSurface(road, position, s, &at, &error), 1);
 }
 
 void DeleteSurface(int n) {
   const int road = OptionalRoad(n, 2, -1);
-  Changed01(n, road_DeleteSurface(road, Int(n, 1)));
+  dnl_RoadEditResult(n, road_DeleteSurface(road, Int(n, 1)), 1);
 }
 
 // ---- Skips
@@ -320,12 +314,12 @@ void SaveMaterial(int n) {
   const int saved = road_SaveMaterial(name, factor, flag1, flag2, colour, &index, &error);
   if (saved)
     R().i[1] = index;
-  Changed01(n, saved);
+  dnl_RoadEditResult(n, saved, 1);
 }
 
 void DeleteMaterial(int n) {
   dnl_CheckArgCount(n, 1);
-  Changed01(n, road_DeleteMaterial(Int(n, 1)));
+  dnl_RoadEditResult(n, road_DeleteMaterial(Int(n, 1)), 1);
 }
 
 // ---- Road settings
@@ -404,16 +398,16 @@ constexpr DnlBuiltinRow kRoadRows[] = {
     dnl_Row("rdsGetSurface", GetSurface),
     dnl_Row("rdsSaveSurface", SaveSurface),
     dnl_Row("rdsDeleteSurface", DeleteSurface),
-    dnl_Row("rdsGetNumberHals", dnl_rdsGetNumberHals),
-    dnl_Row("rdsGetCurrentHal", dnl_rdsGetCurrentHal),
+    dnl_Row("rdsGetNumberHals", Count0<road_GetNumberHals>),
+    dnl_Row("rdsGetCurrentHal", Count0<road_GetCurrentHal>),
     dnl_Row("rdsGetHal", dnl_rdsGetHal),
     dnl_Row("rdsGetScratchHal", dnl_rdsGetScratchHal),
     dnl_Row("rdsSaveHal", dnl_rdsSaveHal),
     dnl_Row("rdsDeleteHal", dnl_rdsDeleteHal),
-    dnl_Row("rdsGetNumberVals", dnl_rdsGetNumberVals),
-    dnl_Row("rdsGetCurrentVal", dnl_rdsGetCurrentVal),
+    dnl_Row("rdsGetNumberVals", Count0<road_GetNumberVals>),
+    dnl_Row("rdsGetCurrentVal", Count0<road_GetCurrentVal>),
     dnl_Row("rdsGetVal", dnl_rdsGetVal),
-    dnl_Row("rdsGetNumberEquations", dnl_rdsGetNumberEquations),
+    dnl_Row("rdsGetNumberEquations", Count1<road_GetNumberEquations>),
     dnl_Row("rdsGetStationEquation", dnl_rdsGetStationEquation),
     dnl_Row("rdsFindStationEquation", dnl_rdsFindStationEquation),
     dnl_Row("rdsAppendStationEquation", dnl_rdsAppendStationEquation),
@@ -423,13 +417,13 @@ constexpr DnlBuiltinRow kRoadRows[] = {
     Waiting("rdsGetShapeGroup"),
     Waiting("rdsGetShapeHeader"),
     Waiting("rdsGetShape"),
-    dnl_Row("rdsGetNumberHalOffsets", dnl_rdsGetNumberHalOffsets),
+    dnl_Row("rdsGetNumberHalOffsets", Count1<road_GetNumberHalOffsets>),
     dnl_Row("rdsGetHalOffsetIndex", dnl_rdsGetHalOffsetIndex),
     dnl_Row("rdsGetHalOffset", dnl_rdsGetHalOffset),
     dnl_Row("rdsFindHalOffset", dnl_rdsFindHalOffset),
     dnl_Row("rdsAppendHalOffset", dnl_rdsAppendHalOffset),
     dnl_Row("rdsDeleteHalOffset", dnl_rdsDeleteHalOffset),
-    dnl_Row("rdsGetNumberValOffsets", dnl_rdsGetNumberValOffsets),
+    dnl_Row("rdsGetNumberValOffsets", Count1<road_GetNumberValOffsets>),
     dnl_Row("rdsGetValOffsetIndex", dnl_rdsGetValOffsetIndex),
     dnl_Row("rdsGetValOffset", dnl_rdsGetValOffset),
     Waiting("rdsGetNumberTemplates"),
@@ -517,3 +511,9 @@ void dnl_RegisterRoadBuiltins() {
 }
 
 void dnl_RoadChanged() { dn_db_MarkDirty(); }
+
+void dnl_RoadEditResult(int n, int done, int failure) {
+  if (done)
+    dnl_RoadChanged();
+  dnl_ReturnInt(n, done ? 0 : failure);
+}
