@@ -356,6 +356,10 @@ TEST_F(Roads, RoadsAndRoadways) {
   EXPECT_EQ(Int("rdsGetNumberRoadway(0)"), 1);
   EXPECT_EQ(Int("rdsDeleteRoad(0)"), 0);
   EXPECT_EQ(Int("rdsGetNumberRoad()"), 1);
+  // A description keeps 80 characters.
+  EXPECT_EQ(Int("rdsSaveRoad(\"Long\", \"" + std::string(100, 'd') + "\", -1)"), 0);
+  EXPECT_EQ(Int("rdsGetRoad(" + N(R().i[1]) + ")"), 0);
+  EXPECT_EQ(std::string(R().s[2]), std::string(80, 'd'));
 }
 
 TEST_F(Roads, SurfacesAndSkips) {
