@@ -122,6 +122,73 @@ Segments ReadRecord(int32_t record) {
   return s;
 }
 
+// A line record in the plan (view 0) or profile (view 1) view.
+int32_t LineRecord(int32_t view) {
+  Wendrel* w = nullptr;
+  EXPECT_EQ(DN_NewWendrel(&w), 0);
+  EXPECT_EQ(DN_AddLine2Wendrel(w, -1, -1, 0, 0, 0, 10, 0, 0), 0);
+  int32_t record = 0;
+  EXPECT_EQ(DN_WendrelToRec(w, 1, nullptr, 0, 0, 0, 3, view, 0, 1, 0, &record), 0);
+  DN_DeleteWendrel(w);
+  return record;
+}
+
+void AddHal(const std::string& name) {
+  int32_t hal = -1, error = 0;
+  ASSERT_EQ(DN_SaveHal(0.0, LineRecord(0), name.c_str(), &hal, &error), 0) << name;
+}
+
+void AddVal(const std::string& name) {
+  int32_t val = -1, error = 0;
+  ASSERT_EQ(DN_SaveVal(LineRecord(1), name.c_str(), &val, &error), 0) << name;
+}
+
+void AddRoad(const std::string& name) {
+  int32_t saved = 0, index = -1;
+  ASSERT_EQ(DN_SaveRoad(name.c_str(), "", -1, &saved, &index), 0) << name;
+  ASSERT_EQ(saved, 1) << name;
+}
+
+std::string HalName(int32_t hal) {
+  double start = 0;
+  int32_t offsets = 0, equations = 0, record = 0;
+  char name[18] = {};
+  DN_GetHal(hal, &start, &offsets, &equations, &record, name);
+  return name;
+}
+
+std::string ValName(int32_t val) {
+  int32_t record = 0, offsets = 0;
+  char name[18] = {};
+  DN_GetVal(val, &record, &offsets, name);
+  return name;
+}
+
+std::string RoadName(int32_t road, int32_t* roadways = nullptr) {
+  char name[18] = {}, description[256] = {};
+  int32_t hal = -1, count = 0, sections = 0, skips = 0, found = 0;
+  DN_GetRoad(road, name, description, &hal, &count, &sections, &skips, &found);
+  if (roadways) *roadways = count;
+  return name;
+}
+
+std::vector<std::string> ShapeNames(const char* groupName) {
+  std::vector<std::string> names;
+  int32_t group = -1, count = 0;
+  if (DN_GetShapeGroupIndex(groupName, &group) != 0) return names;
+  DN_GetNumberShapes(group, &count);
+  for (int32_t i = 0; i < count; ++i) {
+    double value = 0;
+    int32_t first = 0, last = 0, code = 0, m1 = 0, m2 = 0, m3 = 0, v1 = 0, v2 = 0, v3 = 0, a1 = 0, a2 = 0, points = 0,
+            mirror = 0;
+    char name[18] = {};
+    DN_GetShapeHeader(group, i, &value, &first, &last, &code, &m1, &m2, &m3, &v1, &v2, &v3, &a1, &a2, &points, &mirror,
+                      name);
+    names.push_back(name);
+  }
+  return names;
+}
+
 class Export : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -314,6 +381,201 @@ TEST_F(Export, TheHalAndValRecordsHoldTheRowsGeometry) {
   EXPECT_NEAR(middle.x, 300, 1e-6);
   EXPECT_NEAR(middle.y, 101.5, 1e-4);  // the record keeps single precision
   DN_DeleteWendrel(w);
+}
+
+TEST_F(Export, ASpiralBetweenALineAndAnArcHasTheLengthOfItsParameter) {
+  // A = 50 into an arc of radius 250: length A^2 / R = 10.
+  FileSet set;
+  set.hal = "80=100.000\n37=1000.000\n38=500.000\n"
+            "80=200.000\n37=1000.000\n38=600.000\n81=50.000\n"
+            "80=210.000\n37=999.9333\n38=609.9996\n64=250.000\n"
+            "80=310.000\n37=978.2556\n38=706.9400\n"
+            "80=410.000\n37=937.4795\n38=798.2489\n";
+  set.main = "15=ROAD\n82=20.000\n80=100.000\n4=EP\n86=L1\n0=base\n87=0.100\n";
+  set.val = "80=100.000\n39=100.000\n80=410.000\n39=103.100\n";
+  ASSERT_EQ(ExportTrackelToRoads(Write(set).c_str(), "R"), 0);
+  double start = 0;
+  int32_t offsets = 0, equations = 0, record = 0;
+  char name[18] = {};
+  ASSERT_EQ(DN_GetHal(0, &start, &offsets, &equations, &record, name), 0);
+  const Segments hal = ReadRecord(record);
+  ASSERT_EQ(hal.list.size(), 4u);
+  EXPECT_EQ(hal.list[0].segmentClass, WDRL_CLASS_LINE);
+  EXPECT_EQ(hal.list[1].segmentClass, WDRL_CLASS_SPIRAL);
+  EXPECT_NEAR(hal.list[1].length, 10.0, 1e-6);
+  EXPECT_EQ(hal.list[2].segmentClass, WDRL_CLASS_ARC);
+  EXPECT_NEAR(hal.list[2].value1, 250.0, 1e-6);
+  EXPECT_NEAR(hal.begin, 100.0, 1e-6);
+}
+
+TEST_F(Export, UnreadableOrInvalidSetsLeaveTheProjectAsItWas) {
+  AddHal("Old");
+  AddVal("Old");
+  AddRoad("Old");
+  const Counts before = ProjectCounts();
+  struct Case {
+    const char* what;
+    std::string text;  // empty: no file
+    int result;
+    int boxes;
+    const char* road = "R";
+  };
+  FileSet oneRow;
+  oneRow.hal = "80=100.000\n37=1000.000\n38=500.000\n";
+  FileSet shortArc;  // a chord of 141 under a radius of 10
+  shortArc.hal = "80=100.000\n37=1000.000\n38=500.000\n"
+                 "80=200.000\n37=1100.000\n38=500.000\n64=10.000\n"
+                 "80=357.080\n37=1200.000\n38=600.000\n"
+                 "80=457.080\n37=1200.000\n38=700.000\n";
+  const std::vector<Case> cases = {
+      {"no file", "", 801, 0},
+      {"a damaged file", ".are\n15=ROAD\nno label here\n", 801, 1},
+      {"one horizontal row", oneRow.Text(), 802, 0},
+      {"an arc whose chord is longer than its diameter", shortArc.Text(), 802, 0},
+      {"no road name", FileSet{}.Text(), 901, 0, ""},
+      {"a null road name", FileSet{}.Text(), 901, 0, nullptr},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::RecordingMessageSink sink;
+    platform::SetMessageSink(&sink);
+    const std::string path = dir_.File("set" + std::to_string(n++) + ".tkl");
+    if (!c.text.empty()) suite_testing::WriteText(path, c.text);
+    EXPECT_EQ(ExportTrackelToRoads(path.c_str(), c.road), c.result);
+    EXPECT_EQ(ProjectCounts(), before);
+    const auto boxes = sink.Boxes();
+    ASSERT_EQ(static_cast<int>(boxes.size()), c.boxes);
+    if (c.boxes) EXPECT_EQ(boxes[0].caption, "Tessik");
+    platform::SetMessageSink(&sink_);
+  }
+  EXPECT_EQ(ExportTrackelToRoads(nullptr, "R"), 801);
+  EXPECT_TRUE(sink_.Boxes().empty());
+}
+
+TEST_F(Export, TheSameSetAgainStopsAtTheShapeGroups) {
+  const std::string path = Write(FileSet{});
+  ASSERT_EQ(ExportTrackelToRoads(path.c_str(), "Main St"), 0);
+  // The groups T1 and T2 exist already: the objects made before stay.
+  EXPECT_EQ(ExportTrackelToRoads(path.c_str(), "Main St"), 301);
+  EXPECT_EQ(ProjectCounts(), (Counts{2, 2, 2, 2}));
+  EXPECT_EQ(HalName(1), "Meridel1");
+  EXPECT_EQ(ValName(1), "Meridel1");
+  int32_t roadways = 0;
+  EXPECT_EQ(RoadName(1, &roadways), "Main St1");
+  EXPECT_EQ(roadways, 2);
+  EXPECT_TRUE(Templates(1, 0).empty());
+  EXPECT_TRUE(Templates(1, 1).empty());
+}
+
+TEST_F(Export, APlacementNamingNoCrossSectionStopsItsSide) {
+  FileSet left;
+  left.main = "";  // no Pcode to look for in the placed templates
+  left.left = "80=100.000\n88=T9\n";
+  EXPECT_EQ(ExportTrackelToRoads(Write(left, "left.tkl").c_str(), "L"), 501);
+  EXPECT_TRUE(Templates(0, 0).empty());
+  EXPECT_TRUE(Templates(0, 1).empty());
+
+  Renew();
+  FileSet right;
+  right.main = "";
+  right.right = "80=100.000\n88=T1\n80=150.000\n88=T9\n";
+  EXPECT_EQ(ExportTrackelToRoads(Write(right, "right.tkl").c_str(), "R"), 401);
+  EXPECT_EQ(Templates(0, 0).size(), 3u);  // the left side is done
+  const std::vector<TemplateAt> placed = Templates(0, 1);
+  ASSERT_EQ(placed.size(), 1u);  // T1 stays
+  EXPECT_NEAR(placed[0].station, 100, 1e-9);
+  EXPECT_EQ(placed[0].sits1, 2);
+}
+
+TEST_F(Export, TakenNamesAreNumberedUntilFree) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> hals, vals, roads;
+    const char* roadName;
+    std::string hal, val, road;
+  };
+  const std::vector<Case> cases = {
+      {"an empty project", {}, {}, {}, "Main", "Meridel", "Meridel", "Main"},
+      {"Meridel among 3, a taken road among 5",
+       {"A", "Meridel", "B"},
+       {"Meridel", "X", "Y"},
+       {"a", "b", "Main", "c", "d"},
+       "Main",
+       "Meridel3",
+       "Meridel3",
+       "Main5"},
+      {"the numbered names taken as well",
+       {"Meridel", "Meridel2"},
+       {"Meridel", "Meridel2", "Meridel3"},
+       {"Main", "Main2"},
+       "Main",
+       "Meridel3",
+       "Meridel4",
+       "Main3"},
+      {"a long road name cut so that its number fits",
+       {},
+       {},
+       {"ABCDEFGHIJKLMNOP", "b", "c", "d", "e", "f", "g", "h", "i", "j"},
+       "ABCDEFGHIJKLMNOPQR",
+       "Meridel",
+       "Meridel",
+       "ABCDEFGHIJKLMN10"},
+      {"a long free road name cut to 16", {}, {}, {}, "ABCDEFGHIJKLMNOPQR", "Meridel", "Meridel", "ABCDEFGHIJKLMNOP"},
+  };
+  const std::string path = Write(FileSet{});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Renew();
+    for (const std::string& name : c.hals) AddHal(name);
+    for (const std::string& name : c.vals) AddVal(name);
+    for (const std::string& name : c.roads) AddRoad(name);
+    ASSERT_EQ(ExportTrackelToRoads(path.c_str(), c.roadName), 0);
+    const int32_t hal = static_cast<int32_t>(c.hals.size()), val = static_cast<int32_t>(c.vals.size()),
+                  road = static_cast<int32_t>(c.roads.size());
+    EXPECT_EQ(ProjectCounts(), (Counts{hal + 1, val + 1, road + 1, 2}));
+    EXPECT_EQ(HalName(hal), c.hal);
+    EXPECT_EQ(ValName(val), c.val);
+    EXPECT_EQ(RoadName(road), c.road);
+    // The objects that were there keep their names.
+    for (int32_t i = 0; i < hal; ++i) EXPECT_EQ(HalName(i), c.hals[static_cast<std::size_t>(i)]);
+    for (int32_t i = 0; i < road; ++i) EXPECT_EQ(RoadName(i), c.roads[static_cast<std::size_t>(i)]);
+  }
+}
+
+TEST_F(Export, EveryPointGivesOneShapeWhateverItsPcode) {
+  FileSet set;
+  set.xsect =
+      "88=T1\n4=EP\n83=2.000\n85=0.100\n4=EP\n83=3.500\n85=-0.050\n83=4.000\n85=-0.100\n"
+      "88=T2\n4=ABCDEFGHIJKLMNOP\n83=1.000\n85=0.020\n4=abcdefghijklmnop\n83=3.000\n85=-0.040\n";
+  set.main = "";
+  set.left = "80=100.000\n88=T1\n";
+  set.right = "80=100.000\n88=T2\n";
+  ASSERT_EQ(ExportTrackelToRoads(Write(set).c_str(), "R"), 0);
+  EXPECT_EQ(ShapeNames("T1"), (std::vector<std::string>{"EP", "EP#2", "#3"}));
+  EXPECT_EQ(ShapeNames("T2"), (std::vector<std::string>{"ABCDEFGHIJKLMNOP", "abcdefghijklmn#2"}));
+  EXPECT_EQ(Templates(0, 0)[0].sits0, 3);
+  EXPECT_EQ(Templates(0, 1)[0].sits1, 2);
+}
+
+TEST_F(Export, AStationWhoseTemplateHasSitsMovesOnByAHundredth) {
+  FileSet set;
+  set.left = "80=100.000\n88=T1\n80=200.000\n80=200.000\n88=T2\n";
+  ASSERT_EQ(ExportTrackelToRoads(Write(set, "moved.tkl").c_str(), "R"), 0);
+  const std::vector<TemplateAt> left = Templates(0, 0);
+  ASSERT_EQ(left.size(), 3u);
+  EXPECT_NEAR(left[1].station, 200.0, 1e-9);
+  EXPECT_EQ(left[1].name, "T1");
+  EXPECT_EQ(left[1].sits0, 2);
+  EXPECT_NEAR(left[2].station, 200.01, 1e-9);
+  EXPECT_EQ(left[2].name, "T2");
+  EXPECT_EQ(left[2].sits0, 3);
+
+  // A third placement there finds SITs at both stations.
+  Renew();
+  set.left += "80=200.000\n88=T1\n";
+  EXPECT_EQ(ExportTrackelToRoads(Write(set, "twice.tkl").c_str(), "R"), 501);
+  EXPECT_EQ(Templates(0, 0).size(), 3u);
 }
 
 }  // namespace
