@@ -408,6 +408,27 @@ TEST_F(Export, ASpiralBetweenALineAndAnArcHasTheLengthOfItsParameter) {
   EXPECT_NEAR(hal.begin, 100.0, 1e-6);
 }
 
+TEST_F(Export, TheAlignmentRecordsGoOnTheCurrentLayerWithItsColourAndLinetype) {
+  int32_t roads = -1;
+  ASSERT_EQ(DN_NewLayer(12, 5, 0, 1, 0, 1, 0, "ROADS", &roads), 0);
+  ASSERT_EQ(DN_SetCurrentLayer("ROADS"), 0);
+  ASSERT_EQ(ExportTrackelToRoads(Write(FileSet{}).c_str(), "R"), 0);
+  double start = 0;
+  int32_t offsets = 0, equations = 0, halRecord = 0, valRecord = 0;
+  char name[18] = {};
+  ASSERT_EQ(DN_GetHal(0, &start, &offsets, &equations, &halRecord, name), 0);
+  ASSERT_EQ(DN_GetVal(0, &valRecord, &offsets, name), 0);
+  for (const auto& [record, view] : {std::pair{halRecord, 0}, std::pair{valRecord, 1}}) {
+    int32_t type = 0, layer = -1, colour = -1, linetype = -1, group = 0, pen = 0, recordView = -1, flags = 0,
+            number = 0;
+    ASSERT_EQ(DN_GetRecInfo(record, &type, &layer, &colour, &linetype, &group, &pen, &recordView, &flags, &number), 0);
+    EXPECT_EQ(layer, roads);
+    EXPECT_EQ(colour, 12);
+    EXPECT_EQ(linetype, 0);
+    EXPECT_EQ(recordView, view);
+  }
+}
+
 TEST_F(Export, UnreadableOrInvalidSetsLeaveTheProjectAsItWas) {
   AddHal("Old");
   AddVal("Old");
