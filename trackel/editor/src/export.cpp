@@ -4,7 +4,6 @@
 
 #include "export.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -33,13 +32,12 @@ std::string Cut(std::string text) {
 }
 
 // A name of at most 16 characters that `taken` does not know: `base` itself
-// when asked and free, else `base`, the separator and a number counted up from
+// when free, else `base`, the separator and a number counted up from
 // `number`, the base cut so that the number fits. Empty when none is free.
 template <class Taken>
-std::string FreeName(const std::string& base, bool tryBase, const std::string& separator, int number,
-                     Taken taken) {
+std::string FreeName(const std::string& base, const std::string& separator, int number, Taken taken) {
   const std::string cut = Cut(base);
-  if (tryBase && !cut.empty() && !taken(cut)) return cut;
+  if (!cut.empty() && !taken(cut)) return cut;
   for (int tries = 0; tries < kNameTries; ++tries, ++number) {
     const std::string suffix = separator + std::to_string(number);
     if (suffix.size() > kNameLength) break;
@@ -108,7 +106,7 @@ struct XsectWalk {
     ++point;
     const double height = IsUnset(row.verticalOffset) ? previousHeight : row.verticalOffset;
     const std::string name =
-        FreeName(tk3d_Trimmed(row.pcode), true, "#", point, [&](const std::string& n) { return ShapeTaken(group, n); });
+        FreeName(tk3d_Trimmed(row.pcode), "#", point, [&](const std::string& n) { return ShapeTaken(group, n); });
     if (name.empty()) return false;
     OwnedWendrel outline;
     const GEO_Point3d start{0.0, 0.0, 0.0};
@@ -127,18 +125,13 @@ struct XsectWalk {
   }
 };
 
-int32_t SitCount(int road, int roadway, int32_t index, int list) {
-  int32_t count = 0;
-  if (DN_NumberShapesinTemplate(road, roadway, 0, index, list, &count) != 0) return -1;
-  return count;
-}
-
 // The template at the station on side 0 of the roadway, made when there is
-// none; -1 when there is one already with SITs on the list.
-int32_t TemplateAt(double station, int road, int roadway, int list, const std::string& name) {
+// none; `sits` its SIT count on the list. -1 when it could not be made.
+int32_t FindOrMakeTemplate(double station, int road, int roadway, int list, const std::string& name, int32_t& sits) {
   int32_t index = -1, found = 0;
+  sits = 0;
   if (DN_FindTemplate(station, road, roadway, 0, kFindExact, 0, &index, &found) != 0) return -1;
-  if (found && index >= 0) return SitCount(road, roadway, index, list) == 0 ? index : -1;
+  if (found && index >= 0) return DN_NumberShapesinTemplate(road, roadway, 0, index, list, &sits) == 0 ? index : -1;
   int32_t error = 0;
   index = -1;
   if (DN_SaveTemplate(station, road, roadway, 0, 0, name.c_str(), &index, &error) != 0 || error != 0) return -1;
@@ -236,12 +229,11 @@ int tk3d_SaveTemplates(double station, int road, int roadway, int list, const st
   int32_t group = -1, shapes = 0;
   if (DN_GetShapeGroupIndex(trimmed.c_str(), &group) != 0 || group < 0) return 0;
   if (DN_GetNumberShapes(group, &shapes) != 0) return 0;
-  int32_t index = -1;
-  int32_t found = 0;
-  if (DN_FindTemplate(station, road, roadway, 0, kFindExact, 0, &index, &found) != 0) return 0;
-  if (found && index >= 0 && SitCount(road, roadway, index, list) != 0) station += 0.01;
-  index = TemplateAt(station, road, roadway, list, trimmed);
-  if (index < 0) return 0;
+  // A template with SITs on the list there already: the next hundredth.
+  int32_t sits = 0;
+  int32_t index = FindOrMakeTemplate(station, road, roadway, list, trimmed, sits);
+  if (index >= 0 && sits != 0) index = FindOrMakeTemplate(station + 0.01, road, roadway, list, trimmed, sits);
+  if (index < 0 || sits != 0) return 0;
   for (int32_t i = 0; i < shapes; ++i) {
     int32_t sit = -1;
     if (DN_SaveShapeinTemplate(0.0, 0.0, 0.0, road, roadway, 0, index, list, i, group, i, 0, 0, -1, -1, -1, 0, 0, 0,
@@ -264,6 +256,13 @@ int tk3d_SaveTemplates(double station, int road, int roadway, int list, const st
 
 namespace {
 
+// The record of the alignment built from the rows; 0 when none was made.
+int32_t BuildRecord(RowList& rows, int kind) {
+  OwnedWendrel w;
+  double first = 0.0;
+  return tk3d_BuildAlignment(rows, w.get(), &first, kind) ? tk3d_AlignmentRecord(w.get(), kind) : 0;
+}
+
 // `failing`: the code of the step under way, for a failure thrown from it.
 int Export(const char* tklPath, const char* roadName, int& failing) {
   failing = kExportReadFailed;
@@ -278,15 +277,10 @@ int Export(const char* tklPath, const char* roadName, int& failing) {
 
   // The horizontal alignment, stationed from its first row.
   failing = kExportNoHalRecord;
-  int32_t halRecord = 0;
-  {
-    OwnedWendrel w;
-    double first = 0.0;
-    if (tk3d_BuildAlignment(locals.views[kViewHal].rows, w.get(), &first, kHorizontalAlignment))
-      halRecord = tk3d_AlignmentRecord(w.get(), kHorizontalAlignment);
-  }
+  const int32_t halRecord = BuildRecord(locals.views[kViewHal].rows, kHorizontalAlignment);
   if (halRecord < 1) return kExportNoHalRecord;
-  const std::string halName = FreeName("Meridel", true, "", Count(DN_GetNumberHals), HalTaken);
+  failing = kExportHalNotSaved;
+  const std::string halName = FreeName("Meridel", "", Count(DN_GetNumberHals), HalTaken);
   double start = 0.0;
   DN_GetBegStation(halRecord, &start);
   int32_t hal = -1, error = 0;
@@ -294,21 +288,17 @@ int Export(const char* tklPath, const char* roadName, int& failing) {
     return kExportHalNotSaved;
 
   failing = kExportNoValRecord;
-  int32_t valRecord = 0;
-  {
-    OwnedWendrel w;
-    double first = 0.0;
-    if (tk3d_BuildAlignment(locals.views[kViewVal].rows, w.get(), &first, kVerticalAlignment))
-      valRecord = tk3d_AlignmentRecord(w.get(), kVerticalAlignment);
-  }
+  const int32_t valRecord = BuildRecord(locals.views[kViewVal].rows, kVerticalAlignment);
   if (valRecord < 1) return kExportNoValRecord;
-  const std::string valName = FreeName("Meridel", true, "", Count(DN_GetNumberVals), ValTaken);
+  failing = kExportValNotSaved;
+  const std::string valName = FreeName("Meridel", "", Count(DN_GetNumberVals), ValTaken);
   int32_t val = -1;
   error = 0;
   if (valName.empty() || DN_SaveVal(valRecord, valName.c_str(), &val, &error) != 0 || error != 0 || val < 0)
     return kExportValNotSaved;
 
-  const std::string roadFree = FreeName(road, true, "", Count(DN_GetNumberRoad), RoadTaken);
+  failing = kExportRoadNotSaved;
+  const std::string roadFree = FreeName(road, "", Count(DN_GetNumberRoad), RoadTaken);
   int32_t saved = 0, roadIndex = -1;
   if (roadFree.empty() ||
       DN_SaveRoad(roadFree.c_str(), "Conversion from Trackel file set", hal, &saved, &roadIndex) != 0 || !saved ||
