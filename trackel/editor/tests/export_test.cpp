@@ -189,6 +189,15 @@ std::vector<std::string> ShapeNames(const char* groupName) {
   return names;
 }
 
+// The segments of a HAL's record.
+Segments HalSegments(int32_t hal) {
+  double start = 0;
+  int32_t offsets = 0, equations = 0, record = 0;
+  char name[18] = {};
+  EXPECT_EQ(DN_GetHal(hal, &start, &offsets, &equations, &record, name), 0);
+  return ReadRecord(record);
+}
+
 class Export : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -335,11 +344,7 @@ TEST_F(Export, TheHalAndValRecordsHoldTheRowsGeometry) {
     Renew();
     ASSERT_EQ(ExportTrackelToRoads(Write(set).c_str(), "R"), 0);
     ++made;
-    double start = 0;
-    int32_t offsets = 0, equations = 0, record = 0;
-    char name[18] = {};
-    ASSERT_EQ(DN_GetHal(0, &start, &offsets, &equations, &record, name), 0);
-    const Segments hal = ReadRecord(record);
+    const Segments hal = HalSegments(0);
     ASSERT_EQ(hal.list.size(), 3u);
     EXPECT_NEAR(hal.begin, 100.0, 1e-6);
     EXPECT_EQ(hal.list[0].segmentClass, WDRL_CLASS_LINE);
@@ -391,14 +396,9 @@ TEST_F(Export, ASpiralBetweenALineAndAnArcHasTheLengthOfItsParameter) {
             "80=210.000\n37=999.9333\n38=609.9996\n64=250.000\n"
             "80=310.000\n37=978.2556\n38=706.9400\n"
             "80=410.000\n37=937.4795\n38=798.2489\n";
-  set.main = "15=ROAD\n82=20.000\n80=100.000\n4=EP\n86=L1\n0=base\n87=0.100\n";
   set.val = "80=100.000\n39=100.000\n80=410.000\n39=103.100\n";
   ASSERT_EQ(ExportTrackelToRoads(Write(set).c_str(), "R"), 0);
-  double start = 0;
-  int32_t offsets = 0, equations = 0, record = 0;
-  char name[18] = {};
-  ASSERT_EQ(DN_GetHal(0, &start, &offsets, &equations, &record, name), 0);
-  const Segments hal = ReadRecord(record);
+  const Segments hal = HalSegments(0);
   ASSERT_EQ(hal.list.size(), 4u);
   EXPECT_EQ(hal.list[0].segmentClass, WDRL_CLASS_LINE);
   EXPECT_EQ(hal.list[1].segmentClass, WDRL_CLASS_SPIRAL);
