@@ -653,6 +653,8 @@ bool drain_Catchment(int mode, const double xy[2], int32_t start, std::vector<in
     if (duplicate) {
       start = w;
       v = pts.Body(start);
+      if (!v || Count(v) < 2)
+        return true;
       coincident = true;
     } else {
       PointBody *f = pts.Body(w), *g = pts.Body(a), *h = pts.Body(b);

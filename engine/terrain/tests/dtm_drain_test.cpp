@@ -1,5 +1,6 @@
 // Drainage over a terrain model: the flow marks, the sinks, the boundary sets of the
 // drainage areas with the filling of shallow sinks, and the drainage area at a point.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -212,6 +213,34 @@ TEST_F(DrainTest, ShallowDepressionSpillsAndWritesNoSet) {
   EXPECT_EQ(fromSpill(), 1);
 }
 
+TEST_F(DrainTest, CraterOnAHillIsAPocketOfTheAreaAroundIt) {
+  // A plane falling westward with a hill at (100, 100) whose top is a crater: the area
+  // round the hill closes round the crater and gives it up; the crater keeps its own.
+  Grid(9, [](double x, double y) {
+    const double d = std::hypot(x - 100, y - 100);
+    if (d < 1)
+      return 20.0;
+    return 0.1 * x + 0.01 * y + 30 * std::max(0.0, 1 - d / 60);
+  });
+  const int32_t crater = At(4, 4);
+  ASSERT_EQ(DN_DtmBoundaryDrainage(0, layer_, out_), 0);
+  std::vector<int32_t> rim = Ring(crater);
+  int own = 0;
+  for (const auto &ring : Sets()) {
+    std::size_t onRim = 0;
+    for (int32_t p : ring)
+      onRim += std::find(rim.begin(), rim.end(), p) != rim.end() ? 1 : 0;
+    if (onRim == ring.size()) {
+      ++own;
+      EXPECT_EQ(ring.size(), rim.size() + 1);
+    } else {
+      EXPECT_LE(onRim, 1u); // the area round the hill touches the rim at most, never runs round it
+    }
+  }
+  EXPECT_EQ(own, 1);
+  ExpectScratchCleared();
+}
+
 TEST_F(DrainTest, LongBoundaryGoesOnInANewSetAfter3900Points) {
   // A strip of two rows of 1960 points falling westward: the area of its lowest corner is
   // the whole strip, its ring every point.
@@ -285,6 +314,7 @@ TEST_F(DrainTest, RefusedBeforeAnyWork) {
   EXPECT_EQ(DN_DtmBoundaryDrainage(0.5, layer_, 99), -1);
   EXPECT_EQ(DN_DtmBoundaryDrainage(0.5, layer_, locked), -1);
   EXPECT_EQ(DN_DtmBoundaryDrainage(-0.1, layer_, out_), -1);
+  EXPECT_EQ(DN_DtmBoundaryDrainage(std::nan(""), layer_, out_), -1);
   EXPECT_EQ(DN_ModelPtDrain(layer_, layer_, 10, 10), -1);
   EXPECT_EQ(DN_ModelPtDrain(layer_, locked, 10, 10), -1);
   EXPECT_EQ(rec_HighWater(), records);
