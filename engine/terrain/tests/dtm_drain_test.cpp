@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "corvex.h"
+#include "suite_testing/failing_alloc.h"
 #include "dtm_fixture.h"
 #include "core/records/rec_body.h"
 #include "core/records/sets.h"
@@ -300,6 +301,21 @@ TEST_F(DrainTest, NoDrainageWhereATriangleDrainsNowhere) {
   EXPECT_EQ(ErrorCodes(), std::vector<int>{1});
   EXPECT_TRUE(Sets().empty());
   ExpectScratchCleared();
+}
+
+TEST_F(DrainTest, MemoryRunningOutLeavesNoScratchBehind) {
+  Grid(5, Bowl);
+  const long runs = suite::testing::ForEachFailingAllocation([&] {
+    const int result = DN_DtmBoundaryDrainage(0.5, layer_, out_);
+    EXPECT_TRUE(result == 0 || result == -1);
+    ExpectScratchCleared();
+  });
+  EXPECT_GT(runs, 10) << runs;
+  DeleteSets();
+  ASSERT_EQ(DN_DtmBoundaryDrainage(0.5, layer_, out_), 0);
+  auto sets = Sets();
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].size(), 17u);
 }
 
 TEST_F(DrainTest, RefusedBeforeAnyWork) {
