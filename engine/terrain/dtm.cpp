@@ -1235,6 +1235,7 @@ struct TinScratch {
   int32_t next = 1;            // the number tried for the next point
   std::vector<int32_t> chain;  // the points in the order added
   int32_t hull = 0;            // a hull point once linked
+  int32_t hullVertex = 0;      // its mesh vertex
   bool linked = false;
   tin::Mesh mesh;
   std::vector<int32_t> records; // by mesh vertex
@@ -1330,7 +1331,7 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
     if (!s->linked) {
       for (int32_t number : s->chain)
         if (Dist2(PointBodyOf(number), xy) < 1e-6)
-          return 0;
+          return number;
     } else {
       tin::Location loc = s->mesh.Locate(xy, -1);
       if (loc.where == tin::Where::Lost)
@@ -1340,7 +1341,7 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
         if (v > 0) {
           double dx = s->mesh.Xy(v)[0] - x, dy = s->mesh.Xy(v)[1] - y;
           if (dx * dx + dy * dy < 1e-6)
-            return 0;
+            return s->mesh.Id(v);
         }
     }
     int32_t number = s->next, e = 0;
@@ -1350,25 +1351,31 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
       return 0;
     }
     s->next = number + 1;
+    const int32_t previous = s->chain.empty() ? 0 : s->chain.back();
     s->chain.push_back(number);
     if (!s->linked) {
-      if (s->chain.size() >= 3)
-        StartScratch(*s);
+      if (s->chain.size() >= 3 && StartScratch(*s))
+        number = std::find(s->chain.begin(), s->chain.end(), number) != s->chain.end() ? number : 0;
+      Rechain(*s);
     } else {
       int32_t v = s->mesh.AddVertex(x, y, z, number);
       s->records.push_back(record);
       if (s->mesh.Insert(v) == 1) {
         if (!WriteTouched(s->mesh, s->records, true))
           throw std::bad_alloc();
+        if (PointBody *p = PointBodyOf(number))
+          p->h.link = static_cast<uint32_t>(previous);
       } else {
         s->mesh.TakeTouched();
         DropPoint(*s, number);
         number = 0;
       }
     }
-    Rechain(*s);
-    if (s->linked)
-      s->hull = s->mesh.Id(Descend(s->mesh, 1, -9.99e9, -9.99e9));
+    if (s->linked) {
+      // The hull point moves little from one point to the next.
+      s->hullVertex = Descend(s->mesh, s->hullVertex ? s->hullVertex : 1, -9.99e9, -9.99e9);
+      s->hull = s->mesh.Id(s->hullVertex);
+    }
     return number;
   } catch (const std::bad_alloc &) {
     *error = 1;

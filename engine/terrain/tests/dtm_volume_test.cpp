@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,6 +79,43 @@ protected:
     ASSERT_EQ(error, 0);
     layer_ = saved;
   }
+  // The positive and negative parts of the model over the rings of the points, each triangle
+  // once (from its lowest number) and exactly (values within 0.0001 as 0).
+  std::pair<double, double> ExactParts(const std::vector<int32_t> &points) {
+    auto positive = [](double area, double a, double b, double c) {
+      double v[3] = {a, b, c};
+      for (double &w : v)
+        if (std::fabs(w) <= 0.0001)
+          w = 0;
+      std::sort(v, v + 3);
+      const double s = v[0] + v[1] + v[2];
+      if (v[0] >= 0)
+        return area * s / 3;
+      if (v[2] <= 0)
+        return 0.0;
+      if (v[1] <= 0)
+        return area * v[2] * v[2] * v[2] / (3 * (v[2] - v[0]) * (v[2] - v[1]));
+      return area * s / 3 - area * v[0] * v[0] * v[0] / (3 * (v[0] - v[1]) * (v[0] - v[2]));
+    };
+    double pos = 0, neg = 0;
+    for (int32_t p : points) {
+      const std::vector<int32_t> ring = Ring(p);
+      const int pairs = dntype_PtIsEdge(p) ? static_cast<int>(ring.size()) - 1 : static_cast<int>(ring.size());
+      for (int i = 0; i < pairs; ++i) {
+        const int32_t a = ring[static_cast<std::size_t>(i)], c = ring[static_cast<std::size_t>(i + 1) % ring.size()];
+        if (a < p || c < p)
+          continue;
+        double x[3], y[3], z[3];
+        const int32_t v[3] = {p, a, c};
+        for (int k = 0; k < 3; ++k)
+          dntype_PtGetXyz(v[k], &x[k], &y[k], &z[k]);
+        const double area = std::fabs((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0])) / 2;
+        pos += positive(area, z[0], z[1], z[2]);
+        neg += positive(area, -z[0], -z[1], -z[2]);
+      }
+    }
+    return {pos, neg};
+  }
   VolumeResult Volumes(int method, double band, int second = 0, double from = 0, double to = 0,
                        double base = 0, double interval = 0, int32_t *error = nullptr) {
     VolumeResult r;
@@ -142,42 +180,12 @@ TEST_F(VolumeTest, TotalsEqualTheExactIntegralOverRandomThickness) {
   std::mt19937_64 rng(88);
   std::uniform_real_distribution<double> u(-3, 3);
   Grid(layer_, 1, 0, 11, [&](double, double) { return u(rng); });
-  // Exact positive part of a linear function over a triangle (values within 0.0001 as 0).
-  auto positive = [](double area, double a, double b, double c) {
-    double v[3] = {a, b, c};
-    for (double &w : v)
-      if (std::fabs(w) <= 0.0001)
-        w = 0;
-    std::sort(v, v + 3);
-    const double s = v[0] + v[1] + v[2];
-    if (v[0] >= 0)
-      return area * s / 3;
-    if (v[2] <= 0)
-      return 0.0;
-    if (v[1] <= 0)
-      return area * v[2] * v[2] * v[2] / (3 * (v[2] - v[0]) * (v[2] - v[1]));
-    return area * s / 3 - area * v[0] * v[0] * v[0] / (3 * (v[0] - v[1]) * (v[0] - v[2]));
-  };
-  double pos = 0, neg = 0;
-  for (int32_t p = 1; p <= 121; ++p) {
-    const std::vector<int32_t> ring = Ring(p);
-    const int pairs = dntype_PtIsEdge(p) ? static_cast<int>(ring.size()) - 1 : static_cast<int>(ring.size());
-    for (int i = 0; i < pairs; ++i) {
-      const int32_t a = ring[static_cast<std::size_t>(i)], c = ring[static_cast<std::size_t>(i + 1) % ring.size()];
-      if (a < p || c < p)
-        continue;
-      double x[3], y[3], z[3];
-      const int32_t v[3] = {p, a, c};
-      for (int k = 0; k < 3; ++k)
-        dntype_PtGetXyz(v[k], &x[k], &y[k], &z[k]);
-      const double area = std::fabs((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0])) / 2;
-      pos += positive(area, z[0], z[1], z[2]);
-      neg += positive(area, -z[0], -z[1], -z[2]);
-    }
-  }
+  std::vector<int32_t> points(121);
+  std::iota(points.begin(), points.end(), 1);
+  const std::pair<double, double> exact = ExactParts(points);
   VolumeResult r = Volumes(0, 0);
-  EXPECT_NEAR(r.positive[0], pos, 1e-6 * pos);
-  EXPECT_NEAR(r.negative[0], neg, 1e-6 * neg);
+  EXPECT_NEAR(r.positive[0], exact.first, 1e-6 * exact.first);
+  EXPECT_NEAR(r.negative[0], exact.second, 1e-6 * exact.second);
 }
 
 TEST_F(VolumeTest, ListsHandedOverAndReturned) {
@@ -311,7 +319,17 @@ TEST_F(IsopachTest, BoundaryInsideAndSelfCrossing) {
   dntype_PlineAddCp(square, 5, 15, 15, &error);
   double lowest = 0, highest = 0;
   ASSERT_EQ(DN_ComputeDtmIsopach(0, layer_, top_, iso_, square, 0, 0, 0, &lowest, &highest), 0);
-  EXPECT_EQ(Points(iso_).size(), 16u); // 20 .. 50 in both directions
+  // The 16 vertices from 20 to 50, the corners and the crossings of the boundary, all at 1:
+  // the model is the square and holds 1600.
+  const std::vector<Iso> p = Points(iso_);
+  EXPECT_GT(p.size(), 20u);
+  for (const Iso &q : p)
+    EXPECT_NEAR(q.z, 1, 1e-9);
+  VolumeResult r;
+  ASSERT_EQ(dtm_ComputeVolumes(iso_, 0, 0, 0, 0, 0, 0, 0, &r, &error), 0);
+  EXPECT_NEAR(r.positiveArea, 1600, 1e-6);
+  EXPECT_NEAR(r.positive[0], 1600, 1e-6);
+  EXPECT_EQ(r.negativeArea, 0);
   const int32_t bow = dntype_NewPlineRec(layer_, 0, 0, 100, 100, &error);
   dntype_PlineAddCp(bow, 3, 100, 0, &error);
   dntype_PlineAddCp(bow, 4, 0, 100, &error);
@@ -322,6 +340,77 @@ TEST_F(IsopachTest, BoundaryInsideAndSelfCrossing) {
     said |= code == -1 && std::string(static_cast<const char *>(data)) ==
                               "** Boundary crosses itself between points 1 to 3";
   EXPECT_TRUE(said);
+}
+
+} // namespace
+
+namespace {
+
+// Two surfaces of random points over the same square whose edges cross everywhere, a
+// breakline on the first.
+class CrossingSurfaces : public IsopachTest {
+protected:
+  void Random(int layer, int32_t first, uint64_t seed, int n) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> u(0, 100), h(-2, 2);
+    const int saved = layer_;
+    layer_ = layer;
+    for (int32_t k = 0; k < n; ++k) {
+      const double x = k < 4 ? (k & 1) * 100.0 : u(rng), y = k < 4 ? (k >> 1) * 100.0 : u(rng);
+      Pt(first + k, x, y, 10 + 0.02 * x + h(rng));
+    }
+    layer_ = saved;
+  }
+  // The surface's elevation at (x, y); false outside.
+  static bool At(int32_t *start, double x, double y, double *z) {
+    const double xy[2] = {x, y};
+    int32_t b = 0, c = 0, d = 0, in = 0;
+    dtm_LocatePoint(xy, start, &b, &c, &d, &in, z);
+    return in != 0;
+  }
+};
+
+TEST_F(CrossingSurfaces, ThicknessModelFollowsBothSurfacesAndItsVolumesAreExact) {
+  Settings().real1 = 180; // the hulls stay the square
+  Settings().link2 = 0;
+  Random(layer_, 1, 1, 60);
+  Random(top_, 1001, 2, 60);
+  // A breakline on the first surface across the square.
+  int32_t bl = rectest::AddLine(corvex::BL, {1, 4});
+  rec_GetBody(bl)->h.layer = static_cast<int16_t>(layer_);
+  double lowest = 0, highest = 0;
+  ASSERT_EQ(DN_ComputeDtmIsopach(0, layer_, top_, iso_, 0, 0, 0, 0, &lowest, &highest), 0);
+  EXPECT_TRUE(Points(-1).empty());
+  int32_t error = 0;
+  VolumeResult r;
+  ASSERT_EQ(dtm_ComputeVolumes(iso_, 0, 0, 0, 0, 0, 0, 0, &r, &error), 0);
+  // Method 0 against the exact integral over the thickness model's triangles.
+  std::vector<int32_t> numbers;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r)
+    if (RecordBody *b = rec_GetBody(r); b && b->Type() == corvex::POINT && b->h.layer == iso_)
+      numbers.push_back(dntype_PtNumberOfRec(r));
+  ASSERT_GT(numbers.size(), 240u) << "points where the edges cross";
+  const std::pair<double, double> exact = ExactParts(numbers);
+  EXPECT_NEAR(r.positive[0], exact.first, 1e-6 * exact.first);
+  EXPECT_NEAR(r.negative[0], exact.second, 1e-6 * exact.second);
+  EXPECT_GT(exact.first, 1000);
+  EXPECT_GT(exact.second, 1000);
+  // The model holds the crossings of the edges: anywhere, its thickness is the difference of
+  // the two surfaces.
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> u(0.5, 99.5);
+  int32_t s1 = 1, s2 = 1001, s3 = numbers.front();
+  int inside = 0;
+  for (int k = 0; k < 400; ++k) {
+    const double x = u(rng), y = u(rng);
+    double z1 = 0, z2 = 0, t = 0;
+    ASSERT_TRUE(At(&s1, x, y, &z1) && At(&s2, x, y, &z2));
+    if (!At(&s3, x, y, &t))
+      continue;
+    ++inside;
+    EXPECT_NEAR(t, z2 - z1, 1e-6) << x << " " << y;
+  }
+  EXPECT_GT(inside, 390);
 }
 
 } // namespace
