@@ -12,6 +12,7 @@
 #include "dtm_fixture.h"
 #include "core/records/plines.h"
 #include "core/records/rec_body.h"
+#include "edit/polyrec.h"
 #include "terrain/dtm_volume.h"
 
 namespace {
@@ -361,6 +362,42 @@ protected:
     }
     layer_ = saved;
   }
+  void Surfaces() {
+    Settings().real1 = 180; // the hulls stay the square
+    Settings().link2 = 0;
+    Random(layer_, 1, 1, 60);
+    Random(top_, 1001, 2, 60);
+    // A breakline on the first surface across the square.
+    const int32_t bl = rectest::AddLine(corvex::BL, {1, 4});
+    rec_GetBody(bl)->h.layer = static_cast<int16_t>(layer_);
+  }
+  std::vector<int32_t> Numbers(int layer) {
+    std::vector<int32_t> out;
+    for (int32_t r = 1; r <= rec_HighWater(); ++r)
+      if (RecordBody *b = rec_GetBody(r); b && b->Type() == corvex::POINT && b->h.layer == layer)
+        out.push_back(dntype_PtNumberOfRec(r));
+    return out;
+  }
+  // At random places where `inside` holds, the thickness model (reached from `start`) is the
+  // second surface less the first; the count of places on the model.
+  template <class Inside> int Follows(int32_t start, Inside &&inside) {
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> u(0.5, 99.5);
+    int32_t s1 = 1, s2 = 1001;
+    int on = 0;
+    for (int k = 0; k < 400; ++k) {
+      const double x = u(rng), y = u(rng);
+      if (!inside(x, y))
+        continue;
+      double z1 = 0, z2 = 0, t = 0;
+      EXPECT_TRUE(At(&s1, x, y, &z1) && At(&s2, x, y, &z2));
+      if (!At(&start, x, y, &t))
+        continue;
+      ++on;
+      EXPECT_NEAR(t, z2 - z1, 1e-6) << x << " " << y;
+    }
+    return on;
+  }
   // The surface's elevation at (x, y); false outside.
   static bool At(int32_t *start, double x, double y, double *z) {
     const double xy[2] = {x, y};
@@ -371,24 +408,32 @@ protected:
 };
 
 TEST_F(CrossingSurfaces, ThicknessModelFollowsBothSurfacesAndItsVolumesAreExact) {
-  Settings().real1 = 180; // the hulls stay the square
-  Settings().link2 = 0;
-  Random(layer_, 1, 1, 60);
-  Random(top_, 1001, 2, 60);
-  // A breakline on the first surface across the square.
-  int32_t bl = rectest::AddLine(corvex::BL, {1, 4});
-  rec_GetBody(bl)->h.layer = static_cast<int16_t>(layer_);
+  Surfaces();
   double lowest = 0, highest = 0;
   ASSERT_EQ(DN_ComputeDtmIsopach(0, layer_, top_, iso_, 0, 0, 0, 0, &lowest, &highest), 0);
   EXPECT_TRUE(Points(-1).empty());
+  // Breaklines were added where the model did not follow an edge: it must be linked again.
+  EXPECT_FALSE(layer_Table()->entries[static_cast<std::size_t>(iso_)].flags & corvex::layerbit::kHasTerrain);
+  // A breakline of the isopach along the first surface's, from corner to corner.
+  bool along = false;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b || b->Type() != corvex::SET || b->h.layer != iso_ || b->h.count < 3)
+      continue;
+    bool diagonal = true;
+    for (int k = 0; k < b->h.count; ++k) {
+      double x = 0, y = 0, z = 0;
+      dntype_PtGetXyz(dntype_GetNodePt(r, k), &x, &y, &z);
+      diagonal &= std::fabs(x - y) < 1e-9;
+    }
+    along |= diagonal;
+  }
+  EXPECT_TRUE(along);
   int32_t error = 0;
   VolumeResult r;
   ASSERT_EQ(dtm_ComputeVolumes(iso_, 0, 0, 0, 0, 0, 0, 0, &r, &error), 0);
   // Method 0 against the exact integral over the thickness model's triangles.
-  std::vector<int32_t> numbers;
-  for (int32_t r = 1; r <= rec_HighWater(); ++r)
-    if (RecordBody *b = rec_GetBody(r); b && b->Type() == corvex::POINT && b->h.layer == iso_)
-      numbers.push_back(dntype_PtNumberOfRec(r));
+  const std::vector<int32_t> numbers = Numbers(iso_);
   ASSERT_GT(numbers.size(), 240u) << "points where the edges cross";
   const std::pair<double, double> exact = ExactParts(numbers);
   EXPECT_NEAR(r.positive[0], exact.first, 1e-6 * exact.first);
@@ -397,20 +442,40 @@ TEST_F(CrossingSurfaces, ThicknessModelFollowsBothSurfacesAndItsVolumesAreExact)
   EXPECT_GT(exact.second, 1000);
   // The model holds the crossings of the edges: anywhere, its thickness is the difference of
   // the two surfaces.
-  std::mt19937_64 rng(3);
-  std::uniform_real_distribution<double> u(0.5, 99.5);
-  int32_t s1 = 1, s2 = 1001, s3 = numbers.front();
-  int inside = 0;
-  for (int k = 0; k < 400; ++k) {
-    const double x = u(rng), y = u(rng);
-    double z1 = 0, z2 = 0, t = 0;
-    ASSERT_TRUE(At(&s1, x, y, &z1) && At(&s2, x, y, &z2));
-    if (!At(&s3, x, y, &t))
-      continue;
-    ++inside;
-    EXPECT_NEAR(t, z2 - z1, 1e-6) << x << " " << y;
+  EXPECT_GT(Follows(numbers.front(), [](double, double) { return true; }), 390);
+}
+
+TEST_F(CrossingSurfaces, BoundaryCutsTheModel) {
+  Surfaces();
+  // A pentagon inside the square, clockwise.
+  const double corners[6][2] = {{20, 10}, {10, 60}, {50, 90}, {90, 60}, {80, 10}, {20, 10}};
+  int32_t error = 0;
+  const int32_t pentagon = dntype_NewPlineRec(layer_, corners[0][0], corners[0][1], corners[1][0], corners[1][1], &error);
+  for (int k = 2; k < 6; ++k)
+    dntype_PlineAddCp(pentagon, k + 1, corners[k][0], corners[k][1], &error);
+  double lowest = 0, highest = 0;
+  ASSERT_EQ(DN_ComputeDtmIsopach(0, layer_, top_, iso_, pentagon, 0, 0, 0, &lowest, &highest), 0);
+  Wendrel w;
+  polyrec_WendrelFromRec(pentagon, &w, &error);
+  int32_t start = 0;
+  for (int32_t n : Numbers(iso_)) {
+    double x = 0, y = 0, z = 0;
+    dntype_PtGetXyz(n, &x, &y, &z);
+    const GEO_Point at{x, y};
+    EXPECT_GE(WDRL_PointInWendrel(&w, &at), 0) << x << " " << y;
+    start = n;
   }
-  EXPECT_GT(inside, 390);
+  // Its area is the pentagon's (shoelace: 4700); the volumes link it again.
+  VolumeResult r;
+  ASSERT_EQ(dtm_ComputeVolumes(iso_, 0, 0, 0, 0, 0, 0, 0, &r, &error), 0);
+  EXPECT_NEAR(r.positiveArea + r.negativeArea, 4700, 1e-6);
+  auto inside = [&](double x, double y) {
+    const GEO_Point at{x, y};
+    return WDRL_PointInWendrel(&w, &at) > 0;
+  };
+  const int in = Follows(start, inside);
+  WDRL_DeleteWendrel(&w);
+  EXPECT_GT(in, 180); // 400 x 4700 / 9801 expected inside
 }
 
 } // namespace
