@@ -62,6 +62,23 @@ struct Surface {
   OwnedWendrel hull;
 };
 
+// Position along a Hilbert curve through a 65536 x 65536 grid.
+uint64_t Hilbert(uint32_t x, uint32_t y) {
+  uint64_t d = 0;
+  for (uint32_t s = 1u << 15; s > 0; s >>= 1) {
+    const uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+    d += static_cast<uint64_t>(s) * s * ((3 * rx) ^ ry);
+    if (ry == 0) {
+      if (rx == 1) { // only the lower bits are read from here on
+        x = 65535 - x;
+        y = 65535 - y;
+      }
+      std::swap(x, y);
+    }
+  }
+  return d;
+}
+
 // Links the surface's layer and gathers its members and hull.
 bool Gather(Surface &s, int32_t *error) {
   dtm_DtmLink(s.layer, &s.start, error);
@@ -138,6 +155,26 @@ bool LineWendrel(int32_t record, Wendrel *w) {
     SetVisible(w->last->prev, dntype_IsBlSegmentInDtm(record, k, k + 1) != 0);
   }
   return err == 0;
+}
+
+// The point records along a Hilbert curve over the extents.
+std::vector<int32_t> HilbertOrder(const std::vector<int32_t> &points, const Extents &e) {
+  const double w = std::max(e.x1 - e.x0, e.y1 - e.y0);
+  const double scale = w > 0 ? 65535.0 / w : 0;
+  std::vector<std::pair<uint64_t, int32_t>> keyed;
+  keyed.reserve(points.size());
+  for (int32_t r : points) {
+    const auto *p = static_cast<const PointBody *>(rec_GetBody(r));
+    const double gx = std::clamp((p->x - e.x0) * scale, 0.0, 65535.0);
+    const double gy = std::clamp((p->y - e.y0) * scale, 0.0, 65535.0);
+    keyed.emplace_back(Hilbert(static_cast<uint32_t>(gx), static_cast<uint32_t>(gy)), r);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<int32_t> out;
+  out.reserve(keyed.size());
+  for (const auto &k : keyed)
+    out.push_back(k.second);
+  return out;
 }
 
 class Isopach {
@@ -280,31 +317,25 @@ void Isopach::Through(Wendrel *w, Surface &over, bool line) {
     Breakline(w);
 }
 
-// The vertices of either surface inside the boundary and the other surface's hull, in stride
-// order over the record table.
+// The vertices of either surface inside the boundary and the other surface's hull, along a
+// Hilbert curve, so that each lies near the one before on both models and in the scratch.
 void Isopach::Vertices() {
-  std::vector<uint8_t> member(static_cast<std::size_t>(rec_HighWater()) + 1, 0);
-  for (int32_t r : first_.points)
-    member[static_cast<std::size_t>(r)] |= 1;
-  for (int32_t r : second_.points)
-    member[static_cast<std::size_t>(r)] |= 2;
-  const LinkGroup &link = settings_Groups()->link;
-  const int32_t stride = link.link6 > 0 ? link.link6 : 10;
-  const int32_t high = static_cast<int32_t>(member.size()) - 1;
-  for (int32_t k = 1; k <= stride && !Failed(); ++k)
-    for (int32_t r = k; r <= high && !Failed(); r += stride) {
-      const uint8_t m = member[static_cast<std::size_t>(r)];
-      if (!m)
-        continue;
-      const auto *p = static_cast<const PointBody *>(rec_GetBody(r));
-      if (!((m & 1) && second_.extents.Holds(p->x, p->y)) &&
-          !((m & 2) && first_.extents.Holds(p->x, p->y)))
-        continue;
-      if (!Inside(p->x, p->y))
-        continue;
-      double thickness = 0;
-      Make(p->x, p->y, &thickness);
-    }
+  std::vector<int32_t> both = first_.points;
+  both.insert(both.end(), second_.points.begin(), second_.points.end());
+  std::sort(both.begin(), both.end());
+  both.erase(std::unique(both.begin(), both.end()), both.end());
+  const Extents &a = first_.extents, &b = second_.extents;
+  const Extents over{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+  for (int32_t r : HilbertOrder(both, over)) {
+    if (Failed())
+      return;
+    const auto *p = static_cast<const PointBody *>(rec_GetBody(r));
+    const bool ofFirst = p->h.layer == first_.layer;
+    if (!(ofFirst ? b : a).Holds(p->x, p->y) || !Inside(p->x, p->y))
+      continue;
+    double thickness = 0;
+    Make(p->x, p->y, &thickness);
+  }
 }
 
 // The surface's breaklines, and its sets when they are breaklines here, draped over the other.
@@ -399,9 +430,11 @@ void Isopach::Triangles(Surface &own, Surface &other, const Wendrel &line) {
   }
 }
 
-// Every edge of the surface once, from its lower-numbered point: each(a, b, ring word).
+// Every edge of the surface once, from its lower-numbered point: each(a, b, ring word). The
+// points go in the order of a Hilbert curve over the hull's extents, so that each edge lies
+// near the one before and the walks over the models stay short.
 template <class Each> void Isopach::EachEdge(const Surface &s, Each &&each) {
-  for (int32_t r : s.points) {
+  for (int32_t r : HilbertOrder(s.points, s.extents)) {
     if (Failed())
       return;
     auto *p = static_cast<PointBody *>(rec_GetBody(r));
