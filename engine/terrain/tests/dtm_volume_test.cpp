@@ -13,6 +13,7 @@
 #include "core/records/plines.h"
 #include "core/records/rec_body.h"
 #include "edit/polyrec.h"
+#include "terrain/dtm_isopach.h"
 #include "terrain/dtm_volume.h"
 
 namespace {
@@ -308,6 +309,18 @@ TEST_F(IsopachTest, PlaneModeAndItsVolumes) {
   EXPECT_NEAR(r.negativeArea, 4000, 1e-6);
   EXPECT_NEAR(r.positive[0], 9000, 1e-6);
   EXPECT_NEAR(r.positiveArea, 6000, 1e-6);
+}
+
+TEST_F(IsopachTest, StopEndsTheRunAndEmptiesTheWorkLayers) {
+  Grid(top_, 200, 0, 11, [](double x, double) { return 98 + 0.05 * x; });
+  corvex::testing::FakeHost::Get().abortAfterPolls = 1;
+  double lowest = 0, highest = 0;
+  int32_t error = 0;
+  EXPECT_EQ(dtm_ComputeIsopach(-1, top_, iso_, 0, 14, 13, 100, &lowest, &highest, &error), 1);
+  corvex::testing::FakeHost::Get().abortAfterPolls = 0;
+  EXPECT_EQ(error, 6);
+  EXPECT_TRUE(Points(-1).empty());
+  EXPECT_LT(Points(iso_).size(), 121u);
 }
 
 TEST_F(IsopachTest, BoundaryInsideAndSelfCrossing) {
