@@ -1234,8 +1234,9 @@ struct TinScratch {
   int layer = 0;
   int32_t next = 1;            // the number tried for the next point
   std::vector<int32_t> chain;  // the points in the order added
-  int32_t hull = 0;            // a hull point once linked
-  int32_t hullVertex = 0;      // its mesh vertex
+  mutable int32_t hull = 0;       // a hull point once linked, found when asked for
+  mutable int32_t hullVertex = 0; // its mesh vertex
+  mutable bool hullStale = false;
   bool linked = false;
   tin::Mesh mesh;
   std::vector<int32_t> records; // by mesh vertex
@@ -1371,11 +1372,7 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
         number = 0;
       }
     }
-    if (s->linked) {
-      // The hull point moves little from one point to the next.
-      s->hullVertex = Descend(s->mesh, s->hullVertex ? s->hullVertex : 1, -9.99e9, -9.99e9);
-      s->hull = s->mesh.Id(s->hullVertex);
-    }
+    s->hullStale = s->linked;
     return number;
   } catch (const std::bad_alloc &) {
     *error = 1;
@@ -1385,7 +1382,17 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
 
 int32_t tin_ScratchHead(const TinScratch *s) { return s && !s->chain.empty() ? s->chain.back() : 0; }
 int32_t tin_ScratchCount(const TinScratch *s) { return s ? static_cast<int32_t>(s->chain.size()) : 0; }
-int32_t tin_ScratchHullPoint(const TinScratch *s) { return s && s->linked ? s->hull : 0; }
+int32_t tin_ScratchHullPoint(const TinScratch *s) {
+  if (!s || !s->linked)
+    return 0;
+  if (s->hullStale) {
+    // Down from the last hull point, which moves little between calls.
+    s->hullVertex = Descend(s->mesh, s->hullVertex ? s->hullVertex : 1, -9.99e9, -9.99e9);
+    s->hull = s->mesh.Id(s->hullVertex);
+    s->hullStale = false;
+  }
+  return s->hull;
+}
 
 void tin_FreeScratch(TinScratch *s) {
   if (!s)

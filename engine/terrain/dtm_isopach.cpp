@@ -14,6 +14,7 @@
 #include "core/records/sets.h"
 #include "core/runtime/host.h"
 #include "core/runtime/settings_groups.h"
+#include "edit/owned_wendrel.h"
 #include "edit/polyrec.h"
 #include "terrain/dtm.h"
 #include "terrain/dtm_isopach.h"
@@ -43,15 +44,6 @@ bool Visible(const WendrelNode *n) { return (n->flags & WDRL_FLAG_VISIBLE) != 0;
 void SetVisible(WendrelNode *n, bool on) {
   n->flags = on ? n->flags | WDRL_FLAG_VISIBLE : n->flags & ~WDRL_FLAG_VISIBLE;
 }
-
-// A Wendrel that deletes its nodes when it goes.
-struct OwnedWendrel {
-  Wendrel w{};
-  OwnedWendrel() { WDRL_InitializeWendrel(&w); }
-  ~OwnedWendrel() { WDRL_DeleteWendrel(&w); }
-  OwnedWendrel(const OwnedWendrel &) = delete;
-  OwnedWendrel &operator=(const OwnedWendrel &) = delete;
-};
 
 // One of the two surfaces: its layer, its model's point and line records, its hull.
 struct Surface {

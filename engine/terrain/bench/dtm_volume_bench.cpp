@@ -3,10 +3,6 @@
 // beside). Not a test: run it by hand from an optimised build (README.md beside).
 //
 //   dtm_volume_bench [points per surface (100000)] [folder ($TMPDIR or /tmp)]
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "bench/bench_folder.h"
 #include "bench_project.h"
 #include "core/records/layer.h"
@@ -28,8 +25,6 @@
 #include "terrain/dtm.h"
 #include "terrain/dtm_volume.h"
 #include "terrain/point_table.h"
-
-extern char **environ;
 
 namespace {
 
@@ -110,29 +105,10 @@ bool WriteTriangles(int layer, const std::string &path, long *count) {
 
 // Runs volumes.py over the file: its time and its negative and positive volumes.
 bool Numpy(const std::string &path, double *seconds, double *negative, double *positive) {
-  int out[2];
-  if (pipe(out) != 0)
-    return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::string python = "/usr/bin/python3", script = VOLUMES_PY, file = path;
-  char *argv[] = {python.data(), script.data(), file.data(), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, python.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
+  const char *argv[] = {"/usr/bin/python3", VOLUMES_PY, path.c_str(), nullptr};
   std::string text;
-  char buffer[256];
-  ssize_t n = 0;
-  while (spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0)
-    text.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status))
-    return false;
-  return std::sscanf(text.c_str(), "%lf %lf %lf", seconds, negative, positive) == 3;
+  return BenchProgramOutput(argv, &text) &&
+         std::sscanf(text.c_str(), "%lf %lf %lf", seconds, negative, positive) == 3;
 }
 
 double First(double x, double y) { return 3 * std::sin(x / 90) * std::cos(y / 110); }
