@@ -493,10 +493,14 @@ void Isopach::Edges() {
       int32_t count = 0;
       if (!edge(a, b, &w.w, other.extents) || !Clip(&w.w) || !Drape(&w.w, other, &count) || !count)
         return;
+      const WendrelNode *located = nullptr; // the node last located, and its vertex
+      int32_t its = 0;
       for (const WendrelNode *n = w.w.first; n && n->next && !Failed(); n = n->next) {
         if (!Visible(n))
           continue;
-        int32_t ends[2] = {vertex(n), vertex(n->next)};
+        int32_t ends[2] = {n == located ? its : vertex(n), vertex(n->next)};
+        located = n->next;
+        its = ends[1];
         if (!ends[0] || !ends[1] || ends[0] == ends[1] || dntype_PtFindLink(ends[0], ends[1]))
           continue;
         int32_t e = 0;
