@@ -193,7 +193,7 @@ public:
 
 private:
   int32_t Make(double x, double y, double *thickness);
-  void PointsAlong(Wendrel *w);
+  void PointsAlong(Wendrel *w, bool ends);
   bool Clip(Wendrel *w);
   bool Drape(Wendrel *w, Surface &over, int32_t *count);
   void Breakline(Wendrel *w);
@@ -251,13 +251,15 @@ int32_t Isopach::Make(double x, double y, double *thickness) {
 }
 
 // Each visible segment gets a point at its start, and before an invisible segment one at its
-// end; a node without a point loses its elevation and both its segments.
-void Isopach::PointsAlong(Wendrel *w) {
+// end; a node without a point loses its elevation and both its segments. Without `ends` the
+// line's first and last node are left out: vertices the isopach holds already where they
+// count, and no breakline follows.
+void Isopach::PointsAlong(Wendrel *w, bool ends) {
   for (WendrelNode *n = w->first; n && !Failed(); n = n->next) {
     const bool starts = n->next && Visible(n);
-    const bool ends = !starts && n->prev && Visible(n->prev);
+    const bool stops = !starts && n->prev && Visible(n->prev);
     n->index = -1;
-    if (!starts && !ends)
+    if ((!starts && !stops) || (!ends && (n == w->first || n == w->last)))
       continue;
     double thickness = 0;
     const int32_t p = Make(n->point.x, n->point.y, &thickness);
@@ -304,7 +306,7 @@ void Isopach::Through(Wendrel *w, Surface &over, bool line) {
   int32_t count = 0;
   if (!Clip(w) || !Drape(w, over, &count) || !count)
     return;
-  PointsAlong(w);
+  PointsAlong(w, line);
   if (line && !Failed())
     Breakline(w);
 }
@@ -381,7 +383,7 @@ void Isopach::Hulls() {
     return;
   if (!count)
     return;
-  PointsAlong(&w.w);
+  PointsAlong(&w.w, true);
   if (Failed())
     return;
   Breakline(&w.w);
