@@ -110,32 +110,9 @@ double TimeDnl(const Job &job) {
 
 // Runs lua5.4 on the script and reads its figures; false when it could not run.
 bool TimeLua(const std::string &script, double figures[kJobCount]) {
-  int out[2];
-  if (pipe(out) != 0)
-    return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, out[1]);
   const char *argv[] = {"lua5.4", script.c_str(), nullptr};
-  pid_t pid = 0;
-  int spawned = posix_spawnp(&pid, "lua5.4", &actions, nullptr, const_cast<char *const *>(argv),
-                             environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
   std::string text;
-  if (spawned == 0) {
-    char buffer[256];
-    ssize_t n = 0;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
-      text.append(buffer, static_cast<size_t>(n));
-  }
-  close(out[0]);
-  if (spawned != 0)
-    return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  if (!BenchProgramOutput(argv, &text))
     return false;
   const char *p = text.c_str();
   for (int j = 0; j < kJobCount; ++j) {

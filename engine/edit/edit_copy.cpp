@@ -23,6 +23,7 @@
 #include "drafting/views.h"
 #include "edit/edit.h"
 #include "edit/edit_internal.h"
+#include "edit/owned_wendrel.h"
 #include "edit/polyrec.h"
 #include "wendrel.h"
 
@@ -91,13 +92,7 @@ private:
   std::vector<Wendrel> list_;
 };
 
-struct OneWendrel {
-  Wendrel w{};
-  OneWendrel() { WDRL_InitializeWendrel(&w); }
-  ~OneWendrel() { WDRL_DeleteWendrel(&w); }
-  OneWendrel(const OneWendrel &) = delete;
-  OneWendrel &operator=(const OneWendrel &) = delete;
-};
+using OneWendrel = OwnedWendrel;
 
 // The old-to-new point map of one copy, kept apart from the points' own work words (which
 // hold the hosts' reference points).

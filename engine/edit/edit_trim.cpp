@@ -4,6 +4,7 @@
 
 #include "core/records/rec.h"
 #include "edit/edit_lines.h"
+#include "edit/owned_wendrel.h"
 #include "edit/polyrec.h"
 #include "fenlow.h"
 
@@ -13,13 +14,7 @@ namespace {
 
 constexpr double kReach = 100000; // the extension of boundaries and of trial ends
 
-struct Owned {
-  Wendrel w{};
-  Owned() { WDRL_InitializeWendrel(&w); }
-  ~Owned() { WDRL_DeleteWendrel(&w); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
+using Owned = OwnedWendrel;
 
 // Points keep their numbers when the node they belong to moves.
 void KeepNumber(int32_t, double, double, double) {}

@@ -1243,7 +1243,9 @@ struct TinScratch {
   int layer = 0;
   int32_t next = 1;            // the number tried for the next point
   std::vector<int32_t> chain;  // the points in the order added
-  int32_t hull = 0;            // a hull point once linked
+  mutable int32_t hull = 0;       // a hull point once linked, found when asked for
+  mutable int32_t hullVertex = 0; // its mesh vertex
+  mutable bool hullStale = false;
   bool linked = false;
   tin::Mesh mesh;
   std::vector<int32_t> records; // by mesh vertex
@@ -1339,7 +1341,7 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
     if (!s->linked) {
       for (int32_t number : s->chain)
         if (Dist2(PointBodyOf(number), xy) < 1e-6)
-          return 0;
+          return number;
     } else {
       tin::Location loc = s->mesh.Locate(xy, -1);
       if (loc.where == tin::Where::Lost)
@@ -1349,7 +1351,7 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
         if (v > 0) {
           double dx = s->mesh.Xy(v)[0] - x, dy = s->mesh.Xy(v)[1] - y;
           if (dx * dx + dy * dy < 1e-6)
-            return 0;
+            return s->mesh.Id(v);
         }
     }
     int32_t number = s->next, e = 0;
@@ -1359,25 +1361,27 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
       return 0;
     }
     s->next = number + 1;
+    const int32_t previous = s->chain.empty() ? 0 : s->chain.back();
     s->chain.push_back(number);
     if (!s->linked) {
-      if (s->chain.size() >= 3)
-        StartScratch(*s);
+      if (s->chain.size() >= 3 && StartScratch(*s))
+        number = std::find(s->chain.begin(), s->chain.end(), number) != s->chain.end() ? number : 0;
+      Rechain(*s);
     } else {
       int32_t v = s->mesh.AddVertex(x, y, z, number);
       s->records.push_back(record);
       if (s->mesh.Insert(v) == 1) {
         if (!WriteTouched(s->mesh, s->records, true))
           throw std::bad_alloc();
+        if (PointBody *p = PointBodyOf(number))
+          p->h.link = static_cast<uint32_t>(previous);
       } else {
         s->mesh.TakeTouched();
         DropPoint(*s, number);
         number = 0;
       }
     }
-    Rechain(*s);
-    if (s->linked)
-      s->hull = s->mesh.Id(Descend(s->mesh, 1, -9.99e9, -9.99e9));
+    s->hullStale = s->linked;
     return number;
   } catch (const std::bad_alloc &) {
     *error = 1;
@@ -1387,7 +1391,17 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
 
 int32_t tin_ScratchHead(const TinScratch *s) { return s && !s->chain.empty() ? s->chain.back() : 0; }
 int32_t tin_ScratchCount(const TinScratch *s) { return s ? static_cast<int32_t>(s->chain.size()) : 0; }
-int32_t tin_ScratchHullPoint(const TinScratch *s) { return s && s->linked ? s->hull : 0; }
+int32_t tin_ScratchHullPoint(const TinScratch *s) {
+  if (!s || !s->linked)
+    return 0;
+  if (s->hullStale) {
+    // Down from the last hull point, which moves little between calls.
+    s->hullVertex = Descend(s->mesh, s->hullVertex ? s->hullVertex : 1, -9.99e9, -9.99e9);
+    s->hull = s->mesh.Id(s->hullVertex);
+    s->hullStale = false;
+  }
+  return s->hull;
+}
 
 void tin_FreeScratch(TinScratch *s) {
   if (!s)

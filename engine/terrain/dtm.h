@@ -74,8 +74,8 @@ void dtm_RingToWendrel(int32_t hullPoint, Wendrel *w, int32_t *error);
 // first, triangulated once three of them span a triangle.
 struct TinScratch;
 TinScratch *tin_NewScratch(int layer, int32_t firstNumber);
-// The number of the point added; 0 when the position is within 0.001 of a point there or the
-// point could not be linked (it is deleted then); *error 1 when memory ran out.
+// The number of the point added, or of the point already within 0.001 of the position; 0
+// when the point could not be linked (it is deleted then); *error 1 when memory ran out.
 int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t *error);
 int32_t tin_ScratchHead(const TinScratch *s);
 int32_t tin_ScratchCount(const TinScratch *s);

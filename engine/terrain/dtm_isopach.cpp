@@ -1,49 +1,100 @@
-// The isopach: a thickness model of the second surface over the first, made of points at
-// the two surfaces' vertices (plane mode: the first surface a level plane).
+// The isopach: a thickness model of the second surface over the first (plane mode: the first
+// surface a level plane), with points at both surfaces' vertices and wherever their lines,
+// hulls and edges lie over each other, and breaklines along them.
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <set>
 #include <vector>
 
+#include "core/records/layer.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
+#include "core/records/sets.h"
 #include "core/runtime/host.h"
 #include "core/runtime/settings_groups.h"
+#include "edit/owned_wendrel.h"
 #include "edit/polyrec.h"
 #include "terrain/dtm.h"
 #include "terrain/dtm_isopach.h"
 #include "terrain/dtm_volume.h"
+#include "terrain/point_table.h"
 
 using namespace corvex;
 
 namespace {
 
 constexpr int32_t kStopped = 6;
+constexpr double kUnset = -9.99e29;
+constexpr uint32_t kBreakLink = 1u << 27;
+constexpr int kSetBreaklines = 3; // LinkGroup::ints5: sets are breaklines of the isopach
 
 struct Extents {
   double x0 = 9.99e9, y0 = 9.99e9, x1 = -9.99e9, y1 = -9.99e9;
   bool Holds(double x, double y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+  // The box of a-b lies wholly beside this one.
+  bool Misses(double ax, double ay, double bx, double by) const {
+    return std::max(ax, bx) < x0 || std::min(ax, bx) > x1 || std::max(ay, by) < y0 ||
+           std::min(ay, by) > y1;
+  }
 };
 
-// The model's members on the layer (marked by its link) and its hull's extents.
-bool Surface(int layer, std::vector<int32_t> *members, Extents *e, int32_t *hull, int32_t *error) {
-  dtm_DtmLink(layer, hull, error);
+bool Visible(const WendrelNode *n) { return (n->flags & WDRL_FLAG_VISIBLE) != 0; }
+void SetVisible(WendrelNode *n, bool on) {
+  n->flags = on ? n->flags | WDRL_FLAG_VISIBLE : n->flags & ~WDRL_FLAG_VISIBLE;
+}
+
+// One of the two surfaces: its layer, its model's point and line records, its hull.
+struct Surface {
+  int layer = 0;
+  std::vector<int32_t> points, lines;
+  Extents extents;
+  int32_t start = 0; // the hull point, then where the last location ended
+  OwnedWendrel hull;
+};
+
+// Position along a Hilbert curve through a 65536 x 65536 grid.
+uint64_t Hilbert(uint32_t x, uint32_t y) {
+  uint64_t d = 0;
+  for (uint32_t s = 1u << 15; s > 0; s >>= 1) {
+    const uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+    d += static_cast<uint64_t>(s) * s * ((3 * rx) ^ ry);
+    if (ry == 0) {
+      if (rx == 1) { // only the lower bits are read from here on
+        x = 65535 - x;
+        y = 65535 - y;
+      }
+      std::swap(x, y);
+    }
+  }
+  return d;
+}
+
+// Links the surface's layer and gathers its members and hull.
+bool Gather(Surface &s, int32_t *error) {
+  dtm_DtmLink(s.layer, &s.start, error);
   if (*error)
     return false;
+  if (settings_Groups()->link.int850)
+    dtm_CheckLinkRings(s.layer);
   for (int32_t r = 1; r <= rec_HighWater(); ++r) {
     RecordBody *b = rec_GetBody(r);
-    if (b && b->Type() == POINT && (rec_GetFlags(r) & flag::kBit11) && b->h.layer == layer)
-      members->push_back(r);
+    if (!b || b->h.layer != s.layer || !(rec_GetFlags(r) & flag::kBit11))
+      continue;
+    if (b->Type() == POINT)
+      s.points.push_back(r);
+    else if (b->Type() == BL || b->Type() == SET)
+      s.lines.push_back(r);
   }
-  Wendrel w{};
   int32_t we = 0;
-  dtm_RingToWendrel(*hull, &w, &we);
+  dtm_RingToWendrel(s.start, &s.hull.w, &we);
   if (we) {
     *error = we;
     return false;
   }
-  *e = Extents{w.extents.xmin, w.extents.ymin, w.extents.xmax, w.extents.ymax};
-  WDRL_DeleteWendrel(&w);
+  s.extents = Extents{s.hull.w.extents.xmin, s.hull.w.extents.ymin, s.hull.w.extents.xmax,
+                      s.hull.w.extents.ymax};
   return true;
 }
 
@@ -63,6 +114,411 @@ bool CrossesItself(int32_t record, Wendrel *w, int *a, int *b) {
   return true;
 }
 
+// A BL or SET record as a Wendrel whose segments lying in its layer's model are visible (the
+// nodes numbered by position); false when memory ran out.
+bool LineWendrel(int32_t record, Wendrel *w) {
+  RecordBody *b = rec_GetBody(record);
+  int err = 0;
+  if (b->Type() == SET) {
+    int32_t e = 0;
+    polyrec_WendrelFromRec(record, w, &e);
+    if (e)
+      return false;
+    for (WendrelNode *n = w->first; n && n->next; n = n->next)
+      SetVisible(n, Visible(n) && dntype_IsSetSegmentInDtm(record, n->index, n->next->index));
+    return true;
+  }
+  WDRL_InitializeWendrel(w);
+  for (int k = 1; k < b->h.count && !err; ++k) {
+    GEO_Point3d s{}, e{};
+    const auto a = static_cast<int32_t>(static_cast<uint32_t>(dntype_GetNodePt(record, k - 1)) & terrain::kLinkNumberBits);
+    const auto c = static_cast<int32_t>(static_cast<uint32_t>(dntype_GetNodePt(record, k)) & terrain::kLinkNumberBits);
+    if (!dntype_PtExists(a) || !dntype_PtExists(c))
+      continue;
+    dntype_PtGetXyz(a, &s.x, &s.y, &s.z);
+    dntype_PtGetXyz(c, &e.x, &e.y, &e.z);
+    if (w->last && (w->last->point.x != s.x || w->last->point.y != s.y)) {
+      // A gap where a node names no point: an invisible joint.
+      const GEO_Point3d last = w->last->point;
+      WDRL_AddLineSegmentWendrel(w, -1, k, &last, &s, &err);
+      SetVisible(w->last->prev, false);
+    }
+    WDRL_AddLineSegmentWendrel(w, k, k + 1, &s, &e, &err);
+    SetVisible(w->last->prev, dntype_IsBlSegmentInDtm(record, k, k + 1) != 0);
+  }
+  return err == 0;
+}
+
+// The point records along a Hilbert curve over the extents.
+std::vector<int32_t> HilbertOrder(const std::vector<int32_t> &points, const Extents &e) {
+  const double w = std::max(e.x1 - e.x0, e.y1 - e.y0);
+  const double scale = w > 0 ? 65535.0 / w : 0;
+  std::vector<std::pair<uint64_t, int32_t>> keyed;
+  keyed.reserve(points.size());
+  for (int32_t r : points) {
+    const auto *p = static_cast<const PointBody *>(rec_GetBody(r));
+    const double gx = std::clamp((p->x - e.x0) * scale, 0.0, 65535.0);
+    const double gy = std::clamp((p->y - e.y0) * scale, 0.0, 65535.0);
+    keyed.emplace_back(Hilbert(static_cast<uint32_t>(gx), static_cast<uint32_t>(gy)), r);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<int32_t> out;
+  out.reserve(keyed.size());
+  for (const auto &k : keyed)
+    out.push_back(k.second);
+  return out;
+}
+
+class Isopach {
+public:
+  Isopach(Surface &first, Surface &second, int output, int negativeColour, int positiveColour,
+          double *lowest, double *highest, int32_t *error)
+      : first_(first), second_(second), output_(output), negative_(negativeColour),
+        positive_(positiveColour), lowest_(lowest), highest_(highest), error_(error) {}
+  ~Isopach() { tin_FreeScratch(scratch_); }
+
+  bool Start(const Wendrel *boundary) {
+    boundary_ = boundary;
+    scratch_ = tin_NewScratch(output_, dntype_PtFirstFree());
+    if (!scratch_)
+      *error_ = 1;
+    return scratch_ != nullptr;
+  }
+  bool Failed() const { return *error_ != 0; }
+
+  void Vertices();
+  void Lines(const Surface &own, Surface &other);
+  void Hulls();
+  void Edges();
+
+private:
+  int32_t Make(double x, double y, double *thickness);
+  void PointsAlong(Wendrel *w, bool ends);
+  bool Clip(Wendrel *w);
+  bool Drape(Wendrel *w, Surface &over, int32_t *count);
+  void Breakline(Wendrel *w);
+  // Clipped, draped over `over`, points along it and (with `line`) a breakline from it.
+  void Through(Wendrel *w, Surface &over, bool line);
+  bool Inside(double x, double y) const {
+    const GEO_Point at{x, y};
+    return !boundary_ || WDRL_PointInWendrel(boundary_, &at) >= 0;
+  }
+  template <class Each> void EachEdge(const Surface &s, Each &&each);
+  void Triangles(Surface &own, Surface &other, const Wendrel &line);
+
+  Surface &first_, &second_;
+  const int output_;
+  const int negative_, positive_;
+  double *lowest_, *highest_;
+  int32_t *error_;
+  const Wendrel *boundary_ = nullptr;
+  TinScratch *scratch_ = nullptr;
+  int32_t running_ = 1; // numbering of points a breakline would need (none do)
+};
+
+// An isopach point at (x, y) when it lies on both surfaces: the one the scratch already holds
+// there, or a new one at the thickness; 0 when none.
+int32_t Isopach::Make(double x, double y, double *thickness) {
+  if (host_CheckEscape()) {
+    *error_ = kStopped;
+    return 0;
+  }
+  const double xy[2] = {x, y};
+  int32_t b = 0, t = 0, d = 0, in1 = 0, in2 = 0;
+  double z1 = 0, z2 = 0;
+  dtm_LocatePoint(xy, &first_.start, &b, &t, &d, &in1, &z1);
+  if (!in1)
+    return 0;
+  dtm_LocatePoint(xy, &second_.start, &b, &t, &d, &in2, &z2);
+  if (!in2)
+    return 0;
+  *lowest_ = std::min({*lowest_, z1, z2});
+  *highest_ = std::max({*highest_, z1, z2});
+  *thickness = z2 - z1;
+  int32_t e = 0;
+  const int32_t number = tin_ScratchAddPoint(scratch_, x, y, *thickness, &e);
+  if (e) {
+    *error_ = e;
+    return 0;
+  }
+  if (number > 0)
+    if (int32_t *r = rec_PointEntry(number); r && rec_GetBody(*r)) {
+      auto *p = static_cast<PointBody *>(rec_GetBody(*r));
+      *thickness = p->z;
+      p->h.colour = static_cast<uint8_t>(p->z < 0 ? negative_ : positive_);
+    }
+  return number;
+}
+
+// Each visible segment gets a point at its start, and before an invisible segment one at its
+// end; a node without a point loses its elevation and both its segments. Without `ends` the
+// line's first and last node are left out: vertices the isopach holds already where they
+// count, and no breakline follows.
+void Isopach::PointsAlong(Wendrel *w, bool ends) {
+  for (WendrelNode *n = w->first; n && !Failed(); n = n->next) {
+    const bool starts = n->next && Visible(n);
+    const bool stops = !starts && n->prev && Visible(n->prev);
+    n->index = -1;
+    if ((!starts && !stops) || (!ends && (n == w->first || n == w->last)))
+      continue;
+    double thickness = 0;
+    const int32_t p = Make(n->point.x, n->point.y, &thickness);
+    if (p > 0) {
+      n->index = p;
+      n->point.z = thickness;
+      continue;
+    }
+    n->point.z = kUnset;
+    SetVisible(n, false);
+    if (n->prev)
+      SetVisible(n->prev, false);
+  }
+}
+
+// Hides what lies outside the boundary; false when memory ran out.
+bool Isopach::Clip(Wendrel *w) {
+  if (!boundary_)
+    return true;
+  int hidden = 0, e = 0;
+  WendrelNode *unsupported = nullptr;
+  WDRL_HideWendrel(const_cast<Wendrel *>(boundary_), w, -1, &hidden, &unsupported, &e);
+  if (e)
+    *error_ = 1;
+  return e == 0;
+}
+
+bool Isopach::Drape(Wendrel *w, Surface &over, int32_t *count) {
+  int32_t e = 0;
+  dtm_DrapeWendrel(0, w, &over.start, count, &e);
+  if (e)
+    *error_ = e;
+  return e == 0;
+}
+
+void Isopach::Breakline(Wendrel *w) {
+  int32_t e = 0;
+  dntype_WendrelToSet(w, output_, &running_, &e);
+  if (e)
+    *error_ = e;
+}
+
+void Isopach::Through(Wendrel *w, Surface &over, bool line) {
+  int32_t count = 0;
+  if (!Clip(w) || !Drape(w, over, &count) || !count)
+    return;
+  PointsAlong(w, line);
+  if (line && !Failed())
+    Breakline(w);
+}
+
+// The vertices of either surface inside the boundary and the other surface's hull, along a
+// Hilbert curve, so that each lies near the one before on both models and in the scratch.
+void Isopach::Vertices() {
+  std::vector<int32_t> both = first_.points;
+  both.insert(both.end(), second_.points.begin(), second_.points.end());
+  std::sort(both.begin(), both.end());
+  both.erase(std::unique(both.begin(), both.end()), both.end());
+  const Extents &a = first_.extents, &b = second_.extents;
+  const Extents over{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+  for (int32_t r : HilbertOrder(both, over)) {
+    if (Failed())
+      return;
+    const auto *p = static_cast<const PointBody *>(rec_GetBody(r));
+    const bool ofFirst = p->h.layer == first_.layer;
+    if (!(ofFirst ? b : a).Holds(p->x, p->y) || !Inside(p->x, p->y))
+      continue;
+    double thickness = 0;
+    Make(p->x, p->y, &thickness);
+  }
+}
+
+// The surface's breaklines, and its sets when they are breaklines here, draped over the other.
+void Isopach::Lines(const Surface &own, Surface &other) {
+  const bool sets = settings_Groups()->link.ints5[kSetBreaklines] != 0;
+  for (int32_t r : own.lines) {
+    if (Failed())
+      return;
+    RecordBody *b = rec_GetBody(r);
+    if (!b || (b->Type() == SET && !sets && !field::kSetDesign.Get(b->h.presence)))
+      continue;
+    OwnedWendrel w;
+    if (!LineWendrel(r, &w.w)) {
+      *error_ = 1;
+      return;
+    }
+    Through(&w.w, other, true);
+  }
+}
+
+// Each hull draped over the other surface; with a boundary, the boundary within the second
+// hull over both surfaces, and the triangles of each surface that it runs through.
+void Isopach::Hulls() {
+  for (Surface *s : {&first_, &second_}) {
+    Surface &other = s == &first_ ? second_ : first_;
+    OwnedWendrel w;
+    int e = 0;
+    WDRL_CopyWendrel(&w.w, &s->hull.w, &e);
+    if (e) {
+      *error_ = 1;
+      return;
+    }
+    Through(&w.w, other, true);
+    if (Failed())
+      return;
+  }
+  if (!boundary_)
+    return;
+  OwnedWendrel w;
+  int e = 0, hidden = 0;
+  WendrelNode *unsupported = nullptr;
+  WDRL_CopyWendrel(&w.w, boundary_, &e);
+  if (!e)
+    WDRL_HideWendrel(&second_.hull.w, &w.w, -1, &hidden, &unsupported, &e);
+  if (e) {
+    *error_ = 1;
+    return;
+  }
+  int32_t count = 0;
+  if (!Drape(&w.w, first_, &count) || !Drape(&w.w, second_, &count))
+    return;
+  if (!count)
+    return;
+  PointsAlong(&w.w, true);
+  if (Failed())
+    return;
+  Breakline(&w.w);
+  Triangles(first_, second_, w.w);
+  Triangles(second_, first_, w.w);
+}
+
+// Every triangle of `own` that holds the middle of a visible segment of `line`, once, as a
+// closed three-segment line through the other surface.
+void Isopach::Triangles(Surface &own, Surface &other, const Wendrel &line) {
+  std::set<std::array<int32_t, 3>> done;
+  for (const WendrelNode *n = line.first; n && n->next && !Failed(); n = n->next) {
+    if (!Visible(n))
+      continue;
+    const double mid[2] = {(n->point.x + n->next->point.x) / 2, (n->point.y + n->next->point.y) / 2};
+    int32_t b = 0, c = 0, d = 0, in = 0;
+    double z = 0;
+    dtm_LocatePoint(mid, &own.start, &b, &c, &d, &in, &z);
+    if (!in || d || b <= 0 || c <= 0)
+      continue;
+    std::array<int32_t, 3> key{own.start, b, c};
+    std::sort(key.begin(), key.end());
+    if (!done.insert(key).second)
+      continue;
+    OwnedWendrel t;
+    int e = 0;
+    GEO_Point3d p[3];
+    for (int k = 0; k < 3; ++k)
+      dntype_PtGetXyz(key[static_cast<std::size_t>(k)], &p[k].x, &p[k].y, &p[k].z);
+    for (int k = 0; k < 3 && !e; ++k)
+      WDRL_AddLineSegmentWendrel(&t.w, key[static_cast<std::size_t>(k)],
+                                 key[static_cast<std::size_t>((k + 1) % 3)], &p[k], &p[(k + 1) % 3], &e);
+    if (e) {
+      *error_ = 1;
+      return;
+    }
+    Through(&t.w, other, true);
+  }
+}
+
+// Every edge of the surface once, from its lower-numbered point: each(a, b, ring word). The
+// points go in the order of a Hilbert curve over the hull's extents, so that each edge lies
+// near the one before and the walks over the models stay short.
+template <class Each> void Isopach::EachEdge(const Surface &s, Each &&each) {
+  for (int32_t r : HilbertOrder(s.points, s.extents)) {
+    if (Failed())
+      return;
+    auto *p = static_cast<PointBody *>(rec_GetBody(r));
+    if (!p)
+      continue;
+    const terrain::RingView ring = terrain::RingOf(p);
+    const auto self = static_cast<int32_t>(p->number & terrain::kLinkNumberBits);
+    for (int i = 0; i < ring.count && !Failed(); ++i) {
+      const int32_t q = terrain::LinkPt(ring, i);
+      if (q > self)
+        each(self, q, ring.links[i]);
+    }
+  }
+}
+
+// The edges of the second surface over the first give points where they cross its edges;
+// then, once the output layer is linked, every piece of either surface's edges between two
+// isopach points that the model does not join becomes a two-point breakline.
+void Isopach::Edges() {
+  const bool sets = settings_Groups()->link.ints5[kSetBreaklines] != 0;
+  auto edge = [&](int32_t a, int32_t b, Wendrel *w, const Extents &over) {
+    GEO_Point3d s{}, e{};
+    dntype_PtGetXyz(a, &s.x, &s.y, &s.z);
+    dntype_PtGetXyz(b, &e.x, &e.y, &e.z);
+    if (over.Misses(s.x, s.y, e.x, e.y))
+      return false;
+    int err = 0;
+    WDRL_AddLineSegmentWendrel(w, a, b, &s, &e, &err);
+    if (err)
+      *error_ = 1;
+    return err == 0;
+  };
+  EachEdge(second_, [&](int32_t a, int32_t b, uint32_t word) {
+    const uint32_t kind = (word >> 28) & 3;
+    if ((word & kBreakLink) && (sets || kind != 0))
+      return;
+    OwnedWendrel w;
+    if (edge(a, b, &w.w, first_.extents))
+      Through(&w.w, first_, false);
+  });
+  if (Failed())
+    return;
+  tin_FreeScratch(scratch_);
+  scratch_ = nullptr;
+  if (LayerTable *t = layer_Table(); t && output_ > 0 && output_ < static_cast<int>(t->entries.size()))
+    t->entries[static_cast<std::size_t>(output_)].flags &= ~layerbit::kHasTerrain;
+  int32_t hull = 0;
+  dtm_DtmLink(output_, &hull, error_);
+  if (Failed())
+    return;
+  bool added = false;
+  int32_t at = hull;
+  auto vertex = [&](const WendrelNode *n) {
+    const double xy[2] = {n->point.x, n->point.y};
+    int32_t b = 0, c = 0, d = 0, in = 0;
+    double z = 0;
+    dtm_LocatePoint(xy, &at, &b, &c, &d, &in, &z);
+    return in && d ? at : 0;
+  };
+  for (Surface *s : {&first_, &second_}) {
+    Surface &other = s == &first_ ? second_ : first_;
+    EachEdge(*s, [&](int32_t a, int32_t b, uint32_t) {
+      OwnedWendrel w;
+      int32_t count = 0;
+      if (!edge(a, b, &w.w, other.extents) || !Clip(&w.w) || !Drape(&w.w, other, &count) || !count)
+        return;
+      const WendrelNode *located = nullptr; // the node last located, and its vertex
+      int32_t its = 0;
+      for (const WendrelNode *n = w.w.first; n && n->next && !Failed(); n = n->next) {
+        if (!Visible(n))
+          continue;
+        int32_t ends[2] = {n == located ? its : vertex(n), vertex(n->next)};
+        located = n->next;
+        its = ends[1];
+        if (!ends[0] || !ends[1] || ends[0] == ends[1] || dntype_PtFindLink(ends[0], ends[1]))
+          continue;
+        int32_t e = 0;
+        if (!dntype_NewSetRec(output_, 2, ends, &e)) {
+          *error_ = e ? e : 1;
+          return;
+        }
+        added = true;
+      }
+    });
+  }
+  // The model must be linked again with its new breaklines.
+  if (added && !Failed())
+    dntype_PtUnlinkDtm(hull);
+}
+
 } // namespace
 
 int dtm_ComputeIsopach(int first, int second, int output, int32_t boundary, int negativeColour,
@@ -76,21 +532,15 @@ int dtm_ComputeIsopach(int first, int second, int output, int32_t boundary, int 
   *highest = -9.99e7;
   dtm_DeleteWorkLayers();
   struct Cleanup {
-    Wendrel boundary{};
-    TinScratch *scratch = nullptr;
-    ~Cleanup() {
-      WDRL_DeleteWendrel(&boundary);
-      tin_FreeScratch(scratch);
-      dtm_DeleteWorkLayers();
-    }
-  } c;
-  WDRL_InitializeWendrel(&c.boundary);
+    ~Cleanup() { dtm_DeleteWorkLayers(); }
+  } cleanup;
+  OwnedWendrel limit;
   const bool bounded = boundary > 0;
   if (bounded) {
     int32_t e = 0;
-    polyrec_WendrelFromRec(boundary, &c.boundary, &e);
+    polyrec_WendrelFromRec(boundary, &limit.w, &e);
     int a = 0, b = 0;
-    if (!e && CrossesItself(boundary, &c.boundary, &a, &b)) {
+    if (!e && CrossesItself(boundary, &limit.w, &a, &b)) {
       char text[96];
       std::snprintf(text, sizeof text, "** Boundary crosses itself between points %d to %d", a, b);
       host_MessageText(-1, text);
@@ -102,15 +552,15 @@ int dtm_ComputeIsopach(int first, int second, int output, int32_t boundary, int 
       return 1;
     }
   }
-  std::vector<int32_t> secondMembers, firstMembers;
-  Extents secondHull, firstHull;
-  int32_t secondStart = 0, firstStart = 0;
-  if (!Surface(second, &secondMembers, &secondHull, &secondStart, error))
+  Surface lower, upper;
+  lower.layer = first;
+  upper.layer = second;
+  if (!Gather(upper, error))
     return 1;
   if (first < 0) {
     // A level plane under the whole second surface, as a triangle of three points.
-    const double x0 = secondHull.x0 - 0.0001, y0 = secondHull.y0 - 0.0001;
-    const double x1 = secondHull.x1 + 0.0001, y1 = secondHull.y1 + 0.0001;
+    const double x0 = upper.extents.x0 - 0.0001, y0 = upper.extents.y0 - 0.0001;
+    const double x1 = upper.extents.x1 + 0.0001, y1 = upper.extents.y1 + 0.0001;
     const double w = x1 - x0, h = y1 - y0;
     const double corners[3][2] = {{x0 + w / 2, y1 + w / 2}, {x0 - h, y0}, {x1 + h, y0}};
     for (const auto &p : corners) {
@@ -120,66 +570,20 @@ int dtm_ComputeIsopach(int first, int second, int output, int32_t boundary, int 
         return 1;
     }
   }
-  if (!Surface(first, &firstMembers, &firstHull, &firstStart, error))
+  if (!Gather(lower, error))
     return 1;
-  c.scratch = tin_NewScratch(output, dntype_PtFirstFree());
-  if (!c.scratch) {
-    *error = 1;
+  Isopach iso(lower, upper, output, negativeColour, positiveColour, lowest, highest, error);
+  if (!iso.Start(bounded ? &limit.w : nullptr))
     return 1;
-  }
   host_StatusText("Generating isopach . . . ");
-
-  auto make = [&](double x, double y) {
-    if (host_CheckEscape()) {
-      *error = kStopped;
-      return;
-    }
-    const double xy[2] = {x, y};
-    int32_t b = 0, t = 0, d = 0, in1 = 0, in2 = 0;
-    double z1 = 0, z2 = 0;
-    dtm_LocatePoint(xy, &firstStart, &b, &t, &d, &in1, &z1);
-    if (!in1)
-      return;
-    dtm_LocatePoint(xy, &secondStart, &b, &t, &d, &in2, &z2);
-    if (!in2)
-      return;
-    *lowest = std::min({*lowest, z1, z2});
-    *highest = std::max({*highest, z1, z2});
-    const double thickness = z2 - z1;
-    int32_t e = 0;
-    const int32_t number = tin_ScratchAddPoint(c.scratch, x, y, thickness, &e);
-    if (e) {
-      *error = e;
-      return;
-    }
-    if (number > 0)
-      if (int32_t *r = rec_PointEntry(number); r && rec_GetBody(*r))
-        rec_GetBody(*r)->h.colour = static_cast<uint8_t>(thickness < 0 ? negativeColour : positiveColour);
-  };
-  // The vertices of either surface inside the boundary and the other surface's hull, in
-  // stride order over the record table.
-  std::vector<uint8_t> member(static_cast<std::size_t>(rec_HighWater()) + 1, 0);
-  for (int32_t r : firstMembers)
-    member[static_cast<std::size_t>(r)] |= 1;
-  for (int32_t r : secondMembers)
-    member[static_cast<std::size_t>(r)] |= 2;
-  const LinkGroup &link = settings_Groups()->link;
-  const int32_t stride = link.link6 > 0 ? link.link6 : 1;
-  const int32_t high = static_cast<int32_t>(member.size()) - 1;
-  for (int32_t k = 1; k <= stride && !*error; ++k)
-    for (int32_t r = k; r <= high && !*error; r += stride) {
-      const uint8_t m = member[static_cast<std::size_t>(r)];
-      if (!m)
-        continue;
-      const auto *p = static_cast<const PointBody *>(rec_GetBody(r));
-      if (!((m & 1) && secondHull.Holds(p->x, p->y)) && !((m & 2) && firstHull.Holds(p->x, p->y)))
-        continue;
-      if (bounded) {
-        const GEO_Point at{p->x, p->y};
-        if (WDRL_PointInWendrel(&c.boundary, &at) < 0)
-          continue;
-      }
-      make(p->x, p->y);
-    }
+  iso.Vertices();
+  if (!iso.Failed())
+    iso.Lines(lower, upper);
+  if (!iso.Failed())
+    iso.Lines(upper, lower);
+  if (!iso.Failed())
+    iso.Hulls();
+  if (!iso.Failed() && settings_Groups()->link.link13)
+    iso.Edges();
   return *error ? 1 : 0;
 }

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "core/records/rec.h"
+#include "edit/owned_wendrel.h"
 #include "edit/polyrec.h"
 
 namespace linework {
+
+using ::OwnedWendrel;
 
 struct Cp {
   double x, y;
@@ -57,17 +60,6 @@ inline int32_t AddPline(const std::vector<Cp> &cps, double elevation = 0, int vi
   }
   return r;
 }
-
-// An initialised Wendrel header freed at the end of the scope.
-struct OwnedWendrel {
-  Wendrel w{};
-  OwnedWendrel() { WDRL_InitializeWendrel(&w); }
-  ~OwnedWendrel() { WDRL_DeleteWendrel(&w); }
-  OwnedWendrel(const OwnedWendrel &) = delete;
-  OwnedWendrel &operator=(const OwnedWendrel &) = delete;
-  Wendrel *operator->() { return &w; }
-  Wendrel *get() { return &w; }
-};
 
 // Segment classes in node order (the last node's closing chord left out).
 inline std::vector<int> Classes(const Wendrel &w) {

@@ -665,8 +665,8 @@ TEST_F(DtmModelTest, ScratchTinGrowsPointByPoint) {
     EXPECT_EQ(tin_ScratchAddPoint(s, p.back()[0], p.back()[1], 1.0, &error), 103 + k);
     EXPECT_EQ(error, 0);
   }
-  // Within 0.001 of a point already there: not added.
-  EXPECT_EQ(tin_ScratchAddPoint(s, p[5][0] + 0.0005, p[5][1], 2.0, &error), 0);
+  // Within 0.001 of a point already there: not added, that point given back.
+  EXPECT_EQ(tin_ScratchAddPoint(s, p[5][0] + 0.0005, p[5][1], 2.0, &error), 105);
   EXPECT_EQ(tin_ScratchCount(s), 33);
   EXPECT_EQ(tin_ScratchHead(s), 132);
   EXPECT_GT(tin_ScratchHullPoint(s), 0);

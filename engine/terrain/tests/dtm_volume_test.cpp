@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "dtm_fixture.h"
 #include "core/records/plines.h"
 #include "core/records/rec_body.h"
+#include "edit/polyrec.h"
+#include "terrain/dtm_isopach.h"
 #include "terrain/dtm_volume.h"
 
 namespace {
@@ -78,6 +81,43 @@ protected:
     ASSERT_EQ(error, 0);
     layer_ = saved;
   }
+  // The positive and negative parts of the model over the rings of the points, each triangle
+  // once (from its lowest number) and exactly (values within 0.0001 as 0).
+  std::pair<double, double> ExactParts(const std::vector<int32_t> &points) {
+    auto positive = [](double area, double a, double b, double c) {
+      double v[3] = {a, b, c};
+      for (double &w : v)
+        if (std::fabs(w) <= 0.0001)
+          w = 0;
+      std::sort(v, v + 3);
+      const double s = v[0] + v[1] + v[2];
+      if (v[0] >= 0)
+        return area * s / 3;
+      if (v[2] <= 0)
+        return 0.0;
+      if (v[1] <= 0)
+        return area * v[2] * v[2] * v[2] / (3 * (v[2] - v[0]) * (v[2] - v[1]));
+      return area * s / 3 - area * v[0] * v[0] * v[0] / (3 * (v[0] - v[1]) * (v[0] - v[2]));
+    };
+    double pos = 0, neg = 0;
+    for (int32_t p : points) {
+      const std::vector<int32_t> ring = Ring(p);
+      const int pairs = dntype_PtIsEdge(p) ? static_cast<int>(ring.size()) - 1 : static_cast<int>(ring.size());
+      for (int i = 0; i < pairs; ++i) {
+        const int32_t a = ring[static_cast<std::size_t>(i)], c = ring[static_cast<std::size_t>(i + 1) % ring.size()];
+        if (a < p || c < p)
+          continue;
+        double x[3], y[3], z[3];
+        const int32_t v[3] = {p, a, c};
+        for (int k = 0; k < 3; ++k)
+          dntype_PtGetXyz(v[k], &x[k], &y[k], &z[k]);
+        const double area = std::fabs((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0])) / 2;
+        pos += positive(area, z[0], z[1], z[2]);
+        neg += positive(area, -z[0], -z[1], -z[2]);
+      }
+    }
+    return {pos, neg};
+  }
   VolumeResult Volumes(int method, double band, int second = 0, double from = 0, double to = 0,
                        double base = 0, double interval = 0, int32_t *error = nullptr) {
     VolumeResult r;
@@ -142,42 +182,12 @@ TEST_F(VolumeTest, TotalsEqualTheExactIntegralOverRandomThickness) {
   std::mt19937_64 rng(88);
   std::uniform_real_distribution<double> u(-3, 3);
   Grid(layer_, 1, 0, 11, [&](double, double) { return u(rng); });
-  // Exact positive part of a linear function over a triangle (values within 0.0001 as 0).
-  auto positive = [](double area, double a, double b, double c) {
-    double v[3] = {a, b, c};
-    for (double &w : v)
-      if (std::fabs(w) <= 0.0001)
-        w = 0;
-    std::sort(v, v + 3);
-    const double s = v[0] + v[1] + v[2];
-    if (v[0] >= 0)
-      return area * s / 3;
-    if (v[2] <= 0)
-      return 0.0;
-    if (v[1] <= 0)
-      return area * v[2] * v[2] * v[2] / (3 * (v[2] - v[0]) * (v[2] - v[1]));
-    return area * s / 3 - area * v[0] * v[0] * v[0] / (3 * (v[0] - v[1]) * (v[0] - v[2]));
-  };
-  double pos = 0, neg = 0;
-  for (int32_t p = 1; p <= 121; ++p) {
-    const std::vector<int32_t> ring = Ring(p);
-    const int pairs = dntype_PtIsEdge(p) ? static_cast<int>(ring.size()) - 1 : static_cast<int>(ring.size());
-    for (int i = 0; i < pairs; ++i) {
-      const int32_t a = ring[static_cast<std::size_t>(i)], c = ring[static_cast<std::size_t>(i + 1) % ring.size()];
-      if (a < p || c < p)
-        continue;
-      double x[3], y[3], z[3];
-      const int32_t v[3] = {p, a, c};
-      for (int k = 0; k < 3; ++k)
-        dntype_PtGetXyz(v[k], &x[k], &y[k], &z[k]);
-      const double area = std::fabs((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0])) / 2;
-      pos += positive(area, z[0], z[1], z[2]);
-      neg += positive(area, -z[0], -z[1], -z[2]);
-    }
-  }
+  std::vector<int32_t> points(121);
+  std::iota(points.begin(), points.end(), 1);
+  const std::pair<double, double> exact = ExactParts(points);
   VolumeResult r = Volumes(0, 0);
-  EXPECT_NEAR(r.positive[0], pos, 1e-6 * pos);
-  EXPECT_NEAR(r.negative[0], neg, 1e-6 * neg);
+  EXPECT_NEAR(r.positive[0], exact.first, 1e-6 * exact.first);
+  EXPECT_NEAR(r.negative[0], exact.second, 1e-6 * exact.second);
 }
 
 TEST_F(VolumeTest, ListsHandedOverAndReturned) {
@@ -301,6 +311,18 @@ TEST_F(IsopachTest, PlaneModeAndItsVolumes) {
   EXPECT_NEAR(r.positiveArea, 6000, 1e-6);
 }
 
+TEST_F(IsopachTest, StopEndsTheRunAndEmptiesTheWorkLayers) {
+  Grid(top_, 200, 0, 11, [](double x, double) { return 98 + 0.05 * x; });
+  corvex::testing::FakeHost::Get().abortAfterPolls = 1;
+  double lowest = 0, highest = 0;
+  int32_t error = 0;
+  EXPECT_EQ(dtm_ComputeIsopach(-1, top_, iso_, 0, 14, 13, 100, &lowest, &highest, &error), 1);
+  corvex::testing::FakeHost::Get().abortAfterPolls = 0;
+  EXPECT_EQ(error, 6);
+  EXPECT_TRUE(Points(-1).empty());
+  EXPECT_LT(Points(iso_).size(), 121u);
+}
+
 TEST_F(IsopachTest, BoundaryInsideAndSelfCrossing) {
   Grid(layer_, 1, 0, 11, [](double, double) { return 1.0; });
   Grid(top_, 200, 0, 11, [](double, double) { return 2.0; });
@@ -311,7 +333,17 @@ TEST_F(IsopachTest, BoundaryInsideAndSelfCrossing) {
   dntype_PlineAddCp(square, 5, 15, 15, &error);
   double lowest = 0, highest = 0;
   ASSERT_EQ(DN_ComputeDtmIsopach(0, layer_, top_, iso_, square, 0, 0, 0, &lowest, &highest), 0);
-  EXPECT_EQ(Points(iso_).size(), 16u); // 20 .. 50 in both directions
+  // The 16 vertices from 20 to 50, the corners and the crossings of the boundary, all at 1:
+  // the model is the square and holds 1600.
+  const std::vector<Iso> p = Points(iso_);
+  EXPECT_GT(p.size(), 20u);
+  for (const Iso &q : p)
+    EXPECT_NEAR(q.z, 1, 1e-9);
+  VolumeResult r;
+  ASSERT_EQ(dtm_ComputeVolumes(iso_, 0, 0, 0, 0, 0, 0, 0, &r, &error), 0);
+  EXPECT_NEAR(r.positiveArea, 1600, 1e-6);
+  EXPECT_NEAR(r.positive[0], 1600, 1e-6);
+  EXPECT_EQ(r.negativeArea, 0);
   const int32_t bow = dntype_NewPlineRec(layer_, 0, 0, 100, 100, &error);
   dntype_PlineAddCp(bow, 3, 100, 0, &error);
   dntype_PlineAddCp(bow, 4, 0, 100, &error);
@@ -322,6 +354,141 @@ TEST_F(IsopachTest, BoundaryInsideAndSelfCrossing) {
     said |= code == -1 && std::string(static_cast<const char *>(data)) ==
                               "** Boundary crosses itself between points 1 to 3";
   EXPECT_TRUE(said);
+}
+
+} // namespace
+
+namespace {
+
+// Two surfaces of random points over the same square whose edges cross everywhere, a
+// breakline on the first.
+class CrossingSurfaces : public IsopachTest {
+protected:
+  void Random(int layer, int32_t first, uint64_t seed, int n) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> u(0, 100), h(-2, 2);
+    const int saved = layer_;
+    layer_ = layer;
+    for (int32_t k = 0; k < n; ++k) {
+      const double x = k < 4 ? (k & 1) * 100.0 : u(rng), y = k < 4 ? (k >> 1) * 100.0 : u(rng);
+      Pt(first + k, x, y, 10 + 0.02 * x + h(rng));
+    }
+    layer_ = saved;
+  }
+  void Surfaces() {
+    Settings().real1 = 180; // the hulls stay the square
+    Settings().link2 = 0;
+    Random(layer_, 1, 1, 60);
+    Random(top_, 1001, 2, 60);
+    // A breakline on the first surface across the square.
+    const int32_t bl = rectest::AddLine(corvex::BL, {1, 4});
+    rec_GetBody(bl)->h.layer = static_cast<int16_t>(layer_);
+  }
+  std::vector<int32_t> Numbers(int layer) {
+    std::vector<int32_t> out;
+    for (int32_t r = 1; r <= rec_HighWater(); ++r)
+      if (RecordBody *b = rec_GetBody(r); b && b->Type() == corvex::POINT && b->h.layer == layer)
+        out.push_back(dntype_PtNumberOfRec(r));
+    return out;
+  }
+  // At random places where `inside` holds, the thickness model (reached from `start`) is the
+  // second surface less the first; the count of places on the model.
+  template <class Inside> int Follows(int32_t start, Inside &&inside) {
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> u(0.5, 99.5);
+    int32_t s1 = 1, s2 = 1001;
+    int on = 0;
+    for (int k = 0; k < 400; ++k) {
+      const double x = u(rng), y = u(rng);
+      if (!inside(x, y))
+        continue;
+      double z1 = 0, z2 = 0, t = 0;
+      EXPECT_TRUE(At(&s1, x, y, &z1) && At(&s2, x, y, &z2));
+      if (!At(&start, x, y, &t))
+        continue;
+      ++on;
+      EXPECT_NEAR(t, z2 - z1, 1e-6) << x << " " << y;
+    }
+    return on;
+  }
+  // The surface's elevation at (x, y); false outside.
+  static bool At(int32_t *start, double x, double y, double *z) {
+    const double xy[2] = {x, y};
+    int32_t b = 0, c = 0, d = 0, in = 0;
+    dtm_LocatePoint(xy, start, &b, &c, &d, &in, z);
+    return in != 0;
+  }
+};
+
+TEST_F(CrossingSurfaces, ThicknessModelFollowsBothSurfacesAndItsVolumesAreExact) {
+  Surfaces();
+  double lowest = 0, highest = 0;
+  ASSERT_EQ(DN_ComputeDtmIsopach(0, layer_, top_, iso_, 0, 0, 0, 0, &lowest, &highest), 0);
+  EXPECT_TRUE(Points(-1).empty());
+  // Breaklines were added where the model did not follow an edge: it must be linked again.
+  EXPECT_FALSE(layer_Table()->entries[static_cast<std::size_t>(iso_)].flags & corvex::layerbit::kHasTerrain);
+  // A breakline of the isopach along the first surface's, from corner to corner.
+  bool along = false;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b || b->Type() != corvex::SET || b->h.layer != iso_ || b->h.count < 3)
+      continue;
+    bool diagonal = true;
+    for (int k = 0; k < b->h.count; ++k) {
+      double x = 0, y = 0, z = 0;
+      dntype_PtGetXyz(dntype_GetNodePt(r, k), &x, &y, &z);
+      diagonal &= std::fabs(x - y) < 1e-9;
+    }
+    along |= diagonal;
+  }
+  EXPECT_TRUE(along);
+  int32_t error = 0;
+  VolumeResult r;
+  ASSERT_EQ(dtm_ComputeVolumes(iso_, 0, 0, 0, 0, 0, 0, 0, &r, &error), 0);
+  // Method 0 against the exact integral over the thickness model's triangles.
+  const std::vector<int32_t> numbers = Numbers(iso_);
+  ASSERT_GT(numbers.size(), 240u) << "points where the edges cross";
+  const std::pair<double, double> exact = ExactParts(numbers);
+  EXPECT_NEAR(r.positive[0], exact.first, 1e-6 * exact.first);
+  EXPECT_NEAR(r.negative[0], exact.second, 1e-6 * exact.second);
+  EXPECT_GT(exact.first, 1000);
+  EXPECT_GT(exact.second, 1000);
+  // The model holds the crossings of the edges: anywhere, its thickness is the difference of
+  // the two surfaces.
+  EXPECT_GT(Follows(numbers.front(), [](double, double) { return true; }), 390);
+}
+
+TEST_F(CrossingSurfaces, BoundaryCutsTheModel) {
+  Surfaces();
+  // A pentagon inside the square, clockwise.
+  const double corners[6][2] = {{20, 10}, {10, 60}, {50, 90}, {90, 60}, {80, 10}, {20, 10}};
+  int32_t error = 0;
+  const int32_t pentagon = dntype_NewPlineRec(layer_, corners[0][0], corners[0][1], corners[1][0], corners[1][1], &error);
+  for (int k = 2; k < 6; ++k)
+    dntype_PlineAddCp(pentagon, k + 1, corners[k][0], corners[k][1], &error);
+  double lowest = 0, highest = 0;
+  ASSERT_EQ(DN_ComputeDtmIsopach(0, layer_, top_, iso_, pentagon, 0, 0, 0, &lowest, &highest), 0);
+  Wendrel w;
+  polyrec_WendrelFromRec(pentagon, &w, &error);
+  int32_t start = 0;
+  for (int32_t n : Numbers(iso_)) {
+    double x = 0, y = 0, z = 0;
+    dntype_PtGetXyz(n, &x, &y, &z);
+    const GEO_Point at{x, y};
+    EXPECT_GE(WDRL_PointInWendrel(&w, &at), 0) << x << " " << y;
+    start = n;
+  }
+  // Its area is the pentagon's (shoelace: 4700); the volumes link it again.
+  VolumeResult r;
+  ASSERT_EQ(dtm_ComputeVolumes(iso_, 0, 0, 0, 0, 0, 0, 0, &r, &error), 0);
+  EXPECT_NEAR(r.positiveArea + r.negativeArea, 4700, 1e-6);
+  auto inside = [&](double x, double y) {
+    const GEO_Point at{x, y};
+    return WDRL_PointInWendrel(&w, &at) > 0;
+  };
+  const int in = Follows(start, inside);
+  WDRL_DeleteWendrel(&w);
+  EXPECT_GT(in, 180); // 400 x 4700 / 9801 expected inside
 }
 
 } // namespace

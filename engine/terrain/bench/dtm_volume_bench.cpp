@@ -1,0 +1,193 @@
+// Speed of the isopach between two crossing random surfaces and of its method-0 volumes, the
+// volumes checked against numpy's sum of the same triangles split at zero (volumes.py
+// beside). Not a test: run it by hand from an optimised build (README.md beside).
+//
+//   dtm_volume_bench [points per surface (100000)] [folder ($TMPDIR or /tmp)]
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_clock.h"
+#include "bench/bench_folder.h"
+#include "bench_project.h"
+#include "core/records/layer.h"
+#include "core/records/rec.h"
+#include "core/records/rec_body.h"
+#include "core/runtime/settings_groups.h"
+#include "corvex.h"
+#include "terrain/dtm.h"
+#include "terrain/dtm_volume.h"
+#include "terrain/point_table.h"
+
+namespace {
+
+constexpr double kX0 = 500000.0, kY0 = 4000000.0, kSide = 1000.0;
+
+bool Fail(const char *what) {
+  std::fprintf(stderr, "dtm_volume_bench: %s failed\n", what);
+  return false;
+}
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Random points over the square and its four corners, numbered from `first`.
+bool Surface(int layer, int32_t first, long n, uint64_t seed, double (*shape)(double, double)) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(0, kSide), noise(-0.5, 0.5);
+  for (long k = 0; k < n; ++k) {
+    const double x = kX0 + (k < 4 ? (k & 1) * kSide : u(rng));
+    const double y = kY0 + (k < 4 ? (k >> 1) * kSide : u(rng));
+    int32_t point = 0, record = 0;
+    if (DN_NewPtRec(x, y, 100 + shape(x - kX0, y - kY0) + noise(rng), layer, 0,
+                    first + static_cast<int32_t>(k), &point, &record) != 0)
+      return false;
+  }
+  return true;
+}
+
+// Deletes every record of the layer, in one purge.
+void Clear(int layer) {
+  int32_t error = 0;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r)
+    if (RecordBody *b = rec_GetBody(r); b && b->h.layer == layer)
+      rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | corvex::flag::kDeleted));
+  rec_MarkDeleted(0, &error);
+}
+
+// Every triangle of the layer's model once (from its lowest-numbered point), as x, y, z of
+// its three corners, little-endian doubles; false when the file cannot be written.
+bool WriteTriangles(int layer, const std::string &path, long *count) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  if (!f)
+    return false;
+  terrain::PointTable pts;
+  std::vector<unsigned char> bytes;
+  auto put = [&](double v) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 8; ++i)
+      bytes.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+  };
+  *count = 0;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b || b->Type() != corvex::POINT || b->h.layer != layer)
+      continue;
+    auto *p = static_cast<const PointBody *>(b);
+    const terrain::RingView ring = terrain::RingOf(p);
+    const auto self = static_cast<int32_t>(p->number & terrain::kLinkNumberBits);
+    const int pairs = ring.hull ? ring.count - 1 : ring.count;
+    for (int i = 0; i < pairs; ++i) {
+      const int32_t a = terrain::LinkPt(ring, i), c = terrain::LinkPt(ring, (i + 1) % ring.count);
+      const PointBody *pa = pts.Body(a), *pc = pts.Body(c);
+      if (a < self || c < self || !pa || !pc)
+        continue;
+      for (const PointBody *v : {p, pa, pc}) {
+        put(v->x);
+        put(v->y);
+        put(v->z);
+      }
+      ++*count;
+    }
+  }
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// Runs volumes.py over the file: its time and its negative and positive volumes.
+bool Numpy(const std::string &path, double *seconds, double *negative, double *positive) {
+  const char *argv[] = {"/usr/bin/python3", VOLUMES_PY, path.c_str(), nullptr};
+  std::string text;
+  return BenchProgramOutput(argv, &text) &&
+         std::sscanf(text.c_str(), "%lf %lf %lf", seconds, negative, positive) == 3;
+}
+
+double First(double x, double y) { return 3 * std::sin(x / 90) * std::cos(y / 110); }
+double Second(double x, double y) { return 3 * std::cos(x / 120) * std::sin(y / 80); }
+
+bool Run(long points, const std::string &folder) {
+  BenchFolder work;
+  TransactionContext *context = nullptr;
+  const char *failure = nullptr;
+  // Room for both surfaces and the isopach: its points where the edges cross and its sets.
+  const int ground = terrain_bench::OpenGround(work, folder, "dtm_volume_bench", 16 * points, &context, &failure);
+  if (!ground)
+    return Fail(failure);
+  int32_t error = 0;
+  const int top = layer_Add("TOP", 3, 3, 0, 1, 0, 1, 0, &error);
+  const int iso = layer_Add("ISOPACH", 5, 5, 0, 1, 0, 1, 0, &error);
+  if (top <= 0 || iso <= 0)
+    return Fail("adding the layers");
+  if (!Surface(ground, 1, points, 20261216, First) ||
+      !Surface(top, static_cast<int32_t>(points) + 1, points, 20261217, Second))
+    return Fail("adding the points");
+  LinkGroup &link = settings_Groups()->link;
+  int32_t hull = 0;
+  for (int layer : {ground, top}) {
+    link.relink = 1;
+    if (dtm_DtmLink(layer, &hull, &error) <= 0 || error)
+      return Fail("linking a surface");
+  }
+  link.relink = 0;
+
+  double isopach = 1e99;
+  for (int run = 0; run < 3; ++run) {
+    Clear(iso);
+    double lowest = 0, highest = 0;
+    const auto start = std::chrono::steady_clock::now();
+    if (DN_ComputeDtmIsopach(0, ground, top, iso, 0, 0, 0, 0, &lowest, &highest) != 0)
+      return Fail("the isopach");
+    isopach = std::min(isopach, Seconds(start));
+  }
+  // The model with its breaklines, linked once untimed.
+  link.relink = 1;
+  if (dtm_DtmLink(iso, &hull, &error) <= 0 || error)
+    return Fail("linking the isopach");
+  link.relink = 0;
+  VolumeResult r;
+  double volumes = 1e99;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    if (dtm_ComputeVolumes(iso, 0, 0, 0, 0, 0, 0, 0, &r, &error) != 0)
+      return Fail("the volumes");
+    volumes = std::min(volumes, Seconds(start));
+  }
+  const std::string path = work.Dir() + "/triangles.bin";
+  long triangles = 0;
+  if (!WriteTriangles(iso, path, &triangles))
+    return Fail("writing the triangles");
+  double numpy = 0, negative = 0, positive = 0;
+  if (!Numpy(path, &numpy, &negative, &positive))
+    return Fail("volumes.py (python3-numpy)");
+  const double ours[2] = {r.negative[0], r.positive[0]}, theirs[2] = {negative, positive};
+  double apart = 0;
+  for (int k = 0; k < 2; ++k)
+    apart = std::max(apart, std::fabs(ours[k] - theirs[k]) / std::max(std::fabs(theirs[k]), 1e-300));
+  std::printf("volumes %ld: isopach %.2f s, volumes %.3f s, numpy %.3f s, negative %.2f %.2f, "
+              "positive %.2f %.2f, apart %.0e (%ld triangles)\n",
+              points, isopach, volumes, numpy, ours[0], negative, ours[1], positive, apart,
+              triangles);
+  DN_ContextDestroy(context);
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  long points = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100000;
+  std::string folder = BenchFolderArg(argc, argv, 2);
+  if (points < 100 || points > 1000000) {
+    std::fprintf(stderr, "usage: dtm_volume_bench [points per surface 100..1000000] [folder]\n");
+    return 2;
+  }
+  return Run(points, folder) ? 0 : 1;
+}
