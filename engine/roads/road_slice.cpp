@@ -73,7 +73,11 @@ void road_SliceSurface(int road, int index, const Wendrel *before, Wendrel *w,
   int err = 0;
   WDRL_CopyWendrel(w, before, &err);
   if (!err) {
-    const GEO_Rect range{depth.extents.xmin, -kClipReach, depth.extents.xmax, kClipReach};
+    GEO_Rect range{depth.first->point.x, -kClipReach, depth.first->point.x, kClipReach};
+    for (const WendrelNode *n = depth.first; n; n = n->next) {
+      range.xmin = std::min(range.xmin, n->point.x);
+      range.xmax = std::max(range.xmax, n->point.x);
+    }
     WDRL_RectClipWendrel(&range, -1, w, &err);
   }
   if (err) {

@@ -379,7 +379,7 @@ int xs_GetXsection(int allowAny, double *station, int zone, Xsection &x, int32_t
     x.extents = extents.r;
   // 9. The cross line reaches on.
   if (x.crossLine.first) {
-    double begin = 0, end = 0;
+    double begin = x.crossLine.first->station, end = x.crossLine.last->station;
     WDRL_ExtendWendrel(&x.crossLine, kCrossLineReach, &begin, &end);
   }
   // 10. The surface roles; what was built here counts as unmodified.
