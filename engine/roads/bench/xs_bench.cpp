@@ -330,8 +330,16 @@ bool Run(long points, const std::string &folder) {
     starts[kSections] = buffer.size();
   });
 
-  // The profiles apart, at either's nodes.
-  double apart = 0;
+  // The profiles apart, at either's nodes; where the largest difference lies goes to stderr.
+  double apart = 0, apartOffset = 0;
+  int apartSection = -1;
+  auto note = [&](int i, double offset, double d) {
+    if (d <= apart)
+      return;
+    apart = d;
+    apartSection = i;
+    apartOffset = offset;
+  };
   for (int i = 0; i < kSections; ++i) {
     if (!section(i) || surfaces < 1)
       return Fail("a section");
@@ -345,14 +353,17 @@ bool Run(long points, const std::string &folder) {
     for (std::size_t k = 0; k < ours.size(); k += 2) {
       double y = 0;
       if (At(floor, ours[k], &y))
-        apart = std::max(apart, std::fabs(y - ours[k + 1]));
+        note(i, ours[k], std::fabs(y - ours[k + 1]));
     }
     for (std::size_t k = 0; k < floor.size(); k += 2) {
       double y = 0;
       if (At(ours, floor[k], &y))
-        apart = std::max(apart, std::fabs(y - floor[k + 1]));
+        note(i, floor[k], std::fabs(y - floor[k + 1]));
     }
   }
+  if (apartSection >= 0)
+    std::fprintf(stderr, "largest difference at station %.1f, offset %.4f\n",
+                 apartSection * kStep, apartOffset);
   std::printf("sections %d: ours %.2f s (%.0f/s), floor %.2f s (%.0f/s), ratio %.1f, elevation "
               "apart %.4f\n",
               kSections, tOurs, kSections / tOurs, tFloor, kSections / tFloor, tOurs / tFloor,
