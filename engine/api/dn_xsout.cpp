@@ -10,6 +10,9 @@
 #include "roads/xsout.h"
 
 using namespace corvex;
+// TEMPORARY
+void xs_OpenXsections(int hal, int road, int32_t *error);
+void xs_CloseXsections();
 
 namespace {
 

@@ -22,6 +22,14 @@
 
 using namespace corvex;
 
+// TEMPORARY until the station list arrives
+void xs_OpenXsections(int hal, int road, int32_t *error);
+void xs_CloseXsections();
+int xs_FindXsection(int mode, double *station, int *zone, double *length, int32_t *xline,
+                    int32_t *saved, int32_t *skip, int32_t *tmpl);
+int xs_AddStation(double length, double station, int zone, int kind, int32_t index,
+                  int32_t *error);
+
 namespace {
 
 // ---- Layout
@@ -266,6 +274,22 @@ int32_t XlineAt(double station, int zone) {
   return xline > 0 ? xline : 0;
 }
 
+// 1 when the HAL is visible at the length: the segment there, or at a node either segment.
+bool VisibleAt(Wendrel &w, double length) {
+  WendrelNode *node = nullptr;
+  double t = 0, nx = 0, ny = 0, l = length;
+  GEO_Point3d at{};
+  if (!WDRL_LocateStationWendrel(&w, &l, &node, &t, &at, &nx, &ny) || !node)
+    return false;
+  if (WDRL_VisibleSegmentWendrel(&w, node))
+    return true;
+  if (std::fabs(length - node->station) < kRoadTol && node->prev)
+    return WDRL_VisibleSegmentWendrel(&w, node->prev) != 0;
+  if (node->next && std::fabs(length - node->next->station) < kRoadTol && node->next->next)
+    return WDRL_VisibleSegmentWendrel(&w, node->next) != 0;
+  return false;
+}
+
 // A cross line at a length of the open HAL when the HAL is visible there (`made` says so);
 // false on error.
 bool XlineAtLength(int layer, double left, double right, double length, int32_t *error,
@@ -276,12 +300,7 @@ bool XlineAtLength(int layer, double left, double right, double length, int32_t 
   Wendrel *w = road_GetHalWendrel(hal, error);
   if (!w)
     return *error == 0;
-  WendrelNode *node = nullptr;
-  double t = 0, nx = 0, ny = 0;
-  GEO_Point3d at{};
-  double l = length;
-  if (!WDRL_LocateStationWendrel(w, &l, &node, &t, &at, &nx, &ny) || !node ||
-      !WDRL_VisibleSegmentWendrel(w, node))
+  if (!VisibleAt(*w, length))
     return true;
   double station = length;
   int zone = 1;
@@ -503,12 +522,15 @@ std::vector<SectionNode> PointsOnLine(Wendrel &line, const std::vector<IndexedPo
     GEO_Point3d foot{};
     if (!WDRL_LocatePointWendrel(&line, &at, &node, &t, &foot, &offset, &distance) || !node)
       continue;
-    if (std::fabs(distance) > band || !WDRL_VisibleSegmentWendrel(&line, node))
+    // At the band itself within rounding.
+    if (std::fabs(distance) > band + 1e-9 || !WDRL_VisibleSegmentWendrel(&line, node))
       continue;
     nodes.push_back({offset, foot.x, foot.y, it->z, it->record});
   }
-  std::stable_sort(nodes.begin(), nodes.end(),
-                   [](const SectionNode &a, const SectionNode &b) { return a.offset < b.offset; });
+  // Offset order; at one offset the lower record first, as the records are read.
+  std::sort(nodes.begin(), nodes.end(), [](const SectionNode &a, const SectionNode &b) {
+    return a.offset < b.offset || (a.offset == b.offset && a.record < b.record);
+  });
   return nodes;
 }
 
