@@ -10,9 +10,6 @@
 #include "roads/xsout.h"
 
 using namespace corvex;
-// TEMPORARY
-void xs_OpenXsections(int hal, int road, int32_t *error);
-void xs_CloseXsections();
 
 namespace {
 

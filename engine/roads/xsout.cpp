@@ -22,13 +22,6 @@
 
 using namespace corvex;
 
-// TEMPORARY until the station list arrives
-void xs_OpenXsections(int hal, int road, int32_t *error);
-void xs_CloseXsections();
-int xs_FindXsection(int mode, double *station, int *zone, double *length, int32_t *xline,
-                    int32_t *saved, int32_t *skip, int32_t *tmpl);
-int xs_AddStation(double length, double station, int zone, int kind, int32_t index,
-                  int32_t *error);
 
 namespace {
 
@@ -268,7 +261,7 @@ int OpenHal() {
 int32_t XlineAt(double station, int zone) {
   double s = station, length = 0;
   int z = zone;
-  int32_t xline = -1, saved = -1, skip = -1, tmpl = -1;
+  int xline = -1, saved = -1, skip = -1, tmpl = -1;
   if (!xs_FindXsection(2, &s, &z, &length, &xline, &saved, &skip, &tmpl))
     return 0;
   return xline > 0 ? xline : 0;
@@ -336,7 +329,7 @@ int xsout_Pline2Xline(int32_t pline, int32_t *error) {
   xs_XlineStation(pline, &length, &station, &zone, &found, error);
   if (*error || !found)
     return 0;
-  if (!xs_AddStation(length, station, zone, 0, pline, error))
+  if (!xs_AddStation(road_Get()->stationList, length, station, zone, 0, pline, error))
     return 0;
   return xs_MakeXline(pline, station, error) ? 1 : 0;
 }
@@ -364,7 +357,7 @@ int32_t xsout_CreateXlineAtStation(int layer, double station, int zone, double l
   const int32_t made = dntype_NewPlineRec(layer, a.x, a.y, b.x, b.y, error);
   if (*error || made <= 0)
     return -1;
-  if (!xs_AddStation(length, station, zone, 0, made, error) || *error)
+  if (!xs_AddStation(road_Get()->stationList, length, station, zone, 0, made, error) || *error)
     return -1;
   if (!xs_MakeXline(made, station, error))
     return -1;

@@ -17,13 +17,10 @@
 #include "edit/tests/edit_project.h"
 #include "roads/alignments.h"
 #include "roads/road.h"
+#include "roads/xsection.h"
 #include "roads/xsout.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
-
-// TEMPORARY
-void xs_OpenXsections(int hal, int road, int32_t *error);
-void xs_CloseXsections();
 
 using corvex::testing::CurrentProject;
 using corvex::testing::FakeHost;
