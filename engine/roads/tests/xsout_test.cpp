@@ -398,10 +398,15 @@ TEST_F(XsOut, ModelForm) {
   AtStation(250);
   SelectedPoint(1, 250, 20, 100.25);
   SelectedPoint(2, 250, -5, 101);
+  // A straight line 45 degrees off square at 500.
+  ASSERT_EQ(DN_Pline2Xline(alignment_, editrecs::Pline({{490, 10}, {510, -10}})), 0);
+  SelectedPoint(3, 495, 5, 90);
   const std::string file = dir_ / "model.txt";
   ASSERT_EQ(Run(file, "P", 0), 0);
   EXPECT_EQ(ReadFile(file), "EXIST     250.0000   -20.0000,100.2500\n"
-                            "*                    5.0000,101.0000\n");
+                            "*                    5.0000,101.0000\n"
+                            "SKEW 45.000000\n"
+                            "EXIST     500.0000   -7.0711,90.0000\n");
   // Other modes write nothing.
   ASSERT_EQ(Run(file, "P", 7), 0);
   EXPECT_EQ(ReadFile(file), "");
@@ -410,7 +415,7 @@ TEST_F(XsOut, ModelForm) {
   dir_.Write("model.txt", "older\n");
   const int32_t bent = editrecs::Pline({{400, 30}, {400, -10}, {410, -30}});
   ASSERT_EQ(DN_Pline2Xline(alignment_, bent), 0);
-  SelectedPoint(3, 400, 10, 50);
+  SelectedPoint(4, 400, 10, 50);
   FakeHost::Get().Reset();
   EXPECT_EQ(Run(file, "P", 0), -1);
   EXPECT_TRUE(Said("** Non-linear xsection"));
@@ -450,6 +455,18 @@ TEST_F(XsOut, FailuresLeaveTheOlderFileWhole) {
   struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(XsOut, AnAlignmentThatCannotBeExtended) {
+  // A closed alignment has no ends to extend: 157.
+  const int32_t ring = editrecs::Pline({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+  int32_t error = 0;
+  rec_Close(ring, &error);
+  FakeHost::Get().Reset();
+  EXPECT_EQ(DN_XsOut(1, 0, 1000, ring, 1, "P", (dir_ / "ring.txt").c_str()), -1);
+  EXPECT_EQ(Codes(), std::vector<int>{157});
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "ring.txt"));
+  EXPECT_EQ(DN_XsOut(1, 0, 1000, 99999, 1, "P", (dir_ / "none.txt").c_str()), -1);
 }
 
 TEST_F(XsOut, BareNamesGoBesideTheProject) {
