@@ -42,12 +42,15 @@ int XlineExport(int32_t alignment, int hal, Core &&core, int32_t mustExist = -1)
     if (Live(record))
       view_SetCurrent(static_cast<int>((rec_GetFlags(record) & flag::kViewMask) >>
                                        flag::kViewShift));
+    const int32_t high = rec_HighWater();
     int32_t error = 0;
     xs_OpenXsections(h, -1, &error);
     int result = 0;
     if (!error)
       result = core(h, &error);
     xs_CloseXsections();
+    if (rec_HighWater() != high)
+      dn_db_MarkDirty();
     if (made) {
       road_DeleteHal(h);
       if (d)

@@ -471,26 +471,33 @@ std::vector<StampedXline> StampXlines(int32_t alignment, int32_t *error) {
   return lines;
 }
 
-// The selected points with an elevation, by x, so that each cross line looks only at the
-// points near it.
+// The selected points with an elevation, sorted once by x and once by y, so that each cross
+// line looks only at the points in a strip along its narrower side.
 struct IndexedPoint {
   double x, y, z;
   int32_t record;
 };
 
-std::vector<IndexedPoint> SelectedPoints() {
-  std::vector<IndexedPoint> points;
+struct PointIndex {
+  std::vector<IndexedPoint> byX, byY;
+};
+
+PointIndex SelectedPoints() {
+  PointIndex index;
   for (int32_t r = 1; r <= rec_HighWater(); ++r) {
     const RecordFlagWord f = rec_GetFlags(r);
     if ((f & flag::kTypeMask) != POINT || (f & flag::kDeleted) || !(f & flag::kSelect1))
       continue;
     const auto *p = static_cast<const PointBody *>(rec_GetBody(r));
     if (p && p->z >= kXsNoElevation)
-      points.push_back({p->x, p->y, p->z, r});
+      index.byX.push_back({p->x, p->y, p->z, r});
   }
-  std::sort(points.begin(), points.end(),
+  index.byY = index.byX;
+  std::sort(index.byX.begin(), index.byX.end(),
             [](const IndexedPoint &a, const IndexedPoint &b) { return a.x < b.x; });
-  return points;
+  std::sort(index.byY.begin(), index.byY.end(),
+            [](const IndexedPoint &a, const IndexedPoint &b) { return a.y < b.y; });
+  return index;
 }
 
 // A point placed on a section: its foot on the cross line.
@@ -500,14 +507,19 @@ struct SectionNode {
 };
 
 // The points within the band of the line, in offset order (ties in the order found).
-std::vector<SectionNode> PointsOnLine(Wendrel &line, const std::vector<IndexedPoint> &points,
-                                      double band) {
+std::vector<SectionNode> PointsOnLine(Wendrel &line, const PointIndex &index, double band) {
   std::vector<SectionNode> nodes;
   const GEO_Rect &e = line.extents;
-  auto it = std::lower_bound(points.begin(), points.end(), e.xmin - band,
-                             [](const IndexedPoint &p, double x) { return p.x < x; });
-  for (; it != points.end() && it->x <= e.xmax + band; ++it) {
-    if (it->y < e.ymin - band || it->y > e.ymax + band)
+  const double xmin = e.xmin - band, xmax = e.xmax + band;
+  const double ymin = e.ymin - band, ymax = e.ymax + band;
+  const bool alongY = ymax - ymin < xmax - xmin;
+  const std::vector<IndexedPoint> &strip = alongY ? index.byY : index.byX;
+  auto it = std::lower_bound(strip.begin(), strip.end(), alongY ? ymin : xmin,
+                             [alongY](const IndexedPoint &p, double v) {
+                               return (alongY ? p.y : p.x) < v;
+                             });
+  for (; it != strip.end() && (alongY ? it->y : it->x) <= (alongY ? ymax : xmax); ++it) {
+    if (it->x < xmin || it->x > xmax || it->y < ymin || it->y > ymax)
       continue;
     const GEO_Point at{it->x, it->y};
     WendrelNode *node = nullptr;
@@ -607,7 +619,7 @@ int xsout_XsOut(double band, double firstStation, double lastStation, int32_t al
 
   host_ShowText("Storing cross section points . . .");
   const double from = std::max(firstStation, begin), to = std::min(lastStation, end);
-  const std::vector<IndexedPoint> points = SelectedPoints();
+  const PointIndex points = SelectedPoints();
   long used = 0;
   int sections = 0;
   double current = from - kRoadTol, lastSkew = 0;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -221,15 +222,14 @@ TEST_F(XsOut, CrossLineRecords) {
   char name[96] = {};
   int kind = 0;
   double first = 0, second = 0;
-  dntype_PlineGetHeader(r, name, &kind, &first, &second);
-  EXPECT_STREQ(name, "XLINE");
-  EXPECT_EQ(kind, 1);
-  EXPECT_EQ(first, 250);
-  EXPECT_EQ(second, -9.99e29);
   uint32_t group = 0;
+  dntype_PlineGetHeader(r, name, &kind, &first, &second);
   rec_GetGroup(r, &group);
-  EXPECT_EQ(static_cast<int32_t>(group), alignment_);
-  EXPECT_EQ(rec_GetFlags(r) & corvex::flag::kViewMask, 0);
+  // Name, pline kind, station, unset second elevation, alignment record, no view bits.
+  EXPECT_EQ(std::make_tuple(std::string(name), kind, first, second, group,
+                            rec_GetFlags(r) & corvex::flag::kViewMask),
+            std::make_tuple(std::string("XLINE"), 1, 250.0, -9.99e29,
+                            static_cast<uint32_t>(alignment_), 0));
   // Square to the HAL from 10 left (+y) to 15 right.
   ASSERT_EQ(dntype_PlineCpCount(r), 2);
   double x = 0, y = 0;
@@ -375,6 +375,20 @@ TEST_F(XsOut, PointsNearTheCrossLine) {
   // Offsets, stations and names.
   ASSERT_EQ(Run(file, ".2O X 4D|"), 0);
   EXPECT_EQ(ReadFile(file).substr(0, 23), "-20.00 250.000000 IP  |");
+}
+
+TEST_F(XsOut, AlignmentAlongY) {
+  // Cross lines along x: the points are looked up by y. Right of +y is +x.
+  const int32_t north = editrecs::Pline({{0, 0}, {0, 1000}});
+  int32_t hal = -1, error = 0, r = -1;
+  ASSERT_EQ(DN_SaveHal(0, north, "N", &hal, &error), 0);
+  ASSERT_EQ(DN_CreateXlineAtStation(250, 30, 30, 0, north, hal, &r), 0);
+  SelectedPoint(1, 20, 250.5, 10);
+  SelectedPoint(2, -7, 249.25, 11);
+  SelectedPoint(3, 20, 251.5, 12); // beyond the band
+  const std::string file = dir_ / "north.txt";
+  ASSERT_EQ(DN_XsOut(1, 0, 1000, north, 1, "P,.3O", file.c_str()), 0);
+  EXPECT_EQ(ReadFile(file), "2,-7.000\n1,20.000\n");
 }
 
 TEST_F(XsOut, CrossLinesInStationOrderAndRestamped) {
