@@ -33,18 +33,23 @@ void DrapeToProfile(RoadSurface &s, Wendrel *w, int32_t *error) {
   WDRL_ComputeMinmaxWendrel(w);
 }
 
-// The y of a profile at x, linear between nodes; 0 outside.
-double DepthAt(const Wendrel &w, double x) {
+} // namespace
+
+int road_ProfileY(const Wendrel &w, double x, double *y) {
   for (const WendrelNode *n = w.first; n && n->next; n = n->next) {
     const GEO_Point3d &a = n->point, &b = n->next->point;
-    if (x < std::min(a.x, b.x) - 1e-9 || x > std::max(a.x, b.x) + 1e-9)
+    const double lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
+    if (x < lo - 1e-9 || x > hi + 1e-9)
       continue;
-    return std::fabs(b.x - a.x) < 1e-12 ? a.y : a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x);
+    *y = hi - lo < 1e-12 ? a.y : a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x);
+    return 1;
   }
-  return w.first ? w.first->point.y : 0;
+  if (w.first && w.first == w.last && std::fabs(w.first->point.x - x) < 1e-9) {
+    *y = w.first->point.y;
+    return 1;
+  }
+  return 0;
 }
-
-} // namespace
 
 void road_SliceSurface(int road, int index, const Wendrel *before, Wendrel *w,
                        int32_t *error) {
@@ -73,15 +78,22 @@ void road_SliceSurface(int road, int index, const Wendrel *before, Wendrel *w,
   int err = 0;
   WDRL_CopyWendrel(w, before, &err);
   if (!err) {
-    const GEO_Rect range{depth.extents.xmin, -kClipReach, depth.extents.xmax, kClipReach};
+    GEO_Rect range{depth.first->point.x, -kClipReach, depth.first->point.x, kClipReach};
+    for (const WendrelNode *n = depth.first; n; n = n->next) {
+      range.xmin = std::min(range.xmin, n->point.x);
+      range.xmax = std::max(range.xmax, n->point.x);
+    }
     WDRL_RectClipWendrel(&range, -1, w, &err);
   }
   if (err) {
     WDRL_DeleteWendrel(w);
     *error = 1;
   } else {
-    for (WendrelNode *n = w->first; n; n = n->next)
-      n->point.y -= DepthAt(depth, n->point.x);
+    for (WendrelNode *n = w->first; n; n = n->next) {
+      double d = 0;
+      road_ProfileY(depth, n->point.x, &d);
+      n->point.y -= d;
+    }
     WDRL_ComputeMinmaxWendrel(w);
   }
   WDRL_DeleteWendrel(&depth);

@@ -89,6 +89,8 @@ int road_GetSurfaceFlag4(int road, int index);
 // (at least two nodes, else nothing) within the model, lowered by the depths.
 void road_SliceSurface(int road, int index, const Wendrel *before, Wendrel *w,
                        int32_t *error);
+// The y of a profile at x, linear between its nodes; 0 outside its x range.
+int road_ProfileY(const Wendrel &w, double x, double *y);
 
 // ---- Materials
 int road_GetNumberMaterials();

@@ -54,23 +54,6 @@ struct Extents {
   }
 };
 
-// The y of a profile at x (linear between its nodes); false outside its x range.
-bool ProfileY(const Wendrel &w, double x, double *y) {
-  for (const WendrelNode *n = w.first; n && n->next; n = n->next) {
-    const GEO_Point3d &a = n->point, &b = n->next->point;
-    const double lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
-    if (x < lo - 1e-9 || x > hi + 1e-9)
-      continue;
-    *y = hi - lo < 1e-12 ? a.y : a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x);
-    return true;
-  }
-  if (w.first && w.first == w.last && std::fabs(w.first->point.x - x) < 1e-9) {
-    *y = w.first->point.y;
-    return true;
-  }
-  return false;
-}
-
 // A saved point list as a section Wendrel, in offset order (points closer than the
 // tolerance keep their order).
 void SavedSurfaceToWendrel(const PointList &list, const RoadSurface &s, Wendrel &w,
@@ -118,12 +101,12 @@ void InterpolateSavedSurface(Xsection &x, int i, const RoadSurface &s, const Poi
     between(wa.first->point, wb.first->point);
     for (const WendrelNode *n = wa.first; n; n = n->next) {
       double y = 0;
-      if (ProfileY(wb, n->point.x, &y))
+      if (road_ProfileY(wb, n->point.x, &y))
         insert(n->point.x, n->point.y + r * (y - n->point.y));
     }
     for (const WendrelNode *n = wb.first; n; n = n->next) {
       double y = 0;
-      if (ProfileY(wa, n->point.x, &y))
+      if (road_ProfileY(wa, n->point.x, &y))
         insert(n->point.x, y + r * (n->point.y - y));
     }
     between(wa.last->point, wb.last->point);
@@ -379,7 +362,7 @@ int xs_GetXsection(int allowAny, double *station, int zone, Xsection &x, int32_t
     x.extents = extents.r;
   // 9. The cross line reaches on.
   if (x.crossLine.first) {
-    double begin = 0, end = 0;
+    double begin = x.crossLine.first->station, end = x.crossLine.last->station;
     WDRL_ExtendWendrel(&x.crossLine, kCrossLineReach, &begin, &end);
   }
   // 10. The surface roles; what was built here counts as unmodified.

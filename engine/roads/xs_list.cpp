@@ -179,7 +179,7 @@ int xs_OpenXsections(int hal, int road, int32_t *error) {
       // A HAL alone: visible from end to end and, unless splined, reaching on.
       WDRL_PutVisibleWendrel(w->first, w->last, 1);
       if (!WDRL_SplinedWendrel(w)) {
-        double begin = 0, end = 0;
+        double begin = w->first->station, end = w->last->station;
         WDRL_ExtendWendrel(w, kHalAloneExtension, &begin, &end);
       }
     }
