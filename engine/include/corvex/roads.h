@@ -632,6 +632,35 @@ CORVEX_API int DN_RDExportTemplate(RdFile *file, int32_t road, int32_t roadway, 
 CORVEX_API int DN_RDImportTemplate(double station, RdFile *file, int32_t road, int32_t roadway,
                                    int32_t side, int32_t zone);
 
+/* ---- Cross lines: pline records named "XLINE" across a HAL, and the cross-section text
+   file. The creators take an alignment record and a HAL index; a negative HAL index uses the
+   record's HAL, or a scratch HAL made for the call and deleted again. Their codes go to the
+   host's error callback. */
+/* 0 when the pline became a cross line of the alignment's HAL (it must cross it). */
+CORVEX_API int DN_Pline2Xline(int32_t alignment, int32_t pline);
+/* The cross line at the station (the existing one, or a new line square to the HAL from
+   -left to +right on the layer) into *record. */
+CORVEX_API int DN_CreateXlineAtStation(double station, double left, double right,
+                                       int32_t layer, int32_t alignment, int32_t hal,
+                                       int32_t *record);
+/* The same at the station of a point; code 132 when it does not project onto the HAL. */
+CORVEX_API int DN_CreateXlineAtPoint(double x, double y, double left, double right,
+                                     int32_t layer, int32_t alignment, int32_t hal,
+                                     int32_t *record);
+/* One cross line per HAL node between the stations (nodes closer than 0.001 give one). */
+CORVEX_API int DN_CreateXlinesAtHalPts(double first, double last, double left, double right,
+                                       int32_t layer, int32_t alignment, int32_t hal);
+/* Cross lines at the interval, restarting at each station equation. */
+CORVEX_API int DN_CreateXlinesAtInterval(double first, double last, double left,
+                                         double right, double interval, int32_t layer,
+                                         int32_t alignment, int32_t hal);
+/* Writes the selected points within the band of every cross line of the alignment between
+   the stations: mode 1 in the column layout (letters P D E N Z O X S, quoted text), mode 0 in
+   the ground-model form. A bare file name goes to the project's folder; the file is
+   replaced only when the run succeeds. Codes 14, 159, 157, 11 and 1 go to the host. */
+CORVEX_API int DN_XsOut(double band, double first, double last, int32_t alignment,
+                        int32_t mode, const char *layout, const char *file);
+
 /* (end of section) */
 
 #ifdef __cplusplus
