@@ -116,6 +116,12 @@ CORVEX_API int DN_DtmSlopeArea(const double *table, int32_t layer, int32_t count
 CORVEX_API int DN_ModelDtmPts(int32_t layer, int32_t *count);
 /* Where the ray from a point record (direction from +x and vertical angle in radians) first
    meets the model: a point on the result layer (24 the base has no elevation, 34 no hit). */
+/* Ground sections of the alignment record over the model of `layer` as a text file: placement
+   0 where the alignment crosses model edges, 1 at the cross-section settings' interval (and
+   nodes), 2 at the cross lines; format 0 the model form, 1 through the column layout. The
+   file is replaced only after a clean finish. Reports with module "dn_dtm". */
+CORVEX_API int DN_XsectionDump(int32_t record, int32_t layer, int32_t placement, int32_t format,
+                               const char *layout, const char *file);
 CORVEX_API int DN_ModelDtmShot(double direction, double vertical, int32_t dtmLayer,
                                int32_t baseRecord, int32_t resultLayer, char mode, int32_t *hit);
 

@@ -15,6 +15,10 @@
 #include "core/records/sets.h"
 #include "corvex.h"
 #include "dtm_fixture.h"
+#include "edit/tests/edit_project.h"
+#include "core/records/plines.h"
+#include "terrain/model.h"
+#include "testing/engine_fixture.h"
 #include "terrain/dtm.h"
 #include "wendrel.h"
 
@@ -326,4 +330,126 @@ TEST_F(DtmModelQueries, RaysToTheGround) {
   EXPECT_EQ(DN_ModelDtmShot(0, 3 * kPi / 4, layer_, 9999, result, 'A', &hit), -1);
 }
 
+// ---- Ground sections along an alignment: y = 50 across the plane, HAL along +x.
+
+class DtmSections : public DtmModelQueries {
+protected:
+  void SetUp() override {
+    DtmModelQueries::SetUp();
+    Grid(Plane);
+    Link();
+    alignment_ = editrecs::Pline({{0, 50}, {60, 50}, {100, 50}});
+    int32_t error = 0;
+    ASSERT_EQ(DN_SaveHal(0, alignment_, "CL", &hal_, &error), 0);
+    ASSERT_EQ(DN_SetXSettings(40, 20, 20, 10, 90, 0), 0);
+  }
+  std::string Dump(int placement, int format, const char *layout, int expected = 0) {
+    const std::string file = dir_ / "ground.txt";
+    EXPECT_EQ(DN_XsectionDump(alignment_, layer_, placement, format, layout, file.c_str()), expected);
+    return corvex::testing::ReadFile(file);
+  }
+  // The model form of a section across the plane: the ends at offsets -20 and 20 (a plane
+  // keeps only them), z = 20 + 0.1 s - 0.2 offset.
+  static std::string Section(double s) {
+    char text[160];
+    std::snprintf(text, sizeof text, "EXIST %12.4f   -20.0000,%.4f\n%-20s 20.0000,%.4f\n", s,
+                  24 + 0.1 * s, "*", 16 + 0.1 * s);
+    return text;
+  }
+  corvex::testing::TempDir dir_;
+  int32_t alignment_ = 0, hal_ = -1;
+};
+
+TEST_F(DtmSections, DumpAtTheIntervalAndAtAlignmentNodes) {
+  EXPECT_EQ(Dump(1, 0, ""), Section(10) + Section(50) + Section(90));
+  // The first line written by hand, to pin the form.
+  EXPECT_EQ(Section(10).substr(0, 38), "EXIST      10.0000   -20.0000,25.0000\n");
+  ASSERT_EQ(DN_SetXSettings(40, 20, 20, 10, 90, 1), 0);
+  EXPECT_EQ(Dump(1, 0, ""), Section(10) + Section(50) + Section(60) + Section(90));
+  // Through a layout: one line a node, offset then elevation.
+  ASSERT_EQ(DN_SetXSettings(80, 20, 20, 10, 90, 0), 0);
+  EXPECT_EQ(Dump(1, 1, "O,8.2Z"),
+            "-20.000000,   25.00\n20.000000,   17.00\n-20.000000,   33.00\n20.000000,   25.00\n");
+}
+
+TEST_F(DtmSections, DumpAtCrossLinesAndItsRefusals) {
+  // No cross lines at all: 1109, and the file is not made.
+  EXPECT_EQ(Dump(2, 0, "", -1), "");
+  EXPECT_EQ(LastError(), 1109);
+  int32_t record = 0;
+  ASSERT_EQ(DN_CreateXlineAtStation(50, 20, 20, 0, alignment_, hal_, &record), 0);
+  EXPECT_EQ(Dump(2, 0, ""), Section(50));
+  EXPECT_EQ(LastError(), 0);
+  // A bad layout (two Z columns) or a folder that does not exist: the older file stays.
+  EXPECT_EQ(Dump(2, 1, "Z,Z", -1), Section(50));
+  EXPECT_EQ(LastError(), 159);
+  const std::string lost = dir_ / "none/ground.txt";
+  EXPECT_EQ(DN_XsectionDump(alignment_, layer_, 2, 0, "", lost.c_str()), -1);
+  EXPECT_EQ(LastError(), 10);
+  EXPECT_EQ(DN_XsectionDump(99999, layer_, 2, 0, "", lost.c_str()), -1);
+}
+
+TEST_F(DtmSections, DumpAtModelEdges) {
+  // Along y = 40 the alignment crosses the columns' edges at x = 25, 50, 75 and one diagonal
+  // in each cell.
+  const int32_t low = editrecs::Pline({{0, 40}, {100, 40}});
+  int32_t hal = -1, error = 0;
+  ASSERT_EQ(DN_SaveHal(0, low, "LOW", &hal, &error), 0);
+  const std::string file = dir_ / "edges.txt";
+  ASSERT_EQ(DN_XsectionDump(low, layer_, 0, 0, "", file.c_str()), 0);
+  std::vector<double> stations;
+  const std::string text = corvex::testing::ReadFile(file);
+  for (std::size_t at = text.find("EXIST"); at != std::string::npos; at = text.find("EXIST", at + 1))
+    stations.push_back(std::atof(text.c_str() + at + 5));
+  ASSERT_EQ(stations.size(), 7u) << text;
+  for (double x : {25.0, 50.0, 75.0})
+    EXPECT_TRUE(std::any_of(stations.begin(), stations.end(), [&](double s) { return std::fabs(s - x) < 1e-3; })) << x;
+  EXPECT_TRUE(std::is_sorted(stations.begin(), stations.end()));
+  EXPECT_GE(stations.front(), 10 - 1e-3);
+  EXPECT_LE(stations.back(), 90 + 1e-3);
+  // The slice points of the search are gone again.
+  for (int32_t r = 1; r <= rec_HighWater(); ++r)
+    if (RecordBody *b = rec_GetBody(r))
+      EXPECT_GE(b->h.layer, 0) << r;
+}
+
+TEST_F(DtmSections, SheetSectionAtTheNextCrossLine) {
+  // On a record no HAL uses: the cross line comes from a scratch HAL that goes again.
+  const int32_t bare = editrecs::Pline({{0, 50}, {100, 50}});
+  int32_t record = 0;
+  ASSERT_EQ(DN_CreateXlineAtStation(50, 20, 20, 0, bare, -1, &record), 0);
+  int32_t hals = 0;
+  DN_GetNumberHals(&hals);
+  const int sheet = NewLayer("SHEET");
+  double station = 30;
+  int32_t pline = 0;
+  ASSERT_EQ(model_GenerateSheetXsection(bare, sheet, 100, -15, 15, 1, &station, &pline), 0);
+  EXPECT_EQ(station, 50);
+  ASSERT_GT(pline, 0);
+  int32_t after = 0;
+  DN_GetNumberHals(&after);
+  EXPECT_EQ(after, hals);
+  EXPECT_EQ(rec_GetBody(pline)->h.layer, sheet);
+  EXPECT_EQ((rec_GetFlags(pline) & corvex::flag::kViewMask) >> corvex::flag::kViewShift, 2u);
+  uint32_t group = 0;
+  rec_GetGroup(pline, &group);
+  EXPECT_EQ(group, static_cast<uint32_t>(bare));
+  char name[96] = {};
+  double begin = 0, elevation = 0;
+  int kind = 0;
+  dntype_PlineGetHeader(pline, name, &kind, &begin, &elevation);
+  EXPECT_STREQ(name, "GROUND");
+  EXPECT_EQ(begin, 50);
+  // Cut at the offsets and draped: (50, 65) and (50, 35) on the plane.
+  ASSERT_EQ(dntype_PlineCpCount(pline), 2);
+  double x = 0, y = 0;
+  dntype_PlineGetCp(pline, 1, &x, &y);
+  EXPECT_NEAR(x, 50, 1e-6);
+  EXPECT_NEAR(std::fabs(y - 50), 15, 1e-6);
+  // Past the end station by more than 0.0001: nothing.
+  station = 30;
+  EXPECT_NE(model_GenerateSheetXsection(bare, sheet, 49.9998, -15, 15, 1, &station, &pline), 0);
+}
+
 } // namespace
+
