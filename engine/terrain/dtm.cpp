@@ -34,6 +34,7 @@ constexpr uint32_t kHullBit = 1u << 27;
 constexpr uint32_t kNoModelBit = 1u << 26;
 constexpr uint32_t kBreakBit = 1u << 27;
 constexpr uint32_t kCurveMarker = 1u << 26;
+constexpr uint32_t kDrainBits = 3u << 30; // a point's sink bit and walk mark
 constexpr double kUnset = -9.99e29;
 
 LinkGroup *Settings() {
@@ -99,6 +100,7 @@ bool WriteRing(int32_t record, const uint32_t *words, std::size_t count, bool hu
   auto *p = static_cast<PointBody *>(nb);
   std::copy(words, words + count, p->Links());
   p->number = hull ? (p->number | kHullBit) : (p->number & ~kHullBit);
+  p->number &= ~kDrainBits; // the drainage marks belong to the old rings
   if (!keepReference)
     p->h.link = 0;
   return true;
@@ -149,7 +151,7 @@ void ClearRing(int32_t record) {
   if (RecordBody *nb = rec_Modify(record, 16, 0, &e))
     p = static_cast<PointBody *>(nb);
   p->h.count = 0;
-  p->number |= kHullBit;
+  p->number = (p->number | kHullBit) & ~kDrainBits;
   p->h.link = 0;
 }
 
@@ -1181,18 +1183,25 @@ void dtm_DtmEdge(int layer, int32_t hullPoint, int32_t *setRecord, int32_t *erro
     *error = -1;
     return;
   }
+  *setRecord = dtm_PointsToSets(layer, hull, error);
+}
+
+int32_t dtm_PointsToSets(int layer, std::vector<int32_t> &points, int32_t *error) {
+  *error = 0;
   constexpr std::size_t kSetLimit = 3900;
-  for (std::size_t first = 0; first + 1 < hull.size();) {
-    std::size_t count = std::min(hull.size() - first, kSetLimit + 1);
+  int32_t last = 0;
+  for (std::size_t first = 0; first + 1 < points.size();) {
+    std::size_t count = std::min(points.size() - first, kSetLimit + 1);
     int32_t e = 0;
-    int32_t r = dntype_NewSetRec(layer, static_cast<int>(count), hull.data() + first, &e);
+    int32_t r = dntype_NewSetRec(layer, static_cast<int>(count), points.data() + first, &e);
     if (!r) {
       *error = e ? e : 1;
-      return;
+      return last;
     }
-    *setRecord = r;
+    last = r;
     first += count - 1;
   }
+  return last;
 }
 
 void dtm_RingToWendrel(int32_t hullPoint, Wendrel *w, int32_t *error) {

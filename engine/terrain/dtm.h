@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "wendrel.h"
 
@@ -62,6 +63,9 @@ void dtm_FreeSlicePts(int32_t head);
 // The hull from `hullPoint` as set records on `layer` (a new set after 3900 points); the
 // last set made.
 void dtm_DtmEdge(int layer, int32_t hullPoint, int32_t *setRecord, int32_t *error);
+// The points as set records on `layer`, a new set taking over from the last point after
+// 3900 points; the last set made (0 with *error when one could not be made).
+int32_t dtm_PointsToSets(int layer, std::vector<int32_t> &points, int32_t *error);
 // The closed hull from `hullPoint` as line segments of `w` (deleted on failure).
 void dtm_RingToWendrel(int32_t hullPoint, Wendrel *w, int32_t *error);
 

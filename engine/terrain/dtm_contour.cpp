@@ -699,8 +699,9 @@ std::vector<uint32_t> ChainPositions(const std::vector<double> &z) {
   return order;
 }
 
-// Sorts the points by elevation, stably.
-void ChainOrder(std::vector<PointBody *> &list) {
+} // namespace
+
+void dtm_ChainOrder(std::vector<PointBody *> &list) {
   std::vector<double> z(list.size());
   for (std::size_t k = 0; k < list.size(); ++k)
     z[k] = list[k]->z;
@@ -710,6 +711,8 @@ void ChainOrder(std::vector<PointBody *> &list) {
     sorted[k] = list[order[k]];
   list.swap(sorted);
 }
+
+namespace {
 
 // The layer's model points (marked by the link) in chain order, as arrays; the chain runs
 // in the arrays, so the reference-point words keep the 0 the link left.
@@ -742,7 +745,7 @@ std::vector<PointBody *> dtm_ElevationChain() {
     if (b && b->Type() == POINT && b->h.link == 1)
       list.push_back(static_cast<PointBody *>(b));
   }
-  ChainOrder(list);
+  dtm_ChainOrder(list);
   for (std::size_t k = 0; k < list.size(); ++k)
     list[k]->h.link = k + 1 < list.size() ? (list[k + 1]->number & terrain::kLinkNumberBits) : 0;
   return list;

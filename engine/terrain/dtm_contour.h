@@ -18,6 +18,9 @@ struct PointBody;
 void dtm_SortByElevation(int32_t *lowest, int32_t *highest, int32_t *count);
 // The same chain as bodies, lowest first.
 std::vector<PointBody *> dtm_ElevationChain();
+// Sorts bodies given in descending record order into the chain's order: ascending
+// elevation, equal ones keeping their order.
+void dtm_ChainOrder(std::vector<PointBody *> &list);
 
 // Contours of the model on `dtmLayer` on the minor and major layers, from the contour
 // settings; `single` makes one contour at `elevation`, major by `major`. 0, or -1 with

@@ -47,6 +47,16 @@ CORVEX_API int DN_SurfaceRotate(double x1, double y1, double z1, double x2, doub
                                 double z2, double rightSlope, double leftSlope,
                                 int32_t relative);
 
+/* Drainage: one closed set record on the output layer per sink of the layer's model that
+   is left once the sinks shallower than `depth` have spilled, each tracing the boundary of
+   its drainage area from its lowest point; the depth is kept for the next run. The set of
+   the drainage area that holds (x, y), with its elevation range as a message ("Drainage not
+   found" and -1 when there is none). -1 for equal layers, a locked (or, for the boundary
+   sets, invalid) output layer, a negative depth or a failed run, reported with module
+   "dn_dtm" (100: the point lies outside the model). */
+CORVEX_API int DN_DtmBoundaryDrainage(double depth, int32_t layer, int32_t output);
+CORVEX_API int DN_ModelPtDrain(int32_t layer, int32_t output, double x, double y);
+
 /* Contours of the model on a layer, from the contour settings, as PLINE records on the minor
    and major layer in the view (labels as TEXT records beside them); one contour at an
    elevation, major when `major` is nonzero. -1 for a locked layer (message 160, nothing
