@@ -9,6 +9,7 @@
 #include "core/records/rec_body.h"
 #include "core/runtime/host.h"
 #include "terrain/dtm.h"
+#include "terrain/each_triangle.h"
 #include "terrain/point_table.h"
 
 using namespace corvex;
@@ -52,38 +53,7 @@ double ClampedIntegral(const double x[3], const double y[3], const double f[3], 
   return a * PlanArea(x, y) + PositiveVolume(x, y, fa) - PositiveVolume(x, y, fb);
 }
 
-// Every triangle of the model on `layer` once, from its lowest-numbered point; false when
-// the host stopped the walk.
-template <class Each> bool EachTriangle(int layer, Each &&each) {
-  RecordTable *t = rec_Table();
-  if (!t)
-    return true;
-  terrain::PointTable pts;
-  for (int32_t r = 1; r <= t->highWater; ++r) {
-    if (!(t->flags[static_cast<std::size_t>(r)] & flag::kBit11))
-      continue;
-    RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
-    if (!b || b->Type() != POINT || b->h.layer != layer)
-      continue;
-    if (host_CheckEscape())
-      return false;
-    auto *p = static_cast<PointBody *>(b);
-    const terrain::RingView ring = terrain::RingOf(p);
-    const auto self = static_cast<int32_t>(p->number & terrain::kLinkNumberBits);
-    const int pairs = ring.hull ? ring.count - 1 : ring.count;
-    for (int i = 0; i < pairs; ++i) {
-      const int32_t na = terrain::LinkPt(ring, i), nc = terrain::LinkPt(ring, (i + 1) % ring.count);
-      if (na < self || nc < self)
-        continue;
-      const PointBody *a = pts.Body(na), *c = pts.Body(nc);
-      if (!a || !c)
-        continue;
-      const PointBody *v[3] = {p, a, c};
-      each(v);
-    }
-  }
-  return true;
-}
+using terrain::EachTriangle;
 
 // Band volumes of one triangle: the triangle moved by `step` (toward zero) band by band.
 void Distribute(const double x[3], const double y[3], const double v[3], double step,
