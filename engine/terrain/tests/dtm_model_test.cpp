@@ -389,6 +389,21 @@ TEST_F(DtmSections, DumpAtCrossLinesAndItsRefusals) {
   EXPECT_EQ(DN_XsectionDump(99999, layer_, 2, 0, "", lost.c_str()), -1);
 }
 
+TEST_F(DtmSections, SkewedAndNonLinearCrossLines) {
+  // A cross line through (50, 50) from (40, 70) to (60, 30): 26.565051 degrees off the
+  // normal, its ends 22.3607 from the HAL at 28 and 22.
+  ASSERT_EQ(DN_Pline2Xline(alignment_, editrecs::Pline({{40, 70}, {60, 30}})), 0);
+  EXPECT_EQ(Dump(2, 0, ""), "SKEW 26.565051\nEXIST      50.0000   -22.3607,28.0000\n" +
+                                std::string("*") + std::string(20, ' ') + "22.3607,22.0000\n");
+  // A bent one at 70 stops the dump with error 1; the older file stays.
+  ASSERT_EQ(DN_Pline2Xline(alignment_, editrecs::Pline({{60, 70}, {70, 50}, {90, 40}})), 0);
+  const std::string before = corvex::testing::ReadFile(dir_ / "ground.txt");
+  EXPECT_EQ(Dump(2, 0, "", -1), before);
+  EXPECT_EQ(LastError(), 1);
+  auto &lines = corvex::testing::FakeHost::Get().textLines;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "** Non-linear xsection"), lines.end());
+}
+
 TEST_F(DtmSections, DumpAtModelEdges) {
   // Along y = 40 the alignment crosses the columns' edges at x = 25, 50, 75 and one diagonal
   // in each cell.
