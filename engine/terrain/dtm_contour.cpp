@@ -384,18 +384,17 @@ bool ModelOfLayer(int dtmLayer, std::size_t expected, Model *m) {
   try {
     const NumberSlot slotOf(*t);
     struct Gathered {
-      double x, y;
+      double x, y, z;
       uint32_t first;
+      int32_t slot;
       uint16_t count;
       uint8_t hull;
     };
     std::vector<Gathered> g;
     std::vector<double> gz;
-    std::vector<int32_t> gslot;
     std::vector<uint32_t> words;
     g.reserve(expected);
     gz.reserve(expected);
-    gslot.reserve(expected);
     words.reserve(6 * expected + 64);
     // chain position by number slot, -1 for no model point; first "seen" marks
     std::vector<int32_t> chainOf(slotOf.Size(), -1);
@@ -418,16 +417,13 @@ bool ModelOfLayer(int dtmLayer, std::size_t expected, Model *m) {
         continue; // a number the table cannot hold, or held by a point read already
       chainOf[static_cast<std::size_t>(s)] = 0;
       const terrain::RingView ring = terrain::RingOf(p);
-      g.push_back({p->x, p->y, static_cast<uint32_t>(words.size()), static_cast<uint16_t>(ring.count),
-                   static_cast<uint8_t>((p->number & terrain::kPtHullBit) ? 1 : 0)});
+      g.push_back({p->x, p->y, p->z, static_cast<uint32_t>(words.size()), static_cast<int32_t>(s),
+                   static_cast<uint16_t>(ring.count), static_cast<uint8_t>((p->number & terrain::kPtHullBit) ? 1 : 0)});
       gz.push_back(p->z);
-      gslot.push_back(static_cast<int32_t>(s));
       words.insert(words.end(), ring.links, ring.links + ring.count);
     }
     const std::size_t n = g.size();
     const std::vector<uint32_t> order = ChainPositions(gz); // chain position -> read order
-    for (std::size_t c = 0; c < n; ++c)
-      chainOf[static_cast<std::size_t>(gslot[order[c]])] = static_cast<int32_t>(c);
     m->x.resize(n);
     m->y.resize(n);
     m->z.resize(n);
@@ -438,39 +434,49 @@ bool ModelOfLayer(int dtmLayer, std::size_t expected, Model *m) {
     m->nbr.resize(words.size());
     m->kind.resize(words.size());
     m->mark.assign(words.size(), 0);
-    for (std::size_t c = 0; c < n; ++c)
-      m->z[c] = gz[order[c]];
+    // The points in chain order, where their rings start among the words read.
+    std::vector<uint32_t> from(n);
     uint32_t at = 0;
     for (std::size_t c = 0; c < n; ++c) {
-      // The reads ahead are scattered: ask for them early.
       if (c + 16 < n)
         __builtin_prefetch(&g[order[c + 16]]);
-      if (c + 8 < n)
-        __builtin_prefetch(&words[g[order[c + 8]].first]);
-      if (c + 4 < n) {
-        const Gathered &f = g[order[c + 4]];
-        for (uint32_t i = 0; i < f.count; ++i)
-          if (const int64_t s = slotOf(words[f.first + i]); s >= 0)
-            __builtin_prefetch(&chainOf[static_cast<std::size_t>(s)]);
-      }
       const Gathered &e = g[order[c]];
+      chainOf[static_cast<std::size_t>(e.slot)] = static_cast<int32_t>(c);
       m->x[c] = e.x;
       m->y[c] = e.y;
+      m->z[c] = e.z;
       m->hull[c] = e.hull;
       m->first[c] = at;
+      from[c] = e.first;
+      at += e.count;
+    }
+    m->first[n] = at;
+    // Each link word becomes its neighbour's chain position (plus 1, 0 for none) above its
+    // kind and break bit.
+    constexpr std::size_t kAhead = 32;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      if (k + kAhead < words.size())
+        if (const int64_t s = slotOf(words[k + kAhead]); s >= 0)
+          __builtin_prefetch(&chainOf[static_cast<std::size_t>(s)]);
+      const uint32_t word = words[k];
+      const int64_t s = slotOf(word);
+      const int32_t q = s < 0 ? -1 : chainOf[static_cast<std::size_t>(s)];
+      words[k] = static_cast<uint32_t>(q + 1) << 3 | ((word >> 28) & 3u) | ((word & kBreakLink) ? 4u : 0u);
+    }
+    for (std::size_t c = 0; c < n; ++c) {
+      if (c + 16 < n)
+        __builtin_prefetch(&words[from[c + 16]]);
       double top = -1e300;
-      for (uint32_t i = 0; i < e.count; ++i, ++at) {
-        const uint32_t word = words[e.first + i];
-        const int64_t s = slotOf(word);
-        const int32_t q = s < 0 ? -1 : chainOf[static_cast<std::size_t>(s)];
-        m->nbr[at] = q;
-        m->kind[at] = static_cast<uint8_t>(((word >> 28) & 3u) | ((word & kBreakLink) ? 4u : 0u));
+      const uint32_t *ring = &words[from[c]];
+      for (uint32_t i = 0, end = m->first[c + 1] - m->first[c]; i < end; ++i) {
+        const int32_t q = static_cast<int32_t>(ring[i] >> 3) - 1;
+        m->nbr[m->first[c] + i] = q;
+        m->kind[m->first[c] + i] = static_cast<uint8_t>(ring[i] & 7u);
         if (q >= 0)
           top = std::max(top, m->z[static_cast<std::size_t>(q)]);
       }
       m->top[c] = top;
     }
-    m->first[n] = at;
   } catch (const std::bad_alloc &) {
     return false;
   }
@@ -1023,6 +1029,10 @@ int dtm_GenerateContours(int dtmLayer, int minorLayer, int majorLayer, int singl
                            run.style.widthRatio > 0.0001;
   Tracer tracer(m, s.smoothing);
   std::vector<TraceNode> nodes;
+  std::vector<int32_t> hullAt; // the hull points' chain positions
+  for (int32_t p = 0; p < m.Count(); ++p)
+    if (m.hull[static_cast<std::size_t>(p)])
+      hullAt.push_back(p);
   int32_t start = 0, end = 0;         // this level's search range
   int32_t lastStart = 0, lastEnd = 0; // the previous level's
   const auto levels = static_cast<int64_t>(c1 - c0 + 1);
@@ -1040,33 +1050,40 @@ int dtm_GenerateContours(int dtmLayer, int minorLayer, int majorLayer, int singl
     end = std::max(end, start);
     while (end < m.Count() && !Above(m.z[static_cast<std::size_t>(end)], z))
       ++end;
-    // b. open contours from the hull, c. closed ones
-    for (int pass = 0; pass < 2 && !*error; ++pass) {
-      for (int32_t p = start; p < end && !*error; ++p) {
-        const auto pk = static_cast<std::size_t>(p);
-        if (m.done[pk] || (pass == 0 && !m.hull[pk]))
-          continue;
-        if (!Above(m.top[pk], z)) {
-          m.done[pk] = 1;
-          continue;
-        }
-        const uint32_t last = pass == 0 ? m.first[pk] + 1 : m.first[pk + 1];
-        for (uint32_t at = m.first[pk]; at < last && !*error; ++at) {
-          const int32_t q = m.nbr[at];
-          if (q < 0 || m.mark[at] || !Above(m.z[static_cast<std::size_t>(q)], z))
-            continue;
-          bool closed = false;
-          tracer.Trace(p, at, z, nodes, &closed);
-          Finish(run, nodes, closed, p, z, isMajor, label, end, error);
-          const int percent = static_cast<int>(100 * (c - static_cast<int64_t>(c0)) / levels);
-          host_Progress(percent);
-          if (host_CheckEscape()) {
-            *error = -2;
-            return -1;
-          }
-        }
+    // b. open contours from the hull, c. closed ones; false when stopped
+    auto visit = [&](int32_t p, int pass) {
+      const auto pk = static_cast<std::size_t>(p);
+      if (m.done[pk])
+        return true;
+      if (!Above(m.top[pk], z)) {
+        m.done[pk] = 1;
+        return true;
       }
-    }
+      const uint32_t last = pass == 0 ? m.first[pk] + 1 : m.first[pk + 1];
+      for (uint32_t at = m.first[pk]; at < last && !*error; ++at) {
+        const int32_t q = m.nbr[at];
+        if (q < 0 || m.mark[at] || !Above(m.z[static_cast<std::size_t>(q)], z))
+          continue;
+        bool closed = false;
+        tracer.Trace(p, at, z, nodes, &closed);
+        Finish(run, nodes, closed, p, z, isMajor, label, end, error);
+        const int percent = static_cast<int>(100 * (c - static_cast<int64_t>(c0)) / levels);
+        host_Progress(percent);
+        if (host_CheckEscape())
+          return false;
+      }
+      return true;
+    };
+    for (auto h = std::lower_bound(hullAt.begin(), hullAt.end(), start); h != hullAt.end() && *h < end && !*error; ++h)
+      if (!visit(*h, 0)) {
+        *error = -2;
+        return -1;
+      }
+    for (int32_t p = start; p < end && !*error; ++p)
+      if (!visit(p, 1)) {
+        *error = -2;
+        return -1;
+      }
     if (*error)
       return -1;
     lastStart = start;
