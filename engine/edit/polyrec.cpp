@@ -1171,6 +1171,43 @@ int32_t polyrec_WendrelToRec(int alwaysNewPoints, PolyrecMoveCallback moved, int
   return last;
 }
 
+int32_t polyrec_PointsToPline(const double *xy, int n, double z, int layer, int colour,
+                              int linetype, int32_t *error) {
+  int32_t err = 0;
+  if (error)
+    *error = 0;
+  if (!xy || n < 2 || n > kMaxControlPoints)
+    return 0;
+  const Target t{0, nullptr, 0, false, layer, colour, linetype, view_GetCurrent()};
+  const int32_t pl = dntype_NewPlineRec(layer, xy[0], xy[1], xy[2], xy[3], &err);
+  if (pl) {
+    ApplyProperties(pl, t, &err);
+    char name[kNameMax + 1] = {};
+    int kind = 0;
+    double station = 0, elevation = 0;
+    dntype_PlineGetHeader(pl, name, &kind, &station, &elevation);
+    dntype_PlineSetHeader(pl, name, kind, 0, z, &err);
+  }
+  // The rest of the points at once, as plain control points.
+  auto *body = pl && !err ? static_cast<PlineBody *>(rec_Modify(pl, 8, n, &err)) : nullptr;
+  if (body) {
+    for (int i = 2; i < n; ++i) {
+      ControlPoint &cp = body->cps[static_cast<std::size_t>(i)];
+      cp.x = xy[2 * i];
+      cp.y = xy[2 * i + 1];
+      cp.param = 0;
+      cp.pairs.clear();
+      body->codes[2 * static_cast<std::size_t>(i)] = CP_PT;
+      body->codes[2 * static_cast<std::size_t>(i) + 1] = 0;
+    }
+  } else if (!err) {
+    err = 1;
+  }
+  if (error)
+    *error = err;
+  return err ? 0 : pl;
+}
+
 void polyrec_PlotWendrel(int32_t record, Wendrel *w, const GEO_Rect * /*clip*/, int recordType,
                          int layer, int colour, int linetype, int /*pen*/, int outputMode,
                          const double * /*transform*/, double /*scale*/, int32_t *error) {

@@ -96,6 +96,12 @@ using PolyrecMoveCallback = void (*)(int32_t point, double x, double y, double z
 int32_t polyrec_WendrelToRec(int alwaysNewPoints, PolyrecMoveCallback moved, int explodeMode,
                              int32_t templateRecord, int replace, Wendrel *w, int targetType,
                              int layer, int colour, int linetype, int32_t *error);
+// The pline record polyrec_WendrelToRec makes, without template, from a Wendrel of visible
+// lines through the n plan points (x, y pairs) at elevation z, made without the Wendrel. The
+// caller sees that the points make a pline that stays: 2 to kMaxControlPoints of them, not
+// all in one place. The record, or 0 with *error set.
+int32_t polyrec_PointsToPline(const double *xy, int n, double z, int layer, int colour,
+                              int linetype, int32_t *error);
 // Draws a record's Wendrel in a plot output (drafting/wendrel_plot.h): the drawing outputs
 // with the linetype, explode (2) as new records in world units, block file, transfer and
 // extents. `transform` null: plot coordinates are world coordinates.

@@ -391,39 +391,67 @@ bool PtNear(const DtmPoint &a, const DtmPoint &b, double limit) {
 } // namespace
 
 void dtm_CheckDtm(int layer, int32_t *count, int32_t *hullPoint, int32_t *view, int32_t *linked) {
-  int32_t n = rec_HighWater();
+  // One pass over the bodies clears every mark and notes the layer's candidates with what
+  // the choice below needs of them; the bodies are touched again only for a link word to
+  // clear.
+  struct Candidate {
+    int32_t record;
+    uint32_t number;
+    uint8_t type, view;
+    bool model, rung, linkSet; // a model point, with a ring, its link word not 0
+  };
+  std::vector<Candidate> candidates;
   int perView[8] = {};
-  for (int32_t r = 1; r <= n; ++r)
-    if (PointBody *p = PointOf(r); p && p->h.layer == layer)
-      ++perView[ViewOf(r)];
+  if (RecordTable *t = rec_Table()) {
+    const int32_t n = t->highWater;
+    RecordFlagWord none = 0;
+    for (int32_t r = 1; r <= n; ++r) {
+      if (r + 16 <= n)
+        __builtin_prefetch(t->bodies[static_cast<std::size_t>(r + 16)].get());
+      RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
+      if (!b)
+        continue;
+      RecordFlagWord &f = static_cast<std::size_t>(r) < t->flags.size() ? t->flags[static_cast<std::size_t>(r)] : none;
+      f = static_cast<RecordFlagWord>(f & ~kDtmMark);
+      const int type = b->Type();
+      if ((type != POINT && type != BL && type != SET) || b->h.layer != layer)
+        continue;
+      const auto v = static_cast<uint8_t>((f & flag::kViewMask) >> flag::kViewShift);
+      Candidate c{r, 0, static_cast<uint8_t>(type), v, false, false, false};
+      if (type == POINT) {
+        ++perView[v];
+        const auto *p = static_cast<const PointBody *>(b);
+        c.number = p->number;
+        c.model = !(p->z < -9.99e7 || p->z == kUnset || (p->number & kNoModelBit));
+        c.rung = p->h.count >= 2;
+        c.linkSet = p->h.link != 0;
+      }
+      candidates.push_back(c);
+    }
+  }
   int best = 0;
   for (int v = 1; v < 8; ++v)
     if (perView[v] > perView[best])
       best = v;
   int32_t c = 0, hull = -1;
   bool current = true;
-  for (int32_t r = 1; r <= n; ++r) {
-    RecordBody *b = rec_GetBody(r);
-    if (!b)
+  for (const Candidate &k : candidates) {
+    if (k.view != best)
       continue;
-    SetMark(r, false);
-    int type = b->Type();
-    if ((type != POINT && type != BL && type != SET) || b->h.layer != layer || ViewOf(r) != best)
-      continue;
-    if (type == POINT) {
-      auto *p = static_cast<PointBody *>(b);
-      if (p->z < -9.99e7 || p->z == kUnset || (p->number & kNoModelBit))
+    if (k.type == POINT) {
+      if (!k.model)
         continue;
       ++c;
-      p->h.link = 0;
+      if (k.linkSet)
+        static_cast<PointBody *>(rec_GetBody(k.record))->h.link = 0;
       if (current) {
-        if (p->h.count < 2)
+        if (!k.rung)
           current = false;
-        else if (hull < 0 && (p->number & kHullBit))
-          hull = static_cast<int32_t>(p->number & kNumberBits);
+        else if (hull < 0 && (k.number & kHullBit))
+          hull = static_cast<int32_t>(k.number & kNumberBits);
       }
     }
-    SetMark(r, true);
+    SetMark(k.record, true);
   }
   if (c < 3)
     current = false;

@@ -3,6 +3,7 @@
 #include "terrain/dtm_contour.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "core/records/dntype_text.h"
 #include "core/records/layer.h"
+#include "core/records/plines.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
@@ -340,91 +342,143 @@ void LabelAlong(const Settings &s, const LabelStyle &st, Wendrel *w, double z, i
 // ---- The model as flat arrays in chain order
 
 struct Model {
-  std::vector<PointBody *> body;
   std::vector<double> x, y, z, top; // top: the highest neighbour
   std::vector<uint32_t> first;      // ring of p: first[p] .. first[p + 1]
   std::vector<int32_t> nbr;         // chain position of each neighbour, -1 none
   std::vector<uint8_t> kind;        // bits 0-1 the link kind, bit 2 break
   std::vector<uint8_t> mark;        // link marks
   std::vector<uint8_t> hull, done;  // per point
-  int32_t Count() const { return static_cast<int32_t>(body.size()); }
+  int32_t Count() const { return static_cast<int32_t>(z.size()); }
   uint32_t RingSize(int32_t p) const { return first[static_cast<std::size_t>(p) + 1] - first[static_cast<std::size_t>(p)]; }
 };
 
 std::vector<uint32_t> ChainPositions(const std::vector<double> &z);
 
-// The model from the points in record order: the bodies are read in the order they lie in
-// memory, and the arrays are then laid out in chain order.
-bool BuildModel(std::vector<PointBody *> list, Model *m) {
-  const std::size_t n = list.size();
-  RecordTable *t = rec_Table();
+// A point number's place in a table by number, alphanumeric points after the numeric ones;
+// -1 for a number the point table has no room for.
+class NumberSlot {
+public:
+  explicit NumberSlot(const RecordTable &t) : numeric_(t.pointIndex.size()), alpha_(t.alphaIndex.size()) {}
+  std::size_t Size() const { return numeric_ + alpha_; }
+  int64_t operator()(uint32_t word) const {
+    const uint32_t number = word & terrain::kLinkNumberBits;
+    if (number & static_cast<uint32_t>(kAlphaBit)) {
+      const std::size_t a = number & static_cast<uint32_t>(kAlphaBit - 1);
+      return a < alpha_ ? static_cast<int64_t>(numeric_ + a) : -1;
+    }
+    return number < numeric_ ? static_cast<int64_t>(number) : -1;
+  }
+
+private:
+  std::size_t numeric_, alpha_;
+};
+
+// The layer's model points (marked by the link) in chain order, as arrays; the chain runs
+// in the arrays, so the reference-point words keep the 0 the link left. The bodies are read
+// once, in descending record order (the order they lie in memory), into arrays in that
+// order, which are then laid out in chain order. false when memory ran out.
+bool ModelOfLayer(int dtmLayer, std::size_t expected, Model *m) {
+  const RecordTable *t = rec_Table();
   if (!t)
     return false;
-  std::vector<int32_t> numeric(t->pointIndex.size(), -1), alpha(t->alphaIndex.size(), -1);
-  std::vector<double> zr(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    const PointBody *b = list[k];
-    zr[k] = b->z;
-    const int32_t number = static_cast<int32_t>(b->number & terrain::kLinkNumberBits);
-    if (number & kAlphaBit) {
-      auto a = static_cast<std::size_t>(number & (kAlphaBit - 1));
-      if (a < alpha.size())
-        alpha[a] = static_cast<int32_t>(k);
-    } else if (static_cast<std::size_t>(number) < numeric.size()) {
-      numeric[static_cast<std::size_t>(number)] = static_cast<int32_t>(k);
+  try {
+    const NumberSlot slotOf(*t);
+    struct Gathered {
+      double x, y, z;
+      uint32_t first;
+      int32_t slot;
+      uint16_t count;
+      uint8_t hull;
+    };
+    std::vector<Gathered> g;
+    std::vector<double> gz;
+    std::vector<uint32_t> words;
+    g.reserve(expected);
+    gz.reserve(expected);
+    words.reserve(6 * expected + 64);
+    // chain position by number slot, -1 for no model point; first "seen" marks
+    std::vector<int32_t> chainOf(slotOf.Size(), -1);
+    for (int32_t r = t->highWater; r >= 1; --r) {
+      // the bodies ahead, and then their slot words
+      if (r > 16)
+        __builtin_prefetch(t->bodies[static_cast<std::size_t>(r - 16)].get());
+      if (r > 8)
+        if (const RecordBody *ahead = t->bodies[static_cast<std::size_t>(r - 8)].get())
+          __builtin_prefetch(ahead->slots.data());
+      const RecordFlagWord f = t->flags[static_cast<std::size_t>(r)];
+      if (!(f & flag::kBit11) || (f & flag::kTypeMask) != POINT)
+        continue;
+      const RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
+      if (!b || b->Type() != POINT || b->h.layer != dtmLayer)
+        continue;
+      const auto *p = static_cast<const PointBody *>(b);
+      const int64_t s = slotOf(p->number);
+      if (s < 0 || chainOf[static_cast<std::size_t>(s)] != -1)
+        continue; // a number the table cannot hold, or held by a point read already
+      chainOf[static_cast<std::size_t>(s)] = 0;
+      const terrain::RingView ring = terrain::RingOf(p);
+      g.push_back({p->x, p->y, p->z, static_cast<uint32_t>(words.size()), static_cast<int32_t>(s),
+                   static_cast<uint16_t>(ring.count), static_cast<uint8_t>((p->number & terrain::kPtHullBit) ? 1 : 0)});
+      gz.push_back(p->z);
+      words.insert(words.end(), ring.links, ring.links + ring.count);
     }
-  }
-  const std::vector<uint32_t> order = ChainPositions(zr); // chain position -> record order
-  std::vector<int32_t> rank(n);                           // record order -> chain position
-  for (std::size_t p = 0; p < n; ++p)
-    rank[order[p]] = static_cast<int32_t>(p);
-  m->body.resize(n);
-  m->x.resize(n);
-  m->y.resize(n);
-  m->z.resize(n);
-  m->top.resize(n);
-  m->hull.assign(n, 0);
-  m->done.assign(n, 0);
-  m->first.resize(n + 1);
-  std::vector<uint32_t> counts(n);
-  for (std::size_t k = 0; k < n; ++k)
-    counts[k] = static_cast<uint32_t>(terrain::RingOf(list[k]).count);
-  uint32_t links = 0;
-  for (std::size_t p = 0; p < n; ++p) {
-    m->first[p] = links;
-    links += counts[order[p]];
-  }
-  m->first[n] = links;
-  m->nbr.resize(links);
-  m->kind.resize(links);
-  m->mark.assign(links, 0);
-  for (std::size_t k = 0; k < n; ++k) {
-    const PointBody *b = list[k];
-    const auto p = static_cast<std::size_t>(rank[k]);
-    m->body[p] = list[k];
-    m->x[p] = b->x;
-    m->y[p] = b->y;
-    m->z[p] = b->z;
-    m->hull[p] = (b->number & terrain::kPtHullBit) ? 1 : 0;
-    const terrain::RingView r = terrain::RingOf(b);
-    double top = -1e300;
-    for (int i = 0; i < r.count; ++i) {
-      const uint32_t word = r.links[i];
-      const int32_t number = static_cast<int32_t>(word & terrain::kLinkNumberBits);
-      int32_t q = -1;
-      if (number & kAlphaBit) {
-        auto a = static_cast<std::size_t>(number & (kAlphaBit - 1));
-        q = a < alpha.size() ? alpha[a] : -1;
-      } else if (static_cast<std::size_t>(number) < numeric.size()) {
-        q = numeric[static_cast<std::size_t>(number)];
+    const std::size_t n = g.size();
+    const std::vector<uint32_t> order = ChainPositions(gz); // chain position -> read order
+    m->x.resize(n);
+    m->y.resize(n);
+    m->z.resize(n);
+    m->top.resize(n);
+    m->hull.resize(n);
+    m->done.assign(n, 0);
+    m->first.resize(n + 1);
+    m->nbr.resize(words.size());
+    m->kind.resize(words.size());
+    m->mark.assign(words.size(), 0);
+    // The points in chain order, where their rings start among the words read.
+    std::vector<uint32_t> from(n);
+    uint32_t at = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+      if (c + 16 < n)
+        __builtin_prefetch(&g[order[c + 16]]);
+      const Gathered &e = g[order[c]];
+      chainOf[static_cast<std::size_t>(e.slot)] = static_cast<int32_t>(c);
+      m->x[c] = e.x;
+      m->y[c] = e.y;
+      m->z[c] = e.z;
+      m->hull[c] = e.hull;
+      m->first[c] = at;
+      from[c] = e.first;
+      at += e.count;
+    }
+    m->first[n] = at;
+    // Each link word becomes its neighbour's chain position (plus 1, 0 for none) above its
+    // kind and break bit.
+    constexpr std::size_t kAhead = 32;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      if (k + kAhead < words.size())
+        if (const int64_t s = slotOf(words[k + kAhead]); s >= 0)
+          __builtin_prefetch(&chainOf[static_cast<std::size_t>(s)]);
+      const uint32_t word = words[k];
+      const int64_t s = slotOf(word);
+      const int32_t q = s < 0 ? -1 : chainOf[static_cast<std::size_t>(s)];
+      words[k] = static_cast<uint32_t>(q + 1) << 3 | ((word >> 28) & 3u) | ((word & kBreakLink) ? 4u : 0u);
+    }
+    for (std::size_t c = 0; c < n; ++c) {
+      if (c + 16 < n)
+        __builtin_prefetch(&words[from[c + 16]]);
+      double top = -1e300;
+      const uint32_t *ring = &words[from[c]];
+      for (uint32_t i = 0, end = m->first[c + 1] - m->first[c]; i < end; ++i) {
+        const int32_t q = static_cast<int32_t>(ring[i] >> 3) - 1;
+        m->nbr[m->first[c] + i] = q;
+        m->kind[m->first[c] + i] = static_cast<uint8_t>(ring[i] & 7u);
+        if (q >= 0)
+          top = std::max(top, m->z[static_cast<std::size_t>(q)]);
       }
-      const std::size_t at = m->first[p] + static_cast<uint32_t>(i);
-      m->nbr[at] = q < 0 ? -1 : rank[static_cast<std::size_t>(q)];
-      m->kind[at] = static_cast<uint8_t>(((word >> 28) & 3u) | ((word & kBreakLink) ? 4u : 0u));
-      if (q >= 0)
-        top = std::max(top, zr[static_cast<std::size_t>(q)]);
+      m->top[c] = top;
     }
-    m->top[p] = top;
+  } catch (const std::bad_alloc &) {
+    return false;
   }
   return true;
 }
@@ -572,6 +626,22 @@ bool NodesToWendrel(const std::vector<TraceNode> &nodes, double z, Wendrel *w) {
   return true;
 }
 
+// A contour all visible that makes one lasting pline of plain control points: the nodes fit
+// in a pline and do not all lie in one place (a segment longer than any tolerance that
+// takes nodes as one).
+bool Plain(const std::vector<TraceNode> &nodes) {
+  if (nodes.size() < 2 || nodes.size() > static_cast<std::size_t>(kMaxControlPoints))
+    return false;
+  bool apart = false;
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    if (!nodes[k].visible && k + 1 < nodes.size())
+      return false;
+    if (k > 0 && !apart)
+      apart = std::fabs(nodes[k].x - nodes[k - 1].x) + std::fabs(nodes[k].y - nodes[k - 1].y) > 0.01;
+  }
+  return apart;
+}
+
 // Everything one generation run needs.
 struct Run {
   Settings s;
@@ -582,6 +652,7 @@ struct Run {
   int32_t locateStart = 0;
   std::vector<std::vector<TraceNode>> depressions;
   std::vector<Box> boxes;
+  std::vector<double> xy; // a contour's plan points
 };
 
 bool IsDepression(Run &run, const std::vector<TraceNode> &nodes, int32_t low, double z,
@@ -625,6 +696,21 @@ void Finish(Run &run, std::vector<TraceNode> &nodes, bool closed, int32_t low, d
     linetype = s.depressionLinetype;
     run.depressions.push_back(nodes);
   }
+  const int layer = run.layers[major];
+  if (!(label && run.style.on) && s.smoothing == 0 && Plain(nodes)) {
+    // Straight to the record: the one the Wendrel below would give.
+    run.xy.clear();
+    for (const TraceNode &t : nodes) {
+      run.xy.push_back(t.x);
+      run.xy.push_back(t.y);
+    }
+    int32_t err = 0;
+    polyrec_PointsToPline(run.xy.data(), static_cast<int>(nodes.size()), z, layer,
+                          run.colours[major], linetype, &err);
+    if (err)
+      *error = err;
+    return;
+  }
   Wendrel w{};
   if (!NodesToWendrel(nodes, z, &w)) {
     *error = 1;
@@ -647,7 +733,6 @@ void Finish(Run &run, std::vector<TraceNode> &nodes, bool closed, int32_t low, d
     *error = e;
     return;
   }
-  const int layer = run.layers[major];
   if (label && run.style.on) {
     run.boxes.clear();
     LabelAlong(s, run.style, &w, z, layer, &run.locateStart, &run.boxes, error);
@@ -684,18 +769,73 @@ void DeleteOld(int minor, int major, int32_t *error) {
     rec_PurgeMarked(0, error);
 }
 
-// Positions sorted by elevation, stably (equal ones keep their order).
+// An elevation as a key whose unsigned order is the order of the elevations (-0 as 0).
+inline uint64_t ElevationKey(double z) {
+  const auto bits = std::bit_cast<uint64_t>(z + 0.0);
+  return (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+// Positions sorted by elevation, stably (equal ones keep their order): a counting sort into
+// buckets of equal elevation range, two positions to a bucket on average, then each bucket
+// sorted by itself.
 std::vector<uint32_t> ChainPositions(const std::vector<double> &z) {
-  std::vector<std::pair<double, uint32_t>> keys(z.size());
-  for (std::size_t k = 0; k < z.size(); ++k)
-    keys[k] = {z[k], static_cast<uint32_t>(k)};
-  // Ties broken by position: the order of a stable sort, without its buffer.
-  std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
-    return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
-  });
-  std::vector<uint32_t> order(keys.size());
-  for (std::size_t k = 0; k < keys.size(); ++k)
-    order[k] = keys[k].second;
+  struct Entry {
+    uint64_t key;
+    uint32_t at;
+  };
+  const std::size_t n = z.size();
+  double lo = 0, hi = 0;
+  bool any = false;
+  for (const double e : z) {
+    if (e != e)
+      continue;
+    lo = any ? std::min(lo, e) : e;
+    hi = any ? std::max(hi, e) : e;
+    any = true;
+  }
+  const std::size_t buckets = std::max<std::size_t>(1, n / 2);
+  double scale = hi > lo ? static_cast<double>(buckets) / (hi - lo) : 0;
+  if (!std::isfinite(scale))
+    scale = 0;
+  // (z - lo) * scale never decreases as z grows, so neither does the bucket.
+  auto bucketOf = [&](double e) {
+    const double v = (e - lo) * scale;
+    return v >= 0 ? std::min(static_cast<std::size_t>(std::min(v, 1e18)), buckets - 1) : std::size_t{0};
+  };
+  std::vector<uint32_t> start(buckets + 1, 0);
+  for (const double e : z)
+    ++start[bucketOf(e) + 1];
+  for (std::size_t b = 0; b < buckets; ++b)
+    start[b + 1] += start[b];
+  std::vector<Entry> sorted(n);
+  {
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (std::size_t k = 0; k < n; ++k)
+      sorted[next[bucketOf(z[k])]++] = {ElevationKey(z[k]), static_cast<uint32_t>(k)};
+  }
+  // A bucket holds its positions in ascending order, so sorting by key alone keeps equal
+  // ones in order when insertion does it; larger buckets compare the positions too.
+  for (std::size_t b = 0; b < buckets; ++b) {
+    Entry *first = sorted.data() + start[b], *last = sorted.data() + start[b + 1];
+    if (last - first <= 1)
+      continue;
+    if (last - first <= 32) {
+      for (Entry *i = first + 1; i < last; ++i) {
+        const Entry e = *i;
+        Entry *j = i;
+        for (; j > first && (j - 1)->key > e.key; --j)
+          *j = *(j - 1);
+        *j = e;
+      }
+    } else {
+      std::sort(first, last, [](const Entry &a, const Entry &c) {
+        return a.key < c.key || (a.key == c.key && a.at < c.at);
+      });
+    }
+  }
+  std::vector<uint32_t> order(n);
+  for (std::size_t k = 0; k < n; ++k)
+    order[k] = sorted[k].at;
   return order;
 }
 
@@ -711,27 +851,6 @@ void dtm_ChainOrder(std::vector<PointBody *> &list) {
     sorted[k] = list[order[k]];
   list.swap(sorted);
 }
-
-namespace {
-
-// The layer's model points (marked by the link) in chain order, as arrays; the chain runs
-// in the arrays, so the reference-point words keep the 0 the link left.
-bool ModelOfLayer(int dtmLayer, Model *m) {
-  RecordTable *t = rec_Table();
-  if (!t)
-    return false;
-  std::vector<PointBody *> list;
-  for (int32_t r = t->highWater; r >= 1; --r) {
-    if (!(t->flags[static_cast<std::size_t>(r)] & flag::kBit11))
-      continue;
-    RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
-    if (b && b->Type() == POINT && b->h.layer == dtmLayer)
-      list.push_back(static_cast<PointBody *>(b));
-  }
-  return BuildModel(std::move(list), m);
-}
-
-} // namespace
 
 // ---- Elevation chain
 
@@ -824,7 +943,7 @@ int Traces(int layer, double z, int smoothing, std::vector<std::vector<GEO_Point
   if (error)
     return -1;
   Model m;
-  if (!ModelOfLayer(layer, &m))
+  if (!ModelOfLayer(layer, 0, &m))
     return -1;
   Tracer tracer(m, smoothing);
   std::vector<TraceNode> nodes;
@@ -872,7 +991,7 @@ int dtm_GenerateContours(int dtmLayer, int minorLayer, int majorLayer, int singl
   if (*error)
     return -1;
   int32_t hull = 0;
-  dtm_DtmLink(dtmLayer, &hull, error);
+  const int32_t points = dtm_DtmLink(dtmLayer, &hull, error);
   if (*error)
     return -1;
   run.locateStart = hull;
@@ -890,7 +1009,7 @@ int dtm_GenerateContours(int dtmLayer, int minorLayer, int majorLayer, int singl
                   &lock, &on, &linked, &pen);
   }
   Model &m = run.m;
-  if (!ModelOfLayer(dtmLayer, &m)) {
+  if (!ModelOfLayer(dtmLayer, static_cast<std::size_t>(std::max(points, 0)), &m)) {
     *error = 1;
     return -1;
   }
@@ -909,6 +1028,10 @@ int dtm_GenerateContours(int dtmLayer, int minorLayer, int majorLayer, int singl
                            run.style.widthRatio > 0.0001;
   Tracer tracer(m, s.smoothing);
   std::vector<TraceNode> nodes;
+  std::vector<int32_t> hullAt; // the hull points' chain positions
+  for (int32_t p = 0; p < m.Count(); ++p)
+    if (m.hull[static_cast<std::size_t>(p)])
+      hullAt.push_back(p);
   int32_t start = 0, end = 0;         // this level's search range
   int32_t lastStart = 0, lastEnd = 0; // the previous level's
   const auto levels = static_cast<int64_t>(c1 - c0 + 1);
@@ -926,33 +1049,40 @@ int dtm_GenerateContours(int dtmLayer, int minorLayer, int majorLayer, int singl
     end = std::max(end, start);
     while (end < m.Count() && !Above(m.z[static_cast<std::size_t>(end)], z))
       ++end;
-    // b. open contours from the hull, c. closed ones
-    for (int pass = 0; pass < 2 && !*error; ++pass) {
-      for (int32_t p = start; p < end && !*error; ++p) {
-        const auto pk = static_cast<std::size_t>(p);
-        if (m.done[pk] || (pass == 0 && !m.hull[pk]))
-          continue;
-        if (!Above(m.top[pk], z)) {
-          m.done[pk] = 1;
-          continue;
-        }
-        const uint32_t last = pass == 0 ? m.first[pk] + 1 : m.first[pk + 1];
-        for (uint32_t at = m.first[pk]; at < last && !*error; ++at) {
-          const int32_t q = m.nbr[at];
-          if (q < 0 || m.mark[at] || !Above(m.z[static_cast<std::size_t>(q)], z))
-            continue;
-          bool closed = false;
-          tracer.Trace(p, at, z, nodes, &closed);
-          Finish(run, nodes, closed, p, z, isMajor, label, end, error);
-          const int percent = static_cast<int>(100 * (c - static_cast<int64_t>(c0)) / levels);
-          host_Progress(percent);
-          if (host_CheckEscape()) {
-            *error = -2;
-            return -1;
-          }
-        }
+    // b. open contours from the hull, c. closed ones; false when stopped
+    auto visit = [&](int32_t p, int pass) {
+      const auto pk = static_cast<std::size_t>(p);
+      if (m.done[pk])
+        return true;
+      if (!Above(m.top[pk], z)) {
+        m.done[pk] = 1;
+        return true;
       }
-    }
+      const uint32_t last = pass == 0 ? m.first[pk] + 1 : m.first[pk + 1];
+      for (uint32_t at = m.first[pk]; at < last && !*error; ++at) {
+        const int32_t q = m.nbr[at];
+        if (q < 0 || m.mark[at] || !Above(m.z[static_cast<std::size_t>(q)], z))
+          continue;
+        bool closed = false;
+        tracer.Trace(p, at, z, nodes, &closed);
+        Finish(run, nodes, closed, p, z, isMajor, label, end, error);
+        const int percent = static_cast<int>(100 * (c - static_cast<int64_t>(c0)) / levels);
+        host_Progress(percent);
+        if (host_CheckEscape())
+          return false;
+      }
+      return true;
+    };
+    for (auto h = std::lower_bound(hullAt.begin(), hullAt.end(), start); h != hullAt.end() && *h < end && !*error; ++h)
+      if (!visit(*h, 0)) {
+        *error = -2;
+        return -1;
+      }
+    for (int32_t p = start; p < end && !*error; ++p)
+      if (!visit(p, 1)) {
+        *error = -2;
+        return -1;
+      }
     if (*error)
       return -1;
     lastStart = start;

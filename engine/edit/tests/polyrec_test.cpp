@@ -8,6 +8,7 @@
 #include "core/records/plines.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
+#include "core/records/rec_body.h"
 #include "core/records/sets.h"
 #include "edit/polyrec.h"
 #include "edit/tests/linework.h"
@@ -229,6 +230,55 @@ TEST_F(Polyrec, SegmentsWithoutTheVisibleBitAreHidden) {
   ASSERT_EQ(w->count, 3);
   EXPECT_TRUE(w->first->flags & WDRL_FLAG_VISIBLE);
   EXPECT_FALSE(w->first->next->flags & WDRL_FLAG_VISIBLE);
+}
+
+// Points straight to a pline give the record a Wendrel of lines through them gives: an open
+// run with collinear and near points, and a closed one.
+TEST_F(Polyrec, PointsToPlineMakesTheRecordOfTheirLines) {
+  const std::vector<std::vector<double>> runs = {
+      {0, 0, 10, 0, 20, 0, 25, 8, 25.00001, 8, 40, -3, 41, 60},
+      {100, 100, 150, 100, 150, 150, 100, 150, 100, 100}};
+  for (const std::vector<double> &xy : runs) {
+    SCOPED_TRACE(xy.size());
+    const int n = static_cast<int>(xy.size() / 2);
+    OwnedWendrel w;
+    int e = 0;
+    for (int i = 0; i < n; ++i) {
+      const GEO_Point3d p{xy[2 * static_cast<std::size_t>(i)], xy[2 * static_cast<std::size_t>(i) + 1], 12.5};
+      WendrelNode *node = WDRL_InsertNodeWendrel(w.get(), w->last, -1, &p, &e);
+      ASSERT_NE(node, nullptr);
+      node->flags = (node->flags & ~(WDRL_FLAG_CLASS_MASK | WDRL_FLAG_VISIBLE)) | WDRL_CLASS_LINE |
+                    (i + 1 < n ? WDRL_FLAG_VISIBLE : 0u);
+    }
+    WDRL_ComputeMinmaxWendrel(w.get());
+    int32_t error = 0;
+    const int32_t viaWendrel = polyrec_WendrelToRec(0, nullptr, 0, 0, 0, w.get(), PLINE, 2, 5, 3, &error);
+    ASSERT_EQ(error, 0);
+    const int32_t direct = polyrec_PointsToPline(xy.data(), n, 12.5, 2, 5, 3, &error);
+    ASSERT_EQ(error, 0);
+    ASSERT_GT(viaWendrel, 0);
+    ASSERT_GT(direct, 0);
+    const auto *a = static_cast<const PlineBody *>(rec_GetBody(viaWendrel));
+    const auto *b = static_cast<const PlineBody *>(rec_GetBody(direct));
+    EXPECT_EQ(rec_GetFlags(direct), rec_GetFlags(viaWendrel));
+    EXPECT_EQ(b->h.layer, a->h.layer);
+    EXPECT_EQ(b->h.colour, a->h.colour);
+    EXPECT_EQ(b->h.linetype, a->h.linetype);
+    EXPECT_EQ(b->h.link, a->h.link);
+    EXPECT_EQ(b->h.presence, a->h.presence);
+    EXPECT_EQ(b->name, a->name);
+    EXPECT_EQ(b->begStation, a->begStation);
+    EXPECT_EQ(b->elevation, a->elevation);
+    EXPECT_EQ(b->codes, a->codes);
+    ASSERT_EQ(b->h.count, a->h.count);
+    ASSERT_EQ(a->h.count, n);
+    for (std::size_t i = 0; i < b->cps.size(); ++i) {
+      EXPECT_EQ(b->cps[i].x, a->cps[i].x) << i;
+      EXPECT_EQ(b->cps[i].y, a->cps[i].y) << i;
+      EXPECT_EQ(b->cps[i].param, a->cps[i].param) << i;
+      EXPECT_EQ(b->cps[i].pairs, a->cps[i].pairs) << i;
+    }
+  }
 }
 
 TEST_F(Polyrec, FiveThousandNodesMakeTwoSets) {

@@ -194,6 +194,45 @@ TEST_F(ContourTest, ElevationChainIsStableFromDescendingRecordOrder) {
   EXPECT_EQ(order, (std::vector<int32_t>{5, 2, 6, 3, 1}));
 }
 
+// Ties many to a bucket, signed zeros and a range wide enough to put nearly all points in
+// one bucket: the chain is still the stable order by elevation.
+TEST_F(ContourTest, ElevationChainHoldsTiesZerosAndWideRanges) {
+  std::vector<double> z;
+  for (int k = 0; k < 90; ++k) {
+    if (k % 2 == 0)
+      z.push_back(3.0);
+    else if (k % 5 == 1)
+      z.push_back(k % 10 == 1 ? -0.0 : 0.0);
+    else
+      z.push_back(std::ldexp(static_cast<double>((k * 37) % 19) - 9.0, -(k % 7) * 150));
+  }
+  z[7] = 1e6;
+  z[9] = -1e6;
+  z[13] = 3.0000000000000004;
+  for (std::size_t k = 0; k < z.size(); ++k)
+    Pt(static_cast<int32_t>(k + 1), static_cast<double>(k), static_cast<double>(k * k % 11), z[k]);
+  std::vector<std::pair<double, int32_t>> expected; // descending record order, then by z
+  for (int32_t r = rec_HighWater(); r >= 1; --r)
+    if (auto *b = rec_GetBody(r); b && b->Type() == corvex::POINT) {
+      auto *p = static_cast<PointBody *>(b);
+      p->h.link = 1;
+      expected.emplace_back(p->z, static_cast<int32_t>(p->number & 0x3FFFFFF));
+    }
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  int32_t lowest = 0, highest = 0, count = 0;
+  dtm_SortByElevation(&lowest, &highest, &count);
+  ASSERT_EQ(count, static_cast<int32_t>(z.size()));
+  std::vector<int32_t> order;
+  for (int32_t p = lowest; p && order.size() <= z.size();
+       p = static_cast<int32_t>(static_cast<PointBody *>(rec_GetBody(*rec_PointEntry(p)))->h.link))
+    order.push_back(p);
+  ASSERT_EQ(order.size(), expected.size());
+  for (std::size_t k = 0; k < order.size(); ++k)
+    EXPECT_EQ(order[k], expected[k].second) << k;
+  EXPECT_EQ(highest, 8);
+}
+
 TEST_F(ContourTest, PlaneGivesStraightContoursFromHullToHull) {
   Grid(11, 10, PlaneX);
   // A drain bit on a link and a reference word on a point off the model survive.
