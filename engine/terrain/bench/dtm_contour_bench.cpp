@@ -38,8 +38,8 @@ struct Floor {
   double length = 0;
 };
 
-// The copy, untimed: the points' coordinates by number, then every triangle's corners from them
-// (x, y, z of three vertices per triangle).
+// The copy: the points' coordinates by number, then every triangle's corners from them (x,
+// y, z of three vertices per triangle).
 std::vector<double> CopyTriangles(int layer) {
   RecordTable *t = rec_Table();
   std::vector<const PointBody *> bodies;
@@ -176,14 +176,21 @@ bool Run(long points, const std::string &folder) {
     ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     length = TakeContours(minor, major);
   }
+  // The floor as a whole (linking and emptying are the only untimed steps): the copy from
+  // the model, then the loop; the loop alone is printed beside it.
   Floor floor;
-  const std::vector<double> tri = CopyTriangles(layer);
-  const double bare = terrain_bench::Best3([&] { floor = BarePass(tri); });
+  std::vector<double> tri;
+  const double bare = terrain_bench::Best3([&] {
+    tri = CopyTriangles(layer);
+    floor = BarePass(tri);
+  });
+  const double loop = terrain_bench::Best3([&] { floor = BarePass(tri); });
   const double apart = std::fabs(length - floor.length) / floor.length;
   std::printf("contours %ld: %ld segments, ours %.2f s (%.1f M segments/s), floor %.2f s, ratio %.2f, "
               "length apart %.0e\n",
               points, floor.segments, ours, static_cast<double>(floor.segments) / ours / 1e6, bare,
               ours / bare, apart);
+  std::printf("  loop alone %.3f s (copy %.3f s), ratio to the loop %.2f\n", loop, bare - loop, ours / loop);
   DN_ContextDestroy(context);
   return true;
 }
