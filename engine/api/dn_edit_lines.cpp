@@ -45,7 +45,7 @@ bool StartCut(int32_t record, int32_t *newRecord, int32_t *status) {
   Put(status, 0);
   if (!LiveRecord(record) || rec_OnLockedLayer(record))
     return false;
-  view_SetCurrent(RecordView(record));
+  view_SetCurrent(rec_View(record));
   return true;
 }
 
@@ -146,7 +146,7 @@ CORVEX_API int DN_JoinSelectObjects(int32_t master, int32_t set, int32_t pline) 
   return Export([&] {
     if (!LiveRecord(master))
       return -1;
-    view_SetCurrent(RecordView(master));
+    view_SetCurrent(rec_View(master));
     int32_t error = 0;
     edit_JoinSelect(master, set, pline, &error);
     return ReportCode(error, kModule, __LINE__);
@@ -206,7 +206,7 @@ CORVEX_API int DN_ExplodeGrid(int32_t pline, int32_t layer) {
     const double area[4] = {extents.xmin, extents.ymin, extents.xmax, extents.ymax};
     if (LayerTable *t = layer_Table())
       t->currentLayer = layer;
-    const int view = RecordView(pline);
+    const int view = rec_View(pline);
     view_SetCurrent(view);
     dn_roads_SetExplodeWindow(corners, area);
     int32_t error = 0;
@@ -225,7 +225,7 @@ CORVEX_API int DN_ValEditPVILocation(double x, double y, const double *values, d
     Put(gradeOut, kPviUnset);
     if (!IsPline(pline))
       return -1;
-    const int layer = LayerOf(pline), view = RecordView(pline);
+    const int layer = LayerOf(pline), view = rec_View(pline);
     double wx = x, wy = y;
     layer_Xy2World(layer, view, &wx, &wy);
     if (x <= kPviUnset)

@@ -55,7 +55,7 @@ void TextFields(int32_t record, int32_t *font, int32_t *horizontal, int32_t *ver
   *x = t->x;
   *y = t->y;
   *z = t->z;
-  layer_World2Xy(t->h.layer, RecordView(record), x, y);
+  layer_World2Xy(t->h.layer, rec_View(record), x, y);
   *height = t->height;
   *angle = DegreesToRadians(t->angle);
   *widthRatio = t->widthRatio;
@@ -122,7 +122,7 @@ CORVEX_API int DN_ModifyTextRec(int32_t record, double x, double y, double z, do
     undo_SaveBefore(record);
     dntype_DecodeTextEscapes(text);
     TextBody *t = TextOf(record);
-    layer_Xy2World(t->h.layer, RecordView(record), &x, &y);
+    layer_Xy2World(t->h.layer, rec_View(record), &x, &y);
     t->x = x;
     t->y = y;
     t->z = z;
@@ -328,7 +328,7 @@ CORVEX_API int DN_GetBlockInsert(int32_t record, char *name, int32_t *flag1, int
     int32_t flags[4];
     double more[6];
     blocks_GetBlockInsert(record, n, flags, anchor, x, y, z, more);
-    layer_World2Xy(rec_GetBody(record)->h.layer, RecordView(record), x, y);
+    layer_World2Xy(rec_GetBody(record)->h.layer, rec_View(record), x, y);
     std::memcpy(name, n, strnlen(n, blocks::kInsertNameMax));
     name[strnlen(n, blocks::kInsertNameMax)] = '\0';
     *flag1 = flags[0], *flag2 = flags[1], *flag3 = flags[2], *flag4 = flags[3];
@@ -348,7 +348,7 @@ CORVEX_API int DN_ModifyBlockInsert(int32_t record, const char *name, int32_t fl
     if (!TypedBody(record, BLOCK) || !name || Locked(record))
       return kRefused;
     undo_SaveBefore(record);
-    layer_Xy2World(rec_GetBody(record)->h.layer, RecordView(record), &x, &y);
+    layer_Xy2World(rec_GetBody(record)->h.layer, rec_View(record), &x, &y);
     const int32_t flags[4] = {flag1, flag2, flag3, flag4};
     const double more[6] = {scaleX,
                             scaleY,

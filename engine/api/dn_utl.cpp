@@ -81,7 +81,7 @@ CORVEX_API int DN_ConvertRec(int32_t record, int32_t targetType, int32_t deleteO
       if (!LiveRecord(record))
         return -1;
       if (convertible(record)) {
-        view_SetCurrent(RecordView(record));
+        view_SetCurrent(rec_View(record));
         edit_ConvertRec(record, targetType, deleteOriginal, reusePoints, layer, &error);
       }
     } else {
@@ -89,7 +89,7 @@ CORVEX_API int DN_ConvertRec(int32_t record, int32_t targetType, int32_t deleteO
       for (int32_t r = 1; r <= n && !error; ++r) {
         if (!LiveRecord(r) || !(rec_GetFlags(r) & flag::kSelect1))
           continue;
-        view_SetCurrent(RecordView(r));
+        view_SetCurrent(rec_View(r));
         if (convertible(r))
           edit_ConvertRec(r, targetType, deleteOriginal, reusePoints, layer, &error);
         if (host_PollAbort())
@@ -118,7 +118,7 @@ CORVEX_API int DN_ExplodeRec(int32_t record, int32_t deleteOriginal, int32_t lay
     if (layer_CheckLocked(layer))
       return -1;
     if (LiveRecord(record))
-      view_SetCurrent(RecordView(record));
+      view_SetCurrent(rec_View(record));
     const int32_t code = edit_ExplodeRec(record, deleteOriginal, layer);
     if (code == -1)
       return -1;

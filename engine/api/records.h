@@ -7,9 +7,6 @@
 
 namespace corvex {
 
-// The view a record is drawn in.
-inline int RecordView(int32_t r) { return (rec_GetFlags(r) & flag::kViewMask) >> flag::kViewShift; }
-
 // A record in the table with a body that is not deleted.
 inline bool LiveRecord(int32_t r) {
   return r >= 1 && r <= rec_HighWater() && rec_GetBody(r) && !(rec_GetFlags(r) & flag::kDeleted);

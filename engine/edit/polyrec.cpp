@@ -30,10 +30,6 @@ const PlineBody *PlineOf(int32_t record) {
   return static_cast<const PlineBody *>(b);
 }
 
-int RecordView(int32_t record) {
-  return (rec_GetFlags(record) & flag::kViewMask) >> flag::kViewShift;
-}
-
 // Kind and stored pair count of control point i (1-based).
 int CpKind(const PlineBody &pl, int i) {
   std::size_t k = static_cast<std::size_t>(i - 1) * 2;
@@ -108,7 +104,7 @@ int polyrec_ViewExaggerated(int view) { return view_GetProfileFlag(view) ? 1 : 0
 void polyrec_WendrelAtCp(int32_t pline, int cp, int curveOnly, double *params, Wendrel *w,
                          int32_t *error) {
   polyrec_WendrelAtCpInView(pline, cp, curveOnly, params, w, error,
-                            polyrec_ViewExaggerated(RecordView(pline)));
+                            polyrec_ViewExaggerated(rec_View(pline)));
 }
 
 void polyrec_WendrelAtCpInView(int32_t pline, int cp, int curveOnly, double *params, Wendrel *w,
@@ -385,7 +381,7 @@ void TextWendrel(int32_t record, const TextBody &t, Wendrel *w, int *err) {
   double xs[4] = {}, ys[4] = {};
   dntype_TextBoxCorners(record, xs, ys);
   // box axes: corner 0 -> 1 along the text, 0 -> 3 up
-  const double exaggeration = view_GetScale(RecordView(record));
+  const double exaggeration = view_GetScale(rec_View(record));
   double cx = (xs[0] + xs[2]) / 2, cy = (ys[0] + ys[2]) / 2;
   double ux = xs[1] - xs[0], uy = (ys[1] - ys[0]) / exaggeration;
   double vx = xs[3] - xs[0], vy = (ys[3] - ys[0]) / exaggeration;
@@ -636,7 +632,7 @@ void polyrec_GradeAt(int32_t pline, double station, double *elevation, double *g
   const PlineBody *pl = PlineOf(pline);
   const int n = pl ? static_cast<int>(pl->cps.size()) : 0;
   const int layer = pl ? pl->h.layer : 0;
-  const int view = RecordView(pline);
+  const int view = rec_View(pline);
   if (n < 2) {
     st = 1;
   } else {
@@ -1113,7 +1109,7 @@ int32_t polyrec_WendrelToRec(int alwaysNewPoints, PolyrecMoveCallback moved, int
   if (suits) {
     t.templ = templateRecord;
     t.sameType = templType == targetType;
-    t.view = RecordView(templateRecord);
+    t.view = rec_View(templateRecord);
     view_SetCurrent(t.view);
   } else {
     replace = 0;

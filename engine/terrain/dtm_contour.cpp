@@ -750,17 +750,13 @@ void Finish(Run &run, std::vector<TraceNode> &nodes, bool closed, int32_t low, d
     *error = err;
 }
 
-int RecordView(int32_t record) {
-  return static_cast<int>((rec_GetFlags(record) & flag::kViewMask) >> flag::kViewShift);
-}
-
 void DeleteOld(int minor, int major, int32_t *error) {
   const int view = view_GetCurrent();
   bool any = false;
   for (int32_t r = 1; r <= rec_HighWater(); ++r) {
     RecordBody *b = rec_GetBody(r);
     if (!b || (b->Type() != PLINE && b->Type() != TEXT) ||
-        (b->h.layer != minor && b->h.layer != major) || RecordView(r) != view)
+        (b->h.layer != minor && b->h.layer != major) || rec_View(r) != view)
       continue;
     rec_MarkDeleted(r, error);
     any = true;
@@ -1103,7 +1099,7 @@ int dtm_LabelContour(int32_t record, Wendrel *picks, int32_t *error) {
     return -1;
   const Settings s = ReadSettings();
   LabelStyle st;
-  if (LoadStyle(s, RecordView(record), true, &st) != 0) {
+  if (LoadStyle(s, rec_View(record), true, &st) != 0) {
     *error = 2;
     return -1;
   }

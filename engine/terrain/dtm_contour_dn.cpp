@@ -14,10 +14,6 @@ namespace {
 
 constexpr char kTag[] = "dn_dtm";
 
-int RecordView(int32_t record) {
-  return static_cast<int>((rec_GetFlags(record) & corvex::flag::kViewMask) >> corvex::flag::kViewShift);
-}
-
 int Generate(int32_t view, int32_t dtmLayer, int32_t minor, int32_t major, int single,
              int majorFlag, double elevation) {
   return corvex::ExportNotifyDirty(0, [&] {
@@ -33,7 +29,7 @@ int Generate(int32_t view, int32_t dtmLayer, int32_t minor, int32_t major, int s
 
 // Labels one record at the nodes of `picks`, from the record's view.
 int LabelRecord(int32_t record, Wendrel *picks) {
-  view_SetCurrent(RecordView(record));
+  view_SetCurrent(rec_View(record));
   int32_t error = 0;
   dtm_LabelContour(record, picks, &error);
   return corvex::ReportCode(error, kTag, __LINE__);

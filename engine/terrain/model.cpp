@@ -571,10 +571,6 @@ namespace {
 
 constexpr double kStationTol = 0.0001;
 
-int RecordView(int32_t record) {
-  return static_cast<int>((rec_GetFlags(record) & corvex::flag::kViewMask) >> corvex::flag::kViewShift);
-}
-
 // A HAL for the alignment record for one call, deleted again when it was made here.
 class HalForCall {
 public:
@@ -612,7 +608,7 @@ int model_GenerateSheetXsection(int32_t alignment, int layer, double endStation,
     return 7;
   if (!dntype_PtExists(start))
     return 7;
-  view_SetCurrent(RecordView(alignment));
+  view_SetCurrent(rec_View(alignment));
   HalForCall hal(alignment);
   if (hal.hal() < 0)
     return -1;

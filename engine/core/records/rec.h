@@ -94,6 +94,10 @@ void rec_ForgetPointPositions();
 int32_t rec_HighWater();
 RecordBody *rec_GetBody(int32_t number);
 RecordFlagWord rec_GetFlags(int32_t number);
+// The view a record lies in: its flag word's view bits.
+inline int rec_View(int32_t number) {
+  return static_cast<int>((rec_GetFlags(number) & corvex::flag::kViewMask) >> corvex::flag::kViewShift);
+}
 void rec_SetFlags(int32_t number, RecordFlagWord flags);
 int rec_GetType(int32_t number); // type bits of the flag word
 // 1 when the point number (numeric, or alphanumeric with bit 25) names a point record.
