@@ -17,6 +17,10 @@ struct JumpGrid {
 };
 struct ModelState {
   std::vector<JumpGrid> grids;
+  // The last ray to the ground: its base point, azimuth and zenith angle (degrees).
+  int32_t shotPoint = 0;
+  double shotAzimuth = 0, shotVertical = 0;
+  double dumpSkew = 0; // the skew the cross-section dump wrote last
 };
 int model_AllocState(ProjectState *state);
 // A model point of `layer` near (x, y) to start a long walk from (0 none): from the layer's

@@ -89,6 +89,36 @@ CORVEX_API int DN_ComputeDtmVolumes(int32_t view, int32_t layer, int32_t method,
    beyond the list. */
 CORVEX_API int DN_GetVolLevels(double *levels, int32_t count, double *buffer);
 
+/* Terrain queries located from a model point `start` (checked). The spot elevation: -1
+   outside (z untouched). Along a line: round(length / step) + 1 values (at most `maximum`),
+   the default outside; *startOut the vertex the first inside position reached. At the
+   positions a callback hands out (0 compute, 1 the default, else stop: *count cut to that
+   index and -1), as floats when `size` is 4, else doubles. */
+CORVEX_API int DN_ComputeDtmSpot(double x, double y, double reserved, int32_t start, double *z);
+CORVEX_API int DN_ComputeDtmGridLine(double x1, double y1, double x2, double y2, double step,
+                                     double fallback, int32_t maximum, int32_t start,
+                                     int32_t *startOut, float *values);
+CORVEX_API int DN_ComputeDtmGridFn(int32_t reserved, int32_t start, int32_t *count,
+                                   int (*position)(int32_t i, double *x, double *y), int32_t size,
+                                   double fallback, void *values);
+/* A grid of points on `layer` over the model (angle in radians from +x), inside the boundary
+   when given; with `sets` row and column sets, with `breaklines` the model's sets copied and
+   the grid lines sliced on break links. Reports with module "dn_dtm". */
+CORVEX_API int DN_ComputeDtmGrid(double rowSpacing, double columnSpacing, double originX,
+                                 double originY, double angle, struct Wendrel *boundary,
+                                 int32_t view, int32_t reserved, int32_t layer, int32_t start,
+                                 int32_t sets, int32_t breaklines);
+/* Plan and surface areas of the layer's triangles in `count` slope classes (`table`: slope
+   percentages from the steepest boundary down). */
+CORVEX_API int DN_DtmSlopeArea(const double *table, int32_t layer, int32_t count, double *plan,
+                               double *surface);
+/* Selected points without an elevation inside the layer's model take its elevation. */
+CORVEX_API int DN_ModelDtmPts(int32_t layer, int32_t *count);
+/* Where the ray from a point record (direction from +x and vertical angle in radians) first
+   meets the model: a point on the result layer (24 the base has no elevation, 34 no hit). */
+CORVEX_API int DN_ModelDtmShot(double direction, double vertical, int32_t dtmLayer,
+                               int32_t baseRecord, int32_t resultLayer, char mode, int32_t *hit);
+
 /* (end of section) */
 
 #ifdef __cplusplus
