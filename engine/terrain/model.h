@@ -37,3 +37,11 @@ int model_ModelDtmShot(int dtmLayer, int32_t baseRecord, int resultLayer, double
 int model_ComputeGrid(double rowSpacing, double columnSpacing, double originX, double originY,
                       double azimuth, Wendrel *boundary, int layer, int32_t start, int sets,
                       int breaklines);
+// The ground section across the alignment record's HAL (a scratch HAL when it has none) at
+// the first cross-section station after *station, no more than 0.0001 beyond `endStation`:
+// the cross line between the left and right offsets draped over the model reached from
+// *start, as one pline record on `layer` (*pline). *station becomes the section's station.
+// The error code.
+int model_GenerateSheetXsection(int32_t record, int layer, double endStation, double leftOffset,
+                                double rightOffset, int32_t *start, double *station,
+                                int32_t *pline);
