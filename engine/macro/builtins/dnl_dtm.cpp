@@ -3,7 +3,9 @@
 // contours at one elevation, inserting a point and the elevation chain of selected points.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "core/records/points.h"
@@ -153,7 +155,8 @@ void SliceDtm(int n) {
 void FreeSecPts(int n) {
   dnl_CheckArgCount(n, 1);
   const int32_t p = Int(n, 1);
-  if (!dnl_GuardPoint(p)) {
+  // A chain's last point comes negated when the line left the model after it.
+  if (p == INT32_MIN || !dnl_GuardPoint(p < 0 ? -p : p)) {
     dnl_ReturnInt(n, 0);
     return;
   }
