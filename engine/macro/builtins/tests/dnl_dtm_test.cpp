@@ -1,15 +1,19 @@
 // The terrain-model table on the plane z = 10 + 0.1 y: a 100 x 100 square's corners
 // (points 11 to 14) and its centre (15) on a layer of their own.
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "core/records/layer.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
+#include "core/runtime/engine.h"
 #include "core/runtime/settings_groups.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/builtins/tests/dnl_db_fixture.h"
+#include "testing/dnl_test_host.h"
+#include "testing/sewer_network.h"
 
 namespace {
 
@@ -264,6 +268,36 @@ TEST_F(Dtm, SheetSectionPushesTheErrorFlag) {
   R().i[0] = -7;
   const int flag = Int("GenerateSheetXsection(1, " + L(ground) + ", 11, 20, 0, 100, 0, 0)");
   EXPECT_EQ(R().i[0], flag);
+}
+
+TEST_F(Dtm, AcceptanceMacroReadsTheModelAndDesignsABranch) {
+  using namespace corvex::testing;
+  TempDir dir;
+  const std::string saved = path_GetSupportDir();
+  path_SetSupportDir(dir.path().string().c_str());
+  dir.Write("dnpipe.siz", "C/24 2\r\n");
+  dir.Write("dnnode.siz", "C/48 4\r\n");
+  int pipes = -1, manholes = -1;
+  AddSewerDefs(&pipes, &manholes);
+  SewerManhole(manholes, 41, 0, 200, 102);
+  SewerManhole(manholes, 42, 100, 200, 104);
+  SewerManhole(manholes, 43, 200, 200, 106);
+  const int32_t branch = SewerBranch(pipes, {41, 42, 43}, 5, 100, "A");
+  const int iso = AddLayer("ISO"), minor = AddLayer("MINOR"), major = AddLayer("MAJOR");
+  settings_Groups()->contour.ints[ContourGroup::kLabels] = 0;
+
+  DnlTestHost testHost;
+  const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "data";
+  ASSERT_EQ(testHost.Compile((data / "terrain.dnl").string()), 1) << S(0) << S(1);
+  DnlTestHost::Prime();
+  const int32_t start[5] = {ground, branch, iso, minor, major};
+  for (int k = 0; k < 5; ++k)
+    R().i[10 + k] = start[k];
+  const DnlTestHost::Run run = testHost.Execute("terrain");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.ret >= 11 && run.ret <= 14) << run.ret;
+  EXPECT_EQ(DnlTestHost::Transcript(run), ReadFile((data / "terrain.expected").string()));
+  path_SetSupportDir(saved.c_str());
 }
 
 } // namespace
