@@ -211,6 +211,20 @@ TEST_F(Dtm, SliceMakesAChainThatFreeSecPtsDeletes) {
   EXPECT_EQ(Int("FreeSecPts(999)"), 0);
 }
 
+TEST_F(Dtm, WendrelSliceDtmDrapesOrSlicesInsideABoundary) {
+  ASSERT_GT(Int("LinkDtm(" + L(ground) + ")"), 0);
+  // Draped (the boundary not read): the part over the model stays visible.
+  Eval("bDrape", "v = NewWendrel(); AddLineSegmentWendrel(v, 1, 2, 20, 30, 0, 80, 30, 0); "
+                 "gDrape = WendrelSliceDtm(1, 0, v, 11); gNodes = _i(2); "
+                 "gSkip = WendrelSliceDtm(3, 0, v, 11); gSkipped = _i(2); DeleteWendrel(v);");
+  EXPECT_EQ(Global("gDrape").v.i, 0);
+  EXPECT_GE(Global("gNodes").v.i, 2);
+  EXPECT_EQ(R().i[1], 0);
+  // Slicing without a boundary does nothing.
+  EXPECT_EQ(Global("gSkip").v.i, 0);
+  EXPECT_EQ(Global("gSkipped").v.i, 0);
+}
+
 TEST_F(Dtm, SortZPtsChainsTheSelectedPointsByElevation) {
   for (int32_t p : {13, 11, 15}) {
     int32_t record = 0;
