@@ -17,11 +17,11 @@ constexpr DnlBuiltinGroup kGroups[] = {
     {"views", dnl_ViewRequests},
     {"picking", dnl_PickingRequests},
     {"system", dnl_SystemBuiltins},
-    // SEAM (storm sewer and hydrology builtins).
+    {"sewer", dnl_SewerBuiltins},
     {"library", dnl_LibraryBuiltins},
     // The project database builtins; SEAM (the rows not built yet).
     {"database", dnl_DatabaseBuiltins},
-    // SEAM (terrain-model builtins): dnl_DtmBuiltins.
+    {"terrain", dnl_DtmBuiltins},
     {"exchange", dnl_ExchangeBuiltins},
     {"coordinate systems", cs_Builtins},
     // Angles, coordinate geometry, curves, the Wendrels and least squares.

@@ -602,11 +602,11 @@ template <class Each> void EachVisibleNode(const Wendrel &w, Each &&each) {
 } // namespace
 
 int model_GenerateSheetXsection(int32_t alignment, int layer, double endStation, double left,
-                                double right, int32_t start, double *station, int32_t *pline) {
+                                double right, int32_t *start, double *station, int32_t *pline) {
   *pline = 0;
   if (!rec_GetBody(alignment))
     return 7;
-  if (!dntype_PtExists(start))
+  if (!dntype_PtExists(*start))
     return 7;
   view_SetCurrent(rec_View(alignment));
   HalForCall hal(alignment);
@@ -650,8 +650,8 @@ int model_GenerateSheetXsection(int32_t alignment, int layer, double endStation,
   for (WendrelNode *n = line.first; n && n->next; n = n->next)
     if (n->station < lo - 1e-9 || n->next->station > hi + 1e-9)
       n->flags &= ~WDRL_FLAG_VISIBLE;
-  int32_t s = start, count = 0;
-  dtm_DrapeWendrel(0.001, &line, &s, &count, &error);
+  int32_t count = 0;
+  dtm_DrapeWendrel(0.001, &line, start, &count, &error);
   if (error)
     return error;
   // One pline through the visible segments.
@@ -684,7 +684,7 @@ int model_GenerateSheetXsection(int32_t alignment, int layer, double endStation,
   if (!r || error)
     return error ? error : 1;
   char name[17] = {};
-  layer_GetName(dntype_PtGetLayer(start), name);
+  layer_GetName(dntype_PtGetLayer(*start), name);
   dntype_PlineSetHeader(r, name, 0, at, WDRL_NO_ELEVATION, &error);
   rec_SetGroup(r, static_cast<uint32_t>(alignment));
   const RecordFlagWord f = rec_GetFlags(r);

@@ -131,8 +131,13 @@ DnlBuiltinTable dnl_PickingRequests();
 
 DnlBuiltinTable dnl_CoreBuiltins();
 DnlBuiltinTable dnl_SystemBuiltins();
+// Storm sewer design and hydrology.
+DnlBuiltinTable dnl_SewerBuiltins();
 DnlBuiltinTable dnl_LibraryBuiltins();
 DnlBuiltinTable dnl_DatabaseBuiltins();
+// The terrain model of a layer: links, rings, locating, slicing, volumes and contours.
+DnlBuiltinTable dnl_DtmBuiltins();
+void dnl_RegisterDtmBuiltins();
 DnlBuiltinTable dnl_ExchangeBuiltins();
 DnlBuiltinTable dnl_LeastSquaresBuiltins();
 // Angles, coordinate geometry, curves and the linework commands, then the Wendrel rows and

@@ -433,6 +433,25 @@ void BoundaryOfDtm(int n) {
   dnl_ReturnInt(n, error);
 }
 
+// Mode 1 drapes the Wendrel over the model (the boundary not read); the others slice it
+// inside the boundary. I1 the error flag, I2 the visible nodes afterwards.
+void WendrelSliceDtm(int n) {
+  dnl_CheckArgCount(n, 4);
+  const int mode = Int(n, 1);
+  Wendrel *boundary = dnl_WendrelOf(Int(n, 2));
+  Wendrel *w = dnl_WendrelOf(Int(n, 3));
+  int32_t start = Int(n, 4);
+  int32_t count = 0, error = 0;
+  if (w && mode == 1)
+    dtm_DrapeWendrel(0.001, w, &start, &count, &error);
+  else if (w && boundary)
+    dtm_SliceWendrel(mode, boundary, w, &start, &count, &error);
+  DnlHostRegisters &r = dnl_Registers();
+  r.i[1] = error;
+  r.i[2] = count;
+  dnl_ReturnInt(n, error);
+}
+
 void FindXline(int n) {
   dnl_CheckArgCount(n, 3);
   Int(n, 1);
@@ -477,7 +496,7 @@ constexpr DnlBuiltinRow kRows[] = {
     dnl_Row("AdjAreaWendrels", AdjAreaWendrels),
     // SEAM (road builtins): TieVerticalWendrel, on xs_TieVerticalWendrel.
     dnl_Row("BoundaryOfDtm", BoundaryOfDtm),
-    // SEAM (terrain-model builtins): WendrelSliceDtm, on dtm_DrapeWendrel and dtm_SliceWendrel.
+    dnl_Row("WendrelSliceDtm", WendrelSliceDtm),
     dnl_Row("FindXline", FindXline),
     dnl_Row("StationXLines", StationXLines),
 };

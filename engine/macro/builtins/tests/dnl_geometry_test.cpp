@@ -54,6 +54,7 @@ TEST(GeometryTable, RowsKeepTheFixedOrder) {
       "LinearizeWendrel ReverseWendrel ShiftWendrel JoinWendrels ConnectWendrels HideWendrel "
       "ClosestWendrelXWendrel WendrelXWendrel SliceWendrel FormNetworkWendrels "
       "ContainmentOfNetworkWendrels AdjAreaNetworkWendrels AdjAreaWendrels BoundaryOfDtm "
+      "WendrelSliceDtm "
       "FindXline StationXLines "
       "InitLeastSq FreeLeastSq LstsqA LstsqB LstsqX LstsqWt LeastSq Fitexy");
   std::vector<std::string> expected;
