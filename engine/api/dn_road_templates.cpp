@@ -681,6 +681,7 @@ CORVEX_API int DN_InitXsection(Xsection **record) {
 CORVEX_API int DN_FreeXsection(Xsection *record) {
   return Export([&] {
     if (record) {
+      xs_ForgetViewSection(record); // the view never draws a freed record
       xs_FreeXsection(*record);
       delete record;
     }

@@ -21,6 +21,9 @@ struct RoadViewState {
   int32_t polyCount = 0;
   // The current shape of the current shape group, -1 none.
   int32_t currentShape = -1;
+  // View 35: the show flag and the current cross section, held for the caller, who owns it.
+  int32_t showSection = 0;
+  struct Xsection *section = nullptr;
   std::vector<RoadViewList> lists;
 };
 int dn_roads_AllocState(ProjectState *state);

@@ -122,7 +122,8 @@ void roads_DefaultState() {
 }
 
 void xs_InitStationList(XsStationList &list) {
-  list.stations.clear();
+  list.super.Reset();
+  std::vector<XsectionNode>().swap(list.nodes);
   list.current = -1;
   list.hal = -1;
   list.road = -1;
@@ -352,6 +353,9 @@ void dn_roads_FreeViewState() {
   if (RoadViewState *v = corvex::CurrentBlock<RoadViewState>(corvex::kRoadViewBlock)) {
     v->polys = nullptr;
     v->polyCount = 0;
+    // The current section belongs to its caller: forgotten, never freed here.
+    v->showSection = 0;
+    v->section = nullptr;
     std::vector<RoadViewList>().swap(v->lists);
   }
 }

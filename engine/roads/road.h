@@ -341,12 +341,46 @@ struct RoadDtmSettings {
   char texts[3][corvex::kRoadDtmTextLen] = {};
 };
 
-// The open cross-section station list.
+// One station of the open cross-section list, with the sources that put it there.
+enum XsSource { kXsXline = 0, kXsSaved = 1, kXsSkip = 2, kXsTemplate = 3, kXsSources = 4 };
+struct XsectionNode {
+  double length = 0; // along the open HAL: the order
+  double station = 0;
+  int32_t zone = 1;
+  int32_t index[kXsSources] = {-1, -1, -1, -1}; // cross-line record, saved, skip, template
+  bool Used() const { return index[0] >= 0 || index[1] >= 0 || index[2] >= 0 || index[3] >= 0; }
+};
+
+// The superelevation session that lives with the open list; copies start empty.
+struct SuperSession;
+class XsSuperHandle {
+public:
+  XsSuperHandle() = default;
+  XsSuperHandle(const XsSuperHandle &) {}
+  XsSuperHandle &operator=(const XsSuperHandle &other) {
+    if (this != &other)
+      Reset();
+    return *this;
+  }
+  ~XsSuperHandle() { Reset(); }
+  SuperSession *get() const { return s_; }
+  void Take(SuperSession *s) {
+    Reset();
+    s_ = s;
+  }
+  void Reset(); // closes and frees the session
+
+private:
+  SuperSession *s_ = nullptr;
+};
+
+// The open cross-section station list: nodes in increasing length along the open HAL.
 struct XsStationList {
-  std::vector<double> stations;
-  int32_t current = -1;
+  std::vector<XsectionNode> nodes;
+  int32_t current = -1; // the node the last search stopped at
   int32_t hal = -1;
   int32_t road = -1;
+  XsSuperHandle super;
 };
 
 struct RoadDesign {

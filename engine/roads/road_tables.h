@@ -84,6 +84,13 @@ int road_LoadSurfaceModel(int road, int index);
 void road_ResetSurfaces();
 void road_FreeSurfaceModels();
 int road_GetSurfaceFlag4(int road, int index);
+// The section of surface `index` along the plan line in `w` (stations the offsets), left in
+// `w`: kind 0 draped over the model; a depth kind the section `before` of the surface above
+// (at least two nodes, else nothing) within the model, lowered by the depths.
+void road_SliceSurface(int road, int index, const Wendrel *before, Wendrel *w,
+                       int32_t *error);
+// The y of a profile at x, linear between its nodes; 0 outside its x range.
+int road_ProfileY(const Wendrel &w, double x, double *y);
 
 // ---- Materials
 int road_GetNumberMaterials();

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <new>
 
+#include "roads/module_blocks.h"
+#include "roads/view_lists.h"
+
 namespace {
 
 template <class V> bool InRange(const V &v, int index) {
@@ -149,4 +152,39 @@ int xs_NodeSitLink(const WendrelNode *node) {
 void xs_SetNodeSitLink(WendrelNode *node, int link) {
   if (node)
     node->link = reinterpret_cast<void *>(static_cast<std::intptr_t>(link) + 1);
+}
+
+// ---- The cross-section road view
+
+void xs_SetCurrXsection(Xsection *x, int show, int content) {
+  RoadViewState *v = corvex::CurrentBlock<RoadViewState>(corvex::kRoadViewBlock);
+  if (!v)
+    return;
+  v->showSection = show > 0 ? 1 : 0;
+  v->section = x;
+  dn_roads_ClearView(corvex::kRoadViewXsect);
+  if (!x)
+    return;
+  auto add = [](std::vector<Wendrel> &list) {
+    for (Wendrel &w : list)
+      dn_roads_AddToView(&w, corvex::kRoadViewXsect);
+  };
+  if (content & 1)
+    add(x->materialShapes);
+  if (content & 2)
+    for (auto it = x->surfaces.rbegin(); it != x->surfaces.rend(); ++it)
+      dn_roads_AddToView(&*it, corvex::kRoadViewXsect);
+  if (content & 4)
+    add(x->connectors);
+  if (content & 8)
+    add(x->sitWendrels);
+}
+
+void xs_ForgetViewSection(const Xsection *x) {
+  RoadViewState *v = corvex::CurrentBlock<RoadViewState>(corvex::kRoadViewBlock);
+  if (!v || !x || v->section != x)
+    return;
+  v->section = nullptr;
+  v->showSection = 0;
+  dn_roads_ClearView(corvex::kRoadViewXsect);
 }

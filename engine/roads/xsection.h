@@ -98,3 +98,52 @@ int xs_LinkSitWendrel(int key, int slot, int side, int list, int position, Xsect
 // The SitLink number a node carries, -1 none.
 int xs_NodeSitLink(const WendrelNode *node);
 void xs_SetNodeSitLink(WendrelNode *node, int link);
+
+// ---- The open station list (one per project)
+// The node at a length, found from the list's current node, which moves to where the search
+// stopped: its position, or -1 with *after the node to insert behind (-1 the head).
+int xs_FindNode(XsStationList &list, double length, int *after);
+// Adds a source at a length: 1 when the list changed (a new node, or the source set on the
+// matching node, which takes the given station and zone); error 1 when memory fails.
+int xs_AddStation(XsStationList &list, double length, double station, int zone, int kind,
+                  int index, int32_t *error);
+// Opens the list of a HAL and/or a road (invalid indices open nothing of theirs); 1 done.
+int xs_OpenXsections(int hal, int road, int32_t *error);
+void xs_CloseXsections();
+int xs_NumberXsections();
+// The superelevation session of the open road; none when the list is closed.
+SuperSession *xs_GetSuperSession();
+// Finds a station by mode (0 before, 1 at or before, 2 at, 3 nearest, 4 at or after, 5
+// after); the node's station, zone, length and source indices. 1 found.
+int xs_FindXsection(int mode, double *station, int *zone, double *length, int *xline,
+                    int *saved, int *skip, int *templateIndex);
+
+// ---- Saved sections of a road
+// The saved section at a length of the road's HAL (0.0001), searched from the road's
+// current one: 1 and its index, or 0 and where it would go.
+int xs_FindSavedXsection(int road, double length, int *index);
+// The saved section at a station, made (empty) when there is none; -1 with error 1 when
+// memory fails. *made tells which.
+int xs_AddSavedXsection(int road, double station, int zone, int *made, int32_t *error);
+// Stores the modified surface sections of the record at its station: the points stored.
+int xs_SaveXsection(int road, Xsection &x, int32_t *error);
+// Deletes the cross line and/or the saved section of the node at a station; a node left
+// without a source leaves the list.
+void xs_DeleteXsection(double *station, int zone, int deleteXline, int deleteSaved);
+
+// ---- Surface sections at a station
+// Clears the record and gives it the road's surface sections at the station: from the saved
+// sections (at it or between two), else sliced from the loaded terrain models along its
+// cross line. With allowAny 0 a station off the list gives only station and zone. 1 done.
+int xs_GetXsection(int allowAny, double *station, int zone, Xsection &x, int32_t *error);
+// Inserts a point (x offset, y elevation) in offset order into surface section `surface`,
+// marking it modified; none when the surface is out of range or the point duplicates a
+// neighbour (error 1 when memory fails).
+WendrelNode *xs_InsertPoint(Xsection &x, int surface, const GEO_Point3d &point, int code,
+                            const char *description, int32_t *error);
+
+// ---- The cross-section road view
+// Makes the record (or none) the current section of view 35 and fills its display list.
+void xs_SetCurrXsection(Xsection *x, int show, int content);
+// Before the record is freed: the view lets go of it when it holds it.
+void xs_ForgetViewSection(const Xsection *x);

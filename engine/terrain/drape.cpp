@@ -36,6 +36,19 @@ bool SameSpot(const WendrelNode *n, double x, double y) {
   return std::fabs(n->point.x - x) <= WDRL_TOLERANCE && std::fabs(n->point.y - y) <= WDRL_TOLERANCE;
 }
 
+// True when every point lies within `tolerance` of the 3D line from a to b.
+bool WithinLine(const std::vector<GEO_Point3d> &points, const GEO_Point3d &a,
+                const GEO_Point3d &b, double tolerance) {
+  for (const GEO_Point3d &p : points) {
+    double t = 0;
+    GEO_Point3d foot{};
+    GEO_PointOnto3dLine(&a, &b, &p, &t, &foot);
+    if (GEO_Distance3dLine(&p, &foot) > tolerance)
+      return false;
+  }
+  return true;
+}
+
 } // namespace
 
 void dtm_DrapeWendrel(double tolerance, Wendrel *w, int32_t *start, int32_t *count,
@@ -155,10 +168,20 @@ void dtm_DrapeWendrel(double tolerance, Wendrel *w, int32_t *start, int32_t *cou
       *error = 1;
       return;
     }
-    // Filtering: only the nodes this segment added, never described ones.
-    for (WendrelNode *n : added)
-      if (!n->text)
-        WDRL_FilterOutNodeWendrel(w, n, tolerance);
+    // Filtering: only the nodes this segment added, never described ones. A node goes only
+    // when the nodes already filtered out since the last one kept also stay within the
+    // tolerance of the line that then replaces them, so that the error cannot build up.
+    std::vector<GEO_Point3d> gone;
+    for (WendrelNode *n : added) {
+      const GEO_Point3d at = n->point;
+      if (n->text || !n->prev || !n->next ||
+          !WithinLine(gone, n->prev->point, n->next->point, tolerance) ||
+          !WDRL_FilterOutNodeWendrel(w, n, tolerance)) {
+        gone.clear();
+        continue;
+      }
+      gone.push_back(at);
+    }
     s = end;
   }
   for (WendrelNode *n = w->first; n; n = n->next) {

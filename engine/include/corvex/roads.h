@@ -249,6 +249,46 @@ CORVEX_API int DN_FreeXsection(Xsection *record);
 CORVEX_API int DN_GetTemplate(int32_t road, int32_t roadway, int32_t side, int32_t index,
                               Xsection *record);
 
+/* ---- Cross sections: the open station list of a HAL and/or road, and the surface sections
+   at a station. Stations come with their equation zone. */
+/* -1 when *error is not 0 (1 memory, or the error of the HAL, a surface or the session). */
+CORVEX_API int DN_OpenXsections(int32_t hal, int32_t road, int32_t *error);
+CORVEX_API int DN_CloseXsections(void);
+CORVEX_API int DN_NumberXsections(int32_t *count);
+/* mode: 0 the station before, 1 at or before, 2 at, 3 the nearest (a tie takes the one before),
+   4 at or after, 5 after. flags: bit 0 a saved section, bit 1 a skip end, bit 2 a template
+   station. -1 when none. */
+CORVEX_API int DN_FindXsection(double station, int32_t zone, int32_t mode, double *stationOut,
+                               double *length, int32_t *zoneOut, int32_t *xlineRecord,
+                               int32_t *flags);
+/* flag 1 takes any station, 0 only stations of the list (another gives station and zone
+   only). The Wendrel outputs point into the record; warningCodes holds 25. */
+CORVEX_API int DN_GetXsection(double station, Xsection *record, int32_t zone, int32_t flag,
+                              double *halX, double *halY, double *halZ, double *skew,
+                              int32_t *nonLinear, struct Wendrel **surfaces,
+                              int32_t *surfaceCount, struct Wendrel **sitWendrels,
+                              int32_t *sitCount, int32_t *warningCount, int32_t *warningCodes);
+CORVEX_API int DN_SaveXsection(Xsection *record, int32_t road);
+CORVEX_API int DN_DeleteXsection(double station, int32_t zone, int32_t deleteXline,
+                                 int32_t deleteSaved);
+/* node: the 1-based position of the new node in its section, 0 when none was inserted. */
+CORVEX_API int DN_InsertPointXsection(double offset, double elevation, double z,
+                                      Xsection *record, int32_t surface, int32_t code,
+                                      int32_t unused, const char *description, int32_t *node);
+CORVEX_API int DN_GetXsectionVolume(Xsection *record, int32_t table, int32_t index,
+                                    double *previousArea, double *previousCentroid,
+                                    double *area, double *centroidOffset, double *volume,
+                                    double *cumulativeVolume, double *centroidElevation,
+                                    double *correctionPercent, int32_t *key0, int32_t *key1);
+CORVEX_API int DN_GetNumberXWarnings(Xsection *record, int32_t *count);
+CORVEX_API int DN_GetXsectionWarning(Xsection *record, int32_t index, int32_t *code,
+                                     int32_t *v1, int32_t *v2, int32_t *v3, int32_t *v4,
+                                     int32_t *v5, int32_t *v6, int32_t *v7, int32_t *v8,
+                                     int32_t *v9);
+/* The record (or none) becomes the section of the cross-section view; it stays the caller's.
+   content: bit 0 material shapes, 1 surface sections, 2 connectors, 3 SIT Wendrels. */
+CORVEX_API int DN_SetCurrXsection(Xsection *record, int32_t show, int32_t content);
+
 /* ---- Superelevation records of a roadway and sessions of a road. values: the record's
    seventeen values (1-8 and 11-13 must be set for the record to take part); direction: 1
    when a station record's curve turns clockwise; element: the HAL's curve element, negative

@@ -547,6 +547,35 @@ TEST_F(DtmQueryTest, DrapeOverAPlaneKeepsTheEndsAndDescribedVertices) {
   EXPECT_NEAR(n[1]->point.z, Plane(50, 50.4), 1e-9);
 }
 
+TEST_F(DtmQueryTest, DrapeFilteringDoesNotBuildUpBeyondTheTolerance) {
+  // A strip along x of two rows on z = 0.00008 x^2: each kink along y = 0 is far below 0.001,
+  // but a run of them filtered one by one against their current neighbours would leave a
+  // chord sagging 0.006 below the surface.
+  int32_t n = 0;
+  auto z = [](double x) { return 0.00008 * x * x; };
+  for (int i = 0; i <= 100; ++i) {
+    Pt(++n, i, -1, z(i));
+    Pt(++n, i + 0.5, 1, z(i + 0.5));
+  }
+  Link();
+  Line3 line{{0.5, 0, 0}, {99.5, 0, 0}};
+  int32_t start = 1, count = 0, error = 0;
+  dtm_DrapeWendrel(0.001, &line.w, &start, &count, &error);
+  ASSERT_EQ(error, 0);
+  std::vector<WendrelNode *> nodes = line.Nodes();
+  ASSERT_GE(nodes.size(), 3u);
+  // The surface on y = 0 at x + 0.25 lies halfway between the rows' points there.
+  for (double x = 1; x <= 99; x += 1) {
+    const double surface = (z(x) + z(x + 0.5)) / 2;
+    std::size_t k = 0;
+    while (k + 2 < nodes.size() && nodes[k + 1]->point.x < x + 0.25)
+      ++k;
+    const GEO_Point3d &a = nodes[k]->point, &b = nodes[k + 1]->point;
+    const double profile = a.z + (x + 0.25 - a.x) * (b.z - a.z) / (b.x - a.x);
+    EXPECT_LE(std::fabs(profile - surface), 0.0011) << x;
+  }
+}
+
 TEST_F(DtmQueryTest, DrapePartlyOutsideComesBackInvisibleThere) {
   Pyramid();
   Link();

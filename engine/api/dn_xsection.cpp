@@ -1,0 +1,209 @@
+// Exports of the open cross-section list, the surface sections at a station, saved sections,
+// the record's volume tables and design warnings, and the cross-section view.
+#include <cstring>
+
+#include "api/shell.h"
+#include "core/file/dn_db.h"
+#include "corvex.h"
+#include "roads/road_tables.h"
+#include "roads/xsection.h"
+
+using namespace corvex;
+
+namespace {
+
+constexpr int kWarningCodesOut = 25;
+
+} // namespace
+
+extern "C" {
+
+CORVEX_API int DN_OpenXsections(int32_t hal, int32_t road, int32_t *error) {
+  return Export([&] {
+    int32_t e = 0;
+    xs_OpenXsections(hal, road, &e);
+    if (error)
+      *error = e;
+    return e ? -1 : 0;
+  });
+}
+
+CORVEX_API int DN_CloseXsections(void) {
+  return Export([] {
+    xs_CloseXsections();
+    return 0;
+  });
+}
+
+CORVEX_API int DN_NumberXsections(int32_t *count) {
+  return ExportValue(count, [] { return xs_NumberXsections(); });
+}
+
+CORVEX_API int DN_FindXsection(double station, int32_t zone, int32_t mode, double *stationOut,
+                               double *length, int32_t *zoneOut, int32_t *xlineRecord,
+                               int32_t *flags) {
+  return Export([&] {
+    if (!stationOut || !length || !zoneOut || !xlineRecord || !flags)
+      return kRefused;
+    double s = station, l = 0;
+    int z = zone, xline = -1, saved = -1, skip = -1, templateIndex = -1;
+    if (!xs_FindXsection(mode, &s, &z, &l, &xline, &saved, &skip, &templateIndex))
+      return -1;
+    *stationOut = s;
+    *length = l;
+    *zoneOut = z;
+    *xlineRecord = xline;
+    *flags = (saved >= 0 ? 1 : 0) | (skip >= 0 ? 2 : 0) | (templateIndex >= 0 ? 4 : 0);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetXsection(double station, Xsection *record, int32_t zone, int32_t flag,
+                              double *halX, double *halY, double *halZ, double *skew,
+                              int32_t *nonLinear, struct Wendrel **surfaces,
+                              int32_t *surfaceCount, struct Wendrel **sitWendrels,
+                              int32_t *sitCount, int32_t *warningCount, int32_t *warningCodes) {
+  return Export([&] {
+    if (!record)
+      return kRefused;
+    int32_t error = 0;
+    double s = station;
+    if (!xs_GetXsection(flag, &s, zone, *record, &error) || error)
+      return -1;
+    const Xsection &x = *record;
+    if (halX)
+      *halX = x.halPoint[0];
+    if (halY)
+      *halY = x.halPoint[1];
+    if (halZ)
+      *halZ = x.halPoint[2];
+    if (skew)
+      *skew = x.skew;
+    if (nonLinear)
+      *nonLinear = x.nonLinear;
+    if (surfaces)
+      *surfaces = x.surfaces.empty() ? nullptr : record->surfaces.data();
+    if (surfaceCount)
+      *surfaceCount = static_cast<int32_t>(x.surfaces.size());
+    if (sitWendrels)
+      *sitWendrels = x.sitWendrels.empty() ? nullptr : record->sitWendrels.data();
+    if (sitCount)
+      *sitCount = static_cast<int32_t>(x.sitWendrels.size());
+    const int warnings = road_GetNumberWarnings();
+    if (warningCount)
+      *warningCount = warnings;
+    for (int i = 0; warningCodes && i < warnings && i < kWarningCodesOut; ++i)
+      warningCodes[i] = road_GetWarning(i)->code;
+    return 0;
+  });
+}
+
+CORVEX_API int DN_SaveXsection(Xsection *record, int32_t road) {
+  return Export([&] {
+    if (!record)
+      return kRefused;
+    int32_t error = 0;
+    xs_SaveXsection(road, *record, &error);
+    dn_db_MarkDirty();
+    return 0;
+  });
+}
+
+CORVEX_API int DN_DeleteXsection(double station, int32_t zone, int32_t deleteXline,
+                                 int32_t deleteSaved) {
+  return Export([&] {
+    double s = station;
+    xs_DeleteXsection(&s, zone, deleteXline, deleteSaved);
+    dn_db_MarkDirty();
+    return 0;
+  });
+}
+
+CORVEX_API int DN_InsertPointXsection(double offset, double elevation, double z,
+                                      Xsection *record, int32_t surface, int32_t code,
+                                      int32_t /*unused*/, const char *description,
+                                      int32_t *node) {
+  return Export([&] {
+    if (node)
+      *node = 0;
+    if (!record)
+      return kRefused;
+    int32_t error = 0;
+    WendrelNode *n = xs_InsertPoint(*record, surface, GEO_Point3d{offset, elevation, z}, code,
+                                    description, &error);
+    if (!n)
+      return -1;
+    dn_db_MarkDirty();
+    if (node) {
+      int32_t position = 1;
+      for (const WendrelNode *m = record->surfaces[static_cast<std::size_t>(surface)].first;
+           m && m != n; m = m->next)
+        ++position;
+      *node = position;
+    }
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetXsectionVolume(Xsection *record, int32_t table, int32_t index,
+                                    double *previousArea, double *previousCentroid,
+                                    double *area, double *centroidOffset, double *volume,
+                                    double *cumulativeVolume, double *centroidElevation,
+                                    double *correctionPercent, int32_t *key0, int32_t *key1) {
+  return Export([&] {
+    if (!record || table < 0 || table > 2 || index < 0 ||
+        static_cast<std::size_t>(index) >= record->volumes[table].size())
+      return kRefused;
+    const VolumeEntry &e = record->volumes[table][static_cast<std::size_t>(index)];
+    auto put = [](auto *out, auto value) {
+      if (out)
+        *out = value;
+    };
+    put(previousArea, e.previousArea);
+    put(previousCentroid, e.previousCentroid);
+    put(area, e.area);
+    put(centroidOffset, e.centroidOffset);
+    put(volume, e.volume);
+    put(cumulativeVolume, e.cumulativeVolume);
+    put(centroidElevation, e.centroidElevation);
+    put(correctionPercent, e.correctionPercent);
+    put(key0, e.key0);
+    put(key1, e.key1);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetNumberXWarnings(Xsection *record, int32_t *count) {
+  return Export([&] {
+    if (!record || !count)
+      return kRefused;
+    *count = road_GetNumberWarnings();
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetXsectionWarning(Xsection *record, int32_t index, int32_t *code,
+                                     int32_t *v1, int32_t *v2, int32_t *v3, int32_t *v4,
+                                     int32_t *v5, int32_t *v6, int32_t *v7, int32_t *v8,
+                                     int32_t *v9) {
+  return Export([&] {
+    if (!record || index < 0 || index >= road_GetNumberWarnings())
+      return kRefused;
+    if (code)
+      *code = road_GetWarning(index)->code;
+    int32_t *outs[9] = {v1, v2, v3, v4, v5, v6, v7, v8, v9};
+    for (int i = 0; i < 9; ++i)
+      if (outs[i])
+        *outs[i] = i == 3 ? -2 : -1;
+    return 0;
+  });
+}
+
+CORVEX_API int DN_SetCurrXsection(Xsection *record, int32_t show, int32_t content) {
+  return Export([&] {
+    xs_SetCurrXsection(record, show, content);
+    return 0;
+  });
+}
+
+} // extern "C"
