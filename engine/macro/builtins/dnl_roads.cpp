@@ -493,9 +493,9 @@ constexpr struct {
   const char *name;
   int value;
 } kRoadConstants[] = {
-    {"FIND_LT", 0},       {"FIND_LE", 1},    {"FIND_EQ", 2},        {"FIND_NR", 3},
-    {"FIND_GE", 4},       {"FIND_GT", 5},    {"SURFACE_ARRAY", 0},  {"SHAPE_ARRAY", 1},
-    {"CONNECT_ARRAY", 2}, {"AREA_ARRAY", 3}, {"SUBGRADE_ARRAY", 4},
+    {"FIND_LT", 0},       {"FIND_LE", 1},     {"FIND_EQ", 2},       {"FIND_NR", 3},
+    {"FIND_GE", 4},       {"FIND_GT", 5},     {"SURFACE_ARRAY", 0}, {"SHAPE_ARRAY", 1},
+    {"CONNECT_ARRAY", 2}, {"AREA_ARRAY", 3},  {"SUBGRADE_ARRAY", 4},
 };
 
 } // namespace
