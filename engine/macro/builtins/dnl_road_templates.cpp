@@ -42,6 +42,26 @@ Sit *ReadSit(int n, Sit *sit) {
              : nullptr;
 }
 
+// The SIT of a SIT row; none gives the row's result 1.
+bool SitRow(int n, Sit *sit) {
+  if (ReadSit(n, sit))
+    return true;
+  dnl_ReturnInt(n, 1);
+  return false;
+}
+
+struct BitField {
+  int first, width;
+};
+
+// The fields of a word into I1 onwards; the register after the last.
+template <size_t N> int PutBits(uint32_t word, const BitField (&fields)[N]) {
+  int reg = 1;
+  for (const BitField &f : fields)
+    R().i[reg++] = dnl_Bits(word, f.first, f.width);
+  return reg;
+}
+
 } // namespace
 
 bool dnl_RoadListValid(int road, int roadway, int side) {
@@ -194,10 +214,8 @@ void dnl_rdsNumberShapesinTemplate(int n) {
 
 void dnl_rdsGetShapeinTemplate(int n) {
   Sit sit;
-  if (!ReadSit(n, &sit)) {
-    dnl_ReturnInt(n, 1);
+  if (!SitRow(n, &sit))
     return;
-  }
   DnlHostRegisters &r = R();
   r.d[1] = sit.sitReal1;
   r.d[3] = sit.sitReal2;
@@ -211,32 +229,20 @@ void dnl_rdsGetShapeinTemplate(int n) {
 
 void dnl_rdsGetSITStatus(int n) {
   Sit sit;
-  if (!ReadSit(n, &sit)) {
-    dnl_ReturnInt(n, 1);
+  if (!SitRow(n, &sit))
     return;
-  }
-  constexpr struct {
-    int first, width;
-  } kFields[] = {{0, 2}, {2, 1}, {3, 3}, {6, 1}, {7, 1}, {8, 1}, {9, 2}, {11, 3}};
-  int reg = 1;
-  for (const auto &f : kFields)
-    R().i[reg++] = dnl_Bits(sit.sitFlagsA, f.first, f.width);
+  constexpr BitField kFields[] = {{0, 2}, {2, 1}, {3, 3}, {6, 1}, {7, 1}, {8, 1}, {9, 2}, {11, 3}};
+  PutBits(sit.sitFlagsA, kFields);
   dnl_ReturnInt(n, 0);
 }
 
 void dnl_rdsGetSITTrans(int n) {
   Sit sit;
-  if (!ReadSit(n, &sit)) {
-    dnl_ReturnInt(n, 1);
+  if (!SitRow(n, &sit))
     return;
-  }
-  constexpr struct {
-    int first, width;
-  } kFields[] = {{0, 4}, {4, 3}, {7, 1}, {8, 1}, {9, 1}, {10, 1}, {11, 3}};
+  constexpr BitField kFields[] = {{0, 4}, {4, 3}, {7, 1}, {8, 1}, {9, 1}, {10, 1}, {11, 3}};
   DnlHostRegisters &r = R();
-  int reg = 1;
-  for (const auto &f : kFields)
-    r.i[reg++] = dnl_Bits(sit.sitFlagsB, f.first, f.width);
+  int reg = PutBits(sit.sitFlagsB, kFields);
   for (int16_t v : {sit.halLink2, sit.valLink2, sit.sitWord4, sit.sitWord5, sit.sitWord6})
     r.i[reg++] = v;
   const bool paired = dnl_SitPaired(sit);
