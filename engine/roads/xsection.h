@@ -147,3 +147,9 @@ WendrelNode *xs_InsertPoint(Xsection &x, int surface, const GEO_Point3d &point, 
 void xs_SetCurrXsection(Xsection *x, int show, int content);
 // Before the record is freed: the view lets go of it when it holds it.
 void xs_ForgetViewSection(const Xsection *x);
+
+// Ties an end of `w` vertically to `reference` (end 1: the end towards larger x when the line
+// runs that way, i.e. the last node when end equals the sign of last x - first x; else the
+// first): a node at the reference's point at that end's x, its station the end's plus (last)
+// or minus (first) the rise; the end node itself when it lies on the point. 1 tied.
+int xs_TieVerticalWendrel(const Wendrel *reference, Wendrel *w, int end, int32_t *error);

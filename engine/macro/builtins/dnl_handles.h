@@ -13,6 +13,8 @@ enum class DnlHandleKind : uint8_t {
   kWendrelList = 3, // a Wendrel list: an array handed over whole
   kWendrelNode = 4, // a node of a live Wendrel
   kRowBuffer = 8,
+  kXsection = 9,     // a cross-section work record
+  kVolumeTable = 10, // a volume table of a work record
 };
 
 // A new handle of the object (positive), or 0 when the table is full or the object is none.

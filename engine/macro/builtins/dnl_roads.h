@@ -34,3 +34,54 @@ void dnl_rdsGetValOffset(int n);
 void dnl_rdsLocatePointWendrelHal(int n);
 void dnl_rdsStationToLengthHal(int n);
 void dnl_rdsLengthToStationHal(int n);
+
+struct Sit;
+// A template list a macro names: a roadway side 0-3, or side -1 (the road level) with a
+// roadway the road does not have.
+bool dnl_RoadListValid(int road, int roadway, int side);
+// `width` bits of a word from bit `first`.
+int dnl_Bits(uint32_t word, int first, int width);
+// True when the SIT's transition value is a pair of words (transition kind 2).
+bool dnl_SitPaired(const Sit &s);
+
+void dnl_rdsGetShapeGroup(int n);
+void dnl_rdsGetShapeHeader(int n);
+void dnl_rdsGetShape(int n);
+void dnl_rdsGetNumberTemplates(int n);
+void dnl_rdsGetHeaderTemplate(int n);
+void dnl_rdsFindStationTemplate(int n);
+void dnl_rdsFindTemplate(int n);
+void dnl_rdsNumberShapesinTemplate(int n);
+void dnl_rdsGetShapeinTemplate(int n);
+void dnl_rdsGetSITStatus(int n);
+void dnl_rdsGetSITTrans(int n);
+
+// Cross sections, their work records and volume tables, and superelevation.
+void dnl_rdsGetTemplate(int n);
+void dnl_rdsInitXsection(int n);
+void dnl_rdsSetCurrXsection(int n);
+void dnl_rdsFreeXsection(int n);
+void dnl_rdsOpenXsections(int n);
+void dnl_rdsCloseXsections(int n);
+void dnl_rdsFindXsection(int n);
+void dnl_rdsGetXsection(int n);
+void dnl_rdsSaveXsection(int n);
+void dnl_rdsGetDesignData(int n);
+void dnl_rdsGetNumberSitsXsection(int n);
+void dnl_rdsGetSitXsection(int n);
+void dnl_rdsGetSurfaceArray(int n);
+void dnl_rdsGetShapesArray(int n);
+void dnl_rdsGetXDesignWendrelArray(int n);
+void dnl_rdsInitializeVolumes(int n);
+void dnl_rdsGetVolume(int n);
+void dnl_rdsGetVolumeData(int n);
+void dnl_rdsGetSurfAreaData(int n);
+void dnl_rdsSaveSuper(int n);
+void dnl_rdsGetSuper(int n);
+void dnl_rdsNumberSupers(int n);
+void dnl_rdsGetSuperReportPolys(int n);
+void dnl_rdsSuperDisplayDiagnostic(int n);
+
+struct Xsection;
+// The work record a handle names; null for 0, an unknown or freed handle.
+Xsection *dnl_XsectionOf(int32_t handle);

@@ -7,6 +7,7 @@
 #include "edit/polyrec.h"
 #include "macro/builtins/dnl_wendrels.h"
 #include "macro/dnl_args.h"
+#include "roads/xsection.h"
 #include "terrain/dtm.h"
 
 namespace {
@@ -235,6 +236,20 @@ void ConnectWendrels(int n) {
   if (TwoWendrels(h1, h2, &a, &b))
     result = WDRL_MergeWendrels(a, b, &error);
   dnl_ReturnInt(n, result);
+}
+
+// End 1 ties the end of larger x, any other value the end of smaller x.
+void TieVerticalWendrel(int n) {
+  dnl_CheckArgCount(n, 4);
+  Int(n, 1);
+  const int end = Int(n, 2);
+  const int32_t reference = Int(n, 3), handle = Int(n, 4);
+  const Wendrel *r = dnl_WendrelOf(reference);
+  Wendrel *w = dnl_WendrelOf(handle);
+  int32_t error = 0;
+  if (r && w)
+    xs_TieVerticalWendrel(r, w, end == 1 ? 1 : -1, &error);
+  dnl_ReturnInt(n, error);
 }
 
 void HideWendrel(int n) {
@@ -494,7 +509,7 @@ constexpr DnlBuiltinRow kRows[] = {
     dnl_Row("ContainmentOfNetworkWendrels", ContainmentOfNetworkWendrels),
     dnl_Row("AdjAreaNetworkWendrels", AdjAreaNetworkWendrels),
     dnl_Row("AdjAreaWendrels", AdjAreaWendrels),
-    // SEAM (road builtins): TieVerticalWendrel, on xs_TieVerticalWendrel.
+    dnl_Row("TieVerticalWendrel", TieVerticalWendrel),
     dnl_Row("BoundaryOfDtm", BoundaryOfDtm),
     dnl_Row("WendrelSliceDtm", WendrelSliceDtm),
     dnl_Row("FindXline", FindXline),

@@ -34,17 +34,17 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   std::set<std::string> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size());
   // 16 core, 178 host requests, 4 system, 13 sewer, 49 library, 156 database, 24 terrain,
-  // 14 exchange, 23 coordinate-system and astronomy, 93 geometry (37 angle, COGO and curve,
-  // 48 Wendrel and 8 least squares), 2 plot buffer, 10 variables, 54 roads and their 11
+  // 14 exchange, 23 coordinate-system and astronomy, 94 geometry (37 angle, COGO and curve,
+  // 49 Wendrel and 8 least squares), 2 plot buffer, 10 variables, 92 roads and their 11
   // constants, 59 settings, 23 text and format, 13 keyed arrays, 193 constants.
   constexpr size_t kHost = 178;
   constexpr size_t kSewer = 13, kLib = kHost + kSewer; // sewer and hydrology first
   constexpr size_t kDb = 155; // the database rows built, beside AddPtSet
   constexpr size_t kDtm = 24, kAfterDtm = kLib + kDb + kDtm;
   constexpr size_t kSettings = 59;
-  constexpr size_t kRoads = 54, kRoadConstants = 11, kRoadAll = kRoads + kRoadConstants;
+  constexpr size_t kRoads = 92, kRoadConstants = 11, kRoadAll = kRoads + kRoadConstants;
   constexpr size_t kTexts = 2 + 10 + kRoadAll + kSettings + 23 + 13;
-  constexpr size_t kGeo = 93;
+  constexpr size_t kGeo = 94;
   ASSERT_EQ(names.size(),
             16u + kHost + 4u + kSewer + 49u + 1u + kDb + kDtm + 14u + 23u + kGeo + kTexts + 193u);
   EXPECT_EQ(names[0], "TYPEOF");

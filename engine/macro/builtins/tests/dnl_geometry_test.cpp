@@ -53,8 +53,8 @@ TEST(GeometryTable, RowsKeepTheFixedOrder) {
       "PointInWendrel AreaOfWendrel BreakWendrelAtStation OffsetWendrel ExtendWendrel "
       "LinearizeWendrel ReverseWendrel ShiftWendrel JoinWendrels ConnectWendrels HideWendrel "
       "ClosestWendrelXWendrel WendrelXWendrel SliceWendrel FormNetworkWendrels "
-      "ContainmentOfNetworkWendrels AdjAreaNetworkWendrels AdjAreaWendrels BoundaryOfDtm "
-      "WendrelSliceDtm "
+      "ContainmentOfNetworkWendrels AdjAreaNetworkWendrels AdjAreaWendrels TieVerticalWendrel "
+      "BoundaryOfDtm WendrelSliceDtm "
       "FindXline StationXLines "
       "InitLeastSq FreeLeastSq LstsqA LstsqB LstsqX LstsqWt LeastSq Fitexy");
   std::vector<std::string> expected;
@@ -582,6 +582,32 @@ TEST_F(Geometry, AcceptanceMacroStationsOffsetsAndIntersects) {
             corvex::testing::ReadFile((data / "wendrel.expected").string()));
   EXPECT_EQ(dnl_HandleCount(), baseline);
   view_SetCurrent(0);
+}
+
+TEST_F(Geometry, TieVerticalMovesOrAddsTheEndOnTheReference) {
+  // A section line from (0, 0) to (10, 2) tied to the level line y = -3.
+  const int32_t w = Make("gS", "AddLineSegmentWendrel(gS, 0, 0, 0, 0, 0, 10, 2, 0);");
+  Make("gR", "AddLineSegmentWendrel(gR, 0, 0, -20, -3, 0, 20, -3, 0);");
+  Wendrel *line = dnl_WendrelOf(w);
+  ASSERT_NE(line, nullptr);
+  const double lastStation = line->last->station, firstStation = line->first->station;
+  EXPECT_EQ(Int("TieVerticalWendrel(0, 1, gR, gS)"), 0);
+  ASSERT_EQ(line->count, 3);
+  EXPECT_EQ(line->last->point.x, 10);
+  EXPECT_EQ(line->last->point.y, -3);
+  EXPECT_NEAR(line->last->station, lastStation + 5, 1e-9);
+  // Any other end: the end of smaller x, the station less the rise.
+  EXPECT_EQ(Int("TieVerticalWendrel(0, 0, gR, gS)"), 0);
+  ASSERT_EQ(line->count, 4);
+  EXPECT_EQ(line->first->point.x, 0);
+  EXPECT_EQ(line->first->point.y, -3);
+  EXPECT_NEAR(line->first->station, firstStation - 3, 1e-9);
+  // An end already on the reference stays where it is.
+  EXPECT_EQ(Int("TieVerticalWendrel(0, 1, gR, gS)"), 0);
+  EXPECT_EQ(line->count, 4);
+  EXPECT_EQ(Int("TieVerticalWendrel(0, 1, 0, gS)"), 0);
+  EXPECT_EQ(Int("TieVerticalWendrel(0, 1, gR, 0)"), 0);
+  EXPECT_EQ(line->count, 4);
 }
 
 } // namespace

@@ -9,12 +9,17 @@
 
 #include "core/records/plines.h"
 #include "edit/tests/edit_project.h"
+#include "macro/builtins/dnl_handles.h"
 #include "macro/builtins/dnl_roads.h"
 #include "macro/builtins/dnl_table.h"
+#include "macro/builtins/dnl_wendrels.h"
 #include "macro/builtins/tests/dnl_db_fixture.h"
 #include "roads/alignments.h"
 #include "roads/haul.h"
 #include "roads/road_tables.h"
+#include "roads/road_templates.h"
+#include "roads/super.h"
+#include "roads/xsection.h"
 #include "testing/dnl_test_host.h"
 #include "testing/fake_host.h"
 
@@ -46,6 +51,58 @@ std::string Written(const std::vector<std::string> &before) {
       out += (out.empty() ? "" : " ") + after[k].substr(0, after[k].find('='));
   return out;
 }
+
+// A row of the argument and register checks.
+struct RowCase {
+  std::string name;
+  std::string kinds; // I, N, T per argument; lower case: optional
+  std::string ok;    // a call that succeeds ("" none), its value and the registers it writes
+  int okValue;
+  std::string okWrites;
+  std::string bad; // a call that fails ("" none), its value and what it writes
+  int badValue;
+  std::string badWrites;
+};
+
+// The rows of templates, shapes, cross sections and superelevation, checked in their own test.
+const char *const kSectionRows[] = {"rdsGetNumberShapeGroups",
+                                    "rdsGetCurrentShapeGroup",
+                                    "rdsGetShapeGroup",
+                                    "rdsGetShapeHeader",
+                                    "rdsGetShape",
+                                    "rdsGetNumberTemplates",
+                                    "rdsGetHeaderTemplate",
+                                    "rdsFindStationTemplate",
+                                    "rdsFindTemplate",
+                                    "rdsNumberShapesinTemplate",
+                                    "rdsGetShapeinTemplate",
+                                    "rdsGetSITStatus",
+                                    "rdsGetSITTrans",
+                                    "rdsGetTemplate",
+                                    "rdsGetDesignData",
+                                    "rdsGetNumberSitsXsection",
+                                    "rdsGetSitXsection",
+                                    "rdsNumberXsections",
+                                    "rdsOpenXsections",
+                                    "rdsFindXsection",
+                                    "rdsGetXsection",
+                                    "rdsSaveXsection",
+                                    "rdsCloseXsections",
+                                    "rdsInitXsection",
+                                    "rdsSetCurrXsection",
+                                    "rdsFreeXsection",
+                                    "rdsGetSurfaceArray",
+                                    "rdsGetShapesArray",
+                                    "rdsGetXDesignWendrelArray",
+                                    "rdsInitializeVolumes",
+                                    "rdsGetVolume",
+                                    "rdsGetVolumeData",
+                                    "rdsGetSurfAreaData",
+                                    "rdsNumberSupers",
+                                    "rdsSaveSuper",
+                                    "rdsGetSuper",
+                                    "rdsGetSuperReportPolys",
+                                    "rdsSuperDisplayDiagnostic"};
 
 std::vector<std::string> g_primed;
 
@@ -84,6 +141,52 @@ protected:
     const DnlCell value = Global("g" + name);
     EXPECT_EQ(value.tag, kDnlInteger) << expression;
     return {value.v.i, writes};
+  }
+
+  // A wrong count and each wrong kind stop the macro; the ok and bad calls give their
+  // values and write their registers.
+  void CheckRow(const RowCase &row) {
+    const std::string &name = row.name, &kinds = row.kinds;
+    size_t required = 0;
+    for (char k : kinds)
+      required += std::isupper(static_cast<unsigned char>(k)) ? 1 : 0;
+    // Counts: one too many always, one too few when an argument is required.
+    std::string args;
+    for (size_t k = 0; k < kinds.size(); ++k)
+      args += std::string(k ? ", " : "") + (std::toupper(kinds[k]) == 'T' ? "\"a\"" : "1");
+    const std::string many = name + "(" + args + (args.empty() ? "" : ", ") + "1)";
+    EXPECT_NE(Fails(many).find("Too many arguments"), std::string::npos) << many;
+    if (required > 0) {
+      std::string few;
+      for (size_t k = 0; k + 1 < required; ++k)
+        few += std::string(k ? ", " : "") + (kinds[k] == 'T' ? "\"a\"" : "1");
+      EXPECT_NE(Fails(name + "(" + few + ")").find("Too few arguments"), std::string::npos) << name;
+    }
+    // Kinds: each argument in turn of a kind it does not take (I: a double, N and T: the
+    // other kind), the rest valid.
+    for (size_t bad = 0; bad < kinds.size(); ++bad) {
+      std::string call = name + "(";
+      for (size_t k = 0; k < kinds.size(); ++k) {
+        const char kind = static_cast<char>(std::toupper(kinds[k]));
+        const char *valid = kind == 'T' ? "\"a\"" : "1";
+        const char *wrong = kind == 'I' ? "1.5" : kind == 'N' ? "\"a\"" : "1";
+        call += std::string(k ? ", " : "") + (k == bad ? wrong : valid);
+      }
+      call += ")";
+      const size_t position = kinds.size() - 1 - bad;
+      EXPECT_EQ(Fails(call), AtLine("Bad argument type: Line:%d " + std::to_string(position)))
+          << call;
+    }
+    if (!row.ok.empty()) {
+      const auto [value, writes] = Call(name + row.ok);
+      EXPECT_EQ(value, row.okValue) << name << row.ok;
+      EXPECT_EQ(writes, row.okWrites) << name << row.ok;
+    }
+    if (!row.bad.empty()) {
+      const auto [value, writes] = Call(name + row.bad);
+      EXPECT_EQ(value, row.badValue) << name << row.bad;
+      EXPECT_EQ(writes, row.badWrites) << name << row.bad;
+    }
   }
 };
 
@@ -124,11 +227,11 @@ TEST(RoadTable, RowsKeepTheFixedOrder) {
     expected.push_back("rds" + name);
   EXPECT_EQ(names, expected);
   ASSERT_EQ(names.size(), 103u);
-  EXPECT_EQ(built.size(), 54u); // the rows of roads and of alignments
+  EXPECT_EQ(built.size(), 92u);
   for (const char *name : {"rdsLocatePointWendrelHal", "rdsLocateStationRoadway", "rdsGetSkip",
                            "rdsGetRoadDtmSettings", "rdsLengthToStationHal"})
     EXPECT_TRUE(built.count(name)) << name;
-  for (const char *name : {"rdsGetDesignData", "rdsGetShape", "rdsGetTemplate", "rdsFindSit"})
+  for (const char *name : {"rdsFindSit", "rdsGetXDesign", "rdsOpenMassHaul"})
     EXPECT_FALSE(built.count(name)) << name;
 }
 
@@ -143,7 +246,7 @@ TEST_F(Roads, ConstantsAndRegistration) {
   for (const auto &c : constants)
     EXPECT_EQ(Int(c.name), c.value) << c.name;
   // A slot not built yet is no builtin: the name is an unset global.
-  EXPECT_EQ(Value("rdsGetDesignData").tag, kDnlNil);
+  EXPECT_EQ(Value("rdsGetXDesign").tag, kDnlNil);
   EXPECT_EQ(Int("rdsGetNumberRoad()"), 0);
 }
 
@@ -170,16 +273,7 @@ TEST_F(Roads, EveryRowChecksItsArgumentsAndWritesOnlyItsRegisters) {
   ASSERT_EQ(road_SaveSurface(0, 0, ground, &index, &error), 1);
 
   const std::string rec = std::to_string(line);
-  const struct {
-    std::string name;
-    std::string kinds; // I, N, T per argument; lower case: optional
-    std::string ok;    // a call that succeeds ("" none), its value and the registers it writes
-    int okValue;
-    std::string okWrites;
-    std::string bad; // a call that fails ("" none), its value and what it writes
-    int badValue;
-    std::string badWrites;
-  } rows[] = {
+  const RowCase rows[] = {
       {"rdsGetNumberRoad", "", "()", 1, "", "", 0, ""},
       {"rdsGetCurrentRoad", "", "()", 0, "", "", 0, ""},
       {"rdsSetCurrentRoad", "T", "(\"Main\")", 0, "", "(\"Side\")", -1, ""},
@@ -190,11 +284,9 @@ TEST_F(Roads, EveryRowChecksItsArgumentsAndWritesOnlyItsRegisters) {
       {"rdsGetNumberRoadway", "I", "(0)", 1, "", "(4)", 0, ""},
       {"rdsGetCurrentRoadway", "", "()", 0, "", "", 0, ""},
       {"rdsGetRoadway", "II", "(0, 0)", 0, "I1 I2 I3 I4 I5 I6 S1", "(0, 1)", 1, ""},
-      {"rdsSaveRoadway", "IIIIT", "(0, 0, 0, 0, \"Left\")", 0, "I1", "(4, 0, 0, 0, \"L\")", 1,
-       ""},
+      {"rdsSaveRoadway", "IIIIT", "(0, 0, 0, 0, \"Left\")", 0, "I1", "(4, 0, 0, 0, \"L\")", 1, ""},
       {"rdsDeleteRoadway", "II", "", 0, "", "(0, 3)", 1, ""},
-      {"rdsLocateStationRoadway", "NIII", "(5, 0, 0, 1)", 0, "I1 D1", "(5, 4, 0, 1)", 0,
-       "I1 D1"},
+      {"rdsLocateStationRoadway", "NIII", "(5, 0, 0, 1)", 0, "I1 D1", "(5, 4, 0, 1)", 0, "I1 D1"},
       {"rdsGetNumberSurfaces", "i", "(0)", 1, "", "", 0, ""},
       {"rdsGetSurface", "Ii", "(0, 0)", 0, "I1 I2 I3 I4 I5 I6 I7 S1", "(1, 0)", 1, ""},
       {"rdsSaveSurface", "IIIIIITi", "(0, 1, 0, 0, 0, 0, \"rock\")", 0, "",
@@ -207,10 +299,9 @@ TEST_F(Roads, EveryRowChecksItsArgumentsAndWritesOnlyItsRegisters) {
       {"rdsGetMaterial", "I", "(0)", 0, "I1 D1 I2 I3 S1", "(-1)", 1, ""},
       {"rdsSaveMaterial", "TNIII", "(\"Rock\", 1.5, 1, 0, 4)", 0, "I1", "", 0, ""},
       {"rdsDeleteMaterial", "I", "", 0, "", "(1)", 1, ""},
-      {"rdsSetRoadsSettings", "IIIIIIIIIIIII", "(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1)", 0,
-       "", "", 0, ""},
-      {"rdsGetRoadsSettings", "", "()", 0,
-       "I1 I2 I3 I4 I5 I6 I7 I8 I9 I10 I11 I12 I13", "", 0, ""},
+      {"rdsSetRoadsSettings", "IIIIIIIIIIIII", "(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1)", 0, "", "",
+       0, ""},
+      {"rdsGetRoadsSettings", "", "()", 0, "I1 I2 I3 I4 I5 I6 I7 I8 I9 I10 I11 I12 I13", "", 0, ""},
       {"rdsGetRoadDtmSettings", "", "()", 0,
        "I1 D1 I2 D2 I3 D3 I4 D4 I5 D5 I6 D6 I7 I8 I9 I10 I11 I12 I13 I14 I15 I16 I17 I18 S1 S2 "
        "S3",
@@ -242,51 +333,10 @@ TEST_F(Roads, EveryRowChecksItsArgumentsAndWritesOnlyItsRegisters) {
       {"rdsStationToLengthHal", "INI", "(0, 90, 2)", 0, "D1", "(0, 90, 3)", -1, ""},
       {"rdsLengthToStationHal", "IN", "(0, 60)", 0, "I1 D1", "", 0, ""},
   };
-  std::set<std::string> covered;
+  std::set<std::string> covered(std::begin(kSectionRows), std::end(kSectionRows));
   for (const auto &row : rows) {
-    const std::string &name = row.name, &kinds = row.kinds;
-    covered.insert(name);
-    size_t required = 0;
-    for (char k : kinds)
-      required += std::isupper(static_cast<unsigned char>(k)) ? 1 : 0;
-    // Counts: one too many always, one too few when an argument is required.
-    std::string args;
-    for (size_t k = 0; k < kinds.size(); ++k)
-      args += std::string(k ? ", " : "") + (std::toupper(kinds[k]) == 'T' ? "\"a\"" : "1");
-    const std::string many = name + "(" + args + (args.empty() ? "" : ", ") + "1)";
-    EXPECT_NE(Fails(many).find("Too many arguments"), std::string::npos) << many;
-    if (required > 0) {
-      std::string few;
-      for (size_t k = 0; k + 1 < required; ++k)
-        few += std::string(k ? ", " : "") + (kinds[k] == 'T' ? "\"a\"" : "1");
-      EXPECT_NE(Fails(name + "(" + few + ")").find("Too few arguments"), std::string::npos)
-          << name;
-    }
-    // Kinds: each argument in turn of a kind it does not take (I: a double, N and T: the
-    // other kind), the rest valid.
-    for (size_t bad = 0; bad < kinds.size(); ++bad) {
-      std::string call = name + "(";
-      for (size_t k = 0; k < kinds.size(); ++k) {
-        const char kind = static_cast<char>(std::toupper(kinds[k]));
-        const char *valid = kind == 'T' ? "\"a\"" : "1";
-        const char *wrong = kind == 'I' ? "1.5" : kind == 'N' ? "\"a\"" : "1";
-        call += std::string(k ? ", " : "") + (k == bad ? wrong : valid);
-      }
-      call += ")";
-      const size_t position = kinds.size() - 1 - bad;
-      EXPECT_EQ(Fails(call), AtLine("Bad argument type: Line:%d " + std::to_string(position)))
-          << call;
-    }
-    if (!row.ok.empty()) {
-      const auto [value, writes] = Call(name + row.ok);
-      EXPECT_EQ(value, row.okValue) << name << row.ok;
-      EXPECT_EQ(writes, row.okWrites) << name << row.ok;
-    }
-    if (!row.bad.empty()) {
-      const auto [value, writes] = Call(name + row.bad);
-      EXPECT_EQ(value, row.badValue) << name << row.bad;
-      EXPECT_EQ(writes, row.badWrites) << name << row.bad;
-    }
+    covered.insert(row.name);
+    CheckRow(row);
   }
   // The rows left out above take arguments the table cannot phrase.
   std::set<std::string> built;
@@ -653,6 +703,338 @@ TEST_F(Roads, AcceptanceMacroSavesAndReadsARoad) {
   const DnlTestHost::Run run = testHost.Execute("roads");
   EXPECT_EQ(DnlTestHost::Transcript(run),
             corvex::testing::ReadFile((data / "roads.expected").string()));
+}
+
+// A road along a 100 m HAL with one roadway, templates at 20 and 40 on side 0 (one SIT in
+// list 0 each) and one road-level template; a shape group with a shape closing at its origin.
+class RoadSections : public Roads {
+protected:
+  void SetUp() override {
+    Roads::SetUp();
+    const int hal = AddHal("CL", 100);
+    int index = -1, failed = 0;
+    int32_t error = 0;
+    ASSERT_EQ(road_SaveRoad("Main", "", hal, &index, &error), 1);
+    ASSERT_EQ(road_SaveRoadway(0, "Lane", hal, -1, &index, &error), 1);
+    road_NewShapeGroup("Kerbs", 2, &index, &failed);
+    ASSERT_EQ(failed, 0);
+    Shape header;
+    std::strcpy(header.name, "kerb");
+    header.colour = 3;
+    header.linetype = 2;
+    header.shapeKind = 1;
+    header.shapeReal = 0.5;
+    Wendrel none;
+    WDRL_InitializeWendrel(&none);
+    int shape = -1;
+    ASSERT_EQ(road_SaveShape(0, header, none, &shape, &error), 1);
+    road_GetShapePtr(0, shape)->colour = 3;
+    road_GetShapePtr(0, shape)->linetype = 2;
+    road_GetShapePtr(0, shape)->points = {{0, 0, 1, ""}, {2, 0, 1, ""}, {2, -1, 1u | 25u << 1, ""}};
+    for (double station : {20.0, 40.0}) {
+      ASSERT_EQ(road_SaveTemplate(0, 0, 0, station, 1, "T", &index, &error), 1);
+      Sit sit;
+      sit.shapeGroup = 0;
+      sit.shape = 0;
+      sit.sitReal1 = 0.1f;
+      sit.sitPhase = -5;
+      ASSERT_EQ(road_SaveShapeinTemplate(0, 0, 0, index, 0, 0, sit, &error), 1);
+    }
+    ASSERT_EQ(road_SaveTemplate(0, -1, -1, 30, 1, "R", &index, &error), 1);
+  }
+
+  Sit &FirstSit() { return road_GetTemplatePtr(0, 0, 0, 0)->sits[0][0]; }
+
+  int32_t NewRecord() {
+    EXPECT_EQ(Int("rdsInitXsection()"), 0);
+    return R().i[1];
+  }
+};
+
+TEST_F(RoadSections, EveryRowChecksItsArgumentsAndWritesOnlyItsRegisters) {
+  const int32_t record = NewRecord();
+  const std::string rec = N(record);
+  std::string numbers;
+  for (int k = 1; k <= 14; ++k)
+    numbers += ", " + std::to_string(k);
+  const RowCase rows[] = {
+      {"rdsGetNumberShapeGroups", "", "()", 1, "", "", 0, ""},
+      {"rdsGetCurrentShapeGroup", "", "", 0, "", "", 0, ""},
+      {"rdsGetShapeGroup", "I", "(0)", 0, "I1 I2 S1", "(1)", -1, ""},
+      {"rdsGetShapeHeader", "II", "(0, 0)", 0, "I1 D1 I2 I3 I4 I5 I6 I7 I8 I9 I10 I11 I12 I13 S1",
+       "(0, 1)", -1, ""},
+      {"rdsGetShape", "II", "(0, 0)", 0, "I1 I2", "(0, 1)", -1, "I1"},
+      {"rdsGetNumberTemplates", "III", "(0, 0, 0)", 2, "", "(0, 0, 4)", 0, ""},
+      {"rdsGetHeaderTemplate", "IIII", "(0, 0, 0, 1)", 0, "I1 D1 I2 I3 S1", "(0, 0, 0, 2)", -1,
+       "I1 D1 I2 I3 S1"},
+      {"rdsFindStationTemplate", "NIIII", "(40, 0, 0, 0, 1)", 0, "I1", "(25, 0, 0, 0, 1)", 1, "I1"},
+      {"rdsFindTemplate", "NIIIII", "(30, 0, 0, 0, FIND_NR, 1)", 0, "I1", "(30, 0, 0, 0, 6, 1)", 1,
+       "I1"},
+      {"rdsNumberShapesinTemplate", "IIIII", "(0, 0, 0, 0, 0)", 1, "", "(0, 0, 0, 0, 1)", 0, ""},
+      {"rdsGetShapeinTemplate", "IIIIII", "(0, 0, 0, 0, 0, 0)", 0,
+       "I1 D1 I2 I3 D3 I4 D4 I5 I6 I7 I8 I9", "(0, 0, 0, 0, 0, 1)", 1, ""},
+      {"rdsGetSITStatus", "IIIIII", "(0, 0, 0, 0, 0, 0)", 0, "I1 I2 I3 I4 I5 I6 I7 I8",
+       "(0, 0, 1, 0, 0, 0)", 1, ""},
+      {"rdsGetSITTrans", "IIIIII", "(0, 0, 0, 0, 0, 0)", 0,
+       "I1 D1 I2 D2 I3 I4 I5 I6 I7 I8 I9 I10 I11 I12 I13 I14", "(0, 0, 0, 0, 2, 0)", 1, ""},
+      {"rdsGetTemplate", "IIIII", "(0, 0, 0, 0, " + rec + ")", 0, "I1 D1 P1 I2 I3",
+       "(0, 0, 0, 0, 0)", 1, "I1 D1 P1 I2 I3"},
+      {"rdsGetDesignData", "II", "(" + rec + ", 0)", 0, "I1 D1 I2 D2 I3 D3 I4 D4",
+       "(" + rec + ", 1)", 1, ""},
+      {"rdsGetNumberSitsXsection", "IIII", "(" + rec + ", 0, 0, 0)", 1, "", "(0, 0, 0, 0)", 0, ""},
+      {"rdsGetSitXsection", "IIIII", "(" + rec + ", 0, 0, 0, 0)", 0,
+       "I1 D1 I2 D2 I3 I4 I5 I6 I7 I8 I9 I10 I11 I12 I13", "(" + rec + ", 0, -1, 0, 0)", 1, ""},
+      {"rdsGetSurfaceArray", "I", "", 0, "", "(0)", 0, ""},
+      {"rdsGetShapesArray", "I", "", 0, "", "(0)", 0, ""},
+      {"rdsGetXDesignWendrelArray", "II", "", 0, "", "(" + rec + ", 5)", 0, "I1"},
+      {"rdsInitializeVolumes", "I", "(0)", 0, "", "", 0, ""},
+      {"rdsGetVolume", "II", "(" + rec + ", 2)", 0, "I1 I2", "(" + rec + ", 3)", -1, ""},
+      {"rdsGetVolumeData", "II", "", 0, "", "(0, 0)", -1, ""},
+      {"rdsGetSurfAreaData", "II", "", 0, "", "(" + rec + ", 0)", -1, ""},
+      {"rdsOpenXsections", "II", "(0, 0)", 0, "", "", 0, ""},
+      {"rdsNumberXsections", "", "", 0, "", "", 0, ""},
+      {"rdsFindXsection", "NII", "", 0, "", "(33.5, 1, FIND_EQ)", 1, "I1 D1 I2 D2 I3"},
+      {"rdsGetXsection", "NII", "", 0, "", "(10, 0, 1)", 1, ""},
+      {"rdsSaveXsection", "II", "", 0, "", "(0, 0)", -1, ""},
+      {"rdsCloseXsections", "", "()", 0, "", "", 0, ""},
+      {"rdsSetCurrXsection", "I", "(" + rec + ")", 0, "", "", 0, ""},
+      {"rdsNumberSupers", "II", "(0, 0)", 0, "", "(3, 0)", 0, ""},
+      {"rdsSaveSuper", "IIIIIIINNNNNNNNNNNNNN", "(0, 0, 1, -1, 2, 1, 0" + numbers + ")", 0, "I1",
+       "", 0, ""},
+      {"rdsGetSuper", "III", "(0, 0, 0)", 0,
+       "I1 I2 I3 I4 I5 D5 D6 D7 D8 D9 D10 D11 D12 D13 D14 D15 D16 D17 D18", "(0, 0, 1)", 1, ""},
+      {"rdsGetSuperReportPolys", "II", "", 0, "", "", 0, ""},
+      {"rdsSuperDisplayDiagnostic", "I", "", 0, "", "", 0, ""},
+      {"rdsInitXsection", "", "()", 0, "I1", "", 0, ""},
+      {"rdsFreeXsection", "I", "(" + rec + ")", 0, "", "", 0, ""},
+  };
+  std::set<std::string> covered;
+  for (const RowCase &row : rows) {
+    covered.insert(row.name);
+    CheckRow(row);
+  }
+  EXPECT_EQ(covered, std::set<std::string>(std::begin(kSectionRows), std::end(kSectionRows)));
+}
+
+TEST_F(RoadSections, ShapesAndTemplates) {
+  // The outline closes at the origin with a hidden segment past the three points.
+  ASSERT_EQ(Int("rdsGetShape(0, 0)"), 0);
+  EXPECT_EQ(R().i[2], 4);
+  const Wendrel *w = dnl_WendrelOf(R().i[1]);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->count, 4);
+  EXPECT_EQ(w->color, 3);
+  EXPECT_EQ(w->linetype, 2);
+  EXPECT_EQ(w->last->point.x, 0);
+  EXPECT_EQ(w->last->point.y, 0);
+  EXPECT_EQ(w->last->index, 3);
+  EXPECT_EQ(w->last->prev->flags & WDRL_FLAG_VISIBLE, 0u);
+  // Without the code the outline has one node per point.
+  road_GetShapePtr(0, 0)->points.back().flags = 1;
+  ASSERT_EQ(Int("rdsGetShape(0, 0)"), 0);
+  EXPECT_EQ(R().i[2], 3);
+  ASSERT_EQ(Int("rdsGetShapeHeader(0, 0)"), 0);
+  EXPECT_EQ(S(1), "kerb");
+  EXPECT_EQ(R().i[1], 1);
+  EXPECT_EQ(R().i[4], 3);
+  EXPECT_EQ(R().i[8], 3);
+  EXPECT_EQ(R().d[1], 0.5);
+
+  // Side -1 is the road level, named with a roadway the road does not have.
+  EXPECT_EQ(Int("rdsGetNumberTemplates(0, 0, -1)"), 0);
+  EXPECT_EQ(Int("rdsGetNumberTemplates(0, -1, -1)"), 1);
+  EXPECT_EQ(Int("rdsGetNumberTemplates(0, -1, 0)"), 0);
+  // Halfway between two templates the nearest is the later one.
+  EXPECT_EQ(Int("rdsFindTemplate(30, 0, 0, 0, FIND_NR, 1)"), 0);
+  EXPECT_EQ(R().i[1], 1);
+  EXPECT_EQ(Int("rdsFindTemplate(30, 0, 0, 1, FIND_NR, 1)"), 1);
+  EXPECT_EQ(R().i[1], -1);
+  // A missing template still writes its defaults.
+  EXPECT_EQ(Int("rdsGetHeaderTemplate(0, 0, 1, 0)"), -1);
+  EXPECT_EQ(R().d[1], 0);
+  EXPECT_EQ(R().i[1], 1);
+  EXPECT_EQ(S(1), "");
+  EXPECT_EQ(R().i[2], 0);
+  EXPECT_EQ(R().i[3], 0);
+  ASSERT_EQ(Int("rdsGetHeaderTemplate(0, 0, 0, 1)"), 0);
+  EXPECT_EQ(R().d[1], 40);
+  EXPECT_EQ(R().i[2], 1);
+}
+
+TEST_F(RoadSections, SitFieldsWidenAndTheTransitionPairFollowsItsKind) {
+  Sit &sit = FirstSit();
+  sit.sitFlagsA = 3u | 2u << 3 | 1u << 8 | 5u << 11;
+  sit.sitFlagsB = 2u << 4 | 1u << 7 | 6u << 11;
+  sit.halLink2 = -7;
+  sit.sitWord6 = -2;
+  sit.SetAttachWord(0, -3);
+  sit.SetAttachWord(1, 9);
+  sit.sitReal4 = 2.25f;
+  ASSERT_EQ(Int("rdsGetShapeinTemplate(0, 0, 0, 0, 0, 0)"), 0);
+  EXPECT_EQ(R().d[1], static_cast<double>(0.1f));
+  EXPECT_EQ(R().i[5], -5); // the phase, sign-extended
+  ASSERT_EQ(Int("rdsGetSITStatus(0, 0, 0, 0, 0, 0)"), 0);
+  EXPECT_EQ(R().i[1], 3);
+  EXPECT_EQ(R().i[3], 2);
+  EXPECT_EQ(R().i[6], 1);
+  EXPECT_EQ(R().i[8], 5);
+  ASSERT_EQ(Int("rdsGetSITTrans(0, 0, 0, 0, 0, 0)"), 0);
+  EXPECT_EQ(R().i[2], 2);
+  EXPECT_EQ(R().i[3], 1);
+  EXPECT_EQ(R().i[7], 6);
+  EXPECT_EQ(R().i[8], -7);
+  EXPECT_EQ(R().i[12], -2);
+  EXPECT_EQ(R().i[13], -3);
+  EXPECT_EQ(R().i[14], 9);
+  EXPECT_EQ(R().d[1], 0);
+  EXPECT_EQ(R().d[2], 2.25);
+  // Another kind: one real.
+  sit.sitFlagsB = 1;
+  sit.SetAttachReal(1.5f);
+  ASSERT_EQ(Int("rdsGetSITTrans(0, 0, 0, 0, 0, 0)"), 0);
+  EXPECT_EQ(R().i[13], -1);
+  EXPECT_EQ(R().i[14], -1);
+  EXPECT_EQ(R().d[1], 1.5);
+}
+
+TEST_F(RoadSections, WorkRecordsAndTheirTables) {
+  const int32_t record = NewRecord();
+  const std::string rec = N(record);
+  ASSERT_EQ(Int("rdsGetTemplate(0, 0, 0, 0, " + rec + ")"), 0);
+  EXPECT_EQ(Int("rdsGetNumberSitsXsection(" + rec + ", 0, 0, 0)"), 1);
+  ASSERT_EQ(Int("rdsGetSitXsection(" + rec + ", 0, 0, 0, 0)"), 0);
+  EXPECT_EQ(R().d[1], static_cast<double>(0.1f));
+  EXPECT_EQ(Int("rdsGetSitXsection(" + rec + ", 0, -1, 0, 0)"), 1);
+  EXPECT_EQ(Int("rdsGetSitXsection(" + rec + ", 1, 0, 0, 0)"), 1);
+  // The road level: counted, not read.
+  ASSERT_EQ(Int("rdsGetTemplate(0, -1, -1, 0, " + rec + ")"), 0);
+  EXPECT_EQ(Int("rdsGetNumberSitsXsection(" + rec + ", 0, -1, 0)"),
+            static_cast<int>(dnl_XsectionOf(record)->roadTemplate.sits[0].size()));
+  EXPECT_EQ(Int("rdsGetSitXsection(" + rec + ", 0, -1, 0, 0)"), 1);
+
+  // Tables: an entry at the count reads nothing.
+  Xsection *x = dnl_XsectionOf(record);
+  x->volumes[1].resize(2);
+  x->volumes[1][1].key0 = 4;
+  x->volumes[1][1].key1 = 5;
+  x->volumes[1][1].correctionPercent = 6;
+  x->volumes[1][1].volume = 7;
+  x->volumes[1][1].cumulativeVolume = 8;
+  x->surfaceAreas.resize(1);
+  x->surfaceAreas[0].area = 3;
+  ASSERT_EQ(Int("rdsGetVolume(" + rec + ", 1)"), 0);
+  const std::string table = N(R().i[1]);
+  EXPECT_EQ(R().i[2], 2);
+  ASSERT_EQ(Int("rdsGetVolumeData(" + table + ", 1)"), 0);
+  EXPECT_EQ(R().i[1], 5);
+  EXPECT_EQ(R().i[2], 4);
+  EXPECT_EQ(R().d[5], 7);
+  EXPECT_EQ(R().d[6], 8);
+  EXPECT_EQ(R().d[7], 6);
+  EXPECT_EQ(Int("rdsGetVolumeData(" + table + ", 2)"), -1);
+  EXPECT_EQ(Int("rdsGetVolumeData(" + table + ", -1)"), -1);
+  ASSERT_EQ(Int("rdsGetSurfAreaData(" + rec + ", 0)"), 0);
+  EXPECT_EQ(R().d[3], 3);
+  EXPECT_EQ(Int("rdsGetSurfAreaData(" + rec + ", 1)"), -1);
+  EXPECT_EQ(Int("rdsInitializeVolumes(" + rec + ")"), 0);
+  EXPECT_EQ(Int("rdsGetVolumeData(" + table + ", 0)"), -1);
+
+  // Recording a current record changes nothing another row reads.
+  ASSERT_EQ(Int("rdsGetTemplate(0, 0, 0, 0, " + rec + ")"), 0);
+  x = dnl_XsectionOf(record);
+  ASSERT_EQ(Int("rdsGetDesignData(" + rec + ", 0)"), 0);
+  const std::vector<std::string> before = Snapshot();
+  EXPECT_EQ(Int("rdsSetCurrXsection(" + rec + ")"), 0);
+  EXPECT_EQ(Int("rdsSetCurrXsection(0)"), 0);
+  ASSERT_EQ(Int("rdsGetDesignData(" + rec + ", 0)"), 0);
+  EXPECT_EQ(Snapshot(), before);
+
+  // Lists outlive the record; a freed record's handles find nothing.
+  Wendrel w;
+  WDRL_InitializeWendrel(&w);
+  int err = 0;
+  const GEO_Point3d a{-5, 1, 0}, b{5, 2, 0};
+  WDRL_InsertPointWendrel(&w, nullptr, &a, 1, 0, 0, 0, 1, nullptr, &err);
+  WDRL_InsertPointWendrel(&w, w.last, &b, 1, 0, 0, 0, 2, nullptr, &err);
+  x->surfaces.push_back(w);
+  const int32_t surfaces = Int("rdsGetSurfaceArray(" + rec + ")");
+  const int32_t shapes = Int("rdsGetXDesignWendrelArray(" + rec + ", SHAPE_ARRAY)");
+  EXPECT_EQ(R().i[1], static_cast<int>(x->sitWendrels.size()));
+  ASSERT_NE(surfaces, 0);
+  EXPECT_EQ(Int("rdsFreeXsection(" + rec + ")"), 0);
+  int count = 0;
+  const Wendrel *kept = dnl_WendrelListOf(surfaces, &count);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(kept[0].count, 2);
+  EXPECT_EQ(Int("DeleteWendrelArray(" + N(surfaces) + ")"), 0);
+  EXPECT_EQ(dnl_WendrelListOf(surfaces, &count), nullptr);
+  EXPECT_EQ(Int("DeleteWendrelArray(" + N(shapes) + ")"), 0);
+  for (const std::string &call :
+       {"rdsGetDesignData(" + rec + ", 0)", "rdsGetSitXsection(" + rec + ", 0, 0, 0, 0)",
+        "rdsGetTemplate(0, 0, 0, 0, " + rec + ")", std::string("rdsGetTemplate(0, 0, 0, 0, 12345)")})
+    EXPECT_EQ(Int(call), 1) << call;
+  for (const std::string &call :
+       {"rdsGetVolume(" + rec + ", 0)", "rdsGetVolumeData(" + table + ", 0)",
+        "rdsGetSurfAreaData(" + rec + ", 0)", "rdsSaveXsection(" + rec + ", 0)"})
+    EXPECT_EQ(Int(call), -1) << call;
+  EXPECT_EQ(Int("rdsGetSurfaceArray(" + rec + ")"), 0);
+  EXPECT_EQ(Int("rdsGetXDesignWendrelArray(" + rec + ", 0)"), 0);
+  EXPECT_EQ(R().i[1], 0);
+}
+
+TEST_F(RoadSections, RecordsFreedWithTheirListsLeaveNothingHeld) {
+  const int held = dnl_HandleCount();
+  Eval("Runs", "v = 0; while (v < 1000) { rdsInitXsection(); f = _i(1); "
+               "rdsGetTemplate(0, 0, 0, 1, f); rdsGetVolume(f, 0); "
+               "DeleteWendrelArray(rdsGetShapesArray(f)); rdsFreeXsection(f); v = v + 1; }\n");
+  EXPECT_EQ(dnl_HandleCount(), held);
+}
+
+TEST_F(RoadSections, FindingAStationThatIsNotThereWritesTheGivenOne) {
+  ASSERT_EQ(Int("rdsOpenXsections(0, 0)"), 0);
+  EXPECT_GT(Int("rdsNumberXsections()"), 0);
+  EXPECT_EQ(Int("rdsFindXsection(33.5, 1, FIND_EQ)"), 1);
+  EXPECT_EQ(R().d[1], 33.5);
+  EXPECT_EQ(R().i[1], 1);
+  EXPECT_EQ(R().i[2], -1);
+  EXPECT_EQ(R().i[3], -1);
+  EXPECT_EQ(Int("rdsFindXsection(33.5, 1, FIND_LE)"), 0);
+  EXPECT_EQ(R().d[1], 30); // the road-level template
+  EXPECT_EQ(Int("rdsCloseXsections()"), 0);
+  EXPECT_EQ(Int("rdsNumberXsections()"), 0);
+}
+
+TEST_F(RoadSections, SuperelevationRecords) {
+  std::string numbers;
+  for (int k = 8; k <= 21; ++k)
+    numbers += ", " + std::to_string(k);
+  ASSERT_EQ(Int("rdsSaveSuper(0, 0, 1, -1, 3, 0, 1" + numbers + ")"), 0);
+  ASSERT_EQ(Int("rdsGetSuper(0, 0, 0)"), 0);
+  EXPECT_EQ(R().i[1], -1);
+  EXPECT_EQ(R().i[2], 3);
+  EXPECT_EQ(R().i[3], 0);
+  EXPECT_EQ(R().i[4], 1);
+  EXPECT_EQ(R().i[5], 1);
+  // D5-D11 d1-d7, D12 d11, D13 d8, D14 d10 (argument 16), D15-D18 d12-d15.
+  const double expected[] = {8, 9, 10, 11, 12, 13, 14, 17, 15, 16, 18, 19, 20, 21};
+  for (int k = 0; k < 14; ++k)
+    EXPECT_EQ(R().d[5 + k], expected[k]) << "D" << 5 + k;
+  const Super *s = super_GetSuperPtr(0, 0, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->values[8], 16);
+  EXPECT_EQ(s->values[15], 9.99e9);
+  EXPECT_EQ(s->values[16], -9.99e9);
+  // By station, the same full begin (d14) replaces the record.
+  ASSERT_EQ(Int("rdsSaveSuper(0, 0, 0, -1, 1, 0, 0" + numbers + ")"), 0);
+  EXPECT_EQ(Int("rdsNumberSupers(0, 0)"), 1);
+  EXPECT_EQ(Int("rdsGetSuper(0, 0, 1)"), 1);
+  for (const char *call : {"rdsGetSuper(1, 0, 0)", "rdsGetSuper(0, 1, 0)",
+                           "rdsGetSuperReportPolys(-1, 0)", "rdsGetSuperReportPolys(0, 2)"})
+    EXPECT_FAILS(call, " Line:%d Argument 1 out of range");
+  EXPECT_FAILS("rdsSaveSuper(0, 3, 0, -1, 1, 0, 0" + numbers + ")",
+               " Line:%d Argument 1 out of range");
+  EXPECT_EQ(Int("rdsNumberSupers(0, 0)"), 1);
 }
 
 } // namespace
