@@ -71,24 +71,24 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   EXPECT_EQ(names[138 + kAfterDtm], "INTERSECTROW");
   EXPECT_EQ(names[142 + kAfterDtm], "MINIMIZECURVE");
   EXPECT_EQ(names[144 + kAfterDtm], "NEWWENDREL");
-  EXPECT_EQ(names[191 + kAfterDtm], "STATIONXLINES");
-  EXPECT_EQ(names[192 + kAfterDtm], "INITLEASTSQ");
-  EXPECT_EQ(names[199 + kAfterDtm], "FITEXY");
-  EXPECT_EQ(names[200 + kAfterDtm], "ADDLINE");
-  EXPECT_EQ(names[202 + kAfterDtm], "GETPROJECTVAR");
-  EXPECT_EQ(names[208 + kAfterDtm], "SYSVARS");
-  EXPECT_EQ(names[212 + kAfterDtm], "RDSGETNUMBERROAD");
-  EXPECT_EQ(names[211 + kAfterDtm + kRoads], "RDSGETSKIP");
-  EXPECT_EQ(names[212 + kAfterDtm + kRoads], "FIND_LT");
-  EXPECT_EQ(names[211 + kAfterDtm + kRoadAll], "SUBGRADE_ARRAY");
-  EXPECT_EQ(names[212 + kAfterDtm + kRoadAll], "GETTEXTPTS");
-  EXPECT_EQ(names[212 + kAfterDtm + kRoadAll + kSettings], "PROJECTNAME");
-  EXPECT_EQ(names[235 + kAfterDtm + kRoadAll + kSettings], "NKA_GETNUMBERINDEX");
-  EXPECT_EQ(names[200 + kAfterDtm + kTexts], "TRUE");
+  EXPECT_EQ(names[192 + kAfterDtm], "STATIONXLINES");
+  EXPECT_EQ(names[193 + kAfterDtm], "INITLEASTSQ");
+  EXPECT_EQ(names[200 + kAfterDtm], "FITEXY");
+  EXPECT_EQ(names[201 + kAfterDtm], "ADDLINE");
+  EXPECT_EQ(names[203 + kAfterDtm], "GETPROJECTVAR");
+  EXPECT_EQ(names[209 + kAfterDtm], "SYSVARS");
+  EXPECT_EQ(names[213 + kAfterDtm], "RDSGETNUMBERROAD");
+  EXPECT_EQ(names[212 + kAfterDtm + kRoads], "RDSGETSKIP");
+  EXPECT_EQ(names[213 + kAfterDtm + kRoads], "FIND_LT");
+  EXPECT_EQ(names[212 + kAfterDtm + kRoadAll], "SUBGRADE_ARRAY");
+  EXPECT_EQ(names[213 + kAfterDtm + kRoadAll], "GETTEXTPTS");
+  EXPECT_EQ(names[213 + kAfterDtm + kRoadAll + kSettings], "PROJECTNAME");
+  EXPECT_EQ(names[236 + kAfterDtm + kRoadAll + kSettings], "NKA_GETNUMBERINDEX");
+  EXPECT_EQ(names[201 + kAfterDtm + kTexts], "TRUE");
   EXPECT_EQ(names.back(), "NKA_TYPE_DOUBLE");
-  for (size_t k = 0; k < 200 + kAfterDtm + kTexts; ++k) {
+  for (size_t k = 0; k < 201 + kAfterDtm + kTexts; ++k) {
     const bool host = k >= 16 && k < 16 + kHost;
-    const size_t roadConstants = 212 + kAfterDtm + kRoads;
+    const size_t roadConstants = 213 + kAfterDtm + kRoads;
     const bool constant = k >= roadConstants && k < roadConstants + kRoadConstants;
     EXPECT_EQ(dnl_Lookup(dnl_GlobalDictionary(), names[k])->value.tag,
               host ? kDnlUiCode : constant ? kDnlInteger : kDnlCode)

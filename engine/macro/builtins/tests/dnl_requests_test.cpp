@@ -40,7 +40,7 @@ TEST(BuiltinTables, RequestGroupsHoldTheirCountsAndNoNameRepeats) {
       {"list boxes", 24},   {"views", 30},         {"picking", 32},     {"system", 4},
       {"sewer", 13},        {"library", 49},       {"database", 156},   {"terrain", 24},
       {"exchange", 14},    {"coordinate systems", 23},
-      {"geometry", 93},     {"plot buffer", 2},    {"variables", 10},
+      {"geometry", 94},     {"plot buffer", 2},    {"variables", 10},
       {"roads", 103},       {"settings", 59},      {"texts", 23},         {"keyed arrays", 13}};
   ASSERT_EQ(dnl_BuiltinGroups().size(), groups.size());
   for (size_t k = 0; k < groups.size(); ++k) {
