@@ -415,21 +415,12 @@ CORVEX_API int DN_GetMaterial(int32_t index, double *factor, int32_t *flag0, int
   return Export([&] {
     if (!factor || !flag0 || !flag1 || !colour || !name)
       return kRefused;
-    RoadDesign *d = road_Get();
-    if (index < 0 || index >= road_GetNumberMaterials()) {
-      name[0] = '\0';
-      *factor = 1;
-      *flag0 = *flag1 = 0;
-      *colour = 1;
-      return -1;
-    }
-    const Material &m = d->materials[static_cast<std::size_t>(index)];
-    std::memcpy(name, m.name, sizeof m.name);
-    *factor = m.factor;
-    *flag0 = m.flags & 1;
-    *flag1 = (m.flags >> 1) & 1;
-    *colour = m.colour;
-    return 0;
+    int f0 = 0, f1 = 0, c = 0;
+    const int found = road_GetMaterial(index, name, factor, &f0, &f1, &c);
+    *flag0 = f0;
+    *flag1 = f1;
+    *colour = c;
+    return found ? 0 : -1;
   });
 }
 

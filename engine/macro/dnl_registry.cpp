@@ -2,6 +2,7 @@
 // registered here, once, while the runtime is built: the tables in this fixed order, then
 // the named constants. A family that is not built yet keeps its place as a marked slot.
 #include "edit/cs.h"
+#include "macro/builtins/dnl_roads.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl.h"
 
@@ -28,7 +29,8 @@ constexpr DnlBuiltinGroup kGroups[] = {
     {"plot buffer", dnl_PlotBufferBuiltins},
     // The project-variable, view, system-variable and unit builtins.
     {"variables", dnl_VariableBuiltins},
-    // SEAM (road builtins and their own constants): dnl_RoadBuiltins.
+    // The road builtins, then their own constants.
+    {"roads", dnl_RoadBuiltins, dnl_RegisterRoadConstants},
     // The project settings builtins; SEAM (the rows not built yet).
     {"settings", dnl_SettingsBuiltins},
     {"texts", dnl_TextBuiltins},
@@ -54,8 +56,11 @@ DnlSymbol *dnl_LastRegistered() { return g_lastRegistered; }
 int dnl_RegisterAll() {
   if (dnl_GlobalDictionary().tag != kDnlDictionary)
     return 0;
-  for (const DnlBuiltinGroup &group : kGroups)
+  for (const DnlBuiltinGroup &group : kGroups) {
     dnl_RegisterTable(group.table());
+    if (group.constants)
+      group.constants();
+  }
   dnl_RegisterConstants();
   g_lastRegistered = Newest();
   return 1;

@@ -187,12 +187,8 @@ bool Writer::All() {
   });
   ok = ok && Chunk(kMaterials, [&](BinStream *s) {
     Put(s, Count(d->materials.size()));
-    for (const Material &m : d->materials) {
-      Put<uint32_t>(s, m.flags & 3u);
-      Put(s, m.factor);
-      PutName(s, m.name);
-      Put(s, m.colour);
-    }
+    for (const Material &m : d->materials)
+      project_WriteMaterial(m, s);
   });
   for (std::size_t i = 0; ok && i < d->phases.size(); ++i)
     ok = Chunk(kPhase, [&](BinStream *s) {
@@ -520,12 +516,8 @@ int ReadMaterials(BinStream *s, int32_t v, int) {
   int rc = SizeFor(s, d->materials, Get<int32_t>(s), kMaterialMin);
   if (rc != kReadOk)
     return rc;
-  for (Material &m : d->materials) {
-    m.flags = Get<uint32_t>(s) & 3u;
-    Get(s, m.factor);
-    GetName(s, m.name);
-    m.colour = v >= 843 ? Get<int16_t>(s) : int16_t{0};
-  }
+  for (Material &m : d->materials)
+    project_ReadMaterial(m, s, v);
   return kReadOk;
 }
 
@@ -616,30 +608,10 @@ int ReadShapeGroup(BinStream *s, int32_t, int) {
 
 int ReadShape(BinStream *s, int32_t v, int) {
   RoadDesign *d = road_Get();
-  char groupName[kRoadNameLen];
-  GetName(s, groupName);
-  int32_t index = Get<int32_t>(s);
+  char groupName[kRoadNameLen] = {};
+  int32_t index = 0, points = 0;
   Shape sh;
-  GetName(s, sh.name);
-  Get(s, sh.colour);
-  Get(s, sh.linetype);
-  Get(s, sh.shapeKind);
-  Get(s, sh.shapeMaterial1);
-  Get(s, sh.shapeWord7);
-  Get(s, sh.shapeWord8);
-  Get(s, sh.shapeWord9);
-  Get(s, sh.shapeReal);
-  Get(s, sh.shapeMaterial3);
-  Get(s, sh.firstAttachNode);
-  Get(s, sh.lastAttachNode);
-  int32_t points = Get<int32_t>(s);
-  if (v >= 847) {
-    Get(s, sh.shapeWord10);
-    Get(s, sh.shapeMaterial2);
-  } else {
-    sh.shapeWord10 = 0;
-    sh.shapeMaterial2 = sh.shapeMaterial1;
-  }
+  project_ReadShapeHead(s, v, groupName, &index, sh, &points);
   int g = -1;
   if (!road_GetShapeGroupIndex(groupName, &g)) {
     int failed = 0;

@@ -32,10 +32,16 @@ void dn_roads_FreeState(ProjectState *state);
 // Module block 15: the road-file state and the project's road design (road_Get).
 struct RoadFileState {
   int32_t firstWord = 0;
+  // The roads file being read: its format (bit 15 removed) and the unit flag (+1 the project
+  // is metric and the file is not, -1 the file is metric and the project is not, 0 same units).
+  int16_t format = 0;
+  int16_t unitFlag = 0;
   RoadDesign design;
 };
 int rd_AllocState(ProjectState *state);
 void rd_FreeState(ProjectState *state);
+// The current project's block; none when no project is current.
+RoadFileState *rd_State();
 
 // Alignment record references set to -1 where their record went or is no set or pline
 // (after records were deleted or purged); mapped after a compaction (map over 1..oldCount).

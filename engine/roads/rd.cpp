@@ -14,8 +14,12 @@ void rd_FreeState(ProjectState *state) {
   corvex::FreeBlock<RoadFileState>(state, corvex::kRoadFileBlock);
 }
 
+RoadFileState *rd_State() {
+  return corvex::CurrentBlock<RoadFileState>(corvex::kRoadFileBlock);
+}
+
 RoadDesign *road_Get() {
-  RoadFileState *state = corvex::CurrentBlock<RoadFileState>(corvex::kRoadFileBlock);
+  RoadFileState *state = rd_State();
   return state ? &state->design : nullptr;
 }
 

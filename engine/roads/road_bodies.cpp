@@ -312,7 +312,39 @@ void project_WriteSit(int road, int roadway, int side, int index, int list, int 
   Put(s, sit.valLink1);
 }
 
+void project_WriteMaterial(const Material &m, BinStream *s) {
+  Put<uint32_t>(s, m.flags & 3u);
+  Put(s, m.factor);
+  PutName(s, m.name);
+  Put(s, m.colour);
+}
+
 // ---- Road exchange readers
+
+void project_ReadShapeFields(BinStream *s, Shape &shape) { GetShapeFields(s, shape); }
+
+void project_ReadMaterial(Material &m, BinStream *s, int32_t fileVersion) {
+  m.flags = Get<uint32_t>(s) & 3u;
+  Get(s, m.factor);
+  GetName(s, m.name);
+  m.colour = fileVersion >= 843 ? Get<int16_t>(s) : int16_t{0};
+}
+
+void project_ReadShapeHead(BinStream *s, int32_t fileVersion, char *groupName, int32_t *index,
+                           Shape &shape, int32_t *pointCount) {
+  GetName(s, groupName);
+  Get(s, *index);
+  GetName(s, shape.name);
+  GetShapeFields(s, shape);
+  Get(s, *pointCount);
+  if (fileVersion >= 847) {
+    Get(s, shape.shapeWord10);
+    Get(s, shape.shapeMaterial2);
+  } else {
+    shape.shapeWord10 = 0;
+    shape.shapeMaterial2 = shape.shapeMaterial1;
+  }
+}
 
 int project_ReadShapePoints(int32_t count, PointList &list, BinStream *s) {
   PointList().swap(list);

@@ -21,6 +21,18 @@ void project_WriteTemplate(int road, int roadway, int side, int index, const Tem
 void project_WriteSit(int road, int roadway, int side, int index, int list, int sitIndex,
                       const Sit &sit, BinStream *s);
 
+// The material body: flags (bits 0 and 1), factor, name, colour (files from 843 on).
+void project_WriteMaterial(const Material &m, BinStream *s);
+void project_ReadMaterial(Material &m, BinStream *s, int32_t fileVersion);
+
+// The shape body that project_WriteShape writes, up to its point count: the group name, the
+// shape index, the shape; the mirror code and material 2 from 847 on (before: 0 and material 1).
+void project_ReadShapeHead(BinStream *s, int32_t fileVersion, char *groupName, int32_t *index,
+                           Shape &shape, int32_t *pointCount);
+
+// The shape's fields from attribute 1 to the last attach node.
+void project_ReadShapeFields(BinStream *s, Shape &shape);
+
 // The point-node body: x, y, flags, counted description.
 void project_WritePointNode(const PointListNode &p, BinStream *s);
 int project_ReadPointNode(PointListNode &p, BinStream *s);

@@ -918,7 +918,8 @@ int road_CrossHalWithWendrel(int hal, Wendrel *w, const GEO_Point &reference,
 int road_GetScratchHal(int32_t record, int *index, int *count) {
   *index = -1;
   *count = 0;
-  if (!chk_IsRecordIndex(record))
+  const RecordBody *body = rec_GetBody(record);
+  if (!body || (body->Type() != corvex::PLINE && body->Type() != corvex::SET))
     return 0;
   const int used = road_FindHalRec(record, index);
   if (used > 0) {

@@ -725,6 +725,25 @@ void road_EditMaterial(int index, const char *name, double factor, int flag0, in
   m.colour = static_cast<int16_t>(colour);
 }
 
+int road_GetMaterial(int index, char *name, double *factor, int *flag0, int *flag1,
+                     int *colour) {
+  RoadDesign *d = road_Get();
+  if (!d || !InRange(d->materials, index)) {
+    name[0] = '\0';
+    *factor = 1;
+    *flag0 = *flag1 = 0;
+    *colour = 1;
+    return 0;
+  }
+  const Material &m = d->materials[static_cast<std::size_t>(index)];
+  std::memcpy(name, m.name, sizeof m.name);
+  *factor = m.factor;
+  *flag0 = m.flags & 1;
+  *flag1 = (m.flags >> 1) & 1;
+  *colour = m.colour;
+  return 1;
+}
+
 int road_DeleteMaterial(int index) {
   RoadDesign *d = road_Get();
   if (!d || !InRange(d->materials, index))

@@ -99,6 +99,10 @@ int road_SaveMaterial(const char *name, double factor, int flag0, int flag1, int
                       int *index, int32_t *error);
 void road_EditMaterial(int index, const char *name, double factor, int flag0, int flag1,
                        int colour);
+// name: corvex::kRoadNameLen bytes. 1, or 0 with an empty name, factor 1, flags 0 and
+// colour 1.
+int road_GetMaterial(int index, char *name, double *factor, int *flag0, int *flag1,
+                     int *colour);
 int road_DeleteMaterial(int index);
 
 // ---- Design warnings

@@ -589,6 +589,16 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
   stream_PrepareLargeFile(body);
 
   ProjectFileHeader &h = main->fileHeader;
+  // A write that fails leaves the header as it was: no save is counted or stamped.
+  struct RestoreOnFailure {
+    ProjectFileHeader &h;
+    const ProjectFileHeader before;
+    bool done = false;
+    ~RestoreOnFailure() {
+      if (!done)
+        h = before;
+    }
+  } stamp{h, h};
   h.dbVersion = corvex::kDbVersion;
   h.writeInProgress = 1;
   h.recordCount = rec_HighWater();
@@ -684,6 +694,7 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
     *error = 9; // the project stays in ".pr~" and the old file as it was
     return;
   }
+  stamp.done = true;
   file_SyncFolder(path);
 }
 

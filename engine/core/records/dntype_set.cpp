@@ -180,6 +180,16 @@ int dntype_SetDeletePts(int32_t record, int first, int last, int32_t *error) {
     --first;
   while (last < n && IsCurveAt(st, last + 1))
     ++last;
+  // The removed stretch is kept so that a failed shrink can put it back.
+  std::vector<uint32_t> keptElems;
+  std::vector<uint8_t> keptStyles;
+  try {
+    keptElems.assign(st->Elements() + first - 1, st->Elements() + last);
+    keptStyles.assign(st->styles.begin() + first - 1, st->styles.begin() + last);
+  } catch (const std::bad_alloc &) {
+    SetError(error, 1);
+    return -1;
+  }
   undo_SaveBefore(record);
   st = SetOf(record);
   const int layer = st->h.layer;
@@ -193,14 +203,22 @@ int dntype_SetDeletePts(int32_t record, int first, int last, int32_t *error) {
   uint32_t *e = st->Elements();
   std::copy(e + last, e + n, e + first - 1);
   std::copy(st->styles.begin() + last, st->styles.begin() + n, st->styles.begin() + first - 1);
+  int32_t err = 0;
+  if (!rec_Modify(record, 64, n - removed, &err)) {
+    // The record is as it was before the shift: move the tail back and restore the stretch.
+    st = SetOf(record);
+    e = st->Elements();
+    std::copy_backward(e + first - 1, e + n - removed, e + n);
+    std::copy_backward(st->styles.begin() + first - 1, st->styles.begin() + n - removed,
+                       st->styles.begin() + n);
+    std::copy(keptElems.begin(), keptElems.end(), e + first - 1);
+    std::copy(keptStyles.begin(), keptStyles.end(), st->styles.begin() + first - 1);
+    SetError(error, err ? err : 1);
+    return -1;
+  }
   {
     int32_t rowError = 0; // rows follow the elements; a record without rows has none to move
     attrib_ShiftTableRows(record, 0, first, removed, &rowError);
-  }
-  int32_t err = 0;
-  if (!rec_Modify(record, 64, n - removed, &err)) {
-    SetError(error, err ? err : 1);
-    return -1;
   }
   return 0;
 }

@@ -145,6 +145,14 @@ TEST_F(LifeCycle, ANewProjectIsCreatedWhenItIsMade) {
   ASSERT_EQ(DN_WriteProject(0, second.c_str(), &lockState), 0);
   EXPECT_EQ(header().createdTime, 2000);
   EXPECT_EQ(header().savedTime, 3000);
+  // A write that fails at the last step (the target is a folder) counts no save.
+  const std::string folder = dir_ / "taken.pro";
+  std::filesystem::create_directories(std::filesystem::path(folder) / "inside");
+  Clock::now = 4000;
+  EXPECT_NE(DN_WriteProject(0, folder.c_str(), &lockState), 0);
+  EXPECT_EQ(header().saveCount, 1);
+  EXPECT_EQ(header().savedTime, 3000);
+  EXPECT_EQ(header().writeInProgress, 0);
   project_SetClock(nullptr);
   ASSERT_EQ(DN_CloseProject(), 0);
 }

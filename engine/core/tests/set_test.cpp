@@ -10,6 +10,7 @@
 #include "core/records/sets.h"
 #include "core/tests/curves_fixture.h"
 #include "core/runtime/undo.h"
+#include "suite_testing/failing_alloc.h"
 
 using namespace corvex;
 
@@ -121,6 +122,44 @@ TEST_F(Sets, DeletingWidensOverCurveElements) {
   dntype_SetDeletePts(set, 1, 2, &error);
   EXPECT_EQ(dntype_SetCount(set), 0);
   EXPECT_TRUE(chk_IsRecordIndex(set)); // an empty set stays
+}
+
+// Deleting shrinks the record after moving the tail down: when memory runs out on the way,
+// the set keeps every element it had, in order.
+TEST_F(Sets, ADeleteThatRunsOutOfMemoryKeepsTheSetWhole) {
+  for (int32_t p : {1, 2, 3, 4, 5})
+    Point(p, p, p % 2);
+  const std::vector<int32_t> whole{1, 2, 3, 4, 5};
+  long failures = 0;
+  for (long k = 0; k < 60; ++k) {
+    int32_t set = NewSet(whole);
+    ASSERT_GT(set, 0);
+    suite::testing::ResetAllocationCount();
+    suite::testing::FailAllocationsAfter(k);
+    int32_t error = 0;
+    int r = 0;
+    bool threw = false;
+    try {
+      r = dntype_SetDeletePts(set, 2, 3, &error);
+    } catch (...) {
+      threw = true;
+    }
+    suite::testing::StopFailingAllocations();
+    const bool injected = suite::testing::AllocationCount() > k;
+    failures += injected;
+    EXPECT_FALSE(threw) << k;
+    if (r == 0) {
+      EXPECT_EQ(Values(set), (std::vector<int32_t>{1, 4, 5})) << k;
+    } else {
+      EXPECT_EQ(r, -1) << k;
+      EXPECT_NE(error, 0) << k;
+      EXPECT_EQ(Values(set), whole) << k;
+    }
+    rec_Delete(set);
+    if (!injected)
+      break;
+  }
+  EXPECT_GT(failures, 0);
 }
 
 TEST_F(Sets, ReversingKeepsOtherBitsInPlace) {

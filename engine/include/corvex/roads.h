@@ -605,6 +605,33 @@ CORVEX_API int DN_GetRoadsSettings(int32_t *a1, int32_t *a2, int32_t *a3, int32_
 struct Wendrel;
 CORVEX_API int DN_SetCurrPoly(struct Wendrel *wendrels, int32_t count);
 
+/* ---- Roads files: shapes (kind 0) and templates (kind 1) exchanged between projects.
+   Each nonzero error code also goes to the host's error callback with the module name
+   "dn_roads". A written file replaces the one of that name on a clean DN_RDClose only; a
+   write that failed or an entry stopped part way leaves the old file whole. */
+typedef struct RdFile RdFile;
+/* write: nonzero creates the file (code 14), else opens it to read (code 10). */
+CORVEX_API int DN_RDOpen(int32_t write, const char *path, RdFile **file);
+/* Frees the handle; -1 with the code when the written file could not be put in place. */
+CORVEX_API int DN_RDClose(RdFile *file);
+CORVEX_API int DN_RDWriteInit(RdFile *file, int32_t kind);
+/* Codes 1101 a wrong title, 1102 a newer format. */
+CORVEX_API int DN_RDCheckImport(RdFile *file, int32_t kind);
+/* -1 with the code when the group or shape is refused (-1) or a write fails. */
+CORVEX_API int DN_RDExportShape(RdFile *file, int32_t group, int32_t shape);
+/* Names: at least 18 bytes. Files of format 101 and newer: the group name only, read from the
+   start of the next entry. -1 without a code when the file ends inside the name. */
+CORVEX_API int DN_RDScanShapeImport(RdFile *file, char *groupName, char *shapeName);
+/* count 0: the whole file from its header; else the next count entries (code 1103 when one
+   cannot be read; the entries before it stay imported). */
+CORVEX_API int DN_RDImportShape(RdFile *file, int32_t count);
+/* Code 1105 when there is no such template; -1 when a SIT has no shape (nothing written). */
+CORVEX_API int DN_RDExportTemplate(RdFile *file, int32_t road, int32_t roadway, int32_t side,
+                                   int32_t templateIndex);
+/* Saved at the station and zone; a template standing there keeps its name. */
+CORVEX_API int DN_RDImportTemplate(double station, RdFile *file, int32_t road, int32_t roadway,
+                                   int32_t side, int32_t zone);
+
 /* (end of section) */
 
 #ifdef __cplusplus

@@ -141,6 +141,8 @@ DnlBuiltinTable dnl_GeometryBuiltins();
 void dnl_RegisterGeometryBuiltins();
 DnlBuiltinTable dnl_PlotBufferBuiltins();
 DnlBuiltinTable dnl_VariableBuiltins();
+// Roads, roadways, surfaces, skips, phases, materials, road settings and alignments.
+DnlBuiltinTable dnl_RoadBuiltins();
 DnlBuiltinTable dnl_SettingsBuiltins();
 // Rows of the database table built here: records, undo and layer coordinates; points and
 // sets; plines; texts, text styles and fonts; the symbol maps.
@@ -264,6 +266,8 @@ DnlBuiltinTable dnl_KeyedArrayBuiltins();
 struct DnlBuiltinGroup {
   const char *name;
   DnlBuiltinTable (*table)();
+  // The family's own named constants, registered after its rows.
+  void (*constants)() = nullptr;
 };
 // The tables in registration order.
 std::span<const DnlBuiltinGroup> dnl_BuiltinGroups();

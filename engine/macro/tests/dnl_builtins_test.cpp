@@ -35,12 +35,13 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   EXPECT_EQ(unique.size(), names.size());
   // 16 core, 178 host requests, 4 system, 49 library, 156 database, 14 exchange, 23
   // coordinate-system and astronomy, 92 geometry (37 angle, COGO and curve, 47 Wendrel and 8
-  // least squares), 2 plot buffer, 10 variables, 59 settings, 23 text and format, 13 keyed
-  // arrays, 193 constants.
+  // least squares), 2 plot buffer, 10 variables, 54 roads and their 11 constants, 59
+  // settings, 23 text and format, 13 keyed arrays, 193 constants.
   constexpr size_t kHost = 178;
   constexpr size_t kDb = 155; // the database rows built, beside AddPtSet
   constexpr size_t kSettings = 59;
-  constexpr size_t kTexts = 2 + 10 + kSettings + 23 + 13;
+  constexpr size_t kRoads = 54, kRoadConstants = 11, kRoadAll = kRoads + kRoadConstants;
+  constexpr size_t kTexts = 2 + 10 + kRoadAll + kSettings + 23 + 13;
   constexpr size_t kGeo = 92;
   ASSERT_EQ(names.size(), 16u + kHost + 4u + 49u + 1u + kDb + 14u + 23u + kGeo + kTexts + 193u);
   EXPECT_EQ(names[0], "TYPEOF");
@@ -69,13 +70,21 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   EXPECT_EQ(names[199 + kHost + kDb], "ADDLINE");
   EXPECT_EQ(names[201 + kHost + kDb], "GETPROJECTVAR");
   EXPECT_EQ(names[207 + kHost + kDb], "SYSVARS");
-  EXPECT_EQ(names[211 + kHost + kDb + kSettings], "PROJECTNAME");
-  EXPECT_EQ(names[234 + kHost + kDb + kSettings], "NKA_GETNUMBERINDEX");
+  EXPECT_EQ(names[211 + kHost + kDb], "RDSGETNUMBERROAD");
+  EXPECT_EQ(names[210 + kHost + kDb + kRoads], "RDSGETSKIP");
+  EXPECT_EQ(names[211 + kHost + kDb + kRoads], "FIND_LT");
+  EXPECT_EQ(names[210 + kHost + kDb + kRoadAll], "SUBGRADE_ARRAY");
+  EXPECT_EQ(names[211 + kHost + kDb + kRoadAll], "GETTEXTPTS");
+  EXPECT_EQ(names[211 + kHost + kDb + kRoadAll + kSettings], "PROJECTNAME");
+  EXPECT_EQ(names[234 + kHost + kDb + kRoadAll + kSettings], "NKA_GETNUMBERINDEX");
   EXPECT_EQ(names[199 + kHost + kDb + kTexts], "TRUE");
   EXPECT_EQ(names.back(), "NKA_TYPE_DOUBLE");
   for (size_t k = 0; k < 199 + kHost + kDb + kTexts; ++k) {
     const bool host = k >= 16 && k < 16 + kHost;
-    EXPECT_EQ(dnl_Lookup(dnl_GlobalDictionary(), names[k])->value.tag, host ? kDnlUiCode : kDnlCode)
+    const size_t roadConstants = 211 + kHost + kDb + kRoads;
+    const bool constant = k >= roadConstants && k < roadConstants + kRoadConstants;
+    EXPECT_EQ(dnl_Lookup(dnl_GlobalDictionary(), names[k])->value.tag,
+              host ? kDnlUiCode : constant ? kDnlInteger : kDnlCode)
         << names[k];
   }
 }

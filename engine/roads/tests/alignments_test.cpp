@@ -406,6 +406,9 @@ TEST_F(Alignments, ScratchHals) {
   road_GetHalStartStation(6, &start);
   EXPECT_EQ(start, 12.5);
   EXPECT_EQ(DN_GetScratchHal(99999, &hal, &count), -1);
+  // A record that is no pline or set: refused, no HAL made.
+  EXPECT_EQ(DN_GetScratchHal(editrecs::Point(9, 1, 1), &hal, &count), -1);
+  EXPECT_EQ(road_GetNumberHals(), 7);
 
   // A name in use: refused.
   road_Get()->hals[6].recordIndex = other;

@@ -40,7 +40,7 @@ TEST(BuiltinTables, RequestGroupsHoldTheirCountsAndNoNameRepeats) {
       {"list boxes", 24},   {"views", 30},         {"picking", 32},     {"system", 4},
       {"library", 49},      {"database", 156},      {"exchange", 14},    {"coordinate systems", 23},
       {"geometry", 92},     {"plot buffer", 2},    {"variables", 10},
-      {"settings", 59},      {"texts", 23},         {"keyed arrays", 13}};
+      {"roads", 103},       {"settings", 59},      {"texts", 23},         {"keyed arrays", 13}};
   ASSERT_EQ(dnl_BuiltinGroups().size(), groups.size());
   for (size_t k = 0; k < groups.size(); ++k) {
     EXPECT_EQ(dnl_BuiltinGroups()[k].name, groups[k].first);
@@ -52,7 +52,8 @@ TEST(BuiltinTables, RequestGroupsHoldTheirCountsAndNoNameRepeats) {
     for (const DnlBuiltinRow &row : group.table()) {
       ++rows;
       EXPECT_TRUE(names.insert(Upper(row.name)).second) << row.name << " in " << group.name;
-      const bool waiting = group.table == dnl_DatabaseBuiltins && !row.request;
+      const bool waiting =
+          (group.table == dnl_DatabaseBuiltins || group.table == dnl_RoadBuiltins) && !row.request;
       EXPECT_TRUE(row.request ? row.hostEntry || row.code > 0 : row.entry || waiting) << row.name;
     }
   }
