@@ -269,6 +269,26 @@ TEST_F(Xsections, SourcesWithinATenThousandthShareANode) {
   EXPECT_EQ(Count(), 1);
 }
 
+TEST_F(Xsections, AHalOpenedAloneReachesOnAtBothEnds) {
+  // Beyond the HAL's start: on the HAL only once it is extended by 10,000.
+  const int32_t before = Xline({{-500, -50}, {-500, 50}});
+  Xline({{-10500, -50}, {-10500, 50}}); // beyond the extension
+  Open(hal_, -1);
+  ASSERT_EQ(Count(), 1);
+  EXPECT_NEAR(road_Get()->stationList.nodes[0].station, -500, 1e-6);
+  EXPECT_EQ(road_Get()->stationList.nodes[0].index[kXsXline], before);
+  Wendrel *w = road_GetHalWendrel(hal_, nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_NEAR(w->first->point.x, -10000, 0.2);
+  EXPECT_NEAR(w->last->point.x, 11000, 0.2);
+  // With the road the HAL is its own length; invalid indices open nothing and are no error.
+  Open(hal_, road_);
+  EXPECT_EQ(Count(), 0);
+  Open(-1, 7);
+  EXPECT_EQ(Count(), 0);
+  EXPECT_EQ(road_Get()->stationList.hal, -1);
+}
+
 TEST_F(Xsections, TemplateStationsGetTheNodeJustBefore) {
   struct Case {
     const char *what;
