@@ -509,6 +509,8 @@ int dn_roads_GetViewTextMetrics(int output, int viewId, const double window[4],
   const double size = r->words[kTextSize] > 0 ? r->words[kTextSize] : 8;
   *m = RoadViewMetrics{};
   m->explode = IsExplode(output);
+  // heights in the view's own units: divided by its vertical exaggeration
+  const double scale = r->values[0] > 0 ? r->values[0] : 1;
   if (m->explode) {
     double corners[8];
     dn_roads_GetExplodeWindow(corners, m->area);
@@ -516,17 +518,15 @@ int dn_roads_GetViewTextMetrics(int output, int viewId, const double window[4],
     if (!(h > 0))
       h = 1;
     m->charW = h * size / 8;
-    const RoadViewRecord *v33 = dn_roads_ViewRecord(kRoadViewMassHaul);
-    const double scale = v33 && v33->values[0] > 0 ? v33->values[0] : 1;
-    m->charH = m->charW / (viewId == kRoadViewMassHaul ? scale : 1);
+    m->charH = m->charW / scale;
     m->minX = m->minY = 0.1;
     return 1;
   }
   const PlotState &st = plot_State();
   m->charW = size * st.unitsX;
-  m->charH = size * st.unitsY;
+  m->charH = size * st.unitsY / scale;
   m->minX = 5 * st.unitsX;
-  m->minY = 5 * st.unitsY;
+  m->minY = 5 * st.unitsY / scale;
   m->area[0] = window[0] + m->charW;
   m->area[1] = window[1] + 3 * m->charH;
   m->area[2] = window[2] - 3 * m->charW;

@@ -1,6 +1,7 @@
 // Road views: settings records, extents, grid intervals, slope texts, the superelevation view,
 // drawing through the fake host's graphic, vector and transfer callbacks, and the mass-haul
 // explode.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -434,6 +435,59 @@ TEST_F(RoadViews, ExplodeMassHaulMakesPlines) {
   EXPECT_NEAR(x, 110 + m.charW, 1e-9);
   EXPECT_NEAR(y, 2 * (110 + m.charH), 1e-9);
   dn_roads_ClearView(33);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoadViews, PicksSearchTheListFromItsEnd) {
+  Curve a({{0, 0}, {100, 0}}), b({{50, -10}, {50, 10}});
+  ASSERT_EQ(dn_roads_AddToView(&a.w, 33), 1);
+  ASSERT_EQ(dn_roads_AddToView(&b.w, 33), 1);
+  double x = 0, y = 0, z = 0;
+  int32_t record = -1, span = -1, kind = -1;
+  ASSERT_EQ(DN_SearchObject(50, 0, 0, 1, 1, 0, 4095, 0, 33, 0, nullptr, 0, &x, &y, &z, &record,
+                            &span, &kind, nullptr),
+            0);
+  EXPECT_EQ(record, 2); // the later Wendrel of the list
+  ASSERT_EQ(DN_SearchObject(10, 0, 0, 1, 1, 0, 4095, 0, 33, 0, nullptr, 0, &x, &y, &z, &record,
+                            &span, &kind, nullptr),
+            0);
+  EXPECT_EQ(record, 1);
+  ASSERT_EQ(DN_SearchObject(10, 50, 0, 1, 1, 0, 4095, 0, 33, 0, nullptr, 0, &x, &y, &z, &record,
+                            &span, &kind, nullptr),
+            0);
+  EXPECT_EQ(record, 0);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 50);
+  dn_roads_ClearView(33);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoadViews, SuperelevationViewDrawsFrameFirstAndLabelsInPercent) {
+  ASSERT_EQ(DN_SetWorldEx(-50, 0.1, 50, -0.1, 0), 0);
+  Only(36, true, true, false, true);
+  Curve c({{-40, 0.02}, {40, 0.02}}, 4);
+  ASSERT_EQ(dn_roads_AddToView(&c.w, 36), 1);
+  ASSERT_EQ(Plot(36, -50, -0.1, 50, 0.1), 0);
+  const std::vector<int> pens = Pens();
+  ASSERT_FALSE(pens.empty());
+  EXPECT_EQ(pens.front(), 10); // the frame
+  EXPECT_EQ(pens.back(), 4);   // the display list after the zero line
+  const auto grid = std::find(pens.begin(), pens.end(), 8);
+  ASSERT_NE(grid, pens.end());
+  EXPECT_NE(std::find(grid, pens.end(), 13), pens.end());
+  settings_Current()->precision.decimals[corvex::kPrecVertical] = 0;
+  Only(36, false, false, true, false);
+  Transfer(36, -50, -0.1, 50, 0.1);
+  EXPECT_TRUE(HasText("2"));
+  EXPECT_TRUE(HasText("-4"));
+  EXPECT_FALSE(HasText("0.02"));
+  dn_roads_ClearView(36);
 }
 
 } // namespace
