@@ -234,15 +234,23 @@ int dn_roads_BuildSuperView() {
 
 // ---- Extents
 
+namespace {
+
+// The view's own list, or the extra Wendrels when it has none.
+void GrowByView(int viewId, GEO_Rect *box, bool *found) {
+  const RoadViewList *l = ListOf(viewId);
+  if (l && !l->wendrels.empty())
+    for (const Wendrel *w : l->wendrels)
+      Grow(*w, box, found);
+  else
+    GrowByExtra(box, found);
+}
+
+} // namespace
+
 void dn_roads_GetViewListExtents(int viewId, GEO_Rect *box) {
   bool found = false;
-  const RoadViewList *l = ListOf(viewId);
-  if (l && !l->wendrels.empty()) {
-    for (const Wendrel *w : l->wendrels)
-      Grow(*w, box, &found);
-  } else {
-    GrowByExtra(box, &found);
-  }
+  GrowByView(viewId, box, &found);
   if (!found)
     FinishBox(box);
 }
@@ -305,9 +313,7 @@ void dn_roads_GetRoadViewExtents(int viewId, GEO_Rect *box) {
       GEO_Rect part;
       InitBox(&part);
       bool found = false;
-      const RoadViewList *own = ListOf(viewId);
-      if (!own || own->wendrels.empty())
-        GrowByExtra(&part, &found);
+      GrowByView(viewId, &part, &found);
       if (found)
         GEO_RectUpdateMinmaxRect(&part, box);
     }
@@ -317,11 +323,7 @@ void dn_roads_GetRoadViewExtents(int viewId, GEO_Rect *box) {
   GEO_Rect own;
   InitBox(&own);
   bool found = false;
-  if (const RoadViewList *l = ListOf(viewId); l && !l->wendrels.empty())
-    for (const Wendrel *w : l->wendrels)
-      Grow(*w, &own, &found);
-  else
-    GrowByExtra(&own, &found);
+  GrowByView(viewId, &own, &found);
   if (found)
     GEO_RectUpdateMinmaxRect(&own, box);
   FinishBox(box);
