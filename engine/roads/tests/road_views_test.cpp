@@ -491,3 +491,35 @@ TEST_F(RoadViews, SuperelevationViewDrawsFrameFirstAndLabelsInPercent) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RoadViews, MassHaulGridHasMajorLinesAndLabelsOnlyThere) {
+  Only(33, true, false, false, false);
+  // resolution 10: one character 80 wide and 1600 high (scale 0.05); area 80..760, 2800..18400
+  ASSERT_EQ(DN_CreateVectorsEx(0, -2000, 1000, 20000, 10, 33, 0, 0, 4, 0, 0, 0, 1), 0);
+  std::vector<std::pair<double, int>> rows, columns;
+  for (const auto &v : host_.vectors) {
+    ASSERT_EQ(v.kind, "line");
+    if (v.values[1] == v.values[4])
+      rows.emplace_back(v.values[1], v.ints[0]);
+    else
+      columns.emplace_back(v.values[0], v.ints[0]);
+  }
+  ASSERT_EQ(rows.size(), 8u); // 4000 to 18000
+  ASSERT_EQ(columns.size(), 7u); // 100 to 700
+  for (const auto &[y, pen] : rows)
+    EXPECT_EQ(pen, y == 10000 ? 7 : 8) << y;
+  for (const auto &[x, pen] : columns)
+    EXPECT_EQ(pen, x == 500 ? 7 : 8) << x;
+  settings_Current()->precision.decimals[corvex::kPrecRoadView] = 0;
+  settings_Current()->precision.decimals[corvex::kPrecDistance] = 0;
+  Only(33, false, false, true, false);
+  Transfer(33, 0, -2000, 1000, 20000);
+  EXPECT_TRUE(HasText("10000"));
+  EXPECT_FALSE(HasText("8000"));
+  EXPECT_TRUE(HasText("500"));
+  EXPECT_FALSE(HasText("400"));
+}
+
+} // namespace
