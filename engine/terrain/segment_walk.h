@@ -103,6 +103,12 @@ inline int32_t Across(const PointTable &pts, int32_t a, int32_t b, int32_t c) {
   return w == c ? 0 : w;
 }
 
+// Starts fetching a point's body.
+inline void Warm(const PointTable &pts, int32_t v) {
+  if (const PointBody *p = v ? pts.Body(v) : nullptr)
+    __builtin_prefetch(&p->x);
+}
+
 // The link kind of edge a-b (bits 28-29 of the link word in a's ring), -1 when no edge.
 inline int EdgeKind(const PointTable &pts, int32_t a, int32_t b) {
   RingView r = RingOf(pts.Body(a));
@@ -285,6 +291,10 @@ bool DrapeSegment(const PointTable &pts, const GEO_Point3d &s, const GEO_Point3d
     skipA = next.a;
     skipB = next.b;
     fromVertex = 0;
+    // The walk leaves over a-w or b-w: the vertices beyond them, found in the rings at hand,
+    // are fetched while w's point is.
+    Warm(pts, Across(pts, next.a, w, next.b));
+    Warm(pts, Across(pts, next.b, w, next.a));
   }
   return emit(unsetEnd);
 }
