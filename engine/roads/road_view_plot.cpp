@@ -17,7 +17,7 @@
 #include "drafting/plot_emitters.h"
 #include "drafting/plotter.h"
 #include "edit/polyrec.h"
-#include "api/seams.h"
+#include "roads/transform.h"
 #include "roads/alignments.h"
 #include "roads/module_blocks.h"
 #include "roads/road_views.h"

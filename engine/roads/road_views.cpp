@@ -7,7 +7,6 @@
 #include <cstring>
 #include <new>
 
-#include "api/seams.h"
 #include "api/shell.h"
 #include "core/file/dn_db.h"
 #include "core/records/rec_callees.h"
