@@ -96,10 +96,10 @@ protected:
   int Plot(int view, double x0 = 0, double y0 = 0, double x1 = 100, double y1 = 100) {
     return DN_PlotWindow(x0, y0, x1, y1, 0, view, 0, 0, 0, 4, 0, 0, 0, 1, 0);
   }
-  void Transfer(int view, double x0, double y0, double x1, double y1) {
+  void Transfer(int view, double x0, double y0, double x1, double y1, double resolution = 1) {
     V5_RegisterTransferCallbacks(nullptr, nullptr, TakeLine, nullptr, nullptr, nullptr, nullptr,
                                  RecordText, nullptr);
-    ASSERT_EQ(DN_CreateVectorsEx(x0, y0, x1, y1, 1, view | 0x8000, 0, 0, 4, 0, 0, 0, 1), 0);
+    ASSERT_EQ(DN_CreateVectorsEx(x0, y0, x1, y1, resolution, view | 0x8000, 0, 0, 4, 0, 0, 0, 1), 0);
   }
   static bool HasText(const std::string &t) {
     for (const std::string &s : g_texts)
@@ -520,6 +520,21 @@ TEST_F(RoadViews, MassHaulGridHasMajorLinesAndLabelsOnlyThere) {
   EXPECT_FALSE(HasText("8000"));
   EXPECT_TRUE(HasText("500"));
   EXPECT_FALSE(HasText("400"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoadViews, CrowdedStationLabelsAreThinnedOutsideTheMassHaulView) {
+  settings_Current()->precision.decimals[corvex::kPrecDistance] = 0;
+  Only(36, false, false, true, false);
+  // characters 1.6 wide: "-45" takes 4.8 of an interval of 5, more than 0.8 of it
+  Transfer(36, -50, -0.1, 50, 0.1, 0.2);
+  EXPECT_TRUE(HasText("-45"));
+  EXPECT_TRUE(HasText("-35"));
+  EXPECT_FALSE(HasText("-40"));
+  EXPECT_FALSE(HasText("40"));
 }
 
 } // namespace
