@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "api/seams.h"
+#include "roads/transform.h"
 #include "api/records.h"
 #include "api/shell.h"
 #include "core/records/layer.h"

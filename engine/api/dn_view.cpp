@@ -22,6 +22,7 @@
 #include "drafting/plot_emitters.h"
 #include "drafting/plotter.h"
 #include "drafting/views.h"
+#include "roads/road_views.h"
 #include "roads/transform.h"
 
 using namespace corvex;
@@ -77,12 +78,15 @@ bool SavedWindow(int view, int which, double *x1, double *y1, double *x2, double
       Put4(x1, y1, x2, y2, t->profileWindow[0], t->profileWindow[1], t->profileWindow[2],
            t->profileWindow[3]);
     return true;
-  case 32: // grown by the visible road-view Wendrels: none are drawn yet
-    Put4(x1, y1, x2, y2, 9.99e29, 9.99e29, -9.99e29, -9.99e29);
-    return true;
+  case 32:
   case 33:
   case 35:
-  case 36: return true; // road-view extents: none yet
+  case 36: {
+    GEO_Rect box{};
+    dn_roads_GetRoadViewExtents(view, &box);
+    Put4(x1, y1, x2, y2, box.xmin, box.ymin, box.xmax, box.ymax);
+    return true;
+  }
   default: return false;
   }
 }
@@ -98,7 +102,8 @@ void PlotSpecialView(int view, int output) {
       if (plot() < 0)
         host_ShowText("Failed to plot FieldT");
   }
-  // road views draw nothing yet
+  int32_t error = 0;
+  dn_roads_PlotRoadView(output, view, plot_State().window, &error);
   plotbuff_Flush(output, 1.0);
   plot_SetCurrentOutput(saved);
   plotbuff_End();

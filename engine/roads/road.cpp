@@ -347,15 +347,3 @@ int dn_roads_SaveRoadView(int viewId, double first, const double *run2, const do
   }
   return 1;
 }
-
-void dn_roads_FreeViewState() {
-  // The host's Wendrel list belongs to the host: only the reference goes.
-  if (RoadViewState *v = corvex::CurrentBlock<RoadViewState>(corvex::kRoadViewBlock)) {
-    v->polys = nullptr;
-    v->polyCount = 0;
-    // The current section belongs to its caller: forgotten, never freed here.
-    v->showSection = 0;
-    v->section = nullptr;
-    std::vector<RoadViewList>().swap(v->lists);
-  }
-}

@@ -3,3 +3,7 @@
 
 // Resets the plot transform to the given scale.
 void dn_roads_ResetTransform(double sx, double sy, double sz);
+// The window (four corners x, y) and the area (x1, y1, x2, y2) that a grid or road-view
+// explode draws into.
+void dn_roads_SetExplodeWindow(const double corners[8], const double area[4]);
+void dn_roads_GetExplodeWindow(double corners[8], double area[4]);

@@ -9,6 +9,7 @@
 #include "core/runtime/engine.h"
 #include "core/records/rec.h"
 #include "api/seams.h"
+#include "roads/transform.h"
 #include "core/records/sets.h"
 #include "corvex.h"
 #include "drafting/blocks.h"

@@ -605,6 +605,34 @@ CORVEX_API int DN_GetRoadsSettings(int32_t *a1, int32_t *a2, int32_t *a3, int32_
 struct Wendrel;
 CORVEX_API int DN_SetCurrPoly(struct Wendrel *wendrels, int32_t count);
 
+/* ---- Road views: 32 the host's current Wendrels, 33 the mass-haul diagram, 35 the current
+   cross section, 36 the superelevation diagram. One settings record per view id. */
+typedef struct DN_RoadViewSettings {
+  double scale; /* vertical exaggeration */
+  double xIntervals[5];
+  double autoX; /* the interval chosen when none of the five fits */
+  double yIntervals[5];
+  double autoY;
+  int32_t gridStyle; /* 0 points, 1 crosses, 2 lines (above 2 stored as 2) */
+  int32_t gridOn, frameOn, annotationOn, zeroLineOn;
+  int32_t selectedOnly; /* view 36: only the selected transition */
+  int32_t areasOn, volumesOn;
+  int32_t textSize, yLineLimit, xLineLimit;
+  int32_t gridPen, labelPen, framePen, zeroLinePen; /* -1: not drawn (grid: nor annotation) */
+  int32_t majorVerticalPen, tablePen, majorHorizontalPen;
+  int32_t view;
+  int32_t selectedItem; /* view 36's selected transition */
+} DN_RoadViewSettings;
+/* A missing record is made with the view's defaults. */
+CORVEX_API int DN_GetRDGridSettings(int32_t view, DN_RoadViewSettings *settings);
+CORVEX_API int DN_SetRDGridSettings(const DN_RoadViewSettings *settings);
+/* Draws view 33 as records of the target view: grid, frame, annotation and curves. flags:
+   the plot mode in bits 0-2. A negative x scale fits the window into |x scale| by the y
+   scale; -1 for a zero scale or a zero-size window. */
+CORVEX_API int DN_ExplodeMassHaul(double xOffset, double yOffset, double xmin, double ymin,
+                                  double xmax, double ymax, double xScale, double yScale,
+                                  int32_t flags, int32_t view);
+
 /* ---- Roads files: shapes (kind 0) and templates (kind 1) exchanged between projects.
    Each nonzero error code also goes to the host's error callback with the module name
    "dn_roads". A written file replaces the one of that name on a clean DN_RDClose only; a
