@@ -6,6 +6,7 @@
 #include "core/file/dn_db.h"
 #include "corvex.h"
 #include "roads/road_tables.h"
+#include "roads/xs_design.h"
 #include "roads/xsection.h"
 
 using namespace corvex;
@@ -13,6 +14,15 @@ using namespace corvex;
 namespace {
 
 constexpr int kWarningCodesOut = 25;
+
+// The full count and at most 25 codes of the design warnings.
+void PutWarnings(int32_t *count, int32_t *codes) {
+  const int warnings = road_GetNumberWarnings();
+  if (count)
+    *count = warnings;
+  for (int i = 0; codes && i < warnings && i < kWarningCodesOut; ++i)
+    codes[i] = road_GetWarning(i)->code;
+}
 
 } // namespace
 
@@ -89,12 +99,122 @@ CORVEX_API int DN_GetXsection(double station, Xsection *record, int32_t zone, in
       *sitWendrels = x.sitWendrels.empty() ? nullptr : record->sitWendrels.data();
     if (sitCount)
       *sitCount = static_cast<int32_t>(x.sitWendrels.size());
-    const int warnings = road_GetNumberWarnings();
-    if (warningCount)
-      *warningCount = warnings;
-    for (int i = 0; warningCodes && i < warnings && i < kWarningCodesOut; ++i)
-      warningCodes[i] = road_GetWarning(i)->code;
+    PutWarnings(warningCount, warningCodes);
     return 0;
+  });
+}
+
+CORVEX_API int DN_GetXDesign(double station, Xsection *record, int32_t zone,
+                             int32_t duplicates, int32_t restart, double *halX, double *halY,
+                             double *halZ, double *skew, int32_t *nonLinear,
+                             struct Wendrel **surfaces, int32_t *surfaceCount,
+                             struct Wendrel **sitWendrels, int32_t *sitCount,
+                             int32_t *volumeCount0, int32_t *volumeCount1,
+                             int32_t *volumeCount2, struct Wendrel **crossLine,
+                             struct Wendrel **designLine, struct Wendrel **baseLine,
+                             int32_t *warningCount, int32_t *warningCodes) {
+  return Export([&] {
+    if (!record)
+      return kRefused;
+    int32_t error = 0;
+    double s = station;
+    Xsection &x = *record;
+    if (!xs_DesignXsection(restart, duplicates, &s, zone, x, &error))
+      return -1;
+    if (duplicates) {
+      xs_RemoveDuplicateNodes(x, x.designLine);
+      xs_RemoveDuplicateNodes(x, x.baseLine);
+    }
+    auto put = [](auto *out, auto value) {
+      if (out)
+        *out = value;
+    };
+    put(halX, x.halPoint[0]);
+    put(halY, x.halPoint[1]);
+    put(halZ, x.halPoint[2]);
+    put(skew, x.skew);
+    put(nonLinear, x.nonLinear);
+    put(surfaces, x.surfaces.empty() ? nullptr : x.surfaces.data());
+    put(surfaceCount, static_cast<int32_t>(x.surfaces.size()));
+    put(sitWendrels, x.sitWendrels.empty() ? nullptr : x.sitWendrels.data());
+    put(sitCount, static_cast<int32_t>(x.sitWendrels.size()));
+    put(volumeCount0, static_cast<int32_t>(x.volumes[0].size()));
+    put(volumeCount1, static_cast<int32_t>(x.volumes[1].size()));
+    put(volumeCount2, static_cast<int32_t>(x.volumes[2].size()));
+    put(crossLine, &x.crossLine);
+    put(designLine, &x.designLine);
+    put(baseLine, &x.baseLine);
+    PutWarnings(warningCount, warningCodes);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetXDesignPoint(double offset, double station, Xsection *record, int32_t zone,
+                                  int32_t sideMode, int32_t gradeMode, int32_t sideRule,
+                                  double *x, double *y, double *elevation, double *crossSlope,
+                                  double *grade, struct Wendrel **designLine) {
+  return Export([&] {
+    if (!record)
+      return kRefused;
+    int32_t error = 0;
+    double s = station, px = 0, py = 0, z = 0, slope = 0, g = 0;
+    const int found = xs_GetXDesignPoint(offset, &s, zone, *record, sideMode, gradeMode,
+                                         sideRule, &px, &py, &z, &slope, &g, &error);
+    if (designLine)
+      *designLine = &record->designLine;
+    if (!found || error)
+      return -1;
+    auto put = [](double *out, double value) {
+      if (out)
+        *out = value;
+    };
+    put(x, px);
+    put(y, py);
+    put(elevation, z);
+    put(crossSlope, slope);
+    put(grade, g);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetXRoadway(Xsection *record, int32_t roadway, double *station,
+                              double *offset, double *elevation, double *skew,
+                              int32_t *crossing, int32_t *zone, int32_t *side0Template,
+                              int32_t *side1Template) {
+  return Export([&] {
+    if (!record)
+      return kRefused;
+    for (const RoadwaySlot &s : record->roadways) {
+      if (s.roadway != roadway)
+        continue;
+      auto put = [](auto *out, auto value) {
+        if (out)
+          *out = value;
+      };
+      put(station, s.station);
+      put(offset, s.offset);
+      put(elevation, s.elevation);
+      put(skew, s.skew);
+      put(crossing, s.crossing);
+      put(zone, s.zone);
+      put(side0Template, s.templateIndex[0]);
+      put(side1Template, s.templateIndex[1]);
+      return 0;
+    }
+    return -1;
+  });
+}
+
+CORVEX_API int DN_ModElevByXDesign(int32_t road, int32_t *count) {
+  return Export([&] {
+    int32_t error = 0;
+    int n = 0;
+    const int rc = xs_ModElevByXDesign(road, &n, &error);
+    if (count)
+      *count = n;
+    if (n > 0)
+      dn_db_MarkDirty();
+    return rc;
   });
 }
 
