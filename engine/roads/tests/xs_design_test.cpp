@@ -1,7 +1,6 @@
 // Designed cross sections: the pipeline on a hand-worked road, the ground under the design,
 // the roadway crossings, side-0 SITs and their ties, the design point and elevations.
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -138,8 +137,6 @@ protected:
   static void ExpectNodes(const Wendrel &w, std::vector<Pt> want, const char *what) {
     SCOPED_TRACE(what);
     const auto got = Nodes(w);
-    for (const WendrelNode *n = w.first; n; n = n->next)
-      std::printf("  (%g, %g) link %d flags %x\n", n->point.x, n->point.y, xs_NodeSitLink(n), n->flags);
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
       EXPECT_NEAR(got[i].x, want[i].x, 1e-6) << i;
@@ -274,30 +271,60 @@ TEST_F(XsDesign, WithoutSideZeroBitTheDesignLineStaysEmpty) {
 
 TEST_F(XsDesign, GroundPreparation) {
   HandWorked();
+  int32_t error = 0;
+  ASSERT_GT(layer_Add("LOWER", 3, 3, 0, 1, 0, 1, 0, &error), 0);
   AddSurface("LOWER", 0);
-  // A lower surface partly above the ground and folding back once.
+  // A lower surface partly above the ground.
   road().sections[0].lists.push_back(
-      SectionSurfaceList{1, {{-20, -3, 1, {}}, {0, -1, 1, {}}, {-0.5, -4, 1, {}}, {20, -4, 1, {}}}});
+      SectionSurfaceList{1, {{-20, -3, 1, {}}, {0, -1, 1, {}}, {20, -4, 1, {}}}});
   road_Get()->settings.flags &= ~(1u << 11);
   Open();
-  ASSERT_EQ(Design(), 0);
-  EXPECT_TRUE(HasWarning(1140));
+  double station = 500;
+  ASSERT_EQ(xs_GetXsection(1, &station, 1, *record_, &error), 1);
+  // It folds back once.
+  Wendrel &lower = record_->surfaces[1];
+  const GEO_Point3d back{-0.5, -4, -9.99e29};
+  int e = 0;
+  WDRL_InsertPointWendrel(&lower, lower.first->next, &back, 1, 0, 0, 0, -1, nullptr, &e);
+  road_Get()->warnings.clear();
+  ASSERT_EQ(xs_PrepareGround(road_, *record_, &error), 1);
+  ASSERT_EQ(road_GetNumberWarnings(), 1);
+  EXPECT_EQ(road_GetWarning(0)->code, 1140);
+  EXPECT_EQ(road_GetWarning(0)->kind, 17);
+  EXPECT_EQ(road_GetWarning(0)->detail[0], 1);
+  EXPECT_EQ(road_GetWarning(0)->detail[1], 'L');
   // The ground box stands 0.0001 inside the ground's ends.
   ASSERT_GE(record_->groundBox.count, 4);
-  EXPECT_NEAR(record_->groundBox.extents.xmin, -50 + 0.0001, 1e-9);
-  EXPECT_NEAR(record_->groundBox.extents.xmax, 50 - 0.0001, 1e-9);
+  std::vector<Pt> box;
+  for (const WendrelNode *n = record_->groundBox.first; n; n = n->next)
+    box.push_back({n->point.x, n->point.y});
+  ASSERT_EQ(box.size(), 5u);
+  const Pt want[5] = {{-49.9999, -9.99e9}, {-49.9999, 9.99e9}, {49.9999, 9.99e9},
+                      {49.9999, -9.99e9}, {-49.9999, -9.99e9}};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NEAR(box[i].x, want[i].x, 1e-9) << i;
+    EXPECT_EQ(box[i].y, want[i].y) << i;
+  }
   // The ground is pinned at both far ends.
   const Wendrel &g = record_->surfaces[0];
   EXPECT_EQ(g.first->point.x, -9.99e9);
+  EXPECT_EQ(g.first->station, -9.99e9);
   EXPECT_EQ(g.last->point.x, 9.99e9);
+  EXPECT_EQ(g.last->point.y, -2);
   // The lower surface lies nowhere above the ground and is hidden beyond its own offsets.
-  const Wendrel &lower = record_->surfaces[1];
+  bool below = false;
   for (const WendrelNode *n = lower.first; n; n = n->next) {
     if (std::fabs(n->point.x) < 1e6)
       EXPECT_LE(n->point.y, -2 + 1e-9) << n->point.x;
+    below = below || (n->point.x > 5 && n->point.x <= 20 && n->point.y < -2.1);
     if (n->next && (n->next->point.x <= -20 - 0.001 || n->point.x >= 20 + 0.001))
       EXPECT_FALSE(n->flags & 0x40) << n->point.x;
   }
+  EXPECT_TRUE(below);
+  // Set bit 11: no box.
+  road_Get()->settings.flags |= 1u << 11;
+  ASSERT_EQ(Design(), 0);
+  EXPECT_EQ(record_->groundBox.first, nullptr);
 }
 
 TEST_F(XsDesign, AGroundOfOneNodeIsNotPrepared) {
@@ -378,7 +405,7 @@ TEST_F(XsDesign, ANonLinearCrossLineStopsAfterTheSurfaces) {
   dntype_PlineSetHeader(r, "XLINE", 1, 500, -9.99e29, &error);
   xs_CloseXsections();
   Open();
-  ASSERT_EQ(Design(), 0);
+  ASSERT_EQ(Design(500.8), 0);
   EXPECT_EQ(record_->nonLinear, 1);
   EXPECT_EQ(record_->designLine.first, nullptr);
 }
