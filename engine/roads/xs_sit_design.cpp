@@ -339,7 +339,7 @@ struct Placer {
         }
     }
     Wendrel *target = Surface(x, targetIndex);
-    if (tie && !target) {
+    if (!target) {
       if (rule == 1 || rule == 2)
         xs_AddSitWarning(rule == 1 ? 1120 : 1121, x, slot, side, l, i, targetIndex, direction,
                          error);

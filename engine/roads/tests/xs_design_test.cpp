@@ -410,4 +410,76 @@ TEST_F(XsDesign, ANonLinearCrossLineStopsAfterTheSurfaces) {
   EXPECT_EQ(record_->designLine.first, nullptr);
 }
 
+TEST_F(XsDesign, TieWarnings) {
+  Saved(500, {{{-50, -2}, {50, -2}}});
+  const int shortSlope = SaveShape("SHORT", {{0, 0}, {1, -0.5}}, 1);
+  const int box = SaveShape("BOX", {{0, 0}, {1, 0}, {1, -1}, {0, -1}, {0, 0}}, 1);
+  Template(way_, {SitOf(lane_), SitOf(shortSlope), SitOf(box)});
+  Open();
+  road_Get()->warnings.clear();
+  ASSERT_EQ(Design(), 0);
+  struct Want {
+    int code, list, position, shape, detail;
+  } want[] = {{1115, -1, -1, -1, -1}, {1131, 0, 1, shortSlope, 0}, {1130, 0, 2, box, 0},
+              {1131, 1, 1, shortSlope, 0}, {1130, 1, 2, box, 0}};
+  ASSERT_EQ(road_GetNumberWarnings(), 5);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const DesignWarning *w = road_GetWarning(i);
+    EXPECT_EQ(w->code, want[i].code);
+    EXPECT_EQ(codes_[static_cast<std::size_t>(i)], want[i].code);
+    if (want[i].code == 1115) {
+      EXPECT_EQ(w->kind, 13);
+      EXPECT_EQ(w->detail[0], -1); // no VAL
+      EXPECT_EQ(w->detail[1], way_);
+      continue;
+    }
+    EXPECT_EQ(w->kind, 27);
+    EXPECT_EQ(w->detail[0], way_);
+    EXPECT_EQ(w->detail[1], 0);
+    EXPECT_EQ(w->detail[2], want[i].list);
+    EXPECT_EQ(w->detail[3], want[i].position);
+    EXPECT_EQ(w->detail[4], group_);
+    EXPECT_EQ(w->detail[5], want[i].shape);
+    EXPECT_EQ(w->detail[6], want[i].detail);
+  }
+}
+
+TEST_F(XsDesign, WithoutGroundRuleOneAndTwoSitsHaveNoTarget) {
+  // The shapes' tie rules hold over the SITs' own.
+  road_GetShapePtr(group_, lane_)->shapeKind = 1;
+  road_GetShapePtr(group_, slope_)->shapeKind = 2;
+  Template(way_, {SitOf(lane_, 2u << 9), SitOf(slope_)});
+  Open();
+  road_Get()->warnings.clear();
+  ASSERT_EQ(Design(), 0);
+  EXPECT_EQ(record_->designLine.first, nullptr);
+  EXPECT_EQ(codes_, (std::vector<int>{1115, 1120, 1121, 1120, 1121}));
+}
+
+TEST_F(XsDesign, TheExportGivesTheFullCountAndAtMost25Codes) {
+  HandWorked();
+  Open();
+  road_Get()->warnings.clear();
+  for (int i = 0; i < 30; ++i)
+    ASSERT_EQ(Design(), 0);
+  int32_t codes[26] = {};
+  codes[25] = 77;
+  int32_t count = 0;
+  Wendrel *design = nullptr;
+  ASSERT_EQ(DN_GetXDesign(500, record_, 1, 1, 1, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          &design, nullptr, &count, codes),
+            0);
+  EXPECT_EQ(count, 31);
+  EXPECT_EQ(codes[24], 1115);
+  EXPECT_EQ(codes[25], 77);
+  EXPECT_EQ(design, &record_->designLine);
+  ExpectNodes(*design, kHandWorked, "duplicates removed");
+  EXPECT_EQ(DN_GetXDesign(500, nullptr, 1, 1, 1, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr, nullptr),
+            -1);
+}
+
 } // namespace
