@@ -20,12 +20,19 @@ RoadSurface *SurfaceAt(int road, int index) {
 
 // Drapes the plan line over the surface's model into a profile (x offset, y the model's z).
 void DrapeToProfile(RoadSurface &s, Wendrel *w, int32_t *error) {
-  // Each drape starts where the last one of this surface started.
+  // Each drape starts from where the last one of this surface started (the drape leaves
+  // its start at the far end of the line).
   int32_t start = s.models[1] > 0 ? s.models[1] : s.models[0];
+  if (w->first) {
+    const double xy[2] = {w->first->point.x, w->first->point.y};
+    int32_t second = 0, third = 0, duplicate = 0, inside = 0;
+    double z = 0;
+    dtm_LocatePoint(xy, &start, &second, &third, &duplicate, &inside, &z);
+    if (start > 0)
+      s.models[1] = start;
+  }
   int32_t count = 0;
   dtm_DrapeWendrel(kDrapeTolerance, w, &start, &count, error);
-  if (start > 0)
-    s.models[1] = start;
   if (*error)
     return;
   WDRL_TrimWendrel(w);

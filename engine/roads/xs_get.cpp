@@ -216,7 +216,13 @@ int xs_GetXsection(int allowAny, double *station, int zone, Xsection &x, int32_t
   }
   // 3. In a skip the existing-ground surfaces get nothing.
   const bool inSkip = l.road >= 0 && road_StationInSkip(l.road, *station, zone) == 1;
-  std::vector<char> done(static_cast<std::size_t>(count), 0);
+  std::vector<char> done;
+  try {
+    done.assign(static_cast<std::size_t>(count), 0);
+  } catch (const std::bad_alloc &) {
+    *error = 1;
+    return 0;
+  }
   for (int i = 0; i < count; ++i)
     if (inSkip && (surfaces[static_cast<std::size_t>(i)].sourceFlags & kExistingGround))
       done[static_cast<std::size_t>(i)] = 1;

@@ -88,6 +88,12 @@ void AddTemplateStations(XsStationList &l, const Road &road, int32_t *error) {
   }
 }
 
+// The HAL's Wendrel built afresh (an earlier opening of the HAL alone extended it).
+Wendrel *BuildHal(int hal, int32_t *error) {
+  road_FreeHalWendrel(hal);
+  return road_GetHalWendrel(hal, error);
+}
+
 } // namespace
 
 void XsSuperHandle::Reset() {
@@ -172,7 +178,7 @@ int xs_OpenXsections(int hal, int road, int32_t *error) {
   road_DeleteWarnings();
   if (road_CheckHalIndex(hal) == 0) {
     l->hal = hal;
-    Wendrel *w = road_GetHalWendrel(hal, error);
+    Wendrel *w = BuildHal(hal, error);
     if (!w)
       return *error ? 0 : 1;
     if (!RoadAt(road) && w->first) {
@@ -191,8 +197,10 @@ int xs_OpenXsections(int hal, int road, int32_t *error) {
   if (!r)
     return 1;
   l->road = road;
-  if (l->hal < 0)
+  if (l->hal < 0) {
     l->hal = r->hal;
+    BuildHal(l->hal, error);
+  }
   if (!road_GetHalWendrel(l->hal, error))
     return *error ? 0 : 1;
   for (std::size_t j = 0; j < r->sections.size() && !*error; ++j)

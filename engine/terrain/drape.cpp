@@ -39,11 +39,13 @@ bool SameSpot(const WendrelNode *n, double x, double y) {
 // True when every point lies within `tolerance` of the 3D line from a to b.
 bool WithinLine(const std::vector<GEO_Point3d> &points, const GEO_Point3d &a,
                 const GEO_Point3d &b, double tolerance) {
+  const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+  const double len2 = dx * dx + dy * dy + dz * dz;
   for (const GEO_Point3d &p : points) {
-    double t = 0;
-    GEO_Point3d foot{};
-    GEO_PointOnto3dLine(&a, &b, &p, &t, &foot);
-    if (GEO_Distance3dLine(&p, &foot) > tolerance)
+    const double along = (p.x - a.x) * dx + (p.y - a.y) * dy + (p.z - a.z) * dz;
+    const double t = len2 >= 1e-8 ? along / len2 : 0;
+    const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy), ez = p.z - (a.z + t * dz);
+    if (ex * ex + ey * ey + ez * ez > tolerance * tolerance)
       return false;
   }
   return true;

@@ -52,7 +52,10 @@ public:
   }
   // The crossing of edge p-q at segment parameter t, on a vertex within squared 1e-8 of an end.
   Crossing At(int32_t p, int32_t q, double t, double u) const {
-    const PointBody *bp = pts_.Body(p), *bq = pts_.Body(q);
+    return At(p, q, pts_.Body(p), pts_.Body(q), t, u);
+  }
+  Crossing At(int32_t p, int32_t q, const PointBody *bp, const PointBody *bq, double t,
+              double u) const {
     Crossing c;
     c.t = t;
     c.x = sx_ + t * dx_;
@@ -98,6 +101,12 @@ inline int32_t Across(const PointTable &pts, int32_t a, int32_t b, int32_t c) {
   int32_t w2 = after < r.count ? LinkPt(r, after) : 0;
   int32_t w = w1 == c ? w2 : w1;
   return w == c ? 0 : w;
+}
+
+// Starts fetching a point's body.
+inline void Warm(const PointTable &pts, int32_t v) {
+  if (const PointBody *p = v ? pts.Body(v) : nullptr)
+    __builtin_prefetch(&p->x);
 }
 
 // The link kind of edge a-b (bits 28-29 of the link word in a's ring), -1 when no edge.
@@ -225,21 +234,28 @@ bool DrapeSegment(const PointTable &pts, const GEO_Point3d &s, const GEO_Point3d
       skipA = skipB = 0;
       vertex = 0;
     }
-    // In the triangle: the edge ahead.
+    // In the triangle: the edge ahead (the corners' bodies looked up once).
     Crossing next;
     double best = 2;
+    const PointBody *corner[3] = {pts.Body(tri[0]), pts.Body(tri[1]), pts.Body(tri[2])};
+    int bestK = -1;
+    double bestU = 0;
     for (int k = 0; k < 3; ++k) {
       const int32_t a = tri[k], b = tri[(k + 1) % 3];
       if (fromVertex ? (a == fromVertex || b == fromVertex)
                      : ((a == skipA && b == skipB) || (a == skipB && b == skipA)))
         continue;
       double tc = 0, uc = 0;
-      if (!walk.Cut(pts.Body(a), pts.Body(b), &tc, &uc) || uc < -1e-12 || uc > 1 + 1e-12 ||
-          tc < t - 1e-12 || tc >= best)
+      if (!walk.Cut(corner[k], corner[(k + 1) % 3], &tc, &uc) || uc < -1e-12 ||
+          uc > 1 + 1e-12 || tc < t - 1e-12 || tc >= best)
         continue;
       best = tc;
-      next = walk.At(a, b, tc, uc);
+      bestK = k;
+      bestU = uc;
     }
+    if (bestK >= 0)
+      next = walk.At(tri[bestK], tri[(bestK + 1) % 3], corner[bestK], corner[(bestK + 1) % 3],
+                     best, bestU);
     *start = tri[0];
     if (best >= 1) { // the end lies in this triangle
       Crossing end{Crossing::End, 0, 0, 1, e.x, e.y, PlaneZ(pts, tri, e.x, e.y)};
@@ -275,6 +291,10 @@ bool DrapeSegment(const PointTable &pts, const GEO_Point3d &s, const GEO_Point3d
     skipA = next.a;
     skipB = next.b;
     fromVertex = 0;
+    // The walk leaves over a-w or b-w: the vertices beyond them, found in the rings at hand,
+    // are fetched while w's point is.
+    Warm(pts, Across(pts, next.a, w, next.b));
+    Warm(pts, Across(pts, next.b, w, next.a));
   }
   return emit(unsetEnd);
 }

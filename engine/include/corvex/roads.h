@@ -261,8 +261,8 @@ CORVEX_API int DN_NumberXsections(int32_t *count);
 CORVEX_API int DN_FindXsection(double station, int32_t zone, int32_t mode, double *stationOut,
                                double *length, int32_t *zoneOut, int32_t *xlineRecord,
                                int32_t *flags);
-/* flag 1 takes any station, 0 only stations of the list (another gives station and zone
-   only). The Wendrel outputs point into the record; warningCodes holds 25. */
+/* flag nonzero takes any station; with 0 a station off the list fills in only its station
+   and zone. The Wendrel outputs point into the record; warningCodes holds 25. */
 CORVEX_API int DN_GetXsection(double station, Xsection *record, int32_t zone, int32_t flag,
                               double *halX, double *halY, double *halZ, double *skew,
                               int32_t *nonLinear, struct Wendrel **surfaces,

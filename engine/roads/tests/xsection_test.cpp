@@ -18,6 +18,7 @@
 #include "roads/view_lists.h"
 #include "roads/xline.h"
 #include "roads/xsection.h"
+#include "suite_testing/failing_alloc.h"
 
 using editrecs::Pline;
 
@@ -269,6 +270,26 @@ TEST_F(Xsections, SourcesWithinATenThousandthShareANode) {
   EXPECT_EQ(Count(), 1);
 }
 
+TEST_F(Xsections, AHalOpenedAloneReachesOnAtBothEnds) {
+  // Beyond the HAL's start: on the HAL only once it is extended by 10,000.
+  const int32_t before = Xline({{-500, -50}, {-500, 50}});
+  Xline({{-10500, -50}, {-10500, 50}}); // beyond the extension
+  Open(hal_, -1);
+  ASSERT_EQ(Count(), 1);
+  EXPECT_NEAR(road_Get()->stationList.nodes[0].station, -500, 1e-6);
+  EXPECT_EQ(road_Get()->stationList.nodes[0].index[kXsXline], before);
+  Wendrel *w = road_GetHalWendrel(hal_, nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_NEAR(w->first->point.x, -10000, 0.2);
+  EXPECT_NEAR(w->last->point.x, 11000, 0.2);
+  // With the road the HAL is its own length; invalid indices open nothing and are no error.
+  Open(hal_, road_);
+  EXPECT_EQ(Count(), 0);
+  Open(-1, 7);
+  EXPECT_EQ(Count(), 0);
+  EXPECT_EQ(road_Get()->stationList.hal, -1);
+}
+
 TEST_F(Xsections, TemplateStationsGetTheNodeJustBefore) {
   struct Case {
     const char *what;
@@ -407,6 +428,49 @@ TEST_F(Xsections, SavedIndicesFollowInsertsAndDeletes) {
   EXPECT_EQ(Count(), 2);
   EXPECT_FALSE(editrecs::Live(xline));
   EXPECT_EQ(DN_FreeXsection(x), 0);
+}
+
+// A memory failure anywhere stops with error 1: an opening keeps what it added, a saved
+// section is in the list exactly when its entry is (the leak checker sees the rest).
+TEST_F(Xsections, MemoryFailuresKeepTheListAndTheSavedSectionsInStep) {
+  AddSurface("GROUND", 0);
+  Xline({{400, -50}, {400, 50}});
+  Saved(100, {{{-1, 0}, {1, 0}}});
+  Skip(200, 300);
+  TemplateAt(250);
+  road_Get()->settings.flags |= 1u << 7;
+  long failures = suite::testing::ForEachFailingAllocation([&] {
+    int32_t error = 0;
+    const int opened = xs_OpenXsections(hal_, road_, &error);
+    suite::testing::StopFailingAllocations();
+    if (!opened)
+      EXPECT_NE(error, 0);
+    EXPECT_LE(Count(), 5);
+  });
+  EXPECT_GT(failures, 0);
+  Open(hal_, road_);
+  ASSERT_EQ(Count(), 5);
+  failures = suite::testing::ForEachFailingAllocation([&] {
+    Xsection x;
+    xs_InitXsection(x);
+    double station = 150;
+    int32_t error = 0;
+    const std::size_t sections = road().sections.size();
+    const int nodes = Count();
+    if (xs_GetXsection(1, &station, 1, x, &error) && x.surfaces.size() == 1) {
+      xs_InsertPoint(x, 0, GEO_Point3d{0, 1, 0}, 0, nullptr, &error);
+      error = 0;
+      xs_SaveXsection(road_, x, &error);
+    }
+    suite::testing::StopFailingAllocations();
+    EXPECT_EQ(road().sections.size() - sections, static_cast<std::size_t>(Count() - nodes));
+    xs_FreeXsection(x);
+    if (road().sections.size() > sections) {
+      double at = 150;
+      xs_DeleteXsection(&at, 1, 0, 1);
+    }
+  });
+  EXPECT_GT(failures, 0);
 }
 
 TEST_F(Xsections, SavedPointsAreSortedAndInterpolatedByLength) {
