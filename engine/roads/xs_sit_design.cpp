@@ -167,8 +167,10 @@ void xs_MoveFollowers(Xsection &x, std::vector<Sit> &list, int position,
   for (std::size_t i = static_cast<std::size_t>(position) + 1; i < list.size(); ++i) {
     if (!(list[i].sitFlagsA & kSitChained))
       break;
-    if (Wendrel *w = SitW(x, list[i]))
+    if (Wendrel *w = SitW(x, list[i])) {
       WDRL_ShiftWendrel(w, w->first, w->last, &vector);
+      WDRL_ComputeMinmaxWendrel(w);
+    }
   }
 }
 
@@ -500,6 +502,54 @@ GEO_Point OuterPoint(Xsection &x, const Sit &s, bool outerList) {
   return n ? GEO_Point{n->point.x, n->point.y} : GEO_Point{0, 0};
 }
 
+int GroupKind(const Sit &s) {
+  const RoadDesign *d = road_Get();
+  if (!d || s.shapeGroup < 0 || s.shapeGroup >= static_cast<int>(d->shapeGroups.size()))
+    return 0;
+  return d->shapeGroups[static_cast<std::size_t>(s.shapeGroup)].kind;
+}
+
+// Two overlapping kind-4 shapes cut at their crossing: the one whose facing end lies higher
+// first loses an end node that does not fall towards it; both reach on by 10,000.
+bool CutKind4(Wendrel &a, Wendrel &b, int *e) {
+  Wendrel &higher = a.last->point.y > b.first->point.y ? a : b;
+  if (higher.count > 2 &&
+      !(higher.last->prev->point.y - higher.last->point.y >= kXsTol))
+    WDRL_DeleteNodeWendrel(&higher, higher.last);
+  WDRL_ExtendEndWendrel(&a, 0, 0, 10000, 1, e);
+  if (!*e)
+    WDRL_ExtendEndWendrel(&b, 0, 0, 10000, 1, e);
+  if (*e)
+    return false;
+  WDRL_WendrelCutWendrel(&a, &b, b.first, 0, 0, e);
+  return !*e && WDRL_WendrelCutWendrel(&b, &a, a.first, 0, 0, e) && !*e;
+}
+
+// The connector from P to Q; when both shapes tie with switch 1 and both points lie on the
+// ground, it follows the ground.
+bool Line(Xsection &x, Wendrel &c, const GEO_Point &P, const GEO_Point &Q, const Sit &a,
+          const Sit &b, bool followGround, int32_t *error) {
+  WendrelNode *first = xs_InsertSectionNode(c, nullptr, P, 0, 1, error);
+  if (!first || !xs_InsertSectionNode(c, first, Q, 0, 1, error))
+    return false;
+  const Shape *ha = ShapeOf(a), *hb = ShapeOf(b);
+  Wendrel *ground = Surface(x, x.firstGround);
+  if (followGround && ha && hb && ha->shapeWord7 == 1 && hb->shapeWord7 == 1 && ground &&
+      Relation(ground, P) == 0 && Relation(ground, Q) == 0) {
+    WendrelNode *after = first;
+    after->flags &= ~kVisible;
+    for (const WendrelNode *g = ground->first; g; g = g->next)
+      if (g->point.x > P.x + kXsTol && g->point.x < Q.x - kXsTol) {
+        after = xs_InsertSectionNode(c, after, {g->point.x, g->point.y}, 0, 0, error);
+        if (!after)
+          return false;
+        after->flags |= kVisible;
+      }
+  }
+  WDRL_ComputeMinmaxWendrel(&c);
+  return true;
+}
+
 } // namespace
 
 int xs_ConnectRoadways(Xsection &x, int32_t *error) {
@@ -514,6 +564,9 @@ int xs_ConnectRoadways(Xsection &x, int32_t *error) {
     WDRL_InitializeWendrel(&w);
     WDRL_CopyAttributesWendrel(&w, &x.designLine);
   }
+  for (Wendrel &w : x.sitWendrels)
+    if (w.first)
+      WDRL_ComputeMinmaxWendrel(&w);
   const int n = static_cast<int>(x.roadways.size());
   for (int i = 0; i < n; ++i) {
     int li = -1, pi = -1, lj = -1, pj = -1, j = i + 1;
@@ -523,67 +576,70 @@ int xs_ConnectRoadways(Xsection &x, int32_t *error) {
       ++j;
     if (j >= n)
       continue;
-    std::vector<Sit> &si = *xs_GetSitList(x, i, 0, li);
-    std::vector<Sit> &sj = *xs_GetSitList(x, j, 0, lj);
     const double oi = x.roadways[static_cast<std::size_t>(i)].offset;
     const double oj = x.roadways[static_cast<std::size_t>(j)].offset;
+    auto sitAt = [&](int slot, int list, int index) -> Sit & {
+      return (*xs_GetSitList(x, slot, 0, list))[static_cast<std::size_t>(index)];
+    };
     // Shapes reaching back past the other roadway's crossing go.
     bool any = true;
-    while (any) {
-      Wendrel *wj = SitW(x, sj[static_cast<std::size_t>(pj)]);
-      if (wj->extents.xmin + 0.0002 > oi)
-        break;
-      DeleteSit(x, sj[static_cast<std::size_t>(pj)]);
+    while (any && SitW(x, sitAt(j, lj, pj))->extents.xmin + 0.0002 <= oi) {
+      DeleteSit(x, sitAt(j, lj, pj));
       any = Outermost(x, j, -1, &lj, &pj);
-      if (!any)
-        break;
     }
-    if (!any)
-      continue;
-    while (any) {
-      Wendrel *wi = SitW(x, si[static_cast<std::size_t>(pi)]);
-      if (wi->extents.xmax - 0.0002 < oj)
-        break;
-      DeleteSit(x, si[static_cast<std::size_t>(pi)]);
+    while (any && SitW(x, sitAt(i, li, pi))->extents.xmax - 0.0002 >= oj) {
+      DeleteSit(x, sitAt(i, li, pi));
       any = Outermost(x, i, 1, &li, &pi);
     }
     if (!any)
       continue;
-    std::vector<Sit> &ri = *xs_GetSitList(x, i, 0, li);
-    std::vector<Sit> &rj = *xs_GetSitList(x, j, 0, lj);
-    Sit &a = ri[static_cast<std::size_t>(pi)], &b = rj[static_cast<std::size_t>(pj)];
-    const GEO_Point P = OuterPoint(x, a, li == 1), Q = OuterPoint(x, b, lj == 0);
+    auto ends = [&](GEO_Point &P, GEO_Point &Q) {
+      P = OuterPoint(x, sitAt(i, li, pi), li == 1);
+      Q = OuterPoint(x, sitAt(j, lj, pj), lj == 0);
+    };
+    GEO_Point P{}, Q{};
+    ends(P, Q);
     if (GEO_DuplicatePoint(&P, &Q))
       continue;
-    Wendrel *wa = SitW(x, a), *wb = SitW(x, b);
-    if (wa->extents.xmax >= wb->extents.xmin && !Closed(*wa) && !Closed(*wb)) {
-      int e = 0;
+    Wendrel &c = x.connectors[static_cast<std::size_t>(i)];
+    bool first = true, done = false;
+    while (!done) {
+      Sit &a = sitAt(i, li, pi), &b = sitAt(j, lj, pj);
+      Wendrel *wa = SitW(x, a), *wb = SitW(x, b);
+      if (wa->extents.xmax < wb->extents.xmin) {
+        ends(P, Q);
+        if (!Line(x, c, P, Q, a, b, first, error))
+          return 0;
+        break;
+      }
+      first = false;
       const int la = xs_NodeSitLink(wa->first), lb = xs_NodeSitLink(wb->first);
-      if (WDRL_WendrelCutWendrel(wb, wa, wa->first, 0, 0, &e) && !e)
-        WDRL_WendrelCutWendrel(wa, wb, wb->first, 0, 0, &e);
+      int e = 0;
+      if (!Closed(*wa) && !Closed(*wb)) {
+        if (WDRL_WendrelCutWendrel(wb, wa, wa->first, 0, 0, &e) && !e)
+          WDRL_WendrelCutWendrel(wa, wb, wb->first, 0, 0, &e);
+        done = true;
+      } else if (GroupKind(a) == 4 && GroupKind(b) == 4) {
+        done = CutKind4(*wa, *wb, &e);
+      }
       Relink(*wa, la);
       Relink(*wb, lb);
       if (e)
         return Fail(error), 0;
-      continue;
-    }
-    Wendrel &c = x.connectors[static_cast<std::size_t>(i)];
-    WendrelNode *first = xs_InsertSectionNode(c, nullptr, P, 0, 1, error);
-    if (!first || !xs_InsertSectionNode(c, first, Q, 0, 1, error))
-      return 0;
-    const Shape *ha = ShapeOf(a), *hb = ShapeOf(b);
-    Wendrel *ground = Surface(x, x.firstGround);
-    if (ha && hb && ha->shapeWord7 == 1 && hb->shapeWord7 == 1 && ground &&
-        Relation(ground, P) == 0 && Relation(ground, Q) == 0) {
-      WendrelNode *after = first;
-      after->flags &= ~kVisible;
-      for (const WendrelNode *g = ground->first; g; g = g->next)
-        if (g->point.x > P.x + kXsTol && g->point.x < Q.x - kXsTol) {
-          after = xs_InsertSectionNode(c, after, {g->point.x, g->point.y}, 0, 0, error);
-          if (!after)
-            return 0;
-          after->flags |= kVisible;
-        }
+      if (done)
+        break;
+      // The SIT of the higher group kind goes; on equal kinds the higher one.
+      const int ka = GroupKind(a), kb = GroupKind(b);
+      const bool dropA = ka != kb ? ka > kb : wa->extents.ymin > wb->extents.ymin;
+      if (dropA) {
+        DeleteSit(x, a);
+        if (!Outermost(x, i, 1, &li, &pi))
+          break;
+      } else {
+        DeleteSit(x, b);
+        if (!Outermost(x, j, -1, &lj, &pj))
+          break;
+      }
     }
     WDRL_ComputeMinmaxWendrel(&c);
   }

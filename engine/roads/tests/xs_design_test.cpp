@@ -410,6 +410,49 @@ TEST_F(XsDesign, ANonLinearCrossLineStopsAfterTheSurfaces) {
   EXPECT_EQ(record_->designLine.first, nullptr);
 }
 
+// A second roadway on a HAL parallel to CL at an offset to the right (south).
+int SecondRoadway(int road, double offset) {
+  int32_t hal = -1, error = 0;
+  EXPECT_EQ(DN_SaveHal(0, editrecs::Pline({{0, -offset}, {1000, -offset}}), "CL2", &hal, &error),
+            0);
+  int index = -1;
+  EXPECT_EQ(road_SaveRoadway(road, "W2", hal, -1, &index, &error), 1);
+  return index;
+}
+
+TEST_F(XsDesign, RoadwaysApartAreJoinedAlongTheGround) {
+  HandWorked();
+  const int second = SecondRoadway(road_, 30);
+  Template(second, {SitOf(lane_), SitOf(slope_)});
+  Open();
+  ASSERT_EQ(Design(), 0);
+  ASSERT_EQ(record_->roadways.size(), 2u);
+  EXPECT_NEAR(record_->roadways[1].offset, 30, 1e-6);
+  // The connector from the first roadway's right toe to the second's left toe, on the ground
+  // and so hidden.
+  ExpectNodes(record_->connectors[0], {{7.36, -2}, {22.64, -2}}, "connector");
+  EXPECT_FALSE(record_->connectors[0].first->flags & 0x40);
+  EXPECT_EQ(record_->connectors[1].first, nullptr);
+  ExpectNodes(record_->designLine,
+              {{-7.36, -2}, {-3.5, -0.07}, {0, 0}, {3.5, -0.07}, {7.36, -2}, {22.64, -2},
+               {26.5, -0.07}, {30, 0}, {33.5, -0.07}, {37.36, -2}},
+              "design line");
+}
+
+TEST_F(XsDesign, OverlappingRoadwaysAreCutAtTheirCrossing) {
+  HandWorked();
+  const int second = SecondRoadway(road_, 12);
+  Template(second, {SitOf(lane_), SitOf(slope_)});
+  Open();
+  ASSERT_EQ(Design(), 0);
+  EXPECT_EQ(record_->connectors[0].first, nullptr);
+  // The slopes meet at 6 where both fall 2.5 from their lanes' edges.
+  ExpectNodes(record_->designLine,
+              {{-7.36, -2}, {-3.5, -0.07}, {0, 0}, {3.5, -0.07}, {6, -1.32}, {8.5, -0.07},
+               {12, 0}, {15.5, -0.07}, {19.36, -2}},
+              "design line");
+}
+
 TEST_F(XsDesign, TieWarnings) {
   Saved(500, {{{-50, -2}, {50, -2}}});
   const int shortSlope = SaveShape("SHORT", {{0, 0}, {1, -0.5}}, 1);
