@@ -453,6 +453,22 @@ TEST_F(XsDesign, OverlappingRoadwaysAreCutAtTheirCrossing) {
               "design line");
 }
 
+TEST_F(XsDesign, SitsAreHiddenOutsideTheGroundBox) {
+  Saved(500, {{{-5, -2}, {5, -2}}});
+  Template(way_, {SitOf(lane_), SitOf(slope_), SitOf(lane_)});
+  road_Get()->settings.flags &= ~(1u << 11);
+  Open();
+  ASSERT_EQ(Design(), 0);
+  // The slopes end at the box; the lanes after them go.
+  const double edge = 4.9999, y = -0.07 - 0.5 * (edge - 3.5);
+  ExpectNodes(record_->designLine,
+              {{-edge, y}, {-3.5, -0.07}, {0, 0}, {3.5, -0.07}, {edge, y}}, "design line");
+  for (int list = 0; list < 2; ++list) {
+    const Sit &last = record_->roadways[0].sides[0].sits[list][2];
+    EXPECT_EQ(xs_GetSitWendrel(*record_, last.sequence)->first, nullptr);
+  }
+}
+
 TEST_F(XsDesign, TieWarnings) {
   Saved(500, {{{-50, -2}, {50, -2}}});
   const int shortSlope = SaveShape("SHORT", {{0, 0}, {1, -0.5}}, 1);
