@@ -102,6 +102,59 @@ void SurfaceName(int road, int i, int32_t *details) {
   }
 }
 
+// Fills the invisible stretches of the first ground surface, out to 10,000,000 either side,
+// with the nodes of the other surfaces over them, each surface in turn.
+bool FillGround(Xsection &x, Wendrel &ground, int32_t *error) {
+  const int n = static_cast<int>(x.surfaces.size());
+  bool reaches = false;
+  for (int i = 0; i < n && !reaches; ++i) {
+    const Wendrel &w = x.surfaces[static_cast<std::size_t>(i)];
+    reaches = Used(x, i) && i != x.firstGround && w.count >= 2 &&
+              (w.first->point.x <= ground.first->point.x - kXsTol ||
+               w.last->point.x >= ground.last->point.x + kXsTol);
+  }
+  if (!reaches)
+    return true;
+  if (!AddEnd(ground, true, -kXsLineReach, ground.first->point.y, -kXsLineReach, 0, error) ||
+      !AddEnd(ground, false, kXsLineReach, ground.last->point.y, kXsLineReach, 0, error))
+    return false;
+  ground.last->prev->flags &= ~kVisible;
+  for (int i = 0; i < n; ++i) {
+    const Wendrel &w = x.surfaces[static_cast<std::size_t>(i)];
+    if (!Used(x, i) || i == x.firstGround || w.count < 2)
+      continue;
+    for (WendrelNode *g = ground.first; g && g->next; g = g->next) {
+      if (g->flags & kVisible)
+        continue;
+      const double x0 = g->point.x, x1 = g->next->point.x;
+      WendrelNode *after = g, *end = g->next;
+      for (const WendrelNode *m = w.first; m; m = m->next) {
+        if (m->point.x <= std::min(x0, x1) + kXsTol || m->point.x >= std::max(x0, x1) - kXsTol)
+          continue;
+        int e = 0;
+        WendrelNode *k = WDRL_InsertPointWendrel(&ground, after, &m->point, 0, 0, 0, 0, -1,
+                                                 nullptr, &e);
+        if (e || !k)
+          return Fail(error);
+        k->station = m->point.x;
+        xs_SetNodeSitLink(k, -1);
+        // Visible where the surface runs on.
+        if (after != g && m->prev && (m->prev->flags & kVisible))
+          after->flags |= kVisible;
+        after = k;
+      }
+      after->flags &= ~kVisible;
+      g = end->prev;
+    }
+  }
+  ground.first->flags &= ~kVisible;
+  ground.last->prev->flags &= ~kVisible;
+  WDRL_DeleteNodeWendrel(&ground, ground.first);
+  WDRL_DeleteNodeWendrel(&ground, ground.last);
+  WDRL_ComputeMinmaxWendrel(&ground);
+  return true;
+}
+
 } // namespace
 
 // ---- Section Wendrels
@@ -238,6 +291,9 @@ int xs_PrepareGround(int road, Xsection &x, int32_t *error) {
         break;
       }
   }
+  // c. Stretches of the ground without a visible course take the other surfaces' nodes.
+  if (!FillGround(x, ground, error))
+    return 0;
   // d. The ground box, 0.0001 inside the ground's ends.
   for (WendrelNode *m = ground.first; m; m = m->next)
     m->station = m->point.x;

@@ -327,6 +327,43 @@ TEST_F(XsDesign, GroundPreparation) {
   EXPECT_EQ(record_->groundBox.first, nullptr);
 }
 
+TEST_F(XsDesign, TheGroundTakesTheWiderSurfacesBeyondItsEnds) {
+  HandWorked();
+  int32_t error = 0;
+  ASSERT_GT(layer_Add("LOWER", 3, 3, 0, 1, 0, 1, 0, &error), 0);
+  AddSurface("LOWER", 0);
+  road().sections[0].lists.push_back(
+      SectionSurfaceList{1, {{-70, -3, 1, {}}, {-60, -3, 1, {}}, {60, -3, 1, {}}}});
+  road_Get()->settings.flags &= ~(1u << 11);
+  Open();
+  double station = 500;
+  ASSERT_EQ(xs_GetXsection(1, &station, 1, *record_, &error), 1);
+  ASSERT_EQ(xs_PrepareGround(road_, *record_, &error), 1);
+  // The box stands inside the filled ground.
+  EXPECT_NEAR(record_->groundBox.first->point.x, -70 + 0.0001, 1e-9);
+  EXPECT_NEAR(record_->groundBox.last->prev->point.x, 60 - 0.0001, 1e-9);
+  const Wendrel &g = record_->surfaces[0];
+  std::vector<Pt> inner;
+  for (const WendrelNode *n = g.first; n; n = n->next)
+    if (std::fabs(n->point.x) < 1e6)
+      inner.push_back({n->point.x, n->point.y});
+  ASSERT_EQ(inner.size(), 5u);
+  EXPECT_EQ(inner[0].x, -70);
+  EXPECT_EQ(inner[1].x, -60);
+  EXPECT_EQ(inner[2].x, -50);
+  EXPECT_EQ(inner[3].x, 50);
+  EXPECT_EQ(inner[3].y, -2);
+  EXPECT_EQ(inner[4].x, 60);
+  EXPECT_EQ(inner[4].y, -3);
+  // Visible where the lower surface runs, hidden where it joins the ground.
+  const WendrelNode *at70 = g.first;
+  while (at70->point.x != -70)
+    at70 = at70->next;
+  EXPECT_TRUE(at70->flags & 0x40);
+  EXPECT_FALSE(at70->next->flags & 0x40);
+  EXPECT_TRUE(at70->next->next->flags & 0x40);
+}
+
 TEST_F(XsDesign, AGroundOfOneNodeIsNotPrepared) {
   Saved(500, {{{-50, -2}}});
   Template(way_, {SitOf(lane_)});
