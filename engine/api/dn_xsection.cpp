@@ -15,6 +15,11 @@ namespace {
 
 constexpr int kWarningCodesOut = 25;
 
+template <class T, class V> void Put(T *out, V value) {
+  if (out)
+    *out = static_cast<T>(value);
+}
+
 // The full count and at most 25 codes of the design warnings.
 void PutWarnings(int32_t *count, int32_t *codes) {
   const int warnings = road_GetNumberWarnings();
@@ -125,25 +130,21 @@ CORVEX_API int DN_GetXDesign(double station, Xsection *record, int32_t zone,
       xs_RemoveDuplicateNodes(x, x.designLine);
       xs_RemoveDuplicateNodes(x, x.baseLine);
     }
-    auto put = [](auto *out, auto value) {
-      if (out)
-        *out = value;
-    };
-    put(halX, x.halPoint[0]);
-    put(halY, x.halPoint[1]);
-    put(halZ, x.halPoint[2]);
-    put(skew, x.skew);
-    put(nonLinear, x.nonLinear);
-    put(surfaces, x.surfaces.empty() ? nullptr : x.surfaces.data());
-    put(surfaceCount, static_cast<int32_t>(x.surfaces.size()));
-    put(sitWendrels, x.sitWendrels.empty() ? nullptr : x.sitWendrels.data());
-    put(sitCount, static_cast<int32_t>(x.sitWendrels.size()));
-    put(volumeCount0, static_cast<int32_t>(x.volumes[0].size()));
-    put(volumeCount1, static_cast<int32_t>(x.volumes[1].size()));
-    put(volumeCount2, static_cast<int32_t>(x.volumes[2].size()));
-    put(crossLine, &x.crossLine);
-    put(designLine, &x.designLine);
-    put(baseLine, &x.baseLine);
+    Put(halX, x.halPoint[0]);
+    Put(halY, x.halPoint[1]);
+    Put(halZ, x.halPoint[2]);
+    Put(skew, x.skew);
+    Put(nonLinear, x.nonLinear);
+    Put(surfaces, x.surfaces.empty() ? nullptr : x.surfaces.data());
+    Put(surfaceCount, static_cast<int32_t>(x.surfaces.size()));
+    Put(sitWendrels, x.sitWendrels.empty() ? nullptr : x.sitWendrels.data());
+    Put(sitCount, static_cast<int32_t>(x.sitWendrels.size()));
+    Put(volumeCount0, static_cast<int32_t>(x.volumes[0].size()));
+    Put(volumeCount1, static_cast<int32_t>(x.volumes[1].size()));
+    Put(volumeCount2, static_cast<int32_t>(x.volumes[2].size()));
+    Put(crossLine, &x.crossLine);
+    Put(designLine, &x.designLine);
+    Put(baseLine, &x.baseLine);
     PutWarnings(warningCount, warningCodes);
     return 0;
   });
@@ -164,15 +165,11 @@ CORVEX_API int DN_GetXDesignPoint(double offset, double station, Xsection *recor
       *designLine = &record->designLine;
     if (!found || error)
       return -1;
-    auto put = [](double *out, double value) {
-      if (out)
-        *out = value;
-    };
-    put(x, px);
-    put(y, py);
-    put(elevation, z);
-    put(crossSlope, slope);
-    put(grade, g);
+    Put(x, px);
+    Put(y, py);
+    Put(elevation, z);
+    Put(crossSlope, slope);
+    Put(grade, g);
     return 0;
   });
 }
@@ -187,18 +184,14 @@ CORVEX_API int DN_GetXRoadway(Xsection *record, int32_t roadway, double *station
     for (const RoadwaySlot &s : record->roadways) {
       if (s.roadway != roadway)
         continue;
-      auto put = [](auto *out, auto value) {
-        if (out)
-          *out = value;
-      };
-      put(station, s.station);
-      put(offset, s.offset);
-      put(elevation, s.elevation);
-      put(skew, s.skew);
-      put(crossing, s.crossing);
-      put(zone, s.zone);
-      put(side0Template, s.templateIndex[0]);
-      put(side1Template, s.templateIndex[1]);
+      Put(station, s.station);
+      Put(offset, s.offset);
+      Put(elevation, s.elevation);
+      Put(skew, s.skew);
+      Put(crossing, s.crossing);
+      Put(zone, s.zone);
+      Put(side0Template, s.templateIndex[0]);
+      Put(side1Template, s.templateIndex[1]);
       return 0;
     }
     return -1;
@@ -275,20 +268,16 @@ CORVEX_API int DN_GetXsectionVolume(Xsection *record, int32_t table, int32_t ind
         static_cast<std::size_t>(index) >= record->volumes[table].size())
       return kRefused;
     const VolumeEntry &e = record->volumes[table][static_cast<std::size_t>(index)];
-    auto put = [](auto *out, auto value) {
-      if (out)
-        *out = value;
-    };
-    put(previousArea, e.previousArea);
-    put(previousCentroid, e.previousCentroid);
-    put(area, e.area);
-    put(centroidOffset, e.centroidOffset);
-    put(volume, e.volume);
-    put(cumulativeVolume, e.cumulativeVolume);
-    put(centroidElevation, e.centroidElevation);
-    put(correctionPercent, e.correctionPercent);
-    put(key0, e.key0);
-    put(key1, e.key1);
+    Put(previousArea, e.previousArea);
+    Put(previousCentroid, e.previousCentroid);
+    Put(area, e.area);
+    Put(centroidOffset, e.centroidOffset);
+    Put(volume, e.volume);
+    Put(cumulativeVolume, e.cumulativeVolume);
+    Put(centroidElevation, e.centroidElevation);
+    Put(correctionPercent, e.correctionPercent);
+    Put(key0, e.key0);
+    Put(key1, e.key1);
     return 0;
   });
 }

@@ -75,6 +75,43 @@ bool InNodes(const WendrelNode *from, const WendrelNode *to, const WendrelNode *
   return false;
 }
 
+bool Reaches(const Wendrel &run, const Wendrel &target, int *e) {
+  Wendrel c;
+  WDRL_WendrelXWendrel(&target, &run, &c, e);
+  const bool any = c.count > 0;
+  WDRL_DeleteWendrel(&c);
+  return any;
+}
+
+// A SIT of more than three nodes with a hidden stretch keeps only one visible run: the first
+// that reaches the target, else the last. 1 when it was exploded.
+bool KeepReachingRun(Wendrel &w, const Wendrel &target, int *e) {
+  if (w.count <= 3)
+    return false;
+  bool hidden = false;
+  for (const WendrelNode *n = w.first; n && n->next; n = n->next)
+    hidden = hidden || !(n->flags & kVisible);
+  if (!hidden)
+    return false;
+  Wendrel *runs = nullptr;
+  int count = 0;
+  WDRL_ExplodeWendrel(0, &w, &runs, &count, e);
+  int keep = -1;
+  for (int k = 0; k < count && !*e; ++k) {
+    if (!runs[k].first)
+      continue;
+    if (Reaches(runs[k], target, e)) {
+      keep = k;
+      break;
+    }
+    keep = k;
+  }
+  if (keep >= 0 && !*e)
+    WDRL_SwapWendrel(&w, &runs[keep]);
+  WDRL_FreeWendrels(&runs, &count);
+  return true;
+}
+
 void DeleteSit(Xsection &x, Sit &s) {
   if (Wendrel *w = xs_GetSitWendrel(x, s.sequence)) {
     WDRL_DeleteWendrel(w);
@@ -373,9 +410,12 @@ struct Placer {
         xs_SitEnds(x, s, &a, &b);
         const GEO_Point before{b ? b->point.x : w->last->point.x,
                                b ? b->point.y : w->last->point.y};
-        WendrelNode *from = NodeByIndex(*w, shape->shapeWord8);
-        int e = 0;
         const int link = xs_NodeSitLink(w->first);
+        int e = 0;
+        const bool exploded = KeepReachingRun(*w, *target, &e);
+        if (e)
+          return Fail(error), -1;
+        WendrelNode *from = NodeByIndex(*w, shape->shapeWord8);
         const int cut = WDRL_WendrelCutWendrel(target, w, from ? from : w->first, 0,
                                                shape->shapeWord9, &e);
         // Breaking leaves its partners in the link words.
@@ -383,9 +423,9 @@ struct Placer {
         Relink(*target, -1);
         if (e)
           return Fail(error), -1;
-        if (!cut) {
+        if (!cut)
           xs_AddSitWarning(1131, x, slot, side, l, i, targetIndex, 0, error);
-        } else {
+        if (cut || exploded) {
           WDRL_ComputeMinmaxWendrel(w);
           const GEO_Point3d v{w->last->point.x - before.x, w->last->point.y - before.y, 0};
           xs_MoveFollowers(x, sits, i, v, error);

@@ -143,6 +143,18 @@ protected:
       EXPECT_NEAR(got[i].y, want[i].y, 1e-6) << i;
     }
   }
+  // The hand-worked road with a lower surface and a ground box: its surfaces at 500.
+  void SurfacesWithLower(PointList points) {
+    HandWorked();
+    int32_t error = 0;
+    ASSERT_GT(layer_Add("LOWER", 3, 3, 0, 1, 0, 1, 0, &error), 0);
+    AddSurface("LOWER", 0);
+    road().sections[0].lists.push_back(SectionSurfaceList{1, points});
+    road_Get()->settings.flags &= ~(1u << 11);
+    Open();
+    double station = 500;
+    ASSERT_EQ(xs_GetXsection(1, &station, 1, *record_, &error), 1);
+  }
   bool HasWarning(int code) const {
     for (int c : codes_)
       if (c == code)
@@ -270,17 +282,9 @@ TEST_F(XsDesign, WithoutSideZeroBitTheDesignLineStaysEmpty) {
 }
 
 TEST_F(XsDesign, GroundPreparation) {
-  HandWorked();
-  int32_t error = 0;
-  ASSERT_GT(layer_Add("LOWER", 3, 3, 0, 1, 0, 1, 0, &error), 0);
-  AddSurface("LOWER", 0);
   // A lower surface partly above the ground.
-  road().sections[0].lists.push_back(
-      SectionSurfaceList{1, {{-20, -3, 1, {}}, {0, -1, 1, {}}, {20, -4, 1, {}}}});
-  road_Get()->settings.flags &= ~(1u << 11);
-  Open();
-  double station = 500;
-  ASSERT_EQ(xs_GetXsection(1, &station, 1, *record_, &error), 1);
+  SurfacesWithLower({{-20, -3, 1, {}}, {0, -1, 1, {}}, {20, -4, 1, {}}});
+  int32_t error = 0;
   // It folds back once.
   Wendrel &lower = record_->surfaces[1];
   const GEO_Point3d back{-0.5, -4, -9.99e29};
@@ -328,16 +332,8 @@ TEST_F(XsDesign, GroundPreparation) {
 }
 
 TEST_F(XsDesign, TheGroundTakesTheWiderSurfacesBeyondItsEnds) {
-  HandWorked();
+  SurfacesWithLower({{-70, -3, 1, {}}, {-60, -3, 1, {}}, {60, -3, 1, {}}});
   int32_t error = 0;
-  ASSERT_GT(layer_Add("LOWER", 3, 3, 0, 1, 0, 1, 0, &error), 0);
-  AddSurface("LOWER", 0);
-  road().sections[0].lists.push_back(
-      SectionSurfaceList{1, {{-70, -3, 1, {}}, {-60, -3, 1, {}}, {60, -3, 1, {}}}});
-  road_Get()->settings.flags &= ~(1u << 11);
-  Open();
-  double station = 500;
-  ASSERT_EQ(xs_GetXsection(1, &station, 1, *record_, &error), 1);
   ASSERT_EQ(xs_PrepareGround(road_, *record_, &error), 1);
   // The box stands inside the filled ground.
   EXPECT_NEAR(record_->groundBox.first->point.x, -70 + 0.0001, 1e-9);
@@ -504,6 +500,34 @@ TEST_F(XsDesign, SitsAreHiddenOutsideTheGroundBox) {
     const Sit &last = record_->roadways[0].sides[0].sits[list][2];
     EXPECT_EQ(xs_GetSitWendrel(*record_, last.sequence)->first, nullptr);
   }
+}
+
+TEST_F(XsDesign, ASitWithAHiddenStretchKeepsTheRunThatReachesTheGround) {
+  Saved(500, {{{-50, -2}, {50, -2}}});
+  // A node's bit 0 is the visibility of the segment that ends at it.
+  PointList list = {{0, 0, 1, {}}, {1, -0.5, 1, {}}, {2, -0.5, 0, {}}, {12, -5.5, 1, {}}};
+  Wendrel w;
+  int32_t error = 0;
+  road_PointListToWendrel(list, &w, &error);
+  Shape h;
+  std::strcpy(h.name, "BROKEN");
+  h.shapeWord7 = 1;
+  h.shapeWord8 = 1;
+  int broken = -1;
+  ASSERT_EQ(road_SaveShape(group_, h, w, &broken, &error), 1);
+  WDRL_DeleteWendrel(&w);
+  Template(way_, {SitOf(lane_), SitOf(broken)});
+  Open();
+  ASSERT_EQ(Design(), 0);
+  const Sit &sit = record_->roadways[0].sides[0].sits[1][1];
+  // The short first run is gone; the kept one ends on the ground.
+  const Wendrel &kept = *xs_GetSitWendrel(*record_, sit.sequence);
+  ASSERT_GE(kept.count, 2);
+  EXPECT_GT(kept.first->point.x, 4.4);
+  EXPECT_NEAR(kept.last->point.x, 8.36, 1e-6);
+  EXPECT_NEAR(kept.last->point.y, -2, 1e-6);
+  for (const WendrelNode *n = kept.first; n->next; n = n->next)
+    EXPECT_TRUE(n->flags & 0x40);
 }
 
 TEST_F(XsDesign, TieWarnings) {
