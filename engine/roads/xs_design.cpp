@@ -661,6 +661,7 @@ int xs_ModElevByXDesign(int road, int *count, int32_t *error) {
     dntype_PtUnlinkDtm(number);
     ++*count;
   }
+  road_FreeHalWendrel(r.hal);
   xs_FreeXsection(x);
   xs_CloseXsections();
   return *error ? -1 : 0;

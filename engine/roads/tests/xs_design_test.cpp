@@ -253,6 +253,8 @@ TEST_F(XsDesign, ElevationsOfSelectedPoints) {
   for (int32_t r : {right, left, onGround})
     editrecs::Select(r);
   (void)unselected;
+  editrecs::LinkTo(1, 4);
+  ASSERT_EQ(dntype_PtLinkCount(1), 1);
   undo_NextCommand(0);
   int32_t count = -1;
   ASSERT_EQ(DN_ModElevByXDesign(road_, &count), 0);
@@ -266,6 +268,7 @@ TEST_F(XsDesign, ElevationsOfSelectedPoints) {
     dntype_PtGetXyzVec(n, xyz);
     EXPECT_EQ(xyz[2], 10) << n;
   }
+  EXPECT_EQ(dntype_PtLinkCount(1), 0);
   int32_t images = 0;
   undo_SelectUndoRecs(0, &images);
   EXPECT_EQ(images, 2);
