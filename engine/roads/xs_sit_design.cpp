@@ -370,6 +370,7 @@ struct Placer {
       const std::vector<RoadSurface> &list = road_GetSurfaceArray(road);
       for (int k = 0; k < static_cast<int>(x.surfaces.size()); ++k)
         if (k != x.existingGround && k < static_cast<int>(list.size()) && shape &&
+            !(list[static_cast<std::size_t>(k)].sourceFlags & 0x10) &&
             list[static_cast<std::size_t>(k)].sourceValue == shape->shapeMaterial1 &&
             Relation(Surface(x, k), p) == -1) {
           targetIndex = k;

@@ -328,6 +328,17 @@ TEST_F(XsDesign, GroundPreparation) {
       EXPECT_FALSE(n->flags & 0x40) << n->point.x;
   }
   EXPECT_TRUE(below);
+  // A surface the road keeps out of the design is neither warned about nor layered.
+  road_GetSurfaceArray(road_)[1].sourceFlags |= 0x10;
+  double station = 500;
+  ASSERT_EQ(xs_GetXsection(1, &station, 1, *record_, &error), 1);
+  WDRL_InsertPointWendrel(&record_->surfaces[1], record_->surfaces[1].first->next, &back, 1, 0,
+                          0, 0, -1, nullptr, &e);
+  road_Get()->warnings.clear();
+  ASSERT_EQ(xs_PrepareGround(road_, *record_, &error), 1);
+  EXPECT_EQ(road_GetNumberWarnings(), 0);
+  EXPECT_EQ(record_->surfaces[1].count, 4);
+  road_GetSurfaceArray(road_)[1].sourceFlags &= ~0x10u;
   // Set bit 11: no box.
   road_Get()->settings.flags |= 1u << 11;
   ASSERT_EQ(Design(), 0);
