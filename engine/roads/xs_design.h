@@ -55,6 +55,10 @@ void xs_SitEnds(Xsection &x, const Sit &sit, WendrelNode **first, WendrelNode **
 void xs_ShiftSit(Xsection &x, std::vector<Sit> &list, int count, int position,
                  WendrelNode *first, WendrelNode *last, const GEO_Point3d &vector,
                  int32_t *error);
+// Rebuilds an open SIT along the design line between its end offsets, lowered to start at its
+// own first point; the chained SITs after it follow its last point. 1 when refitted.
+int xs_FitSitToDesign(Xsection &x, std::vector<Sit> &list, int position, int outward,
+                      int32_t *error);
 // Moves the SITs after `position` while each is chained to the one before.
 void xs_MoveFollowers(Xsection &x, std::vector<Sit> &list, int position,
                       const GEO_Point3d &vector, int32_t *error);

@@ -253,6 +253,65 @@ void xs_ShiftSit(Xsection &x, std::vector<Sit> &list, int /*count*/, int positio
     xs_MoveFollowers(x, list, position, vector, error);
 }
 
+int xs_FitSitToDesign(Xsection &x, std::vector<Sit> &list, int position, int outward,
+                      int32_t *error) {
+  if (position < 0 || position >= static_cast<int>(list.size()))
+    return 0;
+  Sit &s = list[static_cast<std::size_t>(position)];
+  Wendrel *w = SitW(x, s);
+  Wendrel &d = x.designLine;
+  if (!w || w->count < 2 || Closed(*w) || d.count < 2)
+    return 0;
+  const GEO_Point first{w->first->point.x, w->first->point.y};
+  const GEO_Point last{w->last->point.x, w->last->point.y};
+  const double chord = std::hypot(last.x - first.x, last.y - first.y);
+  // The design reaches a chord further either side while the ends are read.
+  int e = 0;
+  const bool start = chord > kXsTol && WDRL_ExtendStartWendrel(&d, 0, 1, chord, 1, &e);
+  const bool end = chord > kXsTol && !e && WDRL_ExtendEndWendrel(&d, 0, 1, chord, 1, &e);
+  double y0 = 0, y1 = 0;
+  const bool found = !e && xs_ElevationAt(d, first.x, &y0) && xs_ElevationAt(d, last.x, &y1);
+  if (start)
+    WDRL_DeleteNodeWendrel(&d, d.first);
+  if (end)
+    WDRL_DeleteNodeWendrel(&d, d.last);
+  WDRL_ComputeMinmaxWendrel(&d);
+  if (e)
+    return Fail(error), 0;
+  if (!found)
+    return 0;
+  const double delta = y0 - first.y;
+  const double lo = std::min(first.x, last.x), hi = std::max(first.x, last.x);
+  Wendrel fitted;
+  WDRL_InitializeWendrel(&fitted);
+  auto add = [&](double px, double py) {
+    const GEO_Point3d p{px, py, kXsUnsetZ};
+    WendrelNode *n = WDRL_InsertPointWendrel(&fitted, fitted.last, &p, 1, 0, 0, 0, -1, nullptr, &e);
+    return n && !e;
+  };
+  bool ok = add(first.x, first.y);
+  const WendrelNode *n = outward > 0 ? d.first : d.last;
+  for (; ok && n; n = outward > 0 ? n->next : n->prev)
+    if (n->point.x > lo + kXsTol && n->point.x < hi - kXsTol)
+      ok = add(n->point.x, n->point.y - delta);
+  ok = ok && add(last.x, y1 - delta);
+  if (!ok) {
+    WDRL_DeleteWendrel(&fitted);
+    return Fail(error), 0;
+  }
+  const int firstLink = xs_NodeSitLink(w->first), lastLink = xs_NodeSitLink(w->last);
+  for (WendrelNode *m = fitted.first; m; m = m->next)
+    xs_SetNodeSitLink(m, firstLink);
+  xs_SetNodeSitLink(fitted.last, lastLink);
+  WDRL_CopyAttributesWendrel(&fitted, w);
+  const GEO_Point3d v{fitted.last->point.x - last.x, fitted.last->point.y - last.y, 0};
+  WDRL_SwapWendrel(w, &fitted);
+  WDRL_DeleteWendrel(&fitted);
+  WDRL_ComputeMinmaxWendrel(w);
+  xs_MoveFollowers(x, list, position, v, error);
+  return 1;
+}
+
 // ---- Interpolation and order
 
 int xs_InterpolateSlot(int road, int slot, int side, Xsection &x, int counts[2],
@@ -336,6 +395,10 @@ struct Placer {
       RemoveSit(x, sits, i, error);
       return 0;
     }
+    // 4. Fit to the design.
+    const bool fit = (s.sitFlagsA & (1u << 6)) != 0;
+    if (fit && !xs_FitSitToDesign(x, sits, i, l == 1 ? 1 : -1, error) && error && *error)
+      return -1;
     Wendrel *w = SitW(x, s);
     if (!w)
       return 0;
@@ -434,6 +497,8 @@ struct Placer {
       }
     }
     if (Bit(6) && !xs_ControlsAfterTie(road, slot, side, l, i, x, error))
+      return -1;
+    if (fit && !xs_FitSitToDesign(x, sits, i, l == 1 ? 1 : -1, error) && error && *error)
       return -1;
     // 9. The ground box.
     w = SitW(x, s);

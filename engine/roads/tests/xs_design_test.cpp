@@ -440,6 +440,30 @@ TEST_F(XsDesign, ShiftingASitMovesOnlyItsChainedFollowers) {
   EXPECT_EQ(slope->first->station, -10000000);
 }
 
+TEST_F(XsDesign, ASitFitsTheDesignFromItsFirstPoint) {
+  HandWorked();
+  Open();
+  ASSERT_EQ(Design(), 0);
+  std::vector<Sit> &sits = record_->roadways[0].sides[0].sits[1];
+  Wendrel *lane = xs_GetSitWendrel(*record_, sits[0].sequence);
+  Wendrel *slope = xs_GetSitWendrel(*record_, sits[1].sequence);
+  // A flat lane from -1 to 5 takes the design's nodes at 0 and 3.5 between its ends.
+  WDRL_DeleteWendrel(lane);
+  for (const Pt &p : {Pt{-1, -1.5}, Pt{5, -1.5}}) {
+    const GEO_Point3d q{p.x, p.y, -9.99e29};
+    int e = 0;
+    WDRL_InsertPointWendrel(lane, lane->last, &q, 1, 0, 0, 0, -1, nullptr, &e);
+  }
+  const GEO_Point slopeStart{slope->first->point.x, slope->first->point.y};
+  int32_t error = 0;
+  ASSERT_EQ(xs_FitSitToDesign(*record_, sits, 0, 1, &error), 1);
+  // The design is -0.02 at -1, so it is lowered by 1.48: 0 at 0, -0.07 at 3.5, -0.82 at 5.
+  ExpectNodes(*lane, {{-1, -1.5}, {0, -1.48}, {3.5, -1.55}, {5, -2.3}}, "fitted");
+  // The chained slope follows the lane's last point.
+  EXPECT_NEAR(slope->first->point.x, slopeStart.x, 1e-9);
+  EXPECT_NEAR(slope->first->point.y, slopeStart.y - 0.8, 1e-9);
+}
+
 TEST_F(XsDesign, ANonLinearCrossLineStopsAfterTheSurfaces) {
   HandWorked();
   Open();
