@@ -6,6 +6,7 @@
 #include "core/file/dn_db.h"
 #include "corvex.h"
 #include "roads/road_tables.h"
+#include "roads/xs_design.h"
 #include "roads/xsection.h"
 
 using namespace corvex;
@@ -13,6 +14,20 @@ using namespace corvex;
 namespace {
 
 constexpr int kWarningCodesOut = 25;
+
+template <class T, class V> void Put(T *out, V value) {
+  if (out)
+    *out = static_cast<T>(value);
+}
+
+// The full count and at most 25 codes of the design warnings.
+void PutWarnings(int32_t *count, int32_t *codes) {
+  const int warnings = road_GetNumberWarnings();
+  if (count)
+    *count = warnings;
+  for (int i = 0; codes && i < warnings && i < kWarningCodesOut; ++i)
+    codes[i] = road_GetWarning(i)->code;
+}
 
 } // namespace
 
@@ -89,12 +104,110 @@ CORVEX_API int DN_GetXsection(double station, Xsection *record, int32_t zone, in
       *sitWendrels = x.sitWendrels.empty() ? nullptr : record->sitWendrels.data();
     if (sitCount)
       *sitCount = static_cast<int32_t>(x.sitWendrels.size());
-    const int warnings = road_GetNumberWarnings();
-    if (warningCount)
-      *warningCount = warnings;
-    for (int i = 0; warningCodes && i < warnings && i < kWarningCodesOut; ++i)
-      warningCodes[i] = road_GetWarning(i)->code;
+    PutWarnings(warningCount, warningCodes);
     return 0;
+  });
+}
+
+CORVEX_API int DN_GetXDesign(double station, Xsection *record, int32_t zone,
+                             int32_t duplicates, int32_t restart, double *halX, double *halY,
+                             double *halZ, double *skew, int32_t *nonLinear,
+                             struct Wendrel **surfaces, int32_t *surfaceCount,
+                             struct Wendrel **sitWendrels, int32_t *sitCount,
+                             int32_t *volumeCount0, int32_t *volumeCount1,
+                             int32_t *volumeCount2, struct Wendrel **crossLine,
+                             struct Wendrel **designLine, struct Wendrel **baseLine,
+                             int32_t *warningCount, int32_t *warningCodes) {
+  return Export([&] {
+    if (!record)
+      return kRefused;
+    int32_t error = 0;
+    double s = station;
+    Xsection &x = *record;
+    if (!xs_DesignXsection(restart, duplicates, &s, zone, x, &error))
+      return -1;
+    if (duplicates) {
+      xs_RemoveDuplicateNodes(x, x.designLine);
+      xs_RemoveDuplicateNodes(x, x.baseLine);
+    }
+    Put(halX, x.halPoint[0]);
+    Put(halY, x.halPoint[1]);
+    Put(halZ, x.halPoint[2]);
+    Put(skew, x.skew);
+    Put(nonLinear, x.nonLinear);
+    Put(surfaces, x.surfaces.empty() ? nullptr : x.surfaces.data());
+    Put(surfaceCount, static_cast<int32_t>(x.surfaces.size()));
+    Put(sitWendrels, x.sitWendrels.empty() ? nullptr : x.sitWendrels.data());
+    Put(sitCount, static_cast<int32_t>(x.sitWendrels.size()));
+    Put(volumeCount0, static_cast<int32_t>(x.volumes[0].size()));
+    Put(volumeCount1, static_cast<int32_t>(x.volumes[1].size()));
+    Put(volumeCount2, static_cast<int32_t>(x.volumes[2].size()));
+    Put(crossLine, &x.crossLine);
+    Put(designLine, &x.designLine);
+    Put(baseLine, &x.baseLine);
+    PutWarnings(warningCount, warningCodes);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetXDesignPoint(double offset, double station, Xsection *record, int32_t zone,
+                                  int32_t sideMode, int32_t gradeMode, int32_t sideRule,
+                                  double *x, double *y, double *elevation, double *crossSlope,
+                                  double *grade, struct Wendrel **designLine) {
+  return Export([&] {
+    if (!record)
+      return kRefused;
+    int32_t error = 0;
+    double s = station, px = 0, py = 0, z = 0, slope = 0, g = 0;
+    const int found = xs_GetXDesignPoint(offset, &s, zone, *record, sideMode, gradeMode,
+                                         sideRule, &px, &py, &z, &slope, &g, &error);
+    if (designLine)
+      *designLine = &record->designLine;
+    if (!found || error)
+      return -1;
+    Put(x, px);
+    Put(y, py);
+    Put(elevation, z);
+    Put(crossSlope, slope);
+    Put(grade, g);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetXRoadway(Xsection *record, int32_t roadway, double *station,
+                              double *offset, double *elevation, double *skew,
+                              int32_t *crossing, int32_t *zone, int32_t *side0Template,
+                              int32_t *side1Template) {
+  return Export([&] {
+    if (!record)
+      return kRefused;
+    for (const RoadwaySlot &s : record->roadways) {
+      if (s.roadway != roadway)
+        continue;
+      Put(station, s.station);
+      Put(offset, s.offset);
+      Put(elevation, s.elevation);
+      Put(skew, s.skew);
+      Put(crossing, s.crossing);
+      Put(zone, s.zone);
+      Put(side0Template, s.templateIndex[0]);
+      Put(side1Template, s.templateIndex[1]);
+      return 0;
+    }
+    return -1;
+  });
+}
+
+CORVEX_API int DN_ModElevByXDesign(int32_t road, int32_t *count) {
+  return Export([&] {
+    int32_t error = 0;
+    int n = 0;
+    const int rc = xs_ModElevByXDesign(road, &n, &error);
+    if (count)
+      *count = n;
+    if (n > 0)
+      dn_db_MarkDirty();
+    return rc;
   });
 }
 
@@ -155,20 +268,16 @@ CORVEX_API int DN_GetXsectionVolume(Xsection *record, int32_t table, int32_t ind
         static_cast<std::size_t>(index) >= record->volumes[table].size())
       return kRefused;
     const VolumeEntry &e = record->volumes[table][static_cast<std::size_t>(index)];
-    auto put = [](auto *out, auto value) {
-      if (out)
-        *out = value;
-    };
-    put(previousArea, e.previousArea);
-    put(previousCentroid, e.previousCentroid);
-    put(area, e.area);
-    put(centroidOffset, e.centroidOffset);
-    put(volume, e.volume);
-    put(cumulativeVolume, e.cumulativeVolume);
-    put(centroidElevation, e.centroidElevation);
-    put(correctionPercent, e.correctionPercent);
-    put(key0, e.key0);
-    put(key1, e.key1);
+    Put(previousArea, e.previousArea);
+    Put(previousCentroid, e.previousCentroid);
+    Put(area, e.area);
+    Put(centroidOffset, e.centroidOffset);
+    Put(volume, e.volume);
+    Put(cumulativeVolume, e.cumulativeVolume);
+    Put(centroidElevation, e.centroidElevation);
+    Put(correctionPercent, e.correctionPercent);
+    Put(key0, e.key0);
+    Put(key1, e.key1);
     return 0;
   });
 }

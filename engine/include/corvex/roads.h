@@ -268,6 +268,34 @@ CORVEX_API int DN_GetXsection(double station, Xsection *record, int32_t zone, in
                               int32_t *nonLinear, struct Wendrel **surfaces,
                               int32_t *surfaceCount, struct Wendrel **sitWendrels,
                               int32_t *sitCount, int32_t *warningCount, int32_t *warningCodes);
+/* Designs the road at a station into the record (restart 1 starts the volume tables afresh;
+   duplicates 1 also removes repeated nodes of the design and base lines). The Wendrel
+   outputs point into the record; warningCodes holds 25. */
+CORVEX_API int DN_GetXDesign(double station, Xsection *record, int32_t zone,
+                             int32_t duplicates, int32_t restart, double *halX, double *halY,
+                             double *halZ, double *skew, int32_t *nonLinear,
+                             struct Wendrel **surfaces, int32_t *surfaceCount,
+                             struct Wendrel **sitWendrels, int32_t *sitCount,
+                             int32_t *volumeCount0, int32_t *volumeCount1,
+                             int32_t *volumeCount2, struct Wendrel **crossLine,
+                             struct Wendrel **designLine, struct Wendrel **baseLine,
+                             int32_t *warningCount, int32_t *warningCodes);
+/* The design at an offset of the section at a station. sideMode at a node: 0 the segment to
+   the left, 1 the mean, 2 the segment to the right. gradeMode: 0 behind, 1 both, 2 ahead.
+   sideRule 0 reads the slope away from the centre by the SIT's list. The design line is
+   always returned. */
+CORVEX_API int DN_GetXDesignPoint(double offset, double station, Xsection *record, int32_t zone,
+                                  int32_t sideMode, int32_t gradeMode, int32_t sideRule,
+                                  double *x, double *y, double *elevation, double *crossSlope,
+                                  double *grade, struct Wendrel **designLine);
+/* The crossing of a roadway in the designed record; -1 when no slot carries it. */
+CORVEX_API int DN_GetXRoadway(Xsection *record, int32_t roadway, double *station,
+                              double *offset, double *elevation, double *skew,
+                              int32_t *crossing, int32_t *zone, int32_t *side0Template,
+                              int32_t *side1Template);
+/* Sets the selected points off the road's surfaces to the design elevation; count: the
+   points changed. */
+CORVEX_API int DN_ModElevByXDesign(int32_t road, int32_t *count);
 CORVEX_API int DN_SaveXsection(Xsection *record, int32_t road);
 CORVEX_API int DN_DeleteXsection(double station, int32_t zone, int32_t deleteXline,
                                  int32_t deleteSaved);

@@ -1,0 +1,78 @@
+// Designing a cross section: the pipeline, the ground under the design, the roadway crossings,
+// the side-0 templates assembled into the design line and outline, and the design point.
+#pragma once
+
+#include <cstdint>
+
+#include "roads/xsection.h"
+
+namespace corvex {
+constexpr double kXsTol = 0.0001;
+constexpr double kXsGroundReach = 5000000;
+constexpr double kXsLineReach = 10000000;
+constexpr double kXsPin = 9.99e9;
+constexpr double kXsUnsetZ = -9.99e29;
+} // namespace corvex
+
+// ---- The pipeline
+// Designs the road of the open sections at a station into the record. restart 1 starts the
+// volume tables afresh. 1 done; 0 with the error (1 memory) and the record as far as it got.
+int xs_DesignXsection(int restart, int keepDuplicates, double *station, int zone, Xsection &x,
+                      int32_t *error);
+void xs_ResetDesign(int restart, Xsection &x);
+int xs_PrepareGround(int road, Xsection &x, int32_t *error);
+int xs_AllocRoadwaySlots(int road, Xsection &x, int32_t *error);
+int xs_LocateRoadways(int road, Xsection &x, int32_t *error);
+void xs_TrimXsection(Xsection &x);
+// The design at an offset: position, elevation, cross slope and grade. 1 found.
+int xs_GetXDesignPoint(double offset, double *station, int zone, Xsection &x, int sideMode,
+                       int gradeMode, int sideRule, double *px, double *py, double *elevation,
+                       double *slope, double *grade, int32_t *error);
+// The design elevation of selected points off the road's surfaces: the points changed, -1
+// for an invalid road or when the sections cannot be opened.
+int xs_ModElevByXDesign(int road, int *count, int32_t *error);
+
+// ---- Section Wendrels
+void xs_RemoveDuplicateNodes(Xsection &x, Wendrel &w);
+WendrelNode *xs_InsertSectionNode(Wendrel &w, WendrelNode *node, const GEO_Point &point,
+                                  double value, int visible, int32_t *error);
+int xs_TieVerticalWendrel(Wendrel &target, Wendrel &line, int side, int32_t *error);
+// The elevation of a section Wendrel at an offset; 0 when it has none there.
+int xs_ElevationAt(const Wendrel &w, double offset, double *elevation);
+
+// ---- Templates in the section
+int xs_SideZeroTemplates(int road, int keepDuplicates, Xsection &x, int32_t *error);
+int xs_InterpolateSlot(int road, int slot, int side, Xsection &x, int counts[2],
+                       int32_t *error);
+void xs_SortSlots(Xsection &x);
+int xs_PlaceSits(int road, int slot, int side, int key, Xsection &x, int32_t *error);
+int xs_ConnectRoadways(Xsection &x, int32_t *error);
+int xs_AssembleDesign(int road, int keepDuplicates, Xsection &x, int32_t *error);
+void xs_AddWarning(int code, int kind, Xsection &x, int32_t *error, int32_t **details = nullptr);
+void xs_AddSitWarning(int code, Xsection &x, int slot, int side, int list, int position,
+                      int detail1, int detail2, int32_t *error);
+void xs_SitEnds(Xsection &x, const Sit &sit, WendrelNode **first, WendrelNode **second);
+void xs_ShiftSit(Xsection &x, std::vector<Sit> &list, int count, int position,
+                 WendrelNode *first, WendrelNode *last, const GEO_Point3d &vector,
+                 int32_t *error);
+// Rebuilds an open SIT along the design line between its end offsets, lowered to start at its
+// own first point; the chained SITs after it follow its last point. 1 when refitted.
+int xs_FitSitToDesign(Xsection &x, std::vector<Sit> &list, int position, int outward,
+                      int32_t *error);
+// Moves the SITs after `position` while each is chained to the one before.
+void xs_MoveFollowers(Xsection &x, std::vector<Sit> &list, int position,
+                      const GEO_Point3d &vector, int32_t *error);
+
+// ---- Later steps (the earthwork of the section)
+int xs_SideOneTemplates(int road, int one, int keepDuplicates, Xsection &x, int32_t *error);
+int xs_SliceGround(Xsection &x, int32_t *error);
+int xs_TemplateMaterials(Xsection &x, int32_t *error);
+int xs_RoadTemplates(int road, Xsection &x, int32_t *error);
+int xs_ClipByPhases(Xsection &x, int32_t *error);
+int xs_SumAreas(int road, Xsection &x, int32_t *error);
+int xs_AccumulateVolumes(int restart, int road, Xsection &x, int32_t *error);
+int xs_FinishSurfaceAreas(int road, Xsection &x, int restart, int32_t *error);
+int xs_ControlsBeforeTie(int road, int slot, int side, int list, int position, Xsection &x,
+                         int32_t *error);
+int xs_ControlsAfterTie(int road, int slot, int side, int list, int position, Xsection &x,
+                        int32_t *error);
