@@ -279,6 +279,19 @@ void road_PointListToWendrel(const PointList &list, Wendrel *w, int32_t *error) 
     }
     after = node;
   }
+  // Bit 0 is the visibility of the segment that starts at the node; the insertion above
+  // gave it to the segment that ends there.
+  const WendrelNode *n = w->first;
+  for (const PointListNode &p : list) {
+    if (!n)
+      break;
+    auto *node = const_cast<WendrelNode *>(n);
+    if (p.flags & 1)
+      node->flags |= WDRL_FLAG_VISIBLE;
+    else
+      node->flags &= ~WDRL_FLAG_VISIBLE;
+    n = n->next;
+  }
   WDRL_ComputeMinmaxWendrel(w);
 }
 

@@ -134,6 +134,26 @@ TEST_F(RoadTemplates, CopyFromAnAbsentTemplateChangesNothing) {
   EXPECT_EQ(error, 0);
 }
 
+// A shape's outline keeps each segment's visibility through its point list and back.
+TEST_F(RoadTemplates, OutlineVisibilitySurvivesThePointList) {
+  // Bit 0 of a point is the visibility of the segment that starts there.
+  const PointList list = {{0, 0, 1, {}}, {1, -1, 0, {}}, {2, -1, 1, {}}, {3, -2, 0, {}}};
+  Wendrel w;
+  int32_t error = 0;
+  road_PointListToWendrel(list, &w, &error);
+  ASSERT_EQ(error, 0);
+  std::vector<bool> visible;
+  for (const WendrelNode *n = w.first; n; n = n->next)
+    visible.push_back((n->flags & WDRL_FLAG_VISIBLE) != 0);
+  EXPECT_EQ(visible, (std::vector<bool>{true, false, true, false}));
+  PointList back;
+  road_WendrelToPointList(w, back, &error);
+  WDRL_DeleteWendrel(&w);
+  ASSERT_EQ(back.size(), list.size());
+  for (std::size_t k = 0; k < list.size(); ++k)
+    EXPECT_EQ(back[k].flags & 1, list[k].flags & 1) << k;
+}
+
 TEST_F(RoadTemplates, ShapesTakeAttachNodesByTheOutline) {
   int group = -1, failed = 0;
   road_NewShapeGroup("G", 0, &group, &failed);

@@ -542,8 +542,8 @@ TEST_F(XsDesign, SitsAreHiddenOutsideTheGroundBox) {
 
 TEST_F(XsDesign, ASitWithAHiddenStretchKeepsTheRunThatReachesTheGround) {
   Saved(500, {{{-50, -2}, {50, -2}}});
-  // A node's bit 0 is the visibility of the segment that ends at it.
-  PointList list = {{0, 0, 1, {}}, {1, -0.5, 1, {}}, {2, -0.5, 0, {}}, {12, -5.5, 1, {}}};
+  // A node's bit 0 is the visibility of the segment that starts at it.
+  PointList list = {{0, 0, 1, {}}, {1, -0.5, 0, {}}, {2, -0.5, 1, {}}, {12, -5.5, 1, {}}};
   Wendrel w;
   int32_t error = 0;
   road_PointListToWendrel(list, &w, &error);
