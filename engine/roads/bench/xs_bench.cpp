@@ -362,7 +362,7 @@ bool Run(long points, const std::string &folder) {
     }
   }
   if (apartSection >= 0)
-    std::fprintf(stderr, "largest difference %.6f at station %.1f, offset %.4f\n", apart,
+    std::fprintf(stderr, "largest difference %.9f at station %.1f, offset %.4f\n", apart,
                  apartSection * kStep, apartOffset);
   std::printf("sections %d: ours %.2f s (%.0f/s), floor %.2f s (%.0f/s), ratio %.1f, elevation "
               "apart %.4f\n",
