@@ -19,12 +19,14 @@
 #include "roads/tests/one_road_fixture.h"
 #include "roads/xs_design.h"
 #include "roads/xsection.h"
+#include "roads/tests/wendrel_nodes.h"
 
 namespace {
 
-struct Pt {
-  double x, y;
-};
+using roadtest::ExpectNodes;
+using roadtest::Nodes;
+
+using Pt = GEO_Point;
 
 // The fixture's road on CL (0 to 1000 along x, right is south) with a ground surface saved
 // at -2 from offset -50 to 50 at station 500 and a side-0 template at station 0.
@@ -127,21 +129,6 @@ protected:
                                  nullptr, nullptr, &cross, &design, &base, &warnings_, codes);
     codes_.assign(codes, codes + (warnings_ < 25 ? std::max(warnings_, 0) : 25));
     return rc;
-  }
-  static std::vector<Pt> Nodes(const Wendrel &w) {
-    std::vector<Pt> out;
-    for (const WendrelNode *n = w.first; n; n = n->next)
-      out.push_back({n->point.x, n->point.y});
-    return out;
-  }
-  static void ExpectNodes(const Wendrel &w, std::vector<Pt> want, const char *what) {
-    SCOPED_TRACE(what);
-    const auto got = Nodes(w);
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) {
-      EXPECT_NEAR(got[i].x, want[i].x, 1e-6) << i;
-      EXPECT_NEAR(got[i].y, want[i].y, 1e-6) << i;
-    }
   }
   // The hand-worked road with a lower surface and a ground box: its surfaces at 500.
   void SurfacesWithLower(PointList points) {

@@ -18,11 +18,15 @@
 #include "roads/view_lists.h"
 #include "roads/xline.h"
 #include "roads/xsection.h"
+#include "roads/tests/wendrel_nodes.h"
 #include "suite_testing/failing_alloc.h"
 
 using editrecs::Pline;
 
 namespace {
+
+using roadtest::ExpectNodes;
+using roadtest::Nodes;
 
 int32_t AlignmentOf(int hal) {
   int32_t record = -1;
@@ -224,22 +228,6 @@ protected:
     for (const XsectionNode &n : road_Get()->stationList.nodes)
       out.push_back(n.station);
     return out;
-  }
-  // The nodes of a Wendrel as (x, y).
-  static std::vector<GEO_Point> Nodes(const Wendrel &w) {
-    std::vector<GEO_Point> out;
-    for (const WendrelNode *n = w.first; n; n = n->next)
-      out.push_back({n->point.x, n->point.y});
-    return out;
-  }
-  static void ExpectNodes(const Wendrel &w, std::vector<GEO_Point> want, const char *what) {
-    SCOPED_TRACE(what);
-    const auto got = Nodes(w);
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) {
-      EXPECT_NEAR(got[i].x, want[i].x, 1e-6) << i;
-      EXPECT_NEAR(got[i].y, want[i].y, 1e-6) << i;
-    }
   }
   int hal_ = -1, ground_ = 0;
 };
