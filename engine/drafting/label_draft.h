@@ -78,6 +78,7 @@ struct LabelCurveRun {
   double piX = 0, piY = 0, piStation = 0;
   double delta = 0;                 // degrees
   double tangentIn = 0, tangentOut = 0; // from the run's start to the PI and from it to its end
+  double startLength = 0, endLength = 0; // stations of the run's ends along the alignment
 };
 
 // The lines of a curve note, label and value each: at most 35. -1 for a deflection below

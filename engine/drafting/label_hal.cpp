@@ -18,6 +18,7 @@
 #include "core/records/style.h"
 #include "drafting/fonts.h"
 #include "drafting/label_draft.h"
+#include "drafting/label_hal.h"
 #include "drafting/label_records.h"
 #include "drafting/label_settings.h"
 #include "drafting/views.h"
@@ -240,6 +241,250 @@ int label_CurveNoteLines(const LabelCurveRun &run, const char *curveItems,
   return 0;
 }
 
+void label_EquationShift(double length, int hal, double *shift, int *zone) {
+  double station = length;
+  int z = 1;
+  if (road_LengthToStationHal(hal, length, &station, &z) != 0) {
+    station = length;
+    z = 1;
+  }
+  if (shift)
+    *shift = station - length;
+  if (zone)
+    *zone = z;
+}
+
+namespace {
+
+double Shift(int hal, double length) {
+  double shift = 0;
+  label_EquationShift(length, hal, &shift, nullptr);
+  return shift;
+}
+
+// The point at a length along the alignment and its right-hand normal; false off it.
+bool NormalAt(Wendrel *w, double length, GEO_Point *p, double *nx, double *ny,
+              WendrelNode **node = nullptr) {
+  WendrelNode *found = nullptr;
+  double t = 0;
+  GEO_Point3d q{};
+  *nx = 0;
+  *ny = 0;
+  const int ok = WDRL_LocateStationWendrel(w, &length, &found, &t, &q, nx, ny);
+  *p = {q.x, q.y};
+  if (node)
+    *node = found;
+  return ok != 0;
+}
+
+// A text written along a tick from `base` to `tip`, ending at the tip on the right side and
+// starting there (turned half a turn) on the left. `ahead` moves it along the alignment
+// from the tick; vj is its vertical justification.
+void AlongTick(const LabelHalStep &step, GEO_Point base, GEO_Point tip, int side,
+               const std::string &text, double ahead, int vj, int32_t *error) {
+  if (*error || text.empty())
+    return;
+  const double tx = tip.x - base.x, ty = tip.y - base.y, tl = std::hypot(tx, ty);
+  if (tl <= 0)
+    return;
+  // the alignment's forward direction: the tick turned back to the right normal, then left
+  const double nx = tx / tl * side, ny = ty / tl * side;
+  const double dx = -ny, dy = nx;
+  const double a = AngleDeg(tx, ty);
+  const double x = tip.x + dx * ahead, y = tip.y + dy * ahead;
+  if (side > 0)
+    Text(text, step.layer, step.look, 2, vj, x, y, a, error);
+  else
+    Text(text, step.layer, step.look, 0, vj, x, y, a + 180, error);
+}
+
+// The tick of a point or an equation: from the alignment (moved by the HAL's offset) along
+// the normal for the length on the side. false when the length is off the alignment.
+bool SideTick(const LabelHalStep &step, double length, int side, double tickLength,
+              GEO_Point *base, GEO_Point *tip, int32_t *error) {
+  double nx = 0, ny = 0;
+  if (!NormalAt(step.w, length, base, &nx, &ny))
+    return false;
+  const double o = road_OffsetAtLengthHal(step.hal, length);
+  *base = {base->x + nx * o, base->y + ny * o};
+  *tip = {base->x + nx * tickLength * side, base->y + ny * tickLength * side};
+  Pline({*base, *tip}, step.layer, 0, error);
+  return true;
+}
+
+// The label offset cut to the radius of an arc that starts or ends at a node.
+double CutToArcs(double offset, const WendrelNode *before, const WendrelNode *after) {
+  if (after && ClassOf(after) == WDRL_CLASS_ARC && after->curve)
+    offset = std::min(offset, after->curve->value1);
+  if (before && ClassOf(before) == WDRL_CLASS_ARC && before->curve)
+    offset = std::min(offset, before->curve->value1);
+  return offset;
+}
+
+} // namespace
+
+int label_AlignmentPoint(const LabelHalStep &step, double length, double offset,
+                         const WendrelNode *before, const WendrelNode *after,
+                         const std::string &word, int farSide, int32_t *error) {
+  const int side = offset < 0 ? -1 : 1;
+  const double len = CutToArcs(std::fabs(offset), before, after);
+  GEO_Point base{}, tip{};
+  if (!SideTick(step, length, side, len, &base, &tip, error))
+    return -1;
+  char station[512];
+  road_FormatStation(length, step.hal, 0, station);
+  const std::string text = word.empty() ? station : word + " " + station;
+  if (farSide)
+    AlongTick(step, base, tip, side, text, -step.gap, 2, error);
+  else
+    AlongTick(step, base, tip, side, text, step.gap, 0, error);
+  return *error ? -1 : 0;
+}
+
+int label_StationEquation(const LabelHalStep &step, int n, double lo, double hi,
+                          double *length, int32_t *error) {
+  double back = 0, ahead = 0, l = 0;
+  int direction = 1;
+  if (road_GetStationEquation(step.hal, n, &back, &ahead, &direction) != 1 ||
+      road_StationToLengthHal(step.hal, back, n + 1, &l) != 0)
+    return -1;
+  if (length)
+    *length = l;
+  if (l < lo - kTol || l > hi + kTol)
+    return 1;
+  GEO_Point p{};
+  double nx = 0, ny = 0;
+  WendrelNode *node = nullptr;
+  if (!NormalAt(step.w, l, &p, &nx, &ny, &node) || !node)
+    return 1;
+  const int side = WDRL_LrLabelWendrel(step.w, node, 1) < 0 ? -1 : 1;
+  const double len = CutToArcs(std::fabs(step.offset), nullptr, node);
+  GEO_Point base{}, tip{};
+  SideTick(step, l, side, len, &base, &tip, error);
+  const double h = step.look.height;
+  AlongTick(step, base, tip, side, "AH= " + Station(ahead), step.gap, 0, error);
+  AlongTick(step, base, tip, side, "BK= " + Station(back), -(step.gap + h), 0, error);
+  return *error ? -1 : 0;
+}
+
+int label_CurveNote(const LabelHalStep &step, const LabelCurveRun &run, double distance,
+                    GEO_Point start, GEO_Point end, int firstDirection, int32_t *error) {
+  const ProjectMainBlock *m = Main();
+  if (!m || step.look.height < kTol)
+    return -1;
+  const HorzLabelGroup &hg = m->groups.horzLabel;
+  std::vector<std::string> labels, values;
+  char curveItems[41], spiralItems[41];
+  GetText(hg.texts + kHorzCurveItems, kItemListLen, curveItems);
+  GetText(hg.texts + kHorzSpiralItems, kItemListLen, spiralItems);
+  if (label_CurveNoteLines(run, curveItems, spiralItems, labels, values) != 0)
+    return -1;
+  if (labels.empty())
+    return 0;
+  std::size_t wl = 0, wv = 0;
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    wl = std::max(wl, labels[k].size());
+    wv = std::max(wv, values[k].size());
+  }
+  const double h = step.look.height;
+  GEO_Point p0{}, p1{};
+  double n0x, n0y, n1x, n1y;
+  NormalAt(step.w, run.startLength, &p0, &n0x, &n0y);
+  NormalAt(step.w, run.endLength, &p1, &n1x, &n1y);
+  GEO_Point anchor{(p0.x + n0x * distance + p1.x + n1x * distance) / 2,
+                   (p0.y + n0y * distance + p1.y + n1y * distance) / 2};
+  const double cx = end.x - start.x, cy = end.y - start.y, cl = std::hypot(cx, cy);
+  const double ux = cl > 0 ? cx / cl : 1, uy = cl > 0 ? cy / cl : 0;
+  const double spacing = m->groups.draft.lineSpacing[Unit()];
+  const double pitch = (spacing + 1.1) * h;
+  const double lines = static_cast<double>(labels.size());
+  if (firstDirection < 0) {
+    const double back = ((spacing + 1.1) * lines - spacing) * h;
+    anchor = {anchor.x - uy * back, anchor.y + ux * back};
+  }
+  const GEO_Point top = anchor;
+  double widest = 0;
+  for (std::size_t k = 0; k < labels.size() && *error == 0; ++k) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%-*s  %*s", static_cast<int>(wl), labels[k].c_str(),
+                  static_cast<int>(wv), values[k].c_str());
+    int count = 0;
+    text_SelectFont(step.look.font);
+    widest = std::max(widest, font_StrWidth(line, step.look.font, 0, h, &count) *
+                                  step.look.widthRatio);
+    Text(line, step.layer, step.look, 1, 2, anchor.x, anchor.y, AngleDeg(ux, uy), error);
+    anchor = {anchor.x + uy * pitch, anchor.y - ux * pitch};
+  }
+  if (*error == 0 && hg.v10) {
+    // top edge spacing above the first line, bottom where a further line would start
+    const double w = widest * 5 / 9;
+    const double rx = uy, ry = -ux; // to the right of the chord
+    const GEO_Point a{top.x - rx * spacing * h, top.y - ry * spacing * h};
+    const GEO_Point b{anchor.x, anchor.y};
+    Pline({{a.x - ux * w, a.y - uy * w}, {a.x + ux * w, a.y + uy * w},
+           {b.x + ux * w, b.y + uy * w}, {b.x - ux * w, b.y - uy * w},
+           {a.x - ux * w, a.y - uy * w}},
+          step.layer, 0, error);
+  }
+  return *error ? -1 : 0;
+}
+
+namespace {
+
+// Stations of a tick walk, zone by zone: each zone's stations in its own numbering, stepping
+// by the interval in the zone's direction; `round` starts the first zone of the range at a
+// multiple, later zones always start at the first multiple from their ahead station. The
+// visitor gets the station and the length.
+template <class Visit>
+void ZoneWalk(int hal, double lo, double hi, double interval, bool round, Visit visit) {
+  const int n = std::max(0, road_GetNumberEquations(hal));
+  std::vector<double> starts(static_cast<std::size_t>(n) + 1, -1e300);
+  std::vector<double> aheads(static_cast<std::size_t>(n) + 1, 0);
+  std::vector<int> directions(static_cast<std::size_t>(n) + 1, 1);
+  for (int k = 0; k < n; ++k) {
+    double back = 0, ahead = 0, l = 0;
+    int direction = 1;
+    road_GetStationEquation(hal, k, &back, &ahead, &direction);
+    if (road_StationToLengthHal(hal, back, k + 1, &l) != 0)
+      return;
+    starts[static_cast<std::size_t>(k) + 1] = l;
+    aheads[static_cast<std::size_t>(k) + 1] = ahead;
+    directions[static_cast<std::size_t>(k) + 1] = direction < 0 ? -1 : 1;
+  }
+  for (int z = 0; z <= n; ++z) {
+    const std::size_t i = static_cast<std::size_t>(z);
+    const double zoneStart = starts[i];
+    const bool lastZone = z == n;
+    const double zoneEnd = lastZone ? 1e300 : starts[i + 1];
+    const double l0 = std::max(lo, zoneStart), l1 = std::min(hi, zoneEnd);
+    if (l0 > l1 + kTol)
+      continue;
+    const int f = directions[i];
+    const bool atZoneStart = z > 0 && zoneStart >= lo - kTol;
+    double s0 = l0;
+    if (atZoneStart) {
+      s0 = aheads[i];
+    } else {
+      int zone = 1;
+      road_LengthToStationHal(hal, l0, &s0, &zone);
+    }
+    double first = s0;
+    if (round || atZoneStart)
+      first = f > 0 ? std::ceil(s0 / interval - 1e-9) * interval
+                    : std::floor(s0 / interval + 1e-9) * interval;
+    for (long k = 0;; ++k) {
+      const double station = first + static_cast<double>(k) * interval * f;
+      const double length = l0 + (station - s0) * f;
+      const bool past = (lastZone || l1 < zoneEnd) ? length > l1 + kTol : length > zoneEnd - kTol;
+      if (past)
+        break;
+      visit(station, length);
+    }
+  }
+}
+
+} // namespace
+
 int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, double from,
                               double to, int hal, int32_t *error) {
   *error = 0;
@@ -257,25 +502,21 @@ int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, doubl
   const HorzLabelGroup &hg = m->groups.horzLabel;
   const int u = Unit();
   const double h = look.height;
-  const double gap = m->groups.draft.textGap[u] * Exaggeration(view);
-  const double lo = std::min(from, to), hi = std::max(from, to);
+  LabelHalStep step;
+  step.w = &w;
+  step.layer = layer;
+  step.view = view;
+  step.hal = hal;
+  step.look = look;
+  step.gap = m->groups.draft.textGap[u] * Exaggeration(view);
+  if (!std::isfinite(from) || !std::isfinite(to)) {
+    WDRL_DeleteWendrel(&w);
+    return -1;
+  }
+  // the range, kept on the alignment
+  const double lo = std::max(std::min(from, to), w.first->station);
+  const double hi = std::min(std::max(from, to), w.last->station);
   auto inRange = [&](double s) { return s >= lo - kTol && s <= hi + kTol; };
-  auto shift = [&](double length) {
-    double st = length;
-    int zone = 1;
-    road_LengthToStationHal(hal, length, &st, &zone);
-    return st - length;
-  };
-  auto normalAt = [&](double station, GEO_Point *p, double *nx, double *ny) {
-    WendrelNode *node = nullptr;
-    double t = 0;
-    GEO_Point3d q{};
-    *nx = 0;
-    *ny = 0;
-    const int ok = WDRL_LocateStationWendrel(&w, &station, &node, &t, &q, nx, ny);
-    *p = {q.x, q.y};
-    return ok;
-  };
 
   // Nodes with their stations (those closer than 0.0001 to the next are dropped).
   std::vector<WendrelNode *> nodes;
@@ -297,10 +538,11 @@ int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, doubl
     std::size_t longest = 0;
     for (int k = 0; k < 12; ++k)
       longest = std::max(longest, PointWord(k).size());
-    const std::size_t st =
-        std::max(Station(lo + shift(lo)).size(), Station(hi + shift(hi)).size());
+    const std::size_t st = std::max(Station(lo + Shift(hal, lo)).size(),
+                                    Station(hi + Shift(hal, hi)).size());
     offset = static_cast<double>(longest + 2 + st) * look.widthRatio * h;
   }
+  step.offset = offset;
 
   std::vector<double> pointStations;
   const std::size_t count = nodes.size();
@@ -336,29 +578,10 @@ int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, doubl
     if (!pointLabels)
       continue;
     const int side = WDRL_LrLabelWendrel(&w, n, 1) < 0 ? -1 : 1;
-    double len = offset;
-    if (curvedAfter && ClassOf(n) == WDRL_CLASS_ARC && n->curve)
-      len = std::min(len, n->curve->value1);
-    if (curvedBefore && ClassOf(prev) == WDRL_CLASS_ARC && prev->curve)
-      len = std::min(len, prev->curve->value1);
-    GEO_Point base{};
-    double nx = 0, ny = 0;
-    normalAt(n->station, &base, &nx, &ny);
-    const double o = road_OffsetAtLengthHal(hal, n->station);
-    base = {base.x + nx * o, base.y + ny * o};
-    const GEO_Point tip{base.x + nx * len * side, base.y + ny * len * side};
-    Pline({base, tip}, layer, 0, error);
-    const std::string st = Station(n->station + shift(n->station));
-    const std::string text = word.empty() ? st : word + " " + st;
-    const double a = AngleDeg(tip.x - base.x, tip.y - base.y);
-    // along the tick, baseline towards it, moved off by the gap
-    const double px = -ny * side, py = nx * side;
-    if (*error == 0) {
-      if (side > 0)
-        Text(text, layer, look, 2, 0, tip.x - px * gap, tip.y - py * gap, a, error);
-      else
-        Text(text, layer, look, 0, 0, tip.x + px * gap, tip.y + py * gap, a + 180, error);
-    }
+    // a curve's end point whose segment differs in kind from the one before: beyond the tick
+    const bool farSide = (kind == 3 || kind == 9) && prev && ClassOf(n) != ClassOf(prev);
+    label_AlignmentPoint(step, n->station, offset * side, curvedBefore ? prev : nullptr,
+                         curvedAfter ? n : nullptr, word, farSide ? 1 : 0, error);
   }
 
   // Curve runs: PI chevrons and texts, curve notes.
@@ -370,6 +593,8 @@ int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, doubl
       ++j;
     const WendrelNode *start = nodes[i], *end = nodes[j];
     LabelCurveRun run;
+    run.startLength = start->station;
+    run.endLength = end->station;
     for (std::size_t k = i; k < j; ++k) {
       const WendrelNode *a = nodes[k], *b = nodes[k + 1];
       LabelCurveSegment s;
@@ -394,6 +619,7 @@ int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, doubl
     const WendrelNode *after = j + 1 < count ? nodes[j + 1] : nullptr;
     GEO_Point piPoint{};
     const GEO_Point s0{start->point.x, start->point.y}, s1{end->point.x, end->point.y};
+    const bool shown = inRange(start->station) || inRange(end->station);
     if (before && after &&
         Cross(s0, s0.x - before->point.x, s0.y - before->point.y, s1, after->point.x - s1.x,
               after->point.y - s1.y, &piPoint)) {
@@ -409,8 +635,8 @@ int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, doubl
         d = 360 - d;
       run.delta = d;
       run.piStation = start->station + run.tangentIn;
-      run.piStation += shift(run.piStation);
-      if (inRange(start->station) || inRange(end->station)) {
+      run.piStation += Shift(hal, run.piStation);
+      if (shown) {
         const GEO_Point c1{piPoint.x + (s0.x - piPoint.x) / 3, piPoint.y + (s0.y - piPoint.y) / 3};
         const GEO_Point c2{piPoint.x + (s1.x - piPoint.x) / 3, piPoint.y + (s1.y - piPoint.y) / 3};
         Pline({c1, piPoint, c2}, layer, 0, error);
@@ -418,46 +644,13 @@ int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, doubl
         const double dx = piPoint.x - mid.x, dy = piPoint.y - mid.y, dl = std::hypot(dx, dy);
         if (*error == 0 && dl > 0)
           Text(PointWord(1) + " " + Station(run.piStation), layer, look, 0, 0,
-               piPoint.x + dx / dl * offset - dy / dl * gap,
-               piPoint.y + dy / dl * offset + dx / dl * gap, AngleDeg(dx, dy), error);
+               piPoint.x + dx / dl * offset - dy / dl * step.gap,
+               piPoint.y + dy / dl * offset + dx / dl * step.gap, AngleDeg(dx, dy), error);
       }
     }
-    if (*error == 0 && hg.v9 && (inRange(start->station) || inRange(end->station))) {
-      std::vector<std::string> labels, values;
-      char curveItems[41], spiralItems[41];
-      GetText(hg.texts + kHorzCurveItems, kItemListLen, curveItems);
-      GetText(hg.texts + kHorzSpiralItems, kItemListLen, spiralItems);
-      if (label_CurveNoteLines(run, curveItems, spiralItems, labels, values) == 0 &&
-          !labels.empty()) {
-        std::size_t wl = 0, wv = 0;
-        for (std::size_t k = 0; k < labels.size(); ++k) {
-          wl = std::max(wl, labels[k].size());
-          wv = std::max(wv, values[k].size());
-        }
-        const int side = WDRL_LrLabelWendrel(&w, start, 1) < 0 ? -1 : 1;
-        const double dist = (offset + 3 * h) * side;
-        GEO_Point p0{}, p1{};
-        double n0x, n0y, n1x, n1y;
-        normalAt(start->station, &p0, &n0x, &n0y);
-        normalAt(end->station, &p1, &n1x, &n1y);
-        GEO_Point anchor{(p0.x + n0x * dist + p1.x + n1x * dist) / 2,
-                         (p0.y + n0y * dist + p1.y + n1y * dist) / 2};
-        const double cx = s1.x - s0.x, cy = s1.y - s0.y, cl = std::hypot(cx, cy);
-        const double ux = cl > 0 ? cx / cl : 1, uy = cl > 0 ? cy / cl : 0;
-        const double spacing = m->groups.draft.lineSpacing[u];
-        const double pitch = (spacing + 1.1) * h;
-        if (DirectionOf(start) < 0) {
-          const double back = ((spacing + 1.1) * static_cast<double>(labels.size()) - spacing) * h;
-          anchor = {anchor.x - uy * back, anchor.y + ux * back};
-        }
-        for (std::size_t k = 0; k < labels.size() && *error == 0; ++k) {
-          char line[128];
-          std::snprintf(line, sizeof line, "%-*s  %*s", static_cast<int>(wl), labels[k].c_str(),
-                        static_cast<int>(wv), values[k].c_str());
-          Text(line, layer, look, 1, 2, anchor.x, anchor.y, AngleDeg(ux, uy), error);
-          anchor = {anchor.x + uy * pitch, anchor.y - ux * pitch};
-        }
-      }
+    if (*error == 0 && hg.v9 && shown) {
+      const int side = WDRL_LrLabelWendrel(&w, start, 1) < 0 ? -1 : 1;
+      label_CurveNote(step, run, (offset + 3 * h) * side, s0, s1, DirectionOf(start), error);
     }
   }
   Report(*error, __LINE__);
@@ -466,52 +659,57 @@ int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, doubl
     return -1;
   }
 
-  // Station ticks and their texts, then minor ticks.
+  // Station equations, station ticks and their texts, then minor ticks. An interval or a
+  // tick length of nothing draws none of them (and would never leave the walk).
   const double interval = hg.v[0][u], tick = hg.v[1][u];
   if (interval > kTol && tick > kTol) {
-    const double half = dntype_ViewTextHeight(tick, view) / 2;
-    const double textOffset = hg.v[5][u] > kTol ? dntype_ViewTextHeight(hg.v[5][u], view) : half;
-    double s = hg.v11 ? std::ceil(lo / interval - 1e-9) * interval : lo;
-    for (; s <= hi + kTol && *error == 0; s += interval) {
-      GEO_Point p{};
-      double nx = 0, ny = 0;
-      if (!normalAt(s, &p, &nx, &ny))
-        continue;
-      Pline({{p.x - nx * half, p.y - ny * half}, {p.x + nx * half, p.y + ny * half}}, layer, 0,
-            error);
-      bool crowded = false;
-      for (double c : pointStations)
-        crowded = crowded || std::fabs(c - s) < 1.5 * h;
-      if (*error || crowded)
-        continue;
-      const std::string text = label_StationTickText(s + shift(s), hg.v8);
-      const double a = hg.v7 ? AngleDeg(nx, ny) + 90 : AngleDeg(nx, ny);
-      Text(text, layer, look, hg.v7 ? 1 : 0, hg.v7 ? 0 : 1, p.x + nx * textOffset,
-           p.y + ny * textOffset, a, error);
+    std::vector<double> crowd = pointStations;
+    for (int k = 0; k < road_GetNumberEquations(hal) && *error == 0; ++k) {
+      double at = 0;
+      if (label_StationEquation(step, k, lo, hi, &at, error) == 0)
+        crowd.push_back(at);
     }
     Report(*error, __LINE__);
-    // An interval of nothing would never leave the loop.
+    const double half = dntype_ViewTextHeight(tick, view) / 2;
+    const double textOffset = hg.v[5][u] > kTol ? dntype_ViewTextHeight(hg.v[5][u], view) : half;
+    if (*error == 0)
+      ZoneWalk(hal, lo, hi, interval, hg.v11 != 0, [&](double station, double length) {
+        GEO_Point p{};
+        double nx = 0, ny = 0;
+        if (*error || !NormalAt(&w, length, &p, &nx, &ny))
+          return;
+        Pline({{p.x - nx * half, p.y - ny * half}, {p.x + nx * half, p.y + ny * half}}, layer,
+              0, error);
+        bool crowded = false;
+        for (double c : crowd)
+          crowded = crowded || std::fabs(c - length) < 1.5 * h;
+        if (*error || crowded)
+          return;
+        const std::string text = label_StationTickText(station, hg.v8);
+        const double a = hg.v7 ? AngleDeg(nx, ny) + 90 : AngleDeg(nx, ny);
+        Text(text, layer, look, hg.v7 ? 1 : 0, hg.v7 ? 0 : 1, p.x + nx * textOffset,
+             p.y + ny * textOffset, a, error);
+      });
+    Report(*error, __LINE__);
     const double minor = hg.v[2][u];
     const double minorLength = dntype_ViewTextHeight(hg.v[3][u], view);
     const char sideLetter = static_cast<char>(hg.texts[kHorzTickSide]);
     if (*error == 0 && minor > kTol && hg.v[3][u] > kTol) {
-      for (double k = std::ceil(lo / minor - 1e-9); k * minor <= hi + kTol && *error == 0;
-           k += 1) {
-        const double st = k * minor;
-        const double r = std::fmod(std::fabs(st), interval);
-        if (r < kTol || interval - r < kTol)
-          continue;
+      ZoneWalk(hal, lo, hi, minor, true, [&](double station, double length) {
+        const double r = std::fmod(std::fabs(station), interval);
+        if (*error || r < kTol || interval - r < kTol)
+          return;
         GEO_Point p{};
         double nx = 0, ny = 0;
-        if (!normalAt(st, &p, &nx, &ny))
-          continue;
-        const double o = road_OffsetAtLengthHal(hal, st);
+        if (!NormalAt(&w, length, &p, &nx, &ny))
+          return;
+        const double o = road_OffsetAtLengthHal(hal, length);
         p = {p.x + nx * o, p.y + ny * o};
         const double a0 = sideLetter == 'L' ? -minorLength : sideLetter == 'R' ? 0 : -minorLength / 2;
         const double a1 = sideLetter == 'L' ? 0 : sideLetter == 'R' ? minorLength : minorLength / 2;
         Pline({{p.x + nx * a0, p.y + ny * a0}, {p.x + nx * a1, p.y + ny * a1}}, layer, 0,
               error);
-      }
+      });
       Report(*error, __LINE__);
     }
   }

@@ -35,6 +35,7 @@
 #include "edit/fmt.h"
 #include "edit/polyrec.h"
 #include "macro/dnl.h"
+#include "roads/alignments.h"
 #include "terrain/dtm.h"
 #include "wendrel.h"
 
@@ -284,12 +285,13 @@ bool TerrainZ(const std::string &layerName, const Leader &leader, double *z) {
 }
 
 // Station and offset of the located point against a pline, set or profile/section text.
+// With an alignment (hal not negative) the point is located on it, station in its zone.
 void StationOffset(Scan &s, int32_t object, char field, char part, int flipped,
-                   int earlierDecimals) {
+                   int earlierDecimals, int hal = -1) {
   const int view = Valid(object) ? (rec_GetFlags(object) & flag::kViewMask) >> flag::kViewShift : 0;
   const bool textRef = Valid(object) && rec_GetBody(object)->Type() == TEXT && (view == 1 || view == 3);
   const bool lineRef = IsLinework(object);
-  if (!textRef && !lineRef) {
+  if (hal < 0 && !textRef && !lineRef) {
     Append(s, "**BAD REC**");
     SkipToBrace(s);
     return;
@@ -316,7 +318,10 @@ void StationOffset(Scan &s, int32_t object, char field, char part, int flipped,
     decimals = Decimals(s, earlierDecimals);
   }
   double station = 0, offset = 0;
-  if (located && textRef) {
+  int zone = 1;
+  if (located && hal >= 0) {
+    located = road_LocatePointWendrelHal(GEO_Point{x, y}, hal, &offset, &station, &zone) == 1;
+  } else if (located && textRef) {
     station = x;
     offset = view == 1 ? y : z;
     located = view == 1 || !IsNull(z);
@@ -332,7 +337,10 @@ void StationOffset(Scan &s, int32_t object, char field, char part, int flipped,
     if (field == 'S') {
       char text[128];
       fmt_Station(station, text);
-      s.out += Part(text, part, flipped);
+      std::string shown = Part(text, part, flipped);
+      if (hal >= 0 && road_GetNumberEquations(hal) > 0)
+        shown += ":" + std::to_string(zone);
+      s.out += shown;
     } else {
       const UnitSystemSettings *u = Units();
       if (std::fabs(offset) <= 0.0001) {
@@ -403,30 +411,72 @@ void AttributeField(Scan &s, int32_t object, char part, int flipped) {
   }
 }
 
-void RecordCode(Scan &s, int32_t object, bool alignment, int flipped) {
-  // s.p is after the opening brace
-  if (alignment) {
-    Append(s, "**BAD HAL**"); // alignments cannot be located yet
+// The field letter and its F or W flag of a record code; s.p moves past them.
+char FieldOf(Scan &s, char *part) {
+  const char field = static_cast<char>(std::toupper(static_cast<unsigned char>(*s.p)));
+  if (*s.p)
+    ++s.p;
+  *part = 0;
+  if (*s.p == ',')
+    ++s.p;
+  if (std::toupper(static_cast<unsigned char>(*s.p)) == 'F' || std::toupper(static_cast<unsigned char>(*s.p)) == 'W') {
+    *part = static_cast<char>(std::toupper(static_cast<unsigned char>(*s.p)));
+    ++s.p;
+    if (*s.p == ',')
+      ++s.p;
+  }
+  return field;
+}
+
+// The decimals given before a located point's letter, and the comma after them.
+int EarlierDecimals(Scan &s) {
+  int earlier = -1;
+  if (std::isdigit(static_cast<unsigned char>(*s.p))) {
+    earlier = Decimals(s, -1);
+    if (*s.p == ',')
+      ++s.p;
+  }
+  return earlier;
+}
+
+// A record code on a horizontal alignment: its name, stations and offsets of located points.
+void AlignmentCode(Scan &s, int hal, int flipped) {
+  int32_t record = 0;
+  char name[corvex::kRoadNameLen + 1] = {};
+  if (hal < 0 || !road_GetHal(hal, name, &record, nullptr, nullptr, nullptr) || !Valid(record)) {
+    Append(s, "**BAD HAL**");
     s.out += '{';
     return;
   }
+  char part = 0;
+  const char field = FieldOf(s, &part);
+  switch (field) {
+  case 'N': s.out.append(name, strnlen(name, corvex::kRoadNameLen)); break;
+  case 'S':
+  case 'O': {
+    const int earlier = EarlierDecimals(s);
+    StationOffset(s, record, field, part, flipped, earlier, hal);
+    return;
+  }
+  case 'L':
+  case 'A':
+  case 'R':
+  case 'E':
+  case 'G': Append(s, "**BAD REC**"); break;
+  default: break; // X, Y, Z and P give nothing
+  }
+  SkipToBrace(s);
+}
+
+void RecordCode(Scan &s, int32_t object, int flipped) {
+  // s.p is after the opening brace
   if (!Valid(object)) {
     Append(s, "**BAD REC**");
     s.out += '{';
     return;
   }
-  const char field = static_cast<char>(std::toupper(static_cast<unsigned char>(*s.p)));
-  if (*s.p)
-    ++s.p;
   char part = 0;
-  if (*s.p == ',')
-    ++s.p;
-  if (std::toupper(static_cast<unsigned char>(*s.p)) == 'F' || std::toupper(static_cast<unsigned char>(*s.p)) == 'W') {
-    part = static_cast<char>(std::toupper(static_cast<unsigned char>(*s.p)));
-    ++s.p;
-    if (*s.p == ',')
-      ++s.p;
-  }
+  const char field = FieldOf(s, &part);
   RecordBody *b = rec_GetBody(object);
   switch (field) {
   case 'X':
@@ -518,12 +568,7 @@ void RecordCode(Scan &s, int32_t object, bool alignment, int flipped) {
   }
   case 'S':
   case 'O': {
-    int earlier = -1;
-    if (std::isdigit(static_cast<unsigned char>(*s.p))) {
-      earlier = Decimals(s, -1);
-      if (*s.p == ',')
-        ++s.p;
-    }
+    const int earlier = EarlierDecimals(s);
     StationOffset(s, object, field, part, flipped, earlier);
     return;
   }
@@ -949,10 +994,10 @@ void plotbuff_ExpandTextCodes(int objectCodes, int flipped, const char *text, ch
     const char *at = s.p + 1;
     if (objectCodes && Match(at, "OBJ{")) {
       s.p = at + 4;
-      RecordCode(s, g_textRec, false, flipped);
+      RecordCode(s, g_textRec, flipped);
     } else if (objectCodes && Match(at, "PAR{")) {
       s.p = at + 4;
-      RecordCode(s, Parent(g_textRec), false, flipped);
+      RecordCode(s, Parent(g_textRec), flipped);
     } else if (objectCodes && Match(at, "PROJ{")) {
       s.p = at + 5;
       ProjCode(s);
@@ -963,11 +1008,14 @@ void plotbuff_ExpandTextCodes(int objectCodes, int flipped, const char *text, ch
       int32_t ref1 = 0, ref2 = 0;
       double v1 = 0, v2 = 0, v3 = 0;
       int32_t object = 0;
-      if (dntype_GetTextLeader(g_textRec, &c1, &c2, &c3, &c4, &ref1, &ref2, &v1, &v2, &v3) &&
-          Valid(ref1))
+      const bool leader =
+          dntype_GetTextLeader(g_textRec, &c1, &c2, &c3, &c4, &ref1, &ref2, &v1, &v2, &v3) != 0;
+      if (leader && Valid(ref1))
         object = ref1;
-      // a leader naming no record would name an alignment, and none are kept yet
-      RecordCode(s, object, hal && !object, flipped);
+      if (hal && !object) // the leader names an alignment by its index
+        AlignmentCode(s, leader ? static_cast<int>(ref1) : -1, flipped);
+      else
+        RecordCode(s, object, flipped);
     } else if (Match(at, "ALOC{")) {
       s.p = at + 5;
       PlaceAlongAnchors(s);

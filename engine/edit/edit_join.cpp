@@ -1,11 +1,14 @@
 // Joining selected open lines end to end: all of the flagged types, or plines and sets onto
 // a master record whose references follow the joined line.
+#include <algorithm>
 #include <new>
 #include <vector>
 
 #include "core/file/dn_db.h"
 #include "core/runtime/host.h"
+#include "core/records/dntype_text.h"
 #include "core/records/rec.h"
+#include "core/records/rec_body.h"
 #include "core/runtime/undo.h"
 #include "edit/edit_lines.h"
 #include "edit/polyrec.h"
@@ -142,25 +145,39 @@ void edit_JoinOpenLines(int bl, int set, int pline, int32_t *error) {
 
 namespace {
 
-// Every reference to one of `old` (group words of records, alignment records) moves to
-// `made`.
+// Every reference to one of `old` (group words of records, text leaders, alignment records)
+// moves to `made`; records changed keep before-images.
 void Redirect(const std::vector<int32_t> &old, int32_t made) {
+  auto isOld = [&](uint32_t ref) {
+    return ref && std::find(old.begin(), old.end(), static_cast<int32_t>(ref)) != old.end();
+  };
   const int32_t n = rec_HighWater();
   for (int32_t r = 1; r <= n; ++r) {
     RecordBody *b = rec_GetBody(r);
     if (!b || (rec_GetFlags(r) & flag::kDeleted) || r == made)
       continue;
-    const uint32_t ref = b->h.link & kRefMask;
-    if (!ref)
+    if (isOld(b->h.link & kRefMask)) {
+      undo_SaveBefore(r);
+      b = rec_GetBody(r);
+      b->h.link = (b->h.link & ~kRefMask) | (static_cast<uint32_t>(made) & kRefMask);
+      dn_db_MarkDirty();
+    }
+    if (b->Type() != TEXT)
       continue;
-    for (int32_t o : old)
-      if (ref == static_cast<uint32_t>(o)) {
-        undo_SaveBefore(r);
-        b = rec_GetBody(r);
-        b->h.link = (b->h.link & ~kRefMask) | (static_cast<uint32_t>(made) & kRefMask);
-        dn_db_MarkDirty();
-        break;
-      }
+    int c1 = 0, c2 = 0, c3 = 0, c4 = 0;
+    int32_t ref1 = 0, ref2 = 0;
+    double v1 = 0, v2 = 0, v3 = 0;
+    if (!dntype_GetTextLeader(r, &c1, &c2, &c3, &c4, &ref1, &ref2, &v1, &v2, &v3))
+      continue;
+    const bool first = ref1 > 0 && isOld(static_cast<uint32_t>(ref1));
+    const bool second = ref2 > 0 && isOld(static_cast<uint32_t>(ref2));
+    if (!first && !second)
+      continue;
+    undo_SaveBefore(r);
+    int32_t error = 0;
+    dntype_SetTextLeader(r, c1, c2, c3, c4, first ? made : ref1, second ? made : ref2, v1, v2,
+                         v3, &error);
+    dn_db_MarkDirty();
   }
   for (int32_t o : old)
     dn_roads_RedirectAlignmentRecord(o, made);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "wendrel.h"
@@ -407,6 +408,9 @@ struct RoadDesign {
   Template templateBuffer;
   std::vector<DesignWarning> warnings;
   int16_t maxWarnings = corvex::kMaxRoadWarnings;
+  // Alignment records that joins replaced (old, new), newest last: undo and redo follow
+  // them back and forth. Not saved.
+  std::vector<std::pair<int32_t, int32_t>> redirects;
 };
 
 // ---- Access (the current project; none when no project is current)

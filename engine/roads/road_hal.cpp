@@ -368,10 +368,48 @@ int road_HasHalWendrel(int index) {
   return h && h->wendrel.get() ? 1 : 0;
 }
 
+namespace {
+
+constexpr std::size_t kMaxRedirects = 256;
+
+bool LiveRecord(int32_t r) {
+  return chk_IsRecordIndex(r) && rec_GetBody(r) && !(rec_GetFlags(r) & corvex::flag::kDeleted);
+}
+
+// After an undo or redo: an alignment whose record is gone follows a join's redirect to the
+// record that is live again.
+void FollowRedirects() {
+  RoadDesign *roads = road_Get();
+  if (!roads || roads->redirects.empty())
+    return;
+  auto mend = [&](int32_t &record, CachedWendrel &cache) {
+    if (record <= 0 || LiveRecord(record))
+      return;
+    for (auto it = roads->redirects.rbegin(); it != roads->redirects.rend(); ++it) {
+      const int32_t other = it->second == record ? it->first : it->first == record ? it->second : 0;
+      if (other > 0 && LiveRecord(other)) {
+        record = other;
+        cache.Clear();
+        dn_db_MarkDirty();
+        return;
+      }
+    }
+  };
+  for (Hal &h : roads->hals)
+    mend(h.recordIndex, h.wendrel);
+  for (Val &v : roads->vals)
+    mend(v.recordIndex, v.wendrel);
+}
+
+const bool kHooked = (undo_SetWalkHook(FollowRedirects), true);
+
+} // namespace
+
 void dn_roads_RedirectAlignmentRecord(int32_t from, int32_t to) {
   RoadDesign *roads = road_Get();
   if (!roads || from <= 0)
     return;
+  (void)kHooked;
   bool changed = false;
   for (Hal &h : roads->hals)
     if (h.recordIndex == from) {
@@ -385,8 +423,12 @@ void dn_roads_RedirectAlignmentRecord(int32_t from, int32_t to) {
       v.wendrel.Clear();
       changed = true;
     }
-  if (changed)
+  if (changed) {
+    if (roads->redirects.size() >= kMaxRedirects)
+      roads->redirects.erase(roads->redirects.begin());
+    roads->redirects.emplace_back(from, to);
     dn_db_MarkDirty();
+  }
 }
 
 // ---- Zones

@@ -2,6 +2,7 @@
 // and low points and curve data, plan and profile grids, the elevation box and station
 // tick texts. Texts are measured with a font whose characters are one height wide.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +21,7 @@
 #include "corvex.h"
 #include "drafting/fonts.h"
 #include "drafting/label_draft.h"
+#include "drafting/label_hal.h"
 #include "edit/fmt.h"
 #include "edit/tests/linework.h"
 #include "testing/engine_fixture.h"
@@ -468,6 +470,174 @@ TEST_F(DraftingLabels, SetLabelsMadeIntoTexts) {
   // A second run finds nothing left to make.
   ASSERT_EQ(DN_LabelSetMaketext(0), 0);
   EXPECT_EQ(Texts().size(), 1u);
+}
+
+// What a labelling drew, read back from the records it made (texts and plines).
+struct Drawn {
+  std::vector<Made> texts;
+  std::vector<std::vector<GEO_Point>> lines;
+};
+
+// Alignment: a tangent from (0, 0), a 90 degree left curve of radius 100 (PC at 100, PT at
+// 100 + 50 pi), a tangent to (200, 300). Equations: back 50 = ahead 1000 increasing, back 1300
+// (length 350) = ahead 2000 decreasing.
+class HalLabels : public DraftingLabels {
+protected:
+  void SetUp() override {
+    DraftingLabels::SetUp();
+    corvex::EngineLock lock;
+    record_ = AddPline({{0, 0}, {200, 0, corvex::CP_ARC, 100}, {200, 300}}, 0, 0);
+    int32_t error = 0;
+    ASSERT_EQ(DN_SaveHal(0, record_, "CL", &hal_, &error), 0);
+    int32_t index = 0;
+    ASSERT_EQ(DN_SaveStationEquation(50, 1000, 1, hal_, &index, &error), 0);
+    ASSERT_EQ(DN_SaveStationEquation(1300, 2000, -1, hal_, &index, &error), 0);
+    dn_db_Main()->groups.draft.textGap[settings_CurrentIndex()] = 0.25;
+    dn_db_Main()->groups.draft.lineSpacing[settings_CurrentIndex()] = 0;
+  }
+  Drawn Label(double interval, double tick, double minor, double minorLength) {
+    const int32_t before = rec_HighWater();
+    EXPECT_EQ(DN_SetHorzLabelSettings(interval, tick, minor, minorLength, 10, 0, 0, 1, 1, 0, 1,
+                                      2, "", "DE,T,R,A", "", ""),
+              0);
+    EXPECT_EQ(DN_LabelHal(0, 1000, 0, record_, 0, hal_), 0);
+    Drawn d;
+    corvex::EngineLock lock;
+    for (const Made &m : Texts())
+      if (m.record > before)
+        d.texts.push_back(m);
+    for (int32_t r = before + 1; r <= rec_HighWater(); ++r) {
+      auto *pl = dynamic_cast<PlineBody *>(rec_GetBody(r));
+      if (!pl || rec_GetType(r) != corvex::PLINE)
+        continue;
+      std::vector<GEO_Point> pts;
+      for (const auto &cp : pl->cps)
+        pts.push_back({cp.x, cp.y});
+      d.lines.push_back(pts);
+    }
+    return d;
+  }
+  int32_t record_ = 0, hal_ = -1;
+};
+
+TEST_F(HalLabels, EquationShiftInEveryZone) {
+  corvex::EngineLock lock;
+  const struct {
+    double length, shift;
+    int zone;
+  } cases[] = {{0, 0, 1}, {50, 0, 1}, {100, 950, 2}, {350, 950, 2}, {400, 1550, 3}, {457, 1436, 3}};
+  for (const auto &c : cases) {
+    double shift = -1;
+    int zone = 0;
+    label_EquationShift(c.length, hal_, &shift, &zone);
+    EXPECT_NEAR(shift, c.shift, 1e-9) << c.length;
+    EXPECT_EQ(zone, c.zone) << c.length;
+  }
+  double shift = -1;
+  int zone = 0;
+  label_EquationShift(400, -1, &shift, &zone); // no alignment: no equations
+  EXPECT_EQ(shift, 0);
+  EXPECT_EQ(zone, 1);
+}
+
+TEST_F(HalLabels, PointsEquationsTicksAndNoteWorkedByHand) {
+  const Drawn d = Label(100, 2, 50, 1);
+  const double pi = 3.14159265358979323846, r2 = std::sqrt(2.0);
+  const double pt = 100 + 50 * pi; // the PT's length
+  char delta[64];
+  fmt_Angle(0, 90, 0, corvex::DEFAULT_NDEC, 1, delta);
+  const std::string dv(delta);
+  const int wv = static_cast<int>(std::max<std::size_t>(dv.size(), 6));
+  auto line = [&](const char *label, const std::string &value) {
+    char out[128];
+    std::snprintf(out, sizeof out, "%-3s  %*s", label, wv, value.c_str());
+    return std::string(out);
+  };
+  // the curve note: 4 lines from (143.5, 56.5) moved 4.4 left of the chord, 1.1 apart
+  auto note = [&](int k) {
+    return std::pair{143.5 - 4.4 / r2 + k * 1.1 / r2, 56.5 + 4.4 / r2 - k * 1.1 / r2};
+  };
+  // ticks on the arc (centre (100, 100)) at lengths 150 and 250: turned by t from the PC,
+  // the right normal (sin t, -cos t), the text one unit out along it
+  auto onArc = [&](double t) {
+    return std::pair{100 + 101 * std::sin(t), 100 - 101 * std::cos(t)};
+  };
+  const struct {
+    std::string text;
+    double x, y, angle;
+    int hj, vj;
+  } expected[] = {
+      // alignment points: start right, PC and PT left (the curve turns left), end right
+      {Station(0) + ":1", 0.25, -10, -90, 2, 0},
+      {"PC " + Station(1050) + ":2", 100.25, 10, 270, 0, 0},
+      {"PT " + Station(1000 + pt - 50) + ":2", 190, 99.75, 0, 0, 2}, // beyond the tick
+      {Station(2000 - (pt + 200 - 350)) + ":3", 210, 300.25, 0, 2, 0},
+      // PI at (200, 0), length 200 (station 1150), beyond it on the bisector
+      {"PI " + Station(1150), 200 + 10.25 / r2, -9.75 / r2, -45, 0, 0},
+      {line("^c=", dv), note(0).first, note(0).second, 45, 1, 2},
+      {line("Tc=", "100.00"), note(1).first, note(1).second, 45, 1, 2},
+      {line("Rc=", "100.00"), note(2).first, note(2).second, 45, 1, 2},
+      {line(" A=", "157.08"), note(3).first, note(3).second, 45, 1, 2},
+      // equations: at length 50 on the right, at length 350 on the left
+      {"AH= " + Station(1000), 50.25, -10, -90, 2, 0},
+      {"BK= " + Station(50), 48.75, -10, -90, 2, 0},
+      {"AH= " + Station(2000), 190, 100 + 350 - pt + 0.25, 0, 0, 0},
+      {"BK= " + Station(1300), 190, 100 + 350 - pt - 1.25, 0, 0, 0},
+      // station ticks: 0, 1000 and 2000 crowd a point or an equation; 1300 ends zone 2
+      {"11+00", onArc(0.5).first, onArc(0.5).second, 0.5 * 180 / pi - 90, 0, 1},
+      {"12+00", onArc(1.5).first, onArc(1.5).second, 1.5 * 180 / pi - 90, 0, 1},
+      {"19+00", 201, 100 + (450 - pt), 0, 0, 1},
+  };
+  ASSERT_EQ(d.texts.size(), std::size(expected));
+  for (const auto &e : expected) {
+    const auto it = std::find_if(d.texts.begin(), d.texts.end(),
+                                 [&](const Made &m) { return m.text == e.text; });
+    ASSERT_NE(it, d.texts.end()) << e.text;
+    EXPECT_NEAR(it->x, e.x, 1e-6) << e.text;
+    EXPECT_NEAR(it->y, e.y, 1e-6) << e.text;
+    // angles are kept as floats
+    EXPECT_NEAR(std::remainder(it->angle - e.angle, 360.0), 0, 1e-5) << e.text;
+    EXPECT_EQ(it->hj, e.hj) << e.text;
+    EXPECT_EQ(it->vj, e.vj) << e.text;
+  }
+  // Lines: 4 point ticks, the chevron, 2 equation ticks, 6 station ticks (0, 1000, 1100, 1200,
+  // 2000, 1900 at lengths 0, 50, 150, 250, 350, 450) and 4 minor ticks on the right (1050,
+  // 1150, 1250 and 1950 at 100, 200, 300, 400).
+  EXPECT_EQ(d.lines.size(), 17u);
+  auto has = [&](std::vector<GEO_Point> want) {
+    return std::any_of(d.lines.begin(), d.lines.end(), [&](const auto &l) {
+      if (l.size() != want.size())
+        return false;
+      for (std::size_t k = 0; k < l.size(); ++k)
+        if (std::hypot(l[k].x - want[k].x, l[k].y - want[k].y) > 1e-6)
+          return false;
+      return true;
+    });
+  };
+  EXPECT_TRUE(has({{100, 0}, {100, 10}}));                            // PC tick, left
+  EXPECT_TRUE(has({{200 - 100 / 3.0, 0}, {200, 0}, {200, 100 / 3.0}})); // chevron
+  EXPECT_TRUE(has({{50, 0}, {50, -10}}));                             // first equation
+  EXPECT_TRUE(has({{100 + 99 * std::sin(0.5), 100 - 99 * std::cos(0.5)},
+                   {onArc(0.5).first, onArc(0.5).second}})); // station 1100
+  EXPECT_TRUE(has({{200, 100 + 350 - pt}, {190, 100 + 350 - pt}}));   // second equation
+  EXPECT_TRUE(has({{199, 100 + 450 - pt}, {201, 100 + 450 - pt}})); // station 1900
+  EXPECT_TRUE(has({{200, 100 + 400 - pt}, {201, 100 + 400 - pt}}));   // minor 1950, right
+  EXPECT_TRUE(has({{200, 100 + 300 - pt}, {201, 100 + 300 - pt}}));   // minor 1250, right
+  EXPECT_TRUE(AllNewMarked());
+}
+
+TEST_F(HalLabels, ZeroIntervalOrTickLengthDrawsNoTicks) {
+  // Points, the PI and the note stay; no equations, ticks or tick texts.
+  for (auto [interval, tick] : {std::pair{0.0, 2.0}, {100.0, 0.0}, {0.0, 0.0}}) {
+    const Drawn d = Label(interval, tick, 50, 1);
+    EXPECT_EQ(d.texts.size(), 9u) << interval << " " << tick;
+    EXPECT_EQ(d.lines.size(), 5u) << interval << " " << tick;
+  }
+  // A minor interval of nothing: the major ticks alone.
+  const Drawn d = Label(100, 2, 0, 1);
+  EXPECT_EQ(d.lines.size(), 13u);
+  const Drawn e = Label(100, 2, 50, 0);
+  EXPECT_EQ(e.lines.size(), 13u);
 }
 
 } // namespace

@@ -225,6 +225,12 @@ void undo_SelectUndoRecs(int distance, int32_t *count) {
     *count = n;
 }
 
+namespace {
+void (*g_walkHook)() = nullptr;
+} // namespace
+
+void undo_SetWalkHook(void (*hook)()) { g_walkHook = hook; }
+
 void undo_Undo(int distance, int32_t *error) {
   distance = Distance(distance);
   UndoJournal *j = undo_Journal();
@@ -244,6 +250,8 @@ void undo_Undo(int distance, int32_t *error) {
   j->position = j->walk;
   TrimHighWater();
   rec_ClearPointIndex();
+  if (g_walkHook)
+    g_walkHook();
 }
 
 void undo_SelectRedoRecs(int distance, int32_t *count) {
@@ -298,6 +306,8 @@ void undo_Redo(int distance, int32_t *error) {
   j->position = Prev(*j, j->walk);
   TrimHighWater();
   rec_ClearPointIndex();
+  if (g_walkHook)
+    g_walkHook();
 }
 
 void undo_RestoreEntry(int32_t *error) {

@@ -45,6 +45,9 @@ void undo_Undo(int distance, int32_t *error);
 void undo_SelectRedoRecs(int distance, int32_t *count);
 void undo_Redo(int distance, int32_t *error);
 void undo_RestoreEntry(int32_t *error);
+// Called after each undo or redo walk has restored its records (tables outside the record
+// store that follow record numbers mend themselves there). One hook; none clears it.
+void undo_SetWalkHook(void (*hook)());
 void undo_FixLayerIndices(int k);
 void undo_FixFontIndices(int k);
 void undo_FixStyleIndices(int k);

@@ -17,6 +17,7 @@
 #include "core/runtime/settings.h"
 #include "corvex.h"
 #include "drafting/plotbuff.h"
+#include "roads/alignments.h"
 #include "testing/engine_fixture.h"
 
 using namespace corvex;
@@ -267,6 +268,59 @@ TEST_F(TextCodes, ElevationOnATerrainLayer) {
   EXPECT_EQ(Expand("\\OBJ{Z,LNOSUCH,1}", 1, 0, t), "0.0");
   EXPECT_EQ(Expand("[\\OBJ{ZL 0 ,1}]", 1, 0, t), "[]");
   EXPECT_EQ(Expand("\\OBJ{Z,L0,1}", 1, 0, text_), "5.3"); // no leader: the text's z
+}
+
+// \HAL{ on a text whose leader names an alignment by its index (0 here, no record's number):
+// the alignment along x from begin station 1000, equation back 1020 = ahead 2000.
+TEST_F(TextCodes, AlignmentFieldsStationsInTheirZonesAndOffsets) {
+  int32_t error = 0;
+  const int32_t pline = dntype_NewPlineRec(0, 0, 0, 100, 0, &error);
+  ASSERT_GT(pline, 0);
+  dntype_PlineSetHeader(pline, "EDGE", 1, 1000, 12.5, &error);
+  int hal = -1;
+  ASSERT_EQ(road_SaveHal("CL", pline, 1000, &hal, &error), 1);
+  ASSERT_EQ(hal, 0);
+  int n = 0;
+  ASSERT_EQ(road_SaveStationEquation(hal, 1020, 2000, 1, &n, &error), 1);
+  std::strcpy(settings_Current()->offsetFormat, "{VAL} {DIR}");
+  std::strcpy(settings_Current()->offsetLeftText, "LT");
+  std::strcpy(settings_Current()->offsetRightText, "RT");
+  // the text 5 right of length 1030 (station 2010), its leader 5 left of length 1040
+  const int32_t t = TextWithLeader(30, -5, hal, 40, 5);
+  struct Case {
+    const char *in, *out;
+  } cases[] = {
+      {"\\HAL{N}", "CL"},
+      {"a \\hal{n} b", "a CL b"},
+      {"\\HAL{S,O}", "20+10.00:2"},
+      {"\\HAL{S,L}", "20+20.00:2"},
+      {"\\HAL{S,W,O}", "20+10:2"},
+      {"\\HAL{S,F,O}", "00:2"},
+      {"\\HAL{O,O,1}", "5.0 RT"},
+      {"\\HAL{O,L,2}", "5.00 LT"},
+      {"\\HAL{O,W,O,2}", "5 RT"},
+      {"\\HAL{S,R}", ""}, // nothing to locate
+      {"[\\HAL{X}\\HAL{Y}\\HAL{Z}\\HAL{P}]", "[]"},
+      {"\\HAL{L}", "**BAD REC**"},
+      {"\\HAL{A,D:F}", "**BAD REC**"},
+      {"\\HAL{R}|\\HAL{E}|\\HAL{G,2}", "**BAD REC**|**BAD REC**|**BAD REC**"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(Expand(c.in, 1, 0, t), c.out) << c.in;
+  // Before the equation the station is in zone 1.
+  const int32_t early = TextWithLeader(10, 0, hal, 10, 0);
+  EXPECT_EQ(Expand("\\HAL{S,O}", 1, 0, early), "10+10.00:1");
+  // A leader naming a record takes that record.
+  const int32_t onRecord = TextWithLeader(30, -5, pline, 40, 5);
+  EXPECT_EQ(Expand("\\HAL{N}", 1, 0, onRecord), "EDGE");
+  // Without equations, no zone.
+  ASSERT_EQ(road_DeleteStationEquation(hal, 0), 1);
+  EXPECT_EQ(Expand("\\HAL{S,O}", 1, 0, t), "10+30.00");
+  // An alignment whose record is gone, an index with no alignment, a text without leader.
+  EXPECT_EQ(Expand("\\HAL{N}", 1, 0, TextWithLeader(0, 0, 99, 0, 0)), "**BAD HAL**{N}");
+  EXPECT_EQ(Expand("\\HAL{N}"), "**BAD HAL**{N}");
+  rec_Delete(pline);
+  EXPECT_EQ(Expand("\\HAL{N}x", 1, 0, t), "**BAD HAL**{N}x");
 }
 
 } // namespace
