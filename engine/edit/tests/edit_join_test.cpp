@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "core/records/dntype_text.h"
 #include "core/records/plines.h"
 #include "core/records/rec.h"
 #include "corvex.h"
 #include "edit/edit_lines.h"
 #include "edit/tests/edit_project.h"
 #include "macro/tests/dnl_builtins_util.h"
+#include "roads/alignments.h"
 #include "roads/road.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
@@ -146,6 +148,62 @@ TEST_F(JoinBuiltins, JoinSelectAndMinimizeCurveRun) {
   dnl_Registers().i[1] = 7;
   EXPECT_EQ(Int("IntersectRow(1)"), 0);
   EXPECT_EQ(dnl_Registers().i[1], 0);
+}
+
+// A pline that is the HAL of a road, joined: the alignment, the road's alignment and a text
+// leader naming the pline move to the joined record; undo gives them back, redo again.
+TEST_F(Join, AlignmentsAndLeadersFollowTheJoinAndItsUndo) {
+  const int32_t a = Pline({{0, 0}, {10, 0}});
+  const int32_t b = Pline({{10, 0}, {20, 0}});
+  Select(a);
+  Select(b);
+  int32_t hal = -1, error = 0, saved = 0, road = -1;
+  ASSERT_EQ(DN_SaveHal(0, a, "CL", &hal, &error), 0);
+  ASSERT_EQ(DN_SaveRoad("MAIN", "", hal, &saved, &road), 0);
+  const int32_t t = Text(15, -2, "\\HAL{S,O}");
+  ASSERT_EQ(dntype_SetTextLeader(t, 0, 0, 0, 0, a, 0, 15, 0, 0, &error), 0);
+  auto leader = [&] {
+    int c[4];
+    int32_t ref1 = 0, ref2 = 0;
+    double v[3];
+    dntype_GetTextLeader(t, &c[0], &c[1], &c[2], &c[3], &ref1, &ref2, &v[0], &v[1], &v[2]);
+    return ref1;
+  };
+  auto roadRecord = [&] {
+    char name[32], description[64];
+    int32_t h = -1, ways = 0, sections = 0, skips = 0, result = 0, record = 0;
+    EXPECT_EQ(DN_GetRoad(road, name, description, &h, &ways, &sections, &skips, &result), 0);
+    EXPECT_EQ(h, hal);
+    int offsets = 0, equations = 0;
+    double start = 0;
+    road_GetHal(h, nullptr, &record, &offsets, &equations, &start);
+    return record;
+  };
+  ASSERT_EQ(DN_UndoInit(100), 0);
+  int32_t previous = 0;
+  ASSERT_EQ(DN_SetUndoCmd(0, &previous), 0);
+  ASSERT_EQ(DN_JoinSelectObjects(a, 0, 1), 0);
+  const std::vector<int32_t> plines = LiveOfType(PLINE);
+  ASSERT_EQ(plines.size(), 1u);
+  const int32_t made = plines[0];
+  EXPECT_EQ(roadRecord(), made);
+  EXPECT_EQ(leader(), made);
+  char out[256];
+  ASSERT_EQ(DN_ExpandTextCodes(t, 1, 0, "\\SUB{S,O}", out), 0);
+  EXPECT_STREQ(out, "0+15.00"); // the station on the joined line
+
+  int32_t count = 0;
+  ASSERT_EQ(DN_SelectUndoRecs(0, &count), 0);
+  ASSERT_EQ(DN_UndoCommand(0), 0);
+  EXPECT_TRUE(Live(a));
+  EXPECT_TRUE(Live(b));
+  EXPECT_EQ(roadRecord(), a);
+  EXPECT_EQ(leader(), a);
+  ASSERT_EQ(DN_SelectRedoRecs(0, &count), 0);
+  ASSERT_EQ(DN_RedoCommand(0), 0);
+  EXPECT_FALSE(Live(a));
+  EXPECT_EQ(roadRecord(), made);
+  EXPECT_EQ(leader(), made);
 }
 
 } // namespace
