@@ -2,7 +2,10 @@
 // rules, texts along paths, block nesting, culling and transfer, dynaview clipping, and the
 // plot state every plotter leaves as it found it.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,8 @@
 #include "drafting/transfer.h"
 #include "drafting/views.h"
 #include "edit/polyrec.h"
+#include "roads/alignments.h"
+#include "corvex.h"
 #include "roads/transform.h"
 #include "drafting/tests/draft_fixture.h"
 #include "testing/engine_fixture.h"
@@ -879,6 +884,101 @@ TEST_F(Dynaviews, ALayerListHidesLayersOnlyWhileTheDynaviewIsDrawn) {
   ASSERT_EQ(plot_DynaviewRec(dv_, args_, 3, 0, nullptr), 0);
   EXPECT_TRUE(Lines().empty());
   EXPECT_EQ(layer_Table()->entries[0].flags, flags);
+}
+
+// ---- A labelled alignment
+
+// The alignment labelled through its export, then drawn with its labels into world vectors
+// and rendered into a bitmap of one unit a pixel; a text with an alignment code is drawn
+// through the plot buffer.
+TEST_F(PlotText, ALabelledAlignmentRendersWithItsLabels) {
+  // every character a box 0.6 by 0.8 heights, then a move to the next one
+  std::map<int, corvex::testing::Glyph> boxes = corvex::testing::SquareGlyphs();
+  for (int c = 33; c < 127; ++c)
+    boxes[c] = {10, {0x60, 0x84, 0x68, 0x8C, 2, 0xA0, 1, 0}};
+  dir_.Write("vaderod.fnt", corvex::testing::FontFile(boxes));
+  int32_t error = 0;
+  const int32_t alignment = dntype_NewPlineRec(0, 0, 0, 200, 0, &error);
+  dntype_PlineAddCp(alignment, 3, 200, 300, &error);
+  const double radius[7] = {100, 0, 0, 0, 0, 0, 0};
+  dntype_PlineAddCurveCp(alignment, 2, CP_ARC, radius, &error);
+  ASSERT_EQ(error, 0);
+  int hal = -1, n = 0;
+  ASSERT_EQ(road_SaveHal("CL", alignment, 0, &hal, &error), 1);
+  ASSERT_EQ(road_SaveStationEquation(hal, 50, 1000, 1, &n, &error), 1);
+  ASSERT_EQ(road_SaveStationEquation(hal, 1300, 2000, -1, &n, &error), 1);
+  ASSERT_EQ(DN_SetViewProps(0, "Plan", "E", "N", "", 0, 0, 1, 0, 1, 1), 0);
+  TextStyle &st = style_Table()->styles[0];
+  st.widthRatio = 1;
+  for (float &h : st.height)
+    h = 2;
+  ASSERT_EQ(DN_SetHorzLabelSettings(100, 4, 50, 2, 10, 0, 0, 1, 1, 1, 1, 2, "", "DE,T,R,A", "",
+                                    ""),
+            0);
+  ASSERT_EQ(DN_LabelHal(0, 1000, 0, alignment, 0, hal), 0);
+
+  // the station of a leader point in its zone, through the plot buffer
+  const int32_t code = Text("\\HAL{S,L}", 60, -20);
+  dntype_SetTextLeader(code, 0, 0, 0, 0, hal, 0, 60, -1, 0, &error);
+  const int32_t mark = rec_HighWater();
+  EXPECT_EQ(plot_TextRec(code, args_, 3, 0, nullptr), 0);
+  const auto exploded = TextsAfter(mark);
+  ASSERT_EQ(exploded.size(), 1u);
+  EXPECT_EQ(exploded[0].first, "10+10.00:2");
+  for (int32_t r = rec_HighWater(); r >= code; --r)
+    rec_Delete(r);
+
+  // drawn on a device of four pixels a unit, from (-20, 320) at the top left
+  constexpr int kS = 4, kW = 250 * kS, kH = 340 * kS, kX0 = -20, kY0 = -20;
+  plot_SetViewportRect(0, 0, kW - 1, kH - 1);
+  ASSERT_EQ(plot_SetWorldWindow(kX0, kY0 + kH / kS, kX0 + kW / kS, kY0, 0), 0);
+  plot_SetClipRect(0, 0, kW - 1, kH - 1);
+  args_.output = PLOT_HOST;
+  host_.graphics.clear();
+  ASSERT_EQ(plot_Records(args_, &error), 0);
+  plotbuff_FlushEx(0, 0, PLOT_HOST, 0, 0, &error);
+  std::vector<unsigned char> image(kW * kH, 255);
+  int ink = 0, px = 0, py = 0;
+  for (const auto &g : host_.graphics) {
+    if (g.kind != "move" && g.kind != "draw")
+      continue;
+    const int x = g.values[0], y = g.values[1];
+    if (g.kind == "draw") {
+      const int steps = 1 + 2 * std::max(std::abs(x - px), std::abs(y - py));
+      for (int k = 0; k <= steps; ++k) {
+        const int ix = static_cast<int>(std::lround(px + (x - px) * static_cast<double>(k) / steps));
+        const int iy = static_cast<int>(std::lround(py + (y - py) * static_cast<double>(k) / steps));
+        if (ix >= 0 && ix < kW && iy >= 0 && iy < kH && image[iy * kW + ix]) {
+          image[iy * kW + ix] = 0;
+          ++ink;
+        }
+      }
+    }
+    px = x;
+    py = y;
+  }
+  if (const char *out = std::getenv("LABEL_RENDER_PGM")) {
+    if (FILE *f = std::fopen(out, "wb")) {
+      std::fprintf(f, "P5\n%d %d\n255\n", kW, kH);
+      std::fwrite(image.data(), 1, image.size(), f);
+      std::fclose(f);
+    }
+  }
+  // inked pixels in a world rectangle
+  auto inked = [&](double x0, double y0, double x1, double y1) {
+    int count = 0;
+    for (int py = static_cast<int>((kY0 + kH / kS - y1) * kS); py <= (kY0 + kH / kS - y0) * kS; ++py)
+      for (int px = static_cast<int>((x0 - kX0) * kS); px <= (x1 - kX0) * kS; ++px)
+        if (px >= 0 && px < kW && py >= 0 && py < kH)
+          count += image[py * kW + px] == 0;
+    return count;
+  };
+  EXPECT_GT(ink, 2000);
+  EXPECT_GT(inked(51, -10, 54, 0), 10);    // "AH= 10+00.00" ahead of the first equation tick
+  EXPECT_GT(inked(44, -10, 49, 0), 10);    // "BK= 0+50.00" behind it
+  EXPECT_GT(inked(208, -12, 222, -5), 10); // "PI 11+50.00" beyond the PI
+  EXPECT_GT(inked(130, 45, 160, 75), 40);  // the curve note inside the curve
+  EXPECT_EQ(inked(-20, 30, -5, 320), 0);   // nothing far off the alignment
 }
 
 } // namespace
