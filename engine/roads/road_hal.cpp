@@ -401,7 +401,7 @@ void FollowRedirects() {
     mend(v.recordIndex, v.wendrel);
 }
 
-const bool kHooked = (undo_SetWalkHook(FollowRedirects), true);
+[[maybe_unused]] const bool kHooked = (undo_SetWalkHook(FollowRedirects), true);
 
 } // namespace
 
@@ -409,7 +409,6 @@ void dn_roads_RedirectAlignmentRecord(int32_t from, int32_t to) {
   RoadDesign *roads = road_Get();
   if (!roads || from <= 0)
     return;
-  (void)kHooked;
   bool changed = false;
   for (Hal &h : roads->hals)
     if (h.recordIndex == from) {

@@ -638,6 +638,8 @@ TEST_F(HalLabels, ZeroIntervalOrTickLengthDrawsNoTicks) {
   EXPECT_EQ(d.lines.size(), 13u);
   const Drawn e = Label(100, 2, 50, 0);
   EXPECT_EQ(e.lines.size(), 13u);
+  // A range that is no number is refused rather than walked.
+  EXPECT_EQ(DN_LabelHal(std::nan(""), 1000, 0, record_, 0, hal_), -1);
 }
 
 } // namespace
