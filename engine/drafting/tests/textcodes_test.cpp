@@ -50,6 +50,17 @@ protected:
     EXPECT_EQ(dntype_SetTextLeader(r, 0, 0, 0, 0, ref, 0, lx, ly, 0, &error), 0);
     return r;
   }
+  // A pline "EDGE" along x from (0, 0) to (100, 0), begin station 1000, elevation 12.5; the
+  // offsets written "{VAL} {DIR}" with LT and RT.
+  static int32_t Edge() {
+    int32_t error = 0;
+    const int32_t pline = dntype_NewPlineRec(0, 0, 0, 100, 0, &error);
+    dntype_PlineSetHeader(pline, "EDGE", 1, 1000, 12.5, &error);
+    std::strcpy(settings_Current()->offsetFormat, "{VAL} {DIR}");
+    std::strcpy(settings_Current()->offsetLeftText, "LT");
+    std::strcpy(settings_Current()->offsetRightText, "RT");
+    return error ? 0 : pline;
+  }
   std::string Expand(const char *text, int objectCodes = 1, int flipped = 0, int32_t rec = -1) {
     char out[256];
     EXPECT_EQ(DN_ExpandTextCodes(rec < 0 ? text_ : rec, objectCodes, flipped, text, out), 0);
@@ -124,13 +135,8 @@ TEST_F(TextCodes, AnOffsetWithinATenThousandthIsOnLine) {
 }
 
 TEST_F(TextCodes, StationOffsetAndLengthAlongAPline) {
-  int32_t error = 0;
-  const int32_t pline = dntype_NewPlineRec(0, 0, 0, 100, 0, &error);
+  const int32_t pline = Edge();
   ASSERT_GT(pline, 0);
-  dntype_PlineSetHeader(pline, "EDGE", 1, 1000, 12.5, &error);
-  std::strcpy(settings_Current()->offsetFormat, "{VAL} {DIR}");
-  std::strcpy(settings_Current()->offsetLeftText, "LT");
-  std::strcpy(settings_Current()->offsetRightText, "RT");
   // the text 5 right of station 1030; its leader points 5 left of station 1040
   const int32_t t = TextWithLeader(30, -5, pline, 40, 5);
   struct Case {
@@ -273,18 +279,14 @@ TEST_F(TextCodes, ElevationOnATerrainLayer) {
 // \HAL{ on a text whose leader names an alignment by its index (0 here, no record's number):
 // the alignment along x from begin station 1000, equation back 1020 = ahead 2000.
 TEST_F(TextCodes, AlignmentFieldsStationsInTheirZonesAndOffsets) {
-  int32_t error = 0;
-  const int32_t pline = dntype_NewPlineRec(0, 0, 0, 100, 0, &error);
+  const int32_t pline = Edge();
   ASSERT_GT(pline, 0);
-  dntype_PlineSetHeader(pline, "EDGE", 1, 1000, 12.5, &error);
+  int32_t error = 0;
   int hal = -1;
   ASSERT_EQ(road_SaveHal("CL", pline, 1000, &hal, &error), 1);
   ASSERT_EQ(hal, 0);
   int n = 0;
   ASSERT_EQ(road_SaveStationEquation(hal, 1020, 2000, 1, &n, &error), 1);
-  std::strcpy(settings_Current()->offsetFormat, "{VAL} {DIR}");
-  std::strcpy(settings_Current()->offsetLeftText, "LT");
-  std::strcpy(settings_Current()->offsetRightText, "RT");
   // the text 5 right of length 1030 (station 2010), its leader 5 left of length 1040
   const int32_t t = TextWithLeader(30, -5, hal, 40, 5);
   struct Case {
