@@ -495,9 +495,11 @@ protected:
     dn_db_Main()->groups.draft.textGap[settings_CurrentIndex()] = 0.25;
     dn_db_Main()->groups.draft.lineSpacing[settings_CurrentIndex()] = 0;
   }
+  // Every switch on: texts square to the ticks, whole stations with "+", curve notes with
+  // their frame, ticks from multiples; minor ticks on the right.
   Drawn Label(double interval, double tick, double minor, double minorLength) {
     const int32_t before = rec_HighWater();
-    EXPECT_EQ(DN_SetHorzLabelSettings(interval, tick, minor, minorLength, 10, 0, 0, 1, 1, 0, 1,
+    EXPECT_EQ(DN_SetHorzLabelSettings(interval, tick, minor, minorLength, 10, 0, 1, 1, 1, 1, 1,
                                       2, "", "DE,T,R,A", "", ""),
               0);
     EXPECT_EQ(DN_LabelHal(0, 1000, 0, record_, 0, hal_), 0);
@@ -584,9 +586,10 @@ TEST_F(HalLabels, PointsEquationsTicksAndNoteWorkedByHand) {
       {"AH= " + Station(2000), 190, 100 + 350 - pt + 0.25, 0, 0, 0},
       {"BK= " + Station(1300), 190, 100 + 350 - pt - 1.25, 0, 0, 0},
       // station ticks: 0, 1000 and 2000 crowd a point or an equation; 1300 ends zone 2
-      {"11+00", onArc(0.5).first, onArc(0.5).second, 0.5 * 180 / pi - 90, 0, 1},
-      {"12+00", onArc(1.5).first, onArc(1.5).second, 1.5 * 180 / pi - 90, 0, 1},
-      {"19+00", 201, 100 + (450 - pt), 0, 0, 1},
+      // square to their ticks (switch 1), centred
+      {"11+00", onArc(0.5).first, onArc(0.5).second, 0.5 * 180 / pi, 1, 0},
+      {"12+00", onArc(1.5).first, onArc(1.5).second, 1.5 * 180 / pi, 1, 0},
+      {"19+00", 201, 100 + (450 - pt), 90, 1, 0},
   };
   ASSERT_EQ(d.texts.size(), std::size(expected));
   for (const auto &e : expected) {
@@ -600,10 +603,10 @@ TEST_F(HalLabels, PointsEquationsTicksAndNoteWorkedByHand) {
     EXPECT_EQ(it->hj, e.hj) << e.text;
     EXPECT_EQ(it->vj, e.vj) << e.text;
   }
-  // Lines: 4 point ticks, the chevron, 2 equation ticks, 6 station ticks (0, 1000, 1100, 1200,
-  // 2000, 1900 at lengths 0, 50, 150, 250, 350, 450) and 4 minor ticks on the right (1050,
-  // 1150, 1250 and 1950 at 100, 200, 300, 400).
-  EXPECT_EQ(d.lines.size(), 17u);
+  // Lines: 4 point ticks, the chevron, the note's frame, 2 equation ticks, 6 station ticks (0,
+  // 1000, 1100, 1200, 2000, 1900 at lengths 0, 50, 150, 250, 350, 450) and 4 minor ticks on
+  // the right (1050, 1150, 1250 and 1950 at 100, 200, 300, 400).
+  EXPECT_EQ(d.lines.size(), 18u);
   auto has = [&](std::vector<GEO_Point> want) {
     return std::any_of(d.lines.begin(), d.lines.end(), [&](const auto &l) {
       if (l.size() != want.size())
@@ -616,6 +619,15 @@ TEST_F(HalLabels, PointsEquationsTicksAndNoteWorkedByHand) {
   };
   EXPECT_TRUE(has({{100, 0}, {100, 10}}));                            // PC tick, left
   EXPECT_TRUE(has({{200 - 100 / 3.0, 0}, {200, 0}, {200, 100 / 3.0}})); // chevron
+  // the frame: 5/9 of the lines' width (one unit a character) to each side, from the first
+  // line's top to where a fifth line would start
+  {
+    const double w = (3 + 2 + wv) * 5.0 / 9 / r2;
+    const auto a = note(0), b = note(4);
+    EXPECT_TRUE(has({{a.first - w, a.second - w}, {a.first + w, a.second + w},
+                     {b.first + w, b.second + w}, {b.first - w, b.second - w},
+                     {a.first - w, a.second - w}}));
+  }
   EXPECT_TRUE(has({{50, 0}, {50, -10}}));                             // first equation
   EXPECT_TRUE(has({{100 + 99 * std::sin(0.5), 100 - 99 * std::cos(0.5)},
                    {onArc(0.5).first, onArc(0.5).second}})); // station 1100
@@ -627,17 +639,17 @@ TEST_F(HalLabels, PointsEquationsTicksAndNoteWorkedByHand) {
 }
 
 TEST_F(HalLabels, ZeroIntervalOrTickLengthDrawsNoTicks) {
-  // Points, the PI and the note stay; no equations, ticks or tick texts.
+  // Points, the PI and the note with its frame stay; no equations, ticks or tick texts.
   for (auto [interval, tick] : {std::pair{0.0, 2.0}, {100.0, 0.0}, {0.0, 0.0}}) {
     const Drawn d = Label(interval, tick, 50, 1);
     EXPECT_EQ(d.texts.size(), 9u) << interval << " " << tick;
-    EXPECT_EQ(d.lines.size(), 5u) << interval << " " << tick;
+    EXPECT_EQ(d.lines.size(), 6u) << interval << " " << tick;
   }
   // A minor interval of nothing: the major ticks alone.
   const Drawn d = Label(100, 2, 0, 1);
-  EXPECT_EQ(d.lines.size(), 13u);
+  EXPECT_EQ(d.lines.size(), 14u);
   const Drawn e = Label(100, 2, 50, 0);
-  EXPECT_EQ(e.lines.size(), 13u);
+  EXPECT_EQ(e.lines.size(), 14u);
   // A range that is no number is refused rather than walked.
   EXPECT_EQ(DN_LabelHal(std::nan(""), 1000, 0, record_, 0, hal_), -1);
 }
