@@ -933,6 +933,8 @@ TEST_F(PlotText, ALabelledAlignmentRendersWithItsLabels) {
   plot_SetViewportRect(0, 0, kW - 1, kH - 1);
   ASSERT_EQ(plot_SetWorldWindow(kX0, kY0 + kH / kS, kX0 + kW / kS, kY0, 0), 0);
   plot_SetClipRect(0, 0, kW - 1, kH - 1);
+  const double window[4] = {-1e9, -1e9, 1e9, 1e9};
+  std::copy(window, window + 4, args_.window);
   args_.output = PLOT_HOST;
   host_.graphics.clear();
   ASSERT_EQ(plot_Records(args_, &error), 0);
@@ -978,6 +980,7 @@ TEST_F(PlotText, ALabelledAlignmentRendersWithItsLabels) {
   EXPECT_GT(inked(44, -10, 49, 0), 10);    // "BK= 0+50.00" behind it
   EXPECT_GT(inked(208, -12, 222, -5), 10); // "PI 11+50.00" beyond the PI
   EXPECT_GT(inked(130, 45, 160, 75), 40);  // the curve note inside the curve
+  EXPECT_GT(inked(165, 24, 176, 35), 10);  // the arc through (170.7, 29.3)
   EXPECT_EQ(inked(-20, 30, -5, 320), 0);   // nothing far off the alignment
 }
 
