@@ -772,6 +772,10 @@ int road_GetXStakeLine(Xsection &x, Wendrel *out) {
       continue;
     const bool right = RightSide(x, job.src, n);
     const GEO_Point3d p{StakeOffset(job, n, right, 1), PointElevation(job, n, right, 1), 1};
+    // A stake on its node adds nothing (the merge would keep it at the line's first node).
+    const GEO_Point a{p.x, p.y}, b{n->point.x, n->point.y};
+    if (GEO_DuplicatePoint(&a, &b))
+      continue;
     WDRL_InsertPointWendrel(&stakes, stakes.last, &p, 1, 0, 0, 0, -1, n->text, &e);
   }
   if (!e)

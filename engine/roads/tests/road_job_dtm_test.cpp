@@ -532,7 +532,7 @@ TEST_F(RoadJobDtm, FailuresAndStops) {
     if (rec_GetType(r) == corvex::POINT || rec_GetType(r) == corvex::SET)
       rec_Delete(r);
   // A bent cross line at 5 stops there, keeping station 0.
-  Xline(5, {{5, 20}, {6, 5}, {5, -20}});
+  Xline(5, {{6, 20}, {5, 0}, {6, -20}});
   ASSERT_EQ(Generate(), 0);
   const auto pts = Points();
   ASSERT_EQ(pts.size(), 5u);
