@@ -24,8 +24,6 @@
 namespace {
 
 using corvex::testing::FakeHost;
-using roadtest::kHandWorked;
-using Pt = GEO_Point;
 
 struct PointRec {
   int32_t number = 0;
@@ -65,7 +63,7 @@ int Write(const double d[6], const int32_t i[18], const char *t0, const char *t1
 }
 
 // The hand-worked road with its ground saved at stations 0, 5 and 10 and a job layer.
-class RoadJobDtm : public roadtest::XsDesign {
+class RoadJobDtm : public XsDesign {
 protected:
   void SetUp() override {
     XsDesign::SetUp();

@@ -16,19 +16,16 @@
 #include "roads/alignments.h"
 #include "roads/road_tables.h"
 #include "roads/road_templates.h"
-#include "roads/tests/xs_design_fixture.h"
+#include "roads/tests/one_road_fixture.h"
 #include "roads/xs_design.h"
 #include "roads/xsection.h"
 #include "roads/tests/wendrel_nodes.h"
+#include "roads/tests/xs_design_fixture.h"
 
 namespace {
 
 using roadtest::ExpectNodes;
 using roadtest::Nodes;
-
-using roadtest::kHandWorked;
-using roadtest::XsDesign;
-using Pt = GEO_Point;
 
 TEST_F(XsDesign, TheHandWorkedSection) {
   HandWorked();
