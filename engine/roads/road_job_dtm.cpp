@@ -132,6 +132,101 @@ bool CopyLine(const Wendrel &from, Wendrel &out, int32_t *error) {
   return !e && out.count > 0;
 }
 
+// The side-1 layer of a sequence key: the left list's, the right list's, or both joined
+// end to end (side 0).
+bool LayerLine(Xsection &x, int key, int side, Wendrel &out, int32_t *error) {
+  const Wendrel *lists[2] = {nullptr, nullptr};
+  for (const Wendrel &w : x.layers) {
+    const SitLink *l = w.first ? LinkOf(x, w.first) : nullptr;
+    if (l && l->side == 1 && l->key == key && (l->list == 0 || l->list == 1) && !lists[l->list])
+      lists[l->list] = &w;
+  }
+  const Wendrel *one = side == 1 ? lists[0] : side == 2 ? lists[1] : nullptr;
+  if (side == 1 || side == 2)
+    return one && CopyLine(*one, out, error);
+  if (!lists[0] || !lists[1])
+    return CopyLine(lists[0] ? *lists[0] : lists[1] ? *lists[1] : Wendrel{}, out, error);
+  Wendrel right;
+  WDRL_InitializeWendrel(&right);
+  if (!CopyLine(*lists[0], out, error) || !CopyLine(*lists[1], right, error)) {
+    WDRL_DeleteWendrel(&right);
+    return false;
+  }
+  WDRL_ConnectWendrel(0, &out, &right);
+  WDRL_DeleteWendrel(&right);
+  return out.count > 0;
+}
+
+// Where the segment a-b first meets the design line: 1 and the point.
+bool MeetsDesign(const Wendrel &design, const GEO_Point3d &a, const GEO_Point3d &b,
+                 GEO_Point3d *at) {
+  for (const WendrelNode *n = design.first; n && n->next; n = n->next) {
+    const double px = n->point.x, py = n->point.y;
+    const double rx = n->next->point.x - px, ry = n->next->point.y - py;
+    const double sx = b.x - a.x, sy = b.y - a.y;
+    const double den = rx * sy - ry * sx;
+    if (std::fabs(den) < 1e-12)
+      continue;
+    const double t = ((a.x - px) * sy - (a.y - py) * sx) / den;
+    const double u = ((a.x - px) * ry - (a.y - py) * rx) / den;
+    if (t >= 0 && t <= 1 && u >= 0 && u <= 1) {
+      *at = {px + t * rx, py + t * ry, a.z};
+      return true;
+    }
+  }
+  return false;
+}
+
+// A layer line's ends carried out until they meet the design line: straight on, or at the
+// end angle (radians above the horizontal, outward); an end that does not meet it loses
+// its last node. Then the vertical zig-zags go.
+void ExtendToDesign(Xsection &x, Wendrel &w, int32_t *error) {
+  const RoadDtmSettings &t = Settings();
+  if (w.first)
+    WDRL_DeleteNodeWendrel(&w, w.first);
+  if (w.last)
+    WDRL_DeleteNodeWendrel(&w, w.last);
+  for (int end = 0; end < 2 && w.count >= 1; ++end) {
+    const bool angled = Field(t.flags, 7 + end, 1) != 0;
+    WendrelNode *tip = end == 0 ? w.first : w.last;
+    GEO_Point3d p = tip->point;
+    int e = 0;
+    if (angled || w.count < 2) {
+      const double a = t.floats[end], out = end == 0 ? -1 : 1;
+      const GEO_Point3d q{p.x + out * 100000 * std::cos(a), p.y + 100000 * std::sin(a), p.z};
+      tip = WDRL_InsertPointWendrel(&w, end == 0 ? nullptr : w.last, &q, 1, 0, 0, 0, -1,
+                                    nullptr, &e);
+      if (tip && end == 0)
+        tip->flags |= WDRL_FLAG_VISIBLE;
+    } else {
+      if (end == 0)
+        WDRL_ExtendStartWendrel(&w, 0, 1, 10000, 1, &e);
+      else
+        WDRL_ExtendEndWendrel(&w, 0, 1, 10000, 1, &e);
+      tip = end == 0 ? w.first : w.last;
+    }
+    if (e || !tip) {
+      *error = 1;
+      return;
+    }
+    WendrelNode *inner = end == 0 ? tip->next : tip->prev;
+    GEO_Point3d at{};
+    if (inner && MeetsDesign(x.designLine, inner->point, tip->point, &at))
+      tip->point = at;
+    else
+      WDRL_DeleteNodeWendrel(&w, tip);
+  }
+  xs_RemoveDuplicateNodes(x, w);
+  for (WendrelNode *n = w.first ? w.first->next : nullptr; n && n->next;) {
+    WendrelNode *next = n->next;
+    const double rise = n->point.y - n->prev->point.y, on = next->point.y - n->point.y;
+    if (rise * on < 0 && std::fabs(next->point.x - n->prev->point.x) <= kSpread)
+      WDRL_DeleteNodeWendrel(&w, n);
+    n = next;
+  }
+  WDRL_ComputeMinmaxWendrel(&w);
+}
+
 bool SourceLine(Xsection &x, Wendrel &out, int32_t *error) {
   const RoadDtmSettings &t = Settings();
   const int source = t.ints[0];
@@ -150,6 +245,8 @@ bool SourceLine(Xsection &x, Wendrel &out, int32_t *error) {
   case 1:
     return source >= 0 && source < static_cast<int>(x.surfaces.size()) &&
            CopyLine(x.surfaces[static_cast<std::size_t>(source)], out, error);
+  case 2:
+    return LayerLine(x, source + 1, Field(t.flags, 11, 2), out, error);
   default:
     return false;
   }
@@ -183,9 +280,14 @@ void TrimToRoadway(Xsection &x, Wendrel &w, int roadway) {
 
 // Spreads runs of nodes closer than 0.001 in offset to 0.002 apart.
 void SpreadNodes(Wendrel &w) {
-  for (WendrelNode *n = w.first; n && n->next; n = n->next)
-    if (std::fabs(n->next->point.x - n->point.x) < kSpread)
+  // The runs are found on the offsets as they were.
+  double before = w.first ? w.first->point.x : 0;
+  for (WendrelNode *n = w.first; n && n->next; n = n->next) {
+    const double own = n->next->point.x;
+    if (std::fabs(own - before) < kSpread)
       n->next->point.x = n->point.x + kSpreadTo;
+    before = own;
+  }
   WDRL_ComputeMinmaxWendrel(&w);
 }
 
@@ -721,6 +823,11 @@ int road_DtmStakeLine(Xsection &x, Wendrel &out, int32_t *error) {
     return 0;
   const int source = Field(t.flags, 0, 2);
   const int roadway = t.ints[1];
+  if (source == 2 && Field(t.flags, 6, 1)) {
+    ExtendToDesign(x, out, error);
+    if (*error)
+      return 0;
+  }
   if (Field(t.flags, 10, 1) && source != 1)
     TrimToRoadway(x, out, roadway);
   if (const int side = Field(t.flags, 11, 2)) {

@@ -315,6 +315,46 @@ TEST_F(RoadJobDtm, NodesCloserThanAMillimetreAreSpread) {
   WDRL_DeleteWendrel(&line);
 }
 
+TEST_F(RoadJobDtm, AStakeLineFromASideOneLayer) {
+  // A subgrade 0.5 under the base line in both lists (it meets the slopes 4.36 out).
+  int32_t error = 0;
+  int sub = -1;
+  ASSERT_EQ(road_SaveMaterial("SUB", 1, 0, 0, 6, &sub, &error), 1);
+  Sit layer = SitOf(SaveShape("FLAT", {{0, 0}, {10, 0}}, 0));
+  layer.sitReal1 = 0.5f;
+  layer.sitMaterial = static_cast<int16_t>(sub);
+  ThreeStations();
+  Template(way_, {layer}, 0, 1);
+  struct Case {
+    const char *what;
+    uint16_t flags;
+    std::vector<Pt> nodes;
+  } cases[] = {
+      {"both lists joined", 2, {{-4.36, -0.5}, {0, -0.5}, {0.002, 0}, {0.004, -0.5},
+                                {4.36, -0.5}}},
+      {"the left list", 2 | 1 << 11, {{-4.36, -0.5}, {0, -0.5}, {0.002, 0}}},
+      {"carried out level to the design line, the zig-zag gone", 2 | 1 << 6 | 1 << 7 | 1 << 8,
+       {{-4.36, -0.5}, {0, -0.5}, {4.36, -0.5}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    T().flags = c.flags;
+    T().ints[0] = 0; // sequence key 1
+    Wendrel line;
+    StakeLine(5, line);
+    roadtest::ExpectNodes(line, c.nodes, c.what);
+    WDRL_DeleteWendrel(&line);
+  }
+  // No layer of the key: no stake line.
+  T().flags = 2;
+  T().ints[0] = 4;
+  Open();
+  ASSERT_EQ(Design(5), 0);
+  Wendrel none;
+  EXPECT_EQ(road_DtmStakeLine(*record_, none, &error), 0);
+  WDRL_DeleteWendrel(&none);
+}
+
 TEST_F(RoadJobDtm, PointsTakeTheGroundAtTheirOwnOffsets) {
   // The ground rises 1 in 10 to the right: -2 + offset / 10.
   ThreeStations({{-50, -7}, {50, 3}});
