@@ -355,6 +355,23 @@ TEST_F(RoadJobDtm, AStakeLineFromASideOneLayer) {
   WDRL_DeleteWendrel(&none);
 }
 
+TEST_F(RoadJobDtm, ACrossBreaklineTakesAtMost4000Points) {
+  std::vector<Pt> ground;
+  for (int k = 0; k <= 4000; ++k)
+    ground.push_back({-2000.0 + k, -2});
+  Saved(0, {ground});
+  T().flags = 1; // the surface section
+  T().ints[0] = 0;
+  ASSERT_EQ(Generate(), 0);
+  const auto pts = Points();
+  ASSERT_EQ(pts.size(), 4001u);
+  const auto sets = Sets();
+  ASSERT_EQ(sets.size(), 1u);
+  ASSERT_EQ(sets[0].points.size(), 4000u);
+  EXPECT_EQ(sets[0].points.front(), pts.front().number);
+  EXPECT_EQ(sets[0].points.back(), pts[3999].number);
+}
+
 TEST_F(RoadJobDtm, PointsTakeTheGroundAtTheirOwnOffsets) {
   // The ground rises 1 in 10 to the right: -2 + offset / 10.
   ThreeStations({{-50, -7}, {50, 3}});
@@ -383,6 +400,26 @@ TEST_F(RoadJobDtm, PointsTakeTheGroundAtTheirOwnOffsets) {
   // The catch points lie on the ground.
   EXPECT_NEAR(cut[0].z, 0, 1e-6);
   EXPECT_NEAR(cut[4].z, 0, 1e-6);
+}
+
+TEST_F(RoadJobDtm, BeyondTheFirstSurfaceTheGroundIsNotFound) {
+  // Surface 0 at -1 over -5 to 5 only, out of the design; the design stands on surface 1.
+  int32_t error = 0;
+  ASSERT_GT(layer_Add("LOWER", 3, 3, 0, 1, 0, 1, 0, &error), 0);
+  road().surfaces[0].sourceFlags = 0x10;
+  AddSurface("LOWER", 0);
+  for (double s : {0.0, 5.0, 10.0})
+    Saved(s, {{{-5, -1}, {5, -1}}, {{-50, -2}, {50, -2}}});
+  Template(way_, {SitOf(lane_), SitOf(slope_)});
+  T().flags = 2 << 13;
+  ASSERT_EQ(Generate(), 0);
+  const auto pts = Points();
+  ASSERT_EQ(pts.size(), 15u);
+  const std::vector<double> want = {-2, -1, -1, -1, -2};
+  for (std::size_t k = 0; k < 5; ++k) {
+    EXPECT_NEAR(pts[k].y, -kHandWorked[k].x, 1e-6);
+    EXPECT_NEAR(pts[k].z, want[k], 1e-6) << k;
+  }
 }
 
 TEST_F(RoadJobDtm, OverATerrainModelCatchPointsTakeTheFillColour) {
