@@ -243,6 +243,29 @@ TEST_F(RoadJobDtm, TheHandWorkedRoadGivesFivePointsPerStation) {
   }
 }
 
+TEST_F(RoadJobDtm, DescriptionsNameTheRoadwayAndSide) {
+  ThreeStations();
+  // The lane's end (kept on the left) and the slope's start (kept on the right).
+  auto &shapes = road_Get()->shapeGroups[static_cast<std::size_t>(group_)].shapes;
+  PointList &lane = shapes[static_cast<std::size_t>(lane_)].points;
+  PointList &slope = shapes[static_cast<std::size_t>(slope_)].points;
+  std::strcpy(T().texts[0], "DEFAULT");
+  for (const std::string &text : {std::string("EP"), std::string(78, 'D')}) {
+    SCOPED_TRACE(text);
+    ClearOutput();
+    lane[1].description = text;
+    slope[0].description = text;
+    ASSERT_EQ(Generate(), 0);
+    const auto pts = Points();
+    ASSERT_EQ(pts.size(), 15u);
+    const std::string left = text + " - W - Left", right = text + " - W - Right";
+    EXPECT_EQ(pts[1].name, left.substr(0, 80));
+    EXPECT_EQ(pts[3].name, right.substr(0, 80));
+    EXPECT_EQ(pts[0].name, "DEFAULT");
+    EXPECT_EQ(pts[2].name, "CL - W - W - Right");
+  }
+}
+
 TEST_F(RoadJobDtm, FiltersOutputModesAndTheStationRange) {
   ThreeStations();
   struct Case {
