@@ -4,7 +4,3 @@
 int xs_SliceGround(Xsection &, int32_t *) { return 1; }
 int xs_TemplateMaterials(Xsection &, int32_t *) { return 1; }
 int xs_ClipByPhases(Xsection &, int32_t *) { return 1; }
-int xs_SumAreas(int, Xsection &, int32_t *) { return 1; }
-int xs_AccumulateVolumes(int, int, Xsection &, int32_t *) { return 1; }
-int xs_FinishSurfaceAreas(int, Xsection &, int, int32_t *) { return 1; }
-

@@ -494,7 +494,7 @@ int xs_DesignXsection(int restart, int keepDuplicates, double *station, int zone
   if (!xs_SliceGround(x, error) || !xs_TemplateMaterials(x, error) ||
       !xs_RoadTemplates(road, x, error) || !xs_ClipByPhases(x, error) ||
       !xs_SumAreas(road, x, error) ||
-      (!restart && !xs_AccumulateVolumes(restart, road, x, error)) ||
+      !xs_AccumulateVolumes(restart, road, x, error) ||
       !xs_FinishSurfaceAreas(road, x, restart, error))
     return 0;
   xs_TrimXsection(x);

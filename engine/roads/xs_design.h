@@ -97,6 +97,8 @@ int xs_TemplateMaterials(Xsection &x, int32_t *error);
 int xs_RoadTemplates(int road, Xsection &x, int32_t *error);
 int xs_ClipByPhases(Xsection &x, int32_t *error);
 int xs_SumAreas(int road, Xsection &x, int32_t *error);
+// Volumes from the section designed before (restart 0, skips allowing); the current areas
+// then become the previous ones in every case.
 int xs_AccumulateVolumes(int restart, int road, Xsection &x, int32_t *error);
 int xs_FinishSurfaceAreas(int road, Xsection &x, int restart, int32_t *error);
 int xs_ControlsBeforeTie(int road, int slot, int side, int list, int position, Xsection &x,
