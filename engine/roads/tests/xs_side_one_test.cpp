@@ -91,6 +91,13 @@ TEST_F(XsSideOne, ASubgradeLayerGivesTableOneShapesOfItsMaterial) {
     EXPECT_NEAR(std::fabs(centre.x), 0, 2.5) << "each on its own side";
   }
   EXPECT_EQ(shapes, 2);
+  // Both sides in one entry of the side-1 table, centred on the alignment.
+  ASSERT_EQ(record_->volumes[1].size(), 1u);
+  const VolumeEntry &entry = record_->volumes[1][0];
+  EXPECT_EQ(entry.key0, -1);
+  EXPECT_EQ(entry.key1, sub_);
+  EXPECT_NEAR(entry.area, 2 * 1.8124, 1e-6);
+  EXPECT_NEAR(entry.centroidOffset, 0, 1e-6);
   // The base line is the outline before the layers.
   ExpectNodes(record_->baseLine, {{-7.36, -2}, {-3.5, -0.07}, {0, 0}, {3.5, -0.07}, {7.36, -2}},
               "base line");
