@@ -20,16 +20,9 @@ bool Bit(int n) {
   return d && (d->settings.flags & (1u << n));
 }
 
-bool Fail(int32_t *error) {
-  if (error)
-    *error = 1;
-  return false;
-}
+bool Fail(int32_t *error) { return xs_Fail(error); }
 
-Wendrel *SitW(Xsection &x, const Sit &s) {
-  Wendrel *w = xs_GetSitWendrel(x, s.sequence);
-  return w && w->first ? w : nullptr;
-}
+Wendrel *SitW(Xsection &x, const Sit &s) { return xs_PlacedSitWendrel(x, s); }
 
 const Shape *ShapeOf(const Sit &s) { return road_GetShapePtr(s.shapeGroup, s.shape); }
 
@@ -138,6 +131,11 @@ void xs_RemoveSit(Xsection &x, std::vector<Sit> &list, int i, int32_t *error) {
 
 Wendrel &xs_ReferenceLine(Xsection &x, const Sit &s) {
   return s.sitReal1 < 0 ? x.designLine : x.baseLine;
+}
+
+Wendrel *xs_PlacedSitWendrel(Xsection &x, const Sit &s) {
+  Wendrel *w = xs_GetSitWendrel(x, s.sequence);
+  return w && w->first ? w : nullptr;
 }
 
 // ---- Warnings
