@@ -250,44 +250,6 @@ int xs_FinishSideOneSit(Xsection &x, int slot, int list, int position, int key,
   return error && *error ? 0 : 1;
 }
 
-// ---- Material shapes from a slice
-
-int xs_SliceMaterial(int mode, int direction, int table, int material, Wendrel &surface,
-                     Wendrel &design, Xsection &x, int32_t *error) {
-  const RoadDesign *d = road_Get();
-  if (!d || material < 0 || material >= static_cast<int>(d->materials.size()))
-    return 1;
-  Wendrel *pieces = nullptr;
-  int count = 0, e = 0;
-  WDRL_SliceWendrel(mode, direction, &surface, &design, &pieces, &count, &e);
-  const int16_t colour = d->materials[static_cast<std::size_t>(material)].colour;
-  bool ok = !e;
-  for (int k = 0; k < count && ok; ++k) {
-    Wendrel &p = pieces[k];
-    p.mod = static_cast<uint32_t>(-1);
-    p.index = material;
-    p.curveDefinition = static_cast<int16_t>(table);
-    p.color = p.fillColor = colour > 0 ? colour : surface.color;
-    if (p.count < 3) {
-      WDRL_DeleteWendrel(&p);
-      WDRL_InitializeWendrel(&p);
-      WDRL_CopyAttributesWendrel(&p, &pieces[k]);
-    }
-    for (WendrelNode *n = p.first; n; n = n->next)
-      xs_SetNodeSitLink(n, -1);
-    try {
-      x.materialShapes.push_back(p);
-      WDRL_InitializeWendrel(&p);
-    } catch (const std::bad_alloc &) {
-      ok = false;
-    }
-  }
-  WDRL_FreeWendrels(&pieces, &count);
-  if (!ok)
-    return Fail(error), 0;
-  return 1;
-}
-
 // ---- Layers and the step
 
 namespace {

@@ -1,6 +1,0 @@
-// Stand-ins for the earthwork steps of the cross-section design until they are built.
-#include "roads/xs_design.h"
-
-int xs_SliceGround(Xsection &, int32_t *) { return 1; }
-int xs_TemplateMaterials(Xsection &, int32_t *) { return 1; }
-int xs_ClipByPhases(Xsection &, int32_t *) { return 1; }
