@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "roads/road_tables.h"
 #include "roads/road_templates.h"
@@ -832,6 +833,84 @@ bool Append(Wendrel &onto, Wendrel &part, int keepDuplicates) {
   return true;
 }
 
+// Breaks the outline at its crossings with a surface and adds the crossing nodes; each node
+// keeps its SIT link, a new one taking the link of the node before it.
+bool BreakAtCrossings(Wendrel &outline, Wendrel &surface, std::vector<WendrelNode *> &crossings,
+                      int32_t *error) {
+  struct Kept {
+    WendrelNode *node;
+    int link;
+    uint32_t user;
+  };
+  std::vector<Kept> kept;
+  try {
+    for (WendrelNode *n = outline.first; n; n = n->next)
+      kept.push_back({n, xs_NodeSitLink(n), n->flags & WDRL_FLAG_USER});
+  } catch (const std::bad_alloc &) {
+    return Fail(error);
+  }
+  for (WendrelNode *n = outline.first; n; n = n->next)
+    n->link = nullptr; // a break that finds nothing to do leaves them
+  int broken = 0, e = 0;
+  WendrelNode *unsupported = nullptr;
+  WDRL_WendrelBreakWendrel(0, 0, &surface, &outline, outline.first, outline.last, &broken,
+                           &unsupported, &e);
+  // Breaking leaves its partners in the link words.
+  std::size_t k = 0;
+  int link = kept.empty() ? -1 : kept[0].link;
+  try {
+    for (WendrelNode *n = outline.first; n; n = n->next) {
+      if (n->link)
+        crossings.push_back(n);
+      uint32_t user = 0;
+      if (k < kept.size() && kept[k].node == n) {
+        link = kept[k].link;
+        user = kept[k++].user;
+      }
+      n->flags = (n->flags & ~WDRL_FLAG_USER) | user;
+      xs_SetNodeSitLink(n, link);
+    }
+  } catch (const std::bad_alloc &) {
+    e = 1;
+  }
+  return e ? Fail(error) : true;
+}
+
+// With a first ground that is not the material surface, the outline is broken at its
+// crossings with both; an end goes down to the material surface when there are no
+// crossings, or when a segment between it and the nearest crossing lies below the ground.
+bool TieOutlineToMaterial(Wendrel &outline, Wendrel &ground, Wendrel &material,
+                          int32_t *error) {
+  std::vector<WendrelNode *> crossings;
+  if (!BreakAtCrossings(outline, ground, crossings, error) ||
+      !BreakAtCrossings(outline, material, crossings, error))
+    return false;
+  auto crossing = [&](const WendrelNode *n) {
+    return std::find(crossings.begin(), crossings.end(), n) != crossings.end();
+  };
+  auto belowBeforeCrossing = [&](bool fromLast) {
+    for (const WendrelNode *n = fromLast ? outline.last : outline.first; n && !crossing(n);) {
+      const WendrelNode *m = fromLast ? n->prev : n->next;
+      if (!m)
+        break;
+      const GEO_Point a{n->point.x, n->point.y}, b{m->point.x, m->point.y};
+      if (!GEO_DuplicatePoint(&a, &b) &&
+          Relation(&ground, GEO_Point{(a.x + b.x) / 2, (a.y + b.y) / 2}) < 0)
+        return true;
+      n = m;
+    }
+    return false;
+  };
+  for (int side : {-1, 1}) {
+    const bool fromLast = (outline.last->point.x >= outline.first->point.x) == (side > 0);
+    if (crossings.empty() || belowBeforeCrossing(fromLast))
+      xs_TieVerticalWendrel(material, outline, side, error);
+    if (error && *error)
+      return false;
+  }
+  return true;
+}
+
 void Widen(GEO_Rect &r, const Wendrel &w) {
   if (!w.first)
     return;
@@ -889,10 +968,9 @@ int xs_AssembleDesign(int /*road*/, int keepDuplicates, Xsection &x, int32_t *er
   Wendrel *ground = Surface(x, x.firstGround);
   Wendrel *material = Surface(x, x.materialSurface);
   if (x.designOutline.count >= 2) {
-    if (material && material != ground) {
-      xs_TieVerticalWendrel(*material, x.designOutline, -1, error);
-      xs_TieVerticalWendrel(*material, x.designOutline, 1, error);
-    }
+    if (material && ground && material != ground &&
+        !TieOutlineToMaterial(x.designOutline, *ground, *material, error))
+      return 0;
     if (ground) {
       xs_TieVerticalWendrel(*ground, x.designOutline, -1, error);
       xs_TieVerticalWendrel(*ground, x.designOutline, 1, error);

@@ -555,6 +555,54 @@ TEST_F(XsDesign, ASitWithAHiddenStretchKeepsTheRunThatReachesTheGround) {
     EXPECT_TRUE(n->flags & 0x40);
 }
 
+TEST_F(XsDesign, TheOutlineGoesDownToTheMaterialSurfaceOnlyWhereItLiesBelowTheGround) {
+  // The ground at -2 is of a material kept apart; the material surface lies at -3.5 under it.
+  int32_t error = 0;
+  ASSERT_GT(layer_Add("SUB", 3, 3, 0, 1, 0, 1, 0, &error), 0);
+  std::vector<Material> &materials = road_Get()->materials;
+  const int apart = static_cast<int>(materials.size());
+  materials.resize(materials.size() + 2);
+  materials[static_cast<std::size_t>(apart)].flags = 1;
+  road_GetSurfaceArray(road_)[0].sourceValue = apart;
+  AddSurface("SUB", 0);
+  road_GetSurfaceArray(road_)[1].sourceValue = apart + 1;
+  Saved(500, {{{-50, -2}, {50, -2}}, {{-50, -3.5}, {50, -3.5}}});
+  // Untied shapes: a lane above the ground, a dip through it and back up, a fall through it.
+  const int dip = SaveShape("DIP", {{0, 0}, {3, -3}, {6, 0}}, 0);
+  const int fall = SaveShape("FALL", {{0, 0}, {3, -3}}, 0);
+  struct Case {
+    const char *what;
+    int shape;
+    std::vector<Pt> outline;
+  } cases[] = {
+      // No crossings: both ends go down to -3.5, then back to the ground.
+      {"lane", lane_, {{-3.5, -2}, {-3.5, -3.5}, {-3.5, -0.07}, {0, 0}, {3.5, -0.07}, {3.5, -3.5},
+                       {3.5, -2}}},
+      // Above the ground beyond its last crossings at +-4: the ends only reach the ground.
+      {"dip", dip, {{-6, -2}, {-6, 0}, {-4, -2}, {-3, -3}, {-2, -2}, {0, 0}, {2, -2}, {3, -3},
+                    {4, -2}, {6, 0}, {6, -2}}},
+      // Below the ground beyond its crossings at +-2 (midpoints at -2.5).
+      {"fall", fall, {{-3, -2}, {-3, -3.5}, {-3, -3}, {-2, -2}, {0, 0}, {2, -2}, {3, -3},
+                      {3, -3.5}, {3, -2}}},
+  };
+  Open();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Template(way_, {SitOf(c.shape)});
+    ASSERT_EQ(Design(), 0);
+    ASSERT_EQ(record_->firstGround, 0);
+    ASSERT_EQ(record_->materialSurface, 1);
+    ExpectNodes(record_->designOutline, c.outline, "outline");
+    for (const WendrelNode *n = record_->designOutline.first; n; n = n->next)
+      EXPECT_GE(xs_NodeSitLink(n), 0) << n->point.x;
+    ASSERT_EQ(road_DeleteTemplate(road_, way_, 0, 0), 1);
+  }
+  // The design line is not broken.
+  Template(way_, {SitOf(dip)});
+  ASSERT_EQ(Design(), 0);
+  ExpectNodes(record_->designLine, {{-6, 0}, {-3, -3}, {0, 0}, {3, -3}, {6, 0}}, "design line");
+}
+
 TEST_F(XsDesign, TieWarnings) {
   Saved(500, {{{-50, -2}, {50, -2}}});
   const int shortSlope = SaveShape("SHORT", {{0, 0}, {1, -0.5}}, 1);
