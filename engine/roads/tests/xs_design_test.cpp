@@ -638,6 +638,32 @@ TEST_F(XsDesign, TieWarnings) {
   }
 }
 
+TEST_F(XsDesign, AGroundWithNothingVisibleIsNoTieTarget) {
+  // The ground's one segment is hidden: trimmed, it keeps no node, and the slopes that would
+  // tie to it go with 1129 naming it.
+  SavedXsection saved;
+  saved.station = 500;
+  saved.zone = 1;
+  saved.lists.push_back(SectionSurfaceList{0, {{-50, -2, 0, {}}, {50, -2, 0, {}}}});
+  road().sections.push_back(saved);
+  Template(way_, {SitOf(lane_), SitOf(slope_)});
+  Open();
+  road_Get()->warnings.clear();
+  ASSERT_EQ(Design(), 0);
+  EXPECT_EQ(record_->surfaces[0].count, 0);
+  EXPECT_EQ(codes_, (std::vector<int>{1115, 1129, 1129}));
+  for (int i = 1; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const DesignWarning *w = road_GetWarning(i);
+    EXPECT_EQ(w->kind, 27);
+    EXPECT_EQ(w->detail[2], i - 1); // the list
+    EXPECT_EQ(w->detail[3], 1);     // the slope's position
+    EXPECT_EQ(w->detail[5], slope_);
+    EXPECT_EQ(w->detail[6], 0); // the ground
+  }
+  ExpectNodes(record_->designLine, {{-3.5, -0.07}, {0, 0}, {3.5, -0.07}}, "lanes only");
+}
+
 TEST_F(XsDesign, WithoutGroundRuleOneAndTwoSitsHaveNoTarget) {
   // The shapes' tie rules hold over the SITs' own.
   road_GetShapePtr(group_, lane_)->shapeKind = 1;
