@@ -571,9 +571,11 @@ int xs_PlaceSits(int road, int slot, int side, int key, Xsection &x, int32_t *er
     return 0;
   if (left[0] < 0 && left[1] < 0)
     return 1;
-  // One more round for what superelevation held back; a second report ends the placement.
+  // One more round for what superelevation held back, the other list now placed: the round
+  // counts as the second wait request, so a first SIT of list 0 goes on; a second report
+  // ends the placement.
   for (int l = 0; l < 2 && !stop; ++l)
-    if (left[l] >= 0 && p.List(l, left[l], 1, stop) >= 0)
+    if (left[l] >= 0 && p.List(l, left[l], 2, stop) >= 0)
       return 1;
   return stop ? 0 : 1;
 }

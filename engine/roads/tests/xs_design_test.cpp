@@ -16,6 +16,7 @@
 #include "roads/alignments.h"
 #include "roads/road_tables.h"
 #include "roads/road_templates.h"
+#include "roads/super.h"
 #include "roads/tests/one_road_fixture.h"
 #include "roads/xs_design.h"
 #include "roads/xsection.h"
@@ -601,6 +602,25 @@ TEST_F(XsDesign, TheOutlineGoesDownToTheMaterialSurfaceOnlyWhereItLiesBelowTheGr
   Template(way_, {SitOf(dip)});
   ASSERT_EQ(Design(), 0);
   ExpectNodes(record_->designLine, {{-6, 0}, {-3, -3}, {0, 0}, {3, -3}, {6, 0}}, "design line");
+}
+
+TEST_F(XsDesign, ALeftSitThatWaitsForSuperelevationIsPlacedInTheNextRound) {
+  // A superelevation record on the roadway; the lanes are of code 5 (no change), so the
+  // left lane waits for the right list and the design is the hand-worked one.
+  road_Get()->settings.flags |= 1u << 7;
+  double v[17] = {30, 30, 60, 60, 0, 0, 6, -2, 0, 0, 0, 100, 100, 300, 700, 0, 0};
+  int32_t index = -1;
+  ASSERT_EQ(DN_SaveSuper(v, road_, way_, 1, -1, 0, 0, 0, &index), 0);
+  Saved(500, {{{-50, -2}, {50, -2}}});
+  const uint16_t code5 = 0x102;
+  Template(way_, {SitOf(lane_, code5), SitOf(slope_)});
+  Open();
+  const SuperSession *s = xs_GetSuperSession();
+  ASSERT_NE(s, nullptr);
+  ASSERT_GT(s->lists.size(), static_cast<std::size_t>(way_));
+  ASSERT_FALSE(s->lists[static_cast<std::size_t>(way_)].empty());
+  ASSERT_EQ(Design(), 0);
+  ExpectNodes(record_->designLine, kHandWorked, "design line");
 }
 
 TEST_F(XsDesign, TieWarnings) {
