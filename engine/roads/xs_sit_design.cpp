@@ -830,7 +830,14 @@ bool SplitSit(Xsection &x, const Sit &s, int list, Wendrel &toDesign, Wendrel &t
 }
 
 bool Append(Wendrel &onto, Wendrel &part, int keepDuplicates) {
+  // Connecting onto an empty line takes the part's header: the line keeps its own.
+  const Wendrel header = onto;
   WDRL_ConnectWendrel(keepDuplicates ? 1 : 0, &onto, &part);
+  onto.color = header.color;
+  onto.linetype = header.linetype;
+  onto.fillColor = header.fillColor;
+  onto.curveDefinition = header.curveDefinition;
+  onto.index = header.index;
   WDRL_DeleteWendrel(&part);
   return true;
 }

@@ -10,6 +10,7 @@
 #include "core/records/plines.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
+#include "core/runtime/settings.h"
 #include "core/runtime/undo.h"
 #include "corvex.h"
 #include "edit/tests/edit_project.h"
@@ -163,10 +164,18 @@ const std::vector<Pt> kHandWorked = {
 TEST_F(XsDesign, TheHandWorkedSection) {
   HandWorked();
   Open();
+  settings_Current()->curveBase = 30.48; // chords of 30.48
   ASSERT_EQ(Design(), 0);
   ExpectNodes(record_->designLine, kHandWorked, "design line");
   ExpectNodes(record_->designOutline, kHandWorked, "design outline");
   ExpectNodes(record_->baseLine, kHandWorked, "base line");
+  // Their headers: the project's curve definition; without an existing ground colour 15 and
+  // line type 1.
+  for (const Wendrel *w : {&record_->designLine, &record_->designOutline, &record_->baseLine}) {
+    EXPECT_EQ(w->curveDefinition, 3048);
+    EXPECT_EQ(w->color, 15);
+    EXPECT_EQ(w->linetype, 1);
+  }
   // Every design node names its SIT; the centre node the right lane.
   for (const WendrelNode *n = record_->designLine.first; n; n = n->next) {
     const int link = xs_NodeSitLink(n);
