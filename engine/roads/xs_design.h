@@ -32,6 +32,10 @@ int xs_GetXDesignPoint(double offset, double *station, int zone, Xsection &x, in
 // for an invalid road or when the sections cannot be opened.
 int xs_ModElevByXDesign(int road, int *count, int32_t *error);
 
+// 1 when surface i takes part as ground or layer: not the existing ground, not one the road
+// keeps out of the design.
+int xs_SurfaceUsed(const Xsection &x, int i);
+
 // ---- Section Wendrels
 void xs_RemoveDuplicateNodes(Xsection &x, Wendrel &w);
 WendrelNode *xs_InsertSectionNode(Wendrel &w, WendrelNode *node, const GEO_Point &point,
@@ -75,6 +79,15 @@ int xs_HalCrossing(Xsection &x, int hal, double *offset, double *station, int *z
 // The reference line of a SIT: the design line for a negative depth, else the base line.
 Wendrel &xs_ReferenceLine(Xsection &x, const Sit &s);
 
+// The SIT's Wendrel when it has nodes, else null.
+Wendrel *xs_PlacedSitWendrel(Xsection &x, const Sit &s);
+// Sets error 1 (memory); false.
+inline bool xs_Fail(int32_t *error) {
+  if (error)
+    *error = 1;
+  return false;
+}
+
 // ---- Side 1 and the road level inside the placement of a SIT
 // Moves a side-1 SIT's first attach point to its target point.
 void xs_PositionSideOneSit(Xsection &x, int slot, int list, int position, int32_t *error);
@@ -97,6 +110,8 @@ int xs_TemplateMaterials(Xsection &x, int32_t *error);
 int xs_RoadTemplates(int road, Xsection &x, int32_t *error);
 int xs_ClipByPhases(Xsection &x, int32_t *error);
 int xs_SumAreas(int road, Xsection &x, int32_t *error);
+// Volumes from the section designed before (restart 0, skips allowing); the current areas
+// then become the previous ones in every case.
 int xs_AccumulateVolumes(int restart, int road, Xsection &x, int32_t *error);
 int xs_FinishSurfaceAreas(int road, Xsection &x, int restart, int32_t *error);
 int xs_ControlsBeforeTie(int road, int slot, int side, int list, int position, Xsection &x,

@@ -109,11 +109,11 @@ protected:
     if (!record_)
       ASSERT_EQ(DN_InitXsection(&record_), 0);
   }
-  int Design(double station = 500, int duplicates = 0) {
+  int Design(double station = 500, int duplicates = 0, int restart = 1) {
     Wendrel *cross = nullptr, *design = nullptr, *base = nullptr;
     int32_t codes[25] = {};
     warnings_ = -1;
-    const int rc = DN_GetXDesign(station, record_, 1, duplicates, 1, nullptr, nullptr, nullptr,
+    const int rc = DN_GetXDesign(station, record_, 1, duplicates, restart, nullptr, nullptr, nullptr,
                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                  nullptr, nullptr, &cross, &design, &base, &warnings_, codes);
     codes_.assign(codes, codes + (warnings_ < 25 ? std::max(warnings_, 0) : 25));
@@ -130,6 +130,13 @@ protected:
     Open();
     double station = 500;
     ASSERT_EQ(xs_GetXsection(1, &station, 1, *record_, &error), 1);
+  }
+  // Among the project's design warnings.
+  bool Warned(int code) const {
+    for (const DesignWarning &w : road_Get()->warnings)
+      if (w.code == code)
+        return true;
+    return false;
   }
   bool HasWarning(int code) const {
     for (int c : codes_)
