@@ -11,6 +11,7 @@
 #include "core/records/layer.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
+#include "core/runtime/settings.h"
 #include "core/runtime/undo.h"
 #include "roads/alignments.h"
 #include "roads/road_tables.h"
@@ -31,12 +32,6 @@ bool Bit(int n) {
   return s && (s->flags & (1u << n));
 }
 
-double CurveDefinition() {
-  // The project's current curve definition is kept with the cross-section settings; the
-  // design line takes the surfaces' definition so both read alike.
-  return 0;
-}
-
 void FreshHeader(Wendrel &w, const Xsection &x) {
   WDRL_DeleteWendrel(&w);
   WDRL_InitializeWendrel(&w);
@@ -46,7 +41,9 @@ void FreshHeader(Wendrel &w, const Xsection &x) {
                               : nullptr;
   w.color = ground ? ground->color : 15;
   w.linetype = ground ? ground->linetype : 1;
-  w.curveDefinition = static_cast<int16_t>(std::lround(CurveDefinition() * 100));
+  int e = 0; // a definition that does not fit the header stays 0
+  WDRL_PutHeaderWendrel(&w, w.index, settings_CurveDefinition(), w.color, w.linetype,
+                        w.fillColor, w.mod, &e);
 }
 
 bool Fail(int32_t *error, int e = 1) {
@@ -88,15 +85,19 @@ bool ExtendStraight(Wendrel &w, double length, int32_t *error) {
 
 constexpr uint32_t kSurfaceNoGroundRole = 0x10;
 
-// A surface that takes part as ground or layer: not the existing ground, not one the road
-// keeps out of the design.
-bool Used(const Xsection &x, int i) {
+} // namespace
+
+int xs_SurfaceUsed(const Xsection &x, int i) {
   if (i == x.existingGround || i < 0 || i >= static_cast<int>(x.surfaces.size()))
     return false;
   const std::vector<RoadSurface> &s = road_GetSurfaceArray(x.road);
   return i >= static_cast<int>(s.size()) ||
          !(s[static_cast<std::size_t>(i)].sourceFlags & kSurfaceNoGroundRole);
 }
+
+namespace {
+
+bool Used(const Xsection &x, int i) { return xs_SurfaceUsed(x, i) != 0; }
 
 void SurfaceName(int road, int i, int32_t *details) {
   if (!details)
@@ -494,7 +495,7 @@ int xs_DesignXsection(int restart, int keepDuplicates, double *station, int zone
   if (!xs_SliceGround(x, error) || !xs_TemplateMaterials(x, error) ||
       !xs_RoadTemplates(road, x, error) || !xs_ClipByPhases(x, error) ||
       !xs_SumAreas(road, x, error) ||
-      (!restart && !xs_AccumulateVolumes(restart, road, x, error)) ||
+      !xs_AccumulateVolumes(restart, road, x, error) ||
       !xs_FinishSurfaceAreas(road, x, restart, error))
     return 0;
   xs_TrimXsection(x);

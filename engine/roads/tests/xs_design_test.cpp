@@ -10,162 +10,40 @@
 #include "core/records/plines.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
+#include "core/runtime/settings.h"
 #include "core/runtime/undo.h"
 #include "corvex.h"
 #include "edit/tests/edit_project.h"
 #include "roads/alignments.h"
 #include "roads/road_tables.h"
 #include "roads/road_templates.h"
+#include "roads/super.h"
 #include "roads/tests/one_road_fixture.h"
 #include "roads/xs_design.h"
 #include "roads/xsection.h"
 #include "roads/tests/wendrel_nodes.h"
+#include "roads/tests/xs_design_fixture.h"
 
 namespace {
 
 using roadtest::ExpectNodes;
 using roadtest::Nodes;
 
-using Pt = GEO_Point;
-
-// The fixture's road on CL (0 to 1000 along x, right is south) with a ground surface saved
-// at -2 from offset -50 to 50 at station 500 and a side-0 template at station 0.
-class XsDesign : public OneRoadTest {
-protected:
-  void SetUp() override {
-    OneRoadTest::SetUp();
-    int32_t error = 0;
-    ground_ = layer_Add("GROUND", 3, 3, 0, 1, 0, 1, 0, &error);
-    ASSERT_GT(ground_, 0);
-    AddSurface("GROUND", 0);
-    road_Get()->warnings.clear();
-    int group = -1, failed = 0;
-    road_NewShapeGroup("G", 0, &group, &failed);
-    ASSERT_EQ(failed, 0);
-    group_ = group;
-    lane_ = SaveShape("LANE", {{0, 0}, {3.5, -0.07}}, 0);
-    slope_ = SaveShape("SLOPE", {{0, 0}, {10, -5}}, 1);
-  }
-  void TearDown() override {
-    if (record_)
-      DN_FreeXsection(record_);
-    xs_CloseXsections();
-  }
-
-  Road &road() { return road_Get()->roads[0]; }
-  int AddSurface(const char *layer, uint32_t flags) {
-    RoadSurface s;
-    std::strcpy(s.layer, layer);
-    s.sourceFlags = flags;
-    s.sourceValue = -1;
-    int index = -1;
-    int32_t error = 0;
-    EXPECT_EQ(road_SaveSurface(road_, 99, s, &index, &error), 1);
-    return index;
-  }
-  void Saved(double station, std::vector<std::vector<Pt>> lists) {
-    SavedXsection x;
-    x.station = station;
-    x.zone = 1;
-    for (std::size_t i = 0; i < lists.size(); ++i) {
-      SectionSurfaceList l;
-      l.surface = static_cast<int32_t>(i);
-      for (const Pt &p : lists[i])
-        l.points.push_back(PointListNode{p.x, p.y, 1, {}});
-      if (!lists[i].empty())
-        x.lists.push_back(l);
-    }
-    road().sections.push_back(x);
-  }
-  int SaveShape(const char *name, std::vector<Pt> pts, int tie) {
-    PointList list;
-    for (const Pt &p : pts)
-      list.push_back({p.x, p.y, 1, {}});
-    Wendrel w;
-    int32_t error = 0;
-    road_PointListToWendrel(list, &w, &error);
-    Shape h;
-    std::strcpy(h.name, name);
-    h.shapeWord7 = static_cast<int16_t>(tie);
-    h.shapeWord8 = 1;
-    h.shapeWord9 = 0;
-    int index = -1;
-    EXPECT_EQ(road_SaveShape(group_, h, w, &index, &error), 1);
-    WDRL_DeleteWendrel(&w);
-    return index;
-  }
-  // A side-0 template with the given shapes in both lists.
-  void Template(int roadway, std::vector<Sit> sits, double station = 0) {
-    int t = -1;
-    int32_t error = 0;
-    ASSERT_EQ(road_SaveTemplate(road_, roadway, 0, station, 1, "T", &t, &error), 1);
-    for (int list = 0; list < 2; ++list)
-      for (const Sit &s : sits)
-        ASSERT_EQ(road_SaveShapeinTemplate(road_, roadway, 0, t, list, 99, s, &error), 1);
-  }
-  Sit SitOf(int shape, uint16_t flags = 0) const {
-    Sit s;
-    s.shapeGroup = static_cast<int16_t>(group_);
-    s.shape = static_cast<int16_t>(shape);
-    s.sitFlagsA = flags;
-    return s;
-  }
-  void HandWorked() {
-    Saved(500, {{{-50, -2}, {50, -2}}});
-    Template(way_, {SitOf(lane_), SitOf(slope_)});
-  }
-  void Open() {
-    int32_t error = -5;
-    ASSERT_EQ(DN_OpenXsections(road().hal, road_, &error), 0);
-    if (!record_)
-      ASSERT_EQ(DN_InitXsection(&record_), 0);
-  }
-  int Design(double station = 500, int duplicates = 0) {
-    Wendrel *cross = nullptr, *design = nullptr, *base = nullptr;
-    int32_t codes[25] = {};
-    warnings_ = -1;
-    const int rc = DN_GetXDesign(station, record_, 1, duplicates, 1, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, &cross, &design, &base, &warnings_, codes);
-    codes_.assign(codes, codes + (warnings_ < 25 ? std::max(warnings_, 0) : 25));
-    return rc;
-  }
-  // The hand-worked road with a lower surface and a ground box: its surfaces at 500.
-  void SurfacesWithLower(PointList points) {
-    HandWorked();
-    int32_t error = 0;
-    ASSERT_GT(layer_Add("LOWER", 3, 3, 0, 1, 0, 1, 0, &error), 0);
-    AddSurface("LOWER", 0);
-    road().sections[0].lists.push_back(SectionSurfaceList{1, points});
-    road_Get()->settings.flags &= ~(1u << 11);
-    Open();
-    double station = 500;
-    ASSERT_EQ(xs_GetXsection(1, &station, 1, *record_, &error), 1);
-  }
-  bool HasWarning(int code) const {
-    for (int c : codes_)
-      if (c == code)
-        return true;
-    return false;
-  }
-
-  int ground_ = 0, group_ = -1, lane_ = -1, slope_ = -1;
-  Xsection *record_ = nullptr;
-  int32_t warnings_ = 0;
-  std::vector<int> codes_;
-};
-
-// The lane falls 2 % to 3.5; the slope of 1:2 meets the ground at -2 after 3.86 more.
-const std::vector<Pt> kHandWorked = {
-    {-7.36, -2}, {-3.5, -0.07}, {0, 0}, {3.5, -0.07}, {7.36, -2}};
-
 TEST_F(XsDesign, TheHandWorkedSection) {
   HandWorked();
   Open();
+  settings_Current()->curveBase = 30.48; // chords of 30.48
   ASSERT_EQ(Design(), 0);
   ExpectNodes(record_->designLine, kHandWorked, "design line");
   ExpectNodes(record_->designOutline, kHandWorked, "design outline");
   ExpectNodes(record_->baseLine, kHandWorked, "base line");
+  // Their headers: the project's curve definition; without an existing ground colour 15 and
+  // line type 1.
+  for (const Wendrel *w : {&record_->designLine, &record_->designOutline, &record_->baseLine}) {
+    EXPECT_EQ(w->curveDefinition, 3048);
+    EXPECT_EQ(w->color, 15);
+    EXPECT_EQ(w->linetype, 1);
+  }
   // Every design node names its SIT; the centre node the right lane.
   for (const WendrelNode *n = record_->designLine.first; n; n = n->next) {
     const int link = xs_NodeSitLink(n);
@@ -555,6 +433,73 @@ TEST_F(XsDesign, ASitWithAHiddenStretchKeepsTheRunThatReachesTheGround) {
     EXPECT_TRUE(n->flags & 0x40);
 }
 
+TEST_F(XsDesign, TheOutlineGoesDownToTheMaterialSurfaceOnlyWhereItLiesBelowTheGround) {
+  // The ground at -2 is of a material kept apart; the material surface lies at -3.5 under it.
+  int32_t error = 0;
+  ASSERT_GT(layer_Add("SUB", 3, 3, 0, 1, 0, 1, 0, &error), 0);
+  std::vector<Material> &materials = road_Get()->materials;
+  const int apart = static_cast<int>(materials.size());
+  materials.resize(materials.size() + 2);
+  materials[static_cast<std::size_t>(apart)].flags = 1;
+  road_GetSurfaceArray(road_)[0].sourceValue = apart;
+  AddSurface("SUB", 0);
+  road_GetSurfaceArray(road_)[1].sourceValue = apart + 1;
+  Saved(500, {{{-50, -2}, {50, -2}}, {{-50, -3.5}, {50, -3.5}}});
+  // Untied shapes: a lane above the ground, a dip through it and back up, a fall through it.
+  const int dip = SaveShape("DIP", {{0, 0}, {3, -3}, {6, 0}}, 0);
+  const int fall = SaveShape("FALL", {{0, 0}, {3, -3}}, 0);
+  struct Case {
+    const char *what;
+    int shape;
+    std::vector<Pt> outline;
+  } cases[] = {
+      // No crossings: both ends go down to -3.5, then back to the ground.
+      {"lane", lane_, {{-3.5, -2}, {-3.5, -3.5}, {-3.5, -0.07}, {0, 0}, {3.5, -0.07}, {3.5, -3.5},
+                       {3.5, -2}}},
+      // Above the ground beyond its last crossings at +-4: the ends only reach the ground.
+      {"dip", dip, {{-6, -2}, {-6, 0}, {-4, -2}, {-3, -3}, {-2, -2}, {0, 0}, {2, -2}, {3, -3},
+                    {4, -2}, {6, 0}, {6, -2}}},
+      // Below the ground beyond its crossings at +-2 (midpoints at -2.5).
+      {"fall", fall, {{-3, -2}, {-3, -3.5}, {-3, -3}, {-2, -2}, {0, 0}, {2, -2}, {3, -3},
+                      {3, -3.5}, {3, -2}}},
+  };
+  Open();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Template(way_, {SitOf(c.shape)});
+    ASSERT_EQ(Design(), 0);
+    ASSERT_EQ(record_->firstGround, 0);
+    ASSERT_EQ(record_->materialSurface, 1);
+    ExpectNodes(record_->designOutline, c.outline, "outline");
+    for (const WendrelNode *n = record_->designOutline.first; n; n = n->next)
+      EXPECT_GE(xs_NodeSitLink(n), 0) << n->point.x;
+    ASSERT_EQ(road_DeleteTemplate(road_, way_, 0, 0), 1);
+  }
+  // The design line is not broken.
+  Template(way_, {SitOf(dip)});
+  ASSERT_EQ(Design(), 0);
+  ExpectNodes(record_->designLine, {{-6, 0}, {-3, -3}, {0, 0}, {3, -3}, {6, 0}}, "design line");
+}
+
+TEST_F(XsDesign, ALeftSitThatWaitsForSuperelevationIsPlacedInTheNextRound) {
+  // A superelevation record on the roadway; the lanes are of code 5 (no change), so the
+  // left lane waits for the right list and the design is the hand-worked one.
+  road_Get()->settings.flags |= 1u << 7;
+  double v[17] = {30, 30, 60, 60, 0, 0, 6, -2, 0, 0, 0, 100, 100, 300, 700, 0, 0};
+  int32_t index = -1;
+  ASSERT_EQ(DN_SaveSuper(v, road_, way_, 1, -1, 0, 0, 0, &index), 0);
+  Saved(500, {{{-50, -2}, {50, -2}}});
+  const uint16_t code5 = 0x102;
+  Template(way_, {SitOf(lane_, code5), SitOf(slope_)});
+  Open();
+  const SuperSession *s = xs_GetSuperSession();
+  ASSERT_NE(s, nullptr);
+  ASSERT_GT(s->lists.size(), static_cast<std::size_t>(way_));
+  ASSERT_FALSE(s->lists[static_cast<std::size_t>(way_)].empty());
+  ASSERT_EQ(Design(), 0);
+  ExpectNodes(record_->designLine, kHandWorked, "design line");
+}
+
 TEST_F(XsDesign, TieWarnings) {
   Saved(500, {{{-50, -2}, {50, -2}}});
   const int shortSlope = SaveShape("SHORT", {{0, 0}, {1, -0.5}}, 1);
@@ -588,6 +533,32 @@ TEST_F(XsDesign, TieWarnings) {
     EXPECT_EQ(w->detail[5], want[i].shape);
     EXPECT_EQ(w->detail[6], want[i].detail);
   }
+}
+
+TEST_F(XsDesign, AGroundWithNothingVisibleIsNoTieTarget) {
+  // The ground's one segment is hidden: trimmed, it keeps no node, and the slopes that would
+  // tie to it go with 1129 naming it.
+  SavedXsection saved;
+  saved.station = 500;
+  saved.zone = 1;
+  saved.lists.push_back(SectionSurfaceList{0, {{-50, -2, 0, {}}, {50, -2, 0, {}}}});
+  road().sections.push_back(saved);
+  Template(way_, {SitOf(lane_), SitOf(slope_)});
+  Open();
+  road_Get()->warnings.clear();
+  ASSERT_EQ(Design(), 0);
+  EXPECT_EQ(record_->surfaces[0].count, 0);
+  EXPECT_EQ(codes_, (std::vector<int>{1115, 1129, 1129}));
+  for (int i = 1; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const DesignWarning *w = road_GetWarning(i);
+    EXPECT_EQ(w->kind, 27);
+    EXPECT_EQ(w->detail[2], i - 1); // the list
+    EXPECT_EQ(w->detail[3], 1);     // the slope's position
+    EXPECT_EQ(w->detail[5], slope_);
+    EXPECT_EQ(w->detail[6], 0); // the ground
+  }
+  ExpectNodes(record_->designLine, {{-3.5, -0.07}, {0, 0}, {3.5, -0.07}}, "lanes only");
 }
 
 TEST_F(XsDesign, WithoutGroundRuleOneAndTwoSitsHaveNoTarget) {
