@@ -375,7 +375,7 @@ int xs_PrepareGround(int road, Xsection &x, int32_t *error) {
 
 int xs_AllocRoadwaySlots(int road, Xsection &x, int32_t *error) {
   const RoadDesign *d = road_Get();
-  std::vector<RoadwaySlot>().swap(x.roadways);
+  x.roadways.clear();
   if (!d || road_CheckRoadIndex(road) != 0)
     return 1;
   const std::size_t n = d->roads[static_cast<std::size_t>(road)].roadways.size();

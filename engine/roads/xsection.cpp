@@ -13,10 +13,11 @@ template <class V> bool InRange(const V &v, int index) {
   return index >= 0 && static_cast<std::size_t>(index) < v.size();
 }
 
+// Frees the Wendrels; the list keeps its room for the next section.
 void FreeWendrels(std::vector<Wendrel> &list) {
   for (Wendrel &w : list)
     WDRL_DeleteWendrel(&w);
-  std::vector<Wendrel>().swap(list);
+  list.clear();
 }
 
 void EmptyWendrel(Wendrel &w) {
@@ -57,8 +58,8 @@ void xs_ClearXsection(Xsection &x) {
     FreeWendrels(*list);
   x.templateIndex = -1;
   x.roadTemplate = TemplateSlot{};
-  std::vector<RoadwaySlot>().swap(x.roadways);
-  std::vector<SitLink>().swap(x.sitLinks);
+  x.roadways.clear();
+  x.sitLinks.clear();
 }
 
 void xs_InitializeVolumes(Xsection &x) {
@@ -68,6 +69,10 @@ void xs_InitializeVolumes(Xsection &x) {
 
 void xs_FreeXsection(Xsection &x) {
   xs_ClearXsection(x);
+  for (auto *list : {&x.surfaces, &x.sitWendrels, &x.connectors, &x.layers, &x.materialShapes})
+    std::vector<Wendrel>().swap(*list);
+  std::vector<RoadwaySlot>().swap(x.roadways);
+  std::vector<SitLink>().swap(x.sitLinks);
   xs_InitializeVolumes(x);
   std::vector<VolumeEntry>().swap(x.surfaceAreas);
   xs_InitXsection(x);

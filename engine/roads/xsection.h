@@ -81,7 +81,8 @@ struct Xsection {
 };
 
 void xs_InitXsection(Xsection &x);
-// Frees the Wendrels, slots, SIT lists and SIT links; the volume tables stay.
+// Frees the Wendrels, slots, SIT lists and SIT links, keeping the lists' room for the next
+// section; the volume tables stay.
 void xs_ClearXsection(Xsection &x);
 // Frees everything, then re-initialises.
 void xs_FreeXsection(Xsection &x);
