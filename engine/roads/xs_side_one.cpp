@@ -35,12 +35,7 @@ bool Copy(Wendrel &to, const Wendrel &from, int32_t *error) {
 
 int TieRule(const Sit &s) { return (s.sitFlagsA >> 9) & 3; }
 
-int MaterialOf(const Sit &s) {
-  if (s.sitMaterial >= 0)
-    return s.sitMaterial;
-  const Shape *shape = road_GetShapePtr(s.shapeGroup, s.shape);
-  return shape ? shape->shapeMaterial2 : -1;
-}
+int MaterialOf(const Sit &s) { return xs_SitMaterial(s); }
 
 // A vertical line at an offset, reaching 10,000,000 up and down.
 bool Vertical(Wendrel &v, double offset, int32_t *error) {
@@ -120,6 +115,13 @@ bool ExtendAlongSurface(Xsection &x, Wendrel &w, const GEO_Point &from, int outw
 }
 
 } // namespace
+
+int xs_SitMaterial(const Sit &s) {
+  if (s.sitMaterial >= 0)
+    return s.sitMaterial;
+  const Shape *shape = road_GetShapePtr(s.shapeGroup, s.shape);
+  return shape ? shape->shapeMaterial2 : -1;
+}
 
 int xs_HalCrossing(Xsection &x, int hal, double *offset, double *station, int *zone,
                    int32_t *error) {
