@@ -196,6 +196,44 @@ TEST_F(XsSideOne, TheProvisionalDesignOfKindNineLeavesTheRecordAsItWas) {
   EXPECT_EQ(xs_GetNumberSits(*record_, 0, 1, 1), 1);
 }
 
+// A rule-1 subgrade under the base line in a cut whose ground falls 1:1 from offset 2 to
+// -3 at 6: the base line's slope (1:2 from 3.5, -0.07) ties at 9.36, the subgrade 0.5 down
+// ends on it at 4.36, and the ground drops below the subgrade from 3.5 on: fill of
+// 0.86 x 0.86 / 2 = 0.3698 between the two, which a rule-0 subgrade does not leave.
+TEST_F(XsSideOne, ARuleOneLayerUnderTheBaseLineLeavesFillOverTheMaterialSurface) {
+  Saved(500, {{{-50, 1}, {2, 1}, {6, -3}, {50, -3}}});
+  Template(way_, {SitOf(lane_), SitOf(slope_)});
+  Sit layer = Layer(flat_, 0.5f, 0);
+  Template(way_, {layer}, 0, 1);
+  Open();
+  auto fill = [&](std::vector<double> &areas) {
+    double sum = 0;
+    for (const Wendrel &m : record_->materialShapes) {
+      if (m.count < 3 || m.curveDefinition != 0 || m.index != 0)
+        continue;
+      double area = 0;
+      GEO_Point centre{};
+      int clockwise = 0;
+      WDRL_AreaOfWendrel(&m, &area, &centre, &clockwise);
+      areas.push_back(std::fabs(area));
+      sum += std::fabs(area);
+    }
+    return sum;
+  };
+  ASSERT_EQ(Design(), 0);
+  ExpectNodes(*SideOneSits(1)[0], {{0, -0.5}, {4.36, -0.5}}, "rule-0 subgrade");
+  std::vector<double> before, after;
+  const double plain = fill(before);
+  Sit &sit = road().roadways[static_cast<std::size_t>(way_)].templates[1][0].sits[1][0];
+  sit.sitFlagsA = static_cast<uint16_t>(1 << 9);
+  ASSERT_EQ(Design(), 0);
+  ASSERT_EQ(SideOneSits(1).size(), 1u);
+  ExpectNodes(*SideOneSits(1)[0], {{0, -0.5}, {4.36, -0.5}}, "rule-1 subgrade");
+  EXPECT_NEAR(fill(after) - plain, 0.3698, 1e-6);
+  ASSERT_EQ(after.size(), before.size() + 1);
+  EXPECT_NEAR(after.back(), 0.3698, 1e-6);
+}
+
 struct SideOneCase {
   const char *what;
   bool tied;
