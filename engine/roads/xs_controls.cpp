@@ -333,9 +333,9 @@ public:
       WDRL_SwapWendrel(&lines_[i], Line(i));
       WDRL_DeleteWendrel(&lines_[i]);
     }
-    for (auto [mine, theirs] : {std::pair{&layers_, &x_.layers},
-                                std::pair{&shapes_, &x_.materialShapes},
-                                std::pair{&connectors_, &x_.connectors}}) {
+    for (auto [mine, theirs] :
+         {std::pair{&layers_, &x_.layers}, std::pair{&shapes_, &x_.materialShapes},
+          std::pair{&connectors_, &x_.connectors}}) {
       for (Wendrel &w : *theirs)
         WDRL_DeleteWendrel(&w);
       theirs->swap(*mine);

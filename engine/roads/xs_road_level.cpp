@@ -219,8 +219,8 @@ bool Piece(Xsection &x, int list, int position, Wendrel &piece, int32_t *error) 
 
 // Where segment p-q meets segment a-b, as the share t along p-q; false when they are parallel
 // or do not meet.
-bool Meets(const GEO_Point3d &p, const GEO_Point3d &q, const GEO_Point3d &a,
-           const GEO_Point3d &b, double *t) {
+bool Meets(const GEO_Point3d &p, const GEO_Point3d &q, const GEO_Point3d &a, const GEO_Point3d &b,
+           double *t) {
   const double rx = q.x - p.x, ry = q.y - p.y, sx = b.x - a.x, sy = b.y - a.y;
   const double d = rx * sy - ry * sx;
   const double length = std::hypot(rx, ry) * std::hypot(sx, sy);
@@ -237,9 +237,9 @@ bool Meets(const GEO_Point3d &p, const GEO_Point3d &q, const GEO_Point3d &a,
 // so the region does not cross itself.
 void StopAtSit(Wendrel &piece, const Wendrel &w) {
   for (WendrelNode *n = piece.first; n && n->next; n = n->next) {
-    const double reach = kXsTol / std::max(std::hypot(n->next->point.x - n->point.x,
-                                                      n->next->point.y - n->point.y),
-                                           kXsTol);
+    const double reach =
+        kXsTol /
+        std::max(std::hypot(n->next->point.x - n->point.x, n->next->point.y - n->point.y), kXsTol);
     bool meets = false;
     for (const WendrelNode *m = w.first; m && m->next && !meets; m = m->next) {
       double t = 0;
