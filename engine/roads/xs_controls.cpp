@@ -1,6 +1,9 @@
 // SIT control attachments: a SIT's attach point moved to a control alignment, elevation or
 // slope before and after its tie, within the limits the SIT sets.
+#include <algorithm>
 #include <cmath>
+#include <new>
+#include <utility>
 
 #include "core/records/rec.h"
 #include "roads/alignments.h"
@@ -294,7 +297,141 @@ bool AlongSlope(Context &c, const Control &k, double percent, double offset, dou
   return true;
 }
 
-void BeforeTie(int /*road*/, Context &c) {
+// The length of a Wendrel's chords.
+double Chords(const Wendrel &w) {
+  double length = 0;
+  for (const WendrelNode *n = w.first; n && n->next; n = n->next)
+    length += std::hypot(n->next->point.x - n->point.x, n->next->point.y - n->point.y);
+  return length;
+}
+
+// The record's lines, layers and shapes a provisional design of one roadway replaces, put
+// back as they were when it goes.
+class Provisional {
+public:
+  // `one` holds the roadway's slot as the provisional design sees it.
+  Provisional(Xsection &x, std::vector<RoadwaySlot> &one) : x_(x) {
+    for (int i = 0; i < 3; ++i) {
+      WDRL_InitializeWendrel(&lines_[i]);
+      WDRL_CopyAttributesWendrel(&lines_[i], Line(i));
+      WDRL_SwapWendrel(&lines_[i], Line(i));
+    }
+    layers_.swap(x.layers);
+    shapes_.swap(x.materialShapes);
+    connectors_.swap(x.connectors);
+    extents_ = x.extents;
+    sits_ = x.sitWendrels.size();
+    links_ = x.sitLinks.size();
+    warnings_ = road_GetNumberWarnings();
+    roadways_.swap(x.roadways);
+    x.roadways.swap(one);
+  }
+  Provisional(const Provisional &) = delete;
+  Provisional &operator=(const Provisional &) = delete;
+  ~Provisional() {
+    for (int i = 0; i < 3; ++i) {
+      WDRL_SwapWendrel(&lines_[i], Line(i));
+      WDRL_DeleteWendrel(&lines_[i]);
+    }
+    for (auto [mine, theirs] :
+         {std::pair{&layers_, &x_.layers}, std::pair{&shapes_, &x_.materialShapes},
+          std::pair{&connectors_, &x_.connectors}}) {
+      for (Wendrel &w : *theirs)
+        WDRL_DeleteWendrel(&w);
+      theirs->swap(*mine);
+    }
+    x_.extents = extents_;
+    for (std::size_t i = sits_; i < x_.sitWendrels.size(); ++i)
+      WDRL_DeleteWendrel(&x_.sitWendrels[i]);
+    x_.sitWendrels.resize(std::min(sits_, x_.sitWendrels.size()));
+    x_.sitLinks.resize(std::min(links_, x_.sitLinks.size()));
+    if (RoadDesign *d = road_Get(); d && static_cast<int>(d->warnings.size()) > warnings_)
+      d->warnings.resize(static_cast<std::size_t>(warnings_));
+    x_.roadways.swap(roadways_);
+  }
+
+private:
+  Wendrel *Line(int i) {
+    return i == 0 ? &x_.designLine : i == 1 ? &x_.designOutline : &x_.baseLine;
+  }
+
+  Xsection &x_;
+  Wendrel lines_[3];
+  std::vector<Wendrel> layers_, shapes_, connectors_;
+  std::vector<RoadwaySlot> roadways_;
+  GEO_Rect extents_{};
+  std::size_t sits_ = 0, links_ = 0;
+  int warnings_ = 0;
+};
+
+// Kind 9: the SIT cut where it first meets a side-1 SIT of its list and material, the side-1
+// templates placed on a provisional design of its roadway alone. The end's displacement, or
+// false when it meets none.
+bool CutAtSideOne(int road, Context &c, GEO_Point3d *moved) {
+  // This roadway alone: its side-0 SITs up to this one and the other list's first.
+  std::vector<RoadwaySlot> one;
+  try {
+    one.push_back(*c.Roadway());
+  } catch (const std::bad_alloc &) {
+    return xs_Fail(c.error);
+  }
+  std::vector<Sit> *lists = one[0].sides[0].sits;
+  lists[c.list].resize(std::min(lists[c.list].size(), static_cast<std::size_t>(c.position) + 1));
+  lists[1 - c.list].resize(std::min<std::size_t>(lists[1 - c.list].size(), 1));
+  one[0].sides[1] = TemplateSlot{};
+  one[0].templateIndex[1] = -1;
+  const Sit s = c.S();
+  Provisional scratch(c.x, one);
+  if (!xs_ConnectRoadways(c.x, c.error) || !xs_AssembleDesign(road, 0, c.x, c.error) ||
+      !xs_SideOneTemplates(road, 1, 0, c.x, c.error))
+    return false;
+  Wendrel *w = xs_PlacedSitWendrel(c.x, s);
+  std::vector<Sit> *layer = xs_GetSitList(c.x, 0, 1, c.list);
+  if (!w || !layer)
+    return false;
+  const int material = xs_SitMaterial(s), link = xs_NodeSitLink(w->first);
+  Wendrel best;
+  WDRL_InitializeWendrel(&best);
+  double shortest = 0;
+  bool found = false;
+  for (const Sit &o : *layer) {
+    const Wendrel *ow = xs_PlacedSitWendrel(c.x, o);
+    if (!ow || ow->count < 2 || (material >= 0 && xs_SitMaterial(o) != material))
+      continue;
+    Wendrel cut, cutter;
+    WDRL_InitializeWendrel(&cut);
+    WDRL_InitializeWendrel(&cutter);
+    int e = 0;
+    WDRL_CopyWendrel(&cut, w, &e);
+    if (!e)
+      WDRL_CopyWendrel(&cutter, ow, &e);
+    const int done = e ? 0 : WDRL_WendrelCutWendrel(&cutter, &cut, cut.first, 0, 0, &e);
+    WDRL_DeleteWendrel(&cutter);
+    if (e) {
+      WDRL_DeleteWendrel(&cut);
+      WDRL_DeleteWendrel(&best);
+      return xs_Fail(c.error);
+    }
+    if (done && (!found || Chords(cut) < shortest)) {
+      shortest = Chords(cut);
+      found = true;
+      WDRL_SwapWendrel(&best, &cut);
+    }
+    WDRL_DeleteWendrel(&cut);
+  }
+  if (found) {
+    const GEO_Point3d before = w->last->point;
+    WDRL_SwapWendrel(&best, w);
+    for (WendrelNode *n = w->first; n; n = n->next)
+      xs_SetNodeSitLink(n, link);
+    WDRL_ComputeMinmaxWendrel(w);
+    *moved = {w->last->point.x - before.x, w->last->point.y - before.y, 0};
+  }
+  WDRL_DeleteWendrel(&best);
+  return found;
+}
+
+void BeforeTie(int road, Context &c) {
   Control k;
   if (!Acts(c.S(), false) || !Read(c, k))
     return;
@@ -370,6 +507,17 @@ void BeforeTie(int /*road*/, Context &c) {
     if (ValAgain(c, k.val, k.start.x, &percent))
       AlongSlope(c, k, percent, k.start.x, &y);
     return Place(c, k, false, true, 1144, {k.start.x, y + k.value});
+  }
+  case 9: {
+    // A side-0 roadway SIT only: the provisional side 1 holds no control of this kind.
+    if (c.side != 0 || c.slot < 0)
+      return;
+    GEO_Point3d moved{};
+    if (CutAtSideOne(road, c, &moved))
+      return xs_MoveFollowers(c.x, c.Sits(), c.position, moved, c.error);
+    if (!(c.error && *c.error))
+      c.Warn(1123);
+    return;
   }
   default:
     return;

@@ -76,6 +76,8 @@ void xs_RemoveSit(Xsection &x, std::vector<Sit> &list, int position, int32_t *er
 // it crosses.
 int xs_HalCrossing(Xsection &x, int hal, double *offset, double *station, int *zone,
                    int32_t *error);
+// A SIT's material, else its shape's; -1 none.
+int xs_SitMaterial(const Sit &s);
 // The reference line of a SIT: the design line for a negative depth, else the base line.
 Wendrel &xs_ReferenceLine(Xsection &x, const Sit &s);
 

@@ -217,6 +217,45 @@ bool Piece(Xsection &x, int list, int position, Wendrel &piece, int32_t *error) 
   return e ? Fail(error) : true;
 }
 
+// Where segment p-q meets segment a-b, as the share t along p-q; false when they are parallel
+// or do not meet.
+bool Meets(const GEO_Point3d &p, const GEO_Point3d &q, const GEO_Point3d &a, const GEO_Point3d &b,
+           double *t) {
+  const double rx = q.x - p.x, ry = q.y - p.y, sx = b.x - a.x, sy = b.y - a.y;
+  const double d = rx * sy - ry * sx;
+  const double length = std::hypot(rx, ry) * std::hypot(sx, sy);
+  if (length <= 0 || std::fabs(d) <= 1e-12 * length)
+    return false;
+  const double u = ((a.x - p.x) * ry - (a.y - p.y) * rx) / d;
+  *t = ((a.x - p.x) * sy - (a.y - p.y) * sx) / d;
+  const double tol = kXsTol / std::hypot(rx, ry), utol = kXsTol / std::hypot(sx, sy);
+  return *t >= -tol && *t <= 1 + tol && u >= -utol && u <= 1 + utol;
+}
+
+// The piece runs from the SIT's last point to its first; where it meets the SIT on the way
+// (a neighbour running past the SIT) it stops and goes straight on to the SIT's first point,
+// so the region does not cross itself.
+void StopAtSit(Wendrel &piece, const Wendrel &w) {
+  for (WendrelNode *n = piece.first; n && n->next; n = n->next) {
+    const double reach =
+        kXsTol /
+        std::max(std::hypot(n->next->point.x - n->point.x, n->next->point.y - n->point.y), kXsTol);
+    bool meets = false;
+    for (const WendrelNode *m = w.first; m && m->next && !meets; m = m->next) {
+      double t = 0;
+      if (!Meets(n->point, n->next->point, m->point, m->next->point, &t))
+        continue;
+      // Not the piece's own ends, which lie on the SIT.
+      meets = !(n == piece.first && t <= reach) && !(n->next == piece.last && t >= 1 - reach);
+    }
+    if (!meets)
+      continue;
+    while (n->next != piece.last)
+      WDRL_DeleteNodeWendrel(&piece, n->next);
+    return;
+  }
+}
+
 bool Join(Xsection &x, int list, int position, int32_t *error) {
   Sit &s = RoadSits(x, list)[static_cast<std::size_t>(position)];
   Wendrel *w = SitW(x, s);
@@ -236,6 +275,7 @@ bool Join(Xsection &x, int list, int position, int32_t *error) {
   bool ok = xs_InsertSectionNode(piece, nullptr, last, 0, 0, error) &&
             Add(piece, first, 0, error);
   if (ok) {
+    StopAtSit(piece, *w);
     WDRL_PutVisibleWendrel(piece.first, piece.last, 0);
     const int link = xs_NodeSitLink(w->first);
     Relink(piece, link);

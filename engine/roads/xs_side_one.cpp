@@ -35,12 +35,7 @@ bool Copy(Wendrel &to, const Wendrel &from, int32_t *error) {
 
 int TieRule(const Sit &s) { return (s.sitFlagsA >> 9) & 3; }
 
-int MaterialOf(const Sit &s) {
-  if (s.sitMaterial >= 0)
-    return s.sitMaterial;
-  const Shape *shape = road_GetShapePtr(s.shapeGroup, s.shape);
-  return shape ? shape->shapeMaterial2 : -1;
-}
+int MaterialOf(const Sit &s) { return xs_SitMaterial(s); }
 
 // A vertical line at an offset, reaching 10,000,000 up and down.
 bool Vertical(Wendrel &v, double offset, int32_t *error) {
@@ -120,6 +115,13 @@ bool ExtendAlongSurface(Xsection &x, Wendrel &w, const GEO_Point &from, int outw
 }
 
 } // namespace
+
+int xs_SitMaterial(const Sit &s) {
+  if (s.sitMaterial >= 0)
+    return s.sitMaterial;
+  const Shape *shape = road_GetShapePtr(s.shapeGroup, s.shape);
+  return shape ? shape->shapeMaterial2 : -1;
+}
 
 int xs_HalCrossing(Xsection &x, int hal, double *offset, double *station, int *zone,
                    int32_t *error) {
@@ -276,6 +278,58 @@ struct SideOne {
     return false;
   }
 
+  // The fill a layer leaves over the material surface: the surface between the layer's end
+  // offsets, kept to the layer's side of the reference line, sliced by the layer tied down to
+  // it; the pieces where the layer lies above it are table-0 fill.
+  bool Fill(const Wendrel &layer, Wendrel &reference, int direction) {
+    Wendrel *material = xs_GetSurfaceWendrel(x, x.materialSurface);
+    if (!material || material->count < 2 || layer.count < 2)
+      return true;
+    Wendrel stretch, cover, ends[2];
+    WDRL_InitializeWendrel(&cover);
+    for (Wendrel &v : ends)
+      WDRL_InitializeWendrel(&v);
+    auto done = [&](bool ok) {
+      for (Wendrel *w : {&stretch, &cover, &ends[0], &ends[1]})
+        WDRL_DeleteWendrel(w);
+      return ok;
+    };
+    const double a = layer.first->point.x, b = layer.last->point.x;
+    if (!Copy(stretch, *material, error) || !Vertical(ends[0], std::min(a, b), error) ||
+        !Vertical(ends[1], std::max(a, b), error))
+      return done(false);
+    Relink(stretch, -1);
+    // Cut at the far end, then from the other way at the near end.
+    CutAt(stretch, ends[1], error);
+    WDRL_ReverseWendrel(&stretch);
+    CutAt(stretch, ends[0], error);
+    WDRL_ReverseWendrel(&stretch);
+    if ((error && *error) || stretch.count < 2)
+      return done(!(error && *error));
+    // Where the surface lies beyond the reference line it follows the line.
+    Wendrel line;
+    if (!Copy(line, reference, error))
+      return done(false);
+    Relink(line, -1);
+    Wendrel *pieces = nullptr;
+    int count = 0, e = 0;
+    WDRL_SliceWendrel(0, direction, &line, &stretch, &pieces, &count, &e);
+    WDRL_FreeWendrels(&pieces, &count);
+    WDRL_DeleteWendrel(&line);
+    Relink(stretch, -1);
+    WDRL_ComputeMinmaxWendrel(&stretch);
+    if (e || !Copy(cover, layer, error))
+      return done(e ? Fail(error) : false);
+    Relink(cover, -1);
+    for (int side : {-1, 1})
+      xs_TieVerticalWendrel(stretch, cover, side, error);
+    if (error && *error)
+      return done(false);
+    const bool ok = xs_SliceMaterial(1, -1, 0, 0, stretch, cover, x, error) != 0;
+    Relink(stretch, -1);
+    return done(ok);
+  }
+
   // One list's layer: its SITs' outline paths joined from the centre outward and tied at
   // both ends to the reference line, then its area against that line as table-1 shapes.
   bool Layer(int list, Wendrel &reference, int direction) {
@@ -351,6 +405,14 @@ struct SideOne {
     }
     Wendrel line;
     if (!Copy(line, reference, error)) {
+      WDRL_DeleteWendrel(&layer);
+      return false;
+    }
+    // The opposite match of the key's last SIT leaves fill over the material surface.
+    const int rule = TieRule(sits[static_cast<std::size_t>(outer)]);
+    const bool onDesign = &reference == &x.designLine;
+    if (((rule == 2 && onDesign) || (rule == 1 && !onDesign)) &&
+        !Fill(layer, reference, direction)) {
       WDRL_DeleteWendrel(&layer);
       return false;
     }

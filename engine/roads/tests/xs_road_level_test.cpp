@@ -113,6 +113,55 @@ TEST_F(XsRoadLevel, AWallBecomesThreeSegments) {
   EXPECT_TRUE(WDRL_ClosedWendrel(w));
 }
 
+// Whether two segments of a closed figure that are not neighbours cross or touch.
+bool CrossesItself(const std::vector<GEO_Point> &p) {
+  const std::size_t n = p.size() - 1; // the last node repeats the first
+  auto side = [](const GEO_Point &a, const GEO_Point &b, const GEO_Point &c) {
+    const double v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    return v > 1e-9 ? 1 : v < -1e-9 ? -1 : 0;
+  };
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1)
+        continue;
+      const int a = side(p[i], p[i + 1], p[j]), b = side(p[i], p[i + 1], p[j + 1]);
+      const int c = side(p[j], p[j + 1], p[i]), d = side(p[j], p[j + 1], p[i + 1]);
+      // Touching counts: a figure passing through a node of another segment folds there.
+      if (a * b <= 0 && c * d <= 0 && !(a == 0 && b == 0))
+        return true;
+    }
+  return false;
+}
+
+// A wall 2 right closed on the horizontal line at -1 that runs past it: the closing piece
+// goes along the line from the wall's top to the left end (the line's first node) and stops
+// where the line meets the wall, then on to the wall's foot: a triangle of the wall's height
+// and (2 - left edge) across, not the figure that crosses the wall back to the right end.
+TEST_F(XsRoadLevel, AWallClosedOnALineRunningPastItDoesNotCrossItself) {
+  HandWorked();
+  Sit wall = Construction(3, 2, -6);
+  wall.sitReal3 = 0;
+  RoadTemplate({}, {Construction(1, 0, -1), wall});
+  const GEO_Rect box = DesignedTwice();
+  const Wendrel *w = RoadSit(1, 1);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(WDRL_ClosedWendrel(w));
+  const auto nodes = Nodes(*w);
+  ASSERT_GE(nodes.size(), 7u);
+  EXPECT_FALSE(CrossesItself(nodes));
+  const std::vector<GEO_Point> tail = {{2, box.ymax}, {box.xmin, -1}, {2, box.ymin}};
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    EXPECT_NEAR(nodes[nodes.size() - 3 + i].x, tail[i].x, 1e-6) << i;
+    EXPECT_NEAR(nodes[nodes.size() - 3 + i].y, tail[i].y, 1e-6) << i;
+  }
+  EXPECT_NEAR(std::fabs(Area(*w)), (box.ymax - box.ymin) * (2 - box.xmin) / 2, 1e-3);
+  // The line, closed along the bottom of the section, is a rectangle.
+  const Wendrel *line = RoadSit(1, 0);
+  ASSERT_NE(line, nullptr);
+  EXPECT_FALSE(CrossesItself(Nodes(*line)));
+  EXPECT_NEAR(std::fabs(Area(*line)), (box.xmax - box.xmin) * (-1 - box.ymin), 1e-3);
+}
+
 // A line under its neighbour is hidden entirely, shown again with its warning, and closed
 // against that neighbour.
 TEST_F(XsRoadLevel, ASitHiddenEntirelyIsShownAgain) {

@@ -112,6 +112,128 @@ TEST_F(XsSideOne, ARuleTwoSitStaysAboveTheMaterialSurface) {
   EXPECT_NEAR(record_->volumes[1][0].area, 2 * 8.3524, 1e-4);
 }
 
+// A kind-9 control on the right slope: the subgrade 0.5 down, placed on a provisional design
+// of the lane and the untied slope (1:2 from 3.5, -0.07), meets the slope at 4.36; the slope
+// ends there and no longer reaches the ground.
+TEST_F(XsSideOne, AKindNineSlopeEndsOnTheSubgradeOfItsMaterial) {
+  struct Case {
+    const char *what;
+    int material; // the slope's: -1 none, 0 the subgrade's, 1 another
+    std::vector<GEO_Point> slope;
+    std::vector<int> warnings;
+  } cases[] = {
+      {"AnyMaterial", -1, {{3.5, -0.07}, {4.36, -0.5}}, {1131}},
+      {"ItsMaterial", 0, {{3.5, -0.07}, {4.36, -0.5}}, {1131}},
+      {"AnotherMaterial", 1, {{3.5, -0.07}, {7.36, -2}}, {1123}},
+  };
+  int other = -1;
+  int32_t error = 0;
+  ASSERT_EQ(road_SaveMaterial("ROCK", 1, 0, 0, 2, &other, &error), 1);
+  HandWorked();
+  Template(way_, {Layer(flat_, 0.5f)}, 0, 1);
+  Sit &slope = road().roadways[static_cast<std::size_t>(way_)].templates[0][0].sits[1][1];
+  slope.sitFlagsB = 9;
+  slope.sitWord5 = slope.sitWord6 = 2;
+  Open();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    slope.sitMaterial = static_cast<int16_t>(c.material < 0 ? -1 : c.material == 0 ? sub_ : other);
+    road_Get()->warnings.clear();
+    ASSERT_EQ(Design(), 0);
+    const Sit &placed = (*xs_GetSitList(*record_, 0, 0, 1))[1];
+    ExpectNodes(*xs_GetSitWendrel(*record_, placed.sequence), c.slope, "right slope");
+    std::vector<int> codes;
+    for (const DesignWarning &w : road_Get()->warnings)
+      if (w.code != 1115) // the road has no VAL
+        codes.push_back(w.code);
+    EXPECT_EQ(codes, c.warnings) << "the provisional design's warnings go with it";
+    // The real side 1: one subgrade SIT per list, two layers, each list's area once.
+    EXPECT_EQ(SideOneSits(0).size(), 1u);
+    EXPECT_EQ(SideOneSits(1).size(), 1u);
+    EXPECT_EQ(record_->layers.size(), 2u);
+    EXPECT_EQ(record_->volumes[1].size(), 1u);
+  }
+}
+
+// The provisional design leaves the record as it was but for the SIT: its lines, layers,
+// shapes, SIT Wendrels, links and warnings.
+TEST_F(XsSideOne, TheProvisionalDesignOfKindNineLeavesTheRecordAsItWas) {
+  WithLayer(Layer(flat_, 0.5f));
+  ASSERT_EQ(Design(), 0);
+  Sit &slope = (*xs_GetSitList(*record_, 0, 0, 1))[1];
+  slope.sitFlagsB = 9;
+  slope.sitWord5 = slope.sitWord6 = 2;
+  road_Get()->warnings.clear();
+  auto nodes = [](const Wendrel &w) {
+    std::vector<double> out;
+    for (const WendrelNode *n = w.first; n; n = n->next)
+      out.insert(out.end(), {n->point.x, n->point.y});
+    return out;
+  };
+  const auto design = nodes(record_->designLine), outline = nodes(record_->designOutline),
+             base = nodes(record_->baseLine), layer = nodes(record_->layers[1]);
+  const std::size_t sits = record_->sitWendrels.size(), links = record_->sitLinks.size(),
+                    layers = record_->layers.size(), shapes = record_->materialShapes.size();
+  const GEO_Rect extents = record_->extents;
+  // The tied slope (to 7.36, -2) reaches past the subgrade: cut at 4.36, where it meets it.
+  int32_t error = 0;
+  ASSERT_EQ(xs_ControlsBeforeTie(road_, 0, 0, 1, 1, *record_, &error), 1);
+  ASSERT_EQ(error, 0);
+  ExpectNodes(*xs_GetSitWendrel(*record_, slope.sequence), {{3.5, -0.07}, {4.36, -0.5}},
+              "right slope");
+  EXPECT_TRUE(road_Get()->warnings.empty());
+  EXPECT_EQ(nodes(record_->designLine), design);
+  EXPECT_EQ(nodes(record_->designOutline), outline);
+  EXPECT_EQ(nodes(record_->baseLine), base);
+  ASSERT_EQ(record_->layers.size(), layers);
+  EXPECT_EQ(nodes(record_->layers[1]), layer);
+  EXPECT_EQ(record_->sitWendrels.size(), sits);
+  EXPECT_EQ(record_->sitLinks.size(), links);
+  EXPECT_EQ(record_->materialShapes.size(), shapes);
+  EXPECT_EQ(record_->extents.xmin, extents.xmin);
+  EXPECT_EQ(record_->extents.ymin, extents.ymin);
+  EXPECT_EQ(record_->roadways.size(), 1u);
+  EXPECT_EQ(xs_GetNumberSits(*record_, 0, 1, 1), 1);
+}
+
+// A rule-1 subgrade under the base line in a cut whose ground falls 1:1 from offset 2 to
+// -3 at 6: the base line's slope (1:2 from 3.5, -0.07) ties at 9.36, the subgrade 0.5 down
+// ends on it at 4.36, and the ground drops below the subgrade from 3.5 on: fill of
+// 0.86 x 0.86 / 2 = 0.3698 between the two, which a rule-0 subgrade does not leave.
+TEST_F(XsSideOne, ARuleOneLayerUnderTheBaseLineLeavesFillOverTheMaterialSurface) {
+  Saved(500, {{{-50, 1}, {2, 1}, {6, -3}, {50, -3}}});
+  Template(way_, {SitOf(lane_), SitOf(slope_)});
+  Sit layer = Layer(flat_, 0.5f, 0);
+  Template(way_, {layer}, 0, 1);
+  Open();
+  auto fill = [&](std::vector<double> &areas) {
+    double sum = 0;
+    for (const Wendrel &m : record_->materialShapes) {
+      if (m.count < 3 || m.curveDefinition != 0 || m.index != 0)
+        continue;
+      double area = 0;
+      GEO_Point centre{};
+      int clockwise = 0;
+      WDRL_AreaOfWendrel(&m, &area, &centre, &clockwise);
+      areas.push_back(std::fabs(area));
+      sum += std::fabs(area);
+    }
+    return sum;
+  };
+  ASSERT_EQ(Design(), 0);
+  ExpectNodes(*SideOneSits(1)[0], {{0, -0.5}, {4.36, -0.5}}, "rule-0 subgrade");
+  std::vector<double> before, after;
+  const double plain = fill(before);
+  Sit &sit = road().roadways[static_cast<std::size_t>(way_)].templates[1][0].sits[1][0];
+  sit.sitFlagsA = static_cast<uint16_t>(1 << 9);
+  ASSERT_EQ(Design(), 0);
+  ASSERT_EQ(SideOneSits(1).size(), 1u);
+  ExpectNodes(*SideOneSits(1)[0], {{0, -0.5}, {4.36, -0.5}}, "rule-1 subgrade");
+  EXPECT_NEAR(fill(after) - plain, 0.3698, 1e-6);
+  ASSERT_EQ(after.size(), before.size() + 1);
+  EXPECT_NEAR(after.back(), 0.3698, 1e-6);
+}
+
 struct SideOneCase {
   const char *what;
   bool tied;
