@@ -1166,6 +1166,11 @@ TEST_F(XDesign, TheDesignLendsTheRecordsWendrels) {
   EXPECT_EQ(dnl_WendrelOf(r.i[8]), &X().designLine);
   EXPECT_EQ(X().designLine.count, 5);
   EXPECT_EQ(dnl_WendrelOf(fourth), &X().sitWendrels[3]);
+  // Nor replace the block: the network is not formed.
+  EXPECT_EQ(Int("FormNetworkWendrels(0.01, 0, " + N(r.i[5]) + ", 9)"), 0);
+  EXPECT_EQ(R().i[2], 9);
+  EXPECT_EQ(X().sitWendrels.size(), 4u);
+  EXPECT_EQ(dnl_WendrelOf(fourth), &X().sitWendrels[3]);
   const int32_t shapes = Int("rdsGetXDesignWendrelArray(" + rec_ + ", SHAPE_ARRAY)");
   EXPECT_EQ(R().i[1], 4);
 
