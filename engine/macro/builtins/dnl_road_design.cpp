@@ -1,9 +1,11 @@
 // Rows of the road table for the designed section: the design at a station, the design point,
-// points added to a surface section and the SIT that made a design node. Wendrels and nodes
-// handed out here are the work record's, lent until it changes or is freed.
+// points added to a surface section, the SIT that made a design node, the placed SITs and the
+// stake line. Wendrels and nodes handed out here are the work record's, lent until it changes
+// or is freed.
 #include "macro/builtins/dnl_roads.h"
 #include "macro/builtins/dnl_wendrels.h"
 #include "macro/dnl_args.h"
+#include "roads/road_job_dtm.h"
 #include "roads/xs_design.h"
 #include "roads/xsection.h"
 
@@ -27,6 +29,46 @@ bool Holds(Xsection &x, const Wendrel *w) {
     if (!v->empty() && w >= v->data() && w < v->data() + v->size())
       return true;
   return false;
+}
+
+// rdsFindSit and rdsFindSitType: a roadway slot's side list searched from the position (a
+// negative one backwards); the hit's registers. `kind` below 0 filters by shape group.
+void FindSitRow(int n, bool byKind) {
+  dnl_CheckArgCount(n, 7);
+  Int(n, 1);
+  const int roadway = Int(n, 2), side = Int(n, 3), list = Int(n, 4);
+  const int32_t handle = Int(n, 5);
+  const int filter = Int(n, 6);
+  int position = Int(n, 7);
+  Xsection *x = dnl_XsectionOf(handle);
+  int slot = -1;
+  for (size_t k = 0; x && k < x->roadways.size() && slot < 0; ++k)
+    if (x->roadways[k].roadway == roadway)
+      slot = static_cast<int>(k);
+  const std::vector<Sit> *sits =
+      slot >= 0 && (side == 0 || side == 1) ? xs_GetSitList(*x, slot, side, list) : nullptr;
+  int group = byKind ? -1 : filter, shape = -1, number = -1, count = 0;
+  Wendrel *w = nullptr;
+  double value = 0;
+  const int found =
+      sits && position < static_cast<int>(sits->size()) &&
+      (byKind ? xs_FindSitType(*x, roadway, side, list, &position, &group, &shape, &number, &w,
+                               &count, &value, filter)
+              : xs_FindSit(*x, roadway, side, list, &position, &group, &shape, &number, &w,
+                           &count, &value)) == 0;
+  if (!found) {
+    dnl_ReturnInt(n, -1);
+    return;
+  }
+  DnlHostRegisters &r = R();
+  r.i[1] = group;
+  r.i[2] = shape;
+  r.i[3] = number;
+  r.i[4] = dnl_LendXsectionWendrels(handle, x->sitWendrels, number);
+  r.i[5] = count;
+  r.i[6] = position;
+  r.d[1] = (*sits)[static_cast<size_t>(position < 0 ? -position : position)].sitReal1;
+  dnl_ReturnInt(n, 0);
 }
 
 } // namespace
@@ -112,4 +154,23 @@ void dnl_rdsGetSitIndexXdesign(int n) {
   for (int k = 0; k < 6; ++k)
     R().i[k + 1] = v[k];
   dnl_ReturnInt(n, found ? 0 : -1);
+}
+
+void dnl_rdsFindSit(int n) { FindSitRow(n, false); }
+
+void dnl_rdsFindSitType(int n) { FindSitRow(n, true); }
+
+// The Wendrel is emptied and filled with the stake line; not one the record holds.
+void dnl_rdsGetXStakeLine(int n) {
+  dnl_CheckArgCount(n, 2);
+  Xsection *x = dnl_XsectionOf(Int(n, 1));
+  const int32_t handle = Int(n, 2);
+  Wendrel *w = dnl_WendrelOf(handle);
+  if (!x || !w || Holds(*x, w)) {
+    dnl_ReturnInt(n, -1);
+    return;
+  }
+  dnl_RetireNodes(handle);
+  WDRL_DeleteWendrel(w);
+  dnl_ReturnInt(n, road_GetXStakeLine(*x, w) ? 0 : -1);
 }

@@ -86,11 +86,15 @@ void dnl_rdsNumberSupers(int n);
 void dnl_rdsGetSuperReportPolys(int n);
 void dnl_rdsSuperDisplayDiagnostic(int n);
 
-// The designed section: design, design point, points added to surfaces, SITs of design nodes.
+// The designed section: design, design point, points added to surfaces, SITs of design nodes,
+// placed SITs and the stake line.
 void dnl_rdsGetXDesign(int n);
 void dnl_rdsGetXDesignPoint(int n);
 void dnl_rdsAddXsectionPoint(int n);
 void dnl_rdsGetSitIndexXdesign(int n);
+void dnl_rdsFindSit(int n);
+void dnl_rdsFindSitType(int n);
+void dnl_rdsGetXStakeLine(int n);
 
 struct Xsection;
 // The work record a handle names; null for 0, an unknown or freed handle.

@@ -85,6 +85,8 @@ const char *const kSectionRows[] = {"rdsGetNumberShapeGroups",
                                     "rdsGetNumberSitsXsection",
                                     "rdsGetSitXsection",
                                     "rdsGetSitIndexXdesign",
+                                    "rdsFindSit",
+                                    "rdsFindSitType",
                                     "rdsNumberXsections",
                                     "rdsOpenXsections",
                                     "rdsFindXsection",
@@ -100,6 +102,7 @@ const char *const kSectionRows[] = {"rdsGetNumberShapeGroups",
                                     "rdsAddXsectionPoint",
                                     "rdsGetXDesign",
                                     "rdsGetXDesignPoint",
+                                    "rdsGetXStakeLine",
                                     "rdsInitializeVolumes",
                                     "rdsGetVolume",
                                     "rdsGetVolumeData",
@@ -233,11 +236,11 @@ TEST(RoadTable, RowsKeepTheFixedOrder) {
     expected.push_back("rds" + name);
   EXPECT_EQ(names, expected);
   ASSERT_EQ(names.size(), 103u);
-  EXPECT_EQ(built.size(), 96u);
+  EXPECT_EQ(built.size(), 99u);
   for (const char *name : {"rdsLocatePointWendrelHal", "rdsLocateStationRoadway", "rdsGetSkip",
                            "rdsGetRoadDtmSettings", "rdsLengthToStationHal", "rdsGetXDesign"})
     EXPECT_TRUE(built.count(name)) << name;
-  for (const char *name : {"rdsFindSit", "rdsOpenMassHaul"})
+  for (const char *name : {"rdsOpenMassHaul", "rdsPlotOrdinates"})
     EXPECT_FALSE(built.count(name)) << name;
 }
 
@@ -252,7 +255,7 @@ TEST_F(Roads, ConstantsAndRegistration) {
   for (const auto &c : constants)
     EXPECT_EQ(Int(c.name), c.value) << c.name;
   // A slot not built yet is no builtin: the name is an unset global.
-  EXPECT_EQ(Value("rdsFindSit").tag, kDnlNil);
+  EXPECT_EQ(Value("rdsOpenMassHaul").tag, kDnlNil);
   EXPECT_EQ(Int("rdsGetNumberRoad()"), 0);
 }
 
@@ -805,6 +808,9 @@ TEST_F(RoadSections, EveryRowChecksItsArgumentsAndWritesOnlyItsRegisters) {
       {"rdsAddXsectionPoint", "NNII", "", 0, "", "(1, 1, " + rec + ", 0)", 0, ""},
       {"rdsGetSitIndexXdesign", "III", "", 0, "", "(" + rec + ", 0, 0)", -1,
        "I1 I2 I3 I4 I5 I6"},
+      {"rdsFindSit", "IIIIIII", "", 0, "", "(0, 0, 0, 0, 0, -1, 0)", -1, ""},
+      {"rdsFindSitType", "IIIIIII", "", 0, "", "(0, 0, 0, 0, " + rec + ", 0, 0)", -1, ""},
+      {"rdsGetXStakeLine", "II", "", 0, "", "(" + rec + ", 0)", -1, ""},
       {"rdsFindXsection", "NII", "", 0, "", "(33.5, 1, FIND_EQ)", 1, "I1 D1 I2 D2 I3"},
       {"rdsGetXsection", "NII", "", 0, "", "(10, 0, 1)", 1, ""},
       {"rdsSaveXsection", "II", "", 0, "", "(0, 0)", -1, ""},
@@ -1078,8 +1084,9 @@ protected:
     ASSERT_EQ(DN_SetXSettings(0, 30, 40, 0, 0, 0), 0);
     road_NewShapeGroup("Cut", 0, &index, &failed);
     ASSERT_EQ(failed, 0);
-    const int lane = SaveShape("LANE", {{0, 0}, {3.5, -0.07}}, 0);
-    const int slope = SaveShape("SLOPE", {{0, 0}, {10, -5}}, 1);
+    lane_ = SaveShape("LANE", {{0, 0}, {3.5, -0.07}}, 0);
+    slope_ = SaveShape("SLOPE", {{0, 0}, {10, -5}}, 1);
+    const int lane = lane_, slope = slope_;
     for (double station : {20.0, 40.0}) {
       ASSERT_EQ(road_SaveTemplate(0, 0, 0, station, 1, "T", &index, &error), 1);
       for (int list = 0; list < 2; ++list)
@@ -1087,6 +1094,7 @@ protected:
           Sit sit;
           sit.shapeGroup = 0;
           sit.shape = static_cast<int16_t>(shape);
+          sit.sitReal1 = shape == slope ? 0.25f : 0;
           ASSERT_EQ(road_SaveShapeinTemplate(0, 0, 0, index, list, 99, sit, &error), 1);
         }
     }
@@ -1124,6 +1132,7 @@ protected:
 
   int32_t record_ = 0;
   std::string rec_;
+  int lane_ = -1, slope_ = -1;
 };
 
 // The designed nodes, by hand: lanes to +-3.5 at -0.07, slopes to the ground at +-7.36.
@@ -1288,6 +1297,61 @@ TEST_F(XDesign, DesignRunsWithTheirFreesLeaveNothingHeld) {
                "DeleteWendrelArray(rdsGetXDesignWendrelArray(f, 0));\n"
                "rdsFreeXsection(f); v = v + 1; }\n");
   EXPECT_EQ(dnl_HandleCount(), held);
+}
+
+TEST_F(XDesign, PlacedSitsAreFoundForwardsBackwardsAndByKind) {
+  ASSERT_EQ(Design(30), 0);
+  const std::string find = "rdsFindSit(7, 0, 0, 0, " + rec_ + ", ";
+  ASSERT_EQ(Int(find + "-1, 0)"), 0);
+  EXPECT_EQ(R().i[1], 0);
+  EXPECT_EQ(R().i[2], lane_);
+  const int lane = R().i[3];
+  EXPECT_EQ(dnl_WendrelOf(R().i[4]), &X().sitWendrels[static_cast<size_t>(lane)]);
+  EXPECT_EQ(R().i[5], 2);
+  EXPECT_EQ(R().i[6], 0);
+  EXPECT_EQ(R().d[1], 0);
+  // Backwards from -5: clamped to the last, the position negated.
+  ASSERT_EQ(Int(find + "0, -5)"), 0);
+  EXPECT_EQ(R().i[2], slope_);
+  EXPECT_EQ(R().i[6], -1);
+  EXPECT_EQ(R().d[1], 0.25);
+  EXPECT_EQ(dnl_WendrelOf(R().i[4]), &X().sitWendrels[static_cast<size_t>(R().i[3])]);
+  ASSERT_EQ(Int(find + "-1, 1)"), 0);
+  EXPECT_EQ(R().i[6], 1);
+  // The shape group's kind: group 0 is of kind 0.
+  ASSERT_EQ(Int("rdsFindSitType(7, 0, 0, 1, " + rec_ + ", 0, 1)"), 0);
+  EXPECT_EQ(R().i[2], slope_);
+  EXPECT_EQ(R().i[6], 1);
+  for (const std::string &call :
+       {find + "-1, 2)", find + "1, 0)", "rdsFindSit(7, 1, 0, 0, " + rec_ + ", -1, 0)",
+        "rdsFindSit(7, 0, 2, 0, " + rec_ + ", -1, 0)", "rdsFindSit(7, 0, 1, 0, " + rec_ + ", -1, 0)",
+        "rdsFindSit(7, -1, 0, 0, " + rec_ + ", -1, 0)", std::string("rdsFindSit(7, 0, 0, 0, 0, -1, 0)"),
+        "rdsFindSitType(7, 0, 0, 0, " + rec_ + ", 2, 0)", "rdsFindSitType(7, 0, 0, 0, " + rec_ + ", 0, 2)"})
+    EXPECT_EQ(Call(call), std::make_pair(-1, std::string())) << call;
+}
+
+TEST_F(XDesign, TheStakeLineFillsAMacroWendrel) {
+  const int32_t w = Int("NewWendrel()");
+  const std::string args = rec_ + ", " + N(w);
+  EXPECT_EQ(Int("rdsGetXStakeLine(" + args + ")"), -1); // nothing designed yet
+  ASSERT_EQ(Design(30), 0);
+  const int32_t line = R().i[8];
+  ASSERT_EQ(Int("rdsGetXStakeLine(" + args + ")"), 0);
+  const int count = dnl_WendrelOf(w)->count;
+  EXPECT_GE(count, 2);
+  EXPECT_NEAR(dnl_WendrelOf(w)->first->point.x, -7.36, 0.005);
+  EXPECT_NEAR(dnl_WendrelOf(w)->last->point.x, 7.36, 0.005);
+  // Again into the same Wendrel: it is emptied first.
+  const int32_t node = Int("WendrelNodeAtIndex(" + N(w) + ", 1)");
+  ASSERT_NE(node, 0);
+  ASSERT_EQ(Int("rdsGetXStakeLine(" + args + ")"), 0);
+  EXPECT_EQ(dnl_WendrelOf(w)->count, count);
+  EXPECT_EQ(dnl_HandleGet(node, DnlHandleKind::kWendrelNode), nullptr);
+  // Not into the record's own Wendrels, nor without a record or a Wendrel.
+  for (const std::string &call : {rec_ + ", " + N(line), rec_ + ", 0", "0, " + N(w)})
+    EXPECT_EQ(Int("rdsGetXStakeLine(" + call + ")"), -1) << call;
+  EXPECT_EQ(X().designLine.count, 5);
+  EXPECT_EQ(Int("DeleteWendrel(" + N(w) + ")"), 0);
 }
 
 } // namespace
