@@ -13,12 +13,6 @@ int xs_SideOneTemplates(int /*road*/, int /*one*/, int /*keepDuplicates*/, Xsect
   return 1;
 }
 
-int xs_SliceGround(Xsection &, int32_t *) { return 1; }
-int xs_TemplateMaterials(Xsection &, int32_t *) { return 1; }
 int xs_RoadTemplates(int, Xsection &, int32_t *) { return 1; }
-int xs_ClipByPhases(Xsection &, int32_t *) { return 1; }
-int xs_SumAreas(int, Xsection &, int32_t *) { return 1; }
-int xs_AccumulateVolumes(int, int, Xsection &, int32_t *) { return 1; }
-int xs_FinishSurfaceAreas(int, Xsection &, int, int32_t *) { return 1; }
 int xs_ControlsBeforeTie(int, int, int, int, int, Xsection &, int32_t *) { return 1; }
 int xs_ControlsAfterTie(int, int, int, int, int, Xsection &, int32_t *) { return 1; }

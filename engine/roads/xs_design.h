@@ -32,6 +32,10 @@ int xs_GetXDesignPoint(double offset, double *station, int zone, Xsection &x, in
 // for an invalid road or when the sections cannot be opened.
 int xs_ModElevByXDesign(int road, int *count, int32_t *error);
 
+// 1 when surface i takes part as ground or layer: not the existing ground, not one the road
+// keeps out of the design.
+int xs_SurfaceUsed(const Xsection &x, int i);
+
 // ---- Section Wendrels
 void xs_RemoveDuplicateNodes(Xsection &x, Wendrel &w);
 WendrelNode *xs_InsertSectionNode(Wendrel &w, WendrelNode *node, const GEO_Point &point,
@@ -70,6 +74,8 @@ int xs_TemplateMaterials(Xsection &x, int32_t *error);
 int xs_RoadTemplates(int road, Xsection &x, int32_t *error);
 int xs_ClipByPhases(Xsection &x, int32_t *error);
 int xs_SumAreas(int road, Xsection &x, int32_t *error);
+// Volumes from the section designed before (restart 0, skips allowing); the current areas
+// then become the previous ones in every case.
 int xs_AccumulateVolumes(int restart, int road, Xsection &x, int32_t *error);
 int xs_FinishSurfaceAreas(int road, Xsection &x, int restart, int32_t *error);
 int xs_ControlsBeforeTie(int road, int slot, int side, int list, int position, Xsection &x,
