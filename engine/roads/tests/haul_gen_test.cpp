@@ -1,10 +1,13 @@
 // Mass-haul ordinates from given volumes: factoring, totals, cross haul, haul volumes, the
 // replay of items; balancing a loop and the haul reports; visibility in the mass-haul view.
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/runtime/host.h"
+#include "core/runtime/ini.h"
 #include "core/runtime/settings.h"
 #include "corvex.h"
 #include "edit/tests/edit_project.h"
@@ -12,6 +15,7 @@
 #include "roads/haul.h"
 #include "roads/haul_gen.h"
 #include "roads/module_blocks.h"
+#include "roads/tests/xs_design_fixture.h"
 #include "roads/road.h"
 #include "roads/view_lists.h"
 #include "testing/engine_fixture.h"
@@ -427,6 +431,66 @@ TEST_F(Balancing, ReportOfATotalBalanceWithAHaulVolumeBeyondItsCut) {
   EXPECT_EQ(t.hauled, 0); // crossing hauls need include-crossing
   ASSERT_EQ(haul_BalanceTotalData(road_, m_, 0, -1, 3, 1, &t), 1);
   EXPECT_NEAR(t.hauled, 300, 1e-9);
+}
+
+// Generation from designed sections: the fill of the design tests (21.2048 a section, 2120.48
+// between stations 0 and 100), material 0, so it enters negative.
+class MassHaulFromSections : public roadtest::XsDesign {
+protected:
+  void SetUp() override {
+    XsDesign::SetUp();
+    Material fill;
+    std::strcpy(fill.name, "FILL");
+    fill.factor = 1;
+    road_Get()->materials.push_back(fill);
+    Saved(0, {{{-50, -2}, {50, -2}}});
+    Saved(100, {{{-50, -2}, {50, -2}}});
+    Template(way_, {SitOf(lane_), SitOf(slope_)});
+    ASSERT_EQ(DN_OpenMassHauls(road_), 0);
+    factor_ = settings_Current()->volumeFactor;
+  }
+  Wendrel *Line(int which) {
+    int32_t position = -1, flag = 0;
+    Wendrel *lines = nullptr;
+    if (DN_GetOrdinate(road_, -1, 0, &position, &flag, &lines) != 0 || !lines)
+      return nullptr;
+    return &lines[which];
+  }
+  double factor_ = 1;
+};
+
+TEST_F(MassHaulFromSections, SectionVolumesBecomeTheOrdinates) {
+  ASSERT_EQ(DN_GenerateMassOrdLines(road_, 0), 0);
+  EXPECT_EQ(xs_NumberXsections(), 0); // closed again
+  const std::vector<HaulPt> w0 = Points(Line(0));
+  ASSERT_EQ(w0.size(), 2u);
+  EXPECT_NEAR(w0[0].x, 0, 1e-9);
+  EXPECT_NEAR(w0[1].x, 100, 1e-9);
+  EXPECT_NEAR(w0[1].y, -2120.48 / factor_, 1e-7);
+  ExpectYs(Line(3), {0, -2120.48 / factor_});
+  const MassHaul &m = road().massHauls[0];
+  ExpectYs(m.lines[kMassOrdinate].get(), {0, -2120.48 / factor_});
+  // Generating again builds the ordinates afresh.
+  ASSERT_EQ(DN_GenerateMassOrdLines(road_, 0), 0);
+  EXPECT_EQ(Points(Line(0)).size(), 2u);
+  // Plotted: the material's W0 named by its material, the factored ordinate.
+  const int32_t last = haul_PlotOrdinates(road_, 0);
+  ASSERT_GT(last, 0);
+  char name[64] = {};
+  ASSERT_EQ(DN_GetRecName(last, 64, name), 0);
+  EXPECT_STREQ(name, "mass ordinate");
+  ASSERT_EQ(DN_GetRecName(last - 1, 64, name), 0);
+  EXPECT_STREQ(name, "FILL");
+}
+
+TEST_F(MassHaulFromSections, AnAbortClosesTheSectionsAndFails) {
+  FakeHost::Get().abortAfterPolls = 1;
+  host_ResetThrottle();
+  const int every = ini_SetEscCount(0);
+  EXPECT_EQ(DN_GenerateMassOrdLines(road_, 0), -1);
+  ini_SetEscCount(every);
+  EXPECT_EQ(xs_NumberXsections(), 0);
+  EXPECT_TRUE(road().massHauls[0].lines[kMassOrdinate].get() == nullptr);
 }
 
 } // namespace
