@@ -136,29 +136,24 @@ struct Flank {
   // The x at level v: inner (nearest the top) or outer end of a flat run at that level.
   double X(double v, bool inner) const {
     const int n = Count(y);
-    for (int k = 1; k < n; ++k) {
-      if (y[static_cast<std::size_t>(k)] > v + 1e-12)
-        continue;
-      const double ya = y[static_cast<std::size_t>(k - 1)], yb = y[static_cast<std::size_t>(k)];
-      const double xa = x[static_cast<std::size_t>(k - 1)], xb = x[static_cast<std::size_t>(k)];
-      if (ya - yb < 1e-12) {
-        if (inner)
-          return xa;
-        int j = k;
-        while (j + 1 < n && std::fabs(y[static_cast<std::size_t>(j + 1)] - v) < 1e-12)
-          ++j;
-        return x[static_cast<std::size_t>(j)];
-      }
-      const double at = xa + (xb - xa) * (ya - v) / (ya - yb);
-      if (!inner && std::fabs(yb - v) < 1e-12) {
-        int j = k;
-        while (j + 1 < n && std::fabs(y[static_cast<std::size_t>(j + 1)] - v) < 1e-12)
-          ++j;
-        return x[static_cast<std::size_t>(j)];
-      }
-      return at;
-    }
-    return x.back();
+    // The first node below the top at or under v (y never rises outward).
+    const auto it = std::partition_point(y.begin() + 1, y.end(),
+                                         [v](double value) { return value > v + 1e-12; });
+    const int k = static_cast<int>(it - y.begin());
+    if (k >= n)
+      return x.back();
+    auto outerEnd = [&](int j) {
+      while (j + 1 < n && std::fabs(y[static_cast<std::size_t>(j + 1)] - v) < 1e-12)
+        ++j;
+      return x[static_cast<std::size_t>(j)];
+    };
+    const double ya = y[static_cast<std::size_t>(k - 1)], yb = y[static_cast<std::size_t>(k)];
+    const double xa = x[static_cast<std::size_t>(k - 1)], xb = x[static_cast<std::size_t>(k)];
+    if (ya - yb < 1e-12)
+      return inner ? xa : outerEnd(k);
+    if (!inner && std::fabs(yb - v) < 1e-12)
+      return outerEnd(k);
+    return xa + (xb - xa) * (ya - v) / (ya - yb);
   }
   // The rise between two levels and the x of its centroid (Σ Δy · segment middle / rise).
   void Part(double lo, double hi, double *rise, double *centre) const {
