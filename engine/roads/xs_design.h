@@ -32,6 +32,10 @@ int xs_GetXDesignPoint(double offset, double *station, int zone, Xsection &x, in
 // for an invalid road or when the sections cannot be opened.
 int xs_ModElevByXDesign(int road, int *count, int32_t *error);
 
+// 1 when surface i takes part as ground or layer: not the existing ground, not one the road
+// keeps out of the design.
+int xs_SurfaceUsed(const Xsection &x, int i);
+
 // ---- Section Wendrels
 void xs_RemoveDuplicateNodes(Xsection &x, Wendrel &w);
 WendrelNode *xs_InsertSectionNode(Wendrel &w, WendrelNode *node, const GEO_Point &point,
@@ -86,9 +90,6 @@ int xs_RoadTieDirection(Xsection &x, const GEO_Point &p, int rule);
 // the material surface, cut to the reference line's range. 0 when it was removed.
 int xs_FinishSideOneSit(Xsection &x, int slot, int list, int position, int key,
                         int32_t *error);
-// The pieces of a surface section sliced by a design line, appended as material shapes.
-int xs_SliceMaterial(int mode, int direction, int table, int material, Wendrel &surface,
-                     Wendrel &design, Xsection &x, int32_t *error);
 
 // ---- Later steps (the earthwork of the section)
 int xs_SideOneTemplates(int road, int one, int keepDuplicates, Xsection &x, int32_t *error);
@@ -97,6 +98,8 @@ int xs_TemplateMaterials(Xsection &x, int32_t *error);
 int xs_RoadTemplates(int road, Xsection &x, int32_t *error);
 int xs_ClipByPhases(Xsection &x, int32_t *error);
 int xs_SumAreas(int road, Xsection &x, int32_t *error);
+// Volumes from the section designed before (restart 0, skips allowing); the current areas
+// then become the previous ones in every case.
 int xs_AccumulateVolumes(int restart, int road, Xsection &x, int32_t *error);
 int xs_FinishSurfaceAreas(int road, Xsection &x, int restart, int32_t *error);
 int xs_ControlsBeforeTie(int road, int slot, int side, int list, int position, Xsection &x,

@@ -254,8 +254,12 @@ int xs_FinishSideOneSit(Xsection &x, int slot, int list, int position, int key,
 
 // ---- Material shapes from a slice
 
-int xs_SliceMaterial(int mode, int direction, int table, int material, Wendrel &surface,
-                     Wendrel &design, Xsection &x, int32_t *error) {
+namespace {
+
+// The pieces of a surface section sliced by a layer, appended as material shapes in the
+// material's colour.
+int SliceLayerMaterial(int mode, int direction, int table, int material, Wendrel &surface,
+                       Wendrel &design, Xsection &x, int32_t *error) {
   const RoadDesign *d = road_Get();
   if (!d || material < 0 || material >= static_cast<int>(d->materials.size()))
     return 1;
@@ -289,6 +293,8 @@ int xs_SliceMaterial(int mode, int direction, int table, int material, Wendrel &
     return Fail(error), 0;
   return 1;
 }
+
+} // namespace
 
 // ---- Layers and the step
 
@@ -384,7 +390,7 @@ struct SideOne {
     const int matter = MaterialOf(sits[static_cast<std::size_t>(outer)]);
     Wendrel cutter;
     bool ok = Copy(cutter, layer, error) &&
-              xs_SliceMaterial(1, direction, 1, matter, cutter, line, x, error);
+              SliceLayerMaterial(1, direction, 1, matter, cutter, line, x, error);
     WDRL_DeleteWendrel(&cutter);
     WDRL_DeleteWendrel(&line);
     try {

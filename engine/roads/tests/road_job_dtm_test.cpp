@@ -23,6 +23,9 @@
 
 namespace {
 
+using roadtest::XsDesign;
+using roadtest::kHandWorked;
+using roadtest::Pt;
 using corvex::testing::FakeHost;
 
 struct PointRec {

@@ -1,12 +1,14 @@
-// The road of the design tests: a ground surface saved at -2 across offsets -50 to 50 at
-// station 500, a shape group with an open lane and a chained slope, templates of both lists.
+// The cross-section design fixture: the one-road project with a ground surface, a shape
+// group with a lane and a slope shape, and helpers to save sections, shapes and templates.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/records/layer.h"
 #include "corvex.h"
 #include "roads/alignments.h"
 #include "roads/road_tables.h"
@@ -14,6 +16,8 @@
 #include "roads/tests/one_road_fixture.h"
 #include "roads/xs_design.h"
 #include "roads/xsection.h"
+
+namespace roadtest {
 
 using Pt = GEO_Point;
 
@@ -109,11 +113,11 @@ protected:
     if (!record_)
       ASSERT_EQ(DN_InitXsection(&record_), 0);
   }
-  int Design(double station = 500, int duplicates = 0) {
+  int Design(double station = 500, int duplicates = 0, int restart = 1) {
     Wendrel *cross = nullptr, *design = nullptr, *base = nullptr;
     int32_t codes[25] = {};
     warnings_ = -1;
-    const int rc = DN_GetXDesign(station, record_, 1, duplicates, 1, nullptr, nullptr, nullptr,
+    const int rc = DN_GetXDesign(station, record_, 1, duplicates, restart, nullptr, nullptr, nullptr,
                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                  nullptr, nullptr, &cross, &design, &base, &warnings_, codes);
     codes_.assign(codes, codes + (warnings_ < 25 ? std::max(warnings_, 0) : 25));
@@ -148,3 +152,5 @@ protected:
 // after 3.86 more.
 inline const std::vector<Pt> kHandWorked = {
     {-7.36, -2}, {-3.5, -0.07}, {0, 0}, {3.5, -0.07}, {7.36, -2}};
+
+} // namespace roadtest

@@ -16,7 +16,7 @@
 #include "roads/alignments.h"
 #include "roads/road_tables.h"
 #include "roads/road_templates.h"
-#include "roads/tests/one_road_fixture.h"
+#include "roads/tests/xs_design_fixture.h"
 #include "roads/xs_design.h"
 #include "roads/xsection.h"
 #include "roads/tests/wendrel_nodes.h"
@@ -26,6 +26,10 @@ namespace {
 
 using roadtest::ExpectNodes;
 using roadtest::Nodes;
+
+using Pt = GEO_Point;
+using roadtest::kHandWorked;
+using roadtest::XsDesign;
 
 TEST_F(XsDesign, TheHandWorkedSection) {
   HandWorked();

@@ -11,6 +11,7 @@
 
 namespace {
 
+using roadtest::XsDesign;
 using roadtest::ExpectNodes;
 using roadtest::Nodes;
 

@@ -11,6 +11,7 @@
 
 namespace {
 
+using roadtest::XsDesign;
 using roadtest::ExpectNodes;
 
 class XsSideOne : public XsDesign {
@@ -76,10 +77,9 @@ TEST_F(XsSideOne, ASubgradeLayerGivesTableOneShapesOfItsMaterial) {
   ExpectNodes(record_->layers[1], {{0, 0}, {0, -0.5}, {4.36, -0.5}}, "right layer");
   int shapes = 0;
   for (const Wendrel &m : record_->materialShapes) {
-    if (m.count == 0)
+    if (m.count == 0 || m.curveDefinition != 1) // table 0 holds the ground's cut and fill
       continue;
     ++shapes;
-    EXPECT_EQ(m.curveDefinition, 1);
     EXPECT_EQ(m.index, sub_);
     EXPECT_EQ(static_cast<int32_t>(m.mod), -1);
     EXPECT_EQ(m.color, 6);
