@@ -14,6 +14,7 @@
 #include "macro/dnl_args.h"
 #include "roads/alignments.h"
 #include "roads/haul.h"
+#include "roads/haul_gen.h"
 #include "roads/road.h"
 #include "roads/road_tables.h"
 #include "roads/road_templates.h"
@@ -285,6 +286,34 @@ void GetPhaseName(int n) {
   dnl_ReturnInt(n, 0);
 }
 
+// ---- Mass haul
+
+void OpenMassHaul(int n) {
+  dnl_CheckArgCount(n, 1);
+  dnl_RoadEditResult(n, haul_OpenMassHauls(Int(n, 1)), -1);
+}
+
+void CloseMassHaul(int n) {
+  dnl_CheckArgCount(n, 1);
+  const int road = Int(n, 1);
+  const bool valid = road_CheckRoadIndex(road) == 0;
+  if (valid)
+    haul_CloseMassHauls(road);
+  dnl_ReturnInt(n, valid ? 0 : -1);
+}
+
+void GenerateMassOrdLines(int n) {
+  dnl_CheckArgCount(n, 1);
+  dnl_ReturnInt(n, haul_GenerateMassOrdLines(Int(n, 1), 0) ? 0 : -1);
+}
+
+// 0 when a record was made.
+void PlotOrdinates(int n) {
+  dnl_CheckArgCount(n, 2);
+  const int road = Int(n, 1), view = Int(n, 2);
+  dnl_RoadEditResult(n, haul_PlotOrdinates(road, view) != 0, -1);
+}
+
 // ---- Materials
 
 void GetMaterial(int n) {
@@ -378,10 +407,7 @@ void GetRoadDtmSettings(int n) {
   dnl_ReturnInt(n, 0);
 }
 
-// A slot whose row is not built yet.
-constexpr DnlBuiltinRow Waiting(const char *name) { return dnl_Row(name, nullptr); }
-
-// Every name in its fixed place; a row without an entry is skipped.
+// Every name in its fixed place.
 constexpr DnlBuiltinRow kRoadRows[] = {
     dnl_Row("rdsGetNumberRoad", Count0<road_GetNumberRoad>),
     dnl_Row("rdsGetCurrentRoad", Count0<road_GetCurrentRoad>),
@@ -478,10 +504,10 @@ constexpr DnlBuiltinRow kRoadRows[] = {
     dnl_Row("rdsLengthToStationHal", dnl_rdsLengthToStationHal),
     dnl_Row("rdsSuperDisplayDiagnostic", dnl_rdsSuperDisplayDiagnostic),
     dnl_Row("rdsLocateStationRoadway", LocateStationRoadway),
-    Waiting("rdsOpenMassHaul"),
-    Waiting("rdsCloseMassHaul"),
-    Waiting("rdsGenerateMassOrdLines"),
-    Waiting("rdsPlotOrdinates"),
+    dnl_Row("rdsOpenMassHaul", OpenMassHaul),
+    dnl_Row("rdsCloseMassHaul", CloseMassHaul),
+    dnl_Row("rdsGenerateMassOrdLines", GenerateMassOrdLines),
+    dnl_Row("rdsPlotOrdinates", PlotOrdinates),
     dnl_Row("rdsGetNumberPhaseNames", GetNumberPhaseNames),
     dnl_Row("rdsGetPhaseName", GetPhaseName),
     dnl_Row("rdsGetNumberSkips", Count1<road_GetNumberSkips>),

@@ -236,12 +236,7 @@ TEST(RoadTable, RowsKeepTheFixedOrder) {
     expected.push_back("rds" + name);
   EXPECT_EQ(names, expected);
   ASSERT_EQ(names.size(), 103u);
-  EXPECT_EQ(built.size(), 99u);
-  for (const char *name : {"rdsLocatePointWendrelHal", "rdsLocateStationRoadway", "rdsGetSkip",
-                           "rdsGetRoadDtmSettings", "rdsLengthToStationHal", "rdsGetXDesign"})
-    EXPECT_TRUE(built.count(name)) << name;
-  for (const char *name : {"rdsOpenMassHaul", "rdsPlotOrdinates"})
-    EXPECT_FALSE(built.count(name)) << name;
+  EXPECT_EQ(built.size(), 103u);
 }
 
 TEST_F(Roads, ConstantsAndRegistration) {
@@ -254,8 +249,7 @@ TEST_F(Roads, ConstantsAndRegistration) {
                    {"AREA_ARRAY", 3},    {"SUBGRADE_ARRAY", 4}};
   for (const auto &c : constants)
     EXPECT_EQ(Int(c.name), c.value) << c.name;
-  // A slot not built yet is no builtin: the name is an unset global.
-  EXPECT_EQ(Value("rdsOpenMassHaul").tag, kDnlNil);
+  EXPECT_EQ(Value("rdsOpenMassHaul").tag, kDnlCode);
   EXPECT_EQ(Int("rdsGetNumberRoad()"), 0);
 }
 
@@ -304,6 +298,10 @@ TEST_F(Roads, EveryRowChecksItsArgumentsAndWritesOnlyItsRegisters) {
       {"rdsGetNumberSkips", "I", "(0)", 1, "", "(4)", 0, ""},
       {"rdsGetSkip", "II", "(0, 0)", 0, "I1 D1 I2 D2 S1", "(0, 1)", 1, ""},
       {"rdsGetPhaseName", "I", "(0)", 0, "I1 I2 I3 S1", "(1)", 1, ""},
+      {"rdsOpenMassHaul", "I", "(0)", 0, "", "(4)", -1, ""},
+      {"rdsGenerateMassOrdLines", "I", "", 0, "", "(4)", -1, ""},
+      {"rdsPlotOrdinates", "II", "", 0, "", "(4, 0)", -1, ""},
+      {"rdsCloseMassHaul", "I", "(0)", 0, "", "(4)", -1, ""},
       {"rdsNumberMaterials", "", "()", 1, "", "", 0, ""},
       {"rdsGetMaterial", "I", "(0)", 0, "I1 D1 I2 I3 S1", "(-1)", 1, ""},
       {"rdsSaveMaterial", "TNIII", "(\"Rock\", 1.5, 1, 0, 4)", 0, "I1", "", 0, ""},
@@ -1056,10 +1054,12 @@ TEST_F(RoadSections, SuperelevationRecords) {
 }
 
 // A road on a 100 m HAL with one roadway and two templates (at 20 and 40) of a lane falling
-// 2 % to 3.5 and a slope of 1:2 on both sides, over a terrain model rising 1 % along the HAL,
-// at -2 at station 30 (a square with a point inside, so that the cross lines lie in one
-// triangle), cross lines 30 to the left and 40 to the right. No VAL: the roadway is at 0, so
-// at 30 each slope meets the ground 3.86 past its lane.
+// 2 % to 3.5 and a slope of 1:2 on both sides, and empty road-level templates at 0, 50 and
+// 100 (the stations of the open sections), over a flat terrain model at -2 (a square with a
+// point inside, so that the cross lines lie in one triangle), cross lines 30 to the left and
+// 40 to the right, one material (the fill). No VAL: the roadway is at 0, so each slope meets
+// the ground 3.86 past its lane, and every section fills
+// 2 x (3.5 x 1.965 + 3.86 x 1.93 / 2) = 21.2048.
 class XDesign : public Roads {
 protected:
   void SetUp() override {
@@ -1071,17 +1071,18 @@ protected:
     ASSERT_EQ(road_SaveRoadway(0, "Lane", hal, -1, &index, &error), 1);
     const int ground = layer_Add("GROUND", 3, 3, 0, 1, 0, 1, 0, &error);
     ASSERT_GT(ground, 0);
-    editrecs::Point(11, -200, -200, -4.3, ground);
-    editrecs::Point(12, 300, -200, 0.7, ground);
-    editrecs::Point(13, 300, 300, 0.7, ground);
-    editrecs::Point(14, -200, 300, -4.3, ground);
-    editrecs::Point(15, 50, 150, -1.8, ground);
+    editrecs::Point(11, -200, -200, -2, ground);
+    editrecs::Point(12, 300, -200, -2, ground);
+    editrecs::Point(13, 300, 300, -2, ground);
+    editrecs::Point(14, -200, 300, -2, ground);
+    editrecs::Point(15, 50, 150, -2, ground);
     RoadSurface surface;
     std::strcpy(surface.layer, "GROUND");
     surface.sourceFlags = 0x8;
     surface.sourceValue = -1;
     ASSERT_EQ(road_SaveSurface(0, 99, surface, &index, &error), 1);
     ASSERT_EQ(DN_SetXSettings(0, 30, 40, 0, 0, 0), 0);
+    ASSERT_EQ(road_SaveMaterial("FILL", 1, 0, 0, 3, &index, &error), 1);
     road_NewShapeGroup("Cut", 0, &index, &failed);
     ASSERT_EQ(failed, 0);
     lane_ = SaveShape("LANE", {{0, 0}, {3.5, -0.07}}, 0);
@@ -1098,6 +1099,8 @@ protected:
           ASSERT_EQ(road_SaveShapeinTemplate(0, 0, 0, index, list, 99, sit, &error), 1);
         }
     }
+    for (double station : {0.0, 50.0, 100.0})
+      ASSERT_EQ(road_SaveTemplate(0, -1, -1, station, 1, "R", &index, &error), 1);
     ASSERT_EQ(Int("rdsOpenXsections(0, 0)"), 0);
     EXPECT_EQ(Int("rdsInitXsection()"), 0);
     record_ = R().i[1];
@@ -1352,6 +1355,24 @@ TEST_F(XDesign, TheStakeLineFillsAMacroWendrel) {
     EXPECT_EQ(Int("rdsGetXStakeLine(" + call + ")"), -1) << call;
   EXPECT_EQ(X().designLine.count, 5);
   EXPECT_EQ(Int("DeleteWendrel(" + N(w) + ")"), 0);
+}
+
+TEST_F(XDesign, MassHaulOrdinatesOfTheDesignedSections) {
+  ASSERT_EQ(Int("rdsOpenMassHaul(0)"), 0);
+  ASSERT_EQ(haul_NumberMassHauls(0), 1); // the templates use no phase: all phases only
+  ASSERT_EQ(Int("rdsGenerateMassOrdLines(0)"), 0);
+  const int32_t before = rec_HighWater();
+  ASSERT_EQ(Int("rdsPlotOrdinates(0, 0)"), 0);
+  const int32_t last = rec_HighWater();
+  ASSERT_GT(last, before);
+  char name[64] = {};
+  ASSERT_EQ(DN_GetRecName(last, 64, name), 0);
+  EXPECT_STREQ(name, "mass ordinate");
+  EXPECT_EQ(Int("rdsCloseMassHaul(0)"), 0);
+  EXPECT_EQ(haul_NumberMassHauls(0), 1); // the user data stays
+  for (const char *call : {"rdsOpenMassHaul(1)", "rdsCloseMassHaul(1)", "rdsGenerateMassOrdLines(-1)",
+                           "rdsPlotOrdinates(1, 0)"})
+    EXPECT_EQ(Int(call), -1) << call;
 }
 
 } // namespace
