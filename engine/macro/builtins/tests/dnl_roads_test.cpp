@@ -1053,7 +1053,7 @@ TEST_F(RoadSections, SuperelevationRecords) {
   EXPECT_EQ(Int("rdsNumberSupers(0, 0)"), 1);
 }
 
-// A road on a 100 m HAL with one roadway and two templates (at 20 and 40) of a lane falling
+// A road on a 100 m HAL with one roadway and two templates (at 0 and 100) of a lane falling
 // 2 % to 3.5 and a slope of 1:2 on both sides, and empty road-level templates at 0, 50 and
 // 100 (the stations of the open sections), over a flat terrain model at -2 (a square with a
 // point inside, so that the cross lines lie in one triangle), cross lines 30 to the left and
@@ -1088,7 +1088,7 @@ protected:
     lane_ = SaveShape("LANE", {{0, 0}, {3.5, -0.07}}, 0);
     slope_ = SaveShape("SLOPE", {{0, 0}, {10, -5}}, 1);
     const int lane = lane_, slope = slope_;
-    for (double station : {20.0, 40.0}) {
+    for (double station : {0.0, 100.0}) {
       ASSERT_EQ(road_SaveTemplate(0, 0, 0, station, 1, "T", &index, &error), 1);
       for (int list = 0; list < 2; ++list)
         for (int shape : {lane, slope}) {
@@ -1373,6 +1373,19 @@ TEST_F(XDesign, MassHaulOrdinatesOfTheDesignedSections) {
   for (const char *call : {"rdsOpenMassHaul(1)", "rdsCloseMassHaul(1)", "rdsGenerateMassOrdLines(-1)",
                            "rdsPlotOrdinates(1, 0)"})
     EXPECT_EQ(Int(call), -1) << call;
+}
+
+TEST_F(XDesign, AcceptanceMacroDesignsThreeStations) {
+  // Without road-level templates in the design: the ground line counts in the area data, and
+  // the open sections are those the macro saves.
+  road_Get()->settings.flags &= ~(1u << 8);
+  DnlTestHost testHost;
+  const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "data";
+  ASSERT_EQ(testHost.Compile((data / "xsection.dnl").string()), 1) << S(0) << S(1);
+  DnlTestHost::Prime();
+  const DnlTestHost::Run run = testHost.Execute("xsection");
+  EXPECT_EQ(DnlTestHost::Transcript(run),
+            corvex::testing::ReadFile((data / "xsection.expected").string()));
 }
 
 } // namespace
