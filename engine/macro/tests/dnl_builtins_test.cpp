@@ -86,6 +86,14 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   EXPECT_EQ(names[236 + kAfterDtm + kRoadAll + kSettings], "NKA_GETNUMBERINDEX");
   EXPECT_EQ(names[201 + kAfterDtm + kTexts], "TRUE");
   EXPECT_EQ(names.back(), "NKA_TYPE_DOUBLE");
+  // 781 builtins and 204 named constants in all.
+  size_t builtins = 0;
+  for (const std::string &name : names) {
+    const int32_t tag = dnl_Lookup(dnl_GlobalDictionary(), name)->value.tag;
+    builtins += tag == kDnlCode || tag == kDnlUiCode ? 1 : 0;
+  }
+  EXPECT_EQ(builtins, 781u);
+  EXPECT_EQ(names.size() - builtins, 204u);
   for (size_t k = 0; k < 201 + kAfterDtm + kTexts; ++k) {
     const bool host = k >= 16 && k < 16 + kHost;
     const size_t roadConstants = 213 + kAfterDtm + kRoads;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,25 @@
 namespace roadtest {
 
 using Pt = GEO_Point;
+
+// A shape of the group through the points, with its tie word; its index.
+inline int SaveShape(int group, const char *name, std::vector<Pt> pts, int tie) {
+  PointList list;
+  for (const Pt &p : pts)
+    list.push_back({p.x, p.y, 1, {}});
+  Wendrel w;
+  int32_t error = 0;
+  road_PointListToWendrel(list, &w, &error);
+  Shape h;
+  std::strcpy(h.name, name);
+  h.shapeWord7 = static_cast<int16_t>(tie);
+  h.shapeWord8 = 1;
+  h.shapeWord9 = 0;
+  int index = -1;
+  EXPECT_EQ(road_SaveShape(group, h, w, &index, &error), 1);
+  WDRL_DeleteWendrel(&w);
+  return index;
+}
 
 // The fixture's road on CL (0 to 1000 along x, right is south) with a ground surface saved
 // at -2 from offset -50 to 50 at station 500 and a side-0 template at station 0.
@@ -71,21 +91,7 @@ protected:
     road().sections.push_back(x);
   }
   int SaveShape(const char *name, std::vector<Pt> pts, int tie) {
-    PointList list;
-    for (const Pt &p : pts)
-      list.push_back({p.x, p.y, 1, {}});
-    Wendrel w;
-    int32_t error = 0;
-    road_PointListToWendrel(list, &w, &error);
-    Shape h;
-    std::strcpy(h.name, name);
-    h.shapeWord7 = static_cast<int16_t>(tie);
-    h.shapeWord8 = 1;
-    h.shapeWord9 = 0;
-    int index = -1;
-    EXPECT_EQ(road_SaveShape(group_, h, w, &index, &error), 1);
-    WDRL_DeleteWendrel(&w);
-    return index;
+    return roadtest::SaveShape(group_, name, std::move(pts), tie);
   }
   // A template of a side (-1 the road level) with the given shapes in both lists.
   void Template(int roadway, std::vector<Sit> sits, double station = 0, int side = 0) {

@@ -21,6 +21,7 @@
 #include "roads/road_tables.h"
 #include "roads/road_templates.h"
 #include "roads/super.h"
+#include "roads/tests/xs_design_fixture.h"
 #include "roads/xsection.h"
 #include "testing/dnl_test_host.h"
 #include "testing/fake_host.h"
@@ -140,6 +141,15 @@ protected:
     int32_t error = 0;
     EXPECT_EQ(road_SaveHal(name, record, start, &index, &error), 1);
     return index;
+  }
+
+  // Road "Main" on a 100 m HAL "CL" with its roadway "Lane".
+  void MainRoad() {
+    const int hal = AddHal("CL", 100);
+    int index = -1;
+    int32_t error = 0;
+    ASSERT_EQ(road_SaveRoad("Main", "", hal, &index, &error), 1);
+    ASSERT_EQ(road_SaveRoadway(0, "Lane", hal, -1, &index, &error), 1);
   }
 
   // The value of a call with every register primed first, and the registers it wrote.
@@ -718,11 +728,9 @@ class RoadSections : public Roads {
 protected:
   void SetUp() override {
     Roads::SetUp();
-    const int hal = AddHal("CL", 100);
+    MainRoad();
     int index = -1, failed = 0;
     int32_t error = 0;
-    ASSERT_EQ(road_SaveRoad("Main", "", hal, &index, &error), 1);
-    ASSERT_EQ(road_SaveRoadway(0, "Lane", hal, -1, &index, &error), 1);
     road_NewShapeGroup("Kerbs", 2, &index, &failed);
     ASSERT_EQ(failed, 0);
     Shape header;
@@ -1064,11 +1072,9 @@ class XDesign : public Roads {
 protected:
   void SetUp() override {
     Roads::SetUp();
-    const int hal = AddHal("CL", 100);
+    MainRoad();
     int index = -1, failed = 0;
     int32_t error = 0;
-    ASSERT_EQ(road_SaveRoad("Main", "", hal, &index, &error), 1);
-    ASSERT_EQ(road_SaveRoadway(0, "Lane", hal, -1, &index, &error), 1);
     const int ground = layer_Add("GROUND", 3, 3, 0, 1, 0, 1, 0, &error);
     ASSERT_GT(ground, 0);
     editrecs::Point(11, -200, -200, -2, ground);
@@ -1085,8 +1091,8 @@ protected:
     ASSERT_EQ(road_SaveMaterial("FILL", 1, 0, 0, 3, &index, &error), 1);
     road_NewShapeGroup("Cut", 0, &index, &failed);
     ASSERT_EQ(failed, 0);
-    lane_ = SaveShape("LANE", {{0, 0}, {3.5, -0.07}}, 0);
-    slope_ = SaveShape("SLOPE", {{0, 0}, {10, -5}}, 1);
+    lane_ = roadtest::SaveShape(0, "LANE", {{0, 0}, {3.5, -0.07}}, 0);
+    slope_ = roadtest::SaveShape(0, "SLOPE", {{0, 0}, {10, -5}}, 1);
     const int lane = lane_, slope = slope_;
     for (double station : {0.0, 100.0}) {
       ASSERT_EQ(road_SaveTemplate(0, 0, 0, station, 1, "T", &index, &error), 1);
@@ -1111,23 +1117,6 @@ protected:
     Int("rdsCloseXsections()");
     Roads::TearDown();
   }
-  int SaveShape(const char *name, std::vector<GEO_Point> points, int tie) {
-    PointList list;
-    for (const GEO_Point &p : points)
-      list.push_back({p.x, p.y, 1, {}});
-    Wendrel w;
-    int32_t error = 0;
-    road_PointListToWendrel(list, &w, &error);
-    Shape h;
-    std::strcpy(h.name, name);
-    h.shapeWord7 = static_cast<int16_t>(tie);
-    h.shapeWord8 = 1;
-    h.shapeWord9 = 0;
-    int index = -1;
-    EXPECT_EQ(road_SaveShape(0, h, w, &index, &error), 1);
-    WDRL_DeleteWendrel(&w);
-    return index;
-  }
   Xsection &X() { return *dnl_XsectionOf(record_); }
   int Design(double station) {
     return Int("rdsGetXDesign(" + std::to_string(station) + ", " + rec_ + ", 1, 0, 1)");
@@ -1137,9 +1126,6 @@ protected:
   std::string rec_;
   int lane_ = -1, slope_ = -1;
 };
-
-// The designed nodes, by hand: lanes to +-3.5 at -0.07, slopes to the ground at +-7.36.
-const GEO_Point kDesigned[] = {{-7.36, -2}, {-3.5, -0.07}, {0, 0}, {3.5, -0.07}, {7.36, -2}};
 
 TEST_F(XDesign, TheDesignLendsTheRecordsWendrels) {
   const int held = dnl_HandleCount();
@@ -1163,8 +1149,8 @@ TEST_F(XDesign, TheDesignLendsTheRecordsWendrels) {
   ASSERT_EQ(design->count, 5);
   int k = 0;
   for (const WendrelNode *node = design->first; node; node = node->next, ++k) {
-    EXPECT_NEAR(node->point.x, kDesigned[k].x, 0.005) << k;
-    EXPECT_NEAR(node->point.y, kDesigned[k].y, 1e-9) << k;
+    EXPECT_NEAR(node->point.x, roadtest::kHandWorked[static_cast<size_t>(k)].x, 0.005) << k;
+    EXPECT_NEAR(node->point.y, roadtest::kHandWorked[static_cast<size_t>(k)].y, 1e-9) << k;
   }
   int count = 0;
   EXPECT_EQ(dnl_WendrelArrayOf(r.i[4], &count), X().surfaces.data());
