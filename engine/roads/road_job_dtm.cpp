@@ -23,8 +23,7 @@ using namespace corvex;
 
 namespace {
 
-constexpr double kUnset = -9.99e29;
-constexpr double kTol = 0.0001;
+constexpr double kTol = kXsTol;
 constexpr double kSpread = 0.001;
 constexpr double kSpreadTo = 0.002;
 constexpr double kInside = 0.002;
@@ -46,7 +45,7 @@ constexpr struct {
 } kFlagFields[12] = {{0, 2}, {2, 2}, {4, 1},  {5, 1},  {6, 1},  {7, 1},
                      {8, 1}, {9, 1}, {10, 1}, {11, 2}, {13, 2}, {15, 1}};
 
-bool Set(double v) { return v > kUnset * 0.5; }
+bool Set(double v) { return v > kXsUnsetZ * 0.5; }
 
 const char *Text(const WendrelNode *n) { return n && n->text ? n->text : ""; }
 

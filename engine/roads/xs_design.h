@@ -79,6 +79,15 @@ int xs_HalCrossing(Xsection &x, int hal, double *offset, double *station, int *z
 // The reference line of a SIT: the design line for a negative depth, else the base line.
 Wendrel &xs_ReferenceLine(Xsection &x, const Sit &s);
 
+// The SIT's Wendrel when it has nodes, else null.
+Wendrel *xs_PlacedSitWendrel(Xsection &x, const Sit &s);
+// Sets error 1 (memory); false.
+inline bool xs_Fail(int32_t *error) {
+  if (error)
+    *error = 1;
+  return false;
+}
+
 // ---- Side 1 and the road level inside the placement of a SIT
 // Moves a side-1 SIT's first attach point to its target point.
 void xs_PositionSideOneSit(Xsection &x, int slot, int list, int position, int32_t *error);

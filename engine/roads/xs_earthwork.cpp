@@ -101,6 +101,8 @@ int xs_SliceMaterial(int mode, int direction, int table, int material, Wendrel &
     MarkShape(pieces[i], material, table, colour);
     if (pieces[i].count < 3)
       WDRL_DeleteWendrel(&pieces[i]);
+    for (WendrelNode *n = pieces[i].first; n; n = n->next)
+      xs_SetNodeSitLink(n, -1);
   }
   const bool ok = MovePieces(x, x.materialShapes.size(), pieces, count, error);
   WDRL_FreeWendrels(&pieces, &count);

@@ -13,16 +13,9 @@ using namespace corvex;
 
 namespace {
 
-bool Fail(int32_t *error) {
-  if (error)
-    *error = 1;
-  return false;
-}
+bool Fail(int32_t *error) { return xs_Fail(error); }
 
-Wendrel *SitW(Xsection &x, const Sit &s) {
-  Wendrel *w = xs_GetSitWendrel(x, s.sequence);
-  return w && w->first ? w : nullptr;
-}
+Wendrel *SitW(Xsection &x, const Sit &s) { return xs_PlacedSitWendrel(x, s); }
 
 void Relink(Wendrel &w, int link) {
   for (WendrelNode *n = w.first; n; n = n->next)
@@ -96,8 +89,14 @@ bool ExtendAlongSurface(Xsection &x, Wendrel &w, const GEO_Point &from, int outw
     }
   }
   WDRL_DeleteWendrel(&meets);
-  if (!found)
-    return true;
+  // A line tied onto the surface only touches it at its end.
+  double y = 0;
+  if (!found) {
+    const double edge = way > 0 ? hi : lo;
+    if ((edge - from.x) * way <= kXsTol || !xs_ElevationAt(surface, edge, &y))
+      return true;
+    end = {edge, y};
+  }
   const int link = xs_NodeSitLink(w.last);
   auto add = [&](const GEO_Point &p) {
     WendrelNode *n = xs_InsertSectionNode(w, w.last, p, kXsLineReach, 0, error);
@@ -105,7 +104,6 @@ bool ExtendAlongSurface(Xsection &x, Wendrel &w, const GEO_Point &from, int outw
       xs_SetNodeSitLink(n, link);
     return n != nullptr;
   };
-  double y = 0;
   if (xs_ElevationAt(surface, from.x, &y) && !add({from.x, y}))
     return false;
   const WendrelNode *n = way > 0 ? surface.first : surface.last;
@@ -252,50 +250,6 @@ int xs_FinishSideOneSit(Xsection &x, int slot, int list, int position, int key,
   return error && *error ? 0 : 1;
 }
 
-// ---- Material shapes from a slice
-
-namespace {
-
-// The pieces of a surface section sliced by a layer, appended as material shapes in the
-// material's colour.
-int SliceLayerMaterial(int mode, int direction, int table, int material, Wendrel &surface,
-                       Wendrel &design, Xsection &x, int32_t *error) {
-  const RoadDesign *d = road_Get();
-  if (!d || material < 0 || material >= static_cast<int>(d->materials.size()))
-    return 1;
-  Wendrel *pieces = nullptr;
-  int count = 0, e = 0;
-  WDRL_SliceWendrel(mode, direction, &surface, &design, &pieces, &count, &e);
-  const int16_t colour = d->materials[static_cast<std::size_t>(material)].colour;
-  bool ok = !e;
-  for (int k = 0; k < count && ok; ++k) {
-    Wendrel &p = pieces[k];
-    p.mod = static_cast<uint32_t>(-1);
-    p.index = material;
-    p.curveDefinition = static_cast<int16_t>(table);
-    p.color = p.fillColor = colour > 0 ? colour : surface.color;
-    if (p.count < 3) {
-      WDRL_DeleteWendrel(&p);
-      WDRL_InitializeWendrel(&p);
-      WDRL_CopyAttributesWendrel(&p, &pieces[k]);
-    }
-    for (WendrelNode *n = p.first; n; n = n->next)
-      xs_SetNodeSitLink(n, -1);
-    try {
-      x.materialShapes.push_back(p);
-      WDRL_InitializeWendrel(&p);
-    } catch (const std::bad_alloc &) {
-      ok = false;
-    }
-  }
-  WDRL_FreeWendrels(&pieces, &count);
-  if (!ok)
-    return Fail(error), 0;
-  return 1;
-}
-
-} // namespace
-
 // ---- Layers and the step
 
 namespace {
@@ -345,6 +299,19 @@ struct SideOne {
         WDRL_InitializeWendrel(w);
         continue;
       }
+      // Kept between the material surface and its reference line when its rule says so.
+      const bool onDesign = &xs_ReferenceLine(x, s) == &x.designLine;
+      if ((rule == 2 && !onDesign) || (rule == 1 && onDesign)) {
+        // Cut where it crosses the material surface, then along the surface to the line.
+        Wendrel *w = SitW(x, s);
+        Wendrel &reference = xs_ReferenceLine(x, s);
+        if (w->count >= 2 && reference.count >= 2 && CutAt(*w, *material, error) &&
+            !ExtendAlongSurface(x, *w, {w->last->point.x, w->last->point.y}, list == 1 ? 1 : -1,
+                                *material, reference, error))
+          return WDRL_DeleteWendrel(&layer), false;
+        if (error && *error)
+          return WDRL_DeleteWendrel(&layer), false;
+      }
       Wendrel toDesign, toOutline;
       if (!xs_SplitSit(x, s, list, toDesign, toOutline, error)) {
         WDRL_DeleteWendrel(&layer);
@@ -390,7 +357,7 @@ struct SideOne {
     const int matter = MaterialOf(sits[static_cast<std::size_t>(outer)]);
     Wendrel cutter;
     bool ok = Copy(cutter, layer, error) &&
-              SliceLayerMaterial(1, direction, 1, matter, cutter, line, x, error);
+              xs_SliceMaterial(1, direction, 1, matter, cutter, line, x, error);
     WDRL_DeleteWendrel(&cutter);
     WDRL_DeleteWendrel(&line);
     try {

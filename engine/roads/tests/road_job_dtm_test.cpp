@@ -130,6 +130,12 @@ protected:
     }
     return out;
   }
+  // Deletes the points and sets made so far.
+  void ClearOutput() {
+    for (int32_t r = rec_HighWater(); r >= 1; --r)
+      if (rec_GetType(r) == corvex::POINT || rec_GetType(r) == corvex::SET)
+        rec_Delete(r);
+  }
   const PointRec *PointNumbered(const std::vector<PointRec> &pts, int32_t n) const {
     for (const PointRec &p : pts)
       if (p.number == n)
@@ -240,6 +246,29 @@ TEST_F(RoadJobDtm, TheHandWorkedRoadGivesFivePointsPerStation) {
   }
 }
 
+TEST_F(RoadJobDtm, DescriptionsNameTheRoadwayAndSide) {
+  ThreeStations();
+  // The lane's end (kept on the left) and the slope's start (kept on the right).
+  auto &shapes = road_Get()->shapeGroups[static_cast<std::size_t>(group_)].shapes;
+  PointList &lane = shapes[static_cast<std::size_t>(lane_)].points;
+  PointList &slope = shapes[static_cast<std::size_t>(slope_)].points;
+  std::strcpy(T().texts[0], "DEFAULT");
+  for (const std::string &text : {std::string("EP"), std::string(78, 'D')}) {
+    SCOPED_TRACE(text);
+    ClearOutput();
+    lane[1].description = text;
+    slope[0].description = text;
+    ASSERT_EQ(Generate(), 0);
+    const auto pts = Points();
+    ASSERT_EQ(pts.size(), 15u);
+    const std::string left = text + " - W - Left", right = text + " - W - Right";
+    EXPECT_EQ(pts[1].name, left.substr(0, 80));
+    EXPECT_EQ(pts[3].name, right.substr(0, 80));
+    EXPECT_EQ(pts[0].name, "DEFAULT");
+    EXPECT_EQ(pts[2].name, "CL - W - W - Right");
+  }
+}
+
 TEST_F(RoadJobDtm, FiltersOutputModesAndTheStationRange) {
   ThreeStations();
   struct Case {
@@ -262,9 +291,7 @@ TEST_F(RoadJobDtm, FiltersOutputModesAndTheStationRange) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    for (int32_t r = rec_HighWater(); r >= 1; --r)
-      if (rec_GetType(r) == corvex::POINT || rec_GetType(r) == corvex::SET)
-        rec_Delete(r);
+    ClearOutput();
     std::strcpy(T().texts[1], c.filter);
     T().flags = static_cast<uint16_t>(c.output << 2);
     T().value1 = c.start;
@@ -358,6 +385,23 @@ TEST_F(RoadJobDtm, AStakeLineFromASideOneLayer) {
   WDRL_DeleteWendrel(&none);
 }
 
+TEST_F(RoadJobDtm, ACrossBreaklineTakesAtMost4000Points) {
+  std::vector<Pt> ground;
+  for (int k = 0; k <= 4000; ++k)
+    ground.push_back({-2000.0 + k, -2});
+  Saved(0, {ground});
+  T().flags = 1; // the surface section
+  T().ints[0] = 0;
+  ASSERT_EQ(Generate(), 0);
+  const auto pts = Points();
+  ASSERT_EQ(pts.size(), 4001u);
+  const auto sets = Sets();
+  ASSERT_EQ(sets.size(), 1u);
+  ASSERT_EQ(sets[0].points.size(), 4000u);
+  EXPECT_EQ(sets[0].points.front(), pts.front().number);
+  EXPECT_EQ(sets[0].points.back(), pts[3999].number);
+}
+
 TEST_F(RoadJobDtm, PointsTakeTheGroundAtTheirOwnOffsets) {
   // The ground rises 1 in 10 to the right: -2 + offset / 10.
   ThreeStations({{-50, -7}, {50, 3}});
@@ -373,9 +417,7 @@ TEST_F(RoadJobDtm, PointsTakeTheGroundAtTheirOwnOffsets) {
   }
   EXPECT_NE(seen[0], seen[4]);
   // Bit 15: the ground less the design.
-  for (int32_t r = rec_HighWater(); r >= 1; --r)
-    if (rec_GetType(r) == corvex::POINT || rec_GetType(r) == corvex::SET)
-      rec_Delete(r);
+  ClearOutput();
   T().flags = 1 << 15;
   ASSERT_EQ(Generate(), 0);
   const auto cut = Points();
@@ -386,6 +428,26 @@ TEST_F(RoadJobDtm, PointsTakeTheGroundAtTheirOwnOffsets) {
   // The catch points lie on the ground.
   EXPECT_NEAR(cut[0].z, 0, 1e-6);
   EXPECT_NEAR(cut[4].z, 0, 1e-6);
+}
+
+TEST_F(RoadJobDtm, BeyondTheFirstSurfaceTheGroundIsNotFound) {
+  // Surface 0 at -1 over -5 to 5 only, out of the design; the design stands on surface 1.
+  int32_t error = 0;
+  ASSERT_GT(layer_Add("LOWER", 3, 3, 0, 1, 0, 1, 0, &error), 0);
+  road().surfaces[0].sourceFlags = 0x10;
+  AddSurface("LOWER", 0);
+  for (double s : {0.0, 5.0, 10.0})
+    Saved(s, {{{-5, -1}, {5, -1}}, {{-50, -2}, {50, -2}}});
+  Template(way_, {SitOf(lane_), SitOf(slope_)});
+  T().flags = 2 << 13;
+  ASSERT_EQ(Generate(), 0);
+  const auto pts = Points();
+  ASSERT_EQ(pts.size(), 15u);
+  const std::vector<double> want = {-2, -1, -1, -1, -2};
+  for (std::size_t k = 0; k < 5; ++k) {
+    EXPECT_NEAR(pts[k].y, -kHandWorked[k].x, 1e-6);
+    EXPECT_NEAR(pts[k].z, want[k], 1e-6) << k;
+  }
 }
 
 TEST_F(RoadJobDtm, OverATerrainModelCatchPointsTakeTheFillColour) {
@@ -477,66 +539,61 @@ TEST_F(RoadJobDtm, TheStakeLineOfAMacro) {
   WDRL_DeleteWendrel(&out);
 }
 
+// What a search for a placed SIT found.
+struct Found {
+  int rc = -1, position = 0, group = -1, shape = -1, number = -1, count = 0;
+  Wendrel *w = nullptr;
+  double value = 0;
+};
+
+// The right list of the roadway's side 0, from a position, in a group (-1 any), of a kind
+// (-1: any kind, by xs_FindSit).
+Found FindSit(Xsection &x, int roadway, int position, int group, int kind = -1) {
+  Found f;
+  f.position = position;
+  f.group = group;
+  f.rc = kind < 0 ? xs_FindSit(x, roadway, 0, 1, &f.position, &f.group, &f.shape, &f.number,
+                               &f.w, &f.count, &f.value)
+                  : xs_FindSitType(x, roadway, 0, 1, &f.position, &f.group, &f.shape,
+                                   &f.number, &f.w, &f.count, &f.value, kind);
+  return f;
+}
+
 TEST_F(RoadJobDtm, FindingPlacedSits) {
   ThreeStations();
   Open();
   ASSERT_EQ(Design(5), 0);
-  int position = 0, group = -1, shape = -1, number = -1, count = 0;
-  Wendrel *w = nullptr;
-  double value = 0;
-  ASSERT_EQ(xs_FindSit(*record_, way_, 0, 1, &position, &group, &shape, &number, &w, &count,
-                       &value),
-            0);
-  EXPECT_EQ(position, 0);
-  EXPECT_EQ(group, group_);
-  EXPECT_EQ(shape, lane_);
-  ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w, xs_GetSitWendrel(*record_, number));
-  EXPECT_EQ(count, w->count);
-  EXPECT_EQ(value, w->first->station);
+  Found f = FindSit(*record_, way_, 0, -1);
+  ASSERT_EQ(f.rc, 0);
+  EXPECT_EQ(f.position, 0);
+  EXPECT_EQ(f.group, group_);
+  EXPECT_EQ(f.shape, lane_);
+  ASSERT_NE(f.w, nullptr);
+  EXPECT_EQ(f.w, xs_GetSitWendrel(*record_, f.number));
+  EXPECT_EQ(f.count, f.w->count);
+  EXPECT_EQ(f.value, f.w->first->station);
   // Backwards from beyond the end: the last, its position negative.
-  position = -9;
-  group = -1;
-  ASSERT_EQ(xs_FindSit(*record_, way_, 0, 1, &position, &group, &shape, &number, &w, &count,
-                       &value),
-            0);
-  EXPECT_EQ(position, -1);
-  EXPECT_EQ(shape, slope_);
-  position = 2;
-  EXPECT_EQ(xs_FindSit(*record_, way_, 0, 1, &position, &group, &shape, &number, &w, &count,
-                       &value),
-            -1);
-  position = 0;
-  group = group_ + 1;
-  EXPECT_EQ(xs_FindSit(*record_, way_, 0, 1, &position, &group, &shape, &number, &w, &count,
-                       &value),
-            -1);
-  EXPECT_EQ(xs_FindSit(*record_, 99, 0, 1, &position, &group, &shape, &number, &w, &count,
-                       &value),
-            -1);
+  f = FindSit(*record_, way_, -9, -1);
+  ASSERT_EQ(f.rc, 0);
+  EXPECT_EQ(f.position, -1);
+  EXPECT_EQ(f.shape, slope_);
+  EXPECT_EQ(FindSit(*record_, way_, 2, -1).rc, -1);
+  EXPECT_EQ(FindSit(*record_, way_, 0, group_ + 1).rc, -1);
+  EXPECT_EQ(FindSit(*record_, 99, 0, -1).rc, -1);
   // By kind: the slope moved to a group of kind 5.
   int other = -1, failed = 0;
   road_NewShapeGroup("K5", 5, &other, &failed);
   ASSERT_EQ(failed, 0);
   (*xs_GetSitList(*record_, 0, 0, 1))[1].shapeGroup = static_cast<int16_t>(other);
-  position = 0;
-  group = -1;
-  ASSERT_EQ(xs_FindSitType(*record_, way_, 0, 1, &position, &group, &shape, &number, &w,
-                           &count, &value, 5),
-            0);
-  EXPECT_EQ(position, 1);
-  EXPECT_EQ(group, other);
-  position = -1;
-  group = -1;
-  ASSERT_EQ(xs_FindSitType(*record_, way_, 0, 1, &position, &group, &shape, &number, &w,
-                           &count, &value, 0),
-            0);
-  EXPECT_EQ(position, 0);
-  EXPECT_EQ(group, group_);
-  position = 0;
-  EXPECT_EQ(xs_FindSitType(*record_, way_, 0, 1, &position, &group, &shape, &number, &w,
-                           &count, &value, 3),
-            -1);
+  f = FindSit(*record_, way_, 0, -1, 5);
+  ASSERT_EQ(f.rc, 0);
+  EXPECT_EQ(f.position, 1);
+  EXPECT_EQ(f.group, other);
+  f = FindSit(*record_, way_, -1, -1, 0);
+  ASSERT_EQ(f.rc, 0);
+  EXPECT_EQ(f.position, 0);
+  EXPECT_EQ(f.group, group_);
+  EXPECT_EQ(FindSit(*record_, way_, 0, -1, 3).rc, -1);
 }
 
 TEST_F(RoadJobDtm, FailuresAndStops) {
@@ -551,9 +608,7 @@ TEST_F(RoadJobDtm, FailuresAndStops) {
   EXPECT_TRUE(reported);
   EXPECT_EQ(Points().size(), 15u);
   road_Get()->settings.flags |= 1u;
-  for (int32_t r = rec_HighWater(); r >= 1; --r)
-    if (rec_GetType(r) == corvex::POINT || rec_GetType(r) == corvex::SET)
-      rec_Delete(r);
+  ClearOutput();
   // An invalid road, a HAL without record: nothing.
   EXPECT_EQ(Generate(7), -1);
   Hal &hal = road_Get()->hals[static_cast<std::size_t>(road().hal)];
@@ -569,9 +624,7 @@ TEST_F(RoadJobDtm, FailuresAndStops) {
     EXPECT_NEAR(p.x, 0, 1e-6);
   EXPECT_EQ(Points().size(), 5u);
   FakeHost::Get().abortAnswer = 0;
-  for (int32_t r = rec_HighWater(); r >= 1; --r)
-    if (rec_GetType(r) == corvex::POINT || rec_GetType(r) == corvex::SET)
-      rec_Delete(r);
+  ClearOutput();
   // A bent cross line at 5 stops there, keeping station 0.
   Xline(5, {{6, 20}, {5, 0}, {6, -20}});
   ASSERT_EQ(Generate(), 0);

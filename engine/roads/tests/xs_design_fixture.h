@@ -1,15 +1,12 @@
-// The cross-section design fixture: the one-road project with a ground surface, a shape
-// group with a lane and a slope shape, and helpers to save sections, shapes and templates.
+// The road of the design tests: a ground surface saved at -2 across offsets -50 to 50 at
+// station 500, a shape group with an open lane and a chained slope, templates of both lists.
 #pragma once
 
-#include <algorithm>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/records/layer.h"
 #include "corvex.h"
 #include "roads/alignments.h"
 #include "roads/road_tables.h"
@@ -18,28 +15,7 @@
 #include "roads/xs_design.h"
 #include "roads/xsection.h"
 
-namespace roadtest {
-
 using Pt = GEO_Point;
-
-// A shape of the group through the points, with its tie word; its index.
-inline int SaveShape(int group, const char *name, std::vector<Pt> pts, int tie) {
-  PointList list;
-  for (const Pt &p : pts)
-    list.push_back({p.x, p.y, 1, {}});
-  Wendrel w;
-  int32_t error = 0;
-  road_PointListToWendrel(list, &w, &error);
-  Shape h;
-  std::strcpy(h.name, name);
-  h.shapeWord7 = static_cast<int16_t>(tie);
-  h.shapeWord8 = 1;
-  h.shapeWord9 = 0;
-  int index = -1;
-  EXPECT_EQ(road_SaveShape(group, h, w, &index, &error), 1);
-  WDRL_DeleteWendrel(&w);
-  return index;
-}
 
 // The fixture's road on CL (0 to 1000 along x, right is south) with a ground surface saved
 // at -2 from offset -50 to 50 at station 500 and a side-0 template at station 0.
@@ -91,7 +67,21 @@ protected:
     road().sections.push_back(x);
   }
   int SaveShape(const char *name, std::vector<Pt> pts, int tie) {
-    return roadtest::SaveShape(group_, name, std::move(pts), tie);
+    PointList list;
+    for (const Pt &p : pts)
+      list.push_back({p.x, p.y, 1, {}});
+    Wendrel w;
+    int32_t error = 0;
+    road_PointListToWendrel(list, &w, &error);
+    Shape h;
+    std::strcpy(h.name, name);
+    h.shapeWord7 = static_cast<int16_t>(tie);
+    h.shapeWord8 = 1;
+    h.shapeWord9 = 0;
+    int index = -1;
+    EXPECT_EQ(road_SaveShape(group_, h, w, &index, &error), 1);
+    WDRL_DeleteWendrel(&w);
+    return index;
   }
   // A template of a side (-1 the road level) with the given shapes in both lists.
   void Template(int roadway, std::vector<Sit> sits, double station = 0, int side = 0) {
@@ -141,6 +131,13 @@ protected:
     double station = 500;
     ASSERT_EQ(xs_GetXsection(1, &station, 1, *record_, &error), 1);
   }
+  // Among the project's design warnings.
+  bool Warned(int code) const {
+    for (const DesignWarning &w : road_Get()->warnings)
+      if (w.code == code)
+        return true;
+    return false;
+  }
   bool HasWarning(int code) const {
     for (int c : codes_)
       if (c == code)
@@ -158,5 +155,3 @@ protected:
 // after 3.86 more.
 inline const std::vector<Pt> kHandWorked = {
     {-7.36, -2}, {-3.5, -0.07}, {0, 0}, {3.5, -0.07}, {7.36, -2}};
-
-} // namespace roadtest

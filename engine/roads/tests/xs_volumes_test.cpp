@@ -12,9 +12,7 @@
 
 namespace {
 
-using roadtest::Pt;
-
-class XsVolumes : public roadtest::XsDesign {
+class XsVolumes : public XsDesign {
 protected:
   void SetUp() override {
     XsDesign::SetUp();
