@@ -18,6 +18,7 @@
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
 #include "corvex.h"
+#include "roads/bench/bench_road.h"
 #include "roads/alignments.h"
 #include "roads/road_tables.h"
 #include "roads/xsection.h"
@@ -28,7 +29,9 @@
 
 namespace {
 
-constexpr double kX0 = 500000.0, kY0 = 4000000.0;
+using road_bench::AlignmentPline;
+using road_bench::kX0;
+using road_bench::kY0;
 constexpr double kBand = 150.0;   // the points lie within it of the HAL
 constexpr double kStep = 5.0;     // between sections
 constexpr int kSections = 2001;   // 0 to 10,000
@@ -41,21 +44,6 @@ bool Fail(const char *what) {
 
 double Surface(double x, double y) {
   return 100 + 20 * std::sin((x - kX0) / 700) * std::cos((y - kY0) / 900);
-}
-
-// The HAL: nine PIs 1250 apart along x, alternately 200 north, arcs of radius 1000 between.
-int32_t AlignmentPline() {
-  int32_t error = 0;
-  auto pi = [](int k) { return GEO_Point{kX0 + 1250.0 * k, kY0 + (k % 2 ? 200.0 : 0.0)}; };
-  const GEO_Point a = pi(0), b = pi(1);
-  const int32_t r = dntype_NewPlineRec(0, a.x, a.y, b.x, b.y, &error);
-  for (int k = 2; k <= 8 && !error; ++k)
-    dntype_PlineAddCp(r, 65001, pi(k).x, pi(k).y, &error);
-  for (int i = 2; i <= 8 && !error; ++i) {
-    double params[7] = {1000, 0, 0, 0, 0, 0, 0};
-    dntype_PlineAddCurveCp(r, i, corvex::CP_ARC, params, &error);
-  }
-  return error ? 0 : r;
 }
 
 // A point of the HAL Wendrel at a length, carried on along the end tangents, moved by `offset`
