@@ -175,6 +175,13 @@ TEST_F(MassHaulGen, PointsNeedAMassHaulAndTheVolumeFactor) {
   EXPECT_EQ(DN_GetOrdinate(road_, -1, 1, &position, &flag, &lines), 0);
   EXPECT_EQ(position, 0);
   EXPECT_EQ(lines + 1, Line(1, 1));
+  // An ordinate before its first point has no Wendrels.
+  int index = -1;
+  int32_t error = 0;
+  ASSERT_EQ(haul_AddOrdinate(road_, m_, 2, 0, &index, &error), 1);
+  EXPECT_EQ(DN_GetOrdinate(road_, -1, 2, &position, &flag, &lines), 0);
+  EXPECT_EQ(position, 1);
+  EXPECT_EQ(lines, nullptr);
 }
 
 TEST_F(MassHaulGen, OpenMakesOnlyTheAllPhasesMassHaulWithoutTemplatePhases) {
@@ -294,6 +301,11 @@ TEST_F(Balancing, ATriangleLoopGetsTwoClassesAndIsFlattened) {
   // Nothing left to balance there; the same point again is refused.
   EXPECT_EQ(DN_BalanceHaul(150, 0, road_, m_, -1, 0, 0), -1);
 
+  // Rebuilt without the replay: the same turning point again needs replace.
+  ASSERT_EQ(haul_FactorOrdinates(road_), 1);
+  ASSERT_EQ(haul_BuildTotalOrdinates(road_, -1), 1);
+  EXPECT_EQ(haul_BalanceRange(road_, m_, -1, 0, 150, 0), 0);
+  EXPECT_EQ(M().balances[0].volumes.size(), 2u);
   // Replay rebalances it from the rebuilt ordinates.
   ASSERT_EQ(DN_EditMassOrdLines(road_, 0), 0);
   ASSERT_EQ(M().balances.size(), 1u);
@@ -395,6 +407,52 @@ TEST_F(Balancing, BalanceAllAndVisibility) {
   // Every W3, the cross haul, the kept-apart and mass ordinates join them.
   EXPECT_EQ(View33().size(), 4u + 2u + 1u + 1u + 1u);
   EXPECT_EQ(DN_SetMassHaulVisibility(road_, 9, 0, 0, 1), 0); // always 0
+}
+
+TEST_F(Balancing, BalanceAllStoppedByTheHostKeepsWhatItStored) {
+  Ranges({100, 500});
+  // A second loop: 0 at 300, 300 at 450, 0 at 600.
+  AddLine(1, {{450, 600}, {600, 600}});
+  AddLine(0, {{450, 300}, {600, 600}});
+  ASSERT_EQ(DN_EditMassOrdLines(road_, 0), 0);
+  ExpectYs(M().lines[kMassOrdinate].get(), {0, 300, 0, 300, 0});
+  // Three polls walk the first pass, the fourth starts balancing the first loop, the fifth
+  // stops it after its first class.
+  FakeHost::Get().abortAfterPolls = 5;
+  host_ResetThrottle();
+  const int every = ini_SetEscCount(0);
+  EXPECT_EQ(DN_BalanceHaul(0, 0, road_, m_, -1, 2, 0), 0);
+  ini_SetEscCount(every);
+  ASSERT_EQ(M().balances.size(), 1u);
+  EXPECT_EQ(M().balances[0].station, 150);
+  EXPECT_EQ(M().balances[0].volumes.size(), 1u);
+  // Without the stop the rest is balanced.
+  FakeHost::Get().abortAfterPolls = 0;
+  ASSERT_EQ(DN_BalanceHaul(0, 0, road_, m_, -1, 2, 0), 0);
+  // The rest of the first loop beyond class 100, then the second loop.
+  ASSERT_EQ(M().balances.size(), 3u);
+  EXPECT_EQ(M().balances[1].station, 100);
+  EXPECT_EQ(M().balances[2].station, 450);
+  EXPECT_EQ(M().balances[2].volumes.size(), 2u);
+  for (const HaulPt &p : Points(M().lines[kMassOrdinate].get()))
+    EXPECT_NEAR(p.y, 0, 1e-9);
+}
+
+TEST_F(Balancing, PlottedOrdinatesAreNamedByPhaseAndMaterial) {
+  int m = -1;
+  int32_t error = 0;
+  ASSERT_EQ(haul_SaveMassHaul(road_, 0, 100, &m, &error), 1);
+  ASSERT_EQ(DN_AddPtToMaterialOrdinate(100, 0, 5, road_, 0, 2, 0), 0);
+  ASSERT_EQ(DN_EditMassOrdLines(road_, 0), 0);
+  const int32_t last = haul_PlotOrdinates(road_, 0);
+  ASSERT_GT(last, 0);
+  char name[64] = {};
+  ASSERT_EQ(DN_GetRecName(last, 64, name), 0);
+  EXPECT_STREQ(name, "Stage - mass ordinate ");
+  ASSERT_EQ(DN_GetRecName(last - 1, 64, name), 0);
+  EXPECT_STREQ(name, "Stage - Rock ");
+  ASSERT_EQ(DN_GetRecName(last - 2, 64, name), 0);
+  EXPECT_STREQ(name, "mass ordinate");
 }
 
 TEST_F(Balancing, ReportOfATotalBalanceWithAHaulVolumeBeyondItsCut) {
