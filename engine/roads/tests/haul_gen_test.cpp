@@ -334,6 +334,15 @@ TEST_F(Balancing, ATriangleLoopGetsTwoClassesAndIsFlattened) {
   EXPECT_NEAR(values[10], 100, 1e-9);
   EXPECT_NEAR(values[9], 100, 1e-9);
   EXPECT_EQ(total(5, 2), -1);
+
+  // Closing frees the computed data and keeps the balance and the ranges.
+  ASSERT_EQ(DN_CloseMassHauls(road_), 0);
+  EXPECT_TRUE(M().ordinates.empty());
+  EXPECT_EQ(M().lines[kMassOrdinate].get(), nullptr);
+  ASSERT_EQ(M().balances.size(), 1u);
+  EXPECT_TRUE(M().balances[0].volumes.empty());
+  EXPECT_EQ(M().ranges.size(), 2u);
+  EXPECT_TRUE(View33().empty());
 }
 
 TEST_F(Balancing, BarriersKeepTheLoopOnTheirSide) {
