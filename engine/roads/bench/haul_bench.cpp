@@ -21,7 +21,6 @@
 #include "roads/road.h"
 #include "roads/road_tables.h"
 #include "roads/road_templates.h"
-#include "roads/xs_design.h"
 #include "roads/xsection.h"
 
 namespace {
@@ -138,29 +137,8 @@ bool BuildRoad(int *roadOut) {
 
 // The sections designed alone, as generation walks them: the sections it designed.
 int DesignAlone(int road) {
-  Road &r = road_Get()->roads[static_cast<std::size_t>(road)];
-  int32_t error = 0;
-  if (!xs_OpenXsections(r.hal, road, &error))
-    return 0;
-  Xsection x;
-  xs_InitXsection(x);
-  double station = -9.99e29;
-  int zone = 0, designed = 0;
-  bool first = true;
-  for (;;) {
-    double length = 0;
-    int xline = 0, saved = 0, skip = 0, templateIndex = 0;
-    if (!xs_FindXsection(5, &station, &zone, &length, &xline, &saved, &skip, &templateIndex) ||
-        station > 9.99e29)
-      break;
-    double at = station;
-    if (xs_DesignXsection(first ? 1 : 0, 0, &at, zone, x, &error)) {
-      first = false;
-      ++designed;
-    }
-  }
-  xs_FreeXsection(x);
-  xs_CloseXsections();
+  int designed = 0;
+  haul_WalkDesignedSections(road, 0, [&](const Xsection &, double) { ++designed; });
   return designed;
 }
 
