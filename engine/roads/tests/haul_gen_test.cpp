@@ -18,6 +18,7 @@
 #include "roads/tests/xs_design_fixture.h"
 #include "roads/road.h"
 #include "roads/view_lists.h"
+#include "suite_testing/failing_alloc.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -548,6 +549,31 @@ TEST_F(MassHaulFromSections, SectionVolumesBecomeTheOrdinates) {
   EXPECT_STREQ(name, "mass ordinate");
   ASSERT_EQ(DN_GetRecName(last - 1, 64, name), 0);
   EXPECT_STREQ(name, "FILL");
+}
+
+TEST_F(MassHaulFromSections, AFailedDesignLeavesAGapJoinedToTheLastGoodSection) {
+  Saved(200, {{{-50, -2}, {50, -2}}});
+  // The section at 100 runs out of memory.
+  int reports = 0;
+  FakeHost::Get().onProgress = [&](int) {
+    ++reports;
+    if (reports == 1)
+      suite::testing::FailAllocationsAfter(0);
+    else
+      suite::testing::StopFailingAllocations();
+  };
+  host_ResetThrottle();
+  const int every = ini_SetEscCount(0);
+  const int rc = DN_GenerateMassOrdLines(road_, 0);
+  suite::testing::StopFailingAllocations();
+  ini_SetEscCount(every);
+  FakeHost::Get().onProgress = nullptr;
+  ASSERT_EQ(rc, 0);
+  const std::vector<HaulPt> w0 = Points(Line(0));
+  ASSERT_EQ(w0.size(), 2u);
+  EXPECT_NEAR(w0[0].x, 0, 1e-9);
+  EXPECT_NEAR(w0[1].x, 200, 1e-9);
+  EXPECT_LT(w0[1].y, 0);
 }
 
 TEST_F(MassHaulFromSections, AnAbortClosesTheSectionsAndFails) {
