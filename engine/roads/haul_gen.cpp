@@ -482,15 +482,21 @@ int haul_ReapplyItems(int road) {
         }
         continue;
       }
-      if (!haul_ApplyHaulVolume(road, mi, item.kind, item.value)) {
-        // Kept for a later generation that has the material's ordinate.
+      const int list = item.kind;
+      if ((list != 0 && list != 1) || item.value < 0 || item.value >= Count(m.volumes[list]))
+        continue;
+      int o = -1;
+      if (!haul_FindOrdinate(road, mi, At(m.volumes[list], item.value).material, &o) ||
+          !At(m.ordinates, o).HasLines()) {
+        // Kept in its place for a later generation that has the material's ordinate.
         int at = -1;
         int32_t error = 0;
-        if (!haul_AddItem(road, mi, -1, item.kind, item.value, &at, &error))
+        if (!haul_AddItem(road, mi, -1, list, item.value, &at, &error))
           return 0;
         continue;
       }
-      if (!haul_BuildTotalOrdinates(road, -1))
+      if (!haul_ApplyHaulVolume(road, mi, list, item.value) ||
+          !haul_BuildTotalOrdinates(road, -1))
         return 0;
     }
     host_Progress((mi + 1) * 100 / count);
