@@ -2,6 +2,7 @@
 // replay of items; balancing a loop and the haul reports; visibility in the mass-haul view.
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,38 @@ std::vector<Wendrel *> View33() {
   return corvex::CurrentBlock<RoadViewState>(corvex::kRoadViewBlock)
       ->lists[static_cast<std::size_t>(list)]
       .wendrels;
+}
+
+Wendrel Curve(std::vector<HaulPt> pts) {
+  Wendrel w;
+  WDRL_InitializeWendrel(&w);
+  haul_WriteCurve(&w, pts);
+  return w;
+}
+
+TEST(HaulCurves, SumsRepeatStepsAndCountZeroOutsideACurve) {
+  Wendrel a = Curve({{0, 0}, {100, 0}, {100, 10}, {200, 10}});
+  Wendrel b = Curve({{50, 5}, {100.00005, 5}, {150, 5}});
+  Wendrel c = Curve({{7, 7}});
+  c.color = 4;
+  ASSERT_EQ(haul_AddOrdinates(&a, &b, &c, 1), 1);
+  const std::vector<HaulPt> sum = haul_ReadCurve(&c);
+  const double want[][2] = {{0, 0}, {50, 5}, {100, 5}, {100, 15}, {150, 15}, {200, 10}};
+  ASSERT_EQ(sum.size(), std::size(want));
+  for (std::size_t k = 0; k < sum.size(); ++k) {
+    EXPECT_NEAR(sum[k].x, want[k][0], 1e-9) << k;
+    EXPECT_NEAR(sum[k].y, want[k][1], 1e-9) << k;
+  }
+  EXPECT_EQ(c.color, 4);
+  ASSERT_EQ(haul_AddOrdinates(&a, &b, &c, 0), 1); // a - b
+  EXPECT_NEAR(haul_ReadCurve(&c)[1].y, -5, 1e-9);
+  EXPECT_EQ(haul_AddOrdinates(&a, nullptr, &c, 1), 0);
+  // Inserting in x order; a point on a neighbour is not inserted.
+  EXPECT_EQ(haul_InsertOrdinatePoint(&a, 50, 3), 1);
+  EXPECT_EQ(haul_InsertOrdinatePoint(&a, 50.00005, 3), 0);
+  EXPECT_EQ(haul_ReadCurve(&a)[1].x, 50);
+  for (Wendrel *w : {&a, &b, &c})
+    WDRL_DeleteWendrel(w);
 }
 
 class MassHaulGen : public ::testing::Test {
