@@ -31,22 +31,12 @@ protected:
   }
   // A closed rectangle from offset 0 to `width`, `depth` deep, of material 3 `material`.
   int SaveBox(const char *name, double width, double depth, int material) {
-    PointList list;
-    for (const Pt &p : std::vector<Pt>{{0, 0}, {width, 0}, {width, -depth}, {0, -depth}, {0, 0}})
-      list.push_back({p.x, p.y, 1, {}});
-    Wendrel w;
-    int32_t error = 0;
-    road_PointListToWendrel(list, &w, &error);
     Shape h;
-    std::strcpy(h.name, name);
     h.shapeMaterial1 = h.shapeMaterial2 = -1;
     h.shapeMaterial3 = static_cast<int16_t>(material);
     h.firstAttachNode = 1;
     h.lastAttachNode = 2;
-    int index = -1;
-    EXPECT_EQ(road_SaveShape(group_, h, w, &index, &error), 1);
-    WDRL_DeleteWendrel(&w);
-    return index;
+    return SaveShape(name, {{0, 0}, {width, 0}, {width, -depth}, {0, -depth}, {0, 0}}, h);
   }
   // A side-0 template of one SIT in list 1.
   void RightTemplate(int shape, double station) {
