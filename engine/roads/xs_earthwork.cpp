@@ -13,16 +13,8 @@ using namespace corvex;
 
 namespace {
 
-bool Bit(int n) {
-  const RoadDesign *d = road_Get();
-  return d && (d->settings.flags & (1u << n));
-}
-
-bool Fail(int32_t *error) {
-  if (error)
-    *error = 1;
-  return false;
-}
+bool Bit(int n) { return xs_RoadsBit(n); }
+bool Fail(int32_t *error) { return xs_Fail(error); }
 
 const Material *MaterialAt(int m) {
   const RoadDesign *d = road_Get();
@@ -101,6 +93,8 @@ int xs_SliceMaterial(int mode, int direction, int table, int material, Wendrel &
     MarkShape(pieces[i], material, table, colour);
     if (pieces[i].count < 3)
       WDRL_DeleteWendrel(&pieces[i]);
+    for (WendrelNode *n = pieces[i].first; n; n = n->next)
+      xs_SetNodeSitLink(n, -1);
   }
   const bool ok = MovePieces(x, x.materialShapes.size(), pieces, count, error);
   WDRL_FreeWendrels(&pieces, &count);

@@ -17,16 +17,8 @@ namespace {
 
 constexpr double kDegree = 3.14159265358979323846 / 180;
 
-bool Bit(int n) {
-  const RoadDesign *d = road_Get();
-  return d && (d->settings.flags & (1u << n));
-}
-
-bool Fail(int32_t *error) {
-  if (error)
-    *error = 1;
-  return false;
-}
+bool Bit(int n) { return xs_RoadsBit(n); }
+bool Fail(int32_t *error) { return xs_Fail(error); }
 
 // Areas square to the alignment: cos(skew) when the section is skewed, else 1.
 double SkewFactor(const Xsection &x) {
@@ -60,6 +52,18 @@ void EndAreas(std::vector<VolumeEntry> &table, double run) {
 void Carry(std::vector<VolumeEntry> &table) {
   VolumeEntry *e = table.data();
   for (std::size_t i = 0, n = table.size(); i < n; ++i) {
+    e[i].previousArea = e[i].area;
+    e[i].previousCentroid = e[i].centroidOffset;
+    e[i].previousArm = e[i].arm;
+  }
+}
+
+void EndAreasAndCarry(std::vector<VolumeEntry> &table, double run) {
+  VolumeEntry *e = table.data();
+  for (std::size_t i = 0, n = table.size(); i < n; ++i) {
+    const double v = run * (e[i].previousArea + e[i].area) * 0.5;
+    e[i].volume = v;
+    e[i].cumulativeVolume += v;
     e[i].previousArea = e[i].area;
     e[i].previousCentroid = e[i].centroidOffset;
     e[i].previousArm = e[i].arm;
@@ -154,6 +158,10 @@ VolumeEntry *xs_InsertVolume(std::vector<VolumeEntry> &table, int key0, int key1
 }
 
 int xs_VolumeAllowed(int road, const Xsection &x) {
+  const RoadDesign *d = road_Get();
+  if (d && road >= 0 && static_cast<std::size_t>(road) < d->roads.size() &&
+      d->roads[static_cast<std::size_t>(road)].skips.empty())
+    return 1;
   return road_RangeInSkip(road, x.designedLength, x.length) ? 0 : 1;
 }
 
@@ -240,12 +248,17 @@ int xs_CurvatureCorrection(int road, Xsection &x, double *factor) {
 int xs_AccumulateVolumes(int restart, int road, Xsection &x, int32_t * /*error*/) {
   if (!restart && xs_VolumeAllowed(road, x)) {
     const double run = std::fabs(x.length - x.designedLength);
-    for (auto &table : x.volumes)
-      EndAreas(table, run);
     double factor = 0;
-    if (!Bit(9) && xs_CurvatureCorrection(road, x, &factor))
+    if (Bit(9) || !xs_CurvatureCorrection(road, x, &factor)) {
+      // No correction: each entry in one pass.
       for (auto &table : x.volumes)
-        CorrectTable(table, factor, false);
+        EndAreasAndCarry(table, run);
+      return 1;
+    }
+    for (auto &table : x.volumes) {
+      EndAreas(table, run);
+      CorrectTable(table, factor, false);
+    }
   }
   for (auto &table : x.volumes)
     Carry(table);

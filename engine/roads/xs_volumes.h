@@ -21,8 +21,3 @@ int xs_CurvatureCorrection(int road, Xsection &x, double *factor);
 // Adds the visible segments of `ground` in cut (key1 1) and in fill (key1 0) against
 // `design` to the surface-area entries of the phase. 1 done, 0 with error 1.
 int xs_SurfaceArea(Xsection &x, int phase, Wendrel &design, Wendrel &ground, int32_t *error);
-// Slices `design` by `surface` (WDRL_SliceWendrel: mode its keep, direction its side) and
-// appends the runs cut away, closed by the surface, as material shapes of the table and
-// material; nothing for a material outside the project's. 1 done, 0 with error 1.
-int xs_SliceMaterial(int mode, int direction, int table, int material, Wendrel &surface,
-                     Wendrel &design, Xsection &x, int32_t *error);

@@ -1,22 +1,19 @@
-// The cross-section design fixture: the one-road project with a ground surface, a shape
-// group with a lane and a slope shape, and helpers to save sections, shapes and templates.
+// The road of the design tests: a ground surface saved at -2 across offsets -50 to 50 at
+// station 500, a shape group with an open lane and a chained slope, templates of both lists.
 #pragma once
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/records/layer.h"
 #include "corvex.h"
+#include "roads/alignments.h"
 #include "roads/road_tables.h"
 #include "roads/road_templates.h"
 #include "roads/tests/one_road_fixture.h"
 #include "roads/xs_design.h"
 #include "roads/xsection.h"
-
-namespace roadtest {
 
 using Pt = GEO_Point;
 
@@ -70,30 +67,34 @@ protected:
     road().sections.push_back(x);
   }
   int SaveShape(const char *name, std::vector<Pt> pts, int tie) {
+    Shape h;
+    h.shapeWord7 = static_cast<int16_t>(tie);
+    h.shapeWord8 = 1;
+    h.shapeWord9 = 0;
+    return SaveShape(name, pts, h);
+  }
+  // A shape of the outline with the header's fields.
+  int SaveShape(const char *name, std::vector<Pt> pts, Shape h) {
     PointList list;
     for (const Pt &p : pts)
       list.push_back({p.x, p.y, 1, {}});
     Wendrel w;
     int32_t error = 0;
     road_PointListToWendrel(list, &w, &error);
-    Shape h;
     std::strcpy(h.name, name);
-    h.shapeWord7 = static_cast<int16_t>(tie);
-    h.shapeWord8 = 1;
-    h.shapeWord9 = 0;
     int index = -1;
     EXPECT_EQ(road_SaveShape(group_, h, w, &index, &error), 1);
     WDRL_DeleteWendrel(&w);
     return index;
   }
-  // A side-0 template with the given shapes in both lists.
-  void Template(int roadway, std::vector<Sit> sits, double station = 0) {
+  // A template of a side (-1 the road level) with the given shapes in both lists.
+  void Template(int roadway, std::vector<Sit> sits, double station = 0, int side = 0) {
     int t = -1;
     int32_t error = 0;
-    ASSERT_EQ(road_SaveTemplate(road_, roadway, 0, station, 1, "T", &t, &error), 1);
+    ASSERT_EQ(road_SaveTemplate(road_, roadway, side, station, 1, "T", &t, &error), 1);
     for (int list = 0; list < 2; ++list)
       for (const Sit &s : sits)
-        ASSERT_EQ(road_SaveShapeinTemplate(road_, roadway, 0, t, list, 99, s, &error), 1);
+        ASSERT_EQ(road_SaveShapeinTemplate(road_, roadway, side, t, list, 99, s, &error), 1);
   }
   Sit SitOf(int shape, uint16_t flags = 0) const {
     Sit s;
@@ -147,4 +148,3 @@ protected:
   std::vector<int> codes_;
 };
 
-} // namespace roadtest

@@ -16,18 +16,16 @@
 #include "roads/alignments.h"
 #include "roads/road_tables.h"
 #include "roads/road_templates.h"
-#include "roads/tests/xs_design_fixture.h"
+#include "roads/tests/one_road_fixture.h"
 #include "roads/xs_design.h"
 #include "roads/xsection.h"
 #include "roads/tests/wendrel_nodes.h"
+#include "roads/tests/xs_design_fixture.h"
 
 namespace {
 
 using roadtest::ExpectNodes;
 using roadtest::Nodes;
-
-using Pt = GEO_Point;
-using roadtest::XsDesign;
 
 // The lane falls 2 % to 3.5; the slope of 1:2 meets the ground at -2 after 3.86 more.
 const std::vector<Pt> kHandWorked = {
