@@ -536,7 +536,7 @@ TEST_F(Balancing, ReportOfATotalBalanceWithAHaulVolumeBeyondItsCut) {
 
 // Generation from designed sections: the fill of the design tests (21.2048 a section, 2120.48
 // between stations 0 and 100), material 0, so it enters negative.
-class MassHaulFromSections : public roadtest::XsDesign {
+class MassHaulFromSections : public XsDesign {
 protected:
   void SetUp() override {
     XsDesign::SetUp();
