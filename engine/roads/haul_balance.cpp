@@ -237,6 +237,17 @@ double LengthOf(int road, double station, int zone) {
   return length;
 }
 
+// The lengths of the begin and end of a skip point's skip; false when it names none.
+bool SkipLengths(int road, const Sigpt &p, double *b1, double *b2) {
+  Road *r = haul_Road(road);
+  if (p.ref1 < 0 || p.ref1 >= Count(r->skips))
+    return false;
+  const Skip &s = At(r->skips, p.ref1);
+  *b1 = LengthOf(road, s.beginStation, s.beginZone);
+  *b2 = LengthOf(road, s.endStation, s.endZone);
+  return true;
+}
+
 // The x range a balance at xT may use, narrowed by the haul barriers; false when xT lies in
 // a barrier skip.
 bool BarrierRange(int road, double xT, double start, double end, double *lo, double *hi) {
@@ -252,11 +263,9 @@ bool BarrierRange(int road, double xT, double start, double end, double *lo, dou
         *lo = std::max(*lo, b);
       continue;
     }
-    if (p.ref1 < 0 || p.ref1 >= Count(r->skips))
+    double b1 = 0, b2 = 0;
+    if (!SkipLengths(road, p, &b1, &b2))
       continue;
-    const Skip &s = At(r->skips, p.ref1);
-    const double b1 = LengthOf(road, s.beginStation, s.beginZone);
-    const double b2 = LengthOf(road, s.endStation, s.endZone);
     if (xT < b1 - kRoadTol && b1 < end)
       *hi = std::min(*hi, b1);
     else if (b2 - kRoadTol < xT && b2 > start)
@@ -640,11 +649,9 @@ int haul_CountSigptsInRange(double from, double to, int road) {
       count += x > lo && x < hi;
       continue;
     }
-    if (p.ref1 < 0 || p.ref1 >= Count(r->skips))
+    double b1 = 0, b2 = 0;
+    if (!SkipLengths(road, p, &b1, &b2))
       continue;
-    const Skip &s = At(r->skips, p.ref1);
-    const double b1 = LengthOf(road, s.beginStation, s.beginZone);
-    const double b2 = LengthOf(road, s.endStation, s.endZone);
     const bool inside = (b1 > lo && b1 < hi) || (b2 > lo && b2 < hi) ||
                         (std::min(b1, b2) <= lo && std::max(b1, b2) >= hi);
     count += inside;

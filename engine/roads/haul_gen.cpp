@@ -84,6 +84,17 @@ void Sample(const HaulCurve &c, const std::vector<double> &xs, std::vector<doubl
     cur.At(xs[k], &(*in)[k], &(*out)[k]);
 }
 
+// Two curves sampled at their merged x.
+struct Merged {
+  HaulCurve ca, cb;
+  std::vector<double> xs, ain, aout, bin, bout;
+  Merged(const Wendrel *a, const Wendrel *b) : ca(haul_ReadCurve(a)), cb(haul_ReadCurve(b)) {
+    xs = MergedX(ca, cb);
+    Sample(ca, xs, &ain, &aout);
+    Sample(cb, xs, &bin, &bout);
+  }
+};
+
 RoadDesign *Design() { return road_Get(); }
 
 bool ValidMaterial(int material) {
@@ -184,11 +195,9 @@ int haul_AddOrdinates(const Wendrel *a, const Wendrel *b, Wendrel *c, int sign) 
   if (!a || !b || !c)
     return 0;
   const double s = sign >= 1 ? 1.0 : -1.0;
-  const HaulCurve ca = haul_ReadCurve(a), cb = haul_ReadCurve(b);
-  const std::vector<double> xs = MergedX(ca, cb);
-  std::vector<double> ain, aout, bin, bout;
-  Sample(ca, xs, &ain, &aout);
-  Sample(cb, xs, &bin, &bout);
+  const Merged mg(a, b);
+  const std::vector<double> &xs = mg.xs, &ain = mg.ain, &aout = mg.aout, &bin = mg.bin,
+                            &bout = mg.bout;
   HaulCurve t;
   t.reserve(xs.size() + 8);
   for (std::size_t k = 0; k < xs.size(); ++k) {
@@ -202,18 +211,16 @@ int haul_AddOrdinates(const Wendrel *a, const Wendrel *b, Wendrel *c, int sign) 
 int haul_BuildBalanceLine(const Wendrel *a, const Wendrel *b, Wendrel *c) {
   if (!a || !b || !c)
     return 0;
-  const HaulCurve ca = haul_ReadCurve(a), cb = haul_ReadCurve(b);
-  const std::vector<double> xs = MergedX(ca, cb);
-  std::vector<double> ain, aout, bin, bout;
-  Sample(ca, xs, &ain, &aout);
-  Sample(cb, xs, &bin, &bout);
+  const Merged mg(a, b);
+  const std::vector<double> &xs = mg.xs, &ain = mg.ain, &aout = mg.aout, &bin = mg.bin,
+                            &bout = mg.bout;
   HaulCurve t;
   t.reserve(xs.size() + 2);
   for (std::size_t k = 0; k < xs.size(); ++k) {
     double y = 0;
     if (k > 0) {
-      const double da = ca.size() < 2 ? 0 : std::fabs(ain[k] - aout[k - 1]);
-      const double db = cb.size() < 2 ? 0 : std::fabs(bin[k] - bout[k - 1]);
+      const double da = mg.ca.size() < 2 ? 0 : std::fabs(ain[k] - aout[k - 1]);
+      const double db = mg.cb.size() < 2 ? 0 : std::fabs(bin[k] - bout[k - 1]);
       y = std::min(da, db);
     }
     t.push_back({xs[k], y});
@@ -475,15 +482,21 @@ int haul_ReapplyItems(int road) {
         }
         continue;
       }
-      if (!haul_ApplyHaulVolume(road, mi, item.kind, item.value)) {
-        // Kept for a later generation that has the material's ordinate.
+      const int list = item.kind;
+      if ((list != 0 && list != 1) || item.value < 0 || item.value >= Count(m.volumes[list]))
+        continue;
+      int o = -1;
+      if (!haul_FindOrdinate(road, mi, At(m.volumes[list], item.value).material, &o) ||
+          !At(m.ordinates, o).HasLines()) {
+        // Kept in its place for a later generation that has the material's ordinate.
         int at = -1;
         int32_t error = 0;
-        if (!haul_AddItem(road, mi, -1, item.kind, item.value, &at, &error))
+        if (!haul_AddItem(road, mi, -1, list, item.value, &at, &error))
           return 0;
         continue;
       }
-      if (!haul_BuildTotalOrdinates(road, -1))
+      if (!haul_ApplyHaulVolume(road, mi, list, item.value) ||
+          !haul_BuildTotalOrdinates(road, -1))
         return 0;
     }
     host_Progress((mi + 1) * 100 / count);

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct Wendrel;
+struct Xsection;
 
 // ---- Curves as point lists (line nodes in order)
 struct HaulPt {
@@ -27,6 +29,12 @@ int haul_OpenMassHauls(int road);
 // for material 0 or list 1.
 int haul_AddPtToMaterialOrdinate(int road, int phase, int material, int list, int which,
                                  double length, double previousLength, double volume);
+// Opens the road's sections (then calls `opened`), designs each open station in order, the
+// first with a restart, and hands each designed one with its length to `designed`; the
+// sections are closed again. 0 when they cannot be opened or the host aborts.
+int haul_WalkDesignedSections(int road, int progressBase,
+                              const std::function<void(const Xsection &, double)> &designed,
+                              const std::function<void()> &opened = {});
 int haul_CollectSectionVolumes(int road, int progressBase);
 int haul_FactorOrdinates(int road);
 // massHaul -1: every mass haul.

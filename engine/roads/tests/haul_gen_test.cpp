@@ -2,6 +2,7 @@
 // replay of items; balancing a loop and the haul reports; visibility in the mass-haul view.
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "roads/tests/xs_design_fixture.h"
 #include "roads/road.h"
 #include "roads/view_lists.h"
+#include "suite_testing/failing_alloc.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -50,6 +52,38 @@ std::vector<Wendrel *> View33() {
   return corvex::CurrentBlock<RoadViewState>(corvex::kRoadViewBlock)
       ->lists[static_cast<std::size_t>(list)]
       .wendrels;
+}
+
+Wendrel Curve(std::vector<HaulPt> pts) {
+  Wendrel w;
+  WDRL_InitializeWendrel(&w);
+  haul_WriteCurve(&w, pts);
+  return w;
+}
+
+TEST(HaulCurves, SumsRepeatStepsAndCountZeroOutsideACurve) {
+  Wendrel a = Curve({{0, 0}, {100, 0}, {100, 10}, {200, 10}});
+  Wendrel b = Curve({{50, 5}, {100.00005, 5}, {150, 5}});
+  Wendrel c = Curve({{7, 7}});
+  c.color = 4;
+  ASSERT_EQ(haul_AddOrdinates(&a, &b, &c, 1), 1);
+  const std::vector<HaulPt> sum = haul_ReadCurve(&c);
+  const double want[][2] = {{0, 0}, {50, 5}, {100, 5}, {100, 15}, {150, 15}, {200, 10}};
+  ASSERT_EQ(sum.size(), std::size(want));
+  for (std::size_t k = 0; k < sum.size(); ++k) {
+    EXPECT_NEAR(sum[k].x, want[k][0], 1e-9) << k;
+    EXPECT_NEAR(sum[k].y, want[k][1], 1e-9) << k;
+  }
+  EXPECT_EQ(c.color, 4);
+  ASSERT_EQ(haul_AddOrdinates(&a, &b, &c, 0), 1); // a - b
+  EXPECT_NEAR(haul_ReadCurve(&c)[1].y, -5, 1e-9);
+  EXPECT_EQ(haul_AddOrdinates(&a, nullptr, &c, 1), 0);
+  // Inserting in x order; a point on a neighbour is not inserted.
+  EXPECT_EQ(haul_InsertOrdinatePoint(&a, 50, 3), 1);
+  EXPECT_EQ(haul_InsertOrdinatePoint(&a, 50.00005, 3), 0);
+  EXPECT_EQ(haul_ReadCurve(&a)[1].x, 50);
+  for (Wendrel *w : {&a, &b, &c})
+    WDRL_DeleteWendrel(w);
 }
 
 class MassHaulGen : public ::testing::Test {
@@ -175,6 +209,13 @@ TEST_F(MassHaulGen, PointsNeedAMassHaulAndTheVolumeFactor) {
   EXPECT_EQ(DN_GetOrdinate(road_, -1, 1, &position, &flag, &lines), 0);
   EXPECT_EQ(position, 0);
   EXPECT_EQ(lines + 1, Line(1, 1));
+  // An ordinate before its first point has no Wendrels.
+  int index = -1;
+  int32_t error = 0;
+  ASSERT_EQ(haul_AddOrdinate(road_, m_, 2, 0, &index, &error), 1);
+  EXPECT_EQ(DN_GetOrdinate(road_, -1, 2, &position, &flag, &lines), 0);
+  EXPECT_EQ(position, 1);
+  EXPECT_EQ(lines, nullptr);
 }
 
 TEST_F(MassHaulGen, OpenMakesOnlyTheAllPhasesMassHaulWithoutTemplatePhases) {
@@ -294,6 +335,11 @@ TEST_F(Balancing, ATriangleLoopGetsTwoClassesAndIsFlattened) {
   // Nothing left to balance there; the same point again is refused.
   EXPECT_EQ(DN_BalanceHaul(150, 0, road_, m_, -1, 0, 0), -1);
 
+  // Rebuilt without the replay: the same turning point again needs replace.
+  ASSERT_EQ(haul_FactorOrdinates(road_), 1);
+  ASSERT_EQ(haul_BuildTotalOrdinates(road_, -1), 1);
+  EXPECT_EQ(haul_BalanceRange(road_, m_, -1, 0, 150, 0), 0);
+  EXPECT_EQ(M().balances[0].volumes.size(), 2u);
   // Replay rebalances it from the rebuilt ordinates.
   ASSERT_EQ(DN_EditMassOrdLines(road_, 0), 0);
   ASSERT_EQ(M().balances.size(), 1u);
@@ -322,6 +368,15 @@ TEST_F(Balancing, ATriangleLoopGetsTwoClassesAndIsFlattened) {
   EXPECT_NEAR(values[10], 100, 1e-9);
   EXPECT_NEAR(values[9], 100, 1e-9);
   EXPECT_EQ(total(5, 2), -1);
+
+  // Closing frees the computed data and keeps the balance and the ranges.
+  ASSERT_EQ(DN_CloseMassHauls(road_), 0);
+  EXPECT_TRUE(M().ordinates.empty());
+  EXPECT_EQ(M().lines[kMassOrdinate].get(), nullptr);
+  ASSERT_EQ(M().balances.size(), 1u);
+  EXPECT_TRUE(M().balances[0].volumes.empty());
+  EXPECT_EQ(M().ranges.size(), 2u);
+  EXPECT_TRUE(View33().empty());
 }
 
 TEST_F(Balancing, BarriersKeepTheLoopOnTheirSide) {
@@ -397,6 +452,52 @@ TEST_F(Balancing, BalanceAllAndVisibility) {
   EXPECT_EQ(DN_SetMassHaulVisibility(road_, 9, 0, 0, 1), 0); // always 0
 }
 
+TEST_F(Balancing, BalanceAllStoppedByTheHostKeepsWhatItStored) {
+  Ranges({100, 500});
+  // A second loop: 0 at 300, 300 at 450, 0 at 600.
+  AddLine(1, {{450, 600}, {600, 600}});
+  AddLine(0, {{450, 300}, {600, 600}});
+  ASSERT_EQ(DN_EditMassOrdLines(road_, 0), 0);
+  ExpectYs(M().lines[kMassOrdinate].get(), {0, 300, 0, 300, 0});
+  // Three polls walk the first pass, the fourth starts balancing the first loop, the fifth
+  // stops it after its first class.
+  FakeHost::Get().abortAfterPolls = 5;
+  host_ResetThrottle();
+  const int every = ini_SetEscCount(0);
+  EXPECT_EQ(DN_BalanceHaul(0, 0, road_, m_, -1, 2, 0), 0);
+  ini_SetEscCount(every);
+  ASSERT_EQ(M().balances.size(), 1u);
+  EXPECT_EQ(M().balances[0].station, 150);
+  EXPECT_EQ(M().balances[0].volumes.size(), 1u);
+  // Without the stop the rest is balanced.
+  FakeHost::Get().abortAfterPolls = 0;
+  ASSERT_EQ(DN_BalanceHaul(0, 0, road_, m_, -1, 2, 0), 0);
+  // The rest of the first loop beyond class 100, then the second loop.
+  ASSERT_EQ(M().balances.size(), 3u);
+  EXPECT_EQ(M().balances[1].station, 100);
+  EXPECT_EQ(M().balances[2].station, 450);
+  EXPECT_EQ(M().balances[2].volumes.size(), 2u);
+  for (const HaulPt &p : Points(M().lines[kMassOrdinate].get()))
+    EXPECT_NEAR(p.y, 0, 1e-9);
+}
+
+TEST_F(Balancing, PlottedOrdinatesAreNamedByPhaseAndMaterial) {
+  int m = -1;
+  int32_t error = 0;
+  ASSERT_EQ(haul_SaveMassHaul(road_, 0, 100, &m, &error), 1);
+  ASSERT_EQ(DN_AddPtToMaterialOrdinate(100, 0, 5, road_, 0, 2, 0), 0);
+  ASSERT_EQ(DN_EditMassOrdLines(road_, 0), 0);
+  const int32_t last = haul_PlotOrdinates(road_, 0);
+  ASSERT_GT(last, 0);
+  char name[64] = {};
+  ASSERT_EQ(DN_GetRecName(last, 64, name), 0);
+  EXPECT_STREQ(name, "Stage - mass ordinate ");
+  ASSERT_EQ(DN_GetRecName(last - 1, 64, name), 0);
+  EXPECT_STREQ(name, "Stage - Rock ");
+  ASSERT_EQ(DN_GetRecName(last - 2, 64, name), 0);
+  EXPECT_STREQ(name, "mass ordinate");
+}
+
 TEST_F(Balancing, ReportOfATotalBalanceWithAHaulVolumeBeyondItsCut) {
   Ranges({500});
   ASSERT_EQ(DN_BalanceHaul(150, 0, road_, m_, -1, 0, 0), 0);
@@ -435,7 +536,7 @@ TEST_F(Balancing, ReportOfATotalBalanceWithAHaulVolumeBeyondItsCut) {
 
 // Generation from designed sections: the fill of the design tests (21.2048 a section, 2120.48
 // between stations 0 and 100), material 0, so it enters negative.
-class MassHaulFromSections : public roadtest::XsDesign {
+class MassHaulFromSections : public XsDesign {
 protected:
   void SetUp() override {
     XsDesign::SetUp();
@@ -481,6 +582,31 @@ TEST_F(MassHaulFromSections, SectionVolumesBecomeTheOrdinates) {
   EXPECT_STREQ(name, "mass ordinate");
   ASSERT_EQ(DN_GetRecName(last - 1, 64, name), 0);
   EXPECT_STREQ(name, "FILL");
+}
+
+TEST_F(MassHaulFromSections, AFailedDesignLeavesAGapJoinedToTheLastGoodSection) {
+  Saved(200, {{{-50, -2}, {50, -2}}});
+  // The section at 100 runs out of memory.
+  int reports = 0;
+  FakeHost::Get().onProgress = [&](int) {
+    ++reports;
+    if (reports == 1)
+      suite::testing::FailAllocationsAfter(0);
+    else
+      suite::testing::StopFailingAllocations();
+  };
+  host_ResetThrottle();
+  const int every = ini_SetEscCount(0);
+  const int rc = DN_GenerateMassOrdLines(road_, 0);
+  suite::testing::StopFailingAllocations();
+  ini_SetEscCount(every);
+  FakeHost::Get().onProgress = nullptr;
+  ASSERT_EQ(rc, 0);
+  const std::vector<HaulPt> w0 = Points(Line(0));
+  ASSERT_EQ(w0.size(), 2u);
+  EXPECT_NEAR(w0[0].x, 0, 1e-9);
+  EXPECT_NEAR(w0[1].x, 200, 1e-9);
+  EXPECT_LT(w0[1].y, 0);
 }
 
 TEST_F(MassHaulFromSections, AnAbortClosesTheSectionsAndFails) {
