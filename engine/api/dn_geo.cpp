@@ -57,11 +57,6 @@ void Put3(double *p, const GEO_Point3d &v) {
   }
 }
 
-double CurveDefinition() {
-  const UnitSystemSettings *u = settings_Current();
-  return u ? u->curveBase : 0.0;
-}
-
 // ---- Elevation changes
 
 enum ElevMode { kByGrade, kPlainHeight = 7, kUnset = 8 };
@@ -316,7 +311,7 @@ CORVEX_API int DN_StationWendrel(double beginStation, Wendrel *w, double *endSta
     if (!w)
       return kRefused;
     int err = 0;
-    const double end = WDRL_StationPlanWendrel(w, CurveDefinition(), &beginStation, &err);
+    const double end = WDRL_StationPlanWendrel(w, settings_CurveDefinition(), &beginStation, &err);
     if (err)
       return -1;
     Put(endStation, end);

@@ -80,11 +80,6 @@ bool TangentPoint(const GEO_Point &a, const GEO_Point &b, const GEO_Point &p, GE
   return where == 0;
 }
 
-double CurveDefinition() {
-  const UnitSystemSettings *u = settings_Current();
-  return u ? u->curveBase : 0.0;
-}
-
 } // namespace
 
 void polyrec_InitOptions(int32_t options[kPolyrecOptionCount]) {
@@ -175,7 +170,7 @@ void polyrec_WendrelAtCpInView(int32_t pline, int cp, int curveOnly, double *par
     break;
   case CP_SPIRAL: {
     double lengths[2] = {p[1], p[2]};
-    WDRL_AddSimpleSpiralCurveWendrel(w, CurveDefinition(), cp, &back3, &pi3, &ahead3, lengths,
+    WDRL_AddSimpleSpiralCurveWendrel(w, settings_CurveDefinition(), cp, &back3, &pi3, &ahead3, lengths,
                                      p[0], &overrun, &err);
     p[1] = lengths[0];
     p[2] = lengths[1];
@@ -185,7 +180,7 @@ void polyrec_WendrelAtCpInView(int32_t pline, int cp, int curveOnly, double *par
     double lengths[3] = {p[1], p[4], p[2]};
     double radii[2] = {p[0], p[3]};
     double share = p[5];
-    WDRL_AddCompoundSpiralCurveWendrel(w, CurveDefinition(), cp, &back3, &pi3, &ahead3, 3,
+    WDRL_AddCompoundSpiralCurveWendrel(w, settings_CurveDefinition(), cp, &back3, &pi3, &ahead3, 3,
                                        lengths, 2, radii, &share, &overrun, &err);
     p[1] = lengths[0];
     p[4] = lengths[1];
@@ -456,7 +451,7 @@ void polyrec_StationWendrel(int32_t record, Wendrel *w, int32_t *error, double *
   if (beginStation)
     *beginStation = begin;
   int err = 0;
-  double end = w ? WDRL_StationPlanWendrel(w, CurveDefinition(), &begin, &err) : begin;
+  double end = w ? WDRL_StationPlanWendrel(w, settings_CurveDefinition(), &begin, &err) : begin;
   if (endStation)
     *endStation = end;
   if (error)

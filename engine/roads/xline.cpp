@@ -34,11 +34,6 @@ PlineBody *PlainPline(int32_t record) {
   return b && b->Type() == corvex::PLINE ? static_cast<PlineBody *>(b) : nullptr;
 }
 
-double CurveDefinition() {
-  const UnitSystemSettings *u = settings_Current();
-  return u ? u->curveBase : 0.0;
-}
-
 // 1 when every inner node lies on the chord and every segment is a line.
 bool Straight(const Wendrel &w) {
   if (w.count <= 2 || !w.first || !w.last)
@@ -163,7 +158,7 @@ int xsout_GetXlineAtStation(int32_t record, double length, Wendrel *out, GEO_Poi
     n->point.z = WDRL_NO_ELEVATION;
   const double zero = 0;
   int err = 0;
-  const double total = WDRL_StationPlanWendrel(out, CurveDefinition(), &zero, &err);
+  const double total = WDRL_StationPlanWendrel(out, settings_CurveDefinition(), &zero, &err);
   GEO_Point3d crossing{};
   double station = 0, along = 0, deflection = 0;
   int zone = 1;
@@ -175,7 +170,7 @@ int xsout_GetXlineAtStation(int32_t record, double length, Wendrel *out, GEO_Poi
   }
   if (std::fabs(deflection) > 90) {
     WDRL_ReverseWendrel(out);
-    WDRL_StationPlanWendrel(out, CurveDefinition(), &zero, &err);
+    WDRL_StationPlanWendrel(out, settings_CurveDefinition(), &zero, &err);
     along = total - along;
     deflection += deflection > 0 ? -180 : 180;
   }

@@ -2,6 +2,7 @@
 // slope before and after its tie, within the limits the SIT sets.
 #include <cmath>
 
+#include "core/records/rec.h"
 #include "roads/alignments.h"
 #include "roads/road_tables.h"
 #include "roads/xs_design.h"
@@ -75,6 +76,15 @@ bool RoadwayStation(Context &c, double *station, int *zone, int *hal) {
   return true;
 }
 
+// A VAL drawn in view 4 holds slopes in percent.
+bool SlopeVal(int val) {
+  const RoadDesign *d = road_Get();
+  if (!d || val < 0 || val >= static_cast<int>(d->vals.size()))
+    return false;
+  const int32_t record = d->vals[static_cast<std::size_t>(val)].recordIndex;
+  return record > 0 && rec_View(record) == 4;
+}
+
 bool ValAt(Context &c, int val, int hal, double station, int zone, double *z) {
   int32_t e = 0;
   const bool ok = val >= 0 && road_ElevationAtStationVal(val, hal, station, zone, z, &e);
@@ -91,6 +101,24 @@ bool Acts(const Sit &s, bool after) {
     return kind == 2 || ((kind == 4 || kind == 5) && code == 2);
   return kind >= 3 && kind <= 11 && !(code == 2 && (kind == 4 || kind == 5 || kind == 8 ||
                                                     kind == 11));
+}
+
+// On a skewed roadway the VAL is read again where the point at an offset along the cross line
+// lies on the roadway's HAL; false when it is not skewed or cannot be read there.
+bool ValAgain(Context &c, int val, double offset, double *value) {
+  double station = 0, s = 0;
+  int zone = 1, hal = -1;
+  if (std::fabs(c.Skew()) <= kXsTol || !RoadwayStation(c, &station, &zone, &hal))
+    return false;
+  WendrelNode *n = nullptr;
+  double t = 0, nx = 0, ny = 0, along = offset;
+  GEO_Point3d at{};
+  if (!WDRL_LocateStationWendrel(&c.x.crossLine, &along, &n, &t, &at, &nx, &ny))
+    return false;
+  double off = 0;
+  if (road_LocatePointWendrelHal({at.x, at.y}, hal, &off, &s, &zone) != 1)
+    return false;
+  return ValAt(c, val, hal, s, zone, value);
 }
 
 // Reads the control of a SIT: 0 when it has no Wendrel.
@@ -295,6 +323,12 @@ void BeforeTie(int /*road*/, Context &c) {
     double offset = 0;
     if (!LineAtElevation(k, level, &offset))
       return c.Warn(1113);
+    // Skewed: the VAL again under the end point, on the line from the start point.
+    const double rise = k.point.y - k.start.y;
+    if (k.code == 1 && std::fabs(rise) >= kXsTol && ValAgain(c, k.val, offset, &y)) {
+      level = k.value + y;
+      offset = k.start.x + (level - k.start.y) * (k.point.x - k.start.x) / rise;
+    }
     return Place(c, k, false, true, 1144, {offset, level});
   }
   case 5:
@@ -307,6 +341,9 @@ void BeforeTie(int /*road*/, Context &c) {
     if (k.code == 1) {
       if (!ValAt(c, k.val, k.hal, hs, hz, &y))
         return c.Warn(1114);
+      // A slope VAL carries the node before the control nodes out to the crossing.
+      if (SlopeVal(k.val) && !AlongSlope(c, k, y, h, &y))
+        return c.Warn(1122);
       level += y;
     }
     return Place(c, k, true, true, 1144, {h, level});
@@ -330,6 +367,8 @@ void BeforeTie(int /*road*/, Context &c) {
       return c.Warn(1114);
     if (!AlongSlope(c, k, percent, k.start.x, &y))
       return c.Warn(1124);
+    if (ValAgain(c, k.val, k.start.x, &percent))
+      AlongSlope(c, k, percent, k.start.x, &y);
     return Place(c, k, false, true, 1144, {k.start.x, y + k.value});
   }
   default:
@@ -453,22 +492,27 @@ void AfterTie(int targetIndex, Context &c) {
 
 } // namespace
 
-int xs_ControlsBeforeTie(int road, int slot, int side, int list, int position, Xsection &x,
-                         int32_t *error) {
+namespace {
+
+// Runs one phase of a SIT's control when the SIT lies in its list.
+template <typename F>
+int RunControl(int slot, int side, int list, int position, Xsection &x, int32_t *error, F run) {
   if (!xs_GetSitList(x, slot, side, list) || position < 0 ||
       position >= xs_GetNumberSits(x, slot, side, list))
     return 1;
   Context c{x, slot, side, list, position, error};
-  BeforeTie(road, c);
+  run(c);
   return error && *error ? 0 : 1;
+}
+
+} // namespace
+
+int xs_ControlsBeforeTie(int road, int slot, int side, int list, int position, Xsection &x,
+                         int32_t *error) {
+  return RunControl(slot, side, list, position, x, error, [&](Context &c) { BeforeTie(road, c); });
 }
 
 int xs_ControlsAfterTie(int target, int slot, int side, int list, int position, Xsection &x,
                         int32_t *error) {
-  if (!xs_GetSitList(x, slot, side, list) || position < 0 ||
-      position >= xs_GetNumberSits(x, slot, side, list))
-    return 1;
-  Context c{x, slot, side, list, position, error};
-  AfterTie(target, c);
-  return error && *error ? 0 : 1;
+  return RunControl(slot, side, list, position, x, error, [&](Context &c) { AfterTie(target, c); });
 }

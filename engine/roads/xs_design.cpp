@@ -11,6 +11,7 @@
 #include "core/records/layer.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
+#include "core/runtime/settings.h"
 #include "core/runtime/undo.h"
 #include "roads/alignments.h"
 #include "roads/road_tables.h"
@@ -31,12 +32,6 @@ bool Bit(int n) {
   return s && (s->flags & (1u << n));
 }
 
-double CurveDefinition() {
-  // The project's current curve definition is kept with the cross-section settings; the
-  // design line takes the surfaces' definition so both read alike.
-  return 0;
-}
-
 void FreshHeader(Wendrel &w, const Xsection &x) {
   WDRL_DeleteWendrel(&w);
   WDRL_InitializeWendrel(&w);
@@ -46,7 +41,9 @@ void FreshHeader(Wendrel &w, const Xsection &x) {
                               : nullptr;
   w.color = ground ? ground->color : 15;
   w.linetype = ground ? ground->linetype : 1;
-  w.curveDefinition = static_cast<int16_t>(std::lround(CurveDefinition() * 100));
+  int e = 0; // a definition that does not fit the header stays 0
+  WDRL_PutHeaderWendrel(&w, w.index, settings_CurveDefinition(), w.color, w.linetype,
+                        w.fillColor, w.mod, &e);
 }
 
 bool Fail(int32_t *error, int e = 1) {

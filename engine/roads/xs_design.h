@@ -37,12 +37,6 @@ inline bool xs_RoadsBit(int n) {
   const RoadDesign *d = road_Get();
   return d && (d->settings.flags & (1u << n));
 }
-// Sets error 1 (memory) and gives false, for `return xs_Fail(error);`.
-inline bool xs_Fail(int32_t *error) {
-  if (error)
-    *error = 1;
-  return false;
-}
 
 // 1 when surface i takes part as ground or layer: not the existing ground, not one the road
 // keeps out of the design.
@@ -90,6 +84,15 @@ int xs_HalCrossing(Xsection &x, int hal, double *offset, double *station, int *z
                    int32_t *error);
 // The reference line of a SIT: the design line for a negative depth, else the base line.
 Wendrel &xs_ReferenceLine(Xsection &x, const Sit &s);
+
+// The SIT's Wendrel when it has nodes, else null.
+Wendrel *xs_PlacedSitWendrel(Xsection &x, const Sit &s);
+// Sets error 1 (memory); false.
+inline bool xs_Fail(int32_t *error) {
+  if (error)
+    *error = 1;
+  return false;
+}
 
 // ---- Side 1 and the road level inside the placement of a SIT
 // Moves a side-1 SIT's first attach point to its target point.

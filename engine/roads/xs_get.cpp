@@ -23,14 +23,9 @@ constexpr double kSortTolerance = 0.001;     // saved points out of offset order
 constexpr double kCrossLineReach = 10000000.0;
 constexpr double kExtentsMargin = 0.0001;
 
-double CurveDefinition() {
-  const UnitSystemSettings *u = settings_Current();
-  return u ? u->curveBase : 0.0;
-}
-
 void Header(Wendrel &w, const RoadSurface &s) {
   int err = 0;
-  WDRL_PutHeaderWendrel(&w, w.index, CurveDefinition(), s.colour, s.linetype, w.fillColor, 0,
+  WDRL_PutHeaderWendrel(&w, w.index, settings_CurveDefinition(), s.colour, s.linetype, w.fillColor, 0,
                         &err);
   w.color = s.colour;
   w.linetype = s.linetype;

@@ -15,16 +15,9 @@ namespace {
 constexpr uint32_t kVisible = 0x40;
 constexpr double kEmptyReach = 100000;
 
-bool Fail(int32_t *error) {
-  if (error)
-    *error = 1;
-  return false;
-}
+bool Fail(int32_t *error) { return xs_Fail(error); }
 
-Wendrel *SitW(Xsection &x, const Sit &s) {
-  Wendrel *w = xs_GetSitWendrel(x, s.sequence);
-  return w && w->first ? w : nullptr;
-}
+Wendrel *SitW(Xsection &x, const Sit &s) { return xs_PlacedSitWendrel(x, s); }
 
 std::vector<Sit> &RoadSits(Xsection &x, int list) { return *xs_GetSitList(x, -1, 0, list); }
 

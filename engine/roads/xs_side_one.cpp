@@ -13,16 +13,9 @@ using namespace corvex;
 
 namespace {
 
-bool Fail(int32_t *error) {
-  if (error)
-    *error = 1;
-  return false;
-}
+bool Fail(int32_t *error) { return xs_Fail(error); }
 
-Wendrel *SitW(Xsection &x, const Sit &s) {
-  Wendrel *w = xs_GetSitWendrel(x, s.sequence);
-  return w && w->first ? w : nullptr;
-}
+Wendrel *SitW(Xsection &x, const Sit &s) { return xs_PlacedSitWendrel(x, s); }
 
 void Relink(Wendrel &w, int link) {
   for (WendrelNode *n = w.first; n; n = n->next)
@@ -96,8 +89,14 @@ bool ExtendAlongSurface(Xsection &x, Wendrel &w, const GEO_Point &from, int outw
     }
   }
   WDRL_DeleteWendrel(&meets);
-  if (!found)
-    return true;
+  // A line tied onto the surface only touches it at its end.
+  double y = 0;
+  if (!found) {
+    const double edge = way > 0 ? hi : lo;
+    if ((edge - from.x) * way <= kXsTol || !xs_ElevationAt(surface, edge, &y))
+      return true;
+    end = {edge, y};
+  }
   const int link = xs_NodeSitLink(w.last);
   auto add = [&](const GEO_Point &p) {
     WendrelNode *n = xs_InsertSectionNode(w, w.last, p, kXsLineReach, 0, error);
@@ -105,7 +104,6 @@ bool ExtendAlongSurface(Xsection &x, Wendrel &w, const GEO_Point &from, int outw
       xs_SetNodeSitLink(n, link);
     return n != nullptr;
   };
-  double y = 0;
   if (xs_ElevationAt(surface, from.x, &y) && !add({from.x, y}))
     return false;
   const WendrelNode *n = way > 0 ? surface.first : surface.last;
@@ -300,6 +298,19 @@ struct SideOne {
         WDRL_DeleteWendrel(w);
         WDRL_InitializeWendrel(w);
         continue;
+      }
+      // Kept between the material surface and its reference line when its rule says so.
+      const bool onDesign = &xs_ReferenceLine(x, s) == &x.designLine;
+      if ((rule == 2 && !onDesign) || (rule == 1 && onDesign)) {
+        // Cut where it crosses the material surface, then along the surface to the line.
+        Wendrel *w = SitW(x, s);
+        Wendrel &reference = xs_ReferenceLine(x, s);
+        if (w->count >= 2 && reference.count >= 2 && CutAt(*w, *material, error) &&
+            !ExtendAlongSurface(x, *w, {w->last->point.x, w->last->point.y}, list == 1 ? 1 : -1,
+                                *material, reference, error))
+          return WDRL_DeleteWendrel(&layer), false;
+        if (error && *error)
+          return WDRL_DeleteWendrel(&layer), false;
       }
       Wendrel toDesign, toOutline;
       if (!xs_SplitSit(x, s, list, toDesign, toOutline, error)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "roads/road_tables.h"
 #include "roads/road_templates.h"
@@ -18,10 +19,7 @@ constexpr uint32_t kVisible = 0x40;
 bool Bit(int n) { return xs_RoadsBit(n); }
 bool Fail(int32_t *error) { return xs_Fail(error); }
 
-Wendrel *SitW(Xsection &x, const Sit &s) {
-  Wendrel *w = xs_GetSitWendrel(x, s.sequence);
-  return w && w->first ? w : nullptr;
-}
+Wendrel *SitW(Xsection &x, const Sit &s) { return xs_PlacedSitWendrel(x, s); }
 
 const Shape *ShapeOf(const Sit &s) { return road_GetShapePtr(s.shapeGroup, s.shape); }
 
@@ -130,6 +128,11 @@ void xs_RemoveSit(Xsection &x, std::vector<Sit> &list, int i, int32_t *error) {
 
 Wendrel &xs_ReferenceLine(Xsection &x, const Sit &s) {
   return s.sitReal1 < 0 ? x.designLine : x.baseLine;
+}
+
+Wendrel *xs_PlacedSitWendrel(Xsection &x, const Sit &s) {
+  Wendrel *w = xs_GetSitWendrel(x, s.sequence);
+  return w && w->first ? w : nullptr;
 }
 
 // ---- Warnings
@@ -585,9 +588,11 @@ int xs_PlaceSits(int road, int slot, int side, int key, Xsection &x, int32_t *er
     return 0;
   if (left[0] < 0 && left[1] < 0)
     return 1;
-  // One more round for what superelevation held back; a second report ends the placement.
+  // One more round for what superelevation held back, the other list now placed: the round
+  // counts as the second wait request, so a first SIT of list 0 goes on; a second report
+  // ends the placement.
   for (int l = 0; l < 2 && !stop; ++l)
-    if (left[l] >= 0 && p.List(l, left[l], 1, stop) >= 0)
+    if (left[l] >= 0 && p.List(l, left[l], 2, stop) >= 0)
       return 1;
   return stop ? 0 : 1;
 }
@@ -842,8 +847,93 @@ bool xs_SplitSit(Xsection &x, const Sit &s, int list, Wendrel &toDesign, Wendrel
 namespace {
 
 bool Append(Wendrel &onto, Wendrel &part, int keepDuplicates) {
+  // Connecting onto an empty line takes the part's header: the line keeps its own.
+  const Wendrel header = onto;
   WDRL_ConnectWendrel(keepDuplicates ? 1 : 0, &onto, &part);
+  onto.color = header.color;
+  onto.linetype = header.linetype;
+  onto.fillColor = header.fillColor;
+  onto.curveDefinition = header.curveDefinition;
+  onto.index = header.index;
   WDRL_DeleteWendrel(&part);
+  return true;
+}
+
+// Breaks the outline at its crossings with a surface and adds the crossing nodes; each node
+// keeps its SIT link, a new one taking the link of the node before it.
+bool BreakAtCrossings(Wendrel &outline, Wendrel &surface, std::vector<WendrelNode *> &crossings,
+                      int32_t *error) {
+  struct Kept {
+    WendrelNode *node;
+    int link;
+    uint32_t user;
+  };
+  std::vector<Kept> kept;
+  try {
+    for (WendrelNode *n = outline.first; n; n = n->next)
+      kept.push_back({n, xs_NodeSitLink(n), n->flags & WDRL_FLAG_USER});
+  } catch (const std::bad_alloc &) {
+    return Fail(error);
+  }
+  for (WendrelNode *n = outline.first; n; n = n->next)
+    n->link = nullptr; // a break that finds nothing to do leaves them
+  int broken = 0, e = 0;
+  WendrelNode *unsupported = nullptr;
+  WDRL_WendrelBreakWendrel(0, 0, &surface, &outline, outline.first, outline.last, &broken,
+                           &unsupported, &e);
+  // Breaking leaves its partners in the link words.
+  std::size_t k = 0;
+  int link = kept.empty() ? -1 : kept[0].link;
+  try {
+    for (WendrelNode *n = outline.first; n; n = n->next) {
+      if (n->link)
+        crossings.push_back(n);
+      uint32_t user = 0;
+      if (k < kept.size() && kept[k].node == n) {
+        link = kept[k].link;
+        user = kept[k++].user;
+      }
+      n->flags = (n->flags & ~WDRL_FLAG_USER) | user;
+      xs_SetNodeSitLink(n, link);
+    }
+  } catch (const std::bad_alloc &) {
+    e = 1;
+  }
+  return e ? Fail(error) : true;
+}
+
+// With a first ground that is not the material surface, the outline is broken at its
+// crossings with both; an end goes down to the material surface when there are no
+// crossings, or when a segment between it and the nearest crossing lies below the ground.
+bool TieOutlineToMaterial(Wendrel &outline, Wendrel &ground, Wendrel &material,
+                          int32_t *error) {
+  std::vector<WendrelNode *> crossings;
+  if (!BreakAtCrossings(outline, ground, crossings, error) ||
+      !BreakAtCrossings(outline, material, crossings, error))
+    return false;
+  auto crossing = [&](const WendrelNode *n) {
+    return std::find(crossings.begin(), crossings.end(), n) != crossings.end();
+  };
+  auto belowBeforeCrossing = [&](bool fromLast) {
+    for (const WendrelNode *n = fromLast ? outline.last : outline.first; n && !crossing(n);) {
+      const WendrelNode *m = fromLast ? n->prev : n->next;
+      if (!m)
+        break;
+      const GEO_Point a{n->point.x, n->point.y}, b{m->point.x, m->point.y};
+      if (!GEO_DuplicatePoint(&a, &b) &&
+          Relation(&ground, GEO_Point{(a.x + b.x) / 2, (a.y + b.y) / 2}) < 0)
+        return true;
+      n = m;
+    }
+    return false;
+  };
+  for (int side : {-1, 1}) {
+    const bool fromLast = (outline.last->point.x >= outline.first->point.x) == (side > 0);
+    if (crossings.empty() || belowBeforeCrossing(fromLast))
+      xs_TieVerticalWendrel(material, outline, side, error);
+    if (error && *error)
+      return false;
+  }
   return true;
 }
 
@@ -904,10 +994,9 @@ int xs_AssembleDesign(int /*road*/, int keepDuplicates, Xsection &x, int32_t *er
   Wendrel *ground = Surface(x, x.firstGround);
   Wendrel *material = Surface(x, x.materialSurface);
   if (x.designOutline.count >= 2) {
-    if (material && material != ground) {
-      xs_TieVerticalWendrel(*material, x.designOutline, -1, error);
-      xs_TieVerticalWendrel(*material, x.designOutline, 1, error);
-    }
+    if (material && ground && material != ground &&
+        !TieOutlineToMaterial(x.designOutline, *ground, *material, error))
+      return 0;
     if (ground) {
       xs_TieVerticalWendrel(*ground, x.designOutline, -1, error);
       xs_TieVerticalWendrel(*ground, x.designOutline, 1, error);

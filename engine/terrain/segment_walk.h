@@ -51,6 +51,8 @@ public:
     return true;
   }
   // The crossing of edge p-q at segment parameter t, on a vertex within squared 1e-8 of an end.
+  // The elevation is always the edge's at the crossing: the vertex may lie up to 0.0001 off
+  // the segment, where the surface differs.
   Crossing At(int32_t p, int32_t q, double t, double u) const {
     return At(p, q, pts_.Body(p), pts_.Body(q), t, u);
   }
@@ -60,6 +62,7 @@ public:
     c.t = t;
     c.x = sx_ + t * dx_;
     c.y = sy_ + t * dy_;
+    c.z = bp->z + u * (bq->z - bp->z);
     auto d2 = [&](const PointBody *b) { return (b->x - c.x) * (b->x - c.x) + (b->y - c.y) * (b->y - c.y); };
     if (d2(bp) < 1e-8 || d2(bq) < 1e-8) {
       const PointBody *v = d2(bp) <= d2(bq) ? bp : bq;
@@ -67,13 +70,11 @@ public:
       c.a = v == bp ? p : q;
       c.x = v->x;
       c.y = v->y;
-      c.z = v->z;
       return c;
     }
     c.kind = Crossing::Edge;
     c.a = p;
     c.b = q;
-    c.z = bp->z + u * (bq->z - bp->z);
     return c;
   }
   double Dx() const { return dx_; }

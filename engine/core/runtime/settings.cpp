@@ -130,6 +130,11 @@ UnitSystemSettings *settings_System(int index) {
 
 UnitSystemSettings *settings_Current() { return settings_System(-1); }
 
+double settings_CurveDefinition() {
+  const UnitSystemSettings *u = settings_Current();
+  return u ? u->curveBase : 0.0;
+}
+
 int settings_AddAreaPrecisionTable(int index, int kind, double threshold, const int32_t values[4]) {
   return AddTo<4>(AreaTable(index, kind), threshold, values);
 }

@@ -216,6 +216,8 @@ int settings_CurrentIndex();
 UnitSystemSettings *settings_System(int index);
 // Settings of the current unit system.
 UnitSystemSettings *settings_Current();
+// The current unit system's curve definition (0 when no project is current).
+double settings_CurveDefinition();
 
 // ---- Precision tables of one unit system (index outside 0..2: the current one)
 // kind: 0 area, 1 large area. Add: 1 done, 0 out of memory. Delete: 1 done, 0 no such

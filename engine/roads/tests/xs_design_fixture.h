@@ -135,6 +135,13 @@ protected:
     double station = 500;
     ASSERT_EQ(xs_GetXsection(1, &station, 1, *record_, &error), 1);
   }
+  // Among the project's design warnings.
+  bool Warned(int code) const {
+    for (const DesignWarning &w : road_Get()->warnings)
+      if (w.code == code)
+        return true;
+    return false;
+  }
   bool HasWarning(int code) const {
     for (int c : codes_)
       if (c == code)

@@ -10,12 +10,14 @@
 #include "core/records/plines.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
+#include "core/runtime/settings.h"
 #include "core/runtime/undo.h"
 #include "corvex.h"
 #include "edit/tests/edit_project.h"
 #include "roads/alignments.h"
 #include "roads/road_tables.h"
 #include "roads/road_templates.h"
+#include "roads/super.h"
 #include "roads/tests/one_road_fixture.h"
 #include "roads/xs_design.h"
 #include "roads/xsection.h"
@@ -34,10 +36,18 @@ const std::vector<Pt> kHandWorked = {
 TEST_F(XsDesign, TheHandWorkedSection) {
   HandWorked();
   Open();
+  settings_Current()->curveBase = 30.48; // chords of 30.48
   ASSERT_EQ(Design(), 0);
   ExpectNodes(record_->designLine, kHandWorked, "design line");
   ExpectNodes(record_->designOutline, kHandWorked, "design outline");
   ExpectNodes(record_->baseLine, kHandWorked, "base line");
+  // Their headers: the project's curve definition; without an existing ground colour 15 and
+  // line type 1.
+  for (const Wendrel *w : {&record_->designLine, &record_->designOutline, &record_->baseLine}) {
+    EXPECT_EQ(w->curveDefinition, 3048);
+    EXPECT_EQ(w->color, 15);
+    EXPECT_EQ(w->linetype, 1);
+  }
   // Every design node names its SIT; the centre node the right lane.
   for (const WendrelNode *n = record_->designLine.first; n; n = n->next) {
     const int link = xs_NodeSitLink(n);
@@ -427,6 +437,73 @@ TEST_F(XsDesign, ASitWithAHiddenStretchKeepsTheRunThatReachesTheGround) {
     EXPECT_TRUE(n->flags & 0x40);
 }
 
+TEST_F(XsDesign, TheOutlineGoesDownToTheMaterialSurfaceOnlyWhereItLiesBelowTheGround) {
+  // The ground at -2 is of a material kept apart; the material surface lies at -3.5 under it.
+  int32_t error = 0;
+  ASSERT_GT(layer_Add("SUB", 3, 3, 0, 1, 0, 1, 0, &error), 0);
+  std::vector<Material> &materials = road_Get()->materials;
+  const int apart = static_cast<int>(materials.size());
+  materials.resize(materials.size() + 2);
+  materials[static_cast<std::size_t>(apart)].flags = 1;
+  road_GetSurfaceArray(road_)[0].sourceValue = apart;
+  AddSurface("SUB", 0);
+  road_GetSurfaceArray(road_)[1].sourceValue = apart + 1;
+  Saved(500, {{{-50, -2}, {50, -2}}, {{-50, -3.5}, {50, -3.5}}});
+  // Untied shapes: a lane above the ground, a dip through it and back up, a fall through it.
+  const int dip = SaveShape("DIP", {{0, 0}, {3, -3}, {6, 0}}, 0);
+  const int fall = SaveShape("FALL", {{0, 0}, {3, -3}}, 0);
+  struct Case {
+    const char *what;
+    int shape;
+    std::vector<Pt> outline;
+  } cases[] = {
+      // No crossings: both ends go down to -3.5, then back to the ground.
+      {"lane", lane_, {{-3.5, -2}, {-3.5, -3.5}, {-3.5, -0.07}, {0, 0}, {3.5, -0.07}, {3.5, -3.5},
+                       {3.5, -2}}},
+      // Above the ground beyond its last crossings at +-4: the ends only reach the ground.
+      {"dip", dip, {{-6, -2}, {-6, 0}, {-4, -2}, {-3, -3}, {-2, -2}, {0, 0}, {2, -2}, {3, -3},
+                    {4, -2}, {6, 0}, {6, -2}}},
+      // Below the ground beyond its crossings at +-2 (midpoints at -2.5).
+      {"fall", fall, {{-3, -2}, {-3, -3.5}, {-3, -3}, {-2, -2}, {0, 0}, {2, -2}, {3, -3},
+                      {3, -3.5}, {3, -2}}},
+  };
+  Open();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Template(way_, {SitOf(c.shape)});
+    ASSERT_EQ(Design(), 0);
+    ASSERT_EQ(record_->firstGround, 0);
+    ASSERT_EQ(record_->materialSurface, 1);
+    ExpectNodes(record_->designOutline, c.outline, "outline");
+    for (const WendrelNode *n = record_->designOutline.first; n; n = n->next)
+      EXPECT_GE(xs_NodeSitLink(n), 0) << n->point.x;
+    ASSERT_EQ(road_DeleteTemplate(road_, way_, 0, 0), 1);
+  }
+  // The design line is not broken.
+  Template(way_, {SitOf(dip)});
+  ASSERT_EQ(Design(), 0);
+  ExpectNodes(record_->designLine, {{-6, 0}, {-3, -3}, {0, 0}, {3, -3}, {6, 0}}, "design line");
+}
+
+TEST_F(XsDesign, ALeftSitThatWaitsForSuperelevationIsPlacedInTheNextRound) {
+  // A superelevation record on the roadway; the lanes are of code 5 (no change), so the
+  // left lane waits for the right list and the design is the hand-worked one.
+  road_Get()->settings.flags |= 1u << 7;
+  double v[17] = {30, 30, 60, 60, 0, 0, 6, -2, 0, 0, 0, 100, 100, 300, 700, 0, 0};
+  int32_t index = -1;
+  ASSERT_EQ(DN_SaveSuper(v, road_, way_, 1, -1, 0, 0, 0, &index), 0);
+  Saved(500, {{{-50, -2}, {50, -2}}});
+  const uint16_t code5 = 0x102;
+  Template(way_, {SitOf(lane_, code5), SitOf(slope_)});
+  Open();
+  const SuperSession *s = xs_GetSuperSession();
+  ASSERT_NE(s, nullptr);
+  ASSERT_GT(s->lists.size(), static_cast<std::size_t>(way_));
+  ASSERT_FALSE(s->lists[static_cast<std::size_t>(way_)].empty());
+  ASSERT_EQ(Design(), 0);
+  ExpectNodes(record_->designLine, kHandWorked, "design line");
+}
+
 TEST_F(XsDesign, TieWarnings) {
   Saved(500, {{{-50, -2}, {50, -2}}});
   const int shortSlope = SaveShape("SHORT", {{0, 0}, {1, -0.5}}, 1);
@@ -460,6 +537,32 @@ TEST_F(XsDesign, TieWarnings) {
     EXPECT_EQ(w->detail[5], want[i].shape);
     EXPECT_EQ(w->detail[6], want[i].detail);
   }
+}
+
+TEST_F(XsDesign, AGroundWithNothingVisibleIsNoTieTarget) {
+  // The ground's one segment is hidden: trimmed, it keeps no node, and the slopes that would
+  // tie to it go with 1129 naming it.
+  SavedXsection saved;
+  saved.station = 500;
+  saved.zone = 1;
+  saved.lists.push_back(SectionSurfaceList{0, {{-50, -2, 0, {}}, {50, -2, 0, {}}}});
+  road().sections.push_back(saved);
+  Template(way_, {SitOf(lane_), SitOf(slope_)});
+  Open();
+  road_Get()->warnings.clear();
+  ASSERT_EQ(Design(), 0);
+  EXPECT_EQ(record_->surfaces[0].count, 0);
+  EXPECT_EQ(codes_, (std::vector<int>{1115, 1129, 1129}));
+  for (int i = 1; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const DesignWarning *w = road_GetWarning(i);
+    EXPECT_EQ(w->kind, 27);
+    EXPECT_EQ(w->detail[2], i - 1); // the list
+    EXPECT_EQ(w->detail[3], 1);     // the slope's position
+    EXPECT_EQ(w->detail[5], slope_);
+    EXPECT_EQ(w->detail[6], 0); // the ground
+  }
+  ExpectNodes(record_->designLine, {{-3.5, -0.07}, {0, 0}, {3.5, -0.07}}, "lanes only");
 }
 
 TEST_F(XsDesign, WithoutGroundRuleOneAndTwoSitsHaveNoTarget) {

@@ -42,6 +42,14 @@ protected:
     const Wendrel *w = xs_GetSitWendrel(*record_, sits[static_cast<std::size_t>(position)].sequence);
     return w && w->first ? w : nullptr;
   }
+  // Designs the section, then the road-level step again: the extents it started from.
+  GEO_Rect DesignedTwice() {
+    Open();
+    EXPECT_EQ(Design(), 0);
+    const GEO_Rect box = record_->extents;
+    RoadLevelAgain();
+    return box;
+  }
   // The road-level step again on the designed record: its regions before the design trims
   // their hidden parts away.
   void RoadLevelAgain() {
@@ -49,12 +57,6 @@ protected:
     int32_t error = 0;
     ASSERT_EQ(xs_RoadTemplates(road_, *record_, &error), 1);
     ASSERT_EQ(error, 0);
-  }
-  bool Warned(int code) const {
-    for (const DesignWarning &w : road_Get()->warnings)
-      if (w.code == code)
-        return true;
-    return false;
   }
   static int VisibleSegments(const Wendrel &w) {
     int n = 0;
@@ -76,10 +78,7 @@ protected:
 TEST_F(XsRoadLevel, AHorizontalLineMovesOnlyUpAndDownAndClosesAlongTheBottom) {
   HandWorked();
   RoadTemplate({}, {Construction(1, 25, -1)});
-  Open();
-  ASSERT_EQ(Design(), 0);
-  const GEO_Rect box = record_->extents;
-  RoadLevelAgain();
+  const GEO_Rect box = DesignedTwice();
   const Wendrel *w = RoadSit(1, 0);
   ASSERT_NE(w, nullptr);
   ExpectNodes(*w,
@@ -98,10 +97,7 @@ TEST_F(XsRoadLevel, AWallBecomesThreeSegments) {
   Sit wall = Construction(3, 2, -6);
   wall.sitReal3 = 0;
   RoadTemplate({}, {wall});
-  Open();
-  ASSERT_EQ(Design(), 0);
-  const GEO_Rect box = record_->extents;
-  RoadLevelAgain();
+  const GEO_Rect box = DesignedTwice();
   const Wendrel *w = RoadSit(1, 0);
   ASSERT_NE(w, nullptr);
   const auto nodes = Nodes(*w);
@@ -134,6 +130,33 @@ TEST_F(XsRoadLevel, ASitHiddenEntirelyIsShownAgain) {
               "lower region");
   EXPECT_EQ(VisibleSegments(*lower), 1);
   EXPECT_NEAR(Area(*lower), box.xmax - box.xmin, 1e-6);
+}
+
+// The tie direction of a road-level SIT: down into material shapes of earth, up in fill and
+// in side-1 layers, none outside them or for tie rule 0.
+TEST(XsRoadTieDirection, FromTheMaterialShapeAroundThePoint) {
+  struct Case {
+    int table, material, rule;
+    GEO_Point p;
+    int direction;
+  } cases[] = {{0, 2, 1, {1, 1}, -1}, {0, 0, 1, {1, 1}, 1}, {1, 2, 2, {1, 1}, 1},
+               {2, 2, 1, {1, 1}, 0},  {0, 2, 1, {0, 1}, -1}, {0, 2, 1, {5, 5}, 0},
+               {0, 2, 0, {1, 1}, 0}};
+  for (const Case &c : cases) {
+    Xsection x;
+    xs_InitXsection(x);
+    Wendrel square;
+    WDRL_InitializeWendrel(&square);
+    int e = 0;
+    for (GEO_Point3d q : {GEO_Point3d{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 0}})
+      WDRL_InsertPointWendrel(&square, square.last, &q, 1, 0, 0, 0, -1, nullptr, &e);
+    square.curveDefinition = static_cast<int16_t>(c.table);
+    square.index = c.material;
+    x.materialShapes.push_back(square);
+    EXPECT_EQ(xs_RoadTieDirection(x, c.p, c.rule), c.direction)
+        << c.table << " " << c.material << " " << c.p.x;
+    xs_FreeXsection(x);
+  }
 }
 
 struct PositionCase {

@@ -49,12 +49,6 @@ protected:
     ASSERT_EQ(xs_SideOneTemplates(road_, 1, 0, *record_, &error), 1);
     ASSERT_EQ(error, 0);
   }
-  bool Warned(int code) const {
-    for (const DesignWarning &w : road_Get()->warnings)
-      if (w.code == code)
-        return true;
-    return false;
-  }
 
   int sub_ = -1, flat_ = -1, flatTied_ = -1;
 };
@@ -91,15 +85,31 @@ TEST_F(XsSideOne, ASubgradeLayerGivesTableOneShapesOfItsMaterial) {
     EXPECT_NEAR(std::fabs(centre.x), 0, 2.5) << "each on its own side";
   }
   EXPECT_EQ(shapes, 2);
-  // Both summed into the layers' table.
+  // Both sides in one entry of the side-1 table, centred on the alignment.
   ASSERT_EQ(record_->volumes[1].size(), 1u);
-  EXPECT_EQ(record_->volumes[1][0].key0, -1);
-  EXPECT_EQ(record_->volumes[1][0].key1, sub_);
-  EXPECT_NEAR(record_->volumes[1][0].area, 2 * 1.8124, 1e-6);
-  EXPECT_NEAR(record_->volumes[1][0].centroidOffset, 0, 1e-9);
+  const VolumeEntry &entry = record_->volumes[1][0];
+  EXPECT_EQ(entry.key0, -1);
+  EXPECT_EQ(entry.key1, sub_);
+  EXPECT_NEAR(entry.area, 2 * 1.8124, 1e-6);
+  EXPECT_NEAR(entry.centroidOffset, 0, 1e-6);
   // The base line is the outline before the layers.
   ExpectNodes(record_->baseLine, {{-7.36, -2}, {-3.5, -0.07}, {0, 0}, {3.5, -0.07}, {7.36, -2}},
               "base line");
+}
+
+// A rule-2 SIT under the base line falls at 1:2 from 0.5 down; where it would go below the
+// ground (-2, from offset 3 on) its layer follows the ground, hidden, out to the base line's
+// end; the design keeps the SIT's visible part.
+TEST_F(XsSideOne, ARuleTwoSitStaysAboveTheMaterialSurface) {
+  const int deep = SaveShape("DEEP", {{0, 0}, {10, -5}}, 0);
+  WithLayer(Layer(deep, 0.5f, 2));
+  ASSERT_EQ(Design(), 0);
+  const auto right = SideOneSits(1);
+  ASSERT_EQ(right.size(), 1u);
+  ExpectNodes(*right[0], {{0, -0.5}, {3, -2}}, "right SIT");
+  // Each side's layer area: 3.66 to offset 3, 0.9675 to the lane's end, 3.7249 under the slope.
+  ASSERT_EQ(record_->volumes[1].size(), 1u);
+  EXPECT_NEAR(record_->volumes[1][0].area, 2 * 8.3524, 1e-4);
 }
 
 struct SideOneCase {

@@ -576,6 +576,27 @@ TEST_F(DtmQueryTest, DrapeFilteringDoesNotBuildUpBeyondTheTolerance) {
   }
 }
 
+TEST_F(DtmQueryTest, ACrossingLandingOnAVertexKeepsTheEdgesElevation) {
+  // A square at 0 round a peak at 10 that lies 0.00005 north of the line y = 5: the line
+  // meets the edge from (0, 0) to the peak 0.00007 from it, at 10 * 5 / 5.00005 = 9.9999.
+  Pt(1, 0, 0, 0);
+  Pt(2, 10, 0, 0);
+  Pt(3, 10, 10, 0);
+  Pt(4, 0, 10, 0);
+  Pt(5, 5, 5.00005, 10);
+  Link();
+  Line3 line{{1, 5, 0}, {9, 5, 0}};
+  int32_t start = 1, count = 0, error = 0;
+  dtm_DrapeWendrel(0, &line.w, &start, &count, &error);
+  ASSERT_EQ(error, 0);
+  std::vector<WendrelNode *> n = line.Nodes();
+  ASSERT_EQ(n.size(), 3u);
+  EXPECT_NEAR(n[1]->point.x, 5, 1e-9);
+  EXPECT_NEAR(n[1]->point.y, 5.00005, 1e-9); // on the vertex
+  EXPECT_NEAR(n[1]->point.z, 10 * 5 / 5.00005, 1e-9);
+  EXPECT_TRUE(n[1]->flags & kFeature);
+}
+
 TEST_F(DtmQueryTest, DrapePartlyOutsideComesBackInvisibleThere) {
   Pyramid();
   Link();
