@@ -37,12 +37,6 @@ inline bool xs_RoadsBit(int n) {
   const RoadDesign *d = road_Get();
   return d && (d->settings.flags & (1u << n));
 }
-// Sets error 1 (memory) and gives false, for `return xs_Fail(error);`.
-inline bool xs_Fail(int32_t *error) {
-  if (error)
-    *error = 1;
-  return false;
-}
 
 // 1 when surface i takes part as ground or layer: not the existing ground, not one the road
 // keeps out of the design.

@@ -33,6 +33,7 @@ struct ControlCase {
   bool val;       // the control VAL at -1
   std::vector<GEO_Point> lane;
   std::vector<int> warnings;
+  int valView = 1; // 4: the VAL holds slopes in percent
 };
 
 class XsControls : public XsDesign, public ::testing::WithParamInterface<ControlCase> {
@@ -42,13 +43,13 @@ protected:
     EXPECT_EQ(DN_SaveHal(0, editrecs::Pline({{0, y}, {1000, y}}), name, &hal, &error), 0);
     return hal;
   }
-  int AddVal(double z) {
+  int AddVal(double z, int view) {
     int32_t error = 0;
     const int layer = layer_Add("PROFILE", 1, 1, 0, 1, 0, 1, 0, &error);
     const int32_t profile = editrecs::Pline({{0, z}, {1000, z}}, layer);
     rec_SetFlags(profile, static_cast<RecordFlagWord>(
                               (rec_GetFlags(profile) & ~corvex::flag::kViewMask) |
-                              (1 << corvex::flag::kViewShift)));
+                              (view << corvex::flag::kViewShift)));
     int32_t val = -1;
     EXPECT_EQ(DN_SaveVal(profile, "CV", &val, &error), 0);
     return val;
@@ -66,7 +67,7 @@ protected:
     if (c.hal)
       lane.halLink2 = static_cast<int16_t>(AddHal("CTL", c.hal == 1 ? -5 : -2));
     if (c.val)
-      lane.valLink2 = static_cast<int16_t>(AddVal(-1));
+      lane.valLink2 = static_cast<int16_t>(AddVal(-1, c.valView));
     int t = -1;
     int32_t error = 0;
     ASSERT_EQ(road_SaveTemplate(road_, way_, 0, 0, 1, "T", &t, &error), 1);
@@ -143,6 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"HalAndElevation", Kind(5) | Rule(0), {2, 2}, 2, 0, -0.3f, 1, false,
                     {{0, 0}, {5, -0.3}}, {}},
         // Code 2 waits for the tie target: the ground at -2.
+        // A slope VAL (-1 %) carries the lane's start out to the HAL.
+        ControlCase{"HalAndValSlope", Kind(5), {2, 2}, 2, 0, 0, 1, true, {{0, 0}, {5, -0.05}}, {},
+                    4},
+        ControlCase{"NoNodeForTheValSlope", Kind(5), {1, 2}, 2, 0, 0, 1, true, kLane,
+                    {1141, 1122}, 4},
         ControlCase{"KindFiveAfterTheTie", Kind(5) | Code(2), {2, 2}, 2, 0, 0.5f, 1, false,
                     {{0, 0}, {5, -1.5}}, {}},
         ControlCase{"KindFourAfterTheTie", Kind(4) | Rule(3) | Code(2), {2, 2}, 2, 0, 0.5f, 0,
