@@ -105,6 +105,9 @@ int xs_RoadTieDirection(Xsection &x, const GEO_Point &p, int rule);
 // the material surface, cut to the reference line's range. 0 when it was removed.
 int xs_FinishSideOneSit(Xsection &x, int slot, int list, int position, int key,
                         int32_t *error);
+// The pieces of a surface section sliced by a design line, appended as material shapes.
+int xs_SliceMaterial(int mode, int direction, int table, int material, Wendrel &surface,
+                     Wendrel &design, Xsection &x, int32_t *error);
 
 // ---- Later steps (the earthwork of the section)
 int xs_SideOneTemplates(int road, int one, int keepDuplicates, Xsection &x, int32_t *error);

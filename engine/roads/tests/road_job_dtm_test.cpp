@@ -23,9 +23,6 @@
 
 namespace {
 
-using roadtest::XsDesign;
-using roadtest::kHandWorked;
-using roadtest::Pt;
 using corvex::testing::FakeHost;
 
 struct PointRec {

@@ -11,7 +11,6 @@
 
 namespace {
 
-using roadtest::XsDesign;
 using roadtest::ExpectNodes;
 using roadtest::Nodes;
 

@@ -1091,8 +1091,8 @@ protected:
     ASSERT_EQ(road_SaveMaterial("FILL", 1, 0, 0, 3, &index, &error), 1);
     road_NewShapeGroup("Cut", 0, &index, &failed);
     ASSERT_EQ(failed, 0);
-    lane_ = roadtest::SaveShape(0, "LANE", {{0, 0}, {3.5, -0.07}}, 0);
-    slope_ = roadtest::SaveShape(0, "SLOPE", {{0, 0}, {10, -5}}, 1);
+    lane_ = SaveShape("LANE", {{0, 0}, {3.5, -0.07}}, 0);
+    slope_ = SaveShape("SLOPE", {{0, 0}, {10, -5}}, 1);
     const int lane = lane_, slope = slope_;
     for (double station : {0.0, 100.0}) {
       ASSERT_EQ(road_SaveTemplate(0, 0, 0, station, 1, "T", &index, &error), 1);
@@ -1116,6 +1116,23 @@ protected:
     Int("rdsFreeXsection(" + rec_ + ")");
     Int("rdsCloseXsections()");
     Roads::TearDown();
+  }
+  // A shape of group 0 through the points, with its tie word.
+  int SaveShape(const char *name, std::vector<GEO_Point> points, int tie) {
+    PointList list;
+    for (const GEO_Point &p : points)
+      list.push_back({p.x, p.y, 1, {}});
+    Wendrel w;
+    int32_t error = 0;
+    road_PointListToWendrel(list, &w, &error);
+    Shape h;
+    std::strcpy(h.name, name);
+    h.shapeWord7 = static_cast<int16_t>(tie);
+    h.shapeWord8 = 1;
+    int index = -1;
+    EXPECT_EQ(road_SaveShape(0, h, w, &index, &error), 1);
+    WDRL_DeleteWendrel(&w);
+    return index;
   }
   Xsection &X() { return *dnl_XsectionOf(record_); }
   int Design(double station) {
@@ -1149,8 +1166,8 @@ TEST_F(XDesign, TheDesignLendsTheRecordsWendrels) {
   ASSERT_EQ(design->count, 5);
   int k = 0;
   for (const WendrelNode *node = design->first; node; node = node->next, ++k) {
-    EXPECT_NEAR(node->point.x, roadtest::kHandWorked[static_cast<size_t>(k)].x, 0.005) << k;
-    EXPECT_NEAR(node->point.y, roadtest::kHandWorked[static_cast<size_t>(k)].y, 1e-9) << k;
+    EXPECT_NEAR(node->point.x, kHandWorked[static_cast<size_t>(k)].x, 0.005) << k;
+    EXPECT_NEAR(node->point.y, kHandWorked[static_cast<size_t>(k)].y, 1e-9) << k;
   }
   int count = 0;
   EXPECT_EQ(dnl_WendrelArrayOf(r.i[4], &count), X().surfaces.data());
