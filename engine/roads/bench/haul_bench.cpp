@@ -17,7 +17,6 @@
 #include "roads/haul.h"
 #include "roads/haul_gen.h"
 #include "roads/road.h"
-#include "terrain/bench/bench_project.h"
 
 namespace {
 
@@ -66,16 +65,9 @@ bool Run(long points, const std::string &folder) {
   BenchFolder work;
   TransactionContext *context = nullptr;
   const char *failure = nullptr;
-  const int layer =
-      terrain_bench::OpenGround(work, folder, "corvex_haul_bench", points, &context, &failure);
-  if (!layer)
-    return Fail(failure);
-  int32_t hal = -1, hull = 0;
-  double total = 0;
-  if (!MakeGround(points, layer, &hal, &total, &hull, &failure))
-    return Fail(failure);
+  int32_t hal = -1;
   int road = -1;
-  if (!MakeRoad(hal, &road, &failure))
+  if (!OpenDesignRoad(work, folder, "corvex_haul_bench", points, &context, &hal, &road, &failure))
     return Fail(failure);
   if (!Prepare(road))
     return false;
@@ -143,6 +135,7 @@ bool Run(long points, const std::string &folder) {
   std::printf("edit %d x %d: %.1f ms (%zu haul volumes, %zu balances replayed)\n", designed,
               static_cast<int>(mh.ordinates.size()), edit * 1000,
               mh.volumes[0].size() + mh.volumes[1].size(), mh.balances.size());
+  DN_ContextDestroy(context);
   return true;
 }
 

@@ -106,16 +106,9 @@ bool Run(long points, const std::string &folder) {
   BenchFolder work;
   TransactionContext *context = nullptr;
   const char *failure = nullptr;
-  const int layer =
-      terrain_bench::OpenGround(work, folder, "corvex_xs_design_bench", points, &context, &failure);
-  if (!layer)
-    return Fail(failure);
-  int32_t hal = -1, hull = 0, error = 0;
-  double total = 0;
-  if (!MakeGround(points, layer, &hal, &total, &hull, &failure))
-    return Fail(failure);
+  int32_t hal = -1, error = 0;
   int road = -1;
-  if (!MakeRoad(hal, &road, &failure))
+  if (!OpenDesignRoad(work, folder, "corvex_xs_design_bench", points, &context, &hal, &road, &failure))
     return Fail(failure);
   if (DN_OpenXsections(hal, road, &error) != 0)
     return Fail("opening the sections");

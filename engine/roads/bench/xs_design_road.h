@@ -5,14 +5,19 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
+
+#include "bench/bench_folder.h"
 
 #include "core/records/plines.h"
 #include "core/records/rec.h"
 #include "corvex.h"
 #include "roads/alignments.h"
 #include "roads/road_tables.h"
+#include "roads/bench/xs_bench_ground.h"
 #include "roads/road_templates.h"
+#include "terrain/bench/bench_project.h"
 
 namespace xs_bench {
 
@@ -124,6 +129,20 @@ inline bool MakeRoad(int hal, int *road, const char **failure) {
     if (road_SaveShapeinTemplate(*road, way, 1, t, list, 99, layerSit, &error) != 1)
       return Fail("saving the side-1 SIT");
   return true;
+}
+
+// The work folder and context, the ground of `points` points on the HAL and the road on it;
+// false with *failure saying what failed.
+inline bool OpenDesignRoad(BenchFolder &work, const std::string &folder, const char *name,
+                           long points, TransactionContext **context, int32_t *hal, int *road,
+                           const char **failure) {
+  const int layer = terrain_bench::OpenGround(work, folder, name, points, context, failure);
+  if (!layer)
+    return false;
+  int32_t hull = 0;
+  double total = 0;
+  return MakeGround(points, layer, hal, &total, &hull, failure) &&
+         MakeRoad(*hal, road, failure);
 }
 
 } // namespace xs_bench

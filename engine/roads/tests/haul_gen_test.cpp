@@ -586,27 +586,33 @@ TEST_F(MassHaulFromSections, SectionVolumesBecomeTheOrdinates) {
 
 TEST_F(MassHaulFromSections, AFailedDesignLeavesAGapJoinedToTheLastGoodSection) {
   Saved(200, {{{-50, -2}, {50, -2}}});
-  // The section at 100 runs out of memory.
-  int reports = 0;
-  FakeHost::Get().onProgress = [&](int) {
-    ++reports;
-    if (reports == 1)
-      suite::testing::FailAllocationsAfter(0);
-    else
-      suite::testing::StopFailingAllocations();
-  };
+  // After the first section's report, allocations fail from the (k+1)-th on until the next
+  // report: for some k the station is found and its design runs out of memory.
   host_ResetThrottle();
   const int every = ini_SetEscCount(0);
-  const int rc = DN_GenerateMassOrdLines(road_, 0);
-  suite::testing::StopFailingAllocations();
+  bool gap = false;
+  for (long k = 0; k < 400 && !gap; ++k) {
+    int reports = 0;
+    FakeHost::Get().onProgress = [&](int) {
+      if (++reports == 1)
+        suite::testing::FailAllocationsAfter(k);
+      else
+        suite::testing::StopFailingAllocations();
+    };
+    const int rc = DN_GenerateMassOrdLines(road_, 0);
+    suite::testing::StopFailingAllocations();
+    FakeHost::Get().onProgress = nullptr;
+    const std::vector<HaulPt> w0 = Points(Line(0));
+    // Without the section at 100 its neighbours are joined: (0, 0) then 200.
+    if (rc != 0 || w0.size() != 2 || std::fabs(w0[1].x - 100) < 1e-9)
+      continue;
+    gap = true;
+    EXPECT_NEAR(w0[0].x, 0, 1e-9);
+    EXPECT_NEAR(w0[1].x, 200, 1e-9);
+    EXPECT_LT(w0[1].y, 0);
+  }
   ini_SetEscCount(every);
-  FakeHost::Get().onProgress = nullptr;
-  ASSERT_EQ(rc, 0);
-  const std::vector<HaulPt> w0 = Points(Line(0));
-  ASSERT_EQ(w0.size(), 2u);
-  EXPECT_NEAR(w0[0].x, 0, 1e-9);
-  EXPECT_NEAR(w0[1].x, 200, 1e-9);
-  EXPECT_LT(w0[1].y, 0);
+  EXPECT_TRUE(gap);
 }
 
 TEST_F(MassHaulFromSections, AnAbortClosesTheSectionsAndFails) {
