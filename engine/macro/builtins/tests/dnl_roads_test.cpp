@@ -143,6 +143,17 @@ protected:
     return index;
   }
 
+  // The macro data/<name>.dnl run from its function <name>: its transcript is <name>.expected.
+  void ExpectAcceptance(const std::string &name) {
+    DnlTestHost testHost;
+    const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "data";
+    ASSERT_EQ(testHost.Compile((data / (name + ".dnl")).string()), 1) << S(0) << S(1);
+    DnlTestHost::Prime();
+    const DnlTestHost::Run run = testHost.Execute(name);
+    EXPECT_EQ(DnlTestHost::Transcript(run),
+              corvex::testing::ReadFile((data / (name + ".expected")).string()));
+  }
+
   // Road "Main" on a 100 m HAL "CL" with its roadway "Lane".
   void MainRoad() {
     const int hal = AddHal("CL", 100);
@@ -712,15 +723,7 @@ TEST_F(Roads, LocatedPointsFollowTheAlignmentRecord) {
   EXPECT_EQ(Int("rdsLocatePointWendrelHal(4, 30, 7)"), -1);
 }
 
-TEST_F(Roads, AcceptanceMacroSavesAndReadsARoad) {
-  DnlTestHost testHost;
-  const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "data";
-  ASSERT_EQ(testHost.Compile((data / "roads.dnl").string()), 1) << S(0) << S(1);
-  DnlTestHost::Prime();
-  const DnlTestHost::Run run = testHost.Execute("roads");
-  EXPECT_EQ(DnlTestHost::Transcript(run),
-            corvex::testing::ReadFile((data / "roads.expected").string()));
-}
+TEST_F(Roads, AcceptanceMacroSavesAndReadsARoad) { ExpectAcceptance("roads"); }
 
 // A road along a 100 m HAL with one roadway, templates at 20 and 40 on side 0 (one SIT in
 // list 0 each) and one road-level template; a shape group with a shape closing at its origin.
@@ -1382,13 +1385,7 @@ TEST_F(XDesign, AcceptanceMacroDesignsThreeStations) {
   // Without road-level templates in the design: the ground line counts in the area data, and
   // the open sections are those the macro saves.
   road_Get()->settings.flags &= ~(1u << 8);
-  DnlTestHost testHost;
-  const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "data";
-  ASSERT_EQ(testHost.Compile((data / "xsection.dnl").string()), 1) << S(0) << S(1);
-  DnlTestHost::Prime();
-  const DnlTestHost::Run run = testHost.Execute("xsection");
-  EXPECT_EQ(DnlTestHost::Transcript(run),
-            corvex::testing::ReadFile((data / "xsection.expected").string()));
+  ExpectAcceptance("xsection");
 }
 
 } // namespace
