@@ -2,11 +2,13 @@
 // volumes, mass hauls with their ranges, significant points, haul balances and balance
 // volumes. Exports that take a road and a phase work on the road's mass haul of that phase.
 #include <cstring>
+#include <utility>
 
 #include "api/shell.h"
 #include "core/file/dn_db.h"
 #include "corvex.h"
 #include "roads/haul.h"
+#include "roads/haul_gen.h"
 #include "roads/road_tables.h"
 
 using namespace corvex;
@@ -78,6 +80,30 @@ int SigptSave(int (*save)(int, double, int, int, int, int, int, const char *, in
     *sigpt = i;
     return Dirty(Ok(r));
   });
+}
+
+} // namespace
+
+namespace {
+
+// The report values into the export's outs (any may be null).
+void PutReport(const HaulReport &r, double *cutLow, double *cutHigh, double *fillLow,
+               double *fillHigh, double *cut, double *volume0, double *volume1, double *fill,
+               double *crossHaul, double *hauled, double *distance, double *haulDistance,
+               double *limit, int32_t *kind, int32_t *sigpts) {
+  const std::pair<double *, double> values[] = {
+      {cutLow, r.cutLow}, {cutHigh, r.cutHigh},     {fillLow, r.fillLow},
+      {fillHigh, r.fillHigh}, {cut, r.cut},         {volume0, r.volume0},
+      {volume1, r.volume1}, {fill, r.fill},         {crossHaul, r.crossHaul},
+      {hauled, r.hauled},   {distance, r.distance}, {haulDistance, r.haulDistance},
+      {limit, r.limit}};
+  for (const auto &[out, value] : values)
+    if (out)
+      *out = value;
+  if (kind)
+    *kind = r.kind;
+  if (sigpts)
+    *sigpts = r.sigpts;
 }
 
 } // namespace
@@ -610,6 +636,113 @@ CORVEX_API int DN_DeleteBalanceVolume(int32_t road, int32_t phase, int32_t balan
                                       int32_t volume) {
   return ByBalance(road, phase, balance, [&](int m) {
     return Dirty(Ok(haul_DeleteBalanceVolume(road, m, balance, volume)));
+  });
+}
+
+// ---- Mass-haul ordinates, generation and balancing
+
+CORVEX_API int DN_AddPtToMaterialOrdinate(double length, double previousLength, double volume,
+                                          int32_t road, int32_t phase, int32_t material,
+                                          int32_t which) {
+  return Export([&] {
+    return Dirty(Ok(haul_AddPtToMaterialOrdinate(road, phase, material, 0, which, length,
+                                                 previousLength, volume)));
+  });
+}
+
+CORVEX_API int DN_GetOrdinate(int32_t road, int32_t phase, int32_t material, int32_t *position,
+                              int32_t *flag, Wendrel **lines) {
+  return ByPhase(road, phase, [&](int m) {
+    if (!position || !flag || !lines)
+      return kRefused;
+    int o = -1;
+    *position = -1;
+    *flag = 0;
+    *lines = nullptr;
+    if (!haul_FindOrdinate(road, m, material, &o))
+      return kRefused;
+    int mat = 0, f = 0;
+    Wendrel *four[4] = {};
+    haul_GetOrdinate(road, m, o, &mat, &f, four);
+    *position = o;
+    *flag = f;
+    *lines = four[0];
+    return 0;
+  });
+}
+
+CORVEX_API int DN_OpenMassHauls(int32_t road) {
+  return Export([&] { return Dirty(Ok(haul_OpenMassHauls(road))); });
+}
+
+CORVEX_API int DN_CloseMassHauls(int32_t road) {
+  return Export([&] {
+    if (!haul_Road(road))
+      return kRefused;
+    haul_CloseMassHauls(road);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GenerateMassOrdLines(int32_t road, int32_t progressBase) {
+  return Export([&] { return Ok(haul_GenerateMassOrdLines(road, progressBase)); });
+}
+
+CORVEX_API int DN_EditMassOrdLines(int32_t road, int32_t progressBase) {
+  return Export([&] { return Ok(haul_EditMassOrdLines(road, progressBase)); });
+}
+
+CORVEX_API int DN_SetMassHaulVisibility(int32_t road, int32_t massHaul, int32_t what,
+                                        int32_t material, int32_t show) {
+  return Export([&] {
+    haul_SetMassHaulVisibility(road, massHaul, what, material, show);
+    return 0;
+  });
+}
+
+CORVEX_API int DN_BalanceHaul(double station1, double station2, int32_t road, int32_t massHaul,
+                              int32_t material, int32_t mode, int32_t a) {
+  (void)station2;
+  (void)a;
+  return Export([&] {
+    if (mode == 1)
+      return kRefused;
+    const int done = mode == 0 ? haul_BalanceRange(road, massHaul, material, 0, station1, 0)
+                               : haul_BalanceAll(road, massHaul, material, 0);
+    return Dirty(Ok(done));
+  });
+}
+
+CORVEX_API int DN_BalanceReportData(int32_t road, int32_t massHaul, int32_t balance,
+                                    int32_t material, int32_t index, double *cutLow,
+                                    double *cutHigh, double *fillLow, double *fillHigh,
+                                    double *cut, double *volume0, double *volume1, double *fill,
+                                    double *crossHaul, double *hauled, double *classDistance,
+                                    double *haulDistance, double *limit, int32_t *kind,
+                                    int32_t *sigpts) {
+  return Export([&] {
+    HaulReport r;
+    const int done = haul_BalanceReportData(road, massHaul, balance, material, index, &r);
+    PutReport(r, cutLow, cutHigh, fillLow, fillHigh, cut, volume0, volume1, fill, crossHaul,
+              hauled, classDistance, haulDistance, limit, kind, sigpts);
+    return Ok(done);
+  });
+}
+
+CORVEX_API int DN_BalanceTotalData(int32_t road, int32_t massHaul, int32_t selector,
+                                   int32_t material, int32_t mode, int32_t includeCrossing,
+                                   double *cutLow, double *cutHigh, double *fillLow,
+                                   double *fillHigh, double *cut, double *volume0,
+                                   double *volume1, double *fill, double *crossHaul,
+                                   double *hauled, double *rangeDistance, double *haulDistance,
+                                   double *limit, int32_t *kind, int32_t *sigpts) {
+  return Export([&] {
+    HaulReport r;
+    const int done =
+        haul_BalanceTotalData(road, massHaul, selector, material, mode, includeCrossing, &r);
+    PutReport(r, cutLow, cutHigh, fillLow, fillHigh, cut, volume0, volume1, fill, crossHaul,
+              hauled, rangeDistance, haulDistance, limit, kind, sigpts);
+    return Ok(done);
   });
 }
 

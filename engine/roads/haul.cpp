@@ -133,6 +133,9 @@ void DropVolumes(HaulBalance &b) {
 
 } // namespace
 
+Road *haul_Road(int road) { return RoadAt(road); }
+MassHaul *haul_MassHaul(int road, int massHaul) { return MassHaulAt(road, massHaul); }
+
 // ---- Phases
 
 int haul_GetNumberPhases() {
@@ -1099,7 +1102,7 @@ int haul_GetOrdinate(int road, int massHaul, int index, int *material, int *flag
   *material = o.material;
   *flag = o.flags & 1;
   for (int k = 0; k < 4; ++k)
-    lines[k] = o.lines[k].get();
+    lines[k] = o.line(k);
   return 1;
 }
 
@@ -1123,8 +1126,10 @@ int haul_DeleteOrdinate(int road, int massHaul, int index) {
   MassHaul *m = MassHaulAt(road, massHaul);
   if (!m || !InRange(m->ordinates, index))
     return 0;
-  for (CachedWendrel &w : At(m->ordinates, index).lines)
-    Drop(w);
+  MaterialOrdinate &o = At(m->ordinates, index);
+  for (int k = 0; k < WendrelBlock::kLines; ++k)
+    dn_roads_RemoveFromMassHaulView(o.line(k));
+  o.lines.Clear();
   Erase(m->ordinates, index);
   return 1;
 }
@@ -1149,19 +1154,17 @@ bool MakeLines(MaterialOrdinate &o, int phase) {
   const int16_t linetype = InRange(d->phases, phase) ? At(d->phases, phase).display2 : 0;
   const int16_t pens[4] = {kOrdinatePen, kSecondListPen, kOrdinatePen,
                            colour ? colour : int16_t{15}};
+  Wendrel w[WendrelBlock::kLines];
+  for (int k = 0; k < WendrelBlock::kLines; ++k) {
+    WDRL_InitializeWendrel(&w[k]);
+    w[k].index = o.material;
+    w[k].mod = static_cast<uint32_t>(phase);
+    w[k].color = pens[k];
+    w[k].linetype = linetype;
+  }
   try {
-    for (int k = 0; k < 4; ++k) {
-      Wendrel w;
-      WDRL_InitializeWendrel(&w);
-      w.index = o.material;
-      w.mod = static_cast<uint32_t>(phase);
-      w.color = pens[k];
-      w.linetype = linetype;
-      o.lines[k].Set(w);
-    }
+    o.lines.Set(w);
   } catch (const std::bad_alloc &) {
-    for (CachedWendrel &w : o.lines)
-      w.Clear();
     return false;
   }
   return true;
@@ -1184,7 +1187,7 @@ int haul_AddOrdinatePoint(int road, int massHaul, int material, int flag, int wh
       return 0;
     created = true;
   }
-  Wendrel &w = *o.lines[which].get();
+  Wendrel &w = *o.line(which);
   if (created && !Unset(previousLength) && !AppendPoint(w, previousLength, 0))
     return 0;
   return AppendPoint(w, length, volume) ? 1 : 0;

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 struct Wendrel;
+struct Road;
+struct MassHaul;
 
 namespace corvex {
 // Kinds of a significant point (bits 0-2 of its kind word) and what its references name.
@@ -20,6 +22,10 @@ constexpr int kItemVolume0 = 0;
 constexpr int kItemVolume1 = 1;
 constexpr int kItemBalance = 2;
 } // namespace corvex
+
+// The road and its mass haul, or null when out of range.
+Road *haul_Road(int road);
+MassHaul *haul_MassHaul(int road, int massHaul);
 
 // ---- Phases (names keep 16 characters and match case-insensitively)
 int haul_GetNumberPhases();

@@ -56,6 +56,22 @@ void CachedWendrel::Set(Wendrel &w) {
   w_.reset(fresh.release());
 }
 
+void WendrelBlock::Free::operator()(std::array<Wendrel, kLines> *w) const {
+  for (Wendrel &line : *w)
+    WDRL_DeleteWendrel(&line);
+  std::default_delete<std::array<Wendrel, kLines>>()(w);
+}
+
+void WendrelBlock::Set(Wendrel (&w)[kLines]) {
+  auto fresh = std::make_unique<std::array<Wendrel, kLines>>();
+  for (int k = 0; k < kLines; ++k) {
+    (*fresh)[static_cast<std::size_t>(k)] = w[k];
+    w[k].first = w[k].last = w[k].cursor = nullptr;
+    w[k].count = 0;
+  }
+  w_.reset(fresh.release());
+}
+
 // ---- Whole road data
 
 void road_FreeAll() {

@@ -3,6 +3,7 @@
 // view records and the road settings blocks. Kept in the road-file block (roads/module_blocks.h).
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -51,6 +52,37 @@ private:
     void operator()(Wendrel *w) const;
   };
   std::unique_ptr<Wendrel, Free> w_;
+};
+
+// Four Wendrel headers in one block, computed and never stored; copies start empty.
+class WendrelBlock {
+public:
+  static constexpr int kLines = 4;
+  WendrelBlock() = default;
+  WendrelBlock(const WendrelBlock &) {}
+  WendrelBlock &operator=(const WendrelBlock &other) {
+    if (this != &other)
+      Clear();
+    return *this;
+  }
+  WendrelBlock(WendrelBlock &&other) noexcept : w_(std::move(other.w_)) {}
+  WendrelBlock &operator=(WendrelBlock &&other) noexcept {
+    w_ = std::move(other.w_);
+    return *this;
+  }
+  ~WendrelBlock() = default;
+
+  Wendrel *get() const { return w_ ? w_->data() : nullptr; }
+  Wendrel *line(int k) const { return w_ ? &(*w_)[static_cast<std::size_t>(k)] : nullptr; }
+  // Takes the nodes of the four headers (they are left empty).
+  void Set(Wendrel (&w)[kLines]);
+  void Clear() { w_.reset(); }
+
+private:
+  struct Free {
+    void operator()(std::array<Wendrel, kLines> *w) const;
+  };
+  std::unique_ptr<std::array<Wendrel, kLines>, Free> w_;
 };
 
 // One node of an outline or section point list.
@@ -252,13 +284,14 @@ struct HaulVolume {
 };
 
 // The ordinates of one material in a mass haul; computed, never stored. The four Wendrels
-// exist together (from the first point on): the two volume lists, the factored cumulative
-// ordinate and the material's mass ordinate.
+// exist together in one block (from the first point on): the two volume lists, the factored
+// cumulative ordinate and the material's mass ordinate.
 struct MaterialOrdinate {
   int32_t material = -1;
   uint16_t flags = 0; // bit 0
-  CachedWendrel lines[4];
-  bool HasLines() const { return lines[0].get() != nullptr; }
+  WendrelBlock lines;
+  bool HasLines() const { return lines.get() != nullptr; }
+  Wendrel *line(int k) const { return lines.line(k); }
 };
 
 // The five computed Wendrels of a mass haul.

@@ -32,6 +32,12 @@ int xs_GetXDesignPoint(double offset, double *station, int zone, Xsection &x, in
 // for an invalid road or when the sections cannot be opened.
 int xs_ModElevByXDesign(int road, int *count, int32_t *error);
 
+// Roads-settings bit n of the project (false without a project).
+inline bool xs_RoadsBit(int n) {
+  const RoadDesign *d = road_Get();
+  return d && (d->settings.flags & (1u << n));
+}
+
 // 1 when surface i takes part as ground or layer: not the existing ground, not one the road
 // keeps out of the design.
 int xs_SurfaceUsed(const Xsection &x, int i);

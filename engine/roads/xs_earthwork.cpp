@@ -13,16 +13,8 @@ using namespace corvex;
 
 namespace {
 
-bool Bit(int n) {
-  const RoadDesign *d = road_Get();
-  return d && (d->settings.flags & (1u << n));
-}
-
-bool Fail(int32_t *error) {
-  if (error)
-    *error = 1;
-  return false;
-}
+bool Bit(int n) { return xs_RoadsBit(n); }
+bool Fail(int32_t *error) { return xs_Fail(error); }
 
 const Material *MaterialAt(int m) {
   const RoadDesign *d = road_Get();

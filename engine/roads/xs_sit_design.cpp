@@ -16,11 +16,7 @@ namespace {
 
 constexpr uint32_t kVisible = 0x40;
 
-bool Bit(int n) {
-  const RoadDesign *d = road_Get();
-  return d && (d->settings.flags & (1u << n));
-}
-
+bool Bit(int n) { return xs_RoadsBit(n); }
 bool Fail(int32_t *error) { return xs_Fail(error); }
 
 Wendrel *SitW(Xsection &x, const Sit &s) { return xs_PlacedSitWendrel(x, s); }

@@ -17,16 +17,8 @@ namespace {
 
 constexpr double kDegree = 3.14159265358979323846 / 180;
 
-bool Bit(int n) {
-  const RoadDesign *d = road_Get();
-  return d && (d->settings.flags & (1u << n));
-}
-
-bool Fail(int32_t *error) {
-  if (error)
-    *error = 1;
-  return false;
-}
+bool Bit(int n) { return xs_RoadsBit(n); }
+bool Fail(int32_t *error) { return xs_Fail(error); }
 
 // Areas square to the alignment: cos(skew) when the section is skewed, else 1.
 double SkewFactor(const Xsection &x) {

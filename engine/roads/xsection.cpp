@@ -159,6 +159,27 @@ void xs_SetNodeSitLink(WendrelNode *node, int link) {
     node->link = reinterpret_cast<void *>(static_cast<std::intptr_t>(link) + 1);
 }
 
+int xs_GetSitIndexXdesign(const Xsection &x, const Wendrel *w, const WendrelNode *node,
+                          int *slot, int *side, int *list, int *position, int *key,
+                          int *templateIndex) {
+  *slot = *side = *position = *templateIndex = -1;
+  *list = *key = 0;
+  const int link = w ? xs_NodeSitLink(node) : -1;
+  if (!InRange(x.sitLinks, link))
+    return 0;
+  const SitLink &l = x.sitLinks[static_cast<std::size_t>(link)];
+  if (l.roadway >= 0)
+    for (std::size_t k = 0; k < x.roadways.size(); ++k)
+      if (x.roadways[k].roadway == l.roadway)
+        *slot = static_cast<int>(k);
+  *side = l.side;
+  *list = l.list;
+  *position = l.position;
+  *key = l.key;
+  *templateIndex = l.templateIndex;
+  return 1;
+}
+
 // ---- The cross-section road view
 
 void xs_SetCurrXsection(Xsection *x, int show, int content) {

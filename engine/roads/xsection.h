@@ -111,6 +111,12 @@ int xs_LinkSitWendrel(int key, int slot, int side, int list, int position, Xsect
 // The SitLink number a node carries, -1 none.
 int xs_NodeSitLink(const WendrelNode *node);
 void xs_SetNodeSitLink(WendrelNode *node, int link);
+// The SIT that made a node of a design Wendrel of the record: its roadway slot (-1 the road
+// level), side, list, position, key and template. 1 found; 0 with -1, -1, 0, -1, 0, -1 for a
+// null Wendrel or node, or a node without a link.
+int xs_GetSitIndexXdesign(const Xsection &x, const Wendrel *w, const WendrelNode *node,
+                          int *slot, int *side, int *list, int *position, int *key,
+                          int *templateIndex);
 
 // ---- The open station list (one per project)
 // The node at a length, found from the list's current node, which moves to where the search

@@ -537,6 +537,62 @@ CORVEX_API int DN_SaveHaulRange(double distance, int32_t road, int32_t phase, in
 CORVEX_API int DN_GetHaulRange(int32_t road, int32_t phase, int32_t range, double *distance);
 CORVEX_API int DN_DeleteHaulRange(int32_t road, int32_t phase, int32_t range);
 
+/* ---- Earthwork: mass-haul ordinates. Curves are Wendrels of (length along the road's HAL,
+   volume). */
+/* One point (length, volume) on Wendrel `which` (0..3) of the material's ordinate in the
+   phase's mass haul; previousLength: the length of the point before (a new ordinate starts
+   with (previousLength, 0)); the volume is divided by the volume unit factor. */
+CORVEX_API int DN_AddPtToMaterialOrdinate(double length, double previousLength, double volume,
+                                          int32_t road, int32_t phase, int32_t material,
+                                          int32_t which);
+/* position: the material's ordinate in the phase's mass haul (-1 none); lines: the address of
+   its four contiguous Wendrel headers W0..W3 (volume list 0, list 1, factored, mass ordinate),
+   null before its first point. */
+CORVEX_API int DN_GetOrdinate(int32_t road, int32_t phase, int32_t material, int32_t *position,
+                              int32_t *flag, struct Wendrel **lines);
+/* A mass haul for every phase the road's templates use, then one of all phases. */
+CORVEX_API int DN_OpenMassHauls(int32_t road);
+/* Frees the ordinates and balance results of every mass haul; the user's data stays. */
+CORVEX_API int DN_CloseMassHauls(int32_t road);
+/* From the cross sections: ordinates, factoring, totals, then the recorded haul volumes and
+   balances again in their order. -1 when a step fails or the host aborts. */
+CORVEX_API int DN_GenerateMassOrdLines(int32_t road, int32_t progressBase);
+/* The same from the ordinates already collected (after factors, volumes or balances
+   changed). */
+CORVEX_API int DN_EditMassOrdLines(int32_t road, int32_t progressBase);
+/* Shows (show 1) or hides (0) curves of a mass haul in view 33. what: 0 all, 1 the mass
+   ordinate and every balance, 2 the factored cross haul, 3 the kept-apart ordinate, 4 the
+   material's W1, W2 and W3, 5 haul balance number `material`. Always 0. */
+CORVEX_API int DN_SetMassHaulVisibility(int32_t road, int32_t massHaul, int32_t what,
+                                        int32_t material, int32_t show);
+/* mode 0: one balance at the turning point nearest station1 (station2 unused); mode 1: -1;
+   other modes: the whole ordinate. material -1: the mass haul's total ordinate. */
+CORVEX_API int DN_BalanceHaul(double station1, double station2, int32_t road, int32_t massHaul,
+                              int32_t material, int32_t mode, int32_t a);
+/* One balance volume of a balance of `material`: its ends, cut, the list-0 and list-1 haul
+   volumes in it, fill, cross haul, hauled volume, class and haul distance, the balance's
+   limit and kind (+1 crest, -1 trough), and the counted significant points the haul
+   crosses. */
+CORVEX_API int DN_BalanceReportData(int32_t road, int32_t massHaul, int32_t balance,
+                                    int32_t material, int32_t index, double *cutLow,
+                                    double *cutHigh, double *fillLow, double *fillHigh,
+                                    double *cut, double *volume0, double *volume1, double *fill,
+                                    double *crossHaul, double *hauled, double *classDistance,
+                                    double *haulDistance, double *limit, int32_t *kind,
+                                    int32_t *sigpts);
+/* Totals over the balances of `material`: mode 0 all, 1 balance `selector`, 2 the balance
+   volumes of haul range `selector`, 3 only hauls crossing counted significant points; such
+   hauls are taken only with includeCrossing. The outs as DN_BalanceReportData's, with the
+   haul range's distance (mode 2, else 0) and the average haul distance; unset ends
+   -9.99e29. */
+CORVEX_API int DN_BalanceTotalData(int32_t road, int32_t massHaul, int32_t selector,
+                                   int32_t material, int32_t mode, int32_t includeCrossing,
+                                   double *cutLow, double *cutHigh, double *fillLow,
+                                   double *fillHigh, double *cut, double *volume0,
+                                   double *volume1, double *fill, double *crossHaul,
+                                   double *hauled, double *rangeDistance, double *haulDistance,
+                                   double *limit, int32_t *kind, int32_t *sigpts);
+
 /* ---- Earthwork: significant points (kinds 0 skip: first the skip; 1 roadway: first the
    road, second the roadway; 2 HAL: first the HAL; 3 named: a description). */
 CORVEX_API int DN_NumberSigpts(int32_t road, int32_t *count);

@@ -24,10 +24,12 @@ constexpr int kSuperFirstValue = 8; // arguments 8 to 21 carry the numbers
 
 DnlHostRegisters &R() { return dnl_Registers(); }
 
-// A work record with the handles of its volume tables, freed with it.
+// A work record with the handles of its volume tables, freed with it, and the lease of the
+// Wendrels it lends.
 struct Record {
   Xsection x;
   int32_t volumeHandles[kVolumeTables] = {};
+  std::shared_ptr<void> lease = std::make_shared<char>(0);
   Record() { xs_InitXsection(x); }
   Record(const Record &) = delete;
   Record &operator=(const Record &) = delete;
@@ -59,9 +61,6 @@ std::vector<VolumeEntry> *VolumeTableOf(int32_t handle) {
 }
 
 int32_t g_current = 0; // the record a macro named current; nothing reads it
-
-// The result of an engine step: 0 done, else its error code (1 when it gave none).
-int StepResult(int done, int32_t error) { return done ? 0 : error ? error : 1; }
 
 void SetCentre(const Xsection &x) {
   dnl_SetPointRegister(1, x.halPoint[0], x.halPoint[1], x.halPoint[2]);
@@ -127,10 +126,23 @@ void CheckSuperRoadway(int road, int roadway) {
 
 Xsection *dnl_XsectionOf(int32_t handle) { return RecordOf(handle); }
 
+Xsection *dnl_ChangeXsection(int32_t handle) {
+  Record *r = RecordAt(handle);
+  if (!r)
+    return nullptr;
+  dnl_RevokeLent(r->lease.get());
+  return &r->x;
+}
+
+int32_t dnl_LendXsectionWendrels(int32_t handle, Wendrel *data, int count, int element) {
+  Record *r = RecordAt(handle);
+  return r ? dnl_LendWendrels(data, count, r->lease, element) : 0;
+}
+
 void dnl_rdsGetTemplate(int n) {
   dnl_CheckArgCount(n, 5);
   const int road = Int(n, 1), roadway = Int(n, 2), side = Int(n, 3), index = Int(n, 4);
-  Xsection *x = RecordOf(Int(n, 5));
+  Xsection *x = dnl_ChangeXsection(Int(n, 5));
   int32_t error = 0;
   int done = 0;
   if (x) {
@@ -148,7 +160,7 @@ void dnl_rdsGetTemplate(int n) {
     SetCentre(*x);
   else
     dnl_SetPointRegister(1, 0, 0, 0);
-  dnl_ReturnInt(n, StepResult(done, error));
+  dnl_ReturnInt(n, dnl_StepResult(done, error));
 }
 
 void dnl_rdsInitXsection(int n) {
@@ -173,6 +185,7 @@ void dnl_rdsFreeXsection(int n) {
   dnl_CheckArgCount(n, 1);
   const int32_t handle = Int(n, 1);
   if (Record *r = RecordAt(handle)) {
+    dnl_RevokeLent(r->lease.get());
     for (int32_t &volume : r->volumeHandles)
       dnl_HandleFree(volume, DnlHandleKind::kVolumeTable);
     dnl_HandleFree(handle, DnlHandleKind::kXsection);
@@ -187,7 +200,7 @@ void dnl_rdsOpenXsections(int n) {
   const int hal = Int(n, 1), road = Int(n, 2);
   int32_t error = 0;
   const int done = xs_OpenXsections(hal, road, &error);
-  dnl_ReturnInt(n, StepResult(done, error));
+  dnl_ReturnInt(n, dnl_StepResult(done, error));
 }
 
 void dnl_rdsCloseXsections(int n) {
@@ -219,13 +232,14 @@ void dnl_rdsFindXsection(int n) {
   dnl_ReturnInt(n, found ? 0 : 1);
 }
 
-// The record's own arrays are not handed out (I4, I5 are 0): they die with the record;
+// The surface and shape arrays (I4, I5) are the record's, lent until it changes or goes;
 // rdsGetSurfaceArray and rdsGetShapesArray give copies that outlive it.
 void dnl_rdsGetXsection(int n) {
   dnl_CheckArgCount(n, 3);
   double station = Number(n, 1);
-  Xsection *x = RecordOf(Int(n, 2));
+  const int32_t handle = Int(n, 2);
   const int zone = Int(n, 3);
+  Xsection *x = dnl_ChangeXsection(handle);
   int32_t error = 0;
   const int done = x && xs_GetXsection(1, &station, zone, *x, &error);
   if (done) {
@@ -234,10 +248,11 @@ void dnl_rdsGetXsection(int n) {
     r.i[1] = x->nonLinear;
     r.i[2] = static_cast<int32_t>(x->surfaces.size());
     r.i[3] = static_cast<int32_t>(x->sitWendrels.size());
-    r.i[4] = r.i[5] = 0;
+    r.i[4] = dnl_LendXsectionWendrels(handle, x->surfaces);
+    r.i[5] = dnl_LendXsectionWendrels(handle, x->sitWendrels);
     SetCentre(*x);
   }
-  dnl_ReturnInt(n, StepResult(done, error));
+  dnl_ReturnInt(n, dnl_StepResult(done, error));
 }
 
 void dnl_rdsSaveXsection(int n) {
@@ -485,5 +500,5 @@ void dnl_rdsSuperDisplayDiagnostic(int n) {
   const int done = super_DisplayDiagnostic(Int(n, 1), &error);
   if (done)
     dnl_RoadChanged();
-  dnl_ReturnInt(n, StepResult(done, error));
+  dnl_ReturnInt(n, dnl_StepResult(done, error));
 }

@@ -14,6 +14,7 @@
 #include "macro/dnl_args.h"
 #include "roads/alignments.h"
 #include "roads/haul.h"
+#include "roads/haul_gen.h"
 #include "roads/road.h"
 #include "roads/road_tables.h"
 #include "roads/road_templates.h"
@@ -285,6 +286,34 @@ void GetPhaseName(int n) {
   dnl_ReturnInt(n, 0);
 }
 
+// ---- Mass haul
+
+void OpenMassHaul(int n) {
+  dnl_CheckArgCount(n, 1);
+  dnl_RoadEditResult(n, haul_OpenMassHauls(Int(n, 1)), -1);
+}
+
+void CloseMassHaul(int n) {
+  dnl_CheckArgCount(n, 1);
+  const int road = Int(n, 1);
+  const bool valid = road_CheckRoadIndex(road) == 0;
+  if (valid)
+    haul_CloseMassHauls(road);
+  dnl_ReturnInt(n, valid ? 0 : -1);
+}
+
+void GenerateMassOrdLines(int n) {
+  dnl_CheckArgCount(n, 1);
+  dnl_ReturnInt(n, haul_GenerateMassOrdLines(Int(n, 1), 0) ? 0 : -1);
+}
+
+// 0 when a record was made.
+void PlotOrdinates(int n) {
+  dnl_CheckArgCount(n, 2);
+  const int road = Int(n, 1), view = Int(n, 2);
+  dnl_RoadEditResult(n, haul_PlotOrdinates(road, view) != 0, -1);
+}
+
 // ---- Materials
 
 void GetMaterial(int n) {
@@ -378,10 +407,7 @@ void GetRoadDtmSettings(int n) {
   dnl_ReturnInt(n, 0);
 }
 
-// A slot whose row is not built yet.
-constexpr DnlBuiltinRow Waiting(const char *name) { return dnl_Row(name, nullptr); }
-
-// Every name in its fixed place; a row without an entry is skipped.
+// Every name in its fixed place.
 constexpr DnlBuiltinRow kRoadRows[] = {
     dnl_Row("rdsGetNumberRoad", Count0<road_GetNumberRoad>),
     dnl_Row("rdsGetCurrentRoad", Count0<road_GetCurrentRoad>),
@@ -438,9 +464,9 @@ constexpr DnlBuiltinRow kRoadRows[] = {
     dnl_Row("rdsGetSITTrans", dnl_rdsGetSITTrans),
     dnl_Row("rdsGetNumberSitsXsection", dnl_rdsGetNumberSitsXsection),
     dnl_Row("rdsGetSitXsection", dnl_rdsGetSitXsection),
-    Waiting("rdsGetSitIndexXdesign"),
-    Waiting("rdsFindSit"),
-    Waiting("rdsFindSitType"),
+    dnl_Row("rdsGetSitIndexXdesign", dnl_rdsGetSitIndexXdesign),
+    dnl_Row("rdsFindSit", dnl_rdsFindSit),
+    dnl_Row("rdsFindSitType", dnl_rdsFindSitType),
     dnl_Row("rdsNumberXsections", Count0<xs_NumberXsections>),
     dnl_Row("rdsOpenXsections", dnl_rdsOpenXsections),
     dnl_Row("rdsFindXsection", dnl_rdsFindXsection),
@@ -461,10 +487,10 @@ constexpr DnlBuiltinRow kRoadRows[] = {
     dnl_Row("rdsGetShapesArray", dnl_rdsGetShapesArray),
     dnl_Row("rdsGetXDesignWendrelArray", dnl_rdsGetXDesignWendrelArray),
     dnl_Row("rdsGetTemplate", dnl_rdsGetTemplate),
-    Waiting("rdsAddXsectionPoint"),
-    Waiting("rdsGetXDesign"),
-    Waiting("rdsGetXDesignPoint"),
-    Waiting("rdsGetXStakeLine"),
+    dnl_Row("rdsAddXsectionPoint", dnl_rdsAddXsectionPoint),
+    dnl_Row("rdsGetXDesign", dnl_rdsGetXDesign),
+    dnl_Row("rdsGetXDesignPoint", dnl_rdsGetXDesignPoint),
+    dnl_Row("rdsGetXStakeLine", dnl_rdsGetXStakeLine),
     dnl_Row("rdsLocatePointWendrelHal", dnl_rdsLocatePointWendrelHal),
     dnl_Row("rdsInitializeVolumes", dnl_rdsInitializeVolumes),
     dnl_Row("rdsGetVolume", dnl_rdsGetVolume),
@@ -478,10 +504,10 @@ constexpr DnlBuiltinRow kRoadRows[] = {
     dnl_Row("rdsLengthToStationHal", dnl_rdsLengthToStationHal),
     dnl_Row("rdsSuperDisplayDiagnostic", dnl_rdsSuperDisplayDiagnostic),
     dnl_Row("rdsLocateStationRoadway", LocateStationRoadway),
-    Waiting("rdsOpenMassHaul"),
-    Waiting("rdsCloseMassHaul"),
-    Waiting("rdsGenerateMassOrdLines"),
-    Waiting("rdsPlotOrdinates"),
+    dnl_Row("rdsOpenMassHaul", OpenMassHaul),
+    dnl_Row("rdsCloseMassHaul", CloseMassHaul),
+    dnl_Row("rdsGenerateMassOrdLines", GenerateMassOrdLines),
+    dnl_Row("rdsPlotOrdinates", PlotOrdinates),
     dnl_Row("rdsGetNumberPhaseNames", GetNumberPhaseNames),
     dnl_Row("rdsGetPhaseName", GetPhaseName),
     dnl_Row("rdsGetNumberSkips", Count1<road_GetNumberSkips>),

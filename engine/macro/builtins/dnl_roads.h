@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "macro/dnl.h"
+#include "wendrel.h"
 
 // Registers the road rows, then the road family's named constants.
 void dnl_RegisterRoadBuiltins();
@@ -14,6 +16,8 @@ void dnl_RegisterRoadConstants();
 void dnl_RoadChanged();
 // The result of an edit: 0 (the project marked changed) when done, else `failure`.
 void dnl_RoadEditResult(int n, int done, int failure);
+// The result of an engine step: 0 done, else its error code (1 when it gave none).
+inline int dnl_StepResult(int done, int32_t error) { return done ? 0 : error ? error : 1; }
 
 void dnl_rdsGetHal(int n);
 void dnl_rdsGetScratchHal(int n);
@@ -82,6 +86,25 @@ void dnl_rdsNumberSupers(int n);
 void dnl_rdsGetSuperReportPolys(int n);
 void dnl_rdsSuperDisplayDiagnostic(int n);
 
+// The designed section: design, design point, points added to surfaces, SITs of design nodes,
+// placed SITs and the stake line.
+void dnl_rdsGetXDesign(int n);
+void dnl_rdsGetXDesignPoint(int n);
+void dnl_rdsAddXsectionPoint(int n);
+void dnl_rdsGetSitIndexXdesign(int n);
+void dnl_rdsFindSit(int n);
+void dnl_rdsFindSitType(int n);
+void dnl_rdsGetXStakeLine(int n);
+
 struct Xsection;
 // The work record a handle names; null for 0, an unknown or freed handle.
 Xsection *dnl_XsectionOf(int32_t handle);
+// The same, before a call that may free or move the record's Wendrels: every handle lent
+// from the record is freed first.
+Xsection *dnl_ChangeXsection(int32_t handle);
+// A handle of element `element` of Wendrels the record holds, lent while the record keeps
+// them (see dnl_LendWendrels); 0 for none.
+int32_t dnl_LendXsectionWendrels(int32_t handle, Wendrel *data, int count, int element = 0);
+inline int32_t dnl_LendXsectionWendrels(int32_t handle, std::vector<Wendrel> &v, int element = 0) {
+  return dnl_LendXsectionWendrels(handle, v.data(), static_cast<int>(v.size()), element);
+}

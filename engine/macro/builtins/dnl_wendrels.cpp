@@ -19,15 +19,26 @@ namespace {
 
 using namespace dnlargs;
 
-// One block of the Wendrel library with the handles that name its elements and nodes.
+// One block of the Wendrel library with the handles that name its elements and nodes. A lent
+// block belongs to an owner and is never freed here; it lives while the owner's lease does.
 struct WendrelArray {
   Wendrel *data = nullptr;
   int count = 0;
   std::vector<int32_t> elements;                                       // handle per element
   std::vector<std::unordered_map<const WendrelNode *, int32_t>> nodes; // per element
   int32_t list = 0;
-  ~WendrelArray() { WDRL_FreeWendrels(&data, &count); }
+  bool lent = false;
+  const void *owner = nullptr;
+  std::weak_ptr<void> lease;
+  bool Live() const { return !lent || !lease.expired(); }
+  ~WendrelArray() {
+    if (!lent)
+      WDRL_FreeWendrels(&data, &count);
+  }
 };
+
+// Lent blocks, until their owner revokes them.
+std::vector<std::shared_ptr<WendrelArray>> g_lent;
 
 struct WendrelRef {
   std::shared_ptr<WendrelArray> array;
@@ -41,7 +52,8 @@ struct NodeRef {
 };
 
 WendrelRef *RefOf(int32_t handle) {
-  return dnl_HandleGetAs<WendrelRef>(handle, DnlHandleKind::kWendrel);
+  WendrelRef *ref = dnl_HandleGetAs<WendrelRef>(handle, DnlHandleKind::kWendrel);
+  return ref && ref->array->Live() ? ref : nullptr;
 }
 
 void RetireElementNodes(WendrelArray &a, size_t k) {
@@ -62,7 +74,12 @@ void RetireAllNodes(WendrelArray &a) {
 void Release(const std::shared_ptr<WendrelArray> &array) {
   std::shared_ptr<WendrelArray> keep = array;
   RetireAllNodes(*keep);
-  WDRL_FreeWendrels(&keep->data, &keep->count);
+  if (keep->lent) {
+    keep->data = nullptr;
+    keep->count = 0;
+  } else {
+    WDRL_FreeWendrels(&keep->data, &keep->count);
+  }
   std::vector<int32_t> handles = std::move(keep->elements);
   keep->elements.clear();
   for (int32_t h : handles)
@@ -365,7 +382,7 @@ void WendrelNodeRow(int n) {
   DnlHostRegisters &r = dnl_Registers();
   r.i[1] = r.i[2] = 0;
   const auto *ref = dnl_HandleGetAs<NodeRef>(handle, DnlHandleKind::kWendrelNode);
-  if (ref && ref->index < ref->array->count) {
+  if (ref && ref->array->Live() && ref->index < ref->array->count) {
     const WendrelNode *node = ref->node;
     const int32_t owner = ref->array->elements[static_cast<size_t>(ref->index)];
     r.i[1] = dnl_NodeHandle(owner, node->prev);
@@ -565,7 +582,7 @@ int32_t dnl_NewWendrel() {
 }
 
 void dnl_FreeWendrelArray(int32_t handle) {
-  if (std::shared_ptr<WendrelArray> array = ArrayOf(handle))
+  if (std::shared_ptr<WendrelArray> array = ArrayOf(handle); array && !array->lent)
     Release(array);
 }
 
@@ -643,7 +660,7 @@ void dnl_RetireNodes(int32_t wendrel) {
 
 Wendrel **dnl_BeginWendrelArrayEdit(int32_t handle, int **count) {
   std::shared_ptr<WendrelArray> array = ArrayOf(handle);
-  if (!array)
+  if (!array || array->lent)
     return nullptr;
   RetireAllNodes(*array);
   *count = &array->count;
@@ -651,8 +668,46 @@ Wendrel **dnl_BeginWendrelArrayEdit(int32_t handle, int **count) {
 }
 
 void dnl_EndWendrelArrayEdit(int32_t handle) {
-  if (std::shared_ptr<WendrelArray> array = ArrayOf(handle))
+  if (std::shared_ptr<WendrelArray> array = ArrayOf(handle); array && !array->lent)
     Resized(*array);
+}
+
+int32_t dnl_LendWendrels(Wendrel *data, int count, const std::shared_ptr<void> &lease,
+                         int element) {
+  if (!data || count < 1 || !lease || element < 0 || element >= count)
+    return 0;
+  for (const std::shared_ptr<WendrelArray> &a : g_lent)
+    if (a->owner == lease.get() && a->Live() && a->data == data && a->count == count)
+      return ElementHandle(a, element);
+  std::shared_ptr<WendrelArray> array;
+  try {
+    array = std::make_shared<WendrelArray>();
+    array->elements.assign(static_cast<size_t>(count), 0);
+    array->nodes.resize(static_cast<size_t>(count));
+    g_lent.push_back(array);
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
+  array->lent = true;
+  array->owner = lease.get();
+  array->lease = lease;
+  array->data = data;
+  array->count = count;
+  return ElementHandle(array, element);
+}
+
+void dnl_RevokeLent(const void *owner) {
+  std::vector<std::shared_ptr<WendrelArray>> gone;
+  for (size_t k = 0; k < g_lent.size();) {
+    if (g_lent[k]->owner == owner || !g_lent[k]->Live()) {
+      gone.push_back(std::move(g_lent[k]));
+      g_lent.erase(g_lent.begin() + static_cast<std::ptrdiff_t>(k));
+    } else {
+      ++k;
+    }
+  }
+  for (const std::shared_ptr<WendrelArray> &a : gone)
+    Release(a);
 }
 
 DnlBuiltinTable dnl_WendrelRecordRows() { return kRows; }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "macro/builtins/dnl_table.h"
 #include "wendrel.h"
@@ -30,6 +31,16 @@ Wendrel *dnl_WendrelListOf(int32_t handle, int *count);
 // a call that reads the Wendrels or changes them without freeing nodes; null (count 0) when
 // the handle names no array.
 Wendrel *dnl_WendrelArrayOf(int32_t handle, int *count);
+
+// Lends `count` Wendrels at `data`, which their owner keeps: the handle of element `element`
+// (that of the first names the block; 0 when out of range or memory fails). The same block
+// under the same lease keeps its handles. The macro cannot free or resize a lent block. Its handles, and those of its elements
+// and nodes, find nothing once the lease expires, and are freed by dnl_RevokeLent, which the
+// owner calls before it frees or moves the Wendrels.
+int32_t dnl_LendWendrels(Wendrel *data, int count, const std::shared_ptr<void> &lease,
+                         int element = 0);
+// Frees the handles of every block lent under the lease `owner` (and of every expired one).
+void dnl_RevokeLent(const void *owner);
 
 // The handle of a node of the Wendrel `wendrel` names (the same handle while it lives);
 // 0 for a null node.

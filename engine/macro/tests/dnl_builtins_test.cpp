@@ -35,14 +35,14 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   EXPECT_EQ(unique.size(), names.size());
   // 16 core, 178 host requests, 4 system, 13 sewer, 49 library, 156 database, 24 terrain,
   // 14 exchange, 23 coordinate-system and astronomy, 94 geometry (37 angle, COGO and curve,
-  // 49 Wendrel and 8 least squares), 2 plot buffer, 10 variables, 92 roads and their 11
+  // 49 Wendrel and 8 least squares), 2 plot buffer, 10 variables, 103 roads and their 11
   // constants, 59 settings, 23 text and format, 13 keyed arrays, 193 constants.
   constexpr size_t kHost = 178;
   constexpr size_t kSewer = 13, kLib = kHost + kSewer; // sewer and hydrology first
   constexpr size_t kDb = 155; // the database rows built, beside AddPtSet
   constexpr size_t kDtm = 24, kAfterDtm = kLib + kDb + kDtm;
   constexpr size_t kSettings = 59;
-  constexpr size_t kRoads = 92, kRoadConstants = 11, kRoadAll = kRoads + kRoadConstants;
+  constexpr size_t kRoads = 103, kRoadConstants = 11, kRoadAll = kRoads + kRoadConstants;
   constexpr size_t kTexts = 2 + 10 + kRoadAll + kSettings + 23 + 13;
   constexpr size_t kGeo = 94;
   ASSERT_EQ(names.size(),
@@ -86,6 +86,14 @@ TEST_F(Builtins, EveryRegisteredNameIsUniqueAndTheFamiliesComeInTheirOrder) {
   EXPECT_EQ(names[236 + kAfterDtm + kRoadAll + kSettings], "NKA_GETNUMBERINDEX");
   EXPECT_EQ(names[201 + kAfterDtm + kTexts], "TRUE");
   EXPECT_EQ(names.back(), "NKA_TYPE_DOUBLE");
+  // 781 builtins and 204 named constants in all.
+  size_t builtins = 0;
+  for (const std::string &name : names) {
+    const int32_t tag = dnl_Lookup(dnl_GlobalDictionary(), name)->value.tag;
+    builtins += tag == kDnlCode || tag == kDnlUiCode ? 1 : 0;
+  }
+  EXPECT_EQ(builtins, 781u);
+  EXPECT_EQ(names.size() - builtins, 204u);
   for (size_t k = 0; k < 201 + kAfterDtm + kTexts; ++k) {
     const bool host = k >= 16 && k < 16 + kHost;
     const size_t roadConstants = 213 + kAfterDtm + kRoads;

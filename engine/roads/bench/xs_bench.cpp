@@ -320,12 +320,4 @@ bool Run(long points, const std::string &folder) {
 
 } // namespace
 
-int main(int argc, char **argv) {
-  const long points = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000000;
-  const std::string folder = BenchFolderArg(argc, argv, 2);
-  if (points < 10000 || points > 7000000) {
-    std::fprintf(stderr, "usage: corvex_xs_bench [points 10000..7000000] [folder]\n");
-    return 2;
-  }
-  return Run(points, folder) ? 0 : 1;
-}
+int main(int argc, char **argv) { return xs_bench::Main(argc, argv, "corvex_xs_bench", Run); }

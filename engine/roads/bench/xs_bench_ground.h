@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <string>
 
 #include "core/records/plines.h"
+#include "bench/bench_folder.h"
 #include "corvex.h"
 #include "roads/alignments.h"
 #include "terrain/dtm.h"
@@ -79,6 +83,18 @@ inline Wendrel *MakeGround(long points, int layer, int32_t *hal, double *total, 
   if (dtm_DtmLink(layer, hull, &error) <= 0 || error)
     return *failure = "linking the layer", nullptr;
   return w;
+}
+
+// The benchmark's command line: [points (1000000)] [folder]; the exit code.
+inline int Main(int argc, char **argv, const char *name,
+                bool (*run)(long points, const std::string &folder)) {
+  const long points = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000000;
+  const std::string folder = BenchFolderArg(argc, argv, 2);
+  if (points < 10000 || points > 7000000) {
+    std::fprintf(stderr, "usage: %s [points 10000..7000000] [folder]\n", name);
+    return 2;
+  }
+  return run(points, folder) ? 0 : 1;
 }
 
 } // namespace xs_bench

@@ -619,8 +619,8 @@ TEST_F(Haul, DeletingTakesWendrelsOutOfTheMassHaulViewFirst) {
   for (CachedWendrel *c : {&bv.classLine, &bv.classOutline, &mh.lines[kMassOrdinate],
                            &mh.lines[kKeptApartOrdinate]})
     dn_roads_AddToView(Made(*c), 33);
-  for (CachedWendrel &c : mh.ordinates[0].lines)
-    dn_roads_AddToView(c.get(), 33);
+  for (int k = 0; k < WendrelBlock::kLines; ++k)
+    dn_roads_AddToView(mh.ordinates[0].line(k), 33);
   EXPECT_EQ(View33().size(), 8u);
   ASSERT_EQ(haul_DeleteBalanceVolume(road_, m, b, 0), 1);
   EXPECT_EQ(View33().size(), 6u);

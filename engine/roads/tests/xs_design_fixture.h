@@ -67,17 +67,21 @@ protected:
     road().sections.push_back(x);
   }
   int SaveShape(const char *name, std::vector<Pt> pts, int tie) {
+    Shape h;
+    h.shapeWord7 = static_cast<int16_t>(tie);
+    h.shapeWord8 = 1;
+    h.shapeWord9 = 0;
+    return SaveShape(name, pts, h);
+  }
+  // A shape of the outline with the header's fields.
+  int SaveShape(const char *name, std::vector<Pt> pts, Shape h) {
     PointList list;
     for (const Pt &p : pts)
       list.push_back({p.x, p.y, 1, {}});
     Wendrel w;
     int32_t error = 0;
     road_PointListToWendrel(list, &w, &error);
-    Shape h;
     std::strcpy(h.name, name);
-    h.shapeWord7 = static_cast<int16_t>(tie);
-    h.shapeWord8 = 1;
-    h.shapeWord9 = 0;
     int index = -1;
     EXPECT_EQ(road_SaveShape(group_, h, w, &index, &error), 1);
     WDRL_DeleteWendrel(&w);

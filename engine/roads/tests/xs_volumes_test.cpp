@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/records/plines.h"
+#include "core/records/rec.h"
+#include "edit/tests/edit_project.h"
 #include "roads/alignments.h"
 #include "roads/tests/xs_design_fixture.h"
 #include "roads/xs_volumes.h"
@@ -28,22 +31,12 @@ protected:
   }
   // A closed rectangle from offset 0 to `width`, `depth` deep, of material 3 `material`.
   int SaveBox(const char *name, double width, double depth, int material) {
-    PointList list;
-    for (const Pt &p : std::vector<Pt>{{0, 0}, {width, 0}, {width, -depth}, {0, -depth}, {0, 0}})
-      list.push_back({p.x, p.y, 1, {}});
-    Wendrel w;
-    int32_t error = 0;
-    road_PointListToWendrel(list, &w, &error);
     Shape h;
-    std::strcpy(h.name, name);
     h.shapeMaterial1 = h.shapeMaterial2 = -1;
     h.shapeMaterial3 = static_cast<int16_t>(material);
     h.firstAttachNode = 1;
     h.lastAttachNode = 2;
-    int index = -1;
-    EXPECT_EQ(road_SaveShape(group_, h, w, &index, &error), 1);
-    WDRL_DeleteWendrel(&w);
-    return index;
+    return SaveShape(name, {{0, 0}, {width, 0}, {width, -depth}, {0, -depth}, {0, 0}}, h);
   }
   // A side-0 template of one SIT in list 1.
   void RightTemplate(int shape, double station) {
@@ -253,6 +246,33 @@ TEST_F(XsVolumes, AreasOfShapesAndTheVolumeStep) {
   ASSERT_EQ(xs_AccumulateVolumes(0, road_, *record_, &error), 1);
   EXPECT_NEAR(v.volume, 30 * 8, 1e-12);
   EXPECT_NEAR(v.cumulativeVolume, 123 + 240, 1e-12);
+}
+
+// A cross-line record 30 degrees off the square: the fill measured along it, times cos 30.
+TEST_F(XsVolumes, ASkewedCrossLineScalesTheAreas) {
+  HandWorked();
+  const double s30 = 0.5, c30 = std::sqrt(3.0) / 2;
+  const int32_t r = editrecs::Pline({{500 - 40 * s30, 40 * c30}, {500 + 40 * s30, -40 * c30}});
+  int32_t group = -1, error = 0;
+  road_GetHal(road().hal, nullptr, &group, nullptr, nullptr, nullptr);
+  rec_SetGroup(r, static_cast<uint32_t>(group));
+  dntype_PlineSetHeader(r, "XLINE", 1, 500, -9.99e29, &error);
+  Open();
+  ASSERT_EQ(Design(500), 0);
+  EXPECT_NEAR(std::fabs(record_->skew), 30, 1e-6);
+  double along = 0;
+  for (const Wendrel &w : record_->materialShapes)
+    if (w.count > 0 && w.curveDefinition == 0) {
+      double area = 0;
+      GEO_Point centre{};
+      int clockwise = 0;
+      WDRL_AreaOfWendrel(&w, &area, &centre, &clockwise);
+      along += area;
+    }
+  ASSERT_GT(along, 1);
+  const VolumeEntry *e = Entry(0, -1, fill_);
+  ASSERT_NE(e, nullptr);
+  EXPECT_NEAR(e->area, along * c30, 1e-9);
 }
 
 TEST_F(XsVolumes, CurvatureCorrectionsTooSmallOrWithoutCurve) {

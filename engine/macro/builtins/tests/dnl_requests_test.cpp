@@ -33,8 +33,8 @@ TEST(BuiltinTables, RequestGroupsHoldTheirCountsAndNoNameRepeats) {
     for (const DnlBuiltinRow &row : table)
       EXPECT_TRUE(row.request) << row.name;
   }
-  // Every table in its place, with the rows built so far (the database table holds every name,
-  // the rows not built yet without an entry).
+  // Every table in its place (the database table holds every name, the rows not built yet
+  // without an entry).
   const std::vector<std::pair<std::string, size_t>> groups = {
       {"core", 16},         {"host services", 33}, {"dialogs", 30},     {"pickers", 29},
       {"list boxes", 24},   {"views", 30},         {"picking", 32},     {"system", 4},
@@ -53,8 +53,7 @@ TEST(BuiltinTables, RequestGroupsHoldTheirCountsAndNoNameRepeats) {
     for (const DnlBuiltinRow &row : group.table()) {
       ++rows;
       EXPECT_TRUE(names.insert(Upper(row.name)).second) << row.name << " in " << group.name;
-      const bool waiting =
-          (group.table == dnl_DatabaseBuiltins || group.table == dnl_RoadBuiltins) && !row.request;
+      const bool waiting = group.table == dnl_DatabaseBuiltins && !row.request;
       EXPECT_TRUE(row.request ? row.hostEntry || row.code > 0 : row.entry || waiting) << row.name;
     }
   }

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/records/layer.h"
 #include "core/records/plines.h"
+#include "corvex.h"
 #include "edit/tests/edit_project.h"
 #include "macro/builtins/dnl_handles.h"
 #include "macro/builtins/dnl_roads.h"
@@ -19,6 +21,7 @@
 #include "roads/road_tables.h"
 #include "roads/road_templates.h"
 #include "roads/super.h"
+#include "roads/tests/xs_design_fixture.h"
 #include "roads/xsection.h"
 #include "testing/dnl_test_host.h"
 #include "testing/fake_host.h"
@@ -82,6 +85,9 @@ const char *const kSectionRows[] = {"rdsGetNumberShapeGroups",
                                     "rdsGetDesignData",
                                     "rdsGetNumberSitsXsection",
                                     "rdsGetSitXsection",
+                                    "rdsGetSitIndexXdesign",
+                                    "rdsFindSit",
+                                    "rdsFindSitType",
                                     "rdsNumberXsections",
                                     "rdsOpenXsections",
                                     "rdsFindXsection",
@@ -94,6 +100,10 @@ const char *const kSectionRows[] = {"rdsGetNumberShapeGroups",
                                     "rdsGetSurfaceArray",
                                     "rdsGetShapesArray",
                                     "rdsGetXDesignWendrelArray",
+                                    "rdsAddXsectionPoint",
+                                    "rdsGetXDesign",
+                                    "rdsGetXDesignPoint",
+                                    "rdsGetXStakeLine",
                                     "rdsInitializeVolumes",
                                     "rdsGetVolume",
                                     "rdsGetVolumeData",
@@ -131,6 +141,26 @@ protected:
     int32_t error = 0;
     EXPECT_EQ(road_SaveHal(name, record, start, &index, &error), 1);
     return index;
+  }
+
+  // The macro data/<name>.dnl run from its function <name>: its transcript is <name>.expected.
+  void ExpectAcceptance(const std::string &name) {
+    DnlTestHost testHost;
+    const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "data";
+    ASSERT_EQ(testHost.Compile((data / (name + ".dnl")).string()), 1) << S(0) << S(1);
+    DnlTestHost::Prime();
+    const DnlTestHost::Run run = testHost.Execute(name);
+    EXPECT_EQ(DnlTestHost::Transcript(run),
+              corvex::testing::ReadFile((data / (name + ".expected")).string()));
+  }
+
+  // Road "Main" on a 100 m HAL "CL" with its roadway "Lane".
+  void MainRoad() {
+    const int hal = AddHal("CL", 100);
+    int index = -1;
+    int32_t error = 0;
+    ASSERT_EQ(road_SaveRoad("Main", "", hal, &index, &error), 1);
+    ASSERT_EQ(road_SaveRoadway(0, "Lane", hal, -1, &index, &error), 1);
   }
 
   // The value of a call with every register primed first, and the registers it wrote.
@@ -227,12 +257,7 @@ TEST(RoadTable, RowsKeepTheFixedOrder) {
     expected.push_back("rds" + name);
   EXPECT_EQ(names, expected);
   ASSERT_EQ(names.size(), 103u);
-  EXPECT_EQ(built.size(), 92u);
-  for (const char *name : {"rdsLocatePointWendrelHal", "rdsLocateStationRoadway", "rdsGetSkip",
-                           "rdsGetRoadDtmSettings", "rdsLengthToStationHal"})
-    EXPECT_TRUE(built.count(name)) << name;
-  for (const char *name : {"rdsFindSit", "rdsGetXDesign", "rdsOpenMassHaul"})
-    EXPECT_FALSE(built.count(name)) << name;
+  EXPECT_EQ(built.size(), 103u);
 }
 
 TEST_F(Roads, ConstantsAndRegistration) {
@@ -245,8 +270,7 @@ TEST_F(Roads, ConstantsAndRegistration) {
                    {"AREA_ARRAY", 3},    {"SUBGRADE_ARRAY", 4}};
   for (const auto &c : constants)
     EXPECT_EQ(Int(c.name), c.value) << c.name;
-  // A slot not built yet is no builtin: the name is an unset global.
-  EXPECT_EQ(Value("rdsGetXDesign").tag, kDnlNil);
+  EXPECT_EQ(Value("rdsOpenMassHaul").tag, kDnlCode);
   EXPECT_EQ(Int("rdsGetNumberRoad()"), 0);
 }
 
@@ -295,6 +319,10 @@ TEST_F(Roads, EveryRowChecksItsArgumentsAndWritesOnlyItsRegisters) {
       {"rdsGetNumberSkips", "I", "(0)", 1, "", "(4)", 0, ""},
       {"rdsGetSkip", "II", "(0, 0)", 0, "I1 D1 I2 D2 S1", "(0, 1)", 1, ""},
       {"rdsGetPhaseName", "I", "(0)", 0, "I1 I2 I3 S1", "(1)", 1, ""},
+      {"rdsOpenMassHaul", "I", "(0)", 0, "", "(4)", -1, ""},
+      {"rdsGenerateMassOrdLines", "I", "", 0, "", "(4)", -1, ""},
+      {"rdsPlotOrdinates", "II", "", 0, "", "(4, 0)", -1, ""},
+      {"rdsCloseMassHaul", "I", "(0)", 0, "", "(4)", -1, ""},
       {"rdsNumberMaterials", "", "()", 1, "", "", 0, ""},
       {"rdsGetMaterial", "I", "(0)", 0, "I1 D1 I2 I3 S1", "(-1)", 1, ""},
       {"rdsSaveMaterial", "TNIII", "(\"Rock\", 1.5, 1, 0, 4)", 0, "I1", "", 0, ""},
@@ -695,15 +723,7 @@ TEST_F(Roads, LocatedPointsFollowTheAlignmentRecord) {
   EXPECT_EQ(Int("rdsLocatePointWendrelHal(4, 30, 7)"), -1);
 }
 
-TEST_F(Roads, AcceptanceMacroSavesAndReadsARoad) {
-  DnlTestHost testHost;
-  const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "data";
-  ASSERT_EQ(testHost.Compile((data / "roads.dnl").string()), 1) << S(0) << S(1);
-  DnlTestHost::Prime();
-  const DnlTestHost::Run run = testHost.Execute("roads");
-  EXPECT_EQ(DnlTestHost::Transcript(run),
-            corvex::testing::ReadFile((data / "roads.expected").string()));
-}
+TEST_F(Roads, AcceptanceMacroSavesAndReadsARoad) { ExpectAcceptance("roads"); }
 
 // A road along a 100 m HAL with one roadway, templates at 20 and 40 on side 0 (one SIT in
 // list 0 each) and one road-level template; a shape group with a shape closing at its origin.
@@ -711,11 +731,9 @@ class RoadSections : public Roads {
 protected:
   void SetUp() override {
     Roads::SetUp();
-    const int hal = AddHal("CL", 100);
+    MainRoad();
     int index = -1, failed = 0;
     int32_t error = 0;
-    ASSERT_EQ(road_SaveRoad("Main", "", hal, &index, &error), 1);
-    ASSERT_EQ(road_SaveRoadway(0, "Lane", hal, -1, &index, &error), 1);
     road_NewShapeGroup("Kerbs", 2, &index, &failed);
     ASSERT_EQ(failed, 0);
     Shape header;
@@ -793,6 +811,15 @@ TEST_F(RoadSections, EveryRowChecksItsArgumentsAndWritesOnlyItsRegisters) {
       {"rdsGetSurfAreaData", "II", "", 0, "", "(" + rec + ", 0)", -1, ""},
       {"rdsOpenXsections", "II", "(0, 0)", 0, "", "", 0, ""},
       {"rdsNumberXsections", "", "", 0, "", "", 0, ""},
+      {"rdsGetXDesign", "NIIII", "(30, " + rec + ", 1, 0, 1)", 0,
+       "I1 D1 P1 I2 D2 I3 I4 I5 I6 I7 I8 I9 I10 I11 I12 I13 I14", "(30, 0, 1, 0, 1)", 1, ""},
+      {"rdsGetXDesignPoint", "NNIIIIi", "", 0, "", "(1, 30, 0, 1, 1, 1)", -1, ""},
+      {"rdsAddXsectionPoint", "NNII", "", 0, "", "(1, 1, " + rec + ", 0)", 0, ""},
+      {"rdsGetSitIndexXdesign", "III", "", 0, "", "(" + rec + ", 0, 0)", -1,
+       "I1 I2 I3 I4 I5 I6"},
+      {"rdsFindSit", "IIIIIII", "", 0, "", "(0, 0, 0, 0, 0, -1, 0)", -1, ""},
+      {"rdsFindSitType", "IIIIIII", "", 0, "", "(0, 0, 0, 0, " + rec + ", 0, 0)", -1, ""},
+      {"rdsGetXStakeLine", "II", "", 0, "", "(" + rec + ", 0)", -1, ""},
       {"rdsFindXsection", "NII", "", 0, "", "(33.5, 1, FIND_EQ)", 1, "I1 D1 I2 D2 I3"},
       {"rdsGetXsection", "NII", "", 0, "", "(10, 0, 1)", 1, ""},
       {"rdsSaveXsection", "II", "", 0, "", "(0, 0)", -1, ""},
@@ -1035,6 +1062,330 @@ TEST_F(RoadSections, SuperelevationRecords) {
   EXPECT_FAILS("rdsSaveSuper(0, 3, 0, -1, 1, 0, 0" + numbers + ")",
                " Line:%d Argument 1 out of range");
   EXPECT_EQ(Int("rdsNumberSupers(0, 0)"), 1);
+}
+
+// A road on a 100 m HAL with one roadway and two templates (at 0 and 100) of a lane falling
+// 2 % to 3.5 and a slope of 1:2 on both sides, and empty road-level templates at 0, 50 and
+// 100 (the stations of the open sections), over a flat terrain model at -2 (a square with a
+// point inside, so that the cross lines lie in one triangle), cross lines 30 to the left and
+// 40 to the right, one material (the fill). No VAL: the roadway is at 0, so each slope meets
+// the ground 3.86 past its lane, and every section fills
+// 2 x (3.5 x 1.965 + 3.86 x 1.93 / 2) = 21.2048.
+class XDesign : public Roads {
+protected:
+  void SetUp() override {
+    Roads::SetUp();
+    MainRoad();
+    int index = -1, failed = 0;
+    int32_t error = 0;
+    const int ground = layer_Add("GROUND", 3, 3, 0, 1, 0, 1, 0, &error);
+    ASSERT_GT(ground, 0);
+    editrecs::Point(11, -200, -200, -2, ground);
+    editrecs::Point(12, 300, -200, -2, ground);
+    editrecs::Point(13, 300, 300, -2, ground);
+    editrecs::Point(14, -200, 300, -2, ground);
+    editrecs::Point(15, 50, 150, -2, ground);
+    RoadSurface surface;
+    std::strcpy(surface.layer, "GROUND");
+    surface.sourceFlags = 0x8;
+    surface.sourceValue = -1;
+    ASSERT_EQ(road_SaveSurface(0, 99, surface, &index, &error), 1);
+    ASSERT_EQ(DN_SetXSettings(0, 30, 40, 0, 0, 0), 0);
+    ASSERT_EQ(road_SaveMaterial("FILL", 1, 0, 0, 3, &index, &error), 1);
+    road_NewShapeGroup("Cut", 0, &index, &failed);
+    ASSERT_EQ(failed, 0);
+    lane_ = SaveShape("LANE", {{0, 0}, {3.5, -0.07}}, 0);
+    slope_ = SaveShape("SLOPE", {{0, 0}, {10, -5}}, 1);
+    const int lane = lane_, slope = slope_;
+    for (double station : {0.0, 100.0}) {
+      ASSERT_EQ(road_SaveTemplate(0, 0, 0, station, 1, "T", &index, &error), 1);
+      for (int list = 0; list < 2; ++list)
+        for (int shape : {lane, slope}) {
+          Sit sit;
+          sit.shapeGroup = 0;
+          sit.shape = static_cast<int16_t>(shape);
+          sit.sitReal1 = shape == slope ? 0.25f : 0;
+          ASSERT_EQ(road_SaveShapeinTemplate(0, 0, 0, index, list, 99, sit, &error), 1);
+        }
+    }
+    for (double station : {0.0, 50.0, 100.0})
+      ASSERT_EQ(road_SaveTemplate(0, -1, -1, station, 1, "R", &index, &error), 1);
+    ASSERT_EQ(Int("rdsOpenXsections(0, 0)"), 0);
+    EXPECT_EQ(Int("rdsInitXsection()"), 0);
+    record_ = R().i[1];
+    rec_ = N(record_);
+  }
+  void TearDown() override {
+    Int("rdsFreeXsection(" + rec_ + ")");
+    Int("rdsCloseXsections()");
+    Roads::TearDown();
+  }
+  // A shape of group 0 through the points, with its tie word.
+  int SaveShape(const char *name, std::vector<GEO_Point> points, int tie) {
+    PointList list;
+    for (const GEO_Point &p : points)
+      list.push_back({p.x, p.y, 1, {}});
+    Wendrel w;
+    int32_t error = 0;
+    road_PointListToWendrel(list, &w, &error);
+    Shape h;
+    std::strcpy(h.name, name);
+    h.shapeWord7 = static_cast<int16_t>(tie);
+    h.shapeWord8 = 1;
+    int index = -1;
+    EXPECT_EQ(road_SaveShape(0, h, w, &index, &error), 1);
+    WDRL_DeleteWendrel(&w);
+    return index;
+  }
+  Xsection &X() { return *dnl_XsectionOf(record_); }
+  int Design(double station) {
+    return Int("rdsGetXDesign(" + std::to_string(station) + ", " + rec_ + ", 1, 0, 1)");
+  }
+
+  int32_t record_ = 0;
+  std::string rec_;
+  int lane_ = -1, slope_ = -1;
+};
+
+TEST_F(XDesign, TheDesignLendsTheRecordsWendrels) {
+  const int held = dnl_HandleCount();
+  ASSERT_EQ(Design(30), 0);
+  const DnlHostRegisters r = R();
+  EXPECT_EQ(r.d[1], 30);
+  EXPECT_EQ(r.i[1], 0);
+  EXPECT_EQ(r.i[2], 1);
+  EXPECT_EQ(r.i[3], 4);
+  EXPECT_EQ(r.i[6], 1);
+  EXPECT_EQ(r.i[10], static_cast<int>(X().connectors.size()));
+  EXPECT_EQ(r.i[12], static_cast<int>(X().surfaceAreas.size()));
+  EXPECT_EQ(r.i[13], static_cast<int>(X().materialShapes.size()));
+  EXPECT_EQ(r.x[1], 30);
+  EXPECT_EQ(r.y[1], 0);
+  // The first, third and fifth design Wendrels, and the arrays, are the record's own.
+  EXPECT_EQ(dnl_WendrelOf(r.i[7]), &X().crossLine);
+  EXPECT_EQ(dnl_WendrelOf(r.i[8]), &X().designLine);
+  EXPECT_EQ(dnl_WendrelOf(r.i[9]), &X().baseLine);
+  const Wendrel *design = dnl_WendrelOf(r.i[8]);
+  ASSERT_EQ(design->count, 5);
+  int k = 0;
+  for (const WendrelNode *node = design->first; node; node = node->next, ++k) {
+    EXPECT_NEAR(node->point.x, kHandWorked[static_cast<size_t>(k)].x, 0.005) << k;
+    EXPECT_NEAR(node->point.y, kHandWorked[static_cast<size_t>(k)].y, 1e-9) << k;
+  }
+  int count = 0;
+  EXPECT_EQ(dnl_WendrelArrayOf(r.i[4], &count), X().surfaces.data());
+  EXPECT_EQ(count, 1);
+  const int32_t fourth = Int("GetWendrelHandle(" + N(r.i[5]) + ", 3)");
+  EXPECT_EQ(dnl_WendrelOf(fourth), &X().sitWendrels[3]);
+  // The macro cannot free them.
+  EXPECT_EQ(Int("DeleteWendrel(" + N(r.i[8]) + ")"), 0);
+  EXPECT_EQ(Int("DeleteWendrels(" + N(r.i[5]) + ", 4)"), 0);
+  EXPECT_EQ(Int("DeleteWendrelArray(" + N(r.i[4]) + ")"), 0);
+  EXPECT_EQ(dnl_WendrelOf(r.i[8]), &X().designLine);
+  EXPECT_EQ(X().designLine.count, 5);
+  EXPECT_EQ(dnl_WendrelOf(fourth), &X().sitWendrels[3]);
+  // Nor replace the block: the network is not formed.
+  EXPECT_EQ(Int("FormNetworkWendrels(0.01, 0, " + N(r.i[5]) + ", 9)"), 0);
+  EXPECT_EQ(R().i[2], 9);
+  EXPECT_EQ(X().sitWendrels.size(), 4u);
+  EXPECT_EQ(dnl_WendrelOf(fourth), &X().sitWendrels[3]);
+  const int32_t shapes = Int("rdsGetXDesignWendrelArray(" + rec_ + ", SHAPE_ARRAY)");
+  EXPECT_EQ(R().i[1], 4);
+
+  // Another design frees the handles lent before; those of the new design are live.
+  ASSERT_EQ(Design(35), 0);
+  for (int32_t old : {r.i[4], r.i[5], r.i[7], r.i[8], r.i[9], fourth})
+    EXPECT_EQ(dnl_WendrelOf(old), nullptr) << old;
+  EXPECT_EQ(Int("WendrelHead(" + N(r.i[8]) + ")"), 0);
+  EXPECT_EQ(R().i[1], 0);
+  const int32_t line = R().i[8];
+  EXPECT_EQ(dnl_WendrelOf(line), &X().designLine);
+  // Freed with the record; the copied list stays until deleted.
+  EXPECT_EQ(Int("rdsFreeXsection(" + rec_ + ")"), 0);
+  EXPECT_EQ(dnl_WendrelOf(line), nullptr);
+  EXPECT_EQ(Int("WendrelNodeAtIndex(" + N(line) + ", 1)"), 0);
+  ASSERT_NE(dnl_WendrelListOf(shapes, &count), nullptr);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(Int("DeleteWendrelArray(" + N(shapes) + ")"), 0);
+  EXPECT_EQ(dnl_HandleCount(), held - 1);
+  // A freed record: each row's failure value.
+  EXPECT_EQ(Design(30), 1);
+  EXPECT_EQ(Int("rdsGetXDesignPoint(1, 30, " + rec_ + ", 1, 1, 1)"), -1);
+  EXPECT_EQ(Int("rdsAddXsectionPoint(10, -2.5, " + rec_ + ", 0)"), 0);
+  EXPECT_EQ(Int("rdsGetSitIndexXdesign(" + rec_ + ", " + N(line) + ", 1)"), -1);
+}
+
+TEST_F(XDesign, DesignNodesNameTheirSits) {
+  ASSERT_EQ(Design(30), 0);
+  const int32_t line = R().i[8], cross = R().i[7];
+  // Left of the centre list 0, from it list 1; the lane first, then the slope.
+  const int lists[] = {0, 0, 1, 1, 1}, positions[] = {1, 0, 0, 1, 1};
+  int k = 0;
+  for (const WendrelNode *node = X().designLine.first; node; node = node->next, ++k) {
+    const std::string h = N(dnl_NodeHandle(line, node));
+    ASSERT_EQ(Int("rdsGetSitIndexXdesign(" + rec_ + ", " + N(line) + ", " + h + ")"), 0) << k;
+    EXPECT_EQ(R().i[1], 0) << k;
+    EXPECT_EQ(R().i[2], 0) << k;
+    EXPECT_EQ(R().i[3], lists[k]) << k;
+    EXPECT_EQ(R().i[4], positions[k]) << k;
+    EXPECT_EQ(R().i[6], X().roadways[0].templateIndex[0]) << k;
+    // The node with the Wendrel of another node finds nothing.
+    EXPECT_EQ(Int("rdsGetSitIndexXdesign(" + rec_ + ", " + N(cross) + ", " + h + ")"), -1);
+  }
+  // A node no SIT made, of a Wendrel the record does not hold, and none at all.
+  const int32_t own = Int("NewWendrel()");
+  ASSERT_NE(Int("InsertPointWendrel(1, 2, 0, " + N(own) + ", 0, 1, 0, 0, 0, 1)"), 0);
+  const int32_t other = Int("WendrelNodeAtIndex(" + N(own) + ", 1)");
+  const std::string first = N(dnl_NodeHandle(cross, X().crossLine.first));
+  for (const std::string &args :
+       {N(cross) + ", " + first, N(own) + ", " + N(other), std::string("0, 0")}) {
+    EXPECT_EQ(Int("rdsGetSitIndexXdesign(" + rec_ + ", " + args + ")"), -1) << args;
+    const int32_t none[] = {-1, -1, 0, -1, 0, -1};
+    for (int j = 0; j < 6; ++j)
+      EXPECT_EQ(R().i[j + 1], none[j]) << args << " I" << j + 1;
+  }
+  EXPECT_EQ(Int("DeleteWendrel(" + N(own) + ")"), 0);
+}
+
+TEST_F(XDesign, PointsGoIntoASurfaceInOffsetOrderOnce) {
+  ASSERT_EQ(Int("rdsGetXsection(30, " + rec_ + ", 1)"), 0);
+  const int32_t surfaces = R().i[4];
+  const Wendrel &ground = X().surfaces[0];
+  ASSERT_EQ(ground.count, 2);
+  EXPECT_EQ(ground.mod, 0u);
+  const int32_t node = Int("rdsAddXsectionPoint(10, -2.5, " + rec_ + ", 0)");
+  ASSERT_NE(node, 0);
+  EXPECT_EQ(ground.count, 3);
+  EXPECT_NE(ground.mod, 0u);
+  const int32_t element = Int("GetWendrelHandle(" + N(surfaces) + ", 0)");
+  ASSERT_NE(dnl_NodeOf(node, element), nullptr);
+  EXPECT_EQ(dnl_NodeOf(node, element), ground.first->next);
+  EXPECT_EQ(Int("WendrelNode(" + N(node) + ")"), 0);
+  EXPECT_EQ(R().x[1], 10);
+  EXPECT_EQ(R().y[1], -2.5);
+  EXPECT_EQ(R().z[1], WDRL_NO_ELEVATION);
+  EXPECT_EQ(R().i[8], 0);
+  // Where the surface has the point already, nothing goes in.
+  for (const char *args : {"10, -2.5", "-30, -2", "40, -2"})
+    EXPECT_EQ(Int("rdsAddXsectionPoint(" + std::string(args) + ", " + rec_ + ", 0)"), 0) << args;
+  EXPECT_EQ(ground.count, 3);
+  EXPECT_EQ(Int("rdsAddXsectionPoint(5, -2, " + rec_ + ", 1)"), 0);
+  EXPECT_EQ(Int("rdsAddXsectionPoint(5, -2, 0, 0)"), 0);
+  // Sections taken again: the node's handle finds nothing.
+  ASSERT_EQ(Int("rdsGetXsection(30, " + rec_ + ", 1)"), 0);
+  EXPECT_EQ(dnl_HandleGet(node, DnlHandleKind::kWendrelNode), nullptr);
+  EXPECT_EQ(dnl_WendrelOf(element), nullptr);
+}
+
+TEST_F(XDesign, TheDesignPointReadsItsSlopeAwayFromTheCentre) {
+  // On the right lane, falling 2 %; the road is level along the HAL.
+  ASSERT_EQ(Int("rdsGetXDesignPoint(1, 30, " + rec_ + ", 1, 1, 1)"), 0);
+  EXPECT_EQ(R().x[1], 30);
+  EXPECT_EQ(R().y[1], -1);
+  EXPECT_NEAR(R().z[1], -0.02, 1e-12);
+  EXPECT_EQ(R().x[2], 30);
+  EXPECT_EQ(R().y[2], 0);
+  EXPECT_NEAR(R().d[2], -0.02, 1e-12);
+  EXPECT_NEAR(R().d[1], 0, 1e-12);
+  EXPECT_EQ(dnl_WendrelOf(R().i[1]), &X().designLine);
+  // On the left slope, 1:2 down from -3.5: by the offset's sign and by the SIT's list.
+  for (const char *rule : {"", ", 1", ", 0"}) {
+    ASSERT_EQ(Int("rdsGetXDesignPoint(-5, 30, " + rec_ + ", 1, 1, 1" + rule + ")"), 0) << rule;
+    EXPECT_NEAR(R().z[1], -0.07 - 1.5 * 0.5, 0.005) << rule;
+    EXPECT_NEAR(R().d[2], -0.5, 0.005) << rule;
+  }
+  EXPECT_EQ(Int("rdsGetXDesignPoint(1, 30, 0, 1, 1, 1)"), -1);
+}
+
+// Each run designs, takes copies of two arrays and frees them and the record.
+TEST_F(XDesign, DesignRunsWithTheirFreesLeaveNothingHeld) {
+  const int held = dnl_HandleCount();
+  Eval("Runs", "v = 0; while (v < 1000) { rdsInitXsection(); f = _i(1); "
+               "rdsGetXDesign(30, f, 1, 0, 1); rdsGetVolume(f, 0);\n"
+               "DeleteWendrelArray(rdsGetShapesArray(f));\n"
+               "DeleteWendrelArray(rdsGetXDesignWendrelArray(f, 0));\n"
+               "rdsFreeXsection(f); v = v + 1; }\n");
+  EXPECT_EQ(dnl_HandleCount(), held);
+}
+
+TEST_F(XDesign, PlacedSitsAreFoundForwardsBackwardsAndByKind) {
+  ASSERT_EQ(Design(30), 0);
+  const std::string find = "rdsFindSit(7, 0, 0, 0, " + rec_ + ", ";
+  ASSERT_EQ(Int(find + "-1, 0)"), 0);
+  EXPECT_EQ(R().i[1], 0);
+  EXPECT_EQ(R().i[2], lane_);
+  const int lane = R().i[3];
+  EXPECT_EQ(dnl_WendrelOf(R().i[4]), &X().sitWendrels[static_cast<size_t>(lane)]);
+  EXPECT_EQ(R().i[5], 2);
+  EXPECT_EQ(R().i[6], 0);
+  EXPECT_EQ(R().d[1], 0);
+  // Backwards from -5: clamped to the last, the position negated.
+  ASSERT_EQ(Int(find + "0, -5)"), 0);
+  EXPECT_EQ(R().i[2], slope_);
+  EXPECT_EQ(R().i[6], -1);
+  EXPECT_EQ(R().d[1], 0.25);
+  EXPECT_EQ(dnl_WendrelOf(R().i[4]), &X().sitWendrels[static_cast<size_t>(R().i[3])]);
+  ASSERT_EQ(Int(find + "-1, 1)"), 0);
+  EXPECT_EQ(R().i[6], 1);
+  // The shape group's kind: group 0 is of kind 0.
+  ASSERT_EQ(Int("rdsFindSitType(7, 0, 0, 1, " + rec_ + ", 0, 1)"), 0);
+  EXPECT_EQ(R().i[2], slope_);
+  EXPECT_EQ(R().i[6], 1);
+  for (const std::string &call :
+       {find + "-1, 2)", find + "1, 0)", "rdsFindSit(7, 1, 0, 0, " + rec_ + ", -1, 0)",
+        "rdsFindSit(7, 0, 2, 0, " + rec_ + ", -1, 0)", "rdsFindSit(7, 0, 1, 0, " + rec_ + ", -1, 0)",
+        "rdsFindSit(7, -1, 0, 0, " + rec_ + ", -1, 0)", std::string("rdsFindSit(7, 0, 0, 0, 0, -1, 0)"),
+        "rdsFindSitType(7, 0, 0, 0, " + rec_ + ", 2, 0)", "rdsFindSitType(7, 0, 0, 0, " + rec_ + ", 0, 2)"})
+    EXPECT_EQ(Call(call), std::make_pair(-1, std::string())) << call;
+}
+
+TEST_F(XDesign, TheStakeLineFillsAMacroWendrel) {
+  const int32_t w = Int("NewWendrel()");
+  const std::string args = rec_ + ", " + N(w);
+  EXPECT_EQ(Int("rdsGetXStakeLine(" + args + ")"), -1); // nothing designed yet
+  ASSERT_EQ(Design(30), 0);
+  const int32_t line = R().i[8];
+  ASSERT_EQ(Int("rdsGetXStakeLine(" + args + ")"), 0);
+  const int count = dnl_WendrelOf(w)->count;
+  EXPECT_GE(count, 2);
+  EXPECT_NEAR(dnl_WendrelOf(w)->first->point.x, -7.36, 0.005);
+  EXPECT_NEAR(dnl_WendrelOf(w)->last->point.x, 7.36, 0.005);
+  // Again into the same Wendrel: it is emptied first.
+  const int32_t node = Int("WendrelNodeAtIndex(" + N(w) + ", 1)");
+  ASSERT_NE(node, 0);
+  ASSERT_EQ(Int("rdsGetXStakeLine(" + args + ")"), 0);
+  EXPECT_EQ(dnl_WendrelOf(w)->count, count);
+  EXPECT_EQ(dnl_HandleGet(node, DnlHandleKind::kWendrelNode), nullptr);
+  // Not into the record's own Wendrels, nor without a record or a Wendrel.
+  for (const std::string &call : {rec_ + ", " + N(line), rec_ + ", 0", "0, " + N(w)})
+    EXPECT_EQ(Int("rdsGetXStakeLine(" + call + ")"), -1) << call;
+  EXPECT_EQ(X().designLine.count, 5);
+  EXPECT_EQ(Int("DeleteWendrel(" + N(w) + ")"), 0);
+}
+
+TEST_F(XDesign, MassHaulOrdinatesOfTheDesignedSections) {
+  ASSERT_EQ(Int("rdsOpenMassHaul(0)"), 0);
+  ASSERT_EQ(haul_NumberMassHauls(0), 1); // the templates use no phase: all phases only
+  ASSERT_EQ(Int("rdsGenerateMassOrdLines(0)"), 0);
+  const int32_t before = rec_HighWater();
+  ASSERT_EQ(Int("rdsPlotOrdinates(0, 0)"), 0);
+  const int32_t last = rec_HighWater();
+  ASSERT_GT(last, before);
+  char name[64] = {};
+  ASSERT_EQ(DN_GetRecName(last, 64, name), 0);
+  EXPECT_STREQ(name, "mass ordinate");
+  EXPECT_EQ(Int("rdsCloseMassHaul(0)"), 0);
+  EXPECT_EQ(haul_NumberMassHauls(0), 1); // the user data stays
+  for (const char *call : {"rdsOpenMassHaul(1)", "rdsCloseMassHaul(1)", "rdsGenerateMassOrdLines(-1)",
+                           "rdsPlotOrdinates(1, 0)"})
+    EXPECT_EQ(Int(call), -1) << call;
+}
+
+TEST_F(XDesign, AcceptanceMacroDesignsThreeStations) {
+  // Without road-level templates in the design: the ground line counts in the area data, and
+  // the open sections are those the macro saves.
+  road_Get()->settings.flags &= ~(1u << 8);
+  ExpectAcceptance("xsection");
 }
 
 } // namespace
