@@ -674,10 +674,70 @@ int dn_roads_PlotViewAnnotation(int output, int viewId, const double window[4],
   return 0;
 }
 
-int dn_roads_PlotSectionTables(int /*output*/, int /*viewId*/, const double * /*window*/,
-                               int32_t * /*error*/) {
-  // The areas and volumes table waits for the section volume tables.
+int dn_roads_PlotAreasVolumesTable(int output, int viewId, const double window[4],
+                                   int32_t *error) {
+  Step s;
+  const RoadViewState *v = State();
+  const RoadDesign *d = road_Get();
+  if (viewId != kRoadViewXsect || !v || !v->section || !d ||
+      !Begin(s, output, viewId, window, error))
+    return 0;
+  const bool areas = s.Flag(7), volumes = s.Flag(8);
+  if (!areas && !volumes)
+    return 0;
+  const double spacing = s.m.charH * (s.Flag(4) ? 3 : 1.5);
+  if (spacing < s.m.minY) {
+    Report(s, kGridTooFine);
+    return 0;
+  }
+  const Xsection &x = *v->section;
+  const bool phases = d->settings.flags & 0x100u;
+  const bool metric = settings_CurrentIndex() == 1;
+  const UnitSystemSettings *u = settings_Current();
+  const double factor = u && std::fabs(u->volumeFactor) > 0.001 ? u->volumeFactor : 1;
+  const int decimals = Decimals(kPrecArea);
+  const int pen = s.Word(kTablePen);
+  const double left = s.m.area[0];
+  double y = s.m.area[3];
+  auto line = [&](const std::string &text, int linePen) {
+    y -= spacing;
+    Text(s, text.c_str(), linePen, 0, left, y);
+  };
+  line(s.Flag(4) ? Format("%.2lf", x.station) : std::string(), pen);
+  line(std::string(areas ? "Areas " : "") + (areas && volumes ? "&  " : "") +
+           (volumes ? "Volumes" : ""),
+       pen);
+  std::string header = Format("%-16s", "Pro->Material");
+  if (phases)
+    header += Format("%-16s", "Pro->Phase");
+  if (areas)
+    header += Format("%-9s", metric ? "Area m2" : "Area ft2");
+  if (volumes)
+    header += Format("%-9s", metric ? "Volume m3" : "Volume yd3");
+  line(header, pen);
+  for (const VolumeEntry &e : x.volumes[0]) {
+    const Material *m = MaterialOf(e.key1);
+    if (!m)
+      continue;
+    std::string row = Format("%-16s", m->name);
+    if (phases) {
+      const char *phase = PhaseName(e.key0);
+      row += Format("%-16s", phase ? phase : "  ");
+    }
+    if (areas)
+      row += Format("%-9.*lf", decimals, e.area);
+    if (volumes)
+      row += Format("%-9.*lf", decimals, e.volume / factor);
+    line(row, m->colour != 0 ? m->colour : pen);
+    if (Aborted())
+      break;
+  }
   return 0;
+}
+
+int dn_roads_PlotSectionTables(int output, int viewId, const double window[4],
+                               int32_t *error) {
+  return dn_roads_PlotAreasVolumesTable(output, viewId, window, error);
 }
 
 int dn_roads_PlotViewObjects(int output, int viewId, const double * /*window*/,

@@ -80,6 +80,10 @@ int dn_roads_PlotViewZeroLine(int output, int viewId, const double window[4], in
 int dn_roads_PlotViewAnnotation(int output, int viewId, const double window[4],
                                 int32_t *error);
 int dn_roads_PlotSectionTables(int output, int viewId, const double window[4], int32_t *error);
+// View 35 with a current section: its station, title, header and one row per material of
+// its first volume table (areas with bit 7, volumes with bit 8), from the top of the area.
+int dn_roads_PlotAreasVolumesTable(int output, int viewId, const double window[4],
+                                   int32_t *error);
 int dn_roads_PlotViewObjects(int output, int viewId, const double window[4], int32_t *error);
 // Every step of the view in its order (views 32, 33, 35, 36); 0 for another view.
 int dn_roads_PlotRoadView(int output, int viewId, const double window[4], int32_t *error);

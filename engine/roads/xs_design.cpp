@@ -85,15 +85,19 @@ bool ExtendStraight(Wendrel &w, double length, int32_t *error) {
 
 constexpr uint32_t kSurfaceNoGroundRole = 0x10;
 
-// A surface that takes part as ground or layer: not the existing ground, not one the road
-// keeps out of the design.
-bool Used(const Xsection &x, int i) {
+} // namespace
+
+int xs_SurfaceUsed(const Xsection &x, int i) {
   if (i == x.existingGround || i < 0 || i >= static_cast<int>(x.surfaces.size()))
     return false;
   const std::vector<RoadSurface> &s = road_GetSurfaceArray(x.road);
   return i >= static_cast<int>(s.size()) ||
          !(s[static_cast<std::size_t>(i)].sourceFlags & kSurfaceNoGroundRole);
 }
+
+namespace {
+
+bool Used(const Xsection &x, int i) { return xs_SurfaceUsed(x, i) != 0; }
 
 void SurfaceName(int road, int i, int32_t *details) {
   if (!details)
@@ -491,7 +495,7 @@ int xs_DesignXsection(int restart, int keepDuplicates, double *station, int zone
   if (!xs_SliceGround(x, error) || !xs_TemplateMaterials(x, error) ||
       !xs_RoadTemplates(road, x, error) || !xs_ClipByPhases(x, error) ||
       !xs_SumAreas(road, x, error) ||
-      (!restart && !xs_AccumulateVolumes(restart, road, x, error)) ||
+      !xs_AccumulateVolumes(restart, road, x, error) ||
       !xs_FinishSurfaceAreas(road, x, restart, error))
     return 0;
   xs_TrimXsection(x);

@@ -32,6 +32,10 @@ int xs_GetXDesignPoint(double offset, double *station, int zone, Xsection &x, in
 // for an invalid road or when the sections cannot be opened.
 int xs_ModElevByXDesign(int road, int *count, int32_t *error);
 
+// 1 when surface i takes part as ground or layer: not the existing ground, not one the road
+// keeps out of the design.
+int xs_SurfaceUsed(const Xsection &x, int i);
+
 // ---- Section Wendrels
 void xs_RemoveDuplicateNodes(Xsection &x, Wendrel &w);
 WendrelNode *xs_InsertSectionNode(Wendrel &w, WendrelNode *node, const GEO_Point &point,
@@ -62,6 +66,42 @@ int xs_FitSitToDesign(Xsection &x, std::vector<Sit> &list, int position, int out
 // Moves the SITs after `position` while each is chained to the one before.
 void xs_MoveFollowers(Xsection &x, std::vector<Sit> &list, int position,
                       const GEO_Point3d &vector, int32_t *error);
+// The two paths of a SIT, towards larger offsets: to the design line and to the outline.
+bool xs_SplitSit(Xsection &x, const Sit &s, int list, Wendrel &toDesign, Wendrel &toOutline,
+                 int32_t *error);
+// Removes a SIT that is not placed: its Wendrel goes and its chained followers start where it
+// started.
+void xs_RemoveSit(Xsection &x, std::vector<Sit> &list, int position, int32_t *error);
+// Where a HAL crosses the cross line: the offset along it, the HAL's station and zone. 1 when
+// it crosses.
+int xs_HalCrossing(Xsection &x, int hal, double *offset, double *station, int *zone,
+                   int32_t *error);
+// The reference line of a SIT: the design line for a negative depth, else the base line.
+Wendrel &xs_ReferenceLine(Xsection &x, const Sit &s);
+
+// The SIT's Wendrel when it has nodes, else null.
+Wendrel *xs_PlacedSitWendrel(Xsection &x, const Sit &s);
+// Sets error 1 (memory); false.
+inline bool xs_Fail(int32_t *error) {
+  if (error)
+    *error = 1;
+  return false;
+}
+
+// ---- Side 1 and the road level inside the placement of a SIT
+// Moves a side-1 SIT's first attach point to its target point.
+void xs_PositionSideOneSit(Xsection &x, int slot, int list, int position, int32_t *error);
+// Moves a road-level SIT to its attach point; 0 when a warning removed it.
+int xs_PositionRoadSit(int road, Xsection &x, int list, int position, int32_t *error);
+// The tie direction of a road-level SIT from the material shapes around its attach point.
+int xs_RoadTieDirection(Xsection &x, const GEO_Point &p, int rule);
+// After the tie of a side-1 SIT: trimmed at its reference line, the last one extended along
+// the material surface, cut to the reference line's range. 0 when it was removed.
+int xs_FinishSideOneSit(Xsection &x, int slot, int list, int position, int key,
+                        int32_t *error);
+// The pieces of a surface section sliced by a design line, appended as material shapes.
+int xs_SliceMaterial(int mode, int direction, int table, int material, Wendrel &surface,
+                     Wendrel &design, Xsection &x, int32_t *error);
 
 // ---- Later steps (the earthwork of the section)
 int xs_SideOneTemplates(int road, int one, int keepDuplicates, Xsection &x, int32_t *error);
@@ -70,9 +110,11 @@ int xs_TemplateMaterials(Xsection &x, int32_t *error);
 int xs_RoadTemplates(int road, Xsection &x, int32_t *error);
 int xs_ClipByPhases(Xsection &x, int32_t *error);
 int xs_SumAreas(int road, Xsection &x, int32_t *error);
+// Volumes from the section designed before (restart 0, skips allowing); the current areas
+// then become the previous ones in every case.
 int xs_AccumulateVolumes(int restart, int road, Xsection &x, int32_t *error);
 int xs_FinishSurfaceAreas(int road, Xsection &x, int restart, int32_t *error);
 int xs_ControlsBeforeTie(int road, int slot, int side, int list, int position, Xsection &x,
                          int32_t *error);
-int xs_ControlsAfterTie(int road, int slot, int side, int list, int position, Xsection &x,
+int xs_ControlsAfterTie(int target, int slot, int side, int list, int position, Xsection &x,
                         int32_t *error);

@@ -21,16 +21,9 @@ bool Bit(int n) {
   return d && (d->settings.flags & (1u << n));
 }
 
-bool Fail(int32_t *error) {
-  if (error)
-    *error = 1;
-  return false;
-}
+bool Fail(int32_t *error) { return xs_Fail(error); }
 
-Wendrel *SitW(Xsection &x, const Sit &s) {
-  Wendrel *w = xs_GetSitWendrel(x, s.sequence);
-  return w && w->first ? w : nullptr;
-}
+Wendrel *SitW(Xsection &x, const Sit &s) { return xs_PlacedSitWendrel(x, s); }
 
 const Shape *ShapeOf(const Sit &s) { return road_GetShapePtr(s.shapeGroup, s.shape); }
 
@@ -120,8 +113,10 @@ void DeleteSit(Xsection &x, Sit &s) {
   }
 }
 
+} // namespace
+
 // Removes a SIT that is not tied: its followers start where it started.
-void RemoveSit(Xsection &x, std::vector<Sit> &list, int i, int32_t *error) {
+void xs_RemoveSit(Xsection &x, std::vector<Sit> &list, int i, int32_t *error) {
   Sit &s = list[static_cast<std::size_t>(i)];
   Wendrel *w = SitW(x, s);
   if (!w)
@@ -135,7 +130,14 @@ void RemoveSit(Xsection &x, std::vector<Sit> &list, int i, int32_t *error) {
     xs_MoveFollowers(x, list, i, v, error);
 }
 
-} // namespace
+Wendrel &xs_ReferenceLine(Xsection &x, const Sit &s) {
+  return s.sitReal1 < 0 ? x.designLine : x.baseLine;
+}
+
+Wendrel *xs_PlacedSitWendrel(Xsection &x, const Sit &s) {
+  Wendrel *w = xs_GetSitWendrel(x, s.sequence);
+  return w && w->first ? w : nullptr;
+}
 
 // ---- Warnings
 
@@ -319,17 +321,21 @@ int xs_InterpolateSlot(int road, int slot, int side, Xsection &x, int counts[2],
                        int32_t *error) {
   counts[0] = counts[1] = 0;
   RoadwaySlot *rs = xs_GetRoadwaySlot(x, slot);
-  if (!rs)
+  if (!rs && slot != -1)
     return 0;
-  if (side == 0 && (!Bit(4) || (x.existingGround >= 0 && !Bit(2))))
+  if (!rs && !Bit(8))
     return 0;
-  if (side == 1 && (!Bit(5) || !rs->crossing))
+  if (rs && side == 0 && (!Bit(4) || (x.existingGround >= 0 && !Bit(2))))
     return 0;
-  double station = rs->station, skew = rs->skew;
-  int zone = rs->zone;
-  GEO_Point start[2] = {{rs->offset, rs->elevation}, {rs->offset, rs->elevation}};
+  if (rs && side == 1 && (!Bit(5) || !rs->crossing))
+    return 0;
+  // The road level stands at the section's own station.
+  double station = rs ? rs->station : x.station, skew = rs ? rs->skew : x.skew;
+  int zone = rs ? rs->zone : static_cast<int>(x.zone);
+  const double offset = rs ? rs->offset : 0, elevation = rs ? rs->elevation : 0;
+  GEO_Point start[2] = {{offset, elevation}, {offset, elevation}};
   const Wendrel *eg = Surface(x, x.existingGround);
-  if (side == 0 && rs->roadway == 0 && eg && eg->first) {
+  if (rs && side == 0 && rs->roadway == 0 && eg && eg->first) {
     station = x.station;
     zone = static_cast<int>(x.zone);
     skew = 0;
@@ -393,9 +399,13 @@ struct Placer {
     Sit &s = sits[static_cast<std::size_t>(i)];
     // 1. The alternative of a tied SIT goes.
     if ((s.sitFlagsA & (1u << 7)) && previousTied) {
-      RemoveSit(x, sits, i, error);
+      xs_RemoveSit(x, sits, i, error);
       return 0;
     }
+    // 2. and 3. The reference line; road-level SITs find their attach point.
+    Wendrel &reference = xs_ReferenceLine(x, s);
+    if (slot < 0 && !xs_PositionRoadSit(road, x, l, i, error))
+      return error && *error ? -1 : 0;
     // 4. Fit to the design.
     const bool fit = (s.sitFlagsA & (1u << 6)) != 0;
     if (fit && !xs_FitSitToDesign(x, sits, i, l == 1 ? 1 : -1, error) && error && *error)
@@ -407,9 +417,13 @@ struct Placer {
     WendrelNode *a = nullptr, *b = nullptr;
     xs_SitEnds(x, s, &a, &b);
     const GEO_Point p{a->point.x, a->point.y};
+    const Shape *shape = ShapeOf(s);
+    const int rule = shape ? (shape->shapeKind & 3) : ((s.sitFlagsA >> 9) & 3);
     Wendrel *material = Surface(x, x.materialSurface), *ground = Surface(x, x.firstGround);
     const int toMaterial = Relation(material, p), toGround = Relation(ground, p);
-    if (toMaterial == -1)
+    if (slot < 0)
+      direction = xs_RoadTieDirection(x, p, rule);
+    else if (toMaterial == -1)
       direction = -1;
     else if (x.firstGround == x.materialSurface) {
       if (toMaterial == 1)
@@ -418,11 +432,14 @@ struct Placer {
       direction = 1;
     else if (toGround == -1 && toMaterial != 1)
       direction = -1;
-    // 6. Target and rule.
-    const Shape *shape = ShapeOf(s);
-    const int rule = shape ? (shape->shapeKind & 3) : ((s.sitFlagsA >> 9) & 3);
+    // 6. Target and rule; a side-1 SIT must lie on the far side of its reference line.
     int targetIndex = direction > 0 ? x.materialSurface : x.firstGround;
     bool tie = false;
+    double yr = 0;
+    const bool referenced =
+        side != 1 || slot < 0 ||
+        (xs_ElevationAt(reference, p.x, &yr) &&
+         (&reference == &x.designLine ? p.y >= yr - 0.0002 : p.y <= yr + 0.0002));
     if (rule == 0)
       tie = true;
     else if (rule == 1)
@@ -449,9 +466,10 @@ struct Placer {
                          error);
       tie = false;
     }
+    tie = tie && referenced;
     previousTied = tie;
     if (!tie) {
-      RemoveSit(x, sits, i, error);
+      xs_RemoveSit(x, sits, i, error);
       return 0;
     }
     // 7. Superelevation, controls and the tie.
@@ -469,7 +487,7 @@ struct Placer {
         xs_AddSitWarning(1130, x, slot, side, l, i, targetIndex, 0, error);
       } else if (target->count < 2) {
         xs_AddSitWarning(1129, x, slot, side, l, i, targetIndex, 0, error);
-        RemoveSit(x, sits, i, error);
+        xs_RemoveSit(x, sits, i, error);
         return 0;
       } else {
         xs_SitEnds(x, s, &a, &b);
@@ -497,13 +515,16 @@ struct Placer {
         }
       }
     }
-    if (Bit(6) && !xs_ControlsAfterTie(road, slot, side, l, i, x, error))
+    if (Bit(6) && !xs_ControlsAfterTie(targetIndex, slot, side, l, i, x, error))
       return -1;
     if (fit && !xs_FitSitToDesign(x, sits, i, l == 1 ? 1 : -1, error) && error && *error)
       return -1;
+    // 8. Side 1 keeps to its reference line.
+    if (side == 1 && slot >= 0 && !xs_FinishSideOneSit(x, slot, l, i, key, error))
+      return error && *error ? -1 : 0;
     // 9. The ground box.
     w = SitW(x, s);
-    if (w && x.groundBox.count > 1) {
+    if (w && slot >= 0 && x.groundBox.count > 1) {
       const GEO_Rect box = x.groundBox.extents;
       WDRL_ComputeMinmaxWendrel(w);
       const GEO_Rect r = w->extents;
@@ -757,11 +778,9 @@ int xs_ConnectRoadways(Xsection &x, int32_t *error) {
 
 // ---- Design line and outline
 
-namespace {
-
 // The two paths of a SIT: to the design line and to the outline (empty when none).
-bool SplitSit(Xsection &x, const Sit &s, int list, Wendrel &toDesign, Wendrel &toOutline,
-              int32_t *error) {
+bool xs_SplitSit(Xsection &x, const Sit &s, int list, Wendrel &toDesign, Wendrel &toOutline,
+                 int32_t *error) {
   WDRL_InitializeWendrel(&toDesign);
   WDRL_InitializeWendrel(&toOutline);
   Wendrel *w = SitW(x, s);
@@ -828,6 +847,8 @@ bool SplitSit(Xsection &x, const Sit &s, int list, Wendrel &toDesign, Wendrel &t
   }
   return true;
 }
+
+namespace {
 
 bool Append(Wendrel &onto, Wendrel &part, int keepDuplicates) {
   // Connecting onto an empty line takes the part's header: the line keeps its own.
@@ -937,7 +958,7 @@ int xs_AssembleDesign(int /*road*/, int keepDuplicates, Xsection &x, int32_t *er
       for (int k = 0; k < count; ++k) {
         const Sit &s = (*sits)[static_cast<std::size_t>(l == 0 ? count - 1 - k : k)];
         Wendrel d, o;
-        if (!SplitSit(x, s, l, d, o, error))
+        if (!xs_SplitSit(x, s, l, d, o, error))
           return 0;
         Append(x.designLine, d, keepDuplicates);
         Append(x.designOutline, o, keepDuplicates);

@@ -24,11 +24,23 @@ struct RoadwaySlot {
   TemplateSlot sides[2];
 };
 
+// One entry of a section's earthwork tables. Each table is a contiguous std::vector kept
+// sorted by key0, then key1, and keeps its entries from one designed section to the next
+// (a restart frees it), so a run of sections fills the same slots:
+// - volumes[0] earthwork (ground against design), volumes[1] side-1 template layers,
+//   volumes[2] template shapes: key0 the clipping phase (-1 none), key1 the material;
+//   area and centroid of this section (areas square to the alignment), previousArea and
+//   previousCentroid of the section designed before, volume between the two (average end
+//   areas plus correctionPercent of curvature), cumulativeVolume since the restart;
+// - surfaceAreas: key0 the phase, key1 1 ground in cut, 0 ground in fill; "area" is a length
+//   of ground line, the centroids its mean half extents; arm and previousArm (this table
+//   only) the length-weighted midpoint offset that serves as its curvature moment arm.
 struct VolumeEntry {
   int32_t key0 = 0, key1 = 0;
   double previousArea = 0, previousCentroid = 0;
   double area = 0, centroidOffset = 0, centroidElevation = 0;
   double correctionPercent = 0, volume = 0, cumulativeVolume = 0;
+  double arm = 0, previousArm = 0;
 };
 
 struct SitLink {

@@ -717,6 +717,42 @@ CORVEX_API int DN_CreateXlinesAtInterval(double first, double last, double left,
 CORVEX_API int DN_XsOut(double band, double first, double last, int32_t alignment,
                         int32_t mode, const char *layout, const char *file);
 
+/* ---- Road job terrain model: points and breaklines from the designed sections. Lengths
+   along the HAL (-9.99e29: from the first / to the last station), end angles in radians.
+   The settings are read and written as 6 doubles (start, end, left and right end angle,
+   vertical and horizontal stake offset), 6 integers (source, roadway, cut line type, cut
+   colour, fill line type, fill colour), 12 flag fields (bits 0-1, 2-3, 4, 5, 6, 7, 8, 9, 10,
+   11-12, 13-14, 15) and 3 texts of 80 characters (default description, description filter,
+   offset-stake filter; buffers of 81 bytes). */
+CORVEX_API int DN_GetRoadDtmSettings(double *start, double *end, double *leftAngle,
+                                     double *rightAngle, double *verticalOffset,
+                                     double *horizontalOffset, int32_t *source,
+                                     int32_t *roadway, int32_t *cutLinetype,
+                                     int32_t *cutColour, int32_t *fillLinetype,
+                                     int32_t *fillColour, int32_t *f1, int32_t *f2,
+                                     int32_t *f3, int32_t *f4, int32_t *f5, int32_t *f6,
+                                     int32_t *f7, int32_t *f8, int32_t *f9, int32_t *f10,
+                                     int32_t *f11, int32_t *f12, char *defaultDescription,
+                                     char *filter, char *offsetFilter);
+/* Single-bit flags are set by values above 0, two-bit fields take the low two bits; a null
+   text clears its field, the filter is trimmed of blanks. */
+CORVEX_API int DN_SetRoadDtmSettings(double start, double end, double leftAngle,
+                                     double rightAngle, double verticalOffset,
+                                     double horizontalOffset, int32_t source, int32_t roadway,
+                                     int32_t cutLinetype, int32_t cutColour,
+                                     int32_t fillLinetype, int32_t fillColour, int32_t f1,
+                                     int32_t f2, int32_t f3, int32_t f4, int32_t f5,
+                                     int32_t f6, int32_t f7, int32_t f8, int32_t f9,
+                                     int32_t f10, int32_t f11, int32_t f12,
+                                     const char *defaultDescription, const char *filter,
+                                     const char *offsetFilter);
+/* Makes the view current for new records and generates on the layer; the cross breaklines
+   take the description. Code 1108 goes to the host first when roads-settings bit 0 is clear
+   (the generation runs regardless). The a and b words are not used. */
+CORVEX_API int DN_GenerateRoadJobDtm(int32_t a1, int32_t a2, int32_t a3, int32_t a4,
+                                     int32_t road, int32_t layer, int32_t view, int32_t b1,
+                                     int32_t b2, int32_t b3, const char *description);
+
 /* (end of section) */
 
 #ifdef __cplusplus

@@ -30,10 +30,12 @@ using corvex::testing::FakeHost;
 namespace {
 
 std::vector<std::string> g_texts;
+std::vector<int> g_textPens;
 
-int RecordText(int, int, int, int, int, const double *, double, double, double, double, double,
-               double, double, const char *text, int32_t *) {
+int RecordText(int, int pen, int, int, int, const double *, double, double, double, double,
+               double, double, double, const char *text, int32_t *) {
   g_texts.emplace_back(text);
+  g_textPens.push_back(pen);
   return 1;
 }
 int TakeLine(double, double, double, double, double, double, int, int, int, int32_t *) {
@@ -67,6 +69,7 @@ protected:
     host_.Install();
     host_.Reset();
     g_texts.clear();
+    g_textPens.clear();
     ASSERT_EQ(DN_SetViewport(0, 0, 99, 99), 0);
     ASSERT_EQ(DN_SetWorldEx(0, 100, 100, 0, 0), 0);
     ASSERT_EQ(DN_SetClip(0, 0, 100, 100), 0);
@@ -535,6 +538,81 @@ TEST_F(RoadViews, CrowdedStationLabelsAreThinnedOutsideTheMassHaulView) {
   EXPECT_TRUE(HasText("-35"));
   EXPECT_FALSE(HasText("-40"));
   EXPECT_FALSE(HasText("40"));
+}
+
+TEST_F(RoadViews, AreasAndVolumesTableOfTheCurrentSection) {
+  RoadDesign *d = road_Get();
+  d->materials.resize(2);
+  std::strcpy(d->materials[0].name, "FILL");
+  std::strcpy(d->materials[1].name, "ROCK");
+  d->materials[1].colour = 3;
+  d->phases.resize(1);
+  std::strcpy(d->phases[0].name, "STAGE1");
+  settings_Current()->precision.decimals[corvex::kPrecArea] = 2;
+  Xsection *x = nullptr;
+  ASSERT_EQ(DN_InitXsection(&x), 0);
+  x->station = 123.456;
+  auto entry = [](int phase, int material, double area, double volume) {
+    VolumeEntry e;
+    e.key0 = phase;
+    e.key1 = material;
+    e.area = area;
+    e.volume = volume;
+    return e;
+  };
+  x->volumes[0] = {entry(-1, 0, 21.2048, 2120.48), entry(0, 1, 5, 750), entry(-1, 7, 1, 1)};
+  x->volumes[1] = {entry(-1, 1, 99, 99)};
+  const std::string header = "Pro->Material   Pro->Phase      Area ft2 Volume yd3";
+  // 2120.48 / 27 and 750 / 27 cubic yards.
+  const std::string fill = "FILL                            21.20    78.54    ";
+  const std::string rock = "ROCK            STAGE1          5.00     27.78    ";
+  auto rowPen = [](const std::string &t) {
+    for (std::size_t i = 0; i < g_texts.size(); ++i)
+      if (g_texts[i] == t)
+        return g_textPens[i];
+    return -99;
+  };
+
+  // No current section: no table.
+  Only(35, false, false, false, false);
+  Transfer(35, -100, -100, 100, 100);
+  EXPECT_FALSE(HasText(header));
+
+  ASSERT_EQ(DN_SetCurrXsection(x, 1, 0), 0);
+  g_texts.clear();
+  g_textPens.clear();
+  Transfer(35, -100, -100, 100, 100);
+  EXPECT_TRUE(HasText("Areas &  Volumes"));
+  EXPECT_TRUE(HasText(header));
+  EXPECT_FALSE(HasText("123.46")); // the station only with the annotation
+  EXPECT_EQ(rowPen(fill), 14);     // material colour 0: the table pen
+  EXPECT_EQ(rowPen(rock), 3);
+  EXPECT_EQ(g_texts.size(), 4u); // title, header, two rows: the unknown material has none
+
+  // With the annotation the station heads it; volumes off leaves the areas.
+  DN_RoadViewSettings s = Settings(35);
+  s.annotationOn = 1;
+  s.volumesOn = 0;
+  s.gridPen = -1;
+  ASSERT_EQ(DN_SetRDGridSettings(&s), 0);
+  g_texts.clear();
+  Transfer(35, -100, -100, 100, 100);
+  EXPECT_TRUE(HasText("123.46"));
+  EXPECT_TRUE(HasText("Areas "));
+  EXPECT_TRUE(HasText("Pro->Material   Pro->Phase      Area ft2 "));
+  EXPECT_TRUE(HasText("ROCK            STAGE1          5.00     "));
+
+  // Only view 35 has it.
+  Only(33, false, false, false, false);
+  g_texts.clear();
+  Transfer(33, -100, -100, 100, 100);
+  EXPECT_TRUE(g_texts.empty());
+  int32_t error = 0;
+  EXPECT_EQ(dn_roads_PlotAreasVolumesTable(corvex::PLOT_VECTORS, 33, nullptr, &error), 0);
+  EXPECT_EQ(error, 0);
+
+  ASSERT_EQ(DN_SetCurrXsection(nullptr, 0, 0), 0);
+  EXPECT_EQ(DN_FreeXsection(x), 0);
 }
 
 } // namespace
