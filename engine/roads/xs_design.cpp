@@ -239,6 +239,20 @@ int xs_TieVerticalWendrel(Wendrel &target, Wendrel &line, int side, int32_t *err
   return 1;
 }
 
+void xs_MergeDuplicateNode(const Xsection &x, WendrelNode &gone, WendrelNode &kept) {
+  constexpr uint32_t kCode = WDRL_FLAG_ATTR1_MASK | WDRL_FLAG_ATTR2_MASK | WDRL_FLAG_ATTR3_MASK;
+  const int link = xs_NodeSitLink(&gone);
+  const bool wins = link >= 0 && link < static_cast<int>(x.sitLinks.size()) &&
+                    x.sitLinks[static_cast<std::size_t>(link)].list == 1;
+  if (wins)
+    xs_SetNodeSitLink(&kept, link);
+  auto hasText = [](const WendrelNode &n) { return n.text && *n.text; };
+  if (wins ? hasText(gone) : !hasText(kept))
+    std::swap(gone.text, kept.text);
+  if (wins ? (gone.flags & kCode) != 0 : (kept.flags & kCode) == 0)
+    kept.flags = (kept.flags & ~kCode) | (gone.flags & kCode);
+}
+
 void xs_RemoveDuplicateNodes(Xsection &x, Wendrel &w) {
   WendrelNode *n = w.first;
   while (n && n->next) {
@@ -248,12 +262,7 @@ void xs_RemoveDuplicateNodes(Xsection &x, Wendrel &w) {
       n = next;
       continue;
     }
-    const int link = xs_NodeSitLink(n);
-    if (link >= 0 && link < static_cast<int>(x.sitLinks.size()) &&
-        x.sitLinks[static_cast<std::size_t>(link)].list == 1) {
-      xs_SetNodeSitLink(next, link);
-      std::swap(n->text, next->text);
-    }
+    xs_MergeDuplicateNode(x, *n, *next);
     WDRL_DeleteNodeWendrel(&w, n);
     n = next;
   }

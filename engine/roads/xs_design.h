@@ -44,6 +44,9 @@ int xs_SurfaceUsed(const Xsection &x, int i);
 
 // ---- Section Wendrels
 void xs_RemoveDuplicateNodes(Xsection &x, Wendrel &w);
+// Before a duplicate node goes, the one kept takes what it carries: a node of a SIT of list 1
+// hands over its SIT link, text and point code; another only what the kept node lacks.
+void xs_MergeDuplicateNode(const Xsection &x, WendrelNode &gone, WendrelNode &kept);
 WendrelNode *xs_InsertSectionNode(Wendrel &w, WendrelNode *node, const GEO_Point &point,
                                   double value, int visible, int32_t *error);
 int xs_TieVerticalWendrel(Wendrel &target, Wendrel &line, int side, int32_t *error);

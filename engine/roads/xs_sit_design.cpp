@@ -846,7 +846,14 @@ bool xs_SplitSit(Xsection &x, const Sit &s, int list, Wendrel &toDesign, Wendrel
 
 namespace {
 
-bool Append(Wendrel &onto, Wendrel &part, int keepDuplicates) {
+bool Append(const Xsection &x, Wendrel &onto, Wendrel &part, int keepDuplicates) {
+  // Joining drops the line's last node where the part starts on it.
+  if (!keepDuplicates && onto.last && part.first) {
+    const GEO_Point a{onto.last->point.x, onto.last->point.y};
+    const GEO_Point b{part.first->point.x, part.first->point.y};
+    if (GEO_DuplicatePoint(&a, &b))
+      xs_MergeDuplicateNode(x, *onto.last, *part.first);
+  }
   // Connecting onto an empty line takes the part's header: the line keeps its own.
   const Wendrel header = onto;
   WDRL_ConnectWendrel(keepDuplicates ? 1 : 0, &onto, &part);
@@ -956,8 +963,8 @@ int xs_AssembleDesign(int /*road*/, int keepDuplicates, Xsection &x, int32_t *er
         Wendrel d, o;
         if (!xs_SplitSit(x, s, l, d, o, error))
           return 0;
-        Append(x.designLine, d, keepDuplicates);
-        Append(x.designOutline, o, keepDuplicates);
+        Append(x, x.designLine, d, keepDuplicates);
+        Append(x, x.designOutline, o, keepDuplicates);
       }
       if (l == 0 && x.roadways[static_cast<std::size_t>(i)].roadway == 0) {
         if (Wendrel *eg = Surface(x, x.existingGround); eg && eg->first) {
@@ -976,8 +983,8 @@ int xs_AssembleDesign(int /*road*/, int keepDuplicates, Xsection &x, int32_t *er
           for (Wendrel *c : {&a, &b})
             for (WendrelNode *m = c->first; m; m = m->next)
               xs_SetNodeSitLink(m, -1);
-          Append(x.designLine, a, keepDuplicates);
-          Append(x.designOutline, b, keepDuplicates);
+          Append(x, x.designLine, a, keepDuplicates);
+          Append(x, x.designOutline, b, keepDuplicates);
         }
       }
     }
@@ -988,7 +995,7 @@ int xs_AssembleDesign(int /*road*/, int keepDuplicates, Xsection &x, int32_t *er
       WDRL_CopyWendrel(&c, &x.connectors[static_cast<std::size_t>(i)], &e);
       if (e)
         return Fail(error), 0;
-      Append(x.designLine, c, keepDuplicates);
+      Append(x, x.designLine, c, keepDuplicates);
     }
   }
   Wendrel *ground = Surface(x, x.firstGround);

@@ -2,6 +2,7 @@
 // the roadway crossings, side-0 SITs and their ties, the design point and elevations.
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -596,6 +597,52 @@ TEST_F(XsDesign, TheExportGivesTheFullCountAndAtMost25Codes) {
                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                           nullptr, nullptr, nullptr, nullptr),
             -1);
+}
+
+// The joint where the slope starts on the lane's end keeps the lane end's text, point code and
+// SIT on both sides, whether the joint is merged while joining or removed afterwards; a text
+// only on the slope's first point stays, and with texts on both the lane's wins.
+TEST_F(XsDesign, TheJointOfTwoSitsKeepsTheLaneEndsTextCodeAndSit) {
+  struct Case {
+    const char *laneEnd, *slopeStart;
+    const char *want;
+  };
+  const Case cases[] = {{"EP", "", "EP"}, {"", "TS", "TS"}, {"EP", "TS", "EP"}};
+  HandWorked();
+  Open();
+  auto &shapes = road_Get()->shapeGroups[static_cast<std::size_t>(group_)].shapes;
+  PointListNode &laneEnd = shapes[static_cast<std::size_t>(lane_)].points[1];
+  PointListNode &slopeStart = shapes[static_cast<std::size_t>(slope_)].points[0];
+  laneEnd.flags |= 5u << 1; // point code 5 on the lane's end
+  for (const Case &c : cases) {
+    laneEnd.description = c.laneEnd;
+    slopeStart.description = c.slopeStart;
+    for (int duplicates : {0, 1}) {
+      SCOPED_TRACE(std::string(c.laneEnd) + "/" + c.slopeStart + " duplicates " +
+                   std::to_string(duplicates));
+      Wendrel *design = nullptr;
+      int32_t count = 0, codes[25] = {};
+      ASSERT_EQ(DN_GetXDesign(500, record_, 1, duplicates, 1, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, &design, nullptr, &count, codes),
+                0);
+      ASSERT_NE(design, nullptr);
+      ExpectNodes(*design, kHandWorked, "design line");
+      for (const WendrelNode *n = design->first; n; n = n->next) {
+        const bool joint = std::fabs(std::fabs(n->point.x) - 3.5) < 1e-6;
+        EXPECT_STREQ(n->text ? n->text : "", joint ? c.want : "") << n->point.x;
+        const uint32_t code = (n->flags & WDRL_FLAG_ATTR2_MASK) >> WDRL_FLAG_ATTR2_SHIFT;
+        EXPECT_EQ(code, joint ? 5u : 0u) << n->point.x;
+        if (!joint)
+          continue;
+        const int link = xs_NodeSitLink(n);
+        ASSERT_GE(link, 0);
+        const SitLink &s = record_->sitLinks[static_cast<std::size_t>(link)];
+        EXPECT_EQ(s.list, n->point.x < 0 ? 0 : 1) << n->point.x;
+        EXPECT_EQ(s.position, 0) << "the lane at " << n->point.x;
+      }
+    }
+  }
 }
 
 } // namespace
