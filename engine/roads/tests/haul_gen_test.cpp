@@ -433,6 +433,35 @@ TEST_F(Balancing, ALoopStraddlingZeroStopsAtZero) {
   EXPECT_NEAR(b.volumes[0].hauled + b.volumes[1].hauled, 300, 1e-9);
 }
 
+// Earth with a fill list: W2 0, 120, 140 and W1 0, -20, -140 make W3 0, 100, 0. The cut
+// side 0-100 takes 120 of cut and 20 of fill, the fill side 100-200 20 and 120: cut 140,
+// fill -140, 100 hauled and 20 + 20 placed across the sections. The fill list starts at 100
+// (its ordinate was made by the cut list) and counts 0 before it, as in W3.
+TEST_F(MassHaulGen, AMaterialWithAFillListSplitsItsCutFillAndCrossVolume) {
+  const double cut[] = {120, 140}, fill[] = {20, 140};
+  for (int k = 0; k < 2; ++k) {
+    const double x = 100.0 * (k + 1);
+    ASSERT_EQ(DN_AddPtToMaterialOrdinate(x, x - 100, cut[k] * factor_, road_, -1, 1, 0), 0);
+    ASSERT_EQ(haul_AddPtToMaterialOrdinate(road_, -1, 1, 1, 1, x, x - 100, fill[k] * factor_),
+              1);
+  }
+  ASSERT_EQ(DN_EditMassOrdLines(road_, 0), 0);
+  ExpectYs(Line(1, 3), {0, 100, 0});
+  int32_t range = -1;
+  ASSERT_EQ(DN_SaveHaulRange(500, road_, -1, &range), 0);
+  ASSERT_EQ(haul_BalanceRange(road_, m_, 1, 0, 100, 0), 1);
+  ASSERT_EQ(M().balances.size(), 1u);
+  ASSERT_EQ(M().balances[0].volumes.size(), 1u);
+  const BalanceVolume &v = M().balances[0].volumes[0];
+  EXPECT_NEAR(v.hauled, 100, 1e-9);
+  EXPECT_NEAR(v.haulDistance, 100, 1e-9);
+  EXPECT_NEAR(v.cut, 140, 1e-9);
+  EXPECT_NEAR(v.fill, -140, 1e-9);
+  EXPECT_NEAR(v.crossHaul, 40, 1e-9);
+  EXPECT_NEAR(M().balances[0].cutTotal, 140, 1e-9);
+  ExpectYs(Line(1, 3), {0, 0});
+}
+
 TEST_F(Balancing, BalanceAllAndVisibility) {
   Ranges({100, 500});
   ASSERT_EQ(DN_BalanceHaul(0, 0, road_, m_, -1, 2, 0), 0);
