@@ -448,8 +448,14 @@ int haul_BalanceRange(int road, int massHaul, int material, int progressBase, do
   double lo = C.front().x, hi = C.back().x;
   if (!BarrierRange(road, xT, lo, hi, &lo, &hi))
     return 0;
-  lo = std::max(lo, C[static_cast<std::size_t>(turns[ti - 1].node)].x);
-  hi = std::min(hi, C[static_cast<std::size_t>(turns[ti + 1].node)].x);
+  // The loop ends at the neighbouring turning points; one at T's level is left out.
+  auto loopEnd = [&](int k, int towardT) {
+    if (std::fabs(C[static_cast<std::size_t>(k)].y - yT) < kRoadTol && k + towardT != tn)
+      k += towardT;
+    return C[static_cast<std::size_t>(k)].x;
+  };
+  lo = std::max(lo, loopEnd(turns[ti - 1].node, 1));
+  hi = std::min(hi, loopEnd(turns[ti + 1].node, -1));
   // The flanks from T outward, in the loop's orientation (T on top).
   const double s = d;
   Flank left, right;
