@@ -66,12 +66,16 @@ std::vector<Turn> TurningPoints(const HaulCurve &c) {
   return t;
 }
 
-// The value of a curve at x (linear between nodes, the end values outside).
+// The value of a curve at x (linear between nodes; outside, the end values or, as the sums
+// of ordinates count them, 0).
 class Probe {
 public:
-  explicit Probe(const HaulCurve &c) : c_(c) {}
+  explicit Probe(const HaulCurve &c, bool zeroOutside = false)
+      : c_(c), zeroOutside_(zeroOutside) {}
   double At(double x) {
     if (c_.empty())
+      return 0;
+    if (zeroOutside_ && (x < c_.front().x - kRoadTol || x > c_.back().x + kRoadTol))
       return 0;
     if (x <= c_.front().x)
       return c_.front().y;
@@ -87,11 +91,12 @@ public:
 
 private:
   const HaulCurve &c_;
+  bool zeroOutside_;
   std::size_t i_ = 0;
 };
 
-double Rise(const HaulCurve &c, double from, double to) {
-  Probe p(c);
+double Rise(const HaulCurve &c, double from, double to, bool zeroOutside = false) {
+  Probe p(c, zeroOutside);
   const double a = p.At(from);
   return p.At(to) - a;
 }
@@ -365,9 +370,23 @@ bool ClassVolumes(int road, int massHaul, int material, double x1, double x2,
   if (ValidMaterial(material)) {
     int o = -1;
     haul_FindOrdinate(road, massHaul, material, &o);
-    const HaulCurve w3 = haul_ReadCurve(At(m->ordinates, o).line(3));
-    out->cut = Rise(w3, v.cutLow, v.cutHigh);
-    out->fill = Rise(w3, v.fillLow, v.fillHigh);
+    const MaterialOrdinate &ord = At(m->ordinates, o);
+    if (ord.line(1)->count == 0) {
+      out->cut = Rise(haul_ReadCurve(ord.line(3)), v.cutLow, v.cutHigh);
+      out->fill = -out->cut;
+      return true;
+    }
+    // With a fill list: cut is the rise of the factored cut, fill that of the fill list, over
+    // both sides; on each side the smaller of the two is placed across the section.
+    const HaulCurve w2 = haul_ReadCurve(ord.line(2)), w1 = haul_ReadCurve(ord.line(1));
+    const double sides[2][2] = {{v.cutLow, v.cutHigh}, {v.fillLow, v.fillHigh}};
+    for (const auto &side : sides) {
+      const double c = Rise(w2, side[0], side[1], true);
+      const double f = Rise(w1, side[0], side[1], true);
+      out->cut += c;
+      out->fill += f;
+      out->cross += std::min(std::fabs(c), std::fabs(f));
+    }
     return true;
   }
   for (const MaterialOrdinate &o : m->ordinates) {
@@ -429,8 +448,14 @@ int haul_BalanceRange(int road, int massHaul, int material, int progressBase, do
   double lo = C.front().x, hi = C.back().x;
   if (!BarrierRange(road, xT, lo, hi, &lo, &hi))
     return 0;
-  lo = std::max(lo, C[static_cast<std::size_t>(turns[ti - 1].node)].x);
-  hi = std::min(hi, C[static_cast<std::size_t>(turns[ti + 1].node)].x);
+  // The loop ends at the neighbouring turning points; one at T's level is left out.
+  auto loopEnd = [&](int k, int towardT) {
+    if (std::fabs(C[static_cast<std::size_t>(k)].y - yT) < kRoadTol && k + towardT != tn)
+      k += towardT;
+    return C[static_cast<std::size_t>(k)].x;
+  };
+  lo = std::max(lo, loopEnd(turns[ti - 1].node, 1));
+  hi = std::min(hi, loopEnd(turns[ti + 1].node, -1));
   // The flanks from T outward, in the loop's orientation (T on top).
   const double s = d;
   Flank left, right;

@@ -31,9 +31,34 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Side 1 gets a second layer, 1 under the base line, and the four layers their own
+// materials (SUB, ASPHALT on the left; CONCRETE, GRAVEL on the right), which the mass haul
+// counts from the second volume table and keeps apart from the cut and fill balance.
+bool SideOneLayers(int road) {
+  const int materials[2][2] = {{2, 3}, {4, 5}};
+  int32_t error = 0;
+  for (int list = 0; list < 2; ++list) {
+    Sit layer;
+    if (road_GetShapeinTemplate(road, 0, 1, 0, list, 0, &layer) != 1)
+      return Fail("reading the side-1 layer");
+    layer.sitMaterial = static_cast<int16_t>(materials[list][0]);
+    if (road_EditShapeinTemplate(road, 0, 1, 0, list, 0, layer) != 1)
+      return Fail("editing the side-1 layer");
+    layer.sitMaterial = static_cast<int16_t>(materials[list][1]);
+    layer.sitReal1 = 1.0f;
+    if (road_SaveShapeinTemplate(road, 0, 1, 0, list, 99, layer, &error) != 1)
+      return Fail("adding a side-1 layer");
+  }
+  for (int m = 2; m < 6; ++m)
+    road_Get()->materials[static_cast<std::size_t>(m)].flags |= 3u;
+  return true;
+}
+
 // A station every 5 (empty saved sections) and the six materials as haul materials with a
 // factor at 2500 and at 7500.
 bool Prepare(int road) {
+  if (!SideOneLayers(road))
+    return false;
   Road &r = road_Get()->roads[static_cast<std::size_t>(road)];
   for (int i = 0; i < kSections; ++i) {
     SavedXsection x;
@@ -92,7 +117,7 @@ bool Run(long points, const std::string &folder) {
   MassHaul &mh = road_Get()->roads[static_cast<std::size_t>(road)].massHauls[0];
   int withPoints = 0;
   for (const MaterialOrdinate &o : mh.ordinates)
-    withPoints += o.HasLines() && o.line(0)->count > 1;
+    withPoints += o.HasLines() && (o.line(0)->count > 1 || o.line(1)->count > 1);
   std::printf("generation %d stations: %.3f s, design alone %.3f s, ratio %.2f "
               "(%d materials with ordinates)\n",
               designed, generate, design, generate / design, withPoints);

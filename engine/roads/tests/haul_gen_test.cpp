@@ -433,6 +433,62 @@ TEST_F(Balancing, ALoopStraddlingZeroStopsAtZero) {
   EXPECT_NEAR(b.volumes[0].hauled + b.volumes[1].hauled, 300, 1e-9);
 }
 
+// Earth with a fill list: W2 0, 120, 140 and W1 0, -20, -140 make W3 0, 100, 0. The cut
+// side 0-100 takes 120 of cut and 20 of fill, the fill side 100-200 20 and 120: cut 140,
+// fill -140, 100 hauled and 20 + 20 placed across the sections. The fill list starts at 100
+// (its ordinate was made by the cut list) and counts 0 before it, as in W3.
+TEST_F(MassHaulGen, AMaterialWithAFillListSplitsItsCutFillAndCrossVolume) {
+  const double cut[] = {120, 140}, fill[] = {20, 140};
+  for (int k = 0; k < 2; ++k) {
+    const double x = 100.0 * (k + 1);
+    ASSERT_EQ(DN_AddPtToMaterialOrdinate(x, x - 100, cut[k] * factor_, road_, -1, 1, 0), 0);
+    ASSERT_EQ(haul_AddPtToMaterialOrdinate(road_, -1, 1, 1, 1, x, x - 100, fill[k] * factor_),
+              1);
+  }
+  ASSERT_EQ(DN_EditMassOrdLines(road_, 0), 0);
+  ExpectYs(Line(1, 3), {0, 100, 0});
+  int32_t range = -1;
+  ASSERT_EQ(DN_SaveHaulRange(500, road_, -1, &range), 0);
+  ASSERT_EQ(haul_BalanceRange(road_, m_, 1, 0, 100, 0), 1);
+  ASSERT_EQ(M().balances.size(), 1u);
+  ASSERT_EQ(M().balances[0].volumes.size(), 1u);
+  const BalanceVolume &v = M().balances[0].volumes[0];
+  EXPECT_NEAR(v.hauled, 100, 1e-9);
+  EXPECT_NEAR(v.haulDistance, 100, 1e-9);
+  EXPECT_NEAR(v.cut, 140, 1e-9);
+  EXPECT_NEAR(v.fill, -140, 1e-9);
+  EXPECT_NEAR(v.crossHaul, 40, 1e-9);
+  EXPECT_NEAR(M().balances[0].cutTotal, 140, 1e-9);
+  ExpectYs(Line(1, 3), {0, 0});
+}
+
+// A crest of 300 at 150 whose next trough, after a flat 300.00009 at 160, is 299.99995 at 170:
+// that trough lies within 0.0001 of the crest, so the crest has no loop and is refused. The
+// crest of 500 at 300 balances down to the trough: the loop 170 to 360.000015 (500 falling to
+// 0 over 150), hauled 200.00005 between the centroids 235 and 330.0000075.
+TEST_F(MassHaulGen, ATroughAtTheCrestsLevelLeavesItNoLoop) {
+  const HaulPt pts[] = {{150, 300}, {160, 300.00009}, {170, 299.99995}, {300, 500}, {450, 0}};
+  double previous = 0;
+  for (const HaulPt &p : pts) {
+    ASSERT_EQ(DN_AddPtToMaterialOrdinate(p.x, previous, p.y * factor_, road_, -1, 1, 0), 0);
+    previous = p.x;
+  }
+  ASSERT_EQ(DN_EditMassOrdLines(road_, 0), 0);
+  int32_t range = -1;
+  ASSERT_EQ(DN_SaveHaulRange(500, road_, -1, &range), 0);
+  EXPECT_EQ(haul_BalanceRange(road_, m_, -1, 0, 150, 0), 0);
+  EXPECT_TRUE(M().balances.empty());
+  ExpectYs(M().lines[kMassOrdinate].get(), {0, 300, 300.00009, 299.99995, 500, 0});
+  ASSERT_EQ(haul_BalanceRange(road_, m_, -1, 0, 300, 0), 1);
+  ASSERT_EQ(M().balances.size(), 1u);
+  ASSERT_EQ(M().balances[0].volumes.size(), 1u);
+  const BalanceVolume &v = M().balances[0].volumes[0];
+  EXPECT_NEAR(v.cutLow, 170, 1e-6);
+  EXPECT_NEAR(v.fillHigh, 360.000015, 1e-6);
+  EXPECT_NEAR(v.hauled, 200.00005, 1e-6);
+  EXPECT_NEAR(v.haulDistance, 95.0000075, 1e-6);
+}
+
 TEST_F(Balancing, BalanceAllAndVisibility) {
   Ranges({100, 500});
   ASSERT_EQ(DN_BalanceHaul(0, 0, road_, m_, -1, 2, 0), 0);
