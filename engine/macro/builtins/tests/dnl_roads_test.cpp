@@ -1218,8 +1218,9 @@ TEST_F(XDesign, TheDesignLendsTheRecordsWendrels) {
 TEST_F(XDesign, DesignNodesNameTheirSits) {
   ASSERT_EQ(Design(30), 0);
   const int32_t line = R().i[8], cross = R().i[7];
-  // Left of the centre list 0, from it list 1; the lane first, then the slope.
-  const int lists[] = {0, 0, 1, 1, 1}, positions[] = {1, 0, 0, 1, 1};
+  // Left of the centre list 0, from it list 1; the lane first, then the slope. The node
+  // where lane and slope meet keeps the lane on both sides.
+  const int lists[] = {0, 0, 1, 1, 1}, positions[] = {1, 0, 0, 0, 1};
   int k = 0;
   for (const WendrelNode *node = X().designLine.first; node; node = node->next, ++k) {
     const std::string h = N(dnl_NodeHandle(line, node));
