@@ -1,10 +1,14 @@
 // A project with one road "R" and its roadway "W" on a 1000-long straight alignment "CL".
 #pragma once
 
+#include <cstring>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "corvex.h"
 #include "edit/tests/edit_project.h"
+#include "roads/road.h"
 #include "roads/road_tables.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
@@ -20,6 +24,39 @@ protected:
     road_ = index;
     ASSERT_EQ(road_SaveRoadway(road_, "W", hal, -1, &index, &error), 1);
     way_ = index;
+  }
+
+  Road &road() { return road_Get()->roads[0]; }
+  // A surface of the road on a layer's points.
+  int AddSurface(const char *layer, uint32_t flags, int material = -1) {
+    RoadSurface s;
+    std::strcpy(s.layer, layer);
+    s.sourceFlags = flags;
+    s.sourceValue = material;
+    int index = -1;
+    int32_t error = 0;
+    EXPECT_EQ(road_SaveSurface(road_, 99, s, &index, &error), 1);
+    return index;
+  }
+  // A saved section at a station with the points of surface 0 (and more surfaces), kept in
+  // station order.
+  void Saved(double station, std::vector<std::vector<GEO_Point>> lists = {}) {
+    SavedXsection x;
+    x.station = station;
+    x.zone = 1;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+      SectionSurfaceList l;
+      l.surface = static_cast<int32_t>(i);
+      for (const GEO_Point &p : lists[i])
+        l.points.push_back(PointListNode{p.x, p.y, 1, {}});
+      if (!lists[i].empty())
+        x.lists.push_back(l);
+    }
+    auto &v = road().sections;
+    auto at = v.begin();
+    while (at != v.end() && at->station < station)
+      ++at;
+    v.insert(at, x);
   }
 
   corvex::testing::CurrentProject project_;

@@ -41,31 +41,6 @@ protected:
     xs_CloseXsections();
   }
 
-  Road &road() { return road_Get()->roads[0]; }
-  int AddSurface(const char *layer, uint32_t flags) {
-    RoadSurface s;
-    std::strcpy(s.layer, layer);
-    s.sourceFlags = flags;
-    s.sourceValue = -1;
-    int index = -1;
-    int32_t error = 0;
-    EXPECT_EQ(road_SaveSurface(road_, 99, s, &index, &error), 1);
-    return index;
-  }
-  void Saved(double station, std::vector<std::vector<Pt>> lists) {
-    SavedXsection x;
-    x.station = station;
-    x.zone = 1;
-    for (std::size_t i = 0; i < lists.size(); ++i) {
-      SectionSurfaceList l;
-      l.surface = static_cast<int32_t>(i);
-      for (const Pt &p : lists[i])
-        l.points.push_back(PointListNode{p.x, p.y, 1, {}});
-      if (!lists[i].empty())
-        x.lists.push_back(l);
-    }
-    road().sections.push_back(x);
-  }
   int SaveShape(const char *name, std::vector<Pt> pts, int tie) {
     Shape h;
     h.shapeWord7 = static_cast<int16_t>(tie);
