@@ -459,8 +459,13 @@ int StakePoints(Job &job, Wendrel &line, int pass) {
     if (job.output == 1 && n != line.first && n != line.last)
       continue;
     const bool right = RightSide(*job.x, job.src, n);
-    // Of two coincident nodes the second on the left, the first on the right.
-    if ((!right && Coincide(n, n->next)) || (right && Coincide(n->prev, n)))
+    // Of coincident nodes one makes the point: the last when the first of them lies on the
+    // left, the first when it lies on the right.
+    const WendrelNode *lead = n;
+    while (Coincide(lead->prev, lead))
+      lead = lead->prev;
+    const bool leadRight = lead == n ? right : RightSide(*job.x, job.src, lead);
+    if (leadRight ? Coincide(n->prev, n) : Coincide(n, n->next))
       continue;
     if (!PassesFilters(job.t, n, pass))
       continue;

@@ -1,6 +1,8 @@
 // The road job terrain model: its settings, the stake line of a designed section, the points
 // and breaklines generated along the hand-worked road, and the searches for placed SITs.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -146,6 +148,57 @@ protected:
     int32_t error = 0;
     EXPECT_EQ(road_DtmStakeLine(*record_, line, &error), 1);
     return roadtest::Nodes(line);
+  }
+
+  // The sets along the road (not the cross breaklines), each as its points'
+  // "station:offset" in order, sorted.
+  std::vector<std::string> Along() const {
+    const auto pts = Points();
+    std::vector<std::string> out;
+    for (const SetRec &s : Sets()) {
+      if (s.name == "CROSS")
+        continue;
+      std::string text;
+      for (int32_t n : s.points) {
+        const PointRec *p = PointNumbered(pts, n);
+        char one[40];
+        std::snprintf(one, sizeof one, "%s%g:%.2f", text.empty() ? "" : ">", p ? p->x : -1,
+                      p ? 0.0 - p->y : -1);
+        text += one;
+      }
+      out.push_back(text);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // A shape of another group (saved while that group stands in for the fixture's).
+  int SaveShapeIn(int group, const char *name, std::vector<Pt> pts,
+                  std::vector<std::string> descriptions, int tie = 0) {
+    const int keep = group_;
+    group_ = group;
+    const int shape = SaveShape(name, pts, tie);
+    group_ = keep;
+    PointList &list = road_Get()->shapeGroups[static_cast<std::size_t>(group)]
+                          .shapes[static_cast<std::size_t>(shape)]
+                          .points;
+    for (std::size_t k = 0; k < descriptions.size() && k < list.size(); ++k)
+      list[k].description = descriptions[k];
+    return shape;
+  }
+  Sit SitIn(int group, int shape) const {
+    Sit s = SitOf(shape);
+    s.shapeGroup = static_cast<int16_t>(group);
+    return s;
+  }
+  // Two sections at 0 and 10 over the ground at -2, designed from templates saved there;
+  // the stake line right of the roadway only.
+  void TwoSections(std::vector<Sit> first, std::vector<Sit> second) {
+    for (double s : {0.0, 10.0})
+      Saved(s, {{{-50, -2}, {50, -2}}});
+    Template(way_, first, 0);
+    Template(way_, second, 10);
+    T().flags = static_cast<uint16_t>(T().flags | 2 << 11);
+    T().ints[1] = way_;
   }
 
   int job_ = 0;
@@ -484,6 +537,113 @@ TEST_F(RoadJobDtm, OverATerrainModelCatchPointsTakeTheFillColour) {
     if (s.name != "CROSS" && s.linetype == 7)
       ++fillSets;
   EXPECT_EQ(fillSets, 2);
+}
+
+// Unequal runs by shape-group kind. Right of the roadway: a lane 0 to 3.5 at 0 and one with
+// a node at 1.75 at 10, then the slope to 7.36.
+struct TieCase {
+  const char *what;
+  int tieFirst, tieSecond;
+  std::vector<std::string> along;
+};
+
+void PrintTo(const TieCase &c, std::ostream *os) { *os << c.what; }
+
+class UnequalRuns : public RoadJobDtm, public ::testing::WithParamInterface<TieCase> {};
+
+TEST_P(UnequalRuns, JoinByTheirEndsOrNodeByNodeWhenBothTie) {
+  const TieCase &c = GetParam();
+  const int lane = SaveShapeIn(group_, "LANE2", {{0, 0}, {3.5, -0.07}}, {}, c.tieFirst);
+  const int lane3 =
+      SaveShapeIn(group_, "LANE3", {{0, 0}, {1.75, -0.035}, {3.5, -0.07}}, {}, c.tieSecond);
+  TwoSections({SitOf(lane), SitOf(slope_)}, {SitOf(lane3), SitOf(slope_)});
+  ASSERT_EQ(Generate(), 0);
+  ASSERT_EQ(Points().size(), 7u);
+  EXPECT_EQ(Along(), c.along);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RoadJobDtm, UnequalRuns,
+    ::testing::Values(TieCase{"neither tied: first and last nodes", 0, 0,
+                              {"0:0.00>10:0.00", "0:3.50>10:3.50", "0:7.36>10:7.36"}},
+                      TieCase{"one tied: first and last nodes", 0, 1,
+                              {"0:0.00>10:0.00", "0:3.50>10:3.50", "0:7.36>10:7.36"}},
+                      TieCase{"both tied: node by node over the shorter run", 1, 1,
+                              {"0:0.00>10:0.00", "0:3.50>10:1.75", "0:7.36>10:7.36"}}),
+    [](const ::testing::TestParamInfo<TieCase> &i) {
+      return "Ties" + std::to_string(i.param.tieFirst) + std::to_string(i.param.tieSecond);
+    });
+
+// Runs whose shape groups differ in kind. Lane, shoulder (3.5 to 4.5, "SH" at its end) and
+// slope (to 8.28); at 10 the shoulder comes from a group of another kind.
+struct TextCase {
+  const char *name;
+  std::vector<Pt> shoulder;
+  std::vector<std::string> descriptions;
+  bool byText; // joining by matching descriptions
+  std::vector<std::string> along;
+};
+
+void PrintTo(const TextCase &c, std::ostream *os) { *os << c.name; }
+
+class RunsByText : public RoadJobDtm, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(RunsByText, CorrespondByMatchingDescriptions) {
+  const TextCase &c = GetParam();
+  int other = -1, failed = 0;
+  road_NewShapeGroup("KERBS", 2, &other, &failed);
+  ASSERT_EQ(failed, 0);
+  const int shoulder = SaveShapeIn(group_, "SH", {{0, 0}, {1, -0.04}}, {"", "SH"});
+  const int later = SaveShapeIn(other, "SH", c.shoulder, c.descriptions);
+  T().flags = c.byText ? 1 << 5 : 0;
+  TwoSections({SitOf(lane_), SitOf(shoulder), SitOf(slope_)},
+              {SitOf(lane_), SitIn(other, later), SitOf(slope_)});
+  ASSERT_EQ(Generate(), 0);
+  EXPECT_EQ(Along(), c.along);
+  // The set at the shoulders' ends takes their description when both match.
+  const auto pts = Points();
+  for (const SetRec &s : Sets()) {
+    const PointRec *p = s.points.empty() ? nullptr : PointNumbered(pts, s.points[0]);
+    if (s.points.size() == 2 && p && std::fabs(p->y + 4.5) < 1e-6)
+      EXPECT_EQ(s.name, "SH");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RoadJobDtm, RunsByText,
+    ::testing::Values(
+        TextCase{"EqualRunsNodeByNode", {{0, 0}, {1, -0.04}}, {"", "SH"}, false,
+                 {"0:0.00>10:0.00", "0:3.50>10:3.50", "0:4.50>10:4.50", "0:8.28>10:8.28"}},
+        TextCase{"NoDescriptionMetBothPassedOver", {{0, 0}, {1, -0.04}}, {"", "KB"}, false,
+                 {"0:0.00>10:0.00", "0:3.50>10:3.50", "0:8.28>10:8.28"}},
+        TextCase{"UnequalRunsInStepEqualDescriptionsJoined",
+                 {{0, 0}, {0.5, -0.02}, {1, -0.04}}, {"", "SH", "SH"}, false,
+                 {"0:0.00>10:0.00", "0:3.50>10:3.50", "0:4.50>10:4.00", "0:8.28>10:8.28"}},
+        TextCase{"UnequalRunsInStepOtherDescriptionsNotJoined",
+                 {{0, 0}, {0.5, -0.02}, {1, -0.04}}, {"", "MID", "SH"}, false,
+                 {"0:0.00>10:0.00", "0:3.50>10:3.50", "0:8.28>10:8.28"}},
+        TextCase{"JoiningByDescriptionPairsThemAnyway",
+                 {{0, 0}, {0.5, -0.02}, {1, -0.04}}, {"", "MID", "SH"}, true,
+                 {"0:0.00>10:0.00", "0:3.50>10:3.50", "0:4.50>10:4.50", "0:8.28>10:8.28"}}),
+    [](const ::testing::TestParamInfo<TextCase> &i) { return std::string(i.param.name); });
+
+TEST_F(RoadJobDtm, OfTwoCoincidentNodesOnlyOneMakesAPoint) {
+  // Spreading lands a node on the next: -0.002 goes to -0.0005 (left: the second, LD,
+  // keeps its point), 1.0005 to 1.002 (right: the first, RB), -0.00155 to -0.00005 beside
+  // 0.00003 (the pair starts on the left: the second, R).
+  Saved(0, {{{-50, -2}, {-3.0025, -2}, {-3.002, -2}, {-3.0005, -2}, {-0.00205, -2},
+             {-0.00155, -2}, {0.00003, -2}, {1, -2}, {1.0005, -2}, {1.002, -2}, {50, -2}}});
+  PointList &ground = road().sections[0].lists[0].points;
+  const char *names[] = {"A", "LB", "LC", "LD", "P", "Q", "R", "M", "RB", "RC", "E"};
+  for (std::size_t k = 0; k < ground.size(); ++k)
+    ground[k].description = names[k];
+  T().flags = 1; // the surface section
+  T().ints[0] = 0;
+  ASSERT_EQ(Generate(), 0);
+  std::vector<std::string> made;
+  for (const PointRec &p : Points())
+    made.push_back(p.name);
+  EXPECT_EQ(made, (std::vector<std::string>{"A", "LB", "LD", "P", "R", "M", "RB", "E"}));
 }
 
 TEST_F(RoadJobDtm, TheStakeLineOfAMacro) {
