@@ -764,6 +764,10 @@ CORVEX_API int DN_GetWendrel(Wendrel *array, int32_t i, Wendrel **out) {
   });
 }
 
+CORVEX_API int DN_GetPolyArray(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
+  return Export([] { return -1; });
+}
+
 CORVEX_API int DN_CopyWendrel(Wendrel *w, Wendrel **out) {
   return Export([&] {
     if (!w || !out)

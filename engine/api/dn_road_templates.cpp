@@ -1,12 +1,14 @@
 // Exports of shape groups, shapes, templates and their SITs, the template buffer and the
 // cross-section work record.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
 
 #include "api/shell.h"
 #include "core/file/dn_db.h"
+#include "core/runtime/settings.h"
 #include "core/runtime/slot.h"
 #include "corvex.h"
 #include "roads/module_blocks.h"
@@ -83,6 +85,52 @@ void PutSitFields(Sit &s, double value1, double value2, double rotation, const S
                      (f.flagC > 0 ? 1u : 0u) << 6 | (f.flagD > 0 ? 1u : 0u) << 7 |
                      (f.flagE > 0 ? 1u : 0u) << 8 | (f.fieldF & 3u) << 9 | (f.fieldG & 7u) << 11;
   s.sitFlagsA = static_cast<uint16_t>(a);
+}
+
+// Every out-pointer given.
+template <class T, std::size_t N> bool AllGiven(const std::array<T *, N> &outs) {
+  return std::none_of(outs.begin(), outs.end(), [](const T *p) { return p == nullptr; });
+}
+
+template <class T, std::size_t N>
+void Assign(const std::array<T *, N> &outs, const std::array<T, N> &values) {
+  for (std::size_t i = 0; i < N; ++i)
+    *outs[i] = values[i];
+}
+
+// The SIT integers and placement fields in the order DN_GetShapeinTemplate gives them.
+std::array<int32_t, 17> SitIntegers(const Sit &s) {
+  const uint16_t a = s.sitFlagsA;
+  return {s.shapeGroup, s.shape,       s.sequence, a & 3,        (a >> 9) & 3,  s.halLink1,
+          s.valLink1,   s.sitMaterial, s.sitWord3, (a >> 3) & 7, (a >> 11) & 7, (a >> 7) & 1,
+          (a >> 6) & 1, (a >> 8) & 1,  s.sitWord2, s.sitPhase,   s.sitWord1};
+}
+
+// The transition fields in the order DN_GetSITTrans gives them, before the point
+// references: kind, slope kind, the flags of bits 7-10, the field of bits 11-13, t1 to t5.
+using TransitionFields = std::array<int32_t, 12>;
+
+TransitionFields TransitionIntegers(const Sit &s) {
+  const uint16_t b = s.sitFlagsB;
+  return {b & 0xF,       (b >> 4) & 7, (b >> 7) & 1, (b >> 8) & 1, (b >> 9) & 1, (b >> 10) & 1,
+          (b >> 11) & 7, s.halLink2,   s.valLink2,   s.sitWord4,   s.sitWord5,   s.sitWord6};
+}
+
+int Slide(const Sit &s) { return (s.sitFlagsB >> 14) & 1; }
+int SlopeKind(const Sit &s) { return (s.sitFlagsB >> 4) & 7; }
+
+// Packs the transition word (bit 15 kept) and the t values.
+void PutTransition(Sit &s, const TransitionFields &f, int32_t slide) {
+  uint32_t b = (s.sitFlagsB & 0x8000u) | (f[0] & 0xFu) | (f[1] & 7u) << 4 | (f[6] & 7u) << 11 |
+               (slide ? 1u : 0u) << 14;
+  for (int i = 0; i < 4; ++i)
+    b |= (f[2 + i] ? 1u : 0u) << (7 + i);
+  s.sitFlagsB = static_cast<uint16_t>(b);
+  s.halLink2 = static_cast<int16_t>(f[7]);
+  s.valLink2 = static_cast<int16_t>(f[8]);
+  s.sitWord4 = static_cast<int16_t>(f[9]);
+  s.sitWord5 = static_cast<int16_t>(f[10]);
+  s.sitWord6 = static_cast<int16_t>(f[11]);
 }
 
 } // namespace
@@ -464,35 +512,19 @@ CORVEX_API int DN_GetShapeinTemplate(int32_t road, int32_t roadway, int32_t side
                                      int32_t *fieldB, int32_t *fieldG, int32_t *flagD,
                                      int32_t *flagC, int32_t *flagE, int32_t *attachNode,
                                      int32_t *phase, int32_t *kind) {
+  const std::array<int32_t *, 17> outs = {group,   shape,    designSlot, fieldA, fieldF, halLink,
+                                          valLink, material, sequence,   fieldB, fieldG, flagD,
+                                          flagC,   flagE,    attachNode, phase,  kind};
   return Export([&] {
-    if (!value1 || !value2 || !rotation || !group || !shape || !designSlot || !fieldA ||
-        !fieldF || !halLink || !valLink || !material || !sequence || !fieldB || !fieldG ||
-        !flagD || !flagC || !flagE || !attachNode || !phase || !kind)
+    if (!value1 || !value2 || !rotation || !AllGiven(outs))
       return kRefused;
     Sit s;
     if (!road_GetShapeinTemplate(road, roadway, side, index, list, position, &s))
       return -1;
-    const uint16_t a = s.sitFlagsA;
     *value1 = s.sitReal1;
     *value2 = s.sitReal2;
     *rotation = DegreesToRadians(s.sitReal3);
-    *group = s.shapeGroup;
-    *shape = s.shape;
-    *designSlot = s.sequence;
-    *fieldA = a & 3;
-    *fieldF = (a >> 9) & 3;
-    *halLink = s.halLink1;
-    *valLink = s.valLink1;
-    *material = s.sitMaterial;
-    *sequence = s.sitWord3;
-    *fieldB = (a >> 3) & 7;
-    *fieldG = (a >> 11) & 7;
-    *flagD = (a >> 7) & 1;
-    *flagC = (a >> 6) & 1;
-    *flagE = (a >> 8) & 1;
-    *attachNode = s.sitWord2;
-    *phase = s.sitPhase;
-    *kind = s.sitWord1;
+    Assign(outs, SitIntegers(s));
     return 0;
   });
 }
@@ -566,32 +598,27 @@ CORVEX_API int DN_DeleteShapeinTemplate(int32_t road, int32_t roadway, int32_t s
 }
 
 CORVEX_API int DN_GetSITTrans(int32_t road, int32_t roadway, int32_t side, int32_t index,
-                              int32_t list, int32_t position, double *slopeAngle,
-                              double *value, int32_t *kind, int32_t *slopeKind,
-                              int32_t limits[4], int32_t *control, int32_t t[5],
-                              int32_t points[2], int32_t *slide) {
+                              int32_t list, int32_t position, double *slopeAngle, double *value,
+                              int32_t *kind, int32_t *slopeKind, int32_t *flag7, int32_t *flag8,
+                              int32_t *flag9, int32_t *flag10, int32_t *control, int32_t *t1,
+                              int32_t *t2, int32_t *t3, int32_t *t4, int32_t *t5, int32_t *point1,
+                              int32_t *point2, int32_t *slide) {
+  const std::array<int32_t *, 12> fields = {kind,    slopeKind, flag7, flag8, flag9, flag10,
+                                            control, t1,        t2,    t3,    t4,    t5};
   return Export([&] {
-    if (!slopeAngle || !value || !kind || !slopeKind || !limits || !control || !t || !points ||
-        !slide)
+    if (!slopeAngle || !value || !AllGiven(fields) || !point1 || !point2 || !slide)
       return kRefused;
     Sit s;
     if (!road_GetShapeinTemplate(road, roadway, side, index, list, position, &s))
       return -1;
-    const uint16_t b = s.sitFlagsB;
-    *kind = b & 0xF;
-    *slopeKind = (b >> 4) & 7;
-    for (int i = 0; i < 4; ++i)
-      limits[i] = (b >> (7 + i)) & 1;
-    *control = (b >> 11) & 7;
-    *slide = (b >> 14) & 1;
-    const int32_t ts[5] = {s.halLink2, s.valLink2, s.sitWord4, s.sitWord5, s.sitWord6};
-    std::memcpy(t, ts, sizeof ts);
-    if (*slopeKind == 2) {
-      points[0] = s.AttachWord(0);
-      points[1] = s.AttachWord(1);
+    Assign(fields, TransitionIntegers(s));
+    *slide = Slide(s);
+    if (SlopeKind(s) == 2) {
+      *point1 = s.AttachWord(0);
+      *point2 = s.AttachWord(1);
       *slopeAngle = 0;
     } else {
-      points[0] = points[1] = 0;
+      *point1 = *point2 = 0;
       *slopeAngle = PercentToAngle(s.AttachReal());
     }
     *value = s.sitReal4;
@@ -601,28 +628,19 @@ CORVEX_API int DN_GetSITTrans(int32_t road, int32_t roadway, int32_t side, int32
 
 CORVEX_API int DN_EditSITTrans(double slopeAngle, double value, int32_t road, int32_t roadway,
                                int32_t side, int32_t index, int32_t list, int32_t position,
-                               int32_t kind, int32_t slopeKind, const int32_t limits[4],
-                               int32_t control, const int32_t t[5], const int32_t points[2],
-                               int32_t slide) {
+                               int32_t kind, int32_t slopeKind, int32_t flag7, int32_t flag8,
+                               int32_t flag9, int32_t flag10, int32_t control, int32_t t1,
+                               int32_t t2, int32_t t3, int32_t t4, int32_t t5, int32_t point1,
+                               int32_t point2, int32_t slide) {
   return Export([&] {
-    if (!limits || !t || !points)
-      return kRefused;
     Sit s;
     if (!road_GetShapeinTemplate(road, roadway, side, index, list, position, &s))
       return -1;
-    uint32_t b = (s.sitFlagsB & 0x8000u) | (kind & 0xFu) | (slopeKind & 7u) << 4 |
-                 (control & 7u) << 11 | (slide ? 1u : 0u) << 14;
-    for (int i = 0; i < 4; ++i)
-      b |= (limits[i] ? 1u : 0u) << (7 + i);
-    s.sitFlagsB = static_cast<uint16_t>(b);
-    s.halLink2 = static_cast<int16_t>(t[0]);
-    s.valLink2 = static_cast<int16_t>(t[1]);
-    s.sitWord4 = static_cast<int16_t>(t[2]);
-    s.sitWord5 = static_cast<int16_t>(t[3]);
-    s.sitWord6 = static_cast<int16_t>(t[4]);
+    PutTransition(s, {kind, slopeKind, flag7, flag8, flag9, flag10, control, t1, t2, t3, t4, t5},
+                  slide);
     if (slopeKind == 2) {
-      s.SetAttachWord(0, static_cast<int16_t>(points[0]));
-      s.SetAttachWord(1, static_cast<int16_t>(points[1]));
+      s.SetAttachWord(0, static_cast<int16_t>(point1));
+      s.SetAttachWord(1, static_cast<int16_t>(point2));
     } else {
       s.SetAttachReal(static_cast<float>(AngleToPercent(ApiAngle(slopeAngle))));
     }
@@ -661,6 +679,77 @@ CORVEX_API int DN_RetrieveTemplateBuffer(int32_t road, int32_t roadway, int32_t 
     if (*result)
       dn_db_MarkDirty();
     return Report(error, 0);
+  });
+}
+
+// ---- The SIT buffer
+
+CORVEX_API int DN_NumberBufferSIT(int32_t *count) {
+  return ExportValue(count, [] { return road_NumberBufferSit(); });
+}
+
+CORVEX_API int DN_FreeBufferSIT() {
+  return Export([] {
+    road_FreeBufferSit();
+    return 0;
+  });
+}
+
+CORVEX_API int DN_GetBufferSIT(int32_t bufferIndex, double *value1, double *slopeAngle,
+                               double *value2, double *transitionValue, double *rotation,
+                               int32_t *group, int32_t *shape, int32_t *designSlot, int32_t *fieldA,
+                               int32_t *fieldF, int32_t *halLink, int32_t *valLink,
+                               int32_t *material, int32_t *sequence, int32_t *fieldB,
+                               int32_t *fieldG, int32_t *flagD, int32_t *flagC, int32_t *flagE,
+                               int32_t *attachNode, int32_t *phase, int32_t *constructionKind,
+                               int32_t *transitionKind, int32_t *slopeKind, int32_t *flag7,
+                               int32_t *flag8, int32_t *flag9, int32_t *flag10, int32_t *control,
+                               int32_t *t1, int32_t *t2, int32_t *t3, int32_t *t4, int32_t *t5,
+                               int32_t *slide, int32_t *point1, int32_t *point2) {
+  const std::array<double *, 5> reals = {value1, slopeAngle, value2, transitionValue, rotation};
+  const std::array<int32_t *, 17> sit = {
+      group,  shape,  designSlot, fieldA, fieldF, halLink,    valLink, material,        sequence,
+      fieldB, fieldG, flagD,      flagC,  flagE,  attachNode, phase,   constructionKind};
+  const std::array<int32_t *, 12> transition = {
+      transitionKind, slopeKind, flag7, flag8, flag9, flag10, control, t1, t2, t3, t4, t5};
+  return Export([&] {
+    if (!AllGiven(reals) || !AllGiven(sit) || !AllGiven(transition) || !slide || !point1 || !point2)
+      return kRefused;
+    Sit s;
+    if (!road_GetBufferSit(bufferIndex, &s))
+      return -1;
+    const bool points = SlopeKind(s) == 2;
+    Assign(reals, {s.sitReal1, points ? kUnsetValue : PercentToAngle(s.AttachReal()), s.sitReal2,
+                   s.sitReal4, DegreesToRadians(s.sitReal3)});
+    Assign(sit, SitIntegers(s));
+    Assign(transition, TransitionIntegers(s));
+    *slide = Slide(s);
+    *point1 = points ? s.AttachWord(0) : -1;
+    *point2 = points ? s.AttachWord(1) : -1;
+    return 0;
+  });
+}
+
+CORVEX_API int DN_SaveBufferSIT(int32_t road, int32_t roadway, int32_t side, int32_t index,
+                                int32_t list, int32_t position, int32_t *bufferIndex) {
+  return Export([&] {
+    if (!bufferIndex)
+      return kRefused;
+    *bufferIndex = -1;
+    Sit s;
+    int32_t error = 0;
+    if (!road_GetShapeinTemplate(road, roadway, side, index, list, position, &s) ||
+        !road_SaveBufferSit(s, &error))
+      return -1;
+    *bufferIndex = road_NumberBufferSit() - 1;
+    return 0;
+  });
+}
+
+CORVEX_API int DN_DeleteBufferSIT(int32_t bufferIndex) {
+  return Export([&] {
+    road_DeleteBufferSit(bufferIndex);
+    return 0;
   });
 }
 
@@ -712,11 +801,15 @@ CORVEX_API int DN_DeleteSuper(int32_t road, int32_t roadway, int32_t index) {
   return Export([&] { return Dirty(Ok(super_DeleteSuper(road, roadway, index))); });
 }
 
-CORVEX_API int DN_SaveSuper(const double values[17], int32_t road, int32_t roadway,
-                            int32_t direction, int32_t element, int32_t kind, int32_t bit3,
-                            int32_t bit4, int32_t *index) {
+CORVEX_API int DN_SaveSuper(double v1, double v2, double v3, double v4, double v5, double v6,
+                            double v7, double v8, double v9, double v10, double v11, double v12,
+                            double v13, double v14, double v15, double v16, double v17,
+                            int32_t road, int32_t roadway, int32_t direction, int32_t element,
+                            int32_t kind, int32_t bit3, int32_t bit4, int32_t *index) {
+  const double values[17] = {v1,  v2,  v3,  v4,  v5,  v6,  v7,  v8, v9,
+                             v10, v11, v12, v13, v14, v15, v16, v17};
   return Export([&] {
-    if (!values || !index)
+    if (!index)
       return kRefused;
     int32_t error = 0;
     int at = -1;
@@ -727,20 +820,23 @@ CORVEX_API int DN_SaveSuper(const double values[17], int32_t road, int32_t roadw
   });
 }
 
-CORVEX_API int DN_GetSuper(int32_t road, int32_t roadway, int32_t index, double values[17],
-                           int32_t *direction, int32_t *element, int32_t *kind, int32_t *bit3,
-                           int32_t *bit4) {
+CORVEX_API int DN_GetSuper(int32_t road, int32_t roadway, int32_t index, double *v1, double *v2,
+                           double *v3, double *v4, double *v5, double *v6, double *v7, double *v8,
+                           double *v9, double *v10, double *v11, double *v12, double *v13,
+                           double *v14, double *v15, double *v16, double *v17, int32_t *direction,
+                           int32_t *element, int32_t *kind, int32_t *bit3, int32_t *bit4) {
+  const std::array<double *, 17> values = {v1,  v2,  v3,  v4,  v5,  v6,  v7,  v8, v9,
+                                           v10, v11, v12, v13, v14, v15, v16, v17};
+  const std::array<int32_t *, 5> flags = {direction, element, kind, bit3, bit4};
   return Export([&] {
-    if (!values || !direction || !element || !kind || !bit3 || !bit4)
+    if (!AllGiven(values) || !AllGiven(flags))
       return kRefused;
     int d = 0, e = 0, k = 0, b3 = 0, b4 = 0;
-    if (!super_GetSuper(road, roadway, index, &d, &e, &k, &b3, &b4, values))
+    std::array<double, 17> got{};
+    if (!super_GetSuper(road, roadway, index, &d, &e, &k, &b3, &b4, got.data()))
       return -1;
-    *direction = d;
-    *element = e;
-    *kind = k;
-    *bit3 = b3;
-    *bit4 = b4;
+    Assign(values, got);
+    Assign(flags, {d, e, k, b3, b4});
     return 0;
   });
 }

@@ -10,7 +10,15 @@
 #define QUILLARY_API
 #endif
 
-/* The export of every document plug-in: adds the plug-in's document template. */
+/* The export every document plug-in defines: adds the plug-in's document template. The
+   program looks it up by name after loading the plug-in and calls it once. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+__attribute__((visibility("default"))) void RegisterQBDocumentTemplate(void);
+#ifdef __cplusplus
+}
+#endif
 typedef void (*QBRegisterDocumentTemplateProc)(void);
 #define QB_REGISTER_TEMPLATE_EXPORT "RegisterQBDocumentTemplate"
 

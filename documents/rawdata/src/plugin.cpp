@@ -3,6 +3,8 @@
 #include <obrin/doc/raw_template.h>
 #include <obrin/project_writer.h>
 
+#include <quillary.h>
+
 #include <new>
 
 namespace {

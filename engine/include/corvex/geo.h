@@ -128,6 +128,9 @@ CORVEX_API int DN_HideWendrel(struct Wendrel *boundary, struct Wendrel *w, int32
 /* Element i of an array from DN_WendrelClipWendrel; -1 for an index outside the array or an
    array the engine did not hand out. */
 CORVEX_API int DN_GetWendrel(struct Wendrel *array, int32_t i, struct Wendrel **out);
+/* Not available: always -1; no argument is read. */
+CORVEX_API int DN_GetPolyArray(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
+                               int32_t a6);
 CORVEX_API int DN_CopyWendrel(struct Wendrel *w, struct Wendrel **out);
 CORVEX_API int DN_JoinWendrel(struct Wendrel *w1, struct Wendrel *w2);
 CORVEX_API int DN_DeleteNodeWendrel(struct Wendrel *w, struct WendrelNode *node);

@@ -221,23 +221,49 @@ CORVEX_API int DN_EditShapeinTemplate(double value1, double value2, double rotat
                                       int32_t flagE, int32_t attachNode, int32_t phase,
                                       int32_t kind);
 /* The transition part: the slope as an angle from the vertical, pi/2 - atan(percent / 100);
-   slope kind 2 carries two point references instead. limits: bits 7-10, control: bits
-   11-13, t: second HAL and VAL links and the three transition values. */
+   slope kind 2 carries two point references instead (the angle is then 0). flag7 to flag10:
+   bits 7-10 of the transition word, control its bits 11-13, slide its bit 14; t1 and t2 the
+   second HAL and VAL links, t3 to t5 the three transition values. */
 CORVEX_API int DN_GetSITTrans(int32_t road, int32_t roadway, int32_t side, int32_t index,
-                              int32_t list, int32_t position, double *slopeAngle,
-                              double *value, int32_t *kind, int32_t *slopeKind,
-                              int32_t limits[4], int32_t *control, int32_t t[5],
-                              int32_t points[2], int32_t *slide);
+                              int32_t list, int32_t position, double *slopeAngle, double *value,
+                              int32_t *kind, int32_t *slopeKind, int32_t *flag7, int32_t *flag8,
+                              int32_t *flag9, int32_t *flag10, int32_t *control, int32_t *t1,
+                              int32_t *t2, int32_t *t3, int32_t *t4, int32_t *t5, int32_t *point1,
+                              int32_t *point2, int32_t *slide);
+/* Bit 15 of the transition word stays; with slope kind 2 the point references are stored in
+   place of the grade. */
 CORVEX_API int DN_EditSITTrans(double slopeAngle, double value, int32_t road, int32_t roadway,
                                int32_t side, int32_t index, int32_t list, int32_t position,
-                               int32_t kind, int32_t slopeKind, const int32_t limits[4],
-                               int32_t control, const int32_t t[5], const int32_t points[2],
-                               int32_t slide);
+                               int32_t kind, int32_t slopeKind, int32_t flag7, int32_t flag8,
+                               int32_t flag9, int32_t flag10, int32_t control, int32_t t1,
+                               int32_t t2, int32_t t3, int32_t t4, int32_t t5, int32_t point1,
+                               int32_t point2, int32_t slide);
 CORVEX_API int DN_SaveTemplateBuffer(int32_t road, int32_t roadway, int32_t side,
                                      int32_t index, int32_t *result);
 CORVEX_API int DN_FreeTemplateBuffer(void);
 CORVEX_API int DN_RetrieveTemplateBuffer(int32_t road, int32_t roadway, int32_t side,
                                          int32_t index, int32_t *result);
+/* The SIT buffer: copies of SITs, by buffer index. */
+CORVEX_API int DN_NumberBufferSIT(int32_t *count);
+CORVEX_API int DN_FreeBufferSIT(void);
+/* The SIT's values as DN_GetShapeinTemplate and DN_GetSITTrans give them; the slope angle is
+   -9.99e29 with slope kind 2, the point references -1 with any other. -1 when the buffer
+   index is invalid. */
+CORVEX_API int DN_GetBufferSIT(int32_t bufferIndex, double *value1, double *slopeAngle,
+                               double *value2, double *transitionValue, double *rotation,
+                               int32_t *group, int32_t *shape, int32_t *designSlot, int32_t *fieldA,
+                               int32_t *fieldF, int32_t *halLink, int32_t *valLink,
+                               int32_t *material, int32_t *sequence, int32_t *fieldB,
+                               int32_t *fieldG, int32_t *flagD, int32_t *flagC, int32_t *flagE,
+                               int32_t *attachNode, int32_t *phase, int32_t *constructionKind,
+                               int32_t *transitionKind, int32_t *slopeKind, int32_t *flag7,
+                               int32_t *flag8, int32_t *flag9, int32_t *flag10, int32_t *control,
+                               int32_t *t1, int32_t *t2, int32_t *t3, int32_t *t4, int32_t *t5,
+                               int32_t *slide, int32_t *point1, int32_t *point2);
+/* Appends a copy of the SIT; *bufferIndex its place there. */
+CORVEX_API int DN_SaveBufferSIT(int32_t road, int32_t roadway, int32_t side, int32_t index,
+                                int32_t list, int32_t position, int32_t *bufferIndex);
+CORVEX_API int DN_DeleteBufferSIT(int32_t bufferIndex);
 
 /* ---- The cross-section work record (allocated here, owned by the caller) */
 typedef struct Xsection Xsection;
@@ -317,19 +343,23 @@ CORVEX_API int DN_GetXsectionWarning(Xsection *record, int32_t index, int32_t *c
    content: bit 0 material shapes, 1 surface sections, 2 connectors, 3 SIT Wendrels. */
 CORVEX_API int DN_SetCurrXsection(Xsection *record, int32_t show, int32_t content);
 
-/* ---- Superelevation records of a roadway and sessions of a road. values: the record's
+/* ---- Superelevation records of a roadway and sessions of a road. v1 to v17: the record's
    seventeen values (1-8 and 11-13 must be set for the record to take part); direction: 1
    when a station record's curve turns clockwise; element: the HAL's curve element, negative
-   for a record given by stations. Records are kept by full-superelevation begin (value 14). */
+   for a record given by stations. Records are kept by full-superelevation begin (v14). */
 CORVEX_API int DN_NumberSupers(int32_t road, int32_t roadway, int32_t *count);
 CORVEX_API int DN_DeleteSuper(int32_t road, int32_t roadway, int32_t index);
 /* Replaces the record of the same element, or of the same full begin within 0.0001. */
-CORVEX_API int DN_SaveSuper(const double values[17], int32_t road, int32_t roadway,
-                            int32_t direction, int32_t element, int32_t kind, int32_t bit3,
-                            int32_t bit4, int32_t *index);
-CORVEX_API int DN_GetSuper(int32_t road, int32_t roadway, int32_t index, double values[17],
-                           int32_t *direction, int32_t *element, int32_t *kind, int32_t *bit3,
-                           int32_t *bit4);
+CORVEX_API int DN_SaveSuper(double v1, double v2, double v3, double v4, double v5, double v6,
+                            double v7, double v8, double v9, double v10, double v11, double v12,
+                            double v13, double v14, double v15, double v16, double v17,
+                            int32_t road, int32_t roadway, int32_t direction, int32_t element,
+                            int32_t kind, int32_t bit3, int32_t bit4, int32_t *index);
+CORVEX_API int DN_GetSuper(int32_t road, int32_t roadway, int32_t index, double *v1, double *v2,
+                           double *v3, double *v4, double *v5, double *v6, double *v7, double *v8,
+                           double *v9, double *v10, double *v11, double *v12, double *v13,
+                           double *v14, double *v15, double *v16, double *v17, int32_t *direction,
+                           int32_t *element, int32_t *kind, int32_t *bit3, int32_t *bit4);
 /* An element of 0 or more finds its record, else the record whose full begin is within
    0.0001 of the station; *index the count when none. */
 CORVEX_API int DN_GetSuperIndex(double station, int32_t road, int32_t roadway, int32_t element,

@@ -27,6 +27,19 @@ protected:
   }
 
   Road &road() { return road_Get()->roads[0]; }
+  // A superelevation record of the roadway through the exports, its values as one array.
+  int SaveSuper(const double (&v)[17], int32_t direction, int32_t element, int32_t kind,
+                int32_t bit3, int32_t bit4, int32_t *index) {
+    return DN_SaveSuper(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11],
+                        v[12], v[13], v[14], v[15], v[16], road_, way_, direction, element, kind,
+                        bit3, bit4, index);
+  }
+  int GetSuper(int32_t index, double (&v)[17], int32_t *direction, int32_t *element, int32_t *kind,
+               int32_t *bit3, int32_t *bit4) {
+    return DN_GetSuper(road_, way_, index, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7],
+                       &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14], &v[15], &v[16],
+                       direction, element, kind, bit3, bit4);
+  }
   // A surface of the road on a layer's points.
   int AddSurface(const char *layer, uint32_t flags, int material = -1) {
     RoadSurface s;

@@ -532,10 +532,9 @@ TEST_F(RoadTemplates, OneTemplateAtItsOwnStation) {
 TEST_F(RoadTemplates, TransitionPartAtTheExports) {
   const int t = Template(0, 100);
   AddSit(0, t, 1, SitOn(-1, -1));
-  const int32_t limits[4] = {1, 0, 1, 0}, ts[5] = {3, 4, 5, 6, 7}, points[2] = {11, -12};
   // pi/4 from the vertical is a slope of 100 percent.
-  ASSERT_EQ(DN_EditSITTrans(M_PI / 4, 2.5, road_, way_, 0, t, 1, 0, 3, 0, limits, 5, ts, points,
-                            1),
+  ASSERT_EQ(DN_EditSITTrans(M_PI / 4, 2.5, road_, way_, 0, t, 1, 0, 3, 0, 1, 0, 1, 0, 5, 3, 4, 5, 6,
+                            7, 11, -12, 1),
             0);
   Sit s;
   ASSERT_EQ(road_GetShapeinTemplate(road_, way_, 0, t, 1, 0, &s), 1);
@@ -543,31 +542,32 @@ TEST_F(RoadTemplates, TransitionPartAtTheExports) {
   EXPECT_EQ(s.sitFlagsB, 3 | 1 << 7 | 1 << 9 | 5 << 11 | 1 << 14);
   EXPECT_EQ(s.sitWord6, 7);
   double angle = 0, value = 0;
-  int32_t kind = 0, slopeKind = -1, l[4] = {}, control = 0, tv[5] = {}, p[2] = {9, 9}, slide = 0;
-  ASSERT_EQ(DN_GetSITTrans(road_, way_, 0, t, 1, 0, &angle, &value, &kind, &slopeKind, l,
-                           &control, tv, p, &slide),
-            0);
+  int32_t kind = 0, slopeKind = -1, f7 = 0, f8 = 0, f9 = 0, f10 = 0, control = 0, t1 = 0, t2 = 0,
+          t3 = 0, t4 = 0, t5 = 0, p1 = 9, p2 = 9, slide = 0;
+  auto get = [&](int32_t position) {
+    return DN_GetSITTrans(road_, way_, 0, t, 1, position, &angle, &value, &kind, &slopeKind, &f7,
+                          &f8, &f9, &f10, &control, &t1, &t2, &t3, &t4, &t5, &p1, &p2, &slide);
+  };
+  ASSERT_EQ(get(0), 0);
   EXPECT_NEAR(angle, M_PI / 4, 1e-6);
   EXPECT_DOUBLE_EQ(value, 2.5);
   EXPECT_EQ(kind, 3);
   EXPECT_EQ(slopeKind, 0);
-  EXPECT_EQ(l[2], 1);
+  EXPECT_EQ(f9, 1);
   EXPECT_EQ(control, 5);
-  EXPECT_EQ(tv[0], 3);
+  EXPECT_EQ(t1, 3);
   EXPECT_EQ(slide, 1);
   // Slope kind 2 keeps the two point references in the same four bytes.
-  ASSERT_EQ(DN_EditSITTrans(0, 0, road_, way_, 0, t, 1, 0, 1, 2, limits, 0, ts, points, 0), 0);
-  ASSERT_EQ(DN_GetSITTrans(road_, way_, 0, t, 1, 0, &angle, &value, &kind, &slopeKind, l,
-                           &control, tv, p, &slide),
+  ASSERT_EQ(DN_EditSITTrans(0, 0, road_, way_, 0, t, 1, 0, 1, 2, 1, 0, 1, 0, 0, 3, 4, 5, 6, 7, 11,
+                            -12, 0),
             0);
+  ASSERT_EQ(get(0), 0);
   EXPECT_EQ(slopeKind, 2);
-  EXPECT_EQ(p[0], 11);
-  EXPECT_EQ(p[1], -12);
+  EXPECT_EQ(p1, 11);
+  EXPECT_EQ(p2, -12);
   ASSERT_EQ(road_GetShapeinTemplate(road_, way_, 0, t, 1, 0, &s), 1);
   EXPECT_EQ(s.attach, 0xFFF4000Bu);
-  EXPECT_EQ(DN_GetSITTrans(road_, way_, 0, t, 1, 5, &angle, &value, &kind, &slopeKind, l,
-                           &control, tv, p, &slide),
-            -1);
+  EXPECT_EQ(get(5), -1);
 }
 
 TEST_F(RoadTemplates, TemplateAndShapeGroupExports) {
@@ -790,9 +790,8 @@ TEST_F(RoadTemplates, SitExportsMoveTheTwentyValues) {
   EXPECT_EQ(s.sitWord4 + s.sitWord5 + s.sitWord6, 0);
 
   // An edit replaces the given values and keeps the transition part.
-  const int32_t limits[4] = {0, 1, 0, 0}, ts[5] = {1, 2, 3, 4, 5}, points[2] = {0, 0};
-  ASSERT_EQ(DN_EditSITTrans(M_PI / 4, 0.5, road_, way_, 1, t, 0, 1, 1, 0, limits, 2, ts, points,
-                            0),
+  ASSERT_EQ(DN_EditSITTrans(M_PI / 4, 0.5, road_, way_, 1, t, 0, 1, 1, 0, 0, 1, 0, 0, 2, 1, 2, 3, 4,
+                            5, 0, 0, 0),
             0);
   ASSERT_EQ(DN_EditShapeinTemplate(2, 3, 0, road_, way_, 1, t, 0, 1, group, 0, 1, 0, -1, -1, 2,
                                    0, 0, 0, 0, 1, 0, 1, -1, 4),

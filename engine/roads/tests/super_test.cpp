@@ -38,7 +38,7 @@ protected:
     double v[17] = {30, 30, runoff, runoff, 0, 0, 6, crown, 0, 0, rounding, 100, 100, fullBegin,
                     fullEnd, 0, 0};
     int32_t index = -1;
-    EXPECT_EQ(DN_SaveSuper(v, road_, way_, clockwise, -1, 0, 0, 0, &index), 0);
+    EXPECT_EQ(SaveSuper(v, clockwise, -1, 0, 0, 0, &index), 0);
     return index;
   }
 
@@ -78,17 +78,17 @@ void ExpectProfile(const Wendrel &w, const std::vector<GEO_Point> &inner, double
 TEST_F(Superelevation, RecordsKeepTheirOrderAndReplaceTheirMatch) {
   double v[17] = {};
   int32_t index = -1;
-  ASSERT_EQ(DN_SaveSuper(v, road_, way_, 0, 3, 1, 0, 0, &index), 0);
-  ASSERT_EQ(DN_SaveSuper(v, road_, way_, 0, 1, 2, 0, 0, &index), 0);
+  ASSERT_EQ(SaveSuper(v, 0, 3, 1, 0, 0, &index), 0);
+  ASSERT_EQ(SaveSuper(v, 0, 1, 2, 0, 0, &index), 0);
   EXPECT_EQ(index, 0);
   int32_t d = 0, element = 0, kind = 0, b3 = 0, b4 = 0;
   double out[17] = {};
-  ASSERT_EQ(DN_GetSuper(road_, way_, 1, out, &d, &element, &kind, &b3, &b4), 0);
+  ASSERT_EQ(GetSuper(1, out, &d, &element, &kind, &b3, &b4), 0);
   EXPECT_EQ(element, 3);
   v[6] = 8; // the same element replaces
-  ASSERT_EQ(DN_SaveSuper(v, road_, way_, 0, 3, 5, 1, 1, &index), 0);
+  ASSERT_EQ(SaveSuper(v, 0, 3, 5, 1, 1, &index), 0);
   EXPECT_EQ(index, 1);
-  ASSERT_EQ(DN_GetSuper(road_, way_, 1, out, &d, &element, &kind, &b3, &b4), 0);
+  ASSERT_EQ(GetSuper(1, out, &d, &element, &kind, &b3, &b4), 0);
   EXPECT_EQ(kind * 100 + b3 * 10 + b4, 511);
   EXPECT_EQ(out[6], 8);
 
@@ -167,7 +167,7 @@ TEST_F(Superelevation, AWorkedRecordAndItsSlopeProfiles) {
 TEST_F(Superelevation, RoundingLengthsGiveParabolas) {
   double v[17] = {30, 30, 60, 60, 0, 0, 6, -2, 0, 0, 20, 100, 100, 300, 500, 0, 0};
   int32_t index = -1;
-  ASSERT_EQ(DN_SaveSuper(v, road_, way_, 1, -1, 0, 0, 0, &index), 0);
+  ASSERT_EQ(SaveSuper(v, 1, -1, 0, 0, 0, &index), 0);
   SuperSession s;
   int32_t error = 0;
   ASSERT_EQ(super_OpenSuper(s, road_, &error), 1);

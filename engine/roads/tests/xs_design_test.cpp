@@ -488,7 +488,7 @@ TEST_F(XsDesign, ALeftSitThatWaitsForSuperelevationIsPlacedInTheNextRound) {
   road_Get()->settings.flags |= 1u << 7;
   double v[17] = {30, 30, 60, 60, 0, 0, 6, -2, 0, 0, 0, 100, 100, 300, 700, 0, 0};
   int32_t index = -1;
-  ASSERT_EQ(DN_SaveSuper(v, road_, way_, 1, -1, 0, 0, 0, &index), 0);
+  ASSERT_EQ(SaveSuper(v, 1, -1, 0, 0, 0, &index), 0);
   Saved(500, {{{-50, -2}, {50, -2}}});
   const uint16_t code5 = 0x102;
   Template(way_, {SitOf(lane_, code5), SitOf(slope_)});

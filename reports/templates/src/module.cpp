@@ -1,6 +1,8 @@
 // The loadable module: the application calls its one export once, after loading it.
 #include <harlowe/qbr_template.h>
 
+#include <quillary.h>
+
 #include <new>
 
 extern "C" __attribute__((visibility("default"))) void RegisterQBDocumentTemplate(void) {

@@ -242,13 +242,14 @@ int tk3d_SaveTemplates(double station, int road, int roadway, int list, const st
       return 0;
     if (!transition) continue;
     double slopeAngle = 0, value = 0;
-    int32_t kind = 0, slopeKind = 0, control = 0, slide = 0;
-    int32_t limits[4] = {}, t[5] = {}, points[2] = {};
-    if (DN_GetSITTrans(road, roadway, 0, index, list, sit, &slopeAngle, &value, &kind, &slopeKind, limits, &control,
-                       t, points, &slide) != 0)
+    int32_t kind = 0, slopeKind = 0, f7 = 0, f8 = 0, f9 = 0, f10 = 0, control = 0;
+    int32_t t1 = 0, t2 = 0, t3 = 0, t4 = 0, t5 = 0, point1 = 0, point2 = 0, slide = 0;
+    if (DN_GetSITTrans(road, roadway, 0, index, list, sit, &slopeAngle, &value, &kind, &slopeKind,
+                       &f7, &f8, &f9, &f10, &control, &t1, &t2, &t3, &t4, &t5, &point1, &point2,
+                       &slide) != 0)
       continue;
-    if (DN_EditSITTrans(slopeAngle, value, road, roadway, 0, index, list, sit, 1, slopeKind, limits, control, t, points,
-                        slide) != 0)
+    if (DN_EditSITTrans(slopeAngle, value, road, roadway, 0, index, list, sit, 1, slopeKind, f7, f8,
+                        f9, f10, control, t1, t2, t3, t4, t5, point1, point2, slide) != 0)
       return 0;
   }
   return 1;

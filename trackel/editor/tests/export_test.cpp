@@ -95,9 +95,11 @@ SitRead ReadSit(int32_t road, int32_t roadway, int32_t index, int32_t list, int3
                                   &phase, &s.kind),
             0);
   double angle = 0, value = 0;
-  int32_t slopeKind = 0, control = 0, slide = 0, limits[4] = {}, t[5] = {}, points[2] = {};
-  EXPECT_EQ(DN_GetSITTrans(road, roadway, 0, index, list, position, &angle, &value, &s.transition, &slopeKind, limits,
-                           &control, t, points, &slide),
+  int32_t slopeKind = 0, f7 = 0, f8 = 0, f9 = 0, f10 = 0, control = 0, t1 = 0, t2 = 0, t3 = 0,
+          t4 = 0, t5 = 0, point1 = 0, point2 = 0, slide = 0;
+  EXPECT_EQ(DN_GetSITTrans(road, roadway, 0, index, list, position, &angle, &value, &s.transition,
+                           &slopeKind, &f7, &f8, &f9, &f10, &control, &t1, &t2, &t3, &t4, &t5,
+                           &point1, &point2, &slide),
             0);
   return s;
 }

@@ -1,5 +1,6 @@
 // A document plug-in for the plug-in tests: label=value files of the extensions .tst and
 // .tsx, read and written through temporary copies and the file manager.
+#include <quillary.h>
 #include <quillary/document.h>
 #include <quillary/view.h>
 #include <tollan/filemgr.h>
