@@ -100,6 +100,7 @@ TEST(Registry, AFailedWriteKeepsTheFileWhole) {
   RegistryStore store(path);
   ASSERT_TRUE(store.SetString(kPorts, "COM1", "/dev/pts/7"));
   const std::string before = ReadText(path);
+  const std::vector<std::string> names = dir.Names(); // the store and its lock file
   bool written = true;
   {
     // The new file stops half way (EFBIG), for root as well.
@@ -108,7 +109,7 @@ TEST(Registry, AFailedWriteKeepsTheFileWhole) {
   }
   EXPECT_FALSE(written);
   EXPECT_EQ(ReadText(path), before);
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"registry"}); // nothing left beside
+  EXPECT_EQ(dir.Names(), names); // nothing left beside
   RegistryStore again(path);
   EXPECT_EQ(again.GetString(kPorts, "COM1"), "/dev/pts/7");
   EXPECT_FALSE(again.GetString(kPorts, "COM2"));
