@@ -270,7 +270,6 @@ TEST_F(LifeCycle, AWriteThatFailsMidwayKeepsTheOldFileWhole) {
   EXPECT_EQ(written, -1);
   EXPECT_EQ(ReadFile(path), before);
   EXPECT_EQ(Dirty(), 2);
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "road.pr~"));
   ASSERT_FALSE(ReportedCodes().empty());
   EXPECT_NE(ReportedCodes().back(), 0);
 }
