@@ -23,14 +23,16 @@ endfunction()
 # One GoogleTest executable. CTest runs it as `n` tests (default 1), each one process
 # running its share of the test cases (GoogleTest's sharding), so a program starts a
 # few times rather than once per case. In Debug builds the test sources themselves
-# compile without optimisation; the code under test keeps its flags.
+# compile without optimisation; the code under test keeps its flags. The main function
+# (support/testing/src/gtest_main.cpp) gives each program a temporary folder of its own
+# and exits with 77 when tests were skipped, which CTest then shows as skipped.
 function(suite_test name)
   if(NOT SUITE_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LINKS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest suite_gtest_main suite_tempdir)
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -47,11 +49,22 @@ function(suite_test name)
     endif()
     add_test(NAME ${test_name} COMMAND ${name} --gtest_color=no
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-    set_tests_properties(${test_name} PROPERTIES TIMEOUT 900)
+    set_tests_properties(${test_name} PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
     if(env)
       set_tests_properties(${test_name} PROPERTIES ENVIRONMENT "${env}")
     endif()
   endforeach()
+endfunction()
+
+# suite_skipped_test(<name> <reason>)
+# Registers `name` as a test that is skipped for `reason` (a tool missing when the build
+# was configured, and the package that brings it), so CTest lists it as not run rather
+# than leaving it out; with SUITE_SKIP_LOG set the reason is added to that file.
+function(suite_skipped_test name reason)
+  add_test(NAME ${name} COMMAND sh -c
+    "printf '%s\\n' \"$1\"; [ -z \"$SUITE_SKIP_LOG\" ] || printf '%s\\n' \"$1\" >>\"$SUITE_SKIP_LOG\"; exit 77"
+    skip "${name}: ${reason}")
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()
 
 # suite_fuzzer(<name> SOURCES ... [LINKS ...])
@@ -66,7 +79,7 @@ function(suite_fuzzer name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} suite_tempdir)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   if(NOT TARGET fuzzers)
     add_custom_target(fuzzers)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "suite_testing/write_failure.h"
 #include "temp_dir.h"
 
 using platform_test::ReadText;
@@ -129,11 +130,15 @@ TEST_F(ProfileTest, RefusesTextThatWouldBreakTheLayout) {
 }
 
 TEST_F(ProfileTest, AFailedWriteLeavesTheFileWhole) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  ::chmod(dir.Path().c_str(), 0500);
-  EXPECT_FALSE(platform::WriteProfileValue(file, "System", "Key", "v"));
-  ::chmod(dir.Path().c_str(), 0700);
+  bool written = true;
+  {
+    // Writes stop half way through the new text, with EFBIG, for root as well.
+    suite_testing::FileSizeLimit limit(sizeof kSample / 2);
+    written = platform::WriteProfileValue(file, "System", "Key", "v");
+  }
+  EXPECT_FALSE(written);
   EXPECT_EQ(ReadText(file), kSample);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"OV Fenwray.ini"}); // nothing left beside
 }
 
 TEST_F(ProfileTest, WritesBesideAndRenames) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "suite_testing/write_failure.h"
 #include "temp_dir.h"
 
 using platform::RegistryStore;
@@ -91,6 +92,27 @@ TEST(Registry, ADamagedFileIsNeitherReadNorOverwritten) {
   EXPECT_FALSE(store.SetNumber("Software\\X", "m", 2));
   EXPECT_NE(store.LastError().find("line 3"), std::string::npos);
   EXPECT_EQ(ReadText(path), damaged);
+}
+
+TEST(Registry, AFailedWriteKeepsTheFileWhole) {
+  TempDir dir;
+  const std::string path = dir.File("registry");
+  RegistryStore store(path);
+  ASSERT_TRUE(store.SetString(kPorts, "COM1", "/dev/pts/7"));
+  const std::string before = ReadText(path);
+  const std::vector<std::string> names = dir.Names(); // the store and its lock file
+  bool written = true;
+  {
+    // The new file stops half way (EFBIG), for root as well.
+    suite_testing::FileSizeLimit limit(before.size() / 2);
+    written = store.SetString(kPorts, "COM2", "/dev/ttyUSB1");
+  }
+  EXPECT_FALSE(written);
+  EXPECT_EQ(ReadText(path), before);
+  EXPECT_EQ(dir.Names(), names); // nothing left beside
+  RegistryStore again(path);
+  EXPECT_EQ(again.GetString(kPorts, "COM1"), "/dev/pts/7");
+  EXPECT_FALSE(again.GetString(kPorts, "COM2"));
 }
 
 TEST(Registry, FileNamedByTheEnvironment) {

@@ -137,7 +137,8 @@ TEST_F(PrintTest, PrintPreviewAndSetupShareTheLayoutAndTheSessionKeepsTheChoice)
   EXPECT_EQ(pages.back().lastRow, view->GetGrid()->GetNumberRows() - 1);
   EXPECT_EQ(pages.front().lastCol, view->GetGrid()->GetNumberCols() - 1);  // one band of columns
   // Each row on the page the layout gave it.
-  if (const auto first = PageText(portrait, 1)) {
+  const auto first = PageText(portrait, 1);
+  if (first) {
     EXPECT_NE(first->find(RowTag(0)), std::string::npos) << *first;
     EXPECT_NE(first->find(RowTag(pages[0].lastRow)), std::string::npos);
     EXPECT_EQ(first->find(RowTag(pages[1].firstRow)), std::string::npos);
@@ -146,8 +147,6 @@ TEST_F(PrintTest, PrintPreviewAndSetupShareTheLayoutAndTheSessionKeepsTheChoice)
     const std::string last = *PageText(portrait, static_cast<int>(pages.size()));
     EXPECT_NE(last.find(RowTag(kRows - 1)), std::string::npos) << last;
     EXPECT_EQ(last.find(RowTag(0)), std::string::npos);
-  } else {
-    std::fprintf(stderr, "pdftotext is not installed: the rows' pages are not checked\n");
   }
 
   // Print Preview: the preview dialog shows the pages of the same layout.
@@ -194,6 +193,9 @@ TEST_F(PrintTest, PrintPreviewAndSetupShareTheLayoutAndTheSessionKeepsTheChoice)
   EXPECT_FALSE(std::filesystem::exists(cancelled));
   EXPECT_TRUE(sink.Texts().empty());
   app.ExitInstance();
+  if (!first)
+    GTEST_SKIP()
+        << "pdftotext is not installed (package poppler-utils): the rows' pages are not checked";
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "platform/escape.h"
 #include "platform/messages.h"
 #include "suite_testing/temp_dir.h"
+#include "suite_testing/write_failure.h"
 
 using suite_testing::ReadText;
 using suite_testing::TempDir;
@@ -228,15 +229,11 @@ TEST_F(BuiltinTest, AFailedWriteKeepsTheEarlierDestinationAndSaysSo) {
   WriteText(source, text);
   WriteText(destination, "earlier");
   // A file-size limit stands in for a full disk.
-  rlimit old {};
-  getrlimit(RLIMIT_FSIZE, &old);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 16 * 1024;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const auto result = zennor::ConvertBuiltin(source, destination, Format::LisCad, progress);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
+  auto result = zennor::ConvertResult::Failed;
+  {
+    suite_testing::FileSizeLimit limit(16 * 1024);
+    result = zennor::ConvertBuiltin(source, destination, Format::LisCad, progress);
+  }
   EXPECT_EQ(result, zennor::ConvertResult::Failed);
   EXPECT_EQ(ReadText(destination), "earlier");
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.out", "a.xyz"}));

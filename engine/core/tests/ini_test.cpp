@@ -9,11 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "core/file/dn_db.h"
+#include "core/records/rec.h"
 #include "core/runtime/engine.h"
 #include "core/runtime/ini.h"
-#include "core/records/rec.h"
 #include "corvex.h"
 #include "macro/dnl.h"
+#include "suite_testing/write_failure.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -293,15 +294,11 @@ TEST_F(Ini, AWriteThatFailsMidwayLeavesTheOldFileWhole) {
   std::string original = "[S]\n" + std::string(4000, '#') + "\nk=1\n";
   std::string path = dir.Write("w.ini", original);
   // Files may grow to 1000 bytes only: the new file cannot be written in full.
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int written = ini_WriteKey("S", "k", "2", path.c_str());
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  int written = 0;
+  {
+    suite_testing::FileSizeLimit limit(1000);
+    written = ini_WriteKey("S", "k", "2", path.c_str());
+  }
 
   EXPECT_EQ(written, 0);
   EXPECT_EQ(ReadFile(path), original);

@@ -8,18 +8,19 @@
 
 #include <gtest/gtest.h>
 
-#include "core/runtime/ctx.h"
 #include "core/file/dn_db.h"
-#include "core/runtime/engine.h"
-#include "core/runtime/ini.h"
 #include "core/file/lock.h"
 #include "core/file/mainblock.h"
 #include "core/file/project_file.h"
 #include "core/file/reffile.h"
+#include "core/runtime/ctx.h"
+#include "core/runtime/engine.h"
+#include "core/runtime/ini.h"
 #include "core/runtime/slot.h"
 #include "core/tests/context_test_util.h"
 #include "corvex.h"
 #include "platform/clock.h"
+#include "suite_testing/write_failure.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -249,6 +250,30 @@ TEST_F(LifeCycle, FailedWriteKeepsTheDirtyCounterAndTheLock) {
   EXPECT_EQ(Dirty(), 3);
 }
 
+TEST_F(LifeCycle, AWriteThatFailsMidwayKeepsTheOldFileWhole) {
+  std::string path = dir_ / "road.pro";
+  int32_t lockState = 0;
+  ASSERT_EQ(DN_NewProject(path.c_str(), &lockState), 0);
+  ASSERT_EQ(DN_SetProjectTitle("first"), 0);
+  ASSERT_EQ(DN_WriteProject(0, path.c_str(), &lockState), 0);
+  const std::string before = ReadFile(path);
+  ASSERT_GT(before.size(), 2u);
+  ASSERT_EQ(DN_SetProjectTitle("second"), 0);
+  ASSERT_EQ(DN_SetDirtyFlag(2), 0);
+  FakeHost::Get().Reset();
+  int32_t written = 0;
+  {
+    // The new file stops half way (EFBIG), for root as well.
+    suite_testing::FileSizeLimit limit(before.size() / 2);
+    written = DN_WriteProject(0, path.c_str(), &lockState);
+  }
+  EXPECT_EQ(written, -1);
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(Dirty(), 2);
+  ASSERT_FALSE(ReportedCodes().empty());
+  EXPECT_NE(ReportedCodes().back(), 0);
+}
+
 TEST_F(LifeCycle, SaveAsChecksTheTargetsLock) {
   std::string path = dir_ / "road.pro";
   int32_t lockState = 0;
@@ -262,13 +287,16 @@ TEST_F(LifeCycle, SaveAsChecksTheTargetsLock) {
   EXPECT_EQ(ReadFile(dir_ / "copy.plk"), kOtherLock);         // theirs untouched
   EXPECT_EQ(ReadFile(target), "someone's");
 
-  // A read-only target refuses with its lock state.
+  // A read-only target refuses with its lock state, root as well (in a child held to
+  // the permission bits): the child answers the lock state of a refusal, else 100.
   std::filesystem::remove(dir_ / "copy.plk");
   std::filesystem::permissions(target, std::filesystem::perms::owner_read);
-  if (access(target.c_str(), W_OK) != 0) {
-    EXPECT_EQ(DN_WriteProject(0, target.c_str(), &lockState), -1);
-    EXPECT_EQ(lockState, 1);
-  }
+  EXPECT_EQ(suite_testing::RunWithoutPermissionOverrides([&] {
+              int32_t state = 0;
+              return DN_WriteProject(0, target.c_str(), &state) == -1 ? state : 100;
+            }),
+            1);
+  EXPECT_EQ(ReadFile(target), "someone's");
 
   // With mode 2 the locks are not consulted; the project is renamed to the target.
   std::string fresh = dir_ / "fresh.pro";

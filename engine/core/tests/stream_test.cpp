@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/file/stream.h"
+#include "suite_testing/write_failure.h"
 
 namespace {
 
@@ -234,24 +235,18 @@ TEST_F(Streams, ReservedRoomTakesAWholeItemBetweenFields) {
 TEST_F(Streams, AFileSizeLimitGivesCode19) {
   // In a child process: the limit and the ignored signal stay out of the test program.
   std::string path = Path("limited.bin");
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{2000, 2000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    BinStream *s = stream_Open(path.c_str(), "wb");
-    if (!s)
-      _exit(2);
-    corvex::io::PutZeros(s, 3 * corvex::kStreamBufferSize);
-    int32_t code = 0;
-    int failed = stream_GetError(s, &code);
-    _exit(failed == 1 && code == 19 ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(suite_testing::RunWithFileSizeLimit(2000,
+                                                [&] {
+                                                  BinStream *s = stream_Open(path.c_str(), "wb");
+                                                  if (!s)
+                                                    return 2;
+                                                  corvex::io::PutZeros(
+                                                      s, 3 * corvex::kStreamBufferSize);
+                                                  int32_t code = 0;
+                                                  int failed = stream_GetError(s, &code);
+                                                  return failed == 1 && code == 19 ? 0 : 1;
+                                                }),
+            0);
 }
 
 TEST_F(Streams, AnOtherFileErrorGivesCode9) {

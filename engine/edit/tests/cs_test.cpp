@@ -21,6 +21,7 @@
 #include "edit/cs.h"
 #include "edit/cs_dict.h"
 #include "macro/tests/dnl_builtins_util.h"
+#include "suite_testing/write_failure.h"
 #include "testing/engine_fixture.h"
 
 namespace {
@@ -163,21 +164,27 @@ TEST(CsDictionary, DictionaryThatCannotBeReadIsNotReplaced) {
 }
 
 TEST(CsDictionary, UnwritableDictionaryFailsAndKeepsTheFile) {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "root writes into read-only folders";
   TempDir dir;
   std::string file = dir.Write("voruze.dir/Datum", "[D1]\nellipsoid = E\nmethod = 0\n");
   dir.Write("voruze.dir/Coordsys", "");
   SupportDir support(dir.path().string());
-  fs::permissions(dir.path() / "voruze.dir", fs::perms::owner_read | fs::perms::owner_exec);
   int error = 0;
   CsDatumDef d;
   d.key = "D2";
   d.ellipsoid = "E";
-  EXPECT_EQ(csdict_PutDatum(d, &error), -1);
+  int put = 0;
+  {
+    // The new dictionary stops after 10 bytes (EFBIG), for root as well.
+    suite_testing::FileSizeLimit limit(10);
+    put = csdict_PutDatum(d, &error);
+  }
+  EXPECT_EQ(put, -1);
   EXPECT_EQ(error, 3);
-  fs::permissions(dir.path() / "voruze.dir", fs::perms::owner_all);
   EXPECT_EQ(ReadFile(file), "[D1]\nellipsoid = E\nmethod = 0\n");
+  int entries = 0; // Datum and Coordsys: the temporary file is gone again
+  for (const auto &entry : fs::directory_iterator(dir.path() / "voruze.dir"))
+    entries += entry.exists();
+  EXPECT_EQ(entries, 2);
 }
 
 // ---- Conversions against cs2cs

@@ -177,7 +177,7 @@ TEST_F(Library, BinaryFilesRoundTripLittleEndian) {
   corvex::testing::TempDir dir;
   std::string file = dir / "b.bin";
   Eval("lBinW", "f = OpenBinFile(\"" + file +
-                    "\", \"wb\"); gH = f; gS = PutBinShort(f, 40000); "
+                    "\", \"wb\");\n gH = f; gS = PutBinShort(f, 40000); "
                     "PutBinChar(f, 200); PutBinInt(f, -2); PutBinDbl(f, 1.5); gP = PutBinStr(f, "
                     "\"hi\"); gT = ftell(f); CloseBinFile(f);");
   ASSERT_GT(Global("gH").v.i, 0);
@@ -191,9 +191,9 @@ TEST_F(Library, BinaryFilesRoundTripLittleEndian) {
   EXPECT_EQ(S(1), file);
   Eval("lBinR",
        "f = OpenBinFile(\"" + file +
-           "\", \"rb\"); gA = GetBinShort(f); "
+           "\", \"rb\");\n gA = GetBinShort(f); "
            "gB = GetBinChar(f); gC = GetBinInt(f); gD = GetBinDbl(f); gE = GetBinStr(f, 2); "
-           "gF = EndOfBinFile(f); GetBinChar(f); gG = EndOfBinFile(f); RewindBinFile(f); "
+           "\n gF = EndOfBinFile(f); GetBinChar(f); gG = EndOfBinFile(f); RewindBinFile(f); "
            "gI = ftell(f); fseek(f, 3, 0); gJ = GetBinInt(f); CloseBinFile(f);");
   EXPECT_EQ(Global("gA").v.i, -25536);
   EXPECT_EQ(Global("gB").v.i, -56);

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "suite_testing/failing_alloc.h"
+#include "suite_testing/write_failure.h"
 #include "tessik.h"
 #include "tkl_test_util.h"
 
@@ -488,6 +489,23 @@ TEST(TklWriter, FailedWritesLeaveTheOldFilesWholeAndNothingBehind) {
     std::filesystem::create_directory(dir.File("set.tkl"));
     EXPECT_EQ(TklWrite(dir.File("set.tkl").c_str(), r.model.get(), &r.decimals, 0), 0);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"set.tkl"});
+  }
+  { // Writes that stop after 100 bytes (EFBIG, for root as well), in both forms.
+    const TempDir dir;
+    const std::vector<std::string> old = {"set.tkl", "r.are", "r#1.are", "r#2.are"};
+    for (const std::string &name : old)
+      WriteText(dir.File(name), "old " + name);
+    int single = 1, eight = 1;
+    {
+      const suite_testing::FileSizeLimit limit(100);
+      single = TklWrite(dir.File("set.tkl").c_str(), r.model.get(), &r.decimals, 0);
+      eight = TklWrite(dir.File("r.are").c_str(), r.model.get(), &r.decimals, 1);
+    }
+    EXPECT_EQ(single, 0);
+    EXPECT_EQ(eight, 0);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"r#1.are", "r#2.are", "r.are", "set.tkl"}));
+    for (const std::string &name : old)
+      EXPECT_EQ(ReadText(dir.File(name)), "old " + name);
   }
   {  // A successful write replaces an old file whole.
     const TempDir dir;

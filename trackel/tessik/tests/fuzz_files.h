@@ -6,19 +6,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
+
+#include "suite_testing/fuzz_folder.h"
 
 namespace trackel_fuzz {
 
-// A folder made once per process from `pattern` (ending in XXXXXX).
-inline std::string Folder(const char* pattern) {
-  static const std::string folder = [pattern] {
-    std::string name = pattern;
-    const char* made = ::mkdtemp(name.data());
-    return std::string(made ? made : "/tmp");
-  }();
-  return folder;
-}
+// The run's folder, removed at exit; `name` starts its name.
+inline const std::string &Folder(const char *name) { return suite_testing::FuzzFolder(name); }
 
 inline void Write(const std::string& path, const std::uint8_t* data, std::size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

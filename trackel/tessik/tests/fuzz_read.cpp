@@ -11,7 +11,7 @@ using trackel_fuzz::Read;
 using trackel_fuzz::Write;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string folder = trackel_fuzz::Folder("/tmp/tessik-fuzz-XXXXXX");
+  const std::string folder = trackel_fuzz::Folder("tessik-fuzz");
   const std::string input = folder + "/input.tkl";
   const std::string first = folder + "/first.tkl";
   const std::string second = folder + "/second.tkl";

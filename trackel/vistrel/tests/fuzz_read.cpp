@@ -11,7 +11,7 @@ using trackel_fuzz::Read;
 using trackel_fuzz::Write;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string folder = trackel_fuzz::Folder("/tmp/vistrel-fuzz-XXXXXX");
+  const std::string folder = trackel_fuzz::Folder("vistrel-fuzz");
   const std::string input = folder + "/input.aln";
   const std::string first = folder + "/first.aln";
   const std::string second = folder + "/second.aln";

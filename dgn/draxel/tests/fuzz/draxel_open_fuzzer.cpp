@@ -6,18 +6,10 @@
 #include <unistd.h>
 
 #include "draxel.h"
+#include "suite_testing/fuzz_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static std::string path;
-  if (path.empty()) {
-    std::atexit([] { unlink(path.c_str()); });
-    char name[] = "/tmp/draxel-fuzz-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0)
-      abort();
-    close(fd);
-    path = name;
-  }
+  static const std::string path = suite_testing::FuzzFolder("draxel-fuzz") + "/fuzz.dgn";
   FILE *out = std::fopen(path.c_str(), "wb");
   if (!out)
     abort();

@@ -10,6 +10,7 @@
 
 #include "draxel.h"
 #include "encodings.h"
+#include "suite_testing/fuzz_folder.h"
 
 namespace {
 
@@ -41,16 +42,7 @@ std::vector<uint8_t> Header(bool three) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static std::string path;
-  if (path.empty()) {
-    std::atexit([] { unlink(path.c_str()); });
-    char name[] = "/tmp/draxel-read-fuzz-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0)
-      abort();
-    close(fd);
-    path = name;
-  }
+  static const std::string path = suite_testing::FuzzFolder("draxel-read-fuzz") + "/fuzz.dgn";
   if (size == 0)
     return 0;
   const uint8_t mode = data[0];

@@ -6,17 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "core/file/chunk_io.h"
 #include "core/file/dn_db.h"
+#include "core/file/stream.h"
 #include "core/runtime/engine.h"
 #include "core/runtime/slot.h"
-#include "core/file/stream.h"
 #include "roads/chunk_roads.h"
 #include "roads/road.h"
+#include "suite_testing/fuzz_folder.h"
 
 namespace {
 
@@ -75,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     file.append(reinterpret_cast<const char *>(data + at), length);
     at += length;
   }
-  char path[] = "/tmp/chunk_fuzzer_XXXXXX";
-  int fd = mkstemp(path);
+  const std::string name = suite_testing::FuzzFolder("chunk-fuzz") + "/fuzz.bin";
+  const char *path = name.c_str();
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0)
     return 0;
   bool written = write(fd, file.data(), file.size()) == static_cast<ssize_t>(file.size());

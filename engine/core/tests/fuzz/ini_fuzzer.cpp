@@ -2,16 +2,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
 #include "core/runtime/ini.h"
 #include "core/runtime/str.h"
+#include "suite_testing/fuzz_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string text(reinterpret_cast<const char *>(data), size);
-  char path[] = "/tmp/ini_fuzzer_XXXXXX";
-  int fd = mkstemp(path);
+  const std::string file = suite_testing::FuzzFolder("ini-fuzz") + "/fuzz.ini";
+  const char *path = file.c_str();
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0)
     return 0;
   if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {

@@ -2,25 +2,27 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 #include "core/file/dn_db.h"
-#include "core/runtime/engine.h"
 #include "core/file/project_file.h"
 #include "core/records/rec.h"
+#include "core/runtime/engine.h"
 #include "core/runtime/slot.h"
+#include "suite_testing/fuzz_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  char path[] = "/tmp/project_fuzzer_XXXXXX.pro";
-  int fd = mkstemps(path, 4);
-  if (fd < 0)
+  const std::string file = suite_testing::FuzzFolder("project-fuzz") + "/fuzz.pro";
+  const char *path = file.c_str();
+  FILE *out = std::fopen(path, "wb");
+  if (!out)
     return 0;
-  if (write(fd, data, size) != static_cast<ssize_t>(size)) {
-    close(fd);
+  const bool written = std::fwrite(data, 1, size, out) == size;
+  if (std::fclose(out) != 0 || !written) {
     unlink(path);
     return 0;
   }
-  close(fd);
 
   corvex::EngineLock lock;
   int slot = slot_Create();

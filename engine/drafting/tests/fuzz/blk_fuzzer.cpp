@@ -14,16 +14,16 @@
 #include "core/file/stream.h"
 #include "drafting/blocks.h"
 
+#include "suite_testing/fuzz_folder.h"
+
 namespace {
 
 // The folder the block files go to (the support folder for the run).
 const std::string &Folder() {
   static const std::string dir = [] {
-    char pattern[] = "/tmp/blk-fuzz-XXXXXX";
-    if (!mkdtemp(pattern))
-      std::abort();
-    path_SetSupportDir(pattern);
-    return std::string(pattern);
+    const std::string &folder = suite_testing::FuzzFolder("blk-fuzz");
+    path_SetSupportDir(folder.c_str());
+    return folder;
   }();
   return dir;
 }

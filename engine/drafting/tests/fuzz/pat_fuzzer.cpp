@@ -13,15 +13,15 @@
 #include "core/runtime/slot.h"
 #include "drafting/hatch.h"
 
+#include "suite_testing/fuzz_folder.h"
+
 namespace {
 
 const std::string &Folder() {
   static const std::string dir = [] {
-    char pattern[] = "/tmp/pat-fuzz-XXXXXX";
-    if (!mkdtemp(pattern))
-      std::abort();
-    path_SetSupportDir(pattern);
-    return std::string(pattern);
+    const std::string &folder = suite_testing::FuzzFolder("pat-fuzz");
+    path_SetSupportDir(folder.c_str());
+    return folder;
   }();
   return dir;
 }

@@ -22,6 +22,7 @@
 #include "drafting/views.h"
 #include "macro/builtins/dnl_wendrels.h"
 #include "macro/builtins/tests/dnl_db_fixture.h"
+#include "suite_testing/write_failure.h"
 #include "testing/dnl_test_host.h"
 #include "testing/engine_fixture.h"
 #include "testing/test_points.h"
@@ -722,17 +723,18 @@ TEST_F(DbRows, ValueLabelGuards) {
 }
 
 TEST_F(DbFiles, AFailedBlockWriteKeepsTheOldFile) {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "a root process writes into a read-only folder";
   ASSERT_EQ(Int("WriteBlockFile(0, \"curb\", \"first\", 1, 0, 0, 0)"), 0);
   const std::string path = dir_ / "curb.blk";
   std::ifstream in(path, std::ios::binary);
   const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::remove);
-  EXPECT_EQ(Int("WriteBlockFile(0, \"curb\", \"second\", 1, 0, 0, 0)"), 1);
-  std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::add);
+  ASSERT_GT(before.size(), 2u);
+  int written = 0;
+  {
+    // The new file stops half way (EFBIG), for root as well.
+    suite_testing::FileSizeLimit limit(before.size() / 2);
+    written = Int("WriteBlockFile(0, \"curb\", \"second\", 1, 0, 0, 0)");
+  }
+  EXPECT_EQ(written, 1);
   std::ifstream again(path, std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
             before);

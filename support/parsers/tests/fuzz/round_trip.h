@@ -11,21 +11,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "suite_testing/fuzz_folder.h"
+
 namespace fuzz {
 
-inline const std::string& Folder() {
-  static const std::string folder = [] {
-    std::string t = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/qbfuzzXXXXXX");
-    if (!mkdtemp(t.data())) std::abort();
-    static std::string made = t;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(made, ec);
-    });
-    return t;
-  }();
-  return folder;
-}
+inline const std::string &Folder() { return suite_testing::FuzzFolder("qbfuzz"); }
 
 inline std::string WriteInput(const std::uint8_t* data, std::size_t size) {
   const std::string path = Folder() + "/input";
