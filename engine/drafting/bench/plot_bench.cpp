@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
-#include "core/runtime/engine.h"
+#include "bench/bench_line.h"
 #include "core/records/plines.h"
+#include "core/runtime/engine.h"
 #include "corvex.h"
 
 namespace {
@@ -70,8 +71,8 @@ struct Bare {
     return (x < 0 ? 1 : x > kDevice ? 2 : 0) | (y > kDevice ? 4 : y < 0 ? 8 : 0);
   }
   void Line(double x1, double y1, double x2, double y2) {
-    if (std::max(x1, x2) < w.left || std::min(x1, x2) > w.right ||
-        std::max(y1, y2) < w.bottom || std::min(y1, y2) > w.top)
+    if (std::max(x1, x2) < w.left || std::min(x1, x2) > w.right || std::max(y1, y2) < w.bottom ||
+        std::min(y1, y2) > w.top)
       return;
     int sx, sy, ex, ey;
     Map(x1, y1, &sx, &sy);
@@ -145,7 +146,7 @@ bool Run(const std::string &folder) {
   const double elements = kPoints + kPlines;
   std::printf("%d point records, %d plines of %d control points, viewport %d x %d\n", kPoints,
               kPlines, kCps, kDevice, kDevice);
-  bool met = true;
+  bool same = true;
   for (const Case &c : cases) {
     DN_SetViewport(0, 0, kDevice - 1, kDevice - 1);
     DN_SetWorldEx(c.w.left, c.w.top, c.w.right, c.w.bottom, 0);
@@ -167,18 +168,19 @@ bool Run(const std::string &folder) {
       bare = g_counts;
     });
     const double per = te / (elements / 1e4);
-    std::printf("  engine calls: %ld pens, %ld moves, %ld draws, %ld markers; bare loop: %ld "
+    std::printf("  %s: engine calls: %ld pens, %ld moves, %ld draws, %ld markers; bare loop: %ld "
                 "moves, %ld draws, %ld markers\n",
-                engine.pens, engine.moves, engine.draws, engine.markers, bare.moves, bare.draws,
-                bare.markers);
-    std::printf("%s: %.3f ms per 10^4 elements, %.1fx the bare loop\n", c.name, per,
-                tb > 0 ? te / tb : 0.0);
-    if (c.name == cases[0].name && per > 4.0)
-      met = false;
+                c.name, engine.pens, engine.moves, engine.draws, engine.markers, bare.moves,
+                bare.draws, bare.markers);
+    BenchLine(std::string("plan-view drawing, ") + c.name, per, "ms/10^4", "bare loop",
+              tb / (elements / 1e4), 1.0, "ms/10^4");
+    same = same && engine.moves == bare.moves && engine.draws == bare.draws &&
+           engine.markers == bare.markers;
   }
-  std::printf("target: whole view at most 4 ms per 10^4 elements: %s\n", met ? "met" : "missed");
   DN_SetTransactionContext(previous, &context);
   DN_ContextDestroy(context);
+  if (!same)
+    return Fail("sending the bare loop's primitives");
   return true;
 }
 
