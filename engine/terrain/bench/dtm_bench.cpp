@@ -21,10 +21,10 @@
 #include "bench/bench_folder.h"
 #include "bench_points.h"
 #include "bench_project.h"
+#include "core/runtime/engine.h"
 #include "core/records/layer.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
-#include "core/runtime/engine.h"
 #include "core/runtime/settings_groups.h"
 #include "corvex.h"
 #include "terrain/dtm.h"
@@ -86,10 +86,8 @@ Result OursFromRecords(const std::vector<int32_t> &numbers, const std::vector<Pt
       int32_t after = ring[static_cast<std::size_t>((k + 1) % n)];
       const double P[2] = {pts[i].x, pts[i].y};
       const double Q[2] = {pts[static_cast<std::size_t>(q)].x, pts[static_cast<std::size_t>(q)].y};
-      const double A[2] = {pts[static_cast<std::size_t>(after)].x,
-                           pts[static_cast<std::size_t>(after)].y};
-      const double B[2] = {pts[static_cast<std::size_t>(before)].x,
-                           pts[static_cast<std::size_t>(before)].y};
+      const double A[2] = {pts[static_cast<std::size_t>(after)].x, pts[static_cast<std::size_t>(after)].y};
+      const double B[2] = {pts[static_cast<std::size_t>(before)].x, pts[static_cast<std::size_t>(before)].y};
       // (P, Q, A) is clockwise, so (P, A, Q) counter-clockwise; B must not lie inside.
       if (tin::InCircle(P, A, Q, B) > 0)
         ++r.notDelaunay;
@@ -170,10 +168,9 @@ bool RunCase(const char *label, long count, int layer, const std::vector<Pt> &pt
     }
   });
   Result a = OursFromRecords(numbers, pts), b = FromCgal(cdt);
-  std::printf(
-      "%s %ld: ours %.2f s, CGAL %.2f s, ratio %.2f, not Delaunay %ld/%ld, edges apart %ld\n",
-      label, count, ours, theirs, ours / theirs, a.notDelaunay, b.notDelaunay,
-      Apart(a.edges, b.edges));
+  std::printf("%s %ld: ours %.2f s, CGAL %.2f s, ratio %.2f, not Delaunay %ld/%ld, edges apart %ld\n",
+              label, count, ours, theirs, ours / theirs, a.notDelaunay, b.notDelaunay,
+              Apart(a.edges, b.edges));
   return true;
 }
 
@@ -181,8 +178,7 @@ bool Run(long points, const std::string &folder) {
   BenchFolder work;
   TransactionContext *context = nullptr;
   const char *failure = nullptr;
-  const int layer =
-      terrain_bench::OpenGround(work, folder, "dtm_bench", points, &context, &failure);
+  const int layer = terrain_bench::OpenGround(work, folder, "dtm_bench", points, &context, &failure);
   if (!layer)
     return Fail(failure);
 
@@ -211,8 +207,7 @@ bool Run(long points, const std::string &folder) {
       byXy.push_back({{pts[i].x, pts[i].y}, static_cast<int32_t>(i)});
     std::sort(byXy.begin(), byXy.end());
     auto find = [&](const Pt &p) {
-      auto it = std::lower_bound(byXy.begin(), byXy.end(),
-                                 std::make_pair(std::make_pair(p.x, p.y), INT32_MIN));
+      auto it = std::lower_bound(byXy.begin(), byXy.end(), std::make_pair(std::make_pair(p.x, p.y), INT32_MIN));
       return it->second;
     };
     for (const auto &l : lines) {
