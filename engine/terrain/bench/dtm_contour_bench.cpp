@@ -26,6 +26,7 @@
 #include "corvex.h"
 #include "terrain/dtm.h"
 #include "terrain/dtm_contour.h"
+#include "terrain/each_triangle.h"
 #include "terrain/point_table.h"
 
 namespace {
@@ -39,36 +40,23 @@ bool Fail(const char *what) {
 // lowest-numbered corner) and the levels, written as contours.py reads them; false when
 // the file cannot be written.
 bool WritePeerInput(int layer, const std::vector<double> &levels, const std::string &path) {
-  RecordTable *t = rec_Table();
   std::vector<double> x, y, z;
   std::vector<int32_t> tri;
-  auto grow = [&](std::size_t k) {
-    if (k >= x.size()) {
-      x.resize(k + 1);
-      y.resize(k + 1);
-      z.resize(k + 1);
+  terrain::EachTriangle(layer, [&](const PointBody *const v[3]) {
+    for (int k = 0; k < 3; ++k) {
+      const auto n = static_cast<int32_t>(v[k]->number & terrain::kLinkNumberBits);
+      const auto at = static_cast<std::size_t>(n - 1);
+      if (at >= x.size()) {
+        x.resize(at + 1);
+        y.resize(at + 1);
+        z.resize(at + 1);
+      }
+      x[at] = v[k]->x;
+      y[at] = v[k]->y;
+      z[at] = v[k]->z;
+      tri.push_back(n - 1);
     }
-  };
-  for (int32_t r = 1; r <= t->highWater; ++r) {
-    RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
-    if (!b || b->Type() != corvex::POINT || b->h.layer != layer)
-      continue;
-    auto *p = static_cast<const PointBody *>(b);
-    const auto self = static_cast<int32_t>(p->number & terrain::kLinkNumberBits);
-    const auto k = static_cast<std::size_t>(self - 1);
-    grow(k);
-    x[k] = p->x;
-    y[k] = p->y;
-    z[k] = p->z;
-    const terrain::RingView ring = terrain::RingOf(p);
-    const int pairs = ring.hull ? ring.count - 1 : ring.count;
-    for (int i = 0; i < pairs; ++i) {
-      const int32_t a = terrain::LinkPt(ring, i), c = terrain::LinkPt(ring, (i + 1) % ring.count);
-      if (a < self || c < self)
-        continue;
-      tri.insert(tri.end(), {self - 1, a - 1, c - 1});
-    }
-  }
+  });
   std::FILE *f = std::fopen(path.c_str(), "wb");
   if (!f)
     return false;
