@@ -6,10 +6,11 @@ levels (doubles), the points' x, y and z (doubles, all x, then all y, then all z
 triangles' corners (int32, three to a triangle, numbering the points from 0). Times, in this
 process and without reading the file, the triangulation object, the generator and every
 level's contour lines, the best of the runs asked for (1 by default); the triangulation's
-neighbours and boundaries are found before, untimed. Then, untimed, the lines go through the node filter contouring applies
+neighbours and boundaries are found before, and timed apart: the time with them is printed
+second. Then, untimed, the lines go through the node filter contouring applies
 (a node within 1e-9 of the one before goes, and so does a node within 0.001 of the stretch
 between its neighbours), each line started and run as the same line of ours (ends.bin: x, y
-of our lines' first and last node and 1 for a closed one, five doubles each), and it prints the seconds, the segments of the lines as generated,
+of our lines' first and last node and 1 for a closed one, five doubles each), and it prints the seconds of the lines alone and with the set-up, the segments of the lines as generated,
 the segments left after the filter and the total plan length.
 
     python3 contours.py contours.bin ends.bin [runs]
@@ -126,15 +127,18 @@ def main():
     levels, x, y, z, tri = read(sys.argv[1])
     ends = Ends(sys.argv[2])
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 1
-    seconds = math.inf
+    seconds = whole = math.inf
     for _ in range(runs):
+        begin = time.perf_counter()
         triangulation = Triangulation(x, y, tri)
         triangulation.get_cpp_triangulation().get_neighbors()
         generator = _tri.TriContourGenerator(triangulation.get_cpp_triangulation(), z)
-        generator.create_contour(float(z.min()) - 1)  # the boundaries, untimed
+        generator.create_contour(float(z.min()) - 1)  # the boundaries
         start = time.perf_counter()
         lines = [generator.create_contour(level)[0] for level in levels]
-        seconds = min(seconds, time.perf_counter() - start)
+        end = time.perf_counter()
+        seconds = min(seconds, end - start)
+        whole = min(whole, end - begin)
     raw = kept = 0
     length = 0.0
     for per_level in lines:
@@ -149,7 +153,7 @@ def main():
             else:
                 kept += len(p) - 1
                 length += float(np.hypot(*np.diff(p, axis=0).T).sum())
-    print("%.6f %d %d %.9f" % (seconds, raw, kept, length))
+    print("%.6f %.6f %d %d %.9f" % (seconds, whole, raw, kept, length))
 
 
 if __name__ == "__main__":

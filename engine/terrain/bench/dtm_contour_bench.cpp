@@ -73,7 +73,7 @@ bool WritePeerInput(int layer, const std::vector<double> &levels, const std::str
 
 // What contours.py reports.
 struct Peer {
-  double seconds = 0, length = 0;
+  double seconds = 0, whole = 0, length = 0; // whole: with the triangulation's set-up
   long raw = 0, kept = 0;
 };
 
@@ -81,8 +81,8 @@ bool RunPeer(const std::string &path, const std::string &ends, Peer *peer) {
   const char *argv[] = {"/usr/bin/python3", CONTOURS_PY, path.c_str(), ends.c_str(), "3", nullptr};
   std::string text;
   return BenchProgramOutput(argv, &text) &&
-         std::sscanf(text.c_str(), "%lf %ld %ld %lf", &peer->seconds, &peer->raw, &peer->kept,
-                     &peer->length) == 4;
+         std::sscanf(text.c_str(), "%lf %lf %ld %ld %lf", &peer->seconds, &peer->whole, &peer->raw,
+                     &peer->kept, &peer->length) == 5;
 }
 
 // Plan length and segments of the contours on the two layers, and in *ends each one's first
@@ -205,6 +205,8 @@ bool Run(long points, const std::string &folder) {
               apart);
   BenchLine("contours of a " + std::to_string(points) + "-point TIN", ours, "s",
             "matplotlib tricontour", peer.seconds, 0.25);
+  BenchLine("contours of a " + std::to_string(points) + "-point TIN, peer with its set-up", ours,
+            "s", "matplotlib Triangulation and tricontour", peer.whole, 0.25);
   DN_ContextDestroy(context);
   if (segments != peer.kept || !(apart <= 1e-6)) {
     std::fprintf(stderr, "dtm_contour_bench: the contours differ from matplotlib's\n");
