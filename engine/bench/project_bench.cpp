@@ -3,7 +3,9 @@
 // same run. Not a test: run it by hand from an optimised build.
 //
 //   corvex_project_bench [points (1000000)] [folder ($TMPDIR or /tmp)]
+#include <bit>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,11 +14,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/runtime/engine.h"
-#include "core/records/rec.h"
-#include "corvex.h"
 #include "bench/bench_clock.h"
 #include "bench/bench_folder.h"
+#include "bench/bench_line.h"
+#include "core/records/rec.h"
+#include "core/records/rec_body.h"
+#include "core/runtime/engine.h"
+#include "corvex.h"
 
 namespace {
 
@@ -32,9 +36,30 @@ bool Fail(const char *what) {
 double TimeDd(const std::string &path, long megabytes) {
   std::string of = "of=" + path;
   std::string count = "count=" + std::to_string(megabytes);
-  const char *argv[] = {"dd", "if=/dev/zero", of.c_str(), "bs=1M", count.c_str(), "conv=fsync",
-                        "status=none", nullptr};
+  const char *argv[] = {"dd",          "if=/dev/zero", of.c_str(),    "bs=1M",
+                        count.c_str(), "conv=fsync",   "status=none", nullptr};
   return BenchTimeProgram(argv);
+}
+
+// A sum over every point's coordinates, number and name, in any record order, bit for bit;
+// and the count of points.
+uint64_t Checksum(int32_t *count) {
+  corvex::EngineLock lock;
+  uint64_t sum = 0;
+  *count = 0;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b || b->Type() != corvex::POINT)
+      continue;
+    auto *p = static_cast<PointBody *>(b);
+    uint64_t h = std::bit_cast<uint64_t>(p->x) ^ (std::bit_cast<uint64_t>(p->y) * 3) ^
+                 (std::bit_cast<uint64_t>(p->z) * 7) ^ (uint64_t{p->number} << 7);
+    for (char c : p->name)
+      h = h * 1099511628211ull + static_cast<unsigned char>(c);
+    sum += h;
+    ++*count;
+  }
+  return sum;
 }
 
 bool Run(long points, const std::string &folder) {
@@ -64,6 +89,8 @@ bool Run(long points, const std::string &folder) {
   }
   double fill = BenchSince(start);
 
+  int32_t written = 0;
+  const uint64_t before = Checksum(&written);
   std::string project = dir + "/bench.pro";
   int32_t lockState = 0;
   start = Clock::now();
@@ -85,26 +112,18 @@ bool Run(long points, const std::string &folder) {
     return Fail("reading the project");
   double read = BenchSince(start);
   int32_t count = 0;
-  {
-    corvex::EngineLock lock;
-    count = rec_HighWater();
-  }
-  if (count < points)
-    return Fail("reading every point");
+  const uint64_t after = Checksum(&count);
+  if (count != points || written != points || after != before)
+    return Fail("reading every point back as written");
   DN_ContextDestroy(context);
 
   const double mb = bytes / 1e6;
-  std::printf("points            %ld (with descriptions)\n", points);
-  std::printf("project file      %.0f bytes (%.1f MB)\n", bytes, mb);
-  std::printf("filling           %.3f s\n", fill);
-  std::printf("dd conv=fsync     %.3f s  %8.1f MB/s (%ld MiB)\n", dd, megabytes * 1.048576 / dd,
-              megabytes);
-  std::printf("write             %.3f s  %8.1f MB/s\n", write, mb / write);
-  std::printf("read              %.3f s  %8.1f MB/s\n", read, mb / read);
-  std::printf("write / dd        %.2f  (target 1.5 or less: %s)\n", write / dd,
-              write <= 1.5 * dd ? "met" : "missed");
-  std::printf("read / write      %.2f  (target 1 or less: %s)\n", read / write,
-              read <= write ? "met" : "missed");
+  std::printf("points %ld with descriptions, file %.1f MB, filling %.3f s, dd %ld MiB; write "
+              "%.1f MB/s, read %.1f MB/s\n",
+              points, mb, fill, megabytes, mb / write, mb / read);
+  const std::string size = std::to_string(points);
+  BenchLine("project file write, " + size + " points", write, "s", "dd conv=fsync", dd, 1.5);
+  BenchLine("project file read, " + size + " points", read, "s", "our write", write, 1.0);
   return true;
 }
 

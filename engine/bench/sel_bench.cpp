@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_folder.h"
+#include "bench/bench_line.h"
 #include "core/runtime/engine.h"
 #include "corvex.h"
-#include "bench/bench_folder.h"
 
 namespace {
 
@@ -45,10 +46,8 @@ struct Xy {
 
 volatile long g_sink = 0; // keeps the plain loops' results alive
 
-void Report(const char *what, double engine, double loop, double limit) {
-  double ratio = engine / loop;
-  std::printf("%-22s engine %.4f s  loop %.4f s  ratio %6.1f  (target %.0f or less: %s)\n",
-              what, engine, loop, ratio, limit, ratio <= limit ? "met" : "missed");
+void Report(const std::string &what, double engine, double loop, double limit) {
+  BenchLine(what, engine, "s", "bare loop", loop, limit);
 }
 
 bool Run(long points, const std::string &folder) {
@@ -74,9 +73,8 @@ bool Run(long points, const std::string &folder) {
 
   // Window selection of a quarter of the points.
   int32_t selected = 0;
-  double engine = Median5([&] {
-    DN_SelectByWindow(-0.5, -0.5, half - 0.5, half - 0.5, 0, 2, nullptr, 3, 0, 0);
-  });
+  double engine = Median5(
+      [&] { DN_SelectByWindow(-0.5, -0.5, half - 0.5, half - 0.5, 0, 2, nullptr, 3, 0, 0); });
   DN_SelectFlagCount(nullptr, 0, &selected);
   std::vector<uint8_t> bits(xy.size());
   double loop = Median5([&] {
@@ -86,13 +84,20 @@ bool Run(long points, const std::string &folder) {
     }
     g_sink = g_sink + bits[xy.size() / 3];
   });
-  std::printf("points %ld, selected by the window %d\n", points, selected);
-  Report("DN_SelectByWindow", engine, loop, 30);
+  long inWindow = 0;
+  for (uint8_t bit : bits)
+    inWindow += bit;
+  const std::string size = std::to_string(points);
+  std::printf("points %ld, selected by the window %d, by the loop %ld\n", points, selected,
+              inWindow);
+  Report("selection by window, " + size + " points", engine, loop, 10);
+  bool same = selected == inWindow;
 
   // A pick near the middle of the grid.
   double ox = 0, oy = 0, oz = 0;
   int32_t record = 0, span = 0, kind = 0;
   const double px = half + 0.1, py = half + 0.2;
+  long pickFound = -1;
   engine = Median5([&] {
     DN_SearchObject(px, py, 0, 0.6, 0.6, 0, 2, 0, 0, 0, nullptr, 0, &ox, &oy, &oz, &record, &span,
                     &kind, nullptr);
@@ -111,8 +116,11 @@ bool Run(long points, const std::string &folder) {
       }
     }
     g_sink = g_sink + found;
+    pickFound = found;
   });
-  Report("DN_SearchObject", engine, loop, 30);
+  Report("pick (DN_SearchObject), " + size + " points", engine, loop, 30);
+  same = same && record > 0 && ox == xy[static_cast<std::size_t>(pickFound)].x &&
+         oy == xy[static_cast<std::size_t>(pickFound)].y;
 
   // Counting the selection against a loop over a 16-bit array.
   std::vector<uint16_t> flags(xy.size());
@@ -120,15 +128,20 @@ bool Run(long points, const std::string &folder) {
     flags[i] = static_cast<uint16_t>(0x0101 | (bits[i] ? 0x0200 : 0));
   int32_t count = 0;
   engine = Median5([&] { DN_SelectFlagCount(nullptr, 0, &count); });
+  long counted = 0;
   loop = Median5([&] {
     long n = 0;
     for (uint16_t f : flags)
       n += (f & 0x0200) != 0;
     g_sink = g_sink + n;
+    counted = n;
   });
-  Report("DN_SelectFlagCount", engine, loop, 5);
+  Report("selection count (DN_SelectFlagCount), " + size + " points", engine, loop, 5);
+  same = same && count == counted;
 
   DN_ContextDestroy(context);
+  if (!same)
+    return Fail("matching the bare loops' results");
   return true;
 }
 

@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "core/records/attrib.h"
 #include "core/file/dn_db.h"
+#include "core/records/attrib.h"
 #include "core/records/dntype_text.h"
-#include "core/runtime/ini.h"
 #include "core/records/layer.h"
 #include "core/records/plines.h"
 #include "core/records/rec.h"
 #include "core/records/rec_callees.h"
+#include "core/records/rec_prefetch.h"
+#include "core/runtime/ini.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/str.h"
 #include "drafting/fonts.h"
@@ -84,17 +85,22 @@ bool AttrVisible(int32_t r) {
                             active_GetLinear(), 0, &clip);
 }
 
-// sel_SetFlag for a record known to hold a body, with the flag word reached directly.
-inline void Merge(int32_t r, unsigned char *bitmap, int op, int state, int value) {
+// sel_SetFlag for a record of the current table `t` known to hold a body, with the flag word
+// reached directly.
+inline void Merge(RecordTable &t, int32_t r, unsigned char *bitmap, int op, int state, int value) {
   if (state != kStateSelect && state != kStateSelect2) {
     sel_SetFlag(r, bitmap, op, state, value);
     return;
   }
   if (bitmap && r > SizeOf(bitmap))
     return;
-  RecordFlagWord &f = rec_Table()->flags[static_cast<std::size_t>(r)];
+  RecordFlagWord &f = t.flags[static_cast<std::size_t>(r)];
   RecordFlagWord bit = state == kStateSelect ? flag::kSelect1 : flag::kSelect2;
   f = static_cast<RecordFlagWord>(sel_Combine(op, (f & bit) != 0, value) ? (f | bit) : (f & ~bit));
+}
+
+inline void Merge(int32_t r, unsigned char *bitmap, int op, int state, int value) {
+  Merge(*rec_Table(), r, bitmap, op, state, value);
 }
 
 // SEL_AND spares the test of records whose state is already clear.
@@ -205,7 +211,11 @@ SelVisibility::SelVisibility(int view, int display, int locked, int on)
 
 bool SelVisibility::Passes(int32_t r) const {
   const RecordTable *t = rec_Table();
-  const RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
+  return Passes(*t, r, t->bodies[static_cast<std::size_t>(r)].get());
+}
+
+bool SelVisibility::Passes(const RecordTable &table, int32_t r, const RecordBody *b) const {
+  const RecordTable *t = &table;
   if (testOn && !(t->flags[static_cast<std::size_t>(r)] & flag::kOn))
     return false;
   int type = b->Type();
@@ -411,16 +421,22 @@ void sel_ByWindow(int view, int mask, const GEO_Rect &w, unsigned char *bitmap, 
     return sel_RecInWindow(pick, r) != 0;
   };
   auto in = [&](double x, double y) { return Inside(x, y, w); };
+  RecordTable &t = *rec_Table();
   for (int32_t r = 1; r <= n; ++r) {
-    RecordBody *b = rec_GetBody(r);
+    rec_PrefetchAhead(t, r);
+    RecordBody *b = t.bodies[static_cast<std::size_t>(r)].get();
     if (!b)
       continue;
     int type = b->Type();
     if (type == ATTRIBUTE || type < POINT || type > BLOCK || type == 6)
       continue; // not touched
     bool v = false;
-    if (k.Has(type) && GeoVisible(vis, r, view) && InRange(bitmap, op, state, r)) {
-      if (!crossing) {
+    const int recordView =
+        (t.flags[static_cast<std::size_t>(r)] & flag::kViewMask) >> flag::kViewShift;
+    if (k.Has(type) && recordView == view && vis.Passes(t, r, b) && InRange(bitmap, op, state, r)) {
+      if (type == POINT) {
+        v = in(static_cast<PointBody *>(b)->x, static_cast<PointBody *>(b)->y);
+      } else if (!crossing) {
         v = WhollyPasses(r, b, view, 0, in);
       } else {
         switch (type) {
@@ -438,7 +454,7 @@ void sel_ByWindow(int view, int mask, const GEO_Rect &w, unsigned char *bitmap, 
         }
       }
     }
-    Merge(r, bitmap, op, state, v);
+    Merge(t, r, bitmap, op, state, v);
   }
 }
 

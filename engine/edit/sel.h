@@ -8,6 +8,8 @@
 
 #include "fenlow.h"
 
+struct RecordBody;
+struct RecordTable;
 struct RefFileEntry;
 struct Wendrel;
 
@@ -51,6 +53,8 @@ struct SelVisibility {
   double elevation = 0;      // the section elevation: the elevation filter of view 3
   SelVisibility(int view, int requireDisplay, int excludeLocked, int testOn);
   bool Passes(int32_t record) const;
+  // The same for a record of `table` (the current one) whose body is in hand.
+  bool Passes(const RecordTable &table, int32_t record, const RecordBody *body) const;
 };
 
 // ---- Criteria (each merges one value per record 1..N into `state` with `op`)

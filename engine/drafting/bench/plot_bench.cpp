@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_folder.h"
-#include "core/runtime/engine.h"
+#include "bench/bench_line.h"
 #include "core/records/plines.h"
+#include "core/runtime/engine.h"
 #include "corvex.h"
 
 namespace {
@@ -33,10 +35,23 @@ struct Counts {
   long pens = 0, moves = 0, draws = 0, markers = 0;
 } g_counts;
 
+// The device positions drawn to and marked, kept only in an untimed run.
+struct Sent {
+  std::vector<std::pair<int, int>> draws, markers;
+} *g_sent = nullptr;
+
 int SetPen(int) { return ++g_counts.pens, 0; }
 int MoveTo(int, int) { return ++g_counts.moves, 0; }
-int DrawTo(int, int) { return ++g_counts.draws, 0; }
-int Marker(int, int) { return ++g_counts.markers, 0; }
+int DrawTo(int x, int y) {
+  if (g_sent)
+    g_sent->draws.emplace_back(x, y);
+  return ++g_counts.draws, 0;
+}
+int Marker(int x, int y) {
+  if (g_sent)
+    g_sent->markers.emplace_back(x, y);
+  return ++g_counts.markers, 0;
+}
 
 template <class Work> double Median5(Work &&work) {
   std::vector<double> t;
@@ -70,8 +85,8 @@ struct Bare {
     return (x < 0 ? 1 : x > kDevice ? 2 : 0) | (y > kDevice ? 4 : y < 0 ? 8 : 0);
   }
   void Line(double x1, double y1, double x2, double y2) {
-    if (std::max(x1, x2) < w.left || std::min(x1, x2) > w.right ||
-        std::max(y1, y2) < w.bottom || std::min(y1, y2) > w.top)
+    if (std::max(x1, x2) < w.left || std::min(x1, x2) > w.right || std::max(y1, y2) < w.bottom ||
+        std::min(y1, y2) > w.top)
       return;
     int sx, sy, ex, ey;
     Map(x1, y1, &sx, &sy);
@@ -92,6 +107,22 @@ struct Bare {
     Marker(dx, dy);
   }
 };
+
+// Every position of `b` away from the device's edge (where the engine's clipped ends lie and
+// the bare loop's lie beyond) is in the sorted `a`, within a unit of rounding.
+bool Covers(const std::vector<std::pair<int, int>> &a, const std::vector<std::pair<int, int>> &b) {
+  for (const std::pair<int, int> &p : b) {
+    if (p.first <= 2 || p.first >= kDevice - 2 || p.second <= 2 || p.second >= kDevice - 2)
+      continue;
+    bool found = false;
+    for (int dx = -1; dx <= 1 && !found; ++dx)
+      for (int dy = -1; dy <= 1 && !found; ++dy)
+        found = std::binary_search(a.begin(), a.end(), std::pair{p.first + dx, p.second + dy});
+    if (!found)
+      return false;
+  }
+  return true;
+}
 
 bool Fail(const char *what) {
   std::fprintf(stderr, "corvex_plot_bench: %s failed\n", what);
@@ -145,19 +176,20 @@ bool Run(const std::string &folder) {
   const double elements = kPoints + kPlines;
   std::printf("%d point records, %d plines of %d control points, viewport %d x %d\n", kPoints,
               kPlines, kCps, kDevice, kDevice);
-  bool met = true;
+  bool same = true;
   for (const Case &c : cases) {
     DN_SetViewport(0, 0, kDevice - 1, kDevice - 1);
     DN_SetWorldEx(c.w.left, c.w.top, c.w.right, c.w.bottom, 0);
     DN_SetClip(0, 0, kDevice, kDevice);
     Counts engine{};
-    double te = Median5([&] {
+    auto drawEngine = [&] {
       DN_SetWorldEx(c.w.left, c.w.top, c.w.right, c.w.bottom, 0);
       DN_PlotWindow(c.w.left, c.w.bottom, c.w.right, c.w.top, 0, 0, 0, 0, 0, 4, 0, 0, 0, 1, 0);
       engine = g_counts;
-    });
+    };
+    double te = Median5(drawEngine);
     Counts bare{};
-    double tb = Median5([&] {
+    auto drawBare = [&] {
       Bare b{c.w};
       for (const std::vector<Xy> &pl : plines)
         for (std::size_t k = 1; k < pl.size(); ++k)
@@ -165,20 +197,38 @@ bool Run(const std::string &folder) {
       for (const Xy &p : points)
         b.Point(p.x, p.y);
       bare = g_counts;
-    });
+    };
+    double tb = Median5(drawBare);
+    // The same lines drawn to the same device positions, and a marker wherever the bare loop
+    // marks a point (the engine also draws each point's symbol, as markers too).
+    Sent sentEngine, sentBare;
+    g_counts = {};
+    g_sent = &sentEngine;
+    drawEngine();
+    g_counts = {};
+    g_sent = &sentBare;
+    drawBare();
+    g_sent = nullptr;
+    for (Sent *sent : {&sentEngine, &sentBare}) {
+      std::sort(sent->draws.begin(), sent->draws.end());
+      std::sort(sent->markers.begin(), sent->markers.end());
+    }
+    same = same && Covers(sentEngine.draws, sentBare.draws) &&
+           Covers(sentBare.draws, sentEngine.draws) &&
+           std::includes(sentEngine.markers.begin(), sentEngine.markers.end(),
+                         sentBare.markers.begin(), sentBare.markers.end());
     const double per = te / (elements / 1e4);
-    std::printf("  engine calls: %ld pens, %ld moves, %ld draws, %ld markers; bare loop: %ld "
+    std::printf("  %s: engine calls: %ld pens, %ld moves, %ld draws, %ld markers; bare loop: %ld "
                 "moves, %ld draws, %ld markers\n",
-                engine.pens, engine.moves, engine.draws, engine.markers, bare.moves, bare.draws,
-                bare.markers);
-    std::printf("%s: %.3f ms per 10^4 elements, %.1fx the bare loop\n", c.name, per,
-                tb > 0 ? te / tb : 0.0);
-    if (c.name == cases[0].name && per > 4.0)
-      met = false;
+                c.name, engine.pens, engine.moves, engine.draws, engine.markers, bare.moves,
+                bare.draws, bare.markers);
+    BenchLine(std::string("plan-view drawing, ") + c.name, per, "ms/10^4", "bare loop",
+              tb / (elements / 1e4), 1.0, "ms/10^4");
   }
-  std::printf("target: whole view at most 4 ms per 10^4 elements: %s\n", met ? "met" : "missed");
   DN_SetTransactionContext(previous, &context);
   DN_ContextDestroy(context);
+  if (!same)
+    return Fail("sending the bare loop's primitives");
   return true;
 }
 

@@ -1,5 +1,6 @@
-// Speed of contouring a terrain model against a bare pass over its triangles, in the same
-// run, best of three. Not a test: run it by hand from an optimised build (README.md beside).
+// Speed of contouring a terrain model against matplotlib's triangle contour generator on the
+// same triangles at the same levels (contours.py beside), in the same run, best of three. Not a
+// test: run it by hand from an optimised build (README.md beside).
 //
 //   dtm_contour_bench [points (1000000)] [folder ($TMPDIR or /tmp)]
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "bench/bench_folder.h"
+#include "bench/bench_line.h"
 #include "bench_points.h"
 #include "bench_project.h"
 #include "core/records/layer.h"
@@ -22,6 +25,8 @@
 #include "core/runtime/settings_groups.h"
 #include "corvex.h"
 #include "terrain/dtm.h"
+#include "terrain/dtm_contour.h"
+#include "terrain/each_triangle.h"
 #include "terrain/point_table.h"
 
 namespace {
@@ -31,97 +36,84 @@ bool Fail(const char *what) {
   return false;
 }
 
-// The floor: every triangle of the model copied once into flat arrays, then one loop
-// giving each level's crossing segment per triangle (vertices at a level count 1e-8 below).
-struct Floor {
-  long segments = 0;
-  double length = 0;
+// The model for the peer: its points by number (1 up), its triangles once each (from their
+// lowest-numbered corner) and the levels, written as contours.py reads them; false when
+// the file cannot be written.
+bool WritePeerInput(int layer, const std::vector<double> &levels, const std::string &path) {
+  std::vector<double> x, y, z;
+  std::vector<int32_t> tri;
+  terrain::EachTriangle(layer, [&](const PointBody *const v[3]) {
+    for (int k = 0; k < 3; ++k) {
+      const auto n = static_cast<int32_t>(v[k]->number & terrain::kLinkNumberBits);
+      const auto at = static_cast<std::size_t>(n - 1);
+      if (at >= x.size()) {
+        x.resize(at + 1);
+        y.resize(at + 1);
+        z.resize(at + 1);
+      }
+      x[at] = v[k]->x;
+      y[at] = v[k]->y;
+      z[at] = v[k]->z;
+      tri.push_back(n - 1);
+    }
+  });
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  if (!f)
+    return false;
+  // The machine is little-endian, as the file.
+  const int64_t head[3] = {static_cast<int64_t>(x.size()), static_cast<int64_t>(tri.size() / 3),
+                           static_cast<int64_t>(levels.size())};
+  bool ok = std::fwrite(head, sizeof head, 1, f) == 1;
+  for (const std::vector<double> *v :
+       std::initializer_list<const std::vector<double> *>{&levels, &x, &y, &z})
+    ok = ok && std::fwrite(v->data(), sizeof(double), v->size(), f) == v->size();
+  ok = ok && std::fwrite(tri.data(), sizeof(int32_t), tri.size(), f) == tri.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// What contours.py reports.
+struct Peer {
+  double seconds = 0, whole = 0, length = 0; // whole: with the triangulation's set-up
+  long raw = 0, kept = 0;
 };
 
-// The copy: the points' coordinates by number, then every triangle's corners from them (x,
-// y, z of three vertices per triangle).
-std::vector<double> CopyTriangles(int layer) {
-  RecordTable *t = rec_Table();
-  std::vector<const PointBody *> bodies;
-  std::vector<double> xyz(3 * t->pointIndex.size());
-  for (int32_t r = 1; r <= t->highWater; ++r) {
-    RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
-    if (!b || b->Type() != corvex::POINT || b->h.layer != layer)
-      continue;
-    auto *p = static_cast<const PointBody *>(b);
-    const auto number = static_cast<std::size_t>(p->number & terrain::kLinkNumberBits);
-    xyz[3 * number] = p->x;
-    xyz[3 * number + 1] = p->y;
-    xyz[3 * number + 2] = p->z;
-    bodies.push_back(p);
-  }
-  std::vector<double> tri;
-  tri.reserve(bodies.size() * 18);
-  for (const PointBody *p : bodies) {
-    const terrain::RingView ring = terrain::RingOf(p);
-    const int32_t self = static_cast<int32_t>(p->number & terrain::kLinkNumberBits);
-    const int pairs = ring.hull ? ring.count - 1 : ring.count;
-    for (int i = 0; i < pairs; ++i) {
-      const int32_t a = terrain::LinkPt(ring, i), c = terrain::LinkPt(ring, (i + 1) % ring.count);
-      if (a < self || c < self) // each triangle once, from its lowest number
-        continue;
-      const double *pa = &xyz[3 * static_cast<std::size_t>(a)], *pc = &xyz[3 * static_cast<std::size_t>(c)];
-      const double v[9] = {p->x, p->y, p->z, pa[0], pa[1], pa[2], pc[0], pc[1], pc[2]};
-      tri.insert(tri.end(), v, v + 9);
-    }
-  }
-  return tri;
+bool RunPeer(const std::string &path, const std::string &ends, Peer *peer) {
+  const char *argv[] = {"/usr/bin/python3", CONTOURS_PY, path.c_str(), ends.c_str(), "3", nullptr};
+  std::string text;
+  return BenchProgramOutput(argv, &text) &&
+         std::sscanf(text.c_str(), "%lf %lf %ld %ld %lf", &peer->seconds, &peer->whole, &peer->raw,
+                     &peer->kept, &peer->length) == 5;
 }
 
-// The timed loop over the copied triangles.
-Floor BarePass(const std::vector<double> &tri) {
-  Floor f;
-  const std::size_t n = tri.size() / 9;
-  for (std::size_t k = 0; k < n; ++k) {
-    const double *v = &tri[9 * k];
-    const double lo = std::min({v[2], v[5], v[8]}), hi = std::max({v[2], v[5], v[8]});
-    for (double level = std::floor(lo - 1e-8) + 1; level <= hi; level += 1) {
-      bool above[3];
-      for (int i = 0; i < 3; ++i)
-        above[i] = v[3 * i + 2] - level >= 1e-8;
-      if (above[0] == above[1] && above[1] == above[2])
-        continue;
-      double x[2], y[2];
-      int m = 0;
-      for (int i = 0; i < 3; ++i) {
-        const int j = (i + 1) % 3;
-        if (above[i] == above[j])
-          continue;
-        const double *a = &v[3 * i], *b = &v[3 * j];
-        const double *low = above[i] ? b : a, *high = above[i] ? a : b;
-        const double s = std::max(0.0, (level - low[2]) / (high[2] - low[2]));
-        x[m] = low[0] + s * (high[0] - low[0]);
-        y[m] = low[1] + s * (high[1] - low[1]);
-        ++m;
-      }
-      ++f.segments;
-      f.length += std::hypot(x[1] - x[0], y[1] - y[0]);
-    }
-  }
-  return f;
-}
-
-// Plan length of the contours on the two layers; the records are deleted after.
-double TakeContours(int minor, int major) {
+// Plan length and segments of the contours on the two layers, and in *ends each one's first
+// node, last node (on a closed one the last before the first again) and 1 when closed; the
+// records are deleted after.
+double TakeContours(int minor, int major, long *segments, std::vector<double> *ends) {
   double length = 0;
+  *segments = 0;
+  ends->clear();
   int32_t error = 0;
+  std::vector<double> xy;
   for (int32_t r = 1; r <= rec_HighWater(); ++r) {
     RecordBody *b = rec_GetBody(r);
     if (!b || b->Type() != corvex::PLINE || (b->h.layer != minor && b->h.layer != major))
       continue;
-    double px = 0, py = 0;
-    for (int i = 1; i <= dntype_PlineCpCount(r); ++i) {
+    const int count = dntype_PlineCpCount(r);
+    *segments += std::max(0, count - 1);
+    xy.clear();
+    for (int i = 1; i <= count; ++i) {
       double x = 0, y = 0;
       dntype_PlineGetCp(r, i, &x, &y);
       if (i > 1)
-        length += std::hypot(x - px, y - py);
-      px = x;
-      py = y;
+        length += std::hypot(x - xy[xy.size() - 2], y - xy.back());
+      xy.push_back(x);
+      xy.push_back(y);
+    }
+    if (count >= 2) {
+      const std::size_t m = xy.size();
+      const bool closed = count > 3 && xy[0] == xy[m - 2] && xy[1] == xy[m - 1];
+      const std::size_t last = closed ? m - 4 : m - 2;
+      ends->insert(ends->end(), {xy[0], xy[1], xy[last], xy[last + 1], closed ? 1.0 : 0.0});
     }
     rec_MarkDeleted(r, &error);
   }
@@ -134,7 +126,8 @@ bool Run(long points, const std::string &folder) {
   TransactionContext *context = nullptr;
   const char *failure = nullptr;
   // Room for the points and the contour records.
-  const int layer = terrain_bench::OpenGround(work, folder, "dtm_contour_bench", 2 * points, &context, &failure);
+  const int layer =
+      terrain_bench::OpenGround(work, folder, "dtm_contour_bench", 2 * points, &context, &failure);
   if (!layer)
     return Fail(failure);
   int32_t error = 0;
@@ -144,8 +137,10 @@ bool Run(long points, const std::string &folder) {
     return Fail("adding the contour layers");
 
   std::mt19937_64 rng(20241216);
-  std::uniform_real_distribution<double> ux(terrain_bench::kX0, terrain_bench::kX0 + terrain_bench::kSide);
-  std::uniform_real_distribution<double> uy(terrain_bench::kY0, terrain_bench::kY0 + terrain_bench::kSide);
+  std::uniform_real_distribution<double> ux(terrain_bench::kX0,
+                                            terrain_bench::kX0 + terrain_bench::kSide);
+  std::uniform_real_distribution<double> uy(terrain_bench::kY0,
+                                            terrain_bench::kY0 + terrain_bench::kSide);
   std::uniform_real_distribution<double> noise(0, 0.05);
   for (long i = 0; i < points; ++i) {
     const double x = ux(rng), y = uy(rng);
@@ -169,29 +164,54 @@ bool Run(long points, const std::string &folder) {
   g.ints[ContourGroup::kDeleteOld] = 0;
 
   double ours = 1e99, length = 0;
+  long segments = 0;
+  std::vector<double> ends;
   for (int run = 0; run < 3; ++run) {
     const auto start = std::chrono::steady_clock::now();
     if (DN_GenerateContours(0, layer, minor, major) != 0)
       return Fail("contouring");
-    ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    length = TakeContours(minor, major);
+    ours = std::min(
+        ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    length = TakeContours(minor, major, &segments, &ends);
   }
-  // The floor as a whole (linking and emptying are the only untimed steps): the copy from
-  // the model, then the loop; the loop alone is printed beside it.
-  Floor floor;
-  std::vector<double> tri;
-  const double bare = terrain_bench::Best3([&] {
-    tri = CopyTriangles(layer);
-    floor = BarePass(tri);
-  });
-  const double loop = terrain_bench::Best3([&] { floor = BarePass(tri); });
-  const double apart = std::fabs(length - floor.length) / floor.length;
-  std::printf("contours %ld: %ld segments, ours %.2f s (%.1f M segments/s), floor %.2f s, ratio %.2f, "
-              "length apart %.0e\n",
-              points, floor.segments, ours, static_cast<double>(floor.segments) / ours / 1e6, bare,
-              ours / bare, apart);
-  std::printf("  loop alone %.3f s (copy %.3f s), ratio to the loop %.2f\n", loop, bare - loop, ours / loop);
+  // The peer on the same triangles at the same levels: those of the model's range.
+  double lowest = 1e300, highest = -1e300;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r)
+    if (RecordBody *b = rec_GetBody(r); b && b->Type() == corvex::POINT && b->h.layer == layer) {
+      lowest = std::min(lowest, static_cast<PointBody *>(b)->z);
+      highest = std::max(highest, static_cast<PointBody *>(b)->z);
+    }
+  double c0 = 0, c1 = 0;
+  contour::IndexRange(0, g.reals[ContourGroup::kInterval], lowest, highest, &c0, &c1);
+  std::vector<double> levels;
+  for (auto c = static_cast<int64_t>(c0); c <= static_cast<int64_t>(c1); ++c)
+    levels.push_back(contour::Level(0, c, g.reals[ContourGroup::kInterval]));
+  const std::string path = work.Dir() + "/contours.bin";
+  if (!WritePeerInput(layer, levels, path))
+    return Fail("writing the triangles");
+  const std::string endsPath = work.Dir() + "/ends.bin";
+  std::FILE *f = std::fopen(endsPath.c_str(), "wb");
+  const bool endsOk = f && std::fwrite(ends.data(), sizeof(double), ends.size(), f) == ends.size();
+  if ((f && std::fclose(f) != 0) || !endsOk)
+    return Fail("writing the contours' ends");
+  Peer peer;
+  if (!RunPeer(path, endsPath, &peer))
+    return Fail("contours.py (python3-matplotlib)");
+  const double apart = std::fabs(length - peer.length) / peer.length;
+  std::printf("contours %ld points, %zu levels: ours %ld segments (%.2f M/s), matplotlib %ld "
+              "(%ld after the node filter, %.2f M/s), length %.6f and %.6f, apart %.1e\n",
+              points, levels.size(), segments, static_cast<double>(segments) / ours / 1e6, peer.raw,
+              peer.kept, static_cast<double>(peer.raw) / peer.seconds / 1e6, length, peer.length,
+              apart);
+  BenchLine("contours of a " + std::to_string(points) + "-point TIN", ours, "s",
+            "matplotlib tricontour", peer.seconds, 0.25);
+  BenchLine("contours of a " + std::to_string(points) + "-point TIN, peer with its set-up", ours,
+            "s", "matplotlib Triangulation and tricontour", peer.whole, 0.25);
   DN_ContextDestroy(context);
+  if (segments != peer.kept || !(apart <= 1e-6)) {
+    std::fprintf(stderr, "dtm_contour_bench: the contours differ from matplotlib's\n");
+    return false;
+  }
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
 #include "bench/bench_folder.h"
+#include "bench/bench_line.h"
 #include "bench_points.h"
 #include "bench_project.h"
 #include "core/records/layer.h"
@@ -53,7 +54,8 @@ double CgalZ(const Dt &dt, Dt::Face_handle f, Dt::Locate_type lt, int li, const 
     if ((v.x() - p.x()) * (v.x() - p.x()) + (v.y() - p.y()) * (v.y() - p.y()) < 1e-6)
       return f->vertex(k)->info();
   }
-  const K::Point_2 &a = f->vertex(0)->point(), &b = f->vertex(1)->point(), &c = f->vertex(2)->point();
+  const K::Point_2 &a = f->vertex(0)->point(), &b = f->vertex(1)->point(),
+                   &c = f->vertex(2)->point();
   double za = f->vertex(0)->info(), zb = f->vertex(1)->info(), zc = f->vertex(2)->info();
   double ux = b.x() - a.x(), uy = b.y() - a.y(), uz = zb - za;
   double wx = c.x() - a.x(), wy = c.y() - a.y(), wz = zc - za;
@@ -61,8 +63,8 @@ double CgalZ(const Dt &dt, Dt::Face_handle f, Dt::Locate_type lt, int li, const 
   return za - (nx * (p.x() - a.x()) + ny * (p.y() - a.y())) / nz;
 }
 
-// Positions located by both, with the results apart.
-void RunCase(const char *label, const std::vector<K::Point_2> &where, const Dt &dt,
+// Positions located by both, with the results apart; false when any are.
+bool RunCase(const char *label, const std::vector<K::Point_2> &where, const Dt &dt,
              int32_t firstPoint) {
   std::vector<double> ours(where.size()), theirs(where.size());
   double tOurs = terrain_bench::Best3([&] {
@@ -94,15 +96,18 @@ void RunCase(const char *label, const std::vector<K::Point_2> &where, const Dt &
       ++apart;
     }
   }
-  std::printf("locate %s %zu: ours %.2f s, CGAL %.2f s, ratio %.2f, apart %ld\n", label,
-              where.size(), tOurs, tCgal, tOurs / tCgal, apart);
+  std::printf("locate %s %zu: apart %ld\n", label, where.size(), apart);
+  BenchLine(std::string("TIN locate, ") + label + " " + std::to_string(where.size()) + " queries",
+            tOurs, "s", "CGAL", tCgal, 1.0);
+  return apart == 0;
 }
 
 bool Run(long points, const std::string &folder) {
   BenchFolder work;
   TransactionContext *context = nullptr;
   const char *failure = nullptr;
-  const int layer = terrain_bench::OpenGround(work, folder, "dtm_locate_bench", points, &context, &failure);
+  const int layer =
+      terrain_bench::OpenGround(work, folder, "dtm_locate_bench", points, &context, &failure);
   if (!layer)
     return Fail(failure);
   LinkGroup &s = settings_Groups()->link;
@@ -139,18 +144,23 @@ bool Run(long points, const std::string &folder) {
   grid.reserve(kCells * kCells);
   for (int row = 0; row < kCells; ++row)
     for (int col = 0; col < kCells; ++col)
-      grid.emplace_back(terrain_bench::kX0 + (col + 0.5) * step, terrain_bench::kY0 + (row + 0.5) * step);
-  RunCase("grid", grid, dt, first);
+      grid.emplace_back(terrain_bench::kX0 + (col + 0.5) * step,
+                        terrain_bench::kY0 + (row + 0.5) * step);
+  bool same = RunCase("grid", grid, dt, first);
 
-  std::uniform_real_distribution<double> ux(terrain_bench::kX0, terrain_bench::kX0 + terrain_bench::kSide);
-  std::uniform_real_distribution<double> uy(terrain_bench::kY0, terrain_bench::kY0 + terrain_bench::kSide);
+  std::uniform_real_distribution<double> ux(terrain_bench::kX0,
+                                            terrain_bench::kX0 + terrain_bench::kSide);
+  std::uniform_real_distribution<double> uy(terrain_bench::kY0,
+                                            terrain_bench::kY0 + terrain_bench::kSide);
   std::vector<K::Point_2> random;
   for (int i = 0; i < 10000; ++i) {
     double x = ux(rng);
     random.emplace_back(x, uy(rng));
   }
-  RunCase("random", random, dt, first);
+  same = RunCase("random", random, dt, first) && same;
   DN_ContextDestroy(context);
+  if (!same)
+    return Fail("matching CGAL's locations");
   return true;
 }
 

@@ -16,6 +16,8 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_folder.h"
+#include "bench/bench_line.h"
+#include "bench_points.h"
 #include "bench_project.h"
 #include "core/records/layer.h"
 #include "core/records/rec.h"
@@ -119,7 +121,8 @@ bool Run(long points, const std::string &folder) {
   TransactionContext *context = nullptr;
   const char *failure = nullptr;
   // Room for both surfaces and the isopach: its points where the edges cross and its sets.
-  const int ground = terrain_bench::OpenGround(work, folder, "dtm_volume_bench", 16 * points, &context, &failure);
+  const int ground =
+      terrain_bench::OpenGround(work, folder, "dtm_volume_bench", 16 * points, &context, &failure);
   if (!ground)
     return Fail(failure);
   int32_t error = 0;
@@ -138,6 +141,34 @@ bool Run(long points, const std::string &folder) {
       return Fail("linking a surface");
   }
   link.relink = 0;
+
+  // The floor: the union of both point sets triangulated as one layer (copied untimed,
+  // linked afresh each run), then deleted, so that the isopach numbers its points as before.
+  const int both = layer_Add("UNION", 7, 7, 0, 1, 0, 1, 0, &error);
+  if (both <= 0)
+    return Fail("adding the layers");
+  {
+    std::vector<const PointBody *> copies;
+    for (int32_t r = 1; r <= rec_HighWater(); ++r)
+      if (RecordBody *b = rec_GetBody(r);
+          b && b->Type() == corvex::POINT && (b->h.layer == ground || b->h.layer == top))
+        copies.push_back(static_cast<const PointBody *>(b));
+    int32_t number = 2 * static_cast<int32_t>(points);
+    for (const PointBody *p : copies) {
+      int32_t point = 0, record = 0;
+      if (DN_NewPtRec(p->x, p->y, p->z, both, 0, ++number, &point, &record) != 0)
+        return Fail("copying the points");
+    }
+  }
+  int32_t unionLinked = 0;
+  const double floor = terrain_bench::Best3([&] {
+    link.relink = 1;
+    unionLinked = dtm_DtmLink(both, &hull, &error);
+  });
+  link.relink = 0;
+  if (unionLinked < static_cast<int32_t>(points) || error)
+    return Fail("linking the union");
+  Clear(both);
 
   double isopach = 1e99;
   for (int run = 0; run < 3; ++run) {
@@ -171,12 +202,22 @@ bool Run(long points, const std::string &folder) {
   const double ours[2] = {r.negative[0], r.positive[0]}, theirs[2] = {negative, positive};
   double apart = 0;
   for (int k = 0; k < 2; ++k)
-    apart = std::max(apart, std::fabs(ours[k] - theirs[k]) / std::max(std::fabs(theirs[k]), 1e-300));
-  std::printf("volumes %ld: isopach %.2f s, volumes %.3f s, numpy %.3f s, negative %.2f %.2f, "
-              "positive %.2f %.2f, apart %.0e (%ld triangles)\n",
-              points, isopach, volumes, numpy, ours[0], negative, ours[1], positive, apart,
-              triangles);
+    apart =
+        std::max(apart, std::fabs(ours[k] - theirs[k]) / std::max(std::fabs(theirs[k]), 1e-300));
+  std::printf("volumes %ld: isopach %.2f s, union of both point sets linked %.3f s (%d points), "
+              "volumes %.3f s, numpy %.3f s, negative %.2f %.2f, positive %.2f %.2f, apart %.0e "
+              "(%ld triangles)\n",
+              points, isopach, floor, unionLinked, volumes, numpy, ours[0], negative, ours[1],
+              positive, apart, triangles);
+  const std::string size = std::to_string(points);
+  BenchLine("isopach of two " + size + "-point surfaces", isopach, "s",
+            "triangulating the union of both point sets", floor, 2.0);
+  BenchLine("isopach volumes, two " + size + "-point surfaces", volumes, "s", "numpy", numpy, 1.0);
   DN_ContextDestroy(context);
+  if (!(apart <= 1e-6)) {
+    std::fprintf(stderr, "dtm_volume_bench: the volumes differ from numpy's\n");
+    return false;
+  }
   return true;
 }
 
