@@ -3,6 +3,7 @@
 // the document menus, disk names that start with "com", and the tree.
 #include "app.h"
 #include "fixture.h"
+#include "ini_update.h"
 #include "report_output.h"
 
 #include <ludden.h>
@@ -13,8 +14,11 @@
 #include <scrivel/report_dialogs.h>
 #include <tollan/tree.h>
 #include <tollan/tree_ctrl.h>
+#include <platform/profile.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QStringList>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -35,11 +39,7 @@ using quenby_test::QuenbyTest;
 using quenby_test::Slurp;
 using quenby_test::Spit;
 
-std::string InstallDir() {
-  char folder[LUDDEN_MAX_PATH] = {};
-  GetAppInstallDir(sizeof folder, folder);
-  return folder;
-}
+using quenby_test::InstallDir;
 
 const std::string kSamples = QUENBY_SAMPLES;
 
@@ -143,12 +143,16 @@ protected:
 };
 
 TEST_F(ShippedTest, TheBuildsIniLoadsSevenTypesThatOpenTheSamplesAndShowInTheTree) {
-  // Line ends as the program's other files have them.
-  EXPECT_NE(Slurp(ini).find(
-                "[System]\r\nFiletypes=AreaFile,RawDataFile,PointsFile,PointCodeFile,SequenceFile,"
-                "LabelFile,ReportTemplateFile\r\n"),
-            std::string::npos)
-      << Slurp(ini);
+  // The build's own copy, with the line ends of the program's other files, and its keys in
+  // the one beside the program.
+  EXPECT_EQ(Slurp(QUENBY_MADE_INI)
+                .rfind("[System]\r\nFiletypes=AreaFile,RawDataFile,PointsFile,PointCodeFile,"
+                       "SequenceFile,LabelFile,ReportTemplateFile\r\n\r\n[AreaFile]\r\n",
+                       0),
+            0u)
+      << Slurp(QUENBY_MADE_INI);
+  EXPECT_EQ(platform::ReadProfileString(ini, "System", "Filetypes"),
+            platform::ReadProfileString(QUENBY_MADE_INI, "System", "Filetypes"));
   CQuenbyApp app;
   ASSERT_TRUE(app.InitInstance({}));
   EXPECT_TRUE(sink.Texts().empty());
@@ -195,6 +199,16 @@ TEST_F(ShippedTest, TheBuildsIniLoadsSevenTypesThatOpenTheSamplesAndShowInTheTre
       {kSamples + "/labels.lbl", "LBL", "CLBLDoc"},
       {InstallDir() + "RawReport.qbr", "QBR", "CQBRDoc"},
   };
+  // A chooser or message would mean a type was not recognised: it is closed and told.
+  QStringList asked;
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&asked] {
+    if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+      asked << dialog->windowTitle();
+      dialog->reject();
+    }
+  });
+  guard.start(1000);
   for (const Sample &s : samples) {
     CQBDocument *doc = app.GetDocManager().OpenDocumentFile(s.path);
     ASSERT_NE(doc, nullptr) << s.path;
@@ -207,6 +221,8 @@ TEST_F(ShippedTest, TheBuildsIniLoadsSevenTypesThatOpenTheSamplesAndShowInTheTre
                   : nullptr,
               doc);
   }
+  guard.stop();
+  EXPECT_TRUE(asked.isEmpty()) << asked.join(QStringLiteral(", ")).toStdString();
   EXPECT_TRUE(sink.Texts().empty());
   app.ExitInstance();
 }
@@ -238,7 +254,7 @@ TEST_F(ShippedTest, DiskNamesStartingWithComOpenFromDiskOnTheCommandLineAndInFil
     dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
         ->setText(QStringLiteral("compass.are"));
     typed = true;
-    dialog->accept();
+    static_cast<QDialog *>(dialog)->accept();
   });
   ASSERT_TRUE(frame.OnCommand(57601));
   EXPECT_TRUE(typed);
@@ -274,7 +290,7 @@ TEST_F(ShippedTest, TheShippedTemplatesReportRawAndAreaFilesAndAnEditedOneReport
             "e M\xFChle         1.700    200.0000     89.5000      30.000 ");
   EXPECT_EQ(raw.find("TREE"), std::string::npos) << raw;
   // The heading, a blank line, the values.
-  EXPECT_NE(raw.find("Slope dist. \n\n102 "), std::string::npos) << raw;
+  EXPECT_NE(raw.find("Slope dist. \n \n102 "), std::string::npos) << raw;
 
   // An area file: one line per point, under the headings, with the file's name above.
   const std::string area =
@@ -287,6 +303,14 @@ TEST_F(ShippedTest, TheShippedTemplatesReportRawAndAreaFilesAndAnEditedOneReport
             "D1          CORNER              5000.000      6000.000       250.000 ");
   EXPECT_EQ(LineStarting(area, "D3"),
             "D3          CORNER              5020.000      6040.000       252.000 ");
+
+  // An XYZ file: the station of each set-up and the computed coordinates of its side shots
+  // (an empty elevation prints nothing).
+  const std::string xyz = FileReport(frame, kSamples + "/results.xyz", InstallDir() + "XyzReport.qbr");
+  EXPECT_EQ(LineStarting(xyz, "Station:"), "Station:    ST1 ");
+  EXPECT_EQ(LineStarting(xyz, "Northing:"),
+            "Northing:         1000.000Easting:            2000.000Elevation:           100.000 ");
+  EXPECT_EQ(LineStarting(xyz, "102"), "102         CAF\xC9                 991.250      1991.000 ");
 
   // The template editor opens the shipped template: its cells as the editor keeps them.
   const std::string mine = home + "/mine.qbr";
@@ -320,7 +344,7 @@ TEST_F(ShippedTest, TheShippedTemplatesReportRawAndAreaFilesAndAnEditedOneReport
 TEST_F(ShippedTest, DocumentMenusKeepTheFramesEntriesAndPreviewShowsEveryPageOfAnInstrumentFile) {
   // About three pages of points on A4.
   std::string big;
-  constexpr int kPoints = 56;
+  constexpr int kPoints = 70;
   for (int i = 1; i <= kPoints; ++i) {
     big += "5=P" + std::to_string(i) + "\r\n37=" + std::to_string(5000 + i) + ".000\r\n";
   }
@@ -329,6 +353,8 @@ TEST_F(ShippedTest, DocumentMenusKeepTheFramesEntriesAndPreviewShowsEveryPageOfA
   CQuenbyApp app;
   ASSERT_TRUE(app.InitInstance({}));
   CMainFrame &frame = *app.GetMainFrame();
+  // The program put in its own sheet: the test's answers again.
+  CVelSettings::SetPresenter(&quenby_test::PressOk);
   QToolBar *toolbar = frame.GetToolBar();
   frame.UpdateCommandStates();
   ASSERT_NE(FindAction(toolbar->actions(), 57603), nullptr);
@@ -387,5 +413,42 @@ TEST_F(ShippedTest, DocumentMenusKeepTheFramesEntriesAndPreviewShowsEveryPageOfA
   doc->SetModifiedFlag(false);
   app.ExitInstance();
 }
+
+// The build's copy of the INI file put into the one beside the program.
+TEST_F(ShippedTest, TheBuildPutsItsKeysIntoTheIniAndKeepsEverythingElse) {
+  const std::string made = dir + "/made.ini";
+  const std::string target = dir + "/target.ini";
+  Spit(made, "[System]\r\nFiletypes=A,B\r\n\r\n[A]\r\nDLL=liba.so\r\n\r\n[B]\r\nDLL=libb.so\r\n");
+  std::string error;
+  // None there yet: the build's, byte for byte.
+  ASSERT_TRUE(quenby::UpdateIniFile(made, target, error)) << error;
+  EXPECT_EQ(Slurp(target), Slurp(made));
+
+  // The program's working directory, a user's key and section, and an older type list.
+  const std::string edited = "; mine\r\n[System]\r\nWorkingDirectory=/home/u\r\nFiletypes=A\r\n\r\n[A]\r\n"
+                             "DLL=old.so\r\nMine=1\r\n\r\n[Other]\r\nX=y\r\n";
+  Spit(target, edited);
+  ASSERT_TRUE(quenby::UpdateIniFile(made, target, error)) << error;
+  const std::string now = Slurp(target);
+  EXPECT_EQ(platform::ReadProfileString(target, "System", "WorkingDirectory"), "/home/u");
+  EXPECT_EQ(platform::ReadProfileString(target, "System", "Filetypes"), "A,B");
+  EXPECT_EQ(platform::ReadProfileString(target, "A", "DLL"), "liba.so");
+  EXPECT_EQ(platform::ReadProfileString(target, "A", "Mine"), "1");
+  EXPECT_EQ(platform::ReadProfileString(target, "B", "DLL"), "libb.so");
+  EXPECT_EQ(platform::ReadProfileString(target, "Other", "X"), "y");
+  EXPECT_EQ(now.rfind("; mine\r\n", 0), 0u);
+  // Every line still ends in CR LF.
+  for (size_t at = now.find('\n'); at != std::string::npos; at = now.find('\n', at + 1)) {
+    ASSERT_TRUE(at > 0 && now[at - 1] == '\r') << now;
+  }
+  // Nothing to change: the file stays as it is.
+  ASSERT_TRUE(quenby::UpdateIniFile(made, target, error)) << error;
+  EXPECT_EQ(Slurp(target), now);
+  // A build copy that cannot be read changes nothing.
+  EXPECT_FALSE(quenby::UpdateIniFile(dir + "/none.ini", target, error));
+  EXPECT_NE(error.find("none.ini"), std::string::npos);
+  EXPECT_EQ(Slurp(target), now);
+}
+
 
 } // namespace
