@@ -450,5 +450,4 @@ TEST_F(ShippedTest, TheBuildPutsItsKeysIntoTheIniAndKeepsEverythingElse) {
   EXPECT_EQ(Slurp(target), now);
 }
 
-
 } // namespace
