@@ -298,16 +298,11 @@ void CTollan::SetSupportDocExt(const std::string& extensions) { m_docExtensions 
 
 int CTollan::IsDocumentSupported(const std::string& name) const {
   if (!m_checkExtension || m_docExtensions.empty()) return 1;
+  // The list holds the templates' filter extensions as they give them: a two-extension
+  // template adds its second as a pattern (".RAW;*.JOB;"), so an extension counts where it
+  // occurs in the list.
   const std::string extension = Extension(name);
-  if (extension.size() != 4) return 0;
-  std::size_t start = 0;
-  while (start <= m_docExtensions.size()) {
-    auto end = m_docExtensions.find(';', start);
-    if (end == std::string::npos) end = m_docExtensions.size();
-    if (m_docExtensions.compare(start, end - start, extension) == 0) return 1;
-    start = end + 1;
-  }
-  return 0;
+  return extension.size() == 4 && m_docExtensions.find(extension) != std::string::npos ? 1 : 0;
 }
 
 int CTollan::IsInstrFileViewable(const std::string& name) const {

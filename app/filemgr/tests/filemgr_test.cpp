@@ -282,6 +282,11 @@ TEST_F(FileManager, DocumentAndInstrumentFileTables) {
   for (const Case& c : {Case{"A.JOB", 1}, Case{"a.are", 1}, Case{".ARE", 0}, Case{"A.JO", 0}, Case{"A.JOBX", 0},
                         Case{"README", 0}, Case{"x.txt", 0}, Case{"/home/u/d.are/README", 0}})
     EXPECT_EQ(files.IsDocumentSupported(c.name), c.supported) << c.name;
+  // A two-extension template gives its second one as a pattern.
+  files.SetSupportDocExt(".are;.raw;*.job;.pco;*.cod;");
+  for (const Case& c : {Case{"S.JOB", 1}, Case{"s.raw", 1}, Case{"C.COD", 1}, Case{"A.ARE", 1},
+                        Case{"x.txt", 0}})
+    EXPECT_EQ(files.IsDocumentSupported(c.name), c.supported) << c.name;
   files.CheckFileExtension(0, 0);
   EXPECT_EQ(files.IsDocumentSupported("x.txt"), 1);
 

@@ -361,9 +361,12 @@ QBResourceSet QBDocumentResources(const QBDocumentMenus& menus) {
                 {},
                 {QB_ID_FILE_PRINT, "&Print...\tCtrl+P"},
                 {QB_ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
+                {QB_ID_FILE_PRINT_SETUP, "P&rint Setup..."},
                 {},
                 {10016, "Open &Instrument..."},
                 {10015, "Close Instr&ument"},
+                {},
+                {QB_ID_FILE_MRU_FIRST, "Recent File"},
                 {},
                 {57665, "E&xit"}}},
               edit};
@@ -377,7 +380,7 @@ QBResourceSet QBDocumentResources(const QBDocumentMenus& menus) {
     set.menu.push_back(view);
   }
   append(set.menu, {{0, "&Window", {{57650, "&Cascade"}, {57651, "&Tile"}, {57649, "&Arrange Icons"}}},
-                    {0, "&Help", {{57664, "&About OV Fenwray..."}}}});
+                    {0, "&Help", {{QB_ID_HELP_TOPICS, "&Help Topics"}, {}, {57664, "&About OV Fenwray..."}}}});
   set.toolbar = QBDocumentToolbar();
   set.accelerators = QBDocumentAccelerators();
   return set;

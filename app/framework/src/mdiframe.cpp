@@ -135,6 +135,27 @@ CQBMDIChildWnd* CQBMDIFrameWnd::CreateDocumentWindow(CQBDocument* document) {
   return child;
 }
 
+void CQBMDIFrameWnd::ArrangeIcons() {
+  const QSize area = m_mdi->viewport()->size();
+  int x = 0;
+  int bottom = area.height();
+  int rowHeight = 0;
+  for (QMdiSubWindow* w : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
+    if (!w->isMinimized()) {
+      continue;
+    }
+    const QSize size = w->size();
+    if (x > 0 && x + size.width() > area.width()) {
+      x = 0;
+      bottom -= rowHeight;
+      rowHeight = 0;
+    }
+    w->move(x, bottom - size.height());
+    x += size.width();
+    rowHeight = std::max(rowHeight, size.height());
+  }
+}
+
 bool CQBMDIFrameWnd::SaveAllModified() {
   std::vector<CQBDocument*> documents;
   for (const auto& docTemplate : CQBTemplateList::Instance().GetTemplates()) {

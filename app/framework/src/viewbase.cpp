@@ -95,7 +95,8 @@ QBCommandState CQBViewBase::GetCommandState(int id) {
   }
   case QB_ID_EDIT_UNDO: return state(!m_grid->IsUndoListEmpty());
   case QB_ID_EDIT_REDO: return state(!m_grid->IsRedoListEmpty());
-  case QB_ID_FILE_PRINT: return QBCommandState::Enabled;
+  case QB_ID_FILE_PRINT:
+  case QB_ID_FILE_PRINT_PREVIEW: return QBCommandState::Enabled;
   default: return QBCommandState::NotHandled;
   }
 }

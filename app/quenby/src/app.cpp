@@ -67,12 +67,6 @@ std::string ComputerName() {
   return ItemName(host);
 }
 
-bool IsInstrumentPath(const std::string& path) {
-  return path.size() >= 3 && std::toupper(static_cast<unsigned char>(path[0])) == 'C' &&
-         std::toupper(static_cast<unsigned char>(path[1])) == 'O' &&
-         std::toupper(static_cast<unsigned char>(path[2])) == 'M';
-}
-
 } // namespace
 
 CQuenbyApp::CQuenbyApp() = default;
@@ -104,16 +98,8 @@ int CQuenbyApp::CheckSingleInstance() {
   if (m_firstInstance) {
     return 1;
   }
-  // The first instance has its own current folder: a disk name goes over whole.
-  std::string file = m_commandFile;
-  if (!file.empty() && !IsInstrumentPath(file)) {
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(file, ec);
-    if (!ec) {
-      file = full.lexically_normal().string();
-    }
-  }
-  m_client = m_marker.HandOver(file);
+  // The first instance has its own current folder: the name goes over whole.
+  m_client = m_marker.HandOver(m_commandFile);
   return 0;
 }
 
@@ -241,7 +227,7 @@ bool CQuenbyApp::OnOpenRecentFile(int id) {
   const std::string end = EndingUpper(path, 3);
   const bool keep = end == "ALN" || end == "TKL";
   std::error_code ec;
-  if (!keep && !IsInstrumentPath(path) && !std::filesystem::exists(path, ec)) {
+  if (!keep && !CTollan::IsInstrumentPath(path) && !std::filesystem::exists(path, ec)) {
     // Gone since it was listed: no template is asked about it.
     platform::ShowMessage(path + " does not exist", platform::MessageButtons::Ok, platform::MessageIcon::Warning);
     recent.Remove(index);
@@ -309,6 +295,9 @@ bool CQuenbyApp::OnAppCommand(int id) {
   case 57651:
     if (m_frame) m_frame->GetMdiArea()->tileSubWindows();
     return true;
+  case QB_ID_WINDOW_ARRANGE:
+    if (m_frame) m_frame->ArrangeIcons();
+    return true;
   default: return false;
   }
 }
@@ -316,7 +305,8 @@ bool CQuenbyApp::OnAppCommand(int id) {
 bool CQuenbyApp::InitInstance(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     if (!argument.empty() && m_commandFile.empty()) {
-      m_commandFile = argument;
+      // Made whole before the working directory of the INI file changes the current folder.
+      m_commandFile = CQBDocManager::WholeDiskName(argument);
     }
   }
   if (!CheckSingleInstance()) {

@@ -7,6 +7,7 @@
 #include <quillary/filedialog.h>
 #include <quillary/mdiframe.h>
 #include <quillary/view.h>
+#include <tollan/filemgr.h>
 
 #include <QDialogButtonBox>
 #include <QListWidget>
@@ -92,6 +93,16 @@ void CNewFileDlg::accept() {
 }
 
 // ---- document manager
+
+std::string CQBDocManager::WholeDiskName(const std::string& name) {
+  int slot = -1;
+  if (name.empty() || (CTollan::IsInstrumentPath(name) && CTollan::GetComId(name, slot))) {
+    return name;
+  }
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(name, ec);
+  return ec ? name : full.lexically_normal().string();
+}
 
 std::vector<CQBDocTemplate*> CQBDocManager::Templates() const {
   std::vector<CQBDocTemplate*> out;
@@ -249,7 +260,7 @@ CQBDocument* CQBDocManager::OnFileNew() {
 void CQBDocManager::OnFileOpen() {
   std::string name;
   if (DoPromptFileName(name, "Open", platform::kFileMustExist, true, nullptr)) {
-    OpenDocumentFile(name);
+    OpenDocumentFile(WholeDiskName(name));
   }
 }
 

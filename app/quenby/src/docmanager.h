@@ -48,6 +48,10 @@ public:
   CQBMDIFrameWnd* GetFrame() const { return m_frame; }
 
   std::vector<CQBDocTemplate*> Templates() const;
+  // A name the user gave (the command line, File > Open) as the program opens it: a disk
+  // name made whole against the current folder; an instrument path ("COM", the port number
+  // and ":") as typed. So "combined.raw" in the current folder is a disk file.
+  static std::string WholeDiskName(const std::string& name);
   // Opens (or activates) the document of `path`; null when nothing opened.
   CQBDocument* OpenDocumentFile(const std::string& path);
   // The file prompt; true on OK with the chosen path in `name`.

@@ -232,6 +232,11 @@ QBCommandState CMainFrame::GetFrameCommandState(int id, bool& checked) const {
   case ID_FILE_REPORT:
   case ID_STAKEOUT_REPORT:
   case ID_UPLOAD_DOWNLOAD: return QBCommandState::Enabled;
+  case 57603: {
+    // Save on the main frame's toolbar: only while a document window is active.
+    const CQBMDIChildWnd* child = MDIGetActive();
+    return state(child && child->GetActiveDocument());
+  }
   case kContextHelpId: return QBCommandState::Disabled;  // there is no context help
   case 57607:
   case 57608:

@@ -28,6 +28,13 @@ namespace quenby_test {
 
 inline int PressOk(CVelSettings& sheet) { return sheet.OnOK() ? VEL_IDOK : VEL_IDCANCEL; }
 
+// The program's install folder (the build's bin folder), with its trailing "/".
+inline std::string InstallDir() {
+  char folder[LUDDEN_MAX_PATH] = {};
+  GetAppInstallDir(sizeof folder, folder);
+  return folder;
+}
+
 inline std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

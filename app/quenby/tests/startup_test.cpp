@@ -26,11 +26,7 @@ using quenby_test::Slurp;
 using quenby_test::Spit;
 using quenby_test::WaitFor;
 
-std::string InstallDir() {
-  char folder[LUDDEN_MAX_PATH] = {};
-  GetAppInstallDir(sizeof folder, folder);
-  return folder;
-}
+using quenby_test::InstallDir;
 
 class StartupTest : public QuenbyTest {
 protected:

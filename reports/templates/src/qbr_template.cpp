@@ -17,6 +17,9 @@ QBResourceSet Resources() {
         {},
         {QB_ID_FILE_PRINT, "&Print...\tCtrl+P"},
         {QB_ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
+        {QB_ID_FILE_PRINT_SETUP, "P&rint Setup..."},
+        {},
+        {QB_ID_FILE_MRU_FIRST, "Recent File"},
         {},
         {57665, "E&xit"}}},
       {0,
@@ -41,7 +44,7 @@ QBResourceSet Resources() {
       {0, "&Convert", {{ID_CREATE_UDS, "&To UDS..."}}},
       {0, "&View", {{10017, "File &System"}}},
       {0, "&Window", {{57650, "&Cascade"}, {57651, "&Tile"}, {57649, "&Arrange Icons"}}},
-      {0, "&Help", {{57664, "&About OV Fenwray..."}}},
+      {0, "&Help", {{QB_ID_HELP_TOPICS, "&Help Topics"}, {}, {57664, "&About OV Fenwray..."}}},
   };
   set.toolbar = {{10017, "View File System"}, {0, ""},
                  {57600, "New"},              {57601, "Open"},

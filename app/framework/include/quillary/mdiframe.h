@@ -80,6 +80,10 @@ public:
   // disabled, while the list is empty). Runs whenever a menu opens.
   void UpdateRecentFileMenu();
 
+  // Window > Arrange Icons: the minimised windows in rows along the bottom of the MDI area,
+  // from the left, in the order they were opened.
+  void ArrangeIcons();
+
   // Asks about every modified document once, however many windows it has (Save / Don't
   // Save / Cancel); false as soon as one answer keeps the program open.
   bool SaveAllModified();

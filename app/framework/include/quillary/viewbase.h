@@ -16,6 +16,10 @@ enum : int {
   QB_ID_FILE_PRINT = 57607,
   QB_ID_FILE_PRINT_DIRECT = 57608,
   QB_ID_FILE_PRINT_PREVIEW = 57609,
+  QB_ID_FILE_PRINT_SETUP = 57606,
+  QB_ID_FILE_MRU_FIRST = 57616,
+  QB_ID_WINDOW_ARRANGE = 57649,
+  QB_ID_HELP_TOPICS = 57667,
 };
 
 // Messages the framework's dialogs post to a view (the last argument is the dialog).

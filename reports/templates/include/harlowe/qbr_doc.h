@@ -61,6 +61,12 @@ public:
   // The column widths (characters) and default font a view's grid starts with; a bound
   // grid's own values take their place when there is one.
   const std::vector<int>& GetColumnChars() const { return m_columnChars; }
+  // Sets one of them (columns 0 to kQBRColumns - 1; others are ignored).
+  void SetColumnChars(int column, int chars) {
+    if (column >= 0 && column < static_cast<int>(m_columnChars.size())) {
+      m_columnChars[static_cast<size_t>(column)] = chars;
+    }
+  }
   const QBLogFont& GetDefaultFont() const { return m_defFont; }
   // The grid of the first view, or null.
   CQBGridModel* GetGrid() const;
