@@ -210,8 +210,28 @@ CORVEX_API int DN_ExplodeGrid(int32_t pline, int32_t layer) {
     const int view = rec_View(pline);
     view_SetCurrent(view);
     dn_roads_SetExplodeWindow(corners, area);
+    // Clipped to the window's corners (explode output makes records only of clipped
+    // lines): the clip box takes four x then four y, clockwise.
+    GEO_Quad quad{};
+    double turn = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int j = (i + 1) % 4;
+      turn += corners[2 * i] * corners[2 * j + 1] - corners[2 * j] * corners[2 * i + 1];
+    }
+    for (int i = 0; i < 4; ++i) {
+      const int k = turn > 0 ? 3 - i : i;
+      quad.x[i] = corners[2 * k];
+      quad.y[i] = corners[2 * k + 1];
+    }
+    GEO_AddTolRect4(&quad);
+    double clip[8], savedClip[8];
+    std::memcpy(clip, quad.x, sizeof quad.x);
+    std::memcpy(clip + 4, quad.y, sizeof quad.y);
+    plot_GetClipBox(savedClip);
+    plot_SetClipBox(clip);
     int32_t error = 0;
-    plot_Grid(PLOT_EXPLODE, view, area, 0, 0, 0, 0, &error);
+    plot_Grid(PLOT_EXPLODE, view, area, 0, 0, 1, 0, &error);
+    plot_SetClipBox(savedClip);
     return ReportCode(error, kModule, __LINE__);
   });
 }

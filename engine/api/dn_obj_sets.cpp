@@ -118,6 +118,12 @@ CORVEX_API int DN_PutSetPoint(int32_t set, int32_t position, int32_t point) {
     if (!Element(set, position) || point == 0 || !rec_PointExists(number) || Locked(set))
       return kRefused;
     undo_SaveBefore(set);
+    // The set may be a breakline of its layer's model, which is due to be linked again.
+    const int layer = SetOf(set)->h.layer;
+    const int32_t before = static_cast<int32_t>(*Element(set, position) & kPointNumberMask);
+    for (int32_t p : {before, number})
+      if (rec_PointExists(p) && dntype_PtGetLayer(p) == layer)
+        dntype_PtStaleDtm(p);
     uint32_t &w = *Element(set, position);
     w = (w & ~(static_cast<uint32_t>(kPointNumberMask) | kElemCurveBit)) |
         static_cast<uint32_t>(number) | (point < 0 ? kElemCurveBit : 0u);

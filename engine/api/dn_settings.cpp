@@ -49,8 +49,8 @@ constexpr int kContourNameAt[3] = {1, 18, 39};
 constexpr int kContourNameMax[3] = {16, 16, 12};
 // Profile texts: #7 and #8; #5 is a byte ahead of them.
 constexpr int kProfileName7At = 21, kProfileName8At = 4, kProfileByte5 = 2;
-// The design breakline kind after the two flag letters.
-constexpr int kDesignKindAt = 2, kDesignKindSize = 6;
+constexpr int kDesignKindAt = DesignSlopeGroup::kKindAt,
+              kDesignKindSize = DesignSlopeGroup::kKindSize;
 
 } // namespace
 
@@ -345,9 +345,7 @@ CORVEX_API int DN_GetDesignSettings(double *angle1, double *angle2, double *leng
     Put(angle3, corvex::DegreesToRadians(all.general.designValue));
     Put(flag1, static_cast<char>(g.bytes[0]));
     Put(flag2, static_cast<char>(g.bytes[1]));
-    const uint8_t *text = g.bytes + kDesignKindAt;
-    int k = text[0] == 'H' ? 1 : text[0] == 'D' ? 3 : text[0] && text[1] == 'H' ? 2 : 0;
-    Put(kind, k);
+    Put(kind, settings_GetDesignType());
     return 0;
   });
 }

@@ -273,6 +273,9 @@ std::vector<int32_t> BranchesStartingAt(int32_t point) {
 // there instead of recursing for ever.
 constexpr int kBranchDepth = 301;
 
+// A number field of either kind (integer or real); false when the field or the row is missing.
+bool ReadNumber(int def, const char *field, int32_t owner, int row, double *value);
+
 double SumDischarge(int32_t branch, int depth) {
   const int pipes = attrib_FindDefIndex("PIPES");
   const int manholes = attrib_FindDefIndex("MANHOLES");
@@ -290,7 +293,7 @@ double SumDischarge(int32_t branch, int depth) {
     const int32_t manhole = PointRecord(point);
     double q = 0;
     if (manholes >= 0 && manhole && attrib_RecHasAttribute(manholes, manhole) &&
-        attrib_GetIntAttrib(manholes, "Q", &q, manhole, 1) == 0)
+        ReadNumber(manholes, "Q", manhole, 1, &q))
       total += q;
     if (total < 0)
       total = 0;
@@ -311,10 +314,6 @@ double sewer_SumDischarge(int32_t branch) { return SumDischarge(branch, 0); }
 
 // ---- The network solve
 
-namespace {
-bool ReadNumber(int def, const char *field, int32_t owner, int row, double *value);
-} // namespace
-
 double sewer_AttribNumber(int def, const char *field, int32_t owner, int row, double fallback) {
   double value = fallback;
   return ReadNumber(def, field, owner, row, &value) ? value : fallback;
@@ -331,7 +330,6 @@ bool HasAttribute(int def, int32_t record) {
   return def >= 0 && record > 0 && attrib_RecHasAttribute(def, record);
 }
 
-// A number field of either kind; false when the field or the row is missing.
 bool ReadNumber(int def, const char *field, int32_t owner, int row, double *value) {
   char name[kAttribNameLen + 1] = {};
   std::snprintf(name, sizeof name, "%s", field);

@@ -46,12 +46,11 @@ int WriteSettingsAndTables(ChunkWriter &w) {
   return 0;
 }
 
-// Group 10: the coordinate-system record, then the engine's own settings.
-int WriteCoordSystem(ChunkWriter &w) {
-  if (int rc = WriteListed(-1128, w))
-    return rc;
-  return WriteListed(kOwnSettingsChunk, w);
-}
+// Group 10: the coordinate-system record.
+int WriteCoordSystem(ChunkWriter &w) { return WriteListed(-1128, w); }
+
+// Group 16, after every chunk of the file layout: the engine's own settings.
+int WriteOwnSettings(ChunkWriter &w) { return WriteListed(kOwnSettingsChunk, w); }
 
 int WriteBlockSetting(ChunkWriter &w) { return WriteListed(1053, w); }
 
@@ -78,6 +77,7 @@ std::vector<ChunkCodec> Build() {
        .write = WriteSettingsAndTables, .reset = ResetTables},
       {.group = 10, .write = WriteCoordSystem},
       {.group = 14, .write = WriteBlockSetting},
+      {.group = 16, .write = WriteOwnSettings},
   };
   int count = 0;
   const EngineModule *modules = engine_Modules(&count);

@@ -9,7 +9,7 @@
 class ChunkWriter;
 
 struct ChunkCodec {
-  // Group of the write order (1 to 15); the container writes its own chunks (records, module
+  // Group of the write order (1 to 16); the container writes its own chunks (records, module
   // chunks, external data, block definitions) in groups 11, 12, 13 and 15.
   int group = 0;
   // The ids the codec reads; none: the codec only writes.

@@ -14,6 +14,7 @@
 #include "core/records/layer.h"
 #include "core/records/ltype.h"
 #include "core/file/project_file.h"
+#include "core/file/sysvars.h"
 #include "core/records/nka.h"
 #include "core/records/ptlabel.h"
 #include "core/file/reffile.h"
@@ -67,6 +68,9 @@ struct ProjectMainBlock {
 
   // ---- Project variables
   VariableList variables;
+
+  // ---- The values of the macro system and sheet variables kept nowhere else
+  ProjectSysVariables sysVariables;
 
   // ---- Images, data types, user coordinate systems, coordinate system and unit labels
   // (the unit labels and factors are fields of `settings.units`)

@@ -334,8 +334,10 @@ CORVEX_API int DN_ReadProject(const char *path, int32_t *lockState) {
     lock_MakeName(path, lockPath);
     int32_t held = 0, state = 0;
     if (!TakeLockForRead(lockPath, &held, &state)) {
+      // Busy or locked by another user: nothing read, the state tells why. Only a lock file
+      // that cannot be written is a failure.
       *lockState = state;
-      return -1;
+      return state == corvex::kLockUnwritable ? -1 : 0;
     }
     int result = SwitchAndRead(path, lockPath, held, state == corvex::kLockOpen ? 1 : 3, 1);
     *lockState = result == 0 ? (state == corvex::kLockOpen ? 1 : 3) : state;

@@ -38,6 +38,7 @@ void DefaultNames(ProjectMainBlock &main, const char *path) {
   ProjectFileHeader &h = main.fileHeader;
   h.writeInProgress = h.recordCount = h.highestPoint = h.highestAlpha = h.saveCount = 0;
   h.createdTime = h.savedTime = project_Now();
+  main.sysVariables = ProjectSysVariables{};
   active_Set(0);
   active_SetLinear(0);
   project_DefaultUnitSettings();

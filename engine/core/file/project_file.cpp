@@ -505,9 +505,9 @@ int WriteBlockDefinitions(ChunkWriter &w) {
 
 // The chunk groups in write order: the registered codecs of each group, and the container's
 // own chunks in groups 11 (records), 12 (module chunks), 13 (external data) and 15 (block
-// definitions).
+// definitions); group 16 holds the engine's own chunks after all of them.
 int WriteChunks(const ProjectMainBlock *main, ChunkWriter &w) {
-  constexpr int kLastGroup = 15;
+  constexpr int kLastGroup = 16;
   int count = 0;
   const ChunkCodec *codecs = chunkreg_Codecs(&count);
   int next = 0;

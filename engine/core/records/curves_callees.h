@@ -1,5 +1,4 @@
-// Operations of other areas that the set, pline and label-table modules call. The ones not
-// built yet have stand-ins in seam_curves.cpp, which goes away with their modules.
+// Operations of other areas that the set, pline and label-table modules call.
 #pragma once
 
 #include <cstdint>
@@ -12,5 +11,3 @@ void plot_ViewTraverse(int view, double x, double y, double azimuth, double dist
                        double *yOut);
 // Drafting: the accumulated rotation (degrees) of the nested block plotting under way.
 double plotbuff_GetRotation();
-// Settings: the design type a new set takes (the last value of the design settings, 0..3).
-int settings_GetDesignType();

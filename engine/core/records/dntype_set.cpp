@@ -13,6 +13,7 @@
 #include "core/records/points.h"
 #include "core/records/rec.h"
 #include "core/records/rec_callees.h"
+#include "core/runtime/settings_groups.h"
 #include "core/runtime/undo.h"
 #include "fenlow.h"
 
@@ -236,6 +237,15 @@ int dntype_SetReverseElems(int32_t record, int first, int last) {
     std::swap(first, last);
   if (n > 1) {
     undo_SaveBefore(record);
+    st = SetOf(record);
+    // A breakline of the layer's model takes another course: the model is due to be linked
+    // again.
+    const int layer = st->h.layer;
+    for (int i = first; i <= last; ++i) {
+      int32_t p = Magnitude(ValueAt(st, i));
+      if (dntype_PtExists(p) && dntype_PtGetLayer(p) == layer)
+        dntype_PtStaleDtm(p);
+    }
     st = SetOf(record);
     uint32_t *e = st->Elements();
     constexpr uint32_t kValueBits = static_cast<uint32_t>(kPointNumberMask) | kElemCurveBit;

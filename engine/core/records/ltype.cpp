@@ -9,11 +9,13 @@
 #include <string>
 
 #include "core/file/dn_db.h"
-#include "core/runtime/host.h"
-#include "core/records/layer.h"
 #include "core/file/mainblock.h"
-#include "core/runtime/path.h"
+#include "core/records/layer.h"
 #include "core/records/rec.h"
+#include "core/records/table.h"
+#include "core/runtime/host.h"
+#include "core/runtime/path.h"
+#include "core/runtime/settings_groups.h"
 #include "corvex.h"
 #include "drafting/blocks.h"
 
@@ -91,6 +93,15 @@ template <class Visit> void ForEachBlockLinetype(Visit &&visit) {
     if (corvex::blocks::Definition *def = blocks_Definition(d))
       for (corvex::blocks::General &g : def->entities)
         visit(g.linetype);
+}
+
+// The linetype settings of the project: the depression linetype of contours and the end-mark
+// linetype of segment labels.
+template <class Visit> void ForEachSettingLinetype(Visit &&visit) {
+  if (SubsystemSettings *g = settings_Groups())
+    visit(g->contour.c16);
+  if (LabelTableSettings *t = table_Settings())
+    visit(t->segInfo.values[1]);
 }
 
 // ---- Definition file reader
@@ -315,6 +326,7 @@ int ltype_IsUsed(int index) {
   bool used = false;
   ForEachRecordLinetype([&](uint8_t &ref) { used = used || ref == index; });
   ForEachBlockLinetype([&](int32_t &ref) { used = used || ref == index; });
+  ForEachSettingLinetype([&](int32_t &ref) { used = used || ref == index; });
   if (LayerTable *layers = layer_Table())
     for (const LayerEntry &l : layers->entries)
       used = used || l.linetype == index;
@@ -340,6 +352,10 @@ int ltype_Purge(int from) {
     if (LayerTable *layers = layer_Table())
       for (LayerEntry &l : layers->entries)
         Lower(l.linetype, i);
+    ForEachSettingLinetype([i](int32_t &ref) {
+      if (ref > i)
+        --ref;
+    });
     LinetypeTable *t = ltype_Table();
     t->entries.erase(t->entries.begin() + i);
     ++purged;

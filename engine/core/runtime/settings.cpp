@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/file/dn_db.h"
+#include "core/runtime/settings_groups.h"
 #include "core/runtime/str.h"
 
 // Code letters of format kinds (the parser's maps).
@@ -333,4 +334,16 @@ void settings_ConvertOldUnits() {
     std::memcpy(label, old.oldDistanceLabels[i + 4], 8);
     str_SetField(u.system[1].distanceLabels[i + 1], label);
   }
+}
+
+int settings_GetDesignType() {
+  const SubsystemSettings *all = settings_Groups();
+  if (!all)
+    return 0;
+  const uint8_t *text = all->designSlope.bytes + DesignSlopeGroup::kKindAt;
+  if (text[0] == 'D')
+    return 3;
+  if (text[0] == 'H')
+    return 1;
+  return text[0] == 'S' && text[1] == 'H' ? 2 : 0;
 }

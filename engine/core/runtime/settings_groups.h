@@ -229,7 +229,14 @@ struct DesignSlopeGroup {
   double reals[2] = {};
   uint8_t bytes[8] = {};
   int32_t int840 = 0;
+  // The design breakline kind text ("SOFT", "HARD", "SHARP", "DEAD") after the two flag
+  // letters.
+  static constexpr int kKindAt = 2, kKindSize = 6;
 };
+
+// The design type of the design settings (what DN_GetDesignSettings reports last): 3 for a
+// kind beginning with 'D', 1 with 'H', 2 with 'S' followed by 'H', else 0. New sets take it.
+int settings_GetDesignType();
 
 // 1041: the sewer definitions. The texts travel as one block of 101 bytes in this order.
 struct SewerSettings {

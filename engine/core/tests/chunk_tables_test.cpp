@@ -397,7 +397,7 @@ TEST_F(TableChunks, TheFontListIsTheProjectsOneFontTable) {
   ASSERT_EQ(font_Count(), 2); // only the bare names are taken
   EXPECT_EQ(font_FindIndex("ROMANS"), 1);
   EXPECT_EQ(font_GetCount(), font_Count());
-  EXPECT_EQ(text_SelectFont(1), -102); // no font file on the search path
+  EXPECT_EQ(text_SelectFont(1), 0); // no file of its own on the search path: read from vaderod
   EXPECT_EQ(text_SelectFont(2), -101);
   EXPECT_EQ(ReadBody(1063, 400, Bytes().text("romans", 10)), 12);
 

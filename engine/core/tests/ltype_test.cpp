@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include "core/records/layer.h"
 #include "core/records/ltype.h"
 #include "core/records/rec.h"
+#include "core/records/table.h"
+#include "core/runtime/settings_groups.h"
 #include "core/tests/rec_test_util.h"
 #include "corvex.h"
 #include "testing/engine_fixture.h"
@@ -210,6 +213,40 @@ TEST_F(Linetypes, PurgeRemovesUnusedAndRenumbersSkippingByLayer) {
   EXPECT_EQ(ltype_Count(), 3);
   EXPECT_EQ(DN_PurgeLinetype("L5"), 0);
   EXPECT_EQ(ltype_Count(), 2);
+}
+
+// Settings name linetypes too: the contour depression linetype and the segment-label end-mark
+// linetype.
+TEST_F(Linetypes, SettingsKeepTheirLinetypesThroughAPurge) {
+  for (const char *n : {"L1", "L2", "L3", "L4"})
+    AddDashed(n);
+  ASSERT_EQ(ltype_Count(), 5);
+  ContourGroup &contour = settings_Groups()->contour;
+  SegmentLabelInfo &segment = table_Settings()->segInfo;
+  contour.c16 = 2;       // L2
+  segment.values[1] = 4; // L4
+  int32_t used = -1;
+  for (const char *n : {"L2", "L4"}) {
+    EXPECT_EQ(DN_LinetypeInUse(n, &used), 0);
+    EXPECT_EQ(used, 1) << n;
+  }
+  EXPECT_EQ(DN_LinetypeInUse("L3", &used), 0);
+  EXPECT_EQ(used, 0);
+  // Purging L3 alone moves L4 down one; L2 stays where it is.
+  EXPECT_EQ(DN_PurgeLinetype("L3"), 0);
+  EXPECT_EQ(ltype_Count(), 4);
+  EXPECT_EQ(contour.c16, 2);
+  EXPECT_EQ(segment.values[1], 3);
+  // Every unused one: L1 goes, the settings' linetypes stay and keep their names.
+  EXPECT_EQ(DN_PurgeLinetype(""), 0);
+  ASSERT_EQ(ltype_Count(), 3);
+  EXPECT_EQ(contour.c16, 1);
+  EXPECT_EQ(segment.values[1], 2);
+  char name[17];
+  ltype_GetName(contour.c16, name);
+  EXPECT_STREQ(name, "L2");
+  ltype_GetName(segment.values[1], name);
+  EXPECT_STREQ(name, "L4");
 }
 
 TEST_F(Linetypes, InfoExports) {

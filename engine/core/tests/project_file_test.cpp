@@ -1,7 +1,7 @@
 // The project file container: layout, temporary and backup files, round trips of records and
 // tables, the header checks, the repairs after reading, and damaged files.
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "core/file/body_codec.h"
+#include "core/file/chunk_io.h"
 #include "core/file/chunk_tables.h"
 #include "core/file/dn_db.h"
 #include "core/runtime/engine.h"
@@ -197,9 +198,11 @@ TEST_F(ProjectFile, TheFileHasItsHeaderBlocksAndIndexWhereTheyBelong) {
   // Entries: offsets rise from 1064; records 1..7 each as one chunk 2001 (slot 4 too).
   int records = 0;
   int32_t last = 0;
+  std::vector<int> ids;
   for (int32_t i = 0; i < n; ++i) {
     std::size_t e = static_cast<std::size_t>(p) + 40 + 8 * static_cast<std::size_t>(i);
     int id = b[e] | b[e + 1] << 8;
+    ids.push_back(id);
     int32_t offset = I32(b, e + 4);
     if (i == 0) {
       EXPECT_EQ(offset, 1064);
@@ -212,6 +215,13 @@ TEST_F(ProjectFile, TheFileHasItsHeaderBlocksAndIndexWhereTheyBelong) {
     }
   }
   EXPECT_EQ(records, 7);
+  // The engine's own settings chunk comes after every chunk of the file layout, once.
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.back(), kOwnSettingsChunk);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), kOwnSettingsChunk), 1);
+  const auto coordSystem = std::find(ids.begin(), ids.end(), 1128);
+  ASSERT_NE(coordSystem, ids.end());
+  EXPECT_EQ(*(coordSystem + 1), kRecordChunk);
 }
 
 // The index of a large project: entries for more records than one block of the writer's

@@ -193,7 +193,7 @@ TEST_F(LifeCycle, ReadRefusedByTheLockLeavesTheOpenProjectAlone) {
   for (const Case &c : cases) {
     dir_.Write("road.plk", c.lock);
     int32_t lockState = 0;
-    EXPECT_EQ(DN_ReadProject(path.c_str(), &lockState), -1);
+    EXPECT_EQ(DN_ReadProject(path.c_str(), &lockState), 0); // nothing read: the state says why
     EXPECT_EQ(lockState, c.state);
     EXPECT_EQ(Title(), "open one");
     EXPECT_EQ(Dirty(), 5);

@@ -648,7 +648,7 @@ TEST_F(RoundTrip, AnotherUsersLockAroundAReadProject) {
 
   // Another user's lock: the plain read refuses, the tolerant one reads and says so.
   dir_.Write("road.plk", kOther);
-  EXPECT_EQ(DN_ReadProject(path.c_str(), &lockState), -1);
+  EXPECT_EQ(DN_ReadProject(path.c_str(), &lockState), 0); // nothing read
   EXPECT_EQ(lockState, 4);
   ASSERT_EQ(DN_ReadProjectEx(path.c_str(), &lockState), 0);
   EXPECT_EQ(lockState, 4);

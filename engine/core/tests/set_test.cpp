@@ -1,6 +1,7 @@
 // Set records: creating with limits, the insertion and joint rules, deleting with arc
 // widening, reversal, segments and arcs, the point-in-set test and the conversions.
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,8 +9,9 @@
 #include "core/runtime/chk.h"
 #include "core/records/plines.h"
 #include "core/records/sets.h"
-#include "core/tests/curves_fixture.h"
+#include "core/runtime/settings_groups.h"
 #include "core/runtime/undo.h"
+#include "core/tests/curves_fixture.h"
 #include "suite_testing/failing_alloc.h"
 
 using namespace corvex;
@@ -49,6 +51,27 @@ TEST_F(Sets, CreatingKeepsAtMost4000ElementsAndRefusesMore) {
   EXPECT_EQ(dntype_SetAppendPt(set, 4001, &error), 0);
   EXPECT_EQ(error, 28);
   EXPECT_EQ(dntype_SetCount(set), 4000);
+}
+
+// A new set takes its design type from the kind text of the design settings.
+TEST_F(Sets, NewSetsTakeTheDesignTypeOfTheSettings) {
+  Point(1, 0, 0);
+  Point(2, 5, 0);
+  struct Case {
+    const char *kind;
+    int type;
+  } cases[] = {{"DEAD", 3}, {"HARD", 1}, {"SHARP", 2}, {"SOFT", 0},
+               {"SX", 0},   {"AH", 0},   {"D", 3},     {"", 0}};
+  for (const Case &c : cases) {
+    uint8_t *text = settings_Groups()->designSlope.bytes + DesignSlopeGroup::kKindAt;
+    std::memset(text, 0, DesignSlopeGroup::kKindSize);
+    std::memcpy(text, c.kind, std::strlen(c.kind));
+    EXPECT_EQ(settings_GetDesignType(), c.type) << c.kind;
+    const int32_t set = NewSet({1, 2});
+    ASSERT_GT(set, 0);
+    EXPECT_EQ(field::kSetDesign.Get(rec_GetBody(set)->h.presence), static_cast<uint32_t>(c.type))
+        << c.kind;
+  }
 }
 
 TEST_F(Sets, AnEmptyResultIsDeletedWithError37) {

@@ -8,31 +8,17 @@
 #include <vector>
 
 #include "core/runtime/engine.h"
+#include "drafting/font_writer.h"
 #include "testing/engine_fixture.h"
 
 namespace corvex::testing {
 
-struct Glyph {
-  uint8_t advance = 0;
-  std::vector<uint8_t> code;
-};
+using Glyph = corvex::fontfile::Glyph;
 
 // The file: a header line, the count, the font byte, then the glyph records.
-inline std::string FontFile(const std::map<int, Glyph> &glyphs, const std::string &header = "test font\n") {
-  std::string s = header;
-  const auto n = static_cast<uint16_t>(glyphs.size());
-  s += static_cast<char>(n & 0xff);
-  s += static_cast<char>(n >> 8);
-  s += '\x07'; // font byte
-  for (const auto &[c, g] : glyphs) {
-    s += static_cast<char>(c);
-    const auto len = static_cast<uint16_t>(g.code.size());
-    s += static_cast<char>(len & 0xff);
-    s += static_cast<char>(len >> 8);
-    s += static_cast<char>(g.advance);
-    s.append(g.code.begin(), g.code.end());
-  }
-  return s;
+inline std::string FontFile(const std::map<int, Glyph> &glyphs,
+                            const std::string &header = "test font\n") {
+  return corvex::fontfile::Bytes(glyphs, header);
 }
 
 inline uint8_t B(int v) { return static_cast<uint8_t>(static_cast<int8_t>(v)); }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "corvex.h"
 #include "drafting/blocks.h"
 #include "drafting/hatch.h"
+#include "drafting/views.h"
 #include "edit/edit_lines.h"
 #include "edit/tests/edit_project.h"
 #include "testing/engine_fixture.h"
@@ -279,6 +281,59 @@ TEST_F(Lines, ExplodeGridWantsFiveControlPoints) {
   EXPECT_EQ(corners[2], 10);
   EXPECT_EQ(corners[7], 10);
   EXPECT_EQ(area[2], 10);
+}
+
+// The window (-5, -5) to (35, 25) on a 10 x 10 grid from the origin: nodes x 0 to 30, y 0 to
+// 20. Dots are 12 points, lines 3 rows and 4 columns cut at the window, ticks two 2-long
+// strokes at each of the 12 nodes.
+TEST_F(Lines, ExplodeGridMakesRecordsOfEveryGridKind) {
+  struct Case {
+    char kind;
+    int records;
+    int type;
+    double x1, y1, x2, y2; // the first record: a point at (x1, y1) or a two-point pline
+  } cases[] = {
+      {'D', 12, POINT, 0, 0, 0, 0}, {'L', 7, PLINE, -5, 0, 35, 0}, {'T', 24, PLINE, 0, -1, 0, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.kind);
+    const int32_t window = Pline({{-5, -5}, {35, -5}, {35, 25}, {-5, 25}, {-5, -5}});
+    // Tick sizes are scaled by the view's symbol scale (and the second by its exaggeration):
+    // ticks 2 long in the world.
+    const int view = rec_View(window);
+    const double sym = view_SymbolScale(view), e = view_GetScale(view);
+    ASSERT_EQ(DN_SetGridSettings(view, 10, 10, 2 / sym, 2 * e / sym, 1, 7, c.kind), 0);
+    const int32_t before = rec_HighWater();
+    ASSERT_EQ(DN_ExplodeGrid(window, 0), 0);
+    const int32_t after = rec_HighWater();
+    EXPECT_EQ(after - before, c.records);
+    int made = 0;
+    for (int32_t r = before + 1; r <= after; ++r)
+      if (rec_GetBody(r) && rec_GetType(r) == c.type)
+        ++made;
+    EXPECT_EQ(made, c.records);
+    ASSERT_GT(after, before);
+    const int32_t first = before + 1;
+    double x = 0, y = 0, z = 0;
+    if (c.type == POINT) {
+      dntype_PtGetXyz(dntype_PtNumberOfRec(first), &x, &y, &z);
+      EXPECT_NEAR(x, c.x1, 1e-9);
+      EXPECT_NEAR(y, c.y1, 1e-9);
+    } else {
+      ASSERT_EQ(dntype_PlineCpCount(first), 2);
+      double x2 = 0, y2 = 0;
+      dntype_PlineGetCp(first, 1, &x, &y);
+      dntype_PlineGetCp(first, 2, &x2, &y2);
+      if (std::hypot(x - c.x1, y - c.y1) > std::hypot(x2 - c.x1, y2 - c.y1)) {
+        std::swap(x, x2);
+        std::swap(y, y2);
+      }
+      // The window is widened by the clip tolerance of 0.0001.
+      EXPECT_NEAR(x, c.x1, 1e-3);
+      EXPECT_NEAR(y, c.y1, 1e-3);
+      EXPECT_NEAR(x2, c.x2, 1e-3);
+      EXPECT_NEAR(y2, c.y2, 1e-3);
+    }
+  }
 }
 
 TEST_F(Lines, GradeAndSightDistanceExports) {

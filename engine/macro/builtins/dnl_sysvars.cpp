@@ -21,7 +21,6 @@
 #include "drafting/fonts.h"
 #include "drafting/views.h"
 #include "edit/fmt.h"
-#include "macro/builtins/dnl_sysvar_seams.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl_args.h"
 
@@ -47,6 +46,13 @@ UnitSystemSettings &Units() {
   static UnitSystemSettings none;
   UnitSystemSettings *s = settings_Current();
   return s ? *s : none;
+}
+
+// The current project's own variables (a process-wide default set without a project).
+ProjectSysVariables &Vars() {
+  static ProjectSysVariables none;
+  ProjectMainBlock *m = dn_db_Main();
+  return m ? m->sysVariables : none;
 }
 
 template <int Position> int32_t DecimalsAt() { return Units().precision.decimals[Position]; }
@@ -107,6 +113,13 @@ std::string DateTime(int64_t seconds) {
 
 int CurrentViewIndex() { return view_GetCurrent() & 7; }
 
+// The time the project has been in use: from its creation to its last write.
+double SecondsInUse() {
+  const ProjectFileHeader *h = Header();
+  return h && h->savedTime > h->createdTime ? static_cast<double>(h->savedTime) - h->createdTime
+                                            : 0;
+}
+
 const Variable kSysVars[] = {
     {"LABEL_OFFSET", nullptr,
      [] {
@@ -142,8 +155,8 @@ const Variable kSysVars[] = {
     {"NLAYER", [] { return static_cast<int32_t>(layer_Count()); }},
     {"NLINETYPE", [] { return static_cast<int32_t>(ltype_Count()); }, nullptr, nullptr,
      LowerLinetypes},
-    {"CLIP_FACTOR", nullptr, [] { return dnl_SysVarSeams().clipFactor; }, nullptr,
-     [](double v) { dnl_SysVarSeams().clipFactor = v; }},
+    {"CLIP_FACTOR", nullptr, [] { return Vars().clipFactor; }, nullptr,
+     [](double v) { Vars().clipFactor = v; }},
     {"NUM_ATTRIBUTES", [] { return static_cast<int32_t>(attrib_DefCount()); }},
     {"NUM_TEXT_STYLE", [] { return static_cast<int32_t>(style_Count()); }},
     {"NUM_FONTS", [] { return static_cast<int32_t>(font_Count()); }},
@@ -161,7 +174,7 @@ const Variable kSysVars[] = {
     {"TIME_PROJECT_USED", nullptr, nullptr,
      [] {
        char text[64] = {};
-       fmt_Time(dnl_SysVarSeams().secondsUsed, text);
+       fmt_Time(SecondsInUse(), text);
        return std::string(text);
      }},
     {"DATE_PROJECT_CREATED", nullptr, nullptr,
@@ -196,13 +209,21 @@ const Variable kSysVars[] = {
        ProjectSettings *all = settings_Get();
        return all ? all->units.metresPerFoot : 0.0;
      }},
-    {"GRID_ON", [] { return dnl_SysVarSeams().gridOn[CurrentViewIndex()]; }},
-    {"GRID_SNAP", [] { return dnl_SysVarSeams().gridSnap[CurrentViewIndex()]; }},
+    {"GRID_ON",
+     [] {
+       ProjectSettings *all = settings_Get();
+       return all ? all->grid[CurrentViewIndex()].gridInt : 0;
+     }},
+    {"GRID_SNAP",
+     [] {
+       ProjectSettings *all = settings_Get();
+       return all ? all->snap[CurrentViewIndex()].snapInt : 0;
+     }},
     {"DNL_LINE", [] { return static_cast<int32_t>(dnl_GetDebugLevel()); }, nullptr, nullptr,
      [](double v) { dnl_SetDebugLevel(Truncated(v)); }},
 };
 
-DnlXsSheetSeam &Sheet() { return dnl_XsSheetSeam(); }
+XsSheetVariables &Sheet() { return Vars().sheet; }
 
 #define XS_DOUBLE(NAME, FIELD)                                                                     \
   {                                                                                                \

@@ -1,6 +1,7 @@
 // Branches of a storm sewer network as set records with PIPES over manhole points.
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,8 +15,9 @@
 
 namespace {
 
-// A definition with one decimal field Q, one row per element when `table`.
-void AddQDef(const char *name, bool table) {
+// A definition with one field Q (decimal, type 3, or integer, type 2), one row per element
+// when `table`.
+void AddQDef(const char *name, bool table, int type = 3) {
   auto def = std::make_unique<AttribDef>();
   std::strcpy(def->name, name);
   std::strcpy(def->name2, name);
@@ -23,7 +25,7 @@ void AddQDef(const char *name, bool table) {
   def->rowWidth = 12;
   AttribField f;
   std::strcpy(f.name, "Q");
-  f.type = 3, f.width = 12, f.decimals = 4, f.start = 1;
+  f.type = type, f.width = 12, f.decimals = type == 3 ? 4 : 0, f.start = 1;
   f.minimum = -1e9, f.maximum = 1e9;
   def->fields.push_back(f);
   ASSERT_EQ(attrib_AddDef(std::move(def)), 0);
@@ -83,6 +85,34 @@ TEST_F(SewerBranches, SummationRunsDownTheBranchAndItsTributaries) {
   }();
   EXPECT_EQ(sewer_SumDischarge(plain), 0);
   EXPECT_EQ(sewer_SumDischarge(Branch({4})), 0);
+}
+
+// A manhole's Q is read as its value whether the field holds integers or decimals.
+TEST(SewerSummation, ManholeQOfEitherFieldKind) {
+  for (int type : {2, 3}) {
+    SCOPED_TRACE(type);
+    corvex::testing::CurrentProject project;
+    corvex::EngineLock lock;
+    AddQDef("PIPES", true);
+    AddQDef("MANHOLES", false, type);
+    const int pipes = attrib_FindDefIndex("PIPES"), manholes = attrib_FindDefIndex("MANHOLES");
+    int32_t error = 0;
+    for (auto [number, q] : {std::pair<int32_t, double>{1, 100}, {2, 25}, {3, 7}}) {
+      int32_t n = number;
+      const int32_t record = dntype_PtPut(0, 0, 0, &n, number * 10.0, 0, 100, nullptr, &error);
+      ASSERT_EQ(attrib_PutDblAttrib(manholes, "Q", q, record, 1, &error), 0);
+    }
+    int32_t nodes[3] = {1, 2, 3};
+    const int32_t set = dntype_NewSetRec(0, 3, nodes, &error);
+    ASSERT_EQ(attrib_PutDblAttrib(pipes, "Q", 0, set, 1, &error), 0);
+    // The outlet's 100 is not summed: 7 enters the upper element, 7 + 25 the lower.
+    EXPECT_DOUBLE_EQ(sewer_SumDischarge(set), 32);
+    double q = -1;
+    attrib_GetIntAttrib(pipes, "Q", &q, set, 2);
+    EXPECT_DOUBLE_EQ(q, 7);
+    attrib_GetIntAttrib(pipes, "Q", &q, set, 1);
+    EXPECT_DOUBLE_EQ(q, 32);
+  }
 }
 
 TEST_F(SewerBranches, ACircularNetworkEnds) {

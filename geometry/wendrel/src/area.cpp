@@ -287,7 +287,11 @@ void wdrl_VertexCrossing(const Wendrel *w, const WendrelNode *node, const GEO_Po
     }
     n = wdrl_NextWrap(w, n);
   } while (n != node);
-  for (n = wdrl_PrevWrap(w, node); n != node; n = wdrl_PrevWrap(w, n)) {
+  // Backward from the segment before V; the walk ends with V's own segment, which is the one
+  // arriving at V when it is the only one (a circle of one arc).
+  n = node;
+  do {
+    n = wdrl_PrevWrap(w, n);
     WendrelSegment r;
     wdrl_RegionRecord(w, n, &r);
     if (zeroRecord(r))
@@ -296,9 +300,7 @@ void wdrl_VertexCrossing(const Wendrel *w, const WendrelNode *node, const GEO_Po
     if (!representative(w, n, r, false, a, b, &q))
       return;
     backward = sideOfRay(a, b, q);
-    if (backward != 0)
-      break;
-  }
+  } while (backward == 0 && n != node);
   if (forward == 0 || backward == 0)
     return;
   *count = forward == backward ? 2 : 1;

@@ -1,5 +1,7 @@
 // Areas, inside tests, crossings of polylines, self-crossing, picks and the rectangle clip.
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "test_util.h"
 
@@ -112,6 +114,44 @@ TEST(WendrelArea, FullCircleArc) {
   EXPECT_EQ(a.clockwise, 0);
   EXPECT_NEAR(a.centre.x, 0, 1e-9);
   EXPECT_NEAR(a.centre.y, 0, 1e-9);
+}
+
+TEST(WendrelInside, CirclesOfOneAndTwoArcs) {
+  // Radius 5 about the origin. The rays from the centre and from (4, 0) run east through the
+  // start node (5, 0); the ray from (-3, 0) runs west through (-5, 0), the start of the
+  // circle drawn from there.
+  struct Shape {
+    const char *name;
+    std::vector<std::array<GEO_Point3d, 3>> arcs; // start, centre, end
+    int direction;
+  };
+  const Shape shapes[] = {
+      {"one arc ccw from east", {{P(5, 0), P(0, 0), P(5, 0)}}, -1},
+      {"one arc cw from east", {{P(5, 0), P(0, 0), P(5, 0)}}, 1},
+      {"one arc ccw from west", {{P(-5, 0), P(0, 0), P(-5, 0)}}, -1},
+      {"one arc ccw from north", {{P(0, 5), P(0, 0), P(0, 5)}}, -1},
+      {"two arcs ccw", {{P(5, 0), P(0, 0), P(-5, 0)}, {P(-5, 0), P(0, 0), P(5, 0)}}, -1},
+      {"two arcs cw", {{P(5, 0), P(0, 0), P(-5, 0)}, {P(-5, 0), P(0, 0), P(5, 0)}}, 1},
+  };
+  struct Case {
+    double x, y;
+    int expected;
+  } cases[] = {{0, 0, 1},  {4, 0, 1}, {-3, 0, 1}, {0, 4.9, 1}, {3, -3, 1}, {4, 4, -1}, {-4, -4, -1},
+               {6, 0, -1}, {5, 0, 0}, {-5, 0, 0}, {0, 5, 0},   {0, -5, 0}, {3, 4, 0}};
+  for (const Shape &shape : shapes) {
+    Poly w;
+    for (const auto &a : shape.arcs)
+      arc(w.get(), shape.direction, a[0], a[1], a[2]);
+    for (const Case &c : cases)
+      EXPECT_EQ(inside(w.get(), c.x, c.y), c.expected) << shape.name << ": " << c.x << ", " << c.y;
+  }
+  // A polygon with a vertex on the ray: the triangle's apex (10, 5) is crossed, the square's
+  // corner (10, 0) of the ray from (8, 0) is on it.
+  Poly triangle;
+  lines(triangle.get(), {P(0, 0), P(10, 5), P(0, 10), P(0, 0)});
+  EXPECT_EQ(inside(triangle.get(), 7, 5), 1);
+  EXPECT_EQ(inside(triangle.get(), 9, 2), -1);
+  EXPECT_EQ(inside(triangle.get(), 10, 5), 0);
 }
 
 TEST(WendrelArea, ParcelWithCurvedFrontage) {

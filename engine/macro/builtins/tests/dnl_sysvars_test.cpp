@@ -6,12 +6,13 @@
 
 #include "core/file/dn_db.h"
 #include "core/file/mainblock.h"
+#include "core/file/project_defaults.h"
 #include "core/records/layer.h"
 #include "core/records/ltype.h"
 #include "core/runtime/settings.h"
+#include "core/runtime/slot.h"
 #include "drafting/views.h"
 #include "edit/fmt.h"
-#include "macro/builtins/dnl_sysvar_seams.h"
 #include "macro/tests/dnl_builtins_util.h"
 #include "testing/engine_fixture.h"
 
@@ -21,7 +22,6 @@ class SystemVariables : public dnltest::Builtins {
 protected:
   void TearDown() override {
     view_SetCurrent(0);
-    dnl_XsSheetSeam() = {};
     dnltest::Builtins::TearDown();
   }
   corvex::testing::CurrentProject project;
@@ -108,6 +108,56 @@ TEST_F(SystemVariables, FewerLinetypesOnlyOverTrailingUnusedOnes) {
   EXPECT_EQ(Int("SysVars(\"NLINETYPE\", 99)"), 0);
   EXPECT_EQ(Int("SysVars(\"NLINETYPE\")"), first + 2);
   layer_Table()->entries[0].linetype = 0;
+}
+
+// Each project slot keeps its own values; a new project starts from the defaults.
+TEST_F(SystemVariables, EveryProjectHasItsOwnValues) {
+  auto select = [](int slot) {
+    corvex::EngineLock lock;
+    slot_SetTransaction(slot);
+    slot_SetCurrent(slot);
+  };
+  ProjectFileHeader &h = dn_db_Main()->fileHeader;
+  h.createdTime = 1700000000;
+  h.savedTime = 1700000000 + 3725;
+  char used[64] = {};
+  fmt_Time(3725, used);
+  settings_Get()->grid[2].gridInt = 1;
+  settings_Get()->snap[2].snapInt = 1;
+  view_SetCurrent(2);
+  EXPECT_EQ(Int("SysVars(\"GRID_ON\")"), 1);
+  EXPECT_EQ(Int("SysVars(\"GRID_SNAP\")"), 1);
+  EXPECT_EQ(Str("SysVars(\"TIME_PROJECT_USED\")"), used);
+  EXPECT_EQ(Dbl("SysVars(\"CLIP_FACTOR\")"), 1.0);
+  EXPECT_EQ(Int("SysVars(\"CLIP_FACTOR\", 2.5)"), 0);
+  EXPECT_EQ(Int("XSVars(\"HORZ_SCALE\", 50)"), 0);
+  EXPECT_EQ(Int("XSVars(\"XSHEET_MODE\", \"AB\")"), 0);
+  {
+    corvex::testing::CurrentProject other; // current now
+    view_SetCurrent(2);
+    EXPECT_EQ(Dbl("SysVars(\"CLIP_FACTOR\")"), 1.0);
+    EXPECT_EQ(Dbl("XSVars(\"HORZ_SCALE\")"), 0.0);
+    EXPECT_EQ(Str("XSVars(\"XSHEET_MODE\")"), "");
+    EXPECT_EQ(Int("SysVars(\"GRID_ON\")"), 0);
+    EXPECT_EQ(Int("SysVars(\"GRID_SNAP\")"), 0);
+    EXPECT_EQ(Int("SysVars(\"CLIP_FACTOR\", 4)"), 0);
+    select(project.slot());
+    EXPECT_EQ(Dbl("SysVars(\"CLIP_FACTOR\")"), 2.5);
+    EXPECT_EQ(Dbl("XSVars(\"HORZ_SCALE\")"), 50.0);
+    select(other.slot());
+    EXPECT_EQ(Dbl("SysVars(\"CLIP_FACTOR\")"), 4.0);
+  }
+  select(project.slot());
+  EXPECT_EQ(Dbl("SysVars(\"CLIP_FACTOR\")"), 2.5);
+  // A new project in the slot starts again from the defaults.
+  {
+    corvex::EngineLock lock;
+    int32_t error = 0;
+    project_FillDefaults("", &error);
+  }
+  EXPECT_EQ(Dbl("SysVars(\"CLIP_FACTOR\")"), 1.0);
+  EXPECT_EQ(Dbl("XSVars(\"HORZ_SCALE\")"), 0.0);
+  EXPECT_EQ(Str("XSVars(\"XSHEET_MODE\")"), "");
 }
 
 TEST_F(SystemVariables, SheetVariables) {
