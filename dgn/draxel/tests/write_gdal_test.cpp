@@ -18,7 +18,7 @@ using namespace dgntest;
 namespace {
 
 class WriteGdalTest : public WriteTest {
- protected:
+protected:
   void SetUp() override {
     WriteTest::SetUp();
     ogrinfo_ = FindProgram("ogrinfo");
@@ -45,7 +45,8 @@ class WriteGdalTest : public WriteTest {
     size_t at = info.find("OGRFeature(");
     while (at != std::string::npos) {
       const size_t next = info.find("OGRFeature(", at + 1);
-      features.push_back(info.substr(at, next == std::string::npos ? std::string::npos : next - at));
+      features.push_back(
+          info.substr(at, next == std::string::npos ? std::string::npos : next - at));
       at = next;
     }
     return features;
@@ -53,9 +54,11 @@ class WriteGdalTest : public WriteTest {
   std::string ogrinfo_;
 };
 
-bool Has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string &text, const std::string &part) {
+  return text.find(part) != std::string::npos;
+}
 
-}  // namespace
+} // namespace
 
 TEST_F(WriteGdalTest, OgrinfoReadsWhatIsWrittenOnBothSeeds) {
   struct Seed {
@@ -90,8 +93,9 @@ TEST_F(WriteGdalTest, OgrinfoReadsWhatIsWrittenOnBothSeeds) {
     EXPECT_TRUE(Has(f[0], "ColorIndex (Integer) = 3")) << f[0];
     EXPECT_TRUE(Has(f[0], "Weight (Integer) = 2")) << f[0];
     EXPECT_TRUE(Has(f[1], "Type (Integer) = 12")) << f[1];
-    EXPECT_TRUE(Has(f[1], seed.three ? "MULTILINESTRING Z ((10 10 0,11 10 0),(11 10 0,11 12 0,12 12 0))"
-                                     : "MULTILINESTRING ((10 10,11 10),(11 10,11 12,12 12))"))
+    EXPECT_TRUE(Has(f[1], seed.three
+                              ? "MULTILINESTRING Z ((10 10 0,11 10 0),(11 10 0,11 12 0,12 12 0))"
+                              : "MULTILINESTRING ((10 10,11 10),(11 10,11 12,12 12))"))
         << f[1];
     EXPECT_TRUE(Has(f[2], "POLYGON")) << f[2];
     EXPECT_TRUE(Has(f[2], "BRUSH(")) << f[2];
@@ -161,7 +165,9 @@ TEST_F(WriteGdalTest, OgrinfoReadsArcsEllipsesTextsAndCells) {
     EXPECT_TRUE(Has(f[0], open + "11.7320508075689 11.0" + z + ",")) << f[0];
     EXPECT_TRUE(Has(f[0], ",10 12" + z + ")")) << f[0];
     // The 2D ellipse starts at C + R(30) (3, 0); ogrinfo leaves a 3D ellipse unturned.
-    EXPECT_TRUE(Has(f[1], seed.three ? "LINESTRING Z (23 20 0," : "LINESTRING (22.5980762113533 21.5,")) << f[1];
+    EXPECT_TRUE(
+        Has(f[1], seed.three ? "LINESTRING Z (23 20 0," : "LINESTRING (22.5980762113533 21.5,"))
+        << f[1];
     EXPECT_TRUE(Has(f[2], seed.three ? "POINT Z (30 30 0)" : "POINT (30 30)")) << f[2];
     EXPECT_TRUE(Has(f[2], "Text (String) = ABC")) << f[2];
     EXPECT_TRUE(Has(f[2], "LABEL(t:\"ABC\"")) << f[2];
@@ -200,7 +206,8 @@ TEST_F(WriteGdalTest, OgrinfoReadsTurnedTwoDimensionalCells) {
     lines.push_back({ox, oy, ox + 2 * std::cos(a), oy + 2 * std::sin(a)});
     lines.push_back({ox, oy, ox - 0.5 * std::sin(a), oy + 0.5 * std::cos(a)});
     for (size_t k = lines.size() - 2; k < lines.size(); ++k)
-      ASSERT_EQ(Write(h, LineRecord({lines[k][0], lines[k][1], 0}, {lines[k][2], lines[k][3], 0})), 0);
+      ASSERT_EQ(Write(h, LineRecord({lines[k][0], lines[k][1], 0}, {lines[k][2], lines[k][3], 0})),
+                0);
     ASSERT_EQ(Write(h, Record(DGN_END_MARKER)), 0);
   }
   DgnFileHeader header{};
