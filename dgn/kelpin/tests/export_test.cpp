@@ -1177,11 +1177,25 @@ TEST_F(GdalExport, RoundTripsThroughOgr2ogrBothWays) {
     const std::string ours = dir_ / "ours.dgn";
     ASSERT_EQ(Out(ours), 0);
 
-    // Our coordinates: the known ones, and the texts' lower left corners as written.
+    // Our coordinates: the known ones, and the texts' lower left corners as written. The
+    // cell's line (0, 0) to (4, 0) is stored relative to the cell's origin, not to the global
+    // origin; GDAL takes it from the global origin and so moves it by the seed's origin
+    // offset (0 in the 3D seed).
+    double offset[3] = {};
+    {
+      const int16_t handle = dgnOpenR(seed_.c_str(), 0);
+      ASSERT_GT(handle, 0);
+      DgnFileHeader header{};
+      ASSERT_EQ(dgnGetFileHeader(handle, &header), 0);
+      dgnClose(handle);
+      std::memcpy(offset, header.origin, sizeof offset);
+    }
     std::vector<std::array<double, 3>> expected = {
-        {7, 8, z},   {10, 20, 0},  {30, 40, 0},  {40, 0, 0}, {50, 0, 0},  {50, 10, 0},
-        {0, 0, 0},   {10, 0, 0},   {10, 10, 0},  {0, 10, 0}, {100, 0, 0}, {115, 0, 0},
-        {120, 5, 0}, {120, 20, 0}, {308, 50, 0}, {4, 0, 0},  {60, 60, 0}};
+        {7, 8, z},   {10, 20, 0},  {30, 40, 0},  {40, 0, 0},
+        {50, 0, 0},  {50, 10, 0},  {0, 0, 0},    {10, 0, 0},
+        {10, 10, 0}, {0, 10, 0},   {100, 0, 0},  {115, 0, 0},
+        {120, 5, 0}, {120, 20, 0}, {308, 50, 0}, {4 + offset[0], offset[1], 0},
+        {60, 60, 0}};
     {
       const int16_t handle = dgnOpenR(ours.c_str(), 0);
       ASSERT_GT(handle, 0);
@@ -1224,6 +1238,14 @@ TEST_F(GdalExport, RoundTripsThroughOgr2ogrBothWays) {
         double x = 0, y = 0, pz = 0;
         ASSERT_EQ(DN_GetPtXyz(r.number, &x, &y, &pz), 0);
         imported.push_back({x, y, pz});
+      } else if (r.type == 4) {
+        // GeoJSON keeps no label style: ogr2ogr writes each text left bottom at its point
+        int32_t font = 0, h = 0, v = 0, style = 0, length = 0;
+        double x = 0, y = 0, tz = 0, height = 0, angle = 0, ratio = 0, slant = 0;
+        ASSERT_EQ(DN_GetTextInfo(r.record, &font, &h, &v, &style, &length, &x, &y, &tz, &height,
+                                 &angle, &ratio, &slant),
+                  0);
+        imported.push_back({x, y, tz});
       } else {
         for (const Node &n : Nodes(r.record))
           imported.push_back({n.x, n.y, n.z});
@@ -1238,3 +1260,29 @@ TEST_F(GdalExport, RoundTripsThroughOgr2ogrBothWays) {
     }
   }
 }
+
+namespace {
+
+// A pline reaching 10 feet past the high x edge of GDAL's 2D seed (120 UORs a foot) is cut
+// at the edge, the line beside it written whole; ogrinfo reads the file.
+TEST_F(GdalExport, OgrinfoReadsAnExportCutToTheDesignPlane) {
+  double low = 0, high = 0;
+  Plane(&low, &high);
+  Pline({{high - 10, 100}, {high + 10, 100}}, roads_);
+  Pline({{10, 20}, {30, 40}}, roads_);
+  const std::string path = dir_ / "cut.dgn";
+  ASSERT_EQ(Out(path), -3);
+  const std::string info = Info(path);
+  EXPECT_NE(info.find("LINESTRING (10 20,30 40)"), std::string::npos) << info;
+  const size_t at = info.find("LINESTRING (1997");
+  ASSERT_NE(at, std::string::npos) << info;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  ASSERT_EQ(std::sscanf(info.c_str() + at, "LINESTRING (%lf %lf,%lf %lf)", &x1, &y1, &x2, &y2), 4);
+  EXPECT_NEAR(x1, high - 10, 1.0 / 120);
+  EXPECT_NEAR(x2, high, 3.0 / 120); // two UORs inside the edge
+  EXPECT_LT(x2, high);
+  EXPECT_NEAR(y1, 100, 1e-9);
+  EXPECT_NEAR(y2, 100, 1e-9);
+}
+
+} // namespace
