@@ -195,7 +195,8 @@ DRAXEL_API int16_t dgnEntDataRead(int16_t handle, DgnEntity *entity);
    word 18 is taken out of the file with them and refused with -20. Only one complex element and one cell are open at a time
    across all files; dgnClose completes what is left open. For types 2, 15, 16, 17 and
    35 with matrixFlag 0 the matrix built from the rotation (and scale) is stored into
-   the record's matrix. */
+   the record's matrix; a cell's matrix (rotation times scales) is written so that the
+   reader gives it back row by row as it stands. */
 DRAXEL_API int16_t dgnEntWrite(int16_t handle, DgnEntity *entity);
 
 #ifdef __cplusplus

@@ -195,9 +195,10 @@ Range Arcrng3(const Matrix &r, double a, double b, const double (&centre)[3], do
   return range;
 }
 
-Range Txtrng2(double height, double width, int n, double degrees, const double (&lowerLeft)[2]) {
+Range Txtrng2(double height, double width, double cells, double degrees,
+              const double (&lowerLeft)[2]) {
   const double x = lowerLeft[0], y = lowerLeft[1];
-  const double length = width * n - width / 3.0;
+  const double length = width * cells - width / 3.0;
   double v[8] = {x, y, x + length, y, x + length, y + height, x, y + height};
   Rotate2(8, v, degrees, lowerLeft);
   Range range;
@@ -206,8 +207,9 @@ Range Txtrng2(double height, double width, int n, double degrees, const double (
   return range;
 }
 
-Range Txtrng3(double height, double width, int n, const Matrix &r, const double (&lowerLeft)[3]) {
-  const double length = width * n - width / 3.0;
+Range Txtrng3(double height, double width, double cells, const Matrix &r,
+              const double (&lowerLeft)[3]) {
+  const double length = width * cells - width / 3.0;
   Range range;
   RangeReset(range);
   for (const std::array<double, 3> d : {std::array<double, 3>{0.0, 0.0, 0.0},

@@ -41,8 +41,13 @@ Range Arcrng2(double rotation, double a, double b, const double (&centre)[2], do
               double sweep);
 Range Arcrng3(const Matrix &r, double a, double b, const double (&centre)[3], double start,
               double sweep);
-Range Txtrng2(double height, double width, int n, double degrees, const double (&lowerLeft)[2]);
-Range Txtrng3(double height, double width, int n, const Matrix &r, const double (&lowerLeft)[3]);
+// Text ranges: the box of `cells` character cells (Calncc) of the width, less a third of
+// one, by the height, from the lower left. The reader takes the text's length from this
+// box, so it is the length the lower left was placed by.
+Range Txtrng2(double height, double width, double cells, double degrees,
+              const double (&lowerLeft)[2]);
+Range Txtrng3(double height, double width, double cells, const Matrix &r,
+              const double (&lowerLeft)[3]);
 
 // Length of a text in character cells: narrow characters count 1 - 0.33333, wide ones
 // 1 + 0.16666.

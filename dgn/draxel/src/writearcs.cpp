@@ -225,7 +225,7 @@ void Txdfpi2(const TextBody &b, const double (&anchor)[2], double angle) {
   Vert(2, lowerLeft, origin);
   if (b.mirrored)
     lowerLeft[0] -= b.width * b.cells - b.width / 3.0;
-  FinishHeader(2, Txtrng2(b.height, b.width, b.n, angle, lowerLeft));
+  FinishHeader(2, Txtrng2(b.height, b.width, b.cells, angle, lowerLeft));
   static Words words;
   words.n = 0;
   words.Header(19);
@@ -247,7 +247,7 @@ void Txdfpi3(const TextBody &b, const double (&anchor)[3], const Matrix &m) {
   Vert(3, lowerLeft, origin);
   if (b.mirrored)
     lowerLeft[0] -= b.width * b.cells - b.width / 3.0;
-  FinishHeader(3, Txtrng3(b.height, b.width, b.n, m, lowerLeft));
+  FinishHeader(3, Txtrng3(b.height, b.width, b.cells, m, lowerLeft));
   static Words words;
   words.n = 0;
   words.Header(19);

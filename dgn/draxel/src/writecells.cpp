@@ -32,6 +32,12 @@ void PlainName(const char (&name)[DGN_NAME_SIZE], uint16_t *h) {
 
 void PutVaxAt(uint16_t *h, int word, double v) { R8pdp(v, h + word); }
 
+// R S: the rotation matrix of the cell's rotation times its scales.
+template <typename Cell> Matrix CellMatrix(const Cell &cell) {
+  return MatrixProduct(RotationMatrix(cell.rotation),
+                       ScaleMatrix(cell.scale[0], cell.scale[1], cell.scale[2]));
+}
+
 void PutMixedAt(uint16_t *h, int word, int32_t v) {
   const auto u = static_cast<uint32_t>(v);
   h[word] = static_cast<uint16_t>(u >> 16);
@@ -60,11 +66,11 @@ void T2dfpi(const Symbology &s, const Slot &slot, const Matrix &m,
   h[18] = three ? 43 : 27;
   Rad50Name(name, h);
   h[21] = 1;
-  // The entries column by column: R11, R21, (R31,) R12, R22, ...
+  // The entries row by row, R11, R12, (R13,) R21, R22, ..., as the reader takes them.
   const int first = three ? 38 : 34;
   int at = first;
-  for (int column = 0; column < dim; ++column)
-    for (int row = 0; row < dim; ++row, at += 2)
+  for (int row = 0; row < dim; ++row)
+    for (int column = 0; column < dim; ++column, at += 2)
       PutMixedAt(h, at, TransformWord(m[3 * row + column]));
   int32_t out[3];
   Vert(dim, origin, out);
@@ -82,11 +88,10 @@ int16_t WriteCell(int16_t handle, Slot &slot, DgnEntity &e) {
     return -20;
   Symbology s;
   EntitySymbology(e, s);
-  if (cell.matrixFlag == 0) {
-    const Matrix rotation = RotationMatrix(cell.rotation);
-    const Matrix scale = ScaleMatrix(cell.scale[0], cell.scale[1], cell.scale[2]);
-    ToRecord(MatrixProduct(scale, Transpose(rotation)), cell.matrix);
-  }
+  // R S, whose rows are the words written: read back, it gives the same rotation and
+  // scales (the same words as S R^T taken column by column).
+  if (cell.matrixFlag == 0)
+    ToRecord(CellMatrix(cell), cell.matrix);
   int32_t uors[3];
   ToUorInt(slot, origin, 1, uors);
   const int32_t header = slot.endOfDesign / 2;
@@ -133,11 +138,8 @@ int16_t WriteInstance(Slot &slot, DgnEntity &e) {
     return -20;
   Symbology s;
   EntitySymbology(e, s);
-  if (cell.matrixFlag == 0) {
-    const Matrix rotation = RotationMatrix(cell.rotation);
-    const Matrix scale = ScaleMatrix(cell.scale[0], cell.scale[1], cell.scale[2]);
-    ToRecord(MatrixProduct(rotation, scale), cell.matrix);
-  }
+  if (cell.matrixFlag == 0)
+    ToRecord(CellMatrix(cell), cell.matrix);
   const int dim = Dim(slot);
   int32_t uors[3] = {0, 0, 0};
   ToUorInt(slot, point, 1, uors);

@@ -351,27 +351,44 @@ TEST_F(WriteTest, ReaderGivesBackEllipsesArcsAndTexts) {
   }
 }
 
+// Every justification reads back at the anchor written, 2D and 3D, at two heights and turned.
+// The lower left is placed by the text's length in character cells and the reader measures
+// that length from the range, so narrow and wide characters keep the anchor too: "J10" of
+// width 0.4 written at (20, 20) with justification 10 came back 0.133 to the right, one
+// narrow character's third of a cell.
 TEST_F(WriteTest, EveryJustificationReadsBackAtItsAnchor) {
+  struct Case {
+    const char *text;
+    double height, width, rotation;
+  } const cases[] = {
+      {"SURVEY", 0.5, 0.4, 30}, // 5.667 cells: any other share moves the anchor by 0.25 or more
+      {"J10", 1, 0.4, 0},       // narrow 1
+      {"I.1,J", 2.5, 2.5, 30},  // four narrow
+      {"MW&", 1, 1, -60},       // three wide
+  };
   for (int dim : {2, 3}) {
     const std::string name = "justified" + std::to_string(dim) + ".dgn";
     const int16_t h = Create(dim == 3 ? Dim3() : Header{}, name);
     const double z = dim == 3 ? 2.5 : 0.0;
-    // 5.667 cells of 0.4 by 0.5: any other share of either moves the anchor by 0.25 or more.
     std::vector<DgnEntity> texts;
-    for (int j = 0; j <= 14; ++j)
-      texts.push_back(TextRecord({7, 8, z}, "SURVEY", 0.5, 0.4, j, 30));
+    for (const Case &c : cases)
+      for (int j = 0; j <= 14; ++j)
+        texts.push_back(TextRecord({20, 20, z}, c.text, c.height, c.width, j, c.rotation));
     for (const DgnEntity &e : texts)
       ASSERT_EQ(Write(h, e), 0) << e.body.text.justification;
     ASSERT_EQ(dgnClose(h), 0);
 
     const Walk read = ReadBack(name);
     ASSERT_EQ(read.records.size(), texts.size()) << dim;
-    for (size_t j = 0; j < texts.size(); ++j) {
-      const auto &t = read.records[j].body.text;
-      EXPECT_EQ(t.justification, static_cast<int16_t>(j)) << dim;
-      EXPECT_NEAR(t.rotation, 30, 0.001) << dim << " " << j;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const auto &t = read.records[i].body.text;
+      const auto &want = texts[i].body.text;
+      SCOPED_TRACE(std::to_string(dim) + "D " + want.text + " justification " +
+                   std::to_string(want.justification));
+      EXPECT_EQ(t.justification, want.justification);
+      EXPECT_NEAR(t.rotation, std::fmod(want.rotation + 360, 360), 0.001);
       for (int axis = 0; axis < dim; ++axis)
-        EXPECT_NEAR(t.anchor[axis], texts[j].body.text.anchor[axis], 0.002) << dim << " " << j << " axis " << axis;
+        EXPECT_NEAR(t.anchor[axis], want.anchor[axis], 0.002) << "axis " << axis;
     }
   }
 }

@@ -57,7 +57,7 @@ TEST_F(WriteTest, TwoDimensionalCellHeader) {
   cell.colour = 6;
   cell.level = 12; // not written: a cell header carries level 0
   ASSERT_EQ(dgnEntWrite(h, &cell), 0);
-  // S R^T of rotation 0 and scale (2, 2, 1) is left in the record.
+  // R S of rotation 0 and scale (2, 2, 1) is left in the record.
   EXPECT_EQ(cell.body.cell.matrix[0], 2.0);
   EXPECT_EQ(cell.body.cell.matrix[4], 2.0);
   EXPECT_EQ(cell.body.cell.matrix[8], 1.0);
@@ -100,8 +100,8 @@ TEST_F(WriteTest, TwoDimensionalCellHeader) {
   EXPECT_EQ(slot.write.openType, 0);
   EXPECT_EQ(draxel::g_write.complexBit, 0);
 
-  // Rotated by 90 degrees the entries go column by column: R11, R21, R12, R22 of
-  // S R^T = (0, 1; -1, 0).
+  // Rotated by 90 degrees the entries go row by row: R11, R12, R21, R22 of
+  // R S = (0, -1; 1, 0).
   ASSERT_EQ(Write(h, CellRecord(2, "R", {0, 0, 0}, 90)), 0);
   w = FileWords(h);
   const size_t at = kFirst + 46;
@@ -148,7 +148,7 @@ TEST_F(WriteTest, ThreeDimensionalCellHeader) {
   draxel::Rad50(2, rad, name);
   EXPECT_EQ(std::string(name), "TREE01");
   EXPECT_EQ(Slice(w, kFirst + 22, 16), WordList(16, 0));
-  // S R^T = (0, 1, 0; -2, 0, 0; 0, 0, 3) column by column.
+  // R S = (0, -2, 0; 1, 0, 0; 0, 0, 3) row by row.
   const int32_t want[9] = {0, -429496, 0, 214748, 0, 0, 0, 0, 644245};
   for (size_t i = 0; i < 9; ++i)
     EXPECT_EQ(Value(w, kFirst + 38 + 2 * i), want[i]) << i;
@@ -330,5 +330,63 @@ TEST_F(WriteTest, ReaderGivesBackCellsDefinitionsAndInstances) {
     EXPECT_EQ(read.records[5].level, 4);
     EXPECT_EQ(read.records[6].body.vertices.count, 2);
     EXPECT_EQ(read.records[6].level, 11);
+  }
+}
+
+// A cell turned by 0, 30, 90 and -45 degrees with x scale 2 and y scale 0.5 reads back with
+// that rotation (in [0, 360)) and those scales, written from its rotation (matrixFlag 0) or
+// from the matrix the reader gave (matrixFlag 1), in 2D and 3D files. The 2D words are
+// R11, R12, R21, R22 of R S: at 30 degrees 2 cos 30, -0.5 sin 30, 2 sin 30, 0.5 cos 30.
+TEST_F(WriteTest, CellRotationsAndScalesReadBackAsWritten) {
+  const double rotations[] = {0, 30, 90, -45};
+  for (int dim : {2, 3}) {
+    Header hd;
+    hd.dimension = dim;
+    const std::string name = "turned" + std::to_string(dim) + ".dgn";
+    const int16_t h = Create(hd, name);
+    std::vector<DgnEntity> cells;
+    for (double r : rotations)
+      cells.push_back(CellRecord(2, "C", {5, 6, 0}, r, {2, 0.5, 1.5}));
+    for (const DgnEntity &c : cells) {
+      ASSERT_EQ(Write(h, c), 0);
+      ASSERT_EQ(Write(h, Record(DGN_END_MARKER)), 0);
+    }
+    if (dim == 2) {
+      const WordList w = FileWords(h, name);
+      const size_t at = kFirst + 46;        // the second cell, 30 degrees
+      EXPECT_EQ(Value(w, at + 34), 371955); // 1.7320508 x 214748.3647
+      EXPECT_EQ(Value(w, at + 36), -53687); // -0.25
+      EXPECT_EQ(Value(w, at + 38), 214748); // 1
+      EXPECT_EQ(Value(w, at + 40), 92988);  // 0.4330127
+    }
+    ASSERT_EQ(dgnClose(h), 0);
+
+    const Walk first = ReadBack(name);
+    ASSERT_EQ(first.records.size(), 2 * cells.size()) << dim;
+    // Written back with the matrix as read, and read again.
+    const std::string again = "again" + std::to_string(dim) + ".dgn";
+    const int16_t h2 = Create(hd, again);
+    for (size_t i = 0; i < cells.size(); ++i) {
+      DgnEntity back = first.records[2 * i];
+      back.body.cell.matrixFlag = 1;
+      ASSERT_EQ(Write(h2, back), 0);
+      ASSERT_EQ(Write(h2, Record(DGN_END_MARKER)), 0);
+    }
+    ASSERT_EQ(dgnClose(h2), 0);
+    const Walk second = ReadBack(again);
+    ASSERT_EQ(second.records.size(), first.records.size());
+
+    for (const Walk *read : {&first, &second})
+      for (size_t i = 0; i < cells.size(); ++i) {
+        SCOPED_TRACE(std::to_string(dim) + "D at " + std::to_string(rotations[i]) +
+                     (read == &first ? "" : ", written back"));
+        const auto &g = read->records[2 * i].body.cell;
+        EXPECT_NEAR(g.rotation, std::fmod(rotations[i] + 360, 360), 1e-4);
+        EXPECT_NEAR(g.scale[0], 2, 1e-5);
+        EXPECT_NEAR(g.scale[1], 0.5, 1e-5);
+        EXPECT_NEAR(g.scale[2], dim == 3 ? 1.5 : 2, 1e-5);
+        EXPECT_NEAR(g.origin[0], 5, 1e-9);
+        EXPECT_NEAR(g.origin[1], 6, 1e-9);
+      }
   }
 }

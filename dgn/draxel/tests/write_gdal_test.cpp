@@ -2,6 +2,8 @@
 // seed files (gdal-data), when they are installed.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +18,7 @@ using namespace dgntest;
 namespace {
 
 class WriteGdalTest : public WriteTest {
- protected:
+protected:
   void SetUp() override {
     WriteTest::SetUp();
     ogrinfo_ = FindProgram("ogrinfo");
@@ -43,7 +45,8 @@ class WriteGdalTest : public WriteTest {
     size_t at = info.find("OGRFeature(");
     while (at != std::string::npos) {
       const size_t next = info.find("OGRFeature(", at + 1);
-      features.push_back(info.substr(at, next == std::string::npos ? std::string::npos : next - at));
+      features.push_back(
+          info.substr(at, next == std::string::npos ? std::string::npos : next - at));
       at = next;
     }
     return features;
@@ -51,9 +54,11 @@ class WriteGdalTest : public WriteTest {
   std::string ogrinfo_;
 };
 
-bool Has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string &text, const std::string &part) {
+  return text.find(part) != std::string::npos;
+}
 
-}  // namespace
+} // namespace
 
 TEST_F(WriteGdalTest, OgrinfoReadsWhatIsWrittenOnBothSeeds) {
   struct Seed {
@@ -88,8 +93,9 @@ TEST_F(WriteGdalTest, OgrinfoReadsWhatIsWrittenOnBothSeeds) {
     EXPECT_TRUE(Has(f[0], "ColorIndex (Integer) = 3")) << f[0];
     EXPECT_TRUE(Has(f[0], "Weight (Integer) = 2")) << f[0];
     EXPECT_TRUE(Has(f[1], "Type (Integer) = 12")) << f[1];
-    EXPECT_TRUE(Has(f[1], seed.three ? "MULTILINESTRING Z ((10 10 0,11 10 0),(11 10 0,11 12 0,12 12 0))"
-                                     : "MULTILINESTRING ((10 10,11 10),(11 10,11 12,12 12))"))
+    EXPECT_TRUE(Has(f[1], seed.three
+                              ? "MULTILINESTRING Z ((10 10 0,11 10 0),(11 10 0,11 12 0,12 12 0))"
+                              : "MULTILINESTRING ((10 10,11 10),(11 10,11 12,12 12))"))
         << f[1];
     EXPECT_TRUE(Has(f[2], "POLYGON")) << f[2];
     EXPECT_TRUE(Has(f[2], "BRUSH(")) << f[2];
@@ -159,7 +165,9 @@ TEST_F(WriteGdalTest, OgrinfoReadsArcsEllipsesTextsAndCells) {
     EXPECT_TRUE(Has(f[0], open + "11.7320508075689 11.0" + z + ",")) << f[0];
     EXPECT_TRUE(Has(f[0], ",10 12" + z + ")")) << f[0];
     // The 2D ellipse starts at C + R(30) (3, 0); ogrinfo leaves a 3D ellipse unturned.
-    EXPECT_TRUE(Has(f[1], seed.three ? "LINESTRING Z (23 20 0," : "LINESTRING (22.5980762113533 21.5,")) << f[1];
+    EXPECT_TRUE(
+        Has(f[1], seed.three ? "LINESTRING Z (23 20 0," : "LINESTRING (22.5980762113533 21.5,"))
+        << f[1];
     EXPECT_TRUE(Has(f[2], seed.three ? "POINT Z (30 30 0)" : "POINT (30 30)")) << f[2];
     EXPECT_TRUE(Has(f[2], "Text (String) = ABC")) << f[2];
     EXPECT_TRUE(Has(f[2], "LABEL(t:\"ABC\"")) << f[2];
@@ -169,4 +177,66 @@ TEST_F(WriteGdalTest, OgrinfoReadsArcsEllipsesTextsAndCells) {
     EXPECT_TRUE(Has(f[4], open + "0 0" + z + ",1 1" + z + ")")) << f[4];
     EXPECT_TRUE(Has(f[4], "Level (Integer) = 6")) << f[4];
   }
+}
+
+// 2D cells turned by 0, 30, 90 and -45 degrees with scales 2 and 0.5, each holding the images
+// of its unit axes (the origin to the origin plus the columns of R S): ogrinfo reads the
+// components where they were written, and Draxel reads each header back with its rotation.
+TEST_F(WriteGdalTest, OgrinfoReadsTurnedTwoDimensionalCells) {
+  const char *seed = "/usr/share/gdal/seed_2d.dgn";
+  const int16_t h = FromSeed(seed, "turned.dgn");
+  if (h == 0) {
+    GTEST_SKIP() << seed << " is not installed (package gdal-data)";
+  }
+  ASSERT_GT(h, 0);
+  const double rotations[] = {0, 30, 90, -45};
+  std::vector<std::array<double, 4>> lines; // x1, y1, x2, y2 of every component
+  for (size_t i = 0; i < 4; ++i) {
+    const double a = rotations[i] * M_PI / 180, ox = 100 + 10.0 * i, oy = 50;
+    DgnEntity cell = Record(2, 0);
+    std::strcpy(cell.body.cell.name, "AXES");
+    cell.body.cell.origin[0] = ox;
+    cell.body.cell.origin[1] = oy;
+    cell.body.cell.rotation = rotations[i];
+    cell.body.cell.scale[0] = 2;
+    cell.body.cell.scale[1] = 0.5;
+    cell.body.cell.scale[2] = 1;
+    ASSERT_EQ(Write(h, cell), 0);
+    // the columns of R S: 2 (cos a, sin a) and 0.5 (-sin a, cos a)
+    lines.push_back({ox, oy, ox + 2 * std::cos(a), oy + 2 * std::sin(a)});
+    lines.push_back({ox, oy, ox - 0.5 * std::sin(a), oy + 0.5 * std::cos(a)});
+    for (size_t k = lines.size() - 2; k < lines.size(); ++k)
+      ASSERT_EQ(Write(h, LineRecord({lines[k][0], lines[k][1], 0}, {lines[k][2], lines[k][3], 0})),
+                0);
+    ASSERT_EQ(Write(h, Record(DGN_END_MARKER)), 0);
+  }
+  DgnFileHeader header{};
+  ASSERT_EQ(dgnGetFileHeader(h, &header), 0);
+  ASSERT_EQ(dgnClose(h), 0);
+  const double unit = 1.0 / header.uorPerMaster; // one UOR, the resolution of the file
+
+  const std::vector<std::string> f = Features(Info("turned.dgn"));
+  ASSERT_EQ(f.size(), lines.size());
+  for (size_t k = 0; k < lines.size(); ++k) {
+    SCOPED_TRACE(f[k]);
+    double got[4];
+    const size_t at = f[k].find("LINESTRING (");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(std::sscanf(f[k].c_str() + at, "LINESTRING (%lf %lf,%lf %lf)", &got[0], &got[1],
+                          &got[2], &got[3]),
+              4);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_NEAR(got[i], lines[k][static_cast<size_t>(i)], 1.5 * unit) << i;
+  }
+  const Walk read = ReadBack("turned.dgn");
+  size_t cells = 0;
+  for (const DgnEntity &e : read.records)
+    if (e.type == 2) {
+      ASSERT_LT(cells, 4u);
+      EXPECT_NEAR(e.body.cell.rotation, std::fmod(rotations[cells] + 360, 360), 1e-3);
+      EXPECT_NEAR(e.body.cell.scale[0], 2, 1e-5);
+      EXPECT_NEAR(e.body.cell.scale[1], 0.5, 1e-5);
+      ++cells;
+    }
+  EXPECT_EQ(cells, 4u);
 }

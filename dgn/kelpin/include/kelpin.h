@@ -77,14 +77,25 @@ KELPIN_API int DN_DgnIn(int32_t view, int32_t shortLinesAsPoints, int32_t smallC
 /* Writes the selected records (select set 1) of a view into dgnPath, a new design file
    copied from seedName (found on the engine's search path, never written itself). The
    file is written beside dgnPath and renamed into place when complete (a file replaced
-   keeps its mode). Returns -5 (status -5 too) when Draxel cannot be loaded, else 0 with
-   status: 0 written; -1 memory exhausted; -2 the records lie wholly outside the seed's
-   design plane (or its header cannot be read; no file); -3 written, cut to the design
-   plane; -4 the file cannot be created; -6 the seed is not found (nothing made); -7 a
-   write failed or the drawing stopped (an engine error, the user's abort): no file is
-   installed and an earlier dgnPath stays whole. keepSetPoints 0: the points of set
-   records are unselected first. The engine's transfer callbacks stay registered; while
-   no export runs they take nothing. */
+   keeps its mode). keepSetPoints 0: the points of set records are unselected first.
+   Returns -5 (status -5 too) when Draxel cannot be loaded, else 0 with status:
+      0  written
+     -1  memory exhausted
+     -2  the records lie wholly outside the seed's design plane (or its header cannot be
+         read); no file
+     -3  written, but cut to the seed's design plane: the view box, or the elements that
+         reach past the plane (lines and line strings are cut at its edge, markers,
+         circles, arcs, texts and cell instances that do not fit are left out)
+     -4  the file cannot be created
+     -5  Draxel cannot be loaded
+     -6  the seed is not found (nothing made)
+   and after these:
+     -7  the drawing stopped (an engine error, the user's abort, an element Draxel refused)
+     -8  the file system failed (a write, the close or the rename into place: a full disk,
+         a file-size limit)
+   With -7 and -8 no file is installed, nothing is left beside dgnPath and an earlier
+   dgnPath stays whole. The engine's transfer callbacks stay registered; while no export
+   runs they take nothing. */
 KELPIN_API int DN_DgnOut(int32_t view, int32_t keepSetPoints, const char *dgnPath,
                          const char *seedName, const char *mapPath, int32_t *status);
 

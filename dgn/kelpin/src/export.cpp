@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -36,6 +37,9 @@ constexpr double kRadToDeg = 57.29577951308232;
 constexpr double kClose = 0.0001;
 constexpr int kMostVertices = 101;
 constexpr int kMostClosed = 100;
+// Statuses of DN_DgnOut after the seed's own: the drawing stopped, the file system failed.
+constexpr int32_t kStatusStopped = -7;
+constexpr int32_t kStatusFileSystem = -8;
 
 double Elevation(double z) { return z <= -9.99e29 ? 0.0 : z; }
 
@@ -55,6 +59,11 @@ struct ExportState {
   double yFactor = 1;
   bool complex = false;
   int32_t writeError = 0; // the first failed dgnEntWrite
+  // the design plane: every coordinate written lies within reach of the seed's origin
+  // offset (`origin`), in master units; what reaches past it is cut or left out
+  double reach = 0;
+  bool planeCut = false;
+  std::unique_ptr<DgnEntity> piece;  // a piece of a line string cut to the plane
   std::vector<int8_t> representable; // per linetype: -1 not known yet, 0 no, 1 yes
   // the seed's origin offset and 3D flag, for the contents of cell definitions
   double origin[3] = {};
@@ -66,11 +75,167 @@ struct ExportState {
 
 ExportState *g_export = nullptr;
 
-int Write(DgnEntity &e) {
+int Send(DgnEntity &e) {
   const int result = g_dgn.entWrite(g_export->handle, &e);
   if (result != 0 && g_export->writeError == 0)
     g_export->writeError = result;
   return result;
+}
+
+// ---- The design plane. A DGN coordinate is a 32-bit count of UORs from the global origin,
+// so an element fits only when every coordinate lies within 2^31 UORs of the origin offset
+// (two UORs are kept in hand against rounding). Lines and line strings are cut at the
+// plane's edge; an element that cannot be cut (a marker, circle, arc, text or cell instance)
+// is left out when it reaches past it. Either way the export goes on and ends with -3.
+
+constexpr double kPlaneUors = 2147483646.0;
+
+// The axes a coordinate has in the file: x and y, and z in a 3D file.
+int PlaneAxes() { return g_export->three ? 3 : 2; }
+
+bool InPlane(const double p[3], double margin = 0) {
+  const ExportState &x = *g_export;
+  for (int axis = 0; axis < PlaneAxes(); ++axis)
+    if (!(std::fabs(p[axis] - x.origin[axis]) + margin <= x.reach))
+      return false;
+  return true;
+}
+
+// The share [t0, t1] of the segment from a to b that lies in the plane; false when none.
+bool ClipToPlane(const double a[3], const double b[3], double *t0, double *t1) {
+  const ExportState &x = *g_export;
+  *t0 = 0;
+  *t1 = 1;
+  for (int axis = 0; axis < PlaneAxes(); ++axis) {
+    const double d = b[axis] - a[axis];
+    const double low = x.origin[axis] - x.reach, high = x.origin[axis] + x.reach;
+    if (d == 0) {
+      if (!(a[axis] >= low && a[axis] <= high))
+        return false;
+      continue;
+    }
+    double ta = (low - a[axis]) / d, tb = (high - a[axis]) / d;
+    if (ta > tb)
+      std::swap(ta, tb);
+    *t0 = std::max(*t0, ta);
+    *t1 = std::min(*t1, tb);
+    if (!(*t0 <= *t1))
+      return false;
+  }
+  return true;
+}
+
+void Along(const double a[3], const double b[3], double t, double (&out)[3]) {
+  for (int axis = 0; axis < 3; ++axis)
+    out[axis] = t == 0 ? a[axis] : t == 1 ? b[axis] : a[axis] + t * (b[axis] - a[axis]);
+}
+
+bool Fits(const DgnEntity &e) {
+  switch (e.type) {
+  case 3:
+    return InPlane(e.body.line.start) && InPlane(e.body.line.end);
+  case 4:
+  case 6:
+    for (int i = 0; i < e.body.vertices.count; ++i)
+      if (!InPlane(e.body.vertices.points[i]))
+        return false;
+    return true;
+  case 15:
+    return InPlane(e.body.ellipse.origin, std::max(std::fabs(e.body.ellipse.primaryAxis),
+                                                   std::fabs(e.body.ellipse.secondaryAxis)));
+  case 16:
+    return InPlane(e.body.arc.origin, std::max(std::fabs(e.body.arc.primaryAxis),
+                                               std::fabs(e.body.arc.secondaryAxis)));
+  case 17: {
+    // The box Draxel gives the text's range: from its lower left (the anchor of every text
+    // written here) along the text by the width of its characters and up by its height,
+    // turned by its rotation; taken either way along, for a mirrored text.
+    const auto &t = e.body.text;
+    const double a = t.rotation / kRadToDeg;
+    const double length = std::fabs(t.width) * (1.2 * t.length + 1);
+    const double along[2] = {length * std::cos(a), length * std::sin(a)};
+    const double up[2] = {-t.height * std::sin(a), t.height * std::cos(a)};
+    for (int s = -1; s <= 1; ++s)
+      for (int u = 0; u <= 1; ++u) {
+        const double corner[3] = {t.anchor[0] + s * along[0] + u * up[0],
+                                  t.anchor[1] + s * along[1] + u * up[1], t.anchor[2]};
+        if (!InPlane(corner))
+          return false;
+      }
+    return true;
+  }
+  case 35:
+    return InPlane(e.body.cell.origin, 1.0); // its range: the origin give or take one unit
+  default:
+    return true;
+  }
+}
+
+// A line string piece of the vertices, as a line when it has two.
+int WritePiece(const DgnEntity &e, const std::vector<std::array<double, 3>> &run) {
+  if (run.size() < 2)
+    return 0;
+  DgnEntity &piece = *g_export->piece;
+  piece = e;
+  if (run.size() == 2) {
+    piece.type = 3;
+    std::memcpy(piece.body.line.start, run[0].data(), sizeof piece.body.line.start);
+    std::memcpy(piece.body.line.end, run[1].data(), sizeof piece.body.line.end);
+  } else {
+    piece.type = 4; // a shape that was cut is no longer closed
+    piece.body.vertices.count = static_cast<int16_t>(run.size());
+    for (size_t i = 0; i < run.size(); ++i)
+      std::memcpy(piece.body.vertices.points[i], run[i].data(), sizeof run[i]);
+  }
+  return Send(piece);
+}
+
+// A line or line string cut to the plane: every run of it inside goes out on its own.
+int WriteCut(const DgnEntity &e) {
+  std::vector<std::array<double, 3>> points;
+  if (e.type == 3) {
+    points = {{e.body.line.start[0], e.body.line.start[1], e.body.line.start[2]},
+              {e.body.line.end[0], e.body.line.end[1], e.body.line.end[2]}};
+  } else {
+    for (int i = 0; i < e.body.vertices.count; ++i)
+      points.push_back({e.body.vertices.points[i][0], e.body.vertices.points[i][1],
+                        e.body.vertices.points[i][2]});
+  }
+  std::vector<std::array<double, 3>> run;
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    double t0 = 0, t1 = 0;
+    if (!ClipToPlane(points[i].data(), points[i + 1].data(), &t0, &t1)) {
+      if (const int error = WritePiece(e, run))
+        return error;
+      run.clear();
+      continue;
+    }
+    double from[3], to[3];
+    Along(points[i].data(), points[i + 1].data(), t0, from);
+    Along(points[i].data(), points[i + 1].data(), t1, to);
+    if (t0 > 0 || run.empty()) { // the line enters the plane here
+      if (const int error = WritePiece(e, run))
+        return error;
+      run.clear();
+      run.push_back({from[0], from[1], from[2]});
+    }
+    run.push_back({to[0], to[1], to[2]});
+    if (t1 < 1) { // and leaves it
+      if (const int error = WritePiece(e, run))
+        return error;
+      run.clear();
+    }
+  }
+  return WritePiece(e, run);
+}
+
+int Write(DgnEntity &e) {
+  if (Fits(e))
+    return Send(e);
+  g_export->planeCut = true;
+  if (e.type == 3 || e.type == 4 || e.type == 6)
+    return WriteCut(e);
+  return 0; // left out
 }
 
 // A zeroed element of the type with the mapped attributes; `linetype` < 0: no line style.
@@ -275,8 +440,8 @@ Segment SegmentAt(Wendrel *w, WendrelNode *node) {
   Segment s;
   int32_t a = 0, b = 0, c = 0, i = 0, id = 0, j = 0;
   double station = 0, value2 = 0;
-  DN_WendrelSegment(w, node, &a, &b, &c, s.start, s.centre, s.end, &station, &s.length,
-                    &s.radius, &value2, &s.segmentClass, &s.direction, &i, &id, &j);
+  DN_WendrelSegment(w, node, &a, &b, &c, s.start, s.centre, s.end, &station, &s.length, &s.radius,
+                    &value2, &s.segmentClass, &s.direction, &i, &id, &j);
   return s;
 }
 
@@ -343,8 +508,8 @@ void WriteFirstArcAsCircle(Wendrel *w, const std::vector<WendrelNode *> &nodes, 
     if (s.segmentClass != WDRL_CLASS_ARC)
       continue;
     Transform(kind, s.centre);
-    *error = WriteCircle(s.centre[0], s.centre[1], s.centre[2], s.radius, a.layer, a.colour,
-                         a.linetype);
+    *error =
+        WriteCircle(s.centre[0], s.centre[1], s.centre[2], s.radius, a.layer, a.colour, a.linetype);
     return;
   }
 }
@@ -363,8 +528,8 @@ bool StartsLine(Wendrel *w, const std::vector<WendrelNode *> &nodes, size_t i) {
 // The segments of a set's or pline's Wendrel. `elevation`: the pline's (unset: each
 // segment's own). `spans`: a pline record whose curve spans give the vertices of the
 // classes 4 to 7 (and of arcs while the Y factor is active).
-int WriteSegments(Wendrel *w, int kind, const Attributes &a, bool closed, int n,
-                  double elevation, int32_t spansOf, int32_t *error) {
+int WriteSegments(Wendrel *w, int kind, const Attributes &a, bool closed, int n, double elevation,
+                  int32_t spansOf, int32_t *error) {
   const std::vector<WendrelNode *> nodes = SegmentNodes(w);
   const bool yActive = g_export->yFactor != 1.0;
   bool started = false;
@@ -384,8 +549,8 @@ int WriteSegments(Wendrel *w, int kind, const Attributes &a, bool closed, int n,
       const int32_t cp = static_cast<int32_t>(i) + 1;
       if (DN_PlineGetCpXY(1, spansOf, cp, &type, &last, x, y) == 0 && last >= 1) {
         if (!started) {
-          *error = CollectVertex(closed, s.start[0], s.start[1], zs, a.layer, a.colour,
-                                 a.linetype, 1);
+          *error =
+              CollectVertex(closed, s.start[0], s.start[1], zs, a.layer, a.colour, a.linetype, 1);
           started = true;
         }
         for (int32_t k = 1; k <= last; ++k) {
@@ -407,8 +572,8 @@ int WriteSegments(Wendrel *w, int kind, const Attributes &a, bool closed, int n,
                            a.layer, a.colour, a.linetype);
       } else {
         if (!started) {
-          *error = CollectVertex(closed, s.start[0], s.start[1], zs, a.layer, a.colour,
-                                 a.linetype, 1);
+          *error =
+              CollectVertex(closed, s.start[0], s.start[1], zs, a.layer, a.colour, a.linetype, 1);
           started = true;
         }
         if (*error == 0)
@@ -425,8 +590,8 @@ int WriteSegments(Wendrel *w, int kind, const Attributes &a, bool closed, int n,
       const double start[3] = {s.start[0], s.start[1], zs};
       const double centre[3] = {s.centre[0], s.centre[1], zs};
       const double end[3] = {s.end[0], s.end[1], ze};
-      *error = WriteArc(start, centre, end, a.layer, a.colour, a.linetype,
-                        SizeCode(sweep, s.direction));
+      *error =
+          WriteArc(start, centre, end, a.layer, a.colour, a.linetype, SizeCode(sweep, s.direction));
       if (*error)
         return 1;
       // a line that follows starts a new collection at the arc's end
@@ -434,8 +599,7 @@ int WriteSegments(Wendrel *w, int kind, const Attributes &a, bool closed, int n,
       g_export->collect->type = 0;
       g_export->collect->body.vertices.count = 0;
       if (StartsLine(w, nodes, i + 1) && n >= 3)
-        *error = CollectVertex(closed, s.end[0], s.end[1], ze, a.layer, a.colour, a.linetype,
-                               1);
+        *error = CollectVertex(closed, s.end[0], s.end[1], ze, a.layer, a.colour, a.linetype, 1);
       else
         started = false;
     }
@@ -443,8 +607,8 @@ int WriteSegments(Wendrel *w, int kind, const Attributes &a, bool closed, int n,
   return 1;
 }
 
-int ExportWendrel(Wendrel *w, int kind, const Attributes &a, bool closed, int n,
-                  double elevation, int32_t spansOf, int32_t *error) {
+int ExportWendrel(Wendrel *w, int kind, const Attributes &a, bool closed, int n, double elevation,
+                  int32_t spansOf, int32_t *error) {
   const std::vector<WendrelNode *> nodes = SegmentNodes(w);
   if (FullCircle(w, nodes)) {
     WriteFirstArcAsCircle(w, nodes, kind, a, error);
@@ -482,8 +646,8 @@ ChordCounts ProjectChords() {
   ChordCounts c;
   double one = 0;
   int32_t o[10] = {};
-  DN_GetDisplaySettings(&one, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6], &o[7], &o[8],
-                        &o[9], &c.count[WDRL_CLASS_ARC], &c.count[WDRL_CLASS_SPIRAL],
+  DN_GetDisplaySettings(&one, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6], &o[7], &o[8], &o[9],
+                        &c.count[WDRL_CLASS_ARC], &c.count[WDRL_CLASS_SPIRAL],
                         &c.count[WDRL_CLASS_PARABOLA], &c.count[WDRL_CLASS_BSPLINE]);
   c.count[WDRL_CLASS_LINE] = 1;
   c.count[WDRL_CLASS_OVERHAUSER] = c.count[WDRL_CLASS_BSPLINE];
@@ -551,8 +715,8 @@ int ExportSpiralPline(int32_t record, int kind, int32_t *error) {
     DN_GetRecInfo(record, &type, &a.layer, &a.colour, &a.linetype, &group, &pen, &view, &flags,
                   &number);
     int32_t temporary = 0;
-    if (DN_WendrelToRec(holder.w, 0, nullptr, 0, record, 0, 3, view, a.layer, a.colour,
-                        a.linetype, &temporary) == 0 &&
+    if (DN_WendrelToRec(holder.w, 0, nullptr, 0, record, 0, 3, view, a.layer, a.colour, a.linetype,
+                        &temporary) == 0 &&
         temporary > 0) {
       result = ExportPline(temporary, kind, error);
       DN_DeleteRecs(temporary);
@@ -570,8 +734,8 @@ int ExportPline(int32_t record, int kind, int32_t *error) {
   double x1 = 0, y1 = 0, xn = 0, yn = 0;
   DN_PlineGetCp(record, 1, &x1, &y1);
   DN_PlineGetCp(record, n, &xn, &yn);
-  const bool closed = n > 2 && n <= kMostClosed && std::fabs(x1 - xn) <= kClose &&
-                      std::fabs(y1 - yn) <= kClose;
+  const bool closed =
+      n > 2 && n <= kMostClosed && std::fabs(x1 - xn) <= kClose && std::fabs(y1 - yn) <= kClose;
   int32_t plineKind = 0;
   double e1 = 0, e2 = 0;
   DN_PlineGetHeader(record, &plineKind, &e1, &e2);
@@ -692,13 +856,13 @@ bool FindBlock(const char *name, BlockInfo *info) {
 Attributes FirstInsertOf(const std::string &block) {
   Attributes found;
   DN_SelectByType(10, nullptr, 3, 9);
-  for (int32_t record = 0; DN_Search4SelectRec(nullptr, 9, record + 1, 1, &record) == 0 &&
-                           record > 0;) {
+  for (int32_t record = 0;
+       DN_Search4SelectRec(nullptr, 9, record + 1, 1, &record) == 0 && record > 0;) {
     char name[64] = "";
     int32_t f1 = 0, f2 = 0, f3 = 0, f4 = 0, anchor = 0;
     double x, y, z, sx, sy, sz, r1, r2, r3;
-    if (DN_GetBlockInsert(record, name, &f1, &f2, &f3, &f4, &anchor, &x, &y, &z, &sx, &sy, &sz,
-                          &r1, &r2, &r3) == 0 &&
+    if (DN_GetBlockInsert(record, name, &f1, &f2, &f3, &f4, &anchor, &x, &y, &z, &sx, &sy, &sz, &r1,
+                          &r2, &r3) == 0 &&
         strcasecmp(name, block.c_str()) == 0) {
       found = AttributesOf(record);
       break;
@@ -710,9 +874,7 @@ Attributes FirstInsertOf(const std::string &block) {
 
 // Elevation inside a block: its own (unset as 0), plus the seed's origin z in 3D, which
 // the writer takes off again (a cell's contents are stored relative to its origin).
-double BlockZ(double z) {
-  return Elevation(z) + (g_export->three ? g_export->origin[2] : 0.0);
-}
+double BlockZ(double z) { return Elevation(z) + (g_export->three ? g_export->origin[2] : 0.0); }
 
 int OnPlineRec(int record, int kind, int32_t *error);
 
@@ -737,8 +899,8 @@ int WriteBlockPline(const BlockInfo &block, int32_t entity, int32_t layer, int32
     // a curved control point is followed by its curve data
     if (flag >= 2 && flag != 4 && flag != 6 && v + 1 < count) {
       double a = 0, b = 0, c = 0;
-      if (DN_BlockGetEmbeddedLineVertInfo(block.index, entity, ++v, &a, &b, &c, &flag,
-                                          &number) != 0)
+      if (DN_BlockGetEmbeddedLineVertInfo(block.index, entity, ++v, &a, &b, &c, &flag, &number) !=
+          0)
         return 1;
       cp.type = flag;
       cp.curve[0] = a, cp.curve[1] = b, cp.curve[2] = c;
@@ -756,8 +918,8 @@ int WriteBlockPline(const BlockInfo &block, int32_t entity, int32_t layer, int32
   DN_SetUndoStatus(0, &previous);
   int32_t temporary = 0;
   int result = 1;
-  if (DN_NewPlineRec(layer, block.view, static_cast<int32_t>(cps.size()), xy.data(),
-                     &temporary) == 0 &&
+  if (DN_NewPlineRec(layer, block.view, static_cast<int32_t>(cps.size()), xy.data(), &temporary) ==
+          0 &&
       temporary > 0) {
     DN_SetRecInfo(temporary, 1, colour);
     DN_SetRecInfo(temporary, 2, linetype);
@@ -783,8 +945,8 @@ int WriteBlockEntities(const BlockInfo &block) {
   const double ox = g_export->origin[0], oy = g_export->origin[1];
   for (int32_t i = 0; i < block.entities; ++i) {
     int32_t code = 0, layer = 0, colour = 0, linetype = 0, lineKind = 0, count = 0;
-    if (DN_BlockGetEmbeddedLineInfo(block.index, i, &code, &layer, &colour, &linetype,
-                                    &lineKind, &count) != 0 ||
+    if (DN_BlockGetEmbeddedLineInfo(block.index, i, &code, &layer, &colour, &linetype, &lineKind,
+                                    &count) != 0 ||
         count < 1)
       continue;
     int32_t error = 0;
@@ -807,8 +969,8 @@ int WriteBlockEntities(const BlockInfo &block) {
       double x = 0, y = 0, z = 0;
       if (DN_BlockGetEmbeddedLineVertInfo(block.index, i, v, &x, &y, &z, &flag, &number) != 0)
         break;
-      if ((error = WriteLine(px + ox, py + oy, BlockZ(pz), x + ox, y + oy, BlockZ(z), layer,
-                             colour, linetype)) != 0)
+      if ((error = WriteLine(px + ox, py + oy, BlockZ(pz), x + ox, y + oy, BlockZ(z), layer, colour,
+                             linetype)) != 0)
         return error;
       px = x, py = y, pz = z;
     }
@@ -818,8 +980,8 @@ int WriteBlockEntities(const BlockInfo &block) {
 
 // The lower left corner of a block text's box: the anchor less the alignment's share of the
 // text's width along its direction and of its height across it.
-void BlockTextBox(double x, double y, double height, double width, double rotation, int h,
-                  int v, double box[8]) {
+void BlockTextBox(double x, double y, double height, double width, double rotation, int h, int v,
+                  double box[8]) {
   const double r = rotation / kRadToDeg;
   const double along[2] = {width * std::cos(r), width * std::sin(r)};
   const double up[2] = {-height * std::sin(r), height * std::cos(r)};
@@ -840,10 +1002,9 @@ int WriteBlockTexts(const BlockInfo &block) {
     double x = 0, y = 0, z = 0, height = 0, widthRatio = 1, slant = 0, angle = 0;
     int32_t layer = 0, colour = 0, code = 0, font = 0, angleKind = 0, length = 0, h = 0, v = 0;
     auto read = [&] {
-      return DN_BlockGetEmbeddedTextInfo(block.index, i,
-                                         static_cast<int32_t>(buffer.size()) - 1, &x, &y, &z,
-                                         &height, &widthRatio, &slant, &angle, &layer, &colour,
-                                         &code, &font, &angleKind, &length, &h, &v,
+      return DN_BlockGetEmbeddedTextInfo(block.index, i, static_cast<int32_t>(buffer.size()) - 1,
+                                         &x, &y, &z, &height, &widthRatio, &slant, &angle, &layer,
+                                         &colour, &code, &font, &angleKind, &length, &h, &v,
                                          buffer.data());
     };
     if (read() != 0)
@@ -872,7 +1033,13 @@ int WriteBlockTexts(const BlockInfo &block) {
   return 0;
 }
 
-bool DefineCell(const char *name, int depth, int *deepest);
+// What became of a block's shared cell definition: written (now or before), skipped (an
+// unknown block, one over the object limit, no free cell name: it is no cell, and a cell
+// that inserts it goes on without it) or failed (nested too deep or a failed write: no
+// cell of the blocks that hold it either).
+enum class Cell { Written, Skipped, Failed };
+
+Cell DefineCell(const char *name, int depth, int *deepest);
 
 struct EmbeddedInsert {
   double x = 0, y = 0, z = 0, sx = 1, sy = 1, sz = 1, rotation = 0; // rotation in radians
@@ -884,23 +1051,23 @@ bool ReadEmbeddedInsert(const BlockInfo &block, int32_t i, EmbeddedInsert *in) {
   double angleX = 0, angleY = 0;
   int32_t code = 0, f1 = 0, f2 = 0;
   return DN_BlockGetEmbeddedBlockInfo(block.index, i, &in->x, &in->y, &in->z, &in->sx, &in->sy,
-                                      &in->sz, &in->rotation, &angleX, &angleY, &code,
-                                      &in->layer, &in->colour, &f1, &f2, in->name) == 0;
+                                      &in->sz, &in->rotation, &angleX, &angleY, &code, &in->layer,
+                                      &in->colour, &f1, &f2, in->name) == 0;
 }
 
 // The embedded inserts of a definition: the blocks they insert are defined first; `layer`
-// takes the last insert's layer. False when one of them cannot be: a cell cannot hold an
-// insert of a block that is no cell, so the block is drawn as plain elements instead.
+// takes the last insert's layer. False when one of them failed; one skipped leaves its
+// insert out of the cell.
 bool DefineNested(const BlockInfo &block, int depth, int *deepest, int32_t *layer) {
-  bool all = true;
   for (int32_t i = 0; i < block.inserts; ++i) {
     EmbeddedInsert in;
     if (!ReadEmbeddedInsert(block, i, &in))
       continue;
     *layer = in.layer;
-    all = DefineCell(in.name, depth, deepest) && all;
+    if (DefineCell(in.name, depth, deepest) == Cell::Failed)
+      return false;
   }
-  return all;
+  return true;
 }
 
 int WriteNestedInstances(const BlockInfo &block) {
@@ -914,8 +1081,7 @@ int WriteNestedInstances(const BlockInfo &block) {
       continue;
     const int error =
         WriteInstance(row.cell, in.x + g_export->origin[0], in.y + g_export->origin[1],
-                      BlockZ(in.z), in.sx, in.sy, in.sz, Degrees(in.rotation), in.layer,
-                      in.colour);
+                      BlockZ(in.z), in.sx, in.sy, in.sz, Degrees(in.rotation), in.layer, in.colour);
     if (error)
       return error;
   }
@@ -924,18 +1090,18 @@ int WriteNestedInstances(const BlockInfo &block) {
 
 // Writes the block's shared cell definition once, the blocks it inserts first. `depth` is
 // the nesting of this block; `deepest` the most reached.
-bool DefineCell(const char *name, int depth, int *deepest) {
+Cell DefineCell(const char *name, int depth, int *deepest) {
   if (depth > kMostNesting)
-    return false;
+    return Cell::Failed;
   *deepest = std::max(*deepest, depth + 1);
   BlockInfo block;
   if (!FindBlock(name, &block))
-    return false;
+    return Cell::Skipped;
   if (g_export->cells[static_cast<size_t>(block.index)].written)
-    return true;
+    return Cell::Written;
   if (static_cast<int64_t>(block.lines) + block.entities + block.texts + block.inserts >
       g_export->objectLimit)
-    return false;
+    return Cell::Skipped;
   {
     std::vector<std::string> taken;
     for (size_t i = 0; i < g_export->cells.size(); ++i)
@@ -943,17 +1109,17 @@ bool DefineCell(const char *name, int depth, int *deepest) {
         taken.push_back(g_export->cells[i].cell);
     const std::string cell = dgnx_CellName(block.name, taken);
     if (cell.empty())
-      return false;
+      return Cell::Skipped;
     CellRow &row = g_export->cells[static_cast<size_t>(block.index)];
     row.block = block.name.substr(0, 12);
     row.cell = cell;
   }
   int32_t headerLayer = 0;
   if (!DefineNested(block, depth + 1, deepest, &headerLayer) || g_export->writeError != 0)
-    return false;
+    return Cell::Failed;
   const std::string cell = g_export->cells[static_cast<size_t>(block.index)].cell;
   if (WriteCellHeader(cell, headerLayer) != 0)
-    return false;
+    return Cell::Failed;
   Attributes lines;
   if (block.name.rfind("__", 0) == 0)
     lines = FirstInsertOf(block.name);
@@ -971,16 +1137,15 @@ bool DefineCell(const char *name, int depth, int *deepest) {
     error = WriteBlockTexts(block);
   const bool failed = error != 0 || WriteNestedInstances(block) != 0;
   if (failed || WriteEndMarker() != 0)
-    return false;
+    return Cell::Failed;
   g_export->cells[static_cast<size_t>(block.index)].written = true;
-  return true;
+  return Cell::Written;
 }
 
 // A block insert as a shared cell instance, the block defined first when needed; 0 makes the
 // engine draw the block's contents.
-int OnBlockInsert(const char *name, double x, double y, double z, double sx, double sy,
-                  double sz, double, double, double rotation, int layer, int pen,
-                  int32_t *error) {
+int OnBlockInsert(const char *name, double x, double y, double z, double sx, double sy, double sz,
+                  double, double, double rotation, int layer, int pen, int32_t *error) {
   if (!g_export)
     return 0;
   BlockInfo block;
@@ -988,7 +1153,7 @@ int OnBlockInsert(const char *name, double x, double y, double z, double sx, dou
     return 0;
   if (!g_export->cells[static_cast<size_t>(block.index)].written) {
     int deepest = 0;
-    const bool defined = DefineCell(name, 0, &deepest);
+    const bool defined = DefineCell(name, 0, &deepest) == Cell::Written;
     if (g_export->writeError != 0) {
       *error = g_export->writeError;
       return 1;
@@ -1000,8 +1165,8 @@ int OnBlockInsert(const char *name, double x, double y, double z, double sx, dou
     if (!defined)
       return 0;
   }
-  *error = WriteInstance(g_export->cells[static_cast<size_t>(block.index)].cell, x, y, z, sx,
-                         sy, sz, rotation, layer, pen);
+  *error = WriteInstance(g_export->cells[static_cast<size_t>(block.index)].cell, x, y, z, sx, sy,
+                         sz, rotation, layer, pen);
   return 1;
 }
 
@@ -1070,6 +1235,7 @@ struct Seed {
   bool read = false;
   double low[2] = {}, high[2] = {};
   double origin[3] = {};
+  double uorPerMaster = 1;
   bool three = false;
 };
 
@@ -1086,6 +1252,7 @@ Seed ReadSeedHeader(const std::string &path) {
     seed.high[0] = header->planeHigh[0];
     seed.high[1] = header->planeHigh[1];
     std::memcpy(seed.origin, header->origin, sizeof seed.origin);
+    seed.uorPerMaster = header->uorPerMaster;
     seed.three = header->dimension == 3;
   }
   g_dgn.close(handle);
@@ -1093,7 +1260,8 @@ Seed ReadSeedHeader(const std::string &path) {
 }
 
 bool SameFile(const std::string &a, const std::string &b) {
-  struct stat sa{}, sb{};
+  struct stat sa {
+  }, sb{};
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
@@ -1107,8 +1275,8 @@ std::string TemporaryBeside(const std::string &path) {
 
 void ClearSetPointMarks() {
   DN_SelectByType(5, nullptr, 3, 9);
-  for (int32_t record = 0; DN_Search4SelectRec(nullptr, 9, record + 1, 1, &record) == 0 &&
-                           record > 0;) {
+  for (int32_t record = 0;
+       DN_Search4SelectRec(nullptr, 9, record + 1, 1, &record) == 0 && record > 0;) {
     const Attributes a = AttributesOf(record);
     for (int32_t i = 1; i <= a.count; ++i) {
       int32_t point = 0, pointRecord = 0;
@@ -1182,13 +1350,14 @@ int DgnOut(int32_t view, int32_t keepSetPoints, const char *dgnPath, const char 
     return 0;
   }
   dgnx_LoadMaps(Direction::Out, mapPath);
-  V5_RegisterTransferCallbacks(nullptr, OnMarker, OnLine, OnArc, OnPointRec, OnSetRec,
-                               OnPlineRec, OnText, OnBlockInsert);
+  V5_RegisterTransferCallbacks(nullptr, OnMarker, OnLine, OnArc, OnPointRec, OnSetRec, OnPlineRec,
+                               OnText, OnBlockInsert);
   ExportState state;
   bool allocated = true;
   try {
     state.element = std::make_unique<DgnEntity>();
     state.collect = std::make_unique<DgnEntity>();
+    state.piece = std::make_unique<DgnEntity>();
     std::memset(state.element.get(), 0, sizeof(DgnEntity));
     std::memset(state.collect.get(), 0, sizeof(DgnEntity));
     state.text.assign(512, '\0');
@@ -1210,6 +1379,7 @@ int DgnOut(int32_t view, int32_t keepSetPoints, const char *dgnPath, const char 
   state.objectLimit = ObjectLimit();
   std::memcpy(state.origin, seed.origin, sizeof state.origin);
   state.three = seed.three;
+  state.reach = seed.uorPerMaster > 0 ? kPlaneUors / seed.uorPerMaster : 0;
   state.yFactor = YFactor(view);
   g_export = &state;
   DN_SetView(view);
@@ -1223,12 +1393,21 @@ int DgnOut(int32_t view, int32_t keepSetPoints, const char *dgnPath, const char 
   const int closed = g_dgn.close(handle);
   dgnx_UnbindLibrary(&module);
   dgnx_EndMaps();
-  if (drawn != 0 || state.writeError != 0 || closed != 0 || !platform::InstallFile(temporary, dgnPath)) {
+  // A failed write, close or install is the file system's (a full disk, a size limit);
+  // any other stop is the drawing's. Either way the destination stays as it was.
+  const bool stopped = drawn != 0 || state.writeError != 0;
+  if (state.writeError == DGN_ERR_IO || closed != 0 ||
+      (!stopped && !platform::InstallFile(temporary, dgnPath))) {
     unlink(temporary.c_str());
-    out = -7;
+    out = kStatusFileSystem;
     return 0;
   }
-  if (fit < 0)
+  if (stopped) {
+    unlink(temporary.c_str());
+    out = kStatusStopped;
+    return 0;
+  }
+  if (fit < 0 || state.planeCut)
     out = -3;
   return 0;
 }

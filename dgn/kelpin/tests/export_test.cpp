@@ -1,6 +1,10 @@
 // DN_DgnOut: a view's selected records into a copy of a seed file, read back with Draxel's
 // reader, with GDAL's ogrinfo and through the import.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -45,8 +49,7 @@ protected:
       xy.push_back(y);
     }
     int32_t record = 0;
-    EXPECT_EQ(DN_NewPlineRec(layer, 0, static_cast<int32_t>(points.size()), xy.data(), &record),
-              0);
+    EXPECT_EQ(DN_NewPlineRec(layer, 0, static_cast<int32_t>(points.size()), xy.data(), &record), 0);
     DN_SetRecInfo(record, 1, colour);
     return record;
   }
@@ -68,8 +71,7 @@ protected:
   int32_t Out(const std::string &path, int32_t keepSetPoints = 1, int view = 0) {
     SelectAll();
     int32_t status = 99;
-    EXPECT_EQ(DN_DgnOut(view, keepSetPoints, path.c_str(), "seed.dgn", map_.c_str(), &status),
-              0);
+    EXPECT_EQ(DN_DgnOut(view, keepSetPoints, path.c_str(), "seed.dgn", map_.c_str(), &status), 0);
     return status;
   }
 
@@ -163,26 +165,48 @@ TEST_F(ExportTest, StatusByTheSeedsDesignPlane) {
   }
   Fresh();
   {
-    // a line that reaches beyond the edge cannot be written: nothing replaces the file
+    // A pline that reaches 10 m past the plane's high x edge (at 2147483.648 m, 1000 UORs a
+    // metre) is cut there; the view box is cut as well. Everything else is written: a line
+    // inside, a line string that leaves the plane and comes back (two pieces), a circle and
+    // a text inside. A circle, a point and a text that reach past the edge are left out.
     const std::string path = dir_.Write("kept.dgn", "kept");
     Pline({{high - 10, 0}, {high + 10, 0}}, roads_);
-    EXPECT_EQ(Out(path), -7);
-    EXPECT_EQ(ReadFile(path), "kept");
-  }
-  Fresh();
-  {
-    // the view's extents reach beyond the edge with the box of a text turned clockwise
-    // (its height across x), its anchor inside: the box is cut and the text written
-    int32_t text = 0;
-    ASSERT_EQ(DN_NewTextRec(high - 1, 0, 0, 2, -M_PI / 2, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0,
-                            "ACROSS THE EDGE", &text),
+    Pline({{10, 20}, {30, 40}}, roads_);
+    Pline({{high - 20, 5}, {high + 20, 5}, {high + 20, 9}, {high - 20, 9}, {high - 20, 12}},
+          roads_);
+    int32_t in = 0, across = 0, point = 0, record = 0, text = 0, edgeText = 0;
+    ASSERT_EQ(DN_CreatePlineCircle(high - 50, 50, 8, 0, roads_, &in), 0);
+    ASSERT_EQ(DN_CreatePlineCircle(high - 5, 50, 8, 0, roads_, &across), 0);
+    ASSERT_EQ(DN_NewPtRec(high + 1, 60, 0, roads_, 0, 0, &point, &record), 0);
+    ASSERT_EQ(
+        DN_NewTextRec(high - 40, 70, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "IN", &text),
+        0);
+    // turned clockwise its height runs along x: from high - 1 to high + 1
+    ASSERT_EQ(DN_NewTextRec(high - 1, 80, 0, 2, -M_PI / 2, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0,
+                            "ACROSS THE EDGE", &edgeText),
               0);
-    const std::string path = dir_ / "cut.dgn";
     EXPECT_EQ(Out(path), -3);
     const std::vector<Element> els = Read(path);
-    ASSERT_EQ(els.size(), 1u);
-    EXPECT_EQ(els[0].type, 17);
-    EXPECT_NEAR(els[0].points[0][0], high - 1, 1e-3);
+    std::vector<std::string> got;
+    for (const Element &e : els) {
+      std::string line = std::to_string(e.type);
+      for (const auto &p : e.points) {
+        char xy[64];
+        std::snprintf(xy, sizeof xy, " (%.3f %.3f)", p[0] - (p[0] > 1e6 ? high : 0), p[1]);
+        line += xy;
+      }
+      got.push_back(line + (e.text.empty() ? "" : " " + e.text));
+    }
+    // x past 1e6 written relative to the edge (the cut ends lie 2 UORs inside it)
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "3 (-10.000 0.000) (-0.002 0.000)",
+                       "3 (10.000 20.000) (30.000 40.000)",
+                       "3 (-20.000 5.000) (-0.002 5.000)",
+                       "4 (-0.002 9.000) (-20.000 9.000) (-20.000 12.000)",
+                       "15 (-50.000 50.000)",
+                       "17 (-40.000 70.000) IN",
+                   }))
+        << ::testing::PrintToString(got);
   }
   Fresh();
   {
@@ -268,7 +292,7 @@ TEST_F(ExportTest, AReplacedFileKeepsItsMode) {
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
   Pline({{10, 20}, {30, 40}}, roads_);
   EXPECT_EQ(Out(path), 0);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(Read(path).size(), 1u);
@@ -398,8 +422,7 @@ TEST_F(ExportTest, ALinetypeWithSymbolsGoesOutAsTheEnginesDashes) {
   // at the project's pattern scale 50: the start symbol's length 50, dashes of 150 and gaps
   // of 100, the phase carried round the corner (the last gap's 50 before it, 50 after)
   ASSERT_EQ(dashes.size(), 12u) << ::testing::PrintToString(dashes);
-  const std::array<double, 4> first{50, 0, 200, 0}, second{300, 0, 450, 0},
-      up{2000, 50, 2000, 200};
+  const std::array<double, 4> first{50, 0, 200, 0}, second{300, 0, 450, 0}, up{2000, 50, 2000, 200};
   for (int i = 0; i < 4; ++i) {
     EXPECT_NEAR(dashes[0][i], first[i], 1e-6);
     EXPECT_NEAR(dashes[1][i], second[i], 1e-6);
@@ -435,6 +458,38 @@ TEST_F(ExportTest, ADrawingThatStopsFailsTheExportAndKeepsTheFile) {
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
+// A file system that fails while the file is written (here a file-size limit just above the
+// seed's size, with SIGXFSZ ignored so that the write fails with EFBIG, in a child process):
+// status -8, the earlier file stays whole and nothing is left beside it.
+TEST_F(ExportTest, AFailingFileSystemLeavesNoHalfWrittenFile) {
+  for (int i = 0; i < 200; ++i)
+    Pline({{0, i * 1.0}, {10, i * 1.0}}, roads_);
+  const std::string path = dir_.Write("earlier.dgn", "earlier");
+  const auto seedSize = static_cast<rlim_t>(std::filesystem::file_size(seed_));
+  SelectAll();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{seedSize + 1024, seedSize + 1024};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+      _exit(99);
+    int32_t status = 99;
+    DN_DgnOut(0, 1, path.c_str(), "seed.dgn", map_.c_str(), &status);
+    _exit(-status);
+  }
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+  ASSERT_TRUE(WIFEXITED(wstatus)) << wstatus;
+  EXPECT_EQ(-WEXITSTATUS(wstatus), -8);
+  EXPECT_EQ(ReadFile(path), "earlier");
+  for (const auto &entry : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+  // without the limit the same drawing is written
+  EXPECT_EQ(Out(path), 0);
+  EXPECT_EQ(Read(path).size(), 200u);
+}
+
 TEST_F(ExportTest, ASpiralPlineGoesOutThroughATemporaryPline) {
   const int32_t pline = Pline({{-300, 0}, {0, 0}, {0, 300}}, roads_);
   const double spiral[7] = {100, 30, 30, 0, 0, 0, 0};
@@ -466,8 +521,7 @@ TEST_F(ExportTest, ASpiralPlineGoesOutThroughATemporaryPline) {
 
 TEST_F(ExportTest, TextsAreAnchoredAtTheirLowerLeft) {
   int32_t text = 0;
-  ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "NORTH", &text),
-            0);
+  ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "NORTH", &text), 0);
   const std::string path = dir_ / "text.dgn";
   ASSERT_EQ(Out(path), 0);
   const std::vector<Element> els = Read(path);
@@ -486,8 +540,8 @@ TEST_F(ExportTest, TextJustificationsAsDraxelReadsThem) {
   const Case cases[] = {{0, 2, 0}, {1, 1, 7}, {0, 0, 2}, {2, 0, 14}, {2, 2, 12}};
   for (const Case &c : cases) {
     int32_t text = 0;
-    ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, c.horizontal, c.vertical,
-                            0, 0, "T", &text),
+    ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, c.horizontal, c.vertical, 0, 0,
+                            "T", &text),
               0);
   }
   const std::string path = dir_ / "justified.dgn";
@@ -586,8 +640,8 @@ TEST_F(ExportTest, KeepSetPointsZeroUnselectsTheSetsPoints) {
   int32_t set = 0;
   ASSERT_EQ(DN_NewSetRec(roads_, 0, 3, points, &set), 0);
   auto selected = [](int32_t r) {
-    int32_t type = 0, layer = 0, colour = 0, linetype = 0, group = 0, pen = 0, view = 0,
-            flags = 0, number = 0;
+    int32_t type = 0, layer = 0, colour = 0, linetype = 0, group = 0, pen = 0, view = 0, flags = 0,
+            number = 0;
     DN_GetRecInfo(r, &type, &layer, &colour, &linetype, &group, &pen, &view, &flags, &number);
     return (flags & 0x40) != 0;
   };
@@ -647,8 +701,7 @@ TEST_F(ExportTest, BlockInsertsGoOutAsSharedCellsDefinedOnce) {
   const double radius[7] = {5, 0, 0, 0, 0, 0, 0};
   ASSERT_EQ(DN_PlineAddCurveCp(corner, 2, 5, radius), 0);
   int32_t text = 0;
-  ASSERT_EQ(DN_NewTextRec(2, 3, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "MH", &text),
-            0);
+  ASSERT_EQ(DN_NewTextRec(2, 3, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "MH", &text), 0);
   DefineBlock("MANHOLE1", {corner, text});
   DefineBlock("MANHOLE2",
               {Pline({{0, 0}, {0, 6}}, roads_), Insert("PIPE-1", 1, 1, roads_, M_PI / 6)});
@@ -674,9 +727,8 @@ TEST_F(ExportTest, BlockInsertsGoOutAsSharedCellsDefinedOnce) {
       cells.push_back("ins " + e.text);
   }
   // Draxel keeps six characters of a shared cell's name: MANHOLE1, MANH01E2 and PIPE_1
-  EXPECT_EQ(cells, (std::vector<std::string>{"def MANHOL", "ins MANHOL", "ins MANHOL",
-                                             "def PIPE_1", "def MANH01", "ins PIPE_1",
-                                             "ins MANH01"}))
+  EXPECT_EQ(cells, (std::vector<std::string>{"def MANHOL", "ins MANHOL", "ins MANHOL", "def PIPE_1",
+                                             "def MANH01", "ins PIPE_1", "ins MANH01"}))
       << ::testing::PrintToString(types);
   // MANHOLE1: its header, the pline as a complex chain (line, arc, line), the text, the end
   EXPECT_EQ(std::vector<int>(types.begin(), types.begin() + 8),
@@ -934,8 +986,44 @@ TEST_F(ExportTest, BlocksTooLargeOrTooDeepAreDrawnAsPlainElements) {
   for (const Element &e : Read(path))
     if (e.type == 34 || e.type == 35)
       cells.push_back(std::to_string(e.type) + " " + e.text);
-  EXPECT_EQ(cells, (std::vector<std::string>{"34 L0", "34 L1", "35 L0", "34 L2", "35 L1",
-                                             "34 L3", "35 L2", "35 L3"}));
+  EXPECT_EQ(cells, (std::vector<std::string>{"34 L0", "34 L1", "35 L0", "34 L2", "35 L1", "34 L3",
+                                             "35 L2", "35 L3"}));
+}
+
+// A block that holds a good block and one over the object limit is still a cell: it holds
+// its own line and an instance of the good one; the block over the limit is no cell.
+TEST_F(ExportTest, ANestedBlockThatFailsLeavesItsParentACell) {
+  dir_.Write("v5server.ini", "[USER]\nDgnExportMaxObjsInBlock=3\n");
+  ASSERT_EQ(DN_UpdateIni(), 0);
+  DefineBlock("GOOD", {Pline({{0, 0}, {1, 0}}, roads_)});
+  std::vector<int32_t> points;
+  for (int i = 0; i < 4; ++i) {
+    int32_t number = 0, record = 0;
+    ASSERT_EQ(DN_NewPtRec(i, 0, 0, roads_, 0, i + 1, &number, &record), 0);
+    points.push_back(record);
+  }
+  DefineBlock("BIG", points);
+  DefineBlock("PARENT", {Pline({{0, 0}, {0, 2}}, roads_), Insert("GOOD", 5, 0, roads_),
+                         Insert("BIG", 0, 5, roads_)});
+  Insert("PARENT", 100, 100, roads_);
+  const std::string path = dir_ / "nested.dgn";
+  const int32_t status = Out(path);
+  dir_.Write("v5server.ini", "");
+  ASSERT_EQ(DN_UpdateIni(), 0);
+  ASSERT_EQ(status, 0);
+  std::vector<std::string> got;
+  for (const Element &e : Read(path)) {
+    std::string line = std::to_string(e.type) + (e.text.empty() ? "" : " " + e.text);
+    if (e.type == 3 || e.type == 35) {
+      char xy[48];
+      std::snprintf(xy, sizeof xy, " (%g %g)", e.points[0][0], e.points[0][1]);
+      line += xy;
+    }
+    got.push_back(line);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"34 GOOD", "3 (0 0)", "101", "34 PARENT", "3 (0 0)",
+                                           "35 GOOD (5 0)", "101", "35 PARENT (100 100)"}))
+      << ::testing::PrintToString(got);
 }
 
 class GdalExport : public ExportTest {
@@ -968,8 +1056,7 @@ TEST_F(GdalExport, OgrinfoReadsTheExportedElements) {
   Pline({{10, 20}, {30, 40}}, roads_, 3);
   Pline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, roads_);
   int32_t text = 0;
-  ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "NORTH", &text),
-            0);
+  ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "NORTH", &text), 0);
   const std::string path = dir_ / "gdal.dgn";
   ASSERT_EQ(Out(path), 0);
   const std::string info = Info(path);
@@ -992,6 +1079,210 @@ TEST_F(GdalExport, OgrinfoReadsTheExportedElements) {
   for (const char *expected :
        {"Level (Integer) = 1", "Weight (Integer) = 0", "LINESTRING (308 50,", ",300 42,"})
     EXPECT_NE(feature.find(expected), std::string::npos) << expected << "\n" << feature;
+}
+
+} // namespace
+
+namespace {
+
+// Every coordinate tuple of the "coordinates" arrays of a GeoJSON text.
+std::vector<std::vector<double>> GeoJsonTuples(const std::string &json) {
+  std::vector<std::vector<double>> out;
+  for (size_t at = json.find("\"coordinates\""); at != std::string::npos;
+       at = json.find("\"coordinates\"", at + 1)) {
+    size_t i = json.find('[', at);
+    int depth = 0;
+    size_t open = i;
+    for (; i < json.size(); ++i) {
+      if (json[i] == '[') {
+        ++depth;
+        open = i;
+      } else if (json[i] == ']') {
+        if (open != std::string::npos) {
+          std::vector<double> tuple;
+          const char *p = json.c_str() + open + 1;
+          char *end = nullptr;
+          for (double v = std::strtod(p, &end); end != p; v = std::strtod(p, &end)) {
+            tuple.push_back(v);
+            p = end;
+            while (*p == ',' || *p == ' ')
+              ++p;
+          }
+          if (!tuple.empty())
+            out.push_back(tuple);
+          open = std::string::npos;
+        }
+        if (--depth == 0)
+          break;
+      }
+    }
+  }
+  return out;
+}
+
+bool HasTuple(const std::vector<std::vector<double>> &tuples, const std::array<double, 3> &p,
+              int axes, double tolerance) {
+  for (const auto &t : tuples) {
+    if (static_cast<int>(t.size()) < axes)
+      continue;
+    bool same = true;
+    for (int i = 0; i < axes; ++i)
+      same = same && std::fabs(t[static_cast<size_t>(i)] - p[static_cast<size_t>(i)]) <= tolerance;
+    if (same)
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
+// A drawing of every element kind the export writes goes out on GDAL's seeds (2D: 120 UORs a
+// foot, 3D: 1000 a metre), through ogr2ogr into GeoJSON with our coordinates, and back from
+// that GeoJSON through ogr2ogr into a DGN file, which the import reads with the same
+// coordinates: points, lines, line strings, a shape, a chain with an arc, a circle, texts at
+// three justifications and a cell. Coordinates are multiples of 1/120, so the 2D seed
+// holds them exactly; stroked arcs are compared at their ends.
+TEST_F(GdalExport, RoundTripsThroughOgr2ogrBothWays) {
+  const std::string ogr2ogr = dgntest::FindProgram("ogr2ogr");
+  if (ogr2ogr.empty() || !std::filesystem::exists(kSeed3d))
+    GTEST_SKIP() << "ogr2ogr and GDAL's seed files are not installed (gdal-bin, gdal-data)";
+  for (const bool three : {false, true}) {
+    SCOPED_TRACE(three ? "3D" : "2D");
+    Fresh();
+    std::filesystem::copy_file(three ? kSeed3d : kSeed2d, seed_,
+                               std::filesystem::copy_options::overwrite_existing);
+    const double z = three ? 2.5 : 0;
+    int32_t number = 0, record = 0;
+    ASSERT_EQ(DN_NewPtRec(7, 8, z, roads_, 0, 0, &number, &record), 0);
+    Pline({{10, 20}, {30, 40}}, roads_);
+    Pline({{40, 0}, {50, 0}, {50, 10}}, roads_);
+    Pline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, roads_);
+    const int32_t corner = Pline({{100, 0}, {120, 0}, {120, 20}}, roads_);
+    const double radius[7] = {5, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(DN_PlineAddCurveCp(corner, 2, 5, radius), 0);
+    int32_t circle = 0;
+    ASSERT_EQ(DN_CreatePlineCircle(300, 50, 8, 0, roads_, &circle), 0);
+    struct Justified {
+      double x, y;
+      int h, v;
+    } const justified[] = {{60, 60, 0, 0}, {70, 60, 1, 1}, {80, 60, 2, 2}};
+    for (const Justified &j : justified) {
+      int32_t text = 0;
+      ASSERT_EQ(
+          DN_NewTextRec(j.x, j.y, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, j.h, j.v, 0, 0, "TX", &text),
+          0);
+    }
+    DefineBlock("PIPE-1", {Pline({{0, 0}, {4, 0}}, roads_)});
+    Insert("PIPE-1", 200, 200, roads_);
+    const std::string ours = dir_ / "ours.dgn";
+    ASSERT_EQ(Out(ours), 0);
+
+    // Our coordinates: the known ones, and the texts' lower left corners as written. The
+    // cell's line (0, 0) to (4, 0) is stored relative to the cell's origin, not to the global
+    // origin; GDAL takes it from the global origin and so moves it by the seed's origin
+    // offset (0 in the 3D seed).
+    double offset[3] = {};
+    {
+      const int16_t handle = dgnOpenR(seed_.c_str(), 0);
+      ASSERT_GT(handle, 0);
+      DgnFileHeader header{};
+      ASSERT_EQ(dgnGetFileHeader(handle, &header), 0);
+      dgnClose(handle);
+      std::memcpy(offset, header.origin, sizeof offset);
+    }
+    std::vector<std::array<double, 3>> expected = {
+        {7, 8, z},   {10, 20, 0},  {30, 40, 0},  {40, 0, 0},
+        {50, 0, 0},  {50, 10, 0},  {0, 0, 0},    {10, 0, 0},
+        {10, 10, 0}, {0, 10, 0},   {100, 0, 0},  {115, 0, 0},
+        {120, 5, 0}, {120, 20, 0}, {308, 50, 0}, {4 + offset[0], offset[1], 0},
+        {60, 60, 0}};
+    {
+      const int16_t handle = dgnOpenR(ours.c_str(), 0);
+      ASSERT_GT(handle, 0);
+      auto e = std::make_unique<DgnEntity>();
+      dgnStartEntityRead(handle);
+      int texts = 0;
+      while (dgnEntRead(handle, e.get()) == 0)
+        if (e->type == 17) {
+          ++texts;
+          if (e->body.text.justification != 2)
+            expected.push_back({e->body.text.origin[0], e->body.text.origin[1], 0});
+        }
+      dgnClose(handle);
+      EXPECT_EQ(texts, 3);
+    }
+    const int axes = three ? 3 : 2;
+    const double tolerance = 1.0 / 120;
+
+    const std::string json = dir_ / "ours.json";
+    ASSERT_TRUE(dgntest::RunProgram(ogr2ogr, {"-f", "GeoJSON", json, ours}));
+    const std::vector<std::vector<double>> tuples = GeoJsonTuples(ReadFile(json));
+    for (const auto &p : expected)
+      EXPECT_TRUE(HasTuple(tuples, p, axes, tolerance))
+          << "GeoJSON lacks " << ::testing::PrintToString(p);
+
+    const std::string theirs = dir_ / "theirs.dgn";
+    std::vector<std::string> args = {"-f", "DGN", "-dsco",
+                                     std::string("SEED=") + (three ? kSeed3d : kSeed2d)};
+    if (three)
+      args.insert(args.end(), {"-dsco", "3D=YES"});
+    args.insert(args.end(), {theirs, json});
+    ASSERT_TRUE(dgntest::RunProgram(ogr2ogr, args));
+    Fresh();
+    const std::string in = dir_.Write("in.cfg", "");
+    int32_t count = 0;
+    ASSERT_EQ(DN_DgnIn(0, 1, 0, 1, 0, theirs.c_str(), in.c_str(), &count), 0);
+    std::vector<std::vector<double>> imported;
+    for (const Rec &r : Records()) {
+      if (r.type == 1) {
+        double x = 0, y = 0, pz = 0;
+        ASSERT_EQ(DN_GetPtXyz(r.number, &x, &y, &pz), 0);
+        imported.push_back({x, y, pz});
+      } else if (r.type == 4) {
+        // GeoJSON keeps no label style: ogr2ogr writes each text left bottom at its point
+        int32_t font = 0, h = 0, v = 0, style = 0, length = 0;
+        double x = 0, y = 0, tz = 0, height = 0, angle = 0, ratio = 0, slant = 0;
+        ASSERT_EQ(DN_GetTextInfo(r.record, &font, &h, &v, &style, &length, &x, &y, &tz, &height,
+                                 &angle, &ratio, &slant),
+                  0);
+        imported.push_back({x, y, tz});
+      } else {
+        for (const Node &n : Nodes(r.record))
+          imported.push_back({n.x, n.y, n.z});
+      }
+    }
+    for (auto p : expected) {
+      if (!three)
+        p[2] = 0; // the import of a 2D file gives z = the origin offset's z, 0 in GDAL's seed
+      EXPECT_TRUE(HasTuple(imported, p, 3, tolerance))
+          << "the import lacks " << ::testing::PrintToString(p) << " in "
+          << ::testing::PrintToString(imported);
+    }
+  }
+}
+
+namespace {
+
+// A pline reaching 10 feet past the high x edge of GDAL's 2D seed (120 UORs a foot) is cut
+// at the edge, the line beside it written whole; ogrinfo reads the file.
+TEST_F(GdalExport, OgrinfoReadsAnExportCutToTheDesignPlane) {
+  double low = 0, high = 0;
+  Plane(&low, &high);
+  Pline({{high - 10, 100}, {high + 10, 100}}, roads_);
+  Pline({{10, 20}, {30, 40}}, roads_);
+  const std::string path = dir_ / "cut.dgn";
+  ASSERT_EQ(Out(path), -3);
+  const std::string info = Info(path);
+  EXPECT_NE(info.find("LINESTRING (10 20,30 40)"), std::string::npos) << info;
+  const size_t at = info.find("LINESTRING (1997");
+  ASSERT_NE(at, std::string::npos) << info;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  ASSERT_EQ(std::sscanf(info.c_str() + at, "LINESTRING (%lf %lf,%lf %lf)", &x1, &y1, &x2, &y2), 4);
+  EXPECT_NEAR(x1, high - 10, 1.0 / 120);
+  EXPECT_NEAR(x2, high, 3.0 / 120); // two UORs inside the edge
+  EXPECT_LT(x2, high);
+  EXPECT_NEAR(y1, 100, 1e-9);
+  EXPECT_NEAR(y2, 100, 1e-9);
 }
 
 } // namespace

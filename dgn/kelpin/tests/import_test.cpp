@@ -460,3 +460,30 @@ TEST_F(ImportTest, UniqueBlockNames) {
 }
 
 } // namespace
+
+namespace kelpin::testing {
+
+// A 2D file has no elevations: each point's z is the origin offset's, -(global origin z) /
+// UORs per master unit, here -(-5000) / 1000 = 5, and the import keeps that value.
+TEST_F(ImportTest, ATwoDimensionalFileGivesTheOriginOffsetsZ) {
+  dgntest::Header h;
+  h.globalOrigin[2] = -5000;
+  const std::string seed = dir_ / "seed-z.dgn";
+  dgntest::WriteFile(seed, dgntest::Design(h, {}));
+  const std::string path = dir_ / "z.dgn";
+  const int16_t handle = dgnOpenCreate(path.c_str(), seed.c_str());
+  ASSERT_GT(handle, 0);
+  ASSERT_EQ(dgntest::Write(handle, dgntest::LineRecord({1, 2, 0}, {3, 4, 0})), 0);
+  ASSERT_EQ(dgnClose(handle), 0);
+  int32_t count = 0;
+  ASSERT_EQ(DN_DgnIn(0, 0, 0, 0, 0, path.c_str(), Map("").c_str(), &count), 0);
+  const std::vector<Rec> plines = Records(3);
+  ASSERT_EQ(plines.size(), 1u);
+  const std::vector<Node> nodes = Nodes(plines[0].record);
+  ASSERT_EQ(nodes.size(), 2u);
+  for (const Node &n : nodes)
+    EXPECT_NEAR(n.z, 5, 1e-9);
+  EXPECT_NEAR(nodes[1].x, 3, 1e-9);
+}
+
+} // namespace kelpin::testing
