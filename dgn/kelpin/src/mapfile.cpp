@@ -47,13 +47,20 @@ public:
   bool IsOpen() const { return file_ != nullptr; }
   bool AtEnd() const { return std::feof(file_) != 0; }
   bool Failed() const { return std::ferror(file_) != 0; }
-  // The next piece in text(); false at the end.
+  // The next piece in text(); false at the end. The line end is found by the bytes read,
+  // so a NUL byte inside a line does not make the next line a piece of it.
   bool Next() {
     startsLine_ = atLineStart_;
-    if (!std::fgets(text_, kPiece, file_))
+    int n = 0, c = 0;
+    while (n < kPiece - 1 && (c = std::fgetc(file_)) != EOF) {
+      text_[n++] = static_cast<char>(c);
+      if (c == '\n')
+        break;
+    }
+    text_[n] = '\0';
+    if (n == 0)
       return false;
-    const size_t n = std::strlen(text_);
-    atLineStart_ = n > 0 && text_[n - 1] == '\n';
+    atLineStart_ = text_[n - 1] == '\n';
     return true;
   }
   const char *text() const { return text_; }

@@ -310,6 +310,24 @@ TEST_F(Maps, OutWriteKeepsTheRestOfTheFile) {
   EXPECT_EQ(DN_DGNOutWriteCfgFile((dir_ / "no/such/folder.cfg").c_str()), -1);
 }
 
+// A NUL byte inside a line (a damaged file) ends neither the line nor the reading: the
+// line after it is a line of its own, and the write drops its old entry as it drops the
+// others, so a second write gives the same file (found by kelpin_map_fuzzer).
+TEST_F(Maps, ANulByteInALineKeepsTheLinesApart) {
+  const std::string path = Cfg(std::string("[DN to DGN Color Map]\n\0\0junk\n255=9\n2=3\n"
+                                           "[Other]\na=b\n",
+                                           51));
+  ASSERT_EQ(DN_DGNOutInitCfg(path.c_str()), 0);
+  EXPECT_EQ(kelpin::dgnx_OutColour(2), 3);
+  ASSERT_EQ(DN_DGNOutWriteCfgFile(path.c_str()), 0);
+  const std::string once = ReadFile(path);
+  EXPECT_EQ(once.substr(0, once.find("[DN to DGN Layer Map]")),
+            "[DN to DGN Color Map]\n2=3\n[Other]\na=b\n");
+  ASSERT_EQ(DN_DGNOutInitCfg(path.c_str()), 0);
+  ASSERT_EQ(DN_DGNOutWriteCfgFile(path.c_str()), 0);
+  EXPECT_EQ(ReadFile(path), once);
+}
+
 TEST_F(Maps, InWriteOfAMissingFileWritesAllFourSections) {
   const std::string path = dir_ / "new.cfg";
   ASSERT_EQ(DN_DGNInInitCfg(path.c_str()), 0);
