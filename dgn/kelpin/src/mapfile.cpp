@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <strings.h>
 
 #include "corvex.h"
@@ -51,25 +52,29 @@ public:
   // so a NUL byte inside a line does not make the next line a piece of it.
   bool Next() {
     startsLine_ = atLineStart_;
-    int n = 0, c = 0;
-    while (n < kPiece - 1 && (c = std::fgetc(file_)) != EOF) {
-      text_[n++] = static_cast<char>(c);
+    size_ = 0;
+    int c = 0;
+    while (size_ < kPiece - 1 && (c = std::fgetc(file_)) != EOF) {
+      text_[size_++] = static_cast<char>(c);
       if (c == '\n')
         break;
     }
-    text_[n] = '\0';
-    if (n == 0)
+    text_[size_] = '\0';
+    if (size_ == 0)
       return false;
-    atLineStart_ = text_[n - 1] == '\n';
+    atLineStart_ = text_[size_ - 1] == '\n';
     return true;
   }
   const char *text() const { return text_; }
+  // Every byte of the piece, NUL bytes too: what a rewrite copies.
+  std::string_view bytes() const { return {text_, static_cast<size_t>(size_)}; }
   bool StartsLine() const { return startsLine_; }
   bool EndsLine() const { return atLineStart_; }
 
 private:
   std::FILE *file_;
   char text_[kPiece] = {};
+  int size_ = 0;
   bool atLineStart_ = true;
   bool startsLine_ = true;
 };
@@ -235,12 +240,12 @@ int WriteSection(const std::string &input, const std::string &path, const Sectio
     if (in.StartsLine() && IsHeader(in.text(), section.header))
       found = true;
     else
-      out += in.text();
+      out += in.bytes();
   }
   if (found) {
-    out += in.text();
+    out += in.bytes();
     while (!in.EndsLine() && in.Next())
-      out += in.text();
+      out += in.bytes();
     if (out.back() != '\n')
       out += '\n';
     out += section.entries;
@@ -253,7 +258,7 @@ int WriteSection(const std::string &input, const std::string &path, const Sectio
         copyLine = copyRest || IsPassedOver(text) || section.keep(text);
       }
       if (copyRest || copyLine)
-        out += text;
+        out += in.bytes();
     }
   } else {
     if (!out.empty() && out.back() != '\n')

@@ -311,18 +311,19 @@ TEST_F(Maps, OutWriteKeepsTheRestOfTheFile) {
 }
 
 // A NUL byte inside a line (a damaged file) ends neither the line nor the reading: the
-// line after it is a line of its own, and the write drops its old entry as it drops the
-// others, so a second write gives the same file (found by kelpin_map_fuzzer).
+// line after it is a line of its own, the write drops its old entry as it drops the others
+// and copies the lines it keeps byte for byte, so a second write gives the same file (found
+// by kelpin_map_fuzzer).
 TEST_F(Maps, ANulByteInALineKeepsTheLinesApart) {
   const std::string path = Cfg(std::string("[DN to DGN Color Map]\n\0\0junk\n255=9\n2=3\n"
-                                           "[Other]\na=b\n",
-                                           51));
+                                           "; a\0b\n[Other]\na=\0b\n",
+                                           58));
   ASSERT_EQ(DN_DGNOutInitCfg(path.c_str()), 0);
   EXPECT_EQ(kelpin::dgnx_OutColour(2), 3);
   ASSERT_EQ(DN_DGNOutWriteCfgFile(path.c_str()), 0);
   const std::string once = ReadFile(path);
   EXPECT_EQ(once.substr(0, once.find("[DN to DGN Layer Map]")),
-            "[DN to DGN Color Map]\n2=3\n[Other]\na=b\n");
+            std::string("[DN to DGN Color Map]\n2=3\n\0\0junk\n; a\0b\n[Other]\na=\0b\n", 52));
   ASSERT_EQ(DN_DGNOutInitCfg(path.c_str()), 0);
   ASSERT_EQ(DN_DGNOutWriteCfgFile(path.c_str()), 0);
   EXPECT_EQ(ReadFile(path), once);
