@@ -410,7 +410,9 @@ void cfg_ReadOut(DgnMaps &maps, const char *path) {
 
   if (!ReadSection(path, kOutLinetype, [&](const char *line) {
         const auto key = KeyOf(line);
-        const int32_t index = key ? LinetypeIndex(*key) : kNoLinetype;
+        if (!key)
+          return; // a line without "=" is no entry
+        const int32_t index = LinetypeIndex(*key);
         if (index != kByLayer)
           Store(maps.outLinetype, index, LeadingInt(ValueOf(line)));
       }))

@@ -144,10 +144,12 @@ TEST_F(Maps, LayerEntriesPackAndUnpack) {
 TEST_F(Maps, LinetypeAndFontEntries) {
   const int32_t dashed = AddLinetype("DASHED");
   ASSERT_EQ(dashed, 1);
-  ASSERT_EQ(DN_DGNOutInitCfg(Cfg("[DN to DGN Linetype Map]\nDASHED=4\nBYLAYER=3\nNOSUCH=2\n"
-                                 "[DN to DGN Font Map]\nsymbol=9\nnosuch=3\nsymbolsymbol=5\n")
-                                 .c_str()),
-            0);
+  // A line without "=" is no entry (found by kelpin_map_fuzzer: it crashed the reading).
+  ASSERT_EQ(
+      DN_DGNOutInitCfg(Cfg("[DN to DGN Linetype Map]\nDASHED=4\nSOLID\nBYLAYER=3\nNOSUCH=2\n"
+                           "[DN to DGN Font Map]\nsymbol=9\nnosuch=3\nsymbol\nsymbolsymbol=5\n")
+                           .c_str()),
+      0);
   std::array<int32_t, 4> linetypes;
   linetypes.fill(-7);
   ASSERT_EQ(DN_DGNOutGetLinetypeMap(0, 4, linetypes.data()), 0);
