@@ -1,5 +1,5 @@
 // Reads arbitrary bytes as a linetype definition file into a fresh project; whatever it
-// added keeps its element count, a terminated name and a name that finds it.
+// stored keeps its element count, a terminated name and a name that finds it.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::abort();
   if (res == 0 && error != 0)
     std::abort();
-  if (ltype_Count() < 1 || added > ltype_Count() - 1)
+  // A replaced linetype counts as added too.
+  if (ltype_Count() < 1 || added < 0 || added > lines)
     std::abort();
   for (int i = 0; i < ltype_Count(); ++i) {
     const LinetypeEntry *e = ltype_Get(i);
