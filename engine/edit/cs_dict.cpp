@@ -203,12 +203,16 @@ int PutBlock(CsDictKind kind, const std::string &key, const std::vector<std::str
     if (!replaced && BlockKey(lines[i], &k) && SameKey(k, key.c_str())) {
       out.insert(out.end(), block.begin(), block.end());
       replaced = true;
-      // The old entry's lines end at the next entry or comment (comments stay).
-      for (++i; i < lines.size() && !BlockKey(lines[i], &k) && !IsComment(lines[i]); ++i) {
-      }
-      // Keep the blank line that separated it from the next entry.
-      if (i < lines.size())
+      // The old entry's lines end at the next entry. Its comments stay; its other lines go,
+      // as left behind they would read as fields of the new entry.
+      std::vector<std::string> comments;
+      for (++i; i < lines.size() && !BlockKey(lines[i], &k); ++i)
+        if (IsComment(lines[i]))
+          comments.push_back(lines[i]);
+      // Keep the blank line that separated it from what follows.
+      if (i < lines.size() || !comments.empty())
         out.emplace_back();
+      out.insert(out.end(), comments.begin(), comments.end());
       continue;
     }
     out.push_back(lines[i++]);
@@ -228,7 +232,8 @@ int PutBlock(CsDictKind kind, const std::string &key, const std::vector<std::str
     *error = 3;
     return -1;
   }
-  bool ok = fchmod(fd, platform::ReplacementMode(path)) == 0 && file_WriteAll(fd, text) && fsync(fd) == 0;
+  bool ok =
+      fchmod(fd, platform::ReplacementMode(path)) == 0 && file_WriteAll(fd, text) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (ok)
     ok = std::rename(temp.c_str(), path.c_str()) == 0;

@@ -157,16 +157,18 @@ int scs_LoadStormData(const HydroSettings &h, StormData &d) {
   std::copy_n(numbers.begin() + 33, 33, d.q);
   std::copy_n(numbers.begin() + 69, 14, d.factors);
   std::copy_n(numbers.begin() + 83, 14, d.adjust);
-  d.points = static_cast<int>(numbers[97 + static_cast<std::size_t>(type)]);
+  const double points = numbers[97 + static_cast<std::size_t>(type)];
   if (!ReadNumberFile(distribution, numbers))
     return kScsNoStormFile;
   if (numbers.size() < 2 * static_cast<std::size_t>(count))
     return kScsNoStormData;
   d.times.assign(numbers.begin(), numbers.begin() + count);
   d.fractions.assign(numbers.begin() + count, numbers.begin() + 2 * count);
-  // The rainfall steps read the point after the last one used.
-  if (d.points < 0 || d.points >= count)
+  // The rainfall steps read the point after the last one used. A count out of range (or
+  // not finite) is checked before it becomes an integer.
+  if (!(points > -1 && points < count))
     return kScsNoStormData;
+  d.points = static_cast<int>(points);
   return 0;
 }
 

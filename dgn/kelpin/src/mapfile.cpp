@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <strings.h>
 
 #include "corvex.h"
@@ -47,22 +48,33 @@ public:
   bool IsOpen() const { return file_ != nullptr; }
   bool AtEnd() const { return std::feof(file_) != 0; }
   bool Failed() const { return std::ferror(file_) != 0; }
-  // The next piece in text(); false at the end.
+  // The next piece in text(); false at the end. The line end is found by the bytes read,
+  // so a NUL byte inside a line does not make the next line a piece of it.
   bool Next() {
     startsLine_ = atLineStart_;
-    if (!std::fgets(text_, kPiece, file_))
+    size_ = 0;
+    int c = 0;
+    while (size_ < kPiece - 1 && (c = std::fgetc(file_)) != EOF) {
+      text_[size_++] = static_cast<char>(c);
+      if (c == '\n')
+        break;
+    }
+    text_[size_] = '\0';
+    if (size_ == 0)
       return false;
-    const size_t n = std::strlen(text_);
-    atLineStart_ = n > 0 && text_[n - 1] == '\n';
+    atLineStart_ = text_[size_ - 1] == '\n';
     return true;
   }
   const char *text() const { return text_; }
+  // Every byte of the piece, NUL bytes too: what a rewrite copies.
+  std::string_view bytes() const { return {text_, static_cast<size_t>(size_)}; }
   bool StartsLine() const { return startsLine_; }
   bool EndsLine() const { return atLineStart_; }
 
 private:
   std::FILE *file_;
   char text_[kPiece] = {};
+  int size_ = 0;
   bool atLineStart_ = true;
   bool startsLine_ = true;
 };
@@ -228,12 +240,12 @@ int WriteSection(const std::string &input, const std::string &path, const Sectio
     if (in.StartsLine() && IsHeader(in.text(), section.header))
       found = true;
     else
-      out += in.text();
+      out += in.bytes();
   }
   if (found) {
-    out += in.text();
+    out += in.bytes();
     while (!in.EndsLine() && in.Next())
-      out += in.text();
+      out += in.bytes();
     if (out.back() != '\n')
       out += '\n';
     out += section.entries;
@@ -246,7 +258,7 @@ int WriteSection(const std::string &input, const std::string &path, const Sectio
         copyLine = copyRest || IsPassedOver(text) || section.keep(text);
       }
       if (copyRest || copyLine)
-        out += text;
+        out += in.bytes();
     }
   } else {
     if (!out.empty() && out.back() != '\n')
@@ -398,7 +410,9 @@ void cfg_ReadOut(DgnMaps &maps, const char *path) {
 
   if (!ReadSection(path, kOutLinetype, [&](const char *line) {
         const auto key = KeyOf(line);
-        const int32_t index = key ? LinetypeIndex(*key) : kNoLinetype;
+        if (!key)
+          return; // a line without "=" is no entry
+        const int32_t index = LinetypeIndex(*key);
         if (index != kByLayer)
           Store(maps.outLinetype, index, LeadingInt(ValueOf(line)));
       }))

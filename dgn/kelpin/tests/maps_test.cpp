@@ -144,10 +144,12 @@ TEST_F(Maps, LayerEntriesPackAndUnpack) {
 TEST_F(Maps, LinetypeAndFontEntries) {
   const int32_t dashed = AddLinetype("DASHED");
   ASSERT_EQ(dashed, 1);
-  ASSERT_EQ(DN_DGNOutInitCfg(Cfg("[DN to DGN Linetype Map]\nDASHED=4\nBYLAYER=3\nNOSUCH=2\n"
-                                 "[DN to DGN Font Map]\nsymbol=9\nnosuch=3\nsymbolsymbol=5\n")
-                                 .c_str()),
-            0);
+  // A line without "=" is no entry (found by kelpin_map_fuzzer: it crashed the reading).
+  ASSERT_EQ(
+      DN_DGNOutInitCfg(Cfg("[DN to DGN Linetype Map]\nDASHED=4\nSOLID\nBYLAYER=3\nNOSUCH=2\n"
+                           "[DN to DGN Font Map]\nsymbol=9\nnosuch=3\nsymbol\nsymbolsymbol=5\n")
+                           .c_str()),
+      0);
   std::array<int32_t, 4> linetypes;
   linetypes.fill(-7);
   ASSERT_EQ(DN_DGNOutGetLinetypeMap(0, 4, linetypes.data()), 0);
@@ -308,6 +310,25 @@ TEST_F(Maps, OutWriteKeepsTheRestOfTheFile) {
   EXPECT_EQ(DN_DGNOutWriteCfgFile(nullptr), -1);
   EXPECT_EQ(DN_DGNOutWriteCfgFile(""), -1);
   EXPECT_EQ(DN_DGNOutWriteCfgFile((dir_ / "no/such/folder.cfg").c_str()), -1);
+}
+
+// A NUL byte inside a line (a damaged file) ends neither the line nor the reading: the
+// line after it is a line of its own, the write drops its old entry as it drops the others
+// and copies the lines it keeps byte for byte, so a second write gives the same file (found
+// by kelpin_map_fuzzer).
+TEST_F(Maps, ANulByteInALineKeepsTheLinesApart) {
+  const std::string path = Cfg(std::string("[DN to DGN Color Map]\n\0\0junk\n255=9\n2=3\n"
+                                           "; a\0b\n[Other]\na=\0b\n",
+                                           58));
+  ASSERT_EQ(DN_DGNOutInitCfg(path.c_str()), 0);
+  EXPECT_EQ(kelpin::dgnx_OutColour(2), 3);
+  ASSERT_EQ(DN_DGNOutWriteCfgFile(path.c_str()), 0);
+  const std::string once = ReadFile(path);
+  EXPECT_EQ(once.substr(0, once.find("[DN to DGN Layer Map]")),
+            std::string("[DN to DGN Color Map]\n2=3\n\0\0junk\n; a\0b\n[Other]\na=\0b\n", 52));
+  ASSERT_EQ(DN_DGNOutInitCfg(path.c_str()), 0);
+  ASSERT_EQ(DN_DGNOutWriteCfgFile(path.c_str()), 0);
+  EXPECT_EQ(ReadFile(path), once);
 }
 
 TEST_F(Maps, InWriteOfAMissingFileWritesAllFourSections) {

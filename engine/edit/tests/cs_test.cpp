@@ -107,6 +107,33 @@ TEST(CsDictionary, ReadsEntriesAndSkipsWhatItCannotRead) {
   EXPECT_EQ(csdict_Keys(kCsEllipsoids), (std::vector<std::string>{"E1", "BAD"}));
 }
 
+// Fields of the replaced entry after a comment inside it go with it: left behind they
+// would read as the new entry's (found by cs_dict_fuzzer).
+TEST(CsDictionary, AReplacedEntryTakesItsFieldsAfterAComment) {
+  TempDir dir;
+  std::string file =
+      dir.Write("voruze.dir/Ellipsoid", "[A]\ndescription = first\n# about the radii\n"
+                                        "equatorial_radius = 10\npolar_radius = 9\n\n[B]\n"
+                                        "equatorial_radius = 20\npolar_radius = 19\n# the end\n");
+  dir.Write("voruze.dir/Coordsys", "");
+  SupportDir support(dir.path().string());
+  int error = -1;
+  CsEllipsoidDef a{"A", "again", 11, 10.5};
+  ASSERT_EQ(csdict_PutEllipsoid(a, &error), 1);
+  CsEllipsoidDef back;
+  ASSERT_TRUE(csdict_Ellipsoid("A", &back));
+  EXPECT_EQ(back.equatorialRadius, 11);
+  EXPECT_EQ(back.polarRadius, 10.5);
+  EXPECT_EQ(ReadFile(file), "[A]\ndescription = again\nequatorial_radius = 11\n"
+                            "polar_radius = 10.5\n\n# about the radii\n[B]\n"
+                            "equatorial_radius = 20\npolar_radius = 19\n# the end\n");
+  CsEllipsoidDef b{"B", "", 21, 20};
+  ASSERT_EQ(csdict_PutEllipsoid(b, &error), 1);
+  EXPECT_EQ(ReadFile(file), "[A]\ndescription = again\nequatorial_radius = 11\n"
+                            "polar_radius = 10.5\n\n# about the radii\n[B]\ndescription = \n"
+                            "equatorial_radius = 21\npolar_radius = 20\n\n# the end\n");
+}
+
 TEST(CsDictionary, UpdatesReplaceTheEntryAndKeepTheRest) {
   TempDir dir;
   const std::string original = "# my ellipsoids\n\n[A]\ndescription = first\n"

@@ -179,6 +179,17 @@ TEST_F(Scs, StormDataFiles) {
   dir_.Write("sdata24.scs", StormFile(25));
   dir_.Write("ii.scs", "0 1 2\n0 0.5 1\n");
   EXPECT_EQ(scs_LoadStormData(h, d), corvex::kScsNoStormData);
+  // A point count out of range or not finite fails the load before it becomes an integer.
+  dir_.Write("ii.scs", Distribution());
+  std::string storm = StormFile(25);
+  storm.erase(storm.rfind('\n', storm.size() - 2) + 1);
+  for (const char *count : {"nan", "inf", "1e300", "-1e300", "-1", "60"}) {
+    std::string line;
+    for (int k = 0; k < 8; ++k)
+      line += std::string(count) + " ";
+    dir_.Write("sdata24.scs", storm + line + "\n");
+    EXPECT_EQ(scs_LoadStormData(h, d), corvex::kScsNoStormData) << count;
+  }
   // Missing files, and a duration that loads nothing.
   h.stormDuration = 6;
   EXPECT_EQ(scs_LoadStormData(h, d), corvex::kScsNoStormFile);

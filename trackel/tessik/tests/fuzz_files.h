@@ -11,8 +11,8 @@
 
 namespace trackel_fuzz {
 
-// The run's folder, removed at exit; `name` starts its name.
-inline const std::string &Folder(const char *name) { return suite_testing::FuzzFolder(name); }
+// The run's folder, removed at exit.
+inline const std::string &Folder(const char *) { return suite_testing::FuzzFolder::Get().Path(); }
 
 inline void Write(const std::string& path, const std::uint8_t* data, std::size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

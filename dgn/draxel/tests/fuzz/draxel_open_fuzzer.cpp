@@ -9,7 +9,7 @@
 #include "suite_testing/fuzz_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const std::string path = suite_testing::FuzzFolder("draxel-fuzz") + "/fuzz.dgn";
+  static const std::string path = suite_testing::FuzzFolder::Get().Path() + "/fuzz.dgn";
   FILE *out = std::fopen(path.c_str(), "wb");
   if (!out)
     abort();

@@ -42,7 +42,7 @@ std::vector<uint8_t> Header(bool three) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const std::string path = suite_testing::FuzzFolder("draxel-read-fuzz") + "/fuzz.dgn";
+  static const std::string path = suite_testing::FuzzFolder::Get().Path() + "/fuzz.dgn";
   if (size == 0)
     return 0;
   const uint8_t mode = data[0];

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     file.append(reinterpret_cast<const char *>(data + at), length);
     at += length;
   }
-  const std::string name = suite_testing::FuzzFolder("chunk-fuzz") + "/fuzz.bin";
+  const std::string name = suite_testing::FuzzFolder::Get().Path() + "/fuzz.bin";
   const char *path = name.c_str();
   int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0)

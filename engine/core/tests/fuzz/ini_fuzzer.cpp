@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string text(reinterpret_cast<const char *>(data), size);
-  const std::string file = suite_testing::FuzzFolder("ini-fuzz") + "/fuzz.ini";
+  const std::string file = suite_testing::FuzzFolder::Get().Path() + "/fuzz.ini";
   const char *path = file.c_str();
   int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0)

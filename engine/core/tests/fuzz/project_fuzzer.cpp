@@ -13,7 +13,7 @@
 #include "suite_testing/fuzz_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const std::string file = suite_testing::FuzzFolder("project-fuzz") + "/fuzz.pro";
+  const std::string file = suite_testing::FuzzFolder::Get().Path() + "/fuzz.pro";
   const char *path = file.c_str();
   FILE *out = std::fopen(path, "wb");
   if (!out)

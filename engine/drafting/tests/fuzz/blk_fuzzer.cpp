@@ -21,7 +21,7 @@ namespace {
 // The folder the block files go to (the support folder for the run).
 const std::string &Folder() {
   static const std::string dir = [] {
-    const std::string &folder = suite_testing::FuzzFolder("blk-fuzz");
+    const std::string &folder = suite_testing::FuzzFolder::Get().Path();
     path_SetSupportDir(folder.c_str());
     return folder;
   }();

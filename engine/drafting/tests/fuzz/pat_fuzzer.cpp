@@ -19,7 +19,7 @@ namespace {
 
 const std::string &Folder() {
   static const std::string dir = [] {
-    const std::string &folder = suite_testing::FuzzFolder("pat-fuzz");
+    const std::string &folder = suite_testing::FuzzFolder::Get().Path();
     path_SetSupportDir(folder.c_str());
     return folder;
   }();

@@ -15,7 +15,7 @@
 
 namespace fuzz {
 
-inline const std::string &Folder() { return suite_testing::FuzzFolder("qbfuzz"); }
+inline const std::string &Folder() { return suite_testing::FuzzFolder::Get().Path(); }
 
 inline std::string WriteInput(const std::uint8_t* data, std::size_t size) {
   const std::string path = Folder() + "/input";

@@ -1,36 +1,47 @@
 #pragma once
-// The one folder of a fuzz target's run: made in the temporary folder ($TMPDIR, else
-// /tmp) on first use, emptied and removed when the process exits.
+// The folder of a fuzz target whose reader takes a path: made on first use, each input
+// written into it as a file, removed with everything in it when the process exits.
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
-#include <unistd.h>
+#include "suite_testing/temp_dir.h"
 
 namespace suite_testing {
 
-// `name` starts the folder's name; the same folder is given back on every call.
-inline const std::string &FuzzFolder(const char *name) {
-  static const std::string folder = [name] {
-    std::error_code ec;
-    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec)
-      base = "/tmp";
-    std::string pattern = (base / (std::string(name) + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data()))
+class FuzzFolder {
+public:
+  static FuzzFolder &Get() {
+    static FuzzFolder folder;
+    return folder;
+  }
+  const std::string &Path() const { return dir_.Path(); }
+  std::string File(const std::string &name) const { return dir_.File(name); }
+
+  // Writes the bytes as `name` in the folder (replacing any file of that name); its path.
+  std::string Write(const std::string &name, const void *data, std::size_t size) const {
+    const std::string path = dir_.File(name);
+    std::FILE *out = std::fopen(path.c_str(), "wb");
+    if (!out)
       std::abort();
-    return pattern;
-  }();
-  static const bool removed_at_exit = [] {
-    return std::atexit([] {
-             std::error_code ignored;
-             std::filesystem::remove_all(folder, ignored);
-           }) == 0;
-  }();
-  (void)removed_at_exit;
-  return folder;
-}
+    const bool whole = size == 0 || std::fwrite(data, 1, size, out) == size;
+    if (std::fclose(out) != 0 || !whole)
+      std::abort();
+    return path;
+  }
+  std::string Write(const std::string &name, const std::string &text) const {
+    return Write(name, text.data(), text.size());
+  }
+
+private:
+  FuzzFolder() {
+    if (dir_.Path().empty())
+      std::abort();
+  }
+  TempDir dir_;
+};
 
 } // namespace suite_testing
