@@ -4,9 +4,12 @@
 //
 // A points format is a comma list of fields P (point number), N (northing),
 // E (easting), Z (elevation) and D (descriptor), each optionally preceded by a
-// width (the most characters written, e.g. "16D") and a number of decimals
-// (".3N": coordinates written with three decimals). Reading takes the fields
-// in that order as they stand; the last field takes the rest of the line.
+// width (the most characters a value may be given, e.g. "16D") and a number of
+// decimals (".3N": coordinates written with three decimals). Reading takes the
+// fields in that order as they stand; the last field takes the rest of the
+// line. Writing puts each field back as it stands (an empty one stays empty)
+// up to the last one that holds something; blank and ";" lines are side lines
+// of the layout, written back where they stood.
 
 #include <qbparsers/elements.h>
 #include <qbparsers/parser.h>
@@ -21,8 +24,9 @@ class QBPARSERS_API CQBPtsParser : public CQBParser, public CQBParseStatus {
   CQBPtsParser();
   ~CQBPtsParser() override;
 
-  // The format of the next ParseFile or RenderFile, and the elevation written
-  // for a point that has none. A format that is not valid makes both fail.
+  // The format of the next ParseFile or RenderFile, and the elevation that the
+  // settings give for a point without one (an empty elevation is still written
+  // empty: no height is made up). A format that is not valid makes both fail.
   void SetFormat(const char* format, double undefinedElevation);
   // True when `format` is a valid points format; otherwise `why` says what is wrong.
   static bool IsValidFormat(const char* format, std::string* why = nullptr);
@@ -34,15 +38,15 @@ class QBPARSERS_API CQBPtsParser : public CQBParser, public CQBParseStatus {
   CPtsElement GetElement(int index) const;
   void AddElement(const CPtsElement& element);
 
-  // The ";" lines of the file read last, without their ";", each with the index of the
-  // point it stands before (NumElements for those after the last point).
-  const std::vector<std::pair<std::size_t, std::string>>& GetComments() const { return m_comments; }
-  // A ";" line before the point added next.
-  void AddComment(std::string text) { m_comments.emplace_back(m_elements.size(), std::move(text)); }
-  // The line end of the file read last (LF alone, or CR LF), which RenderFile writes;
-  // CR LF until a file is read or another is set.
-  const std::string& GetLineEnd() const { return m_lineEnd; }
-  void SetLineEnd(std::string lineEnd) { m_lineEnd = lineEnd == "\n" ? "\n" : "\r\n"; }
+  // The most characters the format gives the field of `letter` (P, N, E, Z or
+  // D); 0 when it sets no limit. Rendering keeps every field as it stands: the
+  // limit is for the place where a value is typed.
+  int FieldWidth(char letter) const;
+  // With `keep`, numbers are written as they stand, without the format's
+  // decimals: a document writes back what was read or typed.
+  void KeepNumberTexts(bool keep) { m_keepNumberTexts = keep; }
+  // The elevation given with the format for a point that has none.
+  double GetUndefinedElevation() const { return m_undefinedElevation; }
 
   struct Field {
     char letter;   // P, N, E, Z or D
@@ -55,9 +59,8 @@ class QBPARSERS_API CQBPtsParser : public CQBParser, public CQBParseStatus {
 
   std::string m_format;
   double m_undefinedElevation = 0.0;
+  bool m_keepNumberTexts = false;
   std::vector<Field> m_fields;
   std::string m_formatError;
   std::vector<CPtsElement> m_elements;
-  std::vector<std::pair<std::size_t, std::string>> m_comments;
-  std::string m_lineEnd = "\r\n";
 };
