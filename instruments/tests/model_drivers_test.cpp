@@ -717,4 +717,51 @@ TEST_F(Models, EveryModelOpensThroughTheFacadeListsReadsAndWrites) {
   CVelSettings::SetPresenter(nullptr);
 }
 
+// What the instrument holds comes to disk as it is and goes back the same; a disk file sent
+// to the instrument comes back byte for byte; an LF file goes out CR LF.
+TEST_F(Models, AreaFilesComeBackByteForByteOnEveryModel) {
+  CVelSettings::SetPresenter(&AnswerOk);
+  const std::string held = "5=1\r\n4=TREE\r\n37=1000.000\r\n38=2000.000\r\n39=12.5\r\n5=2\r\n4= \r\n";
+  const std::string disk = "5=7\r\n4=PEG\r\n37=1.000\r\n38=2.000\r\n";
+  struct Case {
+    int index;
+    const char* typed;
+    bool writes;
+  } const cases[] = {{0, "", true},          {3, "", true},          {4, "ROAD.are;", false},
+                     {5, "", true},          {6, "", true},          {7, "ROAD.are;", true},
+                     {8, "ROAD.are;", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(kModelNames[c.index]);
+    sim.SetModel(c.index);
+    sim.Clear();
+    sim.PutFile("ROAD.are", held);
+    Choose(c.index);
+    ASSERT_TRUE(platform::WriteAppProfileInt(Section(c.index), "TimeOut", 1));
+    ASSERT_TRUE(platform::WriteAppProfileString(Section(c.index), "CommSettingString", "COM2;9600;N;8;1;"));
+    ASSERT_TRUE(sim.MapPort(2));
+    SetTyped(c.index, c.typed);
+    sink.Clear();
+    TestMaundy instrument;
+    ASSERT_EQ(instrument.Open(), 2) << ::testing::PrintToString(Shown());
+    instrument.Driver()->SetTimeOut(0.25);
+    ASSERT_EQ(instrument.ReadFile(Path("road.are"), "ROAD.are"), 1);
+    EXPECT_EQ(ReadFile(Path("road.are")), held);
+    if (c.writes) {
+      ASSERT_EQ(instrument.WriteFile(Path("road.are"), "ROAD.are"), 1) << ::testing::PrintToString(Shown());
+      EXPECT_EQ(Arrived("ROAD.are", held), held);
+      WriteFile(Path("disk.are"), disk);
+      ASSERT_EQ(instrument.WriteFile(Path("disk.are"), "DISK.are"), 1) << ::testing::PrintToString(Shown());
+      EXPECT_EQ(Arrived("DISK.are", disk), disk);
+      ASSERT_EQ(instrument.ReadFile(Path("back.are"), "DISK.are"), 1);
+      EXPECT_EQ(ReadFile(Path("back.are")), disk);
+      WriteFile(Path("lf.are"), "5=8\n4=LF\n");
+      ASSERT_EQ(instrument.WriteFile(Path("lf.are"), "LF.are"), 1) << ::testing::PrintToString(Shown());
+      EXPECT_EQ(Arrived("LF.are", "5=8\r\n4=LF\r\n"), "5=8\r\n4=LF\r\n");
+    }
+    EXPECT_TRUE(Shown().empty()) << ::testing::PrintToString(Shown());
+    EXPECT_EQ(instrument.Close(), 1);
+  }
+  CVelSettings::SetPresenter(nullptr);
+}
+
 }  // namespace

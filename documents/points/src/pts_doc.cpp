@@ -188,7 +188,7 @@ bool CPTSDoc::OnSaveDocument(const std::string &path) {
     }
   }
   SetFormat(parser, false);
-  parser.KeepNumberTexts(true);
+  parser.KeepFieldTexts(true);
   {
     const CQBTempFile temp;
     if (!temp.Ok() || !parser.RenderFile(temp.Path().c_str()) || !QBCopyFile(temp.Path(), path)) {

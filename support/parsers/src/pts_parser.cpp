@@ -2,6 +2,7 @@
 
 #include "comma_lines.h"
 
+#include <charconv>
 #include <cstdio>
 
 using namespace qbparsers;
@@ -94,6 +95,12 @@ std::string Fixed(double v, int decimals) {
   return buf;
 }
 
+std::string Shortest(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0");
+}
+
 }  // namespace
 
 CQBPtsParser::CQBPtsParser() { SetFormat(kDefaultFormat, 0.0); }
@@ -157,7 +164,9 @@ int CQBPtsParser::RenderFile(const char* path) {
         !CheckField(e.elevation, why, "the elevation")) {
       return why;
     }
-    // Each field as it stands (an empty one stays empty), up to the last that holds something.
+    // Kept as texts, each field goes as it stands, up to the last that holds something;
+    // otherwise the format's decimals and widths apply and an empty elevation is the
+    // undefined one.
     std::vector<std::string> values;
     std::size_t used = 0;
     for (const Field& f : m_fields) {
@@ -165,12 +174,21 @@ int CQBPtsParser::RenderFile(const char* path) {
       // A number is written with the format's decimals unless that would not fit its field.
       const std::size_t room = FieldOf(e, f.letter).second - 1;
       double v = 0;
-      if (f.decimals >= 0 && !m_keepNumberTexts && ReadNumber(value, v)) {
-        std::string fixed = Fixed(v, f.decimals);
-        if (fixed.size() <= room) value = std::move(fixed);
+      if (!m_keepFieldTexts) {
+        if (f.letter == 'Z' && IsBlank(value)) {
+          value = Shortest(m_undefinedElevation);
+          if (f.decimals >= 0) {
+            std::string fixed = Fixed(m_undefinedElevation, f.decimals);
+            if (fixed.size() <= room) value = std::move(fixed);
+          }
+        } else if (f.decimals >= 0 && ReadNumber(value, v)) {
+          std::string fixed = Fixed(v, f.decimals);
+          if (fixed.size() <= room) value = std::move(fixed);
+        }
+        if (f.width > 0 && value.size() > static_cast<std::size_t>(f.width)) value.resize(static_cast<std::size_t>(f.width));
       }
       values.push_back(std::move(value));
-      if (!values.back().empty()) used = values.size();
+      if (!m_keepFieldTexts || !values.back().empty()) used = values.size();
     }
     const std::size_t start = out.size();
     for (std::size_t k = 0; k < used; ++k) {

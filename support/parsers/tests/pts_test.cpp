@@ -33,9 +33,10 @@ TEST(PtsParser, FixtureRoundTripsByteForByte) {
   EXPECT_STREQ(p.GetElement(2).descriptor, "FENCE, NORTH SIDE");  // the last field takes the rest
   EXPECT_STREQ(p.GetElement(3).elevation, "");                  // fields left off are empty
   EXPECT_STREQ(p.GetElement(3).descriptor, "");
-  // Written back in the same format, every field stands as read: an empty elevation stays
-  // empty and a point that ended after its easting still does.
+  // Written back in the same format with the texts kept, every field stands as read: an
+  // empty elevation stays empty and a point that ended after its easting still does.
   p.SetFormat("P,N,E,Z,D", 0.0);
+  p.KeepFieldTexts(true);
   const std::string out = dir.File("out.pts");
   ASSERT_TRUE(p.RenderFile(out.c_str())) << p.GetErrorText();
   EXPECT_EQ(TempDir::Read(out), TempDir::Read(DataFile("points.pts")));
@@ -58,6 +59,7 @@ TEST(PtsParser, FieldsAreWrittenAsTheyStand) {
     const std::string in = dir.Write("in.pts", c.text);
     CQBPtsParser p;
     p.SetFormat(c.format, -9999.0);
+    p.KeepFieldTexts(true);
     ASSERT_TRUE(p.ParseFile(in.c_str())) << p.GetErrorText();
     const std::string out = dir.File("out.pts");
     ASSERT_TRUE(p.RenderFile(out.c_str())) << p.GetErrorText();
@@ -75,6 +77,7 @@ TEST(PtsParser, APointThatWouldReadBackAsACommentIsNotWritten) {
   for (const CPtsElement& e : {Point(";5", "1", "2", "3", ""), Point("", "", "", "", "")}) {
     CQBPtsParser p;
     p.SetFormat("P,N,E,Z,D", 0);
+    p.KeepFieldTexts(true);
     p.AddElement(e);
     EXPECT_FALSE(p.RenderFile(out.c_str())) << e.pointNumber;
     EXPECT_EQ(TempDir::Read(out), "old\r\n");
@@ -86,7 +89,7 @@ TEST(PtsParser, APointThatWouldReadBackAsACommentIsNotWritten) {
   EXPECT_NE(std::string(d.GetErrorText()).find("would read back as a comment"), std::string::npos);
 }
 
-TEST(PtsParser, OutputFormatSetsDecimalsAndOrder) {
+TEST(PtsParser, OutputFormatSetsDecimalsWidthsAndOrder) {
   TempDir dir;
   CQBPtsParser p;
   p.AddElement(Point("101", "1013.7226", "2020.9", "", "A LONG DESCRIPTOR TEXT"));
@@ -94,16 +97,16 @@ TEST(PtsParser, OutputFormatSetsDecimalsAndOrder) {
   p.SetFormat("P,.3N,.3E,.3Z,16D", -9999.0);
   const std::string out = dir.File("out.pts");
   ASSERT_TRUE(p.RenderFile(out.c_str())) << p.GetErrorText();
-  // No height is made up for the first point; the width is no cut.
   EXPECT_EQ(TempDir::Read(out),
-            "101,1013.723,2020.900,,A LONG DESCRIPTOR TEXT\r\n"
+            "101,1013.723,2020.900,-9999.000,A LONG DESCRIPTO\r\n"
             "102,n/a,5.000,7.250,B\r\n");
   p.SetFormat("d, p, 2.0z , e,n", 1.5);
   ASSERT_TRUE(p.RenderFile(out.c_str())) << p.GetErrorText();
-  EXPECT_EQ(TempDir::Read(out), "A LONG DESCRIPTOR TEXT,101,,2020.9,1013.7226\r\nB,102,7,5,n/a\r\n");
-  // Kept as texts, the numbers go as they stand.
-  p.SetFormat("P,.3N,.3E,.3Z,D", 0);
-  p.KeepNumberTexts(true);
+  EXPECT_EQ(TempDir::Read(out), "A LONG DESCRIPTOR TEXT,101,2,2020.9,1013.7226\r\nB,102,7,5,n/a\r\n");
+  // Kept as texts, the fields go as they stand in the format's order: no height is made up
+  // and the width is no cut.
+  p.SetFormat("P,.3N,.3E,.3Z,16D", 0);
+  p.KeepFieldTexts(true);
   ASSERT_TRUE(p.RenderFile(out.c_str())) << p.GetErrorText();
   EXPECT_EQ(TempDir::Read(out), "101,1013.7226,2020.9,,A LONG DESCRIPTOR TEXT\r\n102,n/a,5,7.25,B\r\n");
   // The elements themselves are unchanged.
@@ -176,6 +179,7 @@ TEST(PtsParser, AnLfFileWhoseTextEndsInACarriageReturnIsWrittenWithCrLf) {
   TempDir dir;
   CQBPtsParser p;
   p.SetFormat("P,N,E,Z,D", 0.0);
+  p.KeepFieldTexts(true);
   p.SetLineEnd("\n");
   p.AddElement(Point("1", "10", "20", "3", "A"));
   p.AddElement(Point("2", "11", "21", "4", "B\r"));

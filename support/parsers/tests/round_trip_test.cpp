@@ -51,7 +51,10 @@ TEST(RoundTrip, EveryFileKindKeepsItsBytes) {
       {"pco", ";codes\r\n1,TREE,Deciduous tree,TR\r\n\r\n2,MH\r\n3,,Manhole\r\n4,X,Y,EXT,WITH,COMMAS\r\n"},
       {"lbl", ";labels\r\n5,Pt,Point number\r\n\r\n6,Ht\r\n7\r\n8,,Caf\xe9 label, long\r\n"},
   };
-  const auto pts = [](CQBPtsParser& p) { p.SetFormat("P,N,E,Z,16D", 0.0); };
+  const auto pts = [](CQBPtsParser& p) {
+    p.SetFormat("P,N,E,Z,16D", 0.0);
+    p.KeepFieldTexts(true);
+  };
   for (const Sample& s : samples) {
     const std::string kind = s.kind;
     const std::string noFinalEnd = s.text.substr(0, s.text.size() - 2);

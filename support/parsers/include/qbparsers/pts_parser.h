@@ -7,9 +7,8 @@
 // width (the most characters a value may be given, e.g. "16D") and a number of
 // decimals (".3N": coordinates written with three decimals). Reading takes the
 // fields in that order as they stand; the last field takes the rest of the
-// line. Writing puts each field back as it stands (an empty one stays empty)
-// up to the last one that holds something; blank and ";" lines are side lines
-// of the layout, written back where they stood.
+// line. Blank and ";" lines are side lines of the layout, written back where
+// they stood.
 
 #include <qbparsers/elements.h>
 #include <qbparsers/parser.h>
@@ -24,9 +23,9 @@ class QBPARSERS_API CQBPtsParser : public CQBParser, public CQBParseStatus {
   CQBPtsParser();
   ~CQBPtsParser() override;
 
-  // The format of the next ParseFile or RenderFile, and the elevation that the
-  // settings give for a point without one (an empty elevation is still written
-  // empty: no height is made up). A format that is not valid makes both fail.
+  // The format of the next ParseFile or RenderFile, and the elevation written
+  // for a point that has none (unless the field texts are kept). A format that
+  // is not valid makes both fail.
   void SetFormat(const char* format, double undefinedElevation);
   // True when `format` is a valid points format; otherwise `why` says what is wrong.
   static bool IsValidFormat(const char* format, std::string* why = nullptr);
@@ -39,14 +38,15 @@ class QBPARSERS_API CQBPtsParser : public CQBParser, public CQBParseStatus {
   void AddElement(const CPtsElement& element);
 
   // The most characters the format gives the field of `letter` (P, N, E, Z or
-  // D); 0 when it sets no limit. Rendering keeps every field as it stands: the
-  // limit is for the place where a value is typed.
+  // D); 0 when it sets no limit. A document applies it where a value is typed.
   int FieldWidth(char letter) const;
-  // With `keep`, numbers are written as they stand, without the format's
-  // decimals: a document writes back what was read or typed.
-  void KeepNumberTexts(bool keep) { m_keepNumberTexts = keep; }
-  // The elevation given with the format for a point that has none.
-  double GetUndefinedElevation() const { return m_undefinedElevation; }
+  // With `keep`, RenderFile writes each field as it stands (an empty one
+  // stays empty) up to the last that holds something, in the format's order
+  // but without its decimals and widths: a document writes back what was read
+  // or typed. Otherwise (the default, for points the program makes) numbers
+  // get the format's decimals, texts are cut to its widths and an empty
+  // elevation is written as the undefined one.
+  void KeepFieldTexts(bool keep) { m_keepFieldTexts = keep; }
 
   struct Field {
     char letter;   // P, N, E, Z or D
@@ -59,7 +59,7 @@ class QBPARSERS_API CQBPtsParser : public CQBParser, public CQBParseStatus {
 
   std::string m_format;
   double m_undefinedElevation = 0.0;
-  bool m_keepNumberTexts = false;
+  bool m_keepFieldTexts = false;
   std::vector<Field> m_fields;
   std::string m_formatError;
   std::vector<CPtsElement> m_elements;
