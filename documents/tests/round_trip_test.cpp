@@ -131,8 +131,11 @@ TEST_F(RoundTrip, ASaveThatCannotBeWrittenLeavesTheOldFileWhole) {
     std::vector<std::string> left;
     for (const auto &e : std::filesystem::directory_iterator(home)) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{kind.name, "long"}));
+    std::vector<std::string> expected = {kind.name, "long"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
     std::filesystem::remove(home + "/long");
+    std::filesystem::remove(path);
     CQBTemplateList::Instance().RemoveAll();
   }
 }

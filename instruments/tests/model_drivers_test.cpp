@@ -243,7 +243,7 @@ TEST_F(Models, OldA30ListsTheTypedNamesAndBeeps) {
   SetTyped(4, "ROAD.are;SURVEY.job");
   sim.PutFile("ROAD.are", "1=A\r\n");
   ASSERT_EQ(d.Download(Path("road.are"), "ROAD.are"), 1);
-  EXPECT_EQ(ReadFile(Path("road.are")), "15=ROAD\r\n1=A\r\n");
+  EXPECT_EQ(ReadFile(Path("road.are")), "1=A\r\n");
   EXPECT_EQ(Listed(), (std::vector<std::string>{"ROAD.are"}));
   EXPECT_EQ(sink.tones, DoneBeeps(2));
   EXPECT_EQ(d.ClosePort(), 1);
@@ -612,8 +612,9 @@ TEST_F(Models, EveryFaultEndsInTheModelsMessageAndNothingHangs) {
       const std::vector<std::string> readShown = Shown();
       if (read) {
         EXPECT_TRUE(readShown.empty());
-        // The collectors send the file as stored, the others their name line first.
-        EXPECT_EQ(ReadFile(Path("local.are")), collector ? "1=A\r\n" : "15=ROAD\r\n1=A\r\n");
+        // The collectors send the file as stored, the others their name line first, which
+        // is no line of the file.
+        EXPECT_EQ(ReadFile(Path("local.are")), "1=A\r\n");
       } else {
         EXPECT_EQ(readShown, Only(IDS_PORT_READ_FAILED));
         EXPECT_EQ(ReadFile(Path("local.are")), "OLD\r\n");
@@ -674,10 +675,10 @@ TEST_F(Models, EveryModelOpensThroughTheFacadeListsReadsAndWrites) {
     bool writes;
   };
   const Case cases[] = {
-      {3, "VKRA40", "", Sequences({"ROAD.are"}), "15=ROAD\r\n1=A\r\n", true},
-      {4, "VKRA30(old)", "ROAD.are;", {"ROAD.are"}, "15=ROAD\r\n1=A\r\n", false},
-      {5, "CardReader", "", {"ROAD.are"}, "15=ROAD\r\n1=A\r\n", true},
-      {6, "KSYB20", "", Sequences({"ROAD.are"}), "15=ROAD\r\n1=A\r\n", true},
+      {3, "VKRA40", "", Sequences({"ROAD.are"}), "1=A\r\n", true},
+      {4, "VKRA30(old)", "ROAD.are;", {"ROAD.are"}, "1=A\r\n", false},
+      {5, "CardReader", "", {"ROAD.are"}, "1=A\r\n", true},
+      {6, "KSYB20", "", Sequences({"ROAD.are"}), "1=A\r\n", true},
       {7, "KSYB25", "ROAD.are;", {"ROAD.are"}, "15=ROAD\r\n1=A\r\n", true},
       {8, "KSYB30", "ROAD.are;", {"ROAD.are"}, "15=ROAD\r\n1=A\r\n", true},
   };
