@@ -22,27 +22,34 @@ using yarrick_test::Slurp;
 using yarrick_test::Spit;
 
 struct Kind {
-  const char *name;  // file name
+  const char *name; // file name
   std::function<std::unique_ptr<CQBDocTemplate>()> make;
-  std::string text;  // in CR LF form
+  std::string text; // in CR LF form
 };
 
 const std::vector<Kind> &Kinds() {
   static const std::vector<Kind> kinds = {
       {"site.are", yarrick::MakeTemplate,
-       ";Design points \xA9\r\n5=A1\r\n\r\n4=TREE \r\n37=5000.000\r\n  \r\n38=6000.000\r\n5=A2\r\n"},
-      {"day.raw", obrin::MakeTemplate, ";Converted\r\n50=ROAD1\r\n\r\n61=FS\r\n5=101\r\n7=123.4560 \r\n;end\r\n"},
+       ";Design points \xA9\r\n5=A1\r\n\r\n4=TREE \r\n37=5000.000\r\n  "
+       "\r\n38=6000.000\r\n5=A2\r\n"},
+      {"day.raw", obrin::MakeTemplate,
+       ";Converted\r\n50=ROAD1\r\n\r\n61=FS\r\n5=101\r\n7=123.4560 \r\n;end\r\n"},
       {"site.pts", nimbrel::MakeTemplate,
-       ";Points\r\n1,5000.5,6000.25,,TREE \r\n\r\n2,5010,6010\r\n3,1.000,2,3,A DESCRIPTOR OF 23 CHARS\r\n\t\r\n;end\r\n"},
-      {"codes.pco", olwen::MakeTemplate, ";codes\r\n1,TREE,Deciduous tree,TR\r\n\r\n2,MH\r\n3,,Manhole\r\n"},
-      {"road.uds", brackley::MakeTemplate, ";Road \xA9 survey\r\n343=ROAD\r\n\r\n79=7/3\r\n5=\r\n4=prompt\r\n"},
-      {"names.lbl", cattrin::MakeTemplate, ";labels\r\n5,Pt,Point number\r\n\r\n6,Ht\r\n7\r\n8,,Caf\xe9 label, long\r\n"},
+       ";Points\r\n1,5000.5,6000.25,,TREE \r\n\r\n2,5010,6010\r\n3,1.000,2,3,A DESCRIPTOR OF 23 "
+       "CHARS\r\n\t\r\n;end\r\n"},
+      {"codes.pco", olwen::MakeTemplate,
+       ";codes\r\n1,TREE,Deciduous tree,TR\r\n\r\n2,MH\r\n3,,Manhole\r\n"},
+      {"road.uds", brackley::MakeTemplate,
+       ";Road \xA9 survey\r\n343=ROAD\r\n\r\n79=7/3\r\n5=\r\n4=prompt\r\n"},
+      {"names.lbl", cattrin::MakeTemplate,
+       ";labels\r\n5,Pt,Point number\r\n\r\n6,Ht\r\n7\r\n8,,Caf\xe9 label, long\r\n"},
   };
   return kinds;
 }
 
 std::string WithLf(std::string text) {
-  for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.erase(at, 1);
+  for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;)
+    text.erase(at, 1);
   return text;
 }
 
@@ -111,7 +118,8 @@ TEST_F(RoundTrip, ASaveThatCannotBeWrittenLeavesTheOldFileWhole) {
     const std::string path = home + "/" + kind.name;
     // Long enough that the new file passes the limit that the old one is under.
     std::string text = kind.text;
-    while (text.size() < 4096) text += kind.text.substr(kind.text.find('\n') + 1);
+    while (text.size() < 4096)
+      text += kind.text.substr(kind.text.find('\n') + 1);
     Spit(path, kind.text);
     CQBDocument *doc = docTemplate->OpenDocumentFile(path);
     ASSERT_NE(doc, nullptr);
@@ -129,7 +137,8 @@ TEST_F(RoundTrip, ASaveThatCannotBeWrittenLeavesTheOldFileWhole) {
     EXPECT_EQ(Shown().size(), 1u);
     EXPECT_TRUE(TempFiles().empty());
     std::vector<std::string> left;
-    for (const auto &e : std::filesystem::directory_iterator(home)) left.push_back(e.path().filename().string());
+    for (const auto &e : std::filesystem::directory_iterator(home))
+      left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     std::vector<std::string> expected = {kind.name, "long"};
     std::sort(expected.begin(), expected.end());

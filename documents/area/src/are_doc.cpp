@@ -103,14 +103,16 @@ bool CAREDoc::OnOpenDocument(const std::string &path) {
 }
 
 bool CAREDoc::IsBlankRow(long row) {
-  return QBIsBlankText(CellText(0, row)) && QBIsBlankText(CellText(1, row)) && QBIsBlankText(CellText(2, row));
+  return QBIsBlankText(CellText(0, row)) && QBIsBlankText(CellText(1, row)) &&
+         QBIsBlankText(CellText(2, row));
 }
 
 bool CAREDoc::OnSaveDocument(const std::string &path) {
   CQBAreParser parser;
   parser.CopyLayout(m_layout);
   parser.ClearSideLines();
-  const long rows = QBRowsToWrite(m_dataSource.GetNumRows(), [this](long row) { return IsBlankRow(row); });
+  const long rows =
+      QBRowsToWrite(m_dataSource.GetNumRows(), [this](long row) { return IsBlankRow(row); });
   for (long row = 0; row < rows; ++row) {
     CAreElement e;
     if (IsBlankRow(row)) {

@@ -59,7 +59,8 @@ bool CLBLDoc::OnOpenDocument(const std::string &path) {
   // column.
   long row = 0;
   QBForEachLine(
-      parser, static_cast<size_t>(parser.NumElements()), [&](const std::string &line) { PutText(0, row++, line); },
+      parser, static_cast<size_t>(parser.NumElements()),
+      [&](const std::string &line) { PutText(0, row++, line); },
       [&](size_t i) {
         const CLblElement e = parser.GetElement(static_cast<int>(i));
         PutText(0, row, std::to_string(e.label));
@@ -79,7 +80,8 @@ bool CLBLDoc::OnSaveDocument(const std::string &path) {
   parser.CopyLayout(m_layout);
   parser.ClearSideLines();
   const auto blankRow = [this](long row) {
-    return QBIsBlankText(CellText(0, row)) && QBIsBlankText(CellText(1, row)) && QBIsBlankText(CellText(2, row));
+    return QBIsBlankText(CellText(0, row)) && QBIsBlankText(CellText(1, row)) &&
+           QBIsBlankText(CellText(2, row));
   };
   const long rows = QBRowsToWrite(m_dataSource.GetNumRows(), blankRow);
   for (long row = 0; row < rows; ++row) {

@@ -77,7 +77,7 @@ TEST_F(LabelTest, SaveWritesEveryLabelledRowWithBothFieldsCutToFit) {
   ASSERT_EQ(parser.NumElements(), 2) << Slurp(path);
   const CLblElement first = parser.GetElement(0);
   EXPECT_EQ(first.label, 5);
-  EXPECT_EQ(first.mask, 0);  // nothing after the label: written as the label alone
+  EXPECT_EQ(first.mask, 0); // nothing after the label: written as the label alone
   EXPECT_STREQ(first.name, "");
   EXPECT_STREQ(first.description, "");
   const CLblElement second = parser.GetElement(1);

@@ -62,7 +62,8 @@ bool CVelPCodeDoc::OnOpenDocument(const std::string &path) {
   // column.
   long row = 0;
   QBForEachLine(
-      parser, static_cast<size_t>(parser.NumElements()), [&](const std::string &line) { PutText(0, row++, line); },
+      parser, static_cast<size_t>(parser.NumElements()),
+      [&](const std::string &line) { PutText(0, row++, line); },
       [&](size_t i) {
         const CPcoElement e = parser.GetElement(static_cast<int>(i));
         PutText(0, row, std::to_string(e.number));

@@ -100,14 +100,16 @@ bool CUDSDoc::OnOpenDocument(const std::string &path) {
 }
 
 bool CUDSDoc::IsBlankRow(long row) {
-  return QBIsBlankText(CellText(0, row)) && QBIsBlankText(CellText(1, row)) && QBIsBlankText(CellText(2, row));
+  return QBIsBlankText(CellText(0, row)) && QBIsBlankText(CellText(1, row)) &&
+         QBIsBlankText(CellText(2, row));
 }
 
 bool CUDSDoc::OnSaveDocument(const std::string &path) {
   CQBUdsParser parser;
   parser.CopyLayout(m_layout);
   parser.ClearSideLines();
-  const long rows = QBRowsToWrite(m_dataSource.GetNumRows(), [this](long row) { return IsBlankRow(row); });
+  const long rows =
+      QBRowsToWrite(m_dataSource.GetNumRows(), [this](long row) { return IsBlankRow(row); });
   for (long row = 0; row < rows; ++row) {
     CUdsElement e;
     const std::string text = CellText(2, row);
