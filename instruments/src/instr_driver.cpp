@@ -291,8 +291,7 @@ void CInstrDriver::BuildDeleteCommand(std::string name) {
 
 void CInstrDriver::OnTransferDone(int, std::string) {}
 
-int CInstrDriver::ReceiveFile(const std::string& localPath, const std::string& name, bool asReceived,
-                              bool dropAreaName) {
+int CInstrDriver::ReceiveFile(const std::string& localPath, const std::string& name, bool asReceived) {
   m_cancelled = false;
   m_port.Purge(kPurgeAll);
   m_transferred = 0;
@@ -308,7 +307,6 @@ int CInstrDriver::ReceiveFile(const std::string& localPath, const std::string& n
   const std::string kind = asReceived ? std::string{} : Kind(name);
   bool eot = false;
   bool first = !asReceived;
-  std::string areaName;  // the instrument's name line of an area file, until the next line
   while (!eot) {
     std::array<char, kTransferLine> buffer{};
     std::size_t n = 0;
@@ -345,18 +343,12 @@ int CInstrDriver::ReceiveFile(const std::string& localPath, const std::string& n
     first = false;
     if (eot) continue;
     if (CancelledByUser(kDownloadCancelled)) return 0;
-    if (nameLine) {
-      if (label == 15 && !dropAreaName) areaName = line;
-      continue;
-    }
-    // The file's own name row stands in place of the instrument's.
-    if (!areaName.empty() && label != 15 && !file.Append(areaName)) return 0;
-    areaName.clear();
+    // The instrument's own name line is no line of the file.
+    if (nameLine) continue;
     if (kind == "pco") line = PointCodeToDisk(line);
     else if (kind == "uds") line = SequenceToDisk(line);
     if (!file.Append(line)) return 0;
   }
-  if (!areaName.empty() && !file.Append(areaName)) return 0;
   if (!file.Commit()) return 0;
   Status("Download completed.");
   DoneBeep();
@@ -384,7 +376,7 @@ int CInstrDriver::SendWriteCommand(const std::string& name) {
   return 0;
 }
 
-std::string CInstrDriver::NextUploadPiece(const std::string& data, std::size_t& pos, bool& done) const {
+std::string CInstrDriver::NextUploadPiece(const std::string& data, std::size_t& pos, bool& done, bool crLf) const {
   std::string piece;
   while (piece.size() < kTransferLine) {
     if (pos >= data.size()) {
@@ -392,8 +384,11 @@ std::string CInstrDriver::NextUploadPiece(const std::string& data, std::size_t& 
       done = true;
       break;
     }
-    piece += ToInstrument(data[pos++]);
-    if (data[pos - 1] == '\n') break;
+    const char c = data[pos++];
+    // The line protocol speaks CR LF: a line of an LF file goes out CR LF too.
+    if (crLf && c == '\n' && (pos < 2 || data[pos - 2] != '\r')) piece += '\r';
+    piece += ToInstrument(c);
+    if (c == '\n') break;
   }
   return piece;
 }
@@ -459,7 +454,8 @@ int CInstrDriver::Upload(std::string localPath, std::string name) {
   bool overflow = false;
   bool done = false;
   while (!done) {
-    std::string piece = NextUploadPiece(data, pos, done);
+    // Point codes and sequences have line rules of their own.
+    std::string piece = NextUploadPiece(data, pos, done, kind != "pco" && kind != "uds");
     m_transferred += static_cast<long>(piece.size());
     ShowProgress(name, "uploaded");
     if (piece[0] == ';' || (m_skipNameLines && (Prefix(piece) == 15 || Prefix(piece) == 50))) {

@@ -262,7 +262,7 @@ int CCollectorDriver::Upload(std::string localPath, std::string name) {
   std::size_t pos = 0;
   bool done = false;
   while (!done) {
-    std::string piece = NextUploadPiece(data, pos, done);
+    std::string piece = NextUploadPiece(data, pos, done, Last3(name) != "pco" && Last3(name) != "uds");
     m_transferred += static_cast<long>(piece.size());
     ShowProgress(name, "uploaded");
     if (piece[0] == ';') {

@@ -149,10 +149,7 @@ int CStationDriver::IsValidFilename(int mode, std::string name) {
 
 int CStationDriver::Download(std::string localPath, std::string name) {
   if (!EndsWithNoCase(name, ".tkl")) return CInstrDriver::Download(localPath, name);
-  // The set as the instrument holds it now: one that is no longer complete is not read.
-  const std::vector<std::string> listed = m_fileList;
-  m_fileList.clear();
-  if (ReadDirectory() != 1) m_fileList = listed;
+  // The members of the set as listed; one that is no longer complete there is not read.
   std::string setName = name;
   const std::vector<std::string> members = SplitMembers(GroupTrackelSet(setName, false));
   if (members.empty()) {
@@ -164,9 +161,14 @@ int CStationDriver::Download(std::string localPath, std::string name) {
   for (const std::string& member : members) {
     TempFile temp{MakeTempFileName("VKR")};
     if (temp.path.empty()) return 0;
-    // The members go without the instrument's name lines: the set marks them itself.
     // Esc stops the set, also when it came during the listing after a member.
-    if (!ReceiveFile(temp.path, member, false, true) || WasCancelled()) return 0;
+    if (!CInstrDriver::Download(temp.path, member) || WasCancelled()) return 0;
+    // The listing read again after the member must still show the set complete.
+    std::string listedName = name;
+    if (SplitMembers(GroupTrackelSet(listedName, false)).empty()) {
+      MaundyMessage(IDS_READ_FAILED);
+      return 0;
+    }
     std::string data;
     if (platform::ReadWholeFile(temp.path, data) != platform::ReadResult::Ok) return 0;
     std::string section;

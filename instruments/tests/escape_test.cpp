@@ -40,7 +40,7 @@ TEST_F(Escape, StopsAListingAndDrainsTheRestOfIt) {
   // The next command works.
   ASSERT_EQ(d.Download(Path("f.are"), "F.are"), 1);
   EXPECT_FALSE(d.WasCancelled());
-  EXPECT_EQ(ReadFile(Path("f.are")), "15=F\r\n1=F\r\n2=G\r\n");
+  EXPECT_EQ(ReadFile(Path("f.are")), "1=F\r\n2=G\r\n");
 }
 
 TEST_F(Escape, StopsADownloadAndLeavesTheDiskFileAlone) {

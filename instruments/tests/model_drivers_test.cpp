@@ -243,7 +243,7 @@ TEST_F(Models, OldA30ListsTheTypedNamesAndBeeps) {
   SetTyped(4, "ROAD.are;SURVEY.job");
   sim.PutFile("ROAD.are", "1=A\r\n");
   ASSERT_EQ(d.Download(Path("road.are"), "ROAD.are"), 1);
-  EXPECT_EQ(ReadFile(Path("road.are")), "15=ROAD\r\n1=A\r\n");
+  EXPECT_EQ(ReadFile(Path("road.are")), "1=A\r\n");
   EXPECT_EQ(Listed(), (std::vector<std::string>{"ROAD.are"}));
   EXPECT_EQ(sink.tones, DoneBeeps(2));
   EXPECT_EQ(d.ClosePort(), 1);
@@ -612,8 +612,9 @@ TEST_F(Models, EveryFaultEndsInTheModelsMessageAndNothingHangs) {
       const std::vector<std::string> readShown = Shown();
       if (read) {
         EXPECT_TRUE(readShown.empty());
-        // The collectors send the file as stored, the others their name line first.
-        EXPECT_EQ(ReadFile(Path("local.are")), collector ? "1=A\r\n" : "15=ROAD\r\n1=A\r\n");
+        // The collectors send the file as stored, the others their name line first, which
+        // is no line of the file.
+        EXPECT_EQ(ReadFile(Path("local.are")), "1=A\r\n");
       } else {
         EXPECT_EQ(readShown, Only(IDS_PORT_READ_FAILED));
         EXPECT_EQ(ReadFile(Path("local.are")), "OLD\r\n");
@@ -674,10 +675,10 @@ TEST_F(Models, EveryModelOpensThroughTheFacadeListsReadsAndWrites) {
     bool writes;
   };
   const Case cases[] = {
-      {3, "VKRA40", "", Sequences({"ROAD.are"}), "15=ROAD\r\n1=A\r\n", true},
-      {4, "VKRA30(old)", "ROAD.are;", {"ROAD.are"}, "15=ROAD\r\n1=A\r\n", false},
-      {5, "CardReader", "", {"ROAD.are"}, "15=ROAD\r\n1=A\r\n", true},
-      {6, "KSYB20", "", Sequences({"ROAD.are"}), "15=ROAD\r\n1=A\r\n", true},
+      {3, "VKRA40", "", Sequences({"ROAD.are"}), "1=A\r\n", true},
+      {4, "VKRA30(old)", "ROAD.are;", {"ROAD.are"}, "1=A\r\n", false},
+      {5, "CardReader", "", {"ROAD.are"}, "1=A\r\n", true},
+      {6, "KSYB20", "", Sequences({"ROAD.are"}), "1=A\r\n", true},
       {7, "KSYB25", "ROAD.are;", {"ROAD.are"}, "15=ROAD\r\n1=A\r\n", true},
       {8, "KSYB30", "ROAD.are;", {"ROAD.are"}, "15=ROAD\r\n1=A\r\n", true},
   };
@@ -710,6 +711,53 @@ TEST_F(Models, EveryModelOpensThroughTheFacadeListsReadsAndWrites) {
       EXPECT_EQ(Arrived("NEW.are", "1=N\r\n"), "1=N\r\n");
       ASSERT_EQ(instrument.GetFileList(list), 1);
       EXPECT_NE(std::find(list.begin(), list.end(), "NEW.are"), list.end());
+    }
+    EXPECT_TRUE(Shown().empty()) << ::testing::PrintToString(Shown());
+    EXPECT_EQ(instrument.Close(), 1);
+  }
+  CVelSettings::SetPresenter(nullptr);
+}
+
+// What the instrument holds comes to disk as it is and goes back the same; a disk file sent
+// to the instrument comes back byte for byte; an LF file goes out CR LF.
+TEST_F(Models, AreaFilesComeBackByteForByteOnEveryModel) {
+  CVelSettings::SetPresenter(&AnswerOk);
+  const std::string held = "5=1\r\n4=TREE\r\n37=1000.000\r\n38=2000.000\r\n39=12.5\r\n5=2\r\n4= \r\n";
+  const std::string disk = "5=7\r\n4=PEG\r\n37=1.000\r\n38=2.000\r\n";
+  struct Case {
+    int index;
+    const char* typed;
+    bool writes;
+  } const cases[] = {{0, "", true},          {3, "", true},          {4, "ROAD.are;", false},
+                     {5, "", true},          {6, "", true},          {7, "ROAD.are;", true},
+                     {8, "ROAD.are;", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(kModelNames[c.index]);
+    sim.SetModel(c.index);
+    sim.Clear();
+    sim.PutFile("ROAD.are", held);
+    Choose(c.index);
+    ASSERT_TRUE(platform::WriteAppProfileInt(Section(c.index), "TimeOut", 1));
+    ASSERT_TRUE(platform::WriteAppProfileString(Section(c.index), "CommSettingString", "COM2;9600;N;8;1;"));
+    ASSERT_TRUE(sim.MapPort(2));
+    SetTyped(c.index, c.typed);
+    sink.Clear();
+    TestMaundy instrument;
+    ASSERT_EQ(instrument.Open(), 2) << ::testing::PrintToString(Shown());
+    instrument.Driver()->SetTimeOut(0.25);
+    ASSERT_EQ(instrument.ReadFile(Path("road.are"), "ROAD.are"), 1);
+    EXPECT_EQ(ReadFile(Path("road.are")), held);
+    if (c.writes) {
+      ASSERT_EQ(instrument.WriteFile(Path("road.are"), "ROAD.are"), 1) << ::testing::PrintToString(Shown());
+      EXPECT_EQ(Arrived("ROAD.are", held), held);
+      WriteFile(Path("disk.are"), disk);
+      ASSERT_EQ(instrument.WriteFile(Path("disk.are"), "DISK.are"), 1) << ::testing::PrintToString(Shown());
+      EXPECT_EQ(Arrived("DISK.are", disk), disk);
+      ASSERT_EQ(instrument.ReadFile(Path("back.are"), "DISK.are"), 1);
+      EXPECT_EQ(ReadFile(Path("back.are")), disk);
+      WriteFile(Path("lf.are"), "5=8\n4=LF\n");
+      ASSERT_EQ(instrument.WriteFile(Path("lf.are"), "LF.are"), 1) << ::testing::PrintToString(Shown());
+      EXPECT_EQ(Arrived("LF.are", "5=8\r\n4=LF\r\n"), "5=8\r\n4=LF\r\n");
     }
     EXPECT_TRUE(Shown().empty()) << ::testing::PrintToString(Shown());
     EXPECT_EQ(instrument.Close(), 1);

@@ -133,31 +133,30 @@ TEST_F(Station, TransfersEveryKindByteExactBothWays) {
   EXPECT_EQ(shown, Expected({"ROAD.are", "SURVEY.job"}));
 }
 
-TEST_F(Station, AnAreaKeepsItsNameRowOnceAndAJobDropsItsNameLine) {
+// The instrument's name line (15=NAME, 50=NAME) goes first and is no line of the file: the
+// file holds what the instrument holds, its own name rows included.
+TEST_F(Station, DownloadsDropTheInstrumentsNameLineAndKeepWhatTheFileHolds) {
   struct Case {
     const char* name;
     std::string onInstrument;
-    std::string downloaded;
   };
   const Case cases[] = {
-      {"ROAD.are", "5=A1\r\n37=1.5\r\n", "15=ROAD\r\n5=A1\r\n37=1.5\r\n"},
-      {"OWN.are", "15=OWN\r\n5=A1\r\n", "15=OWN\r\n5=A1\r\n"},       // the file's own row stands
-      {"EMPTY.are", "", "15=EMPTY\r\n"},
-      {"SITE.are", "5=A1\r\n15=LATER\r\n", "15=SITE\r\n5=A1\r\n15=LATER\r\n"},
-      {"SURVEY1.job", "5=1\r\n50=X\r\n", "5=1\r\n50=X\r\n"},
+      {"ROAD.are", "5=A1\r\n37=1.5\r\n"},
+      {"OWN.are", "15=OWN\r\n5=A1\r\n"},
+      {"EMPTY.are", ""},
+      {"SITE.are", "5=A1\r\n15=LATER\r\n"},
+      {"SURVEY1.job", "5=1\r\n50=X\r\n"},
   };
   for (const Case& c : cases) sim.PutFile(c.name, c.onInstrument);
   CStationDriver& d = Open();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(d.Download(Path("down"), c.name), 1);
-    EXPECT_EQ(ReadFile(Path("down")), c.downloaded);
+    EXPECT_EQ(ReadFile(Path("down")), c.onInstrument);
+    // Sent back, the instrument holds the same bytes (an 89-byte file is no 98-byte one).
+    ASSERT_EQ(d.Upload(Path("down"), c.name), 1);
+    EXPECT_EQ(sim.File(c.name), c.onInstrument);
   }
-  // Sent back and read again, an area file stays as it was.
-  ASSERT_EQ(d.Download(Path("road.are"), "ROAD.are"), 1);
-  ASSERT_EQ(d.Upload(Path("road.are"), "ROAD.are"), 1);
-  ASSERT_EQ(d.Download(Path("again"), "ROAD.are"), 1);
-  EXPECT_EQ(ReadFile(Path("again")), "15=ROAD\r\n5=A1\r\n37=1.5\r\n");
   EXPECT_TRUE(Shown().empty());
 }
 
@@ -175,7 +174,7 @@ TEST_F(Station, LongLinesAreSplitAtEightyCharacters) {
   sim.PutFile("L.are", longLine);
   CStationDriver& d = Open();
   ASSERT_EQ(d.Download(Path("l.are"), "L.are"), 1);
-  EXPECT_EQ(ReadFile(Path("l.are")), "15=L\r\n" + longLine);  // 80 + 22 written one after the other
+  EXPECT_EQ(ReadFile(Path("l.are")), longLine);  // 80 + 22 written one after the other
 }
 
 TEST_F(Station, NationalCharactersTranslateBothWays) {
@@ -200,9 +199,9 @@ TEST_F(Station, AnotherEndOfTransmissionCharacter) {
   d.CopyFileList(shown);
   EXPECT_EQ(shown, Expected({"A.are"}));
   ASSERT_EQ(d.Download(Path("a.are"), "A.are"), 1);
-  EXPECT_EQ(ReadFile(Path("a.are")), "15=A\r\n1=greater > than\r\n");
+  EXPECT_EQ(ReadFile(Path("a.are")), "1=greater > than\r\n");
   ASSERT_EQ(d.Upload(Path("a.are"), "B.are"), 1);
-  EXPECT_EQ(sim.File("B.ARE"), "15=A\r\n1=greater > than\r\n");
+  EXPECT_EQ(sim.File("B.ARE"), "1=greater > than\r\n");
 }
 
 TEST_F(Station, UploadSkipsCommentsAndSendsAlignmentsAsAreas) {

@@ -368,6 +368,11 @@ bool RegistryStore::SetString(std::string_view key, std::string_view name, std::
       impl.error = "invalid key name";
       return false;
     }
+    // The same value again leaves the file as it is.
+    if (const Node* node = impl.Find(key)) {
+      const auto it = node->values.find(FoldedKey(name));
+      if (it != node->values.end() && it->second.second == RegistryValue(std::string(value))) return true;
+    }
     impl.Make(key)->values[FoldedKey(name)] = {std::string(name), std::string(value)};
     changed = true;
     return true;
@@ -379,6 +384,11 @@ bool RegistryStore::SetNumber(std::string_view key, std::string_view name, std::
     if (!ValidKey(key)) {
       impl.error = "invalid key name";
       return false;
+    }
+    // The same value again leaves the file as it is.
+    if (const Node* node = impl.Find(key)) {
+      const auto it = node->values.find(FoldedKey(name));
+      if (it != node->values.end() && it->second.second == RegistryValue(value)) return true;
     }
     impl.Make(key)->values[FoldedKey(name)] = {std::string(name), value};
     changed = true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <functional>
 #include <sys/stat.h>
 
 #include "suite_testing/write_failure.h"
@@ -38,6 +39,39 @@ TEST(Registry, StoresStringsAndNumbersWithCaseInsensitiveNames) {
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(Registry, SettingTheValueItHoldsWritesNothing) {
+  TempDir dir;
+  const std::string path = dir.File("registry");
+  RegistryStore store(path);
+  const std::string key = platform::AppRegistryKey("QuenbySettings\\JobFileDL");
+  ASSERT_TRUE(store.SetString(key, "Name", "value"));
+  ASSERT_TRUE(store.SetNumber(key, "Count", 5));
+  // Every rewrite puts a new file in place, so the file's inode tells whether one happened.
+  const auto inode = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_ino;
+  };
+  const auto before = inode();
+  ASSERT_TRUE(store.SetString(key, "Name", "value"));
+  ASSERT_TRUE(store.SetString(key, "NAME", "value"));  // names are the same in any case
+  ASSERT_TRUE(store.SetNumber(key, "Count", 5));
+  EXPECT_EQ(inode(), before);
+  EXPECT_EQ(store.EnumValues(key), (std::vector<std::string>{"Count", "Name"}));
+  // A changed value, a value of the other type, a new name: each is written.
+  for (const auto& change : std::vector<std::function<bool()>>{
+           [&] { return store.SetString(key, "Name", "other"); },
+           [&] { return store.SetString(key, "Count", "5"); },
+           [&] { return store.SetNumber(key, "New", 0); }}) {
+    const auto last = inode();
+    ASSERT_TRUE(change());
+    EXPECT_NE(inode(), last);
+  }
+  RegistryStore again(path);
+  EXPECT_EQ(again.GetString(key, "Count"), "5");
+  EXPECT_EQ(again.GetNumber(key, "New"), 0u);
 }
 
 TEST(Registry, EnumeratesAndDeletesKeys) {

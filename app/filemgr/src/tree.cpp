@@ -385,20 +385,30 @@ CQBTreeModel::Transfer CQBTreeModel::DoTransfer(int sourceKind, const std::strin
                             platform::MessageButtons::YesNo,
                             platform::MessageIcon::Question) != platform::MessageResult::Yes)
     return Transfer::Failed;
-  if (!files->CopyFile(source, destination, 0)) return Transfer::Failed;
-  if (targetKind == tagID::OBJ_INSTRUMENT) NewInstrument(PortOf(target), 0);
   if (sourceKind == tagID::OBJ_INSTR_FILE && targetKind == tagID::OBJ_DISK_FOLDER &&
       EndsWithNoCase(destination, ".JOB")) {
+    // The JOB comes into a file beside the destination and replaces it only once its RAW
+    // file has been made: a JOB the converter refuses leaves the old JOB and RAW whole.
+    const std::string temporary = platform::MakeTempFile(target, ".job-");
+    if (temporary.empty()) return Transfer::Failed;
+    if (!files->CopyFile(source, temporary, 0)) {
+      ::unlink(temporary.c_str());
+      return Transfer::Failed;
+    }
     const std::string raw = destination.substr(0, destination.size() - 4) + ".raw";
     const int header = platform::GetAppProfileInt("QuenbySettings\\JobFileDL", "DisplayRawFile", 1);
     const int separator = platform::GetAppProfileInt("QuenbySettings\\JobFileDL", "ActivityLabelSeparator", 5);
     int badLine = -1;
     char badText[260] = {};
-    if (!Quarne(destination.c_str(), raw.c_str(), header, separator, &badLine, sizeof badText, badText)) {
-      ::unlink(destination.c_str());
+    if (!Quarne(temporary.c_str(), raw.c_str(), header, separator, &badLine, sizeof badText, badText) ||
+        !platform::InstallFile(temporary, destination)) {
+      ::unlink(temporary.c_str());
       return Transfer::Failed;
     }
+    return Transfer::Copied;
   }
+  if (!files->CopyFile(source, destination, 0)) return Transfer::Failed;
+  if (targetKind == tagID::OBJ_INSTRUMENT) NewInstrument(PortOf(target), 0);
   return Transfer::Copied;
 }
 

@@ -252,6 +252,32 @@ TEST_F(Tree, AJobFromAnInstrumentGetsARawBesideIt) {
   EXPECT_TRUE(Shown().empty());
 }
 
+TEST_F(Tree, AJobTheConverterRefusesLeavesTheOldJobAndRawWhole) {
+  Sim(1).PutFile("BAD.job", "5=1\r\n3=1x\r\n");
+  Sim(1).PutFile("GOOD.job", "5=2\r\n");
+  ASSERT_EQ(Open(*files, 1), 1);
+  std::filesystem::create_directories(Path("dl"));
+  WriteFile(Path("dl/BAD.job"), "5=OLD\r\n");
+  WriteFile(Path("dl/BAD.raw"), "5=OLD RAW\r\n");
+  sink.Script({platform::MessageResult::Yes});  // replace the existing JOB
+  EXPECT_EQ(tree->TransferFiles(1, "COM1:\\BAD.job", 512, Path("dl")), 0);
+  EXPECT_EQ(ReadFile(Path("dl/BAD.job")), "5=OLD\r\n");
+  EXPECT_EQ(ReadFile(Path("dl/BAD.raw")), "5=OLD RAW\r\n");
+  EXPECT_EQ(Names(Path("dl")), (std::vector<std::string>{"BAD.job", "BAD.raw"}));
+
+  // A good one replaces both, and the old JOB's mode stays.
+  WriteFile(Path("dl/GOOD.job"), "5=OLD\r\n");
+  ::chmod(Path("dl/GOOD.job").c_str(), 0640);
+  sink.Script({platform::MessageResult::Yes});
+  ASSERT_EQ(tree->TransferFiles(1, "COM1:\\GOOD.job", 512, Path("dl")), 1);
+  EXPECT_EQ(ReadFile(Path("dl/GOOD.job")), "5=2\r\n");
+  EXPECT_NE(ReadFile(Path("dl/GOOD.raw")).find("5=2"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat(Path("dl/GOOD.job").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(Names(Path("dl")), (std::vector<std::string>{"BAD.job", "BAD.raw", "GOOD.job", "GOOD.raw"}));
+}
+
 TEST_F(Tree, DropEffectsAndDrops) {
   ASSERT_EQ(Open(*files, 1), 1);
   std::filesystem::create_directories(Path("to"));

@@ -135,7 +135,7 @@ TEST_F(BusyTest, EscOutsideATaskIsAnOrdinaryKey) {
   QTimer::singleShot(0, &frame, [&] { result = files->CopyFile("COM1:\\BIG.ARE", destination, 0); });
   ASSERT_TRUE(quenby_test::WaitFor([&] { return result != -1; }, 30000));
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(Slurp(destination).substr(0, 15), "15=BIG\r\n5=P0\r\n5");  // the area's name row first
+  EXPECT_EQ(Slurp(destination).substr(0, 15), "5=P0\r\n5=P1\r\n5=P");  // the file, without the name line
   EXPECT_FALSE(Busy().IsBusy());
 }
 

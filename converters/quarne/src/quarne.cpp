@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "job.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -133,9 +134,8 @@ public:
   bool Commit() {
     if (!good_)
       return false;
-    struct stat old {};
-    mode_t mode = stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    if (fchmod(fd_, mode) != 0 || fsync(fd_) != 0)
+    // An existing RAW file keeps its mode; a new one gets what the umask gives.
+    if (fchmod(fd_, platform::ReplacementMode(target_)) != 0 || fsync(fd_) != 0)
       return false;
     int rc = close(fd_);
     fd_ = -1;

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,6 +168,48 @@ TEST_F(QuarneTest, FailedConversionKeepsTheEarlierRaw) {
   struct stat st {};
   ASSERT_EQ(stat(raw_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(QuarneTest, ANewRawGetsTheModeTheUmaskGives) {
+  Write(job_, "5=1\n");
+  for (const mode_t mask : {mode_t{077}, mode_t{002}}) {
+    std::remove(raw_.c_str());
+    const mode_t old = umask(mask);
+    const int ok = Quarne(job_.c_str(), raw_.c_str(), 0, 0, &badLine_, 32, badText_);
+    umask(old);
+    ASSERT_EQ(ok, 1);
+    struct stat st {};
+    ASSERT_EQ(stat(raw_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask) << std::oct << mask;
+  }
+  // An existing one keeps its own, whatever the umask.
+  chmod(raw_.c_str(), 0604);
+  const mode_t old = umask(077);
+  EXPECT_EQ(Quarne(job_.c_str(), raw_.c_str(), 0, 0, &badLine_, 32, badText_), 1);
+  umask(old);
+  struct stat st {};
+  ASSERT_EQ(stat(raw_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0604u);
+}
+
+TEST_F(QuarneTest, AFailedWriteKeepsTheEarlierRawWhole) {
+  Write(raw_, "OLD RAW\r\n");
+  std::string job;
+  for (int i = 1; i <= 4000; ++i) job += "5=" + std::to_string(i) + "\n4=CODE\n37=1000.000\n38=2000.000\n";
+  Write(job_, job);
+  // A file-size limit stands in for a full disk: the write fails with EFBIG, also as root.
+  rlimit before {};
+  getrlimit(RLIMIT_FSIZE, &before);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 8 * 1024;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const int ok = Quarne(job_.c_str(), raw_.c_str(), 1, 5, &badLine_, 32, badText_);
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(Read(raw_), "OLD RAW\r\n");
+  EXPECT_EQ(std::system(("test $(ls -A '" + dir_ + "' | wc -l) -eq 2").c_str()), 0);
 }
 
 TEST_F(QuarneTest, FilesThatCannotBeOpenedLeaveTheOutputsUntouched) {

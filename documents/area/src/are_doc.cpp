@@ -15,6 +15,7 @@
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -74,18 +75,26 @@ bool CAREDoc::OnOpenDocument(const std::string &path) {
     }
   }
   m_dataSource.Empty();
+  m_layout.CopyLayout(parser);
   const int n = parser.NumElements();
+  // A blank line of the file is a row of its own, its text in the value column.
+  std::vector<long> rowOf;
+  long next = 0;
+  QBForEachLine(
+      parser, static_cast<size_t>(n), [&](const std::string &line) { PutText(2, next++, line); },
+      [&](size_t) { rowOf.push_back(next++); });
   for (int i = 0; i < n; ++i) {
     const CAreElement e = parser.GetElement(i);
     if (e.kind & QB_KIND_LABEL) {
-      PutText(0, i, std::to_string(e.label));
+      PutText(0, rowOf[static_cast<size_t>(i)], std::to_string(e.label));
     }
   }
   for (int i = 0; i < n; ++i) {
     const CAreElement e = parser.GetElement(i);
-    PutText(2, i, std::string(e.text, strnlen(e.text, sizeof e.text)));
+    const long row = rowOf[static_cast<size_t>(i)];
+    PutText(2, row, std::string(e.text, strnlen(e.text, sizeof e.text)));
     // A comment is marked in the label-text column, so that saving writes it back.
-    PutText(1, i, (e.kind & QB_KIND_LABEL) ? LabelText(e.label) : yarrick::kCommentText);
+    PutText(1, row, (e.kind & QB_KIND_LABEL) ? LabelText(e.label) : yarrick::kCommentText);
   }
   if (CTollan::IsInstrumentPath(path)) {
     SetModifiedFlag(true);
@@ -93,11 +102,23 @@ bool CAREDoc::OnOpenDocument(const std::string &path) {
   return true;
 }
 
+bool CAREDoc::IsBlankRow(long row) {
+  return QBIsBlankText(CellText(0, row)) && QBIsBlankText(CellText(1, row)) &&
+         QBIsBlankText(CellText(2, row));
+}
+
 bool CAREDoc::OnSaveDocument(const std::string &path) {
   CQBAreParser parser;
-  const long rows = m_dataSource.GetNumRows();
+  parser.CopyLayout(m_layout);
+  parser.ClearSideLines();
+  const long rows =
+      QBRowsToWrite(m_dataSource.GetNumRows(), [this](long row) { return IsBlankRow(row); });
   for (long row = 0; row < rows; ++row) {
     CAreElement e;
+    if (IsBlankRow(row)) {
+      parser.AddSideLine(static_cast<size_t>(parser.NumElements()), CellText(2, row));
+      continue;
+    }
     if (CellText(1, row) == yarrick::kCommentText) {
       e.kind = QB_KIND_COMMENT;
       e.label = -1;

@@ -68,13 +68,17 @@ TEST_F(AreaDocTest, DiskFileOpensIntoRowsAndSavesBackByteForByte) {
   EXPECT_TRUE(Shown().empty());
 }
 
-TEST_F(AreaDocTest, FileWithLfEndsIsWrittenBackWithCrLf) {
+TEST_F(AreaDocTest, FileWithLfEndsIsWrittenBackWithLf) {
   const std::string path = home + "/lf.are";
-  Spit(path, "5=1\n4=TREE\n");
+  Spit(path, "5=1\n\n4=TREE\n");
   CQBDocument *doc = docTemplate->OpenDocumentFile(path);
   ASSERT_NE(doc, nullptr);
+  // An edit keeps the line ends and the blank line too.
+  CUGCell cell;
+  cell.SetText("OAK");
+  doc->m_dataSource.SetCell(2, 2, &cell);
   ASSERT_TRUE(doc->OnSaveDocument(path));
-  EXPECT_EQ(Slurp(path), "5=1\r\n4=TREE\r\n");
+  EXPECT_EQ(Slurp(path), "5=1\n\n4=OAK\n");
 }
 
 TEST_F(AreaDocTest, SaveWritesLabelRowsAndCommentsAndSkipsRowsWithoutALabel) {

@@ -112,26 +112,25 @@ TEST_F(ModuleTest, AreaFileFromTheInstrumentIsEditedInTheGridAndSavedBack) {
   EXPECT_EQ(grid.GetColWidth(1), 0);
   ASSERT_TRUE(view.OnCommand(yarrick::ID_SHOW_LABEL_TEXT));
   EXPECT_GT(grid.GetColWidth(1), 0);
-  // The area's name row as the instrument sent it, the file's lines and one empty row below.
-  ASSERT_EQ(grid.GetNumberRows(), 5);
-  EXPECT_EQ(grid.QuickGetText(0, 0), "15");
-  EXPECT_EQ(grid.QuickGetText(2, 0), "AREA");
-  EXPECT_EQ(grid.QuickGetText(0, 1), "5");
-  EXPECT_EQ(grid.QuickGetText(1, 1), "Point no.");
-  EXPECT_EQ(grid.QuickGetText(1, 2), "Pcode");
-  EXPECT_EQ(grid.QuickGetText(2, 2), "TREE");
-  EXPECT_EQ(grid.QuickGetText(0, 4), "");
+  // The file's lines as the instrument holds them (its name line is none of them) and one
+  // empty row below.
+  ASSERT_EQ(grid.GetNumberRows(), 4);
+  EXPECT_EQ(grid.QuickGetText(0, 0), "5");
+  EXPECT_EQ(grid.QuickGetText(1, 0), "Point no.");
+  EXPECT_EQ(grid.QuickGetText(1, 1), "Pcode");
+  EXPECT_EQ(grid.QuickGetText(2, 1), "TREE");
+  EXPECT_EQ(grid.QuickGetText(0, 3), "");
 
   // A value changed and a row typed through the grid control.
   view.GetControl()->setFocus();
-  grid.GotoCell(2, 2);
+  grid.GotoCell(2, 1);
   Type(view, "OAK");
-  grid.GotoCell(0, 4);
+  grid.GotoCell(0, 3);
   Type(view, "39");
-  grid.GotoCell(2, 4);
+  grid.GotoCell(2, 3);
   Type(view, "12.5");
-  EXPECT_EQ(grid.QuickGetText(1, 4), "Elevation");
-  EXPECT_EQ(grid.GetNumberRows(), 6);
+  EXPECT_EQ(grid.QuickGetText(1, 3), "Elevation");
+  EXPECT_EQ(grid.GetNumberRows(), 5);
   EXPECT_GT(grid.GetUndoCount(), 0);
 
   std::filesystem::remove(CQBTreeModel::ListFilePath(1));
@@ -151,8 +150,7 @@ TEST_F(ModuleTest, AreaFileFromTheInstrumentIsEditedInTheGridAndSavedBack) {
   ASSERT_TRUE(stored.has_value());
   EXPECT_NE(stored->find("4=OAK\r\n"), std::string::npos) << *stored;
   EXPECT_NE(stored->find("37=100.000\r\n39=12.5\r\n"), std::string::npos) << *stored;
-  EXPECT_EQ(stored->find("TREE"), std::string::npos);
-  EXPECT_EQ(stored->rfind("15=AREA\r\n", 0), 0u) << *stored;  // the name row went back with the file
+  EXPECT_EQ(*stored, "5=1\r\n4=OAK\r\n37=100.000\r\n39=12.5\r\n");  // no name row it never held
   // The tree republished the instrument's list.
   EXPECT_NE(Slurp(CQBTreeModel::ListFilePath(1)).find("AREA"), std::string::npos);
   EXPECT_EQ(grid.GetUndoCount(), 0);
@@ -173,7 +171,7 @@ TEST_F(ModuleTest, InstrumentThatStopsAnsweringDuringASaveKeepsTheDocument) {
   ASSERT_NE(doc, nullptr);
   CUGCell cell;
   cell.SetText("OAK");
-  doc->m_dataSource.SetCell(2, 2, &cell);  // below the name row and the point
+  doc->m_dataSource.SetCell(2, 1, &cell);  // below the point
   maundy_testing::SimulatorFaults faults;
   faults.silent = true;
   Sim(1).SetFaults(faults);
@@ -182,7 +180,7 @@ TEST_F(ModuleTest, InstrumentThatStopsAnsweringDuringASaveKeepsTheDocument) {
   ASSERT_GE(shown.size(), 2u);
   EXPECT_EQ(shown.back(), "File save failed."); // after the driver's own message
   EXPECT_TRUE(doc->IsModified());
-  EXPECT_EQ(doc->m_dataSource.GetNumRows(), 3);
+  EXPECT_EQ(doc->m_dataSource.GetNumRows(), 2);
   EXPECT_TRUE(TempFiles().empty());
 
   // The instrument answers again: the same save goes through.

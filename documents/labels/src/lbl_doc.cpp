@@ -54,33 +54,50 @@ bool CLBLDoc::OnOpenDocument(const std::string &path) {
     }
   }
   m_dataSource.Empty();
-  const int n = parser.NumElements();
-  for (int i = 0; i < n; ++i) {
-    PutText(0, i, std::to_string(parser.GetElement(i).label));
-  }
-  for (int i = 0; i < n; ++i) {
-    const CLblElement e = parser.GetElement(i);
-    if (e.mask & QB_LBL_NAME) {
-      PutText(1, i, FieldText(e.name));
-    }
-    if (e.mask & QB_LBL_DESCRIPTION) {
-      PutText(2, i, FieldText(e.description));
-    }
-  }
+  m_layout.CopyLayout(parser);
+  // A comment or blank line of the file is a row of its own, the whole line in the label
+  // column.
+  long row = 0;
+  QBForEachLine(
+      parser, static_cast<size_t>(parser.NumElements()),
+      [&](const std::string &line) { PutText(0, row++, line); },
+      [&](size_t i) {
+        const CLblElement e = parser.GetElement(static_cast<int>(i));
+        PutText(0, row, std::to_string(e.label));
+        if (e.mask & QB_LBL_NAME) {
+          PutText(1, row, FieldText(e.name));
+        }
+        if (e.mask & QB_LBL_DESCRIPTION) {
+          PutText(2, row, FieldText(e.description));
+        }
+        ++row;
+      });
   return true;
 }
 
 bool CLBLDoc::OnSaveDocument(const std::string &path) {
   CQBLblParser parser;
-  const long rows = m_dataSource.GetNumRows();
+  parser.CopyLayout(m_layout);
+  parser.ClearSideLines();
+  const auto blankRow = [this](long row) {
+    return QBIsBlankText(CellText(0, row)) && QBIsBlankText(CellText(1, row)) &&
+           QBIsBlankText(CellText(2, row));
+  };
+  const long rows = QBRowsToWrite(m_dataSource.GetNumRows(), blankRow);
   for (long row = 0; row < rows; ++row) {
     const std::string number = CellText(0, row);
+    if (blankRow(row) || (!number.empty() && number[0] == ';')) {
+      parser.AddSideLine(static_cast<size_t>(parser.NumElements()), number);
+      continue;
+    }
     if (number.empty()) {
       continue;
     }
     const long label = QBCellNumber(number).value_or(0);
     CLblElement e;
-    e.mask = QB_LBL_NAME | QB_LBL_DESCRIPTION;
+    // The fields up to the last one that holds something.
+    e.mask = !CellText(2, row).empty() ? QB_LBL_NAME | QB_LBL_DESCRIPTION
+                                       : (!CellText(1, row).empty() ? QB_LBL_NAME : 0);
     e.label = label < INT_MIN ? INT_MIN : (label > INT_MAX ? INT_MAX : static_cast<int>(label));
     QBCopyText(e.name, CellText(1, row));
     QBCopyText(e.description, CellText(2, row));

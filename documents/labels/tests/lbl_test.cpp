@@ -39,16 +39,18 @@ TEST_F(LabelTest, OpenFillsOnlyTheFieldsALineHolds) {
   Spit(path, ";site labels\r\n2,PT,Point number\r\n4,,Descriptor only\r\n12\r\n37,N\r\n");
   CLBLDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path)) << testing::PrintToString(Shown());
-  ASSERT_EQ(doc.m_dataSource.GetNumRows(), 4);
-  EXPECT_EQ(Cell(doc, 0, 0), "2");
-  EXPECT_EQ(Cell(doc, 1, 0), "PT");
-  EXPECT_EQ(Cell(doc, 2, 0), "Point number");
-  EXPECT_EQ(Cell(doc, 1, 1), "");
-  EXPECT_EQ(Cell(doc, 2, 1), "Descriptor only");
-  EXPECT_EQ(Cell(doc, 0, 2), "12");
+  // The comment line is a row of its own, the whole line in the label column.
+  ASSERT_EQ(doc.m_dataSource.GetNumRows(), 5);
+  EXPECT_EQ(Cell(doc, 0, 0), ";site labels");
+  EXPECT_EQ(Cell(doc, 0, 1), "2");
+  EXPECT_EQ(Cell(doc, 1, 1), "PT");
+  EXPECT_EQ(Cell(doc, 2, 1), "Point number");
   EXPECT_EQ(Cell(doc, 1, 2), "");
-  EXPECT_EQ(Cell(doc, 1, 3), "N");
-  EXPECT_EQ(Cell(doc, 2, 3), "");
+  EXPECT_EQ(Cell(doc, 2, 2), "Descriptor only");
+  EXPECT_EQ(Cell(doc, 0, 3), "12");
+  EXPECT_EQ(Cell(doc, 1, 3), "");
+  EXPECT_EQ(Cell(doc, 1, 4), "N");
+  EXPECT_EQ(Cell(doc, 2, 4), "");
   EXPECT_FALSE(doc.IsModified());
   EXPECT_TRUE(TempFiles().empty());
 }
@@ -75,7 +77,7 @@ TEST_F(LabelTest, SaveWritesEveryLabelledRowWithBothFieldsCutToFit) {
   ASSERT_EQ(parser.NumElements(), 2) << Slurp(path);
   const CLblElement first = parser.GetElement(0);
   EXPECT_EQ(first.label, 5);
-  EXPECT_EQ(first.mask, 3);
+  EXPECT_EQ(first.mask, 0); // nothing after the label: written as the label alone
   EXPECT_STREQ(first.name, "");
   EXPECT_STREQ(first.description, "");
   const CLblElement second = parser.GetElement(1);

@@ -57,16 +57,21 @@ bool CVelPCodeDoc::OnOpenDocument(const std::string &path) {
     }
   }
   m_dataSource.Empty();
-  const int n = parser.NumElements();
-  for (int i = 0; i < n; ++i) {
-    PutText(0, i, std::to_string(parser.GetElement(i).number));
-  }
-  for (int i = 0; i < n; ++i) {
-    const CPcoElement e = parser.GetElement(i);
-    PutText(1, i, FieldText(e.abbreviation));
-    PutText(2, i, FieldText(e.description));
-    PutText(3, i, FieldText(e.extension));
-  }
+  m_layout.CopyLayout(parser);
+  // A comment or blank line of the file is a row of its own, the whole line in the number
+  // column.
+  long row = 0;
+  QBForEachLine(
+      parser, static_cast<size_t>(parser.NumElements()),
+      [&](const std::string &line) { PutText(0, row++, line); },
+      [&](size_t i) {
+        const CPcoElement e = parser.GetElement(static_cast<int>(i));
+        PutText(0, row, std::to_string(e.number));
+        PutText(1, row, FieldText(e.abbreviation));
+        PutText(2, row, FieldText(e.description));
+        PutText(3, row, FieldText(e.extension));
+        ++row;
+      });
   if (CTollan::IsInstrumentPath(path)) {
     SetModifiedFlag(true);
   }
@@ -75,19 +80,44 @@ bool CVelPCodeDoc::OnOpenDocument(const std::string &path) {
 
 bool CVelPCodeDoc::OnSaveDocument(const std::string &path) {
   CQBPcoParser parser;
-  const long rows = m_dataSource.GetNumRows();
+  parser.CopyLayout(m_layout);
+  parser.ClearSideLines();
+  const auto blankRow = [this](long row) {
+    for (int c = 0; c < 4; ++c) {
+      if (!QBIsBlankText(CellText(c, row))) {
+        return false;
+      }
+    }
+    return true;
+  };
+  const long rows = QBRowsToWrite(m_dataSource.GetNumRows(), blankRow);
   for (long row = 0; row < rows; ++row) {
-    const std::optional<long> number = QBCellNumber(CellText(0, row));
+    const std::string first = CellText(0, row);
+    if (blankRow(row) || (!first.empty() && first[0] == ';')) {
+      parser.AddSideLine(static_cast<size_t>(parser.NumElements()), first);
+      continue;
+    }
+    const std::optional<long> number = QBCellNumber(first);
     if (!number) {
       continue;
     }
     CPcoElement e;
-    e.mask = QB_PCO_NUMBER | QB_PCO_ABBREVIATION | QB_PCO_DESCRIPTION | QB_PCO_EXTENSION;
     e.number =
         *number < INT_MIN ? INT_MIN : (*number > INT_MAX ? INT_MAX : static_cast<int>(*number));
     QBCopyText(e.abbreviation, CellText(1, row));
     QBCopyText(e.description, CellText(2, row));
     QBCopyText(e.extension, CellText(3, row));
+    // The fields up to the last one that holds something, as an instrument writes them.
+    e.mask = QB_PCO_NUMBER;
+    const int bits[3] = {QB_PCO_ABBREVIATION, QB_PCO_DESCRIPTION, QB_PCO_EXTENSION};
+    for (int c = 3; c >= 1; --c) {
+      if (!CellText(c, row).empty()) {
+        for (int k = 0; k < c; ++k) {
+          e.mask |= bits[k];
+        }
+        break;
+      }
+    }
     parser.AddElement(e);
   }
   {

@@ -105,26 +105,29 @@ TEST_F(PcodeTest, BothExtensionsOpenAndSaveWritesEveryFieldAndDropsUnnumberedRow
   EXPECT_STREQ(opened->GetRuntimeClassName(), "CVelPCodeDoc");
   EXPECT_FALSE(opened->IsModified());
   EXPECT_EQ(opened->GetCutCopyList(), &CVelPCodeDoc::m_CutCopyList);
-  ASSERT_EQ(opened->m_dataSource.GetNumRows(), 2);
+  // The comment line is a row of its own, the whole line in the number column.
+  ASSERT_EQ(opened->m_dataSource.GetNumRows(), 3);
   EXPECT_EQ(Cell(*opened, 0, 0), "1");
   EXPECT_EQ(Cell(*opened, 1, 0), "TR");
   EXPECT_EQ(Cell(*opened, 2, 0), "Tree");
   EXPECT_EQ(Cell(*opened, 3, 0), "T1");
-  EXPECT_EQ(Cell(*opened, 0, 1), "7");
-  EXPECT_EQ(Cell(*opened, 2, 1), "");
+  EXPECT_EQ(Cell(*opened, 0, 1), ";a note");
+  EXPECT_EQ(Cell(*opened, 0, 2), "7");
+  EXPECT_EQ(Cell(*opened, 2, 2), "");
 
-  // Mask 15: every field written; a row without a number is dropped; the number is the cell's.
+  // The fields up to the last that holds something; a row without a number is dropped; the
+  // number is the cell's.
   CUGCell cell;
   cell.SetText("x");
-  opened->m_dataSource.SetCell(2, 2, &cell); // no number
+  opened->m_dataSource.SetCell(2, 3, &cell); // no number
   cell.SetText("12ab");
-  opened->m_dataSource.SetCell(0, 3, &cell);
+  opened->m_dataSource.SetCell(0, 4, &cell);
   cell.SetText(std::string(40, 'e'));
-  opened->m_dataSource.SetCell(3, 3, &cell); // cut to 32 characters
+  opened->m_dataSource.SetCell(3, 4, &cell); // cut to 32 characters
   opened->SetModifiedFlag(true);
   const std::string out = home + "/out.pco";
   ASSERT_TRUE(opened->OnSaveDocument(out));
-  EXPECT_EQ(Slurp(out), "1,TR,Tree,T1\r\n7,HY,,\r\n12,,," + std::string(32, 'e') + "\r\n");
+  EXPECT_EQ(Slurp(out), "1,TR,Tree,T1\r\n;a note\r\n7,HY\r\n12,,," + std::string(32, 'e') + "\r\n");
   EXPECT_FALSE(opened->IsModified());
   EXPECT_TRUE(TempFiles().empty());
   EXPECT_TRUE(Shown().empty());

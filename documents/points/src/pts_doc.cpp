@@ -82,38 +82,98 @@ bool CPTSDoc::OnOpenDocument(const std::string &path) {
     }
   }
   m_dataSource.Empty();
-  m_lineEnd = parser.GetLineEnd();
-  // The comment lines take rows of their own between the points, where the file has them.
-  const auto &comments = parser.GetComments();
-  size_t comment = 0;
+  m_layout.CopyLayout(parser);
+  // The comment and blank lines take rows of their own between the points, where the file
+  // has them, the whole line in the point-number column.
   long row = 0;
-  const auto putComments = [&](size_t before) {
-    for (; comment < comments.size() && comments[comment].first <= before; ++comment) {
-      PutText(0, row++, ";" + comments[comment].second);
-    }
-  };
-  const int n = parser.NumElements();
-  for (int i = 0; i < n; ++i) {
-    putComments(static_cast<size_t>(i));
-    const CPtsElement e = parser.GetElement(i);
-    PutText(0, row, FieldText(e.pointNumber));
-    PutText(1, row, FieldText(e.northing));
-    PutText(2, row, FieldText(e.easting));
-    PutText(3, row, FieldText(e.elevation));
-    PutText(4, row, FieldText(e.descriptor));
-    ++row;
-  }
-  putComments(static_cast<size_t>(n));
+  QBForEachLine(
+      parser, static_cast<size_t>(parser.NumElements()), [&](const std::string &line) { PutText(0, row++, line); },
+      [&](size_t i) {
+        const CPtsElement e = parser.GetElement(static_cast<int>(i));
+        PutText(0, row, FieldText(e.pointNumber));
+        PutText(1, row, FieldText(e.northing));
+        PutText(2, row, FieldText(e.easting));
+        PutText(3, row, FieldText(e.elevation));
+        PutText(4, row, FieldText(e.descriptor));
+        ++row;
+      });
   return true;
+}
+
+std::string CPTSDoc::CheckEntry(int column, long row, const std::string &text) {
+  if (column < 0 || column > 4) {
+    return {};
+  }
+  const bool othersHoldText = [&] {
+    for (int c = 1; c <= 4; ++c) {
+      if (c != column && !CellText(c, row).empty()) {
+        return true;
+      }
+    }
+    return false;
+  }();
+  if (column == 0 && nimbrel::IsCommentRow(text) && othersHoldText) {
+    return nimbrel::kMsgSemicolonNumber;
+  }
+  if (column > 0 && !text.empty() && nimbrel::IsCommentRow(CellText(0, row))) {
+    return nimbrel::kMsgSemicolonNumber;
+  }
+  // The most a field holds, or the points output format's width when that is less.
+  static constexpr char kLetters[5] = {'P', 'N', 'E', 'Z', 'D'};
+  static constexpr size_t kRoom[5] = {sizeof CPtsElement::pointNumber - 1, sizeof CPtsElement::northing - 1,
+                                      sizeof CPtsElement::easting - 1, sizeof CPtsElement::elevation - 1,
+                                      sizeof CPtsElement::descriptor - 1};
+  if (column == 0 && nimbrel::IsCommentRow(text)) {
+    return {};
+  }
+  CQBPtsParser parser;
+  SetFormat(parser, false);
+  size_t most = kRoom[column];
+  const int width = parser.FieldWidth(kLetters[column]);
+  if (width > 0 && static_cast<size_t>(width) < most) {
+    most = static_cast<size_t>(width);
+  }
+  if (text.size() > most) {
+    static constexpr const char *kNames[5] = {"point number", "northing", "easting", "elevation", "descriptor"};
+    return std::string("The ") + kNames[column] + " may hold at most " + std::to_string(most) + " characters.";
+  }
+  return {};
 }
 
 bool CPTSDoc::OnSaveDocument(const std::string &path) {
   CQBPtsParser parser;
+  parser.CopyLayout(m_layout);
+  parser.ClearSideLines();
   const long rows = m_dataSource.GetNumRows();
-  for (long row = 0; row < rows; ++row) {
+  // Blank rows are blank lines of the file, but those after the last point or comment.
+  long last = rows;
+  const auto blankRow = [this](long row) {
+    for (int c = 0; c < 5; ++c) {
+      if (!QBIsBlankText(CellText(c, row))) {
+        return false;
+      }
+    }
+    return true;
+  };
+  while (last > 0 && blankRow(last - 1)) {
+    --last;
+  }
+  for (long row = 0; row < last; ++row) {
     const std::string number = CellText(0, row);
     if (nimbrel::IsCommentRow(number)) {
-      parser.AddComment(number.substr(1));
+      // A point whose number starts with ";" would read back as a comment and lose its
+      // coordinates: nothing is written.
+      for (int c = 1; c <= 4; ++c) {
+        if (!CellText(c, row).empty()) {
+          Tell(nimbrel::kMsgSemicolonNumber);
+          return false;
+        }
+      }
+      parser.AddSideLine(static_cast<size_t>(parser.NumElements()), number);
+      continue;
+    }
+    if (blankRow(row)) {
+      parser.AddSideLine(static_cast<size_t>(parser.NumElements()), number);
       continue;
     }
     CPtsElement e;
@@ -128,7 +188,7 @@ bool CPTSDoc::OnSaveDocument(const std::string &path) {
     }
   }
   SetFormat(parser, false);
-  parser.SetLineEnd(m_lineEnd);
+  parser.KeepFieldTexts(true);
   {
     const CQBTempFile temp;
     if (!temp.Ok() || !parser.RenderFile(temp.Path().c_str()) || !QBCopyFile(temp.Path(), path)) {

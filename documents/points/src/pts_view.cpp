@@ -119,6 +119,23 @@ void CPTSView::OnInitialUpdate() {
 
 void CPTSView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
 
+int CPTSView::OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
+                                 bool cancelled) {
+  // A cancelled edit puts the old text back: there is nothing to check.
+  CPTSDoc *doc = GetPtsDocument();
+  const std::string why = cancelled || !doc ? std::string() : doc->CheckEntry(column, row, text);
+  if (why.empty()) {
+    return CQBView::OnQBGridEditFinish(column, row, edit, text, cancelled);
+  }
+  platform::ShowMessage(why, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+  if (edit) {
+    static_cast<QLineEdit *>(edit)->clear();
+  }
+  GetGrid()->GotoCell(column, row);
+  // The edit stays open, emptied: a refused text never reaches the cell.
+  return 0;
+}
+
 bool CPTSView::OnCommand(int id) {
   switch (id) {
   case nimbrel::ID_CONVERT_TO_AREA:

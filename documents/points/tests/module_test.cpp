@@ -94,7 +94,8 @@ TEST_F(PointsModuleTest, PointsFileIsShownSortedSearchedAndSaved) {
   EXPECT_EQ(view->GetPtsFindDialog(), nullptr);
 
   ASSERT_TRUE(doc->OnSaveDocument(path));
-  EXPECT_EQ(Slurp(path), "2,4.000,5.000,6.000,TWO\r\n10,1.000,2.000,3.000,TEN\r\n");
+  // The cells as the sort wrote them, each as it stands.
+  EXPECT_EQ(Slurp(path), "2,4.000000,5.000000,6.000000,TWO\r\n10,1.000000,2.000000,3.000000,TEN\r\n");
   EXPECT_FALSE(doc->IsModified());
   EXPECT_TRUE(Shown().empty());
   EXPECT_TRUE(TempFiles().empty());

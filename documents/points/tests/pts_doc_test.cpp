@@ -2,6 +2,7 @@
 // failures that keep the data, and the conversion to an area file.
 #include <nimbrel/pts_doc.h>
 #include <nimbrel/pts_template.h>
+#include <nimbrel/strings.h>
 
 #include <qbparsers/are_parser.h>
 
@@ -34,7 +35,7 @@ protected:
   CQBDocTemplate *docTemplate = nullptr;
 };
 
-TEST_F(PointsDocTest, FileOpensIntoFiveColumnsAndSavesInTheOutputFormat) {
+TEST_F(PointsDocTest, FileOpensIntoFiveColumnsAndSavesEachCellAsItStands) {
   const std::string path = home + "/site.pts";
   Spit(path, "1,5000.5,6000.25,250,TREE\r\n2,5010,6010,,\r\nA3,1,2,3,HYDRANT \xA9\n");
   CQBDocument *doc = docTemplate->OpenDocumentFile(path);
@@ -53,11 +54,13 @@ TEST_F(PointsDocTest, FileOpensIntoFiveColumnsAndSavesInTheOutputFormat) {
   }
   EXPECT_TRUE(TempFiles().empty());
 
-  // Written in "P,.3N,.3E,.3Z,16D"; the point without elevation gets the undefined one (0).
+  // Each cell as it stands, in the order of "P,.3N,.3E,.3Z,16D": the point without elevation
+  // gets none (the empty fields after its easting are not written), and the line end of
+  // the file's CR LF lines goes on the last one too.
   ASSERT_TRUE(doc->OnSaveDocument(path));
-  EXPECT_EQ(Slurp(path), "1,5000.500,6000.250,250.000,TREE\r\n"
-                         "2,5010.000,6010.000,0.000,\r\n"
-                         "A3,1.000,2.000,3.000,HYDRANT \xA9\r\n");
+  EXPECT_EQ(Slurp(path), "1,5000.5,6000.25,250,TREE\r\n"
+                         "2,5010,6010\r\n"
+                         "A3,1,2,3,HYDRANT \xA9\r\n");
   EXPECT_TRUE(Shown().empty());
 }
 
@@ -127,12 +130,47 @@ TEST_F(PointsDocTest, SaveKeepsOnlyRowsWithAnElevationOrBothPlanCoordinates) {
   doc->SetModifiedFlag(true);
   const std::string path = home + "/new.pts";
   ASSERT_TRUE(doc->OnSaveDocument(path));
-  // Texts are cut to their fields (17 and 79 characters); the descriptor to 16 by the format.
-  EXPECT_EQ(Slurp(path), "1,100.000,200.000,0.000,both plan\r\n"
-                         ",,,12.000,elevation only\r\n" +
-                             std::string(17, '9') + ",1.000,2.000,3.000," + std::string(16, 'd') +
-                             "\r\n");
+  // Texts are cut to their fields (17 and 79 characters); a new file has CR LF line ends.
+  EXPECT_EQ(Slurp(path), "1,100,200,,both plan\r\n"
+                         ",,,12,elevation only\r\n" +
+                             std::string(17, '9') + ",1,2,3," + std::string(79, 'd') + "\r\n");
   EXPECT_FALSE(doc->IsModified());
+}
+
+// A point number starting with ";" would read back as a comment and lose the coordinates: it
+// is refused where it is typed, and a save of such a row (pasted, say) writes nothing.
+TEST_F(PointsDocTest, APointNumberStartingWithASemicolonIsRefused) {
+  const std::string path = home + "/semi.pts";
+  Spit(path, "1,1,2,3,A\r\n");
+  CQBDocument *doc = docTemplate->OpenDocumentFile(path);
+  ASSERT_NE(doc, nullptr);
+  auto &pts = static_cast<CPTSDoc &>(*doc);
+  Row(*doc, 1, {"", "10", "20", "30", ""});
+  EXPECT_EQ(pts.CheckEntry(0, 1, ";5"), nimbrel::kMsgSemicolonNumber);
+  EXPECT_EQ(pts.CheckEntry(0, 2, ";a comment"), "");  // a row of its own is a comment
+  Row(*doc, 2, {";a comment"});
+  EXPECT_EQ(pts.CheckEntry(1, 2, "10"), nimbrel::kMsgSemicolonNumber);
+  EXPECT_EQ(pts.CheckEntry(0, 1, "5"), "");
+  // The widths: the field's, or the output format's when less (16 for the descriptor).
+  EXPECT_EQ(pts.CheckEntry(4, 1, std::string(16, 'd')), "");
+  EXPECT_EQ(pts.CheckEntry(4, 1, std::string(17, 'd')), "The descriptor may hold at most 16 characters.");
+  EXPECT_EQ(pts.CheckEntry(0, 1, std::string(18, '9')), "The point number may hold at most 17 characters.");
+
+  Row(*doc, 1, {";5", "10", "20", "30", ""});
+  doc->SetModifiedFlag(true);
+  EXPECT_FALSE(doc->OnSaveDocument(path));
+  EXPECT_EQ(Shown(), std::vector<std::string>{nimbrel::kMsgSemicolonNumber});
+  EXPECT_EQ(Slurp(path), "1,1,2,3,A\r\n");
+  EXPECT_TRUE(doc->IsModified());
+  // Numbered, the point is written and reads back with its coordinates; the comment too.
+  Row(*doc, 1, {"5", "10", "20", "30", ""});
+  ASSERT_TRUE(doc->OnSaveDocument(path));
+  EXPECT_EQ(Slurp(path), "1,1,2,3,A\r\n5,10,20,30\r\n;a comment\r\n");
+  docTemplate->CloseDocument(doc);
+  CQBDocument *back = docTemplate->OpenDocumentFile(path);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(Cell(*back, 3, 1), "30");
+  EXPECT_EQ(Cell(*back, 0, 2), ";a comment");
 }
 
 TEST_F(PointsDocTest, FilesThatCannotBeReadSayWhyAndLeaveNoDocument) {

@@ -78,20 +78,19 @@ class MAUNDY_API CInstrDriver {
 
   // Steps the models' transfers share; each shows its own failure message.
   // Receives `name` into `localPath`, replaced only once the whole file has
-  // come. The instrument's own name line comes first: a job's (50=NAME) is
-  // dropped, an area's (15=NAME) is kept as the file's name row unless the
-  // file begins with a name row of its own or `dropAreaName` is set.
+  // come. The instrument's own name line comes first (a job's 50=NAME, an
+  // area's 15=NAME) and is dropped: the file holds what the instrument holds.
   // `asReceived` keeps the bytes as they came (a doubled CR turns into
   // CR LF): no name line is dropped, nothing is converted and the directory
   // is not read again.
-  int ReceiveFile(const std::string& localPath, const std::string& name, bool asReceived,
-                  bool dropAreaName = false);
+  int ReceiveFile(const std::string& localPath, const std::string& name, bool asReceived);
   // Reads the local file an upload sends.
   int LoadUploadFile(const std::string& localPath, std::string& data);
   int SendWriteCommand(const std::string& name);
-  // The next piece of an upload: up to a line end or 80 characters; the
-  // end mark is added after the last byte and sets `done`.
-  std::string NextUploadPiece(const std::string& data, std::size_t& pos, bool& done) const;
+  // The next piece of an upload: up to a line end or 80 characters, with
+  // `crLf` an LF alone sent as CR LF; the end mark is added after the last
+  // byte and sets `done`.
+  std::string NextUploadPiece(const std::string& data, std::size_t& pos, bool& done, bool crLf) const;
   int SendPiece(const std::string& piece);
   // Pane 1: "<name>: <n> bytes have been <verb>."
   void ShowProgress(const std::string& name, const char* verb);

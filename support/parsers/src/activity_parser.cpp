@@ -15,7 +15,7 @@ int CQBActivityParser<Element>::ParseFile(const char* path) {
   m_activity = m_record = 0;
   m_records.clear();
   QBParseOutcome outcome;
-  const bool ok = LoadLabelValues(path, m_elements, outcome);
+  const bool ok = LoadLabelValues(path, m_elements, *this, outcome);
   SetOutcome(std::move(outcome));
   return ok ? 1 : 0;
 }
@@ -23,7 +23,7 @@ int CQBActivityParser<Element>::ParseFile(const char* path) {
 template <class Element>
 int CQBActivityParser<Element>::RenderFile(const char* path) {
   QBParseOutcome outcome;
-  const bool ok = SaveLabelValues(path, m_elements, outcome);
+  const bool ok = SaveLabelValues(path, m_elements, *this, outcome);
   SetOutcome(std::move(outcome));
   return ok ? 1 : 0;
 }

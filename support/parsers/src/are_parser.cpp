@@ -39,14 +39,14 @@ int CQBAreParser::ParseFile(const char* path) {
   m_record = 0;
   m_records.clear();
   QBParseOutcome outcome;
-  const bool ok = LoadLabelValues(path, m_elements, outcome);
+  const bool ok = LoadLabelValues(path, m_elements, *this, outcome);
   SetOutcome(std::move(outcome));
   return ok ? 1 : 0;
 }
 
 int CQBAreParser::RenderFile(const char* path) {
   QBParseOutcome outcome;
-  const bool ok = SaveLabelValues(path, m_elements, outcome);
+  const bool ok = SaveLabelValues(path, m_elements, *this, outcome);
   SetOutcome(std::move(outcome));
   return ok ? 1 : 0;
 }

@@ -10,28 +10,27 @@
 
 namespace qbparsers {
 
-// ParseFile of a comma-field file: reads it in place of `elements` and
-// `comments`. `parseLine(text, element)` fills the element from a line that is
-// neither blank nor a comment and answers why the line is damaged (empty when
-// it is good). Damaged lines are noted and skipped; true when none was.
-// `lineEnd`, when given, receives the file's line end (LineEndOf).
+// ParseFile of a comma-field file: reads it in place of `elements` and takes
+// its layout; blank and ";" lines are side lines of the layout.
+// `parseLine(text, element)` fills the element from any other line and
+// answers why the line is damaged (empty when it is good). Damaged lines are
+// noted and skipped; true when none was.
 template <class E, class ParseLine>
-bool LoadCommaLines(const char* path, std::vector<E>& elements, SideComments& comments, QBParseOutcome& outcome,
-                    ParseLine parseLine, std::string* lineEnd = nullptr) {
+bool LoadCommaLines(const char* path, std::vector<E>& elements, CQBTextLayout& layout, QBParseOutcome& outcome,
+                    ParseLine parseLine) {
   elements.clear();
-  comments.clear();
+  ReadLayout({}, layout);
   std::string data;
   if (!ReadTextFile(path, data, outcome)) return false;
-  if (lineEnd) *lineEnd = LineEndOf(data);
+  ReadLayout(data, layout);
   for (const Line& line : SplitLines(data)) {
     const std::string_view t = line.text;
-    if (IsBlank(t)) continue;
     if (t.find('\0') != std::string_view::npos) {
       NoteDamage(outcome, path, line.number, "the line holds a zero byte");
       continue;
     }
-    if (t.front() == ';') {
-      comments.emplace_back(elements.size(), std::string(t.substr(1)));
+    if (IsBlank(t) || t.front() == ';') {
+      layout.AddSideLine(elements.size(), std::string(t));
       continue;
     }
     E e;
@@ -45,37 +44,30 @@ bool LoadCommaLines(const char* path, std::vector<E>& elements, SideComments& co
   return outcome.damaged == 0;
 }
 
-// RenderFile of a comma-field file. `renderLine(element, out)` appends the
-// element's line without its end and answers why it cannot be written (empty
-// when it can); the first such element fails the whole file, which is then
-// left as it was.
-// Every line ends in `lineEnd`. A file of LF line ends in which a line's own text ends in CR
-// would read back as CR LF, so such a file is written with CR LF throughout.
+// RenderFile of a comma-field file in its layout. `renderLine(element, out)`
+// appends the element's line without its end and answers why it cannot be
+// written (empty when it can); the first such element fails the whole file,
+// which is then left as it was. A side line that would not read back as one
+// (a line break in it, or text that is neither blank nor a comment) fails too.
 template <class E, class RenderLine>
-bool SaveCommaLines(const char* path, const std::vector<E>& elements, const SideComments& comments,
-                    QBParseOutcome& outcome, RenderLine renderLine, std::string_view lineEnd = "\r\n") {
+bool SaveCommaLines(const char* path, const std::vector<E>& elements, const CQBTextLayout& layout,
+                    QBParseOutcome& outcome, RenderLine renderLine) {
   const char* name = path ? path : "";
-  std::string out;
-  auto render = [&](std::string_view end) {
-    out.clear();
-    std::size_t comment = 0;
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-      WriteSideComments(comments, comment, i, out, end);
-      const std::string why = renderLine(elements[i], out);
-      if (!why.empty()) {
-        NoteRenderFault(outcome, name, i, why);
-        return false;
-      }
-      out += end;
+  for (const auto& [before, text] : layout.GetSideLines()) {
+    if (text.find('\n') != std::string::npos || (!IsBlank(text) && text.front() != ';')) {
+      outcome.line = 0;
+      outcome.text = std::string("cannot write ") + name + ": the line \"" + text + "\" is neither blank nor a comment";
+      return false;
     }
-    WriteSideComments(comments, comment, elements.size(), out, end);
-    return true;
-  };
-  if (!render(lineEnd))
+  }
+  std::string out;
+  const bool ok = RenderLines(layout, elements.size(), out, [&](std::size_t i, std::string& line) {
+    const std::string why = renderLine(elements[i], line);
+    if (why.empty()) return true;
+    NoteRenderFault(outcome, name, i, why);
     return false;
-  if (lineEnd == "\n" && out.find("\r\n") != std::string::npos && !render("\r\n"))
-    return false;
-  return WriteTextFile(path, out, outcome);
+  });
+  return ok && WriteTextFile(path, out, outcome);
 }
 
 }  // namespace qbparsers

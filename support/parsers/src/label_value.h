@@ -14,13 +14,19 @@ namespace qbparsers {
 
 inline constexpr int kActivityLabel = 61;
 
-// Parses `data` into `out`; damaged lines are noted and skipped. True when none was damaged.
+// Parses `data` into `out` and `layout` (blank lines are its side lines);
+// damaged lines are noted and skipped. True when none was damaged.
 template <class E>
-bool ParseLabelValues(std::string_view data, const char* path, std::vector<E>& out, QBParseOutcome& outcome) {
+bool ParseLabelValues(std::string_view data, const char* path, std::vector<E>& out, CQBTextLayout& layout,
+                      QBParseOutcome& outcome) {
   constexpr std::size_t kMax = sizeof(E::text) - 1;
+  ReadLayout(data, layout);
   for (const Line& line : SplitLines(data)) {
     std::string_view t = line.text;
-    if (IsBlank(t)) continue;
+    if (IsBlank(t)) {
+      layout.AddSideLine(out.size(), std::string(t));
+      continue;
+    }
     if (t.find('\0') != std::string_view::npos) {
       NoteDamage(outcome, path, line.number, "the line holds a zero byte");
       continue;
@@ -55,12 +61,19 @@ bool ParseLabelValues(std::string_view data, const char* path, std::vector<E>& o
   return outcome.damaged == 0;
 }
 
-// The file text of the elements; false (with the reason) for an element that
-// would not read back as itself.
+// The file text of the elements in `layout`; false (with the reason) for an
+// element or side line that would not read back as itself.
 template <class E>
-bool RenderLabelValues(const std::vector<E>& elements, const char* path, std::string& out, QBParseOutcome& outcome) {
-  out.clear();
-  for (std::size_t i = 0; i < elements.size(); ++i) {
+bool RenderLabelValues(const std::vector<E>& elements, const CQBTextLayout& layout, const char* path,
+                       std::string& out, QBParseOutcome& outcome) {
+  for (const auto& side : layout.GetSideLines()) {
+    if (!IsBlank(side.second)) {
+      outcome.line = 0;
+      outcome.text = std::string("cannot write ") + path + ": the side line \"" + side.second + "\" is not blank";
+      return false;
+    }
+  }
+  return RenderLines(layout, elements.size(), out, [&](std::size_t i, std::string& line) {
     const E& e = elements[i];
     std::string why;
     if (!CheckField(e.text, why, "the text")) {
@@ -72,30 +85,31 @@ bool RenderLabelValues(const std::vector<E>& elements, const char* path, std::st
         NoteRenderFault(outcome, path, i, "label " + std::to_string(e.label) + " cannot be written");
         return false;
       }
-      out += std::to_string(e.label);
-      out += '=';
+      line += std::to_string(e.label);
+      line += '=';
     } else {
-      out += ';';
+      line += ';';
     }
-    out += FieldText(e.text);
-    out += "\r\n";
-  }
-  return true;
+    line += FieldText(e.text);
+    return true;
+  });
 }
 
 // ParseFile of a label=value file: the file's elements in place of `elements`.
 template <class E>
-bool LoadLabelValues(const char* path, std::vector<E>& elements, QBParseOutcome& outcome) {
+bool LoadLabelValues(const char* path, std::vector<E>& elements, CQBTextLayout& layout, QBParseOutcome& outcome) {
   elements.clear();
+  ReadLayout({}, layout);
   std::string data;
-  return ReadTextFile(path, data, outcome) && ParseLabelValues(data, path, elements, outcome);
+  return ReadTextFile(path, data, outcome) && ParseLabelValues(data, path, elements, layout, outcome);
 }
 
 // RenderFile of a label=value file.
 template <class E>
-bool SaveLabelValues(const char* path, const std::vector<E>& elements, QBParseOutcome& outcome) {
+bool SaveLabelValues(const char* path, const std::vector<E>& elements, const CQBTextLayout& layout,
+                     QBParseOutcome& outcome) {
   std::string text;
-  return RenderLabelValues(elements, path ? path : "", text, outcome) && WriteTextFile(path, text, outcome);
+  return RenderLabelValues(elements, layout, path ? path : "", text, outcome) && WriteTextFile(path, text, outcome);
 }
 
 template <class E>

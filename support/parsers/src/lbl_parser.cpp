@@ -10,7 +10,7 @@ CQBLblParser::~CQBLblParser() = default;
 int CQBLblParser::ParseFile(const char* path) {
   QBParseOutcome outcome;
   std::vector<std::string_view> fields;
-  const bool ok = LoadCommaLines(path, m_elements, m_comments, outcome, [&](std::string_view t, CLblElement& e) {
+  const bool ok = LoadCommaLines(path, m_elements, *this, outcome, [&](std::string_view t, CLblElement& e) {
     const std::size_t digits = ParseNumber(t, e.label);
     if (digits == 0 || !SplitFields(t.substr(digits), 2, fields)) {
       return std::string("not a label line (label,name,description)");
@@ -37,7 +37,7 @@ int CQBLblParser::ParseFile(const char* path) {
 
 int CQBLblParser::RenderFile(const char* path) {
   QBParseOutcome outcome;
-  const bool ok = SaveCommaLines(path, m_elements, m_comments, outcome, [](const CLblElement& e, std::string& out) {
+  const bool ok = SaveCommaLines(path, m_elements, *this, outcome, [](const CLblElement& e, std::string& out) {
     std::string why;
     if (e.label < 0 || e.label > 999999999) {
       why = "label " + std::to_string(e.label) + " cannot be written";

@@ -10,7 +10,7 @@ CQBPcoParser::~CQBPcoParser() = default;
 int CQBPcoParser::ParseFile(const char* path) {
   QBParseOutcome outcome;
   std::vector<std::string_view> fields;
-  const bool ok = LoadCommaLines(path, m_elements, m_comments, outcome, [&](std::string_view t, CPcoElement& e) {
+  const bool ok = LoadCommaLines(path, m_elements, *this, outcome, [&](std::string_view t, CPcoElement& e) {
     const std::size_t digits = ParseNumber(t, e.number);
     if (digits == 0 || !SplitFields(t.substr(digits), 3, fields)) {
       return std::string("not a point-code line (number,abbreviation,description,extension)");
@@ -39,7 +39,7 @@ int CQBPcoParser::ParseFile(const char* path) {
 
 int CQBPcoParser::RenderFile(const char* path) {
   QBParseOutcome outcome;
-  const bool ok = SaveCommaLines(path, m_elements, m_comments, outcome, [](const CPcoElement& e, std::string& out) {
+  const bool ok = SaveCommaLines(path, m_elements, *this, outcome, [](const CPcoElement& e, std::string& out) {
     std::string why;
     if (e.number < 0 || e.number > 999999999) {
       why = "point-code number " + std::to_string(e.number) + " cannot be written";

@@ -129,10 +129,10 @@ bool CQBPtsParser::CheckFormat(const char* path) {
 
 int CQBPtsParser::ParseFile(const char* path) {
   m_elements.clear();
-  m_comments.clear();
+  ReadLayout({}, *this);
   if (!CheckFormat(path)) return 0;
   QBParseOutcome outcome;
-  const bool ok = LoadCommaLines(path, m_elements, m_comments, outcome, [&](std::string_view t, CPtsElement& e) {
+  const bool ok = LoadCommaLines(path, m_elements, *this, outcome, [&](std::string_view t, CPtsElement& e) {
     for (std::size_t k = 0; k < m_fields.size(); ++k) {
       std::string_view value = t;
       if (k + 1 < m_fields.size()) {
@@ -149,7 +149,7 @@ int CQBPtsParser::ParseFile(const char* path) {
       if (!value.empty()) std::memcpy(field, value.data(), value.size());
     }
     return std::string();
-  }, &m_lineEnd);
+  });
   SetOutcome(std::move(outcome));
   return ok ? 1 : 0;
 }
@@ -157,42 +157,60 @@ int CQBPtsParser::ParseFile(const char* path) {
 int CQBPtsParser::RenderFile(const char* path) {
   if (!CheckFormat(path)) return 0;
   QBParseOutcome outcome;
-  const bool ok = SaveCommaLines(path, m_elements, m_comments, outcome, [&](CPtsElement e, std::string& out) {
+  const bool ok = SaveCommaLines(path, m_elements, *this, outcome, [&](CPtsElement e, std::string& out) {
     std::string why;
     if (!CheckField(e.pointNumber, why, "the point number") || !CheckField(e.descriptor, why, "the descriptor") ||
         !CheckField(e.northing, why, "the northing") || !CheckField(e.easting, why, "the easting") ||
         !CheckField(e.elevation, why, "the elevation")) {
       return why;
     }
-    for (std::size_t k = 0; k < m_fields.size(); ++k) {
-      const Field& f = m_fields[k];
+    // Kept as texts, each field goes as it stands, up to the last that holds something;
+    // otherwise the format's decimals and widths apply and an empty elevation is the
+    // undefined one.
+    std::vector<std::string> values;
+    std::size_t used = 0;
+    for (const Field& f : m_fields) {
       std::string value(FieldOf(e, f.letter).first);  // terminated: checked above
       // A number is written with the format's decimals unless that would not fit its field.
       const std::size_t room = FieldOf(e, f.letter).second - 1;
-      if (f.letter == 'Z' && IsBlank(value)) {
-        value = Shortest(m_undefinedElevation);
-        if (f.decimals >= 0) {
-          std::string fixed = Fixed(m_undefinedElevation, f.decimals);
-          if (fixed.size() <= room) value = std::move(fixed);
-        }
-      } else if (f.decimals >= 0) {
-        double v = 0;
-        if (ReadNumber(value, v)) {
+      double v = 0;
+      if (!m_keepFieldTexts) {
+        if (f.letter == 'Z' && IsBlank(value)) {
+          value = Shortest(m_undefinedElevation);
+          if (f.decimals >= 0) {
+            std::string fixed = Fixed(m_undefinedElevation, f.decimals);
+            if (fixed.size() <= room) value = std::move(fixed);
+          }
+        } else if (f.decimals >= 0 && ReadNumber(value, v)) {
           std::string fixed = Fixed(v, f.decimals);
           if (fixed.size() <= room) value = std::move(fixed);
         }
+        if (f.width > 0 && value.size() > static_cast<std::size_t>(f.width)) value.resize(static_cast<std::size_t>(f.width));
       }
-      if (f.width > 0 && value.size() > static_cast<std::size_t>(f.width)) value.resize(static_cast<std::size_t>(f.width));
-      if (k + 1 < m_fields.size() && value.find(',') != std::string::npos) {
-        return std::string("a comma in the ") + FieldName(f.letter) + " \"" + value + "\" would split the line";
+      values.push_back(std::move(value));
+      if (!m_keepFieldTexts || !values.back().empty()) used = values.size();
+    }
+    const std::size_t start = out.size();
+    for (std::size_t k = 0; k < used; ++k) {
+      if (k + 1 < m_fields.size() && values[k].find(',') != std::string::npos) {
+        return std::string("a comma in the ") + FieldName(m_fields[k].letter) + " \"" + values[k] + "\" would split the line";
       }
       if (k > 0) out += ',';
-      out += value;
+      out += values[k];
     }
+    const std::string_view line = std::string_view(out).substr(start);
+    if (IsBlank(line)) return std::string("the point holds nothing to write");
+    if (line.front() == ';') return std::string("the line \"") + std::string(line) + "\" would read back as a comment";
     return std::string();
-  }, m_lineEnd);
+  });
   SetOutcome(std::move(outcome));
   return ok ? 1 : 0;
+}
+
+int CQBPtsParser::FieldWidth(char letter) const {
+  for (const Field& f : m_fields)
+    if (f.letter == letter) return f.width;
+  return 0;
 }
 
 int CQBPtsParser::NumElements() const { return static_cast<int>(m_elements.size()); }

@@ -95,17 +95,11 @@ bool SplitFields(std::string_view rest, std::size_t maxFields, std::vector<std::
   return true;
 }
 
-void WriteSideComments(const SideComments& comments, std::size_t& next, std::size_t upTo, std::string& out,
-                       std::string_view lineEnd) {
-  for (; next < comments.size() && comments[next].first <= upTo; ++next) {
-    out += ';';
-    out += comments[next].second;
-    out += lineEnd;
-  }
-}
-
-std::string LineEndOf(std::string_view data) {
-  return data.find('\n') != std::string_view::npos && data.find("\r\n") == std::string_view::npos ? "\n" : "\r\n";
+void ReadLayout(std::string_view data, CQBTextLayout& layout) {
+  const bool lfOnly = data.find('\n') != std::string_view::npos && data.find("\r\n") == std::string_view::npos;
+  layout.SetLineEnd(lfOnly ? "\n" : "\r\n");
+  layout.SetFinalLineEnd(data.empty() || data.back() == '\n');
+  layout.ClearSideLines();
 }
 
 bool ReadNumber(std::string_view text, double& value) {

@@ -70,10 +70,6 @@ E ElementAt(const std::vector<E>& elements, int index) {
   return elements[static_cast<std::size_t>(index)];
 }
 
-// Comment lines of the files whose elements have no comment kind, kept with
-// the index of the element they stand before, so that a file renders back whole.
-using SideComments = std::vector<std::pair<std::size_t, std::string>>;
-
 // The value of a number text, when the whole text (blanks and tabs aside) is a finite number.
 bool ReadNumber(std::string_view text, double& value);
 
@@ -90,11 +86,41 @@ namespace qbparsers {
 // False when `rest` does not start with a comma.
 bool SplitFields(std::string_view rest, std::size_t maxFields, std::vector<std::string_view>& fields);
 
-// Writes the side comments that stand before element `upTo` (and those before it not yet written).
-void WriteSideComments(const SideComments& comments, std::size_t& next, std::size_t upTo, std::string& out,
-                       std::string_view lineEnd = "\r\n");
+// Takes the layout of a file's text: its line end (LF alone when it has LFs
+// and none follows a CR, else CR LF), whether it ends with a line end; no side
+// lines yet.
+void ReadLayout(std::string_view data, CQBTextLayout& layout);
 
-// The line end of a file's text: LF alone when it has LFs and none follows a CR, else CR LF.
-std::string LineEndOf(std::string_view data);
+// The file text of `count` elements in the layout: the side lines before each
+// element and after the last, every line ended as the layout says.
+// `renderElement(i, out)` appends element i without its line end and answers
+// false when it cannot be written. A file of LF line ends in which a line's
+// own text ends in CR would read back as CR LF, so such a file is written
+// with CR LF throughout.
+template <class RenderElement>
+bool RenderLines(const CQBTextLayout& layout, std::size_t count, std::string& out, RenderElement renderElement) {
+  const auto& side = layout.GetSideLines();
+  auto render = [&](std::string_view end) {
+    out.clear();
+    std::size_t next = 0;
+    const auto sideUpTo = [&](std::size_t upTo) {
+      for (; next < side.size() && side[next].first <= upTo; ++next) {
+        out += side[next].second;
+        out += end;
+      }
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+      sideUpTo(i);
+      if (!renderElement(i, out)) return false;
+      out += end;
+    }
+    sideUpTo(count);
+    if (!layout.GetFinalLineEnd() && out.size() >= end.size()) out.resize(out.size() - end.size());
+    return true;
+  };
+  if (!render(layout.GetLineEnd())) return false;
+  if (layout.GetLineEnd() == "\n" && out.find("\r\n") != std::string::npos) return render("\r\n");
+  return true;
+}
 
 }  // namespace qbparsers

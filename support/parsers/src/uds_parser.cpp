@@ -9,14 +9,14 @@ CQBUdsParser::~CQBUdsParser() = default;
 
 int CQBUdsParser::ParseFile(const char* path) {
   QBParseOutcome outcome;
-  const bool ok = LoadLabelValues(path, m_elements, outcome);
+  const bool ok = LoadLabelValues(path, m_elements, *this, outcome);
   SetOutcome(std::move(outcome));
   return ok ? 1 : 0;
 }
 
 int CQBUdsParser::RenderFile(const char* path) {
   QBParseOutcome outcome;
-  const bool ok = SaveLabelValues(path, m_elements, outcome);
+  const bool ok = SaveLabelValues(path, m_elements, *this, outcome);
   SetOutcome(std::move(outcome));
   return ok ? 1 : 0;
 }

@@ -73,17 +73,42 @@ TYPED_TEST(LabelValueParser, FixtureRoundTripsByteForByte) {
   EXPECT_STREQ(p.GetElement(-1).text, "");
 }
 
-TYPED_TEST(LabelValueParser, ReadsLfLinesAndWritesCrLf) {
+TYPED_TEST(LabelValueParser, ReadsBothLineEndsAndWritesTheFileAsItWasRead) {
+  struct Case {
+    const char* text;     // the file as read
+    const char* written;  // as written back; null: unchanged
+  } const cases[] = {
+      // LF: blank lines (one of blanks) where they stood, trailing blanks, no final line end.
+      {"5=101\n;note\n\n  \n4=TREE \n61=3", nullptr},
+      {"5=101\r\n;note\r\n\r\n \t\r\n4=TREE \r\n61=3\r\n", nullptr},
+      // Both line ends in one file: CR LF throughout.
+      {"5=101\n0=x\r\r\n61=3\n", "5=101\r\n0=x\r\r\n61=3\r\n"},
+      // A CR without a line end after it is plainly the text's.
+      {"5=101\n0=x\r", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string in = this->dir.Write("in", c.text);
+    TypeParam p;
+    ASSERT_TRUE(p.ParseFile(in.c_str())) << p.GetErrorText();
+    const std::string out = this->dir.File("out");
+    ASSERT_TRUE(p.RenderFile(out.c_str())) << p.GetErrorText();
+    EXPECT_EQ(TempDir::Read(out), c.written ? c.written : c.text);
+  }
   const std::string in = this->dir.Write("in", "5=101\n;note\n\n  \n4=TREE \n0=x\r\r\n61=3");
   TypeParam p;
   ASSERT_TRUE(p.ParseFile(in.c_str())) << p.GetErrorText();
-  ASSERT_EQ(p.NumElements(), 5);
+  ASSERT_EQ(p.NumElements(), 5);  // blank lines are no elements
   EXPECT_STREQ(p.GetElement(2).text, "TREE ");  // trailing blanks are the value's
   EXPECT_STREQ(p.GetElement(3).text, "x\r");    // only the CR of the line end goes
   EXPECT_EQ(p.GetElement(4).label, 61);
+  EXPECT_EQ(p.GetSideLines(), (CQBTextLayout::SideLines{{2, ""}, {2, "  "}}));
+  // Elements added to a new parser are written with CR LF.
+  TypeParam fresh;
+  fresh.AddElement(p.GetElement(0));
   const std::string out = this->dir.File("out");
-  ASSERT_TRUE(p.RenderFile(out.c_str()));
-  EXPECT_EQ(TempDir::Read(out), "5=101\r\n;note\r\n4=TREE \r\n0=x\r\r\n61=3\r\n");
+  ASSERT_TRUE(fresh.RenderFile(out.c_str()));
+  EXPECT_EQ(TempDir::Read(out), "5=101\r\n");
 }
 
 TYPED_TEST(LabelValueParser, DamagedLinesAreNamedAndTheRestKept) {

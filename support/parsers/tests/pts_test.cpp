@@ -33,20 +33,60 @@ TEST(PtsParser, FixtureRoundTripsByteForByte) {
   EXPECT_STREQ(p.GetElement(2).descriptor, "FENCE, NORTH SIDE");  // the last field takes the rest
   EXPECT_STREQ(p.GetElement(3).elevation, "");                  // fields left off are empty
   EXPECT_STREQ(p.GetElement(3).descriptor, "");
-  // Written back in the same format, the undefined elevation fills the empty ones.
+  // Written back in the same format with the texts kept, every field stands as read: an
+  // empty elevation stays empty and a point that ended after its easting still does.
   p.SetFormat("P,N,E,Z,D", 0.0);
+  p.KeepFieldTexts(true);
   const std::string out = dir.File("out.pts");
   ASSERT_TRUE(p.RenderFile(out.c_str())) << p.GetErrorText();
-  EXPECT_EQ(TempDir::Read(out),
-            ";Points of ROAD1\r\n101,1013.722,2020.991,100.512,TREE\r\n102,991.250,1991.000,0,CAF\xc9 NOIR\r\n"
-            "103,980.1,1980.2,99.0,FENCE, NORTH SIDE\r\n;last point\r\n104,970,1970,0,\r\n");
-  // A file whose points all have elevations comes back byte for byte.
-  const std::string whole = dir.Write("whole.pts", ";a\r\n1,10.5,20.25,3,X\xb0Y\r\n\xe9,1,2,3,\r\n;z\r\n");
-  CQBPtsParser q;
-  q.SetFormat("P,N,E,Z,D", -9999);
-  ASSERT_TRUE(q.ParseFile(whole.c_str()));
-  ASSERT_TRUE(q.RenderFile(out.c_str()));
-  EXPECT_EQ(TempDir::Read(out), TempDir::Read(whole));
+  EXPECT_EQ(TempDir::Read(out), TempDir::Read(DataFile("points.pts")));
+}
+
+TEST(PtsParser, FieldsAreWrittenAsTheyStand) {
+  TempDir dir;
+  struct Case {
+    const char* format;
+    const char* text;
+  } const cases[] = {
+      {"P,N,E,Z,16D", "7,100.5,200.25,,TREE\n"},         // empty elevation, kept
+      {"P,N,E,Z,16D", "7,100.5,200.25\n"},               // ended after its easting
+      {"P,N,E,Z,16D", "7,100.5,200.25,,A DESCRIPTOR OF 23\n"},  // longer than the width
+      {"P,N,E,Z,D", "7,100.50,200.250,0012.0, TREE \n"},  // number texts and blanks as written
+      {"P,N,E,Z,D", ",100,200,3,no number\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string in = dir.Write("in.pts", c.text);
+    CQBPtsParser p;
+    p.SetFormat(c.format, -9999.0);
+    p.KeepFieldTexts(true);
+    ASSERT_TRUE(p.ParseFile(in.c_str())) << p.GetErrorText();
+    const std::string out = dir.File("out.pts");
+    ASSERT_TRUE(p.RenderFile(out.c_str())) << p.GetErrorText();
+    EXPECT_EQ(TempDir::Read(out), c.text);
+  }
+  CQBPtsParser p;
+  p.SetFormat("P,N,E,Z,16D", 0);
+  EXPECT_EQ(p.FieldWidth('D'), 16);
+  EXPECT_EQ(p.FieldWidth('P'), 0);
+}
+
+TEST(PtsParser, APointThatWouldReadBackAsACommentIsNotWritten) {
+  TempDir dir;
+  const std::string out = dir.Write("keep.pts", "old\r\n");
+  for (const CPtsElement& e : {Point(";5", "1", "2", "3", ""), Point("", "", "", "", "")}) {
+    CQBPtsParser p;
+    p.SetFormat("P,N,E,Z,D", 0);
+    p.KeepFieldTexts(true);
+    p.AddElement(e);
+    EXPECT_FALSE(p.RenderFile(out.c_str())) << e.pointNumber;
+    EXPECT_EQ(TempDir::Read(out), "old\r\n");
+  }
+  CQBPtsParser d;
+  d.SetFormat("D,P,N,E,Z", 0);
+  d.AddElement(Point("5", "1", "2", "3", ";desc"));
+  EXPECT_FALSE(d.RenderFile(out.c_str()));
+  EXPECT_NE(std::string(d.GetErrorText()).find("would read back as a comment"), std::string::npos);
 }
 
 TEST(PtsParser, OutputFormatSetsDecimalsWidthsAndOrder) {
@@ -63,6 +103,12 @@ TEST(PtsParser, OutputFormatSetsDecimalsWidthsAndOrder) {
   p.SetFormat("d, p, 2.0z , e,n", 1.5);
   ASSERT_TRUE(p.RenderFile(out.c_str())) << p.GetErrorText();
   EXPECT_EQ(TempDir::Read(out), "A LONG DESCRIPTOR TEXT,101,2,2020.9,1013.7226\r\nB,102,7,5,n/a\r\n");
+  // Kept as texts, the fields go as they stand in the format's order: no height is made up
+  // and the width is no cut.
+  p.SetFormat("P,.3N,.3E,.3Z,16D", 0);
+  p.KeepFieldTexts(true);
+  ASSERT_TRUE(p.RenderFile(out.c_str())) << p.GetErrorText();
+  EXPECT_EQ(TempDir::Read(out), "101,1013.7226,2020.9,,A LONG DESCRIPTOR TEXT\r\n102,n/a,5,7.25,B\r\n");
   // The elements themselves are unchanged.
   EXPECT_STREQ(p.GetElement(0).northing, "1013.7226");
 }
@@ -127,16 +173,16 @@ TEST(PtsParser, ClearAllEmptiesEveryField) {
   EXPECT_STREQ(p.descriptor, "");
 }
 
-TEST(PtsParser, AnLfFileWhoseLastTextEndsInACarriageReturnIsWrittenWithCrLf) {
+TEST(PtsParser, AnLfFileWhoseTextEndsInACarriageReturnIsWrittenWithCrLf) {
   // Written with LF, the text's own CR would make the next read take the file as CR LF, and
   // the text would lose its CR; written with CR LF throughout it reads back the same.
   TempDir dir;
-  const std::string in = dir.Write("in.pts", "1,10,20,3,A\n2,11,21,4,B\r");
   CQBPtsParser p;
   p.SetFormat("P,N,E,Z,D", 0.0);
-  ASSERT_TRUE(p.ParseFile(in.c_str())) << p.GetErrorText();
-  EXPECT_EQ(p.GetLineEnd(), "\n");
-  EXPECT_STREQ(p.GetElement(1).descriptor, "B\r");
+  p.KeepFieldTexts(true);
+  p.SetLineEnd("\n");
+  p.AddElement(Point("1", "10", "20", "3", "A"));
+  p.AddElement(Point("2", "11", "21", "4", "B\r"));
   const std::string out = dir.File("out.pts"), again = dir.File("again.pts");
   ASSERT_TRUE(p.RenderFile(out.c_str()));
   EXPECT_EQ(TempDir::Read(out), "1,10,20,3,A\r\n2,11,21,4,B\r\r\n");

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 class Settings : public ::testing::Test {
@@ -41,6 +43,8 @@ int AcceptWithChanges(CQBSettingsDialogModel& m) {
   m.layerName = "TOPO";
   return m.Validate() ? 1 : 0;
 }
+int AcceptUnchanged(CQBSettingsDialogModel&) { return 1; }
+
 int Cancel(CQBSettingsDialogModel& m) {
   m.angularUnit = 4;
   return 0;
@@ -210,6 +214,26 @@ TEST_F(Settings, PointCodesFromTheNamedList) {
   EXPECT_FALSE(missing.LoadSettings());
   EXPECT_NE(missing.LastError().find("point codes"), std::string::npos);
   EXPECT_FALSE(missing.Pcode_RenderAsText("1", sizeof out, out));
+}
+
+TEST_F(Settings, OkWithNothingChangedWritesNothing) {
+  CQBSettings s;
+  ASSERT_TRUE(s.SaveSettings()) << s.LastError();
+  // Every rewrite of the store puts a new file in place: its inode tells.
+  const auto inode = [this] {
+    struct stat st {};
+    EXPECT_EQ(::stat((dir_ + "/registry").c_str(), &st), 0);
+    return st.st_ino;
+  };
+  const auto saved = inode();
+  CQBSettings::SetDialogPresenter(&AcceptUnchanged);
+  EXPECT_TRUE(s.EditSettings());
+  EXPECT_EQ(inode(), saved);
+  CQBSettings::SetDialogPresenter(&AcceptWithChanges);
+  EXPECT_TRUE(s.EditSettings());
+  EXPECT_NE(inode(), saved);
+  CQBSettings::SetDialogPresenter(nullptr);
+  g_calls = 0;
 }
 
 TEST_F(Settings, DialogModelChecksAndApplies) {

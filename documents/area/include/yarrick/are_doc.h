@@ -3,6 +3,7 @@
 // instrument paths are handled alike.
 #pragma once
 
+#include <qbparsers/parser.h>
 #include <quillary/document.h>
 
 #include <string>
@@ -35,4 +36,10 @@ public:
 private:
   std::string CellText(int column, long row);
   void PutText(int column, long row, const std::string &text);
+  // A row of blanks only: a blank line of the file.
+  bool IsBlankRow(long row);
+
+  // The line ends and blank lines of the file read, written back on save; CR LF for a new
+  // file.
+  CQBTextLayout m_layout;
 };

@@ -2,6 +2,7 @@
 // its description), read and written through the label parser and the file manager.
 #pragma once
 
+#include <qbparsers/parser.h>
 #include <quillary/document.h>
 
 #include <string>
@@ -21,4 +22,8 @@ public:
 private:
   std::string CellText(int column, long row);
   void PutText(int column, long row, const std::string &text);
+
+  // The line ends, comments and blank lines of the file read, written back on save; CR LF
+  // for a new file.
+  CQBTextLayout m_layout;
 };

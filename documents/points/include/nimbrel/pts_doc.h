@@ -1,9 +1,11 @@
 // The points document: one grid row per point (number, northing, easting, elevation,
 // descriptor), read and written through the points parser in the settings' points formats.
-// A ";" comment line of the file is a row of its own, in its place, with the whole line in
-// the point-number column; the file's line end is written back as it was read.
+// A ";" comment line or a blank line of the file is a row of its own, in its place, with the
+// whole line in the point-number column; the file's line ends are written back as they were
+// read, and every cell as it stands.
 #pragma once
 
+#include <qbparsers/parser.h>
 #include <quillary/document.h>
 
 #include <string>
@@ -34,10 +36,16 @@ public:
   // True on success.
   bool ConvertToArea(const std::string &path);
 
+  // Why `text` may not go into cell (column, row): a point number starting with ";" in a
+  // row that holds coordinates (the line would read back as a comment), a value beside
+  // such a number, or a text longer than its field or the points output format's width.
+  // Empty when it may.
+  std::string CheckEntry(int column, long row, const std::string &text);
+
 private:
   std::string CellText(int column, long row);
   void PutText(int column, long row, const std::string &text);
 
-  // The line end of the file read, written back on save.
-  std::string m_lineEnd = "\r\n";
+  // The line ends of the file read, written back on save; CR LF for a new file.
+  CQBTextLayout m_layout;
 };

@@ -68,6 +68,9 @@ public:
 
   void OnInitialUpdate() override;
   void OnDraw(QPainter &painter) override;
+  // Refuses a text that CPTSDoc::CheckEntry refuses, with its message.
+  int OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
+                         bool cancelled) override;
 
   bool OnCommand(int id) override;
   QBCommandState GetCommandState(int id) override;

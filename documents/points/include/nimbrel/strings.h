@@ -35,6 +35,9 @@ inline constexpr const char *kMsgConvertFailed = "Conversion to Are failed."; //
 inline constexpr const char *kMsgSaveFailed = "File save failed.";            // 37008
 inline constexpr const char *kMsgParsingFailed = "File parsing failed.";
 inline constexpr const char *kConversionSucceeded = ": conversion succeeded.";
+inline constexpr const char *kMsgSemicolonNumber =
+    "A point number may not start with \";\": the line would be read back as a comment and "
+    "the point's coordinates would be lost.";
 
 // Column widths in pixels.
 inline constexpr int kColumnWidths[5] = {80, 80, 80, 80, 120};

@@ -24,6 +24,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -119,17 +120,25 @@ bool CRAWDoc::OnOpenDocument(const std::string &path) {
     RemoveFile(temp);
   }
   m_dataSource.Empty();
+  m_layout.CopyLayout(parser);
   const int n = parser.NumElements();
+  // A blank line of the file is a row of its own, its text in the value column.
+  std::vector<long> rowOf;
+  long next = 0;
+  QBForEachLine(
+      parser, static_cast<size_t>(n), [&](const std::string &line) { PutText(2, next++, line); },
+      [&](size_t) { rowOf.push_back(next++); });
   for (int i = 0; i < n; ++i) {
     const CRawElement e = parser.GetElement(i);
     if (e.kind & QB_KIND_LABEL) {
-      PutText(0, i, std::to_string(e.label));
+      PutText(0, rowOf[static_cast<size_t>(i)], std::to_string(e.label));
     }
   }
   for (int i = 0; i < n; ++i) {
     const CRawElement e = parser.GetElement(i);
-    PutText(2, i, std::string(e.text, strnlen(e.text, sizeof e.text)));
-    PutText(1, i, (e.kind & QB_KIND_LABEL) ? LabelText(e.label) : obrin::kCommentText);
+    const long row = rowOf[static_cast<size_t>(i)];
+    PutText(2, row, std::string(e.text, strnlen(e.text, sizeof e.text)));
+    PutText(1, row, (e.kind & QB_KIND_LABEL) ? LabelText(e.label) : obrin::kCommentText);
   }
   if (instrument) {
     SetModifiedFlag(true);
@@ -137,10 +146,20 @@ bool CRAWDoc::OnOpenDocument(const std::string &path) {
   return true;
 }
 
+bool CRAWDoc::IsBlankRow(long row) {
+  return QBIsBlankText(CellText(0, row)) && QBIsBlankText(CellText(1, row)) && QBIsBlankText(CellText(2, row));
+}
+
 bool CRAWDoc::RenderRows(CQBRawParser &parser, int convertPcodes) {
-  const long rows = m_dataSource.GetNumRows();
+  parser.CopyLayout(m_layout);
+  parser.ClearSideLines();
+  const long rows = QBRowsToWrite(m_dataSource.GetNumRows(), [this](long row) { return IsBlankRow(row); });
   for (long row = 0; row < rows; ++row) {
     CRawElement e;
+    if (IsBlankRow(row)) {
+      parser.AddSideLine(static_cast<size_t>(parser.NumElements()), CellText(2, row));
+      continue;
+    }
     if (CellText(1, row) == obrin::kCommentText) {
       e.kind = QB_KIND_COMMENT;
       e.label = -1;

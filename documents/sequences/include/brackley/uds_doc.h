@@ -2,6 +2,7 @@
 // label text, label type), read and written through the sequence parser and the file manager.
 #pragma once
 
+#include <qbparsers/parser.h>
 #include <quillary/document.h>
 
 #include <string>
@@ -22,4 +23,10 @@ public:
 private:
   std::string CellText(int column, long row);
   void PutText(int column, long row, const std::string &text);
+  // A row of blanks only: a blank line of the file.
+  bool IsBlankRow(long row);
+
+  // The line ends and blank lines of the file read, written back on save; CR LF for a new
+  // file.
+  CQBTextLayout m_layout;
 };

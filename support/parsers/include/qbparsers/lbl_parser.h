@@ -27,5 +27,4 @@ class QBPARSERS_API CQBLblParser : public CQBParser, public CQBParseStatus {
 
  private:
   std::vector<CLblElement> m_elements;
-  std::vector<std::pair<std::size_t, std::string>> m_comments;
 };

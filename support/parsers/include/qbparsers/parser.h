@@ -3,7 +3,10 @@
 
 #include <qbparsers/export.h>
 
+#include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CQBRptDataRecord;
 
@@ -32,7 +35,57 @@ struct QBParseOutcome {
   std::string text;    // the first fault, with file name and line; empty after success
 };
 
-class QBPARSERS_API CQBParseStatus {
+// How the text file read last was laid out, so that RenderFile writes it back
+// byte for byte: its line end, whether its last line had one, and the lines
+// that are no element, kept where they stood.
+class QBPARSERS_API CQBTextLayout {
+ public:
+  using SideLines = std::vector<std::pair<std::size_t, std::string>>;
+
+  // "\n" or "\r\n" (a file of LF alone gives LF, any other CR LF); CR LF for a new file.
+  const std::string& GetLineEnd() const { return m_lineEnd; }
+  void SetLineEnd(const std::string& lineEnd) { m_lineEnd = lineEnd == "\n" ? "\n" : "\r\n"; }
+  // False when the file's last line had no line end.
+  bool GetFinalLineEnd() const { return m_finalLineEnd; }
+  void SetFinalLineEnd(bool finalLineEnd) { m_finalLineEnd = finalLineEnd; }
+  // Blank lines (in the comma files also the ";" comments), each as read with
+  // the index of the element it stands before.
+  const SideLines& GetSideLines() const { return m_sideLines; }
+  void AddSideLine(std::size_t before, std::string text) { m_sideLines.emplace_back(before, std::move(text)); }
+  void ClearSideLines() { m_sideLines.clear(); }
+  // Line end, final line end and side lines of `other`.
+  void CopyLayout(const CQBTextLayout& other) { *this = other; }
+
+ private:
+  std::string m_lineEnd = "\r\n";
+  bool m_finalLineEnd = true;
+  SideLines m_sideLines;
+};
+
+// True for a text of blanks and tabs only (or nothing): a blank line.
+inline bool QBIsBlankText(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+
+// The lines of a layout with `count` elements in file order: `side(text)` for
+// each side line, `element(index)` for each element.
+template <class Side, class Element>
+void QBForEachLine(const CQBTextLayout& layout, std::size_t count, Side side, Element element) {
+  const auto& lines = layout.GetSideLines();
+  std::size_t next = 0;
+  for (std::size_t i = 0; i <= count; ++i) {
+    for (; next < lines.size() && lines[next].first <= i; ++next) side(lines[next].second);
+    if (i < count) element(i);
+  }
+}
+
+// The count of rows to write: `rows` less the blank rows at the end, which
+// `isBlank(row)` tells (a blank row within stands for a blank line).
+template <class IsBlank>
+long QBRowsToWrite(long rows, IsBlank isBlank) {
+  while (rows > 0 && isBlank(rows - 1)) --rows;
+  return rows;
+}
+
+class QBPARSERS_API CQBParseStatus : public CQBTextLayout {
  public:
   // Line number of the first damaged line of the last ParseFile; 0 when none.
   int GetErrorLine() const { return m_outcome.line; }

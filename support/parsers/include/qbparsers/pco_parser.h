@@ -27,5 +27,4 @@ class QBPARSERS_API CQBPcoParser : public CQBParser, public CQBParseStatus {
 
  private:
   std::vector<CPcoElement> m_elements;
-  std::vector<std::pair<std::size_t, std::string>> m_comments;
 };

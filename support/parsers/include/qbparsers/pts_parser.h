@@ -4,9 +4,11 @@
 //
 // A points format is a comma list of fields P (point number), N (northing),
 // E (easting), Z (elevation) and D (descriptor), each optionally preceded by a
-// width (the most characters written, e.g. "16D") and a number of decimals
-// (".3N": coordinates written with three decimals). Reading takes the fields
-// in that order as they stand; the last field takes the rest of the line.
+// width (the most characters a value may be given, e.g. "16D") and a number of
+// decimals (".3N": coordinates written with three decimals). Reading takes the
+// fields in that order as they stand; the last field takes the rest of the
+// line. Blank and ";" lines are side lines of the layout, written back where
+// they stood.
 
 #include <qbparsers/elements.h>
 #include <qbparsers/parser.h>
@@ -22,7 +24,8 @@ class QBPARSERS_API CQBPtsParser : public CQBParser, public CQBParseStatus {
   ~CQBPtsParser() override;
 
   // The format of the next ParseFile or RenderFile, and the elevation written
-  // for a point that has none. A format that is not valid makes both fail.
+  // for a point that has none (unless the field texts are kept). A format that
+  // is not valid makes both fail.
   void SetFormat(const char* format, double undefinedElevation);
   // True when `format` is a valid points format; otherwise `why` says what is wrong.
   static bool IsValidFormat(const char* format, std::string* why = nullptr);
@@ -34,15 +37,16 @@ class QBPARSERS_API CQBPtsParser : public CQBParser, public CQBParseStatus {
   CPtsElement GetElement(int index) const;
   void AddElement(const CPtsElement& element);
 
-  // The ";" lines of the file read last, without their ";", each with the index of the
-  // point it stands before (NumElements for those after the last point).
-  const std::vector<std::pair<std::size_t, std::string>>& GetComments() const { return m_comments; }
-  // A ";" line before the point added next.
-  void AddComment(std::string text) { m_comments.emplace_back(m_elements.size(), std::move(text)); }
-  // The line end of the file read last (LF alone, or CR LF), which RenderFile writes;
-  // CR LF until a file is read or another is set.
-  const std::string& GetLineEnd() const { return m_lineEnd; }
-  void SetLineEnd(std::string lineEnd) { m_lineEnd = lineEnd == "\n" ? "\n" : "\r\n"; }
+  // The most characters the format gives the field of `letter` (P, N, E, Z or
+  // D); 0 when it sets no limit. A document applies it where a value is typed.
+  int FieldWidth(char letter) const;
+  // With `keep`, RenderFile writes each field as it stands (an empty one
+  // stays empty) up to the last that holds something, in the format's order
+  // but without its decimals and widths: a document writes back what was read
+  // or typed. Otherwise (the default, for points the program makes) numbers
+  // get the format's decimals, texts are cut to its widths and an empty
+  // elevation is written as the undefined one.
+  void KeepFieldTexts(bool keep) { m_keepFieldTexts = keep; }
 
   struct Field {
     char letter;   // P, N, E, Z or D
@@ -55,9 +59,8 @@ class QBPARSERS_API CQBPtsParser : public CQBParser, public CQBParseStatus {
 
   std::string m_format;
   double m_undefinedElevation = 0.0;
+  bool m_keepFieldTexts = false;
   std::vector<Field> m_fields;
   std::string m_formatError;
   std::vector<CPtsElement> m_elements;
-  std::vector<std::pair<std::size_t, std::string>> m_comments;
-  std::string m_lineEnd = "\r\n";
 };

@@ -15,8 +15,9 @@ class QBPARSERS_API CQBUdsParser : public CQBParser, public CQBParseStatus {
   // Reads the file in place of the elements held. A damaged line is skipped and
   // noted (GetErrorLine, GetErrorText); every good line is kept; the result is then 0.
   int ParseFile(const char* path) override;
-  // Writes every element in order, one line each, CR LF ended; the old file is
-  // replaced only by a complete new one.
+  // Writes every element in order, one line each, in the layout (line end,
+  // blank lines) of the file read last; the old file is replaced only by a
+  // complete new one.
   int RenderFile(const char* path) override;
   int NumElements() const override;
 

@@ -1,0 +1,152 @@
+// Every document kind opened from disk and saved without an edit writes the same bytes: CR LF
+// or LF line ends, blank lines, comments, trailing blanks and a missing last line end; the
+// file keeps its mode. A save that cannot be written leaves the old file whole.
+#include <brackley/uds_template.h>
+#include <cattrin/lbl_template.h>
+#include <nimbrel/pts_template.h>
+#include <obrin/doc/raw_template.h>
+#include <olwen/pco_template.h>
+#include <yarrick/are_template.h>
+
+#include "fixture.h"
+
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+using yarrick_test::Slurp;
+using yarrick_test::Spit;
+
+struct Kind {
+  const char *name; // file name
+  std::function<std::unique_ptr<CQBDocTemplate>()> make;
+  std::string text; // in CR LF form
+};
+
+const std::vector<Kind> &Kinds() {
+  static const std::vector<Kind> kinds = {
+      {"site.are", yarrick::MakeTemplate,
+       ";Design points \xA9\r\n5=A1\r\n\r\n4=TREE \r\n37=5000.000\r\n  "
+       "\r\n38=6000.000\r\n5=A2\r\n"},
+      {"day.raw", obrin::MakeTemplate,
+       ";Converted\r\n50=ROAD1\r\n\r\n61=FS\r\n5=101\r\n7=123.4560 \r\n;end\r\n"},
+      {"site.pts", nimbrel::MakeTemplate,
+       ";Points\r\n1,5000.5,6000.25,,TREE \r\n\r\n2,5010,6010\r\n3,1.000,2,3,A DESCRIPTOR OF 23 "
+       "CHARS\r\n\t\r\n;end\r\n"},
+      {"codes.pco", olwen::MakeTemplate,
+       ";codes\r\n1,TREE,Deciduous tree,TR\r\n\r\n2,MH\r\n3,,Manhole\r\n"},
+      {"road.uds", brackley::MakeTemplate,
+       ";Road \xA9 survey\r\n343=ROAD\r\n\r\n79=7/3\r\n5=\r\n4=prompt\r\n"},
+      {"names.lbl", cattrin::MakeTemplate,
+       ";labels\r\n5,Pt,Point number\r\n\r\n6,Ht\r\n7\r\n8,,Caf\xe9 label, long\r\n"},
+  };
+  return kinds;
+}
+
+std::string WithLf(std::string text) {
+  for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;)
+    text.erase(at, 1);
+  return text;
+}
+
+mode_t ModeOf(const std::string &path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return st.st_mode & 07777;
+}
+
+class RoundTrip : public yarrick_test::AreaTest {};
+
+TEST_F(RoundTrip, EveryDocumentSavedUnchangedKeepsItsBytesAndMode) {
+  for (const Kind &kind : Kinds()) {
+    CQBDocTemplate *docTemplate = CQBTemplateList::Instance().AddDocTemplate(kind.make());
+    const std::string noFinalEnd = kind.text.substr(0, kind.text.size() - 2);
+    for (const std::string &text : {kind.text, WithLf(kind.text), noFinalEnd, WithLf(noFinalEnd)}) {
+      SCOPED_TRACE(std::string(kind.name) + ": " + text);
+      const std::string path = home + "/" + kind.name;
+      Spit(path, text);
+      ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+      CQBDocument *doc = docTemplate->OpenDocumentFile(path);
+      ASSERT_NE(doc, nullptr) << testing::PrintToString(Shown());
+      ASSERT_TRUE(doc->OnSaveDocument(path)) << testing::PrintToString(Shown());
+      EXPECT_EQ(Slurp(path), text);
+      EXPECT_EQ(ModeOf(path), 0640u);
+      docTemplate->CloseDocument(doc);
+    }
+    EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+    EXPECT_TRUE(TempFiles().empty());
+    CQBTemplateList::Instance().RemoveAll();
+  }
+}
+
+// A file-size limit stands in for a full disk: every write past it fails with EFBIG, also as
+// root.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before_;
+    small.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit &) = delete;
+  FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+  rlimit before_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST_F(RoundTrip, ASaveThatCannotBeWrittenLeavesTheOldFileWhole) {
+  for (const Kind &kind : Kinds()) {
+    if (std::string(kind.name).find(".are") == std::string::npos &&
+        std::string(kind.name).find(".raw") == std::string::npos &&
+        std::string(kind.name).find(".pts") == std::string::npos) {
+      continue;
+    }
+    SCOPED_TRACE(kind.name);
+    CQBDocTemplate *docTemplate = CQBTemplateList::Instance().AddDocTemplate(kind.make());
+    const std::string path = home + "/" + kind.name;
+    // Long enough that the new file passes the limit that the old one is under.
+    std::string text = kind.text;
+    while (text.size() < 4096)
+      text += kind.text.substr(kind.text.find('\n') + 1);
+    Spit(path, kind.text);
+    CQBDocument *doc = docTemplate->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    Spit(home + "/long", text);
+    CQBDocument *longDoc = docTemplate->OpenDocumentFile(home + "/long");
+    ASSERT_NE(longDoc, nullptr);
+    sink.Clear();
+    bool saved = true;
+    {
+      const FileSizeLimit limit(1024);
+      saved = longDoc->OnSaveDocument(path);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(Slurp(path), kind.text);
+    EXPECT_EQ(Shown().size(), 1u);
+    EXPECT_TRUE(TempFiles().empty());
+    std::vector<std::string> left;
+    for (const auto &e : std::filesystem::directory_iterator(home))
+      left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = {kind.name, "long"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    std::filesystem::remove(home + "/long");
+    std::filesystem::remove(path);
+    CQBTemplateList::Instance().RemoveAll();
+  }
+}
+
+} // namespace
