@@ -55,6 +55,17 @@ void PointXyz(int32_t p, double out[3]) {
   dntype_PtGetXyz(p, &out[0], &out[1], &out[2]);
 }
 
+// A set on its points' layer may be a breakline of the layer's model: a change to elements
+// first..last makes the model due to be linked again.
+void StaleModelOfStretch(SetBody *st, int first, int last) {
+  const int layer = st->h.layer;
+  for (int i = first; i <= last; ++i) {
+    int32_t p = Magnitude(ValueAt(st, i));
+    if (dntype_PtExists(p) && dntype_PtGetLayer(p) == layer)
+      dntype_PtStaleDtm(p);
+  }
+}
+
 } // namespace
 
 int32_t dntype_SetElemValue(uint32_t word) {
@@ -192,13 +203,7 @@ int dntype_SetDeletePts(int32_t record, int first, int last, int32_t *error) {
     return -1;
   }
   undo_SaveBefore(record);
-  st = SetOf(record);
-  const int layer = st->h.layer;
-  for (int i = first; i <= last; ++i) {
-    int32_t p = Magnitude(ValueAt(st, i));
-    if (dntype_PtExists(p) && dntype_PtGetLayer(p) == layer)
-      dntype_PtStaleDtm(p);
-  }
+  StaleModelOfStretch(SetOf(record), first, last);
   st = SetOf(record);
   const int removed = last - first + 1;
   uint32_t *e = st->Elements();
@@ -237,15 +242,7 @@ int dntype_SetReverseElems(int32_t record, int first, int last) {
     std::swap(first, last);
   if (n > 1) {
     undo_SaveBefore(record);
-    st = SetOf(record);
-    // A breakline of the layer's model takes another course: the model is due to be linked
-    // again.
-    const int layer = st->h.layer;
-    for (int i = first; i <= last; ++i) {
-      int32_t p = Magnitude(ValueAt(st, i));
-      if (dntype_PtExists(p) && dntype_PtGetLayer(p) == layer)
-        dntype_PtStaleDtm(p);
-    }
+    StaleModelOfStretch(SetOf(record), first, last);
     st = SetOf(record);
     uint32_t *e = st->Elements();
     constexpr uint32_t kValueBits = static_cast<uint32_t>(kPointNumberMask) | kElemCurveBit;
