@@ -201,8 +201,7 @@ void xs_PositionSideOneSit(Xsection &x, int slot, int list, int position, int32_
   xs_ShiftSit(x, *sits, static_cast<int>(sits->size()), position, w->first, w->last, v, error);
 }
 
-int xs_FinishSideOneSit(Xsection &x, int slot, int list, int position, int key,
-                        int32_t *error) {
+int xs_FinishSideOneSit(Xsection &x, int slot, int list, int position, int key, int32_t *error) {
   std::vector<Sit> *sits = xs_GetSitList(x, slot, 1, list);
   if (!sits || position < 0 || position >= static_cast<int>(sits->size()))
     return 1;
@@ -330,9 +329,45 @@ struct SideOne {
     return done(ok);
   }
 
+  // The line a layer's area is measured from: the reference line, or, when a key before it
+  // left a layer on this line and list, that layer spliced into the reference line over its
+  // offsets, so that each key's area is its own band and no material is counted twice.
+  bool Upper(Wendrel &line, const Wendrel &reference, const Wendrel *above) {
+    if (!above || above->count < 2)
+      return Copy(line, reference, error);
+    Wendrel band, after;
+    if (!Copy(line, reference, error))
+      return false;
+    if (!Copy(band, *above, error) || !Copy(after, reference, error)) {
+      WDRL_DeleteWendrel(&band);
+      WDRL_DeleteWendrel(&line);
+      return false;
+    }
+    if (band.first->point.x > band.last->point.x)
+      WDRL_ReverseWendrel(&band);
+    const double a = band.first->point.x, b = band.last->point.x;
+    for (WendrelNode *n = line.first, *next = nullptr; n; n = next) {
+      next = n->next;
+      if (n->point.x >= a - kXsTol)
+        WDRL_DeleteNodeWendrel(&line, n);
+    }
+    for (WendrelNode *n = after.first, *next = nullptr; n; n = next) {
+      next = n->next;
+      if (n->point.x <= b + kXsTol)
+        WDRL_DeleteNodeWendrel(&after, n);
+    }
+    WDRL_ConnectWendrel(0, &line, &band);
+    WDRL_ConnectWendrel(0, &line, &after);
+    WDRL_DeleteWendrel(&band);
+    WDRL_DeleteWendrel(&after);
+    WDRL_ComputeMinmaxWendrel(&line);
+    return true;
+  }
+
   // One list's layer: its SITs' outline paths joined from the centre outward and tied at
-  // both ends to the reference line, then its area against that line as table-1 shapes.
-  bool Layer(int list, Wendrel &reference, int direction) {
+  // both ends to the reference line, then its area against that line, below the layer of the
+  // key above it (`above`, none for the first), as table-1 shapes.
+  bool Layer(int list, Wendrel &reference, int direction, const Wendrel *above) {
     std::vector<Sit> &sits = Sits(list);
     const int n = static_cast<int>(sits.size());
     Wendrel layer;
@@ -404,7 +439,7 @@ struct SideOne {
       return false;
     }
     Wendrel line;
-    if (!Copy(line, reference, error)) {
+    if (!Upper(line, reference, above)) {
       WDRL_DeleteWendrel(&layer);
       return false;
     }
@@ -458,6 +493,8 @@ int xs_SideOneTemplates(int road, int /*one*/, int /*keepDuplicates*/, Xsection 
     if (xs_GetTemplateIndex(x, slot, 1) < 0)
       continue;
     const int top = std::max(counts[0], counts[1]);
+    // The layer each list last left on the base line (0) and on the design line (1).
+    int above[2][2] = {{-1, -1}, {-1, -1}};
     for (int key = 1; key < top; ++key) {
       // 3. Positioned; the last one positioned chooses the slicing line.
       const Sit *last = nullptr;
@@ -483,9 +520,21 @@ int xs_SideOneTemplates(int road, int /*one*/, int /*keepDuplicates*/, Xsection 
       // 5. and 6. Layers and their areas.
       SideOne one{road, slot, key, x, error};
       Wendrel &reference = onDesign ? x.designLine : x.baseLine;
-      for (int list = 0; list < 2; ++list)
-        if (!one.Layer(list, reference, onDesign ? 1 : -1))
+      for (int list = 0; list < 2; ++list) {
+        int &upper = above[onDesign ? 1 : 0][list];
+        const std::size_t before = x.layers.size();
+        // A copy: the layer array grows under it.
+        Wendrel band;
+        WDRL_InitializeWendrel(&band);
+        if (upper >= 0 && !Copy(band, x.layers[static_cast<std::size_t>(upper)], error))
           return 0;
+        const bool ok = one.Layer(list, reference, onDesign ? 1 : -1, upper >= 0 ? &band : nullptr);
+        WDRL_DeleteWendrel(&band);
+        if (!ok)
+          return 0;
+        if (x.layers.size() > before)
+          upper = static_cast<int>(before);
+      }
     }
   }
   // 7. The extents take the lines the layers referred to.

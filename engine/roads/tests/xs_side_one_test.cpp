@@ -97,6 +97,50 @@ TEST_F(XsSideOne, ASubgradeLayerGivesTableOneShapesOfItsMaterial) {
               "base line");
 }
 
+// Two keys under the base line, a base 0.2 and a subgrade 0.5 down: each is the band under
+// the key above it, not the whole depth again. Per side the base reaches the 1:2 slope at 3.76:
+// 3.5 x (0.2 + 0.13) / 2 + 0.26 x 0.13 / 2 = 0.5944; the subgrade is the trapezoid from 0.2 to
+// 0.5 between the centre and the slope, 0.3 x (3.76 + 4.36) / 2 = 1.218. Together they make
+// the 1.8124 of the single 0.5 layer. The sections 10 apart give ten times the areas.
+TEST_F(XsSideOne, TwoKeysOnTheBaseLineAreBandsAndCountNoMaterialTwice) {
+  int base = -1;
+  int32_t error = 0;
+  ASSERT_EQ(road_SaveMaterial("BASE", 1, 0, 0, 3, &base, &error), 1);
+  Saved(500, {{{-50, -2}, {50, -2}}});
+  Saved(510, {{{-50, -2}, {50, -2}}});
+  Template(way_, {SitOf(lane_), SitOf(slope_)});
+  Sit upper = Layer(flat_, 0.2f);
+  upper.sitMaterial = static_cast<int16_t>(base);
+  Template(way_, {upper, Layer(flat_, 0.5f)}, 0, 1);
+  Open();
+  auto entry = [&](int material) -> const VolumeEntry * {
+    for (const VolumeEntry &e : record_->volumes[1])
+      if (e.key1 == material)
+        return &e;
+    return nullptr;
+  };
+  ASSERT_EQ(Design(500, 0, 1), 0);
+  ASSERT_EQ(record_->layers.size(), 4u);
+  ExpectNodes(record_->layers[1], {{0, 0}, {0, -0.2}, {3.76, -0.2}}, "right base layer");
+  ExpectNodes(record_->layers[3], {{0, 0}, {0, -0.5}, {4.36, -0.5}}, "right subgrade layer");
+  ASSERT_EQ(record_->volumes[1].size(), 2u);
+  const VolumeEntry *b = entry(base), *s = entry(sub_);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(s, nullptr);
+  EXPECT_NEAR(b->area, 2 * 0.5944, 1e-6);
+  EXPECT_NEAR(s->area, 2 * 1.218, 1e-6);
+  EXPECT_NEAR(b->centroidOffset, 0, 1e-6);
+  EXPECT_NEAR(s->centroidOffset, 0, 1e-6);
+  ASSERT_EQ(Design(510, 0, 0), 0);
+  b = entry(base);
+  s = entry(sub_);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(s, nullptr);
+  EXPECT_NEAR(b->volume, 11.888, 1e-5);
+  EXPECT_NEAR(s->volume, 24.36, 1e-5);
+  EXPECT_NEAR(b->volume + s->volume, 10 * 2 * 1.8124, 1e-5);
+}
+
 // A rule-2 SIT under the base line falls at 1:2 from 0.5 down; where it would go below the
 // ground (-2, from offset 3 on) its layer follows the ground, hidden, out to the base line's
 // end; the design keeps the SIT's visible part.
