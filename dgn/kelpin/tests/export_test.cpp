@@ -430,9 +430,12 @@ TEST_F(ExportTest, ALinetypeWithSymbolsGoesOutAsTheEnginesDashes) {
   }
 }
 
-// Without a symbol font the engine stops the drawing with error 101 at the first symbol;
-// the user's abort stops it too. The export fails and the file that was there stays.
+// Without a readable symbol font the engine stops the drawing with error 101 at the first
+// symbol; the user's abort stops it too. The export fails and the file that was there stays.
 TEST_F(ExportTest, ADrawingThatStopsFailsTheExportAndKeepsTheFile) {
+  // damaged fonts on the search path, found before the ones beside the engine
+  dir_.Write("symbol.fnt", "hdr\n");
+  dir_.Write("vaderod.fnt", "hdr\n");
   Pline({{10, 20}, {30, 40}}, roads_);
   MarkedPline();
   const std::string path = dir_.Write("earlier.dgn", "earlier");
