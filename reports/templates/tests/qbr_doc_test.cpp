@@ -206,7 +206,7 @@ TEST_F(TemplateTest, SaveWritesSectionsMaxDecimalsAndLiteralsAndReopens) {
 
 // A template opened in the editor and saved unedited keeps its bytes and its mode: one
 // written by the editor with a moved section break, literals with a justification, captions
-// in every position, a wide column, a coloured cell and a changed default font. The format is binary, so there are no line ends to keep. What
+// in every position, a wide and a narrow column, a coloured cell and a changed default font. The format is binary, so there are no line ends to keep. What
 // the editor's reader cannot keep of a template from elsewhere: a font per cell (the first
 // cell's font becomes every cell's), the font fields beyond face, height, weight, italic,
 // underline, strike-out and pitch, block numbers, cells outside the grid, records out of
@@ -231,6 +231,7 @@ TEST_F(TemplateTest, TemplateSavedUnchangedKeepsItsBytesAndMode) {
     g.QuickSetText(29, 21, "#-102|2|0|0|0");
     g.QuickSetText(0, 23, "Total  |0|2");
     g.SetColumnWidth(1, 22);
+    g.SetColumnWidth(2, 12);
     g.ChangeDefFont(QBLogFont{"Lucida Console", 20, 700, true, false, false, true});
     CUGCell cell;
     g.GetCell(1, 21, &cell);
