@@ -4,8 +4,10 @@
 #include <brackley/uds_template.h>
 #include <cattrin/lbl_template.h>
 #include <nimbrel/pts_template.h>
+#include <obrin/doc/raw_doc.h>
 #include <obrin/doc/raw_template.h>
 #include <olwen/pco_template.h>
+#include <quarne.h>
 #include <yarrick/are_template.h>
 
 #include "fixture.h"
@@ -81,6 +83,98 @@ TEST_F(RoundTrip, EveryDocumentSavedUnchangedKeepsItsBytesAndMode) {
     EXPECT_TRUE(TempFiles().empty());
     CQBTemplateList::Instance().RemoveAll();
   }
+}
+
+// A JOB file opened in the raw-data document and saved unedited becomes the RAW written
+// beside it: the RAW holds what the converter makes of the JOB file itself (the grid kept
+// every line, blank lines, trailing blanks, packed pairs and the missing last line end
+// included), the JOB file keeps its bytes and mode, and a RAW file replaced there keeps its
+// mode. Reopened as RAW and saved again, the RAW keeps its bytes. The converter writes RAW
+// lines with CR LF whatever the JOB's line ends.
+class JobAsRawAside : public RoundTrip {
+protected:
+  std::string QuarneRaw(const std::string &job) {
+    const std::string raw = home + "/expected.out";
+    int line = 0;
+    char error[260] = {};
+    EXPECT_EQ(Quarne(job.c_str(), raw.c_str(), settings->AddCommentToRawFile(),
+                     settings->GetActivityLabelSeparator(), &line, sizeof error, error),
+              1)
+        << line << ": " << error;
+    const std::string text = Slurp(raw);
+    std::filesystem::remove(raw);
+    return text;
+  }
+};
+
+const std::vector<std::string> &JobTexts() {
+  static const std::vector<std::string> texts = {
+      // One pair a line, a blank line, a text value with a trailing blank.
+      "50=ROAD1\r\n2=ST1\r\n3=1.50\r\n\r\n62=BS1\r\n61=FS\r\n5=101\r\n4=TREE \r\n7=123.4560\r\n",
+      // Packed: several pairs a line, which the converter splits.
+      "50=ROAD1 2=ST1 3=1.50\r\n62=BS1 61=FS 5=101 4=TREE\r\n7=123.4560 5=102 4=POLE\r\n",
+  };
+  return texts;
+}
+
+TEST_F(JobAsRawAside, DiskJobSavedUnchangedKeepsTheJobAndWritesQuarnesRaw) {
+  CQBDocTemplate *docTemplate = CQBTemplateList::Instance().AddDocTemplate(obrin::MakeTemplate());
+  for (const std::string &crLf : JobTexts()) {
+    const std::string noFinalEnd = crLf.substr(0, crLf.size() - 2);
+    for (const std::string &text : {crLf, WithLf(crLf), noFinalEnd, WithLf(noFinalEnd)}) {
+      SCOPED_TRACE(text);
+      const std::string job = home + "/site.job";
+      const std::string raw = home + "/site.raw";
+      Spit(job, text);
+      ASSERT_EQ(::chmod(job.c_str(), 0640), 0);
+      Spit(raw, "old\r\n");
+      ASSERT_EQ(::chmod(raw.c_str(), 0600), 0);
+      const std::string expected = QuarneRaw(job);
+      auto *doc = dynamic_cast<CRAWDoc *>(docTemplate->OpenDocumentFile(job));
+      ASSERT_NE(doc, nullptr) << testing::PrintToString(Shown());
+      EXPECT_FALSE(doc->IsModified());
+      ASSERT_TRUE(doc->SaveAsAndReload(raw)) << testing::PrintToString(Shown());
+      EXPECT_EQ(Slurp(job), text);
+      EXPECT_EQ(ModeOf(job), 0640u);
+      EXPECT_EQ(Slurp(raw), expected);
+      EXPECT_EQ(ModeOf(raw), 0600u);
+      // Now the RAW document: saved unchanged, the same bytes.
+      ASSERT_EQ(doc->GetPathName(), raw);
+      ASSERT_TRUE(doc->OnSaveDocument(raw));
+      EXPECT_EQ(Slurp(raw), expected);
+      docTemplate->CloseDocument(doc);
+      std::filesystem::remove(raw);
+    }
+  }
+  EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+  EXPECT_TRUE(TempFiles().empty());
+  CQBTemplateList::Instance().RemoveAll();
+}
+
+// A JOB read from the instrument goes beside the RAW as the instrument sent it, byte for byte.
+TEST_F(JobAsRawAside, InstrumentJobGoesBesideTheRawAsTheInstrumentHeldIt) {
+  CQBDocTemplate *docTemplate = CQBTemplateList::Instance().AddDocTemplate(obrin::MakeTemplate());
+  for (std::size_t i = 0; i < JobTexts().size(); ++i)
+    Sim(1).PutFile("SITE" + std::to_string(i) + ".JOB", JobTexts()[i]);
+  ASSERT_TRUE(Open(1));
+  for (std::size_t i = 0; i < JobTexts().size(); ++i) {
+    const std::string &text = JobTexts()[i];
+    SCOPED_TRACE(text);
+    auto *doc = dynamic_cast<CRAWDoc *>(
+        docTemplate->OpenDocumentFile("COM1:\\SITE" + std::to_string(i) + ".JOB"));
+    ASSERT_NE(doc, nullptr) << testing::PrintToString(Shown());
+    // An instrument document opens modified; as if every edit had been undone.
+    doc->SetModifiedFlag(false);
+    ASSERT_TRUE(doc->OnSaveDocument(home + "/site.raw")) << testing::PrintToString(Shown());
+    EXPECT_EQ(Slurp(home + "/site.job"), text);
+    EXPECT_EQ(Slurp(home + "/site.raw"), QuarneRaw(home + "/site.job"));
+    docTemplate->CloseDocument(doc);
+    std::filesystem::remove(home + "/site.job");
+    std::filesystem::remove(home + "/site.raw");
+  }
+  EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+  EXPECT_TRUE(TempFiles().empty());
+  CQBTemplateList::Instance().RemoveAll();
 }
 
 // A file-size limit stands in for a full disk: every write past it fails with EFBIG, also as

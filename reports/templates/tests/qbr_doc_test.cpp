@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -201,6 +202,63 @@ TEST_F(TemplateTest, SaveWritesSectionsMaxDecimalsAndLiteralsAndReopens) {
   EXPECT_EQ(other.grid.QuickGetText(2, 22), "#37|1|3|10|2");
   EXPECT_EQ(other.Shown(0, 5), "{Start of Instrument Section}");
   EXPECT_EQ(other.grid.GetColWidth(2), 20 * 8);
+}
+
+// A template opened in the editor and saved unedited keeps its bytes and its mode: one
+// written by the editor with a moved section break, literals with a justification, captions
+// in every position, a wide and a narrow column, a coloured cell and a changed default font. The format is binary, so there are no line ends to keep. What
+// the editor's reader cannot keep of a template from elsewhere: a font per cell (the first
+// cell's font becomes every cell's), the font fields beyond face, height, weight, italic,
+// underline, strike-out and pitch, block numbers, cells outside the grid, records out of
+// row order, and the stored most-decimals (recomputed from the section's cells).
+TEST_F(TemplateTest, TemplateSavedUnchangedKeepsItsBytesAndMode) {
+  std::vector<std::string> paths;
+  {
+    CQBRDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.SetInsSetupRow(6);
+    Host host;
+    host.Open(doc);
+    CQBGridModel &g = host.grid;
+    g.QuickSetText(0, 1, "Job:");
+    g.QuickSetText(1, 1, "#50|2|0|0|0");
+    g.QuickSetText(4, 1, "#-101|0|2|0|0");
+    g.QuickSetText(0, 7, "Hz ref.|0|1");
+    g.QuickSetText(1, 7, "#21|1|3|9|4");
+    g.QuickSetText(0, 21, "#5|0|0|8|0");
+    g.QuickSetText(1, 21, "#37|1|3|12|3");
+    g.QuickSetText(2, 21, "#38|1|3|12|2");
+    g.QuickSetText(29, 21, "#-102|2|0|0|0");
+    g.QuickSetText(0, 23, "Total  |0|2");
+    g.SetColumnWidth(1, 22);
+    g.SetColumnWidth(2, 12);
+    g.ChangeDefFont(QBLogFont{"Lucida Console", 20, 700, true, false, false, true});
+    CUGCell cell;
+    g.GetCell(1, 21, &cell);
+    cell.SetTextColor(QBRgb(200, 0, 0));
+    g.SetCell(1, 21, cell);
+    paths.push_back(dir + "/edited.qbr");
+    ASSERT_TRUE(doc.OnSaveDocument(paths.back()));
+  }
+  for (const std::string &path : paths) {
+    SCOPED_TRACE(path);
+    const std::string bytes = Slurp(path);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    CQBRDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    Host host;
+    host.Open(doc);
+    EXPECT_FALSE(doc.IsModified());
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    EXPECT_EQ(Slurp(path), bytes);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
+  EXPECT_TRUE(sink.Texts().empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}),
+            static_cast<std::ptrdiff_t>(paths.size()));
 }
 
 TEST_F(TemplateTest, BreaksOnlySaveAsLayoutAndThreeRows) {
