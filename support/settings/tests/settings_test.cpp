@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "suite_testing/temp_dir.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <sys/stat.h>
+
+#include <tuple>
 
 namespace {
 
@@ -219,19 +223,22 @@ TEST_F(Settings, PointCodesFromTheNamedList) {
 TEST_F(Settings, OkWithNothingChangedWritesNothing) {
   CQBSettings s;
   ASSERT_TRUE(s.SaveSettings()) << s.LastError();
-  // Every rewrite of the store puts a new file in place: its inode tells.
-  const auto inode = [this] {
+  // Every rewrite of the store puts a new file in place: its inode and time tell (a freed
+  // inode number may come back, so a change is told by the content).
+  const std::string store = dir_ + "/registry";
+  const auto stamp = [&store] {
     struct stat st {};
-    EXPECT_EQ(::stat((dir_ + "/registry").c_str(), &st), 0);
-    return st.st_ino;
+    EXPECT_EQ(::stat(store.c_str(), &st), 0);
+    return std::make_tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
   };
-  const auto saved = inode();
+  const auto saved = stamp();
+  const std::string before = suite_testing::ReadText(store);
   CQBSettings::SetDialogPresenter(&AcceptUnchanged);
   EXPECT_TRUE(s.EditSettings());
-  EXPECT_EQ(inode(), saved);
+  EXPECT_EQ(stamp(), saved);
   CQBSettings::SetDialogPresenter(&AcceptWithChanges);
   EXPECT_TRUE(s.EditSettings());
-  EXPECT_NE(inode(), saved);
+  EXPECT_NE(suite_testing::ReadText(store), before);
   CQBSettings::SetDialogPresenter(nullptr);
   g_calls = 0;
 }
