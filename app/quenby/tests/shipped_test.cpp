@@ -231,8 +231,9 @@ TEST_F(ShippedTest, DiskNamesStartingWithComOpenFromDiskOnTheCommandLineAndInFil
   Spit(home + "/combined.raw", Slurp(kSamples + "/survey.raw"));
   Spit(home + "/compass.are", Slurp(kSamples + "/DESIGN.ARE"));
   // The INI's working directory is another folder: the name is the current folder's.
-  std::filesystem::create_directories(dir + "/work");
-  ASSERT_TRUE(platform::WriteProfileValue(ini, "System", "WorkingDirectory", dir + "/work"));
+  const std::string working = dir + "/working";
+  std::filesystem::create_directories(working);
+  ASSERT_TRUE(platform::WriteProfileValue(ini, "System", "WorkingDirectory", working));
   CQuenbyApp app;
   ASSERT_TRUE(app.InitInstance({"combined.raw"}));
   CMainFrame &frame = *app.GetMainFrame();
@@ -242,7 +243,8 @@ TEST_F(ShippedTest, DiskNamesStartingWithComOpenFromDiskOnTheCommandLineAndInFil
   EXPECT_EQ(raw->GetPathName(), home + "/combined.raw");
   EXPECT_EQ(CQBDocManager::WholeDiskName("COM1:\\A.ARE"), "COM1:\\A.ARE");
   EXPECT_EQ(CQBDocManager::WholeDiskName("com12:\\x.job"), "com12:\\x.job");
-  EXPECT_EQ(CQBDocManager::WholeDiskName("com1.raw"), dir + "/work/com1.raw");
+  // after start-up the current folder is the INI's working directory
+  EXPECT_EQ(CQBDocManager::WholeDiskName("com1.raw"), working + "/com1.raw");
 
   // File > Open with the name typed in the dialog's folder.
   bool typed = false;
