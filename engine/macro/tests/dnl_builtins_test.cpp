@@ -198,14 +198,15 @@ TEST_F(Builtins, FindFileFillsTheRegisters) {
 TEST_F(Builtins, TextStreamsWriteAndReadBack) {
   corvex::testing::TempDir dir;
   std::string file = dir / "t.txt";
-  EXPECT_EQ(Result("bWrite(; f) { f = fopen(\"" + file +
-                       "\", \"w\"); putc(f, 65); fputs(12, f); fputs(\" x\\n\", f); "
+  // The macro reader takes lines of at most 200 characters: keep the path on a line of its own.
+  EXPECT_EQ(Result("bWrite(; f) {\n f = fopen(\"" + file +
+                       "\",\n \"w\"); putc(f, 65); fputs(12, f); fputs(\" x\\n\", f); "
                        "fputs(2.5, f); fclose(f); return 1; }",
                    "bWrite"),
             1);
   EXPECT_EQ(corvex::testing::ReadFile(file), "A12 x\n2.500000");
-  Eval("bRead", "f = fopen(\"" + file +
-                    "\", \"r\"); gC = getc(f); gL = fgets(100, f); "
+  Eval("bRead", "f = fopen(\n\"" + file +
+                    "\",\n \"r\"); gC = getc(f); gL = fgets(100, f); "
                     "gL2 = fgets(100, f); gE = feof(f); gR = rewind(f); gC2 = getc(f); fclose(f);");
   EXPECT_EQ(Global("gC").v.i, 'A');
   EXPECT_EQ(dnltest::Text(Global("gL")), "12 x");
