@@ -204,15 +204,23 @@ TEST_F(TemplateTest, SaveWritesSectionsMaxDecimalsAndLiteralsAndReopens) {
   EXPECT_EQ(other.grid.GetColWidth(2), 20 * 8);
 }
 
-// A template opened in the editor and saved unedited keeps its bytes and its mode: one
-// written by the editor with a moved section break, literals with a justification, captions
-// in every position, a wide and a narrow column, a coloured cell and a changed default font. The format is binary, so there are no line ends to keep. What
-// the editor's reader cannot keep of a template from elsewhere: a font per cell (the first
-// cell's font becomes every cell's), the font fields beyond face, height, weight, italic,
-// underline, strike-out and pitch, block numbers, cells outside the grid, records out of
-// row order, and the stored most-decimals (recomputed from the section's cells).
+// A template opened in the editor and saved unedited keeps its bytes and its mode, with a
+// view and without one: the shipped templates (their section breaks stored with every number
+// 0), one written by the editor with a moved section break, literals with a justification,
+// captions in every position, a wide and a narrow column, a coloured cell and a changed default
+// font, and one of the three breaks alone in another font. The label dialog holds other values
+// than those the breaks were stored with. The format is binary, so there are no line ends to
+// keep. What the editor's reader cannot keep of a template from elsewhere: a font per cell (the
+// first cell's font becomes every cell's), the font fields beyond face, height, weight, italic,
+// underline, strike-out and pitch, block numbers, cells outside the grid, a section break
+// outside column 0, records out of row order, and the stored most-decimals (recomputed from the
+// section's cells).
 TEST_F(TemplateTest, TemplateSavedUnchangedKeepsItsBytesAndMode) {
   std::vector<std::string> paths;
+  for (const char *name : {"RawReport.qbr", "AreaReport.qbr", "XyzReport.qbr"}) {
+    paths.push_back(dir + "/" + name);
+    std::filesystem::copy_file(std::string(REPORT_TEMPLATES_DIR) + "/" + name, paths.back());
+  }
   {
     CQBRDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());
@@ -240,21 +248,39 @@ TEST_F(TemplateTest, TemplateSavedUnchangedKeepsItsBytesAndMode) {
     paths.push_back(dir + "/edited.qbr");
     ASSERT_TRUE(doc.OnSaveDocument(paths.back()));
   }
-  for (const std::string &path : paths) {
-    SCOPED_TRACE(path);
-    const std::string bytes = Slurp(path);
-    ASSERT_FALSE(bytes.empty());
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  {
     CQBRDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_TRUE(doc.OnNewDocument());
     Host host;
     host.Open(doc);
-    EXPECT_FALSE(doc.IsModified());
-    ASSERT_TRUE(doc.OnSaveDocument(path));
-    EXPECT_EQ(Slurp(path), bytes);
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    host.grid.ChangeDefFont(QBLogFont{"Lucida Console", 12, 400, false, false, false, true});
+    paths.push_back(dir + "/breaks.qbr");
+    ASSERT_TRUE(doc.OnSaveDocument(paths.back()));
+  }
+  CQbrDialogModel &d = CQBRViewModel::Dialog();
+  d.position = 2;
+  d.justify = 1;
+  d.width = 7;
+  d.precision = 5;
+  for (const bool view : {true, false}) {
+    for (const std::string &path : paths) {
+      SCOPED_TRACE(path + (view ? " in a view" : " without a view"));
+      const std::string bytes = Slurp(path);
+      ASSERT_FALSE(bytes.empty());
+      ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+      CQBRDoc doc;
+      ASSERT_TRUE(doc.OnOpenDocument(path));
+      Host host;
+      if (view) {
+        host.Open(doc);
+        EXPECT_FALSE(doc.IsModified());
+      }
+      ASSERT_TRUE(doc.OnSaveDocument(path));
+      EXPECT_EQ(Slurp(path), bytes);
+      struct stat st {};
+      ASSERT_EQ(::stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
   }
   EXPECT_TRUE(sink.Texts().empty());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}),
