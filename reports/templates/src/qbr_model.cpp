@@ -584,6 +584,19 @@ void CQBRViewModel::OnFormatFont() {
   if (!m_fontChooser->ChooseFont(font, colour, true)) return;
   if (font.face.empty()) font.face = "Courier";
   grid->ChangeDefFont(font);
+  // A template has one font: the cells read from the file, which hold the font they were
+  // read with, take the new one as well.
+  CQBDataSource &cells = *grid->GetDataSource();
+  const long rows = std::max(cells.GetNumRows(), grid->GetNumberRows());
+  for (long r = 0; r < rows; ++r) {
+    for (int c = 0; c < grid->GetNumberCols(); ++c) {
+      CUGCell cell;
+      if (cells.GetCell(c, r, &cell) != 0 || !cell.GetFont())
+        continue;
+      cell.SetFont(nullptr);
+      cells.SetCell(c, r, &cell);
+    }
+  }
   Modified();
   grid->RedrawAll();
 }

@@ -287,6 +287,46 @@ TEST_F(TemplateTest, TemplateSavedUnchangedKeepsItsBytesAndMode) {
             static_cast<std::ptrdiff_t>(paths.size()));
 }
 
+// Format > Font on an opened template: every cell is saved in the chosen font, and the
+// template reopens in it.
+TEST_F(TemplateTest, FontChosenForAnOpenedTemplateReachesEveryCell) {
+  struct Pick : CQBFontChooser {
+    bool ChooseFont(QBLogFont &font, uint32_t &, bool fixedPitchOnly) override {
+      EXPECT_TRUE(fixedPitchOnly);
+      EXPECT_EQ(font.face, "Courier New"); // the template's font
+      font = QBLogFont{"Lucida Console", 18, 700, false, false, false, true};
+      return true;
+    }
+  } pick;
+  const std::string path = dir + "/RawReport.qbr";
+  std::filesystem::copy_file(std::string(REPORT_TEMPLATES_DIR) + "/RawReport.qbr", path);
+  {
+    CQBRDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    Host host;
+    host.Open(doc);
+    host.model.SetFontChooser(&pick);
+    ASSERT_TRUE(host.model.OnCommand(QB_ID_FONT));
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+  }
+  CQBRecordArray records;
+  ASSERT_TRUE(QBReadTemplateFile(path.c_str(), records));
+  int cells = 0;
+  for (size_t i = 1; i < records.size(); ++i) {
+    for (int k = 0; k < records[i]->GetNumData(); ++k, ++cells) {
+      const CFormFont &font = records[i]->GetData(k)->Font();
+      EXPECT_STREQ(font.GetFaceName(), "Lucida Console") << records[i]->GetLine();
+      EXPECT_EQ(font.GetHeight(), -18);
+      EXPECT_EQ(font.GetWeight(), 700);
+    }
+  }
+  EXPECT_GT(cells, 20);
+  CQBRDoc again;
+  ASSERT_TRUE(again.OnOpenDocument(path));
+  EXPECT_EQ(again.GetDefaultFont().face, "Lucida Console");
+}
+
 TEST_F(TemplateTest, BreaksOnlySaveAsLayoutAndThreeRows) {
   CQBRDoc doc;
   ASSERT_TRUE(doc.OnNewDocument());
