@@ -44,6 +44,7 @@ namespace {
 
 constexpr double kTol = 1e-6;
 constexpr int8_t X = -128;
+constexpr double kRadPerDegree = 0.017453292519943295;
 
 struct DrawnText {
   std::string text;
@@ -1035,6 +1036,69 @@ TEST_F(TextFrames, DetailSymbolsTakeTheDetailHeight) {
   EXPECT_NEAR(lines_[0].y1, 0, kTol);
   EXPECT_EQ(texts_[0].vJust, 0);
   EXPECT_NEAR(texts_[0].y, g_ * 10, 1e-9); // the gap above the centre
+}
+
+// Kept readable (angle mode 3), a heading whose angle plus the drafting angle passes 180 is
+// turned half round about its box: its text reads the other way, the heading height above the
+// insertion line, the rule along the far edge. Bottom-left justified at the origin, the text
+// of an unturned heading sits the gap g above the insertion line and the rule on it.
+TEST_F(TextFrames, AHeadingKeptReadableIsTurnedAboutItsBox) {
+  table_Settings()->draftAngle = 10;
+  const double h = 2, hh = 2.4, H = g_ + hh, w = W("AB", hh);
+  struct Case {
+    int mode;
+    double angle;
+    bool turned;
+  } cases[] = {{3, 200, true}, {3, 165, false}, {0, 200, false}};
+  for (const Case &k : cases) {
+    texts_.clear();
+    lines_.clear();
+    std::string s = "AB";
+    int32_t error = 0;
+    const int32_t r = dntype_NewTextRec(0, font_FindIndex("lab"), 0, 0, k.mode, 0, 0, 0, h, k.angle,
+                                        1, 0, s.data(), &error);
+    dntype_SetTextLeader(r, 0, 2, 0, 0, 0, 0, -10, 0, 0, &error);
+    TextFrameCall c = Call(r, "AB");
+    ASSERT_EQ(lab_seg_PlotTextFrame(c, Explode()), 0);
+    const double a = k.angle * kRadPerDegree;
+    const GEO_Point dir{std::cos(a), std::sin(a)}, up{-std::sin(a), std::cos(a)};
+    ASSERT_EQ(texts_.size(), 1u) << k.angle;
+    const DrawnText &t = texts_[0];
+    const double rise = k.turned ? hh : g_;
+    EXPECT_NEAR(t.x, w / 2 * dir.x + rise * up.x, 1e-9) << k.angle;
+    EXPECT_NEAR(t.y, w / 2 * dir.y + rise * up.y, 1e-9) << k.angle;
+    const double reads = (k.angle + (k.turned ? 180 : 0)) * kRadPerDegree;
+    EXPECT_NEAR(std::cos(t.angle * kRadPerDegree), std::cos(reads), 1e-9) << k.angle;
+    EXPECT_NEAR(std::sin(t.angle * kRadPerDegree), std::sin(reads), 1e-9) << k.angle;
+    ASSERT_EQ(lines_.size(), 1u);
+    const double offset = k.turned ? H : 0; // the rule's distance above the insertion line
+    for (GEO_Point end :
+         {GEO_Point{lines_[0].x1, lines_[0].y1}, GEO_Point{lines_[0].x2, lines_[0].y2}})
+      EXPECT_NEAR(end.x * up.x + end.y * up.y, offset, 1e-9) << k.angle;
+    rec_Delete(r);
+  }
+}
+
+// An insertion point outside the clip box draws nothing and leaves no text to draw.
+TEST_F(TextFrames, AnInsertionPointOutsideTheClipDrawsNothing) {
+  double saved[8];
+  plot_GetClipBox(saved);
+  const double box[8] = {0, 0, 10, 10, 0, 10, 10, 0}; // x of the corners, then y
+  plot_SetClipBox(box);
+  LabelPlotArgs plot = Explode();
+  plot.clipKind = 1;
+  const int32_t r = Framed("AB", 3);
+  TextFrameCall outside = Call(r, "AB");
+  outside.x = outside.y = 20;
+  EXPECT_EQ(lab_seg_PlotTextFrame(outside, plot), 0);
+  EXPECT_EQ(outside.drawText, 0);
+  EXPECT_TRUE(Plines().empty());
+  TextFrameCall inside = Call(r, "AB");
+  inside.x = inside.y = 5;
+  EXPECT_EQ(lab_seg_PlotTextFrame(inside, plot), 0);
+  EXPECT_EQ(inside.drawText, 1);
+  EXPECT_EQ(Plines().size(), 1u);
+  plot_SetClipBox(saved);
 }
 
 TEST_F(TextFrames, AFourthDraftingPenOfZeroTakesTheLeaderPen) {

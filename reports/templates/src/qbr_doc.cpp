@@ -170,41 +170,47 @@ bool CQBRDoc::OnOpenDocument(const std::string& path) {
     for (int i = 0; i < record->GetNumData(); ++i) {
       CQBReportData* cell = record->GetData(i);
       const int id = cell->GetID();
-      if (id == QB_ID_HEADER_START) {
-        m_nHeaderRow = cell->GetLine();
-      } else if (id == QB_ID_INSTRUMENT_START) {
-        m_nInsSetupRow = cell->GetLine();
-      } else if (id == QB_ID_DATA_START) {
-        m_nDataRow = cell->GetLine();
-      } else if (id == QB_ID_COLUMN_LAYOUT) {
-        const int col = cell->GetCol();
+      int col = cell->GetCol();
+      if (id == QB_ID_COLUMN_LAYOUT) {
         if (col >= 0 && col < kQBRColumns) {
           m_columnChars[static_cast<size_t>(col)] = cell->GetColumnWidth();
         }
-      } else {
-        if (cell->GetCol() < 0 || cell->GetLine() < 0) continue;
-        char text[64];
-        std::string stored;
-        if (id == QB_ID_TEXT) {
-          std::snprintf(text, sizeof text, "|0|%d|0|0", cell->GetJustify());
-          stored = std::string(cell->GetData()) + text;
-        } else {
-          std::snprintf(text, sizeof text, "#%d|%d|%d|%d|%d", id, cell->GetOrientation(),
-                        cell->GetJustify(), cell->GetWidth(), cell->GetPrecision());
-          stored = text;
-        }
-        if (first) {
-          m_defFont = QBRLogFontOf(cell->Font());
-          font = std::make_shared<CQBFont>(m_defFont);
-          m_dataSource.AddFont(font);
-          first = false;
-        }
-        CUGCell grid;
-        grid.SetText(stored);
-        grid.SetFont(font);
-        grid.SetTextColor(cell->Font().GetColor());
-        m_dataSource.SetCell(cell->GetCol(), cell->GetLine(), &grid);
+        continue;
       }
+      // A section break keeps its stored text; the view shows it in column 0 of its row.
+      const bool sectionBreak =
+          id == QB_ID_HEADER_START || id == QB_ID_INSTRUMENT_START || id == QB_ID_DATA_START;
+      if (sectionBreak)
+        col = 0;
+      if (col < 0 || cell->GetLine() < 0)
+        continue;
+      if (id == QB_ID_HEADER_START)
+        m_nHeaderRow = cell->GetLine();
+      if (id == QB_ID_INSTRUMENT_START)
+        m_nInsSetupRow = cell->GetLine();
+      if (id == QB_ID_DATA_START)
+        m_nDataRow = cell->GetLine();
+      char text[64];
+      std::string stored;
+      if (id == QB_ID_TEXT) {
+        std::snprintf(text, sizeof text, "|0|%d|0|0", cell->GetJustify());
+        stored = std::string(cell->GetData()) + text;
+      } else {
+        std::snprintf(text, sizeof text, "#%d|%d|%d|%d|%d", id, cell->GetOrientation(),
+                      cell->GetJustify(), cell->GetWidth(), cell->GetPrecision());
+        stored = text;
+      }
+      if (first) {
+        m_defFont = QBRLogFontOf(cell->Font());
+        font = std::make_shared<CQBFont>(m_defFont);
+        m_dataSource.AddFont(font);
+        first = false;
+      }
+      CUGCell grid;
+      grid.SetText(stored);
+      grid.SetFont(font);
+      grid.SetTextColor(cell->Font().GetColor());
+      m_dataSource.SetCell(col, cell->GetLine(), &grid);
     }
   }
   SetModifiedFlag(false);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 using namespace harlowe;
 
@@ -249,9 +250,18 @@ void CQBRViewModel::OnInitialUpdate() {
 void CQBRViewModel::InsertPredefinedSectionBreaks(CQBRDoc* doc) {
   CQBGridModel* grid = GetGrid();
   if (!grid || !doc) return;
-  grid->QuickSetText(0, doc->GetHeaderRow(), GetFormattedText(QB_ID_HEADER_START));
-  grid->QuickSetText(0, doc->GetInsSetupRow(), GetFormattedText(QB_ID_INSTRUMENT_START));
-  grid->QuickSetText(0, doc->GetDataSectionRow(), GetFormattedText(QB_ID_DATA_START));
+  const std::pair<long, int> breaks[] = {{doc->GetHeaderRow(), QB_ID_HEADER_START},
+                                         {doc->GetInsSetupRow(), QB_ID_INSTRUMENT_START},
+                                         {doc->GetDataSectionRow(), QB_ID_DATA_START}};
+  for (const auto &[row, id] : breaks) {
+    // A break read from the file stays as it was stored.
+    int stored = 0;
+    if (GetID(Trim(StoredText(0, row)), nullptr, &stored, nullptr, nullptr, nullptr, nullptr) &&
+        stored == id) {
+      continue;
+    }
+    grid->QuickSetText(0, row, GetFormattedText(id));
+  }
 }
 
 bool CQBRViewModel::IsSectionRow(long row) const {
@@ -574,6 +584,19 @@ void CQBRViewModel::OnFormatFont() {
   if (!m_fontChooser->ChooseFont(font, colour, true)) return;
   if (font.face.empty()) font.face = "Courier";
   grid->ChangeDefFont(font);
+  // A template has one font: the cells read from the file, which hold the font they were
+  // read with, take the new one as well.
+  CQBDataSource &cells = *grid->GetDataSource();
+  const long rows = std::max(cells.GetNumRows(), grid->GetNumberRows());
+  for (long r = 0; r < rows; ++r) {
+    for (int c = 0; c < grid->GetNumberCols(); ++c) {
+      CUGCell cell;
+      if (cells.GetCell(c, r, &cell) != 0 || !cell.GetFont())
+        continue;
+      cell.SetFont(nullptr);
+      cells.SetCell(c, r, &cell);
+    }
+  }
   Modified();
   grid->RedrawAll();
 }

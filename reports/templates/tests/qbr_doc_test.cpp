@@ -204,15 +204,23 @@ TEST_F(TemplateTest, SaveWritesSectionsMaxDecimalsAndLiteralsAndReopens) {
   EXPECT_EQ(other.grid.GetColWidth(2), 20 * 8);
 }
 
-// A template opened in the editor and saved unedited keeps its bytes and its mode: one
-// written by the editor with a moved section break, literals with a justification, captions
-// in every position, a wide and a narrow column, a coloured cell and a changed default font. The format is binary, so there are no line ends to keep. What
-// the editor's reader cannot keep of a template from elsewhere: a font per cell (the first
-// cell's font becomes every cell's), the font fields beyond face, height, weight, italic,
-// underline, strike-out and pitch, block numbers, cells outside the grid, records out of
-// row order, and the stored most-decimals (recomputed from the section's cells).
+// A template opened in the editor and saved unedited keeps its bytes and its mode, with a
+// view and without one: the shipped templates (their section breaks stored with every number
+// 0), one written by the editor with a moved section break, literals with a justification,
+// captions in every position, a wide and a narrow column, a coloured cell and a changed default
+// font, and one of the three breaks alone in another font. The label dialog holds other values
+// than those the breaks were stored with. The format is binary, so there are no line ends to
+// keep. What the editor's reader cannot keep of a template from elsewhere: a font per cell (the
+// first cell's font becomes every cell's), the font fields beyond face, height, weight, italic,
+// underline, strike-out and pitch, block numbers, cells outside the grid, a section break
+// outside column 0, records out of row order, and the stored most-decimals (recomputed from the
+// section's cells).
 TEST_F(TemplateTest, TemplateSavedUnchangedKeepsItsBytesAndMode) {
   std::vector<std::string> paths;
+  for (const char *name : {"RawReport.qbr", "AreaReport.qbr", "XyzReport.qbr"}) {
+    paths.push_back(dir + "/" + name);
+    std::filesystem::copy_file(std::string(REPORT_TEMPLATES_DIR) + "/" + name, paths.back());
+  }
   {
     CQBRDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());
@@ -240,25 +248,83 @@ TEST_F(TemplateTest, TemplateSavedUnchangedKeepsItsBytesAndMode) {
     paths.push_back(dir + "/edited.qbr");
     ASSERT_TRUE(doc.OnSaveDocument(paths.back()));
   }
-  for (const std::string &path : paths) {
-    SCOPED_TRACE(path);
-    const std::string bytes = Slurp(path);
-    ASSERT_FALSE(bytes.empty());
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  {
     CQBRDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_TRUE(doc.OnNewDocument());
     Host host;
     host.Open(doc);
-    EXPECT_FALSE(doc.IsModified());
-    ASSERT_TRUE(doc.OnSaveDocument(path));
-    EXPECT_EQ(Slurp(path), bytes);
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    host.grid.ChangeDefFont(QBLogFont{"Lucida Console", 12, 400, false, false, false, true});
+    paths.push_back(dir + "/breaks.qbr");
+    ASSERT_TRUE(doc.OnSaveDocument(paths.back()));
+  }
+  CQbrDialogModel &d = CQBRViewModel::Dialog();
+  d.position = 2;
+  d.justify = 1;
+  d.width = 7;
+  d.precision = 5;
+  for (const bool view : {true, false}) {
+    for (const std::string &path : paths) {
+      SCOPED_TRACE(path + (view ? " in a view" : " without a view"));
+      const std::string bytes = Slurp(path);
+      ASSERT_FALSE(bytes.empty());
+      ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+      CQBRDoc doc;
+      ASSERT_TRUE(doc.OnOpenDocument(path));
+      Host host;
+      if (view) {
+        host.Open(doc);
+        EXPECT_FALSE(doc.IsModified());
+      }
+      ASSERT_TRUE(doc.OnSaveDocument(path));
+      EXPECT_EQ(Slurp(path), bytes);
+      struct stat st {};
+      ASSERT_EQ(::stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
   }
   EXPECT_TRUE(sink.Texts().empty());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}),
             static_cast<std::ptrdiff_t>(paths.size()));
+}
+
+// Format > Font on an opened template: every cell is saved in the chosen font, and the
+// template reopens in it.
+TEST_F(TemplateTest, FontChosenForAnOpenedTemplateReachesEveryCell) {
+  struct Pick : CQBFontChooser {
+    bool ChooseFont(QBLogFont &font, uint32_t &, bool fixedPitchOnly) override {
+      EXPECT_TRUE(fixedPitchOnly);
+      EXPECT_EQ(font.face, "Courier New"); // the template's font
+      font = QBLogFont{"Lucida Console", 18, 700, false, false, false, true};
+      return true;
+    }
+  } pick;
+  const std::string path = dir + "/RawReport.qbr";
+  std::filesystem::copy_file(std::string(REPORT_TEMPLATES_DIR) + "/RawReport.qbr", path);
+  {
+    CQBRDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    Host host;
+    host.Open(doc);
+    host.model.SetFontChooser(&pick);
+    ASSERT_TRUE(host.model.OnCommand(QB_ID_FONT));
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+  }
+  CQBRecordArray records;
+  ASSERT_TRUE(QBReadTemplateFile(path.c_str(), records));
+  int cells = 0;
+  for (size_t i = 1; i < records.size(); ++i) {
+    for (int k = 0; k < records[i]->GetNumData(); ++k, ++cells) {
+      const CFormFont &font = records[i]->GetData(k)->Font();
+      EXPECT_STREQ(font.GetFaceName(), "Lucida Console") << records[i]->GetLine();
+      EXPECT_EQ(font.GetHeight(), -18);
+      EXPECT_EQ(font.GetWeight(), 700);
+    }
+  }
+  EXPECT_GT(cells, 20);
+  CQBRDoc again;
+  ASSERT_TRUE(again.OnOpenDocument(path));
+  EXPECT_EQ(again.GetDefaultFont().face, "Lucida Console");
 }
 
 TEST_F(TemplateTest, BreaksOnlySaveAsLayoutAndThreeRows) {
