@@ -1,7 +1,8 @@
-/* A road over the terrain model of the site (the project of the terrain example): a
-   horizontal alignment with a spiral-arc-spiral curve, a vertical alignment with one
-   parabola, a template of two 3.5 m lanes falling 2 % with 1:2 fill and cut slopes, cross
-   sections every 20 m, their cut and fill areas and volumes, and the mass-haul ordinates.
+/* A road over the terrain model of the site (the project load_points makes of site.pts, its
+   points on the layer GROUND): a horizontal alignment with a spiral-arc-spiral curve, a
+   vertical alignment with one parabola, a template of two 3.5 m lanes falling 2 % with 1:2
+   fill and cut slopes, cross sections every 20 m, their cut and fill areas and volumes, and
+   the mass-haul ordinates.
      road project.pro */
 #include <corvex.h>
 #include <wendrel.h>
@@ -118,17 +119,15 @@ int main(int argc, char **argv) {
       Place(road, roadway, template, group, cutShape, 1) != 0)
     return Fail("the template");
 
-  /* Cross lines every 20 m, 30 m either side, and the sections on them. */
-  double start = 0, end = 0;
-  int32_t offsets = 0, equations = 0, record = 0;
-  char name[32];
-  DN_GetHal(hal, &start, &offsets, &equations, &record, name);
+  /* Cross lines every 20 m from the start to the end, 30 m either side, and the sections
+     on them, each designed in turn: its cut and fill areas, and the volumes summed from
+     the first section on. */
   if (DN_CreateXlinesAtInterval(0, 1e9, 30, 30, 20, layer, centreline, hal) != 0 ||
       DN_OpenXsections(hal, road, &error) != 0)
     return Fail("the cross sections");
   Xsection *section = NULL;
   DN_InitXsection(&section);
-  printf("station     east     north    fill     cut  fill vol   cut vol\n");
+  printf("station     east     north    fill     cut  fill sum   cut sum\n");
   double station = -1, length = 0;
   int32_t zone = 1, xline = 0, flags = 0, count = 0;
   for (int first = 1;
@@ -154,8 +153,6 @@ int main(int argc, char **argv) {
     printf("%7.3f %8.3f %9.3f %7.3f %7.3f %9.3f %9.3f\n", Shown(station), x, y, Shown(areas[0]),
            Shown(areas[1]), volumes[0], volumes[1]);
     ++count;
-    if (end < station)
-      end = station;
   }
   DN_FreeXsection(section);
   DN_CloseXsections();
@@ -178,7 +175,11 @@ int main(int argc, char **argv) {
   }
   DN_CloseMassHauls(road);
   printf("%d sections\n", (int)count);
-  DN_WriteProject(0, argv[1], &lock);
+  const int written = DN_WriteProject(0, argv[1], &lock) == 0;
   DN_ContextDestroy(context);
+  if (!written) {
+    fprintf(stderr, "%s: not written\n", argv[1]);
+    return 1;
+  }
   return 0;
 }

@@ -135,7 +135,7 @@ def circle_radius(p1, p2, p3):
 
 
 stations = list(range(0, int(s_st + norm(add(B, scale(-1, st)))) + 1, 20))
-print("station     east     north    fill     cut  fill vol   cut vol")
+print("station     east     north    fill     cut  fill sum   cut sum")
 totals, before = [0.0, 0.0], None
 ordinates = {"FILL": [], "EARTH": []}  # a material's ordinate from the station before its first volume
 for s in stations:
