@@ -5,12 +5,14 @@ into a copy of a seed design file.
 
     examples/dgn.py [--library build/dev/bin] in.dgn project.pro out.dgn seed.dgn
 
-Kelpin loads Draxel (libdraxel.so) from the folder it was loaded from; both come with the
-engine in the build's bin folder."""
-import argparse
+--library names the folder of libcorvex.so and libkelpin.so (or one of them); Kelpin loads
+Draxel (libdraxel.so) from the folder it was loaded from. All three come with the engine in
+the build's bin folder."""
 import ctypes
 import os
 import sys
+
+from corvex_host import argument_parser, load, transaction_context
 
 i32 = ctypes.c_int32
 dbl = ctypes.c_double
@@ -18,10 +20,11 @@ P = ctypes.POINTER
 PLINE = 3
 
 
-def load(library):
-    folder = library if library and os.path.isdir(library) else os.path.dirname(library or "")
-    engine = ctypes.CDLL(os.path.join(folder, "libcorvex.so"), mode=ctypes.RTLD_GLOBAL)
-    kelpin = ctypes.CDLL(os.path.join(folder, "libkelpin.so"))
+def declare(library):
+    # Kelpin calls the engine: it is loaded first, for every library after it.
+    folder = library if not library or os.path.isdir(library) else os.path.dirname(library)
+    engine = load(folder, "libcorvex.so", ctypes.RTLD_GLOBAL)
+    kelpin = load(folder, "libkelpin.so")
     engine.DN_NewProject.argtypes = [ctypes.c_char_p, P(i32)]
     engine.DN_WriteProject.argtypes = [i32, ctypes.c_char_p, P(i32)]
     engine.DN_GetObjectCount.argtypes = [P(i32)]
@@ -47,22 +50,14 @@ def records(engine):
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Import and export DGN files.")
-    parser.add_argument("--library", help="the folder of libcorvex.so and libkelpin.so")
+    parser = argument_parser("Import and export DGN files.")
     parser.add_argument("dgn")
     parser.add_argument("project")
     parser.add_argument("out")
     parser.add_argument("seed")
     args = parser.parse_args()
-    try:
-        engine, kelpin = load(args.library or "")
-    except OSError as error:
-        sys.exit(f"cannot load the engine: {error}")
-    context, previous = ctypes.c_void_p(), ctypes.c_void_p()
-    if engine.DN_ContextCreate(ctypes.byref(context)) != 0 or \
-            engine.DN_SetTransactionContext(context, ctypes.byref(previous)) != 0:
-        sys.exit("the engine has no free project slot")
-    try:
+    engine, kelpin = declare(args.library)
+    with transaction_context(engine):
         lock = i32()
         if engine.DN_NewProject(os.fsencode(args.project), ctypes.byref(lock)):
             sys.exit(f"{args.project}: cannot make the project")
@@ -94,8 +89,6 @@ def main():
         print(f"{os.path.basename(args.out)}: written")
         if engine.DN_WriteProject(0, os.fsencode(args.project), ctypes.byref(lock)):
             sys.exit(f"{args.project}: not written")
-    finally:
-        engine.DN_ContextDestroy(context)
 
 
 if __name__ == "__main__":

@@ -5,20 +5,18 @@ in the exchange string S0, then prints the file the macro wrote and the texts it
 the project.
 
     examples/macro.py [--library build/dev/bin] project.pro lot.dnl out.txt"""
-import argparse
 import ctypes
 import os
 import sys
+
+from corvex_host import argument_parser, load, transaction_context
 
 i32 = ctypes.c_int32
 dbl = ctypes.c_double
 P = ctypes.POINTER
 
 
-def load(library):
-    if library and os.path.isdir(library):
-        library = os.path.join(library, "libcorvex.so")
-    engine = ctypes.CDLL(library or "libcorvex.so")
+def declare(engine):
     engine.DN_ReadProject.argtypes = [ctypes.c_char_p, P(i32)]
     engine.DN_DnlPutString.argtypes = [i32, i32, ctypes.c_char_p]
     engine.DN_DnlGetString.argtypes = [i32, i32, ctypes.c_char_p]
@@ -83,21 +81,13 @@ def texts(engine):
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Run a DNL macro file on a project.")
-    parser.add_argument("--library", help="libcorvex.so or the folder that holds it")
+    parser = argument_parser("Run a DNL macro file on a project.")
     parser.add_argument("project")
     parser.add_argument("macro")
     parser.add_argument("output")
     args = parser.parse_args()
-    try:
-        engine = load(args.library)
-    except OSError as error:
-        sys.exit(f"cannot load the engine: {error}")
-    context, previous = ctypes.c_void_p(), ctypes.c_void_p()
-    if engine.DN_ContextCreate(ctypes.byref(context)) != 0 or \
-            engine.DN_SetTransactionContext(context, ctypes.byref(previous)) != 0:
-        sys.exit("the engine has no free project slot")
-    try:
+    engine = declare(load(args.library))
+    with transaction_context(engine):
         lock = i32()
         if engine.DN_ReadProject(os.fsencode(args.project), ctypes.byref(lock)) or \
                 lock.value in (4, 6):
@@ -108,8 +98,6 @@ def main():
             sys.stdout.write(written.read())
         for x, y, text in texts(engine):
             print(f"text at {x:.3f} {y:.3f}: {text}")
-    finally:
-        engine.DN_ContextDestroy(context)
 
 
 if __name__ == "__main__":

@@ -11,7 +11,30 @@
 #include <stdlib.h>
 #include <string.h>
 
-enum { kPline = 3, kText = 4 };
+enum { kPoint = 1, kPline = 3, kText = 4 };
+
+/* A record's type, layer and number (a point's number, else its node count); 0 for a
+   record that is gone. */
+static int Record(int32_t record, int32_t *type, int32_t *layer, int32_t *number) {
+  int32_t colour, linetype, group, pen, view, flags;
+  return DN_GetRecInfo(record, type, layer, &colour, &linetype, &group, &pen, &view, &flags,
+                       number) == 0;
+}
+
+/* A label: the TEXT record's text, position, height and angle (radians from +x). */
+typedef struct {
+  char text[256];
+  double x, y, height, angle;
+} Label;
+
+static Label LabelOf(int32_t record) {
+  Label l;
+  int32_t style, font, horizontal, vertical;
+  double z, width, slant;
+  DN_GetTextRec(record, sizeof l.text, &style, &font, &horizontal, &vertical, &l.x, &l.y, &z,
+                &l.height, &l.angle, &width, &slant, l.text);
+  return l;
+}
 
 static int Layer(const char *name, int32_t colour) {
   int32_t index = -1;
@@ -31,10 +54,8 @@ static int WriteDxf(const char *path, int32_t minor, int32_t major) {
   int32_t count = 0;
   DN_GetObjectCount(&count);
   for (int32_t record = 1; record <= count; ++record) {
-    int32_t type, layer, colour, linetype, group, pen, view, flags, number;
-    if (DN_GetRecInfo(record, &type, &layer, &colour, &linetype, &group, &pen, &view, &flags,
-                      &number) != 0 ||
-        (layer != minor && layer != major))
+    int32_t type, layer, number;
+    if (!Record(record, &type, &layer, &number) || (layer != minor && layer != major))
       continue;
     const char *name = layer == major ? "CONTOUR5" : "CONTOUR";
     if (type == kPline) {
@@ -54,13 +75,9 @@ static int WriteDxf(const char *path, int32_t minor, int32_t major) {
       }
       fprintf(dxf, "0\nSEQEND\n8\n%s\n", name);
     } else if (type == kText) {
-      int32_t style, font, horizontal, vertical;
-      double x, y, z, height, angle, width, slant;
-      char text[256];
-      DN_GetTextRec(record, sizeof text, &style, &font, &horizontal, &vertical, &x, &y, &z, &height,
-                    &angle, &width, &slant, text);
+      const Label l = LabelOf(record);
       fprintf(dxf, "0\nTEXT\n8\n%s\n10\n%.3f\n20\n%.3f\n30\n0.0\n40\n%.3f\n1\n%s\n50\n%.4f\n", name,
-              x, y, height, text, angle * 57.29577951308232);
+              l.x, l.y, l.height, l.text, l.angle * 57.29577951308232);
     }
   }
   fprintf(dxf, "0\nENDSEC\n0\nEOF\n");
@@ -92,10 +109,9 @@ int main(int argc, char **argv) {
   }
   DN_GetObjectCount(&count);
   for (int32_t record = 1; record <= count; ++record) {
-    int32_t type, layer, colour, linetype, group, pen, view, flags, number, around = 0;
-    if (DN_GetRecInfo(record, &type, &layer, &colour, &linetype, &group, &pen, &view, &flags,
-                      &number) == 0 &&
-        type == 1 && layer == ground && DN_TrianglesAroundPnt(number, &around) == 0) {
+    int32_t type, layer, number, around = 0;
+    if (Record(record, &type, &layer, &number) && type == kPoint && layer == ground &&
+        DN_TrianglesAroundPnt(number, &around) == 0) {
       ++points;
       triangles += around; /* each triangle is met at its three corners */
     }
@@ -119,18 +135,12 @@ int main(int argc, char **argv) {
   int32_t contours = 0, labels = 0;
   DN_GetObjectCount(&count);
   for (int32_t record = 1; record <= count; ++record) {
-    int32_t type, layer, colour, linetype, group, pen, view, flags, number;
-    if (DN_GetRecInfo(record, &type, &layer, &colour, &linetype, &group, &pen, &view, &flags,
-                      &number) != 0 ||
-        (layer != minor && layer != major))
+    int32_t type, layer, number;
+    if (!Record(record, &type, &layer, &number) || (layer != minor && layer != major))
       continue;
     if (type == kText) {
-      int32_t style, font, horizontal, vertical;
-      double x, y, z, height, angle, width, slant;
-      char text[256];
-      DN_GetTextRec(record, sizeof text, &style, &font, &horizontal, &vertical, &x, &y, &z, &height,
-                    &angle, &width, &slant, text);
-      printf("  label %s at %.3f %.3f\n", text, x, y);
+      const Label l = LabelOf(record);
+      printf("  label %s at %.3f %.3f\n", l.text, l.x, l.y);
       ++labels;
     } else if (type == kPline) {
       /* The header holds the start station and the elevation. */
