@@ -1,8 +1,7 @@
 /* A design host of the engine: opens the project named on the command line, lists its
    numeric points and gives the inverse from the first point to the second.
    Built from the checkout by hand:
-     cc examples/engine_host.c -Iengine/include -Lbuild/dev/bin -Wl,-rpath,build/dev/bin -lcorvex
-   -lm */
+     cc examples/engine_host.c -Iengine/include -Lbuild/dev/bin -Wl,-rpath,build/dev/bin -lcorvex -lm */
 #include <corvex.h>
 
 #include <math.h>
@@ -21,8 +20,8 @@ int main(int argc, char **argv) {
   int32_t lock = 0, version = 0, records = 0, highest = 0, alpha = 0, saves = 0;
   int32_t created = 0, saved = 0, major = 0, minor = 0;
   char user[32];
-  if (DN_ReadProjectHeader(argv[1], &lock, &version, &records, &highest, &alpha, &saves, &created,
-                           &saved, &major, &minor, user, NULL) != 0 ||
+  if (DN_ReadProjectHeader(argv[1], &lock, &version, &records, &highest, &alpha, &saves,
+                           &created, &saved, &major, &minor, user, NULL) != 0 ||
       DN_ReadProject(argv[1], &lock) != 0 || lock == 4 || lock == 6) {
     /* A busy project (6) or one locked by another user (4) is not read. */
     fprintf(stderr, "%s: cannot read the project (lock state %d)\n", argv[1], (int)lock);

@@ -178,10 +178,13 @@ int main(int argc, char **argv) {
     return 1;
   }
   int32_t status = 0;
+  /* View 0's selected records, the empty map path taking the default maps; status -3
+     would say that the drawing reached past the seed's design plane and was cut. */
   if (DN_DgnOut(0, 1, argv[4], argv[5], "", &status) != 0 || (status != 0 && status != -3)) {
     fprintf(stderr, "%s: not written (status %d)\n", argv[4], (int)status);
     return 1;
   }
+  printf("DGN written, status %d\n", (int)status);
   if (DN_WriteProject(0, project, &lock) != 0) {
     fprintf(stderr, "%s: not written\n", project);
     return 1;

@@ -13,11 +13,13 @@ int main(int argc, char **argv) {
       {1000.0, 2000.0, 100.0}, {1030.0, 2040.0, 105.5}, {990.25, 2010.75, 99.125}};
   TransactionContext *context = NULL, *previous = NULL;
   int32_t lock = 0;
-  int ok = DN_ContextCreate(&context) == 0 && DN_SetTransactionContext(context, &previous) == 0 &&
+  int ok = DN_ContextCreate(&context) == 0 &&
+           DN_SetTransactionContext(context, &previous) == 0 &&
            DN_NewProject(argv[1], &lock) == 0;
   for (int i = 0; ok && i < 3; ++i) {
     int32_t point = 0, record = 0;
-    ok = DN_NewPtRec(points[i][0], points[i][1], points[i][2], 0, 0, i + 1, &point, &record) == 0;
+    ok = DN_NewPtRec(points[i][0], points[i][1], points[i][2], 0, 0, i + 1, &point,
+                     &record) == 0;
   }
   ok = ok && DN_WriteProject(0, argv[1], &lock) == 0;
   if (context)
