@@ -6,20 +6,18 @@ line, lists its numeric points and gives the inverse from the first point to the
 
 The library is libcorvex.so in the folder (or the file) given with --library, else the
 one the dynamic loader finds through LD_LIBRARY_PATH."""
-import argparse
 import ctypes
 import math
 import os
 import sys
 
+from corvex_host import argument_parser, load, transaction_context
+
 i32 = ctypes.c_int32
 dbl = ctypes.c_double
 
 
-def load(library):
-    if library and os.path.isdir(library):
-        library = os.path.join(library, "libcorvex.so")
-    engine = ctypes.CDLL(library or "libcorvex.so")
+def declare(engine):
     engine.DN_ReadProjectHeader.argtypes = [ctypes.c_char_p] + [ctypes.POINTER(i32)] * 10 + [
         ctypes.c_char_p, ctypes.POINTER(i32)]
     engine.DN_ReadProject.argtypes = [ctypes.c_char_p, ctypes.POINTER(i32)]
@@ -31,20 +29,11 @@ def load(library):
 
 
 def main():
-    parser = argparse.ArgumentParser(description="List a project's points through Corvex.")
-    parser.add_argument("--library", help="libcorvex.so or the folder that holds it")
+    parser = argument_parser("List a project's points through Corvex.")
     parser.add_argument("project")
     args = parser.parse_args()
-    try:
-        engine = load(args.library)
-    except OSError as error:
-        sys.exit(f"cannot load the engine: {error}")
-
-    context, previous = ctypes.c_void_p(), ctypes.c_void_p()
-    if engine.DN_ContextCreate(ctypes.byref(context)) != 0 or \
-            engine.DN_SetTransactionContext(context, ctypes.byref(previous)) != 0:
-        sys.exit("the engine has no free project slot")
-    try:
+    engine = declare(load(args.library))
+    with transaction_context(engine):
         path = os.fsencode(args.project)
         header = [i32() for _ in range(10)]
         lock, highest = header[0], header[3]
@@ -69,8 +58,6 @@ def main():
             # Counter-clockwise from east in the engine; a bearing runs clockwise from north.
             azimuth = math.fmod(450.0 - math.degrees(direction.value), 360.0)
             print(f"inverse {p1}-{p2}: distance {distance.value:.3f} azimuth {azimuth:.4f}")
-    finally:
-        engine.DN_ContextDestroy(context)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,26 @@
+# Runs the steps of one worked example in a fresh folder and compares what they print,
+# one after the other, with the expected file.
+#   cmake -DWORK=dir -DEXPECTED=file -DSTEP1="cmd|args" [-DSTEP2=...] ... -P check_example.cmake
+# The steps run in WORK, so they name their files there relatively.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(out "")
+foreach(n RANGE 1 9)
+  if(NOT DEFINED STEP${n})
+    break()
+  endif()
+  string(REPLACE "|" ";" step "${STEP${n}}")
+  execute_process(COMMAND ${step} WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc
+    OUTPUT_VARIABLE step_out ERROR_VARIABLE step_err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "step ${n} failed (${rc}): ${STEP${n}}\n${step_out}${step_err}")
+  endif()
+  string(APPEND out "${step_out}")
+endforeach()
+file(READ ${EXPECTED} expected)
+if(NOT out STREQUAL expected)
+  file(WRITE ${WORK}/output.txt "${out}")
+  message(FATAL_ERROR "the example printed\n${out}instead of\n${expected}"
+    "(kept in ${WORK})")
+endif()
+file(REMOVE_RECURSE ${WORK})
