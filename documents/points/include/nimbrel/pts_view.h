@@ -54,7 +54,7 @@ private:
   CPTSSortModel &m_model;
 };
 
-class CPTSView : public CQBView {
+class CPTSView : public CQBColumnSearchView {
 public:
   // Asks for the area file's name (the proposed one given); none when cancelled.
   using AreaPathChooser =
@@ -79,14 +79,13 @@ public:
   void OnRenumber();
   void OnSortByPoint();
   void OnSortByRange();
-  void OnFind() override;
-  void OnReplace() override;
-  // The dialogs' closing signals arrive here, queued.
-  void OnCancelFind(CQBColumnFindDlg *dialog);
-  void OnCancelReplace(CQBColumnReplaceDlg *dialog);
 
-  CPTSFindDlg *GetPtsFindDialog() const { return m_pFindDlg; }
-  CPTSReplaceDlg *GetPtsReplaceDialog() const { return m_pReplaceDlg; }
+  CPTSFindDlg *GetPtsFindDialog() const {
+    return static_cast<CPTSFindDlg *>(GetColumnFindDialog());
+  }
+  CPTSReplaceDlg *GetPtsReplaceDialog() const {
+    return static_cast<CPTSReplaceDlg *>(GetColumnReplaceDialog());
+  }
 
   // CQBSearchHost: a found row is selected over all five columns.
   int GetSearchLastColumn() override { return 4; }
@@ -94,7 +93,7 @@ public:
   // Null puts back CQBFileDialog.
   static void SetAreaPathChooser(AreaPathChooser chooser);
 
-private:
-  QPointer<CPTSReplaceDlg> m_pReplaceDlg;
-  QPointer<CPTSFindDlg> m_pFindDlg;
+protected:
+  CQBColumnFindDlg *MakeFindDialog() override;
+  CQBColumnReplaceDlg *MakeReplaceDialog() override;
 };

@@ -4,13 +4,13 @@
 // dialogs.
 #pragma once
 
-#include <quillary/view.h>
+#include <quillary/labelview.h>
 
 #include <string>
 
 class CRAWDoc;
 
-class CRawView : public CQBView {
+class CRawView : public CQBLabelView {
 public:
   explicit CRawView(CQBDocument *document = nullptr, QWidget *parent = nullptr);
   ~CRawView() override;
@@ -30,13 +30,11 @@ public:
   // The text a data cell is drawn with.
   std::string DisplayText(long row, const std::string &stored);
 
-  void OnShowLabelText();
   void SetActivitiesAsText(bool on);
   void SetPcodesAsText(bool on);
   void OnRenumber();
   void OnFindUndefinedPcodes();
 
-  bool IsLabelTextShown() const { return m_bShowLabelText != 0; }
   bool IsActivitiesAsText() const { return m_bActivitiesAsText != 0; }
   bool IsPcodesAsText() const { return m_bPcodesAsText != 0; }
 
@@ -46,5 +44,4 @@ protected:
 private:
   int m_bPcodesAsText = 0;
   int m_bActivitiesAsText = 0;
-  int m_bShowLabelText = 0;
 };
