@@ -3,6 +3,8 @@
 #include <quillary/gridmodel.h>
 #include <quillary/viewbase.h>
 
+#include <platform/file_dialogs.h>
+#include <platform/files.h>
 #include <platform/messages.h>
 #include <qbsettings/settings.h>
 #include <tollan/filemgr.h>
@@ -112,6 +114,24 @@ void CQBFileDocument::SaveDone() {
 
 std::string QBLabelText(int label) {
   return CQBSettings::m_settings ? CQBSettings::m_settings->LabelTextOf(label, 1) : std::string();
+}
+
+std::optional<std::string> QBAskConvertName(const std::string &proposed, const std::string &filter,
+                                            const std::string &extension) {
+  platform::FileDialogRequest request;
+  request.kind = platform::FileDialogKind::Save;
+  request.filterText = filter + " (*." + extension + ")";
+  request.filterPattern = "*." + extension;
+  request.defaultExtension = extension;
+  request.flags = platform::kHideReadOnly | platform::kOverwritePrompt;
+  if (!proposed.empty() && !CTollan::IsInstrumentPath(proposed)) {
+    request.initialFolder = platform::FolderOf(proposed);
+  }
+  const platform::FileDialogAnswer answer = platform::AskFileName(request);
+  if (!answer.chosen) {
+    return std::nullopt;
+  }
+  return answer.path;
 }
 
 void QBTellWarning(const std::string &text) {

@@ -7,8 +7,6 @@
 #include <qbsettings/settings.h>
 #include <tollan/filemgr.h>
 
-#include <platform/file_dialogs.h>
-#include <platform/files.h>
 #include <platform/messages.h>
 
 namespace yarrick {
@@ -48,21 +46,10 @@ bool CAREDoc::OnSaveDocument(const std::string &path) {
 }
 
 void CAREDoc::OnConvertToPoints() {
-  const std::string proposed = yarrick::ProposedPointsPath(GetPathName());
-  platform::FileDialogRequest request;
-  request.kind = platform::FileDialogKind::Save;
-  request.filterText = "Points (*.pts)";
-  request.filterPattern = "*.pts";
-  request.defaultExtension = "pts";
-  request.flags = platform::kHideReadOnly | platform::kOverwritePrompt;
-  if (!proposed.empty() && !CTollan::IsInstrumentPath(proposed)) {
-    request.initialFolder = platform::FolderOf(proposed);
+  if (const std::optional<std::string> path =
+          QBAskConvertName(yarrick::ProposedPointsPath(GetPathName()), "Points", "pts")) {
+    ConvertToPoints(*path);
   }
-  const platform::FileDialogAnswer answer = platform::AskFileName(request);
-  if (!answer.chosen) {
-    return;
-  }
-  ConvertToPoints(answer.path);
 }
 
 bool CAREDoc::ConvertToPoints(const std::string &path) {

@@ -41,16 +41,12 @@ private:
 CAREView::CAREView(CQBDocument *document, QWidget *parent)
     : CQBLabelView(document, parent, false) {}
 
-CAREView::~CAREView() = default;
-
 CAREDoc *CAREView::GetAreDocument() const { return dynamic_cast<CAREDoc *>(GetDocument()); }
 
 void CAREView::OnInitialUpdate() {
   CQBView::OnInitialUpdate();
   SetUpLabelGrid(yarrick::kColumnHeadings, 12, true);
 }
-
-void CAREView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
 
 int CAREView::OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
                                  bool cancelled) {

@@ -24,9 +24,6 @@ CPcodeReplaceDlg::CPcodeReplaceDlg(CQBView *view) : CQBColumnReplaceDlg(view, Ca
 CVelPCodeView::CVelPCodeView(CQBDocument *document, QWidget *parent)
     : CQBColumnSearchView(document, parent) {}
 
-// The dialogs are children and go with the view.
-CVelPCodeView::~CVelPCodeView() = default;
-
 CVelPCodeDoc *CVelPCodeView::GetDocument() const {
   return dynamic_cast<CVelPCodeDoc *>(CQBView::GetDocument());
 }
@@ -36,8 +33,6 @@ void CVelPCodeView::OnInitialUpdate() {
   m_nSortKind = olwen::kSortByNumber;
   SetUpGrid(4, olwen::kColumnHeadings, {{2, 30}, {3, 10}});
 }
-
-void CVelPCodeView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
 
 bool CVelPCodeView::OnCommand(int id) {
   switch (id) {

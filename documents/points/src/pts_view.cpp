@@ -3,6 +3,7 @@
 #include <nimbrel/pts_doc.h>
 #include <nimbrel/strings.h>
 
+#include <quillary/dialogs.h>
 #include <quillary/docfiles.h>
 #include <quillary/filedialog.h>
 
@@ -85,19 +86,13 @@ void CPTSSortDlg::accept() {
 void CPTSSortDlg::SetPresenter(Presenter presenter) { g_sortPresenter = presenter; }
 
 int CPTSSortDlg::DoModal(CPTSSortModel &model, QWidget *parent) {
-  if (g_sortPresenter) {
-    return g_sortPresenter(model, parent);
-  }
-  CPTSSortDlg dialog(model, parent);
-  return dialog.exec() == QDialog::Accepted ? 1 : 2;
+  return QBDoModal<CPTSSortDlg>(g_sortPresenter, model, parent);
 }
 
 // ---- the view
 
 CPTSView::CPTSView(CQBDocument *document, QWidget *parent)
     : CQBColumnSearchView(document, parent) {}
-
-CPTSView::~CPTSView() = default;
 
 CPTSDoc *CPTSView::GetPtsDocument() const { return dynamic_cast<CPTSDoc *>(GetDocument()); }
 
@@ -110,8 +105,6 @@ void CPTSView::OnInitialUpdate() {
     GetGrid()->SetColWidth(col, nimbrel::kColumnWidths[col]);
   }
 }
-
-void CPTSView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
 
 int CPTSView::OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
                                  bool cancelled) {

@@ -173,8 +173,6 @@ void CUDSView::OnInitialUpdate() {
   SetUpLabelGrid(brackley::kColumnHeadings, 10, true);
 }
 
-void CUDSView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
-
 int CUDSView::OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
                                  bool cancelled) {
   const int result = CQBView::OnQBGridEditFinish(column, row, edit, text, cancelled);

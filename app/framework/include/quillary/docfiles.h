@@ -164,6 +164,12 @@ private:
   int m_columns;
 };
 
+// The Save prompt of a conversion: "<filter> (*.<extension>)", the overwrite prompt, and the
+// folder of `proposed` when that is a disk path. The name chosen; none when cancelled.
+QUILLARY_API std::optional<std::string> QBAskConvertName(const std::string &proposed,
+                                                         const std::string &filter,
+                                                         const std::string &extension);
+
 // Tells the user of a failure, with the warning icon.
 QUILLARY_API void QBTellWarning(const std::string &text);
 

@@ -12,13 +12,11 @@ class CAREDoc;
 class CAREView : public CQBLabelView {
 public:
   explicit CAREView(CQBDocument *document = nullptr, QWidget *parent = nullptr);
-  ~CAREView() override;
 
   const char *GetRuntimeClassName() const override { return "CAREView"; }
   CAREDoc *GetAreDocument() const;
 
   void OnInitialUpdate() override;
-  void OnDraw(QPainter &painter) override;
   int OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
                          bool cancelled) override;
 

@@ -9,13 +9,11 @@ class CLBLDoc;
 class CLBLView : public CQBLabelView {
 public:
   explicit CLBLView(CQBDocument *document = nullptr, QWidget *parent = nullptr);
-  ~CLBLView() override;
 
   const char *GetRuntimeClassName() const override { return "CLBLView"; }
   CLBLDoc *GetLblDocument() const;
 
   void OnInitialUpdate() override;
-  void OnDraw(QPainter &painter) override;
 
 protected:
   // Column 0 only: the text and description stay as they were.

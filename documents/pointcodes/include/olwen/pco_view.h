@@ -27,13 +27,11 @@ public:
 class CVelPCodeView : public CQBColumnSearchView {
 public:
   explicit CVelPCodeView(CQBDocument *document = nullptr, QWidget *parent = nullptr);
-  ~CVelPCodeView() override;
 
   const char *GetRuntimeClassName() const override { return "CVelPCodeView"; }
   CVelPCodeDoc *GetDocument() const;
 
   void OnInitialUpdate() override;
-  void OnDraw(QPainter &painter) override;
 
   bool OnCommand(int id) override;
   QBCommandState GetCommandState(int id) override;

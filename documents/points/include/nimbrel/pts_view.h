@@ -61,13 +61,11 @@ public:
       std::function<std::optional<std::string>(const std::string &proposed, QWidget *parent)>;
 
   explicit CPTSView(CQBDocument *document = nullptr, QWidget *parent = nullptr);
-  ~CPTSView() override;
 
   const char *GetRuntimeClassName() const override { return "CPTSView"; }
   CPTSDoc *GetPtsDocument() const;
 
   void OnInitialUpdate() override;
-  void OnDraw(QPainter &painter) override;
   // Refuses a text that CPTSDoc::CheckEntry refuses, with its message.
   int OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
                          bool cancelled) override;

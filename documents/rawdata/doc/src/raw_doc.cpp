@@ -354,18 +354,8 @@ void CRAWDoc::OnConvertToAre() {
   if (dot != std::string::npos && dot + 4 == proposed.size()) {
     proposed = proposed.substr(0, dot) + ".are";
   }
-  platform::FileDialogRequest request;
-  request.kind = platform::FileDialogKind::Save;
-  request.filterText = "Area (*.are)";
-  request.filterPattern = "*.are";
-  request.defaultExtension = "are";
-  request.flags = platform::kHideReadOnly | platform::kOverwritePrompt;
-  if (!proposed.empty() && !CTollan::IsInstrumentPath(proposed)) {
-    request.initialFolder = platform::FolderOf(proposed);
-  }
-  const platform::FileDialogAnswer answer = platform::AskFileName(request);
-  if (answer.chosen) {
-    ConvertToAre(answer.path);
+  if (const std::optional<std::string> path = QBAskConvertName(proposed, "Area", "are")) {
+    ConvertToAre(*path);
   }
 }
 

@@ -42,8 +42,6 @@ bool PcodeText(const std::string &code, int size, std::string *out) {
 CRawView::CRawView(CQBDocument *document, QWidget *parent)
     : CQBLabelView(document, parent, false) {}
 
-CRawView::~CRawView() = default;
-
 CRAWDoc *CRawView::GetRawDocument() const { return dynamic_cast<CRAWDoc *>(GetDocument()); }
 
 void CRawView::OnInitialUpdate() {
@@ -52,8 +50,6 @@ void CRawView::OnInitialUpdate() {
   m_bActivitiesAsText = 0;
   SetUpLabelGrid(obrin::kColumnHeadings, 30, true);
 }
-
-void CRawView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
 
 std::string CRawView::DisplayText(long row, const std::string &stored) {
   const std::optional<long> label = QBCellNumber(GetGrid()->QuickGetText(0, row));

@@ -69,7 +69,6 @@ public:
   CUDSDoc *GetUdsDocument() const;
 
   void OnInitialUpdate() override;
-  void OnDraw(QPainter &painter) override;
   // A refused text empties the edit, which stays open (0); otherwise the base's answer.
   int OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
                          bool cancelled) override;

@@ -13,13 +13,11 @@ class CRAWDoc;
 class CRawView : public CQBLabelView {
 public:
   explicit CRawView(CQBDocument *document = nullptr, QWidget *parent = nullptr);
-  ~CRawView() override;
 
   const char *GetRuntimeClassName() const override { return "CRawView"; }
   CRAWDoc *GetRawDocument() const;
 
   void OnInitialUpdate() override;
-  void OnDraw(QPainter &painter) override;
   void OnQBGridGetCell(int column, long row, CUGCell *cell) override;
   int OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
                          bool cancelled) override;
