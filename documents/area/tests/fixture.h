@@ -38,6 +38,39 @@ inline void Spit(const std::string &path, const std::string &data) {
   out << data;
 }
 
+// A document's cell text.
+inline std::string Cell(CQBDocument &doc, int column, long row) {
+  CUGCell cell;
+  doc.m_dataSource.GetCell(column, row, &cell);
+  return cell.GetText();
+}
+
+inline void Put(CQBDocument &doc, int column, long row, const std::string &text) {
+  CUGCell cell;
+  cell.SetText(text);
+  doc.m_dataSource.SetCell(column, row, &cell);
+}
+
+// A row of texts from column 0 on.
+inline void Row(CQBDocument &doc, long row, const std::vector<std::string> &texts) {
+  for (size_t column = 0; column < texts.size(); ++column) {
+    Put(doc, static_cast<int>(column), row, texts[column]);
+  }
+}
+
+// A label file's row: label number, label text, value.
+inline void Row(CQBDocument &doc, long row, const std::string &label, const std::string &text,
+                const std::string &data) {
+  Row(doc, row, std::vector<std::string>{label, text, data});
+}
+
+// Rows of texts from row 0 on.
+inline void Rows(CQBDocument &doc, const std::vector<std::vector<std::string>> &rows) {
+  for (size_t row = 0; row < rows.size(); ++row) {
+    Row(doc, static_cast<long>(row), rows[row]);
+  }
+}
+
 // An area file in the instruments' form: a comment with a Windows-1252 byte, CR LF ends.
 inline const std::string kAreaFile = ";Design points \xA9 Orvane\r\n"
                                      "5=A1\r\n"

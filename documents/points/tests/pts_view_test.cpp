@@ -37,14 +37,7 @@ protected:
   }
   // The rows, then the view over them (with its empty last row).
   void Show(const Rows &rows) {
-    for (long r = 0; r < static_cast<long>(rows.size()); ++r) {
-      const auto &texts = rows[static_cast<size_t>(r)];
-      for (int c = 0; c < static_cast<int>(texts.size()); ++c) {
-        CUGCell cell;
-        cell.SetText(texts[static_cast<size_t>(c)]);
-        doc->m_dataSource.SetCell(c, r, &cell);
-      }
-    }
+    yarrick_test::Rows(*doc, rows);
     view = std::make_unique<CPTSView>(doc.get());
     view->resize(600, 300);
     view->OnInitialUpdate();

@@ -23,20 +23,10 @@
 namespace {
 
 using yarrick_test::AreaTest;
+using yarrick_test::Cell;
+using yarrick_test::Put;
 using yarrick_test::Slurp;
 using yarrick_test::Spit;
-
-std::string Cell(CQBDocument &doc, int column, long row) {
-  CUGCell cell;
-  doc.m_dataSource.GetCell(column, row, &cell);
-  return cell.GetText();
-}
-
-void Put(CQBDocument &doc, int column, long row, const std::string &text) {
-  CUGCell cell;
-  cell.SetText(text);
-  doc.m_dataSource.SetCell(column, row, &cell);
-}
 
 class UdsDocTest : public AreaTest {
 protected:
