@@ -16,28 +16,28 @@
 
 namespace {
 
-QPushButton *Button(QWidget *parent, int id, const QString &text) {
-  auto *button = new QPushButton(text, parent);
+QPushButton* Button(QWidget* parent, int id, const QString& text) {
+  auto* button = new QPushButton(text, parent);
   button->setObjectName(QString::number(id));
   button->setAutoDefault(false);
   return button;
 }
 
-QLineEdit *Edit(QWidget *parent, int id, int maxLength) {
-  auto *edit = new QLineEdit(parent);
+QLineEdit* Edit(QWidget* parent, int id, int maxLength) {
+  auto* edit = new QLineEdit(parent);
   edit->setObjectName(QString::number(id));
   edit->setMaxLength(maxLength);
   return edit;
 }
 
 // The column radio buttons in a group box, the first checked.
-QGroupBox *ColumnBox(QWidget *parent, const std::vector<std::string> &captions, int firstId,
-                     std::vector<QRadioButton *> &buttons) {
-  auto *box = new QGroupBox(QStringLiteral("Column"), parent);
-  auto *layout = new QVBoxLayout(box);
-  auto *group = new QButtonGroup(box);
+QGroupBox* ColumnBox(QWidget* parent, const std::vector<std::string>& captions, int firstId,
+                     std::vector<QRadioButton*>& buttons) {
+  auto* box = new QGroupBox(QStringLiteral("Column"), parent);
+  auto* layout = new QVBoxLayout(box);
+  auto* group = new QButtonGroup(box);
   for (size_t i = 0; i < captions.size(); ++i) {
-    auto *button = new QRadioButton(quillary::ToQt(captions[i]), box);
+    auto* button = new QRadioButton(quillary::ToQt(captions[i]), box);
     button->setObjectName(QString::number(firstId + static_cast<int>(i)));
     group->addButton(button);
     layout->addWidget(button);
@@ -49,7 +49,7 @@ QGroupBox *ColumnBox(QWidget *parent, const std::vector<std::string> &captions, 
   return box;
 }
 
-int CheckedColumn(const std::vector<QRadioButton *> &buttons) {
+int CheckedColumn(const std::vector<QRadioButton*>& buttons) {
   for (size_t i = 0; i < buttons.size(); ++i) {
     if (buttons[i]->isChecked()) {
       return static_cast<int>(i);
@@ -58,25 +58,25 @@ int CheckedColumn(const std::vector<QRadioButton *> &buttons) {
   return 0;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Find Entry
 
-CQBColumnFindDlg::CQBColumnFindDlg(CQBView *view, const std::vector<std::string> &captions,
-                                   int firstColumnId, int maxMask)
+CQBColumnFindDlg::CQBColumnFindDlg(CQBView* view, const std::vector<std::string>& captions, int firstColumnId,
+                                   int maxMask)
     : QDialog(view), m_view(view), m_model(view) {
   setWindowTitle(QStringLiteral("Find Entry"));
   setModal(false);
   m_model.search.maxDataMask = maxMask;
-  QGroupBox *columnBox = ColumnBox(this, captions, firstColumnId, columns);
+  QGroupBox* columnBox = ColumnBox(this, captions, firstColumnId, columns);
   maskEdit = Edit(this, 1030, maxMask);
-  auto *direction = new QGroupBox(QStringLiteral("Direction"), this);
+  auto* direction = new QGroupBox(QStringLiteral("Direction"), this);
   upButton = new QRadioButton(QStringLiteral("&Up"), direction);
   upButton->setObjectName(QStringLiteral("1031"));
   downButton = new QRadioButton(QStringLiteral("&Down"), direction);
   downButton->setObjectName(QStringLiteral("1032"));
   downButton->setChecked(true);
-  auto *directionLayout = new QHBoxLayout(direction);
+  auto* directionLayout = new QHBoxLayout(direction);
   directionLayout->addWidget(upButton);
   directionLayout->addWidget(downButton);
   matchCase = new QCheckBox(QStringLiteral("&Match Case"), this);
@@ -85,17 +85,17 @@ CQBColumnFindDlg::CQBColumnFindDlg(CQBView *view, const std::vector<std::string>
   findNext->setDefault(true);
   cancel = Button(this, 2, QStringLiteral("Cancel"));
 
-  auto *left = new QVBoxLayout;
+  auto* left = new QVBoxLayout;
   left->addWidget(new QLabel(QStringLiteral("Fi&nd What:")));
   left->addWidget(maskEdit);
   left->addWidget(columnBox);
   left->addWidget(direction);
   left->addWidget(matchCase);
-  auto *buttons = new QVBoxLayout;
+  auto* buttons = new QVBoxLayout;
   buttons->addWidget(findNext);
   buttons->addWidget(cancel);
   buttons->addStretch();
-  auto *layout = new QHBoxLayout(this);
+  auto* layout = new QHBoxLayout(this);
   layout->addLayout(left);
   layout->addLayout(buttons);
 
@@ -107,7 +107,7 @@ CQBColumnFindDlg::CQBColumnFindDlg(CQBView *view, const std::vector<std::string>
 int CQBColumnFindDlg::GetColumn() const { return CheckedColumn(columns); }
 
 void CQBColumnFindDlg::OnFindNext() {
-  CQBRowSearch &search = m_model.search;
+  CQBRowSearch& search = m_model.search;
   search.column = GetColumn();
   search.dataMask = quillary::FromQt(maskEdit->text());
   search.matchCase = matchCase->isChecked();
@@ -123,12 +123,12 @@ void CQBColumnFindDlg::reject() {
 
 // ---- Replace Entry
 
-CQBColumnReplaceDlg::CQBColumnReplaceDlg(CQBView *view, const std::vector<std::string> &captions,
+CQBColumnReplaceDlg::CQBColumnReplaceDlg(CQBView* view, const std::vector<std::string>& captions,
                                          int firstColumnId)
     : QDialog(view), m_view(view), m_model(view) {
   setWindowTitle(QStringLiteral("Replace Entry"));
   setModal(false);
-  QGroupBox *columnBox = ColumnBox(this, captions, firstColumnId, columns);
+  QGroupBox* columnBox = ColumnBox(this, captions, firstColumnId, columns);
   searchEdit = Edit(this, 1037, quillary::kMaxDataMask);
   replaceEdit = Edit(this, 1032, quillary::kMaxDataMask);
   matchCase = new QCheckBox(QStringLiteral("&Match Case"), this);
@@ -138,19 +138,19 @@ CQBColumnReplaceDlg::CQBColumnReplaceDlg(CQBView *view, const std::vector<std::s
   replaceAll = Button(this, 1035, QStringLiteral("Replace &All"));
   cancel = Button(this, 2, QStringLiteral("Cancel"));
 
-  auto *left = new QVBoxLayout;
+  auto* left = new QVBoxLayout;
   left->addWidget(new QLabel(QStringLiteral("Fi&nd What:")));
   left->addWidget(searchEdit);
   left->addWidget(new QLabel(QStringLiteral("Re&place With:")));
   left->addWidget(replaceEdit);
   left->addWidget(columnBox);
   left->addWidget(matchCase);
-  auto *buttons = new QVBoxLayout;
-  for (QPushButton *b : {findNext, replace, replaceAll, cancel}) {
+  auto* buttons = new QVBoxLayout;
+  for (QPushButton* b : {findNext, replace, replaceAll, cancel}) {
     buttons->addWidget(b);
   }
   buttons->addStretch();
-  auto *layout = new QHBoxLayout(this);
+  auto* layout = new QHBoxLayout(this);
   layout->addLayout(left);
   layout->addLayout(buttons);
 
@@ -190,49 +190,55 @@ void CQBColumnReplaceDlg::reject() {
 
 // ---- the view
 
-CQBColumnSearchView::CQBColumnSearchView(CQBDocument *document, QWidget *parent)
-    : CQBView(document, parent) {
+namespace {
+
+// A dialog of the view, made on first use with its closing connected, queued, then shown.
+template <class Dialog, class Make, class Closed>
+void ShowDialog(CQBColumnSearchView* view, QPointer<Dialog>& dialog, Make make, Closed closed) {
+  if (!dialog) {
+    dialog = make();
+    QObject::connect(dialog.data(), &Dialog::closed, view, closed, Qt::QueuedConnection);
+  }
+  dialog->show();
+  dialog->raise();
+  dialog->repaint();
+}
+
+// The dialog deleted when it is the one that closed; false otherwise.
+template <class Dialog>
+bool DropDialog(QPointer<Dialog>& dialog, Dialog* closed) {
+  if (!closed || !dialog || closed != dialog.data()) {
+    return false;
+  }
+  delete dialog.data();
+  dialog = nullptr;
+  return true;
+}
+
+}  // namespace
+
+CQBColumnSearchView::CQBColumnSearchView(CQBDocument* document, QWidget* parent) : CQBView(document, parent) {
   OfferFindReplace();
 }
 
 void CQBColumnSearchView::OnFind() {
-  if (!m_pFindDlg) {
-    m_pFindDlg = MakeFindDialog();
-    connect(m_pFindDlg.data(), &CQBColumnFindDlg::closed, this, &CQBColumnSearchView::OnCancelFind,
-            Qt::QueuedConnection);
-  }
-  m_pFindDlg->show();
-  m_pFindDlg->raise();
-  m_pFindDlg->repaint();
+  ShowDialog(this, m_pFindDlg, [this] { return MakeFindDialog(); }, &CQBColumnSearchView::OnCancelFind);
   SetDialogOpen(true);
 }
 
 void CQBColumnSearchView::OnReplace() {
-  if (!m_pReplaceDlg) {
-    m_pReplaceDlg = MakeReplaceDialog();
-    connect(m_pReplaceDlg.data(), &CQBColumnReplaceDlg::closed, this,
-            &CQBColumnSearchView::OnCancelReplace, Qt::QueuedConnection);
-  }
-  m_pReplaceDlg->show();
-  m_pReplaceDlg->raise();
-  m_pReplaceDlg->repaint();
+  ShowDialog(this, m_pReplaceDlg, [this] { return MakeReplaceDialog(); }, &CQBColumnSearchView::OnCancelReplace);
   SetDialogOpen(true);
 }
 
-void CQBColumnSearchView::OnCancelFind(CQBColumnFindDlg *dialog) {
-  if (!dialog || !m_pFindDlg || dialog != m_pFindDlg.data()) {
-    return;
+void CQBColumnSearchView::OnCancelFind(CQBColumnFindDlg* dialog) {
+  if (DropDialog(m_pFindDlg, dialog)) {
+    SetDialogOpen(false);
   }
-  delete m_pFindDlg.data();
-  m_pFindDlg = nullptr;
-  SetDialogOpen(false);
 }
 
-void CQBColumnSearchView::OnCancelReplace(CQBColumnReplaceDlg *dialog) {
-  if (!dialog || !m_pReplaceDlg || dialog != m_pReplaceDlg.data()) {
-    return;
+void CQBColumnSearchView::OnCancelReplace(CQBColumnReplaceDlg* dialog) {
+  if (DropDialog(m_pReplaceDlg, dialog)) {
+    SetDialogOpen(false);
   }
-  delete m_pReplaceDlg.data();
-  m_pReplaceDlg = nullptr;
-  SetDialogOpen(false);
 }

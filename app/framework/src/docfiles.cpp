@@ -27,11 +27,11 @@ CQBTempFile::~CQBTempFile() {
 
 std::string CQBTempFile::Release() { return std::exchange(m_path, std::string()); }
 
-bool QBCopyFile(const std::string &source, const std::string &destination) {
+bool QBCopyFile(const std::string& source, const std::string& destination) {
   return CTollan::m_fileMgr && CTollan::m_fileMgr->CopyFile(source, destination, 1, 1) == 1;
 }
 
-CQBFileDocument::CQBFileDocument(int columns, CQBGridCommands &cutCopyList) : m_columns(columns) {
+CQBFileDocument::CQBFileDocument(int columns, CQBGridCommands& cutCopyList) : m_columns(columns) {
   m_pCutCopyList = &cutCopyList;
 }
 
@@ -41,7 +41,7 @@ std::string CQBFileDocument::CellText(int column, long row) {
   return cell.GetText();
 }
 
-void CQBFileDocument::PutText(int column, long row, const std::string &text) {
+void CQBFileDocument::PutText(int column, long row, const std::string& text) {
   CUGCell cell;
   cell.SetText(text);
   m_dataSource.SetCell(column, row, &cell);
@@ -60,9 +60,8 @@ long CQBFileDocument::RowsToWrite() {
   return QBRowsToWrite(m_dataSource.GetNumRows(), [this](long row) { return IsBlankRow(row); });
 }
 
-bool CQBFileDocument::ReadFile(const std::string &path, CQBParser &parser,
-                               const CQBTextLayout &layout, const char *copyFailed,
-                               const char *parseFailed, std::string *kept) {
+bool CQBFileDocument::ReadFile(const std::string& path, CQBParser& parser, const CQBTextLayout& layout,
+                               const char* copyFailed, const char* parseFailed, std::string* kept) {
   if (!CQBDocument::OnOpenDocument(path)) {
     return false;
   }
@@ -85,18 +84,18 @@ bool CQBFileDocument::ReadFile(const std::string &path, CQBParser &parser,
   return true;
 }
 
-void CQBFileDocument::MarkInstrumentModified(const std::string &path) {
+void CQBFileDocument::MarkInstrumentModified(const std::string& path) {
   if (CTollan::IsInstrumentPath(path)) {
     SetModifiedFlag(true);
   }
 }
 
-void CQBFileDocument::StartRender(CQBTextLayout &layout) const {
+void CQBFileDocument::StartRender(CQBTextLayout& layout) const {
   layout.CopyLayout(m_layout);
   layout.ClearSideLines();
 }
 
-bool CQBFileDocument::WriteFile(CQBParser &parser, const std::string &path, const char *failed) {
+bool CQBFileDocument::WriteFile(CQBParser& parser, const std::string& path, const char* failed) {
   const CQBTempFile temp;
   if (!temp.Ok() || !parser.RenderFile(temp.Path().c_str()) || !QBCopyFile(temp.Path(), path)) {
     QBTellWarning(failed);
@@ -116,8 +115,8 @@ std::string QBLabelText(int label) {
   return CQBSettings::m_settings ? CQBSettings::m_settings->LabelTextOf(label, 1) : std::string();
 }
 
-std::optional<std::string> QBAskConvertName(const std::string &proposed, const std::string &filter,
-                                            const std::string &extension) {
+std::optional<std::string> QBAskConvertName(const std::string& proposed, const std::string& filter,
+                                            const std::string& extension) {
   platform::FileDialogRequest request;
   request.kind = platform::FileDialogKind::Save;
   request.filterText = filter + " (*." + extension + ")";
@@ -134,11 +133,11 @@ std::optional<std::string> QBAskConvertName(const std::string &proposed, const s
   return answer.path;
 }
 
-void QBTellWarning(const std::string &text) {
+void QBTellWarning(const std::string& text) {
   platform::ShowMessage(text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
 }
 
-std::optional<int> QBCellInt(const std::string &text) {
+std::optional<int> QBCellInt(const std::string& text) {
   const std::optional<long> value = QBCellNumber(text);
   if (!value) {
     return std::nullopt;
@@ -146,7 +145,7 @@ std::optional<int> QBCellInt(const std::string &text) {
   return *value < INT_MIN ? INT_MIN : (*value > INT_MAX ? INT_MAX : static_cast<int>(*value));
 }
 
-std::optional<long> QBCellNumber(const std::string &text) {
+std::optional<long> QBCellNumber(const std::string& text) {
   if (text.empty()) {
     return std::nullopt;
   }
@@ -167,19 +166,17 @@ std::optional<long> QBCellNumber(const std::string &text) {
   return negative ? -value : value;
 }
 
-bool QBReadIntField(const std::string &text, int min, int max, int *value) {
+bool QBReadIntField(const std::string& text, int min, int max, int* value) {
   const size_t first = text.find_first_not_of(" \t");
   const size_t last = text.find_last_not_of(" \t");
-  const std::string t =
-      first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-  const char *begin = t.data() + (!t.empty() && t[0] == '+' ? 1 : 0);
+  const std::string t = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  const char* begin = t.data() + (!t.empty() && t[0] == '+' ? 1 : 0);
   long long number = 0;
   const auto [end, error] = std::from_chars(begin, t.data() + t.size(), number);
   const bool twoSigns = begin != t.data() && begin < t.data() + t.size() && *begin == '-';
   if (t.empty() || twoSigns || end != t.data() + t.size() ||
       (error != std::errc() && error != std::errc::result_out_of_range)) {
-    platform::ShowMessage("Please enter an integer.", platform::MessageButtons::Ok,
-                          platform::MessageIcon::Warning);
+    platform::ShowMessage("Please enter an integer.", platform::MessageButtons::Ok, platform::MessageIcon::Warning);
     return false;
   }
   if (error == std::errc::result_out_of_range || number < min || number > max) {
@@ -198,7 +195,7 @@ CQBWaitCursor::CQBWaitCursor() { platform::Messages().WaitCursor(true); }
 
 CQBWaitCursor::~CQBWaitCursor() { platform::Messages().WaitCursor(false); }
 
-std::optional<int> QBReadLabelEntry(const std::string &text) {
+std::optional<int> QBReadLabelEntry(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) {
     return std::nullopt;
@@ -213,7 +210,7 @@ std::optional<int> QBReadLabelEntry(const std::string &text) {
   return static_cast<int>(label);
 }
 
-void QBPutLabelText(CQBGridModel &grid, long row, int label) {
+void QBPutLabelText(CQBGridModel& grid, long row, int label) {
   const std::string text = QBLabelText(label);
   if (text.empty()) {
     return;

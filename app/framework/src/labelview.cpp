@@ -4,7 +4,7 @@
 
 #include <platform/messages.h>
 
-CQBLabelView::CQBLabelView(CQBDocument *document, QWidget *parent, bool showLabelText)
+CQBLabelView::CQBLabelView(CQBDocument* document, QWidget* parent, bool showLabelText)
     : CQBView(document, parent), m_bShowLabelText(showLabelText ? 1 : 0) {
   OfferFindReplace();
 }
@@ -29,8 +29,7 @@ QBCommandState CQBLabelView::GetCommandState(int id) {
   return CQBView::GetCommandState(id);
 }
 
-void CQBLabelView::SetUpLabelGrid(const std::string &headings, int valueWidth,
-                                  bool labelTextReadOnly) {
+void CQBLabelView::SetUpLabelGrid(const std::string& headings, int valueWidth, bool labelTextReadOnly) {
   SetUpGrid(3, headings, {{2, valueWidth}});
   GetGrid()->ShowColumn(1, m_bShowLabelText);
   if (labelTextReadOnly) {
@@ -38,16 +37,14 @@ void CQBLabelView::SetUpLabelGrid(const std::string &headings, int valueWidth,
   }
 }
 
-bool CQBLabelView::CheckLabelEntry(long row, const std::string &text, const std::string &message,
-                                   bool errorIcon) {
+bool CQBLabelView::CheckLabelEntry(long row, const std::string& text, const std::string& message, bool errorIcon) {
   const std::optional<int> label = QBReadLabelEntry(text);
   if (!label) {
     return true;
   }
   if (*label < 0) {
     platform::ShowMessage(message, platform::MessageButtons::Ok,
-                          errorIcon ? platform::MessageIcon::Error
-                                    : platform::MessageIcon::Warning);
+                          errorIcon ? platform::MessageIcon::Error : platform::MessageIcon::Warning);
     return false;
   }
   QBPutLabelText(*GetGrid(), row, *label);
@@ -55,7 +52,7 @@ bool CQBLabelView::CheckLabelEntry(long row, const std::string &text, const std:
 }
 
 bool CQBLabelView::WriteLabelAndText(int label) {
-  CQBGridModel &grid = *GetGrid();
+  CQBGridModel& grid = *GetGrid();
   if (!grid.HasCurrentCell()) {
     return false;
   }

@@ -16,10 +16,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-CQBView::CQBView(CQBDocument *document, QWidget *parent)
-    : QWidget(parent), m_grid(new CQBGridCtrl(nullptr, this)) {
+CQBView::CQBView(CQBDocument* document, QWidget* parent) : QWidget(parent), m_grid(new CQBGridCtrl(nullptr, this)) {
   m_grid->setObjectName(QString::number(kGridId));
-  auto *layout = new QVBoxLayout(this);
+  auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_grid);
   setFocusProxy(m_grid);
@@ -33,7 +32,7 @@ CQBView::~CQBView() {
   GetGrid()->SetDataSource(nullptr);
 }
 
-void CQBView::PostQBMessage(int message, long wParam, void *lParam) {
+void CQBView::PostQBMessage(int message, long wParam, void* lParam) {
   QPointer<CQBView> self(this);
   QMetaObject::invokeMethod(
       this,
@@ -45,22 +44,20 @@ void CQBView::PostQBMessage(int message, long wParam, void *lParam) {
       Qt::QueuedConnection);
 }
 
-void CQBView::focusInEvent(QFocusEvent *event) {
+void CQBView::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
   m_grid->setFocus();
   m_grid->viewport()->update();
 }
 
-void CQBView::ScrollRowToTop(long row) {
-  m_grid->verticalScrollBar()->setValue(static_cast<int>(row));
-}
+void CQBView::ScrollRowToTop(long row) { m_grid->verticalScrollBar()->setValue(static_cast<int>(row)); }
 
 namespace {
 
 // The MDI child around a view, else its parent.
-QWidget *ParentFrame(QWidget *view) {
-  for (QWidget *w = view->parentWidget(); w; w = w->parentWidget()) {
-    if (qobject_cast<QMdiSubWindow *>(w)) {
+QWidget* ParentFrame(QWidget* view) {
+  for (QWidget* w = view->parentWidget(); w; w = w->parentWidget()) {
+    if (qobject_cast<QMdiSubWindow*>(w)) {
       return w;
     }
   }
@@ -71,20 +68,18 @@ QWidget *ParentFrame(QWidget *view) {
 
 void CQBView::SizeWindowFitGrid() {
   const int width = FitWidth(style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-  QWidget *frame = ParentFrame(this);
+  QWidget* frame = ParentFrame(this);
   frame->resize(width, frame->height());
 }
 
-void CQBView::SizeWindowToOpen(const QSize &area) {
+void CQBView::SizeWindowToOpen(const QSize& area) {
   GetGrid()->FitHeadingWidths();
   if (area.isEmpty()) {
     return;
   }
-  QWidget *frame = ParentFrame(this);
-  const int border =
-      2 * frame->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame);
-  const int width = std::max(FitWidth(style()->pixelMetric(QStyle::PM_ScrollBarExtent)) + border,
-                             area.width() * 3 / 4);
+  QWidget* frame = ParentFrame(this);
+  const int border = 2 * frame->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame);
+  const int width = std::max(FitWidth(style()->pixelMetric(QStyle::PM_ScrollBarExtent)) + border, area.width() * 3 / 4);
   frame->resize(std::min(width, area.width()), area.height() * 3 / 4);
 }
 
@@ -101,10 +96,10 @@ void CQBView::OnFilePrint() {
 }
 
 void CQBView::OnFilePrintPreview() {
-  CQBPrintSetup::RunPreview([this](QPrinter &printer) { PrintTo(printer); }, this);
+  CQBPrintSetup::RunPreview([this](QPrinter& printer) { PrintTo(printer); }, this);
 }
 
-CFindDlg *CQBView::OpenFindDialog() {
+CFindDlg* CQBView::OpenFindDialog() {
   if (!m_find) {
     m_find = new CFindDlg(this);
   }
@@ -113,7 +108,7 @@ CFindDlg *CQBView::OpenFindDialog() {
   return m_find;
 }
 
-CReplaceDlg *CQBView::OpenReplaceDialog() {
+CReplaceDlg* CQBView::OpenReplaceDialog() {
   if (!m_replace) {
     m_replace = new CReplaceDlg(this);
   }
@@ -132,16 +127,16 @@ void CQBView::OnReplace() {
   m_dialogOpen = true;
 }
 
-void CQBView::OnFindClosed(void *dialog) {
-  if (m_find && dialog == static_cast<void *>(m_find.data())) {
+void CQBView::OnFindClosed(void* dialog) {
+  if (m_find && dialog == static_cast<void*>(m_find.data())) {
     delete m_find.data();
     m_find = nullptr;
     SetDialogOpen(false);
   }
 }
 
-void CQBView::OnReplaceClosed(void *dialog) {
-  if (m_replace && dialog == static_cast<void *>(m_replace.data())) {
+void CQBView::OnReplaceClosed(void* dialog) {
+  if (m_replace && dialog == static_cast<void*>(m_replace.data())) {
     delete m_replace.data();
     m_replace = nullptr;
     SetDialogOpen(false);
@@ -151,14 +146,9 @@ void CQBView::OnReplaceClosed(void *dialog) {
 bool CQBView::OnCommand(int id) {
   if (m_offersFindReplace) {
     switch (id) {
-    case QB_ID_EDIT_FIND:
-      OnFind();
-      return true;
-    case QB_ID_EDIT_REPLACE:
-      OnReplace();
-      return true;
-    default:
-      break;
+    case QB_ID_EDIT_FIND: OnFind(); return true;
+    case QB_ID_EDIT_REPLACE: OnReplace(); return true;
+    default: break;
     }
   }
   return CQBViewBase::OnCommand(id);
@@ -171,12 +161,12 @@ QBCommandState CQBView::GetCommandState(int id) {
   return CQBViewBase::GetCommandState(id);
 }
 
-void CQBView::SetUpGrid(int columns, const std::string &headings,
-                        std::initializer_list<std::pair<int, int>> widths, bool align) {
-  CQBGridModel &grid = *GetGrid();
+void CQBView::SetUpGrid(int columns, const std::string& headings, std::initializer_list<std::pair<int, int>> widths,
+                        bool align) {
+  CQBGridModel& grid = *GetGrid();
   grid.SetRowHeader((GetDocument() ? GetDocument()->m_dataSource.GetNumRows() : 0) + 1);
   grid.SetColHeader(columns, headings);
-  for (const auto &[column, characters] : widths) {
+  for (const auto& [column, characters] : widths) {
     grid.SetColumnWidth(column, characters);
   }
   if (align) {
@@ -188,9 +178,9 @@ void CQBView::SetUpGrid(int columns, const std::string &headings,
   SetDialogOpen(false);
 }
 
-int CQBView::RefuseEdit(void *edit, int column, long row) {
+int CQBView::RefuseEdit(void* edit, int column, long row) {
   if (edit) {
-    static_cast<QLineEdit *>(edit)->clear();
+    static_cast<QLineEdit*>(edit)->clear();
   }
   GetGrid()->GotoCell(column, row);
   return 0;
@@ -211,8 +201,8 @@ void CQBView::OnPreparePrinting() {
   m_printOptions.topMargin = 20;
 }
 
-int CQBView::OnBeginPrinting(QPrinter &printer) {
-  CQBGridModel &grid = *GetGrid();
+int CQBView::OnBeginPrinting(QPrinter& printer) {
+  CQBGridModel& grid = *GetGrid();
   m_printDpi = printer.resolution();
   const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
   m_pages = QBLayoutPrintPages(grid, m_printOptions, page.width(), page.height(), m_printDpi, 0, 0,
@@ -221,32 +211,29 @@ int CQBView::OnBeginPrinting(QPrinter &printer) {
   return static_cast<int>(m_pages.size());
 }
 
-void CQBView::OnPrint(QPainter &painter, const QRect &pageRect, int page) {
+void CQBView::OnPrint(QPainter& painter, const QRect& pageRect, int page) {
   m_pageRect = pageRect;
   m_page = page;
   OnDraw(painter);
 }
 
-void CQBView::OnDraw(QPainter &painter) {
+void CQBView::OnDraw(QPainter& painter) {
   if (!m_printing || m_page < 1 || m_page > static_cast<int>(m_pages.size())) {
     return;
   }
-  CQBGridModel &grid = *GetGrid();
-  const QBPrintPage &page = m_pages[static_cast<size_t>(m_page - 1)];
+  CQBGridModel& grid = *GetGrid();
+  const QBPrintPage& page = m_pages[static_cast<size_t>(m_page - 1)];
   const int rowHeight = std::max(1, QBPixelsToDevice(grid.GetDefRowHeight(), m_printDpi));
-  const int sideWidth =
-      m_printOptions.rowHeadings ? QBPixelsToDevice(grid.GetSH_Width(), m_printDpi) : 0;
-  const int topHeight =
-      m_printOptions.colHeadings ? QBPixelsToDevice(grid.GetTH_Height(), m_printDpi) : 0;
+  const int sideWidth = m_printOptions.rowHeadings ? QBPixelsToDevice(grid.GetSH_Width(), m_printDpi) : 0;
+  const int topHeight = m_printOptions.colHeadings ? QBPixelsToDevice(grid.GetTH_Height(), m_printDpi) : 0;
   const int left = m_pageRect.left() + QBMillimetresToDevice(m_printOptions.leftMargin, m_printDpi);
   const int top = m_pageRect.top() + QBMillimetresToDevice(m_printOptions.topMargin, m_printDpi);
   QFont font = QApplication::font();
   font.setPixelSize(std::max(1, rowHeight * 2 / 3));
   painter.setFont(font);
-  const auto cell = [&](const QRect &rect, const std::string &text) {
+  const auto cell = [&](const QRect& rect, const std::string& text) {
     painter.drawRect(rect);
-    painter.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                     quillary::ToQt(text));
+    painter.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, quillary::ToQt(text));
   };
   int x = left + sideWidth;
   for (int col = page.firstCol; col <= page.lastCol; ++col) {
@@ -273,15 +260,14 @@ void CQBView::OnDraw(QPainter &painter) {
 
 void CQBView::OnEndPrinting() { m_printing = false; }
 
-int CQBView::PrintTo(QPrinter &printer) {
-  printer.setFullPage(true); // the grid keeps its own margins
+int CQBView::PrintTo(QPrinter& printer) {
+  printer.setFullPage(true);  // the grid keeps its own margins
   OnPreparePrinting();
   const int pages = OnBeginPrinting(printer);
   QPainter painter;
   int printed = 0;
   if (pages > 0 && painter.begin(&printer)) {
-    const QRect pageRect(QPoint(0, 0),
-                         printer.pageLayout().fullRectPixels(printer.resolution()).size());
+    const QRect pageRect(QPoint(0, 0), printer.pageLayout().fullRectPixels(printer.resolution()).size());
     for (int page = 1; page <= pages; ++page) {
       if (page > 1 && !printer.newPage()) {
         break;
@@ -295,7 +281,7 @@ int CQBView::PrintTo(QPrinter &printer) {
   return printed;
 }
 
-void CQBView::PrintTitle(QPainter &painter) {
+void CQBView::PrintTitle(QPainter& painter) {
   const QString title = QStringLiteral("OV Fenwray 2.0 - ") +
                         quillary::ToQt(GetDocument() ? GetDocument()->GetTitle() : std::string());
   const int x = m_pageRect.right() / 2;

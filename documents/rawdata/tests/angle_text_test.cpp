@@ -23,7 +23,7 @@ Cogo ReadCogo() {
 }
 
 class AngleText : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     // Settings unlike a new project's, so a restore that writes defaults shows.
     ASSERT_EQ(DN_SetCogoSettings(-50.0, 1, 2, 1, 1, 21, 12, 12), 0);
@@ -33,20 +33,20 @@ protected:
 
 TEST_F(AngleText, ParsesEachUnit) {
   struct Case {
-    const char *text;
+    const char* text;
     int unit;
     double radians;
   } cases[] = {
       {"100", 1, kPi / 2},
-      {"100", 7, kPi / 2}, // unknown codes are gons
+      {"100", 7, kPi / 2},  // unknown codes are gons
       {"90", 3, kPi / 2},
       {"1600", 4, kPi / 2},
       {"90.0000", 2, kPi / 2},
-      {"90.3000", 2, 1.579522973054868}, // 90 degrees 30 minutes
+      {"90.3000", 2, 1.579522973054868},  // 90 degrees 30 minutes
       {"45.1530", 2, (45 + 15 / 60.0 + 30 / 3600.0) * kPi / 180},
       {"50.5", 1, 50.5 * 0.9 * kPi / 180},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     EXPECT_NEAR(ParseAngleText(c.text, c.unit), c.radians, 1e-12) << c.text << " " << c.unit;
   }
 }
@@ -62,7 +62,7 @@ TEST_F(AngleText, UnreadableTextGivesZeroAndStaysAsGiven) {
 
 TEST_F(AngleText, AFailedParseIsZeroWhateverTheEngineLeft) {
   AngleEngine engine = CorvexAngleEngine();
-  engine.parseAngle = [](int32_t, int32_t, char *text, double *angle, int32_t *kind) {
+  engine.parseAngle = [](int32_t, int32_t, char* text, double* angle, int32_t* kind) {
     text[0] = 'X';
     *angle = 1.25;
     *kind = 3;
@@ -117,7 +117,7 @@ TEST_F(AngleText, FormatChangesOnlyTheNotationAndWritesTheReadValuesBack) {
         {b, double(a), double(v), double(r), double(f), double(i), double(k), double(d)});
     return DN_SetCogoSettings(b, a, v, r, f, i, k, d);
   };
-  engine.formatAngle = [](double angle, int32_t style, int32_t precision, char *text) {
+  engine.formatAngle = [](double angle, int32_t style, int32_t precision, char* text) {
     if (g_formatResult != 0) {
       std::strcpy(text, "junk");
       return g_formatResult;
@@ -126,7 +126,7 @@ TEST_F(AngleText, FormatChangesOnlyTheNotationAndWritesTheReadValuesBack) {
   };
   const Cogo before = ReadCogo();
   Cogo changed = before;
-  changed[1] = 4; // decimal degrees
+  changed[1] = 4;  // decimal degrees
 
   for (int result : {0, -1}) {
     g_writes.clear();
@@ -146,4 +146,4 @@ TEST(AngleTextWithoutProject, EngineWithoutAContextGivesNothing) {
   EXPECT_EQ(ParseAngleText("90", 3), 0.0);
 }
 
-} // namespace
+}  // namespace

@@ -14,13 +14,11 @@ namespace {
 using platform::MessageResult;
 
 class Pages : public ::testing::Test {
-protected:
-  std::string Reg(const char *section, const char *name) {
+ protected:
+  std::string Reg(const char* section, const char* name) {
     return platform::GetAppProfileString(section, name, "<none>");
   }
-  int RegInt(const char *section, const char *name) {
-    return platform::GetAppProfileInt(section, name, -1);
-  }
+  int RegInt(const char* section, const char* name) { return platform::GetAppProfileInt(section, name, -1); }
 
   TempFolder folder_;
   platform::RecordingMessageSink messages_;
@@ -30,10 +28,10 @@ protected:
 // ---- Files page
 
 class FilesPage : public Pages {
-protected:
+ protected:
   void SetUp() override {
     files_.SetWizardButtonsSink([this](int buttons) { buttons_.push_back(buttons); });
-    files_.SetFileChooser([this](const FileChoice &choice) {
+    files_.SetFileChooser([this](const FileChoice& choice) {
       choices_.push_back(choice);
       std::optional<std::string> answer;
       if (!answers_.empty()) {
@@ -46,8 +44,7 @@ protected:
   }
   std::vector<std::string> LineTexts() const {
     std::vector<std::string> texts;
-    for (const auto &line : files_.Lines())
-      texts.push_back(line.text);
+    for (const auto& line : files_.Lines()) texts.push_back(line.text);
     return texts;
   }
 
@@ -59,17 +56,17 @@ protected:
 
 TEST(FilesPageNames, DefaultNamesFromTheDocumentPath) {
   struct Case {
-    const char *path;
-    const char *pts; // the others follow the same rule
+    const char* path;
+    const char* pts;  // the others follow the same rule
   } cases[] = {
       {"/data/job.raw", "/data/job.pts"},
       {"/data/job.v2.raw", "/data/job.v2.pts"},
-      {"/data/job", ""},   // no extension
-      {".raw", ""},        // the last '.' is the first character
-      {"/data.d/job", ""}, // a '.' of a folder is no extension
+      {"/data/job", ""},      // no extension
+      {".raw", ""},           // the last '.' is the first character
+      {"/data.d/job", ""},    // a '.' of a folder is no extension
       {"", ""},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     CRawConvertFiles files;
     files.SetDefaultNames(c.path);
     EXPECT_EQ(files.GetFileName(kOutputPts), c.pts) << c.path;
@@ -93,23 +90,21 @@ TEST(FilesPageNames, DefaultNamesFromTheDocumentPath) {
 }
 
 TEST_F(FilesPage, PreselectedOutputsAskInTheirOrder) {
-  for (int type = 0; type < kOutputTypes; ++type)
-    WriteFile(files_.GetFileName(type), "x");
+  for (int type = 0; type < kOutputTypes; ++type) WriteFile(files_.GetFileName(type), "x");
   files_.SetOutputTypes(1, 1, 1, 1, 1);
-  messages_.Script({MessageResult::Yes, MessageResult::Yes, MessageResult::Cancel,
-                    MessageResult::Yes, MessageResult::Yes});
+  messages_.Script({MessageResult::Yes, MessageResult::Yes, MessageResult::Cancel, MessageResult::Yes,
+                    MessageResult::Yes});
   files_.OnInitDialog();
   const std::string base = folder_.Path("job");
-  EXPECT_EQ(messages_.Texts(),
-            (std::vector<std::string>{base + ".pts already exists.\nDo you want to replace it?",
-                                      base + ".dxf already exists.\nDo you want to replace it?",
-                                      base + ".fbk already exists.\nDo you want to replace it?",
-                                      base + ".xyz already exists.\nDo you want to replace it?",
-                                      base + ".pro already exists.\nDo you want to replace it?"}));
+  EXPECT_EQ(messages_.Texts(), (std::vector<std::string>{
+                                   base + ".pts already exists.\nDo you want to replace it?",
+                                   base + ".dxf already exists.\nDo you want to replace it?",
+                                   base + ".fbk already exists.\nDo you want to replace it?",
+                                   base + ".xyz already exists.\nDo you want to replace it?",
+                                   base + ".pro already exists.\nDo you want to replace it?"}));
   EXPECT_EQ(messages_.Boxes()[0].buttons, platform::MessageButtons::YesNoCancel);
-  EXPECT_EQ(LineTexts(),
-            (std::vector<std::string>{base + ".pts", base + ".dxf", base + ".xyz", base + ".pro"}));
-  EXPECT_EQ(files_.IsOutput(kOutputFbk), 0); // Cancel unchecked it
+  EXPECT_EQ(LineTexts(), (std::vector<std::string>{base + ".pts", base + ".dxf", base + ".xyz", base + ".pro"}));
+  EXPECT_EQ(files_.IsOutput(kOutputFbk), 0);  // Cancel unchecked it
   EXPECT_EQ(files_.GetSelection(), 3);
   EXPECT_EQ(buttons_.back(), kWizardNext);
 }
@@ -119,7 +114,7 @@ TEST_F(FilesPage, NoChoosesAnotherNameAndCancellingThatUnchecks) {
   messages_.Script({MessageResult::No, MessageResult::No});
   answers_ = {std::nullopt, folder_.Path("other.pts")};
 
-  files_.OnCheckOutput(kOutputPts, true); // No, then the dialog is cancelled
+  files_.OnCheckOutput(kOutputPts, true);  // No, then the dialog is cancelled
   EXPECT_EQ(files_.IsOutput(kOutputPts), 0);
   EXPECT_TRUE(files_.Lines().empty());
   ASSERT_EQ(choices_.size(), 1u);
@@ -128,9 +123,9 @@ TEST_F(FilesPage, NoChoosesAnotherNameAndCancellingThatUnchecks) {
   EXPECT_EQ(choices_[0].initialName, folder_.Path("job.pts"));
   EXPECT_EQ(choices_[0].flags, platform::kHideReadOnly | platform::kOverwritePrompt);
   EXPECT_EQ(choices_[0].filter, "ASCII Points files (*.pts)|*.pts||");
-  EXPECT_EQ(buttons_.back(), 0); // nothing chosen: no way forward
+  EXPECT_EQ(buttons_.back(), 0);  // nothing chosen: no way forward
 
-  files_.OnCheckOutput(kOutputPts, true); // No, then another name
+  files_.OnCheckOutput(kOutputPts, true);  // No, then another name
   EXPECT_EQ(files_.IsOutput(kOutputPts), 1);
   EXPECT_EQ(files_.GetFileName(kOutputPts), folder_.Path("other.pts"));
   EXPECT_EQ(LineTexts(), std::vector<std::string>{folder_.Path("other.pts")});
@@ -138,11 +133,10 @@ TEST_F(FilesPage, NoChoosesAnotherNameAndCancellingThatUnchecks) {
 }
 
 TEST_F(FilesPage, CheckingAndUncheckingKeepTheListAndButtons) {
-  files_.OnCheckOutput(kOutputXyz, true); // no file yet: no question
+  files_.OnCheckOutput(kOutputXyz, true);  // no file yet: no question
   files_.OnCheckOutput(kOutputDxf, true);
   EXPECT_TRUE(messages_.Boxes().empty());
-  EXPECT_EQ(LineTexts(),
-            (std::vector<std::string>{folder_.Path("job.xyz"), folder_.Path("job.dxf")}));
+  EXPECT_EQ(LineTexts(), (std::vector<std::string>{folder_.Path("job.xyz"), folder_.Path("job.dxf")}));
   files_.SetSelection(0);
   files_.OnCheckOutput(kOutputDxf, false);
   EXPECT_EQ(LineTexts(), std::vector<std::string>{folder_.Path("job.xyz")});
@@ -151,7 +145,7 @@ TEST_F(FilesPage, CheckingAndUncheckingKeepTheListAndButtons) {
   files_.OnCheckOutput(kOutputXyz, false);
   EXPECT_EQ(buttons_.back(), 0);
   EXPECT_EQ(files_.GetSelection(), -1);
-  EXPECT_EQ(files_.ChangeFileName(), 0); // nothing selected
+  EXPECT_EQ(files_.ChangeFileName(), 0);  // nothing selected
   EXPECT_TRUE(choices_.empty());
 }
 
@@ -162,8 +156,7 @@ TEST_F(FilesPage, ChangeFileNameOfTheSelectedLine) {
   answers_ = {folder_.Path("field.fbk")};
   EXPECT_EQ(files_.ChangeFileName(), 1);
   EXPECT_EQ(choices_.at(0).filter, "Softdesk Fieldbook files (*.fbk)|*.fbk||");
-  EXPECT_EQ(LineTexts(),
-            (std::vector<std::string>{folder_.Path("job.pro"), folder_.Path("field.fbk")}));
+  EXPECT_EQ(LineTexts(), (std::vector<std::string>{folder_.Path("job.pro"), folder_.Path("field.fbk")}));
   EXPECT_EQ(files_.GetSelection(), 1);
   EXPECT_EQ(files_.GetFileName(kOutputFbk), folder_.Path("field.fbk"));
 }
@@ -189,13 +182,13 @@ TEST_F(FilesPage, ThePlatformDialogsByDefault) {
 
 TEST_F(Pages, SettingsModesAndToggles) {
   {
-    CRawConvertSettings settings; // nothing stored: both on
+    CRawConvertSettings settings;  // nothing stored: both on
     EXPECT_EQ(settings.IsVerifyStations(), 1);
     EXPECT_EQ(settings.IsUsePrevTargetHeight(), 1);
     std::vector<int> buttons;
     settings.SetWizardButtonsSink([&](int b) { buttons.push_back(b); });
     settings.OnMode(2);
-    settings.OnInitDialog(); // opens on mode 0 whatever came before
+    settings.OnInitDialog();  // opens on mode 0 whatever came before
     EXPECT_EQ(settings.GetCalcMode(), 0);
     EXPECT_TRUE(settings.IsRecalcWhenever());
     EXPECT_EQ(RegInt("RawConvSetting", "Raw2xyzRecalc"), 2);
@@ -219,21 +212,21 @@ TEST_F(Pages, SettingsModesAndToggles) {
 
 TEST_F(Pages, SettingsAreaFileOfTheDocument) {
   CRawConvertSettings settings;
-  settings.SetDocPath(folder_.Path("job.raw")); // no job.are
+  settings.SetDocPath(folder_.Path("job.raw"));  // no job.are
   EXPECT_EQ(settings.GetAreaFileName(), "");
   WriteFile(folder_.Path("job.are"), "5=1\r\n");
   settings.SetDocPath(folder_.Path("job.raw"));
   EXPECT_EQ(settings.GetAreaFileName(), folder_.Path("job.are"));
-  settings.SetDocPath(""); // changes nothing
+  settings.SetDocPath("");  // changes nothing
   EXPECT_EQ(settings.GetDocPath(), folder_.Path("job.raw"));
-  EXPECT_EQ(settings.AreaFileText(), ""); // shown only while an area file is used
+  EXPECT_EQ(settings.AreaFileText(), "");  // shown only while an area file is used
   EXPECT_FALSE(settings.IsBrowseEnabled());
   settings.OnUseAreaFile(true);
   EXPECT_EQ(settings.AreaFileText(), folder_.Path("job.are"));
   EXPECT_TRUE(settings.IsBrowseEnabled());
 
   CRawConvertSettings bare;
-  bare.SetDocPath(folder_.Path("job")); // no extension: no area file
+  bare.SetDocPath(folder_.Path("job"));  // no extension: no area file
   EXPECT_EQ(bare.GetAreaFileName(), "");
   const FileChoice choice = bare.BrowseChoice();
   EXPECT_EQ(bare.GetAreaFileName(), "*.are");
@@ -246,25 +239,24 @@ TEST_F(Pages, SettingsAreaFileOfTheDocument) {
 }
 
 TEST_F(Pages, SettingsReadTheAreaFilePoints) {
-  WriteFile(folder_.Path("pts.are"),
-            CrLf({";points", "5=A",    "37=100.0", "38=200.0", "39=10.0",  "2=B",
-                  "37=1",    "38=2",   "5=A",      "37=300.0", "38=400.0", // a later A wins
-                  "62=C",    "4=code", "1=x",      "63=y",     "37=7",     "38=8",
-                  "39=9",    "5=",     "37=5"})); // no name: not stored
+  WriteFile(folder_.Path("pts.are"), CrLf({";points", "5=A", "37=100.0", "38=200.0", "39=10.0",
+                                           "2=B", "37=1", "38=2",
+                                           "5=A", "37=300.0", "38=400.0",  // a later A wins
+                                           "62=C", "4=code", "1=x", "63=y", "37=7", "38=8", "39=9",
+                                           "5=", "37=5"}));  // no name: not stored
   CRawConvertSettings settings;
   settings.OnUseAreaFile(true);
   settings.SetAreaFileName(folder_.Path("pts.are"));
   ASSERT_TRUE(settings.OnWizardNext());
   ASSERT_EQ(settings.m_areaPoints.size(), 3u);
-  const RawActivity &a = settings.m_areaPoints.at("A");
+  const RawActivity& a = settings.m_areaPoints.at("A");
   EXPECT_EQ(a.labels, (std::map<int, std::string>{{5, "A"}, {37, "300.0"}, {38, "400.0"}}));
-  EXPECT_EQ(settings.m_areaPoints.at("B").labels,
-            (std::map<int, std::string>{{5, "B"}, {37, "1"}, {38, "2"}}));
+  EXPECT_EQ(settings.m_areaPoints.at("B").labels, (std::map<int, std::string>{{5, "B"}, {37, "1"}, {38, "2"}}));
   EXPECT_EQ(settings.m_areaPoints.at("C").labels,
             (std::map<int, std::string>{{5, "C"}, {37, "7"}, {38, "8"}, {39, "9"}}));
   EXPECT_TRUE(messages_.Boxes().empty());
 
-  settings.OnUseAreaFile(false); // without an area file the table is emptied
+  settings.OnUseAreaFile(false);  // without an area file the table is emptied
   EXPECT_TRUE(settings.OnWizardNext());
   EXPECT_TRUE(settings.m_areaPoints.empty());
 }
@@ -272,15 +264,14 @@ TEST_F(Pages, SettingsReadTheAreaFilePoints) {
 TEST_F(Pages, SettingsKeepThePageForABadAreaFile) {
   WriteFile(folder_.Path("bad.are"), "5=A\r\nnot a line\r\n");
   const std::string names[] = {"", folder_.Path("missing.are"), folder_.Path("bad.are")};
-  for (const std::string &name : names) {
+  for (const std::string& name : names) {
     messages_.Clear();
     CRawConvertSettings settings;
     settings.OnUseAreaFile(true);
     settings.SetAreaFileName(name);
     EXPECT_FALSE(settings.OnWizardNext()) << name;
     EXPECT_EQ(messages_.Texts(),
-              std::vector<std::string>{
-                  "Open file failed!\nPlease verify the correct file name was given."});
+              std::vector<std::string>{"Open file failed!\nPlease verify the correct file name was given."});
   }
 }
 
@@ -293,23 +284,22 @@ TEST_F(Pages, CorrectionsDefaultsWrittenInTheirFormats) {
   EXPECT_EQ(corrections.EditText(CRawConvertCorrections::kRefraction), "0.142");
   EXPECT_EQ(corrections.EditText(CRawConvertCorrections::kScaleFactor), "1");
   ASSERT_TRUE(corrections.OnWizardNext());
-  const char *section = "QuenbySettings\\CorrFactors";
+  const char* section = "QuenbySettings\\CorrFactors";
   EXPECT_EQ(Reg(section, "EarthCurvCorrection"), "6372.000000");
   EXPECT_EQ(Reg(section, "RefractionConst"), "0.1420000000");
   EXPECT_EQ(Reg(section, "ScaleFactorInput"), "1.0000000000");
   EXPECT_EQ(Reg(section, "PrismConst"), "0.0000000000");
   EXPECT_EQ(Reg(section, "MiscOffset"), "0.0000000000");
   EXPECT_EQ(Reg(section, "PartsPerMillion"), "0.000000");
-  for (const char *flag : {"ApplyCurvCorrection", "ScaleFactor", "ScaleFactorSource",
-                           "ApplyPrismCorrection", "ApplyOffsetCorrection", "ApplyAtmosCorrection"})
+  for (const char* flag : {"ApplyCurvCorrection", "ScaleFactor", "ScaleFactorSource", "ApplyPrismCorrection",
+                           "ApplyOffsetCorrection", "ApplyAtmosCorrection"})
     EXPECT_EQ(RegInt(section, flag), 0) << flag;
   // The section is the key CorrFactors below QuenbySettings.
-  EXPECT_TRUE(platform::RegistryStore::Current().KeyExists(
-      platform::AppRegistryKey("QuenbySettings\\CorrFactors")));
+  EXPECT_TRUE(platform::RegistryStore::Current().KeyExists(platform::AppRegistryKey("QuenbySettings\\CorrFactors")));
 }
 
 TEST_F(Pages, CorrectionsReadEnableAndWrite) {
-  const char *section = "QuenbySettings\\CorrFactors";
+  const char* section = "QuenbySettings\\CorrFactors";
   platform::WriteAppProfileInt(section, "ApplyCurvCorrection", 1);
   platform::WriteAppProfileString(section, "EarthCurvCorrection", "6378.137");
   platform::WriteAppProfileInt(section, "ScaleFactor", 1);
@@ -329,7 +319,7 @@ TEST_F(Pages, CorrectionsReadEnableAndWrite) {
   EXPECT_FALSE(c.IsEnabled(1112));
   EXPECT_TRUE(c.IsEnabled(1025));
   EXPECT_TRUE(c.IsEnabled(1107));
-  EXPECT_FALSE(c.IsEnabled(1113)); // from file: no user input
+  EXPECT_FALSE(c.IsEnabled(1113));  // from file: no user input
   EXPECT_EQ(c.GetScaleFactorMode(), 1);
   c.SetScaleFactorSource(0);
   EXPECT_TRUE(c.IsEnabled(1113));
@@ -360,7 +350,7 @@ TEST_F(Pages, CorrectionsRefuseAnEditWithoutANumber) {
   c.SetEditText(CRawConvertCorrections::kOffset, "1.5m");
   EXPECT_FALSE(c.OnWizardNext());
   EXPECT_EQ(messages_.Texts(), std::vector<std::string>{"Please enter a number."});
-  EXPECT_EQ(Reg("QuenbySettings\\CorrFactors", "EarthCurvCorrection"), "<none>"); // nothing written
+  EXPECT_EQ(Reg("QuenbySettings\\CorrFactors", "EarthCurvCorrection"), "<none>");  // nothing written
 }
 
-} // namespace
+}  // namespace

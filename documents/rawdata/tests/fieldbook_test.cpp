@@ -13,22 +13,19 @@
 namespace {
 
 class Fieldbook : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
-    QBSettingsValues values; // metres, degrees-minutes-seconds, mbar, Celsius
+    QBSettingsValues values;  // metres, degrees-minutes-seconds, mbar, Celsius
     settings_.SetValues(values);
     aliases_ = folder_.Path("Default.fbc");
     WriteFile(aliases_, "");
     out_ = folder_.Path("out.fbk");
   }
-  void Lines(std::initializer_list<std::string> lines) {
-    AddLines<CQBXyzParser, CXyzElement>(xyz_, lines);
-  }
+  void Lines(std::initializer_list<std::string> lines) { AddLines<CQBXyzParser, CXyzElement>(xyz_, lines); }
   // Writes the fieldbook; its text, or "<failed N>".
   std::string Write() {
     int error = -1;
-    if (!fbk_WriteFieldbook(out_.c_str(), xyz_, &error, aliases_))
-      return "<failed " + std::to_string(error) + ">";
+    if (!fbk_WriteFieldbook(out_.c_str(), xyz_, &error, aliases_)) return "<failed " + std::to_string(error) + ">";
     return ReadFile(out_);
   }
 
@@ -42,37 +39,52 @@ protected:
 };
 
 TEST_F(Fieldbook, StationBacksightAndObservations) {
-  Lines({";Job header", "61=0",       "5=ST1",   "4=CP",    "61=1",      "5=BS1",
-         "3=1.500",     "21=30.0000", "6=1.800", "61=2",    "5=12",      "7=120.0000",
-         "8=90.0000",   "9=100.000",  "4=TREE",  "6=1.800", "61=2",      "5=13",
-         "7=10.0000",   "11=50.000",  "4=TREE",  "6=1.900", "37=1000.5", "38=2000.25",
-         "39=10.0",     "337=1000.6"});
-  EXPECT_EQ(Write(),
-            CrLf({"Job header", "UNITS METER DMS",
-                  "STN ST1 1.500", // the backsight's instrument height, inserted
-                  "PRISM 1.800", "BS BS1 0 ",
-                  "AD VA 12 90.0000 100.000 90.0000 \"TREE\" ", // 120 less the reference 30
-                  "PRISM 1.900", "337=1000.6", "NEZ 13 1000.5 2000.25 10.0 \"TREE\"",
-                  "AD 13 340.0000 50.000 \"TREE\" "})); // 10 less 30, in the positive turn
+  Lines({";Job header",
+         "61=0", "5=ST1", "4=CP",
+         "61=1", "5=BS1", "3=1.500", "21=30.0000", "6=1.800",
+         "61=2", "5=12", "7=120.0000", "8=90.0000", "9=100.000", "4=TREE", "6=1.800",
+         "61=2", "5=13", "7=10.0000", "11=50.000", "4=TREE", "6=1.900", "37=1000.5", "38=2000.25",
+         "39=10.0", "337=1000.6"});
+  EXPECT_EQ(Write(), CrLf({"Job header",
+                           "UNITS METER DMS",
+                           "STN ST1 1.500",  // the backsight's instrument height, inserted
+                           "PRISM 1.800",
+                           "BS BS1 0 ",
+                           "AD VA 12 90.0000 100.000 90.0000 \"TREE\" ",  // 120 less the reference 30
+                           "PRISM 1.900",
+                           "337=1000.6",
+                           "NEZ 13 1000.5 2000.25 10.0 \"TREE\"",
+                           "AD 13 340.0000 50.000 \"TREE\" "}));  // 10 less 30, in the positive turn
 }
 
 TEST_F(Fieldbook, RecordsByWhatTheActivityHolds) {
-  Lines({"61=0", "5=ST1", "3=1.600", "4=CP", // a complete STN line keeps its code
-         "61=3", "5=20", "7=0.0000", "11=25.000", "10=-1.250", "61=3", "5=21", "7=0.0000",
-         "11=25.000", "37=5", "38=6", "61=7", "5=22", "12=x"}); // code 7 writes no record
-  EXPECT_EQ(Write(),
-            CrLf({"UNITS METER DMS", "STN ST1 1.600 \"CP\" ", "AD VD 20 0.0000 25.000 -1.250 ",
-                  "NE 21 5 6  ", "AD 21 0.0000 25.000 ", "12=x"}));
+  Lines({"61=0", "5=ST1", "3=1.600", "4=CP",  // a complete STN line keeps its code
+         "61=3", "5=20", "7=0.0000", "11=25.000", "10=-1.250",
+         "61=3", "5=21", "7=0.0000", "11=25.000", "37=5", "38=6",
+         "61=7", "5=22", "12=x"});  // code 7 writes no record
+  EXPECT_EQ(Write(), CrLf({"UNITS METER DMS",
+                           "STN ST1 1.600 \"CP\" ",
+                           "AD VD 20 0.0000 25.000 -1.250 ",
+                           "NE 21 5 6  ",
+                           "AD 21 0.0000 25.000 ",
+                           "12=x"}));
 }
 
 TEST_F(Fieldbook, LetteredActivityCodesAreTheirActivities) {
-  Lines({"61=OS", "5=ST1", "3=1.600",  "61=BS",     "5=BS1",     "61=RO",
-         "5=BS2", "61=FS", "5=12",     "7=0.0000",  "8=90.0000", "9=10.000",
-         "61=SS", "5=13",  "7=0.0000", "11=25.000", "61=BM",     "5=14", // 7: no record
-         "61=fs", "5=15",                                                // not a code: no record
-         "61=2",  "5=16",  "7=0.0000", "11=5.000"});
-  EXPECT_EQ(Write(), CrLf({"UNITS METER DMS", "STN ST1 1.600 ", "BS BS1 0 ", "BS BS2 0 ",
-                           "AD VA 12 0.0000 10.000 90.0000 ", "AD 13 0.0000 25.000 ",
+  Lines({"61=OS", "5=ST1", "3=1.600",
+         "61=BS", "5=BS1",
+         "61=RO", "5=BS2",
+         "61=FS", "5=12", "7=0.0000", "8=90.0000", "9=10.000",
+         "61=SS", "5=13", "7=0.0000", "11=25.000",
+         "61=BM", "5=14",      // 7: no record
+         "61=fs", "5=15",      // not a code: no record
+         "61=2", "5=16", "7=0.0000", "11=5.000"});
+  EXPECT_EQ(Write(), CrLf({"UNITS METER DMS",
+                           "STN ST1 1.600 ",
+                           "BS BS1 0 ",
+                           "BS BS2 0 ",
+                           "AD VA 12 0.0000 10.000 90.0000 ",
+                           "AD 13 0.0000 25.000 ",
                            "AD 16 0.0000 5.000 "}));
 }
 
@@ -82,15 +94,15 @@ TEST_F(Fieldbook, CoordinatesBeforeTheFirstActivityAreNoPoint) {
 }
 
 TEST_F(Fieldbook, AListWithoutActivitiesIsOnePoint) {
-  Lines({"5=X0", "37=1", "38=2"}); // as in the points file
+  Lines({"5=X0", "37=1", "38=2"});  // as in the points file
   EXPECT_EQ(Write(), CrLf({"NE X0 1 2  "}));
 }
 
 TEST_F(Fieldbook, LateInstrumentHeightLandsWhateverFollowsTheStation) {
-  Lines({"61=0", "5=ST1", "61=11"}); // the comments in an activity after the station
+  Lines({"61=0", "5=ST1", "61=11"});  // the comments in an activity after the station
   const std::string comment(70, 'c');
   std::string rest;
-  for (int i = 0; i < 200; ++i) { // 14400 bytes after the STN line
+  for (int i = 0; i < 200; ++i) {  // 14400 bytes after the STN line
     xyz_.AddElement(MakeElement<CXyzElement>(";" + comment));
     rest += comment + "\r\n";
   }
@@ -100,28 +112,39 @@ TEST_F(Fieldbook, LateInstrumentHeightLandsWhateverFollowsTheStation) {
 
 TEST_F(Fieldbook, LinesBeginEndAndContinueThroughAliases) {
   WriteFile(aliases_, "B=BEGIN\r\nR=RECALL\r\nE=END\nXX=Fence post\r\n");
-  Lines({"61=3",     "5=1",       "7=0.0000",  "11=10.000", "4=CURB", "0=B",  "61=3",
-         "5=2",      "7=0.0000",  "11=10.000", "4=EDGE",    "0=B",    "61=3", "5=3",
-         "7=0.0000", "11=10.000", "4=CURB",    "0=R.17",    "1=XX",   "61=3", "5=4",
-         "7=0.0000", "11=10.000", "4=CURB",    "1=E"});
-  EXPECT_EQ(Write(), CrLf({"UNITS METER DMS", "BEGIN CURB", "AD 1 0.0000 10.000 \"CURB\" ",
-                           "END", // EDGE starts while CURB is open
-                           "BEGIN EDGE", "AD 2 0.0000 10.000 \"EDGE\" ",
-                           "END", // back to the open CURB line
-                           "CONT CURB", "RECALL 17", "AD 3 0.0000 10.000 \"CURB\" ", "Fence post",
-                           "AD 4 0.0000 10.000 \"CURB\" ", "END"}));
+  Lines({"61=3", "5=1", "7=0.0000", "11=10.000", "4=CURB", "0=B",
+         "61=3", "5=2", "7=0.0000", "11=10.000", "4=EDGE", "0=B",
+         "61=3", "5=3", "7=0.0000", "11=10.000", "4=CURB", "0=R.17", "1=XX",
+         "61=3", "5=4", "7=0.0000", "11=10.000", "4=CURB", "1=E"});
+  EXPECT_EQ(Write(), CrLf({"UNITS METER DMS",
+                           "BEGIN CURB",
+                           "AD 1 0.0000 10.000 \"CURB\" ",
+                           "END",  // EDGE starts while CURB is open
+                           "BEGIN EDGE",
+                           "AD 2 0.0000 10.000 \"EDGE\" ",
+                           "END",  // back to the open CURB line
+                           "CONT CURB",
+                           "RECALL 17",
+                           "AD 3 0.0000 10.000 \"CURB\" ",
+                           "Fence post",
+                           "AD 4 0.0000 10.000 \"CURB\" ",
+                           "END"}));
 }
 
 TEST_F(Fieldbook, UnitsFromTheInstrument) {
   Lines({"50=JOB1", "43=0.9996", "56=20", "74=29.9", "23=3212", "56=15", "23=9999", "56=5", "74=30",
          "23=0", "23=2", "74=700"});
-  EXPECT_EQ(Write(), CrLf({"JOB JOB1", "SF 0.9996",
-                           "TEMP 20 F", // held until the unit element
-                           "PRESS 29.9 INCH", "UNITS METER DMS",
-                           "TEMP 15 F", // at once now
-                           "UNITS USFOOT MIL", "TEMP 5 F", "PRESS 30 INCH",
-                           "UNITS USFOOT MIL", // "0": every unit as it was
-                           "UNITS USFOOT MIL", // "2": only the pressure changes
+  EXPECT_EQ(Write(), CrLf({"JOB JOB1",
+                           "SF 0.9996",
+                           "TEMP 20 F",  // held until the unit element
+                           "PRESS 29.9 INCH",
+                           "UNITS METER DMS",
+                           "TEMP 15 F",  // at once now
+                           "UNITS USFOOT MIL",
+                           "TEMP 5 F",
+                           "PRESS 30 INCH",
+                           "UNITS USFOOT MIL",  // "0": every unit as it was
+                           "UNITS USFOOT MIL",  // "2": only the pressure changes
                            "PRESS 700 MM"}));
 }
 
@@ -158,8 +181,7 @@ TEST_F(Fieldbook, Failures) {
 
 TEST_F(Fieldbook, AtMostOneHundredAliases) {
   std::string text;
-  for (int i = 0; i < 100; ++i)
-    text += "A" + std::to_string(i) + "=C" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 100; ++i) text += "A" + std::to_string(i) + "=C" + std::to_string(i) + "\r\n";
   CFbcAliasTable table;
   WriteFile(aliases_, text);
   EXPECT_TRUE(fbk_LoadAliases(table, aliases_));
@@ -180,10 +202,10 @@ TEST_F(Fieldbook, AliasesStandAsWritten) {
   ASSERT_EQ(table.count, 4);
   EXPECT_EQ(table.entries[0].alias, " B ");
   EXPECT_EQ(table.entries[0].code, " BEGIN");
-  EXPECT_EQ(table.entries[0].keyword, kFbkNoKeyword); // not exactly the keyword
+  EXPECT_EQ(table.entries[0].keyword, kFbkNoKeyword);  // not exactly the keyword
   EXPECT_EQ(table.entries[1].keyword, kFbkNoKeyword);
   EXPECT_EQ(table.entries[2].code, "x=y");
-  EXPECT_EQ(table.entries[3].keyword, kFbkRecall); // the last line without its line end
+  EXPECT_EQ(table.entries[3].keyword, kFbkRecall);  // the last line without its line end
 
   std::string out;
   int keyword = -1;
@@ -192,10 +214,10 @@ TEST_F(Fieldbook, AliasesStandAsWritten) {
   EXPECT_TRUE(fbk_TranslateCode(table, "R.7.1", out, keyword));
   EXPECT_EQ(out, "RECALL 7.1");
   EXPECT_EQ(keyword, kFbkRecall);
-  EXPECT_FALSE(fbk_TranslateCode(table, "c", out, keyword)); // case counts
+  EXPECT_FALSE(fbk_TranslateCode(table, "c", out, keyword));  // case counts
   EXPECT_EQ(out, "c");
   EXPECT_EQ(keyword, kFbkNoKeyword);
-  EXPECT_TRUE(fbk_TranslateCode(table, "R", out, keyword)); // without a '.' the whole text
+  EXPECT_TRUE(fbk_TranslateCode(table, "R", out, keyword));  // without a '.' the whole text
   EXPECT_EQ(out, "RECALL");
 }
 
@@ -205,4 +227,4 @@ TEST(FieldbookAliasFile, InTheInstallDirectory) {
   EXPECT_EQ(fbk_AliasFilePath(), std::string(folder) + "Default.fbc");
 }
 
-} // namespace
+}  // namespace

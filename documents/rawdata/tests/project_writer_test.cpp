@@ -26,7 +26,7 @@ std::string ProjectName() {
 }
 
 class ProjectWriter : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     InstallProjectWriter();
     // The program's own project holds one point.
@@ -49,7 +49,7 @@ protected:
     EXPECT_EQ(v[4], 21);
   }
   // The point count of the project read again.
-  int32_t ReopenedCount(const std::string &path) {
+  int32_t ReopenedCount(const std::string& path) {
     int32_t count = -1;
     WithProject(path, [&] { count = PointCount(); });
     return count;
@@ -61,10 +61,9 @@ protected:
 
 TEST_F(ProjectWriter, WritesThePointsInAContextOfItsOwn) {
   CQBXyzParser xyz;
-  AddLines<CQBXyzParser, CXyzElement>(xyz, {"61=0", "5=1", "37=1000.0", "38=2000.0", "39=50.0",
-                                            "61=2", "5=2", "4=TREE", "37=1010.0", "38=2020.0",
-                                            "61=2", "5=P7", "337=990.0", "338=1990.0", "339=49.5",
-                                            "61=2", "5=1", "37=5", "38=6"});
+  AddLines<CQBXyzParser, CXyzElement>(
+      xyz, {"61=0", "5=1", "37=1000.0", "38=2000.0", "39=50.0", "61=2", "5=2", "4=TREE", "37=1010.0",
+            "38=2020.0", "61=2", "5=P7", "337=990.0", "338=1990.0", "339=49.5", "61=2", "5=1", "37=5", "38=6"});
   const std::string path = folder_.Path("job.pro");
   const std::string before = ProjectName();
   int count = -1;
@@ -73,9 +72,8 @@ TEST_F(ProjectWriter, WritesThePointsInAContextOfItsOwn) {
   ExpectProgramStateKept();
   EXPECT_EQ(ProjectName(), before);
   EXPECT_EQ(ReopenedCount(path), 4);
-  for (const auto &entry : std::filesystem::directory_iterator(folder_.Dir())) // no lock left
-    EXPECT_TRUE(entry.path().filename() == "job.pro" || entry.path().filename() == "registry")
-        << entry.path();
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.Dir()))  // no lock left
+    EXPECT_TRUE(entry.path().filename() == "job.pro" || entry.path().filename() == "registry") << entry.path();
 
   // The points as they were put: numbers kept where free, coordinates east and north.
   ASSERT_TRUE(WithProject(path, [] {
@@ -94,25 +92,16 @@ TEST_F(ProjectWriter, WritesThePointsInAContextOfItsOwn) {
 
 TEST_F(ProjectWriter, NamedPointsReadBackByName) {
   CQBXyzParser xyz;
-  AddLines<CQBXyzParser, CXyzElement>(xyz, {"61=2",      "5=P7",
-                                            "4=TREE",    "37=990.0",
-                                            "38=1990.0", "39=49.5",
-                                            "61=2",      "5=12",
-                                            "37=1",      "38=2",
-                                            "61=2",      "5=p7",
-                                            "37=3",      "38=4", // the name in use, case aside
-                                            "61=2",      "5=A,B",
-                                            "37=5",      "38=6", // a comma becomes "_"
-                                            "61=2",      "5=ABCDEFGHIJKLMNOPQ",
-                                            "37=7",      "38=8", // 17 characters: no name
-                                            "61=2",      "5=-5",
-                                            "37=9",      "38=10",
-                                            "61=2",      "5=0",
-                                            "37=11",     "38=12",
-                                            "61=2",      "37=13",
-                                            "38=14", // no name at all
-                                            "61=2",      "5=12",
-                                            "37=15",     "38=16"}); // a number in use
+  AddLines<CQBXyzParser, CXyzElement>(
+      xyz, {"61=2", "5=P7", "4=TREE", "37=990.0", "38=1990.0", "39=49.5",
+            "61=2", "5=12", "37=1", "38=2",
+            "61=2", "5=p7", "37=3", "38=4",                  // the name in use, case aside
+            "61=2", "5=A,B", "37=5", "38=6",                 // a comma becomes "_"
+            "61=2", "5=ABCDEFGHIJKLMNOPQ", "37=7", "38=8",   // 17 characters: no name
+            "61=2", "5=-5", "37=9", "38=10",
+            "61=2", "5=0", "37=11", "38=12",
+            "61=2", "37=13", "38=14",                        // no name at all
+            "61=2", "5=12", "37=15", "38=16"});              // a number in use
   const std::string path = folder_.Path("named.pro");
   int count = -1;
   ASSERT_EQ(xyz.RenderPro(path.c_str(), "SURVEY", &count), 1) << xyz.GetErrorText();
@@ -126,7 +115,7 @@ TEST_F(ProjectWriter, NamedPointsReadBackByName) {
       return std::make_pair(x, y);
     };
     // The named points, found by name.
-    for (const char *name : {"P7", "A_B"}) {
+    for (const char* name : {"P7", "A_B"}) {
       int32_t point = 0;
       EXPECT_EQ(DN_ParsePtNum(name, &point), 0) << name;
       EXPECT_NE(point & 0x2000000, 0) << name;
@@ -174,18 +163,17 @@ TEST_F(ProjectWriter, FailsWithoutLeavingTheProgramChanged) {
 // ---- The finish without a calculation
 
 class NoCalculationFinish : public ProjectWriter {
-protected:
+ protected:
   void SetUp() override {
     ProjectWriter::SetUp();
     settings_.SetValues(QBSettingsValues());
     AddLines<CQBRawParser, CRawElement>(
-        raw_,
-        {";header",    "37=1", // no point: the drawing outputs would take one here
-         "61=0",       "5=ST1",     "3=1.500",     "37=1000.000",  "38=2000.000", "39=100.000",
-         "61=1",       "5=BS1",     "37=1100.000", "38=2000.000",  "61=2",        "5=12",
-         "7=45.0000",  "8=90.0000", "9=10.000",    "4=TREE",       "37=1007.071", "38=2007.071",
-         "39=100.500", "337=9.0",   "338=9.0",     "339=9.0",      "61=2",        "5=13",
-         "7=90.0000",  "8=90.0000", "9=5.000",     "337=1000.000", "338=2005.000"});
+        raw_, {";header", "37=1",  // no point: the drawing outputs would take one here
+               "61=0", "5=ST1", "3=1.500", "37=1000.000", "38=2000.000", "39=100.000",
+               "61=1", "5=BS1", "37=1100.000", "38=2000.000",
+               "61=2", "5=12", "7=45.0000", "8=90.0000", "9=10.000", "4=TREE", "37=1007.071",
+               "38=2007.071", "39=100.500", "337=9.0", "338=9.0", "339=9.0",
+               "61=2", "5=13", "7=90.0000", "8=90.0000", "9=5.000", "337=1000.000", "338=2005.000"});
     files_.SetDefaultNames(folder_.Path("job.raw"));
     settings_page_.SetRawParser(&raw_);
     settings_page_.SetFilesPage(&files_);
@@ -205,11 +193,10 @@ TEST_F(NoCalculationFinish, WritesEveryOutputFromTheRawElements) {
   settings_page_.OnMode(CRawConvertSettings::kNoCalculation);
   ASSERT_TRUE(settings_page_.OnWizardFinish());
   ASSERT_EQ(messages_.Texts().size(), 1u);
-  EXPECT_EQ(messages_.Texts()[0], Name(kOutputXyz) + ": conversion succeeded.\n" +
-                                      Name(kOutputPts) + ": conversion succeeded.\n" +
-                                      Name(kOutputFbk) + ": conversion succeeded.\n" +
-                                      Name(kOutputDxf) + ": conversion succeeded.\n" +
-                                      Name(kOutputPro) + ": conversion succeeded.\n");
+  EXPECT_EQ(messages_.Texts()[0], Name(kOutputXyz) + ": conversion succeeded.\n" + Name(kOutputPts) +
+                                      ": conversion succeeded.\n" + Name(kOutputFbk) +
+                                      ": conversion succeeded.\n" + Name(kOutputDxf) +
+                                      ": conversion succeeded.\n" + Name(kOutputPro) + ": conversion succeeded.\n");
   EXPECT_EQ(messages_.Boxes()[0].buttons, platform::MessageButtons::Ok);
 
   // XYZ: the raw elements unchanged.
@@ -242,19 +229,17 @@ TEST_F(NoCalculationFinish, WritesEveryOutputFromTheRawElements) {
   // Fieldbook (the empty alias file of the install directory).
   const std::string fbk = ReadFile(Name(kOutputFbk));
   EXPECT_EQ(fbk.substr(0, fbk.find("AD VA")),
-            CrLf({"header", "UNITS METER DMS", "NEZ ST1 1000.000 2000.000 100.000 ",
-                  "STN ST1 1.500 ", "NE BS1 1100.000 2000.000  ", "BS BS1 0 ", "337=9.0", "338=9.0",
-                  "339=9.0", "NEZ 12 1007.071 2007.071 100.500 \"TREE\""}));
+            CrLf({"header", "UNITS METER DMS", "NEZ ST1 1000.000 2000.000 100.000 ", "STN ST1 1.500 ",
+                  "NE BS1 1100.000 2000.000  ", "BS BS1 0 ", "337=9.0", "338=9.0", "339=9.0",
+                  "NEZ 12 1007.071 2007.071 100.500 \"TREE\""}));
   // DXF: one point a point of the list (the header has no activity of its own).
   const std::string command =
       "ogrinfo -ro -q -sql \"SELECT COUNT(*) AS n FROM entities WHERE OGR_GEOMETRY='POINT' AND "
-      "(Text IS NULL OR Text = '')\" '" +
-      Name(kOutputDxf) + "' 2>&1";
+      "(Text IS NULL OR Text = '')\" '" + Name(kOutputDxf) + "' 2>&1";
   std::string out;
-  if (FILE *pipe = ::popen(command.c_str(), "r")) {
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-      out += buffer;
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
     ::pclose(pipe);
   }
   EXPECT_NE(out.find("n (Integer) = 4"), std::string::npos) << out;
@@ -267,20 +252,18 @@ TEST_F(NoCalculationFinish, OneLinePerChosenOutputAndFailuresReported) {
   files_.SetOutputTypes(0, 1, 0, 0, 0);
   settings_page_.OnMode(CRawConvertSettings::kNoCalculation);
   ASSERT_TRUE(settings_page_.OnWizardFinish());
-  EXPECT_EQ(messages_.Texts(),
-            std::vector<std::string>{Name(kOutputXyz) + ": conversion succeeded.\n"});
+  EXPECT_EQ(messages_.Texts(), std::vector<std::string>{Name(kOutputXyz) + ": conversion succeeded.\n"});
 
   // A fieldbook that cannot be written keeps the earlier file and does not stop the others.
   messages_.Clear();
   WriteFile(Name(kOutputFbk), "earlier\r\n");
   CQBRawParser bad;
-  AddLines<CQBRawParser, CRawElement>(bad, {"61=1", "3=1.5"}); // a backsight without a point
+  AddLines<CQBRawParser, CRawElement>(bad, {"61=1", "3=1.5"});  // a backsight without a point
   settings_page_.SetRawParser(&bad);
   files_.SetOutputTypes(1, 0, 0, 1, 0);
   ASSERT_TRUE(settings_page_.OnWizardFinish());
-  EXPECT_EQ(messages_.Texts(),
-            std::vector<std::string>{Name(kOutputPts) + ": conversion succeeded.\n" +
-                                     Name(kOutputFbk) + ": conversion failed.\n"});
+  EXPECT_EQ(messages_.Texts(), std::vector<std::string>{Name(kOutputPts) + ": conversion succeeded.\n" +
+                                                        Name(kOutputFbk) + ": conversion failed.\n"});
   EXPECT_EQ(ReadFile(Name(kOutputFbk)), "earlier\r\n");
 }
 
@@ -289,9 +272,9 @@ TEST_F(ProjectWriter, EveryOutputHoldsThePointsOfThePointsFile) {
   settings.SetValues(QBSettingsValues());
   CQBXyzParser xyz;
   AddLines<CQBXyzParser, CXyzElement>(
-      xyz, {"5=X0", "37=1.000", "38=2.000", // before the first 61: a point of no output
-            "61=0", "5=ST1", "37=1000.000", "38=2000.000", "39=100.000", "61=2", "5=P7", "4=TREE",
-            "37=1.000", "38=1.000", "337=1007.071", "338=2007.071", "339=100.500"});
+      xyz, {"5=X0", "37=1.000", "38=2.000",  // before the first 61: a point of no output
+            "61=0", "5=ST1", "37=1000.000", "38=2000.000", "39=100.000",
+            "61=2", "5=P7", "4=TREE", "37=1.000", "38=1.000", "337=1007.071", "338=2007.071", "339=100.500"});
   CRawConvertFiles files;
   files.SetDefaultNames(folder_.Path("same.raw"));
   files.SetOutputTypes(1, 1, 1, 0, 1);
@@ -320,16 +303,16 @@ TEST_F(ProjectWriter, EveryOutputHoldsThePointsOfThePointsFile) {
 
 TEST(PointsFromXyz, ComputedCoordinatesByMode) {
   CQBXyzParser xyz;
-  AddLines<CQBXyzParser, CXyzElement>(xyz, {"5=P0", "37=1", "38=1", "61=2", "5=P1", "37=10",
-                                            "38=20", "337=11", "338=21", "339=31", "4=C"});
+  AddLines<CQBXyzParser, CXyzElement>(xyz, {"5=P0", "37=1", "38=1", "61=2", "5=P1", "37=10", "38=20",
+                                            "337=11", "338=21", "339=31", "4=C"});
   struct Case {
     int mode;
     const char *northing, *elevation;
   } cases[] = {{0, "11", "31"}, {1, "10", "31"}, {2, "10", "31"}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     CQBPtsParser points;
     AddPointsFromXyz(xyz, c.mode, points);
-    ASSERT_EQ(points.NumElements(), 1) << c.mode; // the run before the first 61 is dropped
+    ASSERT_EQ(points.NumElements(), 1) << c.mode;  // the run before the first 61 is dropped
     EXPECT_STREQ(points.GetElement(0).northing, c.northing);
     EXPECT_STREQ(points.GetElement(0).elevation, c.elevation);
     EXPECT_STREQ(points.GetElement(0).pointNumber, "P1");
@@ -337,8 +320,7 @@ TEST(PointsFromXyz, ComputedCoordinatesByMode) {
   }
   // Without any 61 the whole list is one point; a long number is cut to its field.
   CQBXyzParser flat;
-  AddLines<CQBXyzParser, CXyzElement>(flat,
-                                      {"5=" + std::string(30, '9'), "37=1", "38=2", "5=Q", "37=3"});
+  AddLines<CQBXyzParser, CXyzElement>(flat, {"5=" + std::string(30, '9'), "37=1", "38=2", "5=Q", "37=3"});
   CQBPtsParser points;
   AddPointsFromXyz(flat, 2, points);
   ASSERT_EQ(points.NumElements(), 1);
@@ -351,4 +333,4 @@ TEST(PointsFromXyz, ComputedCoordinatesByMode) {
   EXPECT_EQ(std::string(cut.GetElement(0).pointNumber), std::string(17, '9'));
 }
 
-} // namespace
+}  // namespace

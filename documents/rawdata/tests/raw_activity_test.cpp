@@ -6,14 +6,14 @@
 
 namespace {
 
-CRawElement Label(int label, const std::string &text) {
+CRawElement Label(int label, const std::string& text) {
   CRawElement e;
   e.kind = QB_KIND_LABEL;
   e.label = label;
   QBCopyText(e.text, text);
   return e;
 }
-CRawElement Comment(const std::string &text) {
+CRawElement Comment(const std::string& text) {
   CRawElement e;
   e.kind = QB_KIND_COMMENT;
   e.label = -1;
@@ -21,7 +21,7 @@ CRawElement Comment(const std::string &text) {
   return e;
 }
 
-RawActivity Activity(const std::vector<CRawElement> &run) {
+RawActivity Activity(const std::vector<CRawElement>& run) {
   RawActivity a;
   FillActivity(a, run.data(), static_cast<int>(run.size()));
   return a;
@@ -47,8 +47,7 @@ TEST(RawActivity, FilledFromARunInElementOrder) {
   EXPECT_FALSE(a.HasLabel(37));
 
   std::vector<int> order;
-  for (const auto &[label, text] : a.labels)
-    order.push_back(label);
+  for (const auto& [label, text] : a.labels) order.push_back(label);
   EXPECT_EQ(order, (std::vector<int>{-1, 3, 5, 6, 37, 61}));
 }
 
@@ -71,7 +70,7 @@ TEST(RawActivity, LoadEmptiesTheLabelsAndCopiesAreIndependent) {
 
 TEST(RawActivity, CodeFromLabel61) {
   struct Case {
-    const char *text;
+    const char* text;
     std::optional<int> code;
     ActivityRole role;
   } cases[] = {
@@ -90,7 +89,7 @@ TEST(RawActivity, CodeFromLabel61) {
       {"9", 9, ActivityRole::Refused},
       {"4", 4, ActivityRole::Refused},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     RawActivity a = Activity({Label(61, c.text), Label(5, "7")});
     EXPECT_EQ(ActivityCode(a), c.code) << c.text;
     EXPECT_EQ(RoleOf(a), c.role) << c.text;
@@ -98,10 +97,10 @@ TEST(RawActivity, CodeFromLabel61) {
 }
 
 TEST(RawActivity, TheThirteenTwoLetterCodes) {
-  const std::pair<const char *, int> table[] = {
+  const std::pair<const char*, int> table[] = {
       {"OS", 0}, {"BS", 1}, {"RO", 1}, {"FS", 2}, {"SS", 3}, {"SR", 4}, {"SI", 5},
       {"UE", 6}, {"EC", 7}, {"BM", 7}, {"ST", 8}, {"CC", 9}, {"PR", 10}};
-  for (const auto &[text, code] : table) {
+  for (const auto& [text, code] : table) {
     EXPECT_EQ(ActivityCode(Activity({Label(61, text)})), code) << text;
   }
   EXPECT_EQ(RoleOf(Activity({Label(61, "RO")})), ActivityRole::Backsight);
@@ -144,4 +143,4 @@ TEST(RawStation, ResetEmptiesEverything) {
   EXPECT_TRUE(s.backsightBearing.empty());
 }
 
-} // namespace
+}  // namespace

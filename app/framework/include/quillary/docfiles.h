@@ -18,9 +18,7 @@
 class CQBGridModel;
 
 // A zero-ended field's text.
-template <size_t N> std::string QBFieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
+template <size_t N> std::string QBFieldText(const char (&field)[N]) { return std::string(field, strnlen(field, N)); }
 
 // The settings library's text of a label in the grid; empty without settings.
 QUILLARY_API std::string QBLabelText(int label);
@@ -31,9 +29,9 @@ class QUILLARY_API CQBTempFile {
 public:
   CQBTempFile();
   ~CQBTempFile();
-  CQBTempFile(const CQBTempFile &) = delete;
-  CQBTempFile &operator=(const CQBTempFile &) = delete;
-  const std::string &Path() const { return m_path; }
+  CQBTempFile(const CQBTempFile&) = delete;
+  CQBTempFile& operator=(const CQBTempFile&) = delete;
+  const std::string& Path() const { return m_path; }
   // False when no name could be made.
   bool Ok() const { return !m_path.empty(); }
   // The file stays: its name, which the caller now owns.
@@ -46,7 +44,7 @@ private:
 // Copies between a document's file and its temporary file through the file manager; false
 // when there is none or the copy fails (the file manager has told the user why). A replaced
 // file keeps its permissions, a new one gets 0666 less the umask.
-QUILLARY_API bool QBCopyFile(const std::string &source, const std::string &destination);
+QUILLARY_API bool QBCopyFile(const std::string& source, const std::string& destination);
 
 // A document of one instrument file, a grid row a line: the file is copied through the file
 // manager to a temporary file and parsed there, the rows are filled from the parser; a save
@@ -56,11 +54,11 @@ QUILLARY_API bool QBCopyFile(const std::string &source, const std::string &desti
 class QUILLARY_API CQBFileDocument : public CQBDocument {
 public:
   // Rows of `columns` cells; the type's cut/copy list, shared by its documents.
-  CQBFileDocument(int columns, CQBGridCommands &cutCopyList);
+  CQBFileDocument(int columns, CQBGridCommands& cutCopyList);
 
 protected:
   std::string CellText(int column, long row);
-  void PutText(int column, long row, const std::string &text);
+  void PutText(int column, long row, const std::string& text);
   // Blanks only in every column: a blank line of the file.
   bool IsBlankRow(long row);
   // The rows a save writes: all but the blank ones at the end.
@@ -70,43 +68,41 @@ protected:
   // there (`copyFailed` or `parseFailed` told when one fails, and false); then the cells
   // emptied and the file's layout kept. With `kept`, the temporary copy stays and its name
   // goes there.
-  bool ReadFile(const std::string &path, CQBParser &parser, const CQBTextLayout &layout,
-                const char *copyFailed, const char *parseFailed, std::string *kept = nullptr);
-  template <class Parser>
-  bool ReadFile(const std::string &path, Parser &parser, const char *failed) {
+  bool ReadFile(const std::string& path, CQBParser& parser, const CQBTextLayout& layout, const char* copyFailed,
+                const char* parseFailed, std::string* kept = nullptr);
+  template <class Parser> bool ReadFile(const std::string& path, Parser& parser, const char* failed) {
     return ReadFile(path, parser, parser, failed, failed);
   }
   // A document read from an instrument is modified: closing it offers to save it on disk.
-  void MarkInstrumentModified(const std::string &path);
+  void MarkInstrumentModified(const std::string& path);
 
   // The layout of the file read (CR LF for a new file) to the parser, without its side
   // lines, which the rows give again.
-  void StartRender(CQBTextLayout &layout) const;
+  void StartRender(CQBTextLayout& layout) const;
   // The parser's file rendered to a temporary file and copied over path; false after
   // `failed` when either fails.
-  static bool WriteFile(CQBParser &parser, const std::string &path, const char *failed);
+  static bool WriteFile(CQBParser& parser, const std::string& path, const char* failed);
   // A save done: the first view's undo list emptied, the document unmodified.
   void SaveDone();
 
   // Side lines (comments, blank lines) as rows of their own, the whole line in column 0;
   // `element(row, index)` fills the row of each element.
-  template <class Parser, class Element> void FillLineRows(const Parser &parser, Element element) {
+  template <class Parser, class Element> void FillLineRows(const Parser& parser, Element element) {
     long row = 0;
     QBForEachLine(
-        parser, static_cast<size_t>(parser.NumElements()),
-        [&](const std::string &line) { PutText(0, row++, line); },
+        parser, static_cast<size_t>(parser.NumElements()), [&](const std::string& line) { PutText(0, row++, line); },
         [&](size_t i) { element(row++, static_cast<int>(i)); });
   }
 
   // Label files (label number, label text, value): a blank line is a row of its own, its
   // text in the value column; a comment is marked with `commentText` in the label-text
   // column, so that saving writes it back.
-  template <class Parser> void FillLabelRows(const Parser &parser, const char *commentText) {
+  template <class Parser> void FillLabelRows(const Parser& parser, const char* commentText) {
     const int n = parser.NumElements();
     std::vector<long> rowOf;
     long next = 0;
     QBForEachLine(
-        parser, static_cast<size_t>(n), [&](const std::string &line) { PutText(2, next++, line); },
+        parser, static_cast<size_t>(n), [&](const std::string& line) { PutText(2, next++, line); },
         [&](size_t) { rowOf.push_back(next++); });
     for (int i = 0; i < n; ++i) {
       const auto e = parser.GetElement(i);
@@ -126,7 +122,7 @@ protected:
   // other rows are left out. `finish(row, element, value)` may change the value written, or
   // refuse the save (false, and nothing more is added).
   template <class Parser, class LabelOf, class Finish>
-  bool RenderLabelRows(Parser &parser, const char *commentText, LabelOf labelOf, Finish finish) {
+  bool RenderLabelRows(Parser& parser, const char* commentText, LabelOf labelOf, Finish finish) {
     StartRender(parser);
     const long rows = RowsToWrite();
     for (long row = 0; row < rows; ++row) {
@@ -166,36 +162,35 @@ private:
 
 // The Save prompt of a conversion: "<filter> (*.<extension>)", the overwrite prompt, and the
 // folder of `proposed` when that is a disk path. The name chosen; none when cancelled.
-QUILLARY_API std::optional<std::string> QBAskConvertName(const std::string &proposed,
-                                                         const std::string &filter,
-                                                         const std::string &extension);
+QUILLARY_API std::optional<std::string> QBAskConvertName(const std::string& proposed, const std::string& filter,
+                                                         const std::string& extension);
 
 // Tells the user of a failure, with the warning icon.
-QUILLARY_API void QBTellWarning(const std::string &text);
+QUILLARY_API void QBTellWarning(const std::string& text);
 
 // A cell's number: the integer of its leading part (blanks, an optional sign, digits; none
 // reads 0). A cell without text has no number.
-QUILLARY_API std::optional<long> QBCellNumber(const std::string &text);
+QUILLARY_API std::optional<long> QBCellNumber(const std::string& text);
 // The same kept to the range of an int.
-QUILLARY_API std::optional<int> QBCellInt(const std::string &text);
+QUILLARY_API std::optional<int> QBCellInt(const std::string& text);
 
 // A dialog's integer field as the class library reads it: a whole number, blanks around it
 // allowed, from min to max. Otherwise the class library's message is shown and false answered.
-QUILLARY_API bool QBReadIntField(const std::string &text, int min, int max, int *value);
+QUILLARY_API bool QBReadIntField(const std::string& text, int min, int max, int* value);
 
 // A label-column entry: blanks around it trimmed. None when that leaves nothing, -1 when it
 // does not start with a digit, otherwise the number of its leading digits (INT_MAX at most).
-QUILLARY_API std::optional<int> QBReadLabelEntry(const std::string &text);
+QUILLARY_API std::optional<int> QBReadLabelEntry(const std::string& text);
 
 // The settings library's text of the label into column 1 of the row, as one undo entry, and
 // redrawn; nothing when the label has no text.
-QUILLARY_API void QBPutLabelText(CQBGridModel &grid, long row, int label);
+QUILLARY_API void QBPutLabelText(CQBGridModel& grid, long row, int label);
 
 // The wait cursor from construction to destruction.
 class QUILLARY_API CQBWaitCursor {
 public:
   CQBWaitCursor();
   ~CQBWaitCursor();
-  CQBWaitCursor(const CQBWaitCursor &) = delete;
-  CQBWaitCursor &operator=(const CQBWaitCursor &) = delete;
+  CQBWaitCursor(const CQBWaitCursor&) = delete;
+  CQBWaitCursor& operator=(const CQBWaitCursor&) = delete;
 };

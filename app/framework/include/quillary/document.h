@@ -63,7 +63,7 @@ struct QBDocumentMenus {
   bool viewAfterEdit = false;
 };
 // The shared menus with the type's entries, the shared toolbar and the accelerators.
-QUILLARY_API QBResourceSet QBDocumentResources(const QBDocumentMenus &menus);
+QUILLARY_API QBResourceSet QBDocumentResources(const QBDocumentMenus& menus);
 
 // The process's menu, toolbar and accelerator tables by resource id. Templates register
 // theirs while they live; the program registers its main frame's.
@@ -72,24 +72,24 @@ public:
   static void Register(unsigned id, QBResourceSet resources);
   static void Unregister(unsigned id);
   // Null when nothing is registered under the id.
-  static const QBResourceSet *Find(unsigned id);
+  static const QBResourceSet* Find(unsigned id);
 };
 
 class QUILLARY_API CQBDocument {
 public:
   CQBDocument() = default;
-  CQBDocument(const CQBDocument &) = delete;
-  CQBDocument &operator=(const CQBDocument &) = delete;
+  CQBDocument(const CQBDocument&) = delete;
+  CQBDocument& operator=(const CQBDocument&) = delete;
   virtual ~CQBDocument();
 
-  virtual const char *GetRuntimeClassName() const { return "CQBDocument"; }
+  virtual const char* GetRuntimeClassName() const { return "CQBDocument"; }
   // Instrument paths ("COM...") are kept as given, title the document by the name after the
   // six-character port prefix and never enter the recent-file list; disk paths become
   // absolute and are titled by their file name.
-  virtual void SetPathName(const std::string &path, bool addToRecentList = true);
+  virtual void SetPathName(const std::string& path, bool addToRecentList = true);
   virtual bool OnNewDocument();
-  virtual bool OnOpenDocument(const std::string &path);
-  virtual bool OnSaveDocument(const std::string &path);
+  virtual bool OnOpenDocument(const std::string& path);
+  virtual bool OnSaveDocument(const std::string& path);
   virtual void DeleteContents() {}
   // Asked before the last window of a modified document closes: "Save changes to <title>?"
   // with Yes, No and Cancel. True when the document may close (saved, not modified, or No);
@@ -97,27 +97,27 @@ public:
   // the Save As handler; without one it stays open.
   virtual bool SaveModified();
   // The program's Save As (its file prompt, then the save); true when the document was saved.
-  using SaveAsHandler = std::function<bool(CQBDocument &)>;
+  using SaveAsHandler = std::function<bool(CQBDocument&)>;
   static void SetSaveAsHandler(SaveAsHandler handler);
-  virtual CQBGridCommands *GetCutCopyList() const { return m_pCutCopyList; }
+  virtual CQBGridCommands* GetCutCopyList() const { return m_pCutCopyList; }
 
-  const std::string &GetPathName() const { return m_strPathName; }
-  const std::string &GetTitle() const { return m_strTitle; }
-  virtual void SetTitle(const std::string &title) { m_strTitle = title; }
+  const std::string& GetPathName() const { return m_strPathName; }
+  const std::string& GetTitle() const { return m_strTitle; }
+  virtual void SetTitle(const std::string& title) { m_strTitle = title; }
   bool IsModified() const { return m_bModified; }
   virtual void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
   bool IsEmbedded() const { return m_bEmbedded; }
-  CQBDocTemplate *GetDocTemplate() const { return m_pDocTemplate; }
+  CQBDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
 
-  void AddView(CQBViewBase *view);
-  void RemoveView(CQBViewBase *view);
-  const std::vector<CQBViewBase *> &GetViews() const { return m_views; }
+  void AddView(CQBViewBase* view);
+  void RemoveView(CQBViewBase* view);
+  const std::vector<CQBViewBase*>& GetViews() const { return m_views; }
 
   CQBDataSource m_dataSource;
 
 protected:
   // Set by the derived document to its class's shared cut/copy list.
-  CQBGridCommands *m_pCutCopyList = nullptr;
+  CQBGridCommands* m_pCutCopyList = nullptr;
   std::string m_strTitle;
   std::string m_strPathName;
   bool m_bModified = false;
@@ -125,8 +125,8 @@ protected:
 
 private:
   friend class CQBDocTemplate;
-  CQBDocTemplate *m_pDocTemplate = nullptr;
-  std::vector<CQBViewBase *> m_views;
+  CQBDocTemplate* m_pDocTemplate = nullptr;
+  std::vector<CQBViewBase*> m_views;
 };
 
 // How well a template suits a path (the class library's numbering).
@@ -154,30 +154,30 @@ enum QBDocStringIndex : int {
 class QUILLARY_API CQBDocTemplate {
 public:
   using DocumentFactory = std::function<std::unique_ptr<CQBDocument>()>;
-  using ViewFactory = std::function<std::unique_ptr<CQBView>(CQBDocument *)>;
+  using ViewFactory = std::function<std::unique_ptr<CQBView>(CQBDocument*)>;
 
   CQBDocTemplate(unsigned resourceId, std::string docString, QBResourceSet resources,
                  DocumentFactory documents, ViewFactory views);
-  CQBDocTemplate(const CQBDocTemplate &) = delete;
-  CQBDocTemplate &operator=(const CQBDocTemplate &) = delete;
+  CQBDocTemplate(const CQBDocTemplate&) = delete;
+  CQBDocTemplate& operator=(const CQBDocTemplate&) = delete;
   virtual ~CQBDocTemplate();
 
-  virtual const char *GetRuntimeClassName() const { return "CMultiDocTemplate"; }
+  virtual const char* GetRuntimeClassName() const { return "CMultiDocTemplate"; }
   unsigned GetResourceId() const { return m_resourceId; }
-  const std::string &GetDocumentString() const { return m_docString; }
+  const std::string& GetDocumentString() const { return m_docString; }
   // The index-th part of the document string; false when it has none.
-  virtual bool GetDocString(std::string &text, int index) const;
-  virtual QBConfidence MatchDocType(const std::string &path, CQBDocument *&match) const;
+  virtual bool GetDocString(std::string& text, int index) const;
+  virtual QBConfidence MatchDocType(const std::string& path, CQBDocument*& match) const;
 
   // A new document of this type, kept by the template; null when it could not be made.
-  CQBDocument *CreateNewDocument();
+  CQBDocument* CreateNewDocument();
   // A new untitled document (empty path) or the document read from path; null on failure
   // (the failed document is dropped).
-  CQBDocument *OpenDocumentFile(const std::string &path);
+  CQBDocument* OpenDocumentFile(const std::string& path);
   // A view of the document, made by the plug-in; null when it has no view class.
-  std::unique_ptr<CQBView> CreateView(CQBDocument *document) const;
-  void CloseDocument(CQBDocument *document);
-  std::vector<CQBDocument *> GetDocuments() const;
+  std::unique_ptr<CQBView> CreateView(CQBDocument* document) const;
+  void CloseDocument(CQBDocument* document);
+  std::vector<CQBDocument*> GetDocuments() const;
 
 private:
   unsigned m_resourceId;
@@ -191,10 +191,10 @@ private:
 class QUILLARY_API CQBMultiDocTemplate : public CQBDocTemplate {
 public:
   using CQBDocTemplate::CQBDocTemplate;
-  const char *GetRuntimeClassName() const override { return "CQBMultiDocTemplate"; }
+  const char* GetRuntimeClassName() const override { return "CQBMultiDocTemplate"; }
   // The filter extension comes as a filter pattern (".raw;*.job"); always true.
-  bool GetDocString(std::string &text, int index) const override;
-  QBConfidence MatchDocType(const std::string &path, CQBDocument *&match) const override;
+  bool GetDocString(std::string& text, int index) const override;
+  QBConfidence MatchDocType(const std::string& path, CQBDocument*& match) const override;
 };
 
 // The template of one document class and its view class.
@@ -202,18 +202,17 @@ template <class Document, class View, class Template = CQBDocTemplate>
 std::unique_ptr<CQBDocTemplate> QBMakeDocTemplate(unsigned resourceId, std::string docString,
                                                   QBResourceSet resources) {
   return std::make_unique<Template>(
-      resourceId, std::move(docString), std::move(resources),
-      [] { return std::make_unique<Document>(); },
-      [](CQBDocument *document) { return std::make_unique<View>(document); });
+      resourceId, std::move(docString), std::move(resources), [] { return std::make_unique<Document>(); },
+      [](CQBDocument* document) { return std::make_unique<View>(document); });
 }
 
 // The last files opened, newest first.
 class QUILLARY_API CQBRecentFileList {
 public:
   explicit CQBRecentFileList(size_t size = 4) : m_size(size) {}
-  void Add(const std::string &path);
+  void Add(const std::string& path);
   void Remove(size_t index);
-  const std::vector<std::string> &GetFiles() const { return m_files; }
+  const std::vector<std::string>& GetFiles() const { return m_files; }
   void Clear() { m_files.clear(); }
 
 private:
@@ -225,12 +224,12 @@ private:
 // RegisterQBDocumentTemplate; the list must be emptied before a plug-in is unloaded.
 class QUILLARY_API CQBTemplateList {
 public:
-  static CQBTemplateList &Instance();
+  static CQBTemplateList& Instance();
 
-  CQBDocTemplate *AddDocTemplate(std::unique_ptr<CQBDocTemplate> docTemplate);
-  const std::vector<std::unique_ptr<CQBDocTemplate>> &GetTemplates() const { return m_templates; }
+  CQBDocTemplate* AddDocTemplate(std::unique_ptr<CQBDocTemplate> docTemplate);
+  const std::vector<std::unique_ptr<CQBDocTemplate>>& GetTemplates() const { return m_templates; }
   void RemoveAll();
-  CQBRecentFileList &GetRecentFileList() { return m_recent; }
+  CQBRecentFileList& GetRecentFileList() { return m_recent; }
 
 private:
   CQBTemplateList() = default;

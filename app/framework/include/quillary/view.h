@@ -27,35 +27,35 @@ public:
   // The grid's child id.
   static constexpr int kGridId = 1001;
 
-  explicit CQBView(CQBDocument *document = nullptr, QWidget *parent = nullptr);
+  explicit CQBView(CQBDocument* document = nullptr, QWidget* parent = nullptr);
   ~CQBView() override;
 
-  virtual const char *GetRuntimeClassName() const { return "CQBView"; }
-  CQBGridCtrl *GetControl() const { return m_grid; }
+  virtual const char* GetRuntimeClassName() const { return "CQBView"; }
+  CQBGridCtrl* GetControl() const { return m_grid; }
 
   // Posts a message to the view: it arrives later, from the event loop.
-  void PostQBMessage(int message, long wParam, void *lParam);
+  void PostQBMessage(int message, long wParam, void* lParam);
 
   // Printing: the whole job on the printer; answers the pages printed.
-  int PrintTo(QPrinter &printer);
+  int PrintTo(QPrinter& printer);
   virtual void OnPreparePrinting();
   // Lays the grid out on the printer's pages; answers the page count.
-  virtual int OnBeginPrinting(QPrinter &printer);
-  virtual void OnPrint(QPainter &painter, const QRect &pageRect, int page);
+  virtual int OnBeginPrinting(QPrinter& printer);
+  virtual void OnPrint(QPainter& painter, const QRect& pageRect, int page);
   // Draws nothing on screen; while printing, the remembered page of the grid.
-  virtual void OnDraw(QPainter &painter);
+  virtual void OnDraw(QPainter& painter);
   virtual void OnEndPrinting();
   // "OV Fenwray 2.0 - " and the title, centred at the top; offered to derived views.
-  virtual void PrintTitle(QPainter &painter);
-  const QBPrintOptions &GetPrintOptions() const { return m_printOptions; }
-  const std::vector<QBPrintPage> &GetPrintPages() const { return m_pages; }
+  virtual void PrintTitle(QPainter& painter);
+  const QBPrintOptions& GetPrintOptions() const { return m_printOptions; }
+  const std::vector<QBPrintPage>& GetPrintPages() const { return m_pages; }
   bool IsPrinting() const { return m_printing; }
 
   // The view's find and replace dialogs (made on first use); null when none is open.
-  CFindDlg *OpenFindDialog();
-  CReplaceDlg *OpenReplaceDialog();
-  CFindDlg *GetFindDialog() const { return m_find; }
-  CReplaceDlg *GetReplaceDialog() const { return m_replace; }
+  CFindDlg* OpenFindDialog();
+  CReplaceDlg* OpenReplaceDialog();
+  CFindDlg* GetFindDialog() const { return m_find; }
+  CReplaceDlg* GetReplaceDialog() const { return m_replace; }
   // Find and Replace of a view that offers them: the dialog shown, and both commands disabled
   // until it closes. A view with dialogs of its own overrides these.
   virtual void OnFind();
@@ -68,10 +68,10 @@ public:
 
   // A new window's size in an MDI area of the given size: the headings widened to their
   // texts, then every column shown, at least three quarters of the area and at most all of it.
-  void SizeWindowToOpen(const QSize &area);
+  void SizeWindowToOpen(const QSize& area);
 
   // CQBSearchHost
-  CQBGridModel *GetSearchGrid() override { return GetGrid(); }
+  CQBGridModel* GetSearchGrid() override { return GetGrid(); }
   void ScrollRowToTop(long row) override;
   void SetSearchModified() override { SetDocumentModified(true); }
 
@@ -82,23 +82,23 @@ protected:
   void OnFilePrint() override;
   // The preview dialog: its pages are the ones PrintTo lays out and draws.
   void OnFilePrintPreview() override;
-  void OnFindClosed(void *dialog) override;
-  void OnReplaceClosed(void *dialog) override;
+  void OnFindClosed(void* dialog) override;
+  void OnReplaceClosed(void* dialog) override;
   void OfferFindReplace() { m_offersFindReplace = true; }
   // A document view's grid: a side heading for each of the document's rows and one more,
   // then the `columns` headings (after the row count: stored into an empty source they would
   // make a row), the widths given (column, characters), column 0 centred and the others
   // left-aligned when `align`; no dialog of the view's own open.
-  void SetUpGrid(int columns, const std::string &headings,
-                 std::initializer_list<std::pair<int, int>> widths, bool align = true);
+  void SetUpGrid(int columns, const std::string& headings, std::initializer_list<std::pair<int, int>> widths,
+                 bool align = true);
   // A refused text: the edit emptied and left open on the cell (the grid's 0).
-  int RefuseEdit(void *edit, int column, long row);
+  int RefuseEdit(void* edit, int column, long row);
   // A dialog of the view's own shown or gone; the grid is redrawn when it goes.
   void SetDialogOpen(bool open);
-  void focusInEvent(QFocusEvent *event) override;
+  void focusInEvent(QFocusEvent* event) override;
 
 private:
-  CQBGridCtrl *m_grid;
+  CQBGridCtrl* m_grid;
   QPointer<CFindDlg> m_find;
   QPointer<CReplaceDlg> m_replace;
   bool m_offersFindReplace = false;

@@ -389,36 +389,17 @@ bool CRAWDoc::ConvertToAre(const std::string &path) {
       continue;
     }
     const std::string text = CellText(2, row);
+    // clang-format off
     switch (*label) {
-    case 5:
-      QBCopyText(number.text, text);
-      flags |= 1;
-      break;
-    case 4:
-      QBCopyText(code.text, text);
-      flags |= 2;
-      break;
-    case 37:
-    case 337:
-      QBCopyText(north.text, text);
-      flags |= 4;
-      break;
-    case 38:
-    case 338:
-      QBCopyText(east.text, text);
-      flags |= 8;
-      break;
-    case 39:
-    case 339:
-      QBCopyText(elev.text, text);
-      flags |= 16;
-      break;
-    case 61:
-      add();
-      break;
-    default:
-      break;
+    case 5: QBCopyText(number.text, text); flags |= 1; break;
+    case 4: QBCopyText(code.text, text); flags |= 2; break;
+    case 37: case 337: QBCopyText(north.text, text); flags |= 4; break;
+    case 38: case 338: QBCopyText(east.text, text); flags |= 8; break;
+    case 39: case 339: QBCopyText(elev.text, text); flags |= 16; break;
+    case 61: add(); break;
+    default: break;
     }
+    // clang-format on
   }
   add();
   if (!CQBFileDocument::WriteFile(parser, path, obrin::kMsgAreFailed)) {

@@ -11,22 +11,22 @@
 
 #include <platform/library.h>
 #include <qbparsers/pts_parser.h>
-#include <qbparsers/raw_parser.h>
-#include <qbparsers/xyz_parser.h>
 #include <quillary.h>
 #include <quillary/view.h>
+#include <qbparsers/raw_parser.h>
+#include <qbparsers/xyz_parser.h>
 
+#include "fixture.h"
+#include "plugin_module.h"
 #include "../../tests/engine_session.h"
 #include "../../tests/rawdata_fixture.h"
 #include "../../views/tests/qt_app.h"
-#include "fixture.h"
-#include "plugin_module.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
-#include <QPushButton>
 #include <QTimer>
+#include <QPushButton>
 #include <QWizardPage>
 
 #include <cstdio>
@@ -45,18 +45,17 @@ using yarrick_test::Spit;
 // One set-up: the station, its backsight by a point and three observations, in gons; the
 // reduced values are worked by hand (northing = N0 + d cos(t), easting = E0 + d sin(t)).
 const char *const kRaw[] = {
-    ";Field day 3", "61=OS",   "5=ST1",     "23=1113",   "37=1000.000", "38=1000.000",
-    "39=100.000",   "3=1.500", "61=BS",     "5=BS1",     "37=1100.000", "38=1000.000",
-    "39=99.900",    "21=30",   "8=90",      "9=100.010", "6=1.500",     "61=FS",
-    "5=P1",         "7=120",   "8=90",      "9=100.000", "6=1.500",     "61=SS",
-    "5=P2",         "7=210",   "8=90",      "9=50.000",  "61=FS",       "5=P3",
-    "7=30",         "8=80",    "9=100.000", "6=2.000",
+    ";Field day 3",
+    "61=OS", "5=ST1", "23=1113", "37=1000.000", "38=1000.000", "39=100.000", "3=1.500",
+    "61=BS", "5=BS1", "37=1100.000", "38=1000.000", "39=99.900", "21=30", "8=90", "9=100.010", "6=1.500",
+    "61=FS", "5=P1", "7=120", "8=90", "9=100.000", "6=1.500",
+    "61=SS", "5=P2", "7=210", "8=90", "9=50.000",
+    "61=FS", "5=P3", "7=30", "8=80", "9=100.000", "6=2.000",
 };
 
 std::string RawText() {
   std::string text;
-  for (const char *line : kRaw)
-    text += std::string(line) + "\r\n";
+  for (const char *line : kRaw) text += std::string(line) + "\r\n";
   return text;
 }
 
@@ -112,9 +111,10 @@ TEST_F(WizardFlow, PagesButtonsAndCancel) {
     return w.Result();
   });
   EXPECT_EQ(doc->RunConvertWizard(0, 1, 0, 0, 0), 0);
-  EXPECT_EQ(captions, (std::vector<std::string>{
-                          "How shall the data be saved?", "How shall the conversion be performed?",
-                          "Verify corrections", "Verifying station and backsight information"}));
+  EXPECT_EQ(captions, (std::vector<std::string>{"How shall the data be saved?",
+                                                "How shall the conversion be performed?",
+                                                "Verify corrections",
+                                                "Verifying station and backsight information"}));
   EXPECT_EQ(buttons, (std::vector<int>{kWizardNext, kWizardBack | kWizardNext,
                                        kWizardBack | kWizardNext, kWizardBack | kWizardFinish}));
   EXPECT_FALSE(std::filesystem::exists(Out(".xyz")));
@@ -126,7 +126,7 @@ TEST_F(WizardFlow, NoCalculationFinishesOnSettings) {
     w.Next();
     w.Settings().OnMode(CRawConvertSettings::kNoCalculation);
     EXPECT_EQ(w.Buttons(), kWizardBack | kWizardFinish);
-    w.Next(); // not offered
+    w.Next();  // not offered
     EXPECT_EQ(w.CurrentPage(), CRawConvertWizard::kSettingsPage);
     w.Finish();
     return w.Result();
@@ -141,10 +141,8 @@ TEST_F(WizardFlow, HelpIdsAreTheControlIds) {
   EXPECT_EQ(ids.back(), (std::pair<int, int>{0, 0}));
   std::vector<int> asked;
   CRawConvertWizard::SetHelpHook([&](int id) { asked.push_back(id); });
-  for (int id : {1001, 1035, 1107, 1113})
-    EXPECT_TRUE(CRawConvertWizard::ShowHelp(id)) << id;
-  for (int id : {1000, 1036, 1106, 1114, 0})
-    EXPECT_FALSE(CRawConvertWizard::ShowHelp(id)) << id;
+  for (int id : {1001, 1035, 1107, 1113}) EXPECT_TRUE(CRawConvertWizard::ShowHelp(id)) << id;
+  for (int id : {1000, 1036, 1106, 1114, 0}) EXPECT_FALSE(CRawConvertWizard::ShowHelp(id)) << id;
   EXPECT_EQ(asked, (std::vector<int>{1001, 1035, 1107, 1113}));
 }
 
@@ -191,8 +189,7 @@ int32_t ProjectPoints(const std::string &project) {
 int ReduceToEveryOutput(CRAWDoc &doc) {
   CRAWDoc::SetSheetRunner([&](CRawConvertWizard &w) {
     w.Start();
-    for (int type : {kOutputPts, kOutputFbk, kOutputDxf, kOutputPro})
-      w.Files().OnCheckOutput(type, true);
+    for (int type : {kOutputPts, kOutputFbk, kOutputDxf, kOutputPro}) w.Files().OnCheckOutput(type, true);
     w.Next();
     w.Settings().OnUsePrevTargetHeight(false);
     w.Next();
@@ -208,8 +205,7 @@ int ReduceToEveryOutput(CRAWDoc &doc) {
 // The summary of a run that wrote every output, `out` naming each by its extension.
 std::string EveryOutputWritten(const std::function<std::string(const char *)> &out) {
   std::string summary;
-  for (const char *ext : {".xyz", ".pts", ".fbk", ".dxf", ".pro"})
-    summary += out(ext) + ": conversion succeeded.\n";
+  for (const char *ext : {".xyz", ".pts", ".fbk", ".dxf", ".pro"}) summary += out(ext) + ": conversion succeeded.\n";
   return summary;
 }
 
@@ -228,8 +224,7 @@ TEST_F(WizardFlow, EndToEndAllFiveOutputs) {
   std::string lines;
   for (int i = 0; i < xyz.NumElements(); ++i) {
     const CXyzElement e = xyz.GetElement(i);
-    if (e.label >= 337)
-      lines += std::to_string(e.label) + "=" + e.text + " ";
+    if (e.label >= 337) lines += std::to_string(e.label) + "=" + e.text + " ";
   }
   EXPECT_EQ(lines, "337=1000.000 338=1100.000 339=100.0000 337=950.000 338=1000.000 "
                    "337=1098.481 338=1000.000 339=116.8648 ");
@@ -242,10 +237,8 @@ TEST_F(WizardFlow, EndToEndAllFiveOutputs) {
   ASSERT_EQ(pts.NumElements(), 5);
   const struct {
     const char *number, *northing, *easting;
-  } expected[] = {{"ST1", "1000.000", "1000.000"},
-                  {"BS1", "1100.000", "1000.000"},
-                  {"P1", "1000.000", "1100.000"},
-                  {"P2", "950.000", "1000.000"},
+  } expected[] = {{"ST1", "1000.000", "1000.000"}, {"BS1", "1100.000", "1000.000"},
+                  {"P1", "1000.000", "1100.000"},  {"P2", "950.000", "1000.000"},
                   {"P3", "1098.481", "1000.000"}};
   for (int i = 0; i < 5; ++i) {
     const CPtsElement p = pts.GetElement(i);
@@ -257,13 +250,11 @@ TEST_F(WizardFlow, EndToEndAllFiveOutputs) {
   // DXF: one point entity per point.
   const std::string command =
       "ogrinfo -ro -q -sql \"SELECT COUNT(*) AS n FROM entities WHERE OGR_GEOMETRY='POINT' AND "
-      "(Text IS NULL OR Text = '')\" '" +
-      Out(".dxf") + "' 2>&1";
+      "(Text IS NULL OR Text = '')\" '" + Out(".dxf") + "' 2>&1";
   std::string out;
   if (FILE *pipe = ::popen(command.c_str(), "r")) {
     char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-      out += buffer;
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
     ::pclose(pipe);
   }
   EXPECT_NE(out.find("n (Integer) = 5"), std::string::npos) << out;
@@ -279,11 +270,11 @@ TEST_F(WizardFlow, EndToEndAllFiveOutputs) {
 
 // The field day of kRaw as the instrument keeps it: lettered activity codes, no comment.
 const char *const kJob[] = {
-    "61=OS",     "5=ST1",   "23=1113",     "37=1000.000", "38=1000.000", "39=100.000", "3=1.500",
-    "61=BS",     "5=BS1",   "37=1100.000", "38=1000.000", "39=99.900",   "21=30",      "8=90",
-    "9=100.010", "6=1.500", "61=FS",       "5=P1",        "7=120",       "8=90",       "9=100.000",
-    "6=1.500",   "61=SS",   "5=P2",        "7=210",       "8=90",        "9=50.000",   "61=FS",
-    "5=P3",      "7=30",    "8=80",        "9=100.000",   "6=2.000",
+    "61=OS", "5=ST1", "23=1113", "37=1000.000", "38=1000.000", "39=100.000", "3=1.500",
+    "61=BS", "5=BS1", "37=1100.000", "38=1000.000", "39=99.900", "21=30", "8=90", "9=100.010", "6=1.500",
+    "61=FS", "5=P1", "7=120", "8=90", "9=100.000", "6=1.500",
+    "61=SS", "5=P2", "7=210", "8=90", "9=50.000",
+    "61=FS", "5=P3", "7=30", "8=80", "9=100.000", "6=2.000",
 };
 
 class JobFromTheInstrument : public AreaTest {
@@ -296,8 +287,7 @@ protected:
     previousFolder = cwd;
     // The program works in the home folder: the outputs of an instrument file go there.
     ASSERT_EQ(::chdir(home.c_str()), 0);
-    for (const char *line : kJob)
-      job += std::string(line) + "\r\n";
+    for (const char *line : kJob) job += std::string(line) + "\r\n";
     Sim(1).PutFile("DAY3.JOB", job);
     ASSERT_TRUE(Open(1));
   }
@@ -322,7 +312,7 @@ protected:
 // and slope 100: horizontal 100 sin 80 = 98.4808, north of ST1; elevation 100 + 1.5 (the
 // instrument) + 100 cos 80 (17.3648) - 2.0 (the target) = 116.8648.
 void JobFromTheInstrument::ExpectFiveOutputsOfTheSamePoints() {
-  EXPECT_EQ(Sim(1).File("DAY3.JOB"), job); // the instrument's file untouched
+  EXPECT_EQ(Sim(1).File("DAY3.JOB"), job);  // the instrument's file untouched
 
   // XYZ: the five points as the reduction reads them, P3 computed.
   CQBXyzParser xyz;
@@ -340,8 +330,7 @@ void JobFromTheInstrument::ExpectFiveOutputsOfTheSamePoints() {
   ASSERT_TRUE(pts.ParseFile(Out(".pts").c_str()));
   ASSERT_EQ(pts.NumElements(), 5);
   const char *const names[] = {"ST1", "BS1", "P1", "P2", "P3"};
-  for (int i = 0; i < 5; ++i)
-    EXPECT_STREQ(pts.GetElement(i).pointNumber, names[i]);
+  for (int i = 0; i < 5; ++i) EXPECT_STREQ(pts.GetElement(i).pointNumber, names[i]);
   EXPECT_STREQ(pts.GetElement(4).northing, "1098.481");
   EXPECT_STREQ(pts.GetElement(4).easting, "1000.000");
 
@@ -361,19 +350,14 @@ void JobFromTheInstrument::ExpectFiveOutputsOfTheSamePoints() {
     std::istringstream words(line);
     std::string keyword, second, point;
     words >> keyword >> second;
-    if (keyword == "STN" || keyword == "BS" || keyword == "NE" || keyword == "NEZ")
-      point = second;
-    if (keyword == "AD")
-      words >> point;
-    if (keyword == "STN" || keyword == "BS" || keyword == "AD")
-      ++records;
-    if (!point.empty())
-      fbkPoints.insert(point);
+    if (keyword == "STN" || keyword == "BS" || keyword == "NE" || keyword == "NEZ") point = second;
+    if (keyword == "AD") words >> point;
+    if (keyword == "STN" || keyword == "BS" || keyword == "AD") ++records;
+    if (!point.empty()) fbkPoints.insert(point);
   }
   EXPECT_EQ(records, 5) << fbk;
   EXPECT_EQ(fbkPoints, (std::set<std::string>{"ST1", "BS1", "P1", "P2", "P3"})) << fbk;
-  EXPECT_NE(fbk.find("AD VA P3 0.0000 100.000 80 \r\n"), std::string::npos)
-      << fbk; // 30 less the reference 30
+  EXPECT_NE(fbk.find("AD VA P3 0.0000 100.000 80 \r\n"), std::string::npos) << fbk;  // 30 less the reference 30
 
   // PRO: five points, P3 found by its name.
   EXPECT_EQ(ProjectPoints(Out(".pro")), 5);
@@ -390,8 +374,7 @@ TEST_F(JobFromTheInstrument, ReducesToFiveOutputsOfTheSamePoints) {
   InstallProjectWriter();
   auto *doc = dynamic_cast<CRAWDoc *>(docTemplate->OpenDocumentFile("COM1:\\DAY3.JOB"));
   ASSERT_NE(doc, nullptr) << (Shown().empty() ? "" : Shown().back());
-  EXPECT_EQ(doc->m_dataSource.GetNumRows(),
-            static_cast<long>(std::size(kJob))); // the name line left out
+  EXPECT_EQ(doc->m_dataSource.GetNumRows(), static_cast<long>(std::size(kJob)));  // the name line left out
   sink.Clear();
   ASSERT_EQ(ReduceToEveryOutput(*doc), 1);
   ASSERT_FALSE(Shown().empty());
@@ -419,15 +402,12 @@ TEST_F(JobFromTheInstrument, ThroughThePlugInAndTheWizardWindow) {
     QObject::connect(&surveyor, &QTimer::timeout, [&] {
       QWidget *window = nullptr;
       for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<QDialog *>(w) && w->isVisible())
-          window = w;
-      if (!window)
-        return;
+        if (qobject_cast<QDialog *>(w) && w->isVisible()) window = w;
+      if (!window) return;
       surveyor.stop();
       const auto button = [&](const QString &text) -> QPushButton * {
         for (QPushButton *b : window->findChildren<QPushButton *>())
-          if (b->text() == text)
-            return b;
+          if (b->text() == text) return b;
         ADD_FAILURE() << text.toStdString();
         return nullptr;
       };
@@ -435,14 +415,11 @@ TEST_F(JobFromTheInstrument, ThroughThePlugInAndTheWizardWindow) {
         const QString text = box->text();
         const bool output = text == "ASCII &Points" || text == "&Softdesk Fieldbook (FBK)" ||
                             text == "Autodesk &DXF" || text == "&Dunmervale Project";
-        if (output && !box->isChecked())
-          box->click();
+        if (output && !box->isChecked()) box->click();
       }
       for (int page = 0; page < 3; ++page)
-        if (QPushButton *next = button("&Next >"))
-          next->click();
-      if (QPushButton *finish = button("&Finish"))
-        finish->click();
+        if (QPushButton *next = button("&Next >")) next->click();
+      if (QPushButton *finish = button("&Finish")) finish->click();
       answered = true;
     });
     surveyor.start();
@@ -460,4 +437,4 @@ TEST_F(JobFromTheInstrument, ThroughThePlugInAndTheWizardWindow) {
   module.Close();
 }
 
-} // namespace
+}  // namespace
