@@ -10,6 +10,8 @@
 #include <platform/registry.h>
 #include <qbsettings/settings.h>
 #include <quillary/document.h>
+#include <quillary/gridmodel.h>
+#include <quillary/viewbase.h>
 #include <tollan/filemgr.h>
 
 #include <gtest/gtest.h>
@@ -68,6 +70,31 @@ inline void Row(CQBDocument &doc, long row, const std::string &label, const std:
 inline void Rows(CQBDocument &doc, const std::vector<std::vector<std::string>> &rows) {
   for (size_t row = 0; row < rows.size(); ++row) {
     Row(doc, static_cast<long>(row), rows[row]);
+  }
+}
+
+// A grid column's texts, row 0 on.
+inline std::vector<std::string> ColumnTexts(CQBGridModel &grid, int column) {
+  std::vector<std::string> out;
+  for (long row = 0; row < grid.GetNumberRows(); ++row) {
+    out.push_back(grid.QuickGetText(column, row));
+  }
+  return out;
+}
+
+// Show Label Text of a label view, from the column shown or hidden: the column's width and
+// the menu check follow it both ways.
+template <class View> void ExpectLabelTextToggles(View &view, int command, bool shown) {
+  CQBGridModel &grid = *view.GetGrid();
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(grid.GetColWidth(1) > 0, shown) << pass;
+    EXPECT_EQ(view.GetCommandState(command),
+              shown ? QBCommandState::Checked : QBCommandState::Enabled)
+        << pass;
+    if (pass == 0) {
+      EXPECT_TRUE(view.OnCommand(command));
+      shown = !shown;
+    }
   }
 }
 

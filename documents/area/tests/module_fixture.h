@@ -8,6 +8,8 @@
 #include <quillary_testing/plugin_module.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace yarrick_test {
 
@@ -27,6 +29,17 @@ protected:
     frame->show();
     CQBMDIChildWnd *child = frame->CreateDocumentWindow(doc);
     return child ? dynamic_cast<V *>(child->GetActiveView()) : nullptr;
+  }
+
+  // The instrument answers again after a failed save: the same save goes through, silently,
+  // and the instrument's file (none when it has none) is the document's.
+  std::optional<std::string> SaveAgain(CQBDocument &doc, const std::string &file) {
+    Sim(1).SetFaults({});
+    sink.Clear();
+    EXPECT_TRUE(doc.OnSaveDocument(doc.GetPathName()));
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_FALSE(doc.IsModified());
+    return Sim(1).File(file);
   }
 
   quillary_testing::PlugInModule module;

@@ -174,12 +174,7 @@ TEST_F(ModuleTest, InstrumentThatStopsAnsweringDuringASaveKeepsTheDocument) {
   EXPECT_TRUE(TempFiles().empty());
 
   // The instrument answers again: the same save goes through.
-  Sim(1).SetFaults({});
-  sink.Clear();
-  ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
-  EXPECT_TRUE(Shown().empty());
-  EXPECT_FALSE(doc->IsModified());
-  const auto stored = Sim(1).File("AREA.ARE");
+  const auto stored = SaveAgain(*doc, "AREA.ARE");
   ASSERT_TRUE(stored.has_value());
   EXPECT_NE(stored->find("4=OAK"), std::string::npos);
   EXPECT_TRUE(TempFiles().empty());

@@ -117,12 +117,7 @@ TEST_F(PcodeModuleTest, InstrumentListOpensModifiedAndAFailedUploadKeepsIt) {
   EXPECT_TRUE(TempFiles().empty());
 
   // It answers again: the list goes back, in the instrument's form.
-  Sim(1).SetFaults({});
-  sink.Clear();
-  ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
-  EXPECT_TRUE(Shown().empty());
-  EXPECT_FALSE(doc->IsModified());
-  const auto stored = Sim(1).File("P.PCO");
+  const auto stored = SaveAgain(*doc, "P.PCO");
   ASSERT_TRUE(stored.has_value());
   EXPECT_NE(stored->find("2=FE"), std::string::npos) << *stored;
   EXPECT_LT(stored->find("2=FE"), stored->find("1=TR")) << *stored;

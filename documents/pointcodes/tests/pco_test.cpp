@@ -62,13 +62,7 @@ protected:
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
   }
   CQBGridModel &grid() { return *view->GetGrid(); }
-  std::vector<std::string> Column(int col) {
-    std::vector<std::string> out;
-    for (long r = 0; r < grid().GetNumberRows(); ++r) {
-      out.push_back(grid().QuickGetText(col, r));
-    }
-    return out;
-  }
+  std::vector<std::string> Column(int col) { return yarrick_test::ColumnTexts(grid(), col); }
   static std::string Cell(CQBDocument &d, int col, long row) {
     return yarrick_test::Cell(d, col, row);
   }

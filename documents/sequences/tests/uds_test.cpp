@@ -169,12 +169,8 @@ TEST_F(UdsViewTest, LabelTextStartsHiddenAndTheMenuCheckFollowsIt) {
   CQBGridModel &grid = *view->GetGrid();
   EXPECT_EQ(grid.QuickGetText(0, -1), "Label Num");
   EXPECT_EQ(grid.QuickGetText(2, -1), "Label Type");
-  EXPECT_EQ(grid.GetColWidth(1), 0);
   EXPECT_TRUE(grid.IsColReadOnly(1));
-  EXPECT_EQ(view->GetCommandState(brackley::ID_SHOW_LABEL_TEXT), QBCommandState::Enabled);
-  ASSERT_TRUE(view->OnCommand(brackley::ID_SHOW_LABEL_TEXT));
-  EXPECT_GT(grid.GetColWidth(1), 0);
-  EXPECT_EQ(view->GetCommandState(brackley::ID_SHOW_LABEL_TEXT), QBCommandState::Checked);
+  yarrick_test::ExpectLabelTextToggles(*view, brackley::ID_SHOW_LABEL_TEXT, false);
 }
 
 TEST_F(UdsViewTest, CellChecksRefuseBadLabelsAndTypesAndEmptyTheEdit) {
