@@ -187,3 +187,58 @@ void CQBColumnReplaceDlg::reject() {
   emit closed(this);
   QDialog::reject();
 }
+
+// ---- the view
+
+namespace {
+
+// A dialog of the view, made on first use with its closing connected, queued, then shown.
+template <class Dialog, class Make, class Closed>
+void ShowDialog(CQBColumnSearchView* view, QPointer<Dialog>& dialog, Make make, Closed closed) {
+  if (!dialog) {
+    dialog = make();
+    QObject::connect(dialog.data(), &Dialog::closed, view, closed, Qt::QueuedConnection);
+  }
+  dialog->show();
+  dialog->raise();
+  dialog->repaint();
+}
+
+// The dialog deleted when it is the one that closed; false otherwise.
+template <class Dialog>
+bool DropDialog(QPointer<Dialog>& dialog, Dialog* closed) {
+  if (!closed || !dialog || closed != dialog.data()) {
+    return false;
+  }
+  delete dialog.data();
+  dialog = nullptr;
+  return true;
+}
+
+}  // namespace
+
+CQBColumnSearchView::CQBColumnSearchView(CQBDocument* document, QWidget* parent) : CQBView(document, parent) {
+  OfferFindReplace();
+}
+
+void CQBColumnSearchView::OnFind() {
+  ShowDialog(this, m_pFindDlg, [this] { return MakeFindDialog(); }, &CQBColumnSearchView::OnCancelFind);
+  SetDialogOpen(true);
+}
+
+void CQBColumnSearchView::OnReplace() {
+  ShowDialog(this, m_pReplaceDlg, [this] { return MakeReplaceDialog(); }, &CQBColumnSearchView::OnCancelReplace);
+  SetDialogOpen(true);
+}
+
+void CQBColumnSearchView::OnCancelFind(CQBColumnFindDlg* dialog) {
+  if (DropDialog(m_pFindDlg, dialog)) {
+    SetDialogOpen(false);
+  }
+}
+
+void CQBColumnSearchView::OnCancelReplace(CQBColumnReplaceDlg* dialog) {
+  if (DropDialog(m_pReplaceDlg, dialog)) {
+    SetDialogOpen(false);
+  }
+}

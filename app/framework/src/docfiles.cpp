@@ -1,7 +1,10 @@
 #include <quillary/docfiles.h>
 
 #include <quillary/gridmodel.h>
+#include <quillary/viewbase.h>
 
+#include <platform/file_dialogs.h>
+#include <platform/files.h>
 #include <platform/messages.h>
 #include <qbsettings/settings.h>
 #include <tollan/filemgr.h>
@@ -9,6 +12,8 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+
+#include <utility>
 
 #include <unistd.h>
 
@@ -20,8 +25,124 @@ CQBTempFile::~CQBTempFile() {
   }
 }
 
+std::string CQBTempFile::Release() { return std::exchange(m_path, std::string()); }
+
 bool QBCopyFile(const std::string& source, const std::string& destination) {
   return CTollan::m_fileMgr && CTollan::m_fileMgr->CopyFile(source, destination, 1, 1) == 1;
+}
+
+CQBFileDocument::CQBFileDocument(int columns, CQBGridCommands& cutCopyList) : m_columns(columns) {
+  m_pCutCopyList = &cutCopyList;
+}
+
+std::string CQBFileDocument::CellText(int column, long row) {
+  CUGCell cell;
+  m_dataSource.GetCell(column, row, &cell);
+  return cell.GetText();
+}
+
+void CQBFileDocument::PutText(int column, long row, const std::string& text) {
+  CUGCell cell;
+  cell.SetText(text);
+  m_dataSource.SetCell(column, row, &cell);
+}
+
+bool CQBFileDocument::IsBlankRow(long row) {
+  for (int column = 0; column < m_columns; ++column) {
+    if (!QBIsBlankText(CellText(column, row))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+long CQBFileDocument::RowsToWrite() {
+  return QBRowsToWrite(m_dataSource.GetNumRows(), [this](long row) { return IsBlankRow(row); });
+}
+
+bool CQBFileDocument::ReadFile(const std::string& path, CQBParser& parser, const CQBTextLayout& layout,
+                               const char* copyFailed, const char* parseFailed, std::string* kept) {
+  if (!CQBDocument::OnOpenDocument(path)) {
+    return false;
+  }
+  {
+    CQBTempFile temp;
+    if (!temp.Ok() || !QBCopyFile(path, temp.Path())) {
+      QBTellWarning(copyFailed);
+      return false;
+    }
+    if (!parser.ParseFile(temp.Path().c_str())) {
+      QBTellWarning(parseFailed);
+      return false;
+    }
+    if (kept) {
+      *kept = temp.Release();
+    }
+  }
+  m_dataSource.Empty();
+  m_layout.CopyLayout(layout);
+  return true;
+}
+
+void CQBFileDocument::MarkInstrumentModified(const std::string& path) {
+  if (CTollan::IsInstrumentPath(path)) {
+    SetModifiedFlag(true);
+  }
+}
+
+void CQBFileDocument::StartRender(CQBTextLayout& layout) const {
+  layout.CopyLayout(m_layout);
+  layout.ClearSideLines();
+}
+
+bool CQBFileDocument::WriteFile(CQBParser& parser, const std::string& path, const char* failed) {
+  const CQBTempFile temp;
+  if (!temp.Ok() || !parser.RenderFile(temp.Path().c_str()) || !QBCopyFile(temp.Path(), path)) {
+    QBTellWarning(failed);
+    return false;
+  }
+  return true;
+}
+
+void CQBFileDocument::SaveDone() {
+  if (!GetViews().empty() && GetViews().front()->GetGrid()) {
+    GetViews().front()->GetGrid()->CleanCommandsList();
+  }
+  SetModifiedFlag(false);
+}
+
+std::string QBLabelText(int label) {
+  return CQBSettings::m_settings ? CQBSettings::m_settings->LabelTextOf(label, 1) : std::string();
+}
+
+std::optional<std::string> QBAskConvertName(const std::string& proposed, const std::string& filter,
+                                            const std::string& extension) {
+  platform::FileDialogRequest request;
+  request.kind = platform::FileDialogKind::Save;
+  request.filterText = filter + " (*." + extension + ")";
+  request.filterPattern = "*." + extension;
+  request.defaultExtension = extension;
+  request.flags = platform::kHideReadOnly | platform::kOverwritePrompt;
+  if (!proposed.empty() && !CTollan::IsInstrumentPath(proposed)) {
+    request.initialFolder = platform::FolderOf(proposed);
+  }
+  const platform::FileDialogAnswer answer = platform::AskFileName(request);
+  if (!answer.chosen) {
+    return std::nullopt;
+  }
+  return answer.path;
+}
+
+void QBTellWarning(const std::string& text) {
+  platform::ShowMessage(text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+}
+
+std::optional<int> QBCellInt(const std::string& text) {
+  const std::optional<long> value = QBCellNumber(text);
+  if (!value) {
+    return std::nullopt;
+  }
+  return *value < INT_MIN ? INT_MIN : (*value > INT_MAX ? INT_MAX : static_cast<int>(*value));
 }
 
 std::optional<long> QBCellNumber(const std::string& text) {
@@ -53,7 +174,8 @@ bool QBReadIntField(const std::string& text, int min, int max, int* value) {
   long long number = 0;
   const auto [end, error] = std::from_chars(begin, t.data() + t.size(), number);
   const bool twoSigns = begin != t.data() && begin < t.data() + t.size() && *begin == '-';
-  if (t.empty() || twoSigns || end != t.data() + t.size() || (error != std::errc() && error != std::errc::result_out_of_range)) {
+  if (t.empty() || twoSigns || end != t.data() + t.size() ||
+      (error != std::errc() && error != std::errc::result_out_of_range)) {
     platform::ShowMessage("Please enter an integer.", platform::MessageButtons::Ok, platform::MessageIcon::Warning);
     return false;
   }
@@ -89,8 +211,7 @@ std::optional<int> QBReadLabelEntry(const std::string& text) {
 }
 
 void QBPutLabelText(CQBGridModel& grid, long row, int label) {
-  const std::string text =
-      CQBSettings::m_settings ? CQBSettings::m_settings->LabelTextOf(label, 1) : std::string();
+  const std::string text = QBLabelText(label);
   if (text.empty()) {
     return;
   }

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPrinter>
@@ -158,6 +159,31 @@ QBCommandState CQBView::GetCommandState(int id) {
     return m_dialogOpen ? QBCommandState::Disabled : QBCommandState::Enabled;
   }
   return CQBViewBase::GetCommandState(id);
+}
+
+void CQBView::SetUpGrid(int columns, const std::string& headings, std::initializer_list<std::pair<int, int>> widths,
+                        bool align) {
+  CQBGridModel& grid = *GetGrid();
+  grid.SetRowHeader((GetDocument() ? GetDocument()->m_dataSource.GetNumRows() : 0) + 1);
+  grid.SetColHeader(columns, headings);
+  for (const auto& [column, characters] : widths) {
+    grid.SetColumnWidth(column, characters);
+  }
+  if (align) {
+    grid.SetColumnAlignment(0, QB_ALIGNCENTER);
+    for (int column = 1; column < columns; ++column) {
+      grid.SetColumnAlignment(column, QB_ALIGNLEFT);
+    }
+  }
+  SetDialogOpen(false);
+}
+
+int CQBView::RefuseEdit(void* edit, int column, long row) {
+  if (edit) {
+    static_cast<QLineEdit*>(edit)->clear();
+  }
+  GetGrid()->GotoCell(column, row);
+  return 0;
 }
 
 void CQBView::SetDialogOpen(bool open) {

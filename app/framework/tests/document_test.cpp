@@ -1,6 +1,7 @@
 // Documents, templates and the process lists.
 #include <quillary/docfiles.h>
 #include <quillary/document.h>
+#include <quillary/rowsort.h>
 
 #include <platform/messages.h>
 
@@ -26,6 +27,30 @@ TEST(DocumentTest, CellNumbersReadTheLeadingInteger) {
                {"+7x", 7},         {"  42", 42}, {"   ", 0},    {"4 2", 4}};
   for (const Case& c : cases) {
     EXPECT_EQ(QBCellNumber(c.text), c.number) << c.text;
+  }
+}
+
+TEST(DocumentTest, CellIntsKeepToTheRangeOfAnInt) {
+  struct Case {
+    const char* text;
+    std::optional<int> number;
+  } cases[] = {{"", std::nullopt},         {"-2", -2},
+               {"2147483647", 2147483647}, {"2147483648", 2147483647},
+               {"-2147483649", -2147483647 - 1}, {"99999999999999999999999", 2147483647}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(QBCellInt(c.text), c.number) << c.text;
+  }
+}
+
+TEST(DocumentTest, SortNumbersAreDigitsOnlyAndFit) {
+  struct Case {
+    const char* text;
+    std::optional<long long> number;
+  } cases[] = {{"", std::nullopt},   {"0", 0},           {"007", 7},           {"+7", std::nullopt},
+               {"-7", std::nullopt}, {" 7", std::nullopt}, {"7a", std::nullopt},
+               {"9223372036854775807", 9223372036854775807LL}, {"9223372036854775808", std::nullopt}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(QBDigitsNumber(c.text), c.number) << c.text;
   }
 }
 

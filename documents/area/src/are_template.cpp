@@ -17,9 +17,7 @@ QBResourceSet Resources() {
 }
 
 std::unique_ptr<CQBDocTemplate> MakeTemplate() {
-  return std::make_unique<CQBDocTemplate>(
-      kResourceId, kDocString, Resources(), [] { return std::make_unique<CAREDoc>(); },
-      [](CQBDocument *doc) { return std::make_unique<CAREView>(doc); });
+  return QBMakeDocTemplate<CAREDoc, CAREView>(kResourceId, kDocString, Resources());
 }
 
 void RegisterTemplate() { CQBTemplateList::Instance().AddDocTemplate(MakeTemplate()); }

@@ -10,9 +10,6 @@
 #include <platform/messages.h>
 #include <regex/regex.h>
 
-#include <QLineEdit>
-
-#include <climits>
 #include <cstring>
 
 namespace {
@@ -41,31 +38,15 @@ private:
 
 } // namespace
 
-CAREView::CAREView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {
-  OfferFindReplace();
-}
-
-CAREView::~CAREView() = default;
+CAREView::CAREView(CQBDocument *document, QWidget *parent)
+    : CQBLabelView(document, parent, false) {}
 
 CAREDoc *CAREView::GetAreDocument() const { return dynamic_cast<CAREDoc *>(GetDocument()); }
 
 void CAREView::OnInitialUpdate() {
   CQBView::OnInitialUpdate();
-  CQBGridModel &grid = *GetGrid();
-  const long rows = GetDocument() ? GetDocument()->m_dataSource.GetNumRows() : 0;
-  grid.SetRowHeader(rows + 1);
-  // The headings after the row count: stored into an empty source they would make a row.
-  grid.SetColHeader(3, yarrick::kColumnHeadings);
-  grid.SetColumnWidth(2, 12);
-  grid.SetColumnAlignment(0, QB_ALIGNCENTER);
-  grid.SetColumnAlignment(1, QB_ALIGNLEFT);
-  grid.SetColumnAlignment(2, QB_ALIGNLEFT);
-  grid.ShowColumn(1, m_bShowLabelText);
-  grid.SetColReadOnly(1);
-  SetDialogOpen(false);
+  SetUpLabelGrid(yarrick::kColumnHeadings, 12, true);
 }
-
-void CAREView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
 
 int CAREView::OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
                                  bool cancelled) {
@@ -74,34 +55,15 @@ int CAREView::OnQBGridEditFinish(int column, long row, void *edit, const std::st
   if (cancelled || column != 0) {
     return result;
   }
-  const std::optional<int> label = QBReadLabelEntry(text);
-  if (!label) {
-    return 1;
-  }
-  if (*label < 0) {
-    platform::ShowMessage(yarrick::kMsgInvalidId, platform::MessageButtons::Ok,
-                          platform::MessageIcon::Warning);
-    if (edit) {
-      static_cast<QLineEdit *>(edit)->clear();
-    }
-    GetGrid()->GotoCell(0, row);
-    return 0;
-  }
-  QBPutLabelText(*GetGrid(), row, *label);
-  return 1;
+  return CheckLabelEntry(row, text, yarrick::kMsgInvalidId) ? 1 : RefuseEdit(edit, 0, row);
 }
 
 void CAREView::OnInsertLabelNumber(int label, void *) {
-  CQBGridModel &grid = *GetGrid();
-  if (!grid.HasCurrentCell()) {
+  if (!GetGrid()->HasCurrentCell()) {
     return;
   }
-  const long row = grid.GetCurrentRow();
-  grid.AddToUndo(0, row, 1);
-  grid.QuickSetText(0, row, std::to_string(label));
-  grid.RedrawAll();
-  QBPutLabelText(grid, row, label);
-  SetDocumentModified(true);
+  WriteLabelNumber(label);
+  QBPutLabelText(*GetGrid(), GetGrid()->GetCurrentRow(), label);
 }
 
 bool CAREView::OnCommand(int id) {
@@ -111,9 +73,6 @@ bool CAREView::OnCommand(int id) {
       doc->OnConvertToPoints();
     }
     return true;
-  case yarrick::ID_SHOW_LABEL_TEXT:
-    OnShowLabelText();
-    return true;
   case yarrick::ID_RENUMBER:
     OnRenumber();
     return true;
@@ -121,7 +80,7 @@ bool CAREView::OnCommand(int id) {
     OnSelectPcode();
     return true;
   default:
-    return CQBView::OnCommand(id);
+    return CQBLabelView::OnCommand(id);
   }
 }
 
@@ -133,13 +92,8 @@ QBCommandState CAREView::GetCommandState(int id) {
   case yarrick::ID_SELECT_PCODE:
     return QBCommandState::Enabled;
   default:
-    return CQBView::GetCommandState(id);
+    return CQBLabelView::GetCommandState(id);
   }
-}
-
-void CAREView::OnShowLabelText() {
-  m_bShowLabelText = !m_bShowLabelText;
-  GetGrid()->ShowColumn(1, m_bShowLabelText);
 }
 
 void CAREView::OnRenumber() {

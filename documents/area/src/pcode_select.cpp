@@ -3,6 +3,7 @@
 #include <qbsettings/settings.h>
 
 #include <quillary/cp1252.h>
+#include <quillary/dialogs.h>
 
 #include <platform/messages.h>
 
@@ -107,9 +108,5 @@ void CPcodeSelectDlg::accept() {
 void CPcodeSelectDlg::SetPresenter(Presenter presenter) { g_presenter = presenter; }
 
 int CPcodeSelectDlg::DoModal(CPcodeSelectModel &model, QWidget *parent) {
-  if (g_presenter) {
-    return g_presenter(model, parent);
-  }
-  CPcodeSelectDlg dialog(model, parent);
-  return dialog.exec() == QDialog::Accepted ? 1 : 2;
+  return QBDoModal<CPcodeSelectDlg>(g_presenter, model, parent);
 }

@@ -12,7 +12,9 @@
 namespace {
 
 using yarrick_test::AreaTest;
+using yarrick_test::Cell;
 using yarrick_test::kAreaFile;
+using yarrick_test::Row;
 using yarrick_test::Slurp;
 using yarrick_test::Spit;
 
@@ -21,21 +23,6 @@ protected:
   void SetUp() override {
     AreaTest::SetUp();
     docTemplate = CQBTemplateList::Instance().AddDocTemplate(yarrick::MakeTemplate());
-  }
-  static std::string Cell(CQBDocument &doc, int col, long row) {
-    CUGCell cell;
-    doc.m_dataSource.GetCell(col, row, &cell);
-    return cell.GetText();
-  }
-  static void Row(CQBDocument &doc, long row, const std::string &label, const std::string &text,
-                  const std::string &data) {
-    CUGCell cell;
-    cell.SetText(label);
-    doc.m_dataSource.SetCell(0, row, &cell);
-    cell.SetText(text);
-    doc.m_dataSource.SetCell(1, row, &cell);
-    cell.SetText(data);
-    doc.m_dataSource.SetCell(2, row, &cell);
   }
   CQBDocTemplate *docTemplate = nullptr;
 };

@@ -35,11 +35,8 @@ protected:
   // Rows of label and data, then the view over them.
   void Show(const std::vector<std::pair<std::string, std::string>> &rows) {
     for (long r = 0; r < static_cast<long>(rows.size()); ++r) {
-      CUGCell cell;
-      cell.SetText(rows[static_cast<size_t>(r)].first);
-      doc->m_dataSource.SetCell(0, r, &cell);
-      cell.SetText(rows[static_cast<size_t>(r)].second);
-      doc->m_dataSource.SetCell(2, r, &cell);
+      yarrick_test::Put(*doc, 0, r, rows[static_cast<size_t>(r)].first);
+      yarrick_test::Put(*doc, 2, r, rows[static_cast<size_t>(r)].second);
     }
     view = std::make_unique<CAREView>(doc.get());
     view->resize(500, 200);

@@ -10,6 +10,8 @@
 #include <platform/registry.h>
 #include <qbsettings/settings.h>
 #include <quillary/document.h>
+#include <quillary/gridmodel.h>
+#include <quillary/viewbase.h>
 #include <tollan/filemgr.h>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,64 @@ inline std::string Slurp(const std::string &path) {
 inline void Spit(const std::string &path, const std::string &data) {
   std::ofstream out(path, std::ios::binary);
   out << data;
+}
+
+// A document's cell text.
+inline std::string Cell(CQBDocument &doc, int column, long row) {
+  CUGCell cell;
+  doc.m_dataSource.GetCell(column, row, &cell);
+  return cell.GetText();
+}
+
+inline void Put(CQBDocument &doc, int column, long row, const std::string &text) {
+  CUGCell cell;
+  cell.SetText(text);
+  doc.m_dataSource.SetCell(column, row, &cell);
+}
+
+// A row of texts from column 0 on.
+inline void Row(CQBDocument &doc, long row, const std::vector<std::string> &texts) {
+  for (size_t column = 0; column < texts.size(); ++column) {
+    Put(doc, static_cast<int>(column), row, texts[column]);
+  }
+}
+
+// A label file's row: label number, label text, value.
+inline void Row(CQBDocument &doc, long row, const std::string &label, const std::string &text,
+                const std::string &data) {
+  Row(doc, row, std::vector<std::string>{label, text, data});
+}
+
+// Rows of texts from row 0 on.
+inline void Rows(CQBDocument &doc, const std::vector<std::vector<std::string>> &rows) {
+  for (size_t row = 0; row < rows.size(); ++row) {
+    Row(doc, static_cast<long>(row), rows[row]);
+  }
+}
+
+// A grid column's texts, row 0 on.
+inline std::vector<std::string> ColumnTexts(CQBGridModel &grid, int column) {
+  std::vector<std::string> out;
+  for (long row = 0; row < grid.GetNumberRows(); ++row) {
+    out.push_back(grid.QuickGetText(column, row));
+  }
+  return out;
+}
+
+// Show Label Text of a label view, from the column shown or hidden: the column's width and
+// the menu check follow it both ways.
+template <class View> void ExpectLabelTextToggles(View &view, int command, bool shown) {
+  CQBGridModel &grid = *view.GetGrid();
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(grid.GetColWidth(1) > 0, shown) << pass;
+    EXPECT_EQ(view.GetCommandState(command),
+              shown ? QBCommandState::Checked : QBCommandState::Enabled)
+        << pass;
+    if (pass == 0) {
+      EXPECT_TRUE(view.OnCommand(command));
+      shown = !shown;
+    }
+  }
 }
 
 // An area file in the instruments' form: a comment with a Windows-1252 byte, CR LF ends.

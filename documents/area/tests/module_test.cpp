@@ -4,12 +4,10 @@
 #include <yarrick/are_template.h>
 #include <yarrick/strings.h>
 
-#include "fixture.h"
+#include "module_fixture.h"
 
-#include <quillary_testing/plugin_module.h>
-#include <quillary_testing/resources.h>
-#include <quillary/mdiframe.h>
 #include <quillary/view.h>
+#include <quillary_testing/resources.h>
 #include <tollan/tree.h>
 
 #include <platform/library.h>
@@ -24,16 +22,11 @@
 
 namespace {
 
-using yarrick_test::AreaTest;
 using yarrick_test::Slurp;
 
-class ModuleTest : public AreaTest {
+class ModuleTest : public yarrick_test::ModuleTest {
 protected:
-  void TearDown() override {
-    module.Close();
-    AreaTest::TearDown();
-  }
-  CQBDocTemplate &Load() { return module.Load(); }
+  ModuleTest() : yarrick_test::ModuleTest(YARRICK_MODULE) {}
   void Type(CQBView &view, const QString &text) {
     CQBGridModel &grid = *view.GetGrid();
     for (QChar ch : text) {
@@ -48,8 +41,6 @@ protected:
     const std::vector<std::string> all = sims[0]->Commands();
     return {all.begin() + static_cast<long>(std::min(from, all.size())), all.end()};
   }
-
-  quillary_testing::PlugInModule module{YARRICK_MODULE};
 };
 
 TEST_F(ModuleTest, ModuleRegistersTheAreaTemplateWithItsMenuAndToolbar) {
@@ -69,9 +60,11 @@ TEST_F(ModuleTest, ModuleRegistersTheAreaTemplateWithItsMenuAndToolbar) {
   const QBResourceSet *resources = CQBResources::Find(1400);
   ASSERT_NE(resources, nullptr);
   const std::vector<int> ids = quillary_testing::MenuIds(resources->menu);
-  EXPECT_EQ(quillary_testing::MissingIds(ids, {35500, 10021, 10026, 10033, 57636, 57641, 10038}), std::vector<int>{});
-  EXPECT_EQ(quillary_testing::ToolbarIds(*resources), (std::vector<int>{10017, 0, 57600, 57601, 57603, 57607, 0, 57643, 57644, 57635,
-                                       57634, 57637, 0, 10016, 10015, 0, 57669}));
+  EXPECT_EQ(quillary_testing::MissingIds(ids, {35500, 10021, 10026, 10033, 57636, 57641, 10038}),
+            std::vector<int>{});
+  EXPECT_EQ(quillary_testing::ToolbarIds(*resources),
+            (std::vector<int>{10017, 0, 57600, 57601, 57603, 57607, 0, 57643, 57644, 57635, 57634,
+                              57637, 0, 10016, 10015, 0, 57669}));
   // A new document of the module's own classes.
   CQBDocument *doc = docTemplate.OpenDocumentFile("");
   ASSERT_NE(doc, nullptr);
@@ -98,14 +91,11 @@ TEST_F(ModuleTest, AreaFileFromTheInstrumentIsEditedInTheGridAndSavedBack) {
   EXPECT_TRUE(doc->IsModified()); // from an instrument: modified at once
   EXPECT_TRUE(TempFiles().empty());
 
-  CQBMDIFrameWnd frame;
-  frame.LoadFrame(128);
-  frame.show();
-  CQBMDIChildWnd *child = frame.CreateDocumentWindow(doc);
-  ASSERT_NE(child, nullptr);
-  CQBView &view = *child->GetActiveView();
+  CQBView *shown = OpenWindow(doc);
+  ASSERT_NE(shown, nullptr);
+  CQBView &view = *shown;
   CQBGridModel &grid = *view.GetGrid();
-  EXPECT_EQ(frame.GetFrameState().GetMenu(), 1400u);
+  EXPECT_EQ(frame->GetFrameState().GetMenu(), 1400u);
   EXPECT_EQ(grid.QuickGetText(0, -1), "Label Num.");
   EXPECT_EQ(grid.QuickGetText(1, -1), "Label Text");
   EXPECT_EQ(grid.QuickGetText(2, -1), "Data");
@@ -150,7 +140,7 @@ TEST_F(ModuleTest, AreaFileFromTheInstrumentIsEditedInTheGridAndSavedBack) {
   ASSERT_TRUE(stored.has_value());
   EXPECT_NE(stored->find("4=OAK\r\n"), std::string::npos) << *stored;
   EXPECT_NE(stored->find("37=100.000\r\n39=12.5\r\n"), std::string::npos) << *stored;
-  EXPECT_EQ(*stored, "5=1\r\n4=OAK\r\n37=100.000\r\n39=12.5\r\n");  // no name row it never held
+  EXPECT_EQ(*stored, "5=1\r\n4=OAK\r\n37=100.000\r\n39=12.5\r\n"); // no name row it never held
   // The tree republished the instrument's list.
   EXPECT_NE(Slurp(CQBTreeModel::ListFilePath(1)).find("AREA"), std::string::npos);
   EXPECT_EQ(grid.GetUndoCount(), 0);
@@ -158,7 +148,7 @@ TEST_F(ModuleTest, AreaFileFromTheInstrumentIsEditedInTheGridAndSavedBack) {
   EXPECT_FALSE(doc->IsModified());
   EXPECT_TRUE(TempFiles().empty());
 
-  frame.GetMdiArea()->closeAllSubWindows();
+  frame->GetMdiArea()->closeAllSubWindows();
   QApplication::processEvents();
   EXPECT_TRUE(docTemplate.GetDocuments().empty());
 }
@@ -171,7 +161,7 @@ TEST_F(ModuleTest, InstrumentThatStopsAnsweringDuringASaveKeepsTheDocument) {
   ASSERT_NE(doc, nullptr);
   CUGCell cell;
   cell.SetText("OAK");
-  doc->m_dataSource.SetCell(2, 1, &cell);  // below the point
+  doc->m_dataSource.SetCell(2, 1, &cell); // below the point
   maundy_testing::SimulatorFaults faults;
   faults.silent = true;
   Sim(1).SetFaults(faults);
@@ -184,12 +174,7 @@ TEST_F(ModuleTest, InstrumentThatStopsAnsweringDuringASaveKeepsTheDocument) {
   EXPECT_TRUE(TempFiles().empty());
 
   // The instrument answers again: the same save goes through.
-  Sim(1).SetFaults({});
-  sink.Clear();
-  ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
-  EXPECT_TRUE(Shown().empty());
-  EXPECT_FALSE(doc->IsModified());
-  const auto stored = Sim(1).File("AREA.ARE");
+  const auto stored = SaveAgain(*doc, "AREA.ARE");
   ASSERT_TRUE(stored.has_value());
   EXPECT_NE(stored->find("4=OAK"), std::string::npos);
   EXPECT_TRUE(TempFiles().empty());

@@ -14,9 +14,7 @@ QBResourceSet Resources() {
 }
 
 std::unique_ptr<CQBDocTemplate> MakeTemplate() {
-  return std::make_unique<CQBDocTemplate>(
-      kResourceId, kDocString, Resources(), [] { return std::make_unique<CLBLDoc>(); },
-      [](CQBDocument *doc) { return std::make_unique<CLBLView>(doc); });
+  return QBMakeDocTemplate<CLBLDoc, CLBLView>(kResourceId, kDocString, Resources());
 }
 
 void RegisterTemplate() { CQBTemplateList::Instance().AddDocTemplate(MakeTemplate()); }

@@ -17,20 +17,10 @@
 namespace {
 
 using yarrick_test::AreaTest;
+using yarrick_test::Cell;
+using yarrick_test::Put;
 using yarrick_test::Slurp;
 using yarrick_test::Spit;
-
-std::string Cell(CQBDocument &doc, int column, long row) {
-  CUGCell cell;
-  doc.m_dataSource.GetCell(column, row, &cell);
-  return cell.GetText();
-}
-
-void Put(CQBDocument &doc, int column, long row, const std::string &text) {
-  CUGCell cell;
-  cell.SetText(text);
-  doc.m_dataSource.SetCell(column, row, &cell);
-}
 
 using LabelTest = AreaTest;
 
@@ -141,12 +131,8 @@ TEST_F(LabelViewTest, TextColumnStartsShownAndHidingItStillSavesTheTexts) {
   CQBGridModel &grid = *view->GetGrid();
   EXPECT_EQ(grid.QuickGetText(1, -1), "Label Text");
   EXPECT_EQ(grid.QuickGetText(2, -1), "Description");
-  EXPECT_GT(grid.GetColWidth(1), 0);
   EXPECT_FALSE(grid.IsColReadOnly(1));
-  EXPECT_EQ(view->GetCommandState(cattrin::ID_SHOW_LABEL_TEXT), QBCommandState::Checked);
-  ASSERT_TRUE(view->OnCommand(cattrin::ID_SHOW_LABEL_TEXT));
-  EXPECT_EQ(grid.GetColWidth(1), 0);
-  EXPECT_EQ(view->GetCommandState(cattrin::ID_SHOW_LABEL_TEXT), QBCommandState::Enabled);
+  yarrick_test::ExpectLabelTextToggles(*view, cattrin::ID_SHOW_LABEL_TEXT, true);
 
   // Insert Label Number writes column 0 alone, as one undo entry.
   grid.GotoCell(1, 0);

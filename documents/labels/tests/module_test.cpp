@@ -4,11 +4,9 @@
 #include <cattrin/lbl_view.h>
 #include <cattrin/strings.h>
 
-#include "fixture.h"
+#include "module_fixture.h"
 
-#include <quillary_testing/plugin_module.h>
 #include <quillary_testing/resources.h>
-#include <quillary/mdiframe.h>
 
 #include <platform/library.h>
 
@@ -19,14 +17,9 @@
 
 namespace {
 
-class LabelModuleTest : public yarrick_test::AreaTest {
+class LabelModuleTest : public yarrick_test::ModuleTest {
 protected:
-  void TearDown() override {
-    module.Close();
-    AreaTest::TearDown();
-  }
-  CQBDocTemplate &Load() { return module.Load(); }
-  quillary_testing::PlugInModule module{CATTRIN_MODULE};
+  LabelModuleTest() : ModuleTest(CATTRIN_MODULE) {}
 };
 
 TEST_F(LabelModuleTest, ModuleRegistersTheLabelTemplateAndShowsAFile) {
@@ -48,12 +41,7 @@ TEST_F(LabelModuleTest, ModuleRegistersTheLabelTemplateAndShowsAFile) {
   CQBDocument *doc = docTemplate.OpenDocumentFile(path);
   ASSERT_NE(doc, nullptr) << testing::PrintToString(Shown());
   EXPECT_STREQ(doc->GetRuntimeClassName(), "CLBLDoc");
-  CQBMDIFrameWnd frame;
-  frame.LoadFrame(128);
-  frame.show();
-  CQBMDIChildWnd *child = frame.CreateDocumentWindow(doc);
-  ASSERT_NE(child, nullptr);
-  auto *view = dynamic_cast<CLBLView *>(child->GetActiveView());
+  auto *view = OpenWindow<CLBLView>(doc);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->GetGrid()->GetNumberRows(), 2);
   EXPECT_EQ(view->GetGrid()->QuickGetText(1, 0), "PT");
@@ -62,7 +50,7 @@ TEST_F(LabelModuleTest, ModuleRegistersTheLabelTemplateAndShowsAFile) {
   EXPECT_EQ(yarrick_test::Slurp(path), "2,PT,Point id\r\n");
   EXPECT_TRUE(TempFiles().empty());
 
-  frame.GetMdiArea()->closeAllSubWindows();
+  frame->GetMdiArea()->closeAllSubWindows();
   QApplication::processEvents();
   EXPECT_TRUE(docTemplate.GetDocuments().empty());
 }

@@ -16,9 +16,8 @@ QBResourceSet Resources() {
 }
 
 std::unique_ptr<CQBDocTemplate> MakeTemplate() {
-  return std::make_unique<CQBMultiDocTemplate>(
-      kResourceId, kDocString, Resources(), [] { return std::make_unique<CVelPCodeDoc>(); },
-      [](CQBDocument *doc) { return std::make_unique<CVelPCodeView>(doc); });
+  return QBMakeDocTemplate<CVelPCodeDoc, CVelPCodeView, CQBMultiDocTemplate>(
+      kResourceId, kDocString, Resources());
 }
 
 void RegisterTemplate() { CQBTemplateList::Instance().AddDocTemplate(MakeTemplate()); }

@@ -21,12 +21,8 @@ CPcodeFindDlg::CPcodeFindDlg(CQBView *view)
 
 CPcodeReplaceDlg::CPcodeReplaceDlg(CQBView *view) : CQBColumnReplaceDlg(view, Captions(), 1008) {}
 
-CVelPCodeView::CVelPCodeView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {
-  OfferFindReplace();
-}
-
-// The dialogs are children and go with the view.
-CVelPCodeView::~CVelPCodeView() = default;
+CVelPCodeView::CVelPCodeView(CQBDocument *document, QWidget *parent)
+    : CQBColumnSearchView(document, parent) {}
 
 CVelPCodeDoc *CVelPCodeView::GetDocument() const {
   return dynamic_cast<CVelPCodeDoc *>(CQBView::GetDocument());
@@ -34,22 +30,9 @@ CVelPCodeDoc *CVelPCodeView::GetDocument() const {
 
 void CVelPCodeView::OnInitialUpdate() {
   CQBView::OnInitialUpdate();
-  CQBGridModel &grid = *GetGrid();
-  const long rows = CQBView::GetDocument() ? CQBView::GetDocument()->m_dataSource.GetNumRows() : 0;
-  grid.SetRowHeader(rows + 1);
-  // The headings after the row count: stored into an empty source they would make a row.
-  grid.SetColHeader(4, olwen::kColumnHeadings);
-  grid.SetColumnWidth(2, 30);
-  grid.SetColumnWidth(3, 10);
-  grid.SetColumnAlignment(0, QB_ALIGNCENTER);
-  for (int col = 1; col < 4; ++col) {
-    grid.SetColumnAlignment(col, QB_ALIGNLEFT);
-  }
   m_nSortKind = olwen::kSortByNumber;
-  SetDialogOpen(false);
+  SetUpGrid(4, olwen::kColumnHeadings, {{2, 30}, {3, 10}});
 }
-
-void CVelPCodeView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
 
 bool CVelPCodeView::OnCommand(int id) {
   switch (id) {
@@ -66,7 +49,7 @@ bool CVelPCodeView::OnCommand(int id) {
     OnSortByPcodeDesc();
     return true;
   default:
-    return CQBView::OnCommand(id);
+    return CQBColumnSearchView::OnCommand(id);
   }
 }
 
@@ -84,7 +67,7 @@ QBCommandState CVelPCodeView::GetCommandState(int id) {
   case olwen::ID_RENUMBER:
     return QBCommandState::Enabled;
   default:
-    return CQBView::GetCommandState(id);
+    return CQBColumnSearchView::GetCommandState(id);
   }
 }
 
@@ -113,44 +96,6 @@ void CVelPCodeView::OnSortByPcodeDesc() {
   SortGridBy(m_nSortKind);
 }
 
-void CVelPCodeView::OnFind() {
-  if (!m_pFindDlg) {
-    m_pFindDlg = new CPcodeFindDlg(this);
-    connect(m_pFindDlg.data(), &CQBColumnFindDlg::closed, this, &CVelPCodeView::OnCancelFind,
-            Qt::QueuedConnection);
-  }
-  m_pFindDlg->show();
-  m_pFindDlg->raise();
-  m_pFindDlg->repaint();
-  SetDialogOpen(true);
-}
+CQBColumnFindDlg *CVelPCodeView::MakeFindDialog() { return new CPcodeFindDlg(this); }
 
-void CVelPCodeView::OnReplace() {
-  if (!m_pReplaceDlg) {
-    m_pReplaceDlg = new CPcodeReplaceDlg(this);
-    connect(m_pReplaceDlg.data(), &CQBColumnReplaceDlg::closed, this,
-            &CVelPCodeView::OnCancelReplace, Qt::QueuedConnection);
-  }
-  m_pReplaceDlg->show();
-  m_pReplaceDlg->raise();
-  m_pReplaceDlg->repaint();
-  SetDialogOpen(true);
-}
-
-void CVelPCodeView::OnCancelFind(CQBColumnFindDlg *dialog) {
-  if (!dialog || !m_pFindDlg || dialog != m_pFindDlg.data()) {
-    return;
-  }
-  delete m_pFindDlg.data();
-  m_pFindDlg = nullptr;
-  SetDialogOpen(false);
-}
-
-void CVelPCodeView::OnCancelReplace(CQBColumnReplaceDlg *dialog) {
-  if (!dialog || !m_pReplaceDlg || dialog != m_pReplaceDlg.data()) {
-    return;
-  }
-  delete m_pReplaceDlg.data();
-  m_pReplaceDlg = nullptr;
-  SetDialogOpen(false);
-}
+CQBColumnReplaceDlg *CVelPCodeView::MakeReplaceDialog() { return new CPcodeReplaceDlg(this); }

@@ -4,11 +4,9 @@
 #include <olwen/pco_view.h>
 #include <olwen/strings.h>
 
-#include "fixture.h"
+#include "module_fixture.h"
 
-#include <quillary_testing/plugin_module.h>
 #include <quillary_testing/resources.h>
-#include <quillary/mdiframe.h>
 
 #include <platform/library.h>
 
@@ -26,13 +24,9 @@
 
 namespace {
 
-class PcodeModuleTest : public yarrick_test::AreaTest {
+class PcodeModuleTest : public yarrick_test::ModuleTest {
 protected:
-  void TearDown() override {
-    module.Close();
-    AreaTest::TearDown();
-  }
-  CQBDocTemplate &Load() { return module.Load(); }
+  PcodeModuleTest() : ModuleTest(OLWEN_MODULE) {}
   static QAction *FindAction(QMenuBar *bar, int id) {
     for (QAction *top : bar->actions()) {
       if (QMenu *menu = top->menu()) {
@@ -45,7 +39,6 @@ protected:
     }
     return nullptr;
   }
-  quillary_testing::PlugInModule module{OLWEN_MODULE};
 };
 
 TEST_F(PcodeModuleTest, ModuleRegistersTheTwoExtensionTemplateWithItsMenu) {
@@ -61,7 +54,8 @@ TEST_F(PcodeModuleTest, ModuleRegistersTheTwoExtensionTemplateWithItsMenu) {
   const QBResourceSet *resources = CQBResources::Find(3000);
   ASSERT_NE(resources, nullptr);
   const std::vector<int> ids = quillary_testing::MenuIds(resources->menu);
-  EXPECT_EQ(quillary_testing::MissingIds(ids, {37500, 37501, 37502, 10026, 57636, 57641}), std::vector<int>{});
+  EXPECT_EQ(quillary_testing::MissingIds(ids, {37500, 37501, 37502, 10026, 57636, 57641}),
+            std::vector<int>{});
   EXPECT_EQ(std::find(ids.begin(), ids.end(), 10038), ids.end());
   CQBDocument *doc = docTemplate.OpenDocumentFile("");
   ASSERT_NE(doc, nullptr);
@@ -78,12 +72,7 @@ TEST_F(PcodeModuleTest, InstrumentListOpensModifiedAndAFailedUploadKeepsIt) {
   EXPECT_TRUE(doc->IsModified());
   EXPECT_TRUE(TempFiles().empty());
 
-  CQBMDIFrameWnd frame;
-  frame.LoadFrame(128);
-  frame.show();
-  CQBMDIChildWnd *child = frame.CreateDocumentWindow(doc);
-  ASSERT_NE(child, nullptr);
-  auto *view = dynamic_cast<CVelPCodeView *>(child->GetActiveView());
+  auto *view = OpenWindow<CVelPCodeView>(doc);
   ASSERT_NE(view, nullptr);
   CQBGridModel &grid = *view->GetGrid();
   ASSERT_EQ(grid.GetNumberRows(), 3);
@@ -91,12 +80,12 @@ TEST_F(PcodeModuleTest, InstrumentListOpensModifiedAndAFailedUploadKeepsIt) {
 
   // The menu's check follows the sort kind.
   ASSERT_TRUE(view->OnCommand(olwen::ID_SORT_BY_ABBREVIATION));
-  QAction *byNumber = FindAction(frame.menuBar(), olwen::ID_SORT_BY_NUMBER);
-  QAction *byAbbreviation = FindAction(frame.menuBar(), olwen::ID_SORT_BY_ABBREVIATION);
+  QAction *byNumber = FindAction(frame->menuBar(), olwen::ID_SORT_BY_NUMBER);
+  QAction *byAbbreviation = FindAction(frame->menuBar(), olwen::ID_SORT_BY_ABBREVIATION);
   ASSERT_NE(byNumber, nullptr);
   ASSERT_NE(byAbbreviation, nullptr);
   // The states are brought up to date as the menu opens.
-  for (QAction *top : frame.menuBar()->actions()) {
+  for (QAction *top : frame->menuBar()->actions()) {
     if (top->menu() && top->menu()->actions().contains(byNumber)) {
       emit top->menu()->aboutToShow();
     }
@@ -128,18 +117,13 @@ TEST_F(PcodeModuleTest, InstrumentListOpensModifiedAndAFailedUploadKeepsIt) {
   EXPECT_TRUE(TempFiles().empty());
 
   // It answers again: the list goes back, in the instrument's form.
-  Sim(1).SetFaults({});
-  sink.Clear();
-  ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
-  EXPECT_TRUE(Shown().empty());
-  EXPECT_FALSE(doc->IsModified());
-  const auto stored = Sim(1).File("P.PCO");
+  const auto stored = SaveAgain(*doc, "P.PCO");
   ASSERT_TRUE(stored.has_value());
   EXPECT_NE(stored->find("2=FE"), std::string::npos) << *stored;
   EXPECT_LT(stored->find("2=FE"), stored->find("1=TR")) << *stored;
   EXPECT_TRUE(TempFiles().empty());
 
-  frame.GetMdiArea()->closeAllSubWindows();
+  frame->GetMdiArea()->closeAllSubWindows();
   QApplication::processEvents();
   EXPECT_TRUE(docTemplate.GetDocuments().empty());
 }

@@ -54,14 +54,7 @@ protected:
   void Show(const Rows &rows) {
     doc = static_cast<CVelPCodeDoc *>(docTemplate->OpenDocumentFile(""));
     ASSERT_NE(doc, nullptr);
-    for (long r = 0; r < static_cast<long>(rows.size()); ++r) {
-      const auto &texts = rows[static_cast<size_t>(r)];
-      for (int c = 0; c < static_cast<int>(texts.size()); ++c) {
-        CUGCell cell;
-        cell.SetText(texts[static_cast<size_t>(c)]);
-        doc->m_dataSource.SetCell(c, r, &cell);
-      }
-    }
+    yarrick_test::Rows(*doc, rows);
     view = std::make_unique<CVelPCodeView>(doc);
     view->resize(600, 300);
     view->OnInitialUpdate();
@@ -69,17 +62,9 @@ protected:
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
   }
   CQBGridModel &grid() { return *view->GetGrid(); }
-  std::vector<std::string> Column(int col) {
-    std::vector<std::string> out;
-    for (long r = 0; r < grid().GetNumberRows(); ++r) {
-      out.push_back(grid().QuickGetText(col, r));
-    }
-    return out;
-  }
+  std::vector<std::string> Column(int col) { return yarrick_test::ColumnTexts(grid(), col); }
   static std::string Cell(CQBDocument &d, int col, long row) {
-    CUGCell cell;
-    d.m_dataSource.GetCell(col, row, &cell);
-    return cell.GetText();
+    return yarrick_test::Cell(d, col, row);
   }
 
   CQBDocTemplate *docTemplate = nullptr;

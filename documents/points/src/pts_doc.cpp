@@ -5,18 +5,10 @@
 #include <qbparsers/are_parser.h>
 #include <qbparsers/pts_parser.h>
 #include <qbsettings/settings.h>
-#include <quillary/docfiles.h>
-#include <quillary/viewbase.h>
 
 #include <platform/messages.h>
 
-#include <cstring>
-
 namespace {
-
-void Tell(const char *text) {
-  platform::ShowMessage(text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
-}
 
 // The format goes to the parser before every parse and every render.
 void SetFormat(CQBPtsParser &parser, bool in) {
@@ -24,10 +16,6 @@ void SetFormat(CQBPtsParser &parser, bool in) {
     parser.SetFormat(in ? settings->GetPtsInFormat() : settings->GetPtsOutFormat(),
                      settings->GetUndefinedElevation());
   }
-}
-
-template <size_t N> std::string FieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
 }
 
 } // namespace
@@ -42,61 +30,32 @@ std::string ProposedAreaPath(const std::string &path) {
   return path;
 }
 
-bool IsCommentRow(const std::string &pointNumber) { return !pointNumber.empty() && pointNumber[0] == ';'; }
+bool IsCommentRow(const std::string &pointNumber) {
+  return !pointNumber.empty() && pointNumber[0] == ';';
+}
 
 } // namespace nimbrel
 
 CQBGridCommands CPTSDoc::m_CutCopyList;
 
-CPTSDoc::CPTSDoc() { m_pCutCopyList = &m_CutCopyList; }
-
-std::string CPTSDoc::CellText(int column, long row) {
-  CUGCell cell;
-  m_dataSource.GetCell(column, row, &cell);
-  return cell.GetText();
-}
-
-void CPTSDoc::PutText(int column, long row, const std::string &text) {
-  CUGCell cell;
-  cell.SetText(text);
-  m_dataSource.SetCell(column, row, &cell);
-}
-
-bool CPTSDoc::OnNewDocument() { return CQBDocument::OnNewDocument(); }
+CPTSDoc::CPTSDoc() : CQBFileDocument(5, m_CutCopyList) {}
 
 bool CPTSDoc::OnOpenDocument(const std::string &path) {
-  if (!CQBDocument::OnOpenDocument(path)) {
+  CQBPtsParser parser;
+  SetFormat(parser, true);
+  if (!ReadFile(path, parser, parser, nimbrel::kMsgOpenFailed, nimbrel::kMsgParsingFailed)) {
     return false;
   }
-  CQBPtsParser parser;
-  {
-    const CQBTempFile temp;
-    if (!temp.Ok() || !QBCopyFile(path, temp.Path())) {
-      Tell(nimbrel::kMsgOpenFailed);
-      return false;
-    }
-    SetFormat(parser, true);
-    if (!parser.ParseFile(temp.Path().c_str())) {
-      Tell(nimbrel::kMsgParsingFailed);
-      return false;
-    }
-  }
-  m_dataSource.Empty();
-  m_layout.CopyLayout(parser);
   // The comment and blank lines take rows of their own between the points, where the file
   // has them, the whole line in the point-number column.
-  long row = 0;
-  QBForEachLine(
-      parser, static_cast<size_t>(parser.NumElements()), [&](const std::string &line) { PutText(0, row++, line); },
-      [&](size_t i) {
-        const CPtsElement e = parser.GetElement(static_cast<int>(i));
-        PutText(0, row, FieldText(e.pointNumber));
-        PutText(1, row, FieldText(e.northing));
-        PutText(2, row, FieldText(e.easting));
-        PutText(3, row, FieldText(e.elevation));
-        PutText(4, row, FieldText(e.descriptor));
-        ++row;
-      });
+  FillLineRows(parser, [&](long row, int i) {
+    const CPtsElement e = parser.GetElement(i);
+    PutText(0, row, QBFieldText(e.pointNumber));
+    PutText(1, row, QBFieldText(e.northing));
+    PutText(2, row, QBFieldText(e.easting));
+    PutText(3, row, QBFieldText(e.elevation));
+    PutText(4, row, QBFieldText(e.descriptor));
+  });
   return true;
 }
 
@@ -120,9 +79,10 @@ std::string CPTSDoc::CheckEntry(int column, long row, const std::string &text) {
   }
   // The most a field holds, or the points output format's width when that is less.
   static constexpr char kLetters[5] = {'P', 'N', 'E', 'Z', 'D'};
-  static constexpr size_t kRoom[5] = {sizeof CPtsElement::pointNumber - 1, sizeof CPtsElement::northing - 1,
-                                      sizeof CPtsElement::easting - 1, sizeof CPtsElement::elevation - 1,
-                                      sizeof CPtsElement::descriptor - 1};
+  static constexpr size_t kRoom[5] = {
+      sizeof CPtsElement::pointNumber - 1, sizeof CPtsElement::northing - 1,
+      sizeof CPtsElement::easting - 1, sizeof CPtsElement::elevation - 1,
+      sizeof CPtsElement::descriptor - 1};
   if (column == 0 && nimbrel::IsCommentRow(text)) {
     return {};
   }
@@ -134,30 +94,19 @@ std::string CPTSDoc::CheckEntry(int column, long row, const std::string &text) {
     most = static_cast<size_t>(width);
   }
   if (text.size() > most) {
-    static constexpr const char *kNames[5] = {"point number", "northing", "easting", "elevation", "descriptor"};
-    return std::string("The ") + kNames[column] + " may hold at most " + std::to_string(most) + " characters.";
+    static constexpr const char *kNames[5] = {"point number", "northing", "easting", "elevation",
+                                              "descriptor"};
+    return std::string("The ") + kNames[column] + " may hold at most " + std::to_string(most) +
+           " characters.";
   }
   return {};
 }
 
 bool CPTSDoc::OnSaveDocument(const std::string &path) {
   CQBPtsParser parser;
-  parser.CopyLayout(m_layout);
-  parser.ClearSideLines();
-  const long rows = m_dataSource.GetNumRows();
+  StartRender(parser);
   // Blank rows are blank lines of the file, but those after the last point or comment.
-  long last = rows;
-  const auto blankRow = [this](long row) {
-    for (int c = 0; c < 5; ++c) {
-      if (!QBIsBlankText(CellText(c, row))) {
-        return false;
-      }
-    }
-    return true;
-  };
-  while (last > 0 && blankRow(last - 1)) {
-    --last;
-  }
+  const long last = RowsToWrite();
   for (long row = 0; row < last; ++row) {
     const std::string number = CellText(0, row);
     if (nimbrel::IsCommentRow(number)) {
@@ -165,14 +114,14 @@ bool CPTSDoc::OnSaveDocument(const std::string &path) {
       // coordinates: nothing is written.
       for (int c = 1; c <= 4; ++c) {
         if (!CellText(c, row).empty()) {
-          Tell(nimbrel::kMsgSemicolonNumber);
+          QBTellWarning(nimbrel::kMsgSemicolonNumber);
           return false;
         }
       }
       parser.AddSideLine(static_cast<size_t>(parser.NumElements()), number);
       continue;
     }
-    if (blankRow(row)) {
+    if (IsBlankRow(row)) {
       parser.AddSideLine(static_cast<size_t>(parser.NumElements()), number);
       continue;
     }
@@ -189,17 +138,10 @@ bool CPTSDoc::OnSaveDocument(const std::string &path) {
   }
   SetFormat(parser, false);
   parser.KeepFieldTexts(true);
-  {
-    const CQBTempFile temp;
-    if (!temp.Ok() || !parser.RenderFile(temp.Path().c_str()) || !QBCopyFile(temp.Path(), path)) {
-      Tell(nimbrel::kMsgSaveFailed);
-      return false;
-    }
+  if (!WriteFile(parser, path, nimbrel::kMsgSaveFailed)) {
+    return false;
   }
-  if (!GetViews().empty() && GetViews().front()->GetGrid()) {
-    GetViews().front()->GetGrid()->CleanCommandsList();
-  }
-  SetModifiedFlag(false);
+  SaveDone();
   return true;
 }
 
@@ -230,12 +172,8 @@ bool CPTSDoc::ConvertToArea(const std::string &path) {
       add(39, elevation);
     }
   }
-  {
-    const CQBTempFile temp;
-    if (!temp.Ok() || !parser.RenderFile(temp.Path().c_str()) || !QBCopyFile(temp.Path(), path)) {
-      Tell(nimbrel::kMsgConvertFailed);
-      return false;
-    }
+  if (!WriteFile(parser, path, nimbrel::kMsgConvertFailed)) {
+    return false;
   }
   platform::ShowMessage(path + nimbrel::kConversionSucceeded, platform::MessageButtons::Ok,
                         platform::MessageIcon::Information);

@@ -16,9 +16,7 @@ QBResourceSet Resources() {
 }
 
 std::unique_ptr<CQBDocTemplate> MakeTemplate() {
-  return std::make_unique<CQBDocTemplate>(
-      kResourceId, kDocString, Resources(), [] { return std::make_unique<CPTSDoc>(); },
-      [](CQBDocument *doc) { return std::make_unique<CPTSView>(doc); });
+  return QBMakeDocTemplate<CPTSDoc, CPTSView>(kResourceId, kDocString, Resources());
 }
 
 void RegisterTemplate() { CQBTemplateList::Instance().AddDocTemplate(MakeTemplate()); }

@@ -3,6 +3,7 @@
 #include <nimbrel/pts_doc.h>
 #include <nimbrel/strings.h>
 
+#include <quillary/dialogs.h>
 #include <quillary/docfiles.h>
 #include <quillary/filedialog.h>
 
@@ -85,20 +86,13 @@ void CPTSSortDlg::accept() {
 void CPTSSortDlg::SetPresenter(Presenter presenter) { g_sortPresenter = presenter; }
 
 int CPTSSortDlg::DoModal(CPTSSortModel &model, QWidget *parent) {
-  if (g_sortPresenter) {
-    return g_sortPresenter(model, parent);
-  }
-  CPTSSortDlg dialog(model, parent);
-  return dialog.exec() == QDialog::Accepted ? 1 : 2;
+  return QBDoModal<CPTSSortDlg>(g_sortPresenter, model, parent);
 }
 
 // ---- the view
 
-CPTSView::CPTSView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {
-  OfferFindReplace();
-}
-
-CPTSView::~CPTSView() = default;
+CPTSView::CPTSView(CQBDocument *document, QWidget *parent)
+    : CQBColumnSearchView(document, parent) {}
 
 CPTSDoc *CPTSView::GetPtsDocument() const { return dynamic_cast<CPTSDoc *>(GetDocument()); }
 
@@ -106,18 +100,11 @@ void CPTSView::SetAreaPathChooser(AreaPathChooser chooser) { g_areaChooser = std
 
 void CPTSView::OnInitialUpdate() {
   CQBView::OnInitialUpdate();
-  CQBGridModel &grid = *GetGrid();
-  const long rows = GetDocument() ? GetDocument()->m_dataSource.GetNumRows() : 0;
-  grid.SetRowHeader(rows + 1);
-  // The headings after the row count: stored into an empty source they would make a row.
-  grid.SetColHeader(5, nimbrel::kColumnHeadings);
+  SetUpGrid(5, nimbrel::kColumnHeadings, {}, false);
   for (int col = 0; col < 5; ++col) {
-    grid.SetColWidth(col, nimbrel::kColumnWidths[col]);
+    GetGrid()->SetColWidth(col, nimbrel::kColumnWidths[col]);
   }
-  SetDialogOpen(false);
 }
-
-void CPTSView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
 
 int CPTSView::OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
                                  bool cancelled) {
@@ -128,12 +115,8 @@ int CPTSView::OnQBGridEditFinish(int column, long row, void *edit, const std::st
     return CQBView::OnQBGridEditFinish(column, row, edit, text, cancelled);
   }
   platform::ShowMessage(why, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
-  if (edit) {
-    static_cast<QLineEdit *>(edit)->clear();
-  }
-  GetGrid()->GotoCell(column, row);
   // The edit stays open, emptied: a refused text never reaches the cell.
-  return 0;
+  return RefuseEdit(edit, column, row);
 }
 
 bool CPTSView::OnCommand(int id) {
@@ -151,7 +134,7 @@ bool CPTSView::OnCommand(int id) {
     OnSortByRange();
     return true;
   default:
-    return CQBView::OnCommand(id);
+    return CQBColumnSearchView::OnCommand(id);
   }
 }
 
@@ -163,7 +146,7 @@ QBCommandState CPTSView::GetCommandState(int id) {
   case nimbrel::ID_SORT_BY_RANGE:
     return QBCommandState::Enabled;
   default:
-    return CQBView::GetCommandState(id);
+    return CQBColumnSearchView::GetCommandState(id);
   }
 }
 
@@ -200,44 +183,6 @@ void CPTSView::OnSortByRange() {
   nimbrel::SortByPoint(*this);
 }
 
-void CPTSView::OnFind() {
-  if (!m_pFindDlg) {
-    m_pFindDlg = new CPTSFindDlg(this);
-    connect(m_pFindDlg.data(), &CQBColumnFindDlg::closed, this, &CPTSView::OnCancelFind,
-            Qt::QueuedConnection);
-  }
-  m_pFindDlg->show();
-  m_pFindDlg->raise();
-  m_pFindDlg->repaint();
-  SetDialogOpen(true);
-}
+CQBColumnFindDlg *CPTSView::MakeFindDialog() { return new CPTSFindDlg(this); }
 
-void CPTSView::OnReplace() {
-  if (!m_pReplaceDlg) {
-    m_pReplaceDlg = new CPTSReplaceDlg(this);
-    connect(m_pReplaceDlg.data(), &CQBColumnReplaceDlg::closed, this, &CPTSView::OnCancelReplace,
-            Qt::QueuedConnection);
-  }
-  m_pReplaceDlg->show();
-  m_pReplaceDlg->raise();
-  m_pReplaceDlg->repaint();
-  SetDialogOpen(true);
-}
-
-void CPTSView::OnCancelFind(CQBColumnFindDlg *dialog) {
-  if (!dialog || !m_pFindDlg || dialog != m_pFindDlg.data()) {
-    return;
-  }
-  delete m_pFindDlg.data();
-  m_pFindDlg = nullptr;
-  SetDialogOpen(false);
-}
-
-void CPTSView::OnCancelReplace(CQBColumnReplaceDlg *dialog) {
-  if (!dialog || !m_pReplaceDlg || dialog != m_pReplaceDlg.data()) {
-    return;
-  }
-  delete m_pReplaceDlg.data();
-  m_pReplaceDlg = nullptr;
-  SetDialogOpen(false);
-}
+CQBColumnReplaceDlg *CPTSView::MakeReplaceDialog() { return new CPTSReplaceDlg(this); }

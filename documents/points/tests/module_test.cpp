@@ -4,11 +4,9 @@
 #include <nimbrel/pts_view.h>
 #include <nimbrel/strings.h>
 
-#include "fixture.h"
+#include "module_fixture.h"
 
-#include <quillary_testing/plugin_module.h>
 #include <quillary_testing/resources.h>
-#include <quillary/mdiframe.h>
 
 #include <platform/library.h>
 
@@ -25,14 +23,9 @@ namespace {
 using yarrick_test::Slurp;
 using yarrick_test::Spit;
 
-class PointsModuleTest : public yarrick_test::AreaTest {
+class PointsModuleTest : public yarrick_test::ModuleTest {
 protected:
-  void TearDown() override {
-    module.Close();
-    AreaTest::TearDown();
-  }
-  CQBDocTemplate &Load() { return module.Load(); }
-  quillary_testing::PlugInModule module{NIMBREL_MODULE};
+  PointsModuleTest() : ModuleTest(NIMBREL_MODULE) {}
 };
 
 TEST_F(PointsModuleTest, ModuleRegistersThePointsTemplateWithItsMenuAndToolbar) {
@@ -49,10 +42,12 @@ TEST_F(PointsModuleTest, ModuleRegistersThePointsTemplateWithItsMenuAndToolbar) 
   const QBResourceSet *resources = CQBResources::Find(2600);
   ASSERT_NE(resources, nullptr);
   const std::vector<int> ids = quillary_testing::MenuIds(resources->menu);
-  EXPECT_EQ(quillary_testing::MissingIds(ids, {37000, 37001, 37002, 10026, 57636, 57641}), std::vector<int>{});
+  EXPECT_EQ(quillary_testing::MissingIds(ids, {37000, 37001, 37002, 10026, 57636, 57641}),
+            std::vector<int>{});
   EXPECT_EQ(std::find(ids.begin(), ids.end(), 10038), ids.end()); // no label numbers here
-  EXPECT_EQ(quillary_testing::ToolbarIds(*resources), (std::vector<int>{10017, 0, 57600, 57601, 57603, 57607, 0, 57643, 57644, 57635,
-                                       57634, 57637, 0, 10016, 10015, 0, 57669}));
+  EXPECT_EQ(quillary_testing::ToolbarIds(*resources),
+            (std::vector<int>{10017, 0, 57600, 57601, 57603, 57607, 0, 57643, 57644, 57635, 57634,
+                              57637, 0, 10016, 10015, 0, 57669}));
   CQBDocument *doc = docTemplate.OpenDocumentFile("");
   ASSERT_NE(doc, nullptr);
   EXPECT_STREQ(doc->GetRuntimeClassName(), "CPTSDoc");
@@ -66,14 +61,9 @@ TEST_F(PointsModuleTest, PointsFileIsShownSortedSearchedAndSaved) {
   CQBDocument *doc = docTemplate.OpenDocumentFile(path);
   ASSERT_NE(doc, nullptr);
 
-  CQBMDIFrameWnd frame;
-  frame.LoadFrame(128);
-  frame.show();
-  CQBMDIChildWnd *child = frame.CreateDocumentWindow(doc);
-  ASSERT_NE(child, nullptr);
-  auto *view = dynamic_cast<CPTSView *>(child->GetActiveView());
+  auto *view = OpenWindow<CPTSView>(doc);
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(frame.GetFrameState().GetMenu(), 2600u);
+  EXPECT_EQ(frame->GetFrameState().GetMenu(), 2600u);
   CQBGridModel &grid = *view->GetGrid();
   EXPECT_EQ(grid.GetNumberRows(), 3);
   EXPECT_EQ(grid.QuickGetText(4, 1), "TWO");
@@ -95,12 +85,13 @@ TEST_F(PointsModuleTest, PointsFileIsShownSortedSearchedAndSaved) {
 
   ASSERT_TRUE(doc->OnSaveDocument(path));
   // The cells as the sort wrote them, each as it stands.
-  EXPECT_EQ(Slurp(path), "2,4.000000,5.000000,6.000000,TWO\r\n10,1.000000,2.000000,3.000000,TEN\r\n");
+  EXPECT_EQ(Slurp(path),
+            "2,4.000000,5.000000,6.000000,TWO\r\n10,1.000000,2.000000,3.000000,TEN\r\n");
   EXPECT_FALSE(doc->IsModified());
   EXPECT_TRUE(Shown().empty());
   EXPECT_TRUE(TempFiles().empty());
 
-  frame.GetMdiArea()->closeAllSubWindows();
+  frame->GetMdiArea()->closeAllSubWindows();
   QApplication::processEvents();
   EXPECT_TRUE(docTemplate.GetDocuments().empty());
 }

@@ -13,24 +13,17 @@ namespace {
 using yarrick_test::Slurp;
 using yarrick_test::Spit;
 
+using yarrick_test::Cell;
+
 class PointsDocTest : public yarrick_test::AreaTest {
 protected:
   void SetUp() override {
     AreaTest::SetUp();
     docTemplate = CQBTemplateList::Instance().AddDocTemplate(nimbrel::MakeTemplate());
   }
-  static std::string Cell(CQBDocument &doc, int col, long row) {
-    CUGCell cell;
-    doc.m_dataSource.GetCell(col, row, &cell);
-    return cell.GetText();
-  }
   static void Row(CQBDocument &doc, long row, std::vector<std::string> texts) {
     texts.resize(5);
-    for (int col = 0; col < 5; ++col) {
-      CUGCell cell;
-      cell.SetText(texts[static_cast<size_t>(col)]);
-      doc.m_dataSource.SetCell(col, row, &cell);
-    }
+    yarrick_test::Row(doc, row, texts);
   }
   CQBDocTemplate *docTemplate = nullptr;
 };
@@ -72,7 +65,8 @@ TEST_F(PointsDocTest, CommentLinesKeepTheirPlaceThroughOpenEditAndSave) {
     const std::string path = home + "/notes.pts";
     const auto file = [&end](std::initializer_list<const char *> lines) {
       std::string text;
-      for (const char *line : lines) text += std::string(line) + end;
+      for (const char *line : lines)
+        text += std::string(line) + end;
       return text;
     };
     Spit(path, file({";site survey, 3 May", "1,5000.000,6000.000,250.000,TREE", ";; the wall",
@@ -92,9 +86,9 @@ TEST_F(PointsDocTest, CommentLinesKeepTheirPlaceThroughOpenEditAndSave) {
     Row(*doc, 6, {"3", "1.000", "2.000", "3.000", "PEG"});
     doc->SetModifiedFlag(true);
     ASSERT_TRUE(doc->OnSaveDocument(path));
-    EXPECT_EQ(Slurp(path), file({";site survey, 3 May", "1,5000.000,6000.000,250.000,TREE", ";; the wall",
-                                 "2,5010.000,6010.000,252.500,WALL", ";end", ";added",
-                                 "3,1.000,2.000,3.000,PEG"}));
+    EXPECT_EQ(Slurp(path), file({";site survey, 3 May", "1,5000.000,6000.000,250.000,TREE",
+                                 ";; the wall", "2,5010.000,6010.000,252.500,WALL", ";end",
+                                 ";added", "3,1.000,2.000,3.000,PEG"}));
     docTemplate->CloseDocument(doc);
   }
   // A file of comments only.
@@ -147,14 +141,16 @@ TEST_F(PointsDocTest, APointNumberStartingWithASemicolonIsRefused) {
   auto &pts = static_cast<CPTSDoc &>(*doc);
   Row(*doc, 1, {"", "10", "20", "30", ""});
   EXPECT_EQ(pts.CheckEntry(0, 1, ";5"), nimbrel::kMsgSemicolonNumber);
-  EXPECT_EQ(pts.CheckEntry(0, 2, ";a comment"), "");  // a row of its own is a comment
+  EXPECT_EQ(pts.CheckEntry(0, 2, ";a comment"), ""); // a row of its own is a comment
   Row(*doc, 2, {";a comment"});
   EXPECT_EQ(pts.CheckEntry(1, 2, "10"), nimbrel::kMsgSemicolonNumber);
   EXPECT_EQ(pts.CheckEntry(0, 1, "5"), "");
   // The widths: the field's, or the output format's when less (16 for the descriptor).
   EXPECT_EQ(pts.CheckEntry(4, 1, std::string(16, 'd')), "");
-  EXPECT_EQ(pts.CheckEntry(4, 1, std::string(17, 'd')), "The descriptor may hold at most 16 characters.");
-  EXPECT_EQ(pts.CheckEntry(0, 1, std::string(18, '9')), "The point number may hold at most 17 characters.");
+  EXPECT_EQ(pts.CheckEntry(4, 1, std::string(17, 'd')),
+            "The descriptor may hold at most 16 characters.");
+  EXPECT_EQ(pts.CheckEntry(0, 1, std::string(18, '9')),
+            "The point number may hold at most 17 characters.");
 
   Row(*doc, 1, {";5", "10", "20", "30", ""});
   doc->SetModifiedFlag(true);

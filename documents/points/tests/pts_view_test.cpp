@@ -37,14 +37,7 @@ protected:
   }
   // The rows, then the view over them (with its empty last row).
   void Show(const Rows &rows) {
-    for (long r = 0; r < static_cast<long>(rows.size()); ++r) {
-      const auto &texts = rows[static_cast<size_t>(r)];
-      for (int c = 0; c < static_cast<int>(texts.size()); ++c) {
-        CUGCell cell;
-        cell.SetText(texts[static_cast<size_t>(c)]);
-        doc->m_dataSource.SetCell(c, r, &cell);
-      }
-    }
+    yarrick_test::Rows(*doc, rows);
     view = std::make_unique<CPTSView>(doc.get());
     view->resize(600, 300);
     view->OnInitialUpdate();
@@ -52,13 +45,7 @@ protected:
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
   }
   CQBGridModel &grid() { return *view->GetGrid(); }
-  std::vector<std::string> Column(int col) {
-    std::vector<std::string> out;
-    for (long r = 0; r < grid().GetNumberRows(); ++r) {
-      out.push_back(grid().QuickGetText(col, r));
-    }
-    return out;
-  }
+  std::vector<std::string> Column(int col) { return yarrick_test::ColumnTexts(grid(), col); }
   std::vector<std::string> RowTexts(long row) {
     std::vector<std::string> out;
     for (int c = 0; c < 5; ++c) {

@@ -15,9 +15,7 @@ QBResourceSet Resources() {
 }
 
 std::unique_ptr<CQBDocTemplate> MakeTemplate() {
-  return std::make_unique<CQBDocTemplate>(
-      kResourceId, kDocString, Resources(), [] { return std::make_unique<CUDSDoc>(); },
-      [](CQBDocument *doc) { return std::make_unique<CUDSView>(doc); });
+  return QBMakeDocTemplate<CUDSDoc, CUDSView>(kResourceId, kDocString, Resources());
 }
 
 void RegisterTemplate() { CQBTemplateList::Instance().AddDocTemplate(MakeTemplate()); }

@@ -30,14 +30,6 @@ namespace {
 QPointer<CLabelTypeDlg> g_typeDialog;
 int g_viewCount = 0;
 
-std::string LabelText(int label) {
-  return CQBSettings::m_settings ? CQBSettings::m_settings->LabelTextOf(label, 1) : std::string();
-}
-
-void Tell(const std::string &text) {
-  platform::ShowMessage(text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
-}
-
 // The row's label from column 0; none for a row without one.
 std::optional<long> RowLabel(CQBGridModel &grid, long row) {
   return QBCellNumber(grid.QuickGetText(0, row));
@@ -159,8 +151,7 @@ void CLabelTypeDlg::reject() {
 
 // ---- the view
 
-CUDSView::CUDSView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {
-  OfferFindReplace();
+CUDSView::CUDSView(CQBDocument *document, QWidget *parent) : CQBLabelView(document, parent, false) {
   ++g_viewCount;
 }
 
@@ -179,21 +170,8 @@ CUDSDoc *CUDSView::GetUdsDocument() const { return dynamic_cast<CUDSDoc *>(GetDo
 
 void CUDSView::OnInitialUpdate() {
   CQBView::OnInitialUpdate();
-  CQBGridModel &grid = *GetGrid();
-  const long rows = GetDocument() ? GetDocument()->m_dataSource.GetNumRows() : 0;
-  grid.SetRowHeader(rows + 1);
-  // The headings after the row count: stored into an empty source they would make a row.
-  grid.SetColHeader(3, brackley::kColumnHeadings);
-  grid.SetColumnWidth(2, 10);
-  grid.SetColumnAlignment(0, QB_ALIGNCENTER);
-  grid.SetColumnAlignment(1, QB_ALIGNLEFT);
-  grid.SetColumnAlignment(2, QB_ALIGNLEFT);
-  grid.SetColReadOnly(1);
-  grid.ShowColumn(1, m_bShowLabelText);
-  SetDialogOpen(false);
+  SetUpLabelGrid(brackley::kColumnHeadings, 10, true);
 }
-
-void CUDSView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
 
 int CUDSView::OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
                                  bool cancelled) {
@@ -202,27 +180,14 @@ int CUDSView::OnQBGridEditFinish(int column, long row, void *edit, const std::st
   if (cancelled || CheckCell(column, row, text)) {
     return result;
   }
-  if (edit) {
-    static_cast<QLineEdit *>(edit)->clear();
-  }
-  GetGrid()->GotoCell(column, row);
   // The edit stays open, emptied: a refused text never reaches the cell.
-  return 0;
+  return RefuseEdit(edit, column, row);
 }
 
 bool CUDSView::CheckCell(int column, long row, const std::string &text) {
   CQBGridModel &grid = *GetGrid();
   if (column == 0) {
-    const std::optional<int> label = QBReadLabelEntry(text);
-    if (!label) {
-      return true;
-    }
-    if (*label < 0) {
-      Tell(brackley::kMsgInvalidLabel);
-      return false;
-    }
-    QBPutLabelText(grid, row, *label);
-    return true;
+    return CheckLabelEntry(row, text, brackley::kMsgInvalidLabel);
   }
   if (column == 2) {
     const std::optional<long> label = RowLabel(grid, row);
@@ -231,7 +196,7 @@ bool CUDSView::CheckCell(int column, long row, const std::string &text) {
       char message[200];
       std::snprintf(message, sizeof message, brackley::kMsgInvalidType, text.c_str(),
                     static_cast<int>(std::min<long>(*label, INT_MAX)));
-      Tell(message);
+      QBTellWarning(message);
       return false;
     }
   }
@@ -239,19 +204,9 @@ bool CUDSView::CheckCell(int column, long row, const std::string &text) {
 }
 
 void CUDSView::OnInsertLabelNumber(int label, void *) {
-  CQBGridModel &grid = *GetGrid();
-  if (!grid.HasCurrentCell()) {
-    return;
+  if (WriteLabelAndText(label)) {
+    CheckCell(0, GetGrid()->GetCurrentRow(), std::to_string(label));
   }
-  const long row = grid.GetCurrentRow();
-  const std::string number = std::to_string(label);
-  grid.AddToUndo(0, row, 1);
-  grid.QuickSetText(0, row, number);
-  grid.AddToUndo(1, row, 0);
-  grid.QuickSetText(1, row, LabelText(label));
-  CheckCell(0, row, number);
-  SetDocumentModified(true);
-  grid.RedrawAll();
 }
 
 void CUDSView::OnInsertLabelType(int type, int linked) {
@@ -276,37 +231,27 @@ void CUDSView::OnQBMessage(int message, long wParam, void *lParam) {
     OnInsertLabelType(static_cast<int>(packed & 0xFFFFu), static_cast<int>(packed >> 16 & 0xFFFFu));
     return;
   }
-  CQBView::OnQBMessage(message, wParam, lParam);
+  CQBLabelView::OnQBMessage(message, wParam, lParam);
 }
 
 bool CUDSView::OnCommand(int id) {
   switch (id) {
-  case brackley::ID_SHOW_LABEL_TEXT:
-    OnShowLabelText();
-    return true;
   case brackley::ID_INSERT_LABEL_TYPE:
     OnInsertLabelTypeDialog();
     return true;
   default:
-    return CQBView::OnCommand(id);
+    return CQBLabelView::OnCommand(id);
   }
 }
 
 QBCommandState CUDSView::GetCommandState(int id) {
   switch (id) {
-  case brackley::ID_SHOW_LABEL_TEXT:
-    return m_bShowLabelText ? QBCommandState::Checked : QBCommandState::Enabled;
   case brackley::ID_INSERT_LABEL_TYPE:
     return g_typeDialog && g_typeDialog->isVisible() ? QBCommandState::Disabled
                                                      : QBCommandState::Enabled;
   default:
-    return CQBView::GetCommandState(id);
+    return CQBLabelView::GetCommandState(id);
   }
-}
-
-void CUDSView::OnShowLabelText() {
-  m_bShowLabelText = !m_bShowLabelText;
-  GetGrid()->ShowColumn(1, m_bShowLabelText);
 }
 
 void CUDSView::OnInsertLabelTypeDialog() {

@@ -1,15 +1,13 @@
 // The built module loaded through the platform loader: its template and menu, and the
 // sequence 7.uds of the simulated instrument opened, shown and saved back.
-#include <brackley/uds_template.h>
 #include <brackley/strings.h>
 #include <brackley/uds_doc.h>
+#include <brackley/uds_template.h>
 #include <brackley/uds_view.h>
 
-#include "fixture.h"
+#include "module_fixture.h"
 
-#include <quillary_testing/plugin_module.h>
 #include <quillary_testing/resources.h>
-#include <quillary/mdiframe.h>
 
 #include <platform/library.h>
 
@@ -20,14 +18,9 @@
 
 namespace {
 
-class UdsModuleTest : public yarrick_test::AreaTest {
+class UdsModuleTest : public yarrick_test::ModuleTest {
 protected:
-  void TearDown() override {
-    module.Close();
-    AreaTest::TearDown();
-  }
-  CQBDocTemplate &Load() { return module.Load(); }
-  quillary_testing::PlugInModule module{BRACKLEY_MODULE};
+  UdsModuleTest() : ModuleTest(BRACKLEY_MODULE) {}
 };
 
 TEST_F(UdsModuleTest, ModuleRegistersTheSequenceTemplateWithItsMenu) {
@@ -41,7 +34,8 @@ TEST_F(UdsModuleTest, ModuleRegistersTheSequenceTemplateWithItsMenu) {
   const QBResourceSet *resources = CQBResources::Find(4600);
   ASSERT_NE(resources, nullptr);
   const std::vector<int> ids = quillary_testing::MenuIds(resources->menu);
-  EXPECT_EQ(quillary_testing::MissingIds(ids, {10021, 10038, 39500, 57636, 57641}), std::vector<int>{});
+  EXPECT_EQ(quillary_testing::MissingIds(ids, {10021, 10038, 39500, 57636, 57641}),
+            std::vector<int>{});
   CQBDocument *doc = docTemplate.OpenDocumentFile("");
   ASSERT_NE(doc, nullptr);
   EXPECT_STREQ(doc->GetRuntimeClassName(), "CUDSDoc");
@@ -58,12 +52,7 @@ TEST_F(UdsModuleTest, InstrumentSequenceOpensModifiedAndSavesBack) {
   EXPECT_TRUE(doc->IsModified());
   EXPECT_TRUE(TempFiles().empty());
 
-  CQBMDIFrameWnd frame;
-  frame.LoadFrame(128);
-  frame.show();
-  CQBMDIChildWnd *child = frame.CreateDocumentWindow(doc);
-  ASSERT_NE(child, nullptr);
-  auto *view = dynamic_cast<CUDSView *>(child->GetActiveView());
+  auto *view = OpenWindow<CUDSView>(doc);
   ASSERT_NE(view, nullptr);
   CQBGridModel &grid = *view->GetGrid();
   ASSERT_EQ(grid.GetNumberRows(), 3);
@@ -91,7 +80,7 @@ TEST_F(UdsModuleTest, InstrumentSequenceOpensModifiedAndSavesBack) {
   again.m_dataSource.GetCell(2, 1, &cell);
   EXPECT_EQ(cell.GetText(), "1");
 
-  frame.GetMdiArea()->closeAllSubWindows();
+  frame->GetMdiArea()->closeAllSubWindows();
   QApplication::processEvents();
   EXPECT_TRUE(docTemplate.GetDocuments().empty());
 }

@@ -23,20 +23,10 @@
 namespace {
 
 using yarrick_test::AreaTest;
+using yarrick_test::Cell;
+using yarrick_test::Put;
 using yarrick_test::Slurp;
 using yarrick_test::Spit;
-
-std::string Cell(CQBDocument &doc, int column, long row) {
-  CUGCell cell;
-  doc.m_dataSource.GetCell(column, row, &cell);
-  return cell.GetText();
-}
-
-void Put(CQBDocument &doc, int column, long row, const std::string &text) {
-  CUGCell cell;
-  cell.SetText(text);
-  doc.m_dataSource.SetCell(column, row, &cell);
-}
 
 class UdsDocTest : public AreaTest {
 protected:
@@ -179,12 +169,8 @@ TEST_F(UdsViewTest, LabelTextStartsHiddenAndTheMenuCheckFollowsIt) {
   CQBGridModel &grid = *view->GetGrid();
   EXPECT_EQ(grid.QuickGetText(0, -1), "Label Num");
   EXPECT_EQ(grid.QuickGetText(2, -1), "Label Type");
-  EXPECT_EQ(grid.GetColWidth(1), 0);
   EXPECT_TRUE(grid.IsColReadOnly(1));
-  EXPECT_EQ(view->GetCommandState(brackley::ID_SHOW_LABEL_TEXT), QBCommandState::Enabled);
-  ASSERT_TRUE(view->OnCommand(brackley::ID_SHOW_LABEL_TEXT));
-  EXPECT_GT(grid.GetColWidth(1), 0);
-  EXPECT_EQ(view->GetCommandState(brackley::ID_SHOW_LABEL_TEXT), QBCommandState::Checked);
+  yarrick_test::ExpectLabelTextToggles(*view, brackley::ID_SHOW_LABEL_TEXT, false);
 }
 
 TEST_F(UdsViewTest, CellChecksRefuseBadLabelsAndTypesAndEmptyTheEdit) {

@@ -5,13 +5,14 @@
 #pragma once
 
 #include <quillary/search.h>
+#include <quillary/view.h>
 
 #include <QDialog>
+#include <QPointer>
 
 #include <string>
 #include <vector>
 
-class CQBView;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -77,4 +78,29 @@ private:
   void ReadFields();
   CQBView* m_view;
   CReplaceModel m_model;
+};
+
+// A view with find and replace dialogs of its own over one column each: Find and Replace
+// show them (made on first use), and a dialog's closing, queued, deletes it.
+class QUILLARY_API CQBColumnSearchView : public CQBView {
+public:
+  explicit CQBColumnSearchView(CQBDocument* document = nullptr, QWidget* parent = nullptr);
+
+  void OnFind() override;
+  void OnReplace() override;
+  // The dialogs' closing signals arrive here, queued.
+  void OnCancelFind(CQBColumnFindDlg* dialog);
+  void OnCancelReplace(CQBColumnReplaceDlg* dialog);
+
+  CQBColumnFindDlg* GetColumnFindDialog() const { return m_pFindDlg; }
+  CQBColumnReplaceDlg* GetColumnReplaceDialog() const { return m_pReplaceDlg; }
+
+protected:
+  // The type's dialogs, with its column captions.
+  virtual CQBColumnFindDlg* MakeFindDialog() = 0;
+  virtual CQBColumnReplaceDlg* MakeReplaceDialog() = 0;
+
+private:
+  QPointer<CQBColumnReplaceDlg> m_pReplaceDlg;
+  QPointer<CQBColumnFindDlg> m_pFindDlg;
 };

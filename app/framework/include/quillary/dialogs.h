@@ -6,6 +6,17 @@
 
 #include <QDialog>
 
+// A modal dialog over its model: the presenter when one is set (tests answer there), else the
+// dialog itself; 1 for OK, 2 for Cancel.
+template <class Dialog, class Model>
+int QBDoModal(int (*presenter)(Model&, QWidget*), Model& model, QWidget* parent) {
+  if (presenter) {
+    return presenter(model, parent);
+  }
+  Dialog dialog(model, parent);
+  return dialog.exec() == QDialog::Accepted ? 1 : 2;
+}
+
 class CQBMDIFrameWnd;
 class CQBView;
 class QCheckBox;

@@ -197,6 +197,15 @@ public:
   QBConfidence MatchDocType(const std::string& path, CQBDocument*& match) const override;
 };
 
+// The template of one document class and its view class.
+template <class Document, class View, class Template = CQBDocTemplate>
+std::unique_ptr<CQBDocTemplate> QBMakeDocTemplate(unsigned resourceId, std::string docString,
+                                                  QBResourceSet resources) {
+  return std::make_unique<Template>(
+      resourceId, std::move(docString), std::move(resources), [] { return std::make_unique<Document>(); },
+      [](CQBDocument* document) { return std::make_unique<View>(document); });
+}
+
 // The last files opened, newest first.
 class QUILLARY_API CQBRecentFileList {
 public:

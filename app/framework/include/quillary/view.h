@@ -12,6 +12,9 @@
 #include <QRect>
 #include <QWidget>
 
+#include <initializer_list>
+#include <string>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -82,6 +85,14 @@ protected:
   void OnFindClosed(void* dialog) override;
   void OnReplaceClosed(void* dialog) override;
   void OfferFindReplace() { m_offersFindReplace = true; }
+  // A document view's grid: a side heading for each of the document's rows and one more,
+  // then the `columns` headings (after the row count: stored into an empty source they would
+  // make a row), the widths given (column, characters), column 0 centred and the others
+  // left-aligned when `align`; no dialog of the view's own open.
+  void SetUpGrid(int columns, const std::string& headings, std::initializer_list<std::pair<int, int>> widths,
+                 bool align = true);
+  // A refused text: the edit emptied and left open on the cell (the grid's 0).
+  int RefuseEdit(void* edit, int column, long row);
   // A dialog of the view's own shown or gone; the grid is redrawn when it goes.
   void SetDialogOpen(bool open);
   void focusInEvent(QFocusEvent* event) override;

@@ -3,8 +3,7 @@
 // instrument paths are handled alike.
 #pragma once
 
-#include <qbparsers/parser.h>
-#include <quillary/document.h>
+#include <quillary/docfiles.h>
 
 #include <string>
 
@@ -16,14 +15,13 @@ std::string ProposedPointsPath(const std::string &path);
 
 } // namespace yarrick
 
-class CAREDoc : public CQBDocument {
+class CAREDoc : public CQBFileDocument {
 public:
   static CQBGridCommands m_CutCopyList;
 
   CAREDoc();
   const char *GetRuntimeClassName() const override { return "CAREDoc"; }
 
-  bool OnNewDocument() override;
   bool OnOpenDocument(const std::string &path) override;
   bool OnSaveDocument(const std::string &path) override;
 
@@ -32,14 +30,4 @@ public:
   // Writes the rows' points to path through a temporary file; tells the outcome. True on
   // success.
   bool ConvertToPoints(const std::string &path);
-
-private:
-  std::string CellText(int column, long row);
-  void PutText(int column, long row, const std::string &text);
-  // A row of blanks only: a blank line of the file.
-  bool IsBlankRow(long row);
-
-  // The line ends and blank lines of the file read, written back on save; CR LF for a new
-  // file.
-  CQBTextLayout m_layout;
 };

@@ -3,29 +3,26 @@
 // dialogs.
 #pragma once
 
-#include <quillary/view.h>
+#include <quillary/labelview.h>
 
 #include <string>
 
 class CAREDoc;
 
-class CAREView : public CQBView {
+class CAREView : public CQBLabelView {
 public:
   explicit CAREView(CQBDocument *document = nullptr, QWidget *parent = nullptr);
-  ~CAREView() override;
 
   const char *GetRuntimeClassName() const override { return "CAREView"; }
   CAREDoc *GetAreDocument() const;
 
   void OnInitialUpdate() override;
-  void OnDraw(QPainter &painter) override;
   int OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
                          bool cancelled) override;
 
   bool OnCommand(int id) override;
   QBCommandState GetCommandState(int id) override;
 
-  void OnShowLabelText();
   void OnRenumber();
   // Asks for the begin label and the mask, then SelectByPcode.
   void OnSelectPcode();
@@ -36,7 +33,6 @@ public:
   // does not compile.
   bool SelectByExpression(int beginLabel, const char *expression);
 
-  bool IsLabelTextShown() const { return m_bShowLabelText != 0; }
   int GetBeginRecordLabel() const { return m_nBegRecordLabel; }
   const std::string &GetPcodeWildname() const { return m_strPcodeWildname; }
 
@@ -44,7 +40,6 @@ protected:
   void OnInsertLabelNumber(int label, void *dialog) override;
 
 private:
-  int m_bShowLabelText = 0;
   int m_nBegRecordLabel = 0;
   std::string m_strPcodeWildname;
 };

@@ -2,32 +2,20 @@
 // free to edit; label insertion and the find and replace dialogs.
 #pragma once
 
-#include <quillary/view.h>
+#include <quillary/labelview.h>
 
 class CLBLDoc;
 
-class CLBLView : public CQBView {
+class CLBLView : public CQBLabelView {
 public:
   explicit CLBLView(CQBDocument *document = nullptr, QWidget *parent = nullptr);
-  ~CLBLView() override;
 
   const char *GetRuntimeClassName() const override { return "CLBLView"; }
   CLBLDoc *GetLblDocument() const;
 
   void OnInitialUpdate() override;
-  void OnDraw(QPainter &painter) override;
-
-  bool OnCommand(int id) override;
-  QBCommandState GetCommandState(int id) override;
-
-  void OnShowLabelText();
-
-  bool IsLabelTextShown() const { return m_bShowLabelText != 0; }
 
 protected:
   // Column 0 only: the text and description stay as they were.
   void OnInsertLabelNumber(int label, void *dialog) override;
-
-private:
-  int m_bShowLabelText = 1;
 };

@@ -2,12 +2,11 @@
 // extension), read and written through the point-code parser.
 #pragma once
 
-#include <qbparsers/parser.h>
-#include <quillary/document.h>
+#include <quillary/docfiles.h>
 
 #include <string>
 
-class CVelPCodeDoc : public CQBDocument {
+class CVelPCodeDoc : public CQBFileDocument {
 public:
   static CQBGridCommands m_CutCopyList;
 
@@ -18,12 +17,4 @@ public:
   bool OnNewDocument() override;
   bool OnOpenDocument(const std::string &path) override;
   bool OnSaveDocument(const std::string &path) override;
-
-private:
-  std::string CellText(int column, long row);
-  void PutText(int column, long row, const std::string &text);
-
-  // The line ends, comments and blank lines of the file read, written back on save; CR LF
-  // for a new file.
-  CQBTextLayout m_layout;
 };

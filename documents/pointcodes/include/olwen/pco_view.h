@@ -24,16 +24,14 @@ public:
   explicit CPcodeReplaceDlg(CQBView *view);
 };
 
-class CVelPCodeView : public CQBView {
+class CVelPCodeView : public CQBColumnSearchView {
 public:
   explicit CVelPCodeView(CQBDocument *document = nullptr, QWidget *parent = nullptr);
-  ~CVelPCodeView() override;
 
   const char *GetRuntimeClassName() const override { return "CVelPCodeView"; }
   CVelPCodeDoc *GetDocument() const;
 
   void OnInitialUpdate() override;
-  void OnDraw(QPainter &painter) override;
 
   bool OnCommand(int id) override;
   QBCommandState GetCommandState(int id) override;
@@ -42,23 +40,24 @@ public:
   void OnSortByPcode();
   void OnSortByPcodeAbbrev();
   void OnSortByPcodeDesc();
-  void OnFind() override;
-  void OnReplace() override;
-  // The dialogs' closing signals arrive here, queued.
-  void OnCancelFind(CQBColumnFindDlg *dialog);
-  void OnCancelReplace(CQBColumnReplaceDlg *dialog);
 
   int GetSortKind() const { return m_nSortKind; }
-  CPcodeFindDlg *GetPcodeFindDialog() const { return m_pFindDlg; }
-  CPcodeReplaceDlg *GetPcodeReplaceDialog() const { return m_pReplaceDlg; }
+  CPcodeFindDlg *GetPcodeFindDialog() const {
+    return static_cast<CPcodeFindDlg *>(GetColumnFindDialog());
+  }
+  CPcodeReplaceDlg *GetPcodeReplaceDialog() const {
+    return static_cast<CPcodeReplaceDlg *>(GetColumnReplaceDialog());
+  }
 
   // CQBSearchHost: a found row is selected over all four columns.
   int GetSearchLastColumn() override { return 3; }
 
+protected:
+  CQBColumnFindDlg *MakeFindDialog() override;
+  CQBColumnReplaceDlg *MakeReplaceDialog() override;
+
 private:
   void SortGridBy(int kind);
 
-  QPointer<CPcodeReplaceDlg> m_pReplaceDlg;
-  QPointer<CPcodeFindDlg> m_pFindDlg;
   int m_nSortKind = olwen::kSortByNumber;
 };

@@ -5,8 +5,7 @@
 // read, and every cell as it stands.
 #pragma once
 
-#include <qbparsers/parser.h>
-#include <quillary/document.h>
+#include <quillary/docfiles.h>
 
 #include <string>
 
@@ -21,14 +20,13 @@ bool IsCommentRow(const std::string &pointNumber);
 
 } // namespace nimbrel
 
-class CPTSDoc : public CQBDocument {
+class CPTSDoc : public CQBFileDocument {
 public:
   static CQBGridCommands m_CutCopyList;
 
   CPTSDoc();
   const char *GetRuntimeClassName() const override { return "CPTSDoc"; }
 
-  bool OnNewDocument() override;
   bool OnOpenDocument(const std::string &path) override;
   bool OnSaveDocument(const std::string &path) override;
 
@@ -41,11 +39,4 @@ public:
   // such a number, or a text longer than its field or the points output format's width.
   // Empty when it may.
   std::string CheckEntry(int column, long row, const std::string &text);
-
-private:
-  std::string CellText(int column, long row);
-  void PutText(int column, long row, const std::string &text);
-
-  // The line ends of the file read, written back on save; CR LF for a new file.
-  CQBTextLayout m_layout;
 };

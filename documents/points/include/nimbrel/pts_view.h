@@ -54,20 +54,18 @@ private:
   CPTSSortModel &m_model;
 };
 
-class CPTSView : public CQBView {
+class CPTSView : public CQBColumnSearchView {
 public:
   // Asks for the area file's name (the proposed one given); none when cancelled.
   using AreaPathChooser =
       std::function<std::optional<std::string>(const std::string &proposed, QWidget *parent)>;
 
   explicit CPTSView(CQBDocument *document = nullptr, QWidget *parent = nullptr);
-  ~CPTSView() override;
 
   const char *GetRuntimeClassName() const override { return "CPTSView"; }
   CPTSDoc *GetPtsDocument() const;
 
   void OnInitialUpdate() override;
-  void OnDraw(QPainter &painter) override;
   // Refuses a text that CPTSDoc::CheckEntry refuses, with its message.
   int OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
                          bool cancelled) override;
@@ -79,14 +77,13 @@ public:
   void OnRenumber();
   void OnSortByPoint();
   void OnSortByRange();
-  void OnFind() override;
-  void OnReplace() override;
-  // The dialogs' closing signals arrive here, queued.
-  void OnCancelFind(CQBColumnFindDlg *dialog);
-  void OnCancelReplace(CQBColumnReplaceDlg *dialog);
 
-  CPTSFindDlg *GetPtsFindDialog() const { return m_pFindDlg; }
-  CPTSReplaceDlg *GetPtsReplaceDialog() const { return m_pReplaceDlg; }
+  CPTSFindDlg *GetPtsFindDialog() const {
+    return static_cast<CPTSFindDlg *>(GetColumnFindDialog());
+  }
+  CPTSReplaceDlg *GetPtsReplaceDialog() const {
+    return static_cast<CPTSReplaceDlg *>(GetColumnReplaceDialog());
+  }
 
   // CQBSearchHost: a found row is selected over all five columns.
   int GetSearchLastColumn() override { return 4; }
@@ -94,7 +91,7 @@ public:
   // Null puts back CQBFileDialog.
   static void SetAreaPathChooser(AreaPathChooser chooser);
 
-private:
-  QPointer<CPTSReplaceDlg> m_pReplaceDlg;
-  QPointer<CPTSFindDlg> m_pFindDlg;
+protected:
+  CQBColumnFindDlg *MakeFindDialog() override;
+  CQBColumnReplaceDlg *MakeReplaceDialog() override;
 };

@@ -1,10 +1,10 @@
 #include <obrin/doc/raw_doc.h>
 
-#include <obrin/doc/strings.h>
 #include <obrin/convert_finish.h>
 #include <obrin/convert_pages.h>
 #include <obrin/convert_stations.h>
 #include <obrin/convert_wizard.h>
+#include <obrin/doc/strings.h>
 #include <obrin/views/convert_wizard_view.h>
 
 #include <qbparsers/are_parser.h>
@@ -27,14 +27,6 @@
 #include <vector>
 
 namespace {
-
-std::string LabelText(int label) {
-  return CQBSettings::m_settings ? CQBSettings::m_settings->LabelTextOf(label, 1) : std::string();
-}
-
-void Tell(const std::string &text) {
-  platform::ShowMessage(text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
-}
 
 // The file's last four characters are ".JOB" in any case.
 bool EndsJob(const std::string &path) {
@@ -60,152 +52,80 @@ CRAWDoc::SheetRunner &Runner() {
 
 // A row's label number as saving reads it: none for an empty cell or -2.
 std::optional<int> RowLabel(const std::string &text) {
-  const std::optional<long> label = QBCellNumber(text);
-  if (!label || *label == -2) {
-    return std::nullopt;
-  }
-  return *label < INT_MIN ? INT_MIN : (*label > INT_MAX ? INT_MAX : static_cast<int>(*label));
+  const std::optional<int> label = QBCellInt(text);
+  return label && *label == -2 ? std::nullopt : label;
 }
 
 } // namespace
 
 CQBGridCommands CRAWDoc::m_CutCopyList;
 
-CRAWDoc::CRAWDoc() { m_pCutCopyList = &m_CutCopyList; }
+CRAWDoc::CRAWDoc() : CQBFileDocument(3, m_CutCopyList) {}
 
 CRAWDoc::~CRAWDoc() { RemoveFile(m_strInstrumentCopy); }
 
 void CRAWDoc::SetSheetRunner(SheetRunner runner) { Runner() = std::move(runner); }
 
-std::string CRAWDoc::CellText(int column, long row) {
-  CUGCell cell;
-  m_dataSource.GetCell(column, row, &cell);
-  return cell.GetText();
-}
-
-void CRAWDoc::PutText(int column, long row, const std::string &text) {
-  CUGCell cell;
-  cell.SetText(text);
-  m_dataSource.SetCell(column, row, &cell);
-}
-
 bool CRAWDoc::IsJobDocument() const { return EndsJob(GetPathName()); }
 
-bool CRAWDoc::OnNewDocument() { return CQBDocument::OnNewDocument(); }
-
 bool CRAWDoc::OnOpenDocument(const std::string &path) {
-  if (!CQBDocument::OnOpenDocument(path)) {
-    return false;
-  }
-  const std::string temp = CTollan::GetTempPathName("QBL");
   const bool instrument = CTollan::IsInstrumentPath(path) != 0;
-  if (temp.empty() || !QBCopyFile(path, temp)) {
-    RemoveFile(temp);
-    Tell(obrin::kMsgOpenFailed);
-    return false;
-  }
   CQBRawParser parser;
-  if (!parser.ParseFile(temp.c_str())) {
-    RemoveFile(temp);
-    Tell(obrin::kMsgOpenFailed);
+  std::string copy;
+  if (!ReadFile(path, parser, parser, obrin::kMsgOpenFailed, obrin::kMsgOpenFailed,
+                instrument ? &copy : nullptr)) {
     return false;
   }
   if (instrument) {
     // A reload after Save As drops the copy it replaces.
-    if (m_strInstrumentCopy != temp) {
+    if (m_strInstrumentCopy != copy) {
       RemoveFile(m_strInstrumentCopy);
     }
-    m_strInstrumentCopy = temp;
-  } else {
-    RemoveFile(temp);
+    m_strInstrumentCopy = copy;
   }
-  m_dataSource.Empty();
-  m_layout.CopyLayout(parser);
-  const int n = parser.NumElements();
-  // A blank line of the file is a row of its own, its text in the value column.
-  std::vector<long> rowOf;
-  long next = 0;
-  QBForEachLine(
-      parser, static_cast<size_t>(n), [&](const std::string &line) { PutText(2, next++, line); },
-      [&](size_t) { rowOf.push_back(next++); });
-  for (int i = 0; i < n; ++i) {
-    const CRawElement e = parser.GetElement(i);
-    if (e.kind & QB_KIND_LABEL) {
-      PutText(0, rowOf[static_cast<size_t>(i)], std::to_string(e.label));
-    }
-  }
-  for (int i = 0; i < n; ++i) {
-    const CRawElement e = parser.GetElement(i);
-    const long row = rowOf[static_cast<size_t>(i)];
-    PutText(2, row, std::string(e.text, strnlen(e.text, sizeof e.text)));
-    PutText(1, row, (e.kind & QB_KIND_LABEL) ? LabelText(e.label) : obrin::kCommentText);
-  }
-  if (instrument) {
-    SetModifiedFlag(true);
-  }
+  FillLabelRows(parser, obrin::kCommentText);
+  MarkInstrumentModified(path);
   return true;
-}
-
-bool CRAWDoc::IsBlankRow(long row) {
-  return QBIsBlankText(CellText(0, row)) && QBIsBlankText(CellText(1, row)) && QBIsBlankText(CellText(2, row));
 }
 
 bool CRAWDoc::RenderRows(CQBRawParser &parser, int convertPcodes) {
-  parser.CopyLayout(m_layout);
-  parser.ClearSideLines();
-  const long rows = QBRowsToWrite(m_dataSource.GetNumRows(), [this](long row) { return IsBlankRow(row); });
-  for (long row = 0; row < rows; ++row) {
-    CRawElement e;
-    if (IsBlankRow(row)) {
-      parser.AddSideLine(static_cast<size_t>(parser.NumElements()), CellText(2, row));
-      continue;
-    }
-    if (CellText(1, row) == obrin::kCommentText) {
-      e.kind = QB_KIND_COMMENT;
-      e.label = -1;
-    } else {
-      const std::optional<int> label = RowLabel(CellText(0, row));
-      if (!label) {
-        continue;
-      }
-      e.kind = QB_KIND_LABEL;
-      e.label = *label;
-    }
-    std::string text = CellText(2, row);
-    if (convertPcodes && e.label == 4 && CQBSettings::m_settings) {
-      char buffer[80] = {};
-      if (CQBSettings::m_settings->Pcode_RenderAsText(text.c_str(), sizeof buffer, buffer)) {
-        text = std::string(buffer, strnlen(buffer, sizeof buffer));
-      }
-    }
-    QBCopyText(e.text, text);
-    parser.AddElement(e);
-  }
-  return true;
+  return RenderLabelRows(
+      parser, obrin::kCommentText, RowLabel,
+      [convertPcodes](long, const CRawElement &e, std::string &text) {
+        if (convertPcodes && e.label == 4 && CQBSettings::m_settings) {
+          char buffer[80] = {};
+          if (CQBSettings::m_settings->Pcode_RenderAsText(text.c_str(), sizeof buffer, buffer)) {
+            text = std::string(buffer, strnlen(buffer, sizeof buffer));
+          }
+        }
+        return true;
+      });
 }
 
 int CRAWDoc::WriteFile(CQBRawParser &parser, const std::string &target) {
   std::string temp = CTollan::GetTempPathName("QBL");
   if (temp.empty() || !parser.RenderFile(temp.c_str())) {
     RemoveFile(temp);
-    Tell(obrin::kMsgSaveFailed);
+    QBTellWarning(obrin::kMsgSaveFailed);
     return 0;
   }
   if (IsJobDocument()) {
     const std::string raw = CTollan::GetTempPathName("QBL");
     int line = 0;
     char error[260] = {};
-    const int addComment = CQBSettings::m_settings ? CQBSettings::m_settings->AddCommentToRawFile() : 0;
+    const int addComment =
+        CQBSettings::m_settings ? CQBSettings::m_settings->AddCommentToRawFile() : 0;
     const int separator =
         CQBSettings::m_settings ? CQBSettings::m_settings->GetActivityLabelSeparator() : 0;
-    const int ok = !raw.empty() &&
-                   Quarne(temp.c_str(), raw.c_str(), addComment, separator, &line, sizeof error, error);
+    const int ok = !raw.empty() && Quarne(temp.c_str(), raw.c_str(), addComment, separator, &line,
+                                          sizeof error, error);
     RemoveFile(temp);
     if (!ok) {
       RemoveFile(raw);
       error[sizeof error - 1] = '\0';
       char message[1024];
-      std::snprintf(message, sizeof message, obrin::kMsgParseError, GetPathName().c_str(), line, error);
+      std::snprintf(message, sizeof message, obrin::kMsgParseError, GetPathName().c_str(), line,
+                    error);
       platform::ShowMessage(message, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
       return 0;
     }
@@ -213,7 +133,7 @@ int CRAWDoc::WriteFile(CQBRawParser &parser, const std::string &target) {
   }
   if (!QBCopyFile(temp, target)) {
     RemoveFile(temp);
-    Tell(obrin::kMsgSaveFailed);
+    QBTellWarning(obrin::kMsgSaveFailed);
     return 0;
   }
   RemoveFile(temp);
@@ -237,7 +157,7 @@ bool CRAWDoc::OnSaveDocument(const std::string &path) {
   }
   if (IsJobDocument() && EndsJob(path)) {
     // The converted text is RAW: it never goes over a JOB file.
-    Tell(obrin::kMsgRawOverJob);
+    QBTellWarning(obrin::kMsgRawOverJob);
     return false;
   }
   CQBRawParser parser;
@@ -245,10 +165,7 @@ bool CRAWDoc::OnSaveDocument(const std::string &path) {
   if (!WriteFile(parser, path)) {
     return false;
   }
-  if (!GetViews().empty() && GetViews().front()->GetGrid()) {
-    GetViews().front()->GetGrid()->CleanCommandsList();
-  }
-  SetModifiedFlag(false);
+  SaveDone();
   return true;
 }
 
@@ -257,9 +174,9 @@ bool CRAWDoc::SaveModified() {
     return true;
   }
   if (IsJobDocument()) {
-    const platform::MessageResult answer =
-        platform::ShowMessage(GetPathName() + obrin::kMsgChanged, platform::MessageButtons::YesNoCancel,
-                              platform::MessageIcon::Question);
+    const platform::MessageResult answer = platform::ShowMessage(
+        GetPathName() + obrin::kMsgChanged, platform::MessageButtons::YesNoCancel,
+        platform::MessageIcon::Question);
     if (answer == platform::MessageResult::Cancel) {
       return false;
     }
@@ -273,9 +190,9 @@ bool CRAWDoc::SaveModified() {
     SetPathName(name);
     return true;
   }
-  const platform::MessageResult answer = platform::ShowMessage(
-      "Save changes to " + GetTitle() + "?", platform::MessageButtons::YesNoCancel,
-      platform::MessageIcon::Question);
+  const platform::MessageResult answer =
+      platform::ShowMessage("Save changes to " + GetTitle() + "?",
+                            platform::MessageButtons::YesNoCancel, platform::MessageIcon::Question);
   if (answer == platform::MessageResult::Cancel) {
     return false;
   }
@@ -437,18 +354,8 @@ void CRAWDoc::OnConvertToAre() {
   if (dot != std::string::npos && dot + 4 == proposed.size()) {
     proposed = proposed.substr(0, dot) + ".are";
   }
-  platform::FileDialogRequest request;
-  request.kind = platform::FileDialogKind::Save;
-  request.filterText = "Area (*.are)";
-  request.filterPattern = "*.are";
-  request.defaultExtension = "are";
-  request.flags = platform::kHideReadOnly | platform::kOverwritePrompt;
-  if (!proposed.empty() && !CTollan::IsInstrumentPath(proposed)) {
-    request.initialFolder = platform::FolderOf(proposed);
-  }
-  const platform::FileDialogAnswer answer = platform::AskFileName(request);
-  if (answer.chosen) {
-    ConvertToAre(answer.path);
+  if (const std::optional<std::string> path = QBAskConvertName(proposed, "Area", "are")) {
+    ConvertToAre(*path);
   }
 }
 
@@ -482,6 +389,7 @@ bool CRAWDoc::ConvertToAre(const std::string &path) {
       continue;
     }
     const std::string text = CellText(2, row);
+    // clang-format off
     switch (*label) {
     case 5: QBCopyText(number.text, text); flags |= 1; break;
     case 4: QBCopyText(code.text, text); flags |= 2; break;
@@ -491,14 +399,11 @@ bool CRAWDoc::ConvertToAre(const std::string &path) {
     case 61: add(); break;
     default: break;
     }
+    // clang-format on
   }
   add();
-  {
-    const CQBTempFile temp;
-    if (!temp.Ok() || !parser.RenderFile(temp.Path().c_str()) || !QBCopyFile(temp.Path(), path)) {
-      Tell(obrin::kMsgAreFailed);
-      return false;
-    }
+  if (!CQBFileDocument::WriteFile(parser, path, obrin::kMsgAreFailed)) {
+    return false;
   }
   platform::ShowMessage(path + obrin::kConversionSucceeded, platform::MessageButtons::Ok,
                         platform::MessageIcon::Information);

@@ -19,23 +19,23 @@ QBResourceSet Resources() {
                   {ID_SHOW_PCODE_TEXT, "Show &Pcode Text"},
                   {ID_SHOW_PCODE_NUMBERS, "Show &Pcode Numbers"},
                   {}};
-  menus.popups = {{0,
-                   "&Convert",
-                   {{ID_CONVERT_TO_PTS, "To ASCII &Points File..."},
-                    {ID_CONVERT_TO_XYZ, "To &XYZ File.."},
-                    {ID_CONVERT_TO_PRO, "To &Dunmervale Project..."},
-                    {ID_CONVERT_TO_DXF, "To &DXF File..."},
-                    {ID_CONVERT_TO_FBK, "To Softdesk &Fieldbook File..."},
-                    {ID_CONVERT_TO_ARE, "To &Area File..."},
-                    {ID_CONVERT_TO_RAW, "To &Raw File..."}}},
-                  {0, "&Reports", {{10011, "OV Fenwray &File Report..."}, {10010, "&Stakeout Report..."}}}};
+  menus.popups = {
+      {0,
+       "&Convert",
+       {{ID_CONVERT_TO_PTS, "To ASCII &Points File..."},
+        {ID_CONVERT_TO_XYZ, "To &XYZ File.."},
+        {ID_CONVERT_TO_PRO, "To &Dunmervale Project..."},
+        {ID_CONVERT_TO_DXF, "To &DXF File..."},
+        {ID_CONVERT_TO_FBK, "To Softdesk &Fieldbook File..."},
+        {ID_CONVERT_TO_ARE, "To &Area File..."},
+        {ID_CONVERT_TO_RAW, "To &Raw File..."}}},
+      {0, "&Reports", {{10011, "OV Fenwray &File Report..."}, {10010, "&Stakeout Report..."}}}};
   return QBDocumentResources(menus);
 }
 
 std::unique_ptr<CQBDocTemplate> MakeTemplate() {
-  return std::make_unique<CQBMultiDocTemplate>(
-      kResourceId, kDocString, Resources(), [] { return std::make_unique<CRAWDoc>(); },
-      [](CQBDocument *doc) { return std::make_unique<CRawView>(doc); });
+  return QBMakeDocTemplate<CRAWDoc, CRawView, CQBMultiDocTemplate>(kResourceId, kDocString,
+                                                                   Resources());
 }
 
 void RegisterTemplate() { CQBTemplateList::Instance().AddDocTemplate(MakeTemplate()); }

@@ -8,17 +8,10 @@
 
 #include <platform/messages.h>
 
-#include <QLineEdit>
-
-#include <climits>
 #include <cstring>
 #include <strings.h>
 
 namespace {
-
-std::string LabelText(int label) {
-  return CQBSettings::m_settings ? CQBSettings::m_settings->LabelTextOf(label, 1) : std::string();
-}
 
 std::string Trim(const std::string &text) {
   const size_t first = text.find_first_not_of(" \t");
@@ -46,32 +39,17 @@ bool PcodeText(const std::string &code, int size, std::string *out) {
 
 } // namespace
 
-CRawView::CRawView(CQBDocument *document, QWidget *parent) : CQBView(document, parent) {
-  OfferFindReplace();
-}
-
-CRawView::~CRawView() = default;
+CRawView::CRawView(CQBDocument *document, QWidget *parent)
+    : CQBLabelView(document, parent, false) {}
 
 CRAWDoc *CRawView::GetRawDocument() const { return dynamic_cast<CRAWDoc *>(GetDocument()); }
 
 void CRawView::OnInitialUpdate() {
   CQBView::OnInitialUpdate();
-  CQBGridModel &grid = *GetGrid();
-  const long rows = GetDocument() ? GetDocument()->m_dataSource.GetNumRows() : 0;
-  grid.SetRowHeader(rows + 1);
-  grid.SetColHeader(3, obrin::kColumnHeadings);
-  grid.SetColumnWidth(2, 30);
   m_bPcodesAsText = 0;
   m_bActivitiesAsText = 0;
-  grid.SetColumnAlignment(0, QB_ALIGNCENTER);
-  grid.SetColumnAlignment(1, QB_ALIGNLEFT);
-  grid.SetColumnAlignment(2, QB_ALIGNLEFT);
-  grid.ShowColumn(1, m_bShowLabelText);
-  grid.SetColReadOnly(1);
-  SetDialogOpen(false);
+  SetUpLabelGrid(obrin::kColumnHeadings, 30, true);
 }
-
-void CRawView::OnDraw(QPainter &painter) { CQBView::OnDraw(painter); }
 
 std::string CRawView::DisplayText(long row, const std::string &stored) {
   const std::optional<long> label = QBCellNumber(GetGrid()->QuickGetText(0, row));
@@ -119,53 +97,13 @@ int CRawView::OnQBGridEditFinish(int column, long row, void *edit, const std::st
   if (cancelled || column != 0) {
     return result;
   }
-  const std::string trimmed = Trim(text);
-  if (trimmed.empty()) {
-    return 1;
-  }
-  const size_t digits = trimmed.find_first_not_of("0123456789");
-  if (digits == 0) {
-    platform::ShowMessage(obrin::kMsgInvalidId, platform::MessageButtons::Ok,
-                          platform::MessageIcon::Error);
-    if (edit) {
-      static_cast<QLineEdit *>(edit)->clear();
-    }
-    GetGrid()->GotoCell(0, row);
-    return 0;
-  }
-  long label = 0;
-  for (size_t i = 0; i < trimmed.size() && i != digits; ++i) {
-    label = label > (INT_MAX - 9) / 10 ? INT_MAX : label * 10 + (trimmed[i] - '0');
-  }
-  const std::string labelText = LabelText(static_cast<int>(label));
-  if (!labelText.empty()) {
-    CQBGridModel &grid = *GetGrid();
-    grid.AddToUndo(1, row, 0);
-    grid.QuickSetText(1, row, labelText);
-    grid.RedrawAll();
-  }
-  return 1;
+  return CheckLabelEntry(row, text, obrin::kMsgInvalidId, true) ? 1 : RefuseEdit(edit, 0, row);
 }
 
-void CRawView::OnInsertLabelNumber(int label, void *) {
-  CQBGridModel &grid = *GetGrid();
-  if (!grid.HasCurrentCell()) {
-    return;
-  }
-  const long row = grid.GetCurrentRow();
-  grid.AddToUndo(0, row, 1);
-  grid.QuickSetText(0, row, std::to_string(label));
-  grid.AddToUndo(1, row, 0);
-  grid.QuickSetText(1, row, LabelText(label));
-  SetDocumentModified(true);
-  grid.RedrawAll();
-}
+void CRawView::OnInsertLabelNumber(int label, void *) { WriteLabelAndText(label); }
 
 bool CRawView::OnCommand(int id) {
   switch (id) {
-  case obrin::ID_SHOW_LABEL_TEXT:
-    OnShowLabelText();
-    return true;
   case obrin::ID_SHOW_ACTIVITY_TEXT:
     SetActivitiesAsText(true);
     return true;
@@ -188,15 +126,15 @@ bool CRawView::OnCommand(int id) {
     if (CRAWDoc *doc = GetRawDocument(); doc && doc->OnCommand(id)) {
       return true;
     }
-    return CQBView::OnCommand(id);
+    return CQBLabelView::OnCommand(id);
   }
 }
 
 QBCommandState CRawView::GetCommandState(int id) {
-  const auto checked = [](bool on) { return on ? QBCommandState::Checked : QBCommandState::Enabled; };
+  const auto checked = [](bool on) {
+    return on ? QBCommandState::Checked : QBCommandState::Enabled;
+  };
   switch (id) {
-  case obrin::ID_SHOW_LABEL_TEXT:
-    return checked(m_bShowLabelText);
   case obrin::ID_SHOW_ACTIVITY_TEXT:
     return checked(m_bActivitiesAsText);
   case obrin::ID_SHOW_ACTIVITY_NUMBERS:
@@ -225,12 +163,7 @@ QBCommandState CRawView::GetCommandState(int id) {
       break;
     }
   }
-  return CQBView::GetCommandState(id);
-}
-
-void CRawView::OnShowLabelText() {
-  m_bShowLabelText = !m_bShowLabelText;
-  GetGrid()->ShowColumn(1, m_bShowLabelText);
+  return CQBLabelView::GetCommandState(id);
 }
 
 void CRawView::SetActivitiesAsText(bool on) {

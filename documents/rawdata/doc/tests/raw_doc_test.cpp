@@ -14,21 +14,24 @@
 
 #include <platform/library.h>
 
+#include "../../views/tests/qt_app.h"
 #include "fixture.h"
 #include "plugin_module.h"
-#include "../../views/tests/qt_app.h"
 
 #include <algorithm>
 
 namespace {
 
 using yarrick_test::AreaTest;
+using yarrick_test::Cell;
+using yarrick_test::Row;
 using yarrick_test::Slurp;
 using yarrick_test::Spit;
 
 std::string CrLfJoin(std::initializer_list<const char *> lines) {
   std::string text;
-  for (const char *line : lines) text += std::string(line) + "\r\n";
+  for (const char *line : lines)
+    text += std::string(line) + "\r\n";
   return text;
 }
 
@@ -38,21 +41,6 @@ protected:
     App();
     AreaTest::SetUp();
     docTemplate = CQBTemplateList::Instance().AddDocTemplate(obrin::MakeTemplate());
-  }
-  static std::string Cell(CQBDocument &doc, int col, long row) {
-    CUGCell cell;
-    doc.m_dataSource.GetCell(col, row, &cell);
-    return cell.GetText();
-  }
-  static void Row(CQBDocument &doc, long row, const std::string &label, const std::string &text,
-                  const std::string &data) {
-    CUGCell cell;
-    cell.SetText(label);
-    doc.m_dataSource.SetCell(0, row, &cell);
-    cell.SetText(text);
-    doc.m_dataSource.SetCell(1, row, &cell);
-    cell.SetText(data);
-    doc.m_dataSource.SetCell(2, row, &cell);
   }
   // Quarne's RAW text of the JOB file, with the settings' options.
   std::string QuarneRaw(const std::string &job) {
@@ -96,10 +84,10 @@ TEST_F(RawDocTest, SaveKeepsOnlyRowsWithALabelNumberAndExactComments) {
   CRAWDoc *doc = OpenDoc(path);
   ASSERT_NE(doc, nullptr);
   Row(*doc, 0, "", "Comment", "a note");
-  Row(*doc, 1, "5", "comment", "17");   // not a comment: label 5
+  Row(*doc, 1, "5", "comment", "17");    // not a comment: label 5
   Row(*doc, 2, "", "Point no.", "lost"); // no label number
   Row(*doc, 3, "-2", "", "skipped");
-  Row(*doc, 4, "abc", "", "zero");      // a text without digits reads 0
+  Row(*doc, 4, "abc", "", "zero"); // a text without digits reads 0
   Row(*doc, 5, "61", "", "SS");
   ASSERT_TRUE(doc->OnSaveDocument(path));
   EXPECT_EQ(Slurp(path), ";a note\r\n5=17\r\n0=zero\r\n61=SS\r\n");
@@ -236,10 +224,10 @@ TEST_F(RawDocTest, InstrumentCopyGoesBesideTheTargetAndStaysWhenThatFails) {
 
 TEST_F(RawDocTest, AreaConversionWritesCompletePointsOnly) {
   const std::string path = home + "/pts.raw";
-  Spit(path, CrLfJoin({"61=3", "5=1", "4=TREE", "37=10", "38=20", "39=30",
-                       "61=3", "5=2", "37=11", "38=21",            // no elevation
+  Spit(path, CrLfJoin({"61=3", "5=1", "4=TREE", "37=10",  "38=20",  "39=30",
+                       "61=3", "5=2", "37=11",  "38=21",            // no elevation
                        "61=3", "5=3", "337=12", "338=22", "339=32", // no code, computed
-                       "61=3", "5=4", "4=POLE", "37=13", "38=23", "39=33"}));
+                       "61=3", "5=4", "4=POLE", "37=13",  "38=23",  "39=33"}));
   CRAWDoc *doc = OpenDoc(path);
   ASSERT_NE(doc, nullptr);
   sink.Clear();
@@ -257,7 +245,8 @@ void CollectIds(const std::vector<QBMenuEntry> &entries, const std::string &popu
                 std::vector<int> &ids) {
   for (const QBMenuEntry &e : entries) {
     if (e.text == popup) {
-      for (const QBMenuEntry &item : e.items) ids.push_back(item.id);
+      for (const QBMenuEntry &item : e.items)
+        ids.push_back(item.id);
     }
   }
 }
@@ -312,12 +301,13 @@ TEST_F(RawDocTest, ClosePromptOfAnEditedJob) {
   Spit(home + "/c.job", "5=1\r\n");
   CRAWDoc *doc = OpenDoc(home + "/c.job");
   ASSERT_NE(doc, nullptr);
-  EXPECT_TRUE(doc->SaveModified());  // not modified: it closes
+  EXPECT_TRUE(doc->SaveModified()); // not modified: it closes
   doc->SetModifiedFlag(true);
   sink.Clear();
   sink.Script({platform::MessageResult::Cancel, platform::MessageResult::No});
   EXPECT_FALSE(doc->SaveModified());
-  EXPECT_EQ(Shown(), std::vector<std::string>{home + "/c.job has been changed.\nDo you want to save the changes?"});
+  EXPECT_EQ(Shown(), std::vector<std::string>{
+                         home + "/c.job has been changed.\nDo you want to save the changes?"});
   EXPECT_TRUE(doc->SaveModified());
   EXPECT_EQ(Slurp(home + "/c.job"), "5=1\r\n");
 }
@@ -336,4 +326,4 @@ TEST(RawMenuTreeTest, MenusToolbarAndAcceleratorsAreTheFixtures) {
   quillary_testing::ExpectResourceTree(obrin::Resources(), OBRIN_TEST_DATA "/menus.txt");
 }
 
-}  // namespace
+} // namespace

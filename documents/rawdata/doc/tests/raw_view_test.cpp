@@ -5,8 +5,8 @@
 #include <obrin/doc/raw_view.h>
 #include <obrin/doc/strings.h>
 
-#include "fixture.h"
 #include "../../views/tests/qt_app.h"
+#include "fixture.h"
 
 #include <QTest>
 
@@ -29,11 +29,8 @@ protected:
   }
   void Show(const std::vector<std::pair<std::string, std::string>> &rows) {
     for (long r = 0; r < static_cast<long>(rows.size()); ++r) {
-      CUGCell cell;
-      cell.SetText(rows[static_cast<size_t>(r)].first);
-      doc->m_dataSource.SetCell(0, r, &cell);
-      cell.SetText(rows[static_cast<size_t>(r)].second);
-      doc->m_dataSource.SetCell(2, r, &cell);
+      yarrick_test::Put(*doc, 0, r, rows[static_cast<size_t>(r)].first);
+      yarrick_test::Put(*doc, 2, r, rows[static_cast<size_t>(r)].second);
     }
     view = std::make_unique<CRawView>(doc.get());
     view->resize(500, 200);
@@ -80,15 +77,23 @@ TEST_F(RawViewTest, ActivityAndPcodeTextsAreDrawnOnlyWhenAsked) {
 }
 
 TEST_F(RawViewTest, RenumberCountsSideShotsOnly) {
-  Show({{"61", "SS"}, {"5", "100"}, {"5", "101"}, {"61", "FS"}, {"5", "102"}, {"61", "ss"},
-        {"5", "7"}, {"61", ""}, {"5", "8"}});
+  Show({{"61", "SS"},
+        {"5", "100"},
+        {"5", "101"},
+        {"61", "FS"},
+        {"5", "102"},
+        {"61", "ss"},
+        {"5", "7"},
+        {"61", ""},
+        {"5", "8"}});
   sink.Script({platform::MessageResult::No});
   view->OnRenumber();
   EXPECT_EQ(grid().QuickGetText(2, 1), "100");
   view->OnRenumber();
   EXPECT_EQ(Shown().back(), obrin::kMsgRenumber);
   std::vector<std::string> numbers;
-  for (long row : {1, 2, 4, 6, 8}) numbers.push_back(grid().QuickGetText(2, row));
+  for (long row : {1, 2, 4, 6, 8})
+    numbers.push_back(grid().QuickGetText(2, row));
   // An activity row without text keeps the side-shot state.
   EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "102", "3", "4"}));
 }
@@ -99,7 +104,8 @@ TEST_F(RawViewTest, FindUndefinedPcodesAddsToTheSelection) {
   view->OnCommand(obrin::ID_FIND_UNDEFINED_PCODES);
   std::vector<long> rows;
   for (const auto &[col, row] : grid().GetSelectedCells()) {
-    if (col == 0) rows.push_back(row);
+    if (col == 0)
+      rows.push_back(row);
   }
   EXPECT_EQ(rows, (std::vector<long>{0, 1, 4}));
 }
@@ -131,4 +137,4 @@ TEST_F(RawViewTest, FindAndReplaceAreDisabledWhileADialogIsOpen) {
   EXPECT_EQ(view->GetCommandState(QB_ID_EDIT_FIND), QBCommandState::Enabled);
 }
 
-}  // namespace
+} // namespace

@@ -2,12 +2,11 @@
 // label text, label type), read and written through the sequence parser and the file manager.
 #pragma once
 
-#include <qbparsers/parser.h>
-#include <quillary/document.h>
+#include <quillary/docfiles.h>
 
 #include <string>
 
-class CUDSDoc : public CQBDocument {
+class CUDSDoc : public CQBFileDocument {
 public:
   static CQBGridCommands m_CutCopyList;
 
@@ -19,14 +18,4 @@ public:
   bool OnOpenDocument(const std::string &path) override;
   // Refuses the save, writing nothing, at the first line whose type its label may not take.
   bool OnSaveDocument(const std::string &path) override;
-
-private:
-  std::string CellText(int column, long row);
-  void PutText(int column, long row, const std::string &text);
-  // A row of blanks only: a blank line of the file.
-  bool IsBlankRow(long row);
-
-  // The line ends and blank lines of the file read, written back on save; CR LF for a new
-  // file.
-  CQBTextLayout m_layout;
 };

@@ -3,7 +3,7 @@
 // Type dialog shared by every sequence view.
 #pragma once
 
-#include <quillary/view.h>
+#include <quillary/labelview.h>
 
 #include <QDialog>
 
@@ -60,7 +60,7 @@ private:
   CLabelTypeModel m_model;
 };
 
-class CUDSView : public CQBView {
+class CUDSView : public CQBLabelView {
 public:
   explicit CUDSView(CQBDocument *document = nullptr, QWidget *parent = nullptr);
   ~CUDSView() override;
@@ -69,7 +69,6 @@ public:
   CUDSDoc *GetUdsDocument() const;
 
   void OnInitialUpdate() override;
-  void OnDraw(QPainter &painter) override;
   // A refused text empties the edit, which stays open (0); otherwise the base's answer.
   int OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
                          bool cancelled) override;
@@ -78,7 +77,6 @@ public:
   QBCommandState GetCommandState(int id) override;
   void OnQBMessage(int message, long wParam, void *lParam) override;
 
-  void OnShowLabelText();
   void OnInsertLabelTypeDialog();
   // The type (and for 7 and 9 the linked sequence) into column 2 of the current row, when
   // the row's label may take it. No undo record.
@@ -87,15 +85,10 @@ public:
   // The cell check: false (after its message) when the text is refused.
   bool CheckCell(int column, long row, const std::string &text);
 
-  bool IsLabelTextShown() const { return m_bShowLabelText != 0; }
-
   // The one dialog of all sequence views (null until first used) and the living views.
   static CLabelTypeDlg *GetLabelTypeDialog();
   static int GetViewCount();
 
 protected:
   void OnInsertLabelNumber(int label, void *dialog) override;
-
-private:
-  int m_bShowLabelText = 0;
 };

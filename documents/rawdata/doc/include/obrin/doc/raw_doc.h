@@ -3,8 +3,7 @@
 // its Convert commands run the reduction wizard or write an area file.
 #pragma once
 
-#include <qbparsers/parser.h>
-#include <quillary/document.h>
+#include <quillary/docfiles.h>
 
 #include <functional>
 #include <string>
@@ -12,7 +11,7 @@
 class CQBRawParser;
 class CRawConvertWizard;
 
-class CRAWDoc : public CQBDocument {
+class CRAWDoc : public CQBFileDocument {
 public:
   static CQBGridCommands m_CutCopyList;
 
@@ -20,7 +19,6 @@ public:
   ~CRAWDoc() override;
   const char *GetRuntimeClassName() const override { return "CRAWDoc"; }
 
-  bool OnNewDocument() override;
   bool OnOpenDocument(const std::string &path) override;
   bool OnSaveDocument(const std::string &path) override;
   // True when the document may close.
@@ -56,14 +54,5 @@ public:
   static void SetSheetRunner(SheetRunner runner);
 
 private:
-  std::string CellText(int column, long row);
-  void PutText(int column, long row, const std::string &text);
-  // A row of blanks only: a blank line of the file.
-  bool IsBlankRow(long row);
-
-  // The line ends and blank lines of the file read, written back on save; CR LF for a new
-  // file.
-  CQBTextLayout m_layout;
-
   std::string m_strInstrumentCopy;
 };

@@ -4,22 +4,20 @@
 // dialogs.
 #pragma once
 
-#include <quillary/view.h>
+#include <quillary/labelview.h>
 
 #include <string>
 
 class CRAWDoc;
 
-class CRawView : public CQBView {
+class CRawView : public CQBLabelView {
 public:
   explicit CRawView(CQBDocument *document = nullptr, QWidget *parent = nullptr);
-  ~CRawView() override;
 
   const char *GetRuntimeClassName() const override { return "CRawView"; }
   CRAWDoc *GetRawDocument() const;
 
   void OnInitialUpdate() override;
-  void OnDraw(QPainter &painter) override;
   void OnQBGridGetCell(int column, long row, CUGCell *cell) override;
   int OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
                          bool cancelled) override;
@@ -30,13 +28,11 @@ public:
   // The text a data cell is drawn with.
   std::string DisplayText(long row, const std::string &stored);
 
-  void OnShowLabelText();
   void SetActivitiesAsText(bool on);
   void SetPcodesAsText(bool on);
   void OnRenumber();
   void OnFindUndefinedPcodes();
 
-  bool IsLabelTextShown() const { return m_bShowLabelText != 0; }
   bool IsActivitiesAsText() const { return m_bActivitiesAsText != 0; }
   bool IsPcodesAsText() const { return m_bPcodesAsText != 0; }
 
@@ -46,5 +42,4 @@ protected:
 private:
   int m_bPcodesAsText = 0;
   int m_bActivitiesAsText = 0;
-  int m_bShowLabelText = 0;
 };

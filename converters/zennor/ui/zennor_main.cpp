@@ -1,12 +1,13 @@
+// ZennorMain: the conversion dialog for a host, with a Qt application and Qt
+// boxes where the host has none.
+
 #include "zennor.h"
 
-#include <memory>
+#include <QWidget>
 
-#include <QApplication>
-
-#include "../ui/view.h"
-#include "suite_qt/qt_services.h"
 #include "dialog.h"
+#include "suite_qt/qt_services.h"
+#include "view.h"
 
 ZENNOR_API int ZennorMain(void* owner, void* instance, int unused, const char* source) {
   (void)instance;
