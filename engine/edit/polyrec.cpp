@@ -930,8 +930,7 @@ int32_t PieceToPlines(Wendrel *piece, const Target &t, int32_t *error) {
     const int take =
         std::min(std::max(kMaxControlPoints - have, 0), static_cast<int>(pending.size()));
     int32_t e = 0;
-    auto *body =
-        take > 0 ? static_cast<PlineBody *>(rec_Modify(pl, 8, have + take, &e)) : nullptr;
+    auto *body = take > 0 ? static_cast<PlineBody *>(rec_Modify(pl, 8, have + take, &e)) : nullptr;
     if (take > 0 && !body) {
       *error = e ? e : 1;
     } else {
@@ -993,8 +992,8 @@ int32_t PieceToPlines(Wendrel *piece, const Target &t, int32_t *error) {
     WDRL_ClassifySegmentWendrel(piece, n, &sc, &bc, &ec);
     const bool curve = s.segmentClass == WDRL_CLASS_ARC || s.segmentClass == WDRL_CLASS_SPIRAL ||
                        s.segmentClass == WDRL_CLASS_PARABOLA;
-    const bool line = !curve && s.segmentClass != WDRL_CLASS_BSPLINE &&
-                      s.segmentClass != WDRL_CLASS_OVERHAUSER;
+    const bool line =
+        !curve && s.segmentClass != WDRL_CLASS_BSPLINE && s.segmentClass != WDRL_CLASS_OVERHAUSER;
     if (!line) {
       flush();
       if (*error)
