@@ -1,27 +1,29 @@
 // Speed of the macro language: recursive fib(30), a counting loop of 10^7 steps and 20000
 // calls that each build a 200-character string one "x" at a time, run through the DN_Dnl
-// exports and, in the same run, by Lua 5.4 (lua5.4, an outside process) with the same
-// statements. Only the runs are timed (process CPU time, the best of three); Lua times
-// itself with os.clock. Prints each DNL / Lua ratio, or the DNL figures alone when lua5.4
-// cannot be run. Not a test: run it by hand from an optimised build.
+// exports and, in the same process, by embedded Lua 5.4 with the same statements. Only the
+// runs are timed (process CPU time, the best of three each); both results must be the
+// expected ones. Prints one BENCH line per job (goal: DNL at most Lua's time); exit status
+// 1 when a run fails or gives a wrong result. Not a test: run it by hand from an optimised
+// build.
 //
 //   dnl_bench [trace level 0 or 1 (the runtime's default)]
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_line.h"
 #include "core/runtime/engine.h"
 #include "corvex.h"
 #include "macro/dnl.h"
 
-extern char **environ;
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
 
 namespace {
 
@@ -48,10 +50,11 @@ bBuild(; i, s) { s = ""; for (i = 0; i < 200; i++) s = s + "x"; return i; }
 DNLbstr(; k, n) { n = 0; for (k = 0; k < 20000; k++) n += bBuild(); return n; }
 )";
 
-// The same statements in Lua; prints the best of three CPU times of each job.
+// The same statements in Lua 5.4, embedded: each job a global function.
 const char kLuaSource[] = R"(
 local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
-local function loop()
+function bfib() return fib(30) end
+function bloop()
   local i = 0
   local n = 0
   while i < 10000000 do n = n + 1; i = i + 1 end
@@ -63,24 +66,11 @@ local function build()
   while i < 200 do s = s .. "x"; i = i + 1 end
   return i
 end
-local function strings()
+function bstr()
   local k = 0
   local n = 0
   while k < 20000 do n = n + build(); k = k + 1 end
   return n
-end
-local jobs = { function() return fib(30) end, loop, strings }
-local expected = { 832040, 10000000, 4000000 }
-for j = 1, #jobs do
-  local best = math.huge
-  for _ = 1, 3 do
-    local start = os.clock()
-    local r = jobs[j]()
-    local t = os.clock() - start
-    if r ~= expected[j] then error("wrong result " .. tostring(r)) end
-    if t < best then best = t end
-  end
-  io.write(string.format("%.6f\n", best))
 end
 )";
 
@@ -108,21 +98,38 @@ double TimeDnl(const Job &job) {
   return spent;
 }
 
-// Runs lua5.4 on the script and reads its figures; false when it could not run.
-bool TimeLua(const std::string &script, double figures[kJobCount]) {
-  const char *argv[] = {"lua5.4", script.c_str(), nullptr};
-  std::string text;
-  if (!BenchProgramOutput(argv, &text))
-    return false;
-  const char *p = text.c_str();
-  for (int j = 0; j < kJobCount; ++j) {
-    char *end = nullptr;
-    figures[j] = std::strtod(p, &end);
-    if (end == p || figures[j] <= 0)
-      return false;
-    p = end;
+// One call of the job's Lua function; its CPU time, negative on failure or a wrong result.
+double TimeLua(lua_State *L, const Job &job) {
+  lua_getglobal(L, job.entry);
+  const double start = BenchCpuSeconds();
+  const int rc = lua_pcall(L, 0, 1, 0);
+  const double spent = BenchCpuSeconds() - start;
+  if (rc != LUA_OK) {
+    std::fprintf(stderr, "dnl_bench: Lua %s: %s\n", job.entry, lua_tostring(L, -1));
+    lua_pop(L, 1);
+    return -1;
   }
-  return true;
+  const lua_Integer result = lua_tointeger(L, -1);
+  lua_pop(L, 1);
+  if (result != job.expected) {
+    std::fprintf(stderr, "dnl_bench: Lua %s: result %lld\n", job.entry,
+                 static_cast<long long>(result));
+    return -1;
+  }
+  return spent;
+}
+
+// The best of kRounds runs of `time`; negative when one fails.
+template <class Time> double Best(Time &&time) {
+  double best = -1;
+  for (int round = 0; round < kRounds; ++round) {
+    const double t = time();
+    if (t < 0)
+      return -1;
+    if (best < 0 || t < best)
+      best = t;
+  }
+  return best;
 }
 
 bool Run(int traceLevel) {
@@ -139,9 +146,7 @@ bool Run(int traceLevel) {
   } cleanup{dir};
 
   std::string dnlFile = dir + "/bench.dnl";
-  std::string luaFile = dir + "/bench.lua";
   std::ofstream(dnlFile) << kDnlSource;
-  std::ofstream(luaFile) << kLuaSource;
 
   path_SetEngineDir(dir.c_str());
   TransactionContext *context = nullptr, *previous = nullptr;
@@ -156,42 +161,32 @@ bool Run(int traceLevel) {
     std::fprintf(stderr, "%s", report);
     return Fail("compiling the macros");
   }
-
   double dnl[kJobCount];
-  for (int j = 0; j < kJobCount; ++j) {
-    dnl[j] = -1;
-    for (int round = 0; round < kRounds; ++round) {
-      double t = TimeDnl(kJobs[j]);
-      if (t < 0)
-        return Fail(kJobs[j].title);
-      if (dnl[j] < 0 || t < dnl[j])
-        dnl[j] = t;
-    }
-  }
+  for (int j = 0; j < kJobCount; ++j)
+    if ((dnl[j] = Best([&] { return TimeDnl(kJobs[j]); })) < 0)
+      return Fail(kJobs[j].title);
   DN_ContextDestroy(context);
 
-  double lua[kJobCount];
-  bool haveLua = TimeLua(luaFile, lua);
-  std::printf("trace level %d, best of %d, CPU seconds\n", dnl_GetDebugLevel(), kRounds);
-  if (!haveLua)
-    std::printf("(lua5.4 could not be run: DNL figures only)\n");
-  if (haveLua)
-    std::printf("%-26s %10s %10s %8s\n", "", "DNL", "Lua 5.4", "ratio");
-  else
-    std::printf("%-26s %10s\n", "", "DNL");
-  bool allMet = true;
-  for (int j = 0; j < kJobCount; ++j) {
-    if (!haveLua) {
-      std::printf("%-26s %10.3f\n", kJobs[j].title, dnl[j]);
-      continue;
-    }
-    double ratio = dnl[j] / lua[j];
-    allMet = allMet && ratio <= 1.5;
-    std::printf("%-26s %10.3f %10.3f %8.2f  (target 1.5 or less: %s)\n", kJobs[j].title, dnl[j],
-                lua[j], ratio, ratio <= 1.5 ? "met" : "missed");
+  lua_State *L = luaL_newstate();
+  if (!L)
+    return Fail("starting Lua");
+  luaL_openlibs(L);
+  if (luaL_dostring(L, kLuaSource) != LUA_OK) {
+    std::fprintf(stderr, "dnl_bench: %s\n", lua_tostring(L, -1));
+    lua_close(L);
+    return Fail("loading the Lua jobs");
   }
-  if (haveLua)
-    std::printf("all ratios within 1.5: %s\n", allMet ? "yes" : "no");
+  double lua[kJobCount];
+  bool ran = true;
+  for (int j = 0; j < kJobCount && ran; ++j)
+    ran = (lua[j] = Best([&] { return TimeLua(L, kJobs[j]); })) >= 0;
+  lua_close(L);
+  if (!ran)
+    return Fail("a Lua job");
+
+  std::printf("DNL trace level %d, best of %d, CPU seconds\n", dnl_GetDebugLevel(), kRounds);
+  for (int j = 0; j < kJobCount; ++j)
+    BenchLine(std::string("DNL ") + kJobs[j].title, dnl[j], "s", "Lua 5.4", lua[j], 1.0);
   return true;
 }
 

@@ -912,7 +912,45 @@ int32_t PieceToPlines(Wendrel *piece, const Target &t, int32_t *error) {
     return GEO_Point{x, y};
   };
   auto addCp = [&](const GEO_Point &p) { return dntype_PlineAddCp(pl, kAppend, p.x, p.y, error); };
+  // The ends of straight segments, gathered and stored at once as appending them one by one
+  // stores them (a template's table rows would have to follow each one, so not with one).
+  std::vector<GEO_Point> pending;
+  auto addLineCp = [&](const GEO_Point &p) {
+    if (t.templ)
+      addCp(p);
+    else
+      pending.push_back(p);
+  };
+  auto flush = [&]() {
+    if (pending.empty() || !pl || *error) {
+      pending.clear();
+      return;
+    }
+    const int have = dntype_PlineCpCount(pl);
+    const int take =
+        std::min(std::max(kMaxControlPoints - have, 0), static_cast<int>(pending.size()));
+    int32_t e = 0;
+    auto *body = take > 0 ? static_cast<PlineBody *>(rec_Modify(pl, 8, have + take, &e)) : nullptr;
+    if (take > 0 && !body) {
+      *error = e ? e : 1;
+    } else {
+      for (int i = 0; i < take; ++i) {
+        const auto at = static_cast<std::size_t>(have + i);
+        ControlPoint &cp = body->cps[at];
+        cp.x = pending[static_cast<std::size_t>(i)].x;
+        cp.y = pending[static_cast<std::size_t>(i)].y;
+        cp.param = 0;
+        cp.pairs.clear();
+        body->codes[2 * at] = CP_PT;
+        body->codes[2 * at + 1] = 0;
+      }
+      if (take < static_cast<int>(pending.size()))
+        *error = 28;
+    }
+    pending.clear();
+  };
   auto finish = [&]() {
+    flush();
     if (!pl)
       return;
     if (dntype_DeleteDegeneratePline(pl)) {
@@ -954,6 +992,13 @@ int32_t PieceToPlines(Wendrel *piece, const Target &t, int32_t *error) {
     WDRL_ClassifySegmentWendrel(piece, n, &sc, &bc, &ec);
     const bool curve = s.segmentClass == WDRL_CLASS_ARC || s.segmentClass == WDRL_CLASS_SPIRAL ||
                        s.segmentClass == WDRL_CLASS_PARABOLA;
+    const bool line =
+        !curve && s.segmentClass != WDRL_CLASS_BSPLINE && s.segmentClass != WDRL_CLASS_OVERHAUSER;
+    if (!line) {
+      flush();
+      if (*error)
+        break;
+    }
     if (curve) {
       if (!runStart)
         runStart = n;
@@ -996,7 +1041,7 @@ int32_t PieceToPlines(Wendrel *piece, const Target &t, int32_t *error) {
       const double none[kCurveParamCount] = {};
       dntype_PlineStoreCurve(pl, k, CP_OVERSPLINE, none, nullptr, nullptr, 0, error);
     } else if (ec == WDRL_CODE_LINE_LINE || ec == WDRL_CODE_ON_LINE) {
-      addCp(Plan(s.end));
+      addLineCp(Plan(s.end));
     }
     // a line ending where a curve begins adds nothing: the curve's start comes with its PI
   }

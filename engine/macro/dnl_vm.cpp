@@ -1237,6 +1237,12 @@ int Machine::Run(int start, int value, int *ret) {
 #define DNL_THREADED 1
 #endif
 
+// GCC would merge the handlers' dispatch jumps into one shared jump (which the processor
+// then predicts poorly) and shuttle the loop's registers through vector registers: both are
+// kept from it.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-crossjumping", "no-gcse", "no-tree-slp-vectorize")))
+#endif
 int Machine::Fast(Translation *t, int32_t at, int *ret) {
 #ifdef DNL_THREADED
   // In the order of the enum.

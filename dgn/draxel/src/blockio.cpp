@@ -56,24 +56,36 @@ int16_t SetPosition(int16_t handle, int32_t position) {
 
 namespace {
 
+bool Holds(const ReadAhead &ahead, int32_t block) {
+  return ahead.count > 0 && block >= ahead.first && block - ahead.first < ahead.count;
+}
+
 bool ReadBlock(Slot &slot, int32_t block) {
   BlockBuffer &buffer = slot.buffer;
-  const off_t at = static_cast<off_t>(block) * kBlockSize;
-  size_t done = 0;
-  while (done < sizeof buffer.bytes) {
-    const ssize_t got = ::pread(slot.fd, buffer.bytes + done, sizeof buffer.bytes - done,
-                                at + static_cast<off_t>(done));
-    if (got < 0) {
-      if (errno == EINTR)
-        continue;
-      buffer.block = -1;
-      return false;
+  ReadAhead &ahead = slot.ahead;
+  if (!Holds(ahead, block)) {
+    ahead.count = 0;
+    const off_t at = static_cast<off_t>(block) * kBlockSize;
+    size_t done = 0;
+    while (done < sizeof ahead.bytes) {
+      const ssize_t got = ::pread(slot.fd, ahead.bytes + done, sizeof ahead.bytes - done,
+                                  at + static_cast<off_t>(done));
+      if (got < 0) {
+        if (errno == EINTR)
+          continue;
+        buffer.block = -1;
+        return false;
+      }
+      if (got == 0)
+        break;  // past the end of the file: the rest reads as zeros
+      done += static_cast<size_t>(got);
     }
-    if (got == 0)
-      break;  // past the end of the file: the rest reads as zeros
-    done += static_cast<size_t>(got);
+    std::memset(ahead.bytes + done, 0, sizeof ahead.bytes - done);
+    ahead.first = block;
+    ahead.count = kAheadBlocks;
   }
-  std::memset(buffer.bytes + done, 0, sizeof buffer.bytes - done);
+  std::memcpy(buffer.bytes, ahead.bytes + static_cast<size_t>(block - ahead.first) * kBlockSize,
+              sizeof buffer.bytes);
   buffer.block = block;
   return true;
 }
@@ -94,6 +106,15 @@ bool WriteBlock(Slot &slot) {
   }
   buffer.dirty = false;
   slot.written = true;
+  // What was read ahead stays the file's: this slot takes the block in, another slot (which
+  // may hold the same file) reads it again.
+  for (Slot &other : g_slots)
+    if (&other != &slot && Holds(other.ahead, buffer.block))
+      other.ahead.count = 0;
+  if (Holds(slot.ahead, buffer.block))
+    std::memcpy(slot.ahead.bytes +
+                    static_cast<size_t>(buffer.block - slot.ahead.first) * kBlockSize,
+                buffer.bytes, sizeof buffer.bytes);
   const int64_t end = static_cast<int64_t>(buffer.block + 1) * kBlockSize;
   slot.fileEnd = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(slot.fileEnd, end), INT32_MAX));
   return true;

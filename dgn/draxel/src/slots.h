@@ -18,6 +18,15 @@ struct BlockBuffer {
   bool dirty;
 };
 
+// The blocks read from the file in one call from the first one asked for; a block read
+// comes from here while it lies among them, and a block written is copied in as well.
+inline constexpr int kAheadBlocks = 128;
+struct ReadAhead {
+  uint8_t bytes[kAheadBlocks * kBlockSize];  // past the end of the file: zeros
+  int32_t first;  // first block held
+  int32_t count;  // blocks held, 0 none
+};
+
 // Reading state of the element reader.
 struct ReadState {
   bool inComplex;
@@ -75,6 +84,7 @@ struct Slot {
   ReadState read;
   WriteState write;
   BlockBuffer buffer;
+  ReadAhead ahead;
 };
 
 struct ElementBuffer {

@@ -119,3 +119,35 @@ TEST_F(BlockTest, ElementReadStopsAtEndsAndPassesWhatDoesNotFit) {
   EXPECT_EQ(slot.filePosition, 1536 + 1604 + 16);  // back on the end word
   EXPECT_EQ(Dgnread(1), -99);
 }
+
+TEST_F(BlockTest, WhatIsWrittenIsReadBackByThisHandleAndByAnotherOnTheSameFile) {
+  const std::string path = Make("blocks.dgn", Blocks());
+  ASSERT_EQ(dgnOpen(path.c_str(), 0), 1);
+  ASSERT_EQ(dgnOpenR(path.c_str(), 0), 2);
+  int16_t status = 1;
+  uint8_t got[2];
+  auto byteAt = [&](int16_t handle, int32_t position) {
+    g_current = handle;
+    GetBytes(1, position, got, status);
+    EXPECT_EQ(status, 0);
+    return got[0];
+  };
+  // Both handles have read the file from its first block on, block 3 among it.
+  EXPECT_EQ(byteAt(1, 1600), 0x33);
+  EXPECT_EQ(byteAt(2, 1600), 0x33);
+  EXPECT_EQ(byteAt(1, 0), byteAt(2, 0));
+
+  uint8_t fill[512];
+  std::memset(fill, 0x55, sizeof fill);
+  g_current = 1;
+  PutBytes(512, 1536, fill, status);  // block 3 whole: written at once
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(ReadFile(path)[1600], 0x55);
+
+  EXPECT_EQ(byteAt(1, 0), byteAt(2, 0));  // both buffers on another block
+  EXPECT_EQ(byteAt(1, 1600), 0x55);
+  EXPECT_EQ(byteAt(2, 1600), 0x55);
+  EXPECT_EQ(byteAt(2, 2047), 0x55);
+  EXPECT_EQ(dgnClose(2), 0);
+  EXPECT_EQ(dgnClose(1), 0);
+}

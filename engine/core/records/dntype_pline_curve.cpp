@@ -257,6 +257,16 @@ int dntype_PlineRecurveCp(int32_t record, int i, int32_t *error) {
   double params[kCurveParams] = {};
   dntype_PlineGetCurveCp(record, i, &kind, params);
   const int count = pl->h.count;
+  if (kind == CP_PT) {
+    // A plain point has no vertices to make: only the control point itself is stored, and
+    // nothing changes when it is stored so already.
+    const ControlPoint &cp = pl->cps[static_cast<std::size_t>(i - 1)];
+    if (cp.pairs.empty() && pl->codes[2 * static_cast<std::size_t>(i - 1) + 1] == 0)
+      return 0;
+    const double x = cp.x;
+    const double y = cp.y;
+    return dntype_PlineStoreCurve(record, i, kind, params, &x, &y, 0, error);
+  }
   std::vector<double> xs(kSplineCapacity + 3, 0.0), ys(kSplineCapacity + 3, 0.0);
   int n = 0;
   switch (kind) {

@@ -281,6 +281,29 @@ TEST_F(Polyrec, PointsToPlineMakesTheRecordOfTheirLines) {
   }
 }
 
+// A run of more straight segments than a pline holds: the pline keeps the first 65000 points
+// in their order and the error says the limit was reached.
+TEST_F(Polyrec, StraightRunPastTheControlPointLimitStopsAtIt) {
+  OwnedWendrel w;
+  int err = 0;
+  for (int i = 0; i < 65010; ++i) {
+    const GEO_Point3d a{i * 1.0, (i % 3) * 0.5, 0}, b{(i + 1) * 1.0, ((i + 1) % 3) * 0.5, 0};
+    WDRL_AddLineSegmentWendrel(w.get(), 0, 0, &a, &b, &err);
+  }
+  ASSERT_EQ(err, 0);
+  int32_t error = 0;
+  const int32_t made = polyrec_WendrelToRec(0, nullptr, 0, 0, 0, w.get(), PLINE, 0, 0, 255, &error);
+  EXPECT_EQ(error, 28);
+  ASSERT_GT(made, 0);
+  const auto *pl = static_cast<const PlineBody *>(rec_GetBody(made));
+  ASSERT_EQ(pl->h.count, 65000);
+  for (int i : {0, 1, 2, 40000, 64999}) {
+    EXPECT_EQ(pl->cps[static_cast<std::size_t>(i)].x, i * 1.0) << i;
+    EXPECT_EQ(pl->cps[static_cast<std::size_t>(i)].y, (i % 3) * 0.5) << i;
+    EXPECT_EQ(pl->codes[2 * static_cast<std::size_t>(i)], CP_PT) << i;
+  }
+}
+
 TEST_F(Polyrec, FiveThousandNodesMakeTwoSets) {
   OwnedWendrel w;
   int err = 0;
