@@ -16,18 +16,12 @@ inline void rec_Prefetch(const void *p) {
 }
 
 // For loops over every record in number order: asks the memory for the body of a record a
-// little ahead of `r`, so that the walk does not wait for each body in turn. The lines asked
-// for are those of the header and of a point's position, wherever the body starts within a
-// line (either may straddle a line's end).
+// little ahead of `r`, so that the walk does not wait for each body in turn.
 inline void rec_PrefetchAhead(const RecordTable &t, int32_t r) {
-  static_assert(sizeof(void *) + sizeof(RecordHeader) <= 32);
   constexpr int32_t kAhead = 12;
   if (r + kAhead <= t.highWater)
     if (const RecordBody *b = t.bodies[static_cast<std::size_t>(r + kAhead)].get()) {
-      const char *at = reinterpret_cast<const char *>(b);
-      rec_Prefetch(at); // the header lies in the first 32 bytes
-      rec_Prefetch(at + 31);
-      rec_Prefetch(at + sizeof(RecordBody)); // a point's x and y follow the base
-      rec_Prefetch(at + sizeof(RecordBody) + 2 * sizeof(double) - 1);
+      rec_Prefetch(b);
+      rec_Prefetch(reinterpret_cast<const char *>(b) + 64);
     }
 }
