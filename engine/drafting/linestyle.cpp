@@ -881,6 +881,8 @@ int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, do
   const bool screen = IsScreen(output);
   const bool markers = markerFlag && (penMode == 1 || penMode == -1) && !kind3 && screen;
   std::vector<std::pair<double, double>> markerAt;
+  if (markers && to >= from)
+    markerAt.reserve(static_cast<std::size_t>(to - from + 1));
   CpPoints p;
   double lastX = 0, lastY = 0;
   bool firstSeg = true;

@@ -6,26 +6,34 @@
 // 8, 9, 4; CR LF) into DIR (default the current folder), converts it three
 // times, copies it three times (read and write in blocks, a file beside the
 // target, fsync, rename, fsync of the folder, as the converter does) and prints
-// the best of each; both make a new file each time. --packed writes the
-// observations several pairs to a line. --keep leaves BENCH.JOB and BENCH.RAW.
+// the best of each as a BENCH line. Each RAW file made is checked against the
+// RAW the job must give (its size and checksum, worked out from the pairs while
+// the job is written); a difference fails the run. Both make a new file each
+// time. --packed writes the observations several pairs to a line. --keep
+// leaves BENCH.JOB and BENCH.RAW.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bench/bench_line.h"
 #include "quarne.h"
 
 namespace {
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
+bool WriteAll(int fd, const char *data, std::size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR)
@@ -38,17 +46,72 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// Size and FNV-1a checksum of a byte sequence.
+struct Digest {
+  std::uint64_t bytes = 0;
+  std::uint64_t hash = 14695981039346656037ull;
+
+  void Add(std::string_view text) {
+    for (unsigned char c : text)
+      hash = (hash ^ c) * 1099511628211ull;
+    bytes += text.size();
+  }
+  bool operator==(const Digest &) const = default;
+};
+
+// The RAW that the converter must write for the job's pairs, with its header
+// and activity separator label 5: 61=10 after the job name, 61=0 and 5= for a
+// station (2=), 61=1 and 5= for a backsight (62=), 61=3 before each point (5=),
+// every other pair as it stands; CR LF line ends.
+class ExpectedRaw {
+public:
+  ExpectedRaw() {
+    Line(";Converted from JOB to RAW by OV Fenwray 2.0");
+    Line(";Activity separator label: 5");
+  }
+  void Pair(std::string_view pair) {
+    if (afterJobName_)
+      Line("61=10");
+    afterJobName_ = pair.starts_with("50=");
+    if (pair.starts_with("2=")) {
+      Line("61=0");
+      Line("5=" + std::string(pair.substr(2)));
+    } else if (pair.starts_with("62=")) {
+      Line("61=1");
+      Line("5=" + std::string(pair.substr(3)));
+    } else {
+      if (pair.starts_with("5="))
+        Line("61=3");
+      Line(pair);
+    }
+  }
+  const Digest &Raw() const { return digest_; }
+
+private:
+  void Line(std::string_view text) {
+    digest_.Add(text);
+    digest_.Add("\r\n");
+  }
+  Digest digest_;
+  bool afterJobName_ = false;
+};
+
 // Fixed seed: the same file on every run and every machine.
 class Job {
 public:
-  Job(bool packed) : packed_(packed) {}
+  Job(bool packed, ExpectedRaw &expected) : packed_(packed), expected_(expected) {}
 
-  void Setup(std::string& out) {
+  void Head(std::string &out) {
+    for (const char *pair : {"50=BENCH", "51=2024.0315", "52=08:30:00", "23=2111"})
+      Line(out, {pair});
+  }
+
+  void Setup(std::string &out) {
     ++station_;
-    Line(out, "2=STN" + std::to_string(station_));
-    Line(out, "3=1." + Digits(3));
-    Line(out, "62=STN" + std::to_string(station_ > 1 ? station_ - 1 : 900));
-    Line(out, "7=0.0000");
+    Line(out, {"2=STN" + std::to_string(station_)});
+    Line(out, {"3=1." + Digits(3)});
+    Line(out, {"62=STN" + std::to_string(station_ > 1 ? station_ - 1 : 900)});
+    Line(out, {"7=0.0000"});
     for (int i = 0; i < 20; ++i) {
       ++point_;
       std::string p = "5=" + std::to_string(1000 + point_);
@@ -57,17 +120,17 @@ public:
       std::string d = "9=" + std::to_string(1 + Next() % 400) + "." + Digits(3);
       std::string c = "4=" + std::string(kCodes[Next() % std::size(kCodes)]);
       if (packed_) {
-        Line(out, p + " " + h + " " + v);
-        Line(out, d + " " + c);
+        Line(out, {p, h, v});
+        Line(out, {d, c});
       } else {
-        for (const std::string* s : {&p, &h, &v, &d, &c})
-          Line(out, *s);
+        for (const std::string *s : {&p, &h, &v, &d, &c})
+          Line(out, {*s});
       }
     }
   }
 
 private:
-  static constexpr const char* kCodes[] = {"TREE", "FENCE", "CL", "EP", "", "BLDG CNR",
+  static constexpr const char *kCodes[] = {"TREE", "FENCE", "CL",       "EP",   "",   "BLDG CNR",
                                            "MH",   "HEDGE", "TOP BANK", "KERB", "LP", "GATE"};
 
   std::uint32_t Next() { return static_cast<std::uint32_t>(rng_()); }
@@ -82,22 +145,32 @@ private:
     std::snprintf(buf, sizeof buf, "%02u%02u", Next() % 60, Next() % 60);
     return buf;
   }
-  static void Line(std::string& out, const std::string& text) {
-    out += text;
+  // One line of the given pairs, separated by blanks.
+  void Line(std::string &out, std::initializer_list<std::string_view> pairs) {
+    bool first = true;
+    for (std::string_view pair : pairs) {
+      if (!first)
+        out += ' ';
+      first = false;
+      out += pair;
+      expected_.Pair(pair);
+    }
     out += "\r\n";
   }
 
   std::mt19937 rng_{20240315u};
   bool packed_;
+  ExpectedRaw &expected_;
   long station_ = 0, point_ = 0;
 };
 
-bool MakeJob(const std::string& path, std::uint64_t size, bool packed) {
+bool MakeJob(const std::string &path, std::uint64_t size, bool packed, ExpectedRaw &expected) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0)
     return false;
-  Job job(packed);
-  std::string block = "50=BENCH\r\n51=2024.0315\r\n52=08:30:00\r\n23=2111\r\n";
+  Job job(packed, expected);
+  std::string block;
+  job.Head(block);
   std::uint64_t written = 0;
   bool ok = true;
   while (ok && written + block.size() < size) {
@@ -112,14 +185,37 @@ bool MakeJob(const std::string& path, std::uint64_t size, bool packed) {
   return close(fd) == 0 && ok;
 }
 
-std::string FolderOf(const std::string& path) {
+// Size and checksum of the file; false when it cannot be read.
+bool DigestOf(const std::string &path, Digest &digest) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  std::vector<char> buffer(1 << 20);
+  digest = {};
+  for (;;) {
+    ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    if (n == 0)
+      break;
+    digest.Add({buffer.data(), static_cast<std::size_t>(n)});
+  }
+  close(fd);
+  return true;
+}
+
+std::string FolderOf(const std::string &path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The same file API as the converter: blocks of read and write, a file beside
 // the target, fsync, rename, fsync of the folder.
-bool Copy(const std::string& from, const std::string& to) {
+bool Copy(const std::string &from, const std::string &to) {
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0)
     return false;
@@ -163,9 +259,9 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   double megabytes = 100;
   bool packed = false, keep = false;
   std::string dir = ".";
@@ -177,7 +273,7 @@ int main(int argc, char** argv) {
       keep = true;
     else if (a == "--dir" && i + 1 < argc)
       dir = argv[++i];
-    else if (char* end = nullptr; (megabytes = std::strtod(a.c_str(), &end)) > 0 && *end == '\0')
+    else if (char *end = nullptr; (megabytes = std::strtod(a.c_str(), &end)) > 0 && *end == '\0')
       continue;
     else {
       std::fprintf(stderr, "usage: quarne_bench [MB] [--packed] [--keep] [--dir DIR]\n");
@@ -186,7 +282,8 @@ int main(int argc, char** argv) {
   }
   const std::string job = dir + "/BENCH.JOB", raw = dir + "/BENCH.RAW", copy = dir + "/BENCH.CPY";
   const auto size = static_cast<std::uint64_t>(megabytes * 1e6);
-  if (!MakeJob(job, size, packed)) {
+  ExpectedRaw expected;
+  if (!MakeJob(job, size, packed, expected)) {
     std::fprintf(stderr, "cannot write %s\n", job.c_str());
     return 1;
   }
@@ -195,6 +292,7 @@ int main(int argc, char** argv) {
   const double mb = static_cast<double>(st.st_size) / 1e6;
 
   double convert = 1e30, plain = 1e30;
+  bool same = true;
   for (int run = 0; run < 3; ++run) {
     // Both make a new file: freeing the one of the run before is not timed.
     unlink(raw.c_str());
@@ -214,18 +312,30 @@ int main(int argc, char** argv) {
       return 1;
     }
     plain = std::min(plain, Seconds(t0));
+    Digest got;
+    if (!DigestOf(raw, got) || got != expected.Raw()) {
+      std::fprintf(stderr,
+                   "RAW of run %d: %llu bytes, checksum %016llx; expected %llu bytes, "
+                   "checksum %016llx\n",
+                   run + 1, static_cast<unsigned long long>(got.bytes),
+                   static_cast<unsigned long long>(got.hash),
+                   static_cast<unsigned long long>(expected.Raw().bytes),
+                   static_cast<unsigned long long>(expected.Raw().hash));
+      same = false;
+    }
   }
-  struct stat rs {};
-  stat(raw.c_str(), &rs);
-  std::printf("JOB %.1f MB%s, RAW %.1f MB\n", mb, packed ? " (packed)" : "",
-              static_cast<double>(rs.st_size) / 1e6);
-  std::printf("convert: best %.3f s, %.1f MB/s\n", convert, mb / convert);
-  std::printf("copy:    best %.3f s, %.1f MB/s\n", plain, mb / plain);
-  std::printf("ratio convert/copy: %.2f\n", convert / plain);
+  std::printf("JOB %.1f MB%s, RAW %.1f MB; convert %.1f MB/s, copy %.1f MB/s\n", mb,
+              packed ? " (packed)" : "", static_cast<double>(expected.Raw().bytes) / 1e6,
+              mb / convert, mb / plain);
+  char work[64];
+  std::snprintf(work, sizeof work, "JOB to RAW, %.0f MB%s", mb, packed ? " packed" : "");
+  BenchLine(work, convert, "s", "plain copy", plain, 2.0);
   unlink(copy.c_str());
   if (!keep) {
     unlink(job.c_str());
     unlink(raw.c_str());
   }
-  return 0;
+  if (!same)
+    std::fprintf(stderr, "quarne_bench: the RAW differs from the one expected\n");
+  return same ? 0 : 1;
 }

@@ -4,7 +4,9 @@
 // continue a pair is a bad token of its own.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -78,22 +80,62 @@ Form FormOf(int label) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsPrintable(char c) { return c >= ' ' && c <= '~'; }
 
+// Eight bytes at a time: a word of the bytes at `p`, first byte lowest, and the
+// number of its bytes before the first one whose high bit is set in `stops`.
+// Each test below sets that bit exactly in the first byte that fails it; a
+// carry or borrow only reaches the bytes after it.
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+std::uint64_t Word(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big)
+    w = __builtin_bswap64(w);
+  return w;
+}
+
+std::size_t Passing(std::uint64_t stops) {
+  return stops == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+}
+
+// Bytes that are not '0'..'9'.
+std::uint64_t NotDigits(std::uint64_t w) {
+  const std::uint64_t t = w ^ (kOnes * '0');  // a digit becomes 0..9
+  return ((t + kOnes * (0x80 - 10)) | t) & kHighs;
+}
+
+// Bytes that are not ' '..'~'.
+std::uint64_t NotPrintable(std::uint64_t w) {
+  const std::uint64_t below = (w - kOnes * ' ') & ~w & kHighs;
+  const std::uint64_t above = ((w + kOnes * (0x80 - 0x7F)) | w) & kHighs;
+  return below | above;
+}
+
+template <std::uint64_t (*Stops)(std::uint64_t), bool (*Takes)(char)>
+const char* SkipWhile(const char* p, const char* end) {
+  while (end - p >= 8) {
+    const std::size_t n = Passing(Stops(Word(p)));
+    p += n;
+    if (n < 8)
+      return p;
+  }
+  while (p < end && Takes(*p))
+    ++p;
+  return p;
+}
+
 // Each matcher answers the length of the longest prefix of `v` in its form,
 // or -1 when not even an empty value fits.
 
 long MatchPrintable(std::string_view v, bool mayBeEmpty) {
-  const char* p = v.data();
-  const char* const end = p + v.size();
-  while (p < end && IsPrintable(*p))
-    ++p;
+  const char* p = SkipWhile<NotPrintable, IsPrintable>(v.data(), v.data() + v.size());
   const long n = p - v.data();
   return n == 0 && !mayBeEmpty ? -1 : n;
 }
 
 const char* SkipDigits(const char* p, const char* end) {
-  while (p < end && IsDigit(*p))
-    ++p;
-  return p;
+  return SkipWhile<NotDigits, IsDigit>(p, end);
 }
 
 long Digits(std::string_view v, long from) {
@@ -229,8 +271,11 @@ long MatchValue(Form form, std::string_view v) {
 
 std::size_t job_MatchPair(std::string_view line, int& label, std::size_t& valueAt) {
   std::size_t n = 0;
-  while (n < line.size() && n <= 5 && IsDigit(line[n]))
-    ++n;
+  if (line.size() >= 8)
+    n = std::min<std::size_t>(Passing(NotDigits(Word(line.data()))), 6);
+  else
+    while (n < line.size() && n <= 5 && IsDigit(line[n]))
+      ++n;
   if (n == 0 || n > 5 || (n > 1 && line[0] == '0') || n >= line.size() || line[n] != '=')
     return 0;
   int number = 0;

@@ -117,7 +117,8 @@ public:
 
   bool ok() const { return fd_ >= 0; }
 
-  // Appends data; after a failed write nothing more is written.
+  // Appends data; after a failed write nothing more is written. The disk write of what is
+  // written starts every few megabytes, so that the final fsync waits only for the last part.
   void Write(std::string_view data) {
     std::size_t done = 0;
     while (good_ && done < data.size()) {
@@ -129,6 +130,8 @@ public:
       else
         done += static_cast<std::size_t>(n);
     }
+    written_ += static_cast<off_t>(done);
+    StartWriteBack();
   }
 
   bool Commit() {
@@ -151,10 +154,22 @@ public:
   }
 
 private:
+  void StartWriteBack() {
+    constexpr off_t kStep = 8 << 20;
+    if (written_ - behind_ < kStep)
+      return;
+#ifdef SYNC_FILE_RANGE_WRITE
+    sync_file_range(fd_, behind_, written_ - behind_, SYNC_FILE_RANGE_WRITE);
+#endif
+    behind_ = written_;
+  }
+
   std::string target_;
   std::string name_;
   int fd_ = -1;
   bool good_ = true;
+  off_t written_ = 0;  // bytes written
+  off_t behind_ = 0;   // bytes whose disk write has been started
 };
 
 // The packing test reads at most 64 pieces of 127 characters; this much of

@@ -249,3 +249,51 @@ TEST(JobPacking, DetectionAndSplitting) {
   ASSERT_TRUE(job_SplitPackedLines("5=100 4=TREE 37=10.5\n0=a b 12 x\n\n61=FS 5=2", out));
   EXPECT_EQ(out, "5=100\n4=TREE\n37=10.5\n0=a b 12 x\n\n61=FS\n5=2\n");
 }
+
+// The value scans take eight bytes at a time: a byte that ends a value stops
+// the pair at its own place wherever it stands in a word, and nothing after it
+// counts. Each case puts the stopping byte at every place of a long value,
+// with well-formed bytes after it.
+TEST(JobLex, PairEndsAtTheFirstByteOutsideTheValueWhereverItStands) {
+  struct Case {
+    const char* label;
+    char fill;
+    char stop;
+  } cases[] = {
+      {"5=", 'A', '\x1f'}, {"5=", '~', '\x7f'}, {"5=", ' ', '\x80'}, {"5=", 'z', '\xff'},
+      {"5=", 'Q', '\r'},   {"4=", '!', '\n'},   {"9=", '7', '/'},    {"9=", '0', ':'},
+      {"9=", '9', '\xb9'}, {"9=", '5', ' '},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      std::string value(24, c.fill);
+      value[at] = c.stop;
+      const std::string line = c.label + value;
+      int label = 0;
+      std::size_t valueAt = 0;
+      const std::size_t length = job_MatchPair(line, label, valueAt);
+      const std::size_t expected = 2 + at;
+      if (at == 0 && c.label[0] == '5') {
+        EXPECT_EQ(length, 0u) << c.label << " stop " << int(c.stop) << " at " << at;
+        continue;
+      }
+      EXPECT_EQ(length, expected) << c.label << " stop " << int(c.stop) << " at " << at;
+      EXPECT_EQ(valueAt, 2u);
+    }
+  }
+}
+
+// The label's digits are read the same way: six digits are too many, five
+// are a label (one without a form is no pair), and a non-digit ends them.
+TEST(JobLex, LabelDigitsAtTheStartOfALongLine) {
+  int label = 0;
+  std::size_t valueAt = 0;
+  EXPECT_EQ(job_MatchPair("123456=1.5000000", label, valueAt), 0u);
+  EXPECT_EQ(job_MatchPair("12345=1.5000000", label, valueAt), 0u);
+  EXPECT_EQ(job_MatchPair("2301=1.50000000", label, valueAt), 15u);
+  EXPECT_EQ(label, 2301);
+  EXPECT_EQ(valueAt, 5u);
+  EXPECT_EQ(job_MatchPair("9=12.5x00000000", label, valueAt), 6u);
+  EXPECT_EQ(label, 9);
+  EXPECT_EQ(job_MatchPair("9:=12.500000000", label, valueAt), 0u);
+}
