@@ -1,5 +1,7 @@
 # Helpers shared by every folder of the suite.
 
+include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
+
 # suite_library(<name> <SHARED|STATIC|MODULE> SOURCES ... [INCLUDE dir] [LINKS ...])
 # Builds a library with hidden symbols; <NAME>_BUILD is defined while it compiles,
 # so its public header marks the exports visible.
@@ -40,6 +42,13 @@ function(suite_test name)
     # A few test files compiled as one, so their headers and the code their templates and
     # inline functions make are compiled once per batch.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(source IN LISTS ARG_SOURCES)
+      get_filename_component(path ${source} ABSOLUTE)
+      file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${path})
+      if(path IN_LIST SUITE_UNITY_SKIP)
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
   endif()
   if(NOT ARG_SHARDS)
     set(ARG_SHARDS 1)
