@@ -22,7 +22,7 @@
 #include "core/runtime/undo.h"
 #include "corvex.h"
 #include "drafting/blocks.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "drafting/views.h"
 
 using namespace corvex;

@@ -46,6 +46,8 @@ const EngineModule kModules[] = {
                .recordsPurged = rd_CheckRecordRefs,
                .recordsRenumbered = rd_MapRecordRefs,
                .resetTransform = dn_roads_ResetTransform}},
+    {.name = "drafting",
+     .hooks = {.fontRemoved = text_FontRemoved, .selectFont = text_SelectFont}},
 };
 
 } // namespace

@@ -28,7 +28,7 @@
 #include "core/records/sets.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/slot.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "drafting/module_blocks.h"
 #include "drafting/plot.h"
 #include "drafting/plotbuff.h"

@@ -12,7 +12,8 @@
 #include "core/records/rec.h"
 #include "corvex.h"
 #include "drafting/device.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
+#include "drafting/text.h"
 #include "drafting/module_blocks.h"
 #include "drafting/plotter.h"
 #include "fenlow.h"
@@ -587,4 +588,13 @@ int text_GetFontDetails(int font, int *above, int *below) {
   *above = e->code[0][0];
   *below = e->length[0] > 1 ? e->code[0][1] : 0;
   return 1;
+}
+
+void text_FontRemoved(int index) {
+  if (index < 0) {
+    text_Reset();
+    return;
+  }
+  if (TextState *ts = text_State(); ts && ts->font >= index)
+    ts->font = ts->font == index ? -1 : ts->font - 1;
 }

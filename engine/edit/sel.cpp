@@ -20,7 +20,7 @@
 #include "core/runtime/ini.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/str.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "edit/polyrec.h"
 #include "wendrel.h"
 

@@ -24,7 +24,7 @@
 #include "core/records/style.h"
 #include "core/records/ucs.h"
 #include "core/records/var.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "drafting/text_settings.h"
 #include "drafting/views.h"
 

@@ -28,7 +28,7 @@
 #include "core/runtime/settings.h"
 #include "core/records/var.h"
 #include "drafting/blocks.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "platform/files.h"
 
 using corvex::io::Get;

@@ -22,7 +22,7 @@
 #include "core/records/ucs.h"
 #include "core/runtime/undo.h"
 #include "core/records/var.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "drafting/blocks.h"
 
 using namespace corvex;

@@ -76,3 +76,19 @@ void modules_ResetTransform(double sx, double sy, double sz) {
       h.resetTransform(sx, sy, sz);
   });
 }
+
+void modules_FontRemoved(int index) {
+  EachModule([&](const ModuleHooks &h) {
+    if (h.fontRemoved)
+      h.fontRemoved(index);
+  });
+}
+
+int modules_SelectFont(int index) {
+  int count = 0;
+  const EngineModule *modules = engine_Modules(&count);
+  for (int i = 0; i < count; ++i)
+    if (modules[i].hooks.selectFont)
+      return modules[i].hooks.selectFont(index);
+  return 0;
+}

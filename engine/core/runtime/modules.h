@@ -37,6 +37,10 @@ struct ModuleHooks {
   void (*recordsRenumbered)(const int32_t *map, int32_t oldCount) = nullptr;
   // Settings: the plot transform reset to the given scales.
   void (*resetTransform)(double sx, double sy, double sz) = nullptr;
+  // Fonts: font `index` removed, later fonts moving down by one (-1: every font freed).
+  void (*fontRemoved)(int index) = nullptr;
+  // Font `index` made the font of the stroke text, its glyphs read: 0 or the error code.
+  int (*selectFont)(int index) = nullptr;
 };
 
 struct EngineModule {
@@ -61,3 +65,6 @@ void modules_LayerRemoved(int index);
 void modules_RecordsPurged();
 void modules_RecordsRenumbered(const int32_t *map, int32_t oldCount);
 void modules_ResetTransform(double sx, double sy, double sz);
+void modules_FontRemoved(int index);
+// The first module's answer; 0 when none selects fonts.
+int modules_SelectFont(int index);

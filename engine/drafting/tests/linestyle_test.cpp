@@ -15,7 +15,7 @@
 #include "core/records/rec.h"
 #include "corvex.h"
 #include "drafting/device.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "drafting/linestyle.h"
 #include "drafting/plotter.h"
 #include "drafting/tests/font_fixture.h"

@@ -20,7 +20,7 @@
 #include "core/records/sets.h"
 #include "core/records/table.h"
 #include "corvex.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "drafting/views.h"
 #include "drafting/tests/font_fixture.h"
 #include "edit/edit.h"

@@ -21,7 +21,7 @@
 #include "core/runtime/slot.h"
 #include "core/records/table_ops.h"
 #include "corvex.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "drafting/tests/font_fixture.h"
 #include "edit/sel.h"
 #include "edit/tests/edit_project.h"

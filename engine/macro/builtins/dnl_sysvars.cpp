@@ -18,7 +18,7 @@
 #include "core/records/table.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/settings_groups.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "drafting/views.h"
 #include "edit/fmt.h"
 #include "macro/builtins/dnl_table.h"

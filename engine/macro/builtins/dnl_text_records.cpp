@@ -11,7 +11,7 @@
 #include "core/records/style.h"
 #include "core/records/table.h"
 #include "core/runtime/settings.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "drafting/views.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl_args.h"

@@ -18,7 +18,7 @@
 #include "core/runtime/engine.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/str.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "drafting/plotbuff.h"
 #include "edit/fmt.h"
 #include "edit/parse.h"

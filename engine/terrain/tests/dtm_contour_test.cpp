@@ -12,7 +12,7 @@
 #include "core/records/rec_body.h"
 #include "core/records/style.h"
 #include "corvex.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "drafting/tests/font_fixture.h"
 #include "drafting/views.h"
 #include "dtm_fixture.h"
