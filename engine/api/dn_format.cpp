@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/seams.h"
+#include "core/records/views.h"
 #include "api/shell.h"
 #include "core/runtime/settings.h"
 #include "corvex.h"

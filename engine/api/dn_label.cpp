@@ -14,7 +14,7 @@
 #include "corvex.h"
 #include "drafting/label_draft.h"
 #include "drafting/label_settings.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 
 using namespace corvex;
 using namespace corvex::lbl;

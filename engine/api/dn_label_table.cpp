@@ -13,7 +13,7 @@
 #include "core/records/table_ops.h"
 #include "core/runtime/undo.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 
 using namespace corvex;
 

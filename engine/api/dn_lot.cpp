@@ -4,7 +4,7 @@
 #include "core/runtime/host.h"
 #include "core/records/layer.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/lot.h"
 
 using namespace corvex;

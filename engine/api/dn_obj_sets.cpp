@@ -22,7 +22,7 @@
 #include "corvex.h"
 #include "drafting/lab_seg.h"
 #include "drafting/label.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/edit.h"
 #include "edit/sel.h"
 

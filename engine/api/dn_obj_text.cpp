@@ -23,7 +23,7 @@
 #include "corvex.h"
 #include "drafting/blocks.h"
 #include "core/records/fonts.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 
 using namespace corvex;
 

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstring>
 
-#include "api/seams.h"
 #include "api/shell.h"
 #include "core/records/points.h"
 #include "core/runtime/settings.h"

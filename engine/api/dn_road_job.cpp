@@ -3,7 +3,7 @@
 #include "core/file/dn_db.h"
 #include "core/runtime/host.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "roads/road.h"
 #include "roads/road_job_dtm.h"
 

@@ -7,7 +7,7 @@
 #include "core/records/layer.h"
 #include "core/runtime/settings.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/dem.h"
 #include "edit/fmt.h"
 #include "edit/mappts.h"

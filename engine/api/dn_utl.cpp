@@ -5,7 +5,7 @@
 #include "core/records/layer.h"
 #include "core/records/rec.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/area.h"
 #include "edit/edit.h"
 #include "edit/sel_change.h"

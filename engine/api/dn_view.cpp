@@ -5,14 +5,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "api/seams.h"
 #include "api/shell.h"
 #include "core/file/dn_db.h"
 #include "core/runtime/host.h"
 #include "core/file/mainblock.h"
 #include "core/runtime/path.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/file/reffile.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/slot.h"
@@ -22,7 +20,7 @@
 #include "drafting/text.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotter.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "roads/road_views.h"
 #include "roads/transform.h"
 

@@ -3,7 +3,7 @@
 #include "core/file/dn_db.h"
 #include "core/records/rec.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "roads/alignments.h"
 #include "roads/road.h"
 #include "roads/xsection.h"

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "api/report.h"
-#include "api/seams.h"
 #include "core/file/dn_db.h"
 #include "core/records/layer.h"
 #include "core/records/ltype.h"

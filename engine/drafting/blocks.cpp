@@ -34,7 +34,7 @@
 #include "drafting/plotbuff.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotter.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "drafting/wendrel_plot.h"
 #include "edit/sel.h"
 

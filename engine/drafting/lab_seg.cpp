@@ -24,7 +24,7 @@
 #include "core/records/var.h"
 #include "drafting/plotbuff.h"
 #include "drafting/plotter.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/fmt.h"
 #include "fenlow.h"
 

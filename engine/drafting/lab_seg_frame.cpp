@@ -19,7 +19,7 @@
 #include "drafting/lab_seg.h"
 #include "drafting/plotbuff.h"
 #include "drafting/plotter.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/polyrec.h"
 #include "fenlow.h"
 

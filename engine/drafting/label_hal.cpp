@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/seams.h"
 #include "core/file/dn_db.h"
 #include "core/records/dntype_text.h"
 #include "core/runtime/host.h"
@@ -22,7 +21,7 @@
 #include "drafting/label_hal.h"
 #include "drafting/label_records.h"
 #include "drafting/label_settings.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/fmt.h"
 #include "edit/polyrec.h"
 #include "fenlow.h"

@@ -8,6 +8,10 @@
 
 #include "core/runtime/settings_groups.h"
 
+// The label, drafting and label-set settings of a new project (point labels, segment-label
+// group, draft, horizontal and vertical labels, grid labels, abbreviations, label group).
+void drafting_DefaultLabelSettings();
+
 namespace corvex::lbl {
 
 // LabelGroup::block63

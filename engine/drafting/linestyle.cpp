@@ -14,7 +14,6 @@
 #include "core/records/plines.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/records/sets.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/slot.h"
@@ -28,7 +27,7 @@
 #include "drafting/plotter.h"
 #include "drafting/text_settings.h"
 #include "drafting/transfer.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/polyrec.h"
 
 using namespace corvex;

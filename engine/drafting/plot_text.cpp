@@ -22,7 +22,6 @@
 #include "core/records/plines.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/file/reffile.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/slot.h"
@@ -38,7 +37,7 @@
 #include "drafting/plotter.h"
 #include "drafting/text_settings.h"
 #include "drafting/transfer.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "drafting/xform.h"
 #include "edit/polyrec.h"
 

@@ -25,7 +25,7 @@
 #include "drafting/plot_emitters.h"
 #include "drafting/plotter.h"
 #include "drafting/transfer.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "fenlow.h"
 
 using namespace corvex;

@@ -19,7 +19,7 @@
 #include "drafting/plot_emitters.h"
 #include "drafting/plotbuff.h"
 #include "drafting/plotter.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "fenlow.h"
 #include "roads/transform.h"
 

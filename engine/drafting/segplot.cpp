@@ -22,7 +22,7 @@
 #include "drafting/plot_emitters.h"
 #include "drafting/plotbuff.h"
 #include "drafting/plotter.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/fmt.h"
 #include "fenlow.h"
 

@@ -19,7 +19,7 @@
 #include "fenlow.h"
 #include "core/file/dn_db.h"
 #include "core/file/mainblock.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 
 using namespace corvex;
 

@@ -26,7 +26,7 @@
 #include "core/records/fonts.h"
 #include "drafting/text.h"
 #include "drafting/plotbuff.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "drafting/wendrel_plot.h"
 #include "core/records/attrib.h"
 #include "core/records/points.h"

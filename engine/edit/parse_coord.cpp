@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "api/seams.h"
+#include "core/records/views.h"
 #include "core/runtime/host.h"
 #include "core/records/points.h"
 #include "core/runtime/settings.h"

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/records/curves_callees.h"
+#include "core/records/dntype_text.h"
+#include "core/records/views.h"
 #include "core/runtime/host.h"
 #include "core/records/layer.h"
 #include "core/records/plines.h"
@@ -14,7 +15,6 @@
 #include "drafting/wendrel_plot.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/runtime/settings.h"
 
 using namespace corvex;

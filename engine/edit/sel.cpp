@@ -15,7 +15,7 @@
 #include "core/records/layer.h"
 #include "core/records/plines.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
+#include "core/records/table.h"
 #include "core/records/rec_prefetch.h"
 #include "core/runtime/ini.h"
 #include "core/runtime/settings.h"

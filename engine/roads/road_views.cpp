@@ -9,10 +9,9 @@
 
 #include "api/shell.h"
 #include "core/file/dn_db.h"
-#include "core/records/rec_callees.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotter.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "drafting/xform.h"
 #include "edit/sel.h"
 #include "roads/module_blocks.h"

@@ -20,7 +20,7 @@
 #include "core/runtime/settings_groups.h"
 #include "core/records/fonts.h"
 #include "drafting/text.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/polyrec.h"
 #include "terrain/dtm.h"
 #include "terrain/point_table.h"

@@ -43,3 +43,7 @@ void dn_db_ResetProject();
 int dn_db_StartNewProject(const char *path, int32_t *lockState);
 // Seam of the record table module: frees every table of the current project.
 void dn_db_FreeProject();
+
+// User settings of the project (1 and 2).
+int dn_db_GetUserSetting(int which);
+void dn_db_SetUserSetting(int which, int value);

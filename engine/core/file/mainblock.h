@@ -26,7 +26,7 @@
 #include "core/records/var.h"
 #include "core/records/fonts.h"
 #include "drafting/text_settings.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 
 // Host data kept with a project (V5ExternalDllSetHandle) or read from its file.
 struct ExternalData {
@@ -79,7 +79,7 @@ struct ProjectMainBlock {
   UcsTable ucs;
   CoordSystemRecord coordSystem;
 
-  // ---- Views (drafting/views.h)
+  // ---- Views (core/records/views.h)
   ViewTable views;
 
   // ---- Point-label settings of the project (core/ptlabel.h)

@@ -17,7 +17,7 @@
 #include "core/records/ucs.h"
 #include "core/records/var.h"
 #include "drafting/lab_seg.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/mappts.h"
 #include "terrain/defaults.h"
 

@@ -22,7 +22,7 @@
 #include "core/runtime/path.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
+#include "core/records/plines.h"
 #include "core/records/rec_prefetch.h"
 #include "core/records/sets.h"
 #include "core/runtime/settings.h"

@@ -14,7 +14,6 @@
 #include "core/runtime/host.h"
 #include "core/runtime/path.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/runtime/undo.h"
 #include "core/runtime/str_helpers.h"
 

@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "core/records/curve_records.h"
-#include "core/records/curves_callees.h"
+#include "core/records/views.h"
 #include "core/file/dn_db.h"
 #include "core/records/plines.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/runtime/undo.h"
 #include "edit/polyrec.h"
 

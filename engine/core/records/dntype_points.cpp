@@ -18,7 +18,6 @@
 #include "core/records/layer.h"
 #include "core/file/mainblock.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/runtime/undo.h"
 #include "drafting/plotter.h"
 #include "fenlow.h"

@@ -16,7 +16,7 @@
 #include "core/records/ptlabel.h"
 #include "core/records/rec.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 
 using namespace corvex;
 

@@ -5,7 +5,13 @@
 
 #include "core/records/box.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
+#include "core/records/dntype_text.h"
+#include "core/records/layer.h"
+#include "core/records/points.h"
+#include "core/records/table.h"
+#include "core/records/views.h"
+#include "core/runtime/settings.h"
+#include "roads/road_views.h"
 
 using namespace corvex;
 

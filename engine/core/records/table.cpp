@@ -9,13 +9,13 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/records/curves_callees.h"
+#include "core/records/views.h"
+#include "drafting/plotbuff.h"
 #include "core/records/style.h"
 #include "core/file/dn_db.h"
 #include "core/runtime/host.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/records/sets.h"
 #include "core/runtime/undo.h"
 #include "edit/fmt.h"

@@ -13,14 +13,13 @@
 #include "core/file/mainblock.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/records/sets.h"
 #include "core/records/style.h"
 #include "core/records/table.h"
 #include "core/runtime/undo.h"
 #include "drafting/lab_seg.h"
 #include "drafting/label.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 
 using namespace corvex;
 

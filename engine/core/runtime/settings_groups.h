@@ -275,7 +275,7 @@ struct ActiveGroup {
   char fileName[81] = {};
 };
 
-// 1017 (the eight views) is the main block's `views` (drafting/views.h).
+// 1017 (the eight views) is the main block's `views` (core/records/views.h).
 
 // 1066: volumes (DN_GetVolumeSettings).
 struct VolumeGroup {

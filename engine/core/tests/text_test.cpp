@@ -10,7 +10,6 @@
 #include "core/file/mainblock.h"
 #include "core/records/fonts.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/tests/rec_test_util.h"
 #include "testing/engine_fixture.h"
 

@@ -29,7 +29,7 @@
 #include "drafting/lab_seg.h"
 #include "drafting/plotter.h"
 #include "drafting/tests/font_fixture.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/fmt.h"
 #include "edit/polyrec.h"
 #include "drafting/tests/draft_fixture.h"

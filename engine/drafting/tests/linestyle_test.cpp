@@ -20,7 +20,7 @@
 #include "drafting/plotter.h"
 #include "drafting/tests/font_fixture.h"
 #include "drafting/transfer.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/tests/linework.h"
 #include "drafting/tests/draft_fixture.h"
 #include "testing/engine_fixture.h"

@@ -40,7 +40,7 @@
 #include "drafting/tests/font_fixture.h"
 #include "drafting/text_settings.h"
 #include "drafting/transfer.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/polyrec.h"
 #include "roads/alignments.h"
 #include "corvex.h"

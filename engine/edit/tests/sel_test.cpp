@@ -13,7 +13,7 @@
 #include "core/records/dntype_text.h"
 #include "core/records/layer.h"
 #include "core/records/ltype.h"
-#include "core/records/rec_callees.h"
+#include "core/records/table.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
 #include "core/file/reffile.h"

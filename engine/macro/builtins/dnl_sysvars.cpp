@@ -19,7 +19,7 @@
 #include "core/runtime/settings.h"
 #include "core/runtime/settings_groups.h"
 #include "core/records/fonts.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/fmt.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl_args.h"

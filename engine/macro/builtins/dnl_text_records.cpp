@@ -12,7 +12,7 @@
 #include "core/records/table.h"
 #include "core/runtime/settings.h"
 #include "core/records/fonts.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl_args.h"
 

@@ -14,7 +14,7 @@
 #include "corvex.h"
 #include "core/records/fonts.h"
 #include "drafting/tests/font_fixture.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "dtm_fixture.h"
 #include "terrain/dtm_contour.h"
 
