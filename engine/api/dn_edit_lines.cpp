@@ -6,7 +6,7 @@
 
 #include "roads/transform.h"
 #include "api/records.h"
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/records/layer.h"
 #include "core/runtime/host.h"
 #include "core/records/rec.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "core/records/views.h"
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/runtime/settings.h"
 #include "corvex.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "roads/alignments.h"
 
 using namespace corvex;

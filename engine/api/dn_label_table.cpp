@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/file/dn_db.h"
 #include "core/records/layer.h"
 #include "core/records/rec.h"

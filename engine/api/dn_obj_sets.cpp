@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/runtime/chk.h"
 #include "core/file/dn_db.h"
 #include "core/records/layer.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "api/records.h"
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/records/attrib.h"
 #include "core/runtime/chk.h"
 #include "core/file/dn_db.h"

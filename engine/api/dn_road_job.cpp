@@ -1,5 +1,5 @@
 // Exports of the road job terrain model: its settings and the generation.
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/file/dn_db.h"
 #include "core/runtime/host.h"
 #include "corvex.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/file/dn_db.h"
 #include "core/runtime/host.h"
 #include "core/file/mainblock.h"

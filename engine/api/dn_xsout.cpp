@@ -1,5 +1,5 @@
 // Exports of the cross lines and the cross-section text file.
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/file/dn_db.h"
 #include "core/records/rec.h"
 #include "corvex.h"

@@ -25,7 +25,7 @@
 #include "drafting/plotbuff.h"
 #include "drafting/plotter.h"
 #include "core/records/views.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "fenlow.h"
 
 using namespace corvex;

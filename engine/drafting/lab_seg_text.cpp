@@ -20,7 +20,7 @@
 #include "core/records/fonts.h"
 #include "drafting/lab_seg.h"
 #include "drafting/plotter.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "fenlow.h"
 
 using namespace corvex;

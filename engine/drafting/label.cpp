@@ -30,7 +30,7 @@
 #include "drafting/plotter.h"
 #include "core/records/views.h"
 #include "edit/area.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 
 using namespace corvex;
 

@@ -24,7 +24,7 @@
 #include "drafting/label_records.h"
 #include "drafting/label_settings.h"
 #include "core/records/views.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "edit/polyrec.h"
 #include "roads/alignments.h"
 

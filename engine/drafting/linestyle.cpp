@@ -25,7 +25,7 @@
 #include "drafting/plotbuff.h"
 #include "drafting/plotfile.h"
 #include "drafting/plotter.h"
-#include "drafting/text_settings.h"
+#include "core/records/text_settings.h"
 #include "drafting/transfer.h"
 #include "core/records/views.h"
 #include "edit/polyrec.h"

@@ -35,7 +35,7 @@
 #include "drafting/plot_emitters.h"
 #include "drafting/plotbuff.h"
 #include "drafting/plotter.h"
-#include "drafting/text_settings.h"
+#include "core/records/text_settings.h"
 #include "drafting/transfer.h"
 #include "core/records/views.h"
 #include "drafting/xform.h"

@@ -82,18 +82,6 @@ bool TangentPoint(const GEO_Point &a, const GEO_Point &b, const GEO_Point &p, GE
 
 } // namespace
 
-void polyrec_InitOptions(int32_t options[kPolyrecOptionCount]) {
-  std::fill(options, options + kPolyrecOptionCount, 0);
-  options[WDRL_CLASS_LINE] = 1;
-  if (const ProjectSettings *s = settings_Get()) {
-    options[WDRL_CLASS_ARC] = s->display.arcChords;
-    options[WDRL_CLASS_SPIRAL] = s->display.spiralChords;
-    options[WDRL_CLASS_BSPLINE] = s->display.splineChords;
-    options[WDRL_CLASS_PARABOLA] = s->display.parabolaChords;
-    options[WDRL_CLASS_OVERHAUSER] = s->display.splineChords;
-  }
-}
-
 int polyrec_ViewExaggerated(int view) { return view_GetProfileFlag(view) ? 1 : 0; }
 
 void polyrec_WendrelAtCp(int32_t pline, int cp, int curveOnly, double *params, Wendrel *w,

@@ -37,10 +37,6 @@ void sel_SetFlag(int32_t record, unsigned char *bitmap, int op, int state, int v
 // with the `source2` bit set.
 int sel_FlagOp(unsigned char *bitmap, int op, int source1, int source2, int destination);
 
-// Search masks: the eight record-kind flags (point, BL, set, pline, text, table, dynaview,
-// block); 1, or 0 when the project's search settings were taken.
-int sel_DecodeSearchMask(int mask, int *point, int *breakline, int *set, int *pline, int *text,
-                         int *table, int *dynaview, int *block);
 
 // The visibility test of the criteria and the pick search (rec_IsFilteredOut with the
 // view's filter switch, the section elevation and the active linear record), with the layer

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/file/dn_db.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotter.h"

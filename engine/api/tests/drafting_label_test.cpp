@@ -23,7 +23,7 @@
 #include "drafting/text.h"
 #include "drafting/label_draft.h"
 #include "drafting/label_hal.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "edit/tests/linework.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"

@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "api/report.h"
 #include "core/runtime/engine.h"
 #include "core/records/attrib.h"
 #include "core/records/dtype.h"
@@ -17,6 +16,7 @@
 #include "core/file/sysvars.h"
 #include "core/records/nka.h"
 #include "core/records/ptlabel.h"
+#include "core/records/reports.h"
 #include "core/file/reffile.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/settings_groups.h"
@@ -25,7 +25,7 @@
 #include "core/records/ucs.h"
 #include "core/records/var.h"
 #include "core/records/fonts.h"
-#include "drafting/text_settings.h"
+#include "core/records/text_settings.h"
 #include "core/records/views.h"
 
 // Host data kept with a project (V5ExternalDllSetHandle) or read from its file.
@@ -101,7 +101,7 @@ struct ProjectMainBlock {
   int32_t userSetting2 = 0;    // non-zero: DN_CompressProject does nothing
   RefFileList refFiles;        // reference projects; the first entry is the master's own
 
-  // ---- Report definitions (api/report.h)
+  // ---- Report definitions (core/records/reports.h)
   ReportTable reports;
 
   // ---- Host data of the project, in insertion order

@@ -11,7 +11,7 @@
 #include "core/records/plines.h"
 #include "core/records/rec.h"
 #include "core/runtime/undo.h"
-#include "edit/polyrec.h"
+#include "core/runtime/modules.h"
 
 using namespace corvex;
 using namespace corvex::curves;
@@ -270,7 +270,7 @@ int dntype_PlineRecurveCp(int32_t record, int i, int32_t *error) {
     Wendrel w;
     WDRL_InitializeWendrel(&w);
     int32_t e = 0;
-    polyrec_WendrelAtCp(record, i, 1, params, &w, &e);
+    modules_ControlPointCurve(record, i, params, &w, &e);
     if (e) {
       WDRL_DeleteWendrel(&w);
       SetError(error, 1);
@@ -458,4 +458,16 @@ int dntype_PointInPline(int32_t record, double x, double y) {
   if (r != 0)
     return 1;
   return crossings % 2 == 1 ? 1 : 0;
+}
+
+void polyrec_InitOptions(int32_t options[kPolyrecOptionCount]) {
+  std::fill(options, options + kPolyrecOptionCount, 0);
+  options[WDRL_CLASS_LINE] = 1;
+  if (const ProjectSettings *s = settings_Get()) {
+    options[WDRL_CLASS_ARC] = s->display.arcChords;
+    options[WDRL_CLASS_SPIRAL] = s->display.spiralChords;
+    options[WDRL_CLASS_BSPLINE] = s->display.splineChords;
+    options[WDRL_CLASS_PARABOLA] = s->display.parabolaChords;
+    options[WDRL_CLASS_OVERHAUSER] = s->display.splineChords;
+  }
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/records/attrib.h"
 #include "core/file/dn_db.h"
 #include "core/records/dntype_text.h"

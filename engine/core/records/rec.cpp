@@ -28,7 +28,6 @@
 #include "core/runtime/undo.h"
 #include "core/records/var.h"
 #include "core/records/fonts.h"
-#include "drafting/blocks.h"
 
 using namespace corvex;
 
@@ -156,7 +155,6 @@ void dn_db_FreeProject() {
   attrib_FreeDefs();
   nka_FreeIndexTable();
   style_FreeAll();
-  blocks_FreeDefinitions(0);
   font_FreeAll();
   var_FreeAll();
   image_FreeAll();

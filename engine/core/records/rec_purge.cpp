@@ -10,7 +10,6 @@
 #include "core/records/nka.h"
 #include "core/records/points.h"
 #include "core/records/sets.h"
-#include "roads/module_blocks.h"
 #include "core/runtime/modules.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/undo.h"
@@ -229,7 +228,7 @@ void rec_ClearDeadTextRefs() {
         }
       } else {
         int32_t k = -1 - leader.ref1;
-        if (k >= rd_AlignmentCount(0) || !rd_HorzAlignmentHasRecord(k)) {
+        if (!modules_AlignmentHasRecord(k)) {
           leader.ref1 = 0;
           changed = true;
         }

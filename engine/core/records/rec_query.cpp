@@ -11,7 +11,7 @@
 #include "core/records/table.h"
 #include "core/records/views.h"
 #include "core/runtime/settings.h"
-#include "roads/road_views.h"
+#include "core/runtime/modules.h"
 
 using namespace corvex;
 
@@ -256,7 +256,7 @@ double view_GetScale(int view) {
     return view_GetSheetScale();
   if (view == 33 || view == 36) {
     GEO_Rect ext{};
-    double f = dn_roads_GetViewFactor(view, &ext);
+    double f = modules_RoadViewFactor(view, &ext);
     if (f != 0)
       return f;
     double w = ext.xmax - ext.xmin;

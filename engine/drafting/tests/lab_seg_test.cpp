@@ -30,7 +30,7 @@
 #include "drafting/plotter.h"
 #include "drafting/tests/font_fixture.h"
 #include "core/records/views.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "edit/polyrec.h"
 #include "drafting/tests/draft_fixture.h"
 #include "testing/engine_fixture.h"

@@ -38,7 +38,7 @@
 #include "drafting/plotbuff.h"
 #include "drafting/plotter.h"
 #include "drafting/tests/font_fixture.h"
-#include "drafting/text_settings.h"
+#include "core/records/text_settings.h"
 #include "drafting/transfer.h"
 #include "core/records/views.h"
 #include "edit/polyrec.h"

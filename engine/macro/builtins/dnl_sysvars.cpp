@@ -20,7 +20,7 @@
 #include "core/runtime/settings_groups.h"
 #include "core/records/fonts.h"
 #include "core/records/views.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl_args.h"
 

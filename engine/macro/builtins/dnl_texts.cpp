@@ -20,7 +20,7 @@
 #include "core/runtime/str.h"
 #include "core/records/fonts.h"
 #include "drafting/plotbuff.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "edit/parse.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl_args.h"

@@ -12,7 +12,7 @@
 #include "core/runtime/settings.h"
 #include "core/runtime/slot.h"
 #include "core/records/views.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "macro/tests/dnl_builtins_util.h"
 #include "testing/engine_fixture.h"
 
