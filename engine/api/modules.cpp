@@ -20,9 +20,9 @@
 #include "macro/dnl.h"
 #include "roads/defaults.h"
 #include "roads/module_blocks.h"
+#include "roads/road.h"
 #include "roads/road_job_dtm.h"
 #include "roads/road_views.h"
-#include "roads/road.h"
 #include "roads/transform.h"
 #include "terrain/defaults.h"
 #include "terrain/dtm.h"
@@ -50,9 +50,8 @@ constexpr ModuleBlockPair kBlocks[] = {
 const EngineModule kModules[] = {
     {.name = "terrain",
      .hooks = {.defaultSettings = terrain_DefaultSettings,
-               .triangulateLayer = [](int layer, int32_t *hullPoint, int32_t *error) {
-                 dtm_DtmLink(layer, hullPoint, error);
-               }}},
+               .triangulateLayer = [](int layer, int32_t *hullPoint,
+                                      int32_t *error) { dtm_DtmLink(layer, hullPoint, error); }}},
     {.name = "roads",
      .codec = roadchunk_Codec,
      .hooks = {.freeAll = road_FreeAll,
@@ -77,26 +76,29 @@ const EngineModule kModules[] = {
                .linetypeRemoved = blocks_LinetypeRemoved,
                .fontRemoved = text_FontRemoved,
                .selectFont = text_SelectFont,
-               .drawRecord = [](int32_t record) {
-                 constexpr int kOneRecord = 2, kScreenDraw = 1;
-                 plot_DrawRecord(kOneRecord, record, 0, 0, kScreenDraw);
-               },
+               .drawRecord =
+                   [](int32_t record) {
+                     constexpr int kOneRecord = 2, kScreenDraw = 1;
+                     plot_DrawRecord(kOneRecord, record, 0, 0, kScreenDraw);
+                   },
                .plotRotation = plotbuff_GetRotation,
-               .segmentTextRecord = [](int32_t first, int32_t a, int32_t b, int32_t third) {
-                 int32_t record = 0;
-                 table_GetSegmentTextRec(first, a, b, third, &record);
-                 return record;
-               },
-               .tableTagText = [](int32_t table, int entry, double viewScale, int side,
-                                  int makeText, int32_t *error) {
-                 label_TableTagText(table, entry, viewScale, side, makeText, error);
-               }}},
+               .segmentTextRecord =
+                   [](int32_t first, int32_t a, int32_t b, int32_t third) {
+                     int32_t record = 0;
+                     table_GetSegmentTextRec(first, a, b, third, &record);
+                     return record;
+                   },
+               .tableTagText =
+                   [](int32_t table, int entry, double viewScale, int side, int makeText,
+                      int32_t *error) {
+                     label_TableTagText(table, entry, viewScale, side, makeText, error);
+                   }}},
     {.name = "edit",
      .hooks = {.defaultSettings = mappts_DefaultSettings,
-               .controlPointCurve = [](int32_t pline, int cp, double *params, Wendrel *w,
-                                       int32_t *error) {
-                 polyrec_WendrelAtCp(pline, cp, 1, params, w, error);
-               }}},
+               .controlPointCurve =
+                   [](int32_t pline, int cp, double *params, Wendrel *w, int32_t *error) {
+                     polyrec_WendrelAtCp(pline, cp, 1, params, w, error);
+                   }}},
     {.name = "macro", .hooks = {.macroDebugLevel = dnl_SetDebugLevel}},
 };
 

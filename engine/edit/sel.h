@@ -121,7 +121,7 @@ void sel_SearchObject(double x, double y, double z, double halfX, double halfY, 
                       double *outY, double *outZ, int32_t *outRecord, int32_t *outSpan,
                       int32_t *outKind, RefFileEntry **outProject);
 
-// Services of other modules (each stands in a seam file of its own folder until built).
+// Services of the drafting and road modules that the pick search calls.
 // The pen a record is drawn with (-1 not drawn).
 int plot_ResolvePen(int output, int penMap, int32_t record, int highlighted, int colour,
                     int layer, int pen);

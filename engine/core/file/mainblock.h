@@ -46,17 +46,17 @@ struct ProjectMainBlock {
   int16_t appVersionMajor = 0;
   int16_t appVersionMinor = 0;
 
-  // ---- Unit, number-format and drawing-aid settings (core/settings.h)
+  // ---- Unit, number-format and drawing-aid settings (core/runtime/settings.h)
   ProjectSettings settings;
 
   // ---- Settings groups of the other subsystems, carried by the settings chunks
-  // (core/settings_groups.h)
+  // (core/runtime/settings_groups.h)
   SubsystemSettings groups;
 
-  // ---- Layer table and layer lists (core/layer.h)
+  // ---- Layer table and layer lists (core/records/layer.h)
   LayerTable layers;
 
-  // ---- Linetypes and groups (core/ltype.h; groups live in the record headers)
+  // ---- Linetypes and groups (core/records/ltype.h; groups live in the record headers)
   LinetypeTable linetypes;
 
   // ---- Text styles and the font table (the glyphs live in module block 2)
@@ -82,16 +82,16 @@ struct ProjectMainBlock {
   // ---- Views (core/records/views.h)
   ViewTable views;
 
-  // ---- Point-label settings of the project (core/ptlabel.h)
+  // ---- Point-label settings of the project (core/records/ptlabel.h)
   PointLabelSettings pointLabels;
 
-  // ---- Label tables and segment-label settings (core/table.h)
+  // ---- Label tables and segment-label settings (core/records/table.h)
   LabelTableSettings labelTables;
 
-  // ---- Named keyed item index (core/nka.h)
+  // ---- Named keyed item index (core/records/nka.h)
   NkaIndexTable nkaIndex;
 
-  // ---- Attribute definitions (core/attrib.h)
+  // ---- Attribute definitions (core/records/attrib.h)
   AttribDefTable attribDefs;
 
   // ---- Life cycle: lock, references, autosave and user settings

@@ -150,8 +150,7 @@ void modules_TableTagText(int32_t table, int entry, double viewScale, int side, 
     f(table, entry, viewScale, side, makeText, error);
 }
 
-void modules_ControlPointCurve(int32_t pline, int cp, double *params, Wendrel *w,
-                               int32_t *error) {
+void modules_ControlPointCurve(int32_t pline, int cp, double *params, Wendrel *w, int32_t *error) {
   if (auto f = Service(&ModuleHooks::controlPointCurve))
     f(pline, cp, params, w, error);
   else

@@ -114,8 +114,7 @@ double modules_PlotRotation();
 int32_t modules_SegmentTextRecord(int32_t first, int32_t a, int32_t b, int32_t third);
 void modules_TableTagText(int32_t table, int entry, double viewScale, int side, int makeText,
                           int32_t *error);
-void modules_ControlPointCurve(int32_t pline, int cp, double *params, Wendrel *w,
-                               int32_t *error);
+void modules_ControlPointCurve(int32_t pline, int cp, double *params, Wendrel *w, int32_t *error);
 void modules_TriangulateLayer(int layer, int32_t *hullPoint, int32_t *error);
 void modules_MacroDebugLevel(int level);
 int modules_AlignmentHasRecord(int index);
