@@ -1,6 +1,6 @@
 // Exports of the road alignments: HALs, station equations, HAL offsets, VALs and VAL
 // offsets. Road-table changes mark the project dirty once and journal nothing themselves.
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/file/dn_db.h"
 #include "corvex.h"
 #include "roads/alignments.h"

@@ -1,6 +1,6 @@
 // Astronomic and coordinate-system exports. The astronomic ones take and give degrees and
 // hours as they are.
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "corvex.h"
 #include "edit/astro.h"
 #include "edit/cs.h"

@@ -4,16 +4,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "api/seams.h"
 #include "roads/transform.h"
 #include "api/records.h"
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/records/layer.h"
 #include "core/runtime/host.h"
 #include "core/records/rec.h"
 #include "corvex.h"
 #include "drafting/hatch.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/edit_lines.h"
 #include "edit/polyrec.h"
 #include "edit/scurve.h"

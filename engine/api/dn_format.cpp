@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/seams.h"
-#include "api/shell.h"
+#include "core/records/views.h"
+#include "core/runtime/shell.h"
 #include "core/runtime/settings.h"
 #include "corvex.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "roads/alignments.h"
 
 using namespace corvex;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <set>
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/runtime/host.h"
 #include "core/records/layer.h"
 #include "core/records/points.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/file/dn_db.h"
 #include "corvex.h"
 #include "roads/haul.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/file/dn_db.h"
 #include "core/records/dntype_text.h"
 #include "core/records/layer.h"
@@ -14,7 +14,7 @@
 #include "corvex.h"
 #include "drafting/label_draft.h"
 #include "drafting/label_settings.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 
 using namespace corvex;
 using namespace corvex::lbl;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/file/dn_db.h"
 #include "core/records/layer.h"
 #include "core/records/rec.h"
@@ -13,7 +13,7 @@
 #include "core/records/table_ops.h"
 #include "core/runtime/undo.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 
 using namespace corvex;
 

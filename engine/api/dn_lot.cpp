@@ -1,10 +1,10 @@
 // Exports of the subdivision-lot layout: layout life, the working boundary, lot requests and
 // the lot defaults.
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/runtime/host.h"
 #include "core/records/layer.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/lot.h"
 
 using namespace corvex;

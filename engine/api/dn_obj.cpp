@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/runtime/chk.h"
 #include "core/file/dn_db.h"
 #include "core/records/layer.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/runtime/chk.h"
 #include "core/file/dn_db.h"
 #include "core/records/layer.h"
@@ -22,7 +22,7 @@
 #include "corvex.h"
 #include "drafting/lab_seg.h"
 #include "drafting/label.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/edit.h"
 #include "edit/sel.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "api/records.h"
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/records/attrib.h"
 #include "core/runtime/chk.h"
 #include "core/file/dn_db.h"
@@ -22,8 +22,8 @@
 #include "core/runtime/undo.h"
 #include "corvex.h"
 #include "drafting/blocks.h"
-#include "drafting/fonts.h"
-#include "drafting/views.h"
+#include "core/records/fonts.h"
+#include "core/records/views.h"
 
 using namespace corvex;
 

@@ -4,12 +4,11 @@
 #include <cctype>
 #include <cstring>
 
-#include "api/seams.h"
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/records/points.h"
 #include "core/runtime/settings.h"
 #include "corvex.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "edit/parse.h"
 #include "roads/alignments.h"
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "api/report.h"
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/runtime/path.h"
 #include "core/file/stream.h"
 #include "corvex.h"

@@ -1,9 +1,9 @@
 // Exports of the road job terrain model: its settings and the generation.
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/file/dn_db.h"
 #include "core/runtime/host.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "roads/road.h"
 #include "roads/road_job_dtm.h"
 

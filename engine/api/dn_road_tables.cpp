@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/file/dn_db.h"
 #include "core/runtime/slot.h"
 #include "corvex.h"

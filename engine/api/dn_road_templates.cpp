@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/file/dn_db.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/slot.h"

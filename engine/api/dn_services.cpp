@@ -2,14 +2,14 @@
 // areas as text.
 #include <cstring>
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/runtime/engine.h"
 #include "core/records/layer.h"
 #include "core/runtime/settings.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/dem.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "edit/mappts.h"
 
 namespace {

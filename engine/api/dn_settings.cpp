@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/runtime/engine.h"
 #include "core/records/layer.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/settings_groups.h"
 #include "core/runtime/str.h"
 #include "corvex.h"
-#include "drafting/text_settings.h"
+#include "core/records/text_settings.h"
 #include "edit/mappts.h"
 
 namespace {

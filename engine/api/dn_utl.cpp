@@ -1,11 +1,11 @@
 // Utility exports of the edit commands on the selection and of record areas, and the
 // exports that change every selected record at once.
 #include "api/records.h"
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/records/layer.h"
 #include "core/records/rec.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/area.h"
 #include "edit/edit.h"
 #include "edit/sel_change.h"

@@ -1,5 +1,5 @@
 // Copying the selection between open projects.
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/runtime/engine.h"
 #include "corvex.h"
 #include "edit/edit_between.h"

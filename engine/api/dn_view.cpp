@@ -5,23 +5,22 @@
 #include <cmath>
 #include <cstring>
 
-#include "api/seams.h"
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/file/dn_db.h"
 #include "core/runtime/host.h"
 #include "core/file/mainblock.h"
 #include "core/runtime/path.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/file/reffile.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/slot.h"
 #include "corvex.h"
 #include "drafting/device.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
+#include "drafting/text.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotter.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "roads/road_views.h"
 #include "roads/transform.h"
 

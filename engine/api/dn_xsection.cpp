@@ -2,7 +2,7 @@
 // the record's volume tables and design warnings, and the cross-section view.
 #include <cstring>
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/file/dn_db.h"
 #include "corvex.h"
 #include "roads/road_tables.h"

@@ -1,9 +1,9 @@
 // Exports of the cross lines and the cross-section text file.
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/file/dn_db.h"
 #include "core/records/rec.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "roads/alignments.h"
 #include "roads/road.h"
 #include "roads/xsection.h"

@@ -1,6 +1,6 @@
 // The module list: every module block of a project state in allocation order, and the modules
-// that hand the core a chunk codec or hooks on project events. The core reads these lists once,
-// at first use, and includes none of the modules' headers.
+// that hand the core a chunk codec, hooks on project events or the services its records call.
+// The core reads these lists once, at first use, and includes none of the modules' headers.
 #include "core/runtime/modules.h"
 
 #include "core/file/autosave.h"
@@ -8,11 +8,24 @@
 #include "core/file/dn_db.h"
 #include "core/records/rec.h"
 #include "core/runtime/undo.h"
+#include "drafting/blocks.h"
+#include "drafting/lab_seg.h"
+#include "drafting/label.h"
+#include "drafting/label_settings.h"
 #include "drafting/module_blocks.h"
+#include "drafting/plotbuff.h"
+#include "drafting/plotter.h"
+#include "edit/mappts.h"
+#include "edit/polyrec.h"
+#include "macro/dnl.h"
 #include "roads/defaults.h"
 #include "roads/module_blocks.h"
 #include "roads/road.h"
+#include "roads/road_job_dtm.h"
+#include "roads/road_views.h"
 #include "roads/transform.h"
+#include "terrain/defaults.h"
+#include "terrain/dtm.h"
 #include "terrain/module_blocks.h"
 
 namespace {
@@ -35,6 +48,10 @@ constexpr ModuleBlockPair kBlocks[] = {
 };
 
 const EngineModule kModules[] = {
+    {.name = "terrain",
+     .hooks = {.defaultSettings = terrain_DefaultSettings,
+               .triangulateLayer = [](int layer, int32_t *hullPoint,
+                                      int32_t *error) { dtm_DtmLink(layer, hullPoint, error); }}},
     {.name = "roads",
      .codec = roadchunk_Codec,
      .hooks = {.freeAll = road_FreeAll,
@@ -45,7 +62,44 @@ const EngineModule kModules[] = {
                .layerRemoved = road_ShiftSurfaceLayerIndex,
                .recordsPurged = rd_CheckRecordRefs,
                .recordsRenumbered = rd_MapRecordRefs,
-               .resetTransform = dn_roads_ResetTransform}},
+               .resetTransform = dn_roads_ResetTransform,
+               .linetypeInUse = road_DtmLinetypeInUse,
+               .linetypeRemoved = road_DtmLinetypeRemoved,
+               .alignmentHasRecord = rd_HorzAlignmentHasRecord,
+               .roadViewFactor = dn_roads_GetViewFactor}},
+    {.name = "drafting",
+     .codec = blocks_Codec,
+     .hooks = {.freeAll = blocks_FreeAll,
+               .defaultLabelSettings = drafting_DefaultLabelSettings,
+               .beforeWrite = blocks_PurgeBeforeWrite,
+               .linetypeInUse = blocks_LinetypeInUse,
+               .linetypeRemoved = blocks_LinetypeRemoved,
+               .fontRemoved = text_FontRemoved,
+               .selectFont = text_SelectFont,
+               .drawRecord =
+                   [](int32_t record) {
+                     constexpr int kOneRecord = 2, kScreenDraw = 1;
+                     plot_DrawRecord(kOneRecord, record, 0, 0, kScreenDraw);
+                   },
+               .plotRotation = plotbuff_GetRotation,
+               .segmentTextRecord =
+                   [](int32_t first, int32_t a, int32_t b, int32_t third) {
+                     int32_t record = 0;
+                     table_GetSegmentTextRec(first, a, b, third, &record);
+                     return record;
+                   },
+               .tableTagText =
+                   [](int32_t table, int entry, double viewScale, int side, int makeText,
+                      int32_t *error) {
+                     label_TableTagText(table, entry, viewScale, side, makeText, error);
+                   }}},
+    {.name = "edit",
+     .hooks = {.defaultSettings = mappts_DefaultSettings,
+               .controlPointCurve =
+                   [](int32_t pline, int cp, double *params, Wendrel *w, int32_t *error) {
+                     polyrec_WendrelAtCp(pline, cp, 1, params, w, error);
+                   }}},
+    {.name = "macro", .hooks = {.macroDebugLevel = dnl_SetDebugLevel}},
 };
 
 } // namespace

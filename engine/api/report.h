@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/records/reports.h"
+
 struct BinStream;
 
 namespace corvex {
-constexpr int kPhraseCount = 37;
-constexpr int kReportWordLen = 30; // stored word fields, at most 29 characters
-constexpr int kReportNameLen = 17;
 
 // Phrase numbers (1-based) of the built-in reports.
 enum ReportPhrase : int {
@@ -72,35 +71,6 @@ enum ReportCommand : int {
   RC_END = 11,
 };
 } // namespace corvex
-
-// One report definition.
-struct ReportDef {
-  char name[corvex::kReportNameLen] = {};
-  char degreeSymbol = 0;
-  char minuteSymbol = 0;
-  char secondSymbol = 0;                        // 0 none
-  char compass[8][corvex::kReportWordLen] = {}; // octant 1 (north) to 8, clockwise
-  char course[8][corvex::kReportWordLen] = {};
-  char connector[corvex::kReportWordLen] = {};
-  char left[corvex::kReportWordLen] = {};
-  char right[corvex::kReportWordLen] = {};
-  char bearing[4][corvex::kReportWordLen] = {};  // NE, SE, SW, NW; '\' marks the angle
-  char cardinal[4][corvex::kReportWordLen] = {}; // N, E, S, W (eight-line option)
-  char eightLine = 0;
-  char mode = 0;    // 'P', 'T', 'H' or another
-  char closure = 0; // 'R' rounded start, 'C' curves by their chords
-  char options[5] = {};
-  int32_t lineWidth = 0;
-  int32_t capacity = 0;
-  std::string phrases;                           // every phrase line, joined
-  std::size_t starts[corvex::kPhraseCount] = {}; // where phrase k + 1 begins in `phrases`
-};
-
-// The project's definitions (kept in its main block).
-struct ReportTable {
-  std::vector<std::unique_ptr<ReportDef>> defs;
-  ReportDef *current = nullptr;
-};
 
 // ---- Definitions
 // Loads "<base>.rdf" through the file search; error 0, 10 (no file) or 11 (no memory).

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "api/report.h"
-#include "api/seams.h"
 #include "core/file/dn_db.h"
 #include "core/records/layer.h"
 #include "core/records/ltype.h"
@@ -19,7 +18,7 @@
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
 #include "core/runtime/settings.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "edit/parse.h"
 #include "edit/polyrec.h"
 #include "fenlow.h"

@@ -1,5 +1,5 @@
 // Unit conversion of the ...Metric exports.
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 
 #include "core/runtime/settings.h"
 

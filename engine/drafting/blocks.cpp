@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "core/records/box.h"
+#include "core/file/chunk_io.h"
+#include "core/file/chunk_registry.h"
 #include "core/file/dn_db.h"
 #include "core/runtime/engine.h"
 #include "core/runtime/host.h"
@@ -28,13 +30,13 @@
 #include "core/records/sets.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/slot.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "drafting/module_blocks.h"
 #include "drafting/plot.h"
 #include "drafting/plotbuff.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotter.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "drafting/wendrel_plot.h"
 #include "edit/sel.h"
 
@@ -1315,4 +1317,65 @@ int blocks_InsertHasTextCodes(int32_t insert) {
     if (plotbuff_TextHasEatCodes(t.text.c_str()))
       return 1;
   return 0;
+}
+
+// ---- The block module's part in project events
+
+namespace {
+
+constexpr int kBlockChunk = 1059;
+
+bool KnownBlockChunk(int id) { return id == kBlockChunk; }
+
+int ReadBlockChunk(int, int, BinStream *s, int32_t) {
+  int32_t error = 0;
+  blocks_ReadBlockDefinition("", 0, 1, 0, s, &error);
+  return 0;
+}
+
+// Block definitions that live only in the project, one chunk 1059 each.
+int WriteBlockChunks(ChunkWriter &w) {
+  for (int i = 0; i < blocks_DefinitionCount(); ++i) {
+    const corvex::blocks::Definition *d = blocks_Definition(i);
+    if (!d || !d->name[0] || d->fromFile != 0)
+      continue;
+    if (!w.begin(kBlockChunk, 1))
+      return w.error();
+    int32_t error = 0;
+    if (!blocks_SaveBlockFile(i, 0, "", w.body(), &error)) {
+      w.fail(error ? error : 14);
+      return w.error();
+    }
+    if (!w.end())
+      return w.error();
+  }
+  return 0;
+}
+
+} // namespace
+
+ChunkCodec blocks_Codec() {
+  return {.group = 15, .known = KnownBlockChunk, .read = ReadBlockChunk,
+          .write = WriteBlockChunks, .reset = blocks_FreeAll};
+}
+
+void blocks_FreeAll() { blocks_FreeDefinitions(0); }
+
+void blocks_PurgeBeforeWrite() { blocks_PurgeUnused(-1, 1); }
+
+int blocks_LinetypeInUse(int index) {
+  for (int d = 0; d < blocks_DefinitionCount(); ++d)
+    if (const corvex::blocks::Definition *def = blocks_Definition(d))
+      for (const corvex::blocks::General &g : def->entities)
+        if (g.linetype == index)
+          return 1;
+  return 0;
+}
+
+void blocks_LinetypeRemoved(int index) {
+  for (int d = 0; d < blocks_DefinitionCount(); ++d)
+    if (corvex::blocks::Definition *def = blocks_Definition(d))
+      for (corvex::blocks::General &g : def->entities)
+        if (g.linetype != kLinetypeByLayer && g.linetype > index)
+          --g.linetype;
 }

@@ -93,6 +93,15 @@ int blocks_DefinitionCount();
 corvex::blocks::Definition *blocks_Definition(int index);
 // The index of the definition (name case ignored), or -1.
 int blocks_FindDefinition(const char *name);
+// The block module's chunk codec (block definitions kept in the project, chunks 1059 of
+// write-order group 15), its hooks: every definition freed, unused ones purged before a
+// write, and the entities' linetypes counted and lowered by a linetype purge.
+struct ChunkCodec;
+ChunkCodec blocks_Codec();
+void blocks_FreeAll();
+void blocks_PurgeBeforeWrite();
+int blocks_LinetypeInUse(int index);
+void blocks_LinetypeRemoved(int index);
 // 1 when the block an insert record names (read when needed) holds a text with text codes.
 int blocks_InsertHasTextCodes(int32_t insert);
 

@@ -24,8 +24,8 @@
 #include "core/records/var.h"
 #include "drafting/plotbuff.h"
 #include "drafting/plotter.h"
-#include "drafting/views.h"
-#include "edit/fmt.h"
+#include "core/records/views.h"
+#include "core/runtime/fmt.h"
 #include "fenlow.h"
 
 using namespace corvex;

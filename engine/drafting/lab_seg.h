@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/records/curves_callees.h"
+#include "core/records/views.h"
 #include "core/records/table.h"
 
 struct ProjectMainBlock;

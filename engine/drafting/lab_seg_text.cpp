@@ -17,10 +17,10 @@
 #include "core/records/rec_body.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/undo.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "drafting/lab_seg.h"
 #include "drafting/plotter.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "fenlow.h"
 
 using namespace corvex;

@@ -15,7 +15,6 @@
 #include "core/records/points.h"
 #include "core/records/ptlabel.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/records/sets.h"
 #include "core/runtime/settings.h"
 #include "core/records/style.h"
@@ -23,14 +22,15 @@
 #include "core/records/table_ops.h"
 #include "core/runtime/undo.h"
 #include "drafting/device.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
+#include "drafting/text.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plot_text.h"
 #include "drafting/plotbuff.h"
 #include "drafting/plotter.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/area.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 
 using namespace corvex;
 

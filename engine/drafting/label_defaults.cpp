@@ -7,7 +7,7 @@
 #include "core/file/mainblock.h"
 #include "drafting/lab_seg.h"
 #include "drafting/label_settings.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 
 namespace corvex::lbl {
 

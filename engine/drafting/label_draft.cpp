@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/seams.h"
 #include "core/file/dn_db.h"
 #include "core/records/dntype_text.h"
 #include "core/runtime/host.h"
@@ -20,11 +19,12 @@
 #include "core/records/rec_body.h"
 #include "core/runtime/settings.h"
 #include "core/records/style.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
+#include "drafting/text.h"
 #include "drafting/label_records.h"
 #include "drafting/label_settings.h"
-#include "drafting/views.h"
-#include "edit/fmt.h"
+#include "core/records/views.h"
+#include "core/runtime/fmt.h"
 #include "edit/polyrec.h"
 #include "roads/alignments.h"
 

@@ -5,7 +5,6 @@
 #include "core/runtime/host.h"
 #include "core/records/layer.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/records/sets.h"
 #include "core/records/table.h"
 #include "drafting/device.h"

@@ -1,5 +1,5 @@
 // Where the label groups keep the settings of the drafting labels that have no field of their
-// own: texts and letters inside the groups' byte blocks (core/settings_groups.h), and readers
+// own: texts and letters inside the groups' byte blocks (core/runtime/settings_groups.h), and readers
 // of the values the drafting labels use.
 #pragma once
 
@@ -7,6 +7,10 @@
 #include <cstdint>
 
 #include "core/runtime/settings_groups.h"
+
+// The label, drafting and label-set settings of a new project (point labels, segment-label
+// group, draft, horizontal and vertical labels, grid labels, abbreviations, label group).
+void drafting_DefaultLabelSettings();
 
 namespace corvex::lbl {
 

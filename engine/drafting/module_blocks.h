@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "core/runtime/slot.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
+#include "drafting/text.h"
 #include "drafting/hatch.h"
 
 namespace corvex::blocks {
@@ -24,14 +25,6 @@ struct BlockDefState {
 };
 int blocks_AllocState(ProjectState *state);
 void blocks_FreeState(ProjectState *state);
-
-// Module block 9: the font state (current symbol font). Freeing it frees the glyphs of
-// module block 2 too, which the font table allocates when its first font is added.
-struct FontState {
-  int32_t current = 0;
-};
-int font_AllocState(ProjectState *state);
-void font_FreeState(ProjectState *state);
 
 // Module block 10: the hatch state (loaded pattern list).
 struct HatchState {

@@ -18,13 +18,14 @@
 #include "core/records/table.h"
 #include "drafting/blocks.h"
 #include "drafting/device.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
+#include "drafting/text.h"
 #include "drafting/lab_seg.h"
 #include "drafting/plot.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotter.h"
 #include "drafting/transfer.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "fenlow.h"
 
 using namespace corvex;

@@ -8,7 +8,9 @@
 
 #include "core/records/box.h"
 #include "core/file/dn_db.h"
+#include "core/runtime/engine.h"
 #include "core/runtime/host.h"
+#include "core/runtime/modules.h"
 #include "core/records/layer.h"
 #include "core/file/mainblock.h"
 #include "core/records/rec.h"
@@ -19,7 +21,8 @@
 #include "drafting/plot_emitters.h"
 #include "drafting/plotbuff.h"
 #include "drafting/plotter.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
+#include "corvex.h"
 #include "fenlow.h"
 #include "roads/transform.h"
 
@@ -370,4 +373,28 @@ void plot_WritePlotFile(double scale, int32_t penByPen, int32_t *error) {
   c.status = code;
   if (error)
     *error = code;
+}
+
+// The plot file of a view, written to the host's stream.
+CORVEX_API int DN_CreatePlotFile(double d0, double d1, double d2, double d3, double d4,
+                                 double d5, double d6, double d7, double d8, double d9,
+                                 double d10, double d11, double d12, double d13, double d14,
+                                 void **stream, int32_t view, int32_t penByPen,
+                                 int32_t flip, int32_t *error) {
+  return corvex::Export([&] {
+    plot_SetCurrentView(view);
+    modules_ResetTransform(1.0, 1.0, 1.0);
+    if (!stream || !*stream)
+      return -1;
+    // The setup takes the two last sheet values ahead of the others.
+    const double setup[15] = {d0, d1, d2, d3, d4, d13, d14, d5, d6, d7, d8, d9, d10, d11, d12};
+    plot_SetupPlotFile(setup, flip, stream);
+    const double scale = plot_ViewIsTrueSize(view) ? 1.0 : plot_ViewScale(view);
+    int32_t code = 0;
+    plot_WritePlotFile(scale, penByPen, &code);
+    if (error)
+      *error = code;
+    host_ReportError(&code, nullptr, "dn_db", 5762);
+    return 0;
+  });
 }

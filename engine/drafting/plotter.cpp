@@ -24,7 +24,7 @@
 #include "drafting/plot_emitters.h"
 #include "drafting/plotbuff.h"
 #include "drafting/plotfile.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/polyrec.h"
 #include "roads/transform.h"
 

@@ -16,13 +16,14 @@
 #include "core/runtime/settings.h"
 #include "core/records/style.h"
 #include "core/records/table.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
+#include "drafting/text.h"
 #include "drafting/lab_seg.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotbuff.h"
 #include "drafting/plotter.h"
-#include "drafting/views.h"
-#include "edit/fmt.h"
+#include "core/records/views.h"
+#include "core/runtime/fmt.h"
 #include "fenlow.h"
 
 using namespace corvex;

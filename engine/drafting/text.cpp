@@ -12,13 +12,14 @@
 #include "core/records/rec.h"
 #include "corvex.h"
 #include "drafting/device.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
+#include "drafting/text.h"
 #include "drafting/module_blocks.h"
 #include "drafting/plotter.h"
 #include "fenlow.h"
 #include "core/file/dn_db.h"
 #include "core/file/mainblock.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 
 using namespace corvex;
 
@@ -363,42 +364,6 @@ void BoxOutline(const TextState &ts) {
 
 void text_SetStrokeTransform(int kind) { g_strokeTransform = kind; }
 
-TextDrawSettings *text_DrawSettings() {
-  ProjectMainBlock *main = dn_db_Main();
-  return main ? &main->textDraw : nullptr;
-}
-
-double text_SmallestSize() {
-  const ProjectSettings *s = settings_Get();
-  return s ? s->display.dispOpt3 : 5;
-}
-
-bool text_PenTableOn() {
-  const ProjectSettings *s = settings_Get();
-  return s && s->displayAuto.autoOpt2 != 0;
-}
-
-int text_PenBySize(double size) {
-  const ProjectSettings *s = settings_Get();
-  if (!s)
-    return -1;
-  const DisplayAutoSettings &a = s->displayAuto;
-  const int u = settings_CurrentIndex();
-  for (int k = 0; k < 6; ++k)
-    if (a.autoInt[k] != 0 && size >= a.autoLow[u][k] && size <= a.autoHigh[u][k])
-      return a.autoInt[k];
-  return -1;
-}
-
-std::string text_CurvePrefix(TextCurvePrefix which) {
-  const ProjectMainBlock *main = dn_db_Main();
-  if (!main)
-    return {};
-  // the curve abbreviations start with the two line entries
-  const char *field = main->groups.abbrev.curve[which + 2];
-  return std::string(field, strnlen(field, sizeof main->groups.abbrev.curve[0]));
-}
-
 TextState *text_State() { return CurrentBlock<TextState>(kStrokeTextBlock); }
 
 int text_AllocState(ProjectState *state) { return AllocBlock<TextState>(state, kStrokeTextBlock); }
@@ -587,4 +552,13 @@ int text_GetFontDetails(int font, int *above, int *below) {
   *above = e->code[0][0];
   *below = e->length[0] > 1 ? e->code[0][1] : 0;
   return 1;
+}
+
+void text_FontRemoved(int index) {
+  if (index < 0) {
+    text_Reset();
+    return;
+  }
+  if (TextState *ts = text_State(); ts && ts->font >= index)
+    ts->font = ts->font == index ? -1 : ts->font - 1;
 }

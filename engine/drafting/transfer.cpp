@@ -16,7 +16,7 @@
 #include "drafting/plotbuff.h"
 #include "drafting/plotfile.h"
 #include "drafting/plotter.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "fenlow.h"
 
 using namespace corvex;

@@ -24,7 +24,7 @@
 #include "core/records/style.h"
 #include "core/records/table.h"
 #include "drafting/blocks.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "drafting/lab_seg.h"
 #include "edit/edit_between.h"
 

@@ -20,7 +20,7 @@
 #include "core/runtime/undo.h"
 #include "drafting/lab_seg.h"
 #include "drafting/plotter.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/edit.h"
 #include "edit/edit_internal.h"
 #include "edit/owned_wendrel.h"

@@ -13,7 +13,7 @@
 #include "core/records/rec.h"
 #include "drafting/blocks.h"
 #include "drafting/hatch.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/edit_lines.h"
 #include "edit/polyrec.h"
 

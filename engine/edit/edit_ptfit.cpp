@@ -7,7 +7,7 @@
 #include "core/runtime/host.h"
 #include "core/records/rec.h"
 #include "core/records/sets.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/edit_lines.h"
 #include "fenlow.h"
 

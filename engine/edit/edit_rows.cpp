@@ -12,7 +12,7 @@
 #include "core/records/points.h"
 #include "core/records/rec.h"
 #include "core/runtime/undo.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/edit_lines.h"
 #include "edit/polyrec.h"
 #include "fenlow.h"

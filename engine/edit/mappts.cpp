@@ -21,7 +21,7 @@
 #include "core/records/sets.h"
 #include "core/runtime/settings_groups.h"
 #include "core/runtime/str.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "fenlow.h"
 
 using namespace corvex;

@@ -9,11 +9,8 @@
 
 #include <cstdint>
 
-// Letter to kind: "%" 4, "*" 8, ":" 6, "D" 7, "E" 9, "H" 1, "N" 2, "P" 3, "R" 5, "X" 10,
-// "Z" 11; any other first character gives its own code.
-int parse_CodeLetterKind(const char *text);
-// Kind to letter (0 none, 2 for the direction kinds).
-int parse_FormatCodeLetter(int kind);
+#include "core/runtime/fmt.h"
+
 // Two letters to a direction kind (14..23), 0 none.
 int parse_DirectionCode(const char *code);
 // An angle in degrees by a direction kind to an azimuth or a turn.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/runtime/settings.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "edit/parse.h"
 #include "edit/parse_state.h"
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "api/seams.h"
+#include "core/records/views.h"
 #include "core/runtime/host.h"
 #include "core/records/points.h"
 #include "core/runtime/settings.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "edit/parse.h"
 #include "edit/parse_state.h"
 

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/records/curves_callees.h"
+#include "core/records/dntype_text.h"
+#include "core/records/views.h"
 #include "core/runtime/host.h"
 #include "core/records/layer.h"
 #include "core/records/plines.h"
@@ -14,7 +15,6 @@
 #include "drafting/wendrel_plot.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/runtime/settings.h"
 
 using namespace corvex;
@@ -81,18 +81,6 @@ bool TangentPoint(const GEO_Point &a, const GEO_Point &b, const GEO_Point &p, GE
 }
 
 } // namespace
-
-void polyrec_InitOptions(int32_t options[kPolyrecOptionCount]) {
-  std::fill(options, options + kPolyrecOptionCount, 0);
-  options[WDRL_CLASS_LINE] = 1;
-  if (const ProjectSettings *s = settings_Get()) {
-    options[WDRL_CLASS_ARC] = s->display.arcChords;
-    options[WDRL_CLASS_SPIRAL] = s->display.spiralChords;
-    options[WDRL_CLASS_BSPLINE] = s->display.splineChords;
-    options[WDRL_CLASS_PARABOLA] = s->display.parabolaChords;
-    options[WDRL_CLASS_OVERHAUSER] = s->display.splineChords;
-  }
-}
 
 int polyrec_ViewExaggerated(int view) { return view_GetProfileFlag(view) ? 1 : 0; }
 

@@ -15,12 +15,12 @@
 #include "core/records/layer.h"
 #include "core/records/plines.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
+#include "core/records/table.h"
 #include "core/records/rec_prefetch.h"
 #include "core/runtime/ini.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/str.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "edit/polyrec.h"
 #include "wendrel.h"
 
@@ -342,33 +342,6 @@ int sel_FlagOp(unsigned char *bitmap, int op, int source1, int source2, int dest
     for (int32_t r = n + 1; r <= rec_HighWater(); ++r)
       rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) & ~clear));
   return 0;
-}
-
-int sel_DecodeSearchMask(int mask, int *point, int *breakline, int *set, int *pline, int *text,
-                         int *table, int *dynaview, int *block) {
-  if (mask == 0) {
-    const ProjectSettings *s = settings_Get();
-    const SearchSettings none{};
-    const SearchSettings &q = s ? s->search : none;
-    *point = q.searchPoints != 0;
-    *breakline = q.searchBreaklines != 0;
-    *set = q.searchSets != 0;
-    *pline = q.searchPlines != 0;
-    *text = q.searchTexts != 0;
-    *table = q.searchTables != 0;
-    *dynaview = q.searchDynaviews != 0;
-    *block = q.searchBlocks != 0;
-    return 0;
-  }
-  *point = (mask & 2) != 0;
-  *breakline = (mask & 4) != 0;
-  *pline = (mask & 8) != 0;
-  *text = (mask & 16) != 0;
-  *set = (mask & 32) != 0;
-  *table = (mask & 128) != 0;
-  *dynaview = (mask & 512) != 0;
-  *block = mask == 1024 ? 2 : (mask & 1024) != 0;
-  return 1;
 }
 
 // ---- Criteria

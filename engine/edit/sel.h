@@ -37,10 +37,6 @@ void sel_SetFlag(int32_t record, unsigned char *bitmap, int op, int state, int v
 // with the `source2` bit set.
 int sel_FlagOp(unsigned char *bitmap, int op, int source1, int source2, int destination);
 
-// Search masks: the eight record-kind flags (point, BL, set, pline, text, table, dynaview,
-// block); 1, or 0 when the project's search settings were taken.
-int sel_DecodeSearchMask(int mask, int *point, int *breakline, int *set, int *pline, int *text,
-                         int *table, int *dynaview, int *block);
 
 // The visibility test of the criteria and the pick search (rec_IsFilteredOut with the
 // view's filter switch, the section elevation and the active linear record), with the layer
@@ -125,7 +121,7 @@ void sel_SearchObject(double x, double y, double z, double halfX, double halfY, 
                       double *outY, double *outZ, int32_t *outRecord, int32_t *outSpan,
                       int32_t *outKind, RefFileEntry **outProject);
 
-// Services of other modules (each stands in a seam file of its own folder until built).
+// Services of the drafting and road modules that the pick search calls.
 // The pen a record is drawn with (-1 not drawn).
 int plot_ResolvePen(int output, int penMap, int32_t record, int highlighted, int colour,
                     int layer, int pen);

@@ -9,7 +9,7 @@
 #include "core/records/layer.h"
 #include "core/records/plines.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
+#include "core/records/table.h"
 #include "core/file/reffile.h"
 #include "core/runtime/settings.h"
 #include "core/records/sets.h"

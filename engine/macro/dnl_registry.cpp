@@ -1,6 +1,6 @@
 // The builtin registry: every engine builtin, host-request builtin and named constant is
 // registered here, once, while the runtime is built: the tables in this fixed order, then
-// the named constants. A family that is not built yet keeps its place as a marked slot.
+// the named constants.
 #include "edit/cs.h"
 #include "macro/builtins/dnl_roads.h"
 #include "macro/builtins/dnl_table.h"
@@ -19,7 +19,7 @@ constexpr DnlBuiltinGroup kGroups[] = {
     {"system", dnl_SystemBuiltins},
     {"sewer", dnl_SewerBuiltins},
     {"library", dnl_LibraryBuiltins},
-    // The project database builtins; SEAM (the rows not built yet).
+    // The project database builtins.
     {"database", dnl_DatabaseBuiltins},
     {"terrain", dnl_DtmBuiltins},
     {"exchange", dnl_ExchangeBuiltins},
@@ -31,7 +31,7 @@ constexpr DnlBuiltinGroup kGroups[] = {
     {"variables", dnl_VariableBuiltins},
     // The road builtins, then their own constants.
     {"roads", dnl_RoadBuiltins, dnl_RegisterRoadConstants},
-    // The project settings builtins; SEAM (the rows not built yet).
+    // The project settings builtins.
     {"settings", dnl_SettingsBuiltins},
     {"texts", dnl_TextBuiltins},
     {"keyed arrays", dnl_KeyedArrayBuiltins},

@@ -1,7 +1,7 @@
 // Road-view state: its module block. Exports of the roads files.
 #include "roads/module_blocks.h"
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/file/dn_db.h"
 #include "corvex.h"
 #include "roads/road_files.h"

@@ -12,7 +12,7 @@
 #include "core/records/rec.h"
 #include "core/runtime/host.h"
 #include "core/runtime/settings.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/polyrec.h"
 #include "roads/alignments.h"
 #include "roads/haul.h"

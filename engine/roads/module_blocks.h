@@ -55,3 +55,9 @@ int road_SurfaceLayerInUse(const char *layer);
 // group 9).
 struct ChunkCodec;
 ChunkCodec roadchunk_Codec();
+
+// Horizontal (kind 0) and vertical (kind 1) alignment entries and their record references;
+// whether horizontal alignment k has an alignment record.
+int rd_AlignmentCount(int kind);
+int32_t *rd_AlignmentRecordRef(int kind, int index);
+int rd_HorzAlignmentHasRecord(int index);

@@ -3,7 +3,6 @@
 #include "roads/module_blocks.h"
 
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "roads/road.h"
 
 int rd_AllocState(ProjectState *state) {

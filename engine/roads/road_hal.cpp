@@ -16,7 +16,7 @@
 #include "core/runtime/chk.h"
 #include "core/runtime/host.h"
 #include "core/runtime/undo.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "edit/polyrec.h"
 #include "roads/alignments.h"
 #include "roads/haul.h"

@@ -29,6 +29,9 @@ constexpr double kSpreadTo = 0.002;
 constexpr double kInside = 0.002;
 constexpr int kDescriptionMax = 80;
 
+// Of the settings' integers: the line types of the cut and of the fill breaklines.
+constexpr int kCutLinetype = 2, kFillLinetype = 4;
+
 const RoadDtmSettings &Settings() {
   static const RoadDtmSettings none{};
   const RoadDesign *d = road_Get();
@@ -349,9 +352,9 @@ int Style(Job &job, const Wendrel &line, const WendrelNode *n, bool lineType) {
   if (!(job.output == 0 && Field(t.flags, 9, 1))) {
     const int c = CutOrFill(*job.x, line, n);
     if (c > 0)
-      return lineType ? t.ints[2] : t.ints[3];
+      return lineType ? t.ints[kCutLinetype] : t.ints[3];
     if (c < 0)
-      return lineType ? t.ints[4] : t.ints[5];
+      return lineType ? t.ints[kFillLinetype] : t.ints[5];
   }
   const SitLink *l = LinkOf(*job.x, n);
   if (const Shape *h = l ? ShapeOf(SitOf(*job.x, *l)) : nullptr)
@@ -1025,4 +1028,18 @@ int road_GenerateJobDtm(int road, int layer, const char *description) {
   }
   xs_CloseXsections();
   return 0;
+}
+
+int road_DtmLinetypeInUse(int index) {
+  const RoadDtmSettings &t = Settings();
+  return t.ints[kCutLinetype] == index || t.ints[kFillLinetype] == index ? 1 : 0;
+}
+
+void road_DtmLinetypeRemoved(int index) {
+  RoadDesign *d = road_Get();
+  if (!d)
+    return;
+  for (int k : {kCutLinetype, kFillLinetype})
+    if (d->dtm.ints[k] > index)
+      --d->dtm.ints[k];
 }

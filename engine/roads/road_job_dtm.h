@@ -14,6 +14,10 @@
 void road_GetDtmSettings(double doubles[6], int32_t ints[18], char *texts[3]);
 void road_SetDtmSettings(const double doubles[6], const int32_t ints[18],
                          const char *const texts[3]);
+// The cut and fill line types of the settings: 1 when either is linetype `index`; both
+// lowered by one when above a purged linetype.
+int road_DtmLinetypeInUse(int index);
+void road_DtmLinetypeRemoved(int index);
 
 // ---- SITs placed in a designed section
 // The placed SIT of a roadway's side list (roadway -1: the road level) at or after the

@@ -7,12 +7,11 @@
 #include <cstring>
 #include <new>
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/file/dn_db.h"
-#include "core/records/rec_callees.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotter.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "drafting/xform.h"
 #include "edit/sel.h"
 #include "roads/module_blocks.h"

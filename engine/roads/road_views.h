@@ -90,3 +90,6 @@ int dn_roads_PlotRoadView(int output, int viewId, const double window[4], int32_
 // Slope label text of a segment (run, rise) on side k (+1 right, -1 left); empty: none.
 void dn_roads_SlopeText(double run, double rise, int side, int percentDecimals,
                         int ratioDecimals, char *out, int size);
+
+// The road view's factor (0 when none) and the extents of its contents.
+double dn_roads_GetViewFactor(int view, GEO_Rect *extents);

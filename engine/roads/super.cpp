@@ -10,7 +10,6 @@
 
 #include "core/records/layer.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/records/rec_body.h"
 #include "edit/edit.h"
 #include "edit/polyrec.h"

@@ -6,7 +6,7 @@
 #include "core/runtime/engine.h"
 #include "core/runtime/host.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/polyrec.h"
 #include "terrain/dtm_contour.h"
 

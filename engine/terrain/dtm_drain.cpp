@@ -18,7 +18,7 @@
 #include "core/runtime/host.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/settings_groups.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "fenlow.h"
 #include "terrain/dtm.h"
 #include "terrain/dtm_contour.h"

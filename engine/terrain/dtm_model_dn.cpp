@@ -7,7 +7,7 @@
 #include "core/runtime/engine.h"
 #include "core/runtime/settings_groups.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "terrain/dtm.h"
 #include "terrain/model.h"
 

@@ -6,7 +6,7 @@
 #include "core/runtime/engine.h"
 #include "core/runtime/host.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "core/records/layer.h"
 #include "core/runtime/settings_groups.h"
 #include "terrain/dtm_isopach.h"

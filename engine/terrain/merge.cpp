@@ -14,7 +14,7 @@
 #include "core/records/sets.h"
 #include "core/runtime/host.h"
 #include "core/runtime/settings_groups.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/polyrec.h"
 #include "terrain/dtm.h"
 #include "wendrel.h"

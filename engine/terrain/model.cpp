@@ -20,7 +20,7 @@
 #include "core/runtime/engine.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/settings_groups.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/polyrec.h"
 #include "platform/files.h"
 #include "roads/alignments.h"

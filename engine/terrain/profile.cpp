@@ -12,7 +12,7 @@
 #include "core/records/plines.h"
 #include "core/records/rec.h"
 #include "core/runtime/host.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "terrain/dtm.h"
 #include "edit/polyrec.h"
 #include "wendrel.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "corvex.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "edit/tests/format_project.h"
 #include "testing/fake_host.h"
 

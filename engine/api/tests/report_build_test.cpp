@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "api/report.h"
-#include "api/seams.h"
 #include "roads/alignments.h"
 #include "api/tests/report_test_util.h"
 #include "core/records/rec.h"

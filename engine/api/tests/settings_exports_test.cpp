@@ -21,7 +21,7 @@
 #include "core/records/table_ops.h"
 #include "core/tests/context_test_util.h"
 #include "corvex.h"
-#include "drafting/text_settings.h"
+#include "core/records/text_settings.h"
 #include "testing/engine_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/file/dn_db.h"
 #include "core/runtime/host.h"
 #include "corvex.h"

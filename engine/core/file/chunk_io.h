@@ -1,4 +1,4 @@
-// The seam between the project file container and the chunk codecs (core/chunk_registry.h).
+// The seam between the project file container and the chunk codecs (core/file/chunk_registry.h).
 // The container owns the index and the order of the groups; a codec writes and reads only the
 // body of a chunk through the stream operations.
 #pragma once

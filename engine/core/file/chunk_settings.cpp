@@ -13,7 +13,6 @@
 #include "core/file/chunk_elements.h"
 #include "core/file/dn_db.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 
 using namespace corvex::io;
 using corvex::kUnitSystems;

@@ -1,5 +1,5 @@
 // Settings chunks of the project file: one chunk per settings group of the main block. The
-// container reaches them through core/chunk_io.h (settingschunk_Known, settingschunk_Write,
+// container reaches them through core/file/chunk_io.h (settingschunk_Known, settingschunk_Write,
 // settingschunk_Read); a reader tests the file version before each field an older file lacks.
 #pragma once
 

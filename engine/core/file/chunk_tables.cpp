@@ -21,7 +21,7 @@
 #include "core/records/table.h"
 #include "core/records/ucs.h"
 #include "core/records/var.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 
 using corvex::io::Get;
 using corvex::io::GetBytes;

@@ -38,8 +38,12 @@ void dn_db_ClearDirty();
 void dn_db_GetProjectPath(char *out);
 void dn_db_SetProjectPath(const char *path);
 
-// The project life cycle (core/project.h).
+// The project life cycle (core/file/project.h).
 void dn_db_ResetProject();
 int dn_db_StartNewProject(const char *path, int32_t *lockState);
-// Seam of the record table module: frees every table of the current project.
+// Frees every table of the current project (core/records/rec.cpp).
 void dn_db_FreeProject();
+
+// User settings of the project (1 and 2).
+int dn_db_GetUserSetting(int which);
+void dn_db_SetUserSetting(int which, int value);

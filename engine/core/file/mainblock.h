@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "api/report.h"
 #include "core/runtime/engine.h"
 #include "core/records/attrib.h"
 #include "core/records/dtype.h"
@@ -17,6 +16,7 @@
 #include "core/file/sysvars.h"
 #include "core/records/nka.h"
 #include "core/records/ptlabel.h"
+#include "core/records/reports.h"
 #include "core/file/reffile.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/settings_groups.h"
@@ -24,9 +24,9 @@
 #include "core/records/style.h"
 #include "core/records/ucs.h"
 #include "core/records/var.h"
-#include "drafting/fonts.h"
-#include "drafting/text_settings.h"
-#include "drafting/views.h"
+#include "core/records/fonts.h"
+#include "core/records/text_settings.h"
+#include "core/records/views.h"
 
 // Host data kept with a project (V5ExternalDllSetHandle) or read from its file.
 struct ExternalData {
@@ -46,17 +46,17 @@ struct ProjectMainBlock {
   int16_t appVersionMajor = 0;
   int16_t appVersionMinor = 0;
 
-  // ---- Unit, number-format and drawing-aid settings (core/settings.h)
+  // ---- Unit, number-format and drawing-aid settings (core/runtime/settings.h)
   ProjectSettings settings;
 
   // ---- Settings groups of the other subsystems, carried by the settings chunks
-  // (core/settings_groups.h)
+  // (core/runtime/settings_groups.h)
   SubsystemSettings groups;
 
-  // ---- Layer table and layer lists (core/layer.h)
+  // ---- Layer table and layer lists (core/records/layer.h)
   LayerTable layers;
 
-  // ---- Linetypes and groups (core/ltype.h; groups live in the record headers)
+  // ---- Linetypes and groups (core/records/ltype.h; groups live in the record headers)
   LinetypeTable linetypes;
 
   // ---- Text styles and the font table (the glyphs live in module block 2)
@@ -79,19 +79,19 @@ struct ProjectMainBlock {
   UcsTable ucs;
   CoordSystemRecord coordSystem;
 
-  // ---- Views (drafting/views.h)
+  // ---- Views (core/records/views.h)
   ViewTable views;
 
-  // ---- Point-label settings of the project (core/ptlabel.h)
+  // ---- Point-label settings of the project (core/records/ptlabel.h)
   PointLabelSettings pointLabels;
 
-  // ---- Label tables and segment-label settings (core/table.h)
+  // ---- Label tables and segment-label settings (core/records/table.h)
   LabelTableSettings labelTables;
 
-  // ---- Named keyed item index (core/nka.h)
+  // ---- Named keyed item index (core/records/nka.h)
   NkaIndexTable nkaIndex;
 
-  // ---- Attribute definitions (core/attrib.h)
+  // ---- Attribute definitions (core/records/attrib.h)
   AttribDefTable attribDefs;
 
   // ---- Life cycle: lock, references, autosave and user settings
@@ -101,7 +101,7 @@ struct ProjectMainBlock {
   int32_t userSetting2 = 0;    // non-zero: DN_CompressProject does nothing
   RefFileList refFiles;        // reference projects; the first entry is the master's own
 
-  // ---- Report definitions (api/report.h)
+  // ---- Report definitions (core/records/reports.h)
   ReportTable reports;
 
   // ---- Host data of the project, in insertion order

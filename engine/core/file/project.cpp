@@ -20,7 +20,6 @@
 #include "core/file/project_file.h"
 #include "core/records/style.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/file/reffile.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/undo.h"

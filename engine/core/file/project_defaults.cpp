@@ -16,16 +16,13 @@
 #include "core/runtime/settings.h"
 #include "core/records/ucs.h"
 #include "core/records/var.h"
-#include "drafting/lab_seg.h"
-#include "drafting/views.h"
-#include "edit/mappts.h"
-#include "terrain/defaults.h"
+#include "core/records/views.h"
 
 namespace {
 
 // Step 1: label, segment-label, drafting and label-set values and the older unit labels.
 void DefaultSettings() {
-  drafting_DefaultLabelSettings();
+  modules_DefaultLabelSettings();
   ptlabel_DefaultSettings();
   project_DefaultOldUnitLabels();
 }
@@ -43,9 +40,7 @@ void DefaultNames(ProjectMainBlock &main, const char *path) {
   active_SetLinear(0);
   project_DefaultUnitSettings();
   view_DefaultViews(main.views);
-  terrain_DefaultSettings();
   modules_DefaultSettings();
-  mappts_DefaultSettings();
   // sight-distance design settings: eye height, stopping, passing and headlight object
   // heights, headlight beam angle in degrees
   for (auto &lengths : main.groups.general.design) {

@@ -22,14 +22,14 @@
 #include "core/runtime/path.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
+#include "core/records/plines.h"
 #include "core/records/rec_prefetch.h"
 #include "core/records/sets.h"
 #include "core/runtime/settings.h"
 #include "core/records/var.h"
-#include "drafting/blocks.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "platform/files.h"
+#include "core/runtime/modules.h"
 
 using corvex::io::Get;
 using corvex::io::Put;
@@ -484,28 +484,9 @@ int WriteExternal(const ProjectMainBlock *main, ChunkWriter &w) {
   return 0;
 }
 
-// Block definitions that live only in the project, as chunks 1059 written by the block module.
-int WriteBlockDefinitions(ChunkWriter &w) {
-  for (int i = 0; i < blocks_DefinitionCount(); ++i) {
-    const corvex::blocks::Definition *d = blocks_Definition(i);
-    if (!d || !d->name[0] || d->fromFile != 0)
-      continue;
-    if (!w.begin(1059, 1))
-      return w.error();
-    int32_t error = 0;
-    if (!blocks_SaveBlockFile(i, 0, "", w.body(), &error)) {
-      w.fail(error ? error : 14);
-      return w.error();
-    }
-    if (!w.end())
-      return w.error();
-  }
-  return 0;
-}
-
 // The chunk groups in write order: the registered codecs of each group, and the container's
-// own chunks in groups 11 (records), 12 (module chunks), 13 (external data) and 15 (block
-// definitions); group 16 holds the engine's own chunks after all of them.
+// own chunks in groups 11 (records), 12 (module chunks) and 13 (external data); group 16
+// holds the engine's own chunks after all of them.
 int WriteChunks(const ProjectMainBlock *main, ChunkWriter &w) {
   constexpr int kLastGroup = 16;
   int count = 0;
@@ -519,8 +500,6 @@ int WriteChunks(const ProjectMainBlock *main, ChunkWriter &w) {
       rc = WriteModules(w);
     else if (group == 13)
       rc = WriteExternal(main, w);
-    else if (group == 15)
-      rc = WriteBlockDefinitions(w);
     for (; rc == 0 && next < count && codecs[next].group == group; ++next)
       if (codecs[next].write)
         rc = codecs[next].write(w);
@@ -569,7 +548,7 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
     *error = 14;
     return;
   }
-  blocks_PurgeUnused(-1, 1);
+  modules_BeforeWrite();
   font_PurgeUnused();
 
   // A memory failure thrown from inside the write still closes the file it has open.
@@ -718,7 +697,6 @@ void ResetTables() {
     if (codecs[i].reset)
       codecs[i].reset();
   extdll_FreeAll();
-  blocks_FreeDefinitions(0);
   font_FreeAll();
   for (const char *required : {"vaderod", "symbol"}) {
     if (font_AddFontFile(0, required) != 0) {
@@ -826,9 +804,6 @@ void ReadChunks(ReadState &st, int32_t entries, int32_t *error) {
     } else if (const ChunkCodec *codec = chunkreg_Reader(id)) {
       if (int rc = codec->read(id, n, st.body, st.version))
         *error = rc;
-    } else if (id == 1059) {
-      int32_t blockError = 0;
-      blocks_ReadBlockDefinition("", 0, 1, 0, st.body, &blockError);
     } else {
       ReadOther(st, id, offset, i + 1 == entries, error);
     }

@@ -19,7 +19,6 @@
 #include "core/file/project.h"
 #include "core/file/project_file.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/runtime/undo.h"
 #include "corvex.h"
 

@@ -73,3 +73,6 @@ int reffile_Save(RefFileEntry *entry);
 int reffile_Close(RefFileEntry *entry);
 // Closes every open reference of the transaction project after its master entry.
 int reffile_CloseAll();
+
+// The slot of the transaction project's first reference, or -1.
+int reffile_FirstReferenceSlot();

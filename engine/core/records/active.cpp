@@ -3,7 +3,7 @@
 #include "core/file/dn_db.h"
 #include "core/file/mainblock.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
+#include "core/records/views.h"
 
 using namespace corvex;
 

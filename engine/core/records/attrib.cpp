@@ -14,9 +14,8 @@
 #include "core/runtime/host.h"
 #include "core/runtime/path.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/runtime/undo.h"
-#include "edit/str_helpers.h"
+#include "core/runtime/str_helpers.h"
 
 using namespace corvex;
 

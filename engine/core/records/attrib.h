@@ -110,3 +110,6 @@ int attrib_PutDblBuffer(AttribRowBuffer &buffer, const char *field, double value
                         int32_t owner, int row);
 
 int attrib_ShiftTableRows(int32_t owner, int insert, int position, int count, int32_t *error);
+
+// Copies the attribute chain of record `from` onto record `to`; 0 or -1.
+int attrib_CopyChain(int32_t from, int32_t to, int32_t *error);

@@ -8,11 +8,10 @@
 
 #include "core/records/attrib.h"
 #include "core/records/curve_records.h"
-#include "core/records/curves_callees.h"
+#include "core/records/views.h"
 #include "core/file/dn_db.h"
 #include "core/records/plines.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/runtime/undo.h"
 
 using namespace corvex;

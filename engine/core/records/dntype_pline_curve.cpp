@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "core/records/curve_records.h"
-#include "core/records/curves_callees.h"
+#include "core/records/views.h"
 #include "core/file/dn_db.h"
 #include "core/records/plines.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/runtime/undo.h"
-#include "edit/polyrec.h"
+#include "core/runtime/modules.h"
 
 using namespace corvex;
 using namespace corvex::curves;
@@ -281,7 +280,7 @@ int dntype_PlineRecurveCp(int32_t record, int i, int32_t *error) {
     Wendrel w;
     WDRL_InitializeWendrel(&w);
     int32_t e = 0;
-    polyrec_WendrelAtCp(record, i, 1, params, &w, &e);
+    modules_ControlPointCurve(record, i, params, &w, &e);
     if (e) {
       WDRL_DeleteWendrel(&w);
       SetError(error, 1);
@@ -469,4 +468,16 @@ int dntype_PointInPline(int32_t record, double x, double y) {
   if (r != 0)
     return 1;
   return crossings % 2 == 1 ? 1 : 0;
+}
+
+void polyrec_InitOptions(int32_t options[kPolyrecOptionCount]) {
+  std::fill(options, options + kPolyrecOptionCount, 0);
+  options[WDRL_CLASS_LINE] = 1;
+  if (const ProjectSettings *s = settings_Get()) {
+    options[WDRL_CLASS_ARC] = s->display.arcChords;
+    options[WDRL_CLASS_SPIRAL] = s->display.spiralChords;
+    options[WDRL_CLASS_BSPLINE] = s->display.splineChords;
+    options[WDRL_CLASS_PARABOLA] = s->display.parabolaChords;
+    options[WDRL_CLASS_OVERHAUSER] = s->display.splineChords;
+  }
 }

@@ -18,10 +18,9 @@
 #include "core/records/layer.h"
 #include "core/file/mainblock.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/runtime/undo.h"
-#include "drafting/plotter.h"
 #include "fenlow.h"
+#include "core/runtime/modules.h"
 
 using namespace corvex;
 
@@ -436,10 +435,9 @@ int32_t dntype_PtPut(int layer, int32_t oldNumber, int autoFlag, int32_t *number
 
 int32_t dntype_PtPutAndDraw(int layer, int32_t oldNumber, int autoFlag, int32_t *number,
                             double x, double y, double z, const char *name, int32_t *error) {
-  constexpr int kOneRecord = 2, kScreenDraw = 1;
   const int32_t r = dntype_PtPut(layer, oldNumber, autoFlag, number, x, y, z, name, error);
   if (r)
-    plot_DrawRecord(kOneRecord, r, 0, 0, kScreenDraw);
+    modules_DrawRecord(r);
   return r;
 }
 

@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "core/records/curve_records.h"
-#include "core/records/curves_callees.h"
+#include "core/records/views.h"
 #include "core/file/dn_db.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/runtime/settings_groups.h"
 #include "core/runtime/undo.h"
 #include "fenlow.h"

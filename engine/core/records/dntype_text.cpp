@@ -13,10 +13,10 @@
 #include "core/runtime/path.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
-#include "core/records/seam_textdeps.h"
+#include "core/records/views.h"
 #include "core/runtime/undo.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
+#include "core/runtime/modules.h"
 #include "fenlow.h"
 
 using namespace corvex;
@@ -157,7 +157,7 @@ void dntype_UpdateTextExtents(TextBody *text) {
     return;
   const int font = tw::Font(text->word);
   const int kind = tw::Kind(text->word);
-  text_SelectFont(font);
+  modules_SelectFont(font);
   const char *s = text->h.count ? text->Chars() : "";
   char two[3] = {};
   if (kind == 1) {

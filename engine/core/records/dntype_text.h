@@ -111,3 +111,6 @@ int dntype_TxtIn(double x, double y, double angle, int view, int layer, int styl
 // ---- Text codes
 void dntype_DecodeTextEscapes(char *string);
 void dntype_EncodeTextEscapes(char *string, int size);
+
+// The four corners of a text record's box.
+void dntype_TextBoxCorners(int32_t record, double xs[4], double ys[4]);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "api/shell.h"
+#include "core/runtime/shell.h"
 #include "core/records/attrib.h"
 #include "core/file/dn_db.h"
 #include "core/records/dntype_text.h"
@@ -16,7 +16,7 @@
 #include "core/records/ptlabel.h"
 #include "core/records/rec.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 
 using namespace corvex;
 

@@ -5,7 +5,7 @@
 
 #include "core/file/dn_db.h"
 #include "core/records/rec.h"
-#include "core/records/seam_textdeps.h"
+#include "core/records/views.h"
 #include "core/runtime/undo.h"
 
 using namespace corvex;

@@ -13,7 +13,6 @@
 #include "core/file/mainblock.h"
 #include "core/records/nka.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/runtime/modules.h"
 #include "core/runtime/str.h"
 #include "core/runtime/undo.h"

@@ -99,3 +99,10 @@ int layerlist_Find(const char *name);
 void layerlist_Put(const char *name, int size, const uint8_t *data, int32_t *error);
 int layerlist_Delete(int index);
 void layerlist_RemoveLayer(int index);
+
+// The colour, point colour and linetype a fresh record takes (by-layer values as 256 for
+// colours and 255 for the linetype); 0 for an invalid layer.
+int layer_GetRecordStyle(int layer, int *colour, int *pointColour, int *linetype);
+void layer_ClearSetFlag(int layer);
+// 1 when the record passes the drawing filter of its view (layer state, elevation filter).
+int layer_PassesDrawFilter(int32_t record);

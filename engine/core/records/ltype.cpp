@@ -14,10 +14,10 @@
 #include "core/records/rec.h"
 #include "core/records/table.h"
 #include "core/runtime/host.h"
+#include "core/runtime/modules.h"
 #include "core/runtime/path.h"
 #include "core/runtime/settings_groups.h"
 #include "corvex.h"
-#include "drafting/blocks.h"
 
 using namespace corvex;
 
@@ -87,16 +87,9 @@ template <class Visit> void ForEachRecordLinetype(Visit &&visit) {
   }
 }
 
-// The linetype of every general entity of the block definitions.
-template <class Visit> void ForEachBlockLinetype(Visit &&visit) {
-  for (int d = 0; d < blocks_DefinitionCount(); ++d)
-    if (corvex::blocks::Definition *def = blocks_Definition(d))
-      for (corvex::blocks::General &g : def->entities)
-        visit(g.linetype);
-}
-
-// The linetype settings of the project: the depression linetype of contours and the end-mark
-// linetype of segment labels.
+// The linetype settings the core keeps: the depression linetype of contours and the end-mark
+// linetype of segment labels. The road model's cut and fill line types are the roads
+// module's (its linetype hooks).
 template <class Visit> void ForEachSettingLinetype(Visit &&visit) {
   if (SubsystemSettings *g = settings_Groups())
     visit(g->contour.c16);
@@ -325,7 +318,7 @@ int ltype_IsUsed(int index) {
     return 0;
   bool used = false;
   ForEachRecordLinetype([&](uint8_t &ref) { used = used || ref == index; });
-  ForEachBlockLinetype([&](int32_t &ref) { used = used || ref == index; });
+  used = used || modules_LinetypeInUse(index) != 0;
   ForEachSettingLinetype([&](int32_t &ref) { used = used || ref == index; });
   if (LayerTable *layers = layer_Table())
     for (const LayerEntry &l : layers->entries)
@@ -345,10 +338,7 @@ int ltype_Purge(int from) {
     if (i == kLinetypeByLayer || ltype_IsUsed(i))
       continue;
     ForEachRecordLinetype([i](uint8_t &ref) { Lower(ref, i); });
-    ForEachBlockLinetype([i](int32_t &ref) {
-      if (ref != kLinetypeByLayer && ref > i)
-        --ref;
-    });
+    modules_LinetypeRemoved(i);
     if (LayerTable *layers = layer_Table())
       for (LayerEntry &l : layers->entries)
         Lower(l.linetype, i);

@@ -12,7 +12,6 @@
 
 #include "core/file/dn_db.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/runtime/slot.h"
 #include "core/runtime/undo.h"
 

@@ -67,3 +67,6 @@ void nka_WriteBlocks(const NkaItems *items, std::vector<uint8_t> &out);
 // Reads blocks from `in` at `pos`; 0 done (items none when the record has none), 12 damaged,
 // 1 out of memory.
 int nka_ReadBlocks(NkaItems **items, std::span<const uint8_t> in, std::size_t &pos);
+
+// Record references mapped after a compaction (map over 1..oldCount).
+void nka_MapRecordRefs(const int32_t *map, int32_t oldCount);

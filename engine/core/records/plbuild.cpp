@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/records/curve_records.h"
-#include "core/records/curves_callees.h"
+#include "core/records/views.h"
 #include "core/records/plines.h"
 #include "core/records/rec.h"
 #include "core/runtime/settings.h"

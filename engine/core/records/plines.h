@@ -5,8 +5,36 @@
 #include <cstdint>
 
 #include "fenlow.h"
-#include "edit/polyrec.h" // control-point and line kinds
+#include "corvex/records.h"
 #include "wendrel.h"
+
+namespace corvex {
+// Pline control-point kinds.
+enum ControlPointKind : int {
+  CP_PT = 1,
+  CP_VCURVE = 3,
+  CP_SPLINE = 4,
+  CP_ARC = 5,
+  CP_OVERSPLINE = 6,
+};
+// The spiral kinds are the public curve codes.
+using ::CP_SPIRAL;
+using ::CP_SPIRAL2;
+// Pline line kinds.
+enum PlineKind : int {
+  PLINE_HORZ = 1,
+  PLINE_VERT = 2,
+  PLINE_SPLINE = 3,
+};
+constexpr int kCurveParamCount = 7;  // parameter 0 (the stored float) and parameters 1 to 6
+constexpr int kPolyrecOptionCount = 8; // chord counts indexed by Wendrel segment class
+} // namespace corvex
+
+// Build options: chord counts per segment class as the Wendrel linearising and vertex
+// expansion take them: 0, 0, 1 (lines), then the project's arc, spiral, spline and parabola
+// chord counts at their classes (3, 4, 5, 6), and the spline count again for Overhauser
+// spans (class 7).
+void polyrec_InitOptions(int32_t options[corvex::kPolyrecOptionCount]);
 
 namespace corvex {
 constexpr int kMaxControlPoints = 65000;

@@ -9,12 +9,11 @@
 #include "core/runtime/path.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
-#include "core/records/seam_textdeps.h"
-#include "terrain/dtm.h"
+#include "core/records/views.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/str.h"
 #include "core/runtime/undo.h"
+#include "core/runtime/modules.h"
 
 using namespace corvex;
 
@@ -230,7 +229,7 @@ void dntype_PtLabel(int32_t *error) {
       done[static_cast<std::size_t>(layer)] = true;
       int32_t hullPoint = 0;
       int32_t e = 0;
-      dtm_DtmLink(layer, &hullPoint, &e);
+      modules_TriangulateLayer(layer, &hullPoint, &e);
       // A layer that forms no model (too few or collinear points) keeps the links it has;
       // only a stop or exhausted memory ends the labelling.
       if (e == 1 || e == 6) {

@@ -56,3 +56,6 @@ void dntype_ApplyPtLabelSettings(int32_t record, int32_t *error);
 void dntype_PtLabelToggle(int on);
 void dntype_PtLabel(int32_t *error);
 void dntype_PtClearLabel(int32_t record);
+
+// Point-label settings of the project put on a fresh point record.
+void ptlabel_ApplyToRecord(int32_t record);

@@ -14,7 +14,12 @@
 #include "core/records/layer.h"
 #include "core/records/ltype.h"
 #include "core/records/nka.h"
-#include "core/records/rec_callees.h"
+#include "core/file/reffile.h"
+#include "core/records/plines.h"
+#include "core/records/points.h"
+#include "core/records/ptlabel.h"
+#include "core/records/table.h"
+#include "core/records/views.h"
 #include "core/records/rec_changes.h"
 #include "core/records/dtype.h"
 #include "core/records/image.h"
@@ -22,8 +27,7 @@
 #include "core/records/ucs.h"
 #include "core/runtime/undo.h"
 #include "core/records/var.h"
-#include "drafting/fonts.h"
-#include "drafting/blocks.h"
+#include "core/records/fonts.h"
 
 using namespace corvex;
 
@@ -151,7 +155,6 @@ void dn_db_FreeProject() {
   attrib_FreeDefs();
   nka_FreeIndexTable();
   style_FreeAll();
-  blocks_FreeDefinitions(0);
   font_FreeAll();
   var_FreeAll();
   image_FreeAll();

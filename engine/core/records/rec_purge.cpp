@@ -7,7 +7,9 @@
 #include "core/records/rec.h"
 #include "core/records/rec_changes.h"
 #include "core/records/rec_prefetch.h"
-#include "core/records/rec_callees.h"
+#include "core/records/nka.h"
+#include "core/records/points.h"
+#include "core/records/sets.h"
 #include "core/runtime/modules.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/undo.h"
@@ -226,7 +228,7 @@ void rec_ClearDeadTextRefs() {
         }
       } else {
         int32_t k = -1 - leader.ref1;
-        if (k >= rd_AlignmentCount(0) || !rd_HorzAlignmentHasRecord(k)) {
+        if (!modules_AlignmentHasRecord(k)) {
           leader.ref1 = 0;
           changed = true;
         }

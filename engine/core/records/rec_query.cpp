@@ -5,7 +5,13 @@
 
 #include "core/records/box.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
+#include "core/records/dntype_text.h"
+#include "core/records/layer.h"
+#include "core/records/points.h"
+#include "core/records/table.h"
+#include "core/records/views.h"
+#include "core/runtime/settings.h"
+#include "core/runtime/modules.h"
 
 using namespace corvex;
 
@@ -250,7 +256,7 @@ double view_GetScale(int view) {
     return view_GetSheetScale();
   if (view == 33 || view == 36) {
     GEO_Rect ext{};
-    double f = dn_roads_GetViewFactor(view, &ext);
+    double f = modules_RoadViewFactor(view, &ext);
     if (f != 0)
       return f;
     double w = ext.xmax - ext.xmin;

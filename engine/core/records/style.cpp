@@ -13,7 +13,7 @@
 #include "core/records/rec.h"
 #include "core/runtime/undo.h"
 #include "corvex.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 
 namespace {
 

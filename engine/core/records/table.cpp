@@ -9,16 +9,16 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/records/curves_callees.h"
+#include "core/records/views.h"
 #include "core/records/style.h"
 #include "core/file/dn_db.h"
 #include "core/runtime/host.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/records/sets.h"
 #include "core/runtime/undo.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
+#include "core/runtime/modules.h"
 
 using namespace corvex;
 
@@ -546,7 +546,7 @@ int dntype_LabelFlipSide(double direction) {
   const LabelTableSettings *s = table_Settings();
   const double a = s ? s->draftAngle : 10.0;
   const double b = s ? s->draftAngle2 : 0.0;
-  double v = direction - b + a - plotbuff_GetRotation();
+  double v = direction - b + a - modules_PlotRotation();
   GEO_ThreesixtyAngle(&v);
   return v > 180.0 ? -1 : 0;
 }

@@ -102,3 +102,6 @@ void dntype_ComputeCurveData(ArcBlock *arc);
 int dntype_LabelFlipSide(double direction);
 void dntype_MidPoint2d(const GEO_Point *a, const GEO_Point *b, GEO_Point *mid);
 void dntype_SwapPoints2d(GEO_Point *a, GEO_Point *b);
+
+// The four corners of a table record's box.
+void table_BoxCorners(int32_t record, double xs[4], double ys[4]);

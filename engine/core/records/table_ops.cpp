@@ -13,14 +13,12 @@
 #include "core/file/mainblock.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/records/sets.h"
 #include "core/records/style.h"
 #include "core/records/table.h"
 #include "core/runtime/undo.h"
-#include "drafting/lab_seg.h"
-#include "drafting/label.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
+#include "core/runtime/modules.h"
 
 using namespace corvex;
 
@@ -53,9 +51,8 @@ void CopyField(char *out, std::size_t size, const char *text) {
 // Marks every segment text of the segment deleted and purges them.
 void DeleteSegmentTexts(int32_t a, int32_t b, int32_t third) {
   bool any = false;
-  int32_t r = 0;
-  for (table_GetSegmentTextRec(1, a, b, third, &r); r;
-       table_GetSegmentTextRec(r + 1, a, b, third, &r)) {
+  for (int32_t r = modules_SegmentTextRecord(1, a, b, third); r;
+       r = modules_SegmentTextRecord(r + 1, a, b, third)) {
     rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | flag::kDeleted));
     any = true;
   }
@@ -378,8 +375,8 @@ int table_EntryMakeText(int32_t table, int32_t set, int element) {
     view_SetCurrent(ViewOf(*r));
   const double scale = view_GetScale(view_GetCurrent());
   int32_t error = 0;
-  label_TableTagText(table, k, scale, -1, 0, &error);
-  label_TableTagText(table, k, scale, 1, 1, &error);
+  modules_TableTagText(table, k, scale, -1, 0, &error);
+  modules_TableTagText(table, k, scale, 1, 1, &error);
   TableEntry *e = EditableEntry(table, set, element);
   if (!e)
     return -1;

@@ -25,7 +25,7 @@
 #include "core/runtime/path.h"
 #include "core/records/rec.h"
 #include "core/runtime/undo.h"
-#include "macro/dnl.h"
+#include "core/runtime/modules.h"
 
 namespace {
 
@@ -188,7 +188,7 @@ int ini_ReadEngineSettings(int flag, int32_t *error) {
     if (proto[0])
       std::memcpy(s.proto, proto, sizeof proto);
   }
-  dnl_SetDebugLevel(g_settings.dnlDebug);
+  modules_MacroDebugLevel(g_settings.dnlDebug);
   if (flag != 0)
     return 0;
 

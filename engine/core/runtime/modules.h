@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "core/runtime/slot.h"
+#include "fenlow.h"
+#include "wendrel.h"
 
 struct ChunkCodec;
 
@@ -37,6 +39,44 @@ struct ModuleHooks {
   void (*recordsRenumbered)(const int32_t *map, int32_t oldCount) = nullptr;
   // Settings: the plot transform reset to the given scales.
   void (*resetTransform)(double sx, double sy, double sz) = nullptr;
+  // New project, before the point-label settings: the label and drafting settings.
+  void (*defaultLabelSettings)() = nullptr;
+  // Before a project write: the module's unused definitions purged.
+  void (*beforeWrite)() = nullptr;
+  // Linetypes: 1 when the module holds linetype `index`; linetype `index` removed, the
+  // module's references above it moving down by one.
+  int (*linetypeInUse)(int index) = nullptr;
+  void (*linetypeRemoved)(int index) = nullptr;
+  // Fonts: font `index` removed, later fonts moving down by one (-1: every font freed).
+  void (*fontRemoved)(int index) = nullptr;
+
+  // Services of one module that the core's records call; the first module that has one
+  // answers.
+  // Font `index` made the font of the stroke text, its glyphs read: 0 or the error code.
+  int (*selectFont)(int index) = nullptr;
+  // Draws one record on the screen.
+  void (*drawRecord)(int32_t record) = nullptr;
+  // The accumulated rotation (degrees) of the nested block plotting under way.
+  double (*plotRotation)() = nullptr;
+  // The first segment text record from `first` on of the segment (a, b, third), 0 when none.
+  int32_t (*segmentTextRecord)(int32_t first, int32_t a, int32_t b, int32_t third) = nullptr;
+  // The plan tag of entry `entry` (1-based) of a label table on side `side`: made as a text
+  // record with makeText, else removed; errors in *error.
+  void (*tableTagText)(int32_t table, int entry, double viewScale, int side, int makeText,
+                       int32_t *error) = nullptr;
+  // The Wendrel of the curve of control point `cp` (1-based) of a pline between the tangents
+  // at the PI; `params` gives the curve's parameters and receives the fitted ones.
+  void (*controlPointCurve)(int32_t pline, int cp, double *params, Wendrel *w,
+                            int32_t *error) = nullptr;
+  // The terrain model of a layer triangulated and linked: the hull point found, errors in
+  // *error.
+  void (*triangulateLayer)(int layer, int32_t *hullPoint, int32_t *error) = nullptr;
+  // The macro language's debug level from the engine INI.
+  void (*macroDebugLevel)(int level) = nullptr;
+  // 1 when horizontal alignment `index` exists and has an alignment record.
+  int (*alignmentHasRecord)(int index) = nullptr;
+  // A road view's scale factor (0 when none) and the extents of its contents.
+  double (*roadViewFactor)(int view, GEO_Rect *extents) = nullptr;
 };
 
 struct EngineModule {
@@ -61,3 +101,21 @@ void modules_LayerRemoved(int index);
 void modules_RecordsPurged();
 void modules_RecordsRenumbered(const int32_t *map, int32_t oldCount);
 void modules_ResetTransform(double sx, double sy, double sz);
+void modules_DefaultLabelSettings();
+void modules_BeforeWrite();
+int modules_LinetypeInUse(int index);
+void modules_LinetypeRemoved(int index);
+void modules_FontRemoved(int index);
+// The services: the answer of the first module that has one; without one nothing is done
+// and the result is 0 (no record, no rotation, no factor; a curve with error 1).
+int modules_SelectFont(int index);
+void modules_DrawRecord(int32_t record);
+double modules_PlotRotation();
+int32_t modules_SegmentTextRecord(int32_t first, int32_t a, int32_t b, int32_t third);
+void modules_TableTagText(int32_t table, int entry, double viewScale, int side, int makeText,
+                          int32_t *error);
+void modules_ControlPointCurve(int32_t pline, int cp, double *params, Wendrel *w, int32_t *error);
+void modules_TriangulateLayer(int layer, int32_t *hullPoint, int32_t *error);
+void modules_MacroDebugLevel(int level);
+int modules_AlignmentHasRecord(int index);
+double modules_RoadViewFactor(int view, GEO_Rect *extents);

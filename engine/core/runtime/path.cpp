@@ -12,7 +12,7 @@
 
 #include "core/file/dn_db.h"
 #include "core/runtime/engine.h"
-#include "edit/str_helpers.h"
+#include "core/runtime/str_helpers.h"
 
 namespace {
 

@@ -9,12 +9,9 @@
 #include <new>
 
 #include "core/file/dn_db.h"
+#include "core/runtime/fmt.h"
 #include "core/runtime/settings_groups.h"
 #include "core/runtime/str.h"
-
-// Code letters of format kinds (the parser's maps).
-int parse_CodeLetterKind(const char *text);
-int parse_FormatCodeLetter(int kind);
 
 namespace {
 
@@ -346,4 +343,31 @@ int settings_GetDesignType() {
   if (text[0] == 'H')
     return 1;
   return text[0] == 'S' && text[1] == 'H' ? 2 : 0;
+}
+
+int sel_DecodeSearchMask(int mask, int *point, int *breakline, int *set, int *pline, int *text,
+                         int *table, int *dynaview, int *block) {
+  if (mask == 0) {
+    const ProjectSettings *s = settings_Get();
+    const SearchSettings none{};
+    const SearchSettings &q = s ? s->search : none;
+    *point = q.searchPoints != 0;
+    *breakline = q.searchBreaklines != 0;
+    *set = q.searchSets != 0;
+    *pline = q.searchPlines != 0;
+    *text = q.searchTexts != 0;
+    *table = q.searchTables != 0;
+    *dynaview = q.searchDynaviews != 0;
+    *block = q.searchBlocks != 0;
+    return 0;
+  }
+  *point = (mask & 2) != 0;
+  *breakline = (mask & 4) != 0;
+  *pline = (mask & 8) != 0;
+  *text = (mask & 16) != 0;
+  *set = (mask & 32) != 0;
+  *table = (mask & 128) != 0;
+  *dynaview = (mask & 512) != 0;
+  *block = mask == 1024 ? 2 : (mask & 1024) != 0;
+  return 1;
 }

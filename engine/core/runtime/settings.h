@@ -252,3 +252,8 @@ void settings_UpdateSnapTrig(ViewSnap &snap);
 void project_DefaultOldUnitLabels();
 // The unit, format, older-unit and drawing-aid settings.
 void project_DefaultUnitSettings();
+
+// Search masks: the eight record-kind flags (point, BL, set, pline, text, table, dynaview,
+// block); 1, or 0 when the project's search settings were taken.
+int sel_DecodeSearchMask(int mask, int *point, int *breakline, int *set, int *pline, int *text,
+                         int *table, int *dynaview, int *block);

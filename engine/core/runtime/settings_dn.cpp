@@ -10,11 +10,8 @@
 #include "core/runtime/settings.h"
 #include "core/runtime/str.h"
 #include "corvex.h"
-#include "drafting/plot.h"
 
 namespace {
-
-constexpr char kModule[] = "dn_db";
 
 // Index into a per-view table, or -1 for a view outside 0..7.
 int ViewIndex(int32_t view) { return view >= 0 && view < corvex::kViewCount ? view : -1; }
@@ -621,28 +618,6 @@ CORVEX_API int DN_SetPlotSettings(double real1, double real2, double real3, int3
     if (penMap)
       for (int i = 0; i < 256; ++i)
         p.penMap[i] = static_cast<uint8_t>(penMap[i]);
-    return 0;
-  });
-}
-
-CORVEX_API int DN_CreatePlotFile(double d0, double d1, double d2, double d3, double d4,
-                                 double d5, double d6, double d7, double d8, double d9,
-                                 double d10, double d11, double d12, double d13, double d14,
-                                 void **stream, int32_t view, int32_t penByPen,
-                                 int32_t flip, int32_t *error) {
-  return corvex::Export([&] {
-    plot_SetCurrentView(view);
-    modules_ResetTransform(1.0, 1.0, 1.0);
-    if (!stream || !*stream)
-      return -1;
-    // The setup takes the two last sheet values ahead of the others.
-    const double setup[15] = {d0, d1, d2, d3, d4, d13, d14, d5, d6, d7, d8, d9, d10, d11, d12};
-    plot_SetupPlotFile(setup, flip, stream);
-    const double scale = plot_ViewIsTrueSize(view) ? 1.0 : plot_ViewScale(view);
-    int32_t code = 0;
-    plot_WritePlotFile(scale, penByPen, &code);
-    Put(error, code);
-    host_ReportError(&code, nullptr, kModule, 5762);
     return 0;
   });
 }

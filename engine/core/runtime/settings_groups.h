@@ -1,6 +1,6 @@
 // Settings groups of the other engine subsystems (labels, views, drafting, terrain, drainage,
 // road design, lots) as the main block keeps them. The project file carries each group in its
-// own chunk (core/chunk_settings.h). Runs of text fields that travel as one block of bytes are
+// own chunk (core/file/chunk_settings.h). Runs of text fields that travel as one block of bytes are
 // kept as that block, byte for byte; the offsets of their texts are given beside them.
 // `#k` names the value that the group's get export reports in its k-th argument.
 #pragma once
@@ -18,7 +18,7 @@ struct AbbrevSettings {
   char curve[12][8] = {};      // DN_GetAbbrevCurveSettings; 11 and 12 travel in 1039
   // The table headings of DN_GetAbbrevTableSettings travel beside the curve abbreviations
   // (1045) but live in the label-table settings: entries 1 and 2 are the line-table label
-  // names, entries 3 to 10 the eight label names (core/table.h).
+  // names, entries 3 to 10 the eight label names (core/records/table.h).
   char profile[12][8] = {};    // DN_GetAbbrevProfileSettings
   char spiral[11][8] = {};     // DN_GetAbbrevSpiralSettings (chunk 1039)
   char pointLabel[12][9] = {}; // DN_GetAbbrevPointLabelSettings (chunk 1027)
@@ -275,7 +275,7 @@ struct ActiveGroup {
   char fileName[81] = {};
 };
 
-// 1017 (the eight views) is the main block's `views` (drafting/views.h).
+// 1017 (the eight views) is the main block's `views` (core/records/views.h).
 
 // 1066: volumes (DN_GetVolumeSettings).
 struct VolumeGroup {

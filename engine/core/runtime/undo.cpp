@@ -7,7 +7,9 @@
 
 #include "core/file/dn_db.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
+#include "core/records/layer.h"
+#include "core/records/plines.h"
+#include "core/records/points.h"
 
 using namespace corvex;
 

@@ -14,7 +14,6 @@
 #include "core/file/dn_db.h"
 #include "core/runtime/engine.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/records/dntype_text.h"
 #include "core/file/mainblock.h"
 #include "core/file/project_file.h"

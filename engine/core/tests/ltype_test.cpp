@@ -1,6 +1,7 @@
 // Linetypes: the table, definition files, purging with renumbering; group numbers and
 // membership.
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "core/runtime/settings_groups.h"
 #include "core/tests/rec_test_util.h"
 #include "corvex.h"
+#include "roads/road.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 
@@ -215,38 +217,49 @@ TEST_F(Linetypes, PurgeRemovesUnusedAndRenumbersSkippingByLayer) {
   EXPECT_EQ(ltype_Count(), 2);
 }
 
-// Settings name linetypes too: the contour depression linetype and the segment-label end-mark
-// linetype.
+// Settings name linetypes too: the contour depression linetype, the segment-label end-mark
+// linetype and the road model's cut and fill line types (held by the roads module).
 TEST_F(Linetypes, SettingsKeepTheirLinetypesThroughAPurge) {
-  for (const char *n : {"L1", "L2", "L3", "L4"})
+  for (const char *n : {"L1", "L2", "L3", "L4", "L5", "L6"})
     AddDashed(n);
-  ASSERT_EQ(ltype_Count(), 5);
-  ContourGroup &contour = settings_Groups()->contour;
-  SegmentLabelInfo &segment = table_Settings()->segInfo;
-  contour.c16 = 2;       // L2
-  segment.values[1] = 4; // L4
+  ASSERT_EQ(ltype_Count(), 7);
+  RoadDesign *road = road_Get();
+  ASSERT_NE(road, nullptr);
+  struct Setting {
+    const char *what;
+    int32_t &ref;
+    const char *name;
+  };
+  const Setting settings[] = {
+      {"contour depression", settings_Groups()->contour.c16, "L2"},
+      {"segment end mark", table_Settings()->segInfo.values[1], "L4"},
+      {"road model cut", road->dtm.ints[2], "L5"},
+      {"road model fill", road->dtm.ints[4], "L6"},
+  };
+  for (const Setting &s : settings)
+    s.ref = ltype_Find(s.name);
   int32_t used = -1;
-  for (const char *n : {"L2", "L4"}) {
-    EXPECT_EQ(DN_LinetypeInUse(n, &used), 0);
-    EXPECT_EQ(used, 1) << n;
+  for (const Setting &s : settings) {
+    EXPECT_EQ(DN_LinetypeInUse(s.name, &used), 0);
+    EXPECT_EQ(used, 1) << s.what;
   }
   EXPECT_EQ(DN_LinetypeInUse("L3", &used), 0);
   EXPECT_EQ(used, 0);
-  // Purging L3 alone moves L4 down one; L2 stays where it is.
+  // Purging L3 alone moves L4, L5 and L6 down one; L2 stays where it is.
   EXPECT_EQ(DN_PurgeLinetype("L3"), 0);
-  EXPECT_EQ(ltype_Count(), 4);
-  EXPECT_EQ(contour.c16, 2);
-  EXPECT_EQ(segment.values[1], 3);
+  EXPECT_EQ(ltype_Count(), 6);
+  const int afterOne[] = {2, 3, 4, 5};
+  for (std::size_t i = 0; i < std::size(settings); ++i)
+    EXPECT_EQ(settings[i].ref, afterOne[i]) << settings[i].what;
   // Every unused one: L1 goes, the settings' linetypes stay and keep their names.
   EXPECT_EQ(DN_PurgeLinetype(""), 0);
-  ASSERT_EQ(ltype_Count(), 3);
-  EXPECT_EQ(contour.c16, 1);
-  EXPECT_EQ(segment.values[1], 2);
-  char name[17];
-  ltype_GetName(contour.c16, name);
-  EXPECT_STREQ(name, "L2");
-  ltype_GetName(segment.values[1], name);
-  EXPECT_STREQ(name, "L4");
+  ASSERT_EQ(ltype_Count(), 5);
+  for (std::size_t i = 0; i < std::size(settings); ++i) {
+    EXPECT_EQ(settings[i].ref, afterOne[i] - 1) << settings[i].what;
+    char name[17];
+    ltype_GetName(settings[i].ref, name);
+    EXPECT_STREQ(name, settings[i].name) << settings[i].what;
+  }
 }
 
 TEST_F(Linetypes, InfoExports) {

@@ -6,7 +6,6 @@
 
 #include "core/file/dn_db.h"
 #include "core/records/nka.h"
-#include "core/records/rec_callees.h"
 #include "core/records/rec.h"
 #include "core/tests/rec_test_util.h"
 #include "testing/engine_fixture.h"

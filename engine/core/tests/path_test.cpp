@@ -9,7 +9,7 @@
 #include "core/file/dn_db.h"
 #include "core/runtime/engine.h"
 #include "core/runtime/path.h"
-#include "edit/str_helpers.h"
+#include "core/runtime/str_helpers.h"
 #include "testing/engine_fixture.h"
 
 using corvex::testing::CurrentProject;

@@ -29,7 +29,7 @@
 #include "core/file/stream.h"
 #include "core/tests/chunk_test_util.h"
 #include "core/tests/rec_test_util.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "suite_testing/failing_alloc.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"

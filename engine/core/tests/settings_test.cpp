@@ -16,7 +16,7 @@
 #include "corvex.h"
 #include "core/file/stream.h"
 #include "drafting/plotfile.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "suite_testing/failing_alloc.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"

@@ -12,7 +12,7 @@
 #include "core/tests/rec_test_util.h"
 #include "core/runtime/undo.h"
 #include "corvex.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
 

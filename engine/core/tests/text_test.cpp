@@ -8,9 +8,8 @@
 #include "core/records/dntype_text.h"
 #include "core/runtime/engine.h"
 #include "core/file/mainblock.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
 #include "core/tests/rec_test_util.h"
 #include "testing/engine_fixture.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/file/dn_db.h"
 #include "core/records/rec.h"
-#include "core/records/rec_callees.h"
+#include "core/records/points.h"
 #include "core/tests/rec_test_util.h"
 #include "core/runtime/undo.h"
 #include "corvex.h"

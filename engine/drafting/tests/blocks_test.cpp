@@ -26,7 +26,7 @@
 #include "drafting/blocks.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotbuff.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "drafting/wendrel_plot.h"
 #include "edit/sel.h"
 #include "testing/engine_fixture.h"

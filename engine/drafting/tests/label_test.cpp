@@ -21,7 +21,7 @@
 #include "core/records/table.h"
 #include "core/records/table_ops.h"
 #include "drafting/device.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "drafting/label.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotbuff.h"

@@ -18,7 +18,7 @@
 #include "corvex.h"
 #include "drafting/device.h"
 #include "drafting/plotter.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/tests/linework.h"
 #include "drafting/tests/draft_fixture.h"
 #include "testing/engine_fixture.h"

@@ -17,7 +17,7 @@
 #include "core/runtime/settings.h"
 #include "corvex.h"
 #include "drafting/device.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "drafting/plotbuff.h"
 #include "drafting/tests/font_fixture.h"
 #include "drafting/wendrel_plot.h"

@@ -13,7 +13,8 @@
 #include "core/runtime/path.h"
 #include "data/fonts/stroke_fonts.h"
 #include "drafting/device.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
+#include "drafting/text.h"
 #include "drafting/tests/draft_fixture.h"
 #include "drafting/wendrel_plot.h"
 

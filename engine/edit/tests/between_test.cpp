@@ -18,7 +18,7 @@
 #include "core/runtime/slot.h"
 #include "corvex.h"
 #include "drafting/blocks.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "drafting/lab_seg.h"
 #include "edit/edit_between.h"
 #include "edit/tests/edit_project.h"

@@ -17,7 +17,7 @@
 #include "core/file/stream.h"
 #include "core/records/table.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/edit.h"
 #include "edit/edit_lines.h"
 #include "edit/tests/edit_project.h"

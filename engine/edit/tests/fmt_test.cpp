@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "edit/fmt.h"
-#include "edit/str_helpers.h"
+#include "core/runtime/fmt.h"
+#include "core/runtime/str_helpers.h"
 #include "edit/tests/format_project.h"
 #include "suite_testing/failing_alloc.h"
 

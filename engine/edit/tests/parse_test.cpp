@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/runtime/settings.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "edit/parse.h"
 #include "edit/tests/format_project.h"
 #include "testing/fake_host.h"

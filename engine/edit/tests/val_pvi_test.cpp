@@ -8,7 +8,7 @@
 #include "core/records/plines.h"
 #include "core/records/rec.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/tests/edit_project.h"
 #include "edit/val_pvi.h"
 #include "testing/engine_fixture.h"

@@ -12,7 +12,7 @@
 #include "drafting/blocks.h"
 #include "drafting/hatch.h"
 #include "drafting/label_draft.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/edit_lines.h"
 #include "macro/builtins/dnl_db_rows.h"
 #include "macro/builtins/dnl_table.h"

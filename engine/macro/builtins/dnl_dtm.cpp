@@ -12,7 +12,7 @@
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
 #include "core/runtime/settings_groups.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "fenlow.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl_args.h"

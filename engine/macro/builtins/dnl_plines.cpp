@@ -5,7 +5,7 @@
 #include "core/records/plines.h"
 #include "core/records/rec.h"
 #include "core/runtime/undo.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl_args.h"
 

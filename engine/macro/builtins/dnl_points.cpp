@@ -11,7 +11,7 @@
 #include "core/records/sets.h"
 #include "core/runtime/undo.h"
 #include "drafting/label.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl_args.h"
 

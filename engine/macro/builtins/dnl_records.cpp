@@ -15,7 +15,7 @@
 #include "core/runtime/settings.h"
 #include "core/runtime/undo.h"
 #include "drafting/plotter.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/edit.h"
 #include "edit/polyrec.h"
 #include "macro/builtins/dnl_table.h"

@@ -18,9 +18,9 @@
 #include "core/records/table.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/settings_groups.h"
-#include "drafting/fonts.h"
-#include "drafting/views.h"
-#include "edit/fmt.h"
+#include "core/records/fonts.h"
+#include "core/records/views.h"
+#include "core/runtime/fmt.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl_args.h"
 

@@ -11,8 +11,8 @@
 #include "core/records/style.h"
 #include "core/records/table.h"
 #include "core/runtime/settings.h"
-#include "drafting/fonts.h"
-#include "drafting/views.h"
+#include "core/records/fonts.h"
+#include "core/records/views.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl_args.h"
 

@@ -8,7 +8,7 @@
 #include "core/runtime/settings.h"
 #include "core/runtime/str.h"
 #include "drafting/plotbuff.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl_args.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/runtime/settings.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/polyrec.h"
 #include "macro/builtins/dnl_handles.h"
 #include "macro/dnl_args.h"

@@ -17,7 +17,7 @@
 #include "suite_testing/failing_alloc.h"
 #include "corvex.h"
 #include "dtm_fixture.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "terrain/design.h"
 #include "terrain/merge.h"
 #include "terrain/profile.h"

@@ -8,7 +8,7 @@
 #include "core/records/rec.h"
 #include "core/runtime/settings_groups.h"
 #include "corvex.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "testing/fake_host.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "core/records/rec_body.h"
 #include "core/records/style.h"
 #include "corvex.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
 #include "drafting/tests/font_fixture.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "dtm_fixture.h"
 #include "terrain/dtm_contour.h"
 

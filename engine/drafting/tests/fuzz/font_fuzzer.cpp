@@ -7,7 +7,8 @@
 #include "core/file/dn_db.h"
 #include "core/runtime/engine.h"
 #include "core/runtime/slot.h"
-#include "drafting/fonts.h"
+#include "core/records/fonts.h"
+#include "drafting/text.h"
 #include "drafting/wendrel_plot.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "core/records/rec_body.h"
 #include "core/runtime/engine.h"
 #include "drafting/blocks.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "macro/builtins/dnl_wendrels.h"
 #include "macro/builtins/tests/dnl_db_fixture.h"
 #include "suite_testing/write_failure.h"

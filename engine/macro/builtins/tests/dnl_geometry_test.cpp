@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/records/rec.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "edit/tests/edit_project.h"
 #include "macro/builtins/tests/dnl_db_fixture.h"
 #include "macro/builtins/dnl_handles.h"

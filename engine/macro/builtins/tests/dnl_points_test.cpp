@@ -6,7 +6,7 @@
 #include "core/records/rec.h"
 #include "core/records/sets.h"
 #include "drafting/label.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "macro/tests/dnl_builtins_util.h"
 #include "testing/dnl_test_host.h"
 #include "testing/engine_fixture.h"

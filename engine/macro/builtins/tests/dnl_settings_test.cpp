@@ -18,7 +18,7 @@
 #include "core/runtime/settings.h"
 #include "core/runtime/settings_groups.h"
 #include "corvex.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/builtins/tests/dnl_db_fixture.h"
 #include "testing/dnl_test_host.h"

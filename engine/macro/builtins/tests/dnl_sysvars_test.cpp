@@ -11,8 +11,8 @@
 #include "core/records/ltype.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/slot.h"
-#include "drafting/views.h"
-#include "edit/fmt.h"
+#include "core/records/views.h"
+#include "core/runtime/fmt.h"
 #include "macro/tests/dnl_builtins_util.h"
 #include "testing/engine_fixture.h"
 

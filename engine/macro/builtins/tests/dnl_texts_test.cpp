@@ -7,7 +7,7 @@
 #include "roads/alignments.h"
 #include "core/records/sets.h"
 #include "core/runtime/settings.h"
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 #include "edit/parse.h"
 #include "macro/tests/dnl_builtins_util.h"
 #include "testing/engine_fixture.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/runtime/settings.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 #include "macro/tests/dnl_builtins_util.h"
 #include "testing/dnl_test_host.h"
 #include "testing/engine_fixture.h"

@@ -3,9 +3,7 @@
 
 #include "core/file/dn_db.h"
 #include "core/file/mainblock.h"
-#include "api/seams.h"
-#include "core/records/rec_callees.h"
-#include "drafting/views.h"
+#include "core/records/views.h"
 
 namespace {
 

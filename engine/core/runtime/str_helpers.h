@@ -1,4 +1,4 @@
-// String helpers of the editing subsystem used across the engine.
+// String helpers used across the engine.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,5 @@
 // Stroke fonts of a project: the font table (names in the main block, glyphs in module block
-// 2), the font-file reader, the stroke renderer with its text state (module block 14) and the
-// string width that every label layout uses.
+// 2), the font-file reader and the string width that every label layout uses.
 #pragma once
 
 #include <array>
@@ -8,6 +7,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "core/runtime/slot.h"
 
 namespace corvex {
 constexpr int kMaxFonts = 65;
@@ -84,51 +85,10 @@ int text_ReadFontBytes(const uint8_t *data, std::size_t size, FontEntry &entry);
 // at most `remaining`.
 int font_CommandLength(const uint8_t *code, int remaining);
 
-// ---- Renderer
-struct TextState {
-  int32_t cache = -1; // -1 after a reset, then counts the fonts read
-  double startX = 0, startY = 0;
-  int32_t font = -1;
-  int32_t pen = 1, layer = 0;
-  int32_t mode = 0;
-  int32_t penDown = 0;
-  float fontHeight = 1.0f;
-  double vertExag = 1.0;
-  double height = 1.0;
-  double slant = 0; // tangent of the slant angle
-  double widthRatio = 1.0;
-  double angle = 0, sinA = 0, cosA = 1;
-  double penX = 0, penY = 0;
-  double elevation = 0;
-  double boxX[4] = {}, boxY[4] = {};
-  int32_t depth = 0;
-  double stackX[5] = {}, stackY[5] = {};
-  int32_t explodeRec = 0;
-  double lastX = -9.99e9, lastY = -9.99e9;
+// Module block 9: the font state (current symbol font). Freeing it frees the glyphs of
+// module block 2 too, which the font table allocates when its first font is added.
+struct FontState {
+  int32_t current = 0;
 };
-
-TextState *text_State();
-// 0, -101 (index outside the table; message 201) or -102 (no file could be opened; message
-// 202 with the path); a reading error of the fallback font too is returned as its code.
-int text_SelectFont(int index);
-void text_SetHeight(double height);
-void text_SetWidthRatio(double ratio);
-void text_SetVertExag(double factor);
-void text_SetElevation(double z);
-void text_SetSlant(double degrees);
-void text_SetPenLayer(int pen, int layer);
-void text_SetAngle(double *degrees);
-void text_SetAngleAbout(double *degrees, double reference);
-// Corners bottom-left, top-left, top-right, bottom-right into xs, ys; the pen starts at the
-// first.
-void text_ComputeBox(double x, double y, double width, double height, int hJust, int vJust,
-                     double xs[4], double ys[4]);
-// Draws one line of text in the output mode; errors 106, 107, 108, 109 in *error.
-void text_DrawString(const char *text, int mode, int32_t *error);
-void text_ResetExplode();
-int text_GetFontDetails(int font, int *above, int *below);
-void text_Reset();
-// The plotter's point transform kind the strokes pass through (0 none).
-void text_SetStrokeTransform(int kind);
-// The polyline record being filled in output mode 2 (0 none).
-int32_t text_ExplodeRecord();
+int font_AllocState(ProjectState *state);
+void font_FreeState(ProjectState *state);

@@ -43,9 +43,6 @@ struct ViewTable {
 // New-project values of the views and the six built-in segment-label styles.
 void view_DefaultViews(ViewTable &views);
 void seglabel_DefaultStyles(std::vector<SegmentLabelStyle> &styles);
-// The label, drafting and label-set settings of a new project (point labels, segment-label
-// group, draft, horizontal and vertical labels, grid labels, abbreviations, label group).
-void drafting_DefaultLabelSettings();
 
 // Views 0..7 of the current project (others count as view 0): the four view flags in export
 // order (flag A, exaggerated, unit scale, filter), the stored vertical exaggeration and
@@ -68,3 +65,20 @@ void view_SetCurrent(int view);
 double view_SymbolScale(int view);
 // The view's filter flag (views 0..7, else 0).
 int view_GetFilterFlag(int view);
+
+// A view's vertical exaggeration with its exaggerated flag set (0 otherwise; the scale factor
+// and the exaggeration are the same value), the sheet scale, and the current view's flag for
+// the active linear record.
+double view_GetScaleFactor(int view);
+double view_GetExaggeration(int view);
+double view_GetSheetScale();
+int view_ShowsActiveLinear();
+// Flag A of a view's properties (views 0..7): the view's x and y are exchanged.
+int view_GetFlagA(int view);
+// The own-scale (exaggerated) flag of a view's properties (views 0..7): coordinates in the
+// view are read as a distance part and a vertical part.
+int view_GetOwnScale(int view);
+// x + sin(az) d, y + cos(az) d / e with e the view's vertical exaggeration when the view's
+// profile flag is set (else 1); a view outside 0..7 counts as view 0.
+void plot_ViewTraverse(int view, double x, double y, double azimuth, double distance, double *xOut,
+                       double *yOut);

@@ -118,3 +118,9 @@ int fmt_AngleNotationCode(int unit, int entryStyle);
 // The current project's angle unit and entry style, both 0 without a project or with a
 // code outside 1..6.
 void fmt_ProjectAngleNotation(int *unit, int *entryStyle);
+
+// Letter to kind: "%" 4, "*" 8, ":" 6, "D" 7, "E" 9, "H" 1, "N" 2, "P" 3, "R" 5, "X" 10,
+// "Z" 11; any other first character gives its own code.
+int parse_CodeLetterKind(const char *text);
+// Kind to letter (0 none, 2 for the direction kinds).
+int parse_FormatCodeLetter(int kind);

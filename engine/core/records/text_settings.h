@@ -1,6 +1,6 @@
 // The drafting settings the plot buffer, the text plotters and the text codes read. The
 // switches below have no place in the settings groups of the file: they travel in the
-// project's own settings chunk (core/chunk_settings.cpp). The smallest text size is a display
+// project's own settings chunk (core/file/chunk_settings.cpp). The smallest text size is a display
 // setting, the text pens by size the automatic display settings, and the curve-label prefixes
 // the curve abbreviations (read through the functions below).
 #pragma once

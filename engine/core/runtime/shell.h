@@ -1,7 +1,7 @@
 // Conventions of the export boundary: angles in radians (directions counter-clockwise
 // from +x, rotations counter-clockwise) against the engine's degrees (azimuths clockwise
 // from north), and metres against project units in the ...Metric exports. The lock,
-// project test, notifications and error reports are the shell of core/engine.h.
+// project test, notifications and error reports are the shell of core/runtime/engine.h.
 #pragma once
 
 #include <cmath>

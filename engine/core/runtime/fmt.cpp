@@ -1,6 +1,6 @@
 // Formatting of angles, bearings, distances, vertical angles and slopes, stations, areas,
 // coordinates, temperatures, pressures and times in the current project's notations.
-#include "edit/fmt.h"
+#include "core/runtime/fmt.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -815,5 +815,36 @@ void fmt_GetUserName(char *buffer, int length) {
   if (const char *name = std::getenv("USER")) {
     std::strncpy(buffer, name, static_cast<std::size_t>(length));
     buffer[length] = '\0';
+  }
+}
+
+int parse_CodeLetterKind(const char *text) {
+  if (!text)
+    return 0;
+  static const char kLetters[] = "%*:DEHNPRXZ";
+  static const int kKinds[] = {4, 8, 6, 7, 9, 1, 2, 3, 5, 10, 11};
+  const unsigned char c = static_cast<unsigned char>(text[0]);
+  if (c)
+    if (const char *at = std::strchr(kLetters, c))
+      return kKinds[at - kLetters];
+  return c;
+}
+
+int parse_FormatCodeLetter(int kind) {
+  switch (kind) {
+  case 0: case 24: case 99: return 0;
+  case 1: case 12: return 'H';
+  case 2: return 'N';
+  case 3: return 'P';
+  case 4: return '%';
+  case 5: return 'R';
+  case 6: return ':';
+  case 7: return 'D';
+  case 8: return '*';
+  case 9: return 'E';
+  case 10: return 'X';
+  case 11: return 'Z';
+  case 13: return 'S';
+  default: return kind >= 14 && kind <= 23 ? 2 : kind;
   }
 }

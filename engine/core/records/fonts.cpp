@@ -16,8 +16,8 @@
 #include "core/runtime/slot.h"
 #include "core/records/style.h"
 #include "core/runtime/undo.h"
-#include "drafting/fonts.h"
-#include "drafting/module_blocks.h"
+#include "core/records/fonts.h"
+#include "core/runtime/modules.h"
 
 using namespace corvex;
 
@@ -213,8 +213,7 @@ void font_Delete(int index) {
     for (std::size_t i = static_cast<std::size_t>(index); i < d->entries.size(); ++i)
       if (d->entries[i].loaded >= 0)
         d->entries[i].loaded = static_cast<int32_t>(i);
-  if (TextState *ts = text_State(); ts && ts->font >= index)
-    ts->font = ts->font == index ? -1 : ts->font - 1;
+  modules_FontRemoved(index);
 }
 
 int font_ReindexUsers(int lower, int index) {
@@ -255,7 +254,7 @@ void font_FreeAll() {
     t->names.clear();
   if (FontData *d = Data())
     std::vector<FontEntry>().swap(d->entries);
-  text_Reset();
+  modules_FontRemoved(-1);
 }
 
 int font_CommandLength(const uint8_t *code, int remaining) {

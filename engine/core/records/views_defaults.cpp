@@ -2,7 +2,7 @@
 #include <cstring>
 #include <new>
 
-#include "drafting/views.h"
+#include "core/records/views.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // String helpers of the editing subsystem.
-#include "edit/str_helpers.h"
+#include "core/runtime/str_helpers.h"
 
 #include <cerrno>
 #include <cstdlib>
