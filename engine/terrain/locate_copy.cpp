@@ -160,10 +160,13 @@ bool Make(Copy &c, const RecordTable &t, int layer) {
 // are looked up in the end, while the walk goes on over the copy.
 void FetchAround(const Copy &c, int32_t s) {
   rec_Prefetch(&c.Body(s)->x);
+  rec_Prefetch(&c.Body(s)->z);
   const int n = c.Count(s);
   for (int i = 0; i < n; ++i)
-    if (const int32_t q = c.Link(s, i); q >= 0)
+    if (const int32_t q = c.Link(s, i); q >= 0) {
       rec_Prefetch(&c.Body(q)->x);
+      rec_Prefetch(&c.Body(q)->z);
+    }
 }
 
 double Cross(double ax, double ay, double bx, double by, double cx, double cy) {
