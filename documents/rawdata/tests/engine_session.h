@@ -48,14 +48,15 @@ inline int32_t PointCount() {
 
 // Runs `read` on the project, read in a context of the test's own (kept for the process:
 // after a context is destroyed the engine has no project current to return to); the
-// context that was current is current again afterwards. False when it cannot be read.
+// context that was current is current again afterwards. False when it cannot be read, also
+// when it is busy or locked by another user (0 with that lock state, nothing read).
 inline bool WithProject(const std::string& project, const std::function<void()>& read) {
   static TransactionContext* reader = nullptr;
   if (!reader) EXPECT_EQ(DN_ContextCreate(&reader), 0);
   TransactionContext* previous = nullptr;
   EXPECT_EQ(DN_SetTransactionContext(reader, &previous), 0);
   int32_t lock = 0;
-  const bool opened = DN_ReadProject(project.c_str(), &lock) == 0;
+  const bool opened = DN_ReadProject(project.c_str(), &lock) == 0 && (lock == 1 || lock == 3);
   if (opened) read();
   DN_CloseProject();
   TransactionContext* ignored = nullptr;

@@ -145,8 +145,8 @@ TEST(WendrelInside, CirclesOfOneAndTwoArcs) {
     for (const Case &c : cases)
       EXPECT_EQ(inside(w.get(), c.x, c.y), c.expected) << shape.name << ": " << c.x << ", " << c.y;
   }
-  // A polygon with a vertex on the ray: the triangle's apex (10, 5) is crossed, the square's
-  // corner (10, 0) of the ray from (8, 0) is on it.
+  // A polygon with a vertex on the ray: the ray from (7, 5) crosses the triangle at its apex
+  // (10, 5); the apex itself is on the boundary. RayThroughCorners has the touching corners.
   Poly triangle;
   lines(triangle.get(), {P(0, 0), P(10, 5), P(0, 10), P(0, 0)});
   EXPECT_EQ(inside(triangle.get(), 7, 5), 1);
