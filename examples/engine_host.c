@@ -22,8 +22,8 @@ int main(int argc, char **argv) {
   char user[32];
   if (DN_ReadProjectHeader(argv[1], &lock, &version, &records, &highest, &alpha, &saves,
                            &created, &saved, &major, &minor, user, NULL) != 0 ||
-      DN_ReadProject(argv[1], &lock) != 0 || lock == 4 || lock == 6) {
-    /* A busy project (6) or one locked by another user (4) is not read. */
+      DN_ReadProject(argv[1], &lock) != 0 || lock == 4 || lock == 5 || lock == 6) {
+    /* A busy project (5 or 6) or one locked by another user (4) is not read. */
     fprintf(stderr, "%s: cannot read the project (lock state %d)\n", argv[1], (int)lock);
     DN_ContextDestroy(context);
     return 1;

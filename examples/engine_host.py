@@ -39,8 +39,8 @@ def main():
         lock, highest = header[0], header[3]
         user = ctypes.create_string_buffer(32)
         if engine.DN_ReadProjectHeader(path, *[ctypes.byref(v) for v in header], user, None) \
-                or engine.DN_ReadProject(path, ctypes.byref(lock)) or lock.value in (4, 6):
-            # A busy project (6) or one locked by another user (4) is not read.
+                or engine.DN_ReadProject(path, ctypes.byref(lock)) or lock.value in (4, 5, 6):
+            # A busy project (5 or 6) or one locked by another user (4) is not read.
             sys.exit(f"{args.project}: cannot read the project (lock state {lock.value})")
         found = []
         for point in range(1, highest.value + 1):

@@ -90,7 +90,7 @@ def main():
     with transaction_context(engine):
         lock = i32()
         if engine.DN_ReadProject(os.fsencode(args.project), ctypes.byref(lock)) or \
-                lock.value in (4, 6):
+                lock.value in (4, 5, 6):
             sys.exit(f"{args.project}: cannot read the project (lock state {lock.value})")
         result = run_macro(engine, args.macro, args.output)
         print(f"{os.path.basename(args.macro)} returned {result}")

@@ -94,7 +94,7 @@ int main(int argc, char **argv) {
   TransactionContext *context = NULL, *previous = NULL;
   int32_t lock = 0;
   if (DN_ContextCreate(&context) != 0 || DN_SetTransactionContext(context, &previous) != 0 ||
-      DN_ReadProject(project, &lock) != 0 || lock == 4 || lock == 6) {
+      DN_ReadProject(project, &lock) != 0 || lock == 4 || lock == 5 || lock == 6) {
     fprintf(stderr, "%s: cannot read the project (lock state %d)\n", project, (int)lock);
     return 1;
   }
