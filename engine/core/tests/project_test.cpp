@@ -33,6 +33,7 @@ namespace {
 
 constexpr char kOtherLock[] = "DunmerVale Lock File 100\nLocked\nmapper\nOFFICE\nMon\n\n";
 constexpr char kWriting[] = "DunmerVale Lock File 100\nLocked for Write\nmapper\nOFFICE\nMon\n\n";
+constexpr char kReading[] = "DunmerVale Lock File 100\nLocked for Read\nmapper\nOFFICE\nMon\n\n";
 
 class LifeCycle : public rectest::ContextTest {
 protected:
@@ -189,7 +190,7 @@ TEST_F(LifeCycle, ReadRefusedByTheLockLeavesTheOpenProjectAlone) {
   struct Case {
     const char *lock;
     int32_t state;
-  } cases[] = {{kOtherLock, 4}, {kWriting, 6}};
+  } cases[] = {{kOtherLock, 4}, {kWriting, 6}, {kReading, 5}};
   for (const Case &c : cases) {
     dir_.Write("road.plk", c.lock);
     int32_t lockState = 0;
@@ -202,7 +203,7 @@ TEST_F(LifeCycle, ReadRefusedByTheLockLeavesTheOpenProjectAlone) {
     EXPECT_EQ(UseCount(slot), 1);
     EXPECT_EQ(ReadFile(dir_ / "road.plk"), c.lock); // the other user's lock stays
   }
-  EXPECT_EQ(clock.Slept(), std::chrono::milliseconds(2500)); // the writer was waited for
+  EXPECT_EQ(clock.Slept(), std::chrono::milliseconds(5000)); // both busy locks were waited for
 
   // A lock file that cannot be written refuses too (its folder is gone).
   int32_t lockState = 0;

@@ -18,7 +18,7 @@ extern "C" {
    of that path is open in this process). */
 CORVEX_API int DN_NewProject(const char *path, int32_t *lockState);
 /* Reads the project file. A busy project, or one locked by another user, is not read: 0
-   with the lock state telling why (6 busy, 4 another user's), and the open project stays
+   with the lock state telling why (5 or 6 busy, 4 another user's), and the open project stays
    as it was; -1 when the lock file cannot be written (state 2) or the read fails. */
 CORVEX_API int DN_ReadProject(const char *path, int32_t *lockState);
 /* As DN_ReadProject, but a project locked by another user is read (lock state 4). */
