@@ -1,6 +1,7 @@
 // Speed of DEM input: a 1201 x 1201 DEM read into project points, against gdal_translate
-// writing the same file as XYZ text, in the same run. Not a test: run it by hand from an
-// optimised build.
+// writing the same file as XYZ text, in the same run. Prints a BENCH line (goal: at most 3
+// times gdal_translate's time); exit status 1 when a step fails or a point is missing. Not a
+// test: run it by hand from an optimised build.
 //
 //   corvex_dem_bench [size (1201)] [folder ($TMPDIR or /tmp)]
 #include <chrono>
@@ -11,6 +12,7 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_folder.h"
+#include "bench/bench_line.h"
 #include "core/runtime/engine.h"
 #include "core/records/points.h"
 #include "corvex.h"
@@ -75,11 +77,8 @@ bool Run(int size, const std::string &folder) {
   if (highest != points)
     return Fail("storing every point");
 
-  std::printf("grid              %d x %d (%ld points)\n", size, size, points);
-  std::printf("gdal_translate    %.3f s (XYZ)\n", gdal);
-  std::printf("DN_DemInput       %.3f s\n", input);
-  std::printf("input / gdal      %.2f  (target 3 or less: %s)\n", input / gdal,
-              input <= 3 * gdal ? "met" : "missed");
+  BenchLine("DEM input, " + std::to_string(size) + " x " + std::to_string(size) + " grid", input,
+            "s", "gdal_translate -of XYZ", gdal, 3.0);
   return true;
 }
 

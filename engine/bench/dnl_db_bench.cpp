@@ -2,7 +2,9 @@
 // calling GetPtRec(p), _x(1) and _y(1) and summing, against the same loop in embedded Lua 5.4
 // through three C functions doing what those builtins do (built where pkg-config finds
 // lua5.4), and a plain C loop over dntype_PtGet as the floor. Best of three CPU times; the
-// sums must agree. Not a test: run it by hand from an optimised build.
+// sums must agree. Prints a BENCH line (goal: DNL at most 1.5 times Lua's time; built without
+// Lua, at most 10 times the C loop's) and the other figure beside; exit status 1 when a run
+// fails or a sum differs. Not a test: run it by hand from an optimised build.
 //
 //   dnl_db_bench [folder ($TMPDIR or /tmp)]
 #include <cstdio>
@@ -11,6 +13,7 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_folder.h"
+#include "bench/bench_line.h"
 #include "core/records/points.h"
 #include "core/runtime/engine.h"
 #include "corvex.h"
@@ -177,8 +180,7 @@ bool Run(const std::string &folder) {
   const double c = Best(TimeC, expected, "C");
   if (dnl < 0 || c < 0)
     return false;
-  std::printf("points %d: DNL %.3f s, ", kPoints, dnl);
-  bool met = false;
+  const std::string what = "DNL point walk, " + std::to_string(kPoints) + " points";
 #if DNL_DB_BENCH_LUA
   lua_State *L = luaL_newstate();
   if (!L)
@@ -191,16 +193,14 @@ bool Run(const std::string &folder) {
   lua_close(L);
   if (lua < 0)
     return false;
-  std::printf("Lua %.3f s (ratio %.2f), C %.3f s (ratio %.1f)\n", lua, dnl / lua, c, dnl / c);
-  met = dnl <= 1.5 * lua;
-  std::printf("target DNL 1.5 x Lua or less: %s\n", met ? "met" : "missed");
+  std::printf("C loop over dntype_PtGet %.3f s (DNL / C %.1f)\n", c, dnl / c);
+  BenchLine(what, dnl, "s", "Lua 5.4", lua, 1.5);
 #else
-  std::printf("C %.3f s (ratio %.1f)\n", c, dnl / c);
-  met = dnl <= 10 * c;
-  std::printf("(built without Lua 5.4) target DNL 10 x C or less: %s\n", met ? "met" : "missed");
+  std::printf("built without Lua 5.4\n");
+  BenchLine(what, dnl, "s", "C loop over dntype_PtGet", c, 10.0);
 #endif
   DN_ContextDestroy(context);
-  return met;
+  return true;
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // Speed of the lot layout: 50 lots of one request along a long block in a project that holds
 // many other points, against the same 50 lots in the same project before those points were
 // added, timed in the same run (median of 5 runs; the first request among the other points
-// also builds the position index, and its time is printed beside). Not a test: run it by
-// hand from an optimised build.
+// also builds the position index, and its time is printed beside). Prints a BENCH line (goal:
+// at most twice the time without the other points); exit status 1 when a request fails or
+// makes another number of lots. Not a test: run it by hand from an optimised build.
 //
 //   corvex_lot_bench [other points (100000)] [folder ($TMPDIR or /tmp)]
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
+#include "bench/bench_line.h"
 #include "core/runtime/engine.h"
 #include "core/records/points.h"
 #include "core/records/sets.h"
@@ -124,10 +126,8 @@ bool Run(long others, const std::string &folder) {
   if (!ok)
     return Fail("the lots among other points");
 
-  const double ratio = with / without;
-  std::printf("%d lots: without other points %.4f s  with %ld other points %.4f s  ratio %.2f  "
-              "(target 2 or less: %s)\n",
-              kLots, without, others, with, ratio, ratio <= 2.0 ? "met" : "missed");
+  BenchLine(std::to_string(kLots) + " lots among " + std::to_string(others) + " other points",
+            with, "s", "the same without them", without, 2.0);
   std::printf("first request of each: without %.4f s  with %.4f s (it builds the position index)\n",
               firstWithout, firstWith);
   DN_ContextDestroy(context);

@@ -5,18 +5,22 @@
 //
 // Writes 10^5 and 10^6 points in random point order (fixed seed), converts
 // each to LisCAD, converts the 10^6 file with a script format, and prints the
-// best of three runs of each and the two ratios: the sorted list should keep
-// the 10^6 run within 15 times the 10^5 run (an insertion walk from the head
-// of the list would take about 100 times) and within 3 times the script run.
+// best of three runs of each as BENCH lines: the sorted list should keep the
+// 10^6 run within 15 times the 10^5 run (an insertion walk from the head of
+// the list would take about 100 times) and within 3 times the script run.
+// Exit status 1 when a conversion fails, the built-in output does not hold
+// every point once in number order, or the script output lacks a point.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_line.h"
 #include "builtin.h"
 #include "script.h"
 
@@ -44,6 +48,37 @@ std::string Points(int count) {
     out += line;
   }
   return out;
+}
+
+bool ReadFile(const std::string& path, std::string* data) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  data->clear();
+  char buffer[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data->append(buffer, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+// The built-in LisCAD output holds points 1 to count, one a line, in number order.
+bool InNumberOrder(const std::string& path, int count) {
+  std::string text;
+  if (!ReadFile(path, &text)) return false;
+  int expected = 1;
+  for (std::size_t at = 0; at < text.size(); ++expected) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos || std::atoi(text.c_str() + at) != expected) return false;
+    at = end + 2;
+  }
+  return expected == count + 1;
+}
+
+// The script output has count lines.
+bool HasLines(const std::string& path, int count) {
+  std::string text;
+  return ReadFile(path, &text) && std::count(text.begin(), text.end(), '\n') == count;
 }
 
 template <class F>
@@ -84,22 +119,27 @@ int main(int argc, char** argv) {
   const double t5 = Best([&] {
     ok = ok && zennor::ConvertBuiltin(small, out, zennor::Format::LisCad, progress) == zennor::ConvertResult::Done;
   });
+  const bool sorted5 = ok && InNumberOrder(out, 100000);
   const double t6 = Best([&] {
     ok = ok && zennor::ConvertBuiltin(large, out, zennor::Format::LisCad, progress) == zennor::ConvertResult::Done;
   });
+  const bool sorted6 = ok && InNumberOrder(out, 1000000);
   const double ts = Best([&] {
     ok = ok && zennor::ConvertScript(script, "LisCAD like", large, out, progress) == zennor::ConvertResult::Done;
   });
-  std::printf("built-in, 10^5 points:  %.3f s\n", t5);
-  std::printf("built-in, 10^6 points:  %.3f s\n", t6);
-  std::printf("script,   10^6 points:  %.3f s\n", ts);
-  std::printf("10^6 / 10^5:            %.1f (at most 15)\n", t6 / t5);
-  std::printf("built-in / script:      %.2f (at most 3)\n", t6 / ts);
+  const bool scripted = ok && HasLines(out, 1000000);
   if (!keep)
     for (const std::string* f : {&small, &large, &script, &out}) std::remove(f->c_str());
   if (!ok) {
     std::fprintf(stderr, "a conversion failed\n");
     return 1;
   }
-  return t6 / t5 <= 15 && t6 / ts <= 3 ? 0 : 1;
+  if (!sorted5 || !sorted6 || !scripted) {
+    std::fprintf(stderr, "%s output does not hold every point\n", scripted ? "the built-in" : "the script");
+    return 1;
+  }
+  BenchLine("XYZ to LisCAD built-in, 10^6 points", t6, "s", "built-in 10^5 points", t5, 15);
+  BenchLine("XYZ to LisCAD built-in, 10^6 points, against a script format", t6, "s",
+            "script format", ts, 3);
+  return 0;
 }

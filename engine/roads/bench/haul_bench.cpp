@@ -1,7 +1,9 @@
 // Speed of mass-haul generation from the designed sections of the design benchmark's 10 km
 // road against designing the same sections alone, in the same run, best of three; and of
-// rebuilding the ordinates with 20 haul volumes and 10 balances replayed. Not a test: run it
-// by hand from an optimised build (README.md beside).
+// rebuilding the ordinates with 20 haul volumes and 10 balances replayed. Prints a BENCH line
+// for each (goals: generation at most 1.2 times the design alone, the rebuild 250 ms or
+// less); exit status 1 when a step fails, a section is not designed or a material has no
+// ordinates. Not a test: run it by hand from an optimised build (README.md beside).
 //
 //   corvex_haul_bench [points (1000000)] [folder ($TMPDIR or /tmp)]
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "bench/bench_folder.h"
+#include "bench/bench_line.h"
 #include "corvex.h"
 #include "roads/alignments.h"
 #include "roads/bench/xs_bench_ground.h"
@@ -21,6 +24,9 @@
 namespace {
 
 using namespace xs_bench;
+
+// The haul materials of the road (six), each of which gets ordinates.
+constexpr int kMaterials = 6;
 
 bool Fail(const char *what) {
   std::fprintf(stderr, "corvex_haul_bench: %s failed\n", what);
@@ -112,15 +118,21 @@ bool Run(long points, const std::string &folder) {
       return Fail("generating");
     generate = std::min(generate, Seconds(t0));
   }
-  if (designed != kSections)
+  if (designed != kSections) {
     std::fprintf(stderr, "corvex_haul_bench: %d of %d sections designed\n", designed, kSections);
+    return Fail("designing every section");
+  }
   MassHaul &mh = road_Get()->roads[static_cast<std::size_t>(road)].massHauls[0];
   int withPoints = 0;
   for (const MaterialOrdinate &o : mh.ordinates)
     withPoints += o.HasLines() && (o.line(0)->count > 1 || o.line(1)->count > 1);
-  std::printf("generation %d stations: %.3f s, design alone %.3f s, ratio %.2f "
-              "(%d materials with ordinates)\n",
-              designed, generate, design, generate / design, withPoints);
+  if (withPoints != kMaterials) {
+    std::fprintf(stderr, "corvex_haul_bench: %d of %d materials with ordinates\n", withPoints,
+                 kMaterials);
+    return Fail("generating every material's ordinates");
+  }
+  BenchLine("mass haul generation, " + std::to_string(designed) + " stations", generate, "s",
+            "design alone", design, 1.2);
 
   // 20 haul volumes, alternately down and up, which make turning points.
   for (int k = 0; k < 20; ++k) {
@@ -157,9 +169,11 @@ bool Run(long points, const std::string &folder) {
       return Fail("editing");
     edit = std::min(edit, Seconds(t0));
   }
-  std::printf("edit %d x %d: %.1f ms (%zu haul volumes, %zu balances replayed)\n", designed,
-              static_cast<int>(mh.ordinates.size()), edit * 1000,
+  std::printf("edit: %zu haul volumes, %zu balances replayed\n",
               mh.volumes[0].size() + mh.volumes[1].size(), mh.balances.size());
+  BenchLine("mass haul rebuild, " + std::to_string(designed) + " x " +
+                std::to_string(mh.ordinates.size()) + " ordinates",
+            edit * 1000, "ms", "-", 0, 250, "ms");
   DN_ContextDestroy(context);
   return true;
 }

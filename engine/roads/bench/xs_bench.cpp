@@ -1,7 +1,9 @@
 // Speed of surface sections at stations (DN_GetXsection over a triangulated existing ground)
 // against a bare walk of the same cross lines from triangle to triangle over compact arrays
-// built from the model's rings, in the same run, best of three. Not a test: run it by hand
-// from an optimised build (README.md beside).
+// built from the model's rings, in the same run, best of three. Prints a BENCH line (goal: at
+// most 3 times the walk); exit status 1 when a section fails or the two profiles are more
+// than 0.001 apart in elevation. Not a test: run it by hand from an optimised build
+// (README.md beside).
 //
 //   corvex_xs_bench [points (1000000)] [folder ($TMPDIR or /tmp)]
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
+#include "bench/bench_line.h"
 #include "core/records/plines.h"
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
@@ -31,6 +34,7 @@ namespace {
 using namespace xs_bench;
 
 constexpr double kWidth = 100.0; // the new project's cross-section widths
+constexpr double kApart = 0.001; // the largest elevation difference of the two profiles
 
 bool Fail(const char *what) {
   std::fprintf(stderr, "corvex_xs_bench: %s failed\n", what);
@@ -308,10 +312,12 @@ bool Run(long points, const std::string &folder) {
   if (apartSection >= 0)
     std::fprintf(stderr, "largest difference %.9f at station %.1f, offset %.4f\n", apart,
                  apartSection * kStep, apartOffset);
-  std::printf("sections %d: ours %.2f s (%.0f/s), floor %.2f s (%.0f/s), ratio %.1f, elevation "
-              "apart %.4f\n",
-              kSections, tOurs, kSections / tOurs, tFloor, kSections / tFloor, tOurs / tFloor,
-              apart);
+  std::printf("sections %d: ours %.0f/s, floor %.0f/s, elevation apart %.4f\n", kSections,
+              kSections / tOurs, kSections / tFloor, apart);
+  if (apart > kApart)
+    return Fail("matching the walk's profiles");
+  BenchLine("surface sections, " + std::to_string(kSections) + " stations", tOurs, "s",
+            "bare walk", tFloor, 3.0);
   DN_FreeXsection(x);
   DN_CloseXsections();
   DN_ContextDestroy(context);

@@ -1,6 +1,9 @@
 // Speed of designed cross sections (the whole pipeline on a road over a triangulated ground)
-// and of the volume step against numpy computing the same volumes from the same arrays. Not a
-// test: run it by hand from an optimised build (README.md beside).
+// and of the volume step against numpy computing the same volumes from the same arrays.
+// Prints a BENCH line for each (goals: 2 ms a section or less, that is 500 sections a second
+// or more; the volume step at most numpy's time); exit status 1 when a step fails, numpy does
+// not run or a volume is more than 1e-9 apart from numpy's. Not a test: run it by hand from
+// an optimised build (README.md beside).
 //
 //   corvex_xs_design_bench [points (1000000)] [folder ($TMPDIR or /tmp)]
 #include <algorithm>
@@ -13,9 +16,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "bench/bench_folder.h"
+#include "bench/bench_line.h"
 #include "core/records/plines.h"
 #include "core/records/rec.h"
 #include "corvex.h"
@@ -35,6 +37,7 @@ namespace {
 using namespace xs_bench;
 
 constexpr int kRepetitions = 100;
+constexpr double kApart = 1e-9; // the largest relative difference of the volumes
 
 bool Fail(const char *what) {
   std::fprintf(stderr, "corvex_xs_design_bench: %s failed\n", what);
@@ -197,28 +200,26 @@ bool Run(long points, const std::string &folder) {
   }
   settings.flags = flags;
 
-  char dir[] = "/tmp/corvex_xs_design_XXXXXX";
+  // numpy's files go in the work folder, removed with it.
   std::vector<double> theirs;
-  const double tNumpy = mkdtemp(dir) ? Numpy(dir, lengths, areas, k, &theirs) : -1;
+  const double tNumpy = Numpy(work.Dir(), lengths, areas, k, &theirs);
+  if (tNumpy < 0)
+    return Fail("running numpy (Debian python3-numpy)");
   double apart = 0;
-  if (tNumpy >= 0)
-    for (std::size_t i = 0; i < ours.size(); ++i) {
-      const double scale = std::max(std::fabs(ours[i]), std::fabs(theirs[i]));
-      if (scale > 0)
-        apart = std::max(apart, std::fabs(ours[i] - theirs[i]) / scale);
-    }
-  std::printf("design %d sections: %.2f s, %.0f sections/s\n", kSections, tDesign,
-              kSections / tDesign);
-  if (tNumpy >= 0)
-    std::printf("volumes %d x %d: ours %.2f ms, numpy %.2f ms, ratio %.2f, largest difference "
-                "%.3g\n",
-                kSections, k, tOurs, tNumpy, tOurs / tNumpy, apart);
-  else
-    std::printf("volumes %d x %d: ours %.2f ms, numpy did not run (Debian python3-numpy)\n",
-                kSections, k, tOurs);
-  for (const char *name : {"/areas.bin", "/volumes.bin", "/volumes.py"})
-    std::remove((std::string(dir) + name).c_str());
-  rmdir(dir);
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    const double scale = std::max(std::fabs(ours[i]), std::fabs(theirs[i]));
+    if (scale > 0)
+      apart = std::max(apart, std::fabs(ours[i] - theirs[i]) / scale);
+  }
+  std::printf("design %d sections: %.2f s, %.0f sections/s; volumes %d x %d, largest difference "
+              "%.3g\n",
+              kSections, tDesign, kSections / tDesign, kSections, k, apart);
+  if (apart > kApart)
+    return Fail("matching numpy's volumes");
+  BenchLine("cross-section design, " + std::to_string(kSections) + " sections",
+            tDesign * 1000 / kSections, "ms/section", "-", 0, 2.0, "ms/section");
+  BenchLine("cross-section volumes, " + std::to_string(kSections) + " x " + std::to_string(k),
+            tOurs, "ms", "numpy", tNumpy, 1.0);
   xs_FreeXsection(replay);
   DN_FreeXsection(x);
   DN_CloseXsections();

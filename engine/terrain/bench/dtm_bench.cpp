@@ -1,6 +1,8 @@
 // Speed of triangulating a terrain layer against CGAL's constrained Delaunay triangulation
-// (exact predicates) over the same points, in the same run, best of three. Not a test: run
-// it by hand from an optimised build (README.md beside).
+// (exact predicates) over the same points, in the same run, best of three. Prints a BENCH
+// line per case (goal: at most CGAL's time); exit status 1 when a step fails, a point is not
+// linked, or the triangulations differ (an edge in only one, or one of ours not Delaunay).
+// Not a test: run it by hand from an optimised build (README.md beside).
 //
 //   dtm_bench [points (1000000)] [folder ($TMPDIR or /tmp)]
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
 #include "bench/bench_folder.h"
+#include "bench/bench_line.h"
 #include "bench_points.h"
 #include "bench_project.h"
 #include "core/runtime/engine.h"
@@ -147,8 +150,10 @@ bool RunCase(const char *label, long count, int layer, const std::vector<Pt> &pt
     s.relink = 1;
     linked = dtm_DtmLink(layer, &hull, &error);
   });
-  if (error != 0 || linked != static_cast<int32_t>(pts.size()))
+  if (error != 0 || linked != static_cast<int32_t>(pts.size())) {
     std::fprintf(stderr, "dtm_bench: linked %d of %zu, error %d\n", linked, pts.size(), error);
+    return Fail("linking every point");
+  }
 
   std::vector<std::pair<K::Point_2, int32_t>> input;
   input.reserve(pts.size());
@@ -168,9 +173,13 @@ bool RunCase(const char *label, long count, int layer, const std::vector<Pt> &pt
     }
   });
   Result a = OursFromRecords(numbers, pts), b = FromCgal(cdt);
-  std::printf("%s %ld: ours %.2f s, CGAL %.2f s, ratio %.2f, not Delaunay %ld/%ld, edges apart %ld\n",
-              label, count, ours, theirs, ours / theirs, a.notDelaunay, b.notDelaunay,
-              Apart(a.edges, b.edges));
+  const long apart = Apart(a.edges, b.edges);
+  std::printf("%s %ld: not Delaunay %ld/%ld, edges apart %ld\n", label, count, a.notDelaunay,
+              b.notDelaunay, apart);
+  if (a.notDelaunay != 0 || apart != 0)
+    return Fail("matching CGAL's triangulation");
+  BenchLine(std::string("triangulation, ") + label + " " + std::to_string(count), ours, "s",
+            "CGAL", theirs, 1.0);
   return true;
 }
 
