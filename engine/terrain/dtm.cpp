@@ -1420,7 +1420,13 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
 int32_t tin_ScratchHead(const TinScratch *s) { return s && !s->chain.empty() ? s->chain.back() : 0; }
 int32_t tin_ScratchCount(const TinScratch *s) { return s ? static_cast<int32_t>(s->chain.size()) : 0; }
 bool tin_ScratchWriteRings(TinScratch *s) {
-  return !s || !s->linked || WriteTouched(s->mesh, s->records, true);
+  if (!s || !s->linked)
+    return true;
+  try {
+    return WriteTouched(s->mesh, s->records, true);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
 }
 
 int32_t tin_ScratchHullPoint(TinScratch *s) {
