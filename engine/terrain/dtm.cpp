@@ -1398,13 +1398,13 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
     } else {
       int32_t v = s->mesh.AddVertex(x, y, z, number);
       s->records.push_back(record);
+      // The rings the insertion changed are written when they are next read (the hull
+      // asked for, or the scratch freed); a failed insertion changes none.
       if (s->mesh.Insert(v) == 1) {
-        if (!WriteTouched(s->mesh, s->records, true))
-          throw std::bad_alloc();
         if (PointBody *p = PointBodyOf(number))
           p->h.link = static_cast<uint32_t>(previous);
       } else {
-        s->mesh.TakeTouched();
+        s->records.back() = 0;
         DropPoint(*s, number);
         number = 0;
       }
@@ -1419,8 +1419,18 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
 
 int32_t tin_ScratchHead(const TinScratch *s) { return s && !s->chain.empty() ? s->chain.back() : 0; }
 int32_t tin_ScratchCount(const TinScratch *s) { return s ? static_cast<int32_t>(s->chain.size()) : 0; }
-int32_t tin_ScratchHullPoint(const TinScratch *s) {
+bool tin_ScratchWriteRings(TinScratch *s) {
   if (!s || !s->linked)
+    return true;
+  try {
+    return WriteTouched(s->mesh, s->records, true);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
+
+int32_t tin_ScratchHullPoint(TinScratch *s) {
+  if (!s || !s->linked || !tin_ScratchWriteRings(s))
     return 0;
   if (s->hullStale) {
     // Down from the last hull point, which moves little between calls.
@@ -1434,6 +1444,7 @@ int32_t tin_ScratchHullPoint(const TinScratch *s) {
 void tin_FreeScratch(TinScratch *s) {
   if (!s)
     return;
+  tin_ScratchWriteRings(s);
   for (int32_t number : s->chain)
     if (PointBody *p = PointBodyOf(number))
       p->h.link = 0;

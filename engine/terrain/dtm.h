@@ -79,6 +79,9 @@ TinScratch *tin_NewScratch(int layer, int32_t firstNumber);
 int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t *error);
 int32_t tin_ScratchHead(const TinScratch *s);
 int32_t tin_ScratchCount(const TinScratch *s);
-int32_t tin_ScratchHullPoint(const TinScratch *s);
-// Frees the scratch; its points stay, their reference-point words cleared.
+// The rings of the points that insertions changed are written into their records here, when
+// the hull is asked for and when the scratch is freed; false when memory ran out.
+bool tin_ScratchWriteRings(TinScratch *s);
+int32_t tin_ScratchHullPoint(TinScratch *s);
+// Frees the scratch, its rings written; its points stay, their reference-point words cleared.
 void tin_FreeScratch(TinScratch *s);

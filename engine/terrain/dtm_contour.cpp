@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <span>
 
 #include "core/records/dntype_text.h"
 #include "core/records/layer.h"
@@ -24,6 +25,7 @@
 #include "edit/polyrec.h"
 #include "terrain/dtm.h"
 #include "terrain/point_table.h"
+#include "terrain/tin.h"
 
 using namespace corvex;
 
@@ -343,17 +345,18 @@ void LabelAlong(const Settings &s, const LabelStyle &st, Wendrel *w, double z, i
 // ---- The model as flat arrays in chain order
 
 struct Model {
-  std::vector<double> x, y, z, top; // top: the highest neighbour
-  std::vector<uint32_t> first;      // ring of p: first[p] .. first[p + 1]
-  std::vector<int32_t> nbr;         // chain position of each neighbour, -1 none
-  std::vector<uint8_t> kind;        // bits 0-1 the link kind, bit 2 break
-  std::vector<uint8_t> mark;        // link marks
-  std::vector<uint8_t> hull, done;  // per point
+  // The large arrays in blocks of their own (huge pages where the system has them).
+  tin::BigVector<double> x, y, z, top; // top: the highest neighbour
+  tin::BigVector<uint32_t> first;      // ring of p: first[p] .. first[p + 1]
+  tin::BigVector<int32_t> nbr;         // chain position of each neighbour, -1 none
+  tin::BigVector<uint8_t> kind;        // bits 0-1 the link kind, bit 2 break
+  tin::BigVector<uint8_t> mark;        // link marks
+  tin::BigVector<uint8_t> hull, done;  // per point
   int32_t Count() const { return static_cast<int32_t>(z.size()); }
   uint32_t RingSize(int32_t p) const { return first[static_cast<std::size_t>(p) + 1] - first[static_cast<std::size_t>(p)]; }
 };
 
-std::vector<uint32_t> ChainPositions(const std::vector<double> &z);
+tin::BigVector<uint32_t> ChainPositions(std::span<const double> z);
 
 // A point number's place in a table by number, alphanumeric points after the numeric ones;
 // -1 for a number the point table has no room for.
@@ -391,18 +394,22 @@ bool ModelOfLayer(int dtmLayer, std::size_t expected, Model *m) {
       uint16_t count;
       uint8_t hull;
     };
-    std::vector<Gathered> g;
-    std::vector<double> gz;
-    std::vector<uint32_t> words;
+    tin::BigVector<Gathered> g;
+    tin::BigVector<double> gz;
+    tin::BigVector<uint32_t> words;
     g.reserve(expected);
     gz.reserve(expected);
     words.reserve(6 * expected + 64);
     // chain position by number slot, -1 for no model point; first "seen" marks
-    std::vector<int32_t> chainOf(slotOf.Size(), -1);
+    tin::BigVector<int32_t> chainOf(slotOf.Size(), -1);
     for (int32_t r = t->highWater; r >= 1; --r) {
-      // the bodies ahead, and then their slot words
+      // the bodies ahead (the fields read span three cache lines), and then their slot words
       if (r > 16)
-        __builtin_prefetch(t->bodies[static_cast<std::size_t>(r - 16)].get());
+        if (const auto *ahead = reinterpret_cast<const char *>(t->bodies[static_cast<std::size_t>(r - 16)].get())) {
+          __builtin_prefetch(ahead);
+          __builtin_prefetch(ahead + 64);
+          __builtin_prefetch(ahead + 128);
+        }
       if (r > 8)
         if (const RecordBody *ahead = t->bodies[static_cast<std::size_t>(r - 8)].get())
           __builtin_prefetch(ahead->slots.data());
@@ -424,7 +431,7 @@ bool ModelOfLayer(int dtmLayer, std::size_t expected, Model *m) {
       words.insert(words.end(), ring.links, ring.links + ring.count);
     }
     const std::size_t n = g.size();
-    const std::vector<uint32_t> order = ChainPositions(gz); // chain position -> read order
+    const tin::BigVector<uint32_t> order = ChainPositions(gz); // chain position -> read order
     m->x.resize(n);
     m->y.resize(n);
     m->z.resize(n);
@@ -436,7 +443,7 @@ bool ModelOfLayer(int dtmLayer, std::size_t expected, Model *m) {
     m->kind.resize(words.size());
     m->mark.assign(words.size(), 0);
     // The points in chain order, where their rings start among the words read.
-    std::vector<uint32_t> from(n);
+    tin::BigVector<uint32_t> from(n);
     uint32_t at = 0;
     for (std::size_t c = 0; c < n; ++c) {
       if (c + 16 < n)
@@ -775,7 +782,7 @@ inline uint64_t ElevationKey(double z) {
 // Positions sorted by elevation, stably (equal ones keep their order): a counting sort into
 // buckets of equal elevation range, two positions to a bucket on average, then each bucket
 // sorted by itself.
-std::vector<uint32_t> ChainPositions(const std::vector<double> &z) {
+tin::BigVector<uint32_t> ChainPositions(std::span<const double> z) {
   struct Entry {
     uint64_t key;
     uint32_t at;
@@ -799,12 +806,12 @@ std::vector<uint32_t> ChainPositions(const std::vector<double> &z) {
     const double v = (e - lo) * scale;
     return v >= 0 ? std::min(static_cast<std::size_t>(std::min(v, 1e18)), buckets - 1) : std::size_t{0};
   };
-  std::vector<uint32_t> start(buckets + 1, 0);
+  tin::BigVector<uint32_t> start(buckets + 1, 0);
   for (const double e : z)
     ++start[bucketOf(e) + 1];
   for (std::size_t b = 0; b < buckets; ++b)
     start[b + 1] += start[b];
-  std::vector<Entry> sorted(n);
+  tin::BigVector<Entry> sorted(n);
   {
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
     for (std::size_t k = 0; k < n; ++k)
@@ -830,7 +837,7 @@ std::vector<uint32_t> ChainPositions(const std::vector<double> &z) {
       });
     }
   }
-  std::vector<uint32_t> order(n);
+  tin::BigVector<uint32_t> order(n);
   for (std::size_t k = 0; k < n; ++k)
     order[k] = sorted[k].at;
   return order;
@@ -842,7 +849,7 @@ void dtm_ChainOrder(std::vector<PointBody *> &list) {
   std::vector<double> z(list.size());
   for (std::size_t k = 0; k < list.size(); ++k)
     z[k] = list[k]->z;
-  const std::vector<uint32_t> order = ChainPositions(z);
+  const tin::BigVector<uint32_t> order = ChainPositions(z);
   std::vector<PointBody *> sorted(list.size());
   for (std::size_t k = 0; k < order.size(); ++k)
     sorted[k] = list[order[k]];

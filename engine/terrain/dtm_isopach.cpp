@@ -185,6 +185,12 @@ public:
     return scratch_ != nullptr;
   }
   bool Failed() const { return *error_ != 0; }
+  // The scratch's rings into the records; false when memory ran out.
+  bool WriteRings() {
+    if (!tin_ScratchWriteRings(scratch_))
+      *error_ = 1;
+    return !Failed();
+  }
 
   void Vertices();
   void Lines(const Surface &own, Surface &other);
@@ -469,7 +475,7 @@ void Isopach::Edges() {
     if (edge(a, b, &w.w, first_.extents))
       Through(&w.w, first_, false);
   });
-  if (Failed())
+  if (Failed() || !WriteRings())
     return;
   tin_FreeScratch(scratch_);
   scratch_ = nullptr;
@@ -585,5 +591,7 @@ int dtm_ComputeIsopach(int first, int second, int output, int32_t boundary, int 
     iso.Hulls();
   if (!iso.Failed() && settings_Groups()->link.link13)
     iso.Edges();
+  if (!iso.Failed())
+    iso.WriteRings();
   return *error ? 1 : 0;
 }

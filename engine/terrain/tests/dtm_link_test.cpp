@@ -686,6 +686,28 @@ TEST_F(DtmModelTest, ScratchTinGrowsPointByPoint) {
   EXPECT_EQ(dntype_PtGetFlags(132), 0u);
 }
 
+TEST_F(DtmModelTest, ScratchTinRingsAreInTheRecordsOnceFreed) {
+  // Never asked for its hull: the rings the insertions changed are written as it is freed,
+  // each as the last insertion left it.
+  TinScratch *s = tin_NewScratch(layer_, 100);
+  ASSERT_NE(s, nullptr);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(0, 100);
+  std::vector<std::array<double, 2>> p;
+  int32_t error = 0;
+  for (int k = 0; k < 40; ++k) {
+    p.push_back({u(rng), u(rng)});
+    ASSERT_EQ(tin_ScratchAddPoint(s, p.back()[0], p.back()[1], 1.0, &error), 100 + k);
+  }
+  tin_FreeScratch(s);
+  std::set<Edge> edges;
+  for (int32_t k = 100; k < 140; ++k)
+    for (int32_t q : Ring(k))
+      edges.insert(E(k - 99, q - 99));
+  EXPECT_EQ(edges, BruteForce(p));
+  EXPECT_EQ(dtm_CheckLinkRings(layer_), 0);
+}
+
 } // namespace
 
 namespace {
