@@ -1,6 +1,7 @@
 #pragma once
 // The JOB grammar scanner, the label value decoding and the RAW writer.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -58,6 +59,14 @@ void job_ParseLabelValue(JobToken& token, int label, std::string_view value, std
 // The longest pair at the start of `line`: its length (0 when none), its label
 // (free labels as written) and where its value begins.
 std::size_t job_MatchPair(std::string_view line, int& label, std::size_t& valueAt);
+
+// How a value of each label below kJobQuickLabels can be checked as a whole line:
+// kJobQuickNone not so (job_MatchPair decides), kJobQuickText printable and not empty,
+// kJobQuickTextMaybeEmpty printable, kJobQuickNumber an optional "-", digits and an
+// optional "." with one or more digits.
+inline constexpr int kJobQuickLabels = 110;
+enum : std::uint8_t { kJobQuickNone, kJobQuickText, kJobQuickTextMaybeEmpty, kJobQuickNumber };
+extern const std::array<std::uint8_t, kJobQuickLabels> kJobQuickForms;
 
 // Packing test over the first 64 reads of at most 127 characters.
 bool job_IsPacked(std::string_view text);
