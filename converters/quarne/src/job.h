@@ -91,6 +91,9 @@ struct JobRawWriter {
 // Converts the lines of `in`, appending RAW lines (CR LF) to out. Each line
 // must end in LF but the last one of the whole input. False on a bad token.
 bool job_FeedRaw(JobRawWriter& writer, std::string_view in, std::string& out);
+// The same into the first `used` bytes of `out`, kept as a buffer: its size is room, never
+// cut, and `used` grows by what was written.
+bool job_FeedRawInto(JobRawWriter& writer, std::string_view in, std::string& out, std::size_t& used);
 
 // Converts the JOB text, appending RAW lines (CR LF) to out; 1 on success,
 // 0 on a bad token with the error outputs filled.

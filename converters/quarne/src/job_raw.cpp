@@ -294,10 +294,19 @@ void Bad(JobRawWriter& w, char c) {
 }  // namespace
 
 bool job_FeedRaw(JobRawWriter& w, std::string_view in, std::string& out) {
+  std::size_t used = out.size();
+  const bool ok = job_FeedRawInto(w, in, out, used);
+  out.resize(used);
+  return ok;
+}
+
+bool job_FeedRawInto(JobRawWriter& w, std::string_view in, std::string& out, std::size_t& used) {
   if (w.bad)
     return false;
-  std::size_t used = out.size();
-  out.resize(used + kLineRoom + in.size() + in.size() / 4);
+  // The room only grows: bytes past `used` are left as they are, not filled again.
+  const std::size_t room = used + kLineRoom + in.size() + in.size() / 4;
+  if (out.size() < room)
+    out.resize(room);
   const char* p = in.data();
   const char* const end = p + in.size();
   Sink sink{out.data() + used, end};
@@ -392,7 +401,7 @@ bool job_FeedRaw(JobRawWriter& w, std::string_view in, std::string& out) {
     ++w.line;
     p += n;
   }
-  out.resize(static_cast<std::size_t>(sink.at - out.data()));
+  used = static_cast<std::size_t>(sink.at - out.data());
   return !w.bad;
 }
 

@@ -207,10 +207,11 @@ int Convert(const char* jobPath, const char* rawPath, int writeHeader, int separ
   if (!raw.ok())
     return 0;
 
-  std::string out;
+  std::string out;  // the RAW not yet written: its first `used` bytes
   out.reserve(2 * kBlock);
   if (writeHeader)
     job_WriteHeaderComment(out, jobPath, separatorLabel);
+  std::size_t used = out.size();
   JobRawWriter writer;
   writer.separatorLabel = separatorLabel;
   writer.crLf = !packed;
@@ -221,7 +222,7 @@ int Convert(const char* jobPath, const char* rawPath, int writeHeader, int separ
     if (packed) {
       in.Take(AppendCrLfAsLf(data, last, text));
       text.erase(0, job_SplitReads(text, last, split));
-      job_FeedRaw(writer, split, out);
+      job_FeedRawInto(writer, split, out, used);
       split.clear();
     } else {
       // Whole lines only, but at the end.
@@ -230,12 +231,12 @@ int Convert(const char* jobPath, const char* rawPath, int writeHeader, int separ
         const void* lf = memrchr(data.data(), '\n', data.size());
         lines = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data.data()) + 1 : 0;
       }
-      job_FeedRaw(writer, data.substr(0, lines), out);
+      job_FeedRawInto(writer, data.substr(0, lines), out, used);
       in.Take(lines);
     }
-    if (out.size() >= kBlock) {
-      raw.Write(out);
-      out.clear();
+    if (used >= kBlock) {
+      raw.Write(std::string_view(out).substr(0, used));
+      used = 0;
     }
     if (last || writer.bad)
       break;
@@ -258,7 +259,7 @@ int Convert(const char* jobPath, const char* rawPath, int writeHeader, int separ
     }
     return 0;
   }
-  raw.Write(out);
+  raw.Write(std::string_view(out).substr(0, used));
   return raw.Commit() ? 1 : 0;
 }
 
