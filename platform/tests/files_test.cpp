@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/flush_behind.h"
 
 #include <gtest/gtest.h>
 #include <cerrno>
@@ -9,7 +10,9 @@
 #include <vector>
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "temp_dir.h"
 
@@ -192,3 +195,53 @@ TEST(TempFiles, MadeEmptyWithTheirPrefix) {
 }
 
 }  // namespace
+
+// A flush is made once a step has been written; a failed one is what Finish reports. A pipe
+// cannot be flushed, so a flush made on one fails whoever runs the test.
+TEST(FlushBehind, FlushesEachStepAndReportsAFailedFlush) {
+  auto flushesReach = [](platform::FlushBehind& f, int n) {
+    for (int i = 0; i < 5000 && f.Flushes() < n; ++i)
+      usleep(1000);
+    return f.Flushes() >= n;
+  };
+  platform_test::TempDir dir;
+  const std::string path = dir.File("growing.raw");
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  {
+    platform::FlushBehind flusher(fd, 4096);
+    const std::string block(3000, 'x');
+    ASSERT_EQ(write(fd, block.data(), block.size()), 3000);
+    flusher.Written(3000);
+    ASSERT_EQ(write(fd, block.data(), block.size()), 3000);
+    flusher.Written(6000);
+    EXPECT_TRUE(flushesReach(flusher, 1));
+    ASSERT_EQ(write(fd, block.data(), block.size()), 3000);
+    flusher.Written(9000);  // less than a step past the flush
+    int error = 0;
+    EXPECT_TRUE(flusher.Finish(&error));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(flusher.Flushes(), 1);
+  }
+  close(fd);
+
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  {
+    platform::FlushBehind below(pipeEnds[1], 100);
+    below.Written(99);
+    EXPECT_TRUE(below.Finish());
+    EXPECT_EQ(below.Flushes(), 0);
+  }
+  {
+    platform::FlushBehind failing(pipeEnds[1], 100);
+    failing.Written(100);
+    EXPECT_TRUE(flushesReach(failing, 1));
+    int error = 0;
+    EXPECT_FALSE(failing.Finish(&error));
+    EXPECT_EQ(error, EINVAL);
+    EXPECT_FALSE(failing.Finish());  // stays failed
+  }
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+}

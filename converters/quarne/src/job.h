@@ -1,6 +1,7 @@
 #pragma once
 // The JOB grammar scanner, the label value decoding and the RAW writer.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -59,6 +60,14 @@ void job_ParseLabelValue(JobToken& token, int label, std::string_view value, std
 // (free labels as written) and where its value begins.
 std::size_t job_MatchPair(std::string_view line, int& label, std::size_t& valueAt);
 
+// How a value of each label below kJobQuickLabels can be checked as a whole line:
+// kJobQuickNone not so (job_MatchPair decides), kJobQuickText printable and not empty,
+// kJobQuickTextMaybeEmpty printable, kJobQuickNumber an optional "-", digits and an
+// optional "." with one or more digits.
+inline constexpr int kJobQuickLabels = 110;
+enum : std::uint8_t { kJobQuickNone, kJobQuickText, kJobQuickTextMaybeEmpty, kJobQuickNumber };
+extern const std::array<std::uint8_t, kJobQuickLabels> kJobQuickForms;
+
 // Packing test over the first 64 reads of at most 127 characters.
 bool job_IsPacked(std::string_view text);
 // Splits packed pairs onto lines of their own: in each read of at most 255
@@ -82,6 +91,9 @@ struct JobRawWriter {
 // Converts the lines of `in`, appending RAW lines (CR LF) to out. Each line
 // must end in LF but the last one of the whole input. False on a bad token.
 bool job_FeedRaw(JobRawWriter& writer, std::string_view in, std::string& out);
+// The same into the first `used` bytes of `out`, kept as a buffer: its size is room, never
+// cut, and `used` grows by what was written.
+bool job_FeedRawInto(JobRawWriter& writer, std::string_view in, std::string& out, std::size_t& used);
 
 // Converts the JOB text, appending RAW lines (CR LF) to out; 1 on success,
 // 0 on a bad token with the error outputs filled.

@@ -269,6 +269,21 @@ long MatchValue(Form form, std::string_view v) {
 
 }  // namespace
 
+const std::array<std::uint8_t, kJobQuickLabels> kJobQuickForms = [] {
+  std::array<std::uint8_t, kJobQuickLabels> quick{};
+  for (int label = 0; label < kJobQuickLabels; ++label) {
+    std::uint8_t& q = quick[static_cast<std::size_t>(label)];
+    switch (FormOf(label)) {
+      case Form::Text:
+      case Form::Free: q = kJobQuickText; break;
+      case Form::TextMaybeEmpty: q = kJobQuickTextMaybeEmpty; break;
+      case Form::Number: q = kJobQuickNumber; break;
+      default: q = kJobQuickNone; break;
+    }
+  }
+  return quick;
+}();
+
 std::size_t job_MatchPair(std::string_view line, int& label, std::size_t& valueAt) {
   std::size_t n = 0;
   if (line.size() >= 8)

@@ -1,10 +1,16 @@
 // Packed-line splitting and the JOB to RAW line rules.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <variant>
 
 #include "job.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -136,6 +142,146 @@ bool IsActivity10(std::string_view pair, std::size_t valueAt) {
   return std::get<JobActivity>(token.value).code == 10;
 }
 
+// Bit i of each mask tells of byte i of a stretch of 64: a line feed, a byte that is not a
+// digit, a byte that is not printable.
+struct ByteMasks {
+  std::uint64_t lf = 0, notDigit = 0, notPrintable = 0;
+};
+
+ByteMasks MasksOf(const char* p) {
+  ByteMasks m;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i belowDigits = _mm_set1_epi8('0' - 1), aboveDigits = _mm_set1_epi8('9' + 1);
+  const __m128i belowPrintable = _mm_set1_epi8(' ' - 1), abovePrintable = _mm_set1_epi8('~' + 1);
+  std::uint64_t digits = 0, printable = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    // Signed compares: a byte from 0x80 up is below both ranges.
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, belowDigits), _mm_cmplt_epi8(x, aboveDigits));
+    const __m128i print =
+        _mm_and_si128(_mm_cmpgt_epi8(x, belowPrintable), _mm_cmplt_epi8(x, abovePrintable));
+    const int shift = 16 * i;
+    m.lf |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf))))
+            << shift;
+    digits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(digit))) << shift;
+    printable |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(print))) << shift;
+  }
+  m.notDigit = ~digits;
+  m.notPrintable = ~printable;
+#else
+  for (int i = 0; i < 64; ++i) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (c == '\n')
+      m.lf |= bit;
+    if (c < '0' || c > '9')
+      m.notDigit |= bit;
+    if (c < ' ' || c > '~')
+      m.notPrintable |= bit;
+  }
+#endif
+  return m;
+}
+
+// The masks of the input two stretches at a time, so that a line of fewer than 64 bytes that
+// starts in the first is seen whole.
+class LineWindow {
+public:
+  LineWindow(const char* begin, const char* end) : base_(begin), end_(end) {
+    if (end_ - base_ >= 128) {
+      low_ = MasksOf(base_);
+      high_ = MasksOf(base_ + 64);
+    } else {
+      base_ = end_;  // too short: every line goes to the pair matcher
+    }
+  }
+
+  // Masks of the 64 bytes from `p`; false when they are not all in the input.
+  bool At(const char* p, ByteMasks& m) {
+    while (p - base_ >= 64) {
+      if (end_ - base_ < 192)
+        return false;
+      base_ += 64;
+      low_ = high_;
+      high_ = MasksOf(base_ + 64);
+    }
+    if (p < base_)
+      return false;
+    const unsigned r = static_cast<unsigned>(p - base_);
+    m.lf = Window(low_.lf, high_.lf, r);
+    m.notDigit = Window(low_.notDigit, high_.notDigit, r);
+    m.notPrintable = Window(low_.notPrintable, high_.notPrintable, r);
+    return true;
+  }
+
+private:
+  static std::uint64_t Window(std::uint64_t low, std::uint64_t high, unsigned r) {
+#if defined(__SIZEOF_INT128__)
+    __extension__ using Pair = unsigned __int128;
+    return static_cast<std::uint64_t>((static_cast<Pair>(high) << 64 | low) >> r);
+#else
+    return r == 0 ? low : low >> r | high << (64 - r);
+#endif
+  }
+
+  const char* base_;
+  const char* end_;
+  ByteMasks low_, high_;
+};
+
+// A line of fewer than 64 bytes at `p` that holds one pair of a label below kJobQuickLabels
+// whose value the masks check whole: its pair length, label, value start and line end length;
+// false when the line is not so (job_MatchPair then decides). A pair taken here is the one
+// job_MatchPair takes, followed by its line end.
+bool QuickPair(const char* p, const ByteMasks& m, bool crLf, std::size_t& length, int& label,
+               std::size_t& valueAt, int& lineEnd) {
+  if (m.lf == 0)
+    return false;
+  const unsigned lf = static_cast<unsigned>(std::countr_zero(m.lf));
+  unsigned content = lf;
+  lineEnd = 1;
+  if (crLf && lf > 0 && p[lf - 1] == '\r') {
+    content = lf - 1;
+    lineEnd = 2;
+  }
+  const unsigned digits = static_cast<unsigned>(std::countr_zero(m.notDigit));
+  if (digits == 0 || digits > 2 || digits >= content || p[digits] != '=' ||
+      (digits == 2 && p[0] == '0'))
+    return false;
+  const int number = digits == 1 ? p[0] - '0' : (p[0] - '0') * 10 + (p[1] - '0');
+  const unsigned from = digits + 1;
+  // Bits from..content-1: the value.
+  const std::uint64_t value = (std::uint64_t{1} << content) - (std::uint64_t{1} << from);
+  switch (kJobQuickForms[static_cast<std::size_t>(number)]) {
+    case kJobQuickText:
+      if (content == from || (m.notPrintable & value) != 0)
+        return false;
+      break;
+    case kJobQuickTextMaybeEmpty:
+      if ((m.notPrintable & value) != 0)
+        return false;
+      break;
+    case kJobQuickNumber: {
+      std::uint64_t odd = m.notDigit & value;
+      if (content > from && p[from] == '-')
+        odd &= ~(std::uint64_t{1} << from);
+      if (odd != 0) {
+        // One "." with a digit after it.
+        const unsigned dot = static_cast<unsigned>(std::countr_zero(odd));
+        if ((odd & (odd - 1)) != 0 || p[dot] != '.' || dot + 1 >= content)
+          return false;
+      }
+      break;
+    }
+    default: return false;
+  }
+  length = content;
+  label = number;
+  valueAt = from;
+  return true;
+}
+
 void Bad(JobRawWriter& w, char c) {
   w.bad = true;
   w.badLine = w.line;
@@ -148,10 +294,19 @@ void Bad(JobRawWriter& w, char c) {
 }  // namespace
 
 bool job_FeedRaw(JobRawWriter& w, std::string_view in, std::string& out) {
+  std::size_t used = out.size();
+  const bool ok = job_FeedRawInto(w, in, out, used);
+  out.resize(used);
+  return ok;
+}
+
+bool job_FeedRawInto(JobRawWriter& w, std::string_view in, std::string& out, std::size_t& used) {
   if (w.bad)
     return false;
-  std::size_t used = out.size();
-  out.resize(used + kLineRoom + in.size() + in.size() / 4);
+  // The room only grows: bytes past `used` are left as they are, not filled again.
+  const std::size_t room = used + kLineRoom + in.size() + in.size() / 4;
+  if (out.size() < room)
+    out.resize(room);
   const char* p = in.data();
   const char* const end = p + in.size();
   Sink sink{out.data() + used, end};
@@ -162,24 +317,30 @@ bool job_FeedRaw(JobRawWriter& w, std::string_view in, std::string& out) {
       return 1;
     return w.crLf && *at == '\r' && at + 1 < end && at[1] == '\n' ? 2 : 0;
   };
+  LineWindow window(p, end);
   while (p < end) {
     if (static_cast<std::size_t>(out.data() + out.size() - sink.at) < kLineRoom) {
       used = static_cast<std::size_t>(sink.at - out.data());
       out.resize(out.size() * 2);
       sink.at = out.data() + used;
     }
-    if (int n = lineEndAt(p)) {
-      ++w.line;
-      p += n;
-      continue;
-    }
     const std::string_view line(p, static_cast<std::size_t>(end - p));
     int label = 0;
-    std::size_t valueAt = 0;
-    const std::size_t length = job_MatchPair(line, label, valueAt);
-    if (length == 0) {
-      Bad(w, line[0]);
-      break;
+    std::size_t valueAt = 0, length = 0;
+    int lineEnd = 0;  // known when the quick check took the line
+    ByteMasks masks;
+    if (!window.At(p, masks) || !QuickPair(p, masks, w.crLf, length, label, valueAt, lineEnd)) {
+      if (int n = lineEndAt(p)) {
+        ++w.line;
+        p += n;
+        continue;
+      }
+      lineEnd = 0;
+      length = job_MatchPair(line, label, valueAt);
+      if (length == 0) {
+        Bad(w, line[0]);
+        break;
+      }
     }
     const std::string_view pair = line.substr(0, length);
     const std::string_view text = pair.substr(0, kJobTextMax);
@@ -225,6 +386,11 @@ bool job_FeedRaw(JobRawWriter& w, std::string_view in, std::string& out) {
         }
     }
     p += length;
+    if (lineEnd != 0) {
+      ++w.line;
+      p += lineEnd;
+      continue;
+    }
     if (p == end)
       break;
     int n = lineEndAt(p);
@@ -235,7 +401,7 @@ bool job_FeedRaw(JobRawWriter& w, std::string_view in, std::string& out) {
     ++w.line;
     p += n;
   }
-  out.resize(static_cast<std::size_t>(sink.at - out.data()));
+  used = static_cast<std::size_t>(sink.at - out.data());
   return !w.bad;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,7 @@
 
 #include "job.h"
 #include "platform/files.h"
+#include "platform/flush_behind.h"
 
 namespace {
 
@@ -105,8 +107,11 @@ public:
     fd_ = mkstemp(name_.data());
     if (fd_ < 0)
       name_.clear();
+    else
+      flusher_.emplace(fd_);
   }
   ~FileBeside() {
+    flusher_.reset();
     if (fd_ >= 0)
       close(fd_);
     if (!name_.empty())
@@ -118,7 +123,8 @@ public:
   bool ok() const { return fd_ >= 0; }
 
   // Appends data; after a failed write nothing more is written. The disk write of what is
-  // written starts every few megabytes, so that the final fsync waits only for the last part.
+  // written starts every few megabytes, and the flush of it follows from a thread of its
+  // own, so that the final fsync waits only for the last part.
   void Write(std::string_view data) {
     std::size_t done = 0;
     while (good_ && done < data.size()) {
@@ -132,10 +138,12 @@ public:
     }
     written_ += static_cast<off_t>(done);
     StartWriteBack();
+    if (flusher_)
+      flusher_->Written(written_);
   }
 
   bool Commit() {
-    if (!good_)
+    if (!good_ || (flusher_ && !flusher_->Finish()))
       return false;
     // An existing RAW file keeps its mode; a new one gets what the umask gives.
     if (fchmod(fd_, platform::ReplacementMode(target_)) != 0 || fsync(fd_) != 0)
@@ -170,6 +178,7 @@ private:
   bool good_ = true;
   off_t written_ = 0;  // bytes written
   off_t behind_ = 0;   // bytes whose disk write has been started
+  std::optional<platform::FlushBehind> flusher_;
 };
 
 // The packing test reads at most 64 pieces of 127 characters; this much of
@@ -198,10 +207,11 @@ int Convert(const char* jobPath, const char* rawPath, int writeHeader, int separ
   if (!raw.ok())
     return 0;
 
-  std::string out;
+  std::string out;  // the RAW not yet written: its first `used` bytes
   out.reserve(2 * kBlock);
   if (writeHeader)
     job_WriteHeaderComment(out, jobPath, separatorLabel);
+  std::size_t used = out.size();
   JobRawWriter writer;
   writer.separatorLabel = separatorLabel;
   writer.crLf = !packed;
@@ -212,7 +222,7 @@ int Convert(const char* jobPath, const char* rawPath, int writeHeader, int separ
     if (packed) {
       in.Take(AppendCrLfAsLf(data, last, text));
       text.erase(0, job_SplitReads(text, last, split));
-      job_FeedRaw(writer, split, out);
+      job_FeedRawInto(writer, split, out, used);
       split.clear();
     } else {
       // Whole lines only, but at the end.
@@ -221,12 +231,12 @@ int Convert(const char* jobPath, const char* rawPath, int writeHeader, int separ
         const void* lf = memrchr(data.data(), '\n', data.size());
         lines = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data.data()) + 1 : 0;
       }
-      job_FeedRaw(writer, data.substr(0, lines), out);
+      job_FeedRawInto(writer, data.substr(0, lines), out, used);
       in.Take(lines);
     }
-    if (out.size() >= kBlock) {
-      raw.Write(out);
-      out.clear();
+    if (used >= kBlock) {
+      raw.Write(std::string_view(out).substr(0, used));
+      used = 0;
     }
     if (last || writer.bad)
       break;
@@ -249,7 +259,7 @@ int Convert(const char* jobPath, const char* rawPath, int writeHeader, int separ
     }
     return 0;
   }
-  raw.Write(out);
+  raw.Write(std::string_view(out).substr(0, used));
   return raw.Commit() ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 // same RAW bytes, same error outputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,7 +170,18 @@ const char* const kLines[] = {
     "23=0000",  "3=1.5x",    "32=5",     " 5=1",          ";note",        "",
     "61=fs",    "5=1 4=A",   "8=1 9=2",  "4=X 12 Y",      "5=\x01",       "4=\xe9t\xe9",
     "9=-.5",    "61=SS",     "4=\r",     "7=0.0000\r\r",
+    // Numbers, whole or cut short; two-digit and padded labels; values near 64 bytes long.
+    "7=",       "7=-",       "7=1.",      "7=.5",          "7=1.2.3",      "7=--1",
+    "7=-1-",    "7=1-",      "07=1",      "99=",           "95=free",      "8=1.5 ",
+    "4= ",      "5=",        "9=\x7f",    "9=12345678901234567890123456789012345678901234567890123456.5",
+    "0=1234567890123456789012345678901234567890123456789012345678901",
 };
+
+// The lines of kLines that are bad whatever comes before them (besides those with a
+// character no pair takes).
+const std::string_view kBadLines[] = {"3=1.5x", "8=1 9=2", "32=5", " 5=1",    "61=fs", "7=1.",
+                                      "7=1.2.3", "7=--1", "7=-1-", "7=1-", "07=1",  "8=1.5 ",
+                                      "5=",      "99="};
 
 std::string RandomJob(std::mt19937& rng, std::size_t lines, bool badAllowed,
                       std::size_t longest = 400) {
@@ -177,8 +189,9 @@ std::string RandomJob(std::mt19937& rng, std::size_t lines, bool badAllowed,
   const char* const ends[] = {"\n", "\r\n", "\r\n", "\r\n"};
   for (std::size_t i = 0; i < lines; ++i) {
     std::string line = kLines[rng() % std::size(kLines)];
-    if (!badAllowed && (line.find_first_of(";\x01\xe9\r") != std::string::npos ||
-                        line == "3=1.5x" || line == "8=1 9=2" || line == "32=5" || line == " 5=1" || line == "61=fs"))
+    const bool bad = line.find_first_of(";\x01\xe9\r\x7f") != std::string::npos ||
+                     std::find(std::begin(kBadLines), std::end(kBadLines), line) != std::end(kBadLines);
+    if (!badAllowed && bad)
       line = "5=7";
     if (rng() % 50 == 0)
       line = "0=" + std::string(rng() % longest, 'y') + (rng() % 2 ? " 4=Z" : "");
