@@ -85,6 +85,41 @@ TEST_F(RoundTrip, EveryDocumentSavedUnchangedKeepsItsBytesAndMode) {
   }
 }
 
+// What a document saved unedited cannot keep. A row is its cells: an empty field at the end
+// of a comma line is no cell, so it is not written back; blank rows at the end are no lines of
+// the file (a sort leaves empty rows there); label and code numbers are numbers. A points row
+// that has neither an elevation nor both plan coordinates is no point and is not written.
+TEST_F(RoundTrip, WhatADocumentCannotKeep) {
+  const struct {
+    const char *name;
+    std::function<std::unique_ptr<CQBDocTemplate>()> make;
+    std::string text;
+    std::string saved;
+  } cases[] = {
+      {"codes.pco", olwen::MakeTemplate, "7,HY,,\r\n8,,Manhole,\r\n", "7,HY\r\n8,,Manhole\r\n"},
+      {"names.lbl", cattrin::MakeTemplate, "5,Pt,\r\n6,,\r\n", "5,Pt\r\n6\r\n"},
+      {"site.pts", nimbrel::MakeTemplate, "1,100,200,50,\r\n2,100,200,,\r\n",
+       "1,100,200,50\r\n2,100,200\r\n"},
+      {"site.pts", nimbrel::MakeTemplate, "1,100,200\r\n3,100\r\n4\r\n", "1,100,200\r\n"},
+      {"site.are", yarrick::MakeTemplate, "5=A1\r\n\r\n\r\n", "5=A1\r\n"},
+      {"site.are", yarrick::MakeTemplate, "05=A1\r\n", "5=A1\r\n"},
+      {"codes.pco", olwen::MakeTemplate, "007,TR\r\n", "7,TR\r\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.text);
+    CQBDocTemplate *docTemplate = CQBTemplateList::Instance().AddDocTemplate(c.make());
+    const std::string path = home + "/" + c.name;
+    Spit(path, c.text);
+    CQBDocument *doc = docTemplate->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr) << testing::PrintToString(Shown());
+    ASSERT_TRUE(doc->OnSaveDocument(path)) << testing::PrintToString(Shown());
+    EXPECT_EQ(Slurp(path), c.saved);
+    docTemplate->CloseDocument(doc);
+    CQBTemplateList::Instance().RemoveAll();
+  }
+  EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+}
+
 // A JOB file opened in the raw-data document and saved unedited becomes the RAW written
 // beside it: the RAW holds what the converter makes of the JOB file itself (the grid kept
 // every line, blank lines, trailing blanks, packed pairs and the missing last line end

@@ -392,10 +392,10 @@ int text_SelectFont(int index) {
   char name[10] = {};
   font_GetName(index, name);
   std::string file = std::string(name) + ".fnt";
-  FilePtr f = file_OpenOnPath(file.c_str(), "rb", 0);
+  FilePtr f = file_OpenOnPath(file.c_str(), "rb", 1);
   if (!f) {
     file = "vaderod.fnt";
-    f = file_OpenOnPath(file.c_str(), "rb", 0);
+    f = file_OpenOnPath(file.c_str(), "rb", 1);
     if (!f) {
       host_MessageText(202, file.c_str());
       return -102;
@@ -405,7 +405,7 @@ int text_SelectFont(int index) {
   if (res != 0) {
     host_MessageText(101, file.c_str());
     file = "vaderod.fnt";
-    f = file_OpenOnPath(file.c_str(), "rb", 0);
+    f = file_OpenOnPath(file.c_str(), "rb", 1);
     if (!f) {
       host_MessageText(202, file.c_str());
       return -102;

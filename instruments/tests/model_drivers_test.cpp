@@ -728,9 +728,9 @@ TEST_F(Models, AreaFilesComeBackByteForByteOnEveryModel) {
     int index;
     const char* typed;
     bool writes;
-  } const cases[] = {{0, "", true},          {3, "", true},          {4, "ROAD.are;", false},
-                     {5, "", true},          {6, "", true},          {7, "ROAD.are;", true},
-                     {8, "ROAD.are;", true}};
+  } const cases[] = {{0, "", true}, {1, "", true},           {2, "", true},
+                     {3, "", true}, {4, "ROAD.are;", false}, {5, "", true},
+                     {6, "", true}, {7, "ROAD.are;", true},  {8, "ROAD.are;", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(kModelNames[c.index]);
     sim.SetModel(c.index);

@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 namespace kelpin {
 
@@ -25,6 +29,29 @@ std::string FolderOf(const std::string &path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
+// The absolute name of the file mapped at `address`, from the process's map list; empty when
+// there is none (or the file is gone).
+std::string MappedFileOf(const void *address) {
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    unsigned long long start = 0, end = 0;
+    int used = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx %*s %*s %*s %*s %n", &start, &end, &used) < 2 ||
+        used == 0 || at < start || at >= end)
+      continue;
+    const std::string name = line.substr(static_cast<size_t>(used));
+    const std::string deleted = " (deleted)";
+    if (name.empty() || name[0] != '/' ||
+        (name.size() >= deleted.size() &&
+         name.compare(name.size() - deleted.size(), deleted.size(), deleted) == 0))
+      return {};
+    return name;
+  }
+  return {};
+}
+
 } // namespace
 
 std::string dgnx_OwnFolder() {
@@ -38,11 +65,19 @@ std::string dgnx_OwnFolder() {
     const void *headers = reinterpret_cast<const void *>(getauxval(AT_PHDR));
     const bool isProgram =
         headers && dladdr(headers, &program) != 0 && program.dli_fbase == info.dli_fbase;
-    char exe[PATH_MAX];
-    const ssize_t n = isProgram ? readlink("/proc/self/exe", exe, sizeof exe - 1) : -1;
-    if (n <= 0)
-      return {};
-    file.assign(exe, static_cast<size_t>(n));
+    if (isProgram) {
+      char exe[PATH_MAX];
+      const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+      if (n <= 0)
+        return {};
+      file.assign(exe, static_cast<size_t>(n));
+    } else {
+      // A library loaded by a relative path (a host's "build/bin/libkelpin.so"): the file the
+      // kernel mapped, whatever the working folder is now.
+      file = MappedFileOf(reinterpret_cast<const void *>(&dgnx_OwnFolder));
+      if (file.empty())
+        return {};
+    }
   }
   return FolderOf(file);
 }

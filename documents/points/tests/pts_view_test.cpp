@@ -213,6 +213,43 @@ TEST_F(PointsViewTest, ConvertProposesTheAreaNameAndWritesTheChosenFile) {
   EXPECT_EQ(yarrick_test::Slurp(home + "/site.are"), "5=1\r\n4=X\r\n37=10\r\n38=20\r\n39=30\r\n");
 }
 
+// Typed through the grid: a point number starting with ";" beside coordinates and a
+// descriptor past the output format's width are refused with their messages and never reach
+// the cell; a comment in a row of its own is taken. Saved and read back, the point keeps its
+// coordinates and the comment stays a comment.
+TEST_F(PointsViewTest, TypedEntriesThatTheFileWouldLoseAreRefused) {
+  const std::string path = home + "/typed.pts";
+  yarrick_test::Spit(path, "1,10,20,30,A\r\n");
+  ASSERT_TRUE(doc->OnOpenDocument(path));
+  doc->SetPathName(path);
+  Show({});
+  const auto type = [&](int col, long row, const std::string &text) {
+    grid().GotoCell(col, row);
+    EXPECT_TRUE(grid().StartEdit());
+    const bool taken = grid().FinishEdit(text, false);
+    if (!taken) {
+      EXPECT_TRUE(grid().FinishEdit(text, true)); // the user gives up the edit
+    }
+    return taken;
+  };
+  EXPECT_FALSE(type(0, 0, ";1"));
+  EXPECT_EQ(Shown(), std::vector<std::string>{nimbrel::kMsgSemicolonNumber});
+  sink.Clear();
+  EXPECT_FALSE(type(4, 0, std::string(17, 'd')));
+  EXPECT_EQ(Shown(), std::vector<std::string>{"The descriptor may hold at most 16 characters."});
+  EXPECT_EQ(RowTexts(0), (std::vector<std::string>{"1", "10", "20", "30", "A"}));
+  sink.Clear();
+  EXPECT_TRUE(type(0, 1, ";note"));
+  EXPECT_TRUE(Shown().empty());
+
+  ASSERT_TRUE(doc->OnSaveDocument(path)) << testing::PrintToString(Shown());
+  EXPECT_EQ(yarrick_test::Slurp(path), "1,10,20,30,A\r\n;note\r\n");
+  CPTSDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(path));
+  EXPECT_EQ(yarrick_test::Cell(back, 3, 0), "30");
+  EXPECT_EQ(yarrick_test::Cell(back, 0, 1), ";note");
+}
+
 TEST_F(PointsViewTest, FindSearchesTheChosenColumnRoundTheGrid) {
   Show({{"1", "5"}, {"2", "", "", "", "Oak"}, {"3", "", "", "", "oak"}, {"4"}});
   ASSERT_TRUE(view->OnCommand(QB_ID_EDIT_FIND));

@@ -120,7 +120,7 @@ int font_AddFontFile(int mustExist, const char *name) {
   const std::string file = cut + ".fnt";
   // Without the require flag a missing file is the caller's to report (the project reader
   // names each missing default font once).
-  if ((!path_FindFile(file.c_str(), found, 0, nullptr, &size) || size == 0) && mustExist)
+  if ((!path_FindFile(file.c_str(), found, 1, nullptr, &size) || size == 0) && mustExist)
     return Report(99, file.c_str());
   FontData *data = DataOrMake();
   if (!data)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/file/dn_db.h"
 #include "core/records/rec.h"
 #include "core/runtime/engine.h"
 #include "core/runtime/path.h"
@@ -92,6 +93,30 @@ TEST_F(ShippedFonts, BothAreFoundBesideTheEngineWithoutSettings) {
     const std::string dir = path_GetEngineDir();
     EXPECT_EQ(std::string(path), dir + "/" + name);
   }
+}
+
+// A project in a folder of its own, which holds no fonts, still draws with the fonts beside
+// the engine: the font table and the glyph reader search the whole path, not only the
+// project's folder.
+TEST_F(ShippedFonts, AreFoundBesideTheEngineWhenTheProjectLivesInAnotherFolder) {
+  OpenWideWindow();
+  corvex::testing::TempDir dir;
+  char saved[kPathLen];
+  dn_db_GetProjectPath(saved);
+  dn_db_SetProjectPath((dir.path() / "site.pro").c_str());
+  font_FreeAll();
+  for (const char *name : {"vaderod", "symbol"}) {
+    EXPECT_EQ(font_AddFontFile(1, name), 0) << name;
+    const int f = font_FindIndex(name);
+    ASSERT_GE(f, 0) << name;
+    EXPECT_EQ(text_SelectFont(f), 0) << name;
+  }
+  EXPECT_TRUE(host_.errors.empty());
+  EXPECT_TRUE(host_.dataMessages.empty());
+  EXPECT_TRUE(host_.intMessages.empty());
+  EXPECT_FALSE(DrawChar(font_FindIndex("vaderod"), 'A', 21).empty());
+  font_FreeAll();
+  dn_db_SetProjectPath(saved);
 }
 
 TEST_F(ShippedFonts, VaderodDrawsEveryPrintableCharacterAsItsHersheyStrokes) {

@@ -80,3 +80,33 @@ TEST(RoundTrip, MixedLineEndsBecomeCrLf) {
   EXPECT_EQ(RoundTrip<CQBAreParser>(dir, "5=1\n4=A\r\n"), "5=1\r\n4=A\r\n");
   EXPECT_EQ(RoundTrip<CQBPcoParser>(dir, "1,A\r\n2,B\n"), "1,A\r\n2,B\r\n");
 }
+
+// Label and code numbers are read as numbers: leading zeros do not come back. A byte-order
+// mark is no part of a Windows-1252 file: before a label or code number it makes the first
+// line damaged and the file is refused, so nothing is written from it; in a points file it is
+// part of the first point number's text and kept.
+TEST(RoundTrip, NumbersComeBackAsNumbersAndAByteOrderMarkIsNoText) {
+  TempDir dir;
+  EXPECT_EQ(RoundTrip<CQBAreParser>(dir, "05=A1\r\n5=A2\r\n"), "5=A1\r\n5=A2\r\n");
+  EXPECT_EQ(RoundTrip<CQBRawParser>(dir, "061=FS\r\n"), "61=FS\r\n");
+  EXPECT_EQ(RoundTrip<CQBPcoParser>(dir, "007,TR\r\n"), "7,TR\r\n");
+  EXPECT_EQ(RoundTrip<CQBLblParser>(dir, "05,Pt\r\n"), "5,Pt\r\n");
+
+  const std::string bom = "\xEF\xBB\xBF";
+  const auto refused = [&](auto parser, const std::string& text) {
+    const std::string in = dir.Write("bom", text);
+    EXPECT_FALSE(parser.ParseFile(in.c_str())) << text;
+    EXPECT_EQ(parser.GetErrorLine(), 1) << text;
+  };
+  refused(CQBRawParser(), bom + ";Converted\r\n5=1\r\n");
+  refused(CQBAreParser(), bom + "5=1\r\n");
+  refused(CQBXyzParser(), bom + "5=1\r\n");
+  refused(CQBUdsParser(), bom + "343=ROAD\r\n");
+  refused(CQBPcoParser(), bom + "1,TREE\r\n");
+  refused(CQBLblParser(), bom + "5,Pt\r\n");
+  const auto pts = [](CQBPtsParser& p) {
+    p.SetFormat("P,N,E,Z,16D", 0.0);
+    p.KeepFieldTexts(true);
+  };
+  EXPECT_EQ(RoundTrip<CQBPtsParser>(dir, bom + "1,100,200,50\r\n", pts), bom + "1,100,200,50\r\n");
+}
