@@ -828,7 +828,7 @@ int plot_Grid(int output, int view, const double window[4], int penMap, int pen,
 void plot_RecExtents(int32_t record, double *xmin, double *ymin, double *xmax, double *ymax) {
   PlotRecordsArgs a;
   a.output = PLOT_EXTENTS;
-  a.elevation = kUnsetValue; // no section elevation is kept yet: no elevation test
+  a.elevation = active_GetValue(); // the section elevation: the elevation filter of view 3
   a.groupRecord = active_GetLinear();
   plot_ResetTransform(1, 1, 1);
   PlotState &st = plot_State();
@@ -840,6 +840,8 @@ void plot_RecExtents(int32_t record, double *xmin, double *ymin, double *xmax, d
     const int v = ViewOf(rec_GetFlags(record));
     view_SetCurrent(v);
     a.groupRecord = 0;
+    if (v == 3) // a section's own extents: no elevation test
+      a.elevation = kUnsetValue;
   }
   a.view = view_GetCurrent();
   a.viewFilter = view_GetFilterFlag(a.view);
