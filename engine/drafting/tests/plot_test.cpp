@@ -335,13 +335,15 @@ TEST_F(Plot, PenModeTwoSendsTheHighlightPenOnce) {
   EXPECT_EQ(Calls("draw").size(), 2u);
 }
 
-// In view 3 (its filter flag set) the extents of the drawing hold the sections at the project's
-// section elevation only; a record's own extents test no elevation.
+// In view 3 (its filter flag set) the extents of the selection hold the sections at the
+// project's section elevation only; a record's own extents test no elevation.
 TEST_F(Plot, SectionExtentsKeepToTheSectionElevation) {
   const int32_t at5 = linework::AddPline({{0, 0}, {10, 10}}, 5, 3);
   const int32_t at7 = linework::AddPline({{100, 100}, {120, 130}}, 7, 3);
   ASSERT_GT(at5, 0);
   ASSERT_GT(at7, 0);
+  for (int32_t r : {at5, at7})
+    rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | flag::kSelect1));
   view_SetCurrent(3);
   double x0, y0, x1, y1;
   plot_RecExtents(0, &x0, &y0, &x1, &y1); // no section elevation: both
