@@ -13,6 +13,7 @@
 #include "corvex.h"
 #include "drafting/hatch.h"
 #include "core/records/views.h"
+#include "drafting/hatch_fill.h"
 #include "edit/edit_lines.h"
 #include "edit/polyrec.h"
 #include "edit/scurve.h"
@@ -92,8 +93,8 @@ CORVEX_API int DN_Hatch(double x0, double y0, double dx, double dy, double angle
       view_SetCurrent(view);
     int32_t error = 0;
     int32_t made = 0;
-    edit_Hatch(x0, y0, dx, dy, RadiansToDegrees(angle), scale, pattern ? pattern : "", layer,
-               &made, &error);
+    hatch_FillSelection(x0, y0, dx, dy, RadiansToDegrees(angle), scale, pattern ? pattern : "",
+                        layer, &made, &error);
     if (insert)
       *insert = made;
     return ReportCode(error, kModule, __LINE__);

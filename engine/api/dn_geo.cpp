@@ -14,6 +14,7 @@
 #include "core/runtime/settings.h"
 #include "core/runtime/undo.h"
 #include "corvex.h"
+#include "core/records/views.h"
 #include "drafting/wendrel_plot.h"
 #include "edit/polyrec.h"
 #include "fenlow.h"

@@ -10,6 +10,7 @@
 #include "edit/edit.h"
 #include "edit/sel_change.h"
 #include "core/runtime/host.h"
+#include "drafting/explode.h"
 
 using namespace corvex;
 
@@ -119,7 +120,7 @@ CORVEX_API int DN_ExplodeRec(int32_t record, int32_t deleteOriginal, int32_t lay
       return -1;
     if (LiveRecord(record))
       view_SetCurrent(rec_View(record));
-    const int32_t code = edit_ExplodeRec(record, deleteOriginal, layer);
+    const int32_t code = explode_Record(record, deleteOriginal, layer);
     if (code == -1)
       return -1;
     return ReportCode(code, kModule, __LINE__);

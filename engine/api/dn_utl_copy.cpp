@@ -2,7 +2,7 @@
 #include "core/runtime/shell.h"
 #include "core/runtime/engine.h"
 #include "corvex.h"
-#include "edit/edit_between.h"
+#include "drafting/project_copy.h"
 
 using namespace corvex;
 
@@ -12,7 +12,7 @@ CORVEX_API int DN_RefFile_CopySelection(const RefFileEntry *source,
                                         const RefFileEntry *destination) {
   return ExportNotify(0, [&]() -> int {
     int32_t error = 0;
-    edit_CopyBetweenProjects(source, destination, &error);
+    copy_BetweenProjects(source, destination, &error);
     ReportCode(error, "dn_utl", __LINE__);
     return error ? -1 : 0;
   });

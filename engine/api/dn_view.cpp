@@ -22,7 +22,6 @@
 #include "drafting/plotter.h"
 #include "core/records/views.h"
 #include "roads/road_views.h"
-#include "roads/transform.h"
 
 using namespace corvex;
 
@@ -120,7 +119,7 @@ int Draw(const Drawing &d) {
   int32_t error = 0;
   PlotState &st = plot_State();
   std::memcpy(st.window, d.window, sizeof st.window);
-  dn_roads_ResetTransform(1, 1, 1);
+  plot_ResetTransform(1, 1, 1);
   dn_roads_ResetLastPen();
   st.markerPen = 15;
   host_ResetThrottle();

@@ -18,12 +18,12 @@
 #include "edit/mappts.h"
 #include "edit/polyrec.h"
 #include "macro/dnl.h"
+#include "roads/alignments.h"
 #include "roads/defaults.h"
 #include "roads/module_blocks.h"
 #include "roads/road.h"
 #include "roads/road_job_dtm.h"
 #include "roads/road_views.h"
-#include "roads/transform.h"
 #include "terrain/defaults.h"
 #include "terrain/dtm.h"
 #include "terrain/module_blocks.h"
@@ -51,7 +51,8 @@ const EngineModule kModules[] = {
     {.name = "terrain",
      .hooks = {.defaultSettings = terrain_DefaultSettings,
                .triangulateLayer = [](int layer, int32_t *hullPoint,
-                                      int32_t *error) { dtm_DtmLink(layer, hullPoint, error); }}},
+                                      int32_t *error) { dtm_DtmLink(layer, hullPoint, error); },
+               .locateOnModel = dtm_LocatePoint}},
     {.name = "roads",
      .codec = roadchunk_Codec,
      .hooks = {.freeAll = road_FreeAll,
@@ -62,14 +63,25 @@ const EngineModule kModules[] = {
                .layerRemoved = road_ShiftSurfaceLayerIndex,
                .recordsPurged = rd_CheckRecordRefs,
                .recordsRenumbered = rd_MapRecordRefs,
-               .resetTransform = dn_roads_ResetTransform,
+               .recordReplaced = dn_roads_RedirectAlignmentRecord,
                .linetypeInUse = road_DtmLinetypeInUse,
                .linetypeRemoved = road_DtmLinetypeRemoved,
                .alignmentHasRecord = rd_HorzAlignmentHasRecord,
-               .roadViewFactor = dn_roads_GetViewFactor}},
+               .roadViewFactor = dn_roads_GetViewFactor,
+               .roadViewPick = dn_roads_SearchViewObjects,
+               .halLengthToStation = road_LengthToStationHal,
+               .halStationToLength = road_StationToLengthHal,
+               .halOffsetAtLength = road_OffsetAtLengthHal,
+               .halFormatStation = road_FormatStation,
+               .halEquationCount = road_GetNumberEquations,
+               .halStationEquation = road_GetStationEquation,
+               .halLocatePoint = road_LocatePointWendrelHal,
+               .halGet = road_GetHal,
+               .valOffsetAtStation = road_OffsetAtStationVal}},
     {.name = "drafting",
      .codec = blocks_Codec,
      .hooks = {.freeAll = blocks_FreeAll,
+               .resetTransform = plot_ResetTransform,
                .defaultLabelSettings = drafting_DefaultLabelSettings,
                .beforeWrite = blocks_PurgeBeforeWrite,
                .linetypeInUse = blocks_LinetypeInUse,
@@ -92,7 +104,10 @@ const EngineModule kModules[] = {
                    [](int32_t table, int entry, double viewScale, int side, int makeText,
                       int32_t *error) {
                      label_TableTagText(table, entry, viewScale, side, makeText, error);
-                   }}},
+                   },
+               .setInsertName = blocks_SetInsertName,
+               .insertInWindow = blocks_InsertInWindow,
+               .recordPen = plot_ResolvePen}},
     {.name = "edit",
      .hooks = {.defaultSettings = mappts_DefaultSettings,
                .controlPointCurve =

@@ -8,6 +8,9 @@
 
 #include "core/file/chunk_elements.h"
 #include "core/file/stream.h"
+#include "fenlow.h"
+
+struct SelPick;
 
 namespace corvex::blocks {
 
@@ -75,6 +78,9 @@ void blocks_ModifyBlockInsert(int32_t record, const char *name, const int32_t fl
                               int32_t anchor, double x, double y, double z, const double more[6],
                               int32_t *error);
 void blocks_SetInsertName(int32_t record, const char *name, int32_t *error);
+// The parts of a block insert near a pick point, handed to sel_PackHit.
+void blocks_InsertInWindow(int32_t insert, double px, double py, int options,
+                           const GEO_Rect &window, double tolerance, SelPick &result);
 
 // ---- Definitions
 int blocks_StoreDefinition(const char *name, corvex::blocks::DefinitionPtr def, int32_t *error);

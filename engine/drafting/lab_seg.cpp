@@ -482,3 +482,51 @@ int lab_seg_DrawLeader(int32_t record, const LabelPlotArgs &plot, double sx, dou
   }
   return lab_seg_DrawTempPline(record, plot, points, pen, linetype);
 }
+
+int lab_seg_StyledLabelsToTexts(int style, int layer) {
+  int made = 0;
+  SegTextIndex texts;
+  texts.Build();
+  const int32_t n = rec_HighWater();
+  for (int32_t r = 1; r <= n; ++r) {
+    if (!rec_GetBody(r) || rec_GetBody(r)->Type() != SET ||
+        (rec_GetFlags(r) & flag::kDeleted))
+      continue;
+    undo_SaveBefore(r);
+    const int view = (rec_GetFlags(r) & flag::kViewMask) >> flag::kViewShift;
+    const int count = static_cast<SetBody *>(rec_GetBody(r))->h.count;
+    for (int i = 0; i < count; ++i) {
+      auto *s = static_cast<SetBody *>(rec_GetBody(r));
+      const uint32_t *e = s->Elements();
+      if (dntype_SetElemValue(e[i]) < 0 || static_cast<std::size_t>(i) >= s->styles.size())
+        continue;
+      const int byte = s->styles[static_cast<std::size_t>(i)];
+      if (byte == 0 || (style != -1 && byte != style))
+        continue;
+      dntype_ClearSegLabel(r, i + 1);
+      int j = i + 1;
+      int32_t centre = 0;
+      if (j < count && dntype_SetElemValue(e[j]) < 0) {
+        centre = -dntype_SetElemValue(e[j]);
+        ++j;
+        if (j < count && dntype_SetElemValue(e[j]) < 0)
+          ++j;
+      }
+      if (j >= count)
+        continue;
+      const int32_t start = dntype_SetElemValue(e[i]), end = dntype_SetElemValue(e[j]);
+      // a segment that has a label text gets no second one unless duplicates are asked for
+      if (texts.Find(1, start, end, centre) && !lab_seg_CreateDuplicates())
+        continue;
+      const int32_t text =
+          lab_seg_NewSegmentText(start, end, byte, view_GetScale(view), layer, view);
+      if (!text)
+        continue;
+      int32_t error = 0;
+      dntype_SetTextPts(text, start, end, centre, &error);
+      texts.Add(text);
+      ++made;
+    }
+  }
+  return made;
+}

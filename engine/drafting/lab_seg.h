@@ -174,6 +174,11 @@ private:
   std::unordered_map<uint64_t, std::vector<int32_t>> texts_;
 };
 
+// The segment labels of set elements in segment-label style `style` (-1: any style) made
+// segment texts on `layer`: the style cleared, a text made unless the segment has one and
+// duplicates are off. The count of texts made.
+int lab_seg_StyledLabelsToTexts(int style, int layer);
+
 // ---- Text frames
 struct TextFrameCall {
   int32_t record = 0;

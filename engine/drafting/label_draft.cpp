@@ -26,7 +26,7 @@
 #include "core/records/views.h"
 #include "core/runtime/fmt.h"
 #include "edit/polyrec.h"
-#include "roads/alignments.h"
+#include "core/runtime/modules.h"
 
 using namespace corvex;
 using namespace corvex::lbl;
@@ -284,9 +284,9 @@ int32_t label_ValueLabel(int textStyle, int pointLayer, double station, double e
   if (val >= 0 && hal >= 0) {
     int zone = 1;
     double s = ps;
-    road_LengthToStationHal(hal, ps, &s, &zone);
+    modules_HalLengthToStation(hal, ps, &s, &zone);
     ps = s;
-    const double offset = road_OffsetAtStationVal(val, hal, s, zone);
+    const double offset = modules_ValOffsetAtStation(val, hal, s, zone);
     pe += offset;
     y += offset;
   }
@@ -515,8 +515,8 @@ int label_VerticalAlignment(int stationStyle, int gradeStyle, int32_t profile, i
       return 0.0;
     double st = s;
     int zone = 1;
-    road_LengthToStationHal(hal, s, &st, &zone);
-    return road_OffsetAtStationVal(val, hal, st, zone);
+    modules_HalLengthToStation(hal, s, &st, &zone);
+    return modules_ValOffsetAtStation(val, hal, st, zone);
   };
   std::string shared; // the abbreviation of a PVC shared with the previous curve's PVT
   for (int i = 0; i < n && *error == 0; ++i) {

@@ -26,7 +26,7 @@
 #include "edit/polyrec.h"
 #include "fenlow.h"
 #include "wendrel.h"
-#include "roads/alignments.h"
+#include "core/runtime/modules.h"
 
 using namespace corvex;
 using namespace corvex::lbl;
@@ -244,7 +244,7 @@ int label_CurveNoteLines(const LabelCurveRun &run, const char *curveItems,
 void label_EquationShift(double length, int hal, double *shift, int *zone) {
   double station = length;
   int z = 1;
-  if (road_LengthToStationHal(hal, length, &station, &z) != 0) {
+  if (modules_HalLengthToStation(hal, length, &station, &z) != 0) {
     station = length;
     z = 1;
   }
@@ -305,7 +305,7 @@ bool SideTick(const LabelHalStep &step, double length, int side, double tickLeng
   double nx = 0, ny = 0;
   if (!NormalAt(step.w, length, base, &nx, &ny))
     return false;
-  const double o = road_OffsetAtLengthHal(step.hal, length);
+  const double o = modules_HalOffsetAtLength(step.hal, length);
   *base = {base->x + nx * o, base->y + ny * o};
   *tip = {base->x + nx * tickLength * side, base->y + ny * tickLength * side};
   Pline({*base, *tip}, step.layer, 0, error);
@@ -332,7 +332,7 @@ int label_AlignmentPoint(const LabelHalStep &step, double length, double offset,
   if (!SideTick(step, length, side, len, &base, &tip, error))
     return -1;
   char station[512];
-  road_FormatStation(length, step.hal, 0, station);
+  modules_HalFormatStation(length, step.hal, 0, station);
   const std::string text = word.empty() ? station : word + " " + station;
   if (farSide)
     AlongTick(step, base, tip, side, text, -step.gap, 2, error);
@@ -345,8 +345,8 @@ int label_StationEquation(const LabelHalStep &step, int n, double lo, double hi,
                           double *length, int32_t *error) {
   double back = 0, ahead = 0, l = 0;
   int direction = 1;
-  if (road_GetStationEquation(step.hal, n, &back, &ahead, &direction) != 1 ||
-      road_StationToLengthHal(step.hal, back, n + 1, &l) != 0)
+  if (modules_HalStationEquation(step.hal, n, &back, &ahead, &direction) != 1 ||
+      modules_HalStationToLength(step.hal, back, n + 1, &l) != 0)
     return -1;
   if (length)
     *length = l;
@@ -437,15 +437,15 @@ namespace {
 // visitor gets the station and the length.
 template <class Visit>
 void ZoneWalk(int hal, double lo, double hi, double interval, bool round, Visit visit) {
-  const int n = std::max(0, road_GetNumberEquations(hal));
+  const int n = std::max(0, modules_HalEquationCount(hal));
   std::vector<double> starts(static_cast<std::size_t>(n) + 1, -1e300);
   std::vector<double> aheads(static_cast<std::size_t>(n) + 1, 0);
   std::vector<int> directions(static_cast<std::size_t>(n) + 1, 1);
   for (int k = 0; k < n; ++k) {
     double back = 0, ahead = 0, l = 0;
     int direction = 1;
-    road_GetStationEquation(hal, k, &back, &ahead, &direction);
-    if (road_StationToLengthHal(hal, back, k + 1, &l) != 0)
+    modules_HalStationEquation(hal, k, &back, &ahead, &direction);
+    if (modules_HalStationToLength(hal, back, k + 1, &l) != 0)
       return;
     starts[static_cast<std::size_t>(k) + 1] = l;
     aheads[static_cast<std::size_t>(k) + 1] = ahead;
@@ -466,7 +466,7 @@ void ZoneWalk(int hal, double lo, double hi, double interval, bool round, Visit 
       s0 = aheads[i];
     } else {
       int zone = 1;
-      road_LengthToStationHal(hal, l0, &s0, &zone);
+      modules_HalLengthToStation(hal, l0, &s0, &zone);
     }
     double first = s0;
     if (round || atZoneStart)
@@ -664,7 +664,7 @@ int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, doubl
   const double interval = hg.v[0][u], tick = hg.v[1][u];
   if (interval > kTol && tick > kTol) {
     std::vector<double> crowd = pointStations;
-    for (int k = 0; k < road_GetNumberEquations(hal) && *error == 0; ++k) {
+    for (int k = 0; k < modules_HalEquationCount(hal) && *error == 0; ++k) {
       double at = 0;
       if (label_StationEquation(step, k, lo, hi, &at, error) == 0)
         crowd.push_back(at);
@@ -703,7 +703,7 @@ int label_HorizontalAlignment(int textStyle, int32_t alignment, int layer, doubl
         double nx = 0, ny = 0;
         if (!NormalAt(&w, length, &p, &nx, &ny))
           return;
-        const double o = road_OffsetAtLengthHal(hal, length);
+        const double o = modules_HalOffsetAtLength(hal, length);
         p = {p.x + nx * o, p.y + ny * o};
         const double a0 = sideLetter == 'L' ? -minorLength : sideLetter == 'R' ? 0 : -minorLength / 2;
         const double a1 = sideLetter == 'L' ? 0 : sideLetter == 'R' ? minorLength : minorLength / 2;
@@ -766,7 +766,7 @@ int label_StationOffset(int textStyle, int32_t alignment, double pickX, double p
   double station = pick.station;
   int z = 1;
   if (hal >= 0)
-    road_LengthToStationHal(hal, pick.station, &station, &z);
+    modules_HalLengthToStation(hal, pick.station, &station, &z);
   if (zone)
     *zone = static_cast<int32_t>(z);
   std::string st = Station(station);

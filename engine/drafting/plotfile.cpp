@@ -24,7 +24,6 @@
 #include "core/records/views.h"
 #include "corvex.h"
 #include "fenlow.h"
-#include "roads/transform.h"
 
 using namespace corvex;
 
@@ -307,7 +306,7 @@ void plot_WritePlotFile(double scale, int32_t penByPen, int32_t *error) {
   plotfile_Move(plotfile_Flip(c.xOffset), c.yOffset);
   c.lastX = plotfile_Flip(0);
   c.lastY = 0;
-  dn_roads_ResetTransform(1, 1, 1);
+  plot_ResetTransform(1, 1, 1);
   c.currentPen = 0;
   code = c.status;
 

@@ -26,7 +26,6 @@
 #include "drafting/plotfile.h"
 #include "core/records/views.h"
 #include "edit/polyrec.h"
-#include "roads/transform.h"
 
 using namespace corvex;
 
@@ -438,7 +437,7 @@ int PointsPass(Walk &w) {
 
 double *plot_Matrix() { return g_matrix; }
 
-void dn_roads_ResetTransform(double sx, double sy, double sz) {
+void plot_ResetTransform(double sx, double sy, double sz) {
   std::memset(g_matrix, 0, sizeof g_matrix);
   g_matrix[0] = sx;
   g_matrix[5] = sy;
@@ -829,9 +828,9 @@ int plot_Grid(int output, int view, const double window[4], int penMap, int pen,
 void plot_RecExtents(int32_t record, double *xmin, double *ymin, double *xmax, double *ymax) {
   PlotRecordsArgs a;
   a.output = PLOT_EXTENTS;
-  a.elevation = kUnsetValue; // no section elevation is kept yet: no elevation test
+  a.elevation = active_GetValue(); // the section elevation: the elevation filter of view 3
   a.groupRecord = active_GetLinear();
-  dn_roads_ResetTransform(1, 1, 1);
+  plot_ResetTransform(1, 1, 1);
   PlotState &st = plot_State();
   const double saved[4] = {st.window[0], st.window[1], st.window[2], st.window[3]};
   st.window[0] = st.window[1] = -kFarAway;
@@ -841,6 +840,8 @@ void plot_RecExtents(int32_t record, double *xmin, double *ymin, double *xmax, d
     const int v = ViewOf(rec_GetFlags(record));
     view_SetCurrent(v);
     a.groupRecord = 0;
+    if (v == 3) // a section's own extents: no elevation test
+      a.elevation = kUnsetValue;
   }
   a.view = view_GetCurrent();
   a.viewFilter = view_GetFilterFlag(a.view);
@@ -866,7 +867,7 @@ int plot_DrawRecord(int scope, int32_t record, int firstVertex, int lastVertex, 
   st.window[0] = st.window[1] = -kFarAway;
   st.window[2] = st.window[3] = kFarAway;
   plotbuff_Begin();
-  dn_roads_ResetTransform(1, 1, 1);
+  plot_ResetTransform(1, 1, 1);
   dn_roads_ResetLastPen();
   PlotRecordsArgs a;
   a.output = drawMode == 4 ? PLOT_EXPLODE : PLOT_BLOCK_FILE;
@@ -1043,8 +1044,8 @@ int plot_LinearRecord(const PlotRecordsArgs &args, int32_t record, int layer, in
       window = {plotfile_Context().sheetWindow[0], plotfile_Context().sheetWindow[1],
                 plotfile_Context().sheetWindow[2], plotfile_Context().sheetWindow[3]};
     int32_t e = 0;
-    polyrec_PlotWendrel(record, &wendrel, &window, type == SET ? SET : PLINE, layer, pen,
-                        linetype, pen, args.output, nullptr, args.patternScale, &e);
+    plot_Wendrel(record, &wendrel, &window, type == SET ? SET : PLINE, layer, pen, linetype, pen,
+                 args.output, nullptr, args.patternScale, &e);
     WDRL_DeleteWendrel(&wendrel);
     if (e == -1)
       return 1; // user abort

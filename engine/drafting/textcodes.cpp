@@ -17,6 +17,7 @@
 #include "core/records/points.h"
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
+#include "core/records/sets.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/settings_groups.h"
 #include "core/records/var.h"
@@ -35,9 +36,7 @@
 #include "edit/area.h"
 #include "core/runtime/fmt.h"
 #include "edit/polyrec.h"
-#include "macro/dnl.h"
-#include "roads/alignments.h"
-#include "terrain/dtm.h"
+#include "core/runtime/modules.h"
 #include "wendrel.h"
 
 using namespace corvex;
@@ -266,19 +265,25 @@ bool IsLinework(int32_t r) {
   return type == PLINE || type == SET;
 }
 
+// A closed pline or set.
+bool Closed(int32_t r) {
+  const int type = rec_GetBody(r)->Type();
+  return (type == PLINE && dntype_IsPlineClosed(r)) || (type == SET && dntype_IsSetClosed(r));
+}
+
 // Terrain elevation under the leader point on the model of a layer; false when none.
 bool TerrainZ(const std::string &layerName, const Leader &leader, double *z) {
   const int layer = layer_Find(layerName.c_str());
   if (layer < 0 || !leader.has)
     return false;
   int32_t hull = -1, error = 0;
-  dtm_DtmLink(layer, &hull, &error);
+  modules_TriangulateLayer(layer, &hull, &error);
   if (error || hull < 0)
     return false;
   const double xy[2] = {leader.x, leader.y};
   int32_t start = hull, second = 0, third = 0, duplicate = 0, inside = 0;
   double found = kUnsetValue;
-  dtm_LocatePoint(xy, &start, &second, &third, &duplicate, &inside, &found);
+  modules_LocateOnModel(xy, &start, &second, &third, &duplicate, &inside, &found);
   if (IsNull(found))
     return false;
   *z = found;
@@ -321,7 +326,7 @@ void StationOffset(Scan &s, int32_t object, char field, char part, int flipped,
   double station = 0, offset = 0;
   int zone = 1;
   if (located && hal >= 0) {
-    located = road_LocatePointWendrelHal(GEO_Point{x, y}, hal, &offset, &station, &zone) == 1;
+    located = modules_HalLocatePoint(GEO_Point{x, y}, hal, &offset, &station, &zone) == 1;
   } else if (located && textRef) {
     station = x;
     offset = view == 1 ? y : z;
@@ -339,7 +344,7 @@ void StationOffset(Scan &s, int32_t object, char field, char part, int flipped,
       char text[128];
       fmt_Station(station, text);
       std::string shown = Part(text, part, flipped);
-      if (hal >= 0 && road_GetNumberEquations(hal) > 0)
+      if (hal >= 0 && modules_HalEquationCount(hal) > 0)
         shown += ":" + std::to_string(zone);
       s.out += shown;
     } else {
@@ -443,8 +448,8 @@ int EarlierDecimals(Scan &s) {
 // A record code on a horizontal alignment: its name, stations and offsets of located points.
 void AlignmentCode(Scan &s, int hal, int flipped) {
   int32_t record = 0;
-  char name[corvex::kRoadNameLen + 1] = {};
-  if (hal < 0 || !road_GetHal(hal, name, &record, nullptr, nullptr, nullptr) || !Valid(record)) {
+  char name[kNameMax + 1] = {}; // more than an alignment name needs
+  if (hal < 0 || !modules_HalGet(hal, name, &record, nullptr, nullptr, nullptr) || !Valid(record)) {
     Append(s, "**BAD HAL**");
     s.out += '{';
     return;
@@ -452,7 +457,7 @@ void AlignmentCode(Scan &s, int hal, int flipped) {
   char part = 0;
   const char field = FieldOf(s, &part);
   switch (field) {
-  case 'N': s.out.append(name, strnlen(name, corvex::kRoadNameLen)); break;
+  case 'N': s.out.append(name, strnlen(name, sizeof name)); break;
   case 'S':
   case 'O': {
     const int earlier = EarlierDecimals(s);
@@ -544,7 +549,7 @@ void RecordCode(Scan &s, int32_t object, int flipped) {
     const int decimals = Decimals(s, DEFAULT_NDEC);
     double area = 0, perimeter = 0, cx = 0, cy = 0;
     int32_t error = 0;
-    if (dnl_IsClosedRec(object) && area_OfRec(object, &area, &perimeter, &cx, &cy, &error) == 0) {
+    if (Closed(object) && area_OfRec(object, &area, &perimeter, &cx, &cy, &error) == 0) {
       char text[128];
       if (field == 'R')
         fmt_Area(Operate(s, area), kEntryStyle, 0, decimals, text);

@@ -1,5 +1,5 @@
-// What the record-to-Wendrel bridge needs of the record plotter and the views to draw a
-// record's Wendrel in the current plot output and to make a view current.
+// A record's Wendrel drawn in a plot output, and the pieces of the record plotter it draws
+// with.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,13 @@ enum PlotOutput : int {
 };
 } // namespace corvex
 
-// Makes a view the current view of the project.
-void view_SetCurrent(int view);
+// Draws a record's Wendrel in a plot output: the drawing outputs with the linetype, explode
+// (2) as new records in world units, block file, transfer and extents. `transform` null: plot
+// coordinates are world coordinates.
+void plot_Wendrel(int32_t record, Wendrel *w, const GEO_Rect *clip, int recordType, int layer,
+                  int colour, int linetype, int pen, int outputMode, const double *transform,
+                  double scale, int32_t *error);
+
 // The plot transform of the drawing under way (kind 0 none, 1 affine, 2 matrix) and, in the
 // plot-file output, the sheet transform; in place.
 void plot_TransformPoint(int kind, int output, double *x, double *y, double *z);
@@ -33,8 +38,8 @@ int plot_StyleSegment(int first, int last, const GEO_Point3d &a, const GEO_Point
 int plot_StyleArc(int first, int last, int arcKind, const GEO_Point3d &start,
                   const GEO_Point3d &centre, const GEO_Point3d &end);
 // Block-file output: a line entity, or a whole pline record.
-void blocks_WriteLine(double x1, double y1, double z1, double x2, double y2, double z2,
-                      int layer, int colour, int linetype, int32_t *error);
+void blocks_WriteLine(double x1, double y1, double z1, double x2, double y2, double z2, int layer,
+                      int colour, int linetype, int32_t *error);
 void blocks_WritePlineRec(int32_t pline, int32_t *error);
 // Transfer output of a line (the host's line slot; clipped 1 when a box clip cut it).
 void host_TransferSegment(double x1, double y1, double z1, double x2, double y2, double z2,

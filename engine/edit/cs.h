@@ -8,7 +8,6 @@
 
 #include "corvex.h"
 #include "edit/cs_dict.h"
-#include "macro/builtins/dnl_table.h"
 
 // A located system (opaque to hosts).
 struct DnCoordSys;
@@ -53,7 +52,3 @@ const CsEllipsoidDef &cs_EllipsoidOf(const DnCoordSys *handle);
 // Its datum, or null for a system without one.
 const CsDatumDef *cs_DatumOf(const DnCoordSys *handle);
 
-// The macro builtins of coordinate systems and astronomy, in their fixed order.
-DnlBuiltinTable cs_Builtins();
-// Frees the macro slots and the macro datum conversion and closes the open dictionaries.
-void cs_FreeMacroState();

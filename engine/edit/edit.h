@@ -52,9 +52,6 @@ void edit_ChangeClip(int side, int32_t *error);
 // record's. The new record, or 0.
 int32_t edit_ConvertRec(int32_t record, int targetType, int deleteOriginal, int reusePoints,
                         int layer, int32_t *error);
-// Explodes one record (or every selected one for 0) into plain records on the layer: the
-// plotter's last result, or -1 for a refused layer or record.
-int edit_ExplodeRec(int32_t record, int deleteOriginal, int layer);
 // Mirrors the selection about the line P1-P2, in place or as copies. 0, or -1 (with the
 // code in *error when one was raised).
 int edit_MirrorSelect(int ignored, const GEO_Point &p1, const GEO_Point &p2, int inPlace,
@@ -63,5 +60,4 @@ int edit_MirrorSelect(int ignored, const GEO_Point &p1, const GEO_Point &p2, int
 // Segment-label styles of set elements.
 int edit_SetCurrentTable(const char *name);
 int edit_RemoveLabelStyleRefs(int style);
-int edit_RemoveLabelSegStyle(int style, int layer);
 

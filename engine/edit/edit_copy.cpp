@@ -1,5 +1,5 @@
-// Copying, clipping and breaking, converting, exploding and mirroring the selection, and
-// the segment-label styles of set elements.
+// Copying, clipping and breaking, converting and mirroring the selection, and the
+// segment-label styles of set elements.
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -18,8 +18,6 @@
 #include "core/records/sets.h"
 #include "core/records/table.h"
 #include "core/runtime/undo.h"
-#include "drafting/lab_seg.h"
-#include "drafting/plotter.h"
 #include "core/records/views.h"
 #include "edit/edit.h"
 #include "edit/edit_internal.h"
@@ -32,8 +30,6 @@ using namespace corvex;
 namespace {
 
 constexpr uint32_t kPtBit26 = 1u << 26;
-constexpr int kExplodeMode = 4; // plot_DrawRecord draw mode
-constexpr int kPlotRec = 2;     // plot scope: one record
 
 int ViewOf(int32_t r) { return (rec_GetFlags(r) & flag::kViewMask) >> flag::kViewShift; }
 bool Has(int32_t r, RecordFlagWord bit) { return rec_GetBody(r) && (rec_GetFlags(r) & bit); }
@@ -438,51 +434,6 @@ int32_t edit_ConvertRec(int32_t record, int targetType, int deleteOriginal, int 
   return made;
 }
 
-int edit_ExplodeRec(int32_t record, int deleteOriginal, int layer) {
-  if (layer_CheckLocked(layer) || !layer_IsValid(layer))
-    return -1;
-  if (LayerTable *t = layer_Table())
-    t->currentLayer = layer;
-  auto explodable = [](int32_t r) {
-    const RecordBody *b = rec_GetBody(r);
-    return !((b->Type() == PLINE || b->Type() == SET) && b->h.linetype == 0);
-  };
-  if (record) {
-    if (record < 1 || record > rec_HighWater() || !rec_GetBody(record) ||
-        (rec_GetFlags(record) & flag::kDeleted) || rec_OnLockedLayer(record) ||
-        !explodable(record))
-      return -1;
-    view_SetCurrent(ViewOf(record));
-    const int result = plot_DrawRecord(kPlotRec, record, 0, 0, kExplodeMode);
-    if (deleteOriginal) {
-      int32_t e = 0;
-      MarkDeleted(record);
-      rec_MarkDeleted(0, &e);
-    }
-    return result;
-  }
-  const int32_t n = rec_HighWater();
-  int result = 0;
-  bool told = false;
-  for (int32_t r = 1; r <= n && result == 0; ++r) {
-    if (!Has(r, flag::kSelect1) || (rec_GetFlags(r) & flag::kDeleted) || !explodable(r))
-      continue;
-    view_SetCurrent(ViewOf(r));
-    result = plot_DrawRecord(kPlotRec, r, 0, 0, kExplodeMode);
-    if (deleteOriginal) {
-      if (layer_IsLocked(rec_GetBody(r)->h.layer, told ? 0 : 1))
-        told = true;
-      else
-        MarkDeleted(r);
-    }
-  }
-  if (deleteOriginal) {
-    int32_t e = 0;
-    rec_MarkDeleted(0, &e);
-  }
-  return result;
-}
-
 int edit_MirrorSelect(int, const GEO_Point &p1, const GEO_Point &p2, int inPlace,
                       int32_t *error) {
   *error = 0;
@@ -571,52 +522,4 @@ int edit_RemoveLabelStyleRefs(int style) {
     }
   }
   return used ? 0 : -1;
-}
-
-int edit_RemoveLabelSegStyle(int style, int layer) {
-  int made = 0;
-  SegTextIndex texts;
-  texts.Build();
-  const int32_t n = rec_HighWater();
-  for (int32_t r = 1; r <= n; ++r) {
-    if (!rec_GetBody(r) || rec_GetBody(r)->Type() != SET ||
-        (rec_GetFlags(r) & flag::kDeleted))
-      continue;
-    undo_SaveBefore(r);
-    const int view = ViewOf(r);
-    const int count = static_cast<SetBody *>(rec_GetBody(r))->h.count;
-    for (int i = 0; i < count; ++i) {
-      auto *s = static_cast<SetBody *>(rec_GetBody(r));
-      const uint32_t *e = s->Elements();
-      if (dntype_SetElemValue(e[i]) < 0 || static_cast<std::size_t>(i) >= s->styles.size())
-        continue;
-      const int byte = s->styles[static_cast<std::size_t>(i)];
-      if (byte == 0 || (style != -1 && byte != style))
-        continue;
-      dntype_ClearSegLabel(r, i + 1);
-      int j = i + 1;
-      int32_t centre = 0;
-      if (j < count && dntype_SetElemValue(e[j]) < 0) {
-        centre = -dntype_SetElemValue(e[j]);
-        ++j;
-        if (j < count && dntype_SetElemValue(e[j]) < 0)
-          ++j;
-      }
-      if (j >= count)
-        continue;
-      const int32_t start = dntype_SetElemValue(e[i]), end = dntype_SetElemValue(e[j]);
-      // a segment that has a label text gets no second one unless duplicates are asked for
-      if (texts.Find(1, start, end, centre) && !lab_seg_CreateDuplicates())
-        continue;
-      const int32_t text =
-          lab_seg_NewSegmentText(start, end, byte, view_GetScale(view), layer, view);
-      if (!text)
-        continue;
-      int32_t error = 0;
-      dntype_SetTextPts(text, start, end, centre, &error);
-      texts.Add(text);
-      ++made;
-    }
-  }
-  return made;
 }

@@ -10,9 +10,9 @@
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
 #include "core/runtime/undo.h"
+#include "core/runtime/modules.h"
 #include "edit/edit_lines.h"
 #include "edit/polyrec.h"
-#include "roads/alignments.h"
 
 using namespace corvex;
 
@@ -180,7 +180,7 @@ void Redirect(const std::vector<int32_t> &old, int32_t made) {
     dn_db_MarkDirty();
   }
   for (int32_t o : old)
-    dn_roads_RedirectAlignmentRecord(o, made);
+    modules_RecordReplaced(o, made);
 }
 
 } // namespace

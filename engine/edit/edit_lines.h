@@ -1,6 +1,6 @@
 // Linework construction on the selection: corner treatment of crossing rows, joining open
-// lines, trimming and extending one record, hatch fills stored as blocks, a closed set
-// through the selected points and a circle fitted to them.
+// lines, trimming and extending one record, a closed set through the selected points and a
+// circle fitted to them.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +11,6 @@ namespace corvex {
 // Trim and extend modes.
 constexpr int kModeBoundary = 'B';
 constexpr int kModeDistance = 'D';
-// edit_HatchFill: more lines than this are refused.
-constexpr int kHatchMaxLines = 20000;
-// Error code of a hatch that would need more lines than that.
-constexpr int32_t kHatchTooManyLines = 2;
 // edit_MinimizeCurve results besides the iteration codes.
 constexpr int kFitAborted = -2;
 constexpr int kFitNoMemory = -1;
@@ -39,14 +35,6 @@ int edit_TrimRec(int32_t record, int32_t *newRecord, int mode, double distance,
 int edit_ExtendRec(int32_t record, int32_t *newRecord, int mode, double *distance,
                    const Wendrel *boundary, int newPoints, double pickX, double pickY,
                    int32_t *status, int32_t *error);
-
-// ---- Hatch. Angle in degrees counter-clockwise from east.
-void edit_Hatch(double x0, double y0, double dx, double dy, double angle, double scale,
-                const char *pattern, int layer, int32_t *insert, int32_t *error);
-// 0 on success, 1 on failure (unknown pattern, too many lines, no block name, an error).
-int edit_HatchFill(int count, Wendrel *boundaries, double x0, double y0, double dx, double dy,
-                   double angle, double scale, const char *pattern, int layer, int skipHidden,
-                   int32_t *insert, int32_t *error);
 
 // ---- Points
 // A closed set through the selected points (at most `maximum`), clockwise from the

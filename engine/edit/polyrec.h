@@ -77,9 +77,3 @@ int32_t polyrec_WendrelToRec(int alwaysNewPoints, PolyrecMoveCallback moved, int
 // all in one place. The record, or 0 with *error set.
 int32_t polyrec_PointsToPline(const double *xy, int n, double z, int layer, int colour,
                               int linetype, int32_t *error);
-// Draws a record's Wendrel in a plot output (drafting/wendrel_plot.h): the drawing outputs
-// with the linetype, explode (2) as new records in world units, block file, transfer and
-// extents. `transform` null: plot coordinates are world coordinates.
-void polyrec_PlotWendrel(int32_t record, Wendrel *w, const GEO_Rect *clip, int recordType,
-                         int layer, int colour, int linetype, int pen, int outputMode,
-                         const double *transform, double scale, int32_t *error);

@@ -21,6 +21,7 @@
 #include "core/runtime/settings.h"
 #include "core/runtime/str.h"
 #include "core/records/fonts.h"
+#include "core/runtime/modules.h"
 #include "edit/polyrec.h"
 #include "wendrel.h"
 
@@ -578,7 +579,7 @@ void sel_ByName(char *pattern, int mask, unsigned char *bitmap, int op, int stat
 
 void sel_ByColor(int colour, int mask, unsigned char *bitmap, int op, int state) {
   AttrCriterion(mask, true, bitmap, op, state, [&](int32_t r, RecordBody *b) {
-    return plot_ResolvePen(0, 0, r, 0, b->h.colour, b->h.layer, -11111) == colour;
+    return modules_RecordPen(0, 0, r, 0, b->h.colour, b->h.layer, -11111) == colour;
   });
 }
 

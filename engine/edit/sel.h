@@ -120,15 +120,3 @@ void sel_SearchObject(double x, double y, double z, double halfX, double halfY, 
                       const unsigned char *bitmap, int wholeDrawing, double *outX,
                       double *outY, double *outZ, int32_t *outRecord, int32_t *outSpan,
                       int32_t *outKind, RefFileEntry **outProject);
-
-// Services of the drafting and road modules that the pick search calls.
-// The pen a record is drawn with (-1 not drawn).
-int plot_ResolvePen(int output, int penMap, int32_t record, int highlighted, int colour,
-                    int layer, int pen);
-// The parts of a block insert near a pick point, handed to sel_PackHit.
-void blocks_InsertInWindow(int32_t insert, double px, double py, int options,
-                           const GEO_Rect &window, double tolerance, SelPick &result);
-// The pick search of a road view (view 8 and above).
-void dn_roads_SearchViewObjects(double x, double y, double z, double halfX, double halfY,
-                                int view, int32_t *record, int32_t *span, int32_t *kind,
-                                double *outX, double *outY, double *outZ);

@@ -12,7 +12,7 @@
 #include "core/records/points.h"
 #include "core/records/rec.h"
 #include "core/runtime/undo.h"
-#include "drafting/blocks.h"
+#include "core/runtime/modules.h"
 
 using namespace corvex;
 
@@ -131,7 +131,7 @@ int sel_ChangeName(const char *name) {
       if (dntype_SetTextString(r, copy.data(), &error) != 0 || error)
         return -1;
     } else if (type == BLOCK) {
-      blocks_SetInsertName(r, text.c_str(), &error);
+      modules_SetInsertName(r, text.c_str(), &error);
       if (error)
         return -1;
     } else if (type != ATTRIBUTE) {

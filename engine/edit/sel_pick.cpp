@@ -14,7 +14,8 @@
 #include "core/runtime/settings.h"
 #include "core/records/sets.h"
 #include "core/runtime/slot.h"
-#include "drafting/wendrel_plot.h"
+#include "core/records/views.h"
+#include "core/runtime/modules.h"
 #include "edit/polyrec.h"
 #include "edit/sel.h"
 
@@ -345,7 +346,7 @@ int sel_RecInWindow(SelPick &p, int32_t r) {
       if (Inside(v[0], v[1], p.box))
         sel_PackHit(p, r, BLOCK, 0, 1, v[0], v[1], v[2], Dist2(p, v[0], v[1]));
       else if (BlockEntitySearch() || p.kinds[7] == 2)
-        blocks_InsertInWindow(r, p.px, p.py, 0, p.box, std::sqrt(p.boxDist2), p);
+        modules_InsertInWindow(r, p.px, p.py, 0, p.box, std::sqrt(p.boxDist2), p);
     }
     break;
   default:
@@ -364,8 +365,8 @@ void sel_SearchObject(double x, double y, double z, double halfX, double halfY, 
     *outProject = nullptr;
   if (view >= 8 || view < 0) {
     *outX = x, *outY = y, *outZ = z;
-    dn_roads_SearchViewObjects(x, y, z, halfX, halfY, view, outRecord, outSpan, outKind, outX,
-                               outY, outZ);
+    modules_RoadViewPick(x, y, z, halfX, halfY, view, outRecord, outSpan, outKind, outX, outY,
+                         outZ);
     return;
   }
   view_SetCurrent(view);

@@ -1,7 +1,6 @@
 // The builtin registry: every engine builtin, host-request builtin and named constant is
 // registered here, once, while the runtime is built: the tables in this fixed order, then
 // the named constants.
-#include "edit/cs.h"
 #include "macro/builtins/dnl_roads.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl.h"
@@ -23,7 +22,7 @@ constexpr DnlBuiltinGroup kGroups[] = {
     {"database", dnl_DatabaseBuiltins},
     {"terrain", dnl_DtmBuiltins},
     {"exchange", dnl_ExchangeBuiltins},
-    {"coordinate systems", cs_Builtins},
+    {"coordinate systems", dnl_CoordSysBuiltins},
     // Angles, coordinate geometry, curves, the Wendrels and least squares.
     {"geometry", dnl_GeometryBuiltins},
     {"plot buffer", dnl_PlotBufferBuiltins},

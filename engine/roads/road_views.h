@@ -93,3 +93,7 @@ void dn_roads_SlopeText(double run, double rise, int side, int percentDecimals,
 
 // The road view's factor (0 when none) and the extents of its contents.
 double dn_roads_GetViewFactor(int view, GEO_Rect *extents);
+// The pick search of a road view (view 8 and above).
+void dn_roads_SearchViewObjects(double x, double y, double z, double halfX, double halfY,
+                                int view, int32_t *record, int32_t *span, int32_t *kind,
+                                double *outX, double *outY, double *outZ);

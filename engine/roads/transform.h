@@ -1,8 +1,6 @@
-// The road-view plot transform.
+// The explode window of the road views.
 #pragma once
 
-// Resets the plot transform to the given scale.
-void dn_roads_ResetTransform(double sx, double sy, double sz);
 // The window (four corners x, y) and the area (x1, y1, x2, y2) that a grid or road-view
 // explode draws into.
 void dn_roads_SetExplodeWindow(const double corners[8], const double area[4]);

@@ -17,6 +17,7 @@
 #include "core/runtime/host.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/settings_groups.h"
+#include "core/records/views.h"
 #include "drafting/wendrel_plot.h"
 #include "fenlow.h"
 #include "terrain/dtm.h"

@@ -18,6 +18,7 @@
 #include "core/records/rec.h"
 #include "core/runtime/settings_groups.h"
 #include "core/records/sets.h"
+#include "core/records/views.h"
 #include "drafting/wendrel_plot.h"
 #include "terrain/locate_copy.h"
 #include "terrain/module_blocks.h"

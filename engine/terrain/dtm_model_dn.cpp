@@ -111,14 +111,4 @@ CORVEX_API int DN_ModelDtmShot(double direction, double vertical, int32_t dtmLay
   });
 }
 
-CORVEX_API int DN_XsectionDump(int32_t record, int32_t layer, int32_t placement, int32_t format,
-                               const char *layout, const char *file) {
-  return corvex::Export([&] {
-    if (!rec_GetBody(record))
-      return corvex::kRefused;
-    const int32_t error = model_XsectionDump(record, layer, placement, format, layout, file);
-    return corvex::ReportCode(error, kTag, __LINE__);
-  });
-}
-
 } // extern "C"

@@ -111,6 +111,14 @@ void CQBFileDocument::SaveDone() {
   SetModifiedFlag(false);
 }
 
+bool CQBFileDocument::SaveFile(CQBParser& parser, const std::string& path, const char* failed) {
+  if (!WriteFile(parser, path, failed)) {
+    return false;
+  }
+  SaveDone();
+  return true;
+}
+
 std::string QBLabelText(int label) {
   return CQBSettings::m_settings ? CQBSettings::m_settings->LabelTextOf(label, 1) : std::string();
 }

@@ -38,11 +38,7 @@ bool CAREDoc::OnSaveDocument(const std::string &path) {
   CQBAreParser parser;
   RenderLabelRows(parser, yarrick::kCommentText, QBCellInt,
                   [](long, auto &, std::string &) { return true; });
-  if (!WriteFile(parser, path, yarrick::kMsgSaveFailed)) {
-    return false;
-  }
-  SaveDone();
-  return true;
+  return SaveFile(parser, path, yarrick::kMsgSaveFailed);
 }
 
 void CAREDoc::OnConvertToPoints() {

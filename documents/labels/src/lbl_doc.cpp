@@ -30,16 +30,9 @@ bool CLBLDoc::OnOpenDocument(const std::string &path) {
 
 bool CLBLDoc::OnSaveDocument(const std::string &path) {
   CQBLblParser parser;
-  StartRender(parser);
-  const long rows = RowsToWrite();
-  for (long row = 0; row < rows; ++row) {
-    const std::string number = CellText(0, row);
-    if (IsBlankRow(row) || (!number.empty() && number[0] == ';')) {
-      parser.AddSideLine(static_cast<size_t>(parser.NumElements()), number);
-      continue;
-    }
+  RenderLineRows(parser, [&](long row, const std::string &number) {
     if (number.empty()) {
-      continue;
+      return;
     }
     CLblElement e;
     // The fields up to the last one that holds something.
@@ -49,10 +42,6 @@ bool CLBLDoc::OnSaveDocument(const std::string &path) {
     QBCopyText(e.name, CellText(1, row));
     QBCopyText(e.description, CellText(2, row));
     parser.AddElement(e);
-  }
-  if (!WriteFile(parser, path, cattrin::kMsgSaveFailed)) {
-    return false;
-  }
-  SaveDone();
-  return true;
+  });
+  return SaveFile(parser, path, cattrin::kMsgSaveFailed);
 }

@@ -32,17 +32,10 @@ bool CVelPCodeDoc::OnOpenDocument(const std::string &path) {
 
 bool CVelPCodeDoc::OnSaveDocument(const std::string &path) {
   CQBPcoParser parser;
-  StartRender(parser);
-  const long rows = RowsToWrite();
-  for (long row = 0; row < rows; ++row) {
-    const std::string first = CellText(0, row);
-    if (IsBlankRow(row) || (!first.empty() && first[0] == ';')) {
-      parser.AddSideLine(static_cast<size_t>(parser.NumElements()), first);
-      continue;
-    }
+  RenderLineRows(parser, [&](long row, const std::string &first) {
     const std::optional<int> number = QBCellInt(first);
     if (!number) {
-      continue;
+      return;
     }
     CPcoElement e;
     e.number = *number;
@@ -61,10 +54,6 @@ bool CVelPCodeDoc::OnSaveDocument(const std::string &path) {
       }
     }
     parser.AddElement(e);
-  }
-  if (!WriteFile(parser, path, olwen::kMsgSaveFailed)) {
-    return false;
-  }
-  SaveDone();
-  return true;
+  });
+  return SaveFile(parser, path, olwen::kMsgSaveFailed);
 }

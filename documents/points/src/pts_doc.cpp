@@ -138,11 +138,7 @@ bool CPTSDoc::OnSaveDocument(const std::string &path) {
   }
   SetFormat(parser, false);
   parser.KeepFieldTexts(true);
-  if (!WriteFile(parser, path, nimbrel::kMsgSaveFailed)) {
-    return false;
-  }
-  SaveDone();
-  return true;
+  return SaveFile(parser, path, nimbrel::kMsgSaveFailed);
 }
 
 bool CPTSDoc::ConvertToArea(const std::string &path) {

@@ -51,9 +51,5 @@ bool CUDSDoc::OnSaveDocument(const std::string &path) {
         QBTellWarning(message);
         return false;
       });
-  if (!complete || !WriteFile(parser, path, brackley::kMsgSaveFailed)) {
-    return false;
-  }
-  SaveDone();
-  return true;
+  return complete && SaveFile(parser, path, brackley::kMsgSaveFailed);
 }

@@ -26,7 +26,7 @@ const int kListedOrder[] = {
     -1007, 1101, 1032, 1129, 1130, 1067, 1001, 1017, 1066, 1031,
     -1069, -1070, -1117};
 
-// One settings group or table; ids that no codec knows yet are not written.
+// One settings group or table; ids that no registered codec knows are not written.
 int WriteListed(int entry, ChunkWriter &w) {
   int id = entry < 0 ? -entry : entry;
   if (entry < 0)

@@ -4,6 +4,7 @@
 #include "core/file/dn_db.h"
 #include "core/file/mainblock.h"
 #include "core/records/views.h"
+#include "core/runtime/settings.h"
 
 namespace {
 
@@ -90,10 +91,11 @@ double view_GetScaleFactor(int view) {
 
 double view_GetExaggeration(int view) { return view_GetScaleFactor(view); }
 
-// View 17 keeps no scale of its own yet.
-double view_GetSheetScale() { return 1.0; }
+double view_GetSheetScale() { return settings_GetSheetScaleFactor(); }
 
-int view_ShowsActiveLinear() { return 0; }
+// The filter flag of the current view lets its drawing and searches see the active linear
+// record.
+int view_ShowsActiveLinear() { return view_GetFilterFlag(view_GetCurrent()); }
 
 int view_GetFlagA(int view) { return Flag(view, corvex::kViewFlagA); }
 int view_GetOwnScale(int view) { return Flag(view, corvex::kViewExaggerated); }

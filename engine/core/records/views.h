@@ -33,7 +33,7 @@ struct ViewTable {
   int32_t planRotationFlag = 0;
   double profileWindow[4] = {}; // the window of view 17 (the profile group)
   // Screen and plotter pen offsets for layers with the pen-offset flag, and their switch.
-  // Not kept in the project file yet.
+  // Not kept in the project file.
   int32_t penOffsetOn = 0;
   int32_t screenPenOffset = 0;
   int32_t plotterPenOffset = 0;
@@ -67,8 +67,8 @@ double view_SymbolScale(int view);
 int view_GetFilterFlag(int view);
 
 // A view's vertical exaggeration with its exaggerated flag set (0 otherwise; the scale factor
-// and the exaggeration are the same value), the sheet scale, and the current view's flag for
-// the active linear record.
+// and the exaggeration are the same value), the sheet scale of view 17 (the project's sheet
+// scale factor), and the current view's flag for the active linear record (its filter flag).
 double view_GetScaleFactor(int view);
 double view_GetExaggeration(int view);
 double view_GetSheetScale();

@@ -1,7 +1,7 @@
-// The engine's modules as the core sees them: the module blocks of a project state, the chunk
-// codecs of the modules that own chunks and the hooks the core calls on project events. The
-// core includes no module's header: the list is engine_Modules (api/modules.cpp), read once
-// at first use, in its order.
+// The engine's modules as the areas below them see them: the module blocks of a project state,
+// the chunk codecs of the modules that own chunks, the hooks called on project events and the
+// services a lower area asks of a higher one. No area includes the header of one above it:
+// the list is engine_Modules (api/modules.cpp), read once at first use, in its order.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "wendrel.h"
 
 struct ChunkCodec;
+struct SelPick;
 
 // One module block with its allocation pair.
 struct ModuleBlockPair {
@@ -37,6 +38,8 @@ struct ModuleHooks {
   // after a compaction (map over 1..oldCount, 0 for a record that went).
   void (*recordsPurged)() = nullptr;
   void (*recordsRenumbered)(const int32_t *map, int32_t oldCount) = nullptr;
+  // References to record `from` now go to `to` (records joined into one).
+  void (*recordReplaced)(int32_t from, int32_t to) = nullptr;
   // Settings: the plot transform reset to the given scales.
   void (*resetTransform)(double sx, double sy, double sz) = nullptr;
   // New project, before the point-label settings: the label and drafting settings.
@@ -50,8 +53,7 @@ struct ModuleHooks {
   // Fonts: font `index` removed, later fonts moving down by one (-1: every font freed).
   void (*fontRemoved)(int index) = nullptr;
 
-  // Services of one module that the core's records call; the first module that has one
-  // answers.
+  // Services of one module that a lower area calls; the first module that has one answers.
   // Font `index` made the font of the stroke text, its glyphs read: 0 or the error code.
   int (*selectFont)(int index) = nullptr;
   // Draws one record on the screen.
@@ -77,6 +79,38 @@ struct ModuleHooks {
   int (*alignmentHasRecord)(int index) = nullptr;
   // A road view's scale factor (0 when none) and the extents of its contents.
   double (*roadViewFactor)(int view, GEO_Rect *extents) = nullptr;
+  // The block name of a block-insert record set (the definition read when needed).
+  void (*setInsertName)(int32_t record, const char *name, int32_t *error) = nullptr;
+  // The parts of a block insert near a pick point, offered to the pick search `pick`.
+  void (*insertInWindow)(int32_t insert, double px, double py, int options, const GEO_Rect &window,
+                         double tolerance, SelPick &pick) = nullptr;
+  // The pen a record is drawn with in an output (-1 not drawn).
+  int (*recordPen)(int output, int penMap, int32_t record, int highlighted, int colour, int layer,
+                   int pen) = nullptr;
+  // The pick search of a road view (view 8 and above).
+  void (*roadViewPick)(double x, double y, double z, double halfX, double halfY, int view,
+                       int32_t *record, int32_t *span, int32_t *kind, double *outX, double *outY,
+                       double *outZ) = nullptr;
+  // A position located on the linked terrain model from *start: the triangle's other two
+  // points, the duplicate and inside flags and the surface elevation.
+  void (*locateOnModel)(const double xy[2], int32_t *start, int32_t *second, int32_t *third,
+                        int32_t *duplicate, int32_t *inside, double *z) = nullptr;
+  // The stationing of horizontal alignment `hal`: a length to a station and its equation
+  // zone and back (0 done), the offset of the alignment at a length, a length as station text,
+  // the station equations (n 0-based; 1 found), a point located on it (1 located), the
+  // alignment's entry (non-zero when it exists) and the vertical alignment's offset at a
+  // station.
+  int (*halLengthToStation)(int hal, double length, double *station, int *zone) = nullptr;
+  int (*halStationToLength)(int hal, double station, int zone, double *length) = nullptr;
+  double (*halOffsetAtLength)(int hal, double length) = nullptr;
+  int (*halFormatStation)(double length, int hal, int plainDistance, char *text) = nullptr;
+  int (*halEquationCount)(int hal) = nullptr;
+  int (*halStationEquation)(int hal, int n, double *back, double *ahead, int *direction) = nullptr;
+  int (*halLocatePoint)(const GEO_Point &point, int hal, double *offset, double *station,
+                        int *zone) = nullptr;
+  int (*halGet)(int index, char *name, int32_t *record, int *offsetCount, int *equationCount,
+                double *startStation) = nullptr;
+  double (*valOffsetAtStation)(int val, int hal, double station, int zone) = nullptr;
 };
 
 struct EngineModule {
@@ -100,6 +134,7 @@ void modules_LayerRenamed(const char *oldName, const char *newName);
 void modules_LayerRemoved(int index);
 void modules_RecordsPurged();
 void modules_RecordsRenumbered(const int32_t *map, int32_t oldCount);
+void modules_RecordReplaced(int32_t from, int32_t to);
 void modules_ResetTransform(double sx, double sy, double sz);
 void modules_DefaultLabelSettings();
 void modules_BeforeWrite();
@@ -119,3 +154,26 @@ void modules_TriangulateLayer(int layer, int32_t *hullPoint, int32_t *error);
 void modules_MacroDebugLevel(int level);
 int modules_AlignmentHasRecord(int index);
 double modules_RoadViewFactor(int view, GEO_Rect *extents);
+void modules_SetInsertName(int32_t record, const char *name, int32_t *error);
+void modules_InsertInWindow(int32_t insert, double px, double py, int options,
+                            const GEO_Rect &window, double tolerance, SelPick &pick);
+int modules_RecordPen(int output, int penMap, int32_t record, int highlighted, int colour,
+                      int layer, int pen);
+void modules_RoadViewPick(double x, double y, double z, double halfX, double halfY, int view,
+                          int32_t *record, int32_t *span, int32_t *kind, double *outX, double *outY,
+                          double *outZ);
+// Without a model nothing is located: *inside 0 and the elevation the outside one.
+void modules_LocateOnModel(const double xy[2], int32_t *start, int32_t *second, int32_t *third,
+                           int32_t *duplicate, int32_t *inside, double *z);
+// Without alignments a conversion fails (1), nothing is found or located, the text is empty.
+int modules_HalLengthToStation(int hal, double length, double *station, int *zone);
+int modules_HalStationToLength(int hal, double station, int zone, double *length);
+double modules_HalOffsetAtLength(int hal, double length);
+int modules_HalFormatStation(double length, int hal, int plainDistance, char *text);
+int modules_HalEquationCount(int hal);
+int modules_HalStationEquation(int hal, int n, double *back, double *ahead, int *direction);
+int modules_HalLocatePoint(const GEO_Point &point, int hal, double *offset, double *station,
+                           int *zone);
+int modules_HalGet(int index, char *name, int32_t *record, int *offsetCount, int *equationCount,
+                   double *startStation);
+double modules_ValOffsetAtStation(int val, int hal, double station, int zone);

@@ -7,6 +7,7 @@
 #include "core/file/dn_db.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
+#include "core/records/views.h"
 #include "core/runtime/settings.h"
 #include "core/tests/rec_test_util.h"
 #include "core/runtime/undo.h"
@@ -440,6 +441,29 @@ TEST_F(Records, ViewScalesFallBackToOne) {
   EXPECT_EQ(view_GetScale(33), 0.05); // no road view extents
 }
 
+// View 17 is drawn at the project's sheet scale factor (sheet units per project unit).
+TEST_F(Records, TheSheetViewTakesTheSheetScaleFactor) {
+  UnitSettings &u = settings_Get()->units;
+  u.metresPerFoot = 0.3048;
+  struct Case {
+    int system, sheetUnit, sheetIsWorld;
+    double scale;
+  } cases[] = {
+      {0, 0, 0, 12.0},              // inches per foot
+      {0, 1, 0, 304.8},             // millimetres per foot
+      {1, 0, 0, 39.37007874015748}, // inches per metre
+      {1, 2, 0, 100.0},             // centimetres per metre
+      {1, 1, 1, 1.0},               // sheet sizes in project units
+  };
+  for (const Case &c : cases) {
+    u.unitSystem = c.system;
+    u.system[c.system].sheetUnit = c.sheetUnit;
+    u.system[c.system].sheetIsWorld = c.sheetIsWorld;
+    EXPECT_NEAR(view_GetScale(17), c.scale, 1e-9) << c.system << " " << c.sheetUnit;
+    EXPECT_NEAR(view_GetSheetScale(), c.scale, 1e-9);
+  }
+}
+
 TEST_F(Records, ViewExtentsUseTheZSeedsAndTurnByTheAngle) {
   GEO_Rect box{};
   double zmin = 0, zmax = 0;
@@ -488,6 +512,16 @@ TEST_F(Records, TheActiveRecordAndTheActiveLinearRecord) {
   active_SetLinear(line);
   EXPECT_EQ(active_GetLinear(), line);
   EXPECT_EQ(active_Get(), 0); // the active record was cleared; the view shows no linear one
+  // A view with its filter flag (views 1 and 3 of a new project) shows the active linear one.
+  view_SetCurrent(1);
+  EXPECT_EQ(active_Get(), line);
+  view_SetCurrent(2);
+  EXPECT_EQ(active_Get(), 0);
+  view_SetCurrent(3);
+  EXPECT_EQ(active_Get(), line);
+  active_Set(text); // a set active record goes first
+  EXPECT_EQ(active_Get(), text);
+  active_SetLinear(line);
   rec_Delete(line);
   EXPECT_EQ(active_GetLinear(), 0);
 }

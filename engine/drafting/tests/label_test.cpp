@@ -27,7 +27,6 @@
 #include "drafting/plotbuff.h"
 #include "drafting/plotter.h"
 #include "drafting/tests/font_fixture.h"
-#include "roads/transform.h"
 #include "drafting/tests/draft_fixture.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
@@ -66,7 +65,7 @@ protected:
     settings_Current()->precision.decimals[kPrecElevation] = 2;
     std::fill(plot_State().window, plot_State().window + 2, -1e9);
     std::fill(plot_State().window + 2, plot_State().window + 4, 1e9);
-    dn_roads_ResetTransform(1, 1, 1);
+    plot_ResetTransform(1, 1, 1);
     plotbuff_BeginEx(1, 20, 40, 0, 0);
     PointLabelStyle ps;
     ps.heightFactor = 1;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/file/dn_db.h"
 #include "core/records/dtype.h"
 #include "core/runtime/engine.h"
 #include "core/runtime/ini.h"
@@ -332,6 +333,31 @@ TEST_F(Plot, PenModeTwoSendsTheHighlightPenOnce) {
   ASSERT_EQ(pens.size(), 1u);
   EXPECT_EQ(pens[0].values[0], 0xFFFF);
   EXPECT_EQ(Calls("draw").size(), 2u);
+}
+
+// In view 3 (its filter flag set) the extents of the selection hold the sections at the
+// project's section elevation only; a record's own extents test no elevation.
+TEST_F(Plot, SectionExtentsKeepToTheSectionElevation) {
+  const int32_t at5 = linework::AddPline({{0, 0}, {10, 10}}, 5, 3);
+  const int32_t at7 = linework::AddPline({{100, 100}, {120, 130}}, 7, 3);
+  ASSERT_GT(at5, 0);
+  ASSERT_GT(at7, 0);
+  for (int32_t r : {at5, at7})
+    rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | flag::kSelect1));
+  view_SetCurrent(3);
+  double x0, y0, x1, y1;
+  plot_RecExtents(0, &x0, &y0, &x1, &y1); // no section elevation: both
+  EXPECT_DOUBLE_EQ(x0, 0);
+  EXPECT_DOUBLE_EQ(y1, 130);
+  dn_db_Main()->activeRecValue = 5;
+  plot_RecExtents(0, &x0, &y0, &x1, &y1);
+  EXPECT_DOUBLE_EQ(x0, 0);
+  EXPECT_DOUBLE_EQ(y0, 0);
+  EXPECT_DOUBLE_EQ(x1, 10);
+  EXPECT_DOUBLE_EQ(y1, 10);
+  plot_RecExtents(at7, &x0, &y0, &x1, &y1);
+  EXPECT_DOUBLE_EQ(x0, 100);
+  EXPECT_DOUBLE_EQ(y1, 130);
 }
 
 TEST_F(Plot, OffLayerIsNotDrawnButMeasuredAlone) {

@@ -44,7 +44,6 @@
 #include "edit/polyrec.h"
 #include "roads/alignments.h"
 #include "corvex.h"
-#include "roads/transform.h"
 #include "drafting/tests/draft_fixture.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
@@ -87,7 +86,7 @@ protected:
     std::fill(plot_State().window, plot_State().window + 2, -1e9);
     std::fill(plot_State().window + 2, plot_State().window + 4, 1e9);
     plot_State().unitsX = plot_State().unitsY = 0.01;
-    dn_roads_ResetTransform(1, 1, 1);
+    plot_ResetTransform(1, 1, 1);
     plotbuff_BeginEx(1, 20, 40, 0, 0);
     args_.output = PLOT_EXPLODE_TEXT;
     args_.penMode = 1;

@@ -20,6 +20,7 @@
 #include "edit/astro.h"
 #include "edit/cs.h"
 #include "edit/cs_dict.h"
+#include "macro/builtins/dnl_table.h"
 #include "macro/tests/dnl_builtins_util.h"
 #include "suite_testing/write_failure.h"
 #include "testing/engine_fixture.h"
@@ -46,7 +47,7 @@ public:
     csdict_Reset();
   }
   ~SupportDir() {
-    cs_FreeMacroState();
+    dnl_FreeCoordSysState();
     path_SetSupportDir(old_.c_str());
     csdict_Reset();
   }

@@ -24,6 +24,7 @@
 #include "suite_testing/failing_alloc.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
+#include "drafting/lab_seg.h"
 
 using namespace corvex;
 using namespace editrecs;
@@ -262,7 +263,7 @@ const UndoCase kCases[] = {
     {"RemoveLabelStyle", LabelledSet,
      [] { return Locked([] { return edit_RemoveLabelStyleRefs(1); }); }},
     {"LabelsIntoTexts", LabelledSet,
-     [] { return Locked([] { return edit_RemoveLabelSegStyle(1, 0) > 0 ? 0 : -1; }); }},
+     [] { return Locked([] { return lab_seg_StyledLabelsToTexts(1, 0) > 0 ? 0 : -1; }); }},
     {"MovePvi",
      [] {
        view_SetCurrent(1);

@@ -20,6 +20,7 @@
 #include "terrain/dtm_contour.h"
 #include "terrain/dtm_isopach.h"
 #include "terrain/dtm_volume.h"
+#include "roads/xs_ground.h"
 #include "terrain/model.h"
 
 namespace {
@@ -329,7 +330,7 @@ void GenerateSheetXsection(int n) {
   double station = std::max(Number(n, 8), begin);
   int32_t pline = 0;
   const int error =
-      model_GenerateSheetXsection(record, layer, end, -width, width, &start, &station, &pline);
+      xsground_SheetSection(record, layer, end, -width, width, &start, &station, &pline);
   DnlHostRegisters &r = R();
   r.i[0] = error;
   r.i[1] = pline ? 1 : 0;

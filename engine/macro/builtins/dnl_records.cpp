@@ -21,6 +21,7 @@
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl_args.h"
 #include "wendrel.h"
+#include "drafting/explode.h"
 
 namespace {
 
@@ -284,7 +285,7 @@ void dnl_ExplodeRec(int n) {
   dnl_CheckArgCount(n, 3);
   const int32_t record = Int(n, 1);
   const int remove = Int(n, 2), layer = Int(n, 3);
-  dnl_ReturnInt(n, edit_ExplodeRec(record, remove, layer));
+  dnl_ReturnInt(n, explode_Record(record, remove, layer));
 }
 
 // P1 and P2 = the low and high corners of the record (0: of the view); 0.

@@ -139,6 +139,10 @@ DnlBuiltinTable dnl_DatabaseBuiltins();
 DnlBuiltinTable dnl_DtmBuiltins();
 void dnl_RegisterDtmBuiltins();
 DnlBuiltinTable dnl_ExchangeBuiltins();
+// Coordinate systems and astronomy, in their fixed order.
+DnlBuiltinTable dnl_CoordSysBuiltins();
+// Frees the macro slots and the macro datum conversion and closes the open dictionaries.
+void dnl_FreeCoordSysState();
 DnlBuiltinTable dnl_LeastSquaresBuiltins();
 // Angles, coordinate geometry, curves and the linework commands, then the Wendrel rows and
 // the least-squares rows.

@@ -17,6 +17,7 @@
 #include "dtm_fixture.h"
 #include "edit/tests/edit_project.h"
 #include "core/records/plines.h"
+#include "roads/xs_ground.h"
 #include "terrain/model.h"
 #include "testing/engine_fixture.h"
 #include "terrain/dtm.h"
@@ -438,7 +439,7 @@ TEST_F(DtmSections, SheetSectionAtTheNextCrossLine) {
   const int sheet = NewLayer("SHEET");
   double station = 30;
   int32_t pline = 0, start = 1;
-  ASSERT_EQ(model_GenerateSheetXsection(bare, sheet, 100, -15, 15, &start, &station, &pline), 0);
+  ASSERT_EQ(xsground_SheetSection(bare, sheet, 100, -15, 15, &start, &station, &pline), 0);
   EXPECT_TRUE(dntype_PtExists(start));
   EXPECT_EQ(station, 50);
   ASSERT_GT(pline, 0);
@@ -464,7 +465,7 @@ TEST_F(DtmSections, SheetSectionAtTheNextCrossLine) {
   EXPECT_NEAR(std::fabs(y - 50), 15, 1e-6);
   // Past the end station by more than 0.0001: nothing.
   station = 30;
-  EXPECT_NE(model_GenerateSheetXsection(bare, sheet, 49.9998, -15, 15, &start, &station, &pline), 0);
+  EXPECT_NE(xsground_SheetSection(bare, sheet, 49.9998, -15, 15, &start, &station, &pline), 0);
 }
 
 } // namespace

@@ -84,6 +84,8 @@ protected:
   static bool WriteFile(CQBParser& parser, const std::string& path, const char* failed);
   // A save done: the first view's undo list emptied, the document unmodified.
   void SaveDone();
+  // The save's last step: WriteFile, then SaveDone when it wrote the file.
+  bool SaveFile(CQBParser& parser, const std::string& path, const char* failed);
 
   // Side lines (comments, blank lines) as rows of their own, the whole line in column 0;
   // `element(row, index)` fills the row of each element.
@@ -92,6 +94,22 @@ protected:
     QBForEachLine(
         parser, static_cast<size_t>(parser.NumElements()), [&](const std::string& line) { PutText(0, row++, line); },
         [&](size_t i) { element(row++, static_cast<int>(i)); });
+  }
+
+  // The rows back to the parser, as FillLineRows made them: a blank row, or one whose first
+  // cell starts with ';', is the side line in its first cell; every other row goes to
+  // `element(row, first)`, which adds its element or leaves the row out.
+  template <class Parser, class Element> void RenderLineRows(Parser& parser, Element element) {
+    StartRender(parser);
+    const long rows = RowsToWrite();
+    for (long row = 0; row < rows; ++row) {
+      const std::string first = CellText(0, row);
+      if (IsBlankRow(row) || (!first.empty() && first[0] == ';')) {
+        parser.AddSideLine(static_cast<size_t>(parser.NumElements()), first);
+        continue;
+      }
+      element(row, first);
+    }
   }
 
   // Label files (label number, label text, value): a blank line is a row of its own, its

@@ -1,5 +1,7 @@
 // Hatch fills: lines of a pattern (or one user family) cut by the boundaries, stored as a
 // block definition and inserted as one block-insert record.
+#include "drafting/hatch_fill.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -14,7 +16,6 @@
 #include "drafting/blocks.h"
 #include "drafting/hatch.h"
 #include "core/records/views.h"
-#include "edit/edit_lines.h"
 #include "edit/polyrec.h"
 
 using namespace corvex;
@@ -323,9 +324,9 @@ bool DrawFamily(const Family &f, const GEO_Rect &ext, const std::vector<Boundary
 
 } // namespace
 
-int edit_HatchFill(int count, Wendrel *boundaries, double x0, double y0, double dx, double dy,
-                   double angle, double scale, const char *pattern, int layer, int skipHidden,
-                   int32_t *insert, int32_t *error) {
+int hatch_Fill(int count, Wendrel *boundaries, double x0, double y0, double dx, double dy,
+               double angle, double scale, const char *pattern, int layer, int skipHidden,
+               int32_t *insert, int32_t *error) {
   int32_t localError = 0;
   if (!error)
     error = &localError;
@@ -440,14 +441,14 @@ int edit_HatchFill(int count, Wendrel *boundaries, double x0, double y0, double 
   return *error ? 1 : 0;
 }
 
-void edit_Hatch(double x0, double y0, double dx, double dy, double angle, double scale,
-                const char *pattern, int layer, int32_t *insert, int32_t *error) {
+void hatch_FillSelection(double x0, double y0, double dx, double dy, double angle, double scale,
+                         const char *pattern, int layer, int32_t *insert, int32_t *error) {
   if (insert)
     *insert = 0;
   int count = 0;
   Wendrel *array = nullptr;
   if (!polyrec_SelectedWendrels(&count, &array, error) || count == 0)
     return;
-  edit_HatchFill(count, array, x0, y0, dx, dy, angle, scale, pattern, layer, 0, insert, error);
+  hatch_Fill(count, array, x0, y0, dx, dy, angle, scale, pattern, layer, 0, insert, error);
   WDRL_FreeWendrels(&array, &count);
 }

@@ -26,7 +26,7 @@
 #include "drafting/blocks.h"
 #include "core/records/fonts.h"
 #include "drafting/lab_seg.h"
-#include "edit/edit_between.h"
+#include "drafting/project_copy.h"
 
 using namespace corvex;
 
@@ -717,8 +717,8 @@ struct Copier {
 
 } // namespace
 
-int edit_CopyBetweenProjects(const RefFileEntry *source, const RefFileEntry *destination,
-                             int32_t *error) {
+int copy_BetweenProjects(const RefFileEntry *source, const RefFileEntry *destination,
+                         int32_t *error) {
   int32_t local = 0;
   if (!error)
     error = &local;

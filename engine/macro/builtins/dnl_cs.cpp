@@ -518,7 +518,7 @@ void ProjNameCode(int n) {
 
 } // namespace
 
-void cs_FreeMacroState() {
+void dnl_FreeCoordSysState() {
   for (DnCoordSys *&slot : g_slots) {
     cs_Free(slot, nullptr, nullptr);
     slot = nullptr;
@@ -555,4 +555,4 @@ constexpr DnlBuiltinRow kCsRows[] = {
 };
 } // namespace
 
-DnlBuiltinTable cs_Builtins() { return kCsRows; }
+DnlBuiltinTable dnl_CoordSysBuiltins() { return kCsRows; }

@@ -20,7 +20,7 @@
 #include "drafting/blocks.h"
 #include "core/records/fonts.h"
 #include "drafting/lab_seg.h"
-#include "edit/edit_between.h"
+#include "drafting/project_copy.h"
 #include "edit/tests/edit_project.h"
 #include "testing/engine_fixture.h"
 
