@@ -38,7 +38,7 @@ const std::vector<Kind> &Kinds() {
        ";Converted\r\n50=ROAD1\r\n\r\n61=FS\r\n5=101\r\n7=123.4560 \r\n;end\r\n"},
       {"site.pts", nimbrel::MakeTemplate,
        ";Points\r\n1,5000.5,6000.25,,TREE \r\n\r\n2,5010,6010\r\n3,1.000,2,3,A DESCRIPTOR OF 23 "
-       "CHARS\r\n\t\r\n;end\r\n"},
+       "CHARS\r\n\t\r\n4,5020\r\n5\r\n;end\r\n"},
       {"codes.pco", olwen::MakeTemplate,
        ";codes\r\n1,TREE,Deciduous tree,TR\r\n\r\n2,MH\r\n3,,Manhole\r\n"},
       {"road.uds", brackley::MakeTemplate,
@@ -87,8 +87,7 @@ TEST_F(RoundTrip, EveryDocumentSavedUnchangedKeepsItsBytesAndMode) {
 
 // What a document saved unedited cannot keep. A row is its cells: an empty field at the end
 // of a comma line is no cell, so it is not written back; blank rows at the end are no lines of
-// the file (a sort leaves empty rows there); label and code numbers are numbers. A points row
-// that has neither an elevation nor both plan coordinates is no point and is not written.
+// the file (a sort leaves empty rows there); label and code numbers are numbers.
 TEST_F(RoundTrip, WhatADocumentCannotKeep) {
   const struct {
     const char *name;
@@ -100,7 +99,6 @@ TEST_F(RoundTrip, WhatADocumentCannotKeep) {
       {"names.lbl", cattrin::MakeTemplate, "5,Pt,\r\n6,,\r\n", "5,Pt\r\n6\r\n"},
       {"site.pts", nimbrel::MakeTemplate, "1,100,200,50,\r\n2,100,200,,\r\n",
        "1,100,200,50\r\n2,100,200\r\n"},
-      {"site.pts", nimbrel::MakeTemplate, "1,100,200\r\n3,100\r\n4\r\n", "1,100,200\r\n"},
       {"site.are", yarrick::MakeTemplate, "5=A1\r\n\r\n\r\n", "5=A1\r\n"},
       {"site.are", yarrick::MakeTemplate, "05=A1\r\n", "5=A1\r\n"},
       {"codes.pco", olwen::MakeTemplate, "007,TR\r\n", "7,TR\r\n"},

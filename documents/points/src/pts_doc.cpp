@@ -131,10 +131,9 @@ bool CPTSDoc::OnSaveDocument(const std::string &path) {
     QBCopyText(e.easting, CellText(2, row));
     QBCopyText(e.elevation, CellText(3, row));
     QBCopyText(e.descriptor, CellText(4, row));
-    // A point needs an elevation, or both plan coordinates.
-    if (e.elevation[0] != '\0' || (e.easting[0] != '\0' && e.northing[0] != '\0')) {
-      parser.AddElement(e);
-    }
+    // A row without an elevation or both plan coordinates is no full point, but it is what
+    // the file or the user gave: it is written as it stands, never dropped.
+    parser.AddElement(e);
   }
   SetFormat(parser, false);
   parser.KeepFieldTexts(true);

@@ -111,7 +111,8 @@ TEST_F(PointsDocTest, TheInputFormatIsHandedToTheParserBeforeTheRead) {
   EXPECT_EQ(Cell(*doc, 2, 0), "600"); // easting
 }
 
-TEST_F(PointsDocTest, SaveKeepsOnlyRowsWithAnElevationOrBothPlanCoordinates) {
+// Every row that holds something is written, a full point or not: nothing typed is dropped.
+TEST_F(PointsDocTest, SaveWritesEveryRowThatHoldsSomething) {
   CQBDocument *doc = docTemplate->OpenDocumentFile("");
   ASSERT_NE(doc, nullptr);
   Row(*doc, 0, {"1", "100", "200", "", "both plan"});
@@ -126,7 +127,10 @@ TEST_F(PointsDocTest, SaveKeepsOnlyRowsWithAnElevationOrBothPlanCoordinates) {
   ASSERT_TRUE(doc->OnSaveDocument(path));
   // Texts are cut to their fields (17 and 79 characters); a new file has CR LF line ends.
   EXPECT_EQ(Slurp(path), "1,100,200,,both plan\r\n"
-                         ",,,12,elevation only\r\n" +
+                         "2,100,,,northing only\r\n"
+                         "3,,200,,easting only\r\n"
+                         ",,,12,elevation only\r\n"
+                         "5,,,,number only\r\n" +
                              std::string(17, '9') + ",1,2,3," + std::string(79, 'd') + "\r\n");
   EXPECT_FALSE(doc->IsModified());
 }

@@ -240,14 +240,19 @@ TEST_F(PointsViewTest, TypedEntriesThatTheFileWouldLoseAreRefused) {
   EXPECT_EQ(RowTexts(0), (std::vector<std::string>{"1", "10", "20", "30", "A"}));
   sink.Clear();
   EXPECT_TRUE(type(0, 1, ";note"));
+  // A point typed with its northing alone is no full point yet, but it is saved as typed.
+  EXPECT_TRUE(type(0, 2, "2"));
+  EXPECT_TRUE(type(1, 2, "15"));
   EXPECT_TRUE(Shown().empty());
 
   ASSERT_TRUE(doc->OnSaveDocument(path)) << testing::PrintToString(Shown());
-  EXPECT_EQ(yarrick_test::Slurp(path), "1,10,20,30,A\r\n;note\r\n");
+  EXPECT_EQ(yarrick_test::Slurp(path), "1,10,20,30,A\r\n;note\r\n2,15\r\n");
   CPTSDoc back;
   ASSERT_TRUE(back.OnOpenDocument(path));
   EXPECT_EQ(yarrick_test::Cell(back, 3, 0), "30");
   EXPECT_EQ(yarrick_test::Cell(back, 0, 1), ";note");
+  EXPECT_EQ(yarrick_test::Cell(back, 0, 2), "2");
+  EXPECT_EQ(yarrick_test::Cell(back, 1, 2), "15");
 }
 
 TEST_F(PointsViewTest, FindSearchesTheChosenColumnRoundTheGrid) {
