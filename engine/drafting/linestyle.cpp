@@ -432,8 +432,18 @@ int plot_LinetypeSegment(int first, int last, double *x1, double *y1, double *z1
     return 1;
   double ax = *x1, ay = *y1, az = z1 ? *z1 : 0, bx = *x2, by = *y2, bz = z2 ? *z2 : 0;
   const bool visible = Prepare(ax, ay, az, bx, by, bz);
-  if (!Patterned())
+  if (!Patterned()) {
+    // unclipped on the screen: the window test above is the emitter's, the line goes straight
+    // to the device
+    if (g_style.output == PLOT_HOST && g_style.clipKind == 0) {
+      if (!draw || !visible)
+        return 0;
+      plot_SelectPen(g_style.pen, g_style.layer);
+      plot_DeviceLine(ax, ay, bx, by);
+      return 1;
+    }
     return Dash(ax, ay, bx, by, draw != 0, visible, error);
+  }
   const LinetypeEntry &lt = *g_style.entry;
   const int kind = g_style.kind;
   const bool restarts = kind == 0 || kind == 1;

@@ -640,8 +640,7 @@ int plot_EmitLine(int clipKind, int output, int transformKind, int layer, int pe
   switch (output) {
   case PLOT_HOST:
     plot_SelectPen(pen, layer);
-    plot_DeviceMoveTo(ax, ay);
-    plot_DeviceDrawTo(bx, by);
+    plot_DeviceLine(ax, ay, bx, by);
     return 1;
   case PLOT_FILE: plotfile_Line(pen, layer, ax, ay, bx, by, error); return 1;
   case PLOT_EXPLODE:

@@ -28,7 +28,13 @@ bool Valid(int index) {
   return t && index >= 0 && index < static_cast<int>(t->entries.size());
 }
 
-LayerEntry *Entry(int index) { return Valid(index) ? &layer_Table()->entries[static_cast<std::size_t>(index)] : nullptr; }
+LayerEntry *EntryIn(LayerTable *t, int index) {
+  return t && index >= 0 && index < static_cast<int>(t->entries.size())
+             ? &t->entries[static_cast<std::size_t>(index)]
+             : nullptr;
+}
+
+LayerEntry *Entry(int index) { return EntryIn(layer_Table(), index); }
 
 void StoreName(LayerEntry &e, const char *name) {
   std::memset(e.name, 0, sizeof e.name);
@@ -303,8 +309,8 @@ int rec_IsFilteredOut(int32_t record, int requireSelectable, int skipLocked,
   RecordBody *b = rec_GetBody(record);
   if (!b)
     return 0;
-  if (LayerEntry *e = Entry(b->h.layer)) {
-    LayerTable *t = layer_Table();
+  LayerTable *t = layer_Table();
+  if (LayerEntry *e = EntryIn(t, b->h.layer)) {
     if (!(e->flags & layerbit::kOn))
       return 1;
     if (requireSelectable && !(e->flags & layerbit::kSelectable))
