@@ -114,9 +114,8 @@ inline bool TruncSure(double v, double e, double *out) {
 // (64 units in the last place of every magnitude met on the way, plus 10^-6 device units,
 // well above both). Where a coordinate could truncate to another whole number than the long
 // double form gives, that form is used: the device coordinates stay the same to the bit.
-void MapDouble(double x, double y, double *dx, double *dy) {
+void MapWith(MapFactors &f, double x, double y, double *dx, double *dy) {
   const DeviceTransform &d = g_device;
-  MapFactors &f = Factors();
   const uint64_t bx = Bits(x), by = Bits(y);
   if (f.haveLast && bx == f.lastX && by == f.lastY) {
     *dx = f.lastDx;
@@ -138,6 +137,8 @@ void MapDouble(double x, double y, double *dx, double *dy) {
   f.lastDy = *dy;
   f.haveLast = true;
 }
+
+void MapDouble(double x, double y, double *dx, double *dy) { MapWith(Factors(), x, y, dx, dy); }
 
 bool InRange(double v) { return v >= -kDeviceLimit && v <= kDeviceLimit; }
 
@@ -223,10 +224,12 @@ void plot_DeviceMoveTo(double x, double y) {
   g_device.moved = true;
 }
 
-int plot_DeviceDrawTo(double x, double y) {
+namespace {
+
+// Draws from the pen position (sx, sy) to (ex, ey), both device units, and leaves the pen
+// there.
+int DrawDevice(double sx, double sy, double ex, double ey) {
   DeviceTransform &d = g_device;
-  double sx = d.penX, sy = d.penY, ex = 0, ey = 0;
-  MapDouble(x, y, &ex, &ey);
   d.penX = ex;
   d.penY = ey;
   if (!(InRange(sx) && InRange(sy) && InRange(ex) && InRange(ey)) &&
@@ -249,6 +252,23 @@ int plot_DeviceDrawTo(double x, double y) {
     d.hostY = e[1];
   }
   return 0;
+}
+
+} // namespace
+
+int plot_DeviceDrawTo(double x, double y) {
+  double ex = 0, ey = 0;
+  MapDouble(x, y, &ex, &ey);
+  return DrawDevice(g_device.penX, g_device.penY, ex, ey);
+}
+
+int plot_DeviceLine(double x1, double y1, double x2, double y2) {
+  MapFactors &f = Factors();
+  double sx = 0, sy = 0, ex = 0, ey = 0;
+  MapWith(f, x1, y1, &sx, &sy);
+  MapWith(f, x2, y2, &ex, &ey);
+  g_device.moved = true;
+  return DrawDevice(sx, sy, ex, ey);
 }
 
 void plot_DeviceMarker(double x, double y) {

@@ -40,6 +40,8 @@ PlotState &plot_State();
 int plot_WorldToDevice(double x, double y, int *dx, int *dy);
 void plot_DeviceMoveTo(double x, double y);
 int plot_DeviceDrawTo(double x, double y);
+// plot_DeviceMoveTo(x1, y1) then plot_DeviceDrawTo(x2, y2).
+int plot_DeviceLine(double x1, double y1, double x2, double y2);
 void plot_DeviceMarker(double x, double y);
 // -1 when the segment lies wholly outside the clip rectangle, else 0 with the ends moved
 // onto it.

@@ -8,6 +8,7 @@
 #include "core/records/sets.h"
 #include "core/records/table.h"
 #include "drafting/device.h"
+#include "drafting/flag_scan.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotbuff.h"
 #include "drafting/plotter.h"
@@ -37,15 +38,21 @@ bool ScopeFlags(int scope, RecordFlagWord f) {
   }
 }
 
-// Records of the pass's type in the view that the record filter passes.
-bool Candidate(const PlotRecordsArgs &a, int32_t r, int type, RecordFlagWord *flags) {
-  const RecordFlagWord f = rec_GetFlags(r);
+// Records of the pass's type in the view that the record filter passes. Marks the scan stale
+// for a candidate.
+bool Candidate(const PlotRecordsArgs &a, FlagScan &scan, int32_t r, int type,
+               RecordFlagWord *flags) {
+  const RecordFlagWord f = scan.Get(r);
   *flags = f;
-  if ((f & flag::kTypeMask) != type || (f & flag::kDeleted) || !rec_GetBody(r))
+  if ((f & flag::kTypeMask) != type || (f & flag::kDeleted))
+    return false;
+  scan.Stale();
+  RecordBody *b = rec_GetBody(r);
+  if (!b)
     return false;
   int plain = 1;
-  return !rec_IsFilteredOut(r, 0, 0, a.viewFilter, a.elevation, a.groupRecord, a.boundary,
-                            a.penMode == 1, &plain);
+  return !rec_IsFilteredOutBody(r, f, b, 0, 0, a.viewFilter, a.elevation, a.groupRecord,
+                                a.boundary, a.penMode == 1, &plain);
 }
 
 void Range(const PlotRecordsArgs &a, int32_t *first, int32_t *last) {
@@ -103,8 +110,9 @@ int label_LabelSetAndTablePasses(const PlotRecordsArgs &a, bool labels, int32_t 
   RecordFlagWord f = 0;
   // label sets
   if (labels && ownPens && dntype_GetLabelSetSwitch() && a.scope != 1 && a.scope != 8) {
+    FlagScan scan;
     for (int32_t r = first; r <= last && !*error; ++r) {
-      if (!Candidate(a, r, SET, &f) || ViewOf(f) != a.view || !ScopeFlags(a.scope, f))
+      if (!Candidate(a, scan, r, SET, &f) || ViewOf(f) != a.view || !ScopeFlags(a.scope, f))
         continue;
       const RecordBody *b = rec_GetBody(r);
       if (!(b->h.presence & kSetLabelOn) || dntype_LabelSetUnplaced(r))
@@ -118,8 +126,9 @@ int label_LabelSetAndTablePasses(const PlotRecordsArgs &a, bool labels, int32_t 
   // tables
   if (a.penMode != 1 && a.penMode != -1 && a.penMode != 2 && a.penMode != 0)
     return 0;
+  FlagScan scan;
   for (int32_t r = first; r <= last && !*error; ++r) {
-    if (!Candidate(a, r, TABLE, &f) || !ScopeFlags(a.scope, f))
+    if (!Candidate(a, scan, r, TABLE, &f) || !ScopeFlags(a.scope, f))
       continue;
     int penMode = a.penMode;
     int pen = a.pen;

@@ -432,8 +432,18 @@ int plot_LinetypeSegment(int first, int last, double *x1, double *y1, double *z1
     return 1;
   double ax = *x1, ay = *y1, az = z1 ? *z1 : 0, bx = *x2, by = *y2, bz = z2 ? *z2 : 0;
   const bool visible = Prepare(ax, ay, az, bx, by, bz);
-  if (!Patterned())
+  if (!Patterned()) {
+    // unclipped on the screen: the window test above is the emitter's, the line goes straight
+    // to the device
+    if (g_style.output == PLOT_HOST && g_style.clipKind == 0) {
+      if (!draw || !visible)
+        return 0;
+      plot_SelectPen(g_style.pen, g_style.layer);
+      plot_DeviceLine(ax, ay, bx, by);
+      return 1;
+    }
     return Dash(ax, ay, bx, by, draw != 0, visible, error);
+  }
   const LinetypeEntry &lt = *g_style.entry;
   const int kind = g_style.kind;
   const bool restarts = kind == 0 || kind == 1;
@@ -855,6 +865,24 @@ int plot_PlineRun(const double *xs, const double *ys, int from, int to, int star
   return host_CheckEscape() ? 1 : 0;
 }
 
+namespace {
+
+// A solid segment sent straight to the screen, as plot_LinetypeSegment draws it there when
+// the style has no pattern, transform or clip.
+int DirectSegment(double x1, double y1, double x2, double y2, int draw) {
+  if (x1 == kUnsetValue || x2 == kUnsetValue)
+    return 1;
+  const double *w = plot_State().window;
+  if (!draw || (x1 < w[0] && x2 < w[0]) || (x1 > w[2] && x2 > w[2]) || (y1 < w[1] && y2 < w[1]) ||
+      (y1 > w[3] && y2 > w[3]))
+    return 0;
+  plot_SelectPen(g_style.pen, g_style.layer);
+  plot_DeviceLine(x1, y1, x2, y2);
+  return 1;
+}
+
+} // namespace
+
 int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, double scale,
                      const double *window, int penMode, int transformKind, int output,
                      int layer, int pen, int startAllowed, int endAllowed, int linetype,
@@ -880,6 +908,8 @@ int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, do
   const int end = kind3 && to > from + 1 ? to - 1 : to;
   const bool screen = IsScreen(output);
   const bool markers = markerFlag && (penMode == 1 || penMode == -1) && !kind3 && screen;
+  const bool direct = !Patterned() && output == PLOT_HOST && g_style.transformKind == 0 &&
+                      g_style.clipKind == 0;
   std::vector<std::pair<double, double>> markerAt;
   if (markers && to >= from)
     markerAt.reserve(static_cast<std::size_t>(to - from + 1));
@@ -893,8 +923,10 @@ int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, do
     const bool run = n >= 2;
     if (c > from && (count == 2 || FartherThanSame(p.FirstX() - lastX, p.FirstY() - lastY))) {
       double x1 = lastX, y1 = lastY, z1 = 0, x2 = p.FirstX(), y2 = p.FirstY(), z2 = 0;
-      if (plot_LinetypeSegment(firstSeg, c == end && !run, &x1, &y1, &z1, &x2, &y2, &z2, 1,
-                               startAllowed, endAllowed, error) < 0)
+      if (direct)
+        DirectSegment(x1, y1, x2, y2, 1);
+      else if (plot_LinetypeSegment(firstSeg, c == end && !run, &x1, &y1, &z1, &x2, &y2, &z2, 1,
+                                    startAllowed, endAllowed, error) < 0)
         return 1;
       firstSeg = false;
     }
@@ -933,7 +965,10 @@ int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, do
       for (std::size_t k = 0; k + 1 < cutCount; ++k) {
         const int a = cuts[k], b = cuts[k + 1];
         const bool lastRun = c == end && k + 2 == cutCount;
-        if (!Patterned()) {
+        if (direct) {
+          for (int i = a; i < b; ++i)
+            DirectSegment(xs[i], ys[i], xs[i + 1], ys[i + 1], visible);
+        } else if (!Patterned()) {
           for (int i = a; i < b; ++i) {
             double x1 = xs[i], y1 = ys[i], z1 = 0, x2 = xs[i + 1], y2 = ys[i + 1], z2 = 0;
             if (plot_LinetypeSegment(firstSeg, lastRun && i + 1 == b, &x1, &y1, &z1, &x2, &y2,

@@ -21,6 +21,7 @@
 #include "core/records/sets.h"
 #include "core/runtime/settings.h"
 #include "drafting/device.h"
+#include "drafting/flag_scan.h"
 #include "drafting/plot_emitters.h"
 #include "drafting/plotbuff.h"
 #include "drafting/plotfile.h"
@@ -107,14 +108,15 @@ struct Walk {
 };
 
 // Filter of every pass; *clip tells whether the clip kind applies to the record.
-bool Passes(const Walk &w, int32_t r, bool *clip) {
+// f and b: the record's flag word and body.
+bool Passes(const Walk &w, int32_t r, RecordFlagWord f, RecordBody *b, bool *clip) {
   int plain = 1;
   if (w.singleExtents) {
     *clip = r != w.a.boundary;
     return true;
   }
-  if (rec_IsFilteredOut(r, 0, 0, w.a.viewFilter, w.a.elevation, w.a.groupRecord, w.a.boundary,
-                        w.a.penMode == 1, &plain))
+  if (rec_IsFilteredOutBody(r, f, b, 0, 0, w.a.viewFilter, w.a.elevation, w.a.groupRecord,
+                            w.a.boundary, w.a.penMode == 1, &plain))
     return false;
   *clip = r != w.a.boundary && plain;
   return true;
@@ -266,26 +268,6 @@ int RecordPen(const Walk &w, const RecordBody *b, RecordFlagWord f, bool *hl) {
   return ResolvePen(w.a.output, w.a.penMap, b, *hl ? 1 : 0, b->h.colour, b->h.layer, w.a.pen);
 }
 
-// The flag words of a pass, read straight from the record table while records are only
-// skipped; Stale() once a record goes further (drawing may change the tables).
-class FlagScan {
-public:
-  RecordFlagWord Get(int32_t r) {
-    if (stale_) {
-      table_ = rec_Table();
-      stale_ = false;
-    }
-    return table_ && r >= 1 && r < static_cast<int32_t>(table_->flags.size())
-               ? table_->flags[static_cast<std::size_t>(r)]
-               : 0;
-  }
-  void Stale() { stale_ = true; }
-
-private:
-  const RecordTable *table_ = nullptr;
-  bool stale_ = true;
-};
-
 // The record's attribute chain, walked before the record is drawn (a point: after); false
 // when the record is then no longer of its type.
 bool WalkAttributes(Walk &w, int32_t r, int type) {
@@ -313,7 +295,7 @@ int MainPass(Walk &w) {
     if (!b)
       continue;
     bool clip = false;
-    if (!Passes(w, r, &clip) || !PassesScope(w.a.scope, f, true))
+    if (!Passes(w, r, f, b, &clip) || !PassesScope(w.a.scope, f, true))
       continue;
     g_currentRecord = r;
     if (type != TABLE && !WalkAttributes(w, r, type))
@@ -397,7 +379,7 @@ int PointsPass(Walk &w) {
         continue;
     }
     bool clip = false;
-    if (!Passes(w, r, &clip))
+    if (!Passes(w, r, f, b, &clip))
       continue;
     int pen = w.fixedPen;
     if (w.fixedPen == kNoPen) {
@@ -639,8 +621,7 @@ int plot_EmitLine(int clipKind, int output, int transformKind, int layer, int pe
   switch (output) {
   case PLOT_HOST:
     plot_SelectPen(pen, layer);
-    plot_DeviceMoveTo(ax, ay);
-    plot_DeviceDrawTo(bx, by);
+    plot_DeviceLine(ax, ay, bx, by);
     return 1;
   case PLOT_FILE: plotfile_Line(pen, layer, ax, ay, bx, by, error); return 1;
   case PLOT_EXPLODE:

@@ -28,7 +28,13 @@ bool Valid(int index) {
   return t && index >= 0 && index < static_cast<int>(t->entries.size());
 }
 
-LayerEntry *Entry(int index) { return Valid(index) ? &layer_Table()->entries[static_cast<std::size_t>(index)] : nullptr; }
+LayerEntry *EntryIn(LayerTable *t, int index) {
+  return t && index >= 0 && index < static_cast<int>(t->entries.size())
+             ? &t->entries[static_cast<std::size_t>(index)]
+             : nullptr;
+}
+
+LayerEntry *Entry(int index) { return EntryIn(layer_Table(), index); }
 
 void StoreName(LayerEntry &e, const char *name) {
   std::memset(e.name, 0, sizeof e.name);
@@ -285,6 +291,10 @@ void sel_DropLocked(int withMessage) {
 }
 
 namespace {
+int FilteredOut(int32_t record, RecordBody *b, int requireSelectable, int skipLocked,
+                int groupAndElevation, double elevation, int32_t group, int32_t groupStop,
+                int groupRequired, int *flag);
+
 int ViewOf(int32_t record) {
   return (rec_GetFlags(record) & flag::kViewMask) >> flag::kViewShift;
 }
@@ -293,7 +303,6 @@ int ViewOf(int32_t record) {
 int rec_IsFilteredOut(int32_t record, int requireSelectable, int skipLocked,
                       int groupAndElevation, double elevation, int32_t group,
                       int32_t groupStop, int groupRequired, int *flag) {
-  int plain = 1;
   if (flag)
     *flag = 1;
   if (record > 0 && !(rec_GetFlags(record) & flag::kOn))
@@ -303,8 +312,31 @@ int rec_IsFilteredOut(int32_t record, int requireSelectable, int skipLocked,
   RecordBody *b = rec_GetBody(record);
   if (!b)
     return 0;
-  if (LayerEntry *e = Entry(b->h.layer)) {
-    LayerTable *t = layer_Table();
+  return FilteredOut(record, b, requireSelectable, skipLocked, groupAndElevation, elevation,
+                     group, groupStop, groupRequired, flag);
+}
+
+int rec_IsFilteredOutBody(int32_t record, RecordFlagWord flags, RecordBody *b,
+                          int requireSelectable, int skipLocked, int groupAndElevation,
+                          double elevation, int32_t group, int32_t groupStop, int groupRequired,
+                          int *flag) {
+  if (flag)
+    *flag = 1;
+  if (!(flags & flag::kOn))
+    return 1;
+  return FilteredOut(record, b, requireSelectable, skipLocked, groupAndElevation, elevation,
+                     group, groupStop, groupRequired, flag);
+}
+
+namespace {
+
+// rec_IsFilteredOut past the record's own switch, of its body.
+int FilteredOut(int32_t record, RecordBody *b, int requireSelectable, int skipLocked,
+                int groupAndElevation, double elevation, int32_t group, int32_t groupStop,
+                int groupRequired, int *flag) {
+  int plain = 1;
+  LayerTable *t = layer_Table();
+  if (LayerEntry *e = EntryIn(t, b->h.layer)) {
     if (!(e->flags & layerbit::kOn))
       return 1;
     if (requireSelectable && !(e->flags & layerbit::kSelectable))
@@ -339,6 +371,8 @@ int rec_IsFilteredOut(int32_t record, int requireSelectable, int skipLocked,
     return 0;
   return std::fabs(own - elevation) > 0.0001 ? 1 : 0;
 }
+
+} // namespace
 
 int layer_SelectRecords(int view, int layer, int32_t groupRecord) {
   int count = 0;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/records/rec.h"
+
 struct LayerEntry {
   double worldX = 0, worldY = 0;
   char name[16] = {}; // upper case; no terminator when all 16 are used
@@ -80,6 +82,12 @@ void sel_DropLocked(int withMessage);
 int rec_IsFilteredOut(int32_t record, int requireSelectable, int skipLocked,
                       int groupAndElevation, double elevation, int32_t group,
                       int32_t groupStop, int groupRequired, int *flag);
+// The same for a record whose flag word and body (both rec_GetFlags and rec_GetBody of
+// `record`, > 0) the caller holds.
+int rec_IsFilteredOutBody(int32_t record, RecordFlagWord flags, RecordBody *b,
+                          int requireSelectable, int skipLocked, int groupAndElevation,
+                          double elevation, int32_t group, int32_t groupStop, int groupRequired,
+                          int *flag);
 // Selects (select 1) the non-point records of a view and layer that belong to groupRecord;
 // the number selected.
 int layer_SelectRecords(int view, int layer, int32_t groupRecord);

@@ -1,8 +1,10 @@
 // The device transform, the line clip, pens and the record plotter, seen through the fake
 // host's graphic callbacks.
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -374,6 +376,63 @@ TEST_F(Plot, OffLayerIsNotDrawnButMeasuredAlone) {
   EXPECT_DOUBLE_EQ(y0, 80);
   EXPECT_DOUBLE_EQ(x1, 20);
   EXPECT_DOUBLE_EQ(y1, 90);
+}
+
+TEST_F(Plot, SwitchedOffRecordAndIsolationHideLineworkAndPoints) {
+  int32_t error = 0;
+  const int other = layer_Add("OTHER", 1, 1, 0, 1, 0, 0, 0, &error);
+  ASSERT_GT(other, 0);
+  const int32_t pl = linework::AddPline({{10, 90}, {20, 80}});
+  const int32_t pt = Point(1, 40, 40);
+  ASSERT_GT(pl, 0);
+  ASSERT_GT(pt, 0);
+  struct Case {
+    const char *what;
+    bool plineOff, pointOff;
+    int isolated; // -1: no isolation
+    size_t draws, markers;
+  } cases[] = {
+      {"all drawn", false, false, -1, 1, 3},
+      {"pline switched off", true, false, -1, 0, 1},
+      {"point switched off", false, true, -1, 1, 2},
+      {"layer 0 isolated", false, false, 0, 1, 3},
+      {"another layer isolated", false, false, other, 0, 0},
+  };
+  for (const Case &c : cases) {
+    host_.Reset();
+    for (auto [r, off] : {std::pair{pl, c.plineOff}, std::pair{pt, c.pointOff}}) {
+      const RecordFlagWord f = rec_GetFlags(r);
+      rec_SetFlags(r, static_cast<RecordFlagWord>(off ? f & ~flag::kOn : f | flag::kOn));
+    }
+    layer_Table()->isolateOn = c.isolated >= 0;
+    layer_Table()->isolatedLayer = c.isolated >= 0 ? c.isolated : 0;
+    EXPECT_EQ(PlotRecs(Args()), 0) << c.what;
+    EXPECT_EQ(Calls("draw").size(), c.draws) << c.what;
+    EXPECT_EQ(Calls("marker").size(), c.markers) << c.what;
+  }
+  layer_Table()->isolateOn = 0;
+}
+
+TEST_F(Plot, SolidPlineSendsOnlyTheSegmentsThatReachTheWindow) {
+  // plot window x 0..50, device clip the whole viewport; device x = t(x + 0.5),
+  // y = t(100.5 - y). Segment 1 lies left of the window, 2 crosses its edge and is clipped to
+  // the device (t(-9.5) = -9 -> 0), 3 lies inside, 4 crosses the window's right edge and is
+  // sent whole, 5 lies right of the window (inside the device) and is not sent. Markers only
+  // at the control points strictly inside the window.
+  const double window[4] = {0, 0, 50, 100};
+  std::copy(window, window + 4, plot_State().window);
+  int32_t pl =
+      linework::AddPline({{-30, 50}, {-10, 50}, {20, 50}, {30, 60}, {60, 60}, {80, 70}});
+  ASSERT_GT(pl, 0);
+  EXPECT_EQ(PlotRecs(Args()), 0);
+  EXPECT_EQ(Kinds(), "pen move draw draw draw marker marker ");
+  EXPECT_EQ(Calls("move")[0].values, (std::vector<int>{0, 50}));
+  auto draws = Calls("draw"), markers = Calls("marker");
+  EXPECT_EQ(draws[0].values, (std::vector<int>{20, 50}));
+  EXPECT_EQ(draws[1].values, (std::vector<int>{30, 40}));
+  EXPECT_EQ(draws[2].values, (std::vector<int>{60, 40}));
+  EXPECT_EQ(markers[0].values, (std::vector<int>{20, 50}));
+  EXPECT_EQ(markers[1].values, (std::vector<int>{30, 40}));
 }
 
 TEST_F(Plot, OverrideAndInvisibleDataTypeNeverDraws) {
