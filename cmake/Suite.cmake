@@ -21,6 +21,40 @@ function(suite_library name kind)
   endif()
 endfunction()
 
+# suite_unity(<target>)
+# With SUITE_UNITY on, a library's files compile in batches (suite_unity_batches).
+function(suite_unity target)
+  if(SUITE_UNITY)
+    suite_unity_batches(${target})
+  endif()
+endfunction()
+
+# suite_unity_batches(<target>)
+# Compiles the target's files in batches of eight (a unity build), so their headers and
+# the code their templates and inline functions make are compiled once per batch. A file's
+# batch follows from its place in the target's list, so a file that compiles alone leaves
+# the other batches as they were. Files listed in SUITE_UNITY_SKIP (cmake/UnitySkip.cmake)
+# compile alone. Call it in the folder that made the target.
+function(suite_unity_batches target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  get_target_property(sources ${target} SOURCES)
+  set(index 0)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    get_filename_component(path ${source} ABSOLUTE)
+    file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${path})
+    if(path IN_LIST SUITE_UNITY_SKIP)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    else()
+      math(EXPR batch "${index} / 8")
+      set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${target}_${batch})
+    endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
+endfunction()
+
 # suite_test(<name> SOURCES ... [LINKS ...] [ENV var=value ...] [SHARDS n])
 # One GoogleTest executable. CTest runs it as `n` tests (default 1), each one process
 # running its share of the test cases (GoogleTest's sharding), so a program starts a
@@ -39,16 +73,7 @@ function(suite_test name)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(SUITE_UNITY_TESTS)
-    # A few test files compiled as one, so their headers and the code their templates and
-    # inline functions make are compiled once per batch.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    foreach(source IN LISTS ARG_SOURCES)
-      get_filename_component(path ${source} ABSOLUTE)
-      file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${path})
-      if(path IN_LIST SUITE_UNITY_SKIP)
-        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
+    suite_unity_batches(${name})
   endif()
   if(NOT ARG_SHARDS)
     set(ARG_SHARDS 1)
