@@ -6,7 +6,6 @@ set(SUITE_UNITY_APART
   app/framework/src/dialogs.cpp
   app/framework/tests/dialogs_test.cpp
   app/framework/tests/search_test.cpp
-  app/quenby/tests/shipped_test.cpp
   dgn/draxel/tests/files_test.cpp
   documents/rawdata/tests/convert_stations_test.cpp
   engine/api/dn_label.cpp
@@ -90,9 +89,19 @@ set(SUITE_UNITY_APART
 # Compiled alone:
 set(SUITE_UNITY_ALONE
   app/framework/tests/mdiframe_test.cpp
+  app/quenby/tests/busy_test.cpp
+  app/quenby/tests/close_test.cpp
+  app/quenby/tests/docmanager_test.cpp
+  app/quenby/tests/environment.cpp
+  app/quenby/tests/mainframe_test.cpp
+  app/quenby/tests/print_test.cpp
+  app/quenby/tests/report_command_test.cpp
   app/quenby/tests/report_test.cpp
+  app/quenby/tests/shipped_test.cpp
   app/quenby/tests/startup_test.cpp
   app/quenby/tests/template_flow_test.cpp
+  app/quenby/tests/transfer_test.cpp
+  app/quenby/tests/transfer_view_test.cpp
   dgn/draxel/tests/read_test.cpp
   dgn/draxel/tests/write_cells_test.cpp
   engine/api/dn_obj.cpp
