@@ -1,19 +1,112 @@
-# Test files that cannot share a unity batch with the other test files of their program
-# (names they keep to themselves, in an anonymous namespace or static, that another file
-# of the program also uses). Each compiles alone; paths from the top of the tree.
-set(SUITE_UNITY_SKIP
-  app/framework/include/quillary/cell.h:12:21: error: definition of type 'QBLogFont' conflicts with type alias of the same name
+# Files that cannot share a unity batch with their neighbours in their target's list of
+# sources (names they keep to themselves, in an anonymous namespace or static, that a
+# neighbour also uses, or a macro they define before a header). Paths from the top of the
+# tree. Batched only with one another (suite_unity_batches):
+set(SUITE_UNITY_APART
+  app/framework/src/dialogs.cpp
   app/framework/tests/dialogs_test.cpp
-  app/framework/tests/mdiframe_test.cpp
   app/framework/tests/search_test.cpp
+  dgn/draxel/tests/files_test.cpp
+  documents/rawdata/tests/convert_stations_test.cpp
+  engine/api/dn_label.cpp
+  engine/api/dn_label_table.cpp
+  engine/api/dn_lot.cpp
+  engine/api/dn_obj_sets.cpp
+  engine/api/dn_settings.cpp
+  engine/api/tests/format_exports_test.cpp
+  engine/core/file/chunk_tables.cpp
+  engine/core/file/lock.cpp
+  engine/core/file/project_file.cpp
+  engine/core/file/reffile.cpp
+  engine/core/records/attrib.cpp
+  engine/core/records/dntype_points_dn.cpp
+  engine/core/records/dntype_text_dn.cpp
+  engine/core/records/layer.cpp
+  engine/core/records/layer_dn.cpp
+  engine/core/records/rec_query.cpp
+  engine/core/records/table.cpp
+  engine/core/records/table_ops.cpp
+  engine/core/records/ucs.cpp
+  engine/core/tests/chunk_elements_test.cpp
+  engine/core/tests/chunk_settings_test.cpp
+  engine/core/tests/chunk_tables_test.cpp
+  engine/drafting/device.cpp
+  engine/drafting/lab_seg_frame.cpp
+  engine/drafting/label_hal.cpp
+  engine/drafting/label_passes.cpp
+  engine/drafting/tests/linestyle_test.cpp
+  engine/drafting/text.cpp
+  engine/edit/edit_hatch.cpp
+  engine/edit/edit_join.cpp
+  engine/edit/scurve.cpp
+  engine/edit/sel_pick.cpp
+  engine/edit/tests/edit_undo_test.cpp
+  engine/edit/tests/parse_test.cpp
+  engine/macro/builtins/dnl_road_sections.cpp
+  engine/macro/builtins/dnl_roads.cpp
+  engine/macro/builtins/dnl_settings.cpp
+  engine/macro/builtins/dnl_sewer.cpp
+  engine/macro/dnl_host.cpp
+  engine/roads/haul_balance.cpp
+  engine/roads/haul_gen.cpp
+  engine/roads/road_files.cpp
+  engine/roads/road_templates.cpp
+  engine/roads/road_views.cpp
+  engine/roads/super.cpp
+  engine/roads/tests/road_job_dtm_test.cpp
+  engine/roads/tests/super_test.cpp
+  engine/roads/tests/xs_controls_test.cpp
+  engine/roads/tests/xs_design_test.cpp
+  engine/roads/tests/xs_road_level_test.cpp
+  engine/roads/tests/xs_side_one_test.cpp
+  engine/roads/xs_earthwork.cpp
+  engine/roads/xs_road_level.cpp
+  engine/roads/xs_side_one.cpp
+  engine/roads/xs_sit_design.cpp
+  engine/terrain/drape.cpp
+  engine/terrain/dtm_drain_dn.cpp
+  engine/terrain/dtm_isopach.cpp
+  engine/terrain/dtm_model_dn.cpp
+  engine/terrain/scs_records.cpp
+  engine/terrain/tests/dtm_model_test.cpp
+  engine/tests/obj_sequences_shared_test.cpp
+  fieldreduce/src/closure.cpp
+  fieldreduce/src/listing.cpp
+  geometry/fenlow/tests/parabolas_test.cpp
+  geometry/fenlow/tests/points_test.cpp
+  geometry/fenlow/tests/spirals_test.cpp
+  geometry/fenlow/tests/splines_test.cpp
+  geometry/wendrel/tests/clip_test.cpp
+  geometry/wendrel/tests/editing_test.cpp
+  instruments/tests/model_drivers_test.cpp
+  reports/generator/tests/line_layout_test.cpp
+  reports/templates/tests/qbr_doc_test.cpp
+  reports/templates/tests/qbr_view_test.cpp
+  trackel/editor/tests/road_pages_test.cpp
+  trackel/vistrel/tests/file_test.cpp
+)
+
+# Compiled alone:
+set(SUITE_UNITY_ALONE
+  app/framework/tests/mdiframe_test.cpp
+  app/quenby/tests/busy_test.cpp
+  app/quenby/tests/close_test.cpp
+  app/quenby/tests/docmanager_test.cpp
+  app/quenby/tests/environment.cpp
+  app/quenby/tests/mainframe_test.cpp
+  app/quenby/tests/print_test.cpp
+  app/quenby/tests/report_command_test.cpp
+  app/quenby/tests/report_test.cpp
   app/quenby/tests/shipped_test.cpp
   app/quenby/tests/startup_test.cpp
-  app/quenby/tests/startup_test.cpp:335:10: fatal error: 'startup_test.moc' file not found
-  dgn/draxel/tests/files_test.cpp
+  app/quenby/tests/template_flow_test.cpp
+  app/quenby/tests/transfer_test.cpp
+  app/quenby/tests/transfer_view_test.cpp
   dgn/draxel/tests/read_test.cpp
   dgn/draxel/tests/write_cells_test.cpp
-  documents/rawdata/tests/convert_stations_test.cpp
-  engine/api/tests/format_exports_test.cpp
+  engine/api/dn_obj.cpp
+  engine/api/dn_road_tables.cpp
+  engine/api/dn_road_templates.cpp
   engine/api/tests/geo_exports_test.cpp
   engine/api/tests/obj_exports_test.cpp
   engine/api/tests/obj_sets_text_test.cpp
@@ -21,35 +114,35 @@ set(SUITE_UNITY_SKIP
   engine/api/tests/report_build_test.cpp
   engine/api/tests/report_def_test.cpp
   engine/api/tests/shell_test.cpp
-  engine/core/tests/chunk_elements_test.cpp
-  engine/core/tests/chunk_settings_test.cpp
-  engine/core/tests/chunk_tables_test.cpp
+  engine/core/runtime/fmt.cpp
   engine/core/tests/project_test.cpp
-  engine/drafting/tests/linestyle_test.cpp
-  engine/edit/tests/edit_undo_test.cpp
+  engine/drafting/hatch.cpp
+  engine/drafting/lab_seg.cpp
+  engine/drafting/label_draft.cpp
+  engine/drafting/linestyle.cpp
+  engine/drafting/plotbuff.cpp
+  engine/drafting/plotter.cpp
+  engine/drafting/segplot.cpp
+  engine/drafting/textcodes.cpp
+  engine/edit/area.cpp
+  engine/edit/dem.cpp
+  engine/edit/edit_copy.cpp
+  engine/edit/edit_ptfit.cpp
+  engine/edit/edit_rows.cpp
   engine/edit/tests/lot_test.cpp
-  engine/edit/tests/parse_test.cpp
   engine/edit/tests/polyrec_cp_test.cpp
   engine/edit/tests/polyrec_test.cpp
-  engine/roads/tests/road_job_dtm_test.cpp
-  engine/roads/tests/super_test.cpp
-  engine/roads/tests/xs_controls_test.cpp
-  engine/roads/tests/xs_design_test.cpp
-  engine/terrain/tests/dtm_model_test.cpp
+  engine/macro/builtins/dnl_geometry.cpp
+  engine/macro/builtins/dnl_handles.cpp
+  engine/macro/builtins/dnl_wendrels.cpp
+  engine/roads/view_lists.cpp
+  engine/terrain/dtm_contour.cpp
+  engine/terrain/dtm_dn.cpp
+  engine/terrain/dtm_drain.cpp
+  engine/terrain/merge.cpp
   engine/terrain/tests/sewer_element_test.cpp
-  engine/tests/obj_sequences_shared_test.cpp
-  geometry/fenlow/tests/parabolas_test.cpp
-  geometry/fenlow/tests/points_test.cpp
-  geometry/fenlow/tests/spirals_test.cpp
-  geometry/fenlow/tests/splines_test.cpp
-  geometry/wendrel/tests/clip_test.cpp
-  geometry/wendrel/tests/editing_test.cpp
   geometry/wendrel/tests/predetermined_test.cpp
-  instruments/tests/model_drivers_test.cpp
   reports/generator/tests/generator_test.cpp
-  reports/generator/tests/line_layout_test.cpp
-  reports/templates/tests/qbr_doc_test.cpp
-  reports/templates/tests/qbr_view_test.cpp
-  trackel/editor/tests/road_pages_test.cpp
-  trackel/vistrel/tests/file_test.cpp
+  trackel/editor/src/hal.cpp
+  trackel/editor/src/xsect.cpp
 )
