@@ -10,8 +10,6 @@ set(SUITE_UNITY_APART
   documents/rawdata/tests/convert_stations_test.cpp
   engine/api/dn_label.cpp
   engine/api/dn_label_table.cpp
-  engine/api/dn_lot.cpp
-  engine/api/dn_obj_sets.cpp
   engine/api/dn_settings.cpp
   engine/api/tests/format_exports_test.cpp
   engine/core/file/chunk_tables.cpp
@@ -31,14 +29,12 @@ set(SUITE_UNITY_APART
   engine/core/tests/chunk_settings_test.cpp
   engine/core/tests/chunk_tables_test.cpp
   engine/drafting/device.cpp
-  engine/drafting/lab_seg_frame.cpp
   engine/drafting/label_hal.cpp
   engine/drafting/label_passes.cpp
   engine/drafting/tests/linestyle_test.cpp
   engine/drafting/text.cpp
   engine/edit/edit_hatch.cpp
   engine/edit/edit_join.cpp
-  engine/edit/scurve.cpp
   engine/edit/sel_pick.cpp
   engine/edit/tests/edit_undo_test.cpp
   engine/edit/tests/parse_test.cpp
@@ -49,7 +45,6 @@ set(SUITE_UNITY_APART
   engine/macro/dnl_host.cpp
   engine/roads/haul_balance.cpp
   engine/roads/haul_gen.cpp
-  engine/roads/road_files.cpp
   engine/roads/road_templates.cpp
   engine/roads/road_views.cpp
   engine/roads/super.cpp
@@ -63,11 +58,8 @@ set(SUITE_UNITY_APART
   engine/roads/xs_road_level.cpp
   engine/roads/xs_side_one.cpp
   engine/roads/xs_sit_design.cpp
-  engine/terrain/drape.cpp
   engine/terrain/dtm_drain_dn.cpp
   engine/terrain/dtm_isopach.cpp
-  engine/terrain/dtm_model_dn.cpp
-  engine/terrain/scs_records.cpp
   engine/terrain/tests/dtm_model_test.cpp
   engine/tests/obj_sequences_shared_test.cpp
   fieldreduce/src/closure.cpp
@@ -104,9 +96,14 @@ set(SUITE_UNITY_ALONE
   app/quenby/tests/transfer_view_test.cpp
   dgn/draxel/tests/read_test.cpp
   dgn/draxel/tests/write_cells_test.cpp
+  engine/api/dn_geo.cpp
+  engine/api/dn_lot.cpp
   engine/api/dn_obj.cpp
+  engine/api/dn_obj_sets.cpp
   engine/api/dn_road_tables.cpp
   engine/api/dn_road_templates.cpp
+  engine/api/dn_utl.cpp
+  engine/api/report_phrase.cpp
   engine/api/tests/geo_exports_test.cpp
   engine/api/tests/obj_exports_test.cpp
   engine/api/tests/obj_sets_text_test.cpp
@@ -118,8 +115,11 @@ set(SUITE_UNITY_ALONE
   engine/core/tests/project_test.cpp
   engine/drafting/hatch.cpp
   engine/drafting/lab_seg.cpp
+  engine/drafting/lab_seg_frame.cpp
+  engine/drafting/lab_seg_text.cpp
   engine/drafting/label_draft.cpp
   engine/drafting/linestyle.cpp
+  engine/drafting/plot_text.cpp
   engine/drafting/plotbuff.cpp
   engine/drafting/plotter.cpp
   engine/drafting/segplot.cpp
@@ -129,17 +129,28 @@ set(SUITE_UNITY_ALONE
   engine/edit/edit_copy.cpp
   engine/edit/edit_ptfit.cpp
   engine/edit/edit_rows.cpp
+  engine/edit/scurve.cpp
+  engine/edit/sel.cpp
   engine/edit/tests/lot_test.cpp
   engine/edit/tests/polyrec_cp_test.cpp
   engine/edit/tests/polyrec_test.cpp
+  engine/macro/builtins/dnl_cs.cpp
   engine/macro/builtins/dnl_geometry.cpp
   engine/macro/builtins/dnl_handles.cpp
+  engine/macro/builtins/dnl_road_templates.cpp
+  engine/macro/builtins/dnl_texts.cpp
   engine/macro/builtins/dnl_wendrels.cpp
+  engine/roads/road_files.cpp
+  engine/roads/road_tables.cpp
   engine/roads/view_lists.cpp
+  engine/terrain/drape.cpp
   engine/terrain/dtm_contour.cpp
+  engine/terrain/dtm_contour_dn.cpp
   engine/terrain/dtm_dn.cpp
   engine/terrain/dtm_drain.cpp
+  engine/terrain/dtm_model_dn.cpp
   engine/terrain/merge.cpp
+  engine/terrain/scs_records.cpp
   engine/terrain/tests/sewer_element_test.cpp
   geometry/wendrel/tests/predetermined_test.cpp
   reports/generator/tests/generator_test.cpp
