@@ -130,6 +130,7 @@ public:
     *--r.top = dnl_Int(returnOffset);
     Enter(function);
     r.fp = r.top;
+    DropLinks(r.fp);
   }
 
   int Call(int n) {
@@ -175,6 +176,7 @@ public:
         callerFp > r.stackEnd - r.stackBase)
       BadCode(kOpReturn, n);
     r.top = frame;
+    DropLinks(frame);
     // A result made by this call is handed on to the caller with what it refers to.
     if (!(dnl_IsHeapRef(result) && dnl_HeapIsAfter(result.v.p, segment, units)))
       dnl_HeapRelease(segment, units);
@@ -608,6 +610,26 @@ public:
   Translation *t_ = nullptr;
   const Ins *ip_ = nullptr;
   int *ret_ = nullptr;
+
+  // What a call of the decoded code knows of its return: the frame it made, the caller's
+  // frame, the callee cell that takes the result, and where the caller's decoded code goes
+  // on. One per live frame made so, the newest (lowest frame) last; a frame that goes any
+  // other way takes its entry with it, so an entry whose frame is fp is that frame's.
+  struct Link {
+    DnlCell *frame;
+    DnlCell *callerFp;
+    DnlCell *callee;
+    Translation *t;
+    const Ins *resume;
+  };
+  static constexpr int kLinks = 128;
+  // Drops the entries of frames at or below `frame`, which is made or given up.
+  void DropLinks(const DnlCell *frame) {
+    while (linkCount_ > 0 && links_[linkCount_ - 1].frame <= frame)
+      --linkCount_;
+  }
+  int linkCount_ = 0;
+  Link links_[kLinks];
 };
 
 // ---- Decoded code
@@ -1520,6 +1542,8 @@ dispatch:
     Translation *callee = Decoded(function);
     if (!callee)
       goto slow;
+    if (linkCount_ < kLinks)
+      links_[linkCount_++] = Link{top - kFrameCells, fp, top + n, t, ip + 1};
     top -= kFrameCells;
     top[kMarkSegment] = dnl_Int(dnl_heapPoint.segment);
     top[kMarkUnits] = dnl_Int(dnl_heapPoint.units);
@@ -1586,24 +1610,57 @@ dispatch:
       dnl_HeapRelease(segment, units);                                                         \
     LOAD;                                                                                      \
   }                                                                                            \
+  DropLinks(frame);                                                                            \
   fp = callerFrame;                                                                            \
   top = frame + kFrameCells + n;                                                               \
   Put(top, result);                                                                            \
   ENTER(back, back->start[static_cast<size_t>(returnOffset)]);                                 \
   DISPATCH
+// The return from a frame the decoded code made: its link knows where it goes.
+#define RETURN_LINKED                                                                          \
+  const Link link = links_[--linkCount_];                                                      \
+  DnlCell result;                                                                              \
+  Put(&result, *top);                                                                          \
+  if (result.tag == kDnlInteger)                                                               \
+    *ret_ = result.v.i;                                                                        \
+  int32_t units = fp[kMarkUnits].v.i;                                                          \
+  int32_t segment = fp[kMarkSegment].v.i;                                                      \
+  if (segment != dnl_heapPoint.segment || units != dnl_heapPoint.units || g_debugLevel == 5) { \
+    SAVE;                                                                                      \
+    if (!(dnl_IsHeapRef(result) && dnl_HeapIsAfter(result.v.p, segment, units)))              \
+      dnl_HeapRelease(segment, units);                                                         \
+    LOAD;                                                                                      \
+  }                                                                                            \
+  fp = link.callerFp;                                                                          \
+  top = link.callee;                                                                           \
+  Put(top, result);                                                                            \
+  t = link.t;                                                                                  \
+  ip = link.resume;                                                                            \
+  DISPATCH
+#define LINKED (linkCount_ > 0 && links_[linkCount_ - 1].frame == fp)
   CASE(fReturn) {
   do_return:
+    if (LINKED) {
+      RETURN_LINKED;
+    }
     RETURN_CHECK;
     RETURN_COMMIT;
   }
   CASE(fBinReturn) {
     if (end - top < 2 || top[0].tag != kDnlInteger || top[1].tag != kDnlInteger)
       goto slow;
+    if (LINKED) {
+      top[1] = dnl_Int(IntOpFast(ip->a, top[1].v.i, top[0].v.i));
+      ++top;
+      RETURN_LINKED;
+    }
     RETURN_CHECK;
     top[1] = dnl_Int(IntOpFast(ip->a, top[1].v.i, top[0].v.i));
     ++top;
     RETURN_COMMIT;
   }
+#undef RETURN_LINKED
+#undef LINKED
 #undef RETURN_CHECK
 #undef RETURN_COMMIT
   CASE(fPushLit) {
