@@ -803,6 +803,17 @@ inline void Put(DnlCell *to, const DnlCell &from) {
   to->tag = from.tag;
 }
 
+// Writes an integer cell as dnl_Int makes it, without a whole-cell temporary.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void SetInt(DnlCell *to, int32_t i) {
+  DnlValue v{};
+  v.i = i;
+  to->v = v;
+  to->tag = kDnlInteger;
+}
+
 // The form of a fused operation with its operator built in, where there is one.
 uint8_t Special(uint8_t f, int op) {
   auto pick = [&](int add, int sub, int lt) -> uint8_t {
@@ -1396,8 +1407,8 @@ dispatch:
     const DnlCell &k = *ip->k;                                                           \
     if ((x).tag == kDnlInteger && k.tag == kDnlInteger) {                                      \
       int32_t v = OP(oo, (x).v.i, k.v.i);                                                      \
-      *top = dnl_Int(v);                                                                       \
-      (to) = dnl_Int(v);                                                                       \
+      SetInt(top, v);                                                                          \
+      SetInt(&(to), v);                                                                        \
     } else {                                                                                   \
       *top = (x);                                                                              \
       *--top = k;                                                                              \
@@ -1411,7 +1422,7 @@ dispatch:
     const DnlCell &k = *ip->k;                                                                 \
     if ((x).tag == kDnlInteger && k.tag == kDnlInteger) {                                      \
       int32_t v = OP(oo, (x).v.i, k.v.i);                                                      \
-      *top = dnl_Int(v);                                                                       \
+      SetInt(top, v);                                                                          \
       if (NOT v) {                                                                             \
         JUMP(ip->to);                                                                          \
       }                                                                                        \
@@ -1429,7 +1440,7 @@ dispatch:
   {                                                                                            \
     const DnlCell &k = *ip->k;                                                           \
     if ((x).tag == kDnlInteger && k.tag == kDnlInteger) {                                      \
-      *top = dnl_Int(OP(oo, (x).v.i, k.v.i));                                                  \
+      SetInt(top, OP(oo, (x).v.i, k.v.i));                                                     \
     } else {                                                                                   \
       *top = (x);                                                                              \
       *--top = k;                                                                              \
@@ -1441,7 +1452,7 @@ dispatch:
   CASE(fPush) {
     if (top - base < 1)
       goto slow;
-    *--top = dnl_Int(0);
+    SetInt(--top, 0);
     NEXT;
   }
   CASE(fNil) {
@@ -1504,7 +1515,7 @@ dispatch:
   }
   CASE(fBin) {
     if (end - top >= 2 && top[0].tag == kDnlInteger && top[1].tag == kDnlInteger) {
-      top[1] = dnl_Int(IntOpFast(ip->a, top[1].v.i, top[0].v.i));
+      SetInt(&top[1], IntOpFast(ip->a, top[1].v.i, top[0].v.i));
       ++top;
     } else {
       GENERIC(ip->a);
@@ -1518,7 +1529,7 @@ dispatch:
     NEXT;
   }
   CASE(fNot) {
-    *top = dnl_Int(dnl_IsTrue(*top) ? 0 : 1);
+    SetInt(top, dnl_IsTrue(*top) ? 0 : 1);
     NEXT;
   }
   CASE(fLineId) {
@@ -1545,11 +1556,11 @@ dispatch:
     if (linkCount_ < kLinks)
       links_[linkCount_++] = Link{top - kFrameCells, fp, top + n, t, ip + 1};
     top -= kFrameCells;
-    top[kMarkSegment] = dnl_Int(dnl_heapPoint.segment);
-    top[kMarkUnits] = dnl_Int(dnl_heapPoint.units);
-    top[kArgCount] = dnl_Int(n);
-    top[kCallerFp] = dnl_Int(static_cast<int32_t>(end - fp));
-    top[kReturnOffset] = dnl_Int((ip + 1)->offset);
+    SetInt(&top[kMarkSegment], dnl_heapPoint.segment);
+    SetInt(&top[kMarkUnits], dnl_heapPoint.units);
+    SetInt(&top[kArgCount], n);
+    SetInt(&top[kCallerFp], static_cast<int32_t>(end - fp));
+    SetInt(&top[kReturnOffset], (ip + 1)->offset);
     fp = top;
     ENTER(callee, 0);
     DISPATCH;
@@ -1618,7 +1629,6 @@ dispatch:
   DISPATCH
 // The return from a frame the decoded code made: its link knows where it goes.
 #define RETURN_LINKED                                                                          \
-  const Link link = links_[--linkCount_];                                                      \
   DnlCell result;                                                                              \
   Put(&result, *top);                                                                          \
   if (result.tag == kDnlInteger)                                                               \
@@ -1631,6 +1641,8 @@ dispatch:
       dnl_HeapRelease(segment, units);                                                         \
     LOAD;                                                                                      \
   }                                                                                            \
+  /* field by field: a whole copy would read what the call wrote in wider pieces */           \
+  const Link &link = links_[--linkCount_];                                                     \
   fp = link.callerFp;                                                                          \
   top = link.callee;                                                                           \
   Put(top, result);                                                                            \
@@ -1650,12 +1662,12 @@ dispatch:
     if (end - top < 2 || top[0].tag != kDnlInteger || top[1].tag != kDnlInteger)
       goto slow;
     if (LINKED) {
-      top[1] = dnl_Int(IntOpFast(ip->a, top[1].v.i, top[0].v.i));
+      SetInt(&top[1], IntOpFast(ip->a, top[1].v.i, top[0].v.i));
       ++top;
       RETURN_LINKED;
     }
     RETURN_CHECK;
-    top[1] = dnl_Int(IntOpFast(ip->a, top[1].v.i, top[0].v.i));
+    SetInt(&top[1], IntOpFast(ip->a, top[1].v.i, top[0].v.i));
     ++top;
     RETURN_COMMIT;
   }
@@ -1822,8 +1834,8 @@ dispatch:
     if (x.tag != kDnlInteger)
       goto slow;
     int32_t v = Wrap(int64_t{x.v.i} + ip->b);
-    x = dnl_Int(v);
-    *top = dnl_Int(Wrap(int64_t{v} - ip->b));
+    SetInt(&x, v);
+    SetInt(top, Wrap(int64_t{v} - ip->b));
     TAIL;
     NEXT;
   }
@@ -1833,7 +1845,7 @@ dispatch:
     DnlCell &x = LOCAL_AT(ip->a);
     if (x.tag != kDnlInteger)
       goto slow;
-    x = dnl_Int(Wrap(int64_t{x.v.i} + ip->b));
+    SetInt(&x, Wrap(int64_t{x.v.i} + ip->b));
     Put(top, x);
     TAIL;
     NEXT;
