@@ -361,6 +361,72 @@ TEST_F(DecodedCode, GeneratedProgramsRunAlike) {
   EXPECT_GT(stopped, 100);
 }
 
+// Calls of the decoded code return straight to their callers unless the frame went some
+// other way: a return run from the byte code, a send's frame made where a returned call's
+// frame was, a start resumed after a host request.
+TEST_F(DecodedCode, CallsReturnToTheirCallersWhicheverWayTheirFramesGo) {
+  struct Case {
+    const char *main;
+    const char *source;
+    int expected;
+  };
+  const Case cases[] = {
+      // qlTwice(1) decodes qlTwice; 1.5 + 1.5 then returns from the byte code, and Get's
+      // frame lies where that call's was (a stale return would give 56).
+      {"qlSend",
+       "class QlBox { v; } QlBox::QlBox() { v = 5; return this; } QlBox::Get() { return v + 0; } "
+       "qlTwice(a) { return a + a; }\n"
+       "qlSend(; b, x, y) { b = new QlBox(); x = qlTwice(1); x = qlTwice(1.5); y = b->Get(); "
+       "return (x == 3) * 1000 + y * 10 + qlTwice(3); }",
+       1056},
+      // Every level but the last returns a double from the byte code: 2 * 210.5 == 421.
+      {"qlHalfMain",
+       "qlHalf(n) { if (n < 1) return 0.5; return qlHalf(n - 1) + n; } "
+       "qlHalfMain() { return (qlHalf(20) * 2 == 421) * 7 + qlTwice(2); }",
+       11},
+      // Integer and double levels taking turns, then the integer recursion after it.
+      {"qlTurnMain",
+       "qlTurn(n) { if (n < 1) return 0; if (n % 2) return qlTurn(n - 1) + 1.0; "
+       "return qlTurn(n - 1) + 1; } "
+       "qlSum(n) { if (n < 1) return 0; return qlSum(n - 1) + n; } "
+       "qlTurnMain() { return (qlTurn(9) == 9) * 100 + qlSum(10); }",
+       155},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(ExpectAlike(c.source, c.main), 0) << c.main;
+    for (int level : {0, 1, 2}) {
+      dnl_SetDebugLevel(level);
+      EXPECT_EQ(Result(c.source, c.main), c.expected) << "level " << level << ": " << c.main;
+    }
+  }
+}
+
+// ask(x) asks the host with request 300 + x; the answer becomes the call's value.
+void AskHost(int n, int *request) {
+  *request = 300 + dnl_ArgCell(0).v.i;
+  dnl_ReturnNil(n);
+}
+
+TEST_F(DecodedCode, ReturnsAfterAResumedHostRequestReachTheirCallers) {
+  dnl_RegisterHostBuiltin("qlAsk", AskHost);
+  ASSERT_EQ(Compile("qlAskR(n) { if (n < 1) return qlAsk(n + 4); return qlAskR(n - 1) + n; } "
+                    "qlAskSum(n) { if (n < 1) return 0; return qlAskSum(n - 1) + n; } "
+                    "qlAskMain() { return qlAskR(10) * 2 + qlAskSum(5); }"),
+            1);
+  dnl_SetDebugLevel(0);
+  for (int decoding : {1, 0}) {
+    dnl_SetDecoding(decoding);
+    DnlMacro *macro = Make("qlAskMain");
+    int ret = 0;
+    // Ten calls down the request stops the run; the answer 7 goes back up all ten:
+    // (7 + 55) * 2 + 15.
+    EXPECT_EQ(dnl_Interpret(1, 0, macro, &ret), 304) << decoding;
+    EXPECT_EQ(dnl_Interpret(0, 7, macro, &ret), 0) << decoding;
+    EXPECT_EQ(ret, 139) << decoding;
+    dnl_SetDecoding(1);
+  }
+}
+
 TEST_F(DecodedCode, DeepRecursionThroughCompiledCallsOverflowsTheStack) {
   dnl_SetDebugLevel(0);
   int ret = 0;
