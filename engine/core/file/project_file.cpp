@@ -75,7 +75,9 @@ bool ChunkWriter::addEntry(int id, int elementCount, int32_t at) {
     const uint32_t step = offset - last_;
     if (!runs_.empty() && runs_.back().id == id16 && runs_.back().count == count16 && step > 0 &&
         step < 256) {
-      if (!addStep(static_cast<uint8_t>(step))) {
+      if (stepFill_ < kStepBlock)
+        steps_.back()[stepFill_++] = static_cast<uint8_t>(step);
+      else if (!addStep(static_cast<uint8_t>(step))) {
         error_ = 1;
         return false;
       }
@@ -726,7 +728,7 @@ bool ReadRecordAt(ReadState &st, RecordTable &t, int32_t *error) {
   const int type = f & corvex::flag::kTypeMask;
   RecordBodyPtr b;
   std::size_t used = 0;
-  const int64_t rest = stream_Remaining(st.body) - 6;
+  const int64_t rest = st.fileSize - stream_Tell(st.body) - 6; // stream_Remaining, uncalled
   if (!recio_ReadRecordAt(type, at + 6, n - 6, rest, st.version, error, &b, &used))
     return false;
   stream_Consume(st.body, 6 + used);
