@@ -912,6 +912,7 @@ void project_Read(const char *path, int settingsOnly, int searchMode, int notFou
   st.body = stream_Open(found, "rb");
   stream_PrepareLargeFile(st.body);
   st.index = st.body ? stream_Open(found, "rb") : nullptr;
+  stream_PrepareLargeFile(st.index); // the index of many records is megabytes long too
   if (!st.body || !st.index) {
     stream_Close(st.body);
     *error = 10;
