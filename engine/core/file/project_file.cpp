@@ -720,11 +720,11 @@ bool ReadRecordAt(ReadState &st, RecordTable &t, int32_t *error) {
   const unsigned char *at = stream_Window(st.body, &n);
   if (!at || n < 6)
     return false;
-  const auto r = static_cast<int32_t>(corvex::io::detail::Unpack<uint32_t>(at, std::make_index_sequence<4>{}));
+  using corvex::io::detail::Unpack;
+  const auto r = static_cast<int32_t>(Unpack<uint32_t>(at, std::make_index_sequence<4>{}));
   if (r <= 0 || r >= t.maxRec)
     return false;
-  RecordFlagWord f = project_ReadFlagWord(
-      corvex::io::detail::Unpack<uint16_t>(at + 4, std::make_index_sequence<2>{}));
+  RecordFlagWord f = project_ReadFlagWord(Unpack<uint16_t>(at + 4, std::make_index_sequence<2>{}));
   const int type = f & corvex::flag::kTypeMask;
   RecordBodyPtr b;
   std::size_t used = 0;

@@ -534,7 +534,8 @@ TEST_F(BodyCodec, PointsDecodedFromMemoryMatchTheStreamRead) {
   Bytes longName = kerb;
   longName[16 + 28] = 0xFF; // a name length past the end of the file
   longName[16 + 28 + 1] = 0xFF;
-  const Bytes bare = Write(dntype_CreatePoint(0, 0).get()); // 28 bytes after the start: Fits(32) fails
+  // No parts: 28 bytes after the start, fewer than the 32 the reader asks to be left.
+  const Bytes bare = Write(dntype_CreatePoint(0, 0).get());
   const Bytes bl = Write(dntype_CreateBl(8, 2).get());
   Bytes cut = all;
   cut.resize(cut.size() - 1); // the raw word runs past the end

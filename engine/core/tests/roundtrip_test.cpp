@@ -764,7 +764,8 @@ namespace {
 class ManyPoints : public rectest::ContextTest {
 protected:
   ManyPoints()
-      : ContextTest({.serverIni = "[DBTYPE]\nmaxRec=40000\nmaxPt=40000\n[USER]\nLockFileOnOpen=1\n"}) {}
+      : ContextTest(
+            {.serverIni = "[DBTYPE]\nmaxRec=40000\nmaxPt=40000\n[USER]\nLockFileOnOpen=1\n"}) {}
   TempDir dir_;
   ScopedEnv noSupportIni_{"RUZEZID", nullptr};
 };
