@@ -784,8 +784,9 @@ TEST_F(ManyPoints, RecordsAcrossTheReadBufferReadBackAsWritten) {
                           &record),
               0);
     std::string name(static_cast<std::size_t>(i % 41), static_cast<char>('A' + i % 26));
-    if (!name.empty())
+    if (!name.empty()) {
       ASSERT_EQ(DN_PutRecName(record, static_cast<int32_t>(name.size()), name.data()), 0);
+    }
   }
   Snapshot before = Take(true);
   ASSERT_EQ(before.records.size(), 30000u);
