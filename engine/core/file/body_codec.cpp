@@ -2,9 +2,12 @@
 #include "core/file/body_codec.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <span>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/records/nka.h"
@@ -32,6 +35,61 @@ struct In {
     if (error)
       *error = 12;
     return false;
+  }
+  template <class T> T get() const { return Get<T>(s); }
+  void bytes(void *data, std::size_t n) const { GetBytes(s, data, n); }
+  void skip(std::size_t n) const { corvex::io::SkipBytes(s, n); }
+};
+
+// Reading context of one body decoded from bytes of the file held in memory, from `start`
+// to `end`, with `rest` bytes of the file from `start` on. A field that runs past `end`
+// reads as zero and marks the read `over`: the body is then read again from the stream.
+struct BufferIn {
+  const unsigned char *start;
+  const unsigned char *p;
+  const unsigned char *end;
+  int64_t rest;
+  int32_t version;
+  int32_t *error;
+  bool over = false;
+
+  bool Fits(int64_t bytes) const {
+    if (bytes >= 0 && bytes <= rest - (p - start))
+      return true;
+    if (error)
+      *error = 12;
+    return false;
+  }
+  template <class T> T get() {
+    using U = typename corvex::io::detail::Bits<sizeof(T)>::type;
+    T value{};
+    if (end - p < static_cast<std::ptrdiff_t>(sizeof(T))) {
+      over = true;
+      p = end;
+      return value;
+    }
+    const U bits = corvex::io::detail::Unpack<U>(p, std::make_index_sequence<sizeof(T)>{});
+    std::memcpy(&value, &bits, sizeof value);
+    p += sizeof(T);
+    return value;
+  }
+  void bytes(void *data, std::size_t n) {
+    if (static_cast<std::size_t>(end - p) < n) {
+      over = true;
+      p = end;
+      std::memset(data, 0, n);
+      return;
+    }
+    std::memcpy(data, p, n);
+    p += n;
+  }
+  void skip(std::size_t n) {
+    if (static_cast<std::size_t>(end - p) < n) {
+      over = true;
+      p = end;
+      return;
+    }
+    p += n;
   }
 };
 
@@ -82,15 +140,15 @@ struct Start {
   uint32_t presence = 0;
 };
 
-Start ReadStart(BinStream *s) {
+template <class Src> Start ReadStart(Src &in) {
   Start st;
-  st.h.count = Get<uint16_t>(s);
-  st.h.group = Get<uint16_t>(s);
-  st.h.layer = Get<int16_t>(s);
-  st.h.linetype = Get<uint8_t>(s);
-  st.h.colour = Get<uint8_t>(s);
-  st.h.link = Get<uint32_t>(s);
-  st.presence = Get<uint32_t>(s);
+  st.h.count = in.template get<uint16_t>();
+  st.h.group = in.template get<uint16_t>();
+  st.h.layer = in.template get<int16_t>();
+  st.h.linetype = in.template get<uint8_t>();
+  st.h.colour = in.template get<uint8_t>();
+  st.h.link = in.template get<uint32_t>();
+  st.presence = in.template get<uint32_t>();
   return st;
 }
 
@@ -116,23 +174,37 @@ void WriteStr(const std::string &text, BinStream *s) {
 
 // Reads a text; false when its length cannot be in the rest of the file. A text whose
 // storage cannot be had is read and dropped.
-bool ReadStr(const In &in, std::string *out) {
-  uint16_t n = Get<uint16_t>(in.s);
+template <class Src> bool ReadStr(Src &in, std::string *out) {
+  uint16_t n = in.template get<uint16_t>();
   if (!in.Fits(n))
     return false;
   if (!out) {
-    corvex::io::SkipBytes(in.s, n);
+    in.skip(n);
     return true;
   }
-  try {
-    out->resize(n);
-  } catch (const std::bad_alloc &) {
-    corvex::io::SkipBytes(in.s, n);
+  if constexpr (std::is_same_v<Src, BufferIn>) {
+    if (static_cast<std::size_t>(in.end - in.p) < n) {
+      in.skip(n); // past the bytes held: read again from the stream
+      return true;
+    }
+    const char *text = reinterpret_cast<const char *>(in.p); // up to its first zero byte
+    try {
+      out->assign(text, strnlen(text, n));
+    } catch (const std::bad_alloc &) {
+    }
+    in.p += n;
+    return true;
+  } else {
+    try {
+      out->resize(n);
+    } catch (const std::bad_alloc &) {
+      in.skip(n);
+      return true;
+    }
+    in.bytes(out->data(), n);
+    out->resize(strnlen(out->c_str(), n));
     return true;
   }
-  GetBytes(in.s, out->data(), n);
-  out->resize(strnlen(out->c_str(), n));
-  return true;
 }
 
 template <class Out> void AttrAndNameTo(Out &out, const RecordBody &b, uint32_t filePresence) {
@@ -147,9 +219,10 @@ void WriteAttrAndName(const RecordBody &b, uint32_t filePresence, BinStream *s) 
   AttrAndNameTo(out, b, filePresence);
 }
 
-bool ReadAttrAndName(const In &in, RecordBody &b, uint32_t filePresence, bool keepName) {
+template <class Src>
+bool ReadAttrAndName(Src &in, RecordBody &b, uint32_t filePresence, bool keepName) {
   if (filePresence & fld::kAttrBit) {
-    int32_t link = Get<int32_t>(in.s);
+    int32_t link = in.template get<int32_t>();
     dntype_SetAttrLink(&b, link);
   }
   if (fld::kName.Get(filePresence))
@@ -302,7 +375,7 @@ void WritePoint(const RecordBody &rb, BinStream *s) {
   PointTo(out, b);
 }
 
-RecordBodyPtr ReadPoint(const In &in, const Start &st) {
+template <class Src> RecordBodyPtr ReadPoint(Src &in, const Start &st) {
   uint32_t mp = PointMemoryPresence(st.presence);
   bool alpha = fld::kPtAlpha.Get(mp) != 0 && in.version >= 875;
   bool label = fld::kPtLabel.Get(mp) != 0;
@@ -317,28 +390,28 @@ RecordBodyPtr ReadPoint(const In &in, const Start &st) {
     return nullptr;
   auto &b = static_cast<PointBody &>(*body);
   TakeHeader(b, st);
-  b.x = Get<double>(in.s);
-  b.y = Get<double>(in.s);
-  b.z = Get<double>(in.s);
-  b.number = Get<uint32_t>(in.s);
+  b.x = in.template get<double>();
+  b.y = in.template get<double>();
+  b.z = in.template get<double>();
+  b.number = in.template get<uint32_t>();
   uint32_t *links = n ? b.Links() : nullptr;
   for (int i = 0; i < n; ++i)
-    links[i] = Get<uint32_t>(in.s);
+    links[i] = in.template get<uint32_t>();
   if (!ReadAttrAndName(in, b, mp, true))
     return nullptr;
   if (uint32_t *pair = b.LabelPair()) {
-    pair[0] = Get<uint32_t>(in.s);
-    pair[1] = Get<uint32_t>(in.s);
+    pair[0] = in.template get<uint32_t>();
+    pair[1] = in.template get<uint32_t>();
     if (in.version < 840)
       pair[0] &= ~(1u << 20);
   }
   if (alpha) {
     b.alphaName.assign(kAlphaNameLen, '\0');
-    GetBytes(in.s, b.alphaName.data(), kAlphaNameLen);
+    in.bytes(b.alphaName.data(), kAlphaNameLen);
     b.alphaName[kAlphaNameLen - 1] = '\0';
   }
   if (uint32_t *rawWord = b.RawWord())
-    *rawWord = Get<uint32_t>(in.s);
+    *rawWord = in.template get<uint32_t>();
   if (in.version <= 870) {
     b.number &= ~(1u << 26);
     for (int i = 0; i < n; ++i)
@@ -918,7 +991,7 @@ RecordBodyPtr recio_ReadRecord(int type, BinStream *s, int32_t fileVersion, int3
   In in{s, fileVersion, error};
   if (!in.Fits(16))
     return nullptr;
-  Start st = ReadStart(s);
+  Start st = ReadStart(in);
   if (static_cast<int>(st.presence & 63u) != type)
     return nullptr;
   try {
@@ -937,4 +1010,32 @@ RecordBodyPtr recio_ReadRecord(int type, BinStream *s, int32_t fileVersion, int3
   } catch (const std::bad_alloc &) {
     return nullptr;
   }
+}
+
+bool recio_ReadRecordAt(int type, const unsigned char *at, std::size_t n, int64_t rest,
+                        int32_t fileVersion, int32_t *error, RecordBodyPtr *body,
+                        std::size_t *used) {
+  if (type != POINT || rest < static_cast<int64_t>(n))
+    return false;
+  const int32_t before = error ? *error : 0;
+  BufferIn in{at, at, at + n, rest, fileVersion, error};
+  RecordBodyPtr read;
+  if (in.Fits(16)) {
+    Start st = ReadStart(in);
+    if (static_cast<int>(st.presence & 63u) == type) {
+      try {
+        read = ReadPoint(in, st);
+      } catch (const std::bad_alloc &) {
+        read.reset();
+      }
+    }
+  }
+  if (in.over) {
+    if (error)
+      *error = before;
+    return false;
+  }
+  *body = std::move(read);
+  *used = static_cast<std::size_t>(in.p - at);
+  return true;
 }

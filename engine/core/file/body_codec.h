@@ -19,6 +19,13 @@ std::size_t recio_PackPoint(const RecordBody &b, unsigned char *at);
 // body, the file announces another type or memory runs out; none with `error` 12 when a
 // count in the body is more than the rest of the file can hold.
 RecordBodyPtr recio_ReadRecord(int type, BinStream *s, int32_t fileVersion, int32_t *error);
+// The same from `n` bytes of the file held in memory at `at` (stream_Window), with `rest`
+// bytes of the file from `at` to its end: the body and error recio_ReadRecord would give,
+// and in `used` the bytes it would read. False, with nothing changed, for a body it leaves
+// to recio_ReadRecord (a type other than a point, or a body that runs past the `n` bytes).
+bool recio_ReadRecordAt(int type, const unsigned char *at, std::size_t n, int64_t rest,
+                        int32_t fileVersion, int32_t *error, RecordBodyPtr *body,
+                        std::size_t *used);
 
 // Justification letters of set label blocks.
 char recio_HJustToLetter(int justify);

@@ -75,7 +75,9 @@ bool ChunkWriter::addEntry(int id, int elementCount, int32_t at) {
     const uint32_t step = offset - last_;
     if (!runs_.empty() && runs_.back().id == id16 && runs_.back().count == count16 && step > 0 &&
         step < 256) {
-      if (!addStep(static_cast<uint8_t>(step))) {
+      if (stepFill_ < kStepBlock)
+        steps_.back()[stepFill_++] = static_cast<uint8_t>(step);
+      else if (!addStep(static_cast<uint8_t>(step))) {
         error_ = 1;
         return false;
       }
@@ -250,6 +252,8 @@ namespace {
 
 // Stores the first error code; a stream failure without a system error number still counts.
 bool Check(BinStream *s, int32_t *error) {
+  if (!s || (!s->atEnd && !s->failed))
+    return true; // as stream_GetError answers it, without the call
   int32_t code = 0;
   if (!stream_GetError(s, &code))
     return true;
@@ -708,11 +712,45 @@ void ResetTables() {
     font_SetCurrent(symbol);
 }
 
+// A record decoded straight from the bytes the stream's buffer holds; false, with nothing
+// read, for one the stream path reads (a record number out of range, a body not decoded so
+// or not whole in the buffer).
+bool ReadRecordAt(ReadState &st, RecordTable &t, int32_t *error) {
+  std::size_t n = 0;
+  const unsigned char *at = stream_Window(st.body, &n);
+  if (!at || n < 6)
+    return false;
+  using corvex::io::detail::Unpack;
+  const auto r = static_cast<int32_t>(Unpack<uint32_t>(at, std::make_index_sequence<4>{}));
+  if (r <= 0 || r >= t.maxRec)
+    return false;
+  RecordFlagWord f = project_ReadFlagWord(Unpack<uint16_t>(at + 4, std::make_index_sequence<2>{}));
+  const int type = f & corvex::flag::kTypeMask;
+  RecordBodyPtr b;
+  std::size_t used = 0;
+  const int64_t rest = st.fileSize - stream_Tell(st.body) - 6; // stream_Remaining, uncalled
+  if (!recio_ReadRecordAt(type, at + 6, n - 6, rest, st.version, error, &b, &used))
+    return false;
+  stream_Consume(st.body, 6 + used);
+  if (*error != 0)
+    return true;
+  const bool failed = !b;
+  t.bodies[static_cast<std::size_t>(r)].reset();
+  rec_PutBodyIn(t, r, std::move(b));
+  t.flags[static_cast<std::size_t>(r)] = failed ? 0 : f;
+  return true;
+}
+
 int ReadRecords(ReadState &st, int elementCount, int32_t *error) {
   RecordTable *t = rec_Table();
   if (!t)
     return 0;
   for (int i = 0; i < elementCount; ++i) {
+    if (ReadRecordAt(st, *t, error)) {
+      if (*error != 0 || !Check(st.body, error))
+        return 0;
+      continue;
+    }
     int32_t r = Get<int32_t>(st.body);
     if (r <= 0 || r >= t->maxRec) {
       *error = 12;
@@ -874,6 +912,7 @@ void project_Read(const char *path, int settingsOnly, int searchMode, int notFou
   st.body = stream_Open(found, "rb");
   stream_PrepareLargeFile(st.body);
   st.index = st.body ? stream_Open(found, "rb") : nullptr;
+  stream_PrepareLargeFile(st.index); // the index of many records is megabytes long too
   if (!st.body || !st.index) {
     stream_Close(st.body);
     *error = 10;

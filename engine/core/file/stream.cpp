@@ -43,7 +43,7 @@ int64_t Position(const BinStream *s) { return s->base + s->cursor; }
 // Starts the disk write of what lies before `end` once a few megabytes have gathered; the
 // call does not wait for the disk.
 void StartWriteBack(BinStream *s, int64_t end) {
-  constexpr int64_t kWriteBehindStep = 8 << 20;
+  constexpr int64_t kWriteBehindStep = 2 << 20;
   if (end - s->writtenBehind < kWriteBehindStep)
     return;
 #ifdef SYNC_FILE_RANGE_WRITE

@@ -82,6 +82,20 @@ int stream_Sync(BinStream *s);
 // last part. Without memory for the buffer the stream keeps its own.
 void stream_PrepareLargeFile(BinStream *s);
 
+// The bytes the read buffer holds from the position on (`n` of them), for a reader that
+// decodes a whole item from them and hands the bytes it used to stream_Consume; none while
+// the stream is not reading from its buffer.
+inline const unsigned char *stream_Window(const BinStream *s, std::size_t *n) {
+  if (s->fd < 0 || s->writeEnd != 0 || s->filled <= s->cursor)
+    return nullptr;
+  *n = static_cast<std::size_t>(s->filled - s->cursor);
+  return s->buffer + s->cursor;
+}
+inline void stream_Consume(BinStream *s, std::size_t used) {
+  s->counter = static_cast<int32_t>(static_cast<uint32_t>(s->counter) + static_cast<uint32_t>(used));
+  s->cursor += static_cast<int32_t>(used);
+}
+
 // Room for `n` bytes in the write buffer (what it held written out first when needed), for
 // a caller that packs a whole item at once and then hands the bytes it used to
 // stream_Commit; none when the stream cannot take them so (not writing, failed, or `n` larger

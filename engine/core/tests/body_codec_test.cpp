@@ -499,3 +499,105 @@ TEST_F(BodyCodec, DamagedItemBlocksAreRefusedWith12) {
 }
 
 } // namespace
+
+// A point body decoded from the bytes held in memory gives what the stream read gives: the
+// same body, error and bytes used; one that runs past the bytes held is left to the stream.
+TEST_F(BodyCodec, PointsDecodedFromMemoryMatchTheStreamRead) {
+  auto full = [] {
+    RecordBodyPtr body = dntype_CreatePoint(2 | 4 | 8 | 16 | 32 | 64, 2);
+    auto &p = static_cast<PointBody &>(*body);
+    Header(p);
+    p.x = -12.5;
+    p.number = static_cast<uint32_t>(kAlphaBit) | (1u << 26) | 4;
+    p.Links()[0] = (1u << 26) | 8;
+    dntype_SetAttrLink(&p, 5);
+    p.name = "TREE";
+    p.LabelPair()[0] = (1u << 20) | 3;
+    std::memcpy(p.alphaName.data(), "B-2", 4);
+    *p.RawWord() = 0xA0B0C0D0;
+    return body;
+  };
+  auto named = [](const std::string &name) {
+    RecordBodyPtr body = dntype_CreatePoint(4, 0);
+    auto &p = static_cast<PointBody &>(*body);
+    p.x = 500000.25;
+    p.y = 4000000.5;
+    p.z = 100.125;
+    p.number = 42;
+    p.name = name;
+    return body;
+  };
+  const Bytes all = Write(full().get());
+  const Bytes kerb = Write(named("KERB 12").get());
+  Bytes zeroInName = Write(named("ABXCD").get());
+  zeroInName[16 + 28 + 2 + 2] = 0; // "AB\0CD" reads as "AB"
+  Bytes longName = kerb;
+  longName[16 + 28] = 0xFF; // a name length past the end of the file
+  longName[16 + 28 + 1] = 0xFF;
+  // No parts: 28 bytes after the start, fewer than the 32 the reader asks to be left.
+  const Bytes bare = Write(dntype_CreatePoint(0, 0).get());
+  const Bytes bl = Write(dntype_CreateBl(8, 2).get());
+  Bytes cut = all;
+  cut.resize(cut.size() - 1); // the raw word runs past the end
+
+  struct Case {
+    const char *what;
+    Bytes bytes;
+    int32_t version;
+    bool taken; // decoded from memory when all the bytes are held
+  };
+  const Case cases[] = {
+      {"every part", all, 881, true},
+      {"every part, version 870 and 839", all, 839, true},
+      {"a name", kerb, 881, true},
+      {"a zero byte in the name", zeroInName, 881, true},
+      {"a name past the end", longName, 881, true},
+      {"no parts, last in the file", bare, 881, true},
+      {"another type", bl, 881, true},
+      {"cut short", cut, 881, false},
+      {"too short for the start", Bytes(all.begin(), all.begin() + 10), 881, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(c.bytes);
+    int32_t streamError = 0, left = 0;
+    RecordBodyPtr expected = Read(POINT, c.version, &streamError, &left);
+    const std::size_t streamUsed = c.bytes.size() - static_cast<std::size_t>(left);
+
+    int32_t error = 0;
+    RecordBodyPtr got;
+    std::size_t used = 0;
+    const auto rest = static_cast<int64_t>(c.bytes.size());
+    ASSERT_EQ(recio_ReadRecordAt(POINT, c.bytes.data(), c.bytes.size(), rest, c.version, &error,
+                                 &got, &used),
+              c.taken);
+    if (!c.taken) {
+      EXPECT_EQ(error, 0);
+      EXPECT_EQ(got, nullptr);
+      continue;
+    }
+    EXPECT_EQ(error, streamError);
+    ASSERT_EQ(got == nullptr, expected == nullptr);
+    if (expected) {
+      EXPECT_EQ(used, streamUsed);
+      EXPECT_EQ(Write(got.get()), Write(expected.get()));
+      EXPECT_EQ(got->h.presence, expected->h.presence);
+      EXPECT_EQ(got->name, expected->name);
+    }
+    // Held only in part (the rest of the file beyond): left to the stream, error untouched.
+    if (expected) {
+      error = 0;
+      got.reset();
+      EXPECT_FALSE(recio_ReadRecordAt(POINT, c.bytes.data(), streamUsed - 1, rest,
+                                      c.version, &error, &got, &used));
+      EXPECT_EQ(error, 0);
+      EXPECT_EQ(got, nullptr);
+    }
+  }
+  // A type other than a point is left to the stream.
+  int32_t error = 0;
+  RecordBodyPtr got;
+  std::size_t used = 0;
+  EXPECT_FALSE(recio_ReadRecordAt(BL, bl.data(), bl.size(), static_cast<int64_t>(bl.size()), 881,
+                                  &error, &got, &used));
+}

@@ -758,3 +758,45 @@ TEST_F(RoundTrip, RecoveryReopensReferencesFromTheirCopies) {
 }
 
 } // namespace
+
+namespace {
+
+class ManyPoints : public rectest::ContextTest {
+protected:
+  ManyPoints()
+      : ContextTest(
+            {.serverIni = "[DBTYPE]\nmaxRec=40000\nmaxPt=40000\n[USER]\nLockFileOnOpen=1\n"}) {}
+  TempDir dir_;
+  ScopedEnv noSupportIni_{"RUZEZID", nullptr};
+};
+
+} // namespace
+
+// Point records of many sizes lie across the read buffer's refills (1 MiB): every one is
+// read back as written, and a file cut short inside the records is refused.
+TEST_F(ManyPoints, RecordsAcrossTheReadBufferReadBackAsWritten) {
+  const std::string path = dir_ / "many.pro";
+  int32_t lockState = 0;
+  ASSERT_EQ(DN_NewProject(path.c_str(), &lockState), 0);
+  for (int32_t i = 0; i < 30000; ++i) {
+    int32_t point = 0, record = 0;
+    ASSERT_EQ(DN_NewPtRec(1000.0 + 0.5 * i, 2000.0 - 0.25 * i, 0.001 * i, 0, 0, i + 1, &point,
+                          &record),
+              0);
+    std::string name(static_cast<std::size_t>(i % 41), static_cast<char>('A' + i % 26));
+    if (!name.empty()) {
+      ASSERT_EQ(DN_PutRecName(record, static_cast<int32_t>(name.size()), name.data()), 0);
+    }
+  }
+  Snapshot before = Take(true);
+  ASSERT_EQ(before.records.size(), 30000u);
+  ASSERT_EQ(DN_WriteProject(0, path.c_str(), &lockState), 0);
+  ASSERT_GT(std::filesystem::file_size(path), 3u << 19);
+  ASSERT_EQ(DN_CloseProject(), 0);
+  ASSERT_EQ(DN_ReadProject(path.c_str(), &lockState), 0);
+  ExpectSame(before, Take(false));
+  ASSERT_EQ(DN_CloseProject(), 0);
+
+  std::filesystem::resize_file(path, (1u << 20) + 333);
+  EXPECT_EQ(DN_ReadProject(path.c_str(), &lockState), -1);
+}
