@@ -288,8 +288,9 @@ bool QuickPair(const char* p, const ByteMasks& m, bool crLf, std::size_t& length
 #if defined(__SSE2__)
 // The same check as QuickPair for a line that ends within the 16 bytes `x` at `p` (`lfs`: the
 // line feeds among them, not none), from masks of those 16 bytes alone.
-[[gnu::always_inline]] inline bool QuickShortPair(const char* p, __m128i x, unsigned lfs, bool crLf, std::size_t& length,
-                    int& label, std::size_t& valueAt, int& lineEnd) {
+[[gnu::always_inline]] inline bool QuickShortPair(const char* p, __m128i x, unsigned lfs, bool crLf,
+                                                  std::size_t& length, int& label,
+                                                  std::size_t& valueAt, int& lineEnd) {
   const unsigned lf = static_cast<unsigned>(std::countr_zero(lfs));
   unsigned content = lf;
   lineEnd = 1;
@@ -344,7 +345,8 @@ bool QuickPair(const char* p, const ByteMasks& m, bool crLf, std::size_t& length
 constexpr auto kWrittenAsRead = [] {
   std::array<bool, 90> plain{};
   for (int label = 0; label < 90; ++label)
-    plain[static_cast<std::size_t>(label)] = label != 2 && label != 50 && label != 61 && label != 62;
+    plain[static_cast<std::size_t>(label)] =
+        label != 2 && label != 50 && label != 61 && label != 62;
   return plain;
 }();
 
@@ -359,7 +361,8 @@ const char* PlainShortLines(const char* p, const char* end, char*& at, const cha
   int n = lineNo;
   while (end - p >= 16 && o <= roomEnd) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))));
+    const unsigned lfs =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))));
     std::size_t length = 0, valueAt = 0;
     int label = 0, lineEnd = 0;
     if (lfs == 0 || !QuickShortPair(p, x, lfs, crLf, length, label, valueAt, lineEnd) ||
@@ -447,7 +450,8 @@ bool job_FeedRawInto(JobRawWriter& w, std::string_view in, std::string& out, std
 #if defined(__SSE2__)
     if (end - p >= 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))));
+      const unsigned lfs =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))));
       if (lfs != 0) {
         // The line is within these 16 bytes: the masks of 64 would say the same.
         tried = true;
