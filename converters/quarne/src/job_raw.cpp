@@ -286,6 +286,14 @@ bool QuickPair(const char* p, const ByteMasks& m, bool crLf, std::size_t& length
 }
 
 #if defined(__SSE2__)
+// kLowBits[n]: the lowest n bits set.
+constexpr auto kLowBits = [] {
+  std::array<unsigned, 17> bits{};
+  for (unsigned n = 0; n <= 16; ++n)
+    bits[n] = (1u << n) - 1;
+  return bits;
+}();
+
 // The same check as QuickPair for a line that ends within the 16 bytes `x` at `p` (`lfs`: the
 // line feeds among them, not none), from masks of those 16 bytes alone.
 [[gnu::always_inline]] inline bool QuickShortPair(const char* p, __m128i x, unsigned lfs, bool crLf,
@@ -302,12 +310,12 @@ bool QuickPair(const char* p, const ByteMasks& m, bool crLf, std::size_t& length
                                       _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
   const unsigned notDigit = ~static_cast<unsigned>(_mm_movemask_epi8(digit));
   const unsigned digits = static_cast<unsigned>(std::countr_zero(notDigit));
-  if (digits == 0 || digits > 2 || digits >= content || p[digits] != '=' ||
-      (digits == 2 && p[0] == '0'))
+  // The "=" lies before the line end (no LF or CR is one), so before `content`.
+  if (digits - 1 > 1 || p[digits] != '=' || (digits == 2 && p[0] == '0'))
     return false;
   const int number = digits == 1 ? p[0] - '0' : (p[0] - '0') * 10 + (p[1] - '0');
   const unsigned from = digits + 1;
-  const unsigned value = (1u << content) - (1u << from);  // bits from..content-1
+  const unsigned value = kLowBits[content] ^ kLowBits[from];  // bits from..content-1
   switch (kJobQuickForms[static_cast<std::size_t>(number)]) {
     case kJobQuickText:
     case kJobQuickTextMaybeEmpty: {

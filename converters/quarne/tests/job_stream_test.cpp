@@ -275,7 +275,8 @@ TEST_F(StreamTest, LinesNearSixteenBytesGiveWhatTheWholeFileGives) {
          {"4=" + std::string(n - 2, 'x'), "4=" + std::string(n - 3, 'x') + "\x01",
           "7=" + digits + "12", "7=" + digits + "1.", "7=" + digits + ".5", "7=-" + digits + "1",
           "7=" + digits + "-1", "7=" + digits.substr(1) + ".5.", "95=" + std::string(n - 3, 'f'),
-          "62=" + std::string(n - 3, 'b'), "2=" + std::string(n - 2, 's'), "07=" + digits + "1"})
+          "62=" + std::string(n - 3, 'b'), "2=" + std::string(n - 2, 's'), "07=" + digits + "1",
+          "=" + digits + "1", "123=" + digits.substr(2)})
       lines.push_back(line);
   }
   for (const char* end : {"\r\n", "\n", "\r\r\n"})
