@@ -5,7 +5,8 @@
 // Writes a field job of set-ups of twenty observations (labels 2, 3, 62, 5, 7,
 // 8, 9, 4; CR LF) into DIR (default the current folder), converts it three
 // times, copies it three times (read and write in blocks, a file beside the
-// target, fsync, rename, fsync of the folder, as the converter does) and prints
+// target whose disk write starts every 8 MB and is flushed behind from a thread
+// every 16 MB, fsync, rename, fsync of the folder, as the converter does) and prints
 // the best of each as a BENCH line. Each RAW file made is checked against the
 // RAW the job must give (its size and checksum, worked out from the pairs while
 // the job is written); a difference fails the run. Both make a new file each
@@ -29,6 +30,7 @@
 #include <unistd.h>
 
 #include "bench/bench_line.h"
+#include "platform/flush_behind.h"
 #include "quarne.h"
 
 namespace {
@@ -214,7 +216,8 @@ std::string FolderOf(const std::string &path) {
 }
 
 // The same file API as the converter: blocks of read and write, a file beside
-// the target, fsync, rename, fsync of the folder.
+// the target, its disk write started every 8 MB and flushed behind as it grows,
+// fsync, rename, fsync of the folder.
 bool Copy(const std::string &from, const std::string &to) {
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0)
@@ -227,6 +230,8 @@ bool Copy(const std::string &from, const std::string &to) {
   }
   static char buffer[1 << 18];
   bool ok = true;
+  platform::FlushBehind flusher(out);
+  off_t written = 0, behind = 0;
   for (;;) {
     ssize_t n = read(in, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR)
@@ -239,8 +244,17 @@ bool Copy(const std::string &from, const std::string &to) {
       ok = false;
       break;
     }
+    written += n;
+    if (written - behind >= off_t{8} << 20) {
+#ifdef SYNC_FILE_RANGE_WRITE
+      sync_file_range(out, behind, written - behind, SYNC_FILE_RANGE_WRITE);
+#endif
+      behind = written;
+    }
+    flusher.Written(written);
   }
   close(in);
+  ok = flusher.Finish() && ok;
   ok = ok && fchmod(out, 0644) == 0 && fsync(out) == 0;
   ok = close(out) == 0 && ok && rename(temp.c_str(), to.c_str()) == 0;
   if (!ok) {

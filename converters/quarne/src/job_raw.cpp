@@ -1,6 +1,8 @@
 // Packed-line splitting and the JOB to RAW line rules.
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -199,11 +201,12 @@ public:
 
   // Masks of the 64 bytes from `p`; false when they are not all in the input.
   bool At(const char* p, ByteMasks& m) {
-    while (p - base_ >= 64) {
-      if (end_ - base_ < 192)
+    if (p - base_ >= 64) {
+      const std::ptrdiff_t skip = (p - base_) / 64 * 64;
+      if (end_ - base_ - skip < 128)
         return false;
-      base_ += 64;
-      low_ = high_;
+      low_ = skip == 64 ? high_ : MasksOf(base_ + skip);
+      base_ += skip;
       high_ = MasksOf(base_ + 64);
     }
     if (p < base_)
@@ -282,6 +285,114 @@ bool QuickPair(const char* p, const ByteMasks& m, bool crLf, std::size_t& length
   return true;
 }
 
+#if defined(__SSE2__)
+// kLowBits[n]: the lowest n bits set.
+constexpr auto kLowBits = [] {
+  std::array<unsigned, 17> bits{};
+  for (unsigned n = 0; n <= 16; ++n)
+    bits[n] = (1u << n) - 1;
+  return bits;
+}();
+
+// The same check as QuickPair for a line that ends within the 16 bytes `x` at `p` (`lfs`: the
+// line feeds among them, not none), from masks of those 16 bytes alone.
+[[gnu::always_inline]] inline bool QuickShortPair(const char* p, __m128i x, unsigned lfs, bool crLf,
+                                                  std::size_t& length, int& label,
+                                                  std::size_t& valueAt, int& lineEnd) {
+  const unsigned lf = static_cast<unsigned>(std::countr_zero(lfs));
+  unsigned content = lf;
+  lineEnd = 1;
+  if (crLf && lf > 0 && p[lf - 1] == '\r') {
+    content = lf - 1;
+    lineEnd = 2;
+  }
+  const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)),
+                                      _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
+  const unsigned notDigit = ~static_cast<unsigned>(_mm_movemask_epi8(digit));
+  const unsigned digits = static_cast<unsigned>(std::countr_zero(notDigit));
+  // The "=" lies before the line end (no LF or CR is one), so before `content`.
+  if (digits - 1 > 1 || p[digits] != '=' || (digits == 2 && p[0] == '0'))
+    return false;
+  const int number = digits == 1 ? p[0] - '0' : (p[0] - '0') * 10 + (p[1] - '0');
+  const unsigned from = digits + 1;
+  const unsigned value = kLowBits[content] ^ kLowBits[from];  // bits from..content-1
+  switch (kJobQuickForms[static_cast<std::size_t>(number)]) {
+    case kJobQuickText:
+    case kJobQuickTextMaybeEmpty: {
+      if (content == from && kJobQuickForms[static_cast<std::size_t>(number)] == kJobQuickText)
+        return false;
+      const __m128i print = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(' ' - 1)),
+                                          _mm_cmplt_epi8(x, _mm_set1_epi8('~' + 1)));
+      if ((~static_cast<unsigned>(_mm_movemask_epi8(print)) & value) != 0)
+        return false;
+      break;
+    }
+    case kJobQuickNumber: {
+      unsigned odd = notDigit & value;
+      if (content > from && p[from] == '-')
+        odd &= ~(1u << from);
+      if (odd != 0) {
+        // One "." with a digit after it.
+        const unsigned dot = static_cast<unsigned>(std::countr_zero(odd));
+        if ((odd & (odd - 1)) != 0 || p[dot] != '.' || dot + 1 >= content)
+          return false;
+      }
+      break;
+    }
+    default: return false;
+  }
+  length = content;
+  label = number;
+  valueAt = from;
+  return true;
+}
+#endif
+
+// Labels below 90 whose line, out of an activity run or a job name, is written as it stands
+// (the separator label aside).
+constexpr auto kWrittenAsRead = [] {
+  std::array<bool, 90> plain{};
+  for (int label = 0; label < 90; ++label)
+    plain[static_cast<std::size_t>(label)] =
+        label != 2 && label != 50 && label != 61 && label != 62;
+  return plain;
+}();
+
+#if defined(__SSE2__)
+// From `p` on, the lines that QuickShortPair takes and that are written as they stand, while
+// out of an activity run and a job name and while `at` has not passed `roomEnd`: each copied
+// to `at` with CR LF (after a "61=3" line for the separator label). Answers where it
+// stopped: at the first line it does not take, or less than 16 bytes before `end`.
+const char* PlainShortLines(const char* p, const char* end, char*& at, const char* roomEnd,
+                            bool crLf, int separator, int& lineNo) {
+  char* o = at;
+  int n = lineNo;
+  while (end - p >= 16 && o <= roomEnd) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned lfs =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))));
+    std::size_t length = 0, valueAt = 0;
+    int label = 0, lineEnd = 0;
+    if (lfs == 0 || !QuickShortPair(p, x, lfs, crLf, length, label, valueAt, lineEnd) ||
+        label >= 90 || !kWrittenAsRead[static_cast<std::size_t>(label)])
+      break;
+    if (separator != 0 && label == separator) {
+      std::memcpy(o, "61=3\r\n", 6);
+      o += 6;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x);  // the line, then its end over the rest
+    o += length;
+    std::memcpy(o, "\r\n", 2);
+    o += 2;
+    ++n;
+    p += length + static_cast<std::size_t>(lineEnd);
+  }
+  at = o;
+  lineNo = n;
+  return p;
+}
+#endif
+
 void Bad(JobRawWriter& w, char c) {
   w.bad = true;
   w.badLine = w.line;
@@ -310,34 +421,64 @@ bool job_FeedRawInto(JobRawWriter& w, std::string_view in, std::string& out, std
   const char* p = in.data();
   const char* const end = p + in.size();
   Sink sink{out.data() + used, end};
+  // The writer's state in locals, kept in registers across the stores to the buffer.
+  const bool crLf = w.crLf;
+  const int separator = w.separatorLabel;
+  int state = w.state, lineNo = w.line;
   // A pair is matched against the rest of the input: no value form takes a line
   // end, so each match stops before it, and then the line end must follow.
-  auto lineEndAt = [&w, end](const char* at) -> int {
+  auto lineEndAt = [crLf, end](const char* at) -> int {
     if (*at == '\n')
       return 1;
-    return w.crLf && *at == '\r' && at + 1 < end && at[1] == '\n' ? 2 : 0;
+    return crLf && *at == '\r' && at + 1 < end && at[1] == '\n' ? 2 : 0;
   };
   LineWindow window(p, end);
+  char* roomEnd = out.data() + out.size() - kLineRoom;  // where less than a line's room is left
   while (p < end) {
-    if (static_cast<std::size_t>(out.data() + out.size() - sink.at) < kLineRoom) {
+    if (sink.at > roomEnd) {
       used = static_cast<std::size_t>(sink.at - out.data());
       out.resize(out.size() * 2);
       sink.at = out.data() + used;
+      roomEnd = out.data() + out.size() - kLineRoom;
     }
+#if defined(__SSE2__)
+    if (state == kNormal) {
+      p = PlainShortLines(p, end, sink.at, roomEnd, crLf, separator, lineNo);
+      if (p == end)
+        break;
+      if (sink.at > roomEnd)
+        continue;
+    }
+#endif
     const std::string_view line(p, static_cast<std::size_t>(end - p));
     int label = 0;
     std::size_t valueAt = 0, length = 0;
     int lineEnd = 0;  // known when the quick check took the line
+    bool quick = false, tried = false;
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const unsigned lfs =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))));
+      if (lfs != 0) {
+        // The line is within these 16 bytes: the masks of 64 would say the same.
+        tried = true;
+        quick = QuickShortPair(p, x, lfs, crLf, length, label, valueAt, lineEnd);
+      }
+    }
+#endif
     ByteMasks masks;
-    if (!window.At(p, masks) || !QuickPair(p, masks, w.crLf, length, label, valueAt, lineEnd)) {
+    if (!quick && (tried || !window.At(p, masks) ||
+                   !QuickPair(p, masks, crLf, length, label, valueAt, lineEnd))) {
       if (int n = lineEndAt(p)) {
-        ++w.line;
+        ++lineNo;
         p += n;
         continue;
       }
       lineEnd = 0;
       length = job_MatchPair(line, label, valueAt);
       if (length == 0) {
+        w.line = lineNo;
         Bad(w, line[0]);
         break;
       }
@@ -346,16 +487,16 @@ bool job_FeedRawInto(JobRawWriter& w, std::string_view in, std::string& out, std
     const std::string_view text = pair.substr(0, kJobTextMax);
     if (label >= 90 && label <= 109)
       label = 90;
-    switch (w.state) {
+    switch (state) {
       case kInActivityRun:
         // The line after an activity run is written as it is.
         sink.Line(text);
         if (label != 61)
-          w.state = kNormal;
+          state = kNormal;
         break;
       case kAfterJobName:
         sink.Put("61=10\r\n");
-        w.state = kNormal;
+        state = kNormal;
         // An activity 10 of the file itself would repeat the one just written.
         if (label == 61 && IsActivity10(pair, valueAt))
           break;
@@ -372,14 +513,14 @@ bool job_FeedRawInto(JobRawWriter& w, std::string_view in, std::string& out, std
             break;
           case 50:
             sink.Line(text);
-            w.state = kAfterJobName;
+            state = kAfterJobName;
             break;
           case 61:
             sink.Line(text);
-            w.state = kInActivityRun;
+            state = kInActivityRun;
             break;
           default:
-            if (w.separatorLabel != 0 && label == w.separatorLabel)
+            if (separator != 0 && label == separator)
               sink.Put("61=3\r\n");
             sink.Line(text);
             break;
@@ -387,7 +528,7 @@ bool job_FeedRawInto(JobRawWriter& w, std::string_view in, std::string& out, std
     }
     p += length;
     if (lineEnd != 0) {
-      ++w.line;
+      ++lineNo;
       p += lineEnd;
       continue;
     }
@@ -395,12 +536,15 @@ bool job_FeedRawInto(JobRawWriter& w, std::string_view in, std::string& out, std
       break;
     int n = lineEndAt(p);
     if (n == 0) {
+      w.line = lineNo;
       Bad(w, *p);
       break;
     }
-    ++w.line;
+    ++lineNo;
     p += n;
   }
+  w.line = lineNo;
+  w.state = state;
   used = static_cast<std::size_t>(sink.at - out.data());
   return !w.bad;
 }

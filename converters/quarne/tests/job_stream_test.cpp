@@ -263,3 +263,31 @@ TEST_F(StreamTest, OneLineLongerThanABlock) {
   EXPECT_EQ(fast, PlainConvert(job, 0, 5));
   EXPECT_EQ(fast.raw.substr(64 * 4), "61=3\r\n5=1\r\n0=" + std::string(65, 'z') + "\r\n61=3\r\n5=2\r\n");
 }
+
+// Lines of 12 to 16 bytes before their line end, so that the end falls at, before or past
+// the 16th byte: they are taken and refused as the whole-file conversion takes and refuses
+// them.
+TEST_F(StreamTest, LinesNearSixteenBytesGiveWhatTheWholeFileGives) {
+  std::vector<std::string> lines;
+  for (std::size_t n = 12; n <= 16; ++n) {
+    const std::string digits = std::string(n - 4, '1');
+    for (const std::string& line :
+         {"4=" + std::string(n - 2, 'x'), "4=" + std::string(n - 3, 'x') + "\x01",
+          "7=" + digits + "12", "7=" + digits + "1.", "7=" + digits + ".5", "7=-" + digits + "1",
+          "7=" + digits + "-1", "7=" + digits.substr(1) + ".5.", "95=" + std::string(n - 3, 'f'),
+          "62=" + std::string(n - 3, 'b'), "2=" + std::string(n - 2, 's'), "07=" + digits + "1",
+          "=" + digits + "1", "123=" + digits.substr(2)})
+      lines.push_back(line);
+  }
+  for (const char* end : {"\r\n", "\n", "\r\r\n"})
+    for (const std::string& line : lines) {
+      const std::string job = "5=1\r\n" + line + end + "5=2" + end + line;
+      for (int separator : {0, 4, 5}) {
+        const Result fast = Convert(job, 0, separator);
+        ASSERT_EQ(fast, PlainConvert(job, 0, separator)) << line << ", separator " << separator;
+      }
+    }
+  // Known RAW: a separator before a plain line of 15 bytes with its CR LF.
+  EXPECT_EQ(Convert("5=1\r\n4=" + std::string(11, 'x') + "\r\n5=2\r\n", 0, 5).raw,
+            "61=3\r\n5=1\r\n4=" + std::string(11, 'x') + "\r\n61=3\r\n5=2\r\n");
+}
