@@ -286,8 +286,8 @@ private:
     EmitUnlessChain();
   }
 
-  // A line string outside a chain: its vertices, repeats left out as in a chain, become one
-  // record straight away; a set (3D, not flat) goes through a Wendrel.
+  // A line string outside a chain: its vertices, less each within 1e-4 of the one before it,
+  // become one pline record straight away; a set (3D, not flat) goes through a Wendrel.
   void LineString(const double (*points)[3], int n) {
     DropWendrel();
     flat_ = true;

@@ -237,9 +237,9 @@ TEST_F(ImportTest, LineStringsAndShapes) {
   };
   const std::vector<Case> cases = {
       {"repeat", false, dgntest::VertexRecord(4, {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 20, 0}}),
-       kPline, {{0, 0, 5}, {10, 0, 5}, {10, 20, 5}}},
+       kPline, {{0, 0, 0}, {10, 0, 0}, {10, 20, 0}}},
       {"shape", false, dgntest::VertexRecord(6, {{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 0, 0}}),
-       kPline, {{0, 0, 5}, {4, 0, 5}, {4, 3, 5}, {0, 0, 5}}},
+       kPline, {{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 0, 0}}},
       {"flat 3D", true, dgntest::VertexRecord(4, {{1, 2, 7}, {3, 2, 7}, {3, 9, 7}}), kPline,
        {{1, 2, 7}, {3, 2, 7}, {3, 9, 7}}},
       {"rising 3D", true, dgntest::VertexRecord(4, {{1, 2, 7}, {3, 2, 8}, {3, 9, 7}}), kSet,
@@ -281,7 +281,9 @@ TEST_F(ImportTest, LineStringsAndShapes) {
                                       &entities, &texts, &inserts),
             0);
   EXPECT_STREQ(name, "POST");
-  EXPECT_EQ(lines, 1);
+  EXPECT_EQ(lines, 0);
+  EXPECT_EQ(entities, 1); // the pline, one entity of the block
+  EXPECT_EQ(texts, 0);
   EXPECT_EQ(Records(kInsert).size(), 1u);
 }
 
