@@ -459,6 +459,20 @@ CORVEX_API int DN_WendrelToRec(Wendrel *w, int32_t alwaysNewPoints, DN_PointMove
   });
 }
 
+CORVEX_API int DN_LinesToPlineRec(const double *xyz, int32_t count, int32_t view, int32_t layer,
+                                  int32_t colour, int32_t linetype, int32_t *record) {
+  return Export([&] {
+    if (!xyz || count < 0)
+      return kRefused;
+    view_SetCurrent(view);
+    int32_t err = 0;
+    const int32_t made = polyrec_LinesToPline(xyz, count, layer, colour, linetype, &err);
+    Put(record, made);
+    HOST_REPORT(&err, nullptr);
+    return err ? -1 : 0;
+  });
+}
+
 CORVEX_API int DN_LocatePointFromWendrel(Wendrel *w, double x, double y, WendrelNode **node,
                                          double *foot, double *parameter, double *station,
                                          double *offset) {

@@ -1194,6 +1194,28 @@ int32_t polyrec_WendrelToRec(int alwaysNewPoints, PolyrecMoveCallback moved, int
   return last;
 }
 
+namespace {
+
+// The pline of the straight run through the n points at (coords[stride * i], coords[stride * i
+// + 1]) as PieceToPlines makes it without a template, at elevation z: properties and header
+// on a body sized once.
+int32_t StraightPline(const double *coords, int stride, int n, double z, int layer, int colour,
+                      int linetype, int32_t *error) {
+  const Target t{0, nullptr, 0, false, layer, colour, linetype, view_GetCurrent()};
+  const int32_t pl = dntype_NewPlineRecWith(layer, coords, stride, n, error);
+  if (!pl)
+    return 0;
+  ApplyProperties(pl, t, error);
+  char name[kNameMax + 1] = {};
+  int kind = 0;
+  double station = 0, elevation = 0;
+  dntype_PlineGetHeader(pl, name, &kind, &station, &elevation);
+  dntype_PlineSetHeader(pl, name, kind, 0, z, error);
+  return pl;
+}
+
+} // namespace
+
 int32_t polyrec_PointsToPline(const double *xy, int n, double z, int layer, int colour,
                               int linetype, int32_t *error) {
   int32_t err = 0;
@@ -1201,32 +1223,37 @@ int32_t polyrec_PointsToPline(const double *xy, int n, double z, int layer, int 
     *error = 0;
   if (!xy || n < 2 || n > kMaxControlPoints)
     return 0;
-  const Target t{0, nullptr, 0, false, layer, colour, linetype, view_GetCurrent()};
-  const int32_t pl = dntype_NewPlineRec(layer, xy[0], xy[1], xy[2], xy[3], &err);
-  if (pl) {
-    ApplyProperties(pl, t, &err);
-    char name[kNameMax + 1] = {};
-    int kind = 0;
-    double station = 0, elevation = 0;
-    dntype_PlineGetHeader(pl, name, &kind, &station, &elevation);
-    dntype_PlineSetHeader(pl, name, kind, 0, z, &err);
-  }
-  // The rest of the points at once, as plain control points.
-  auto *body = pl && !err ? static_cast<PlineBody *>(rec_Modify(pl, 8, n, &err)) : nullptr;
-  if (body) {
-    for (int i = 2; i < n; ++i) {
-      ControlPoint &cp = body->cps[static_cast<std::size_t>(i)];
-      cp.x = xy[2 * i];
-      cp.y = xy[2 * i + 1];
-      cp.param = 0;
-      cp.pairs.clear();
-      body->codes[2 * static_cast<std::size_t>(i)] = CP_PT;
-      body->codes[2 * static_cast<std::size_t>(i) + 1] = 0;
-    }
-  } else if (!err) {
+  const int32_t pl = StraightPline(xy, 2, n, z, layer, colour, linetype, &err);
+  if (!pl && !err)
     err = 1;
-  }
   if (error)
     *error = err;
   return err ? 0 : pl;
+}
+
+int32_t polyrec_LinesToPline(const double *xyz, int n, int layer, int colour, int linetype,
+                             int32_t *error) {
+  if (error)
+    *error = 0;
+  if (!xyz || n < 2)
+    return 0;
+  // The explode of the Wendrel drops a run whose segments all have no length.
+  bool length = false;
+  for (int i = 1; i < n && !length; ++i) {
+    const auto at = 3 * static_cast<std::size_t>(i);
+    const GEO_Point a{xyz[at - 3], xyz[at - 2]}, b{xyz[at], xyz[at + 1]};
+    length = GEO_DuplicatePoint(&a, &b) == 0;
+  }
+  if (!length)
+    return 0;
+  int32_t err = 0;
+  const int take = std::min(n, kMaxControlPoints);
+  int32_t pl = StraightPline(xyz, 3, take, xyz[2], layer, colour, linetype, &err);
+  if (pl && take < n && !err)
+    err = 28;
+  if (pl && dntype_DeleteDegeneratePline(pl))
+    pl = 0;
+  if (error)
+    *error = err;
+  return pl;
 }

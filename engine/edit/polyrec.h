@@ -77,3 +77,9 @@ int32_t polyrec_WendrelToRec(int alwaysNewPoints, PolyrecMoveCallback moved, int
 // all in one place. The record, or 0 with *error set.
 int32_t polyrec_PointsToPline(const double *xy, int n, double z, int layer, int colour,
                               int linetype, int32_t *error);
+// The record polyrec_WendrelToRec makes (target 3, always new points, no template, the whole
+// run) from a Wendrel of visible lines through the n points given as x, y, z triples, made
+// without the Wendrel: 0 when every segment has no length or the pline is degenerate; past
+// kMaxControlPoints the pline keeps the first ones and *error is 28.
+int32_t polyrec_LinesToPline(const double *xyz, int n, int layer, int colour, int linetype,
+                             int32_t *error);

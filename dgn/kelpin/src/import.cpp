@@ -266,6 +266,10 @@ private:
     const int n = std::min<int>(v.count, DGN_MAX_VERTICES);
     if (n < 2)
       return;
+    if (!chainOpen_) {
+      LineString(v.points, n);
+      return;
+    }
     StartWendrel();
     // Pieces of a chain share their end vertices: the repeat is left out.
     AppendVertex(v.points[0], chainOpen_);
@@ -280,6 +284,54 @@ private:
       TrackElevation(v.points[i][2]);
     }
     EmitUnlessChain();
+  }
+
+  // A line string outside a chain: its vertices, less each within 1e-4 of the one before it,
+  // become one pline record straight away; a set (3D, not flat) goes through a Wendrel.
+  void LineString(const double (*points)[3], int n) {
+    DropWendrel();
+    flat_ = true;
+    firstZ_ = kUnset;
+    run_.clear();
+    auto keep = [&](const double (&p)[3]) {
+      run_.insert(run_.end(), p, p + 3);
+      TrackElevation(p[2]);
+    };
+    keep(points[0]);
+    for (int i = 1; i < n; ++i) {
+      if (Distance2(points[i], points[i - 1]) < kMinDistance2) {
+        if (n == 2 && shortLinesAsPoints_)
+          Point(points[0][0], points[0][1], points[0][2], false);
+        continue;
+      }
+      keep(points[i]);
+    }
+    const int kept = static_cast<int>(run_.size() / 3);
+    if (kept >= 2 && three_ && !flat_) {
+      Wendrel *w = nullptr;
+      if (DN_NewWendrel(&w) != 0) {
+        flat_ = true;
+        firstZ_ = kUnset;
+        return;
+      }
+      wendrel_ = w;
+      for (int i = 0; i < kept; ++i) {
+        const double p[3] = {run_[3 * static_cast<std::size_t>(i)],
+                             run_[3 * static_cast<std::size_t>(i) + 1],
+                             run_[3 * static_cast<std::size_t>(i) + 2]};
+        AppendVertex(p, false);
+      }
+      Emit();
+      return;
+    }
+    int32_t record = 0;
+    if (kept >= 2)
+      DN_LinesToPlineRec(run_.data(), kept, view_, layer_, colour_, linetype_, &record);
+    Count();
+    if (definitionOpen_ && record > 0)
+      DN_SetRecInfo(record, 64, 1);
+    flat_ = true;
+    firstZ_ = kUnset;
   }
 
   void Spline(const DgnEntity &e) {
@@ -464,6 +516,7 @@ private:
   const bool three_, shortLinesAsPoints_, smallCirclesAsPoints_, withClassOne_, skipLayerZero_;
   const int16_t handle_;
   Wendrel *wendrel_ = nullptr;
+  std::vector<double> run_; // x, y, z of the vertices of a line string being made
   bool flat_ = true;
   double firstZ_ = kUnset;
   bool chainOpen_ = false;

@@ -224,6 +224,69 @@ TEST_F(ImportTest, AChainIsOnePolylineWithTheHeadersAttributes) {
   EXPECT_NEAR(nodes[2].y, 10, 1e-3);
 }
 
+// Line strings and shapes outside a chain, each one record: a repeated vertex is left out, a
+// 3D file's flat line is a pline at its z, a rising one a set, and one inside a shared cell
+// definition goes into the block.
+TEST_F(ImportTest, LineStringsAndShapes) {
+  struct Case {
+    const char *what;
+    bool three;
+    DgnEntity element;
+    int type;
+    std::vector<dgntest::Xyz> nodes;
+  };
+  const std::vector<Case> cases = {
+      {"repeat", false, dgntest::VertexRecord(4, {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 20, 0}}),
+       kPline, {{0, 0, 0}, {10, 0, 0}, {10, 20, 0}}},
+      {"shape", false, dgntest::VertexRecord(6, {{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 0, 0}}),
+       kPline, {{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 0, 0}}},
+      {"flat 3D", true, dgntest::VertexRecord(4, {{1, 2, 7}, {3, 2, 7}, {3, 9, 7}}), kPline,
+       {{1, 2, 7}, {3, 2, 7}, {3, 9, 7}}},
+      {"rising 3D", true, dgntest::VertexRecord(4, {{1, 2, 7}, {3, 2, 8}, {3, 9, 7}}), kSet,
+       {{1, 2, 7}, {3, 2, 8}, {3, 9, 7}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    int32_t count = -1;
+    ASSERT_EQ(In(Written({c.element}, c.three), "", &count), 0);
+    EXPECT_EQ(count, 1);
+    const auto all = Records();
+    ASSERT_EQ(all.size(), c.type == kSet ? 4u : 1u); // a set's three points
+    const auto made = Records(c.type);
+    ASSERT_EQ(made.size(), 1u);
+    const auto nodes = Nodes(made[0].record);
+    ASSERT_EQ(nodes.size(), c.nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      EXPECT_NEAR(nodes[i].x, c.nodes[i][0], 1e-9) << i;
+      EXPECT_NEAR(nodes[i].y, c.nodes[i][1], 1e-9) << i;
+      EXPECT_NEAR(nodes[i].z, c.nodes[i][2], 1e-9) << i;
+    }
+  }
+
+  Fresh();
+  const std::vector<DgnEntity> definition = {
+      SharedCell(34, "POST"), dgntest::VertexRecord(4, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}),
+      Marker(), SharedCell(35, "POST", 10, 20)};
+  int32_t count = -1;
+  ASSERT_EQ(In(Written(definition), "", &count), 0);
+  EXPECT_EQ(count, 1); // the insert
+  EXPECT_TRUE(Records(kPline).empty());
+  int32_t blocks = 0;
+  ASSERT_EQ(DN_NumBlockDefinitions(&blocks), 0);
+  ASSERT_GE(blocks, 1);
+  char name[64] = "", description[256] = "";
+  int32_t fromFile = 0, view = 0, lines = 0, entities = 0, texts = 0, inserts = 0;
+  ASSERT_EQ(DN_GetBlockDefinitionInfo(blocks - 1, name, description, &fromFile, &view, &lines,
+                                      &entities, &texts, &inserts),
+            0);
+  EXPECT_STREQ(name, "POST");
+  EXPECT_EQ(lines, 0);
+  EXPECT_EQ(entities, 1); // the pline, one entity of the block
+  EXPECT_EQ(texts, 0);
+  EXPECT_EQ(Records(kInsert).size(), 1u);
+}
+
 TEST_F(ImportTest, SharedCellsBecomeBlocks) {
   // The project has a block TREE (and in the second run TR01 too).
   auto define = [](const char *name) {

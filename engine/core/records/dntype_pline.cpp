@@ -172,6 +172,37 @@ int32_t dntype_NewPlineRec(int layer, double x1, double y1, double x2, double y2
   return r;
 }
 
+int32_t dntype_NewPlineRecWith(int layer, const double *coords, int stride, int n, int32_t *error) {
+  int32_t r = NewRecord(PLINE, layer, error);
+  if (!r)
+    return 0;
+  PlineBody *pl = PlineOf(r);
+  pl->h.link = static_cast<uint32_t>(active_Get());
+  pl->name.clear();
+  field::kPlKind.Set(pl->h.presence,
+                     view_GetProfileFlag(view_GetCurrent()) ? PLINE_VERT : PLINE_HORZ);
+  pl->begStation = 0;
+  pl->elevation = kNullCoord;
+  // The body is sized once: a new record has no table rows to move and no curves to redo.
+  int32_t e = 0;
+  pl = static_cast<PlineBody *>(rec_Modify(r, 8, n, &e));
+  if (!pl) {
+    SetError(error, e ? e : 1);
+    return 0;
+  }
+  for (int i = 0; i < n; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    ControlPoint &cp = pl->cps[at];
+    cp.x = coords[static_cast<std::size_t>(stride) * at];
+    cp.y = coords[static_cast<std::size_t>(stride) * at + 1];
+    cp.param = 0;
+    cp.pairs.clear();
+    pl->codes[2 * at] = CP_PT;
+    pl->codes[2 * at + 1] = 0;
+  }
+  return r;
+}
+
 int dntype_PlineAddCp(int32_t record, int position, double x, double y, int32_t *error) {
   PlineBody *pl = PlineOf(record);
   if (!pl)

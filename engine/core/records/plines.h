@@ -60,6 +60,9 @@ int dntype_GetBegStation(int32_t record, double *out);
 
 // ---- Creating and editing
 int32_t dntype_NewPlineRec(int layer, double x1, double y1, double x2, double y2, int32_t *error);
+// The same with n plain control points at once, (x, y) at the start of every `stride` values of
+// `coords`: the record, or 0 with *error set (a record whose points could not be had stays).
+int32_t dntype_NewPlineRecWith(int layer, const double *coords, int stride, int n, int32_t *error);
 int dntype_PlineAddCp(int32_t record, int position, double x, double y, int32_t *error);
 int dntype_PlineMoveCp(int32_t record, int i, double x, double y, int32_t *error);
 int32_t dntype_PlineDeleteCp(int32_t record, int i, int32_t *error);

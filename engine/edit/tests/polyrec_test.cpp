@@ -281,6 +281,95 @@ TEST_F(Polyrec, PointsToPlineMakesTheRecordOfTheirLines) {
   }
 }
 
+// Lines through points straight to a pline give the record the importer's Wendrel of them
+// gives (points appended after the last node, visible): near and collinear points, a closed
+// run, a rising run (the pline at the first z) and a run within one tolerance box, which makes
+// nothing either way.
+TEST_F(Polyrec, LinesToPlineMakesTheRecordOfTheirWendrel) {
+  struct Run {
+    const char *what;
+    std::vector<double> xyz;
+    int count; // control points of the pline, 0 for none
+    double elevation;
+  };
+  const std::vector<Run> runs = {
+      {"open", {0, 0, 4, 10, 0, 4, 20, 0, 4, 25, 8, 4, 25.00001, 8, 4, 40, -3, 4}, 6, 4},
+      {"closed", {100, 100, 0, 150, 100, 0, 150, 150, 0, 100, 100, 0}, 4, 0},
+      {"rising", {0, 0, 7, 10, 10, 9, 20, 0, 12}, 3, 7},
+      {"one place", {5, 5, 1, 5.00008, 5.00008, 1, 5.00001, 5.00009, 1}, 0, 0},
+  };
+  for (const Run &run : runs) {
+    SCOPED_TRACE(run.what);
+    const int n = static_cast<int>(run.xyz.size() / 3);
+    OwnedWendrel w;
+    for (int i = 0; i < n; ++i) {
+      const GEO_Point3d p{run.xyz[3 * static_cast<std::size_t>(i)],
+                          run.xyz[3 * static_cast<std::size_t>(i) + 1],
+                          run.xyz[3 * static_cast<std::size_t>(i) + 2]};
+      int e = 0;
+      ASSERT_NE(WDRL_InsertPointWendrel(w.get(), w->last, &p, 1, 0, 12, 0, 0, "", &e), nullptr);
+    }
+    const int32_t before = rec_HighWater();
+    int32_t error = -1;
+    const int32_t viaWendrel = polyrec_WendrelToRec(1, nullptr, 0, 0, 0, w.get(), PLINE, 2, 5, 3, &error);
+    ASSERT_EQ(error, 0);
+    const int32_t between = rec_HighWater();
+    error = -1;
+    const int32_t direct = polyrec_LinesToPline(run.xyz.data(), n, 2, 5, 3, &error);
+    ASSERT_EQ(error, 0);
+    if (run.count == 0) {
+      EXPECT_EQ(viaWendrel, 0);
+      EXPECT_EQ(direct, 0);
+      EXPECT_EQ(rec_HighWater(), before);
+      continue;
+    }
+    ASSERT_GT(viaWendrel, before);
+    ASSERT_GT(direct, between);
+    const auto *a = static_cast<const PlineBody *>(rec_GetBody(viaWendrel));
+    const auto *b = static_cast<const PlineBody *>(rec_GetBody(direct));
+    EXPECT_EQ(rec_GetFlags(direct), rec_GetFlags(viaWendrel));
+    EXPECT_EQ(b->h.layer, 2);
+    EXPECT_EQ(b->h.colour, a->h.colour);
+    EXPECT_EQ(b->h.linetype, a->h.linetype);
+    EXPECT_EQ(b->h.link, a->h.link);
+    EXPECT_EQ(b->h.presence, a->h.presence);
+    EXPECT_EQ(b->slots.size(), a->slots.size());
+    EXPECT_EQ(b->name, a->name);
+    EXPECT_EQ(b->begStation, 0);
+    EXPECT_EQ(a->begStation, 0);
+    EXPECT_EQ(b->elevation, run.elevation);
+    EXPECT_EQ(a->elevation, run.elevation);
+    EXPECT_EQ(b->codes, a->codes);
+    ASSERT_EQ(a->h.count, run.count);
+    ASSERT_EQ(b->h.count, run.count);
+    for (int i = 0; i < run.count; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      EXPECT_EQ(b->cps[k].x, run.xyz[3 * k]) << i;
+      EXPECT_EQ(b->cps[k].y, run.xyz[3 * k + 1]) << i;
+      EXPECT_EQ(a->cps[k].x, b->cps[k].x) << i;
+      EXPECT_EQ(a->cps[k].y, b->cps[k].y) << i;
+      EXPECT_EQ(b->cps[k].param, a->cps[k].param) << i;
+      EXPECT_EQ(b->cps[k].pairs, a->cps[k].pairs) << i;
+    }
+  }
+}
+
+// Past the control point limit the direct pline keeps the first 65000 points, as the Wendrel's
+// does, and says so.
+TEST_F(Polyrec, LinesToPlinePastTheControlPointLimitStopsAtIt) {
+  std::vector<double> xyz;
+  for (int i = 0; i < 65010; ++i)
+    xyz.insert(xyz.end(), {i * 1.0, (i % 3) * 0.5, 0.0});
+  int32_t error = 0;
+  const int32_t made = polyrec_LinesToPline(xyz.data(), 65010, 0, 0, 255, &error);
+  EXPECT_EQ(error, 28);
+  ASSERT_GT(made, 0);
+  const auto *pl = static_cast<const PlineBody *>(rec_GetBody(made));
+  ASSERT_EQ(pl->h.count, 65000);
+  EXPECT_EQ(pl->cps[64999].x, 64999.0);
+  EXPECT_EQ(pl->cps[64999].y, 0.5); // 64999 % 3 == 1
+}
+
 // A run of more straight segments than a pline holds: the pline keeps the first 65000 points
 // in their order and the error says the limit was reached.
 TEST_F(Polyrec, StraightRunPastTheControlPointLimitStopsAtIt) {

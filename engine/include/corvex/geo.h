@@ -77,6 +77,11 @@ CORVEX_API int DN_WendrelToRec(struct Wendrel *w, int32_t alwaysNewPoints,
                                int32_t templateRecord, int32_t replace, int32_t targetType,
                                int32_t view, int32_t layer, int32_t colour, int32_t linetype,
                                int32_t *record);
+/* The pline record DN_WendrelToRec makes (always new points, no explode, no template, target
+   3) from a Wendrel of visible lines through count points (x, y, z triples), without the
+   Wendrel; record: 0 when every segment has no length or the pline is degenerate. */
+CORVEX_API int DN_LinesToPlineRec(const double *xyz, int32_t count, int32_t view, int32_t layer,
+                                  int32_t colour, int32_t linetype, int32_t *record);
 CORVEX_API int DN_LocatePointFromWendrel(struct Wendrel *w, double x, double y,
                                          struct WendrelNode **node, double *foot,
                                          double *parameter, double *station, double *offset);
