@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "core/file/dn_db.h"
 #include "core/runtime/host.h"
@@ -53,7 +54,9 @@ struct MapFactors {
   uint64_t key[kKeyWords] = {};
   bool valid = false;
   bool usable = false; // a window far from the underflow range
+  bool plain = false;  // no rotation: cosRot 1 and sinRot 0
   double kx = 0, invH = 0, vpHeight = 0, offX = 0, offY = 0; // vpWidth / width, 1 / height
+  double cosRot = 1, sinRot = 0, left = 0, bottom = 0;
   // error bound of x: ax * |x| + bx * |y| + cx + k64 * |vpWidth * (xr - left) / width|;
   // of y likewise with ay, by, cy
   double ax = 0, bx = 0, cx = 0, ay = 0, by = 0, cy = 0;
@@ -65,17 +68,10 @@ struct MapFactors {
 
 constexpr double k64 = 64 * 0x1p-53; // 64 units in the last place of 1
 
-MapFactors &Factors() {
+[[gnu::noinline]] void Refresh(const uint64_t now[kKeyWords]) {
   const DeviceTransform &d = g_device;
   MapFactors &f = g_factors;
-  uint64_t now[kKeyWords];
-  std::memcpy(now, &d, sizeof now);
-  uint64_t diff = f.valid ? 0 : 1;
-  for (std::size_t i = 0; i < kKeyWords; ++i)
-    diff |= now[i] ^ f.key[i];
-  if (diff == 0)
-    return f;
-  std::memcpy(f.key, now, sizeof now);
+  std::memcpy(f.key, now, sizeof f.key);
   f.valid = true;
   f.haveLast = false;
   f.kx = d.vpWidth / d.width;
@@ -83,6 +79,11 @@ MapFactors &Factors() {
   f.vpHeight = d.vpHeight;
   f.offX = d.vpLeft;
   f.offY = d.vpTop;
+  f.cosRot = d.cosRot;
+  f.sinRot = d.sinRot;
+  f.left = d.left;
+  f.bottom = d.bottom;
+  f.plain = d.cosRot == 1 && d.sinRot == 0;
   const double sx = std::fabs(f.kx), vh = std::fabs(f.vpHeight), sy = vh * std::fabs(f.invH);
   const double c = std::fabs(d.cosRot), s = std::fabs(d.sinRot);
   f.ax = k64 * sx * c;
@@ -94,6 +95,17 @@ MapFactors &Factors() {
   f.usable = std::fabs(d.width) > 1e-150 && std::fabs(d.height) > 1e-150 &&
              std::isfinite(f.kx) && std::isfinite(f.invH) && std::isfinite(f.cx) &&
              std::isfinite(f.cy) && std::isfinite(f.ax + f.bx + f.ay + f.by);
+}
+
+inline MapFactors &Factors() {
+  uint64_t now[kKeyWords];
+  std::memcpy(now, &g_device, sizeof now);
+  MapFactors &f = g_factors;
+  uint64_t diff = f.valid ? 0 : 1;
+  for (std::size_t i = 0; i < kKeyWords; ++i)
+    diff |= now[i] ^ f.key[i];
+  if (diff != 0)
+    Refresh(now);
   return f;
 }
 
@@ -110,27 +122,47 @@ inline bool TruncSure(double v, double e, double *out) {
   return true;
 }
 
+[[gnu::noinline]] void MapSlow(MapFactors &f, double x, double y, double *dx, double *dy) {
+  MapLong(x, y, dx, dy);
+  std::memcpy(&f.lastX, &x, sizeof x);
+  std::memcpy(&f.lastY, &y, sizeof y);
+  f.lastDx = *dx;
+  f.lastDy = *dy;
+  f.haveLast = true;
+}
+
 // The mapping in doubles, with a bound on its error and on that of the long double form
 // (64 units in the last place of every magnitude met on the way, plus 10^-6 device units,
 // well above both). Where a coordinate could truncate to another whole number than the long
 // double form gives, that form is used: the device coordinates stay the same to the bit.
-void MapWith(MapFactors &f, double x, double y, double *dx, double *dy) {
-  const DeviceTransform &d = g_device;
+// Without rotation x * 1 - y * 0 is x (and x * 0 + y * 1 is y) but for the sign of a zero,
+// which the sums after it lose, while both are finite; otherwise the long double form runs.
+inline void MapWith(MapFactors &f, double x, double y, double *dx, double *dy) {
   const uint64_t bx = Bits(x), by = Bits(y);
   if (f.haveLast && bx == f.lastX && by == f.lastY) {
     *dx = f.lastDx;
     *dy = f.lastDy;
     return;
   }
-  const double cx = (x * d.cosRot - y * d.sinRot - d.left) * f.kx;
-  const double px = cx + 0.5 + f.offX;
-  const double cy = (1.0 - (x * d.sinRot + y * d.cosRot - d.bottom) * f.invH) * f.vpHeight;
-  const double py = cy + 0.5 + f.offY;
   const double ax = std::fabs(x), ay = std::fabs(y);
-  const double ex = f.ax * ax + f.bx * ay + f.cx + k64 * std::fabs(cx);
-  const double ey = f.ay * ax + f.by * ay + f.cy + k64 * std::fabs(cy);
+  double cx, cy, ex, ey;
+  if (f.plain) {
+    if (!(ax <= std::numeric_limits<double>::max() && ay <= std::numeric_limits<double>::max()))
+      return MapSlow(f, x, y, dx, dy);
+    cx = (x - f.left) * f.kx;
+    cy = (1.0 - (y - f.bottom) * f.invH) * f.vpHeight;
+    ex = f.ax * ax + f.cx + k64 * std::fabs(cx);
+    ey = f.by * ay + f.cy + k64 * std::fabs(cy);
+  } else {
+    cx = (x * f.cosRot - y * f.sinRot - f.left) * f.kx;
+    cy = (1.0 - (x * f.sinRot + y * f.cosRot - f.bottom) * f.invH) * f.vpHeight;
+    ex = f.ax * ax + f.bx * ay + f.cx + k64 * std::fabs(cx);
+    ey = f.ay * ax + f.by * ay + f.cy + k64 * std::fabs(cy);
+  }
+  const double px = cx + 0.5 + f.offX;
+  const double py = cy + 0.5 + f.offY;
   if (!(f.usable && TruncSure(px, ex, dx) && TruncSure(py, ey, dy)))
-    MapLong(x, y, dx, dy);
+    return MapSlow(f, x, y, dx, dy);
   f.lastX = bx;
   f.lastY = by;
   f.lastDx = *dx;

@@ -20,6 +20,24 @@ public:
                : 0;
   }
   void Stale() { stale_ = true; }
+  // The first record from r to last (r itself when r > last) whose flag word `keep` accepts;
+  // the records passed over are only read. last + 1 when there is none.
+  template <class Keep> int32_t Next(int32_t r, int32_t last, Keep &&keep) {
+    if (r > last)
+      return r;
+    if (stale_) {
+      table_ = rec_Table();
+      stale_ = false;
+    }
+    const int32_t size = table_ ? static_cast<int32_t>(table_->flags.size()) : 0;
+    const RecordFlagWord *flags = table_ ? table_->flags.data() : nullptr;
+    for (; r <= last; ++r) {
+      const RecordFlagWord f = r >= 1 && r < size ? flags[static_cast<std::size_t>(r)] : 0;
+      if (keep(f))
+        return r;
+    }
+    return r;
+  }
 
 private:
   const RecordTable *table_ = nullptr;

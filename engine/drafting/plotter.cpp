@@ -53,11 +53,11 @@ bool IsScreen(int output) { return output == PLOT_HOST || output == PLOT_VECTORS
 
 int ViewOf(RecordFlagWord f) { return (f & flag::kViewMask) >> flag::kViewShift; }
 
-// Outside the plot window (screen cull of a point: strictly inside is drawn).
-bool PointInWindow(double x, double y) {
-  const double *w = plot_State().window;
+// Inside the plot window `w` (screen cull of a point: strictly inside is drawn).
+bool PointInWindow(const double *w, double x, double y) {
   return x > w[0] && x < w[2] && y > w[1] && y < w[3];
 }
+bool PointInWindow(double x, double y) { return PointInWindow(plot_State().window, x, y); }
 
 bool LineOutsideWindow(double x1, double y1, double x2, double y2) {
   const double *w = plot_State().window;
@@ -119,6 +119,26 @@ bool Passes(const Walk &w, int32_t r, RecordFlagWord f, RecordBody *b, bool *cli
                             w.a.boundary, w.a.penMode == 1, &plain))
     return false;
   *clip = r != w.a.boundary && plain;
+  return true;
+}
+
+// Passes() of a point record. For a point rec_IsFilteredOutBody goes no further than the
+// record's switch, its layer's switch and the isolation, and leaves the plain flag set.
+bool PointPasses(const Walk &w, int32_t r, RecordFlagWord f, RecordBody *b, bool *clip) {
+  if (w.singleExtents || b->Type() != POINT)
+    return Passes(w, r, f, b, clip);
+  if (!(f & flag::kOn))
+    return false;
+  const LayerTable *t = layer_Table();
+  const int l = b->h.layer;
+  if (t && l >= 0 && l < static_cast<int>(t->entries.size())) {
+    const LayerEntry &e = t->entries[static_cast<std::size_t>(l)];
+    if (!(e.flags & layerbit::kOn))
+      return false;
+    if (t->isolateOn && t->isolatedLayer != l)
+      return false;
+  }
+  *clip = r != w.a.boundary;
   return true;
 }
 
@@ -283,13 +303,17 @@ bool WalkAttributes(Walk &w, int32_t r, int type) {
 
 int MainPass(Walk &w) {
   FlagScan flags;
-  for (int32_t r = w.first; r <= w.last; ++r) {
+  const int view = w.a.view;
+  auto drawn = [view](RecordFlagWord f) {
+    const int type = f & flag::kTypeMask;
+    return type >= BL && type <= BLOCK && ViewOf(f) == view && !(f & flag::kDeleted);
+  };
+  for (int32_t r = flags.Next(w.first, w.last, drawn); r <= w.last;
+       r = flags.Next(r + 1, w.last, drawn)) {
     if (*w.error)
       return 0;
     const RecordFlagWord f = flags.Get(r);
     const int type = f & flag::kTypeMask;
-    if (type < BL || type > BLOCK || ViewOf(f) != w.a.view || (f & flag::kDeleted))
-      continue;
     flags.Stale();
     RecordBody *b = rec_GetBody(r);
     if (!b)
@@ -356,13 +380,17 @@ int MainPass(Walk &w) {
 int PointsPass(Walk &w) {
   const bool topTransfer = w.a.output == PLOT_TRANSFER && w.depth == 1;
   const bool skipPoints = topTransfer && host_TransferSkipPoints() != 0;
+  const double *window = plot_State().window;
   FlagScan flags;
-  for (int32_t r = w.first; r <= w.last; ++r) {
+  const int view = w.a.view;
+  auto point = [view](RecordFlagWord f) {
+    return (f & flag::kTypeMask) == POINT && ViewOf(f) == view && !(f & flag::kDeleted);
+  };
+  for (int32_t r = flags.Next(w.first, w.last, point); r <= w.last;
+       r = flags.Next(r + 1, w.last, point)) {
     if (*w.error)
       return 0;
     const RecordFlagWord f = flags.Get(r);
-    if ((f & flag::kTypeMask) != POINT || ViewOf(f) != w.a.view || (f & flag::kDeleted))
-      continue;
     flags.Stale();
     RecordBody *b = rec_GetBody(r);
     if (!b)
@@ -374,12 +402,13 @@ int PointsPass(Walk &w) {
     // On screen a point outside the window draws nothing whatever the filters say: cull it
     // before them (the tests in between have no effects).
     if (w.screen) {
-      plot_TransformPoint(w.a.transformKind, w.a.output, &x, &y, &z);
-      if (!PointInWindow(x, y))
+      if (w.a.transformKind != 0) // kind 0 leaves a screen output's points as they are
+        plot_TransformPoint(w.a.transformKind, w.a.output, &x, &y, &z);
+      if (!PointInWindow(window, x, y))
         continue;
     }
     bool clip = false;
-    if (!Passes(w, r, f, b, &clip))
+    if (!PointPasses(w, r, f, b, &clip))
       continue;
     int pen = w.fixedPen;
     if (w.fixedPen == kNoPen) {
@@ -398,7 +427,12 @@ int PointsPass(Walk &w) {
       drawn = 1;
     else if (w.a.output == PLOT_TRANSFER)
       drawn = skipPoints ? 1 : host_TransferPointRec(r, w.a.transformKind, w.error);
-    else
+    else if (w.a.output == PLOT_HOST) { // plot_EmitPoint, the window tested above
+      if (pen != -1) {
+        plot_SelectPen(pen, p->h.layer);
+        plot_DeviceMarker(x, y);
+      }
+    } else
       drawn = plot_EmitPoint(w.a.output, p->h.layer, pen, 0, &x, &y, &z, w.error);
     if (drawn) {
       if (Aborted())
