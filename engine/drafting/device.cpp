@@ -269,7 +269,8 @@ int DrawDevice(double sx, double sy, double ex, double ey) {
     return 0;
   int s[2] = {static_cast<int>(sx), static_cast<int>(sy)};
   int e[2] = {static_cast<int>(ex), static_cast<int>(ey)};
-  if (plot_ClipDeviceLine(&s[0], &s[1], &e[0], &e[1]) != 0)
+  const int c1 = Outcode(s[0], s[1], d), c2 = Outcode(e[0], e[1], d);
+  if ((c1 | c2) != 0 && plot_ClipDeviceLine(&s[0], &s[1], &e[0], &e[1]) != 0)
     return 0;
   if (s[0] != d.hostX || s[1] != d.hostY) {
     host_GraphicMoveTo(s[0], s[1]);

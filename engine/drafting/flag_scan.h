@@ -30,13 +30,18 @@ public:
       stale_ = false;
     }
     const int32_t size = table_ ? static_cast<int32_t>(table_->flags.size()) : 0;
-    const RecordFlagWord *flags = table_ ? table_->flags.data() : nullptr;
-    for (; r <= last; ++r) {
-      const RecordFlagWord f = r >= 1 && r < size ? flags[static_cast<std::size_t>(r)] : 0;
-      if (keep(f))
+    // records before 1 and from size on read as 0
+    for (; r <= last && r < 1; ++r)
+      if (keep(RecordFlagWord{0}))
         return r;
+    if (r <= last && r < size) {
+      const RecordFlagWord *flags = table_->flags.data();
+      const int32_t end = last < size - 1 ? last : size - 1;
+      for (; r <= end; ++r)
+        if (keep(flags[static_cast<std::size_t>(r)]))
+          return r;
     }
-    return r;
+    return r <= last && !keep(RecordFlagWord{0}) ? last + 1 : r;
   }
 
 private:

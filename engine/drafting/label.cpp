@@ -291,7 +291,8 @@ int label_PlotPointLabels(int32_t point, double viewScale, int pen, const PlotRe
 }
 
 // Called by the points pass for every drawn point.
-void ptlabel_DrawPointLabel(int32_t point, const PlotRecordsArgs &a, int32_t *error) {
+void ptlabel_DrawPointLabel(int32_t point, RecordBody *body, const PlotRecordsArgs &a,
+                            int32_t *error) {
   const bool modes = a.penMode == 1 || a.penMode == -1 || a.penMode == 4 ||
                      (a.scope == 2 && (a.penMode == 2 || a.penMode == 0));
   if (!modes)
@@ -299,7 +300,7 @@ void ptlabel_DrawPointLabel(int32_t point, const PlotRecordsArgs &a, int32_t *er
   const PointLabelSettings *ps = ptlabel_Settings();
   if (!ps || !ps->labelsOn)
     return;
-  PointBody *p = PointOf(point);
+  PointBody *p = body && body->Type() == POINT ? static_cast<PointBody *>(body) : nullptr;
   if (!p || !p->LabelPair() || !(p->LabelPair()[0] & kLabelsOn))
     return;
   int pen = 0;

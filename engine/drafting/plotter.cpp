@@ -289,16 +289,22 @@ int RecordPen(const Walk &w, const RecordBody *b, RecordFlagWord f, bool *hl) {
 }
 
 // The record's attribute chain, walked before the record is drawn (a point: after); false
-// when the record is then no longer of its type.
-bool WalkAttributes(Walk &w, int32_t r, int type) {
-  if (dntype_GetAttrLink(rec_GetBody(r)) <= 0)
+// when the record is then no longer of its type. *body: the record's body after it.
+bool WalkAttributes(Walk &w, int32_t r, int type, RecordBody **body = nullptr) {
+  RecordBody *b = rec_GetBody(r);
+  if (body)
+    *body = b;
+  if (dntype_GetAttrLink(b) <= 0)
     return true;
   plot_SaveRecordContext(r, w.a.scope, w.a.output, w.a.view, w.a.groupRecord, w.a.penMode);
   attrib_WalkChain(r);
   plotbuff_FlushEx(w.a.view, w.a.transformKind,
                    w.a.output == PLOT_EXPLODE ? PLOT_EXPLODE_TEXT : w.a.output, w.a.clipKind, 0,
                    w.error);
-  return rec_GetBody(r) && (rec_GetFlags(r) & flag::kTypeMask) == static_cast<uint32_t>(type);
+  b = rec_GetBody(r);
+  if (body)
+    *body = b;
+  return b && (rec_GetFlags(r) & flag::kTypeMask) == static_cast<uint32_t>(type);
 }
 
 int MainPass(Walk &w) {
@@ -437,12 +443,13 @@ int PointsPass(Walk &w) {
     if (drawn) {
       if (Aborted())
         return 1;
-      if (!WalkAttributes(w, r, POINT)) {
+      RecordBody *now = nullptr;
+      if (!WalkAttributes(w, r, POINT, &now)) {
         g_currentRecord = 0;
         continue;
       }
       if (w.labels)
-        ptlabel_DrawPointLabel(r, w.a, w.error);
+        ptlabel_DrawPointLabel(r, now, w.a, w.error);
     }
     g_currentRecord = 0;
   }
