@@ -37,21 +37,16 @@ void MapLong(double x, double y, double *dx, double *dy) {
 // Largest device coordinate of the double form; beyond it the long double form is used.
 constexpr double kFastLimit = 1099511627776.0; // 2^40
 
-// The transform fields the mapping reads: the window, its rotation and the viewport.
-constexpr std::size_t kKeyWords = offsetof(DeviceTransform, clipXmin) / sizeof(uint64_t);
-static_assert(offsetof(DeviceTransform, clipXmin) % sizeof(uint64_t) == 0);
-
 uint64_t Bits(double v) {
   uint64_t b = 0;
   std::memcpy(&b, &v, sizeof b);
   return b;
 }
 
-// Factors of the double form and the last point mapped, for the transform in `key`: worked
-// out again whenever a field of the transform changed (also one written through
-// plot_Device()).
+// Factors of the double form and the last point mapped: worked out again after the
+// setters of the window and the viewport, and after plot_Device() handed the transform out
+// (its fields may be written through it).
 struct MapFactors {
-  uint64_t key[kKeyWords] = {};
   bool valid = false;
   bool usable = false; // a window far from the underflow range
   bool plain = false;  // no rotation: cosRot 1 and sinRot 0
@@ -68,10 +63,9 @@ struct MapFactors {
 
 constexpr double k64 = 64 * 0x1p-53; // 64 units in the last place of 1
 
-[[gnu::noinline]] void Refresh(const uint64_t now[kKeyWords]) {
+[[gnu::noinline]] void Refresh() {
   const DeviceTransform &d = g_device;
   MapFactors &f = g_factors;
-  std::memcpy(f.key, now, sizeof f.key);
   f.valid = true;
   f.haveLast = false;
   f.kx = d.vpWidth / d.width;
@@ -98,14 +92,9 @@ constexpr double k64 = 64 * 0x1p-53; // 64 units in the last place of 1
 }
 
 inline MapFactors &Factors() {
-  uint64_t now[kKeyWords];
-  std::memcpy(now, &g_device, sizeof now);
   MapFactors &f = g_factors;
-  uint64_t diff = f.valid ? 0 : 1;
-  for (std::size_t i = 0; i < kKeyWords; ++i)
-    diff |= now[i] ^ f.key[i];
-  if (diff != 0)
-    Refresh(now);
+  if (!f.valid)
+    Refresh();
   return f;
 }
 
@@ -238,7 +227,10 @@ int Outcode(int x, int y, const DeviceTransform &d) {
 
 } // namespace
 
-DeviceTransform &plot_Device() { return g_device; }
+DeviceTransform &plot_Device() {
+  g_factors.valid = false;
+  return g_device;
+}
 PlotState &plot_State() { return g_state; }
 VectorCallbacks &host_Vectors() { return g_vectors; }
 FieldTCallbacks &host_FieldT() { return g_fieldT; }
@@ -387,6 +379,7 @@ void plot_SetViewportRect(int left, int top, int right, int bottom) {
   d.vpBottom = bottom;
   d.vpWidth = right - left + 1;
   d.vpHeight = bottom - top + 1;
+  g_factors.valid = false;
   g_state.deviceWidth = right - left;
 }
 
@@ -405,6 +398,7 @@ int plot_SetWorldWindow(double left, double top, double right, double bottom, do
   d.height = height;
   d.cosRot = std::cos(rotation);
   d.sinRot = std::sin(rotation);
+  g_factors.valid = false;
   g_state.vectorWindow[0] = left;
   g_state.vectorWindow[1] = top;
   g_state.vectorWindow[2] = right;

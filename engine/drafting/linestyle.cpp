@@ -871,21 +871,26 @@ namespace {
 class MarkerList {
 public:
   void Add(double x, double y) {
-    if (n_ < kInPlace)
-      at_[n_++] = {x, y};
-    else
+    if (n_ < kInPlace) {
+      at_[n_].x = x;
+      at_[n_++].y = y;
+    } else {
       more_.emplace_back(x, y);
+    }
   }
   template <class Visit> void ForEach(Visit &&visit) const {
     for (std::size_t i = 0; i < n_; ++i)
-      visit(at_[i].first, at_[i].second);
+      visit(at_[i].x, at_[i].y);
     for (const std::pair<double, double> &p : more_)
       visit(p.first, p.second);
   }
 
 private:
   static constexpr std::size_t kInPlace = 32;
-  std::pair<double, double> at_[kInPlace];
+  struct Xy {
+    double x, y;
+  } at_[kInPlace]; // the first n_ written
+
   std::size_t n_ = 0;
   std::vector<std::pair<double, double>> more_;
 };
