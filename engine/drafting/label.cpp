@@ -297,11 +297,11 @@ void ptlabel_DrawPointLabel(int32_t point, RecordBody *body, const PlotRecordsAr
                      (a.scope == 2 && (a.penMode == 2 || a.penMode == 0));
   if (!modes)
     return;
-  const PointLabelSettings *ps = ptlabel_Settings();
-  if (!ps || !ps->labelsOn)
-    return;
   PointBody *p = body && body->Type() == POINT ? static_cast<PointBody *>(body) : nullptr;
   if (!p || !p->LabelPair() || !(p->LabelPair()[0] & kLabelsOn))
+    return;
+  const PointLabelSettings *ps = ptlabel_Settings();
+  if (!ps || !ps->labelsOn)
     return;
   int pen = 0;
   switch (a.penMode) {

@@ -1014,12 +1014,20 @@ int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, do
   }
   const int markerPen = penMode == 1 ? kMarkerPen : pen;
   const bool moves = transformKind != 0 || output == PLOT_FILE;
+  const double *w = plot_State().window;
   markerAt.ForEach([&](double mx, double my) {
     double x = mx, y = my, z = 0;
     if (moves)
       plot_TransformPoint(transformKind, output, &x, &y, &z);
     if (clipApplies && clipKind != 0 && plot_PointOutsideClip(clipKind, &x, &y))
       return;
+    if (output == PLOT_HOST) { // plot_EmitPoint to the screen
+      if (x > w[0] && x < w[2] && y > w[1] && y < w[3] && markerPen != -1) {
+        plot_SelectPen(markerPen, layer);
+        plot_DeviceMarker(x, y);
+      }
+      return;
+    }
     plot_EmitPoint(output, layer, markerPen, 0, &x, &y, &z, error);
   });
   return 0;

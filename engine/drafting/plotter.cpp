@@ -288,12 +288,9 @@ int RecordPen(const Walk &w, const RecordBody *b, RecordFlagWord f, bool *hl) {
   return ResolvePen(w.a.output, w.a.penMap, b, *hl ? 1 : 0, b->h.colour, b->h.layer, w.a.pen);
 }
 
-// The record's attribute chain, walked before the record is drawn (a point: after); false
-// when the record is then no longer of its type. *body: the record's body after it.
-bool WalkAttributes(Walk &w, int32_t r, int type, RecordBody **body = nullptr) {
-  RecordBody *b = rec_GetBody(r);
-  if (body)
-    *body = b;
+// WalkAttributes for a record with an attribute link.
+[[gnu::noinline]] bool WalkChain(Walk &w, int32_t r, int type, RecordBody *b,
+                                 RecordBody **body) {
   if (dntype_GetAttrLink(b) <= 0)
     return true;
   plot_SaveRecordContext(r, w.a.scope, w.a.output, w.a.view, w.a.groupRecord, w.a.penMode);
@@ -305,6 +302,18 @@ bool WalkAttributes(Walk &w, int32_t r, int type, RecordBody **body = nullptr) {
   if (body)
     *body = b;
   return b && (rec_GetFlags(r) & flag::kTypeMask) == static_cast<uint32_t>(type);
+}
+
+// The record's attribute chain, walked before the record is drawn (a point: after); false
+// when the record is then no longer of its type. *body: the record's body after it.
+inline bool WalkAttributes(Walk &w, int32_t r, int type, RecordBody **body = nullptr) {
+  RecordBody *b = rec_GetBody(r);
+  if (body)
+    *body = b;
+  // dntype_GetAttrLink gives 0 without the link
+  if (!b || b->Type() == TABLE || !b->HasAttrLink())
+    return true;
+  return WalkChain(w, r, type, b, body);
 }
 
 int MainPass(Walk &w) {
