@@ -55,6 +55,10 @@ struct MapFactors {
   // error bound of x: ax * |x| + bx * |y| + cx + k64 * |vpWidth * (xr - left) / width|;
   // of y likewise with ay, by, cy
   double ax = 0, bx = 0, cx = 0, ay = 0, by = 0, cy = 0;
+  // Without rotation and within kTight device units of the viewport's corner the bounds are
+  // at most ex and ey (ex1 = 1 - ex, ey1 = 1 - ey); tight: both below 0.25.
+  bool tight = false;
+  double ex = 0, ex1 = 0, ey = 0, ey1 = 0;
   // the last point mapped
   uint64_t lastX = 0, lastY = 0;
   bool haveLast = false;
@@ -62,6 +66,7 @@ struct MapFactors {
 } g_factors;
 
 constexpr double k64 = 64 * 0x1p-53; // 64 units in the last place of 1
+constexpr double kTight = 2147483648.0; // 2^31
 
 [[gnu::noinline]] void Refresh() {
   const DeviceTransform &d = g_device;
@@ -89,6 +94,15 @@ constexpr double k64 = 64 * 0x1p-53; // 64 units in the last place of 1
   f.usable = std::fabs(d.width) > 1e-150 && std::fabs(d.height) > 1e-150 &&
              std::isfinite(f.kx) && std::isfinite(f.invH) && std::isfinite(f.cx) &&
              std::isfinite(f.cy) && std::isfinite(f.ax + f.bx + f.ay + f.by);
+  // |cx| <= kTight gives |x| <= |left| + kTight (1 + 3u) / sx, so ax |x| + cx + k64 |cx| is at
+  // most ax |left| + cx + k64 kTight (2 + 3u); |cy| <= kTight gives
+  // |y| <= |bottom| + (1 + kTight (1 + 3u) / vh) (1 + 3u) / |invH|, so the bound of y is at most
+  // by |bottom| + cy + k64 (vh + kTight) (1 + 6u) + k64 kTight. Twice these, and a unit more.
+  f.ex = 2 * (f.ax * std::fabs(d.left) + f.cx + k64 * (2 * kTight + 1));
+  f.ey = 2 * (f.by * std::fabs(d.bottom) + f.cy + k64 * (vh + 2 * kTight + 1));
+  f.ex1 = 1 - f.ex;
+  f.ey1 = 1 - f.ey;
+  f.tight = f.plain && f.usable && f.ex < 0.25 && f.ey < 0.25;
 }
 
 inline MapFactors &Factors() {
@@ -106,6 +120,16 @@ inline bool TruncSure(double v, double e, double *out) {
   const double t = static_cast<double>(static_cast<int64_t>(v));
   const double r = std::fabs(v - t);
   if (!(r > e && r < 1 - e))
+    return false;
+  *out = std::copysign(t, v);
+  return true;
+}
+
+// t(v) when no whole number lies within e of v (e1 = 1 - e); |v| below 2^40.
+inline bool TruncWithin(double v, double e, double e1, double *out) {
+  const double t = static_cast<double>(static_cast<int64_t>(v));
+  const double r = std::fabs(v - t);
+  if (!(r > e && r < e1))
     return false;
   *out = std::copysign(t, v);
   return true;
@@ -132,6 +156,22 @@ inline void MapWith(MapFactors &f, double x, double y, double *dx, double *dy) {
     *dx = f.lastDx;
     *dy = f.lastDy;
     return;
+  }
+  if (f.tight) {
+    // finite cx and cy come from finite x and y
+    const double cx = (x - f.left) * f.kx;
+    const double cy = (1.0 - (y - f.bottom) * f.invH) * f.vpHeight;
+    if (std::fabs(cx) <= kTight && std::fabs(cy) <= kTight) {
+      if (!(TruncWithin(cx + 0.5 + f.offX, f.ex, f.ex1, dx) &&
+            TruncWithin(cy + 0.5 + f.offY, f.ey, f.ey1, dy)))
+        return MapSlow(f, x, y, dx, dy);
+      f.lastX = bx;
+      f.lastY = by;
+      f.lastDx = *dx;
+      f.lastDy = *dy;
+      f.haveLast = true;
+      return;
+    }
   }
   const double ax = std::fabs(x), ay = std::fabs(y);
   double cx, cy, ex, ey;

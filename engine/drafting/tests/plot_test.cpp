@@ -147,13 +147,14 @@ TEST_F(Plot, WorldToDeviceAgreesWithTheLongDoubleMappingToTheBit) {
     for (int i = 0; i < 2000; ++i)
       check(t.left + unit(random) * (t.right - t.left), t.bottom + unit(random) * (t.top - t.bottom));
     // zeros, infinities, not a number, the extremes, and world values that map about 2^30
-    // (the limit of the ints) and 2^40 device units (beyond which only long double is used)
-    // from the window's corner, alone and with each other
+    // (the limit of the ints), 2^31 (the end of the unrotated short form) and 2^40 device
+    // units (beyond which only long double is used) from the window's corner, alone and with
+    // each other
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> xs = {0.0, -0.0, inf, -inf, std::nan(""), 1e300, -1e300, 4.9e-324},
                         ys = xs;
-    for (double units : {1073741823.5, 1073741824.0, 1073741825.0, 1099511627775.5,
-                         1099511627776.0, 1099511627777.0}) {
+    for (double units : {1073741823.5, 1073741824.0, 1073741825.0, 2147483647.5, 2147483648.0,
+                         2147483649.0, 1099511627775.5, 1099511627776.0, 1099511627777.0}) {
       for (double sign : {-1.0, 1.0}) {
         const double x = t.left + sign * units * (t.right - t.left) / static_cast<double>(vw);
         const double y = t.top - sign * units * (t.top - t.bottom) / static_cast<double>(vh);
