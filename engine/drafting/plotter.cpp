@@ -67,8 +67,10 @@ bool LineOutsideWindow(double x1, double y1, double x2, double y2) {
 
 // The first data-type entry of the record's code; none without a table or code.
 const DataType *DataTypeOf(const RecordBody *b) {
+  if (b->h.group == 0)
+    return nullptr;
   DataTypeTable *t = dtype_Table();
-  if (!t || t->entries.empty() || b->h.group == 0)
+  if (!t || t->entries.empty())
     return nullptr;
   for (const DataType &d : t->entries)
     if (d.code == b->h.group)
@@ -124,12 +126,16 @@ bool Passes(const Walk &w, int32_t r, RecordFlagWord f, RecordBody *b, bool *cli
 
 // Passes() of a point record. For a point rec_IsFilteredOutBody goes no further than the
 // record's switch, its layer's switch and the isolation, and leaves the plain flag set.
-bool PointPasses(const Walk &w, int32_t r, RecordFlagWord f, RecordBody *b, bool *clip) {
+// *layers: layer_Table() when it was read.
+bool PointPasses(const Walk &w, int32_t r, RecordFlagWord f, RecordBody *b, bool *clip,
+                 const LayerTable **layers) {
+  *layers = nullptr;
   if (w.singleExtents || b->Type() != POINT)
     return Passes(w, r, f, b, clip);
   if (!(f & flag::kOn))
     return false;
   const LayerTable *t = layer_Table();
+  *layers = t;
   const int l = b->h.layer;
   if (t && l >= 0 && l < static_cast<int>(t->entries.size())) {
     const LayerEntry &e = t->entries[static_cast<std::size_t>(l)];
@@ -275,17 +281,19 @@ int DrawPline(const Walk &w, int32_t r, int layer, int pen, int linetype, bool c
              : 0;
 }
 
-// plot_ResolvePen of the record's body.
+// plot_ResolvePen of the record's body; `layers`: layer_Table() when the caller has it.
 int ResolvePen(int output, int penMap, const RecordBody *b, int highlighted, int colour,
-               int layer, int pen);
+               int layer, int pen, const LayerTable *layers = nullptr);
 
 // The pen of a record in pen modes 1, 3 and 4, and whether it is highlighted.
-int RecordPen(const Walk &w, const RecordBody *b, RecordFlagWord f, bool *hl) {
+int RecordPen(const Walk &w, const RecordBody *b, RecordFlagWord f, bool *hl,
+              const LayerTable *layers = nullptr) {
   const bool highlightApplies = w.a.penMode == 1 && w.screen && w.a.scope != 8;
   *hl = highlightApplies && (f & flag::kHighlight);
   if (w.a.scope == 8 && (f & flag::kSelect1))
     return kHighlightPen;
-  return ResolvePen(w.a.output, w.a.penMap, b, *hl ? 1 : 0, b->h.colour, b->h.layer, w.a.pen);
+  return ResolvePen(w.a.output, w.a.penMap, b, *hl ? 1 : 0, b->h.colour, b->h.layer, w.a.pen,
+                    layers);
 }
 
 // WalkAttributes for a record with an attribute link.
@@ -423,12 +431,13 @@ int PointsPass(Walk &w) {
         continue;
     }
     bool clip = false;
-    if (!PointPasses(w, r, f, b, &clip))
+    const LayerTable *layers = nullptr;
+    if (!PointPasses(w, r, f, b, &clip, &layers))
       continue;
     int pen = w.fixedPen;
     if (w.fixedPen == kNoPen) {
       bool hl = false;
-      pen = RecordPen(w, b, f, &hl);
+      pen = RecordPen(w, b, f, &hl, layers);
     }
     if (HiddenByDataType(DataTypeOf(b)) || !PassesScope(w.a.scope, f, true))
       continue;
@@ -519,13 +528,13 @@ void plot_GetRecordContext(int32_t *record, int *scope, int *output, int *view, 
 namespace {
 
 int ResolvePen(int output, int penMap, const RecordBody *b, int highlighted, int colour,
-               int layer, int pen) {
+               int layer, int pen, const LayerTable *known) {
   const LayerTable *layers = nullptr;
   int c = colour;
   if (c == 0) {
     if (output == PLOT_BLOCK_FILE)
       return 0;
-    layers = layer_Table();
+    layers = known ? known : layer_Table();
     const int l = layer_IsValid(layer) ? layer : 0;
     if (layers && l < static_cast<int>(layers->entries.size())) {
       const LayerEntry &e = layers->entries[static_cast<std::size_t>(l)];
