@@ -180,6 +180,19 @@ TEST_F(Plot, WorldToDeviceAgreesWithTheLongDoubleMappingToTheBit) {
         for (double px : {std::nextafter(x, -1e300), x, std::nextafter(x, 1e300)})
           for (double py : {std::nextafter(y, -1e300), y, std::nextafter(y, 1e300)})
             check(px, py);
+        // 16 steps either side along each axis: where the double form falls within a unit in
+        // the last place of a whole device unit, it lands on the other side of it now and then
+        double ax = x, ay = y;
+        for (int i = 0; i < 16; ++i) {
+          ax = std::nextafter(ax, -1e300);
+          ay = std::nextafter(ay, -1e300);
+        }
+        for (int i = 0; i < 33; ++i) {
+          check(ax, midY);
+          check(midX, ay);
+          ax = std::nextafter(ax, 1e300);
+          ay = std::nextafter(ay, 1e300);
+        }
       }
   }
 }
