@@ -105,7 +105,7 @@ inline void Merge(int32_t r, unsigned char *bitmap, int op, int state, int value
 }
 
 // SEL_AND spares the test of records whose state is already clear.
-bool InRange(const unsigned char *bitmap, int op, int state, int32_t r) {
+inline bool InRange(const unsigned char *bitmap, int op, int state, int32_t r) {
   if (op != SEL_AND)
     return true;
   return r <= Limit(bitmap) && sel_TestFlag(bitmap, state, r);
