@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "core/file/dn_db.h"
 #include "core/runtime/host.h"
@@ -36,27 +37,28 @@ void MapLong(double x, double y, double *dx, double *dy) {
 // Largest device coordinate of the double form; beyond it the long double form is used.
 constexpr double kFastLimit = 1099511627776.0; // 2^40
 
-// The transform fields the mapping reads: the window, its rotation and the viewport.
-constexpr std::size_t kKeyWords = offsetof(DeviceTransform, clipXmin) / sizeof(uint64_t);
-static_assert(offsetof(DeviceTransform, clipXmin) % sizeof(uint64_t) == 0);
-
 uint64_t Bits(double v) {
   uint64_t b = 0;
   std::memcpy(&b, &v, sizeof b);
   return b;
 }
 
-// Factors of the double form and the last point mapped, for the transform in `key`: worked
-// out again whenever a field of the transform changed (also one written through
-// plot_Device()).
+// Factors of the double form and the last point mapped: worked out again after the
+// setters of the window and the viewport, and after plot_Device() handed the transform out
+// (its fields may be written through it).
 struct MapFactors {
-  uint64_t key[kKeyWords] = {};
   bool valid = false;
   bool usable = false; // a window far from the underflow range
+  bool plain = false;  // no rotation: cosRot 1 and sinRot 0
   double kx = 0, invH = 0, vpHeight = 0, offX = 0, offY = 0; // vpWidth / width, 1 / height
+  double cosRot = 1, sinRot = 0, left = 0, bottom = 0;
   // error bound of x: ax * |x| + bx * |y| + cx + k64 * |vpWidth * (xr - left) / width|;
   // of y likewise with ay, by, cy
   double ax = 0, bx = 0, cx = 0, ay = 0, by = 0, cy = 0;
+  // Without rotation and within kTight device units of the viewport's corner the bounds are
+  // at most ex and ey (ex1 = 1 - ex, ey1 = 1 - ey); tight: both below 0.25.
+  bool tight = false;
+  double ex = 0, ex1 = 0, ey = 0, ey1 = 0;
   // the last point mapped
   uint64_t lastX = 0, lastY = 0;
   bool haveLast = false;
@@ -64,18 +66,11 @@ struct MapFactors {
 } g_factors;
 
 constexpr double k64 = 64 * 0x1p-53; // 64 units in the last place of 1
+constexpr double kTight = 2147483648.0; // 2^31
 
-MapFactors &Factors() {
+[[gnu::noinline]] void Refresh() {
   const DeviceTransform &d = g_device;
   MapFactors &f = g_factors;
-  uint64_t now[kKeyWords];
-  std::memcpy(now, &d, sizeof now);
-  uint64_t diff = f.valid ? 0 : 1;
-  for (std::size_t i = 0; i < kKeyWords; ++i)
-    diff |= now[i] ^ f.key[i];
-  if (diff == 0)
-    return f;
-  std::memcpy(f.key, now, sizeof now);
   f.valid = true;
   f.haveLast = false;
   f.kx = d.vpWidth / d.width;
@@ -83,6 +78,11 @@ MapFactors &Factors() {
   f.vpHeight = d.vpHeight;
   f.offX = d.vpLeft;
   f.offY = d.vpTop;
+  f.cosRot = d.cosRot;
+  f.sinRot = d.sinRot;
+  f.left = d.left;
+  f.bottom = d.bottom;
+  f.plain = d.cosRot == 1 && d.sinRot == 0;
   const double sx = std::fabs(f.kx), vh = std::fabs(f.vpHeight), sy = vh * std::fabs(f.invH);
   const double c = std::fabs(d.cosRot), s = std::fabs(d.sinRot);
   f.ax = k64 * sx * c;
@@ -94,6 +94,21 @@ MapFactors &Factors() {
   f.usable = std::fabs(d.width) > 1e-150 && std::fabs(d.height) > 1e-150 &&
              std::isfinite(f.kx) && std::isfinite(f.invH) && std::isfinite(f.cx) &&
              std::isfinite(f.cy) && std::isfinite(f.ax + f.bx + f.ay + f.by);
+  // |cx| <= kTight gives |x| <= |left| + kTight (1 + 3u) / sx, so ax |x| + cx + k64 |cx| is at
+  // most ax |left| + cx + k64 kTight (2 + 3u); |cy| <= kTight gives
+  // |y| <= |bottom| + (1 + kTight (1 + 3u) / vh) (1 + 3u) / |invH|, so the bound of y is at most
+  // by |bottom| + cy + k64 (vh + kTight) (1 + 6u) + k64 kTight. Twice these, and a unit more.
+  f.ex = 2 * (f.ax * std::fabs(d.left) + f.cx + k64 * (2 * kTight + 1));
+  f.ey = 2 * (f.by * std::fabs(d.bottom) + f.cy + k64 * (vh + 2 * kTight + 1));
+  f.ex1 = 1 - f.ex;
+  f.ey1 = 1 - f.ey;
+  f.tight = f.plain && f.usable && f.ex < 0.25 && f.ey < 0.25;
+}
+
+inline MapFactors &Factors() {
+  MapFactors &f = g_factors;
+  if (!f.valid)
+    Refresh();
   return f;
 }
 
@@ -110,27 +125,73 @@ inline bool TruncSure(double v, double e, double *out) {
   return true;
 }
 
+// t(v) when no whole number lies within e of v (e1 = 1 - e); |v| below 2^40.
+inline bool TruncWithin(double v, double e, double e1, double *out) {
+  const double t = static_cast<double>(static_cast<int64_t>(v));
+  const double r = std::fabs(v - t);
+  if (!(r > e && r < e1))
+    return false;
+  *out = std::copysign(t, v);
+  return true;
+}
+
+[[gnu::noinline]] void MapSlow(MapFactors &f, double x, double y, double *dx, double *dy) {
+  MapLong(x, y, dx, dy);
+  std::memcpy(&f.lastX, &x, sizeof x);
+  std::memcpy(&f.lastY, &y, sizeof y);
+  f.lastDx = *dx;
+  f.lastDy = *dy;
+  f.haveLast = true;
+}
+
 // The mapping in doubles, with a bound on its error and on that of the long double form
 // (64 units in the last place of every magnitude met on the way, plus 10^-6 device units,
 // well above both). Where a coordinate could truncate to another whole number than the long
 // double form gives, that form is used: the device coordinates stay the same to the bit.
-void MapWith(MapFactors &f, double x, double y, double *dx, double *dy) {
-  const DeviceTransform &d = g_device;
+// Without rotation x * 1 - y * 0 is x (and x * 0 + y * 1 is y) but for the sign of a zero,
+// which the sums after it lose, while both are finite; otherwise the long double form runs.
+inline void MapWith(MapFactors &f, double x, double y, double *dx, double *dy) {
   const uint64_t bx = Bits(x), by = Bits(y);
   if (f.haveLast && bx == f.lastX && by == f.lastY) {
     *dx = f.lastDx;
     *dy = f.lastDy;
     return;
   }
-  const double cx = (x * d.cosRot - y * d.sinRot - d.left) * f.kx;
-  const double px = cx + 0.5 + f.offX;
-  const double cy = (1.0 - (x * d.sinRot + y * d.cosRot - d.bottom) * f.invH) * f.vpHeight;
-  const double py = cy + 0.5 + f.offY;
+  if (f.tight) {
+    // finite cx and cy come from finite x and y
+    const double cx = (x - f.left) * f.kx;
+    const double cy = (1.0 - (y - f.bottom) * f.invH) * f.vpHeight;
+    if (std::fabs(cx) <= kTight && std::fabs(cy) <= kTight) {
+      if (!(TruncWithin(cx + 0.5 + f.offX, f.ex, f.ex1, dx) &&
+            TruncWithin(cy + 0.5 + f.offY, f.ey, f.ey1, dy)))
+        return MapSlow(f, x, y, dx, dy);
+      f.lastX = bx;
+      f.lastY = by;
+      f.lastDx = *dx;
+      f.lastDy = *dy;
+      f.haveLast = true;
+      return;
+    }
+  }
   const double ax = std::fabs(x), ay = std::fabs(y);
-  const double ex = f.ax * ax + f.bx * ay + f.cx + k64 * std::fabs(cx);
-  const double ey = f.ay * ax + f.by * ay + f.cy + k64 * std::fabs(cy);
+  double cx, cy, ex, ey;
+  if (f.plain) {
+    if (!(ax <= std::numeric_limits<double>::max() && ay <= std::numeric_limits<double>::max()))
+      return MapSlow(f, x, y, dx, dy);
+    cx = (x - f.left) * f.kx;
+    cy = (1.0 - (y - f.bottom) * f.invH) * f.vpHeight;
+    ex = f.ax * ax + f.cx + k64 * std::fabs(cx);
+    ey = f.by * ay + f.cy + k64 * std::fabs(cy);
+  } else {
+    cx = (x * f.cosRot - y * f.sinRot - f.left) * f.kx;
+    cy = (1.0 - (x * f.sinRot + y * f.cosRot - f.bottom) * f.invH) * f.vpHeight;
+    ex = f.ax * ax + f.bx * ay + f.cx + k64 * std::fabs(cx);
+    ey = f.ay * ax + f.by * ay + f.cy + k64 * std::fabs(cy);
+  }
+  const double px = cx + 0.5 + f.offX;
+  const double py = cy + 0.5 + f.offY;
   if (!(f.usable && TruncSure(px, ex, dx) && TruncSure(py, ey, dy)))
-    MapLong(x, y, dx, dy);
+    return MapSlow(f, x, y, dx, dy);
   f.lastX = bx;
   f.lastY = by;
   f.lastDx = *dx;
@@ -206,7 +267,10 @@ int Outcode(int x, int y, const DeviceTransform &d) {
 
 } // namespace
 
-DeviceTransform &plot_Device() { return g_device; }
+DeviceTransform &plot_Device() {
+  g_factors.valid = false;
+  return g_device;
+}
 PlotState &plot_State() { return g_state; }
 VectorCallbacks &host_Vectors() { return g_vectors; }
 FieldTCallbacks &host_FieldT() { return g_fieldT; }
@@ -237,7 +301,8 @@ int DrawDevice(double sx, double sy, double ex, double ey) {
     return 0;
   int s[2] = {static_cast<int>(sx), static_cast<int>(sy)};
   int e[2] = {static_cast<int>(ex), static_cast<int>(ey)};
-  if (plot_ClipDeviceLine(&s[0], &s[1], &e[0], &e[1]) != 0)
+  const int c1 = Outcode(s[0], s[1], d), c2 = Outcode(e[0], e[1], d);
+  if ((c1 | c2) != 0 && plot_ClipDeviceLine(&s[0], &s[1], &e[0], &e[1]) != 0)
     return 0;
   if (s[0] != d.hostX || s[1] != d.hostY) {
     host_GraphicMoveTo(s[0], s[1]);
@@ -354,6 +419,7 @@ void plot_SetViewportRect(int left, int top, int right, int bottom) {
   d.vpBottom = bottom;
   d.vpWidth = right - left + 1;
   d.vpHeight = bottom - top + 1;
+  g_factors.valid = false;
   g_state.deviceWidth = right - left;
 }
 
@@ -372,6 +438,7 @@ int plot_SetWorldWindow(double left, double top, double right, double bottom, do
   d.height = height;
   d.cosRot = std::cos(rotation);
   d.sinRot = std::sin(rotation);
+  g_factors.valid = false;
   g_state.vectorWindow[0] = left;
   g_state.vectorWindow[1] = top;
   g_state.vectorWindow[2] = right;

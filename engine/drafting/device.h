@@ -33,6 +33,9 @@ struct PlotState {
   double vectorWindow[4] = {};    // left, top, right, bottom
 };
 
+// The transform, for reading and writing in place: a write through the reference counts for
+// the mappings after it when the reference is taken anew for the write (each call marks the
+// mapping's factors to be worked out again).
 DeviceTransform &plot_Device();
 PlotState &plot_State();
 

@@ -291,16 +291,17 @@ int label_PlotPointLabels(int32_t point, double viewScale, int pen, const PlotRe
 }
 
 // Called by the points pass for every drawn point.
-void ptlabel_DrawPointLabel(int32_t point, const PlotRecordsArgs &a, int32_t *error) {
+void ptlabel_DrawPointLabel(int32_t point, RecordBody *body, const PlotRecordsArgs &a,
+                            int32_t *error) {
   const bool modes = a.penMode == 1 || a.penMode == -1 || a.penMode == 4 ||
                      (a.scope == 2 && (a.penMode == 2 || a.penMode == 0));
   if (!modes)
     return;
+  PointBody *p = body && body->Type() == POINT ? static_cast<PointBody *>(body) : nullptr;
+  if (!p || !p->LabelPair() || !(p->LabelPair()[0] & kLabelsOn))
+    return;
   const PointLabelSettings *ps = ptlabel_Settings();
   if (!ps || !ps->labelsOn)
-    return;
-  PointBody *p = PointOf(point);
-  if (!p || !p->LabelPair() || !(p->LabelPair()[0] & kLabelsOn))
     return;
   int pen = 0;
   switch (a.penMode) {

@@ -55,6 +55,13 @@ bool Candidate(const PlotRecordsArgs &a, FlagScan &scan, int32_t r, int type,
                                 a.boundary, a.penMode == 1, &plain);
 }
 
+// The flag words of the records of one type that are not deleted.
+auto Kind(int type) {
+  return [type](RecordFlagWord f) {
+    return (f & flag::kTypeMask) == type && !(f & flag::kDeleted);
+  };
+}
+
 void Range(const PlotRecordsArgs &a, int32_t *first, int32_t *last) {
   const int32_t n = rec_HighWater();
   const int32_t record = a.record > n ? n : a.record;
@@ -111,7 +118,8 @@ int label_LabelSetAndTablePasses(const PlotRecordsArgs &a, bool labels, int32_t 
   // label sets
   if (labels && ownPens && dntype_GetLabelSetSwitch() && a.scope != 1 && a.scope != 8) {
     FlagScan scan;
-    for (int32_t r = first; r <= last && !*error; ++r) {
+    for (int32_t r = scan.Next(first, last, Kind(SET)); r <= last && !*error;
+         r = scan.Next(r + 1, last, Kind(SET))) {
       if (!Candidate(a, scan, r, SET, &f) || ViewOf(f) != a.view || !ScopeFlags(a.scope, f))
         continue;
       const RecordBody *b = rec_GetBody(r);
@@ -127,7 +135,8 @@ int label_LabelSetAndTablePasses(const PlotRecordsArgs &a, bool labels, int32_t 
   if (a.penMode != 1 && a.penMode != -1 && a.penMode != 2 && a.penMode != 0)
     return 0;
   FlagScan scan;
-  for (int32_t r = first; r <= last && !*error; ++r) {
+  for (int32_t r = scan.Next(first, last, Kind(TABLE)); r <= last && !*error;
+       r = scan.Next(r + 1, last, Kind(TABLE))) {
     if (!Candidate(a, scan, r, TABLE, &f) || !ScopeFlags(a.scope, f))
       continue;
     int penMode = a.penMode;

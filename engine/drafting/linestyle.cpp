@@ -867,6 +867,34 @@ int plot_PlineRun(const double *xs, const double *ys, int from, int to, int star
 
 namespace {
 
+// The control point markers of a pline, in their order: the first ones in place.
+class MarkerList {
+public:
+  void Add(double x, double y) {
+    if (n_ < kInPlace) {
+      at_[n_].x = x;
+      at_[n_++].y = y;
+    } else {
+      more_.emplace_back(x, y);
+    }
+  }
+  template <class Visit> void ForEach(Visit &&visit) const {
+    for (std::size_t i = 0; i < n_; ++i)
+      visit(at_[i].x, at_[i].y);
+    for (const std::pair<double, double> &p : more_)
+      visit(p.first, p.second);
+  }
+
+private:
+  static constexpr std::size_t kInPlace = 32;
+  struct Xy {
+    double x, y;
+  } at_[kInPlace]; // the first n_ written
+
+  std::size_t n_ = 0;
+  std::vector<std::pair<double, double>> more_;
+};
+
 // A solid segment sent straight to the screen, as plot_LinetypeSegment draws it there when
 // the style has no pattern, transform or clip.
 int DirectSegment(double x1, double y1, double x2, double y2, int draw) {
@@ -910,9 +938,7 @@ int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, do
   const bool markers = markerFlag && (penMode == 1 || penMode == -1) && !kind3 && screen;
   const bool direct = !Patterned() && output == PLOT_HOST && g_style.transformKind == 0 &&
                       g_style.clipKind == 0;
-  std::vector<std::pair<double, double>> markerAt;
-  if (markers && to >= from)
-    markerAt.reserve(static_cast<std::size_t>(to - from + 1));
+  MarkerList markerAt;
   CpPoints p;
   double lastX = 0, lastY = 0;
   bool firstSeg = true;
@@ -936,11 +962,11 @@ int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, do
       if (spiral)
         for (int b : p.breaks)
           if (b >= 1 && b <= n) {
-            markerAt.emplace_back(xs[b], ys[b]);
+            markerAt.Add(xs[b], ys[b]);
             any = true;
           }
       if (!any)
-        markerAt.emplace_back(xs[0], ys[0]);
+        markerAt.Add(xs[0], ys[0]);
     }
     if (run) {
       bool visible = true;
@@ -987,13 +1013,23 @@ int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, do
     lastY = p.LastY();
   }
   const int markerPen = penMode == 1 ? kMarkerPen : pen;
-  for (auto [mx, my] : markerAt) {
+  const bool moves = transformKind != 0 || output == PLOT_FILE;
+  const double *w = plot_State().window;
+  markerAt.ForEach([&](double mx, double my) {
     double x = mx, y = my, z = 0;
-    plot_TransformPoint(transformKind, output, &x, &y, &z);
+    if (moves)
+      plot_TransformPoint(transformKind, output, &x, &y, &z);
     if (clipApplies && clipKind != 0 && plot_PointOutsideClip(clipKind, &x, &y))
-      continue;
+      return;
+    if (output == PLOT_HOST) { // plot_EmitPoint to the screen
+      if (x > w[0] && x < w[2] && y > w[1] && y < w[3] && markerPen != -1) {
+        plot_SelectPen(markerPen, layer);
+        plot_DeviceMarker(x, y);
+      }
+      return;
+    }
     plot_EmitPoint(output, layer, markerPen, 0, &x, &y, &z, error);
-  }
+  });
   return 0;
 }
 

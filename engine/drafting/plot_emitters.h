@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct PlotRecordsArgs;
+struct RecordBody;
 
 // ---- Plot buffer
 void plotbuff_Begin();
@@ -55,4 +56,6 @@ int plot_LabelPasses(const PlotRecordsArgs &args, bool deferredSetLabels, bool l
 // A text (4), dynaview (9) or block insert (10); non-zero stops the walk.
 int plot_DrawTextLikeRecord(int32_t record, int type, const PlotRecordsArgs &args, int pen,
                             bool clipApplies, int depth, int32_t *error);
-void ptlabel_DrawPointLabel(int32_t point, const PlotRecordsArgs &args, int32_t *error);
+// `body`: the point's body as rec_GetBody gives it now.
+void ptlabel_DrawPointLabel(int32_t point, RecordBody *body, const PlotRecordsArgs &args,
+                            int32_t *error);

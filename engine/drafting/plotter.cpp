@@ -53,11 +53,11 @@ bool IsScreen(int output) { return output == PLOT_HOST || output == PLOT_VECTORS
 
 int ViewOf(RecordFlagWord f) { return (f & flag::kViewMask) >> flag::kViewShift; }
 
-// Outside the plot window (screen cull of a point: strictly inside is drawn).
-bool PointInWindow(double x, double y) {
-  const double *w = plot_State().window;
+// Inside the plot window `w` (screen cull of a point: strictly inside is drawn).
+bool PointInWindow(const double *w, double x, double y) {
   return x > w[0] && x < w[2] && y > w[1] && y < w[3];
 }
+bool PointInWindow(double x, double y) { return PointInWindow(plot_State().window, x, y); }
 
 bool LineOutsideWindow(double x1, double y1, double x2, double y2) {
   const double *w = plot_State().window;
@@ -67,8 +67,10 @@ bool LineOutsideWindow(double x1, double y1, double x2, double y2) {
 
 // The first data-type entry of the record's code; none without a table or code.
 const DataType *DataTypeOf(const RecordBody *b) {
+  if (b->h.group == 0)
+    return nullptr;
   DataTypeTable *t = dtype_Table();
-  if (!t || t->entries.empty() || b->h.group == 0)
+  if (!t || t->entries.empty())
     return nullptr;
   for (const DataType &d : t->entries)
     if (d.code == b->h.group)
@@ -119,6 +121,30 @@ bool Passes(const Walk &w, int32_t r, RecordFlagWord f, RecordBody *b, bool *cli
                             w.a.boundary, w.a.penMode == 1, &plain))
     return false;
   *clip = r != w.a.boundary && plain;
+  return true;
+}
+
+// Passes() of a point record. For a point rec_IsFilteredOutBody goes no further than the
+// record's switch, its layer's switch and the isolation, and leaves the plain flag set.
+// *layers: layer_Table() when it was read.
+bool PointPasses(const Walk &w, int32_t r, RecordFlagWord f, RecordBody *b, bool *clip,
+                 const LayerTable **layers) {
+  *layers = nullptr;
+  if (w.singleExtents || b->Type() != POINT)
+    return Passes(w, r, f, b, clip);
+  if (!(f & flag::kOn))
+    return false;
+  const LayerTable *t = layer_Table();
+  *layers = t;
+  const int l = b->h.layer;
+  if (t && l >= 0 && l < static_cast<int>(t->entries.size())) {
+    const LayerEntry &e = t->entries[static_cast<std::size_t>(l)];
+    if (!(e.flags & layerbit::kOn))
+      return false;
+    if (t->isolateOn && t->isolatedLayer != l)
+      return false;
+  }
+  *clip = r != w.a.boundary;
   return true;
 }
 
@@ -255,41 +281,62 @@ int DrawPline(const Walk &w, int32_t r, int layer, int pen, int linetype, bool c
              : 0;
 }
 
-// plot_ResolvePen of the record's body.
+// plot_ResolvePen of the record's body; `layers`: layer_Table() when the caller has it.
 int ResolvePen(int output, int penMap, const RecordBody *b, int highlighted, int colour,
-               int layer, int pen);
+               int layer, int pen, const LayerTable *layers = nullptr);
 
 // The pen of a record in pen modes 1, 3 and 4, and whether it is highlighted.
-int RecordPen(const Walk &w, const RecordBody *b, RecordFlagWord f, bool *hl) {
+int RecordPen(const Walk &w, const RecordBody *b, RecordFlagWord f, bool *hl,
+              const LayerTable *layers = nullptr) {
   const bool highlightApplies = w.a.penMode == 1 && w.screen && w.a.scope != 8;
   *hl = highlightApplies && (f & flag::kHighlight);
   if (w.a.scope == 8 && (f & flag::kSelect1))
     return kHighlightPen;
-  return ResolvePen(w.a.output, w.a.penMap, b, *hl ? 1 : 0, b->h.colour, b->h.layer, w.a.pen);
+  return ResolvePen(w.a.output, w.a.penMap, b, *hl ? 1 : 0, b->h.colour, b->h.layer, w.a.pen,
+                    layers);
 }
 
-// The record's attribute chain, walked before the record is drawn (a point: after); false
-// when the record is then no longer of its type.
-bool WalkAttributes(Walk &w, int32_t r, int type) {
-  if (dntype_GetAttrLink(rec_GetBody(r)) <= 0)
+// WalkAttributes for a record with an attribute link.
+[[gnu::noinline]] bool WalkChain(Walk &w, int32_t r, int type, RecordBody *b,
+                                 RecordBody **body) {
+  if (dntype_GetAttrLink(b) <= 0)
     return true;
   plot_SaveRecordContext(r, w.a.scope, w.a.output, w.a.view, w.a.groupRecord, w.a.penMode);
   attrib_WalkChain(r);
   plotbuff_FlushEx(w.a.view, w.a.transformKind,
                    w.a.output == PLOT_EXPLODE ? PLOT_EXPLODE_TEXT : w.a.output, w.a.clipKind, 0,
                    w.error);
-  return rec_GetBody(r) && (rec_GetFlags(r) & flag::kTypeMask) == static_cast<uint32_t>(type);
+  b = rec_GetBody(r);
+  if (body)
+    *body = b;
+  return b && (rec_GetFlags(r) & flag::kTypeMask) == static_cast<uint32_t>(type);
+}
+
+// The record's attribute chain, walked before the record is drawn (a point: after); false
+// when the record is then no longer of its type. *body: the record's body after it.
+inline bool WalkAttributes(Walk &w, int32_t r, int type, RecordBody **body = nullptr) {
+  RecordBody *b = rec_GetBody(r);
+  if (body)
+    *body = b;
+  // dntype_GetAttrLink gives 0 without the link
+  if (!b || b->Type() == TABLE || !b->HasAttrLink())
+    return true;
+  return WalkChain(w, r, type, b, body);
 }
 
 int MainPass(Walk &w) {
   FlagScan flags;
-  for (int32_t r = w.first; r <= w.last; ++r) {
+  const int view = w.a.view;
+  auto drawn = [view](RecordFlagWord f) {
+    const int type = f & flag::kTypeMask;
+    return type >= BL && type <= BLOCK && ViewOf(f) == view && !(f & flag::kDeleted);
+  };
+  for (int32_t r = flags.Next(w.first, w.last, drawn); r <= w.last;
+       r = flags.Next(r + 1, w.last, drawn)) {
     if (*w.error)
       return 0;
     const RecordFlagWord f = flags.Get(r);
     const int type = f & flag::kTypeMask;
-    if (type < BL || type > BLOCK || ViewOf(f) != w.a.view || (f & flag::kDeleted))
-      continue;
     flags.Stale();
     RecordBody *b = rec_GetBody(r);
     if (!b)
@@ -356,13 +403,17 @@ int MainPass(Walk &w) {
 int PointsPass(Walk &w) {
   const bool topTransfer = w.a.output == PLOT_TRANSFER && w.depth == 1;
   const bool skipPoints = topTransfer && host_TransferSkipPoints() != 0;
+  const double *window = plot_State().window;
   FlagScan flags;
-  for (int32_t r = w.first; r <= w.last; ++r) {
+  const int view = w.a.view;
+  auto point = [view](RecordFlagWord f) {
+    return (f & flag::kTypeMask) == POINT && ViewOf(f) == view && !(f & flag::kDeleted);
+  };
+  for (int32_t r = flags.Next(w.first, w.last, point); r <= w.last;
+       r = flags.Next(r + 1, w.last, point)) {
     if (*w.error)
       return 0;
     const RecordFlagWord f = flags.Get(r);
-    if ((f & flag::kTypeMask) != POINT || ViewOf(f) != w.a.view || (f & flag::kDeleted))
-      continue;
     flags.Stale();
     RecordBody *b = rec_GetBody(r);
     if (!b)
@@ -374,17 +425,19 @@ int PointsPass(Walk &w) {
     // On screen a point outside the window draws nothing whatever the filters say: cull it
     // before them (the tests in between have no effects).
     if (w.screen) {
-      plot_TransformPoint(w.a.transformKind, w.a.output, &x, &y, &z);
-      if (!PointInWindow(x, y))
+      if (w.a.transformKind != 0) // kind 0 leaves a screen output's points as they are
+        plot_TransformPoint(w.a.transformKind, w.a.output, &x, &y, &z);
+      if (!PointInWindow(window, x, y))
         continue;
     }
     bool clip = false;
-    if (!Passes(w, r, f, b, &clip))
+    const LayerTable *layers = nullptr;
+    if (!PointPasses(w, r, f, b, &clip, &layers))
       continue;
     int pen = w.fixedPen;
     if (w.fixedPen == kNoPen) {
       bool hl = false;
-      pen = RecordPen(w, b, f, &hl);
+      pen = RecordPen(w, b, f, &hl, layers);
     }
     if (HiddenByDataType(DataTypeOf(b)) || !PassesScope(w.a.scope, f, true))
       continue;
@@ -398,17 +451,23 @@ int PointsPass(Walk &w) {
       drawn = 1;
     else if (w.a.output == PLOT_TRANSFER)
       drawn = skipPoints ? 1 : host_TransferPointRec(r, w.a.transformKind, w.error);
-    else
+    else if (w.a.output == PLOT_HOST) { // plot_EmitPoint, the window tested above
+      if (pen != -1) {
+        plot_SelectPen(pen, p->h.layer);
+        plot_DeviceMarker(x, y);
+      }
+    } else
       drawn = plot_EmitPoint(w.a.output, p->h.layer, pen, 0, &x, &y, &z, w.error);
     if (drawn) {
       if (Aborted())
         return 1;
-      if (!WalkAttributes(w, r, POINT)) {
+      RecordBody *now = nullptr;
+      if (!WalkAttributes(w, r, POINT, &now)) {
         g_currentRecord = 0;
         continue;
       }
       if (w.labels)
-        ptlabel_DrawPointLabel(r, w.a, w.error);
+        ptlabel_DrawPointLabel(r, now, w.a, w.error);
     }
     g_currentRecord = 0;
   }
@@ -469,13 +528,13 @@ void plot_GetRecordContext(int32_t *record, int *scope, int *output, int *view, 
 namespace {
 
 int ResolvePen(int output, int penMap, const RecordBody *b, int highlighted, int colour,
-               int layer, int pen) {
+               int layer, int pen, const LayerTable *known) {
   const LayerTable *layers = nullptr;
   int c = colour;
   if (c == 0) {
     if (output == PLOT_BLOCK_FILE)
       return 0;
-    layers = layer_Table();
+    layers = known ? known : layer_Table();
     const int l = layer_IsValid(layer) ? layer : 0;
     if (layers && l < static_cast<int>(layers->entries.size())) {
       const LayerEntry &e = layers->entries[static_cast<std::size_t>(l)];

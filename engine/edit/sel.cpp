@@ -105,7 +105,7 @@ inline void Merge(int32_t r, unsigned char *bitmap, int op, int state, int value
 }
 
 // SEL_AND spares the test of records whose state is already clear.
-bool InRange(const unsigned char *bitmap, int op, int state, int32_t r) {
+inline bool InRange(const unsigned char *bitmap, int op, int state, int32_t r) {
   if (op != SEL_AND)
     return true;
   return r <= Limit(bitmap) && sel_TestFlag(bitmap, state, r);
@@ -215,16 +215,28 @@ bool SelVisibility::Passes(int32_t r) const {
   return Passes(*t, r, t->bodies[static_cast<std::size_t>(r)].get());
 }
 
+namespace {
+
+// SelVisibility::Passes of a record the filter does not reach (a point or dynaview, or any
+// record without the filter): its switch and its layer.
+inline bool PassesUnfiltered(const SelVisibility &v, const RecordTable &t, int32_t r,
+                             const RecordBody *b) {
+  if (v.testOn && !(t.flags[static_cast<std::size_t>(r)] & flag::kOn))
+    return false;
+  const int layer = b->h.layer;
+  return layer < 0 || static_cast<std::size_t>(layer) >= v.layerOk.size() ||
+         v.layerOk[static_cast<std::size_t>(layer)];
+}
+
+} // namespace
+
 bool SelVisibility::Passes(const RecordTable &table, int32_t r, const RecordBody *b) const {
   const RecordTable *t = &table;
+  int type = b->Type();
+  if (!filter || type == POINT || type == DYNAVIEW)
+    return PassesUnfiltered(*this, table, r, b);
   if (testOn && !(t->flags[static_cast<std::size_t>(r)] & flag::kOn))
     return false;
-  int type = b->Type();
-  if (!filter || type == POINT || type == DYNAVIEW) {
-    int layer = b->h.layer;
-    return layer < 0 || static_cast<std::size_t>(layer) >= layerOk.size() ||
-           layerOk[static_cast<std::size_t>(layer)];
-  }
   int clip = 0;
   return !rec_IsFilteredOut(testOn ? r : -r, requireDisplay, excludeLocked, filter, elevation,
                             0, activeLinear, 0, &clip);
@@ -407,7 +419,9 @@ void sel_ByWindow(int view, int mask, const GEO_Rect &w, unsigned char *bitmap, 
     bool v = false;
     const int recordView =
         (t.flags[static_cast<std::size_t>(r)] & flag::kViewMask) >> flag::kViewShift;
-    if (k.Has(type) && recordView == view && vis.Passes(t, r, b) && InRange(bitmap, op, state, r)) {
+    if (k.Has(type) && recordView == view &&
+        (type == POINT ? PassesUnfiltered(vis, t, r, b) : vis.Passes(t, r, b)) &&
+        InRange(bitmap, op, state, r)) {
       if (type == POINT) {
         v = in(static_cast<PointBody *>(b)->x, static_cast<PointBody *>(b)->y);
       } else if (!crossing) {

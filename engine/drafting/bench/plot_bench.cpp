@@ -35,21 +35,40 @@ struct Counts {
   long pens = 0, moves = 0, draws = 0, markers = 0;
 } g_counts;
 
-// The device positions drawn to and marked, kept only in an untimed run.
+// The device positions drawn to and marked, and a hash of every call in its order with its
+// arguments, kept only in an untimed run.
 struct Sent {
   std::vector<std::pair<int, int>> draws, markers;
+  uint64_t hash = 14695981039346656037u; // FNV-1a
+  void Add(int kind, int a, int b) {
+    for (int v : {kind, a, b})
+      for (int k = 0; k < 4; ++k)
+        hash = (hash ^ ((static_cast<uint32_t>(v) >> (8 * k)) & 0xff)) * 1099511628211u;
+  }
 } *g_sent = nullptr;
 
-int SetPen(int) { return ++g_counts.pens, 0; }
-int MoveTo(int, int) { return ++g_counts.moves, 0; }
-int DrawTo(int x, int y) {
+int SetPen(int pen) {
   if (g_sent)
+    g_sent->Add(0, pen, 0);
+  return ++g_counts.pens, 0;
+}
+int MoveTo(int x, int y) {
+  if (g_sent)
+    g_sent->Add(1, x, y);
+  return ++g_counts.moves, 0;
+}
+int DrawTo(int x, int y) {
+  if (g_sent) {
+    g_sent->Add(2, x, y);
     g_sent->draws.emplace_back(x, y);
+  }
   return ++g_counts.draws, 0;
 }
 int Marker(int x, int y) {
-  if (g_sent)
+  if (g_sent) {
+    g_sent->Add(3, x, y);
     g_sent->markers.emplace_back(x, y);
+  }
   return ++g_counts.markers, 0;
 }
 
@@ -209,6 +228,8 @@ bool Run(const std::string &folder) {
     g_sent = &sentBare;
     drawBare();
     g_sent = nullptr;
+    std::printf("  %s: engine call sequence hash %016llx\n", c.name,
+                static_cast<unsigned long long>(sentEngine.hash));
     for (Sent *sent : {&sentEngine, &sentBare}) {
       std::sort(sent->draws.begin(), sent->draws.end());
       std::sort(sent->markers.begin(), sent->markers.end());

@@ -2,6 +2,7 @@
 // host's graphic callbacks.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "core/runtime/settings.h"
 #include "corvex.h"
 #include "drafting/device.h"
+#include "drafting/flag_scan.h"
 #include "drafting/plotter.h"
 #include "core/records/views.h"
 #include "edit/tests/linework.h"
@@ -104,9 +106,11 @@ TEST_F(Plot, WorldToDeviceMapsTheWindowOntoTheViewport) {
 }
 
 // The mapping worked in long double, truncated toward zero and limited to +-2^30.
+// Not a number goes to the lower limit.
 int ReferenceDevice(long double v) {
   const long double t = std::trunc(v);
-  return t < -1073741824.0L ? -1073741824 : (t > 1073741824.0L ? 1073741824 : static_cast<int>(t));
+  return !(t >= -1073741824.0L) ? -1073741824
+                                : (t > 1073741824.0L ? 1073741824 : static_cast<int>(t));
 }
 
 TEST_F(Plot, WorldToDeviceAgreesWithTheLongDoubleMappingToTheBit) {
@@ -121,6 +125,7 @@ TEST_F(Plot, WorldToDeviceAgreesWithTheLongDoubleMappingToTheBit) {
       {0, 0, 99, 99, 0, 100, 100, 0, kPi / 2},
       {-50, 20, 777, 333, -3.3, 4.4, 5.5, -6.6, 0.3},
       {0, 0, 99, 99, 100, 0, 0, 100, -2.5}, // mirrored window
+      {0, 0, 99, 99, 0, 100, 100, 0, -0.0}, // sine -0
   };
   std::mt19937 random(7);
   std::uniform_real_distribution<double> unit(-0.2, 1.2);
@@ -141,6 +146,32 @@ TEST_F(Plot, WorldToDeviceAgreesWithTheLongDoubleMappingToTheBit) {
     };
     for (int i = 0; i < 2000; ++i)
       check(t.left + unit(random) * (t.right - t.left), t.bottom + unit(random) * (t.top - t.bottom));
+    // zeros, infinities, not a number, the extremes, and world values that map about 2^30
+    // (the limit of the ints), 2^31 (the end of the unrotated short form) and 2^40 device
+    // units (beyond which only long double is used) from the window's corner, alone and with
+    // each other
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> xs = {0.0, -0.0, inf, -inf, std::nan(""), 1e300, -1e300, 4.9e-324},
+                        ys = xs;
+    for (double units : {1073741823.5, 1073741824.0, 1073741825.0, 2147483647.5, 2147483648.0,
+                         2147483649.0, 1099511627775.5, 1099511627776.0, 1099511627777.0}) {
+      for (double sign : {-1.0, 1.0}) {
+        const double x = t.left + sign * units * (t.right - t.left) / static_cast<double>(vw);
+        const double y = t.top - sign * units * (t.top - t.bottom) / static_cast<double>(vh);
+        for (double v : {std::nextafter(x, -inf), x, std::nextafter(x, inf)})
+          xs.push_back(v);
+        for (double v : {std::nextafter(y, -inf), y, std::nextafter(y, inf)})
+          ys.push_back(v);
+      }
+    }
+    const double midX = (t.left + t.right) / 2, midY = (t.top + t.bottom) / 2;
+    for (double x : xs) {
+      check(x, midY);
+      for (double y : ys)
+        check(x, y);
+    }
+    for (double y : ys)
+      check(midX, y);
     // world points on the edges between device units and one step of a double either side
     if (t.rotation == 0)
       for (int k = -3; k <= t.vr - t.vl + 3; k += 1 + k / 7) {
@@ -149,6 +180,19 @@ TEST_F(Plot, WorldToDeviceAgreesWithTheLongDoubleMappingToTheBit) {
         for (double px : {std::nextafter(x, -1e300), x, std::nextafter(x, 1e300)})
           for (double py : {std::nextafter(y, -1e300), y, std::nextafter(y, 1e300)})
             check(px, py);
+        // 16 steps either side along each axis: where the double form falls within a unit in
+        // the last place of a whole device unit, it lands on the other side of it now and then
+        double ax = x, ay = y;
+        for (int i = 0; i < 16; ++i) {
+          ax = std::nextafter(ax, -1e300);
+          ay = std::nextafter(ay, -1e300);
+        }
+        for (int i = 0; i < 33; ++i) {
+          check(ax, midY);
+          check(midX, ay);
+          ax = std::nextafter(ax, 1e300);
+          ay = std::nextafter(ay, 1e300);
+        }
       }
   }
 }
@@ -368,8 +412,11 @@ TEST_F(Plot, OffLayerIsNotDrawnButMeasuredAlone) {
   ASSERT_GT(off, 0);
   int32_t pl = linework::AddPline({{10, 90}, {20, 80}});
   rec_SetLayer(pl, off);
+  const int32_t pt = Point(1, 40, 40);
+  rec_SetLayer(pt, off);
   EXPECT_EQ(PlotRecs(Args()), 0);
   EXPECT_TRUE(Calls("draw").empty());
+  EXPECT_TRUE(Calls("marker").empty());
   double x0, y0, x1, y1;
   plot_RecExtents(pl, &x0, &y0, &x1, &y1);
   EXPECT_DOUBLE_EQ(x0, 10);
@@ -527,6 +574,36 @@ TEST_F(Plot, AbortStopsTheWalk) {
   EXPECT_EQ(Calls("draw").size(), 1u);
   EXPECT_TRUE(host_.errors.empty());
   ini_SetEscCount(saved);
+}
+
+// The records a pass skips to are those a read of every flag word finds, also before record 1
+// and past the end of the flag words (read as 0 there).
+TEST_F(Plot, FlagScanSkipsToWhatAReadOfEveryFlagWordFinds) {
+  const int32_t a = Point(1, 10, 10);
+  Point(2, 20, 20, 1);
+  const int32_t pl = linework::AddPline({{10, 90}, {20, 80}});
+  const int32_t c = Point(3, 30, 30);
+  rec_SetFlags(c, static_cast<RecordFlagWord>(rec_GetFlags(c) | flag::kDeleted));
+  const int32_t size = static_cast<int32_t>(rec_Table()->flags.size());
+  auto check = [&](const char *what, auto keep) {
+    for (int32_t first : {-2, 0, 1, a, pl, size - 1})
+      for (int32_t last : {-1, 0, pl, c, size - 1, size + 2}) {
+        std::vector<int32_t> want, got;
+        for (int32_t r = first; r <= last; ++r)
+          if (keep(rec_GetFlags(r)))
+            want.push_back(r);
+        FlagScan scan;
+        for (int32_t r = scan.Next(first, last, keep); r <= last; r = scan.Next(r + 1, last, keep))
+          got.push_back(r);
+        EXPECT_EQ(got, want) << what << " from " << first << " to " << last;
+      }
+  };
+  check("live points of view 0", [](RecordFlagWord f) {
+    return (f & flag::kTypeMask) == POINT && !(f & flag::kDeleted) &&
+           ((f & flag::kViewMask) >> flag::kViewShift) == 0;
+  });
+  check("plines and empty words",
+        [](RecordFlagWord f) { return (f & flag::kTypeMask) == PLINE || f == 0; });
 }
 
 } // namespace
