@@ -20,6 +20,7 @@
 #include "bench_points.h"
 #include "bench_project.h"
 #include "core/records/layer.h"
+#include "core/records/points.h"
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
 #include "core/runtime/settings_groups.h"
@@ -105,6 +106,42 @@ bool WriteTriangles(int layer, const std::string &path, long *count) {
   return std::fclose(f) == 0 && ok;
 }
 
+// FNV-1a over every record of the layer in record order: its type, colour, and for a point
+// its number and position bits, for a set its member point numbers.
+uint64_t LayerHash(int layer) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= (v >> (8 * i)) & 0xff;
+      h *= 1099511628211ull;
+    }
+  };
+  auto bits = [](double v) {
+    uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b || b->h.layer != layer)
+      continue;
+    mix(static_cast<uint64_t>(b->Type()));
+    mix(b->h.colour);
+    if (b->Type() == corvex::POINT) {
+      auto *p = static_cast<const PointBody *>(b);
+      mix(p->number & terrain::kLinkNumberBits);
+      mix(bits(p->x));
+      mix(bits(p->y));
+      mix(bits(p->z));
+    } else {
+      mix(b->h.count);
+      for (int k = 0; k < b->h.count; ++k)
+        mix(static_cast<uint32_t>(dntype_GetNodePt(r, k)));
+    }
+  }
+  return h;
+}
+
 // Runs volumes.py over the file: its time and its negative and positive volumes.
 bool Numpy(const std::string &path, double *seconds, double *negative, double *positive) {
   const char *argv[] = {"/usr/bin/python3", VOLUMES_PY, path.c_str(), nullptr};
@@ -170,15 +207,15 @@ bool Run(long points, const std::string &folder) {
     return Fail("linking the union");
   Clear(both);
 
-  double isopach = 1e99;
+  double isopach = 1e99, lowest = 0, highest = 0;
   for (int run = 0; run < 3; ++run) {
     Clear(iso);
-    double lowest = 0, highest = 0;
     const auto start = std::chrono::steady_clock::now();
     if (DN_ComputeDtmIsopach(0, ground, top, iso, 0, 0, 0, 0, &lowest, &highest) != 0)
       return Fail("the isopach");
     isopach = std::min(isopach, Seconds(start));
   }
+  const uint64_t hash = LayerHash(iso);
   // The model with its breaklines, linked once untimed.
   link.relink = 1;
   if (dtm_DtmLink(iso, &hull, &error) <= 0 || error)
@@ -209,6 +246,8 @@ bool Run(long points, const std::string &folder) {
               "(%ld triangles)\n",
               points, isopach, floor, unionLinked, volumes, numpy, ours[0], negative, ours[1],
               positive, apart, triangles);
+  std::printf("isopach layer hash %016llx, lowest %.17g, highest %.17g\n",
+              static_cast<unsigned long long>(hash), lowest, highest);
   const std::string size = std::to_string(points);
   BenchLine("isopach of two " + size + "-point surfaces", isopach, "s",
             "triangulating the union of both point sets", floor, 2.0);
