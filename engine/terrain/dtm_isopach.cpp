@@ -79,8 +79,10 @@ bool Gather(Surface &s, int32_t *error) {
   if (settings_Groups()->link.int850)
     dtm_CheckLinkRings(s.layer);
   for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    if (!(rec_GetFlags(r) & flag::kBit11)) // the flag word first: most bodies stay untouched
+      continue;
     RecordBody *b = rec_GetBody(r);
-    if (!b || b->h.layer != s.layer || !(rec_GetFlags(r) & flag::kBit11))
+    if (!b || b->h.layer != s.layer)
       continue;
     if (b->Type() == POINT)
       s.points.push_back(r);
