@@ -136,14 +136,8 @@ bool PointPasses(const Walk &w, int32_t r, RecordFlagWord f, RecordBody *b, bool
     return false;
   const LayerTable *t = layer_Table();
   *layers = t;
-  const int l = b->h.layer;
-  if (t && l >= 0 && l < static_cast<int>(t->entries.size())) {
-    const LayerEntry &e = t->entries[static_cast<std::size_t>(l)];
-    if (!(e.flags & layerbit::kOn))
-      return false;
-    if (t->isolateOn && t->isolatedLayer != l)
-      return false;
-  }
+  if (!layer_Shows(t, b->h.layer))
+    return false;
   *clip = r != w.a.boundary;
   return true;
 }

@@ -336,14 +336,12 @@ int FilteredOut(int32_t record, RecordBody *b, int requireSelectable, int skipLo
                 int groupRequired, int *flag) {
   int plain = 1;
   LayerTable *t = layer_Table();
+  if (!layer_Shows(t, b->h.layer))
+    return 1;
   if (LayerEntry *e = EntryIn(t, b->h.layer)) {
-    if (!(e->flags & layerbit::kOn))
-      return 1;
     if (requireSelectable && !(e->flags & layerbit::kSelectable))
       return 1;
     if (skipLocked && (e->flags & layerbit::kLockMask))
-      return 1;
-    if (t->isolateOn && t->isolatedLayer != b->h.layer)
       return 1;
   }
   int type = b->Type();

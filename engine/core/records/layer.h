@@ -44,6 +44,15 @@ struct LayerTable {
 
 constexpr int kMaxLayers = 3000;
 
+// Whether the layer's records show: its switch is on and the isolation, when on, is of it. A
+// layer the table does not hold shows.
+inline bool layer_Shows(const LayerTable *t, int layer) {
+  if (!t || layer < 0 || layer >= static_cast<int>(t->entries.size()))
+    return true;
+  return (t->entries[static_cast<std::size_t>(layer)].flags & corvex::layerbit::kOn) &&
+         !(t->isolateOn && t->isolatedLayer != layer);
+}
+
 // The current project's table (layer "0" made on first use), or none without a project.
 LayerTable *layer_Table();
 // The new-project table: exactly layer "0", current; isolate off; empty filter; no lists.
