@@ -135,13 +135,18 @@ inline bool TruncWithin(double v, double e, double e1, double *out) {
   return true;
 }
 
+// Keeps the point mapped last (x and y as their bits) with its device position.
+inline void Remember(MapFactors &f, uint64_t bx, uint64_t by, double dx, double dy) {
+  f.lastX = bx;
+  f.lastY = by;
+  f.lastDx = dx;
+  f.lastDy = dy;
+  f.haveLast = true;
+}
+
 [[gnu::noinline]] void MapSlow(MapFactors &f, double x, double y, double *dx, double *dy) {
   MapLong(x, y, dx, dy);
-  std::memcpy(&f.lastX, &x, sizeof x);
-  std::memcpy(&f.lastY, &y, sizeof y);
-  f.lastDx = *dx;
-  f.lastDy = *dy;
-  f.haveLast = true;
+  Remember(f, Bits(x), Bits(y), *dx, *dy);
 }
 
 // The mapping in doubles, with a bound on its error and on that of the long double form
@@ -165,11 +170,7 @@ inline void MapWith(MapFactors &f, double x, double y, double *dx, double *dy) {
       if (!(TruncWithin(cx + 0.5 + f.offX, f.ex, f.ex1, dx) &&
             TruncWithin(cy + 0.5 + f.offY, f.ey, f.ey1, dy)))
         return MapSlow(f, x, y, dx, dy);
-      f.lastX = bx;
-      f.lastY = by;
-      f.lastDx = *dx;
-      f.lastDy = *dy;
-      f.haveLast = true;
+      Remember(f, bx, by, *dx, *dy);
       return;
     }
   }
@@ -192,11 +193,7 @@ inline void MapWith(MapFactors &f, double x, double y, double *dx, double *dy) {
   const double py = cy + 0.5 + f.offY;
   if (!(f.usable && TruncSure(px, ex, dx) && TruncSure(py, ey, dy)))
     return MapSlow(f, x, y, dx, dy);
-  f.lastX = bx;
-  f.lastY = by;
-  f.lastDx = *dx;
-  f.lastDy = *dy;
-  f.haveLast = true;
+  Remember(f, bx, by, *dx, *dy);
 }
 
 void MapDouble(double x, double y, double *dx, double *dy) { MapWith(Factors(), x, y, dx, dy); }

@@ -1605,22 +1605,28 @@ dispatch:
   if (!back || returnOffset < 0 || returnOffset > back->length ||                              \
       back->start[static_cast<size_t>(returnOffset)] < 0)                                      \
     goto slow
-// The return itself: the result to the callee's cell, the heap given back to the call's
-// mark unless the result was made since (with nothing allocated there is nothing to give
-// back), and on in the caller.
+// The heap given back to the mark of the call whose frame is FRAME, unless the result was
+// made since (with nothing allocated there is nothing to give back).
+#define RELEASE_HEAP(FRAME)                                                                    \
+  do {                                                                                         \
+    int32_t units = (FRAME)[kMarkUnits].v.i;                                                   \
+    int32_t segment = (FRAME)[kMarkSegment].v.i;                                               \
+    if (segment != dnl_heapPoint.segment || units != dnl_heapPoint.units ||                    \
+        g_debugLevel == 5) {                                                                   \
+      SAVE;                                                                                    \
+      if (!(dnl_IsHeapRef(result) && dnl_HeapIsAfter(result.v.p, segment, units)))            \
+        dnl_HeapRelease(segment, units);                                                       \
+      LOAD;                                                                                    \
+    }                                                                                          \
+  } while (0)
+// The return itself: the result to the callee's cell, the heap given back, and on in the
+// caller.
 #define RETURN_COMMIT                                                                          \
   DnlCell result;                                                                              \
   Put(&result, *top);                                                                          \
   if (result.tag == kDnlInteger)                                                               \
     *ret_ = result.v.i;                                                                        \
-  int32_t units = frame[kMarkUnits].v.i;                                                       \
-  int32_t segment = frame[kMarkSegment].v.i;                                                   \
-  if (segment != dnl_heapPoint.segment || units != dnl_heapPoint.units || g_debugLevel == 5) { \
-    SAVE;                                                                                      \
-    if (!(dnl_IsHeapRef(result) && dnl_HeapIsAfter(result.v.p, segment, units)))              \
-      dnl_HeapRelease(segment, units);                                                         \
-    LOAD;                                                                                      \
-  }                                                                                            \
+  RELEASE_HEAP(frame);                                                                         \
   DropLinks(frame);                                                                            \
   fp = callerFrame;                                                                            \
   top = frame + kFrameCells + n;                                                               \
@@ -1633,14 +1639,7 @@ dispatch:
   Put(&result, *top);                                                                          \
   if (result.tag == kDnlInteger)                                                               \
     *ret_ = result.v.i;                                                                        \
-  int32_t units = fp[kMarkUnits].v.i;                                                          \
-  int32_t segment = fp[kMarkSegment].v.i;                                                      \
-  if (segment != dnl_heapPoint.segment || units != dnl_heapPoint.units || g_debugLevel == 5) { \
-    SAVE;                                                                                      \
-    if (!(dnl_IsHeapRef(result) && dnl_HeapIsAfter(result.v.p, segment, units)))              \
-      dnl_HeapRelease(segment, units);                                                         \
-    LOAD;                                                                                      \
-  }                                                                                            \
+  RELEASE_HEAP(fp);                                                                            \
   /* field by field: a whole copy would read what the call wrote in wider pieces */           \
   const Link &link = links_[--linkCount_];                                                     \
   fp = link.callerFp;                                                                          \
@@ -1672,6 +1671,7 @@ dispatch:
     RETURN_COMMIT;
   }
 #undef RETURN_LINKED
+#undef RELEASE_HEAP
 #undef LINKED
 #undef RETURN_CHECK
 #undef RETURN_COMMIT

@@ -233,6 +233,38 @@ private:
   ByteMasks low_, high_;
 };
 
+// The quick check of the value p[from..content) of a pair whose label has the quick form
+// `form` (masks: bit i for p[i]): text printable and, for kJobQuickText, not empty; a number
+// of digits with an optional leading "-" and at most one "." with a digit after it.
+// notPrintable() gives the mask of the bytes that are not printable.
+template <typename Mask, typename NotPrintable>
+[[gnu::always_inline]] inline bool QuickValue(int form, const char* p, Mask notDigit,
+                                              NotPrintable notPrintable, Mask value,
+                                              unsigned from, unsigned content) {
+  switch (form) {
+    case kJobQuickText:
+      if (content == from)
+        return false;
+      [[fallthrough]];
+    case kJobQuickTextMaybeEmpty:
+      return (notPrintable() & value) == 0;
+    case kJobQuickNumber: {
+      Mask odd = notDigit & value;
+      if (content > from && p[from] == '-')
+        odd &= static_cast<Mask>(~(Mask{1} << from));
+      if (odd != 0) {
+        // One "." with a digit after it.
+        const unsigned dot = static_cast<unsigned>(std::countr_zero(odd));
+        if ((odd & (odd - 1)) != 0 || p[dot] != '.' || dot + 1 >= content)
+          return false;
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 // A line of fewer than 64 bytes at `p` that holds one pair of a label below kJobQuickLabels
 // whose value the masks check whole: its pair length, label, value start and line end length;
 // false when the line is not so (job_MatchPair then decides). A pair taken here is the one
@@ -256,29 +288,9 @@ bool QuickPair(const char* p, const ByteMasks& m, bool crLf, std::size_t& length
   const unsigned from = digits + 1;
   // Bits from..content-1: the value.
   const std::uint64_t value = (std::uint64_t{1} << content) - (std::uint64_t{1} << from);
-  switch (kJobQuickForms[static_cast<std::size_t>(number)]) {
-    case kJobQuickText:
-      if (content == from || (m.notPrintable & value) != 0)
-        return false;
-      break;
-    case kJobQuickTextMaybeEmpty:
-      if ((m.notPrintable & value) != 0)
-        return false;
-      break;
-    case kJobQuickNumber: {
-      std::uint64_t odd = m.notDigit & value;
-      if (content > from && p[from] == '-')
-        odd &= ~(std::uint64_t{1} << from);
-      if (odd != 0) {
-        // One "." with a digit after it.
-        const unsigned dot = static_cast<unsigned>(std::countr_zero(odd));
-        if ((odd & (odd - 1)) != 0 || p[dot] != '.' || dot + 1 >= content)
-          return false;
-      }
-      break;
-    }
-    default: return false;
-  }
+  if (!QuickValue(kJobQuickForms[static_cast<std::size_t>(number)], p, m.notDigit,
+                  [&] { return m.notPrintable; }, value, from, content))
+    return false;
   length = content;
   label = number;
   valueAt = from;
@@ -316,31 +328,14 @@ constexpr auto kLowBits = [] {
   const int number = digits == 1 ? p[0] - '0' : (p[0] - '0') * 10 + (p[1] - '0');
   const unsigned from = digits + 1;
   const unsigned value = kLowBits[content] ^ kLowBits[from];  // bits from..content-1
-  switch (kJobQuickForms[static_cast<std::size_t>(number)]) {
-    case kJobQuickText:
-    case kJobQuickTextMaybeEmpty: {
-      if (content == from && kJobQuickForms[static_cast<std::size_t>(number)] == kJobQuickText)
-        return false;
-      const __m128i print = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(' ' - 1)),
-                                          _mm_cmplt_epi8(x, _mm_set1_epi8('~' + 1)));
-      if ((~static_cast<unsigned>(_mm_movemask_epi8(print)) & value) != 0)
-        return false;
-      break;
-    }
-    case kJobQuickNumber: {
-      unsigned odd = notDigit & value;
-      if (content > from && p[from] == '-')
-        odd &= ~(1u << from);
-      if (odd != 0) {
-        // One "." with a digit after it.
-        const unsigned dot = static_cast<unsigned>(std::countr_zero(odd));
-        if ((odd & (odd - 1)) != 0 || p[dot] != '.' || dot + 1 >= content)
-          return false;
-      }
-      break;
-    }
-    default: return false;
-  }
+  const auto notPrintable = [&] {
+    const __m128i print = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(' ' - 1)),
+                                        _mm_cmplt_epi8(x, _mm_set1_epi8('~' + 1)));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(print));
+  };
+  if (!QuickValue(kJobQuickForms[static_cast<std::size_t>(number)], p, notDigit, notPrintable,
+                  value, from, content))
+    return false;
   length = content;
   label = number;
   valueAt = from;

@@ -153,11 +153,14 @@ int dntype_GetBegStation(int32_t record, double *out) {
 
 // ---- Creating and editing
 
-int32_t dntype_NewPlineRec(int layer, double x1, double y1, double x2, double y2, int32_t *error) {
+namespace {
+
+// A new pline record on the layer without control points: its kind from the current view,
+// no name, station 0 and no elevation; 0 with the error when it cannot be made.
+int32_t NewEmptyPline(int layer, int32_t *error) {
   int32_t r = NewRecord(PLINE, layer, error);
   if (!r)
     return 0;
-  int32_t e = 0;
   PlineBody *pl = PlineOf(r);
   pl->h.link = static_cast<uint32_t>(active_Get());
   pl->name.clear();
@@ -165,6 +168,16 @@ int32_t dntype_NewPlineRec(int layer, double x1, double y1, double x2, double y2
                      view_GetProfileFlag(view_GetCurrent()) ? PLINE_VERT : PLINE_HORZ);
   pl->begStation = 0;
   pl->elevation = kNullCoord;
+  return r;
+}
+
+} // namespace
+
+int32_t dntype_NewPlineRec(int layer, double x1, double y1, double x2, double y2, int32_t *error) {
+  int32_t r = NewEmptyPline(layer, error);
+  if (!r)
+    return 0;
+  int32_t e = 0;
   if (!dntype_PlineAddCp(r, 1, x1, y1, &e) || !dntype_PlineAddCp(r, 2, x2, y2, &e)) {
     SetError(error, e ? e : 1);
     return 0;
@@ -173,19 +186,12 @@ int32_t dntype_NewPlineRec(int layer, double x1, double y1, double x2, double y2
 }
 
 int32_t dntype_NewPlineRecWith(int layer, const double *coords, int stride, int n, int32_t *error) {
-  int32_t r = NewRecord(PLINE, layer, error);
+  int32_t r = NewEmptyPline(layer, error);
   if (!r)
     return 0;
-  PlineBody *pl = PlineOf(r);
-  pl->h.link = static_cast<uint32_t>(active_Get());
-  pl->name.clear();
-  field::kPlKind.Set(pl->h.presence,
-                     view_GetProfileFlag(view_GetCurrent()) ? PLINE_VERT : PLINE_HORZ);
-  pl->begStation = 0;
-  pl->elevation = kNullCoord;
   // The body is sized once: a new record has no table rows to move and no curves to redo.
   int32_t e = 0;
-  pl = static_cast<PlineBody *>(rec_Modify(r, 8, n, &e));
+  auto *pl = static_cast<PlineBody *>(rec_Modify(r, 8, n, &e));
   if (!pl) {
     SetError(error, e ? e : 1);
     return 0;
