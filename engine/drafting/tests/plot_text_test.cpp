@@ -259,7 +259,7 @@ TEST_F(PlotText, MeasuringCapsLinesAndCountsEmptyOnes) {
     many += "A\n";
   dir_.Write("many.txt", many);
   EXPECT_EQ(plot_MeasureTextFile("many.txt", 0, 0, &width, &length, &lines), kFileTextMaxLines);
-  dir_.Write("long.txt", std::string(1000, 'A') + "\nAB\n");
+  dir_.Write("long.txt", std::string(1000, 'A').append("\nAB\n"));
   EXPECT_EQ(plot_MeasureTextFile("long.txt", 0, 0, &width, &length, &lines), 2);
   EXPECT_EQ(length, kFileTextLineMax);
 }
