@@ -69,7 +69,7 @@ std::optional<std::string> PageText(const std::string& pdf, int page) {
 
 // The descriptor of row r (0-based): "ROW001" to "ROW250".
 std::string RowTag(long row) {
-  char tag[16];
+  char tag[24];
   std::snprintf(tag, sizeof tag, "ROW%03ld", row + 1);
   return tag;
 }
