@@ -90,7 +90,8 @@ public:
     Move(advance, 0);
     Glyph g;
     g.advance = static_cast<uint8_t>(advance);
-    g.code = {2};
+    g.code.reserve(code_.size() + 2);
+    g.code.push_back(2);
     g.code.insert(g.code.end(), code_.begin(), code_.end());
     g.code.push_back(0);
     code_.clear();

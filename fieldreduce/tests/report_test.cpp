@@ -190,8 +190,9 @@ TEST_F(FieldT, RawData) {
   const std::vector<std::string> body = file.Texts(6);
   ASSERT_EQ(body.size(), 8u); // seven records and the note of the first leg
   for (size_t k = 0; k < body.size(); ++k)
-    if (k != 2) // the note line is not padded
+    if (k != 2) { // the note line is not padded
       EXPECT_EQ(body[k].size(), 80u) << body[k];
+    }
   EXPECT_EQ(body[0], "TY    Closed traverse with an external reference" + Pad(32));
   // The first leg: no backsight column for an azimuth; heights in feet; THBS blank.
   char distance[256] = "", vertical[256] = "";

@@ -161,7 +161,7 @@ TEST_F(Station, DownloadsDropTheInstrumentsNameLineAndKeepWhatTheFileHolds) {
 }
 
 TEST_F(Station, DownloadDropsNameLineAndControlCharacters) {
-  sim.PutFile("SURVEY1.job", std::string("5=1\0\x01\x1f\x7f\r\n", 9) + "6=1.5\r\n");
+  sim.PutFile("SURVEY1.job", std::string("5=1\0\x01\x1f\x7f\r\n", 9).append("6=1.5\r\n"));
   CStationDriver& d = Open();
   ASSERT_EQ(d.Download(Path("s.job"), "SURVEY1.job"), 1);
   EXPECT_EQ(ReadFile(Path("s.job")), "5=1\r\n6=1.5\r\n");
@@ -170,7 +170,7 @@ TEST_F(Station, DownloadDropsNameLineAndControlCharacters) {
 }
 
 TEST_F(Station, LongLinesAreSplitAtEightyCharacters) {
-  const std::string longLine = std::string(100, 'A') + "\r\n";
+  const std::string longLine = std::string(100, 'A').append("\r\n");
   sim.PutFile("L.are", longLine);
   CStationDriver& d = Open();
   ASSERT_EQ(d.Download(Path("l.are"), "L.are"), 1);

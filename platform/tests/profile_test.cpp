@@ -92,7 +92,7 @@ TEST_F(ProfileTest, WritingAKeyKeepsEveryOtherLine) {
 
 TEST_F(ProfileTest, WritingANewSectionAppendsIt) {
   EXPECT_TRUE(platform::WriteProfileInt(file, "Zennor", "Last", 3));
-  EXPECT_EQ(ReadText(file), std::string(kSample) + "\r\n[Zennor]\r\nLast=3\r\n");
+  EXPECT_EQ(ReadText(file), kSample + std::string("\r\n[Zennor]\r\nLast=3\r\n"));
   EXPECT_EQ(platform::ReadProfileInt(file, "zennor", "last", 0), 3);
 }
 

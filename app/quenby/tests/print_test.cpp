@@ -69,7 +69,7 @@ std::optional<std::string> PageText(const std::string& pdf, int page) {
 
 // The descriptor of row r (0-based): "ROW001" to "ROW250".
 std::string RowTag(long row) {
-  char tag[16];
+  char tag[24];
   std::snprintf(tag, sizeof tag, "ROW%03ld", row + 1);
   return tag;
 }
@@ -81,8 +81,9 @@ protected:
     UseIni("[System]\r\nFiletypes=PointsFile\r\n[PointsFile]\r\nDLL=libnimbrel.so\r\n");
     std::string text;
     for (long r = 0; r < kRows; ++r) {
-      text += std::to_string(1001 + r) + "," + std::to_string(5000 + r) + ".25," + std::to_string(6000 + r) +
-              ".5,10," + RowTag(r) + "\r\n";
+      char fields[80];
+      std::snprintf(fields, sizeof fields, "%ld,%ld.25,%ld.5,10,", 1001 + r, 5000 + r, 6000 + r);
+      text += fields + RowTag(r) + "\r\n";
     }
     points = home + "/site.pts";
     Spit(points, text);

@@ -33,7 +33,7 @@ protected:
   void SetUp() override {
     QuenbyTest::SetUp();
     area = home + "/AREA1.ARE";
-    Spit(area, Slurp(std::string(QUENBY_DATA) + "/AREA1.ARE"));
+    Spit(area, Slurp(QUENBY_DATA "/AREA1.ARE"));
   }
   std::string area;
 };

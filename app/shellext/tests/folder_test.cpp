@@ -148,7 +148,9 @@ TEST_F(FolderTest, ParsesDisplayNamesOfPortsKeysAndFiles) {
     for (const Item& item : *items) kinds.push_back(item.kind);
     EXPECT_EQ(kinds, c.kinds);
     EXPECT_EQ((*items)[0].handle, 1u);
-    if (items->size() > 1) EXPECT_EQ(items->back().name, c.last);
+    if (items->size() > 1) {
+      EXPECT_EQ(items->back().name, c.last);
+    }
     EXPECT_EQ(eaten, c.text.size());
   }
   // The parsed list names the instrument path.

@@ -240,7 +240,7 @@ TEST(JobPacking, DetectionAndSplitting) {
   std::string text;
   for (int i = 0; i < 64; ++i)
     text += "5=1\n";
-  text += std::string(2000, 'x') + "\n";
+  text += std::string(2000, 'x') + '\n';
   EXPECT_FALSE(job_IsPacked(text));
   // a read stops after 127 characters: one line of 300 is three reads
   EXPECT_TRUE(job_IsPacked("0=" + std::string(298, 'x') + "\n"));

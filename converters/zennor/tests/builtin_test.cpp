@@ -327,7 +327,9 @@ TEST(BuiltinRead, LargeBlocksComeWholeAndAligned) {
     char* block = static_cast<char*>(zennor::AllocateBlock(bytes));
     block[0] = 1;
     block[bytes - 1] = 2;
-    if (bytes >= (std::size_t{4} << 20)) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (1u << 21), 0u);
+    if (bytes >= (std::size_t{4} << 20)) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (1u << 21), 0u);
+    }
     zennor::FreeBlock(block, bytes);
   }
 }

@@ -17,7 +17,7 @@ using suite_testing::WriteText;
 
 namespace {
 
-std::string Module(const std::string& variant) { return std::string(TEST_PLUGIN_DIR) + "/zennor_test_" + variant + ".so"; }
+std::string Module(const std::string& variant) { return TEST_PLUGIN_DIR "/zennor_test_" + variant + ".so"; }
 
 void Install(const TempDir& dir, const std::string& variant, const std::string& name) {
   std::filesystem::copy_file(Module(variant), dir.File(name));

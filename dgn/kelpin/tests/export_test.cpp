@@ -254,9 +254,10 @@ TEST(ExportFit, TheBoxIsCutToTheDesignPlane) {
     SCOPED_TRACE(c.what);
     double box[4] = {c.box[0], c.box[1], c.box[2], c.box[3]};
     EXPECT_EQ(kelpin::dgnx_FitSeedPlane(box, low, high), c.result);
-    if (c.result != 0)
+    if (c.result != 0) {
       for (int i = 0; i < 4; ++i)
         EXPECT_DOUBLE_EQ(box[i], c.fitted[i]) << i;
+    }
   }
 }
 
@@ -379,8 +380,9 @@ TEST_F(ExportTest, ArcsAndCircles) {
   EXPECT_NEAR(arc->start, 270, 1e-3);
   EXPECT_NEAR(std::fabs(arc->sweep), 90, 1e-3);
   for (const Element &e : els)
-    if (e.type != 12 && e.type != 101)
+    if (e.type != 12 && e.type != 101) {
       EXPECT_EQ(e.component, 1) << e.type;
+    }
 }
 
 TEST_F(ExportTest, AClosedPlineWithAnArcIsAComplexShape) {

@@ -65,7 +65,7 @@ TEST_F(Maps, ColourSectionsAndTheirHeaders) {
        {{1, 2}},
        false},
       {"a header inside a long line is no header",
-       std::string(130, 'x') + "[DN to DGN Color Map]\n5=6\n",
+       std::string(130, 'x').append("[DN to DGN Color Map]\n5=6\n"),
        {},
        true},
   };

@@ -185,7 +185,7 @@ TEST_F(AreaDocTest, ConversionCancelledOrFailedWritesNothing) {
   EXPECT_EQ(Shown(), std::vector<std::string>{"File save failed."});
   EXPECT_TRUE(TempFiles().empty());
   ASSERT_TRUE(static_cast<CAREDoc *>(doc)->ConvertToPoints(home + "/site.pts"));
-  EXPECT_EQ(Slurp(home + "/site.pts").substr(0, 18), std::string(17, '7') + ",");
+  EXPECT_EQ(Slurp(home + "/site.pts").substr(0, 18), std::string(17, '7').append(","));
 }
 
 } // namespace

@@ -52,7 +52,9 @@ inline int32_t PointCount() {
 // when it is busy or locked by another user (0 with that lock state, nothing read).
 inline bool WithProject(const std::string& project, const std::function<void()>& read) {
   static TransactionContext* reader = nullptr;
-  if (!reader) EXPECT_EQ(DN_ContextCreate(&reader), 0);
+  if (!reader) {
+    EXPECT_EQ(DN_ContextCreate(&reader), 0);
+  }
   TransactionContext* previous = nullptr;
   EXPECT_EQ(DN_SetTransactionContext(reader, &previous), 0);
   int32_t lock = 0;

@@ -307,8 +307,9 @@ protected:
   void NewProject(int unitSystem) {
     int32_t lockState = 0;
     ASSERT_EQ(DN_NewProject(path_.c_str(), &lockState), 0);
-    if (unitSystem != 0)
+    if (unitSystem != 0) {
       ASSERT_EQ(DN_SetProjectUnits(unitSystem, 0, 2, 2, 0, 0, 0), 0);
+    }
   }
   // Written, closed and read back.
   void SaveAndRead() {

@@ -116,11 +116,14 @@ TEST_F(PointLabels, EachProjectKeepsItsOwnSettings) {
 }
 
 TEST_F(PointLabels, SymbolMapLinesBecomeEntries) {
-  std::string text = std::string("tree*, 5, 0.5\n"
-                                 "LONGPATTERNXYZ , 7 , 1.0\r\n"
-                                 "POLE?, 3, 0.25, neg\n"
-                                 "no fields here\n") +
-                     "LONG, 2, 1" + std::string(300, ' ') + "TAILX, 8, 2\n" + "BUSH, 4, 0.75\n";
+  std::string text = "tree*, 5, 0.5\n"
+                     "LONGPATTERNXYZ , 7 , 1.0\r\n"
+                     "POLE?, 3, 0.25, neg\n"
+                     "no fields here\n"
+                     "LONG, 2, 1";
+  text.append(300, ' ');
+  text += "TAILX, 8, 2\n"
+          "BUSH, 4, 0.75\n";
   dir_.Write("symbol.map", text);
   std::vector<SymbolMapEntry> map;
   dntype_ReadSymbolMap(map);

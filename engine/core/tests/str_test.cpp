@@ -126,12 +126,12 @@ TEST(Strings, InPlaceEditsAndThe128CharacterLimit) {
   str_KeepChars(text, "0123456789.");
   EXPECT_STREQ(text, "123.5");
 
-  std::string long128 = std::string(127, 'x') + " ";
+  std::string long128 = std::string(127, 'x') + ' ';
   std::strcpy(text, long128.c_str());
   str_PadBlanks(text, '_');
   str_KeepChars(text, "y");
   EXPECT_EQ(std::string(text), long128);
-  std::string short127 = std::string(126, 'x') + " ";
+  std::string short127 = std::string(126, 'x') + ' ';
   std::strcpy(text, short127.c_str());
   str_PadBlanks(text, '_');
   EXPECT_EQ(text[126], '_');

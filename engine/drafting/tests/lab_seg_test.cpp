@@ -374,8 +374,9 @@ TEST_F(SegLabels, SetElementLineCodesPlaceTheTextsByLineAndSide) {
     ASSERT_EQ(segplot_SetElementLabel(set, 1, LabelPlotArgs{}), 0);
     ASSERT_EQ(texts_.size(), c.dist == X ? 1u : 2u);
     EXPECT_NEAR(texts_[0].y, c.brgBaseline, kTol) << c.brg;
-    if (c.dist != X)
+    if (c.dist != X) {
       EXPECT_NEAR(texts_[1].y, c.distBaseline, kTol) << c.dist;
+    }
   }
 }
 
@@ -971,8 +972,9 @@ TEST_F(TextFrames, DetailSymbolsAreClosedAboutTheInsertionPoint) {
     EXPECT_NEAR(e.ymax - e.ymin, k.height, 1e-3) << k.kind;
     EXPECT_NEAR((e.xmax + e.xmin) / 2, 0, 1e-6) << k.kind;
     EXPECT_EQ(lines_.size(), k.kind >= 105 ? 1u : 0u) << k.kind;
-    if (k.kind == 104)
+    if (k.kind == 104) {
       EXPECT_NEAR(e.ymax, 3.5 * 2 / 3, 1e-6); // the centroid on the insertion point
+    }
   }
 }
 

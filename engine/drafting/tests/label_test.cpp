@@ -53,8 +53,9 @@ protected:
     int32_t error = 0;
     if (rec_Table()->maxRec == 0)
       rec_AllocTable(2000, 2000, 0, &error);
-    if (style_Count() == 0)
+    if (style_Count() == 0) {
       ASSERT_EQ(style_AddDefaults(), 0);
+    }
     TextStyle &st = style_Table()->styles[0];
     st.widthRatio = 1;
     for (float &h : st.height)

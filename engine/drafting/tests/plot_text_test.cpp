@@ -80,8 +80,9 @@ protected:
     int32_t error = 0;
     if (rec_Table()->maxRec == 0)
       rec_AllocTable(2000, 2000, 0, &error);
-    if (style_Count() == 0)
+    if (style_Count() == 0) {
       ASSERT_EQ(style_AddDefaults(), 0);
+    }
     dn_db_Main()->groups.draft.lineSpacing[settings_CurrentIndex()] = 0.5f;
     std::fill(plot_State().window, plot_State().window + 2, -1e9);
     std::fill(plot_State().window + 2, plot_State().window + 4, 1e9);
@@ -258,7 +259,7 @@ TEST_F(PlotText, MeasuringCapsLinesAndCountsEmptyOnes) {
     many += "A\n";
   dir_.Write("many.txt", many);
   EXPECT_EQ(plot_MeasureTextFile("many.txt", 0, 0, &width, &length, &lines), kFileTextMaxLines);
-  dir_.Write("long.txt", std::string(1000, 'A') + "\nAB\n");
+  dir_.Write("long.txt", std::string(1000, 'A').append("\nAB\n"));
   EXPECT_EQ(plot_MeasureTextFile("long.txt", 0, 0, &width, &length, &lines), 2);
   EXPECT_EQ(length, kFileTextLineMax);
 }

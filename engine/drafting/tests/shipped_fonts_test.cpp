@@ -130,8 +130,9 @@ TEST_F(ShippedFonts, VaderodDrawsEveryPrintableCharacterAsItsHersheyStrokes) {
   for (int c = 32; c < 128; ++c) {
     // At the font's own height a glyph unit is a world unit.
     const std::vector<Seg> got = DrawChar(f, c, 21);
-    if (c > 32 && c < 127)
+    if (c > 32 && c < 127) {
       EXPECT_FALSE(got.empty()) << "character " << c;
+    }
     ExpectSame(got, Expected(shapes.at(c)), c);
   }
   // 'A' by hand: the apex (0, -12) and feet (-8, 9), (8, 9) of the Hershey grid, left bound -9,

@@ -275,8 +275,9 @@ protected:
     ASSERT_EQ(DN_GetCS(toKey, &to), 0);
     ASSERT_NE(from, nullptr);
     ASSERT_NE(to, nullptr);
-    if (withDatum)
+    if (withDatum) {
       ASSERT_EQ(DN_GetCSdatum(from, to, &datum), 0);
+    }
     std::vector<XY> expected = Cs2cs(fromDef, toDef, points);
     ASSERT_EQ(expected.size(), points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -287,8 +288,9 @@ protected:
       // And back.
       double bx = 0, by = 0;
       DnDatumConv *back = nullptr;
-      if (withDatum)
+      if (withDatum) {
         ASSERT_EQ(DN_GetCSdatum(to, from, &back), 0);
+      }
       ASSERT_EQ(DN_CS_convert(x, y, to, from, back, &bx, &by), 0);
       EXPECT_NEAR(bx, points[i].x, 0.001);
       EXPECT_NEAR(by, points[i].y, 0.001);

@@ -34,9 +34,10 @@ inline std::string Int(int v) {
   return text;
 }
 
-inline std::string Pad(std::string s, std::size_t n = 1024) {
-  s.resize(std::max(s.size(), n), ' ');
-  return s;
+inline std::string Pad(const std::string &s, std::size_t n = 1024) {
+  std::string padded(std::max(s.size(), n), ' ');
+  padded.replace(0, s.size(), s);
+  return padded;
 }
 
 struct Grid {

@@ -126,12 +126,12 @@ TEST_F(LexerErrors, TheTwoHundredthStringCharacterIsTooLong) {
 }
 
 TEST(Lexer, ALineOf450CharactersCountsAsThreeLines) {
-  TextSource s{std::string(450, ' ') + "\nx"};
+  TextSource s{std::string(450, ' ').append("\nx")};
   dnl_LexBegin(TextChar, &s);
   EXPECT_EQ(dnl_NextToken(), kTokIdent);
   EXPECT_EQ(dnl_LexLine(), 4);
   // An identifier split by the 200-character cut is two identifiers.
-  EXPECT_EQ(Kinds(std::string(199, ' ') + "ab"), (std::vector<int>{kTokIdent, kTokIdent}));
+  EXPECT_EQ(Kinds(std::string(199, ' ').append("ab")), (std::vector<int>{kTokIdent, kTokIdent}));
 }
 
 TEST(Lexer, AZeroByteEndsItsLine) {
@@ -177,7 +177,7 @@ TEST(Lexer, TheScrambledFormReadsAsItsSource) {
 }
 
 TEST(Lexer, AZeroByteInAScrambledLineSkipsItsRestHoweverLong) {
-  std::string source = std::string("a\0", 2) + std::string(450, 'x') + "\nd\n";
+  std::string source = std::string("a\0", 2).append(450, 'x').append("\nd\n");
   std::vector<Token> t = Scan(Scrambled("1.0", source));
   ASSERT_EQ(t.size(), 2u);
   EXPECT_EQ(t[0].text, "a");

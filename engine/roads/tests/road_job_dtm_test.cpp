@@ -359,9 +359,10 @@ TEST_F(RoadJobDtm, FiltersOutputModesAndTheStationRange) {
       ++(s.name == "CROSS" ? cross : along);
     EXPECT_EQ(cross, c.crossSets);
     EXPECT_EQ(along, c.alongSets);
-    if (c.output == 1)
+    if (c.output == 1) {
       for (const PointRec &p : pts)
         EXPECT_NEAR(std::fabs(p.y), 7.36, 1e-6);
+    }
   }
 }
 
@@ -604,8 +605,9 @@ TEST_P(RunsByText, CorrespondByMatchingDescriptions) {
   const auto pts = Points();
   for (const SetRec &s : Sets()) {
     const PointRec *p = s.points.empty() ? nullptr : PointNumbered(pts, s.points[0]);
-    if (s.points.size() == 2 && p && std::fabs(p->y + 4.5) < 1e-6)
+    if (s.points.size() == 2 && p && std::fabs(p->y + 4.5) < 1e-6) {
       EXPECT_EQ(s.name, "SH");
+    }
   }
 }
 

@@ -607,8 +607,9 @@ TEST_F(Superelevation, SlopeRecordsAreNamedGroupedAndScaled) {
       EXPECT_EQ(m.layer, 0);
       EXPECT_NEAR(m.firstY, m.slope, 1e-9); // scaled by 100: the normal slope in percent
     }
-    if (c.mode == 1 && c.records)
+    if (c.mode == 1 && c.records) {
       EXPECT_DOUBLE_EQ(made[0].slope, -3);
+    }
   }
   EXPECT_EQ(DN_SuperSlopeToRec(nullptr, road_, way_, 2, 0, 0, 0), -1);
   EXPECT_EQ(DN_FreeSuper(s), 0);

@@ -85,8 +85,9 @@ protected:
   void Open() {
     int32_t error = -5;
     ASSERT_EQ(DN_OpenXsections(road().hal, road_, &error), 0);
-    if (!record_)
+    if (!record_) {
       ASSERT_EQ(DN_InitXsection(&record_), 0);
+    }
   }
   int Design(double station = 500, int duplicates = 0, int restart = 1) {
     Wendrel *cross = nullptr, *design = nullptr, *base = nullptr;

@@ -187,11 +187,13 @@ TEST_F(XsDesign, GroundPreparation) {
   // The lower surface lies nowhere above the ground and is hidden beyond its own offsets.
   bool below = false;
   for (const WendrelNode *n = lower.first; n; n = n->next) {
-    if (std::fabs(n->point.x) < 1e6)
+    if (std::fabs(n->point.x) < 1e6) {
       EXPECT_LE(n->point.y, -2 + 1e-9) << n->point.x;
+    }
     below = below || (n->point.x > 5 && n->point.x <= 20 && n->point.y < -2.1);
-    if (n->next && (n->next->point.x <= -20 - 0.001 || n->point.x >= 20 + 0.001))
+    if (n->next && (n->next->point.x <= -20 - 0.001 || n->point.x >= 20 + 0.001)) {
       EXPECT_FALSE(n->flags & 0x40) << n->point.x;
+    }
   }
   EXPECT_TRUE(below);
   // A surface the road keeps out of the design is neither warned about nor layered.

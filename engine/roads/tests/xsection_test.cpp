@@ -401,8 +401,9 @@ TEST_F(Xsections, MemoryFailuresKeepTheListAndTheSavedSectionsInStep) {
     int32_t error = 0;
     const int opened = xs_OpenXsections(hal_, road_, &error);
     suite::testing::StopFailingAllocations();
-    if (!opened)
+    if (!opened) {
       EXPECT_NE(error, 0);
+    }
     EXPECT_LE(Count(), 5);
   });
   EXPECT_GT(failures, 0);

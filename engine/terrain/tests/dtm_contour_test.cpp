@@ -46,8 +46,9 @@ protected:
     ASSERT_GT(major_, 0);
     fonts_.Put("vaderod", corvex::testing::FontFile(corvex::testing::SquareGlyphs()));
     fonts_.Put("symbol", corvex::testing::FontFile(corvex::testing::SquareGlyphs()));
-    if (style_Find("vaderod") < 0)
+    if (style_Find("vaderod") < 0) {
       ASSERT_EQ(style_AddDefaults(), 0);
+    }
     Style().widthRatio = 1;
     TextHeight(1);
     settings_Groups()->draft.gapFactor = 0.4;

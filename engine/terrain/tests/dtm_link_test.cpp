@@ -457,8 +457,9 @@ TEST_F(DtmModelTest, LocateGivesThePlaneElevationDuplicatesAndOutside) {
       EXPECT_EQ(inside, c.inside) << c.x << " " << c.y << " from " << from;
       EXPECT_EQ(duplicate, c.duplicate) << c.x << " " << c.y;
       EXPECT_NEAR(z, c.z, 1e-9) << c.x << " " << c.y;
-      if (c.duplicate)
+      if (c.duplicate) {
         EXPECT_EQ(start, c.x == 10 ? 3 : 5);
+      }
     }
   EXPECT_EQ(dtm_CheckLinkRings(layer_), 0);
 }

@@ -608,8 +608,9 @@ TEST_F(DtmQueryTest, DrapePartlyOutsideComesBackInvisibleThere) {
   for (int k = 0; k < 6; ++k) {
     EXPECT_NEAR(n[k]->point.x, want[k][0], 1e-9) << k;
     EXPECT_NEAR(n[k]->point.z, want[k][1], 1e-9) << k;
-    if (k < 5)
+    if (k < 5) {
       EXPECT_EQ((n[k]->flags & WDRL_FLAG_VISIBLE) != 0, visible[k]) << k;
+    }
   }
   EXPECT_FALSE(n[1]->flags & kFeature); // outside crossings are no features
   EXPECT_FALSE(n[4]->flags & kFeature);

@@ -425,8 +425,9 @@ TEST_F(DtmSections, DumpAtModelEdges) {
   EXPECT_LE(stations.back(), 90 + 1e-3);
   // The slice points of the search are gone again.
   for (int32_t r = 1; r <= rec_HighWater(); ++r)
-    if (RecordBody *b = rec_GetBody(r))
+    if (RecordBody *b = rec_GetBody(r)) {
       EXPECT_GE(b->h.layer, 0) << r;
+    }
 }
 
 TEST_F(DtmSections, SheetSectionAtTheNextCrossLine) {

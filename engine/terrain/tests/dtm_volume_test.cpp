@@ -43,8 +43,9 @@ TEST(VolumeSplit, PiecesAtZero) {
       const double v = dtm_PieceVolume(p[i]);
       (v < 0 ? neg : pos) += v;
       area += dtm_PieceArea(p[i]);
-      if (p[i].sign != 0)
+      if (p[i].sign != 0) {
         EXPECT_GE(v * p[i].sign, -1e-15);
+      }
     }
     EXPECT_NEAR(pos, k.positive, 1e-12);
     EXPECT_NEAR(neg, k.negative, 1e-12);

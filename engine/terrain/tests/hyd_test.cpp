@@ -97,8 +97,9 @@ TEST_F(Hydraulics, SectionPropertiesOfTheFourShapes) {
     Props p = PropsAt(c.y, c.s);
     ASSERT_EQ(p.code, 0) << c.what;
     EXPECT_NEAR(p.A, c.A, 2e-6) << c.what;
-    if (c.P)
+    if (c.P) {
       EXPECT_NEAR(p.P, c.P, 2e-6) << c.what;
+    }
     if (c.R)
       EXPECT_NEAR(p.R, c.R, 2e-6) << c.what;
     else

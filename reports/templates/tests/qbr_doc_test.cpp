@@ -110,7 +110,9 @@ TEST_F(TemplateTest, NewTemplateHasThirtyColumnsAndTheThreeColouredBreaks) {
     for (int col : {0, 29}) {  // the whole row shows as one band
       CUGCell cell;
       host.grid.GetCellForDisplay(col, b.row, &cell);
-      if (col == 0) EXPECT_EQ(cell.GetText(), b.text);
+      if (col == 0) {
+        EXPECT_EQ(cell.GetText(), b.text);
+      }
       EXPECT_EQ(cell.GetTextColor(), b.fore) << b.row;
       EXPECT_EQ(cell.GetBackColor(), b.back) << b.row;
       EXPECT_TRUE(cell.HasBackColor());

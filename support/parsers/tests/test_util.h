@@ -36,4 +36,4 @@ class TempDir {
   std::string path_;
 };
 
-inline std::string DataFile(const std::string& name) { return std::string("tests/data/") + name; }
+inline std::string DataFile(const std::string& name) { return "tests/data/" + name; }

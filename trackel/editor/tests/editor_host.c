@@ -18,7 +18,8 @@ int main(int argc, char **argv) {
     fprintf(stderr, "%s\n", dlerror());
     return 1;
   }
-  run = (Trackel3dMainFunction)dlsym(library, "Trackel3dMain");
+  /* The form POSIX gives for turning dlsym's object pointer into a function pointer. */
+  *(void **)(&run) = dlsym(library, "Trackel3dMain");
   if (!run) {
     fprintf(stderr, "no Trackel3dMain\n");
     return 1;

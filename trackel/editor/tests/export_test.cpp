@@ -469,7 +469,9 @@ TEST_F(Export, UnreadableOrInvalidSetsLeaveTheProjectAsItWas) {
     EXPECT_EQ(ProjectCounts(), before);
     const auto boxes = sink.Boxes();
     ASSERT_EQ(static_cast<int>(boxes.size()), c.boxes);
-    if (c.boxes) EXPECT_EQ(boxes[0].caption, "Tessik");
+    if (c.boxes) {
+      EXPECT_EQ(boxes[0].caption, "Tessik");
+    }
     platform::SetMessageSink(&sink_);
   }
   EXPECT_EQ(ExportTrackelToRoads(nullptr, "R"), 801);

@@ -90,8 +90,9 @@ TEST_F(Points, PutPtRecNumbering) {
     double x = 0, y = 0, z = 0;
     dntype_PtGetXyz(c.moved, &x, &y, &z);
     EXPECT_EQ(x, 9.0) << c.call;
-    if (c.gone)
+    if (c.gone) {
       EXPECT_EQ(rec_PointExists(c.gone), 0) << c.call;
+    }
   }
   // A failed layer guard stores nothing.
   const int32_t before = rec_HighWater();

@@ -262,8 +262,9 @@ TEST_F(Requests, EveryRowRequestsItsCodeWithExactlyItsRegistersAndRefusesMisuse)
       ASSERT_FALSE(host.textLines.empty());
       EXPECT_EQ(host.textLines[0],
                 std::string("Expected ") + misuse.expected + ": Got " + misuse.got);
-      if (!helpFile)
+      if (!helpFile) {
         EXPECT_TRUE(primed.Same());
+      }
     }
   }
 }
