@@ -212,13 +212,19 @@ private:
         DN_WendrelToRec(wendrel_, 1, nullptr, 0, 0, 0, kind, view_, layer_, colour_, linetype_,
                         &record);
       }
-      Count();
-      if (definitionOpen_ && record > 0)
-        DN_SetRecInfo(record, 64, 1);
+      Finish(record);
     }
     DropWendrel();
     flat_ = true;
     firstZ_ = kUnset;
+  }
+
+  // An element made (record 0 when it gave none): counted, and its record marked as a
+  // definition's while one is open.
+  void Finish(int32_t record) {
+    Count();
+    if (definitionOpen_ && record > 0)
+      DN_SetRecInfo(record, 64, 1);
   }
 
   void EmitUnlessChain() {
@@ -272,26 +278,12 @@ private:
     }
     StartWendrel();
     // Pieces of a chain share their end vertices: the repeat is left out.
-    AppendVertex(v.points[0], chainOpen_);
-    TrackElevation(v.points[0][2]);
-    for (int i = 1; i < n; ++i) {
-      if (Distance2(v.points[i], v.points[i - 1]) < kMinDistance2) {
-        if (n == 2 && shortLinesAsPoints_)
-          Point(v.points[0][0], v.points[0][1], v.points[0][2], false);
-        continue;
-      }
-      AppendVertex(v.points[i], false);
-      TrackElevation(v.points[i][2]);
-    }
-    EmitUnlessChain();
+    AppendKept(KeepVertices(v.points, n), true);
   }
 
-  // A line string outside a chain: its vertices, less each within 1e-4 of the one before it,
-  // become one pline record straight away; a set (3D, not flat) goes through a Wendrel.
-  void LineString(const double (*points)[3], int n) {
-    DropWendrel();
-    flat_ = true;
-    firstZ_ = kUnset;
+  // The vertices into run_, less each within 1e-4 of the one before it (a two-vertex line so
+  // short becomes a point when asked), their elevations tracked; how many were kept.
+  int KeepVertices(const double (*points)[3], int n) {
     run_.clear();
     auto keep = [&](const double (&p)[3]) {
       run_.insert(run_.end(), p, p + 3);
@@ -306,7 +298,26 @@ private:
       }
       keep(points[i]);
     }
-    const int kept = static_cast<int>(run_.size() / 3);
+    return static_cast<int>(run_.size() / 3);
+  }
+
+  // The first `kept` vertices of run_ after the Wendrel's last node; the first one left out
+  // when `skipRepeat` and it repeats that node.
+  void AppendKept(int kept, bool skipRepeat) {
+    for (int i = 0; i < kept; ++i) {
+      const auto at = 3 * static_cast<std::size_t>(i);
+      const double p[3] = {run_[at], run_[at + 1], run_[at + 2]};
+      AppendVertex(p, skipRepeat && i == 0);
+    }
+  }
+
+  // A line string outside a chain: its kept vertices become one pline record straight away;
+  // a set (3D, not flat) goes through a Wendrel.
+  void LineString(const double (*points)[3], int n) {
+    DropWendrel();
+    flat_ = true;
+    firstZ_ = kUnset;
+    const int kept = KeepVertices(points, n);
     if (kept >= 2 && three_ && !flat_) {
       Wendrel *w = nullptr;
       if (DN_NewWendrel(&w) != 0) {
@@ -315,21 +326,14 @@ private:
         return;
       }
       wendrel_ = w;
-      for (int i = 0; i < kept; ++i) {
-        const double p[3] = {run_[3 * static_cast<std::size_t>(i)],
-                             run_[3 * static_cast<std::size_t>(i) + 1],
-                             run_[3 * static_cast<std::size_t>(i) + 2]};
-        AppendVertex(p, false);
-      }
+      AppendKept(kept, false);
       Emit();
       return;
     }
     int32_t record = 0;
     if (kept >= 2)
       DN_LinesToPlineRec(run_.data(), kept, view_, layer_, colour_, linetype_, &record);
-    Count();
-    if (definitionOpen_ && record > 0)
-      DN_SetRecInfo(record, 64, 1);
+    Finish(record);
     flat_ = true;
     firstZ_ = kUnset;
   }
