@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -76,6 +77,9 @@ TEST_F(BusyTest, DownloadPaintsCountsHoldsInputAndStopsOnEsc) {
       // A second download asked for meanwhile must not start inside the first.
       Post(&frame, Qt::Key_F5);
       Post(&frame, Qt::Key_Escape);
+      // The task looks at the queue again at most every 30 ms: past that, its next look
+      // takes the keys, however fast the rest of the file comes.
+      QThread::msleep(40);
     });
     result = files->CopyFile("COM1:\\BIG.ARE", destination, 0);
     typedDuringTask = edit->text();

@@ -9,12 +9,19 @@
 
 using namespace suite::testing;
 
+// Where the allocations below are kept, so that an optimiser may not drop a new whose
+// result is never read.
+int *volatile kept = nullptr;
+
 TEST(FailingAlloc, FailsAfterTheGivenNumberOfAllocations) {
   AllocationFailure guard(2);
   auto a = std::make_unique<int>(1);
+  kept = a.get();
   auto b = std::make_unique<int>(2);
-  EXPECT_THROW((void)std::make_unique<int>(3), std::bad_alloc);
-  EXPECT_EQ(new (std::nothrow) int(4), nullptr);
+  kept = b.get();
+  EXPECT_THROW(kept = std::make_unique<int>(3).get(), std::bad_alloc);
+  kept = new (std::nothrow) int(4);
+  EXPECT_EQ(kept, nullptr);
 }
 
 TEST(FailingAlloc, StopsFailingWhenTheGuardEnds) {
