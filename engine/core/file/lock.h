@@ -69,6 +69,12 @@ int lock_GetState(const char *path, int32_t *state);
 int lock_SetState(const char *path, int32_t state);
 // Takes the lock for this user when the INI option LockFileOnOpen is set (LockAcquire).
 int lock_Acquire(const char *path, int32_t *lockHeld);
+// lock_Acquire, then lock_GetState and lock_SetState(path, busy) with one write of the lock
+// file: when the lock is taken (kAcquireTaken) it is written in the busy state `busy` at
+// once, holding the same user, machine and time, and `taken` gets the state lock_GetState
+// would have read before the busy state was set. Any other answer writes nothing and leaves
+// `taken` alone.
+int lock_AcquireBusy(const char *path, int32_t *lockHeld, int32_t busy, int32_t *taken);
 // Polls up to 6 times, waiting 500 ms after each poll that finds the project busy; then
 // 0 when still busy or (forWriting) locked by another user, else 1.
 int lock_WaitUnlocked(const char *path, int forWriting);
