@@ -388,12 +388,12 @@ int Acquire(const char *path, int32_t *lockHeld, int32_t busy, int32_t *taken) {
   } else {
     // The lock taken, as a read of it would give it back (it is not busy, so no writer
     // is asked for), in the busy state.
-    LockInfo read;
-    lock_InitInfo(&read);
-    ParseLock(FormatLock(&fresh), false, &read);
-    const int32_t state = read.state;
-    read.state = busy;
-    if (!path || !*path || WriteText(path, FormatLock(&read), true) != 0)
+    LockInfo back;
+    lock_InitInfo(&back);
+    ParseLock(FormatLock(&fresh), false, &back);
+    const int32_t state = back.state;
+    back.state = busy;
+    if (!path || !*path || WriteText(path, FormatLock(&back), true) != 0)
       return corvex::kAcquireUnwritable;
     *taken = state;
   }
