@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "bench/bench_clock.h"
@@ -39,6 +40,16 @@ double TimeDd(const std::string &path, long megabytes) {
   const char *argv[] = {"dd",          "if=/dev/zero", of.c_str(),    "bs=1M",
                         count.c_str(), "conv=fsync",   "status=none", nullptr};
   return BenchTimeProgram(argv);
+}
+
+// Writes out what the file system holding `dir` still has to write (the work folder, its INI
+// file), so that neither timed write pays for the setup.
+void SettleDisk(const std::string &dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    syncfs(fd);
+    close(fd);
+  }
 }
 
 // A sum over every point's coordinates, number and name, in any record order, bit for bit;
@@ -93,6 +104,7 @@ bool Run(long points, const std::string &folder) {
   const uint64_t before = Checksum(&written);
   std::string project = dir + "/bench.pro";
   int32_t lockState = 0;
+  SettleDisk(dir);
   start = Clock::now();
   if (DN_WriteProject(0, project.c_str(), &lockState) != 0)
     return Fail("writing the project");
@@ -100,6 +112,7 @@ bool Run(long points, const std::string &folder) {
   auto bytes = static_cast<double>(fs::file_size(project));
 
   long megabytes = static_cast<long>((bytes + (1 << 20) - 1) / (1 << 20));
+  SettleDisk(dir);
   double dd = TimeDd(dir + "/dd.bin", megabytes);
   if (dd < 0)
     return Fail("running dd");

@@ -13,11 +13,17 @@ FakeHost &Host() { return FakeHost::Get(); }
 
 int AbortPoll() {
   FakeHost &h = Host();
-  std::lock_guard guard(h.mutex);
-  ++h.abortPolls;
-  if (h.abortAfterPolls > 0 && h.abortPolls >= h.abortAfterPolls)
-    return 1;
-  return h.abortAnswer;
+  std::function<void()> hook;
+  int answer = 0;
+  {
+    std::lock_guard guard(h.mutex);
+    ++h.abortPolls;
+    answer = h.abortAfterPolls > 0 && h.abortPolls >= h.abortAfterPolls ? 1 : h.abortAnswer;
+    hook = h.onAbortPoll;
+  }
+  if (hook)
+    hook();
+  return answer;
 }
 
 int Progress(int percent) {
@@ -205,6 +211,7 @@ void FakeHost::Reset() {
   onErrorReport = nullptr;
   onProgress = nullptr;
   onNotify = nullptr;
+  onAbortPoll = nullptr;
   abortPolls = 0;
   progress.clear();
   errors.clear();

@@ -61,6 +61,7 @@ public:
   std::function<void(const ErrorReport &)> onErrorReport;
   std::function<void(int percent)> onProgress;
   std::function<void(const Notification &)> onNotify;
+  std::function<void()> onAbortPoll; // called at each abort poll, before it answers
 
   // Records (read them with the lock held when other threads may call the engine).
   std::mutex mutex;

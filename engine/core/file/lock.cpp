@@ -147,6 +147,12 @@ int CreateBeside(const char *path, std::string &name) {
 
 // Writes `text` beside `path` and renames it over the lock file, so that a reader sees the
 // old lock file or the new one, never a part. A busy state is held until it is replaced.
+//
+// The new file is flushed before the rename, so that after a crash the lock file is one
+// whole version or another, never an empty one. The folder is flushed after the rename only
+// for a lasting state (a user's lock, open): a busy state tells that a process is reading or
+// writing the project, which a crash ends, so it need not outlast one; the state that
+// follows it is flushed with the folder, and so is the project file written meanwhile.
 bool Replace(const char *path, const std::string &text, bool busy) {
   struct stat st {};
   if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode))
@@ -167,7 +173,8 @@ bool Replace(const char *path, const std::string &text, bool busy) {
     close(fd);
     return false;
   }
-  file_SyncFolder(path);
+  if (!busy)
+    file_SyncFolder(path);
   SetHolder(path, busy ? fd : -1);
   if (!busy)
     close(fd);
@@ -252,22 +259,11 @@ void lock_InitInfo(LockInfo *info) {
     info->time[0] = '\0';
 }
 
-int lock_ReadFile(const char *path, LockInfo *info) {
-  lock_InitInfo(info);
-  struct stat st {};
-  if (!path || !*path || (lstat(path, &st) != 0 && errno == ENOENT))
-    return 1;
-  int fd = OpenWithRetry(path);
-  if (fd < 0)
-    return 2;
-  std::string text;
-  bool ok = ReadAll(fd, text);
-  // Asked now, while the file read is open: the answer belongs to these contents.
-  const bool writerRuns = !ok || WriterRuns(fd);
-  close(fd);
-  if (!ok)
-    return 2;
+namespace {
 
+// The lock of `text` into `info`, which lock_InitInfo filled; `writerRuns` tells whether a
+// process holds the file's advisory lock.
+void ParseLock(const std::string &text, bool writerRuns, LockInfo *info) {
   // This user on this machine, as lock_InitInfo would write them.
   const std::string user = info->user;
   const std::string machine = info->machine;
@@ -301,12 +297,9 @@ int lock_ReadFile(const char *path, LockInfo *info) {
   if (IsBusy(info->state) && !writerRuns && strcasecmp(info->user, user.c_str()) == 0 &&
       strcasecmp(info->machine, machine.c_str()) == 0)
     info->state = corvex::kLockOpen;
-  return 0;
 }
 
-int lock_WriteFile(const char *path, const LockInfo *info) {
-  if (!path || !*path)
-    return 2;
+std::string FormatLock(const LockInfo *info) {
   char first[64];
   std::snprintf(first, sizeof first, "%s %d\n", kHeader, static_cast<int>(info->version));
   std::string text = first;
@@ -315,11 +308,41 @@ int lock_WriteFile(const char *path, const LockInfo *info) {
   text += std::string(info->user, strnlen(info->user, sizeof info->user)) + '\n';
   text += std::string(info->machine, strnlen(info->machine, sizeof info->machine)) + '\n';
   text += std::string(info->time, strnlen(info->time, sizeof info->time)) + '\n';
-  const bool busy = IsBusy(info->state);
+  return text;
+}
+
+int WriteText(const char *path, const std::string &text, bool busy) {
   if (Replace(path, text, busy))
     return 0;
   Wait();
   return Replace(path, text, busy) ? 0 : 2;
+}
+
+} // namespace
+
+int lock_ReadFile(const char *path, LockInfo *info) {
+  lock_InitInfo(info);
+  struct stat st {};
+  if (!path || !*path || (lstat(path, &st) != 0 && errno == ENOENT))
+    return 1;
+  int fd = OpenWithRetry(path);
+  if (fd < 0)
+    return 2;
+  std::string text;
+  bool ok = ReadAll(fd, text);
+  // Asked now, while the file read is open: the answer belongs to these contents.
+  const bool writerRuns = !ok || WriterRuns(fd);
+  close(fd);
+  if (!ok)
+    return 2;
+  ParseLock(text, writerRuns, info);
+  return 0;
+}
+
+int lock_WriteFile(const char *path, const LockInfo *info) {
+  if (!path || !*path)
+    return 2;
+  return WriteText(path, FormatLock(info), IsBusy(info->state));
 }
 
 void lock_SetWriteHook(void (*hook)(int step)) { g_writeHook = hook; }
@@ -340,7 +363,12 @@ int lock_SetState(const char *path, int32_t state) {
   return lock_WriteFile(path, &info) == 0 ? 1 : 0;
 }
 
-int lock_Acquire(const char *path, int32_t *lockHeld) {
+namespace {
+
+// lock_Acquire; when the lock is to be taken and `busy` is a busy state, the lock file is
+// written once, as lock_SetState(path, busy) would rewrite the lock just taken, and
+// `taken` gets the state lock_GetState would have read of that lock (else it is left).
+int Acquire(const char *path, int32_t *lockHeld, int32_t busy, int32_t *taken) {
   *lockHeld = 0;
   LockInfo info;
   int read = lock_ReadFile(path, &info);
@@ -354,10 +382,33 @@ int lock_Acquire(const char *path, int32_t *lockHeld) {
     return corvex::kAcquireFree;
   LockInfo fresh;
   lock_InitInfo(&fresh);
-  if (lock_WriteFile(path, &fresh) != 0)
-    return corvex::kAcquireUnwritable;
+  if (!IsBusy(busy)) {
+    if (lock_WriteFile(path, &fresh) != 0)
+      return corvex::kAcquireUnwritable;
+  } else {
+    // The lock taken, as a read of it would give it back (it is not busy, so no writer
+    // is asked for), in the busy state.
+    LockInfo back;
+    lock_InitInfo(&back);
+    ParseLock(FormatLock(&fresh), false, &back);
+    const int32_t state = back.state;
+    back.state = busy;
+    if (!path || !*path || WriteText(path, FormatLock(&back), true) != 0)
+      return corvex::kAcquireUnwritable;
+    *taken = state;
+  }
   *lockHeld = 1;
   return corvex::kAcquireTaken;
+}
+
+} // namespace
+
+int lock_Acquire(const char *path, int32_t *lockHeld) {
+  return Acquire(path, lockHeld, corvex::kLockOpen, nullptr);
+}
+
+int lock_AcquireBusy(const char *path, int32_t *lockHeld, int32_t busy, int32_t *taken) {
+  return Acquire(path, lockHeld, busy, taken);
 }
 
 int lock_WaitUnlocked(const char *path, int forWriting) {

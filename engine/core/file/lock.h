@@ -2,11 +2,12 @@
 // user and machine that hold the project and whether it is being read or written.
 //
 // The lock is advisory: it names the user and machine the host put into the context items
-// and only coordinates engines that honour it. A lock file is written beside itself and
-// renamed over the old one, so a reader sees one whole lock file or the other; opening it
-// is tried once more after 500 ms. While a lock says the project is being read or written,
-// its writer holds an advisory lock on it: a busy lock of this user on this machine whose
-// writer has ended (a crash) reads as open.
+// and only coordinates engines that honour it. A lock file is written beside itself, flushed
+// and renamed over the old one, so a reader (and a crash) sees one whole lock file or the
+// other; the folder is flushed after the states that outlast a process (a user's lock,
+// open), not after a busy one. Opening it is tried once more after 500 ms. While a lock
+// says the project is being read or written, its writer holds an advisory lock on it: a busy
+// lock of this user on this machine whose writer has ended (a crash) reads as open.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,12 @@ int lock_GetState(const char *path, int32_t *state);
 int lock_SetState(const char *path, int32_t state);
 // Takes the lock for this user when the INI option LockFileOnOpen is set (LockAcquire).
 int lock_Acquire(const char *path, int32_t *lockHeld);
+// lock_Acquire, then lock_GetState and lock_SetState(path, busy) with one write of the lock
+// file: when the lock is taken (kAcquireTaken) it is written in the busy state `busy` at
+// once, holding the same user, machine and time, and `taken` gets the state lock_GetState
+// would have read before the busy state was set. Any other answer writes nothing and leaves
+// `taken` alone.
+int lock_AcquireBusy(const char *path, int32_t *lockHeld, int32_t busy, int32_t *taken);
 // Polls up to 6 times, waiting 500 ms after each poll that finds the project busy; then
 // 0 when still busy or (forWriting) locked by another user, else 1.
 int lock_WaitUnlocked(const char *path, int forWriting);

@@ -516,6 +516,8 @@ CORVEX_API int DN_WriteProject(int32_t mode, const char *path, int32_t *lockStat
         return -1;
       }
     }
+    int32_t remembered = corvex::kLockOpen;
+    bool busySet = false;
     if (rename) {
       // The lock moves with the project, but only a lock that is this user's (or none):
       // another user's lock of the old file stays theirs.
@@ -532,13 +534,16 @@ CORVEX_API int DN_WriteProject(int32_t mode, const char *path, int32_t *lockStat
       if (carried != corvex::kLockOpen && lock_SetState(targetLock, carried))
         file->lockHeld = 1;
       // Nothing to carry (a project without a path, or another user's file saved under a
-      // new name): the new file is this user's and is locked as a new project would be.
+      // new name): the new file is this user's and is locked as a new project would be,
+      // straight into the writing state.
       if (carried == corvex::kLockOpen && !ignoreLocks)
-        lock_Acquire(targetLock, &file->lockHeld);
+        busySet = lock_AcquireBusy(targetLock, &file->lockHeld, corvex::kLockWrite,
+                                   &remembered) == corvex::kAcquireTaken;
     }
-    int32_t remembered = corvex::kLockOpen;
-    lock_GetState(file->lockPath, &remembered);
-    lock_SetState(file->lockPath, corvex::kLockWrite);
+    if (!busySet) {
+      lock_GetState(file->lockPath, &remembered);
+      lock_SetState(file->lockPath, corvex::kLockWrite);
+    }
     int32_t error = 0;
     project_Write(mode == 1 ? 1 : 0, path, &error);
     RestoreLock(file->lockPath, remembered);

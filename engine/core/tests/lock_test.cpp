@@ -239,6 +239,69 @@ TEST_F(Lock, AcquireTakesTheLockOnlyWhenTheOptionIsOn) {
   EXPECT_EQ(clock.Slept(), std::chrono::milliseconds(500)); // one retry
 }
 
+// Taking the lock straight into a busy state writes what taking it and then setting the
+// state writes, and answers the state read between the two, for awkward user and machine
+// items too; an answer that takes nothing writes nothing.
+TEST_F(Lock, AcquireBusyWritesWhatAcquireAndSetStateWrite) {
+  corvex::EngineLock lock;
+  std::string keep = LockPath();
+  const char *path = keep.c_str();
+  struct Items {
+    std::string user, machine;
+  } items[] = {{"Surveyor", "FIELDPC"},
+               {"", ""},
+               {"user\r", "PC\r\r"},
+               {"two\nlines", "FIELDPC"},
+               {"Surveyor", "two\nlines\nmore"},
+               {std::string(255, 'u'), std::string(255, 'm')},
+               {std::string(256, 'u'), "FIELDPC"}};
+  for (const Items &it : items) {
+    SetItem(0, it.user);
+    SetItem(2, it.machine);
+    for (int32_t busy : {corvex::kLockRead, corvex::kLockWrite}) {
+      // Twice at most: the two ways may take their time in different seconds.
+      std::string reference, fast;
+      int32_t before = -1, taken = -1, heldReference = -1, heldFast = -1;
+      for (int attempt = 0; attempt < 2 && (attempt == 0 || fast != reference); ++attempt) {
+        lock_Delete(path);
+        ASSERT_EQ(lock_Acquire(path, &heldReference), corvex::kAcquireTaken);
+        lock_GetState(path, &before);
+        ASSERT_EQ(lock_SetState(path, busy), 1);
+        reference = ReadFile(keep);
+        lock_Delete(path);
+        ASSERT_EQ(lock_AcquireBusy(path, &heldFast, busy, &taken), corvex::kAcquireTaken);
+        fast = ReadFile(keep);
+      }
+      EXPECT_EQ(fast, reference) << it.user.size() << " " << busy;
+      EXPECT_EQ(taken, before) << it.user.size() << " " << busy;
+      EXPECT_EQ(heldFast, 1);
+      int32_t state = 0;
+      lock_GetState(path, &state);
+      EXPECT_EQ(state, busy); // held by this process
+    }
+  }
+  lock_Delete(path);
+
+  // Not taken: another user's lock, a busy one, the option off.
+  SetItem(0, "Surveyor");
+  SetItem(2, "FIELDPC");
+  for (const char *word : {"Locked", "Locked for Write"}) {
+    const std::string text = std::string("DunmerVale Lock File 100\n") + word + "\nmapper\nOFFICE\n\n";
+    dir_.Write("job.plk", text);
+    int32_t held = -1, taken = -7;
+    EXPECT_NE(lock_AcquireBusy(path, &held, corvex::kLockWrite, &taken), corvex::kAcquireTaken);
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(taken, -7);
+    EXPECT_EQ(ReadFile(keep), text);
+  }
+  lock_Delete(path);
+  SetLockOnOpen(0);
+  int32_t held = -1, taken = -7;
+  EXPECT_EQ(lock_AcquireBusy(path, &held, corvex::kLockWrite, &taken), corvex::kAcquireFree);
+  EXPECT_EQ(taken, -7);
+  EXPECT_FALSE(std::filesystem::exists(keep));
+}
+
 TEST_F(Lock, SetStateKeepsTheHolder) {
   corvex::EngineLock lock;
   std::string path = LockPath();

@@ -180,6 +180,47 @@ TEST_F(LifeCycle, NewProjectTakesItsLock) {
   EXPECT_EQ(UseCount(Slot(context_)), 1);
 }
 
+// Saving under a new path, for a project without one and a project saved under another
+// name: while the file is written the new lock is this user's, being written, held by this
+// process; afterwards it is this user's lock, and the old one is gone.
+TEST_F(LifeCycle, SavingUnderANewPathLocksItForTheWrite) {
+  int32_t lockState = 0; // a new context's project has no path
+  int32_t point = 0, record = 0;
+  ASSERT_EQ(DN_NewPtRec(1, 2, 3, 0, 0, 1, &point, &record), 0);
+  struct Seen {
+    int32_t state = 0;
+    std::string text;
+  } seen;
+  std::string watched;
+  FakeHost::Get().onAbortPoll = [&] {
+    int32_t version = 0;
+    char user[256], machine[256];
+    DN_GetLockInfo(watched.c_str(), &seen.state, &version, user, machine);
+    seen.text = ReadFile(std::filesystem::path(watched).replace_extension(".plk"));
+  };
+  for (const char *name : {"first.pro", "second.pro"}) {
+    const std::string old = watched;
+    watched = dir_ / name;
+    seen = {};
+    ASSERT_EQ(DN_WriteProject(0, watched.c_str(), &lockState), 0) << name;
+    EXPECT_EQ(seen.state, 6) << name; // held: read as busy here too
+    EXPECT_EQ(seen.text.rfind("DunmerVale Lock File 100\nLocked for Write\nSurveyor\n", 0), 0u)
+        << seen.text;
+    const std::string after = ReadFile(std::filesystem::path(watched).replace_extension(".plk"));
+    EXPECT_EQ(after.rfind("DunmerVale Lock File 100\nLocked\nSurveyor\n", 0), 0u) << after;
+    // The same holder and time as while it was written.
+    EXPECT_EQ(after.substr(after.find("Surveyor")), seen.text.substr(seen.text.find("Surveyor")));
+    int32_t state = 0, version = 0;
+    char user[256], machine[256];
+    ASSERT_EQ(DN_GetLockInfo(watched.c_str(), &state, &version, user, machine), 0);
+    EXPECT_EQ(state, 3);
+    if (!old.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(old).replace_extension(".plk")));
+    }
+  }
+  FakeHost::Get().onAbortPoll = nullptr;
+}
+
 TEST_F(LifeCycle, ReadRefusedByTheLockLeavesTheOpenProjectAlone) {
   ASSERT_EQ(DN_SetProjectTitle("open one"), 0);
   ASSERT_EQ(DN_SetDirtyFlag(5), 0);
