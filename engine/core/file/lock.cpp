@@ -147,12 +147,6 @@ int CreateBeside(const char *path, std::string &name) {
 
 // Writes `text` beside `path` and renames it over the lock file, so that a reader sees the
 // old lock file or the new one, never a part. A busy state is held until it is replaced.
-//
-// The new file is flushed before the rename, so that after a crash the lock file is one
-// whole version or another, never an empty one. The folder is flushed after the rename only
-// for a lasting state (a user's lock, open): a busy state tells that a process is reading or
-// writing the project, which a crash ends, so it need not outlast one; the state that
-// follows it is flushed with the folder, and so is the project file written meanwhile.
 bool Replace(const char *path, const std::string &text, bool busy) {
   struct stat st {};
   if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode))
@@ -173,8 +167,7 @@ bool Replace(const char *path, const std::string &text, bool busy) {
     close(fd);
     return false;
   }
-  if (!busy)
-    file_SyncFolder(path);
+  file_SyncFolder(path);
   SetHolder(path, busy ? fd : -1);
   if (!busy)
     close(fd);

@@ -2,12 +2,11 @@
 // user and machine that hold the project and whether it is being read or written.
 //
 // The lock is advisory: it names the user and machine the host put into the context items
-// and only coordinates engines that honour it. A lock file is written beside itself, flushed
-// and renamed over the old one, so a reader (and a crash) sees one whole lock file or the
-// other; the folder is flushed after the states that outlast a process (a user's lock,
-// open), not after a busy one. Opening it is tried once more after 500 ms. While a lock
-// says the project is being read or written, its writer holds an advisory lock on it: a busy
-// lock of this user on this machine whose writer has ended (a crash) reads as open.
+// and only coordinates engines that honour it. A lock file is written beside itself and
+// renamed over the old one, so a reader sees one whole lock file or the other; opening it
+// is tried once more after 500 ms. While a lock says the project is being read or written,
+// its writer holds an advisory lock on it: a busy lock of this user on this machine whose
+// writer has ended (a crash) reads as open.
 #pragma once
 
 #include <cstdint>
