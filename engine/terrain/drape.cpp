@@ -83,6 +83,9 @@ void dtm_DrapeWendrel(double tolerance, Wendrel *w, int32_t *start, int32_t *cou
     *error = 1;
     return;
   }
+  // Scratch lists of one segment, kept between calls so that each segment does not allocate.
+  static thread_local std::vector<WendrelNode *> added;
+  static thread_local std::vector<GEO_Point3d> gone;
   for (WendrelNode *s = w->first; s && s->next;) {
     WendrelNode *end = s->next;
     if (!Visible(s) || SameSpot(s, end->point.x, end->point.y)) {
@@ -101,7 +104,7 @@ void dtm_DrapeWendrel(double tolerance, Wendrel *w, int32_t *start, int32_t *cou
     const GEO_Point3d from = s->point, to = end->point;
     WendrelNode *cur = s;
     bool inside = in != 0;
-    std::vector<WendrelNode *> added;
+    added.clear();
     double lastZ = kUnset; // the last crossing's elevation
     bool ok = DrapeSegment(pts, from, to, start, [&](const Crossing &x) {
       // The stretch up to this crossing: invisible outside the model and outside a boundary.
@@ -173,7 +176,7 @@ void dtm_DrapeWendrel(double tolerance, Wendrel *w, int32_t *start, int32_t *cou
     // Filtering: only the nodes this segment added, never described ones. A node goes only
     // when the nodes already filtered out since the last one kept also stay within the
     // tolerance of the line that then replaces them, so that the error cannot build up.
-    std::vector<GEO_Point3d> gone;
+    gone.clear();
     for (WendrelNode *n : added) {
       const GEO_Point3d at = n->point;
       if (n->text || !n->prev || !n->next ||

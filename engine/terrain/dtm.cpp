@@ -1375,8 +1375,7 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
       tin::Location loc = s->mesh.Locate(xy, -1);
       if (loc.where == tin::Where::Lost)
         return 0;
-      std::vector<int32_t> tri = s->mesh.TriangleVertices(loc.tri);
-      for (int32_t v : tri)
+      for (int32_t v : s->mesh.Corners(loc.tri))
         if (v > 0) {
           double dx = s->mesh.Xy(v)[0] - x, dy = s->mesh.Xy(v)[1] - y;
           if (dx * dx + dy * dy < 1e-6)

@@ -3,7 +3,9 @@
 // hulls and edges lie over each other, and breaklines along them.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -170,6 +172,68 @@ std::vector<int32_t> HilbertOrder(const std::vector<int32_t> &points, const Exte
     out.push_back(k.second);
   return out;
 }
+
+// The linked points of a layer's model by their exact position. Its points lie at least the
+// location's duplicate distance (0.001) apart, so a position one of them holds is located at
+// that point from any start, and no walk is needed to find it.
+class VertexIndex {
+public:
+  void Build(int layer) {
+    const RecordTable *t = rec_Table();
+    if (!t)
+      return;
+    std::vector<Slot> found;
+    for (int32_t r = 1; r <= t->highWater; ++r) {
+      if (!(rec_GetFlags(r) & flag::kBit11))
+        continue;
+      const RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
+      if (!b || b->Type() != POINT || b->h.layer != layer || b->h.count < 2)
+        continue;
+      const auto *p = static_cast<const PointBody *>(b);
+      if (std::isfinite(p->x) && std::isfinite(p->y))
+        found.push_back({Bits(p->x), Bits(p->y), static_cast<int32_t>(p->number & terrain::kLinkNumberBits)});
+    }
+    std::size_t size = 16;
+    while (size < 2 * found.size())
+      size *= 2;
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+    for (const Slot &f : found) {
+      std::size_t k = Hash(f.x, f.y) & mask_;
+      while (slots_[k].number)
+        k = (k + 1) & mask_;
+      slots_[k] = f;
+    }
+  }
+  // The point at exactly (x, y), 0 when none.
+  int32_t Find(double x, double y) const {
+    if (slots_.empty())
+      return 0;
+    const uint64_t bx = Bits(x), by = Bits(y);
+    for (std::size_t k = Hash(bx, by) & mask_;; k = (k + 1) & mask_) {
+      const Slot &s = slots_[k];
+      if (!s.number || (s.x == bx && s.y == by))
+        return s.number;
+    }
+  }
+
+private:
+  struct Slot {
+    uint64_t x = 0, y = 0;
+    int32_t number = 0;
+  };
+  static uint64_t Bits(double v) {
+    uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  }
+  static std::size_t Hash(uint64_t x, uint64_t y) {
+    uint64_t h = (x ^ (y * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::size_t>(h ^ (h >> 31));
+  }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
 
 class Isopach {
 public:
@@ -489,7 +553,14 @@ void Isopach::Edges() {
     return;
   bool added = false;
   int32_t at = hull;
+  // Most pieces end on points of the model: the ends of the edges and where the edges cross.
+  VertexIndex points;
+  points.Build(output_);
   auto vertex = [&](const WendrelNode *n) {
+    if (const int32_t v = points.Find(n->point.x, n->point.y)) {
+      at = v;
+      return v;
+    }
     const double xy[2] = {n->point.x, n->point.y};
     int32_t b = 0, c = 0, d = 0, in = 0;
     double z = 0;

@@ -149,15 +149,19 @@ std::vector<int32_t> Mesh::TakeTouched() {
 }
 
 void Mesh::Set(int32_t t, int32_t a, int32_t b, int32_t c) {
-  std::size_t k = static_cast<std::size_t>(3 * t);
-  TV(k) = a;
-  TV(k + 1) = b;
-  TV(k + 2) = c;
-  vt_[static_cast<std::size_t>(a)] = t;
-  vt_[static_cast<std::size_t>(b)] = t;
-  vt_[static_cast<std::size_t>(c)] = t;
-  if (track_)
-    TouchTri(t);
+  int32_t *const T = tri_.data() + 6 * static_cast<std::ptrdiff_t>(t);
+  T[0] = a;
+  T[1] = b;
+  T[2] = c;
+  int32_t *const vt = vt_.data();
+  vt[a] = t;
+  vt[b] = t;
+  vt[c] = t;
+  if (track_) {
+    Touch(a);
+    Touch(b);
+    Touch(c);
+  }
 }
 
 void Mesh::Link(int32_t e, int32_t f) {
@@ -374,32 +378,47 @@ bool Mesh::ShouldFlip(int32_t e) const {
 }
 
 void Mesh::Flip(int32_t e) {
-  // t = (p, b, c), u = (d, c, b) become t = (p, b, d), u = (d, c, p).
-  int32_t t = e / 3, i = e % 3;
-  int32_t f = TN(static_cast<std::size_t>(e));
-  int32_t u = f / 3, j = f % 3;
-  int32_t p = V(t, i), b = V(t, Next(i)), c = V(t, Prev(i)), d = V(u, j);
-  int32_t tNb = TN(static_cast<std::size_t>(3 * t + Next(i))); // across (c, p)
-  int32_t tNc = TN(static_cast<std::size_t>(3 * t + Prev(i))); // across (p, b)
-  int32_t uNc = TN(static_cast<std::size_t>(3 * u + Next(j))); // across (b, d)
-  int32_t uNb = TN(static_cast<std::size_t>(3 * u + Prev(j))); // across (d, c)
-  uint8_t tCb = tc_[static_cast<std::size_t>(3 * t + Next(i))];
-  uint8_t tCc = tc_[static_cast<std::size_t>(3 * t + Prev(i))];
-  uint8_t uCc = tc_[static_cast<std::size_t>(3 * u + Next(j))];
-  uint8_t uCb = tc_[static_cast<std::size_t>(3 * u + Prev(j))];
+  // t = (p, b, c), u = (d, c, b) become t = (p, b, d), u = (d, c, p). The six words of each
+  // triangle are read and written in place: three vertices, then the three edge handles.
+  int32_t *const tri = tri_.data();
+  uint8_t *const tc = tc_.data();
+  const int32_t t = e / 3, i = e % 3;
+  int32_t *const T = tri + 6 * static_cast<std::ptrdiff_t>(t);
+  const int32_t f = T[3 + i];
+  const int32_t u = f / 3, j = f % 3;
+  int32_t *const U = tri + 6 * static_cast<std::ptrdiff_t>(u);
+  const int in = Next(i), ip = Prev(i), jn = Next(j), jp = Prev(j);
+  const int32_t p = T[i], b = T[in], c = T[ip], d = U[j];
+  const int32_t tNb = T[3 + in]; // across (c, p)
+  const int32_t tNc = T[3 + ip]; // across (p, b)
+  const int32_t uNc = U[3 + jn]; // across (b, d)
+  const int32_t uNb = U[3 + jp]; // across (d, c)
+  uint8_t *const TC = tc + 3 * static_cast<std::ptrdiff_t>(t);
+  uint8_t *const UC = tc + 3 * static_cast<std::ptrdiff_t>(u);
+  const uint8_t tCb = TC[in], tCc = TC[ip], uCc = UC[jn], uCb = UC[jp];
   Set(t, p, b, d);
   Set(u, d, c, p);
-  Link(3 * t + 0, uNc);
-  Link(3 * t + 1, 3 * u + 1);
-  Link(3 * t + 2, tNc);
-  Link(3 * u + 0, tNb);
-  Link(3 * u + 2, uNb);
-  tc_[static_cast<std::size_t>(3 * t + 0)] = uCc;
-  tc_[static_cast<std::size_t>(3 * t + 1)] = 0;
-  tc_[static_cast<std::size_t>(3 * t + 2)] = tCc;
-  tc_[static_cast<std::size_t>(3 * u + 0)] = tCb;
-  tc_[static_cast<std::size_t>(3 * u + 1)] = 0;
-  tc_[static_cast<std::size_t>(3 * u + 2)] = uCb;
+  // The far side of a handle h (3 s + k) is word 6 s + 3 + k.
+  auto back = [tri](int32_t h, int32_t to) {
+    if (h >= 0)
+      tri[6 * static_cast<std::ptrdiff_t>(h / 3) + 3 + h % 3] = to;
+  };
+  T[3] = uNc;
+  back(uNc, 3 * t);
+  T[4] = 3 * u + 1;
+  U[4] = 3 * t + 1;
+  T[5] = tNc;
+  back(tNc, 3 * t + 2);
+  U[3] = tNb;
+  back(tNb, 3 * u);
+  U[5] = uNb;
+  back(uNb, 3 * u + 2);
+  TC[0] = uCc;
+  TC[1] = 0;
+  TC[2] = tCc;
+  UC[0] = tCb;
+  UC[1] = 0;
+  UC[2] = uCb;
   stack_.push_back(3 * t + 0);
   stack_.push_back(3 * u + 2);
 }

@@ -4,6 +4,7 @@
 // into it and written back from it (terrain/dtm.cpp); the core itself knows no records.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -102,6 +103,10 @@ public:
   std::vector<int32_t> Triangles() const;
   std::vector<int32_t> TriangleVertices(int32_t t) const {
     return t < 0 ? std::vector<int32_t>{} : std::vector<int32_t>{V(t, 0), V(t, 1), V(t, 2)};
+  }
+  // The same without an allocation (three -1 for no triangle).
+  std::array<int32_t, 3> Corners(int32_t t) const {
+    return t < 0 ? std::array<int32_t, 3>{-1, -1, -1} : std::array<int32_t, 3>{V(t, 0), V(t, 1), V(t, 2)};
   }
   int32_t AnyTriangleOf(int32_t v) const { return vt_[static_cast<std::size_t>(v)]; }
 

@@ -14,6 +14,7 @@
 #include "core/records/rec_body.h"
 #include "edit/polyrec.h"
 #include "terrain/dtm_isopach.h"
+#include "terrain/point_table.h"
 #include "terrain/dtm_volume.h"
 
 namespace {
@@ -355,6 +356,62 @@ TEST_F(IsopachTest, BoundaryInsideAndSelfCrossing) {
     said |= code == -1 && std::string(static_cast<const char *>(data)) ==
                               "** Boundary crosses itself between points 1 to 3";
   EXPECT_TRUE(said);
+}
+
+// Both surfaces on the same square take the diagonal (0, 0)-(10, 10) (the one of smaller
+// elevation difference), the thickness model the other one (thickness 10 and 12 there
+// against 11 and 10.5): each surface's diagonal, draped over the other, runs between two
+// points of the model that it does not link, and becomes a two-point breakline.
+TEST_F(IsopachTest, SharedCornersGiveBreaklinesWhereTheModelTakesTheOtherDiagonal) {
+  struct Corner {
+    double x, y, first, thickness;
+  };
+  const Corner corners[4] = {{0, 0, 0, 10}, {10, 0, 1, 11}, {0, 10, -1, 10.5}, {10, 10, 0, 12}};
+  for (int k = 0; k < 4; ++k) {
+    const Corner &c = corners[k];
+    rec_GetBody(rectest::AddPoint(1 + k, c.x, c.y, c.first))->h.layer = static_cast<int16_t>(layer_);
+    rec_GetBody(rectest::AddPoint(11 + k, c.x, c.y, c.first + c.thickness))->h.layer = static_cast<int16_t>(top_);
+  }
+  Settings().relink = 1;
+  int32_t hull = 0, error = 0;
+  for (int layer : {layer_, top_}) {
+    ASSERT_GT(dtm_DtmLink(layer, &hull, &error), 0);
+    ASSERT_TRUE(Linked(layer == layer_ ? 1 : 11, layer == layer_ ? 4 : 14));
+  }
+  double lowest = 0, highest = 0;
+  ASSERT_EQ(DN_ComputeDtmIsopach(0, layer_, top_, iso_, 0, 0, 0, 0, &lowest, &highest), 0);
+  std::vector<int32_t> at(4, 0); // the isopach point at each corner
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b || b->Type() != corvex::POINT || b->h.layer != iso_)
+      continue;
+    const auto *p = static_cast<const PointBody *>(b);
+    int k = 0;
+    while (k < 4 && (corners[k].x != p->x || corners[k].y != p->y))
+      ++k;
+    ASSERT_LT(k, 4) << "no point but the corners: " << p->x << " " << p->y;
+    EXPECT_EQ(at[static_cast<std::size_t>(k)], 0);
+    at[static_cast<std::size_t>(k)] = dntype_PtNumberOfRec(r);
+    EXPECT_DOUBLE_EQ(p->z, corners[k].thickness);
+  }
+  for (int32_t n : at)
+    ASSERT_GT(n, 0);
+  std::vector<std::vector<int32_t>> pairs;
+  int hulls = 0;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b || b->Type() != corvex::SET || b->h.layer != iso_)
+      continue;
+    if (b->h.count == 2)
+      pairs.push_back({dntype_GetNodePt(r, 0) & static_cast<int32_t>(terrain::kLinkNumberBits),
+                       dntype_GetNodePt(r, 1) & static_cast<int32_t>(terrain::kLinkNumberBits)});
+    else
+      ++hulls;
+  }
+  EXPECT_EQ(hulls, 2);
+  const std::vector<int32_t> diagonal{at[0], at[3]};
+  EXPECT_EQ(pairs, (std::vector<std::vector<int32_t>>{diagonal, diagonal}));
+  EXPECT_FALSE(layer_Table()->entries[static_cast<std::size_t>(iso_)].flags & corvex::layerbit::kHasTerrain);
 }
 
 } // namespace
