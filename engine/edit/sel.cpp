@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "core/records/plines.h"
 #include "core/records/rec.h"
 #include "core/records/table.h"
+#include "core/records/rec_changes.h"
 #include "core/records/rec_prefetch.h"
 #include "core/runtime/ini.h"
 #include "core/runtime/settings.h"
@@ -408,14 +411,11 @@ void sel_ByWindow(int view, int mask, const GEO_Rect &w, unsigned char *bitmap, 
   };
   auto in = [&](double x, double y) { return Inside(x, y, w); };
   RecordTable &t = *rec_Table();
-  for (int32_t r = 1; r <= n; ++r) {
-    rec_PrefetchAhead(t, r);
-    RecordBody *b = t.bodies[static_cast<std::size_t>(r)].get();
-    if (!b)
-      continue;
+  // The value of record r, whose body b is in hand.
+  auto test = [&](int32_t r, RecordBody *b) {
     int type = b->Type();
     if (type == ATTRIBUTE || type < POINT || type > BLOCK || type == 6)
-      continue; // not touched
+      return; // not touched
     bool v = false;
     const int recordView =
         (t.flags[static_cast<std::size_t>(r)] & flag::kViewMask) >> flag::kViewShift;
@@ -443,6 +443,69 @@ void sel_ByWindow(int view, int mask, const GEO_Rect &w, unsigned char *bitmap, 
       }
     }
     Merge(t, r, bitmap, op, state, v);
+  };
+
+  RecordPlan &plan = t.plan;
+  const uint64_t changes = rec_Changes();
+  if (plan.Holds(changes, n)) {
+    // A point outside the window is not selected whatever the other tests say (they have no
+    // effects), so its body is only read when it lies inside.
+    const RecordPlanXy *at = plan.at.data();
+    constexpr int32_t kAhead = 16; // the header of a body inside is asked for this far ahead
+    for (int32_t r = 1; r <= n; ++r) {
+      if (r + kAhead <= n && in(at[r + kAhead].x, at[r + kAhead].y))
+        if (const RecordBody *b = t.bodies[static_cast<std::size_t>(r + kAhead)].get())
+          rec_Prefetch(b);
+      const RecordPlanXy p = at[r];
+      if (std::isnan(p.x)) { // no point here, or a point that no window holds
+        if (RecordBody *b = t.bodies[static_cast<std::size_t>(r)].get())
+          test(r, b);
+        continue;
+      }
+      const RecordFlagWord f = t.flags[static_cast<std::size_t>(r)];
+      bool v = false;
+      if (in(p.x, p.y) && k.point && ((f & flag::kViewMask) >> flag::kViewShift) == view) {
+        RecordBody *b = t.bodies[static_cast<std::size_t>(r)].get();
+        if (!b)
+          continue;
+        if (b->Type() != POINT) { // its header is at hand with its layer
+          test(r, b);
+          continue;
+        }
+        v = PassesUnfiltered(vis, t, r, b) && InRange(bitmap, op, state, r);
+      }
+      Merge(t, r, bitmap, op, state, v);
+    }
+    return;
+  }
+
+  // The walk over the bodies, making the plan as it goes.
+  bool making = true;
+  try {
+    plan.made = false;
+    plan.at.resize(static_cast<std::size_t>(n) + 1);
+  } catch (const std::bad_alloc &) {
+    making = false;
+  }
+  const uint64_t placed = plan.placed;
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  for (int32_t r = 1; r <= n; ++r) {
+    rec_PrefetchAhead(t, r);
+    RecordBody *b = t.bodies[static_cast<std::size_t>(r)].get();
+    if (making) {
+      const bool point = b && b->Type() == POINT;
+      plan.at[static_cast<std::size_t>(r)] =
+          point ? RecordPlanXy{static_cast<PointBody *>(b)->x, static_cast<PointBody *>(b)->y}
+                : RecordPlanXy{kNone, kNone};
+    }
+    if (b)
+      test(r, b);
+  }
+  // Made only when nothing changed on the way.
+  if (making && rec_Changes() == changes && plan.placed == placed && &t == rec_Table()) {
+    plan.made = true;
+    plan.changes = changes;
+    plan.placedThen = placed;
   }
 }
 
