@@ -103,6 +103,23 @@ inline void Merge(RecordTable &t, int32_t r, unsigned char *bitmap, int op, int 
   f = static_cast<RecordFlagWord>(sel_Combine(op, (f & bit) != 0, value) ? (f | bit) : (f & ~bit));
 }
 
+// Merge into a flag-word state worked out once for an operation: the new bit by the value
+// and the old bit.
+struct FlagMerge {
+  RecordFlagWord bit;
+  unsigned table = 0; // bit 2 * value + old: the new bit
+  FlagMerge(int op, int state) : bit(state == kStateSelect ? flag::kSelect1 : flag::kSelect2) {
+    for (int value = 0; value < 2; ++value)
+      for (int old = 0; old < 2; ++old)
+        table |= static_cast<unsigned>(sel_Combine(op, old, value) != 0) << (2 * value + old);
+  }
+  void Apply(RecordFlagWord &f, bool value) const {
+    const unsigned old = (f & bit) != 0;
+    const unsigned set = (table >> (2 * static_cast<unsigned>(value) + old)) & 1u;
+    f = static_cast<RecordFlagWord>((f & ~bit) | (set ? bit : 0));
+  }
+};
+
 inline void Merge(int32_t r, unsigned char *bitmap, int op, int state, int value) {
   Merge(*rec_Table(), r, bitmap, op, state, value);
 }
@@ -451,6 +468,10 @@ void sel_ByWindow(int view, int mask, const GEO_Rect &w, unsigned char *bitmap, 
     // A point outside the window is not selected whatever the other tests say (they have no
     // effects), so its body is only read when it lies inside.
     const RecordPlanXy *at = plan.at.data();
+    RecordFlagWord *flags = t.flags.data();
+    const bool inWord = state == kStateSelect || state == kStateSelect2;
+    const FlagMerge merge(op, inWord ? state : kStateSelect);
+    const int32_t merged = bitmap ? SizeOf(bitmap) : n; // records beyond keep their state
     constexpr int32_t kAhead = 16; // the header of a body inside is asked for this far ahead
     for (int32_t r = 1; r <= n; ++r) {
       if (r + kAhead <= n && in(at[r + kAhead].x, at[r + kAhead].y))
@@ -462,7 +483,7 @@ void sel_ByWindow(int view, int mask, const GEO_Rect &w, unsigned char *bitmap, 
           test(r, b);
         continue;
       }
-      const RecordFlagWord f = t.flags[static_cast<std::size_t>(r)];
+      const RecordFlagWord f = flags[r];
       bool v = false;
       if (in(p.x, p.y) && k.point && ((f & flag::kViewMask) >> flag::kViewShift) == view) {
         RecordBody *b = t.bodies[static_cast<std::size_t>(r)].get();
@@ -474,20 +495,28 @@ void sel_ByWindow(int view, int mask, const GEO_Rect &w, unsigned char *bitmap, 
         }
         v = PassesUnfiltered(vis, t, r, b) && InRange(bitmap, op, state, r);
       }
-      Merge(t, r, bitmap, op, state, v);
+      if (!inWord)
+        Merge(t, r, bitmap, op, state, v);
+      else if (r <= merged)
+        merge.Apply(flags[r], v);
     }
     return;
   }
 
-  // The walk over the bodies, making the plan as it goes.
-  bool making = true;
-  try {
-    plan.made = false;
-    plan.at.resize(static_cast<std::size_t>(n) + 1);
-  } catch (const std::bad_alloc &) {
-    making = false;
-  }
+  // The walk over the bodies, making the plan as it goes when the last walk saw no change.
   const uint64_t placed = plan.placed;
+  bool making = plan.asked && plan.askedChanges == changes && plan.askedPlaced == placed;
+  plan.asked = true;
+  plan.askedChanges = changes;
+  plan.askedPlaced = placed;
+  if (making) {
+    try {
+      plan.made = false;
+      plan.at.resize(static_cast<std::size_t>(n) + 1);
+    } catch (const std::bad_alloc &) {
+      making = false;
+    }
+  }
   constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
   for (int32_t r = 1; r <= n; ++r) {
     rec_PrefetchAhead(t, r);

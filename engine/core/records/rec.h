@@ -44,10 +44,13 @@ struct PointPositionsDeleter {
 
 // The plan position of every record in one array, for walks that test many points by where
 // they lie: a point's x and y, x NaN for a record that holds no point. It holds while the
-// change count is the one it was made at and no point was placed since (rec_PointPlaced);
-// the walk that reads it makes it again when it does not hold.
+// change count is the one it was made at and no point was placed since (rec_PointPlaced).
+// A walk that finds it not holding makes it when the walk before found the same counts, so
+// the first walk after a change costs what it did without the plan.
 struct RecordPlanXy {
   double x, y;
+  RecordPlanXy() {} // left unset: the walk that makes the plan writes every entry
+  RecordPlanXy(double px, double py) : x(px), y(py) {}
 };
 struct RecordPlan {
   std::vector<RecordPlanXy> at; // by record number, 0 unused
@@ -55,6 +58,8 @@ struct RecordPlan {
   uint64_t changes = 0;    // rec_Changes() when made
   uint64_t placed = 0;     // grows with every point placed
   uint64_t placedThen = 0; // `placed` when made
+  bool asked = false;      // a walk found the plan not holding, at these counts:
+  uint64_t askedChanges = 0, askedPlaced = 0;
   // Whether the plan holds for records 1..n now that the change count is `changes`.
   bool Holds(uint64_t changesNow, int32_t n) const {
     return made && changes == changesNow && placed == placedThen && n >= 0 &&

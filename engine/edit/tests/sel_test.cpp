@@ -16,6 +16,7 @@
 #include "core/records/table.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
+#include "core/records/rec_changes.h"
 #include "core/file/reffile.h"
 #include "core/records/sets.h"
 #include "core/runtime/slot.h"
@@ -192,13 +193,14 @@ TEST_F(Selection, WindowGivesTheSameRecordsFromThePlanAsFromTheBodies) {
       {SEL_NOT, {edgeX, edgeY, onFixed, switchedOff, otherView, nan, line, longLine}},
   };
   for (const Case &c : cases) {
-    for (int walk = 0; walk < 2; ++walk) {
+    // by the bodies, by the bodies making the plan, from the plan
+    for (int walk = 0; walk < 3; ++walk) {
       for (int32_t r = 1; r <= rec_HighWater(); ++r)
         Select(r, r == emptied || std::find(before.begin(), before.end(), r) != before.end());
       if (walk == 0)
-        rec_ForgetPointPositions(); // the walk over the bodies, which makes the plan
+        rec_ForgetPointPositions();
       ASSERT_EQ(DN_SelectByWindow(0, 0, 10, 10, 0, -1, nullptr, c.op, kSelect, 0), 0);
-      ASSERT_TRUE(rec_Table()->plan.made);
+      ASSERT_EQ(rec_Table()->plan.Holds(rec_Changes(), rec_HighWater()), walk > 0);
       EXPECT_EQ(SelectedRecords(), c.selected) << c.op << " walk " << walk;
       EXPECT_TRUE(rec_GetFlags(emptied) & flag::kSelect1) << c.op; // an empty slot is left alone
     }
@@ -208,10 +210,11 @@ TEST_F(Selection, WindowGivesTheSameRecordsFromThePlanAsFromTheBodies) {
   SelectBitmap *bitmap = nullptr;
   ASSERT_EQ(DN_InitSelectFlags(&bitmap), 0);
   auto *bytes = reinterpret_cast<unsigned char *>(bitmap);
-  for (int walk = 0; walk < 2; ++walk) {
+  for (int walk = 0; walk < 3; ++walk) {
     if (walk == 0)
       rec_ForgetPointPositions();
     ASSERT_EQ(DN_SelectByWindow(0, 0, 10, 10, 0, -1, bitmap, SEL_COPY, 3, 1), 0);
+    ASSERT_EQ(rec_Table()->plan.Holds(rec_Changes(), rec_HighWater()), walk > 0);
     std::vector<int32_t> chosen;
     for (int32_t r = 1; r <= rec_HighWater(); ++r)
       if (sel_TestFlag(bytes, 3, r))
@@ -231,7 +234,7 @@ TEST_F(Selection, WindowFollowsChangesMadeAfterTheLastOne) {
   };
   ASSERT_EQ(window(), (std::vector<int32_t>{a, c, d}));
   ASSERT_EQ(window(), (std::vector<int32_t>{a, c, d}));
-  ASSERT_TRUE(rec_Table()->plan.made);
+  ASSERT_TRUE(rec_Table()->plan.Holds(rec_Changes(), rec_HighWater()));
 
   const double in[3] = {1, 1, 0}, out[3] = {-1, 1, 0};
   ASSERT_EQ(dntype_PtSetXyz(2, in), 1);
