@@ -351,11 +351,23 @@ int sel_FlagOp(unsigned char *bitmap, int op, int source1, int source2, int dest
     if (!bitmap && source2 != kStateSelect && source2 != kStateSelect2)
       return 0;
     if (source2 == kStateSelect || source2 == kStateSelect2) {
-      // The flag word alone: one pass without the per-record dispatch.
+      // The flag word alone: one pass without the per-record dispatch, four flag words at a
+      // time while none has the bit.
       const RecordTable *t = rec_Table();
-      RecordFlagWord bit = source2 == kStateSelect ? flag::kSelect1 : flag::kSelect2;
-      for (int32_t r = 1; r <= n; ++r)
-        count += (t->flags[static_cast<std::size_t>(r)] & bit) && t->bodies[static_cast<std::size_t>(r)];
+      const RecordFlagWord bit = source2 == kStateSelect ? flag::kSelect1 : flag::kSelect2;
+      const RecordFlagWord *flags = t->flags.data();
+      const RecordBodyPtr *bodies = t->bodies.data();
+      const uint64_t bits = bit * 0x0001000100010001ull;
+      int32_t r = 1;
+      for (; r + 3 <= n; r += 4) {
+        uint64_t four = 0;
+        std::memcpy(&four, flags + r, sizeof four);
+        if (four & bits)
+          for (int32_t i = r; i < r + 4; ++i)
+            count += (flags[i] & bit) && bodies[i];
+      }
+      for (; r <= n; ++r)
+        count += (flags[r] & bit) && bodies[r];
       return count;
     }
     for (int32_t r = 1; r <= n; ++r)

@@ -133,6 +133,33 @@ TEST_F(Selection, FlagCountOfTheFlagWordNeedsNoBitmap) {
   EXPECT_EQ(count, 0);
 }
 
+// The count reads the flag words four at a time: selections across those groups, in the
+// records after the last whole group, and in an empty slot whose flag word keeps the bit.
+TEST_F(Selection, FlagCountAcrossGroupsOfFourAndTheTail) {
+  for (int i = 1; i <= 13; ++i)
+    ASSERT_EQ(Point(i, i, 0), i);
+  const int32_t empty = 6;
+  rec_TakeBody(empty);
+  for (int32_t r : {2, 3, 9})
+    Select(r, true, flag::kSelect2);
+  struct Case {
+    std::vector<int32_t> selected;
+    int32_t count;
+  } cases[] = {
+      {{}, 0},           {{1}, 1},           {{4, 5}, 2},    {{13}, 1},
+      {{12, 13}, 2},     {{empty}, 0},       {{5, 6, 7}, 2}, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 12},
+  };
+  for (const Case &c : cases) {
+    for (int32_t r = 1; r <= 13; ++r)
+      Select(r, std::find(c.selected.begin(), c.selected.end(), r) != c.selected.end());
+    int32_t count = -1;
+    ASSERT_EQ(DN_SelectFlagCount(nullptr, kSelect, &count), 0);
+    EXPECT_EQ(count, c.count) << ::testing::PrintToString(c.selected);
+    ASSERT_EQ(DN_SelectFlagCount(nullptr, kSelect2, &count), 0);
+    EXPECT_EQ(count, 3);
+  }
+}
+
 TEST_F(Selection, WindowEdgesAreStrictAndAStraddlingBlIsNeverChosen) {
   int32_t onEdge = Point(1, 10, 5);
   int32_t inside = Point(2, 5, 5);
