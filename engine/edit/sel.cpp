@@ -545,6 +545,7 @@ void sel_ByWindow(int view, int mask, const GEO_Rect &w, unsigned char *bitmap, 
   // Made only when nothing changed on the way.
   if (making && rec_Changes() == changes && plan.placed == placed && &t == rec_Table()) {
     plan.made = true;
+    plan.records = n;
     plan.changes = changes;
     plan.placedThen = placed;
   }

@@ -55,14 +55,15 @@ struct RecordPlanXy {
 struct RecordPlan {
   std::vector<RecordPlanXy> at; // by record number, 0 unused
   bool made = false;
+  int32_t records = 0;     // the high-water mark when made: entries 1..records
   uint64_t changes = 0;    // rec_Changes() when made
   uint64_t placed = 0;     // grows with every point placed
   uint64_t placedThen = 0; // `placed` when made
   bool asked = false;      // a walk found the plan not holding, at these counts:
   uint64_t askedChanges = 0, askedPlaced = 0;
-  // Whether the plan holds for records 1..n now that the change count is `changes`.
+  // Whether the plan holds for records 1..n now that the change count is `changesNow`.
   bool Holds(uint64_t changesNow, int32_t n) const {
-    return made && changes == changesNow && placed == placedThen && n >= 0 &&
+    return made && changes == changesNow && placed == placedThen && n == records &&
            at.size() > static_cast<std::size_t>(n);
   }
 };
