@@ -44,6 +44,15 @@ struct Xy {
   double x, y;
 };
 
+// FNV-1a over record numbers.
+uint64_t Hash(const std::vector<int32_t> &records) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (int32_t r : records)
+    for (int i = 0; i < 4; ++i)
+      h = (h ^ ((static_cast<uint32_t>(r) >> (8 * i)) & 0xffu)) * 0x100000001b3ull;
+  return h;
+}
+
 volatile long g_sink = 0; // keeps the plain loops' results alive
 
 void Report(const std::string &what, double engine, double loop, double limit) {
@@ -61,13 +70,16 @@ bool Run(long points, const std::string &folder) {
   // A square grid of points; the plain loops see the same coordinates.
   const long side = std::max(1L, static_cast<long>(std::sqrt(static_cast<double>(points))));
   std::vector<Xy> xy;
+  std::vector<int32_t> records; // of xy[i]
   xy.reserve(static_cast<std::size_t>(points));
+  records.reserve(static_cast<std::size_t>(points));
   for (long i = 0; i < points; ++i) {
     double x = static_cast<double>(i % side), y = static_cast<double>(i / side);
     int32_t point = 0, record = 0;
     if (DN_NewPtRec(x, y, 100.0, 0, 0, static_cast<int32_t>(i + 1), &point, &record) != 0)
       return Fail("adding a point");
     xy.push_back({x, y});
+    records.push_back(record);
   }
   const double half = static_cast<double>(side) / 2.0;
 
@@ -87,11 +99,22 @@ bool Run(long points, const std::string &folder) {
   long inWindow = 0;
   for (uint8_t bit : bits)
     inWindow += bit;
+  // Which records: the selected ones in number order against the loop's.
+  std::vector<int32_t> chosen, expected;
+  for (int32_t from = 1, r = 0; DN_Search4SelectRec(nullptr, 0, from, 1, &r) == 0 && r > 0;
+       from = r + 1)
+    chosen.push_back(r);
+  for (std::size_t i = 0; i < bits.size(); ++i)
+    if (bits[i])
+      expected.push_back(records[i]);
+  std::sort(expected.begin(), expected.end());
   const std::string size = std::to_string(points);
-  std::printf("points %ld, selected by the window %d, by the loop %ld\n", points, selected,
-              inWindow);
+  std::printf("points %ld, selected by the window %d, by the loop %ld, records hash %016llx, "
+              "by the loop %016llx\n",
+              points, selected, inWindow, static_cast<unsigned long long>(Hash(chosen)),
+              static_cast<unsigned long long>(Hash(expected)));
   Report("selection by window, " + size + " points", engine, loop, 10);
-  bool same = selected == inWindow;
+  bool same = selected == inWindow && chosen == expected;
 
   // A pick near the middle of the grid.
   double ox = 0, oy = 0, oz = 0;

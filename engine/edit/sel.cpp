@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "core/records/plines.h"
 #include "core/records/rec.h"
 #include "core/records/table.h"
+#include "core/records/rec_changes.h"
 #include "core/records/rec_prefetch.h"
 #include "core/runtime/ini.h"
 #include "core/runtime/settings.h"
@@ -99,6 +102,23 @@ inline void Merge(RecordTable &t, int32_t r, unsigned char *bitmap, int op, int 
   RecordFlagWord bit = state == kStateSelect ? flag::kSelect1 : flag::kSelect2;
   f = static_cast<RecordFlagWord>(sel_Combine(op, (f & bit) != 0, value) ? (f | bit) : (f & ~bit));
 }
+
+// Merge into a flag-word state worked out once for an operation: the new bit by the value
+// and the old bit.
+struct FlagMerge {
+  RecordFlagWord bit;
+  unsigned table = 0; // bit 2 * value + old: the new bit
+  FlagMerge(int op, int state) : bit(state == kStateSelect ? flag::kSelect1 : flag::kSelect2) {
+    for (int value = 0; value < 2; ++value)
+      for (int old = 0; old < 2; ++old)
+        table |= static_cast<unsigned>(sel_Combine(op, old, value) != 0) << (2 * value + old);
+  }
+  void Apply(RecordFlagWord &f, bool value) const {
+    const unsigned old = (f & bit) != 0;
+    const unsigned set = (table >> (2 * static_cast<unsigned>(value) + old)) & 1u;
+    f = static_cast<RecordFlagWord>((f & ~bit) | (set ? bit : 0));
+  }
+};
 
 inline void Merge(int32_t r, unsigned char *bitmap, int op, int state, int value) {
   Merge(*rec_Table(), r, bitmap, op, state, value);
@@ -331,11 +351,23 @@ int sel_FlagOp(unsigned char *bitmap, int op, int source1, int source2, int dest
     if (!bitmap && source2 != kStateSelect && source2 != kStateSelect2)
       return 0;
     if (source2 == kStateSelect || source2 == kStateSelect2) {
-      // The flag word alone: one pass without the per-record dispatch.
+      // The flag word alone: one pass without the per-record dispatch, four flag words at a
+      // time while none has the bit.
       const RecordTable *t = rec_Table();
-      RecordFlagWord bit = source2 == kStateSelect ? flag::kSelect1 : flag::kSelect2;
-      for (int32_t r = 1; r <= n; ++r)
-        count += (t->flags[static_cast<std::size_t>(r)] & bit) && t->bodies[static_cast<std::size_t>(r)];
+      const RecordFlagWord bit = source2 == kStateSelect ? flag::kSelect1 : flag::kSelect2;
+      const RecordFlagWord *flags = t->flags.data();
+      const RecordBodyPtr *bodies = t->bodies.data();
+      const uint64_t bits = bit * 0x0001000100010001ull;
+      int32_t r = 1;
+      for (; r + 3 <= n; r += 4) {
+        uint64_t four = 0;
+        std::memcpy(&four, flags + r, sizeof four);
+        if (four & bits)
+          for (int32_t i = r; i < r + 4; ++i)
+            count += (flags[i] & bit) && bodies[i];
+      }
+      for (; r <= n; ++r)
+        count += (flags[r] & bit) && bodies[r];
       return count;
     }
     for (int32_t r = 1; r <= n; ++r)
@@ -408,14 +440,11 @@ void sel_ByWindow(int view, int mask, const GEO_Rect &w, unsigned char *bitmap, 
   };
   auto in = [&](double x, double y) { return Inside(x, y, w); };
   RecordTable &t = *rec_Table();
-  for (int32_t r = 1; r <= n; ++r) {
-    rec_PrefetchAhead(t, r);
-    RecordBody *b = t.bodies[static_cast<std::size_t>(r)].get();
-    if (!b)
-      continue;
+  // The value of record r, whose body b is in hand.
+  auto test = [&](int32_t r, RecordBody *b) {
     int type = b->Type();
     if (type == ATTRIBUTE || type < POINT || type > BLOCK || type == 6)
-      continue; // not touched
+      return; // not touched
     bool v = false;
     const int recordView =
         (t.flags[static_cast<std::size_t>(r)] & flag::kViewMask) >> flag::kViewShift;
@@ -443,6 +472,82 @@ void sel_ByWindow(int view, int mask, const GEO_Rect &w, unsigned char *bitmap, 
       }
     }
     Merge(t, r, bitmap, op, state, v);
+  };
+
+  RecordPlan &plan = t.plan;
+  const uint64_t changes = rec_Changes();
+  if (plan.Holds(changes, n)) {
+    // A point outside the window is not selected whatever the other tests say (they have no
+    // effects), so its body is only read when it lies inside.
+    const RecordPlanXy *at = plan.at.data();
+    RecordFlagWord *flags = t.flags.data();
+    const bool inWord = state == kStateSelect || state == kStateSelect2;
+    const FlagMerge merge(op, inWord ? state : kStateSelect);
+    const int32_t merged = bitmap ? SizeOf(bitmap) : n; // records beyond keep their state
+    constexpr int32_t kAhead = 16; // the header of a body inside is asked for this far ahead
+    for (int32_t r = 1; r <= n; ++r) {
+      if (r + kAhead <= n && in(at[r + kAhead].x, at[r + kAhead].y))
+        if (const RecordBody *b = t.bodies[static_cast<std::size_t>(r + kAhead)].get())
+          rec_Prefetch(b);
+      const RecordPlanXy p = at[r];
+      if (std::isnan(p.x)) { // no point here, or a point that no window holds
+        if (RecordBody *b = t.bodies[static_cast<std::size_t>(r)].get())
+          test(r, b);
+        continue;
+      }
+      const RecordFlagWord f = flags[r];
+      bool v = false;
+      if (in(p.x, p.y) && k.point && ((f & flag::kViewMask) >> flag::kViewShift) == view) {
+        RecordBody *b = t.bodies[static_cast<std::size_t>(r)].get();
+        if (!b)
+          continue;
+        if (b->Type() != POINT) { // its header is at hand with its layer
+          test(r, b);
+          continue;
+        }
+        v = PassesUnfiltered(vis, t, r, b) && InRange(bitmap, op, state, r);
+      }
+      if (!inWord)
+        Merge(t, r, bitmap, op, state, v);
+      else if (r <= merged)
+        merge.Apply(flags[r], v);
+    }
+    return;
+  }
+
+  // The walk over the bodies, making the plan as it goes when the last walk saw no change.
+  const uint64_t placed = plan.placed;
+  bool making = plan.asked && plan.askedChanges == changes && plan.askedPlaced == placed;
+  plan.asked = true;
+  plan.askedChanges = changes;
+  plan.askedPlaced = placed;
+  if (making) {
+    try {
+      plan.made = false;
+      plan.at.resize(static_cast<std::size_t>(n) + 1);
+    } catch (const std::bad_alloc &) {
+      making = false;
+    }
+  }
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  for (int32_t r = 1; r <= n; ++r) {
+    rec_PrefetchAhead(t, r);
+    RecordBody *b = t.bodies[static_cast<std::size_t>(r)].get();
+    if (making) {
+      const bool point = b && b->Type() == POINT;
+      plan.at[static_cast<std::size_t>(r)] =
+          point ? RecordPlanXy{static_cast<PointBody *>(b)->x, static_cast<PointBody *>(b)->y}
+                : RecordPlanXy{kNone, kNone};
+    }
+    if (b)
+      test(r, b);
+  }
+  // Made only when nothing changed on the way.
+  if (making && rec_Changes() == changes && plan.placed == placed && &t == rec_Table()) {
+    plan.made = true;
+    plan.records = n;
+    plan.changes = changes;
+    plan.placedThen = placed;
   }
 }
 

@@ -22,6 +22,7 @@
 #include "core/runtime/path.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
+#include "core/records/rec_changes.h"
 #include "core/records/plines.h"
 #include "core/records/rec_prefetch.h"
 #include "core/records/sets.h"
@@ -955,6 +956,7 @@ void project_RebuildPointIndex() {
     if ((alpha && (k < 1 || k > t->maxAlphaPt)) || (!alpha && (k < 1 || k > t->maxPt))) {
       t->bodies[static_cast<std::size_t>(r)].reset();
       t->flags[static_cast<std::size_t>(r)] = 0;
+      rec_NoteChange();
       continue;
     }
     int32_t *entry = alpha ? &t->alphaIndex[static_cast<std::size_t>(k)]

@@ -154,6 +154,8 @@ int32_t Scan(const RecordTable &t, double x, double y) {
 
 void rec_PointPlaced(int32_t record) {
   RecordTable *t = rec_Table();
+  if (t)
+    ++t->plan.placed;
   if (!t || !t->positions)
     return; // nothing built yet: the first lookup reads the table whole
   PointPositions &ix = *t->positions;
@@ -171,8 +173,10 @@ void rec_PointPlaced(int32_t record) {
 }
 
 void rec_ForgetPointPositions() {
-  if (RecordTable *t = rec_Table())
+  if (RecordTable *t = rec_Table()) {
     t->positions.reset();
+    ++t->plan.placed;
+  }
 }
 
 int32_t dntype_PtFindAt(double x, double y) {

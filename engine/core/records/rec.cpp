@@ -98,6 +98,8 @@ void rec_FreeAll() {
   t->highWater = 0;
   t->pointFloor = 1;
   t->positions.reset();
+  t->plan.made = false;
+  std::vector<RecordPlanXy>().swap(t->plan.at);
 }
 
 void rec_FreeTable() {

@@ -42,6 +42,32 @@ struct PointPositionsDeleter {
   void operator()(PointPositions *index) const;
 };
 
+// The plan position of every record in one array, for walks that test many points by where
+// they lie: a point's x and y, x NaN for a record that holds no point. It holds while the
+// change count is the one it was made at and no point was placed since (rec_PointPlaced).
+// A walk that finds it not holding makes it when the walk before found the same counts, so
+// the first walk after a change costs what it did without the plan.
+struct RecordPlanXy {
+  double x, y;
+  RecordPlanXy() {} // left unset: the walk that makes the plan writes every entry
+  RecordPlanXy(double px, double py) : x(px), y(py) {}
+};
+struct RecordPlan {
+  std::vector<RecordPlanXy> at; // by record number, 0 unused
+  bool made = false;
+  int32_t records = 0;     // the high-water mark when made: entries 1..records
+  uint64_t changes = 0;    // rec_Changes() when made
+  uint64_t placed = 0;     // grows with every point placed
+  uint64_t placedThen = 0; // `placed` when made
+  bool asked = false;      // a walk found the plan not holding, at these counts:
+  uint64_t askedChanges = 0, askedPlaced = 0;
+  // Whether the plan holds for records 1..n now that the change count is `changesNow`.
+  bool Holds(uint64_t changesNow, int32_t n) const {
+    return made && changes == changesNow && placed == placedThen && n == records &&
+           at.size() > static_cast<std::size_t>(n);
+  }
+};
+
 struct RecordTable {
   std::vector<int32_t> pointIndex;          // maxPt + 1 entries: record of numeric point p
   std::vector<int32_t> alphaIndex;          // maxAlphaPt + 1 entries (none when 0)
@@ -54,6 +80,7 @@ struct RecordTable {
   int32_t highWater = 0; // N: highest record number in use
   int32_t pointFloor = 1; // every numeric point number below it is in use
   std::unique_ptr<PointPositions, PointPositionsDeleter> positions; // none until first asked
+  RecordPlan plan;
 };
 
 // Module block 6: the active record. The active linear record is kept beside it.

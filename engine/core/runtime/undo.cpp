@@ -7,6 +7,7 @@
 
 #include "core/file/dn_db.h"
 #include "core/records/rec.h"
+#include "core/records/rec_changes.h"
 #include "core/records/layer.h"
 #include "core/records/plines.h"
 #include "core/records/points.h"
@@ -343,6 +344,7 @@ void undo_RestoreEntry(int32_t *error) {
   e.flags = t->flags[index];
   t->flags[index] = restored;
   std::swap(e.body, t->bodies[index]);
+  rec_NoteChange();
   if (RecordBody *back = t->bodies[index].get()) {
     if (back->Type() == POINT) {
       rec_PointPlaced(e.record);

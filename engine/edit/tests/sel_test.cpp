@@ -16,6 +16,7 @@
 #include "core/records/table.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
+#include "core/records/rec_changes.h"
 #include "core/file/reffile.h"
 #include "core/records/sets.h"
 #include "core/runtime/slot.h"
@@ -132,6 +133,33 @@ TEST_F(Selection, FlagCountOfTheFlagWordNeedsNoBitmap) {
   EXPECT_EQ(count, 0);
 }
 
+// The count reads the flag words four at a time: selections across those groups, in the
+// records after the last whole group, and in an empty slot whose flag word keeps the bit.
+TEST_F(Selection, FlagCountAcrossGroupsOfFourAndTheTail) {
+  for (int i = 1; i <= 13; ++i)
+    ASSERT_EQ(Point(i, i, 0), i);
+  const int32_t empty = 6;
+  rec_TakeBody(empty);
+  for (int32_t r : {2, 3, 9})
+    Select(r, true, flag::kSelect2);
+  struct Case {
+    std::vector<int32_t> selected;
+    int32_t count;
+  } cases[] = {
+      {{}, 0},           {{1}, 1},           {{4, 5}, 2},    {{13}, 1},
+      {{12, 13}, 2},     {{empty}, 0},       {{5, 6, 7}, 2}, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 12},
+  };
+  for (const Case &c : cases) {
+    for (int32_t r = 1; r <= 13; ++r)
+      Select(r, std::find(c.selected.begin(), c.selected.end(), r) != c.selected.end());
+    int32_t count = -1;
+    ASSERT_EQ(DN_SelectFlagCount(nullptr, kSelect, &count), 0);
+    EXPECT_EQ(count, c.count) << ::testing::PrintToString(c.selected);
+    ASSERT_EQ(DN_SelectFlagCount(nullptr, kSelect2, &count), 0);
+    EXPECT_EQ(count, 3);
+  }
+}
+
 TEST_F(Selection, WindowEdgesAreStrictAndAStraddlingBlIsNeverChosen) {
   int32_t onEdge = Point(1, 10, 5);
   int32_t inside = Point(2, 5, 5);
@@ -151,6 +179,117 @@ TEST_F(Selection, WindowEdgesAreStrictAndAStraddlingBlIsNeverChosen) {
   DN_SelectByWindow(0, 0, 10, 10, 0, 8, nullptr, SEL_COPY, kSelect, 0);
   EXPECT_TRUE(Selected(small));
   EXPECT_FALSE(Selected(inside)); // points not in the mask: merged as false
+}
+
+// A window selection over a project left unchanged reads the points' positions from the
+// table's plan copy instead of their bodies: each combination gives the same records by both
+// walks, whatever lies on the edge, on a layer off or not selectable, switched off, in another
+// view, in an empty slot or at NaN.
+TEST_F(Selection, WindowGivesTheSameRecordsFromThePlanAsFromTheBodies) {
+  int32_t error = 0;
+  const int off = layer_Add("OFF", 1, 1, 0, 1, 0, 0, 0, &error);
+  const int fixed = layer_Add("FIXED", 1, 1, 0, 0, 0, 1, 0, &error);
+  ASSERT_GT(off, 0);
+  ASSERT_GT(fixed, 0);
+  const int32_t a = Point(1, 5, 5);
+  const int32_t edgeX = Point(2, 10, 5), edgeY = Point(3, 3, 0);
+  const int32_t far = Point(4, 5, 20);
+  const int32_t onOff = Point(5, 6, 6), onFixed = Point(6, 6, 7);
+  rec_SetLayer(onOff, off);
+  rec_SetLayer(onFixed, fixed);
+  const int32_t switchedOff = Point(7, 7, 7);
+  rec_SetFlags(switchedOff, static_cast<RecordFlagWord>(rec_GetFlags(switchedOff) & ~flag::kOn));
+  const int32_t otherView = Point(8, 8, 8);
+  rec_SetFlags(otherView, static_cast<RecordFlagWord>(rec_GetFlags(otherView) | (1 << flag::kViewShift)));
+  const int32_t emptied = Point(9, 2, 2);
+  const int32_t nan = Point(10, std::nan(""), 5);
+  ASSERT_GT(nan, 0);
+  const int32_t line = AddPline({{1, 1}, {2, 3}, {4, 1}});
+  const int32_t longLine = AddPline({{1, 1}, {12, 3}});
+  rec_TakeBody(emptied);
+  const std::vector<int32_t> before{a, far, onOff};
+
+  struct Case {
+    int op;
+    std::vector<int32_t> selected;
+  } cases[] = {
+      {SEL_COPY, {a, line}},
+      {SEL_OR, {a, far, onOff, line}},
+      {SEL_AND, {a}},
+      {SEL_XOR, {far, onOff, line}},
+      {SEL_NOT, {edgeX, edgeY, onFixed, switchedOff, otherView, nan, line, longLine}},
+  };
+  for (const Case &c : cases) {
+    // by the bodies, by the bodies making the plan, from the plan
+    for (int walk = 0; walk < 3; ++walk) {
+      for (int32_t r = 1; r <= rec_HighWater(); ++r)
+        Select(r, r == emptied || std::find(before.begin(), before.end(), r) != before.end());
+      if (walk == 0)
+        rec_ForgetPointPositions();
+      ASSERT_EQ(DN_SelectByWindow(0, 0, 10, 10, 0, -1, nullptr, c.op, kSelect, 0), 0);
+      ASSERT_EQ(rec_Table()->plan.Holds(rec_Changes(), rec_HighWater()), walk > 0);
+      EXPECT_EQ(SelectedRecords(), c.selected) << c.op << " walk " << walk;
+      EXPECT_TRUE(rec_GetFlags(emptied) & flag::kSelect1) << c.op; // an empty slot is left alone
+    }
+  }
+
+  // A state of a bitmap, crossing: the long pline joins.
+  SelectBitmap *bitmap = nullptr;
+  ASSERT_EQ(DN_InitSelectFlags(&bitmap), 0);
+  auto *bytes = reinterpret_cast<unsigned char *>(bitmap);
+  for (int walk = 0; walk < 3; ++walk) {
+    if (walk == 0)
+      rec_ForgetPointPositions();
+    ASSERT_EQ(DN_SelectByWindow(0, 0, 10, 10, 0, -1, bitmap, SEL_COPY, 3, 1), 0);
+    ASSERT_EQ(rec_Table()->plan.Holds(rec_Changes(), rec_HighWater()), walk > 0);
+    std::vector<int32_t> chosen;
+    for (int32_t r = 1; r <= rec_HighWater(); ++r)
+      if (sel_TestFlag(bytes, 3, r))
+        chosen.push_back(r);
+    EXPECT_EQ(chosen, (std::vector<int32_t>{a, line, longLine})) << walk;
+  }
+  DN_FreeSelectFlags(bitmap);
+}
+
+// What changes between two window selections shows in the second: a point moved in or out,
+// a layer switched off, a flag word's view or switch, a body taken out or put in.
+TEST_F(Selection, WindowFollowsChangesMadeAfterTheLastOne) {
+  const int32_t a = Point(1, 5, 5), b = Point(2, 50, 50), c = Point(3, 6, 6), d = Point(4, 7, 7);
+  auto window = [] {
+    EXPECT_EQ(DN_SelectByWindow(0, 0, 10, 10, 0, -1, nullptr, SEL_COPY, kSelect, 0), 0);
+    return SelectedRecords();
+  };
+  ASSERT_EQ(window(), (std::vector<int32_t>{a, c, d}));
+  ASSERT_EQ(window(), (std::vector<int32_t>{a, c, d}));
+  ASSERT_TRUE(rec_Table()->plan.Holds(rec_Changes(), rec_HighWater()));
+
+  const double in[3] = {1, 1, 0}, out[3] = {-1, 1, 0};
+  ASSERT_EQ(dntype_PtSetXyz(2, in), 1);
+  ASSERT_EQ(dntype_PtSetXyz(1, out), 1);
+  EXPECT_EQ(window(), (std::vector<int32_t>{b, c, d}));
+
+  int32_t error = 0;
+  const int layer = layer_Add("LATER", 1, 1, 0, 1, 0, 1, 0, &error);
+  ASSERT_GT(layer, 0);
+  rec_SetLayer(c, layer);
+  EXPECT_EQ(window(), (std::vector<int32_t>{b, c, d}));
+  layer_Table()->entries[static_cast<std::size_t>(layer)].flags &= static_cast<uint16_t>(~layerbit::kOn);
+  EXPECT_EQ(window(), (std::vector<int32_t>{b, d}));
+
+  rec_SetFlags(d, static_cast<RecordFlagWord>(rec_GetFlags(d) | (2 << flag::kViewShift)));
+  EXPECT_EQ(window(), std::vector<int32_t>{b});
+  rec_SetFlags(d, static_cast<RecordFlagWord>(rec_GetFlags(d) & ~flag::kViewMask));
+  EXPECT_EQ(window(), (std::vector<int32_t>{b, d}));
+
+  RecordBodyPtr taken = rec_TakeBody(b);
+  EXPECT_EQ(window(), std::vector<int32_t>{d});
+  // The slot takes a pline lying outside.
+  const int32_t line = AddPline({{20, 20}, {30, 30}});
+  RecordBodyPtr pline = rec_TakeBody(line);
+  rec_PutBody(b, std::move(pline));
+  rec_SetFlags(b, static_cast<RecordFlagWord>((rec_GetFlags(b) & ~flag::kTypeMask) | PLINE));
+  EXPECT_EQ(window(), std::vector<int32_t>{d});
+  EXPECT_EQ(window(), std::vector<int32_t>{d});
 }
 
 TEST_F(Selection, AndSkipsClearRecordsAndMergesNonCandidatesAsFalse) {
