@@ -227,7 +227,8 @@ bool Make(Copy &c, const RecordTable &t, int layer) {
 }
 
 // Asks the memory for the bodies of s and its ring neighbours, where a triangle's corners
-// are looked up in the end, while the walk goes on over the copy.
+// are looked up in the end, while the walk goes on over the copy; and for the neighbours'
+// rings, where the next location's descent most likely steps.
 void FetchAround(const Copy &c, int32_t s) {
   rec_Prefetch(&c.Body(s)->x);
   rec_Prefetch(&c.Body(s)->z);
@@ -236,6 +237,7 @@ void FetchAround(const Copy &c, int32_t s) {
     if (const int32_t q = c.Link(s, i); q >= 0) {
       rec_Prefetch(&c.Body(q)->x);
       rec_Prefetch(&c.Body(q)->z);
+      rec_Prefetch(c.Ring(q));
     }
 }
 
