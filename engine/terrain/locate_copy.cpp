@@ -2,10 +2,18 @@
 #include "terrain/locate_copy.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <limits>
 #include <new>
 #include <unordered_map>
 #include <vector>
+
+#include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/records/rec.h"
 #include "core/records/rec_changes.h"
@@ -21,7 +29,39 @@ using terrain::RingView;
 
 namespace {
 
+// Room for the copy's big arrays, in pages of 2 MiB where the system gives them: a walk
+// steps through them far and wide.
+template <class T> struct BigPages {
+  using value_type = T;
+  static constexpr std::size_t kPage = std::size_t{2} << 20;
+  BigPages() = default;
+  template <class U> BigPages(const BigPages<U> &) {}
+  T *allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kPage)
+      return std::allocator<T>().allocate(n);
+    void *p = mmap(nullptr, (bytes + kPage - 1) / kPage * kPage, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+      throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(p, (bytes + kPage - 1) / kPage * kPage, MADV_HUGEPAGE);
+#endif
+    return static_cast<T *>(p);
+  }
+  void deallocate(T *p, std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kPage)
+      std::allocator<T>().deallocate(p, n);
+    else
+      munmap(p, (bytes + kPage - 1) / kPage * kPage);
+  }
+  template <class U> bool operator==(const BigPages<U> &) const { return true; }
+};
+
 constexpr uint32_t kNumberBits = 0x3FFFFFFu;
+
+constexpr int kLane = 4; // ring entries a descent or sector test takes at once
 
 // The points of one layer by slot: plan coordinates, rings (slots, -1 for a point the copy
 // does not hold), the point numbers and bodies. The record service changes the count
@@ -32,17 +72,24 @@ struct Copy {
   uint64_t changes = 0;
   int layer = 0;
   bool made = false;
-  // A slot's point in one piece, two to a cache line: its ring is ring[at] .. ring[at +
-  // count - 1].
-  struct Node {
-    double x = 0, y = 0;
-    const PointBody *body = nullptr;
+  // A slot's plan position, four to a cache line, as the walk reads them: slot s at
+  // place[s + 1], place[0] standing for slot -1, infinitely far from any target, so that no
+  // distance test picks it.
+  struct Place {
+    double x, y;
+  };
+  // Its ring: ring[at] .. ring[at + count - 1], padded with -1 to a whole number of lanes;
+  // whole when every ring point is in the copy.
+  struct Links {
     uint32_t at = 0;
     uint16_t count = 0;
     uint8_t hull = 0;
+    uint8_t whole = 0;
   };
-  std::vector<Node> node;
-  std::vector<int32_t> ring;
+  std::vector<Place, BigPages<Place>> place;
+  std::vector<Links, BigPages<Links>> links;
+  std::vector<int32_t, BigPages<int32_t>> ring;
+  std::vector<const PointBody *> body;
   std::vector<int32_t> number;
   mutable int32_t lastSlot = -1; // of the point the last location reached
   std::vector<int32_t> numericSlot; // by numeric point number, -1 none
@@ -51,8 +98,10 @@ struct Copy {
   void Clear() {
     made = false;
     lastSlot = -1;
-    std::vector<Node>().swap(node);
-    std::vector<int32_t>().swap(ring);
+    decltype(place)().swap(place);
+    decltype(links)().swap(links);
+    decltype(ring)().swap(ring);
+    std::vector<const PointBody *>().swap(body);
     std::vector<int32_t>().swap(number);
     std::vector<int32_t>().swap(numericSlot);
     std::unordered_map<int32_t, int32_t>().swap(alphaSlot);
@@ -66,13 +115,16 @@ struct Copy {
     }
     return static_cast<std::size_t>(n) < numericSlot.size() ? numericSlot[static_cast<std::size_t>(n)] : -1;
   }
-  const Node &N(int32_t s) const { return node[static_cast<std::size_t>(s)]; }
-  double X(int32_t s) const { return N(s).x; }
-  double Y(int32_t s) const { return N(s).y; }
-  int Count(int32_t s) const { return N(s).count; }
-  bool Hull(int32_t s) const { return N(s).hull != 0; }
-  const PointBody *Body(int32_t s) const { return N(s).body; }
-  int32_t Link(int32_t s, int i) const { return ring[N(s).at + static_cast<uint32_t>(i)]; }
+  const Place &P(int32_t s) const { return place[static_cast<std::size_t>(s + 1)]; }
+  const Links &L(int32_t s) const { return links[static_cast<std::size_t>(s)]; }
+  double X(int32_t s) const { return P(s).x; }
+  double Y(int32_t s) const { return P(s).y; }
+  int Count(int32_t s) const { return L(s).count; }
+  bool Hull(int32_t s) const { return L(s).hull != 0; }
+  bool Whole(int32_t s) const { return L(s).whole != 0; }
+  const PointBody *Body(int32_t s) const { return body[static_cast<std::size_t>(s)]; }
+  int32_t Link(int32_t s, int i) const { return ring[L(s).at + static_cast<uint32_t>(i)]; }
+  const int32_t *Ring(int32_t s) const { return ring.data() + L(s).at; }
   double D2(int32_t s, const double t[2]) const {
     double dx = X(s) - t[0], dy = Y(s) - t[1];
     return dx * dx + dy * dy;
@@ -124,26 +176,44 @@ bool Make(Copy &c, const RecordTable &t, int layer) {
                      << 32 |
                  i;
     std::sort(keyed.begin(), keyed.end());
-    c.node.reserve(found.size());
+    c.place.reserve(found.size() + 1);
+    c.links.reserve(found.size());
+    c.body.reserve(found.size());
     c.number.reserve(found.size());
+    constexpr double kFar = std::numeric_limits<double>::infinity();
+    c.place.push_back({kFar, kFar});
     for (uint64_t k : keyed) {
       const PointBody *p = found[static_cast<std::size_t>(k & 0xFFFFFFFFu)];
       const auto n = static_cast<int32_t>(p->number & kNumberBits);
-      const auto slot = static_cast<int32_t>(c.node.size());
-      c.node.push_back({p->x, p->y, p, 0, 0, 0});
+      const auto slot = static_cast<int32_t>(c.body.size());
+      c.place.push_back({p->x, p->y});
+      c.body.push_back(p);
       c.number.push_back(n);
       if (n & kAlphaBit)
         c.alphaSlot.emplace(n, slot);
       else
         c.numericSlot[static_cast<std::size_t>(n)] = slot;
     }
-    for (Copy::Node &d : c.node) {
-      RingView r = RingOf(d.body);
+    std::size_t entries = 0;
+    for (const PointBody *p : c.body)
+      entries += static_cast<std::size_t>((RingOf(p).count + kLane - 1) / kLane * kLane);
+    c.ring.reserve(entries);
+    for (const PointBody *p : c.body) {
+      Copy::Links d;
+      RingView r = RingOf(p);
       d.at = static_cast<uint32_t>(c.ring.size());
       d.count = static_cast<uint16_t>(r.count);
       d.hull = r.hull ? 1 : 0;
-      for (int i = 0; i < r.count; ++i)
-        c.ring.push_back(c.SlotOf(LinkPt(r, i)));
+      bool whole = true;
+      for (int i = 0; i < r.count; ++i) {
+        const int32_t q = c.SlotOf(LinkPt(r, i));
+        whole = whole && q >= 0;
+        c.ring.push_back(q);
+      }
+      d.whole = whole ? 1 : 0;
+      c.ring.resize(c.ring.size() + static_cast<std::size_t>((kLane - r.count % kLane) % kLane),
+                    -1);
+      c.links.push_back(d);
     }
   } catch (const std::bad_alloc &) {
     c.Clear();
@@ -157,7 +227,8 @@ bool Make(Copy &c, const RecordTable &t, int layer) {
 }
 
 // Asks the memory for the bodies of s and its ring neighbours, where a triangle's corners
-// are looked up in the end, while the walk goes on over the copy.
+// are looked up in the end, while the walk goes on over the copy; and for the neighbours'
+// rings, where the next location's descent most likely steps.
 void FetchAround(const Copy &c, int32_t s) {
   rec_Prefetch(&c.Body(s)->x);
   rec_Prefetch(&c.Body(s)->z);
@@ -166,6 +237,7 @@ void FetchAround(const Copy &c, int32_t s) {
     if (const int32_t q = c.Link(s, i); q >= 0) {
       rec_Prefetch(&c.Body(q)->x);
       rec_Prefetch(&c.Body(q)->z);
+      rec_Prefetch(c.Ring(q));
     }
 }
 
@@ -173,28 +245,109 @@ double Cross(double ax, double ay, double bx, double by, double cx, double cy) {
   return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
 }
 
+// Of the lane of ring points r[0..3], those whose squared distance to t is below limit: a
+// bit each.
+unsigned NearerInLane(const Copy &c, const int32_t *r, const double t[2], double limit) {
+#if defined(__SSE2__)
+  const __m128d tx = _mm_set1_pd(t[0]), ty = _mm_set1_pd(t[1]), below = _mm_set1_pd(limit);
+  auto two = [&](int32_t a, int32_t b) {
+    const __m128d pa = _mm_loadu_pd(&c.P(a).x), pb = _mm_loadu_pd(&c.P(b).x);
+    const __m128d dx = _mm_sub_pd(_mm_unpacklo_pd(pa, pb), tx);
+    const __m128d dy = _mm_sub_pd(_mm_unpackhi_pd(pa, pb), ty);
+    return static_cast<unsigned>(
+        _mm_movemask_pd(_mm_cmplt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), below)));
+  };
+  return two(r[0], r[1]) | two(r[2], r[3]) << 2;
+#else
+  unsigned m = 0;
+  for (int k = 0; k < kLane; ++k)
+    m |= static_cast<unsigned>(c.D2(r[k], t) < limit) << k;
+  return m;
+#endif
+}
+
+// Of the lane of ring points r[0..3], those with t on or right of the line from (vx, vy) to
+// them, and those with t left of it: a bit each.
+void SidesInLane(const Copy &c, const int32_t *r, double vx, double vy, const double t[2],
+                 unsigned *right, unsigned *left) {
+#if defined(__SSE2__)
+  const __m128d ax = _mm_set1_pd(vx), ay = _mm_set1_pd(vy);
+  const __m128d tx = _mm_set1_pd(t[0] - vx), ty = _mm_set1_pd(t[1] - vy), zero = _mm_setzero_pd();
+  auto two = [&](int32_t a, int32_t b, unsigned *r2, unsigned *l2) {
+    const __m128d pa = _mm_loadu_pd(&c.P(a).x), pb = _mm_loadu_pd(&c.P(b).x);
+    const __m128d bx = _mm_sub_pd(_mm_unpacklo_pd(pa, pb), ax);
+    const __m128d by = _mm_sub_pd(_mm_unpackhi_pd(pa, pb), ay);
+    const __m128d cr = _mm_sub_pd(_mm_mul_pd(bx, ty), _mm_mul_pd(by, tx));
+    *r2 = static_cast<unsigned>(_mm_movemask_pd(_mm_cmple_pd(cr, zero)));
+    *l2 = static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(cr, zero)));
+  };
+  unsigned r0 = 0, l0 = 0, r1 = 0, l1 = 0;
+  two(r[0], r[1], &r0, &l0);
+  two(r[2], r[3], &r1, &l1);
+  *right = r0 | r1 << 2;
+  *left = l0 | l1 << 2;
+#else
+  unsigned rm = 0, lm = 0;
+  for (int k = 0; k < kLane; ++k) {
+    const double cr = Cross(vx, vy, c.X(r[k]), c.Y(r[k]), t[0], t[1]);
+    rm |= static_cast<unsigned>(cr <= 0) << k;
+    lm |= static_cast<unsigned>(cr > 0) << k;
+  }
+  *right = rm;
+  *left = lm;
+#endif
+}
+
 // The first ring neighbour nearer the target by more than 1e-8 (squared), again and again.
+// A lane of neighbours is measured at once and the first nearer one taken from the lane's
+// mask; the padding and the points the copy lacks are infinitely far, never nearer.
 int32_t Descend(const Copy &c, int32_t v, const double t[2]) {
   double d = c.D2(v, t);
   for (int guard = 0; guard < 10000000; ++guard) {
     int32_t next = -1;
     const int n = c.Count(v);
-    for (int i = 0; i < n; ++i) {
-      const int32_t q = c.Link(v, i);
-      if (q < 0)
-        continue;
-      const double dq = c.D2(q, t);
-      if (dq < d - 1e-8) {
-        next = q;
-        d = dq;
+    const int32_t *r = c.Ring(v);
+    const double limit = d - 1e-8;
+    for (int i = 0; i < n; i += kLane)
+      if (const unsigned nearer = NearerInLane(c, r + i, t, limit)) {
+        next = r[i + std::countr_zero(nearer)];
+        d = c.D2(next, t);
         break;
       }
-    }
     if (next < 0)
       return v;
     v = next;
   }
   return v;
+}
+
+// The first pair (ring[i], ring[i + 1]) of a whole ring of at most 64 points with the target
+// on or right of v -> ring[i] and left of v -> ring[i + 1] (on it too for the last pair of a
+// hull point), as the walk of locate_FromCopy tests them one by one: i, else -1.
+int FirstSector(const Copy &c, int32_t v, const double t[2]) {
+  const int n = c.Count(v);
+  const int32_t *r = c.Ring(v);
+  const double vx = c.X(v), vy = c.Y(v);
+  uint64_t right = 0, left = 0;
+  for (int i = 0; i < n; i += kLane) {
+    unsigned r4 = 0, l4 = 0;
+    SidesInLane(c, r + i, vx, vy, t, &r4, &l4);
+    right |= uint64_t{r4} << i;
+    left |= uint64_t{l4} << i;
+  }
+  const uint64_t ring = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+  right &= ring;
+  left &= ring;
+  uint64_t pair;
+  if (c.Hull(v)) {
+    pair = right & (left >> 1) & ((uint64_t{1} << (n - 2)) - 1);
+    const double last = Cross(vx, vy, c.X(r[n - 1]), c.Y(r[n - 1]), t[0], t[1]);
+    if ((right >> (n - 2) & 1) && last >= 0)
+      pair |= uint64_t{1} << (n - 2);
+  } else {
+    pair = right & (left >> 1 | (left & 1) << (n - 1));
+  }
+  return pair ? std::countr_zero(pair) : -1;
 }
 
 // The first hull edge after v that the line from the target to v crosses away from v: its
@@ -373,25 +526,33 @@ bool locate_FromCopy(const double xy[2], int32_t *start, int32_t *second, int32_
       const bool hull = c.Hull(v);
       const int pairs = hull ? count - 1 : count;
       int found = -1;
-      int32_t q = c.Link(v, 0);
-      if (q < 0)
-        return false;
-      const double vx = c.X(v), vy = c.Y(v);
-      double cq = Cross(vx, vy, c.X(q), c.Y(q), xy[0], xy[1]);
       int32_t qa = -1, qb = -1;
-      for (int i = 0; i < pairs && found < 0; ++i) {
-        const int32_t qn = c.Link(v, (i + 1) % count);
-        if (qn < 0)
-          return false;
-        double cn = Cross(vx, vy, c.X(qn), c.Y(qn), xy[0], xy[1]);
-        bool lastPair = hull && i == pairs - 1;
-        if (cq <= 0 && (cn > 0 || (lastPair && cn >= 0))) {
-          found = i;
-          qa = q;
-          qb = qn;
+      if (c.Whole(v) && count <= 64) {
+        found = FirstSector(c, v, xy);
+        if (found >= 0) {
+          qa = c.Link(v, found);
+          qb = c.Link(v, (found + 1) % count);
         }
-        q = qn;
-        cq = cn;
+      } else {
+        int32_t q = c.Link(v, 0);
+        if (q < 0)
+          return false;
+        const double vx = c.X(v), vy = c.Y(v);
+        double cq = Cross(vx, vy, c.X(q), c.Y(q), xy[0], xy[1]);
+        for (int i = 0; i < pairs && found < 0; ++i) {
+          const int32_t qn = c.Link(v, (i + 1) % count);
+          if (qn < 0)
+            return false;
+          double cn = Cross(vx, vy, c.X(qn), c.Y(qn), xy[0], xy[1]);
+          bool lastPair = hull && i == pairs - 1;
+          if (cq <= 0 && (cn > 0 || (lastPair && cn >= 0))) {
+            found = i;
+            qa = q;
+            qb = qn;
+          }
+          q = qn;
+          cq = cn;
+        }
       }
       if (found < 0) {
         outside = hull;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,100 @@ TEST_F(DtmQueryTest, LocationThroughTheLayerCopyAnswersAsTheRecordsDo) {
   int32_t start = 1;
   dtm_LocatePoint(xy, &start, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(locate_CopyPoints(), 0);
+}
+
+// The copy's walk against the records' on the positions where a walk has to choose: on
+// every vertex and next to it, at the middle of every edge (hull edges too), on lattice lines
+// where the side tests come out exactly 0, outside; round a fan of 80 edges, a lattice and
+// scattered points. Every out the same.
+TEST_F(DtmQueryTest, LocationThroughTheCopyOnVerticesEdgesAndOutsideAnswersAsTheRecordsDo) {
+  int32_t n = 0;
+  Pt(++n, 0, 0, Plane(0, 0)); // the fan's centre
+  for (int k = 0; k < 80; ++k) {
+    const double a = k * 2 * std::numbers::pi / 80, x = 50 * std::cos(a), y = 50 * std::sin(a);
+    Pt(++n, x, y, Plane(x, y));
+  }
+  for (int i = 0; i < 10; ++i)
+    for (int j = 0; j < 10; ++j)
+      Pt(++n, 60 + i * 10, -45 + j * 10, Plane(60 + i * 10, -45 + j * 10));
+  uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8 & 0xFFFF; };
+  for (int k = 0; k < 150; ++k) {
+    const double x = -60 + next() * (220.0 / 65536), y = 60 + next() * (80.0 / 65536);
+    Pt(++n, x, y, Plane(x, y));
+  }
+  Link();
+  ASSERT_EQ(Ring(1).size(), 80u);
+
+  std::vector<std::array<double, 2>> where;
+  for (int32_t p = 1; p <= n; ++p) {
+    double x = 0, y = 0, z = 0;
+    dntype_PtGetXyz(p, &x, &y, &z);
+    where.push_back({x, y});
+    where.push_back({x + 0.0009, y});
+    where.push_back({x, y - 0.0011});
+    for (int32_t q : Ring(p)) {
+      double qx = 0, qy = 0, qz = 0;
+      dntype_PtGetXyz(q, &qx, &qy, &qz);
+      where.push_back({(x + qx) / 2, (y + qy) / 2});
+      where.push_back({x + (qx - x) / 4, y + (qy - y) / 4});
+    }
+  }
+  for (int k = 0; k <= 40; ++k) {
+    where.push_back({55 + k * 2.5, -45});           // a lattice row on the hull
+    where.push_back({55 + k * 2.5, 5});             // one inside
+    where.push_back({100, -50 + k * 2.5});          // a lattice column
+    where.push_back({55 + k * 2.5, -40 + k * 2.5}); // a diagonal
+    where.push_back({-80.0 + k * 8, -70});          // outside
+  }
+  struct Answer {
+    int32_t start, second, third, duplicate, inside;
+    double z;
+    bool operator==(const Answer &) const = default;
+  };
+  // From the copy alone when it answers (false where it leaves a position to the records).
+  std::vector<bool> fromCopy(where.size());
+  auto locate = [&](bool records) {
+    std::vector<Answer> out;
+    int32_t start = 1;
+    for (std::size_t i = 0; i < where.size(); ++i) {
+      if (records)
+        locate_ForgetCopy();
+      Answer a{start, 0, 0, 0, 0, kUnset};
+      fromCopy[i] = !records && locate_FromCopy(where[i].data(), &a.start, &a.second, &a.third,
+                                                &a.duplicate, &a.inside, &a.z);
+      if (!fromCopy[i])
+        dtm_LocatePoint(where[i].data(), &a.start, &a.second, &a.third, &a.duplicate, &a.inside,
+                        &a.z);
+      start = a.start;
+      out.push_back(a);
+    }
+    return out;
+  };
+  const std::vector<Answer> records = locate(true);
+  int inside = 0, onVertex = 0;
+  for (std::size_t i = 0; i < where.size(); ++i) {
+    inside += records[i].inside;
+    onVertex += records[i].duplicate;
+    if (records[i].inside && !records[i].duplicate) {
+      EXPECT_NEAR(records[i].z, Plane(where[i][0], where[i][1]), 1e-9) << i;
+    }
+  }
+  EXPECT_GE(onVertex, 2 * n); // on each vertex and 0.0009 from it
+  EXPECT_LT(inside, static_cast<int>(where.size()));
+  locate_ForgetCopy();
+  (void)locate(false); // makes the copy
+  ASSERT_EQ(locate_CopyPoints(), n);
+  const std::vector<Answer> copy = locate(false);
+  ASSERT_EQ(copy.size(), records.size());
+  for (std::size_t i = 0; i < where.size(); ++i) {
+    // Outside, the copy's walk leaves the answer to the records'.
+    EXPECT_EQ(fromCopy[i], records[i].inside == 1)
+        << "at (" << where[i][0] << ", " << where[i][1] << ")";
+    EXPECT_EQ(copy[i], records[i]) << "at (" << where[i][0] << ", " << where[i][1] << ")";
+    if (!(copy[i] == records[i]) || fromCopy[i] != (records[i].inside == 1))
+      break;
+  }
 }
 
 TEST_F(DtmQueryTest, LinkQueriesOnAPyramid) {
