@@ -333,9 +333,36 @@ int plot_DeviceLine(double x1, double y1, double x2, double y2) {
   return DrawDevice(sx, sy, ex, ey);
 }
 
+namespace {
+
+// ToInt(t(v)) of MapWith's tight form when no whole number lies within e of v (e1 = 1 - e);
+// |v| below 2^40.
+inline bool TruncToInt(double v, double e, double e1, int *out) {
+  const int64_t t = static_cast<int64_t>(v);
+  const double r = std::fabs(v - static_cast<double>(t));
+  if (!(r > e && r < e1))
+    return false;
+  constexpr int64_t kLimit = static_cast<int64_t>(kDeviceLimit);
+  *out = static_cast<int>(t < -kLimit ? -kLimit : (t > kLimit ? kLimit : t));
+  return true;
+}
+
+} // namespace
+
 void plot_DeviceMarker(double x, double y) {
   int dx = 0, dy = 0;
-  plot_WorldToDevice(x, y, &dx, &dy);
+  // plot_WorldToDevice's tight form straight to whole numbers; the rest as it maps
+  const MapFactors &f = Factors();
+  bool done = false;
+  if (f.tight) {
+    const double cx = (x - f.left) * f.kx;
+    const double cy = (1.0 - (y - f.bottom) * f.invH) * f.vpHeight;
+    done = std::fabs(cx) <= kTight && std::fabs(cy) <= kTight &&
+           TruncToInt(cx + 0.5 + f.offX, f.ex, f.ex1, &dx) &&
+           TruncToInt(cy + 0.5 + f.offY, f.ey, f.ey1, &dy);
+  }
+  if (!done)
+    plot_WorldToDevice(x, y, &dx, &dy);
   host_GraphicMarker(dx, dy);
 }
 
