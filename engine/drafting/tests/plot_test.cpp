@@ -143,6 +143,12 @@ TEST_F(Plot, WorldToDeviceAgreesWithTheLongDoubleMappingToTheBit) {
       plot_WorldToDevice(x, y, &dx, &dy);
       ASSERT_EQ(dx, ex) << x << " " << y << " window " << t.left;
       ASSERT_EQ(dy, ey) << x << " " << y << " window " << t.left;
+      // a marker maps on a path of its own
+      host_.graphics.clear();
+      plot_DeviceMarker(x, y);
+      ASSERT_EQ(host_.graphics.size(), 1u);
+      ASSERT_EQ(host_.graphics[0].values, (std::vector<int>{ex, ey}))
+          << "marker " << x << " " << y << " window " << t.left;
     };
     for (int i = 0; i < 2000; ++i)
       check(t.left + unit(random) * (t.right - t.left), t.bottom + unit(random) * (t.top - t.bottom));
