@@ -14,7 +14,7 @@
 namespace {
 
 DeviceTransform g_device;
-PlotState g_state;
+using plot_detail::g_state;
 VectorCallbacks g_vectors;
 FieldTCallbacks g_fieldT;
 
@@ -264,11 +264,12 @@ int Outcode(int x, int y, const DeviceTransform &d) {
 
 } // namespace
 
+PlotState plot_detail::g_state;
+
 DeviceTransform &plot_Device() {
   g_factors.valid = false;
   return g_device;
 }
-PlotState &plot_State() { return g_state; }
 VectorCallbacks &host_Vectors() { return g_vectors; }
 FieldTCallbacks &host_FieldT() { return g_fieldT; }
 
@@ -324,18 +325,94 @@ int plot_DeviceDrawTo(double x, double y) {
   return DrawDevice(g_device.penX, g_device.penY, ex, ey);
 }
 
+namespace {
+
+// MapWith of a point, when it is the last one mapped or its tight form is sure, and in the
+// device range; false otherwise (the point may still be kept as the last one mapped).
+inline bool TightInRange(MapFactors &f, double x, double y, double *dx, double *dy) {
+  const uint64_t bx = Bits(x), by = Bits(y);
+  if (f.haveLast && bx == f.lastX && by == f.lastY) {
+    *dx = f.lastDx;
+    *dy = f.lastDy;
+  } else {
+    const double cx = (x - f.left) * f.kx;
+    const double cy = (1.0 - (y - f.bottom) * f.invH) * f.vpHeight;
+    if (!(std::fabs(cx) <= kTight && std::fabs(cy) <= kTight &&
+          TruncWithin(cx + 0.5 + f.offX, f.ex, f.ex1, dx) &&
+          TruncWithin(cy + 0.5 + f.offY, f.ey, f.ey1, dy)))
+      return false;
+    Remember(f, bx, by, *dx, *dy);
+  }
+  return InRange(*dx) && InRange(*dy);
+}
+
+} // namespace
+
 int plot_DeviceLine(double x1, double y1, double x2, double y2) {
   MapFactors &f = Factors();
   double sx = 0, sy = 0, ex = 0, ey = 0;
+  DeviceTransform &d = g_device;
+  if (f.tight && TightInRange(f, x1, y1, &sx, &sy) && TightInRange(f, x2, y2, &ex, &ey)) {
+    // DrawDevice after a move, with both ends in the device range
+    d.penX = ex;
+    d.penY = ey;
+    int s[2] = {static_cast<int>(sx), static_cast<int>(sy)};
+    int e[2] = {static_cast<int>(ex), static_cast<int>(ey)};
+    const bool inside = s[0] >= d.clipXmin && s[0] <= d.clipXmax && s[1] >= d.clipYmin &&
+                        s[1] <= d.clipYmax && e[0] >= d.clipXmin && e[0] <= d.clipXmax &&
+                        e[1] >= d.clipYmin && e[1] <= d.clipYmax;
+    if (!inside && plot_ClipDeviceLine(&s[0], &s[1], &e[0], &e[1]) != 0) {
+      d.moved = true;
+      return 0;
+    }
+    if (s[0] != d.hostX || s[1] != d.hostY) {
+      host_GraphicMoveTo(s[0], s[1]);
+      d.hostX = s[0];
+      d.hostY = s[1];
+    }
+    const bool same = s[0] == e[0] && s[1] == e[1];
+    d.moved = false;
+    host_GraphicDrawTo(e[0], same ? e[1] + 1 : e[1]);
+    d.hostX = e[0];
+    d.hostY = e[1];
+    return 0;
+  }
   MapWith(f, x1, y1, &sx, &sy);
   MapWith(f, x2, y2, &ex, &ey);
-  g_device.moved = true;
+  d.moved = true;
   return DrawDevice(sx, sy, ex, ey);
 }
 
+namespace {
+
+// ToInt(t(v)) of MapWith's tight form when no whole number lies within e of v (e1 = 1 - e);
+// |v| below 2^40.
+inline bool TruncToInt(double v, double e, double e1, int *out) {
+  const int64_t t = static_cast<int64_t>(v);
+  const double r = std::fabs(v - static_cast<double>(t));
+  if (!(r > e && r < e1))
+    return false;
+  constexpr int64_t kLimit = static_cast<int64_t>(kDeviceLimit);
+  *out = static_cast<int>(t < -kLimit ? -kLimit : (t > kLimit ? kLimit : t));
+  return true;
+}
+
+} // namespace
+
 void plot_DeviceMarker(double x, double y) {
   int dx = 0, dy = 0;
-  plot_WorldToDevice(x, y, &dx, &dy);
+  // plot_WorldToDevice's tight form straight to whole numbers; the rest as it maps
+  const MapFactors &f = Factors();
+  bool done = false;
+  if (f.tight) {
+    const double cx = (x - f.left) * f.kx;
+    const double cy = (1.0 - (y - f.bottom) * f.invH) * f.vpHeight;
+    done = std::fabs(cx) <= kTight && std::fabs(cy) <= kTight &&
+           TruncToInt(cx + 0.5 + f.offX, f.ex, f.ex1, &dx) &&
+           TruncToInt(cy + 0.5 + f.offY, f.ey, f.ey1, &dy);
+  }
+  if (!done)
+    plot_WorldToDevice(x, y, &dx, &dy);
   host_GraphicMarker(dx, dy);
 }
 
@@ -382,21 +459,13 @@ int plot_ClipDeviceLine(int *sx, int *sy, int *ex, int *ey) {
   return 0;
 }
 
-void plot_SelectPen(int pen, int layer) {
-  if (pen == -11111)
-    return;
-  if (ProjectMainBlock *main = dn_db_Main();
-      main && main->views.penOffsetOn && pen != 0 && pen != 0xFFFF && layer_IsValid(layer)) {
-    const LayerTable *t = layer_Table();
-    if (t->entries[static_cast<std::size_t>(layer)].flags & corvex::layerbit::kPenShift) {
-      pen += main->views.screenPenOffset;
-      pen = pen < 1 ? 1 : (pen > 255 ? 255 : pen);
-    }
+void plot_detail::SelectShiftedPen(int pen, int layer) {
+  if (const LayerTable *t = layer_Table();
+      t->entries[static_cast<std::size_t>(layer)].flags & corvex::layerbit::kPenShift) {
+    pen += dn_db_Main()->views.screenPenOffset;
+    pen = pen < 1 ? 1 : (pen > 255 ? 255 : pen);
   }
-  if (pen != g_state.currentPen) {
-    g_state.currentPen = pen;
-    host_GraphicSetPen(pen);
-  }
+  SendPen(pen);
 }
 
 void dn_roads_ResetLastPen() { g_state.currentPen = -11111; }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/file/dn_db.h"
 #include "corvex.h"
 
 struct DeviceTransform {
@@ -33,11 +34,15 @@ struct PlotState {
   double vectorWindow[4] = {};    // left, top, right, bottom
 };
 
+namespace plot_detail {
+extern PlotState g_state; // device.cpp keeps it
+} // namespace plot_detail
+
 // The transform, for reading and writing in place: a write through the reference counts for
 // the mappings after it when the reference is taken anew for the write (each call marks the
 // mapping's factors to be worked out again).
 DeviceTransform &plot_Device();
-PlotState &plot_State();
+inline PlotState &plot_State() { return plot_detail::g_state; }
 
 // World to device; also returns the device y.
 int plot_WorldToDevice(double x, double y, int *dx, int *dy);
@@ -49,7 +54,9 @@ void plot_DeviceMarker(double x, double y);
 // -1 when the segment lies wholly outside the clip rectangle, else 0 with the ends moved
 // onto it.
 int plot_ClipDeviceLine(int *sx, int *sy, int *ex, int *ey);
-void plot_SelectPen(int pen, int layer);
+// Sends the pen (shifted by the screen pen offset when the layer asks for it) unless it is
+// the host's already; -11111 sends none.
+inline void plot_SelectPen(int pen, int layer);
 void dn_roads_ResetLastPen();
 
 void plot_SetClipRect(int xmin, int ymin, int xmax, int ymax);
@@ -81,3 +88,23 @@ int host_VectorPoint(int pen, int layer, double x, double y, double z);
 int host_VectorSegment(int pen, int layer, double x1, double y1, double z1, double x2,
                        double y2, double z2);
 int host_VectorPolygon(int pen, int kind, int count, const double *x, const double *y);
+
+namespace plot_detail {
+inline void SendPen(int pen) {
+  if (pen != g_state.currentPen) {
+    g_state.currentPen = pen;
+    host_GraphicSetPen(pen);
+  }
+}
+// plot_SelectPen of a pen that the offset may shift, on a valid layer.
+void SelectShiftedPen(int pen, int layer);
+} // namespace plot_detail
+
+inline void plot_SelectPen(int pen, int layer) {
+  if (pen == -11111)
+    return;
+  if (ProjectMainBlock *main = dn_db_Main();
+      main && main->views.penOffsetOn && pen != 0 && pen != 0xFFFF && layer_IsValid(layer))
+    return plot_detail::SelectShiftedPen(pen, layer);
+  plot_detail::SendPen(pen);
+}

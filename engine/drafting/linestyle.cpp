@@ -224,7 +224,14 @@ struct CpPoints {
     }
     xs = sx;
     ys = sy;
-    dntype_PlineGetCpXY(1, record, c, &kind, sx, sy, &n);
+    const RecordBody *b = rec_GetBody(record);
+    if (b && b->Type() == PLINE && c >= 1 && c <= b->h.count) {
+      dntype_PlineBodyCpXY(*static_cast<const PlineBody *>(b), 1, c, &kind, sx, sy, &n);
+      if (kind != CP_SPIRAL && kind != CP_SPIRAL2)
+        return; // no breaks
+    } else {
+      n = 0;
+    }
     int pos[8] = {};
     int k = 0;
     if (kind == CP_SPIRAL)
@@ -232,6 +239,26 @@ struct CpPoints {
     else if (kind == CP_SPIRAL2)
       k = dntype_PlineSpiralParams(record, c, 8, pos);
     breaks.assign(pos, pos + k);
+  }
+  // Get() of control point c when, in a pline body, it is a lone point (no curve, no stored
+  // vertices); false otherwise, nothing changed.
+  bool GetLone(const RecordBody *b, int c) {
+    if (!b || b->Type() != PLINE || c < 1 || c > b->h.count)
+      return false;
+    const PlineBody &pl = *static_cast<const PlineBody *>(b);
+    const std::size_t at = static_cast<std::size_t>(c - 1);
+    const int k = pl.codes[2 * at];
+    const ControlPoint &cp = pl.cps[at];
+    if (IsSpiralKind(k) || (pl.codes[2 * at + 1] != 0 && cp.pairs.size() >= 2))
+      return false;
+    breaks.clear();
+    xs = sx;
+    ys = sy;
+    kind = k;
+    n = 0;
+    sx[0] = sx[1] = cp.x;
+    sy[0] = sy[1] = cp.y;
+    return true;
   }
   // The piece's first and last point.
   double FirstX() const { return xs[1]; }
@@ -943,6 +970,19 @@ int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, do
   double lastX = 0, lastY = 0;
   bool firstSeg = true;
   for (int c = from; c <= to; ++c) {
+    if (direct && p.GetLone(rec_GetBody(record), c)) {
+      // a lone point: the segment to it, its marker
+      const double x = p.sx[1], y = p.sy[1];
+      if (c > from && (count == 2 || FartherThanSame(x - lastX, y - lastY))) {
+        DirectSegment(lastX, lastY, x, y, 1);
+        firstSeg = false;
+      }
+      if (markers && p.kind != CP_OVERSPLINE)
+        markerAt.Add(x, y);
+      lastX = x;
+      lastY = y;
+      continue;
+    }
     p.Get(record, c, output == PLOT_FILE);
     const int n = p.n;
     const double *xs = p.xs, *ys = p.ys;

@@ -318,6 +318,32 @@ inline bool WalkAttributes(Walk &w, int32_t r, int type, RecordBody **body = nul
   return WalkChain(w, r, type, b, body);
 }
 
+// Hints to the cache that a record's body (a point's header and coordinates) or a pline's
+// codes and first control points are read soon; no effect on anything else.
+void PrefetchBody(int32_t r) {
+  const RecordTable *t = rec_Table();
+  if (!t || r < 1 || r > t->highWater)
+    return;
+  if (const char *b = reinterpret_cast<const char *>(t->bodies[static_cast<std::size_t>(r)].get())) {
+    __builtin_prefetch(b);
+    __builtin_prefetch(b + 64);
+    __builtin_prefetch(b + 128);
+  }
+}
+void PrefetchControlPoints(const RecordBody *b) {
+  if (!b || b->Type() != PLINE)
+    return;
+  const PlineBody &pl = *static_cast<const PlineBody *>(b);
+  const char *at = reinterpret_cast<const char *>(pl.cps.data());
+  const std::size_t bytes = (pl.cps.size() < 16 ? pl.cps.size() : 16) * sizeof(ControlPoint);
+  for (std::size_t k = 0; k < bytes; k += 64)
+    __builtin_prefetch(at + k);
+  __builtin_prefetch(pl.codes.data());
+}
+
+// How many records ahead of the point drawn the points pass asks for a body.
+constexpr int32_t kPrefetchAhead = 4;
+
 int MainPass(Walk &w) {
   FlagScan flags;
   const int view = w.a.view;
@@ -332,6 +358,9 @@ int MainPass(Walk &w) {
     const RecordFlagWord f = flags.Get(r);
     const int type = f & flag::kTypeMask;
     flags.Stale();
+    // a pline takes long enough to draw that the next records' bodies come in meanwhile
+    PrefetchBody(r + 2);
+    PrefetchControlPoints(rec_GetBody(r + 1));
     RecordBody *b = rec_GetBody(r);
     if (!b)
       continue;
@@ -409,6 +438,7 @@ int PointsPass(Walk &w) {
       return 0;
     const RecordFlagWord f = flags.Get(r);
     flags.Stale();
+    PrefetchBody(r + kPrefetchAhead);
     RecordBody *b = rec_GetBody(r);
     if (!b)
       continue;

@@ -107,7 +107,6 @@ void dn_db_FreeFileState(ProjectState *state) {
   corvex::FreeBlock<ProjectFileBlock>(state, corvex::kFileBlock);
 }
 
-ProjectMainBlock *dn_db_Main() { return corvex::CurrentBlock<ProjectMainBlock>(corvex::kMainBlock); }
 
 ProjectFileBlock *dn_db_File() { return corvex::CurrentBlock<ProjectFileBlock>(corvex::kFileBlock); }
 

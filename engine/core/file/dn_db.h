@@ -21,7 +21,9 @@ int dn_db_AllocFileState(ProjectState *state);
 void dn_db_FreeFileState(ProjectState *state);
 
 // Blocks of the current project, or none.
-ProjectMainBlock *dn_db_Main();
+inline ProjectMainBlock *dn_db_Main() {
+  return corvex::CurrentBlock<ProjectMainBlock>(corvex::kMainBlock);
+}
 ProjectFileBlock *dn_db_File();
 
 // Clears the notification bits, resets the file block, reads the engine settings (with the

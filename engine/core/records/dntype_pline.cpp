@@ -65,34 +65,8 @@ void dntype_PlineGetCurveCp(int32_t record, int i, int *kind, double params[7]) 
 void dntype_PlineGetCpXY(int all, int32_t record, int i, int *kind, double *xs, double *ys, int *n) {
   *n = 0;
   PlineBody *pl = PlineOf(record);
-  if (!pl || i < 1 || i > pl->h.count)
-    return;
-  const ControlPoint &cp = pl->cps[static_cast<std::size_t>(i - 1)];
-  *kind = KindAt(pl, i);
-  xs[0] = xs[1] = cp.x;
-  ys[0] = ys[1] = cp.y;
-  const int skip = IsSpiralKind(*kind) ? 3 : 0;
-  const int stored = std::min<int>(PairsAt(pl, i), static_cast<int>(cp.pairs.size() / 2));
-  const int vertices = std::max(stored - skip, 0);
-  if (vertices == 0)
-    return;
-  auto vertex = [&](int k, int slot) { // k: 0-based vertex
-    std::size_t at = 2 * static_cast<std::size_t>(skip + k);
-    xs[slot] = cp.x + cp.pairs[at];
-    ys[slot] = cp.y + cp.pairs[at + 1];
-  };
-  if (all) {
-    for (int k = 0; k < vertices; ++k)
-      vertex(k, k + 1);
-    *n = vertices;
-  } else {
-    vertex(0, 1);
-    *n = 1;
-    if (vertices > 1) {
-      vertex(vertices - 1, 2);
-      *n = 2;
-    }
-  }
+  if (pl && i >= 1 && i <= pl->h.count)
+    dntype_PlineBodyCpXY(*pl, all, i, kind, xs, ys, n);
 }
 
 int dntype_IsPlineClosed(int32_t record) {

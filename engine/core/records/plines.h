@@ -2,8 +2,10 @@
 // creation, editing, recurving, spline flags, reversal and the geometry queries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "core/records/rec_body.h"
 #include "fenlow.h"
 #include "corvex/records.h"
 #include "wendrel.h"
@@ -50,6 +52,38 @@ void dntype_PlineGetCp(int32_t record, int i, double *x, double *y);
 void dntype_PlineGetCurveCp(int32_t record, int i, int *kind, double params[7]);
 // xs, ys hold 1 + the vertex count (at most 1 + 255 entries).
 void dntype_PlineGetCpXY(int all, int32_t record, int i, int *kind, double *xs, double *ys, int *n);
+// The same of the body of a pline that has control point i; *n is set on every path.
+inline void dntype_PlineBodyCpXY(const PlineBody &pl, int all, int i, int *kind, double *xs,
+                                 double *ys, int *n) {
+  const std::size_t at = static_cast<std::size_t>(i - 1);
+  const ControlPoint &cp = pl.cps[at];
+  *kind = pl.codes[2 * at];
+  *n = 0;
+  xs[0] = xs[1] = cp.x;
+  ys[0] = ys[1] = cp.y;
+  const int skip = corvex::IsSpiralKind(*kind) ? 3 : 0;
+  const int pairs = pl.codes[2 * at + 1], have = static_cast<int>(cp.pairs.size() / 2);
+  const int vertices = (pairs < have ? pairs : have) - skip;
+  if (vertices <= 0)
+    return;
+  auto vertex = [&](int k, int slot) { // k: 0-based vertex
+    const std::size_t p = 2 * static_cast<std::size_t>(skip + k);
+    xs[slot] = cp.x + cp.pairs[p];
+    ys[slot] = cp.y + cp.pairs[p + 1];
+  };
+  if (all) {
+    for (int k = 0; k < vertices; ++k)
+      vertex(k, k + 1);
+    *n = vertices;
+  } else {
+    vertex(0, 1);
+    *n = 1;
+    if (vertices > 1) {
+      vertex(vertices - 1, 2);
+      *n = 2;
+    }
+  }
+}
 int dntype_IsPlineClosed(int32_t record);
 // name: at least 81 bytes, or none.
 void dntype_PlineGetHeader(int32_t record, char *name, int *kind, double *begStation,

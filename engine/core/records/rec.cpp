@@ -49,7 +49,6 @@ void rec_FreeState(ProjectState *state) {
   FreeBlock<RecordTable>(state, kRecordBlockOwner, kRecordBlock);
 }
 
-RecordTable *rec_Table() { return CurrentBlock<RecordTable>(kRecordBlock); }
 
 // ---- Table management
 
@@ -179,13 +178,6 @@ void dn_db_FreeProject() {
 int32_t rec_HighWater() {
   RecordTable *t = rec_Table();
   return t ? t->highWater : 0;
-}
-
-RecordBody *rec_GetBody(int32_t number) {
-  RecordTable *t = rec_Table();
-  if (!t || number < 1 || number > t->highWater)
-    return nullptr;
-  return t->bodies[static_cast<std::size_t>(number)].get();
 }
 
 RecordFlagWord rec_GetFlags(int32_t number) {

@@ -94,7 +94,7 @@ void rec_FreeState(ProjectState *state);
 int active_AllocState(ProjectState *state);
 void active_FreeState(ProjectState *state);
 
-RecordTable *rec_Table();
+inline RecordTable *rec_Table() { return corvex::CurrentBlock<RecordTable>(corvex::kRecordBlock); }
 
 // ---- Table management
 void rec_AllocTable(int32_t maxRec, int32_t maxPt, int32_t maxAlphaPt, int32_t *error);
@@ -119,7 +119,12 @@ void rec_ForgetPointPositions();
 
 // ---- Access (none / 0 outside 1..N)
 int32_t rec_HighWater();
-RecordBody *rec_GetBody(int32_t number);
+inline RecordBody *rec_GetBody(int32_t number) {
+  RecordTable *t = rec_Table();
+  if (!t || number < 1 || number > t->highWater)
+    return nullptr;
+  return t->bodies[static_cast<std::size_t>(number)].get();
+}
 RecordFlagWord rec_GetFlags(int32_t number);
 // The view a record lies in: its flag word's view bits.
 inline int rec_View(int32_t number) {

@@ -8,6 +8,8 @@
 #include "core/runtime/engine.h"
 #include "core/runtime/modules.h"
 
+ProjectState *corvex::slot_detail::g_current = nullptr;
+
 namespace {
 
 struct ProjectSlot {
@@ -18,7 +20,7 @@ struct ProjectSlot {
 ProjectSlot g_slots[corvex::kMaxSlots];
 int g_transactionSlot = -1;
 int g_currentSlot = -1;
-ProjectState *g_current = nullptr;
+using corvex::slot_detail::g_current;
 
 // The module blocks in allocation order (engine_ModuleBlocks); they are freed in the same
 // order.
@@ -160,6 +162,5 @@ int slot_Next(int32_t *iterator) {
   return slot;
 }
 
-ProjectState *slot_CurrentState() { return g_current; }
 
 bool corvex::HasCurrentProject() { return g_current != nullptr; }

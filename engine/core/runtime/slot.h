@@ -62,8 +62,12 @@ int slot_GetTransaction();
 int slot_First(int32_t *iterator);
 int slot_Next(int32_t *iterator);
 
+namespace corvex::slot_detail {
+extern ProjectState *g_current; // slot.cpp keeps it
+} // namespace corvex::slot_detail
+
 // State of the current project, or none.
-ProjectState *slot_CurrentState();
+inline ProjectState *slot_CurrentState() { return corvex::slot_detail::g_current; }
 
 // The module blocks in the order slot_Create allocates them and slot_Free frees them
 // (block indices; shared blocks by their low index).

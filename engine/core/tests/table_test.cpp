@@ -1,6 +1,7 @@
 // Label tables: entries with label numbering per kind, growth, entry texts with hand-worked
 // curve values, the box, the segment-label styles and the set label operations.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -30,7 +31,13 @@ protected:
     Body(r)->h.count = 0; // the labelling code empties a new table before adding entries
     return r;
   }
-  TableBody *Body(int32_t r) { return static_cast<TableBody *>(rec_GetBody(r)); }
+  // Every record asked for here has a body; a missing one ends the run at once.
+  TableBody *Body(int32_t r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b)
+      std::abort();
+    return static_cast<TableBody *>(b);
+  }
   int Add(int32_t r, int position, bool curve) {
     TableEntry e;
     e.p1 = 1;

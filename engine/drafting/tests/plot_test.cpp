@@ -143,6 +143,12 @@ TEST_F(Plot, WorldToDeviceAgreesWithTheLongDoubleMappingToTheBit) {
       plot_WorldToDevice(x, y, &dx, &dy);
       ASSERT_EQ(dx, ex) << x << " " << y << " window " << t.left;
       ASSERT_EQ(dy, ey) << x << " " << y << " window " << t.left;
+      // a marker maps on a path of its own
+      host_.graphics.clear();
+      plot_DeviceMarker(x, y);
+      ASSERT_EQ(host_.graphics.size(), 1u);
+      ASSERT_EQ(host_.graphics[0].values, (std::vector<int>{ex, ey}))
+          << "marker " << x << " " << y << " window " << t.left;
     };
     for (int i = 0; i < 2000; ++i)
       check(t.left + unit(random) * (t.right - t.left), t.bottom + unit(random) * (t.top - t.bottom));
@@ -326,6 +332,70 @@ TEST_F(Plot, FarPointsAreClippedBeforeTheyBecomeInts) {
   plot_WorldToDevice(-9.99e29, 9.99e29, &dx, &dy);
   EXPECT_EQ(dx, -(1 << 30));
   EXPECT_EQ(dy, -(1 << 30));
+}
+
+TEST_F(Plot, ALineSendsWhatAMoveAndADrawSend) {
+  // plot_DeviceLine has a short form for ends that map exactly and lie within the int range;
+  // a move then a draw always takes the long one. Both must reach the host alike, and leave
+  // the pen where the next draw expects it (after a dot, after a line clipped away).
+  struct Transform {
+    int vl, vt, vr, vb;
+    double left, top, right, bottom, rotation;
+  } transforms[] = {
+      {0, 0, 99, 99, 0, 100, 100, 0, 0},
+      {12, -7, 1919, 1079, 0.1, 0.7, 0.3, 0.1, 0},
+      {0, 0, 99, 99, 100, 0, 0, 100, 0}, // mirrored window
+      {0, 0, 99, 99, 0, 100, 100, 0, 0.3},
+  };
+  struct Segment {
+    double x1, y1, x2, y2;
+  };
+  for (const Transform &t : transforms) {
+    const double ux = (t.right - t.left) / (t.vr - t.vl + 1),
+                 uy = (t.top - t.bottom) / (t.vb - t.vt + 1);
+    auto at = [&](double dx, double dy) { // device units from the viewport's corner
+      return std::pair{t.left + dx * ux, t.top - dy * uy};
+    };
+    std::vector<std::pair<double, double>> ends = {
+        at(10.3, 20.6), at(60.7, 80.2), at(10.3, 20.6), at(-30.2, 50.5), at(140.5, 50.5),
+        at(-5, -5),     at(-2.5, 300),  at(99.5, 99.5), at(100.5, 0.5),  at(0.5, 100.5),
+        at(1073741823.5, 40.5), at(1073741825.0, 40.5), at(-1073741825.0, 40.5),
+        at(2147483649.0, 40.5), at(40.5, 9.99e12), {9.99e9, -9.99e9}, {-0.0, 0.0}};
+    std::vector<Segment> segments;
+    for (const auto &a : ends)
+      for (const auto &b : ends)
+        segments.push_back({a.first, a.second, b.first, b.second});
+    for (int clip : {100, 40}) {
+      for (const Segment &g : segments) {
+        for (const auto &next : {std::pair{g.x2, g.y2}, at(50.2, 50.7)}) {
+          std::vector<GraphicCall> sent[2];
+          for (int way = 0; way < 2; ++way) {
+            plot_SetViewportRect(t.vl, t.vt, t.vr, t.vb);
+            ASSERT_EQ(plot_SetWorldWindow(t.left, t.top, t.right, t.bottom, t.rotation), 0);
+            plot_SetClipRect(t.vl, t.vt, t.vl + clip, t.vt + clip);
+            host_.graphics.clear();
+            // the line before it from the same end, so that the end is the last one mapped
+            plot_DeviceLine(next.first, next.second, g.x1, g.y1);
+            if (way == 0) {
+              plot_DeviceLine(g.x1, g.y1, g.x2, g.y2);
+            } else {
+              plot_DeviceMoveTo(g.x1, g.y1);
+              plot_DeviceDrawTo(g.x2, g.y2);
+            }
+            plot_DeviceDrawTo(next.first, next.second);
+            sent[way] = host_.graphics;
+          }
+          ASSERT_EQ(sent[0].size(), sent[1].size())
+              << g.x1 << " " << g.y1 << " to " << g.x2 << " " << g.y2 << " window " << t.left;
+          for (std::size_t i = 0; i < sent[0].size(); ++i) {
+            ASSERT_EQ(sent[0][i].kind, sent[1][i].kind) << i;
+            ASSERT_EQ(sent[0][i].values, sent[1][i].values)
+                << g.x1 << " " << g.y1 << " to " << g.x2 << " " << g.y2 << " call " << i;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(Plot, PenSelectionAndOffsets) {
