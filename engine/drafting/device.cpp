@@ -288,6 +288,23 @@ void plot_DeviceMoveTo(double x, double y) {
 
 namespace {
 
+// The host's calls for the clipped line s-e: a move when the host's pen is elsewhere, then
+// the draw, unless the line is one point and nothing was moved to since the last draw.
+inline void SendLine(DeviceTransform &d, const int s[2], const int e[2]) {
+  if (s[0] != d.hostX || s[1] != d.hostY) {
+    host_GraphicMoveTo(s[0], s[1]);
+    d.hostX = s[0];
+    d.hostY = s[1];
+  }
+  const bool same = s[0] == e[0] && s[1] == e[1];
+  if (!same || d.moved) {
+    d.moved = false;
+    host_GraphicDrawTo(e[0], same ? e[1] + 1 : e[1]);
+    d.hostX = e[0];
+    d.hostY = e[1];
+  }
+}
+
 // Draws from the pen position (sx, sy) to (ex, ey), both device units, and leaves the pen
 // there.
 int DrawDevice(double sx, double sy, double ex, double ey) {
@@ -302,18 +319,7 @@ int DrawDevice(double sx, double sy, double ex, double ey) {
   const int c1 = Outcode(s[0], s[1], d), c2 = Outcode(e[0], e[1], d);
   if ((c1 | c2) != 0 && plot_ClipDeviceLine(&s[0], &s[1], &e[0], &e[1]) != 0)
     return 0;
-  if (s[0] != d.hostX || s[1] != d.hostY) {
-    host_GraphicMoveTo(s[0], s[1]);
-    d.hostX = s[0];
-    d.hostY = s[1];
-  }
-  const bool same = s[0] == e[0] && s[1] == e[1];
-  if (!same || d.moved) {
-    d.moved = false;
-    host_GraphicDrawTo(e[0], same ? e[1] + 1 : e[1]);
-    d.hostX = e[0];
-    d.hostY = e[1];
-  }
+  SendLine(d, s, e);
   return 0;
 }
 
@@ -361,20 +367,9 @@ int plot_DeviceLine(double x1, double y1, double x2, double y2) {
     const bool inside = s[0] >= d.clipXmin && s[0] <= d.clipXmax && s[1] >= d.clipYmin &&
                         s[1] <= d.clipYmax && e[0] >= d.clipXmin && e[0] <= d.clipXmax &&
                         e[1] >= d.clipYmin && e[1] <= d.clipYmax;
-    if (!inside && plot_ClipDeviceLine(&s[0], &s[1], &e[0], &e[1]) != 0) {
-      d.moved = true;
-      return 0;
-    }
-    if (s[0] != d.hostX || s[1] != d.hostY) {
-      host_GraphicMoveTo(s[0], s[1]);
-      d.hostX = s[0];
-      d.hostY = s[1];
-    }
-    const bool same = s[0] == e[0] && s[1] == e[1];
-    d.moved = false;
-    host_GraphicDrawTo(e[0], same ? e[1] + 1 : e[1]);
-    d.hostX = e[0];
-    d.hostY = e[1];
+    d.moved = true; // a line starts with a move
+    if (inside || plot_ClipDeviceLine(&s[0], &s[1], &e[0], &e[1]) == 0)
+      SendLine(d, s, e);
     return 0;
   }
   MapWith(f, x1, y1, &sx, &sy);
