@@ -935,43 +935,57 @@ void project_Read(const char *path, int settingsOnly, int searchMode, int notFou
 
 // ---- Repairs after reading
 
+namespace {
+
+// Record r of the rebuilt point index: a point whose number is out of range is dropped; of
+// two points with one number the later record stays.
+inline void IndexPoint(RecordTable &t, int32_t r) {
+  if ((t.flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask) != POINT)
+    return;
+  RecordBody *b = t.bodies[static_cast<std::size_t>(r)].get();
+  if (!b || b->Type() != POINT)
+    return;
+  int32_t number = static_cast<int32_t>(static_cast<PointBody *>(b)->number) & corvex::kPointNumberMask;
+  bool alpha = (number & corvex::kAlphaBit) != 0;
+  int32_t k = number & (corvex::kAlphaBit - 1);
+  if ((alpha && (k < 1 || k > t.maxAlphaPt)) || (!alpha && (k < 1 || k > t.maxPt))) {
+    t.bodies[static_cast<std::size_t>(r)].reset();
+    t.flags[static_cast<std::size_t>(r)] = 0;
+    return;
+  }
+  int32_t *entry = alpha ? &t.alphaIndex[static_cast<std::size_t>(k)]
+                         : &t.pointIndex[static_cast<std::size_t>(k)];
+  if (*entry != 0 && *entry != r) {
+    int32_t e = *entry;
+    *entry = 0;
+    rec_Remove(e);
+    *entry = r;
+    char text[80];
+    std::snprintf(text, sizeof text, "Pt %d. Rec(s) %d %d.", number, e, r);
+    int32_t code = 5;
+    HOST_REPORT(&code, text);
+  } else {
+    *entry = r;
+    host_PollAbort();
+  }
+}
+
+void ClearPointIndex(RecordTable &t) {
+  std::fill(t.pointIndex.begin(), t.pointIndex.end(), 0);
+  rec_PointNumberFreed(1);
+  std::fill(t.alphaIndex.begin(), t.alphaIndex.end(), 0);
+}
+
+} // namespace
+
 void project_RebuildPointIndex() {
   RecordTable *t = rec_Table();
   if (!t)
     return;
-  std::fill(t->pointIndex.begin(), t->pointIndex.end(), 0);
-  rec_PointNumberFreed(1);
-  std::fill(t->alphaIndex.begin(), t->alphaIndex.end(), 0);
+  ClearPointIndex(*t);
   for (int32_t r = 1; r <= t->highWater; ++r) {
     rec_PrefetchAhead(*t, r);
-    if ((t->flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask) != POINT)
-      continue;
-    RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
-    if (!b || b->Type() != POINT)
-      continue;
-    int32_t number = static_cast<int32_t>(static_cast<PointBody *>(b)->number) & corvex::kPointNumberMask;
-    bool alpha = (number & corvex::kAlphaBit) != 0;
-    int32_t k = number & (corvex::kAlphaBit - 1);
-    if ((alpha && (k < 1 || k > t->maxAlphaPt)) || (!alpha && (k < 1 || k > t->maxPt))) {
-      t->bodies[static_cast<std::size_t>(r)].reset();
-      t->flags[static_cast<std::size_t>(r)] = 0;
-      continue;
-    }
-    int32_t *entry = alpha ? &t->alphaIndex[static_cast<std::size_t>(k)]
-                           : &t->pointIndex[static_cast<std::size_t>(k)];
-    if (*entry != 0 && *entry != r) {
-      int32_t e = *entry;
-      *entry = 0;
-      rec_Remove(e);
-      *entry = r;
-      char text[80];
-      std::snprintf(text, sizeof text, "Pt %d. Rec(s) %d %d.", number, e, r);
-      int32_t code = 5;
-      HOST_REPORT(&code, text);
-    } else {
-      *entry = r;
-      host_PollAbort();
-    }
+    IndexPoint(*t, r);
   }
 }
 
@@ -1047,28 +1061,88 @@ bool DegeneratePline(int32_t r) {
 
 } // namespace
 
-void project_Repair(int32_t fileVersion) {
-  project_RebuildPointIndex();
-  RecordTable *t = rec_Table();
-  const int32_t n = t ? t->highWater : 0;
+namespace {
+
+// The repair of record r that involves no other record: an attribute link beyond the last
+// record `n` is cut and the deletion mark cleared. False for a record without type or body.
+inline bool RepairOwn(RecordTable &t, int32_t r, int32_t n) {
+  RecordFlagWord &flags = t.flags[static_cast<std::size_t>(r)];
+  RecordBody *b = t.bodies[static_cast<std::size_t>(r)].get();
+  if ((flags & corvex::flag::kTypeMask) == 0 || !b)
+    return false;
+  int32_t link = dntype_GetAttrLink(b);
+  if (link < 0 || link > n)
+    dntype_SetAttrLink(b, 0);
+  flags = static_cast<RecordFlagWord>(flags & ~corvex::flag::kDeleted);
+  return true;
+}
+
+// Body types that may refer to other records (the dead-reference walk looks into them).
+constexpr uint64_t kRefTypes = (1u << BL) | (1u << PLINE) | (1u << TEXT) | (1u << SET) |
+                               (1u << DYNAVIEW) | (1u << BLOCK);
+
+// Rebuilds the point index and repairs every record's own parts in one walk where that
+// gives what the two walks one after the other give: no record is a BL or a set (their
+// repair looks up points further on and makes records), and the last record has a body,
+// so that the removal of a point met twice never lowers the record count under the walk.
+// False, with nothing done, otherwise; else the body types met, a bit each.
+// Where a point body keeps its number: after the common part and x, y and z (a hint for the
+// prefetch only, which reads nothing).
+constexpr std::size_t kPointNumberAt = sizeof(RecordBody) + 3 * sizeof(double);
+
+bool RepairInOneWalk(RecordTable &t, uint64_t *typesMet) {
+  const int32_t n = t.highWater;
+  if (n > 0 && !t.bodies[static_cast<std::size_t>(n)])
+    return false;
   for (int32_t r = 1; r <= n; ++r) {
-    rec_PrefetchAhead(*t, r);
-    RecordFlagWord &flags = t->flags[static_cast<std::size_t>(r)];
-    int type = flags & corvex::flag::kTypeMask;
-    RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
-    if (type == 0 || !b)
-      continue;
-    int32_t link = dntype_GetAttrLink(b);
-    if (link < 0 || link > n)
-      dntype_SetAttrLink(b, 0);
-    flags = static_cast<RecordFlagWord>(flags & ~corvex::flag::kDeleted);
-    if (type == BL && b->Type() == BL)
-      ConvertBl(r);
-    else if (type == SET && b->Type() == SET)
-      CheckSet(r);
+    const int type = t.flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask;
+    if (type == BL || type == SET)
+      return false;
   }
+  ClearPointIndex(t);
+  uint64_t met = 0;
+  constexpr int32_t kAhead = 16;
+  for (int32_t r = 1; r <= n; ++r) {
+    // The lines of the header, the first slot and a point's number of a record ahead.
+    if (r + kAhead <= n)
+      if (const RecordBody *ahead = t.bodies[static_cast<std::size_t>(r + kAhead)].get()) {
+        rec_Prefetch(&ahead->h);
+        rec_Prefetch(reinterpret_cast<const char *>(&ahead->slots) + sizeof(SlotWords) / 2);
+        if ((t.flags[static_cast<std::size_t>(r + kAhead)] & corvex::flag::kTypeMask) == POINT)
+          rec_Prefetch(reinterpret_cast<const char *>(ahead) + kPointNumberAt);
+      }
+    IndexPoint(t, r);
+    if (RepairOwn(t, r, n))
+      met |= uint64_t{1} << t.bodies[static_cast<std::size_t>(r)]->Type();
+  }
+  *typesMet = met;
+  return true;
+}
+
+} // namespace
+
+void project_Repair(int32_t fileVersion) {
+  RecordTable *t = rec_Table();
+  uint64_t typesMet = 0;
   int32_t error = 0;
-  rec_MarkDeleted(0, &error);
+  if (t && RepairInOneWalk(*t, &typesMet)) {
+    rec_MarkDeletedAll(&error, (typesMet & kRefTypes) != 0);
+  } else {
+    project_RebuildPointIndex();
+    const int32_t n = t ? t->highWater : 0;
+    for (int32_t r = 1; r <= n; ++r) {
+      rec_PrefetchAhead(*t, r);
+      if (!RepairOwn(*t, r, n))
+        continue;
+      const int type = t->flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask;
+      const int bodyType = t->bodies[static_cast<std::size_t>(r)]->Type();
+      if (type == BL && bodyType == BL)
+        ConvertBl(r);
+      else if (type == SET && bodyType == SET)
+        CheckSet(r);
+    }
+    rec_MarkDeleted(0, &error);
+  }
   for (int32_t r = t ? t->highWater : 0; r >= 1; --r) {
     if ((t->flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask) != PLINE ||
         !t->bodies[static_cast<std::size_t>(r)] || r > t->highWater)
