@@ -741,8 +741,7 @@ bool ReadRecordAt(ReadState &st, RecordTable &t, int32_t *error) {
   return true;
 }
 
-int ReadRecords(ReadState &st, int elementCount, int32_t *error) {
-  RecordTable *t = rec_Table();
+int ReadRecords(ReadState &st, RecordTable *t, int elementCount, int32_t *error) {
   if (!t)
     return 0;
   for (int i = 0; i < elementCount; ++i) {
@@ -816,15 +815,37 @@ void ReadOther(ReadState &st, int id, int32_t offset, bool last, int32_t *error)
   }
 }
 
+// The next index entry, taken straight from the index stream's buffer where it is held
+// there whole.
+inline void NextIndexEntry(BinStream *index, int *id, int *n, int32_t *offset) {
+  std::size_t held = 0;
+  const unsigned char *at = stream_Window(index, &held);
+  if (!at || held < 8) {
+    project_ReadIndexEntry(id, n, offset, index);
+    return;
+  }
+  using corvex::io::detail::Unpack;
+  *id = Unpack<uint16_t>(at, std::make_index_sequence<2>{});
+  *n = Unpack<uint16_t>(at + 2, std::make_index_sequence<2>{});
+  *offset = static_cast<int32_t>(Unpack<uint32_t>(at + 4, std::make_index_sequence<4>{}));
+  stream_Consume(index, 8);
+}
+
 void ReadChunks(ReadState &st, int32_t entries, int32_t *error) {
+  // The record table, taken again after any other chunk (its reader may make a new one).
+  RecordTable *table = nullptr;
+  bool tableTaken = false;
   for (int32_t i = 0; i < entries && *error == 0 && !st.stop; ++i) {
-    if (i % kAbortPollRecords == 0 && host_PollAbort()) {
-      *error = 12;
-      return;
+    if (i % kAbortPollRecords == 0) {
+      tableTaken = false;
+      if (host_PollAbort()) {
+        *error = 12;
+        return;
+      }
     }
     int id = 0, n = 0;
     int32_t offset = 0;
-    project_ReadIndexEntry(&id, &n, &offset, st.index);
+    NextIndexEntry(st.index, &id, &n, &offset);
     if (!Check(st.index, error))
       return;
     if (offset < corvex::kFirstBlockOffset + corvex::kBlockSize || offset > st.fileSize) {
@@ -838,11 +859,17 @@ void ReadChunks(ReadState &st, int32_t entries, int32_t *error) {
         st.stop = true;
         return;
       }
-      ReadRecords(st, n, error);
+      if (!tableTaken) {
+        table = rec_Table();
+        tableTaken = true;
+      }
+      ReadRecords(st, table, n, error);
     } else if (const ChunkCodec *codec = chunkreg_Reader(id)) {
+      tableTaken = false;
       if (int rc = codec->read(id, n, st.body, st.version))
         *error = rc;
     } else {
+      tableTaken = false;
       ReadOther(st, id, offset, i + 1 == entries, error);
     }
     if (*error == 0)

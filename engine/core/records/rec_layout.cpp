@@ -525,7 +525,8 @@ RecordBodyPtr dntype_CreatePoint(int flags, int count) {
       const int slots = SlotsFor(kPointDef, p, n);
       form = PointForm{flags, count, p, static_cast<uint16_t>(n), slots};
     }
-    auto b = std::make_unique<PointBody>();
+    // Default-initialised: the slot words past those assigned stay unset, as in a copy.
+    std::unique_ptr<PointBody> b(new PointBody);
     b->h.presence = form.presence;
     b->h.count = form.n;
     b->slots.assign(static_cast<std::size_t>(form.slots), 0u);
