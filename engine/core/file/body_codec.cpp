@@ -93,6 +93,28 @@ struct BufferIn {
   }
 };
 
+// Reading context of a body that lies whole in memory, its size worked out before (see
+// PointHeldWhole): every field is there, and every count it gives fits in the rest of the file.
+struct WholeIn {
+  const unsigned char *p;
+  int32_t version;
+
+  static constexpr bool Fits(int64_t) { return true; }
+  template <class T> T get() {
+    using U = typename corvex::io::detail::Bits<sizeof(T)>::type;
+    const U bits = corvex::io::detail::Unpack<U>(p, std::make_index_sequence<sizeof(T)>{});
+    T value;
+    std::memcpy(&value, &bits, sizeof value);
+    p += sizeof(T);
+    return value;
+  }
+  void bytes(void *data, std::size_t n) {
+    std::memcpy(data, p, n);
+    p += n;
+  }
+  void skip(std::size_t n) { p += n; }
+};
+
 // ---- Field writers: through the stream, or packed into a buffer the stream reserved for
 // the whole body.
 
@@ -182,10 +204,12 @@ template <class Src> bool ReadStr(Src &in, std::string *out) {
     in.skip(n);
     return true;
   }
-  if constexpr (std::is_same_v<Src, BufferIn>) {
-    if (static_cast<std::size_t>(in.end - in.p) < n) {
-      in.skip(n); // past the bytes held: read again from the stream
-      return true;
+  if constexpr (std::is_same_v<Src, BufferIn> || std::is_same_v<Src, WholeIn>) {
+    if constexpr (std::is_same_v<Src, BufferIn>) {
+      if (static_cast<std::size_t>(in.end - in.p) < n) {
+        in.skip(n); // past the bytes held: read again from the stream
+        return true;
+      }
     }
     const char *text = reinterpret_cast<const char *>(in.p); // up to its first zero byte
     try {
@@ -423,6 +447,29 @@ template <class Src> RecordBodyPtr ReadPoint(Src &in, const Start &st) {
       return nullptr;
   }
   return body;
+}
+
+// Whether the `n` bytes at `at` hold the whole point body that starts there (its start read
+// into `st`), with room for the four bytes past the fixed fields the reader asks for.
+bool PointHeldWhole(const unsigned char *at, std::size_t n, const Start &st, int32_t version) {
+  const uint32_t mp = PointMemoryPresence(st.presence);
+  const bool label = fld::kPtLabel.Get(mp) != 0;
+  const std::size_t links = 4 * static_cast<std::size_t>(st.h.count);
+  if (n < 16 + 32 + links)
+    return false;
+  std::size_t size = 16 + 28 + links + ((mp & fld::kAttrBit) ? 4 : 0);
+  if (fld::kName.Get(mp)) {
+    if (n < size + 2)
+      return false;
+    size += 2 + (static_cast<std::size_t>(at[size]) | (static_cast<std::size_t>(at[size + 1]) << 8));
+  }
+  if (label)
+    size += 8;
+  if (fld::kPtAlpha.Get(mp) != 0 && version >= 875)
+    size += kAlphaNameLen;
+  if (label && (mp & fld::kPtRawBit) && version >= 881)
+    size += 4;
+  return size <= n;
 }
 
 // ---- BL
@@ -1017,6 +1064,27 @@ bool recio_ReadRecordAt(int type, const unsigned char *at, std::size_t n, int64_
                         std::size_t *used) {
   if (type != POINT || rest < static_cast<int64_t>(n))
     return false;
+  if (n >= 16) {
+    // A body held whole is read without a check per field: every check it would pass.
+    WholeIn whole{at, fileVersion};
+    const Start st = ReadStart(whole);
+    if (static_cast<int>(st.presence & 63u) != type) {
+      body->reset();
+      *used = 16;
+      return true;
+    }
+    if (PointHeldWhole(at, n, st, fileVersion)) {
+      RecordBodyPtr read;
+      try {
+        read = ReadPoint(whole, st);
+      } catch (const std::bad_alloc &) {
+        read.reset();
+      }
+      *body = std::move(read);
+      *used = static_cast<std::size_t>(whole.p - at);
+      return true;
+    }
+  }
   const int32_t before = error ? *error : 0;
   BufferIn in{at, at, at + n, rest, fileVersion, error};
   RecordBodyPtr read;

@@ -742,8 +742,7 @@ bool ReadRecordAt(ReadState &st, RecordTable &t, int32_t *error) {
   return true;
 }
 
-int ReadRecords(ReadState &st, int elementCount, int32_t *error) {
-  RecordTable *t = rec_Table();
+int ReadRecords(ReadState &st, RecordTable *t, int elementCount, int32_t *error) {
   if (!t)
     return 0;
   for (int i = 0; i < elementCount; ++i) {
@@ -817,15 +816,37 @@ void ReadOther(ReadState &st, int id, int32_t offset, bool last, int32_t *error)
   }
 }
 
+// The next index entry, taken straight from the index stream's buffer where it is held
+// there whole.
+inline void NextIndexEntry(BinStream *index, int *id, int *n, int32_t *offset) {
+  std::size_t held = 0;
+  const unsigned char *at = stream_Window(index, &held);
+  if (!at || held < 8) {
+    project_ReadIndexEntry(id, n, offset, index);
+    return;
+  }
+  using corvex::io::detail::Unpack;
+  *id = Unpack<uint16_t>(at, std::make_index_sequence<2>{});
+  *n = Unpack<uint16_t>(at + 2, std::make_index_sequence<2>{});
+  *offset = static_cast<int32_t>(Unpack<uint32_t>(at + 4, std::make_index_sequence<4>{}));
+  stream_Consume(index, 8);
+}
+
 void ReadChunks(ReadState &st, int32_t entries, int32_t *error) {
+  // The record table, taken again after any other chunk (its reader may make a new one).
+  RecordTable *table = nullptr;
+  bool tableTaken = false;
   for (int32_t i = 0; i < entries && *error == 0 && !st.stop; ++i) {
-    if (i % kAbortPollRecords == 0 && host_PollAbort()) {
-      *error = 12;
-      return;
+    if (i % kAbortPollRecords == 0) {
+      tableTaken = false;
+      if (host_PollAbort()) {
+        *error = 12;
+        return;
+      }
     }
     int id = 0, n = 0;
     int32_t offset = 0;
-    project_ReadIndexEntry(&id, &n, &offset, st.index);
+    NextIndexEntry(st.index, &id, &n, &offset);
     if (!Check(st.index, error))
       return;
     if (offset < corvex::kFirstBlockOffset + corvex::kBlockSize || offset > st.fileSize) {
@@ -839,11 +860,17 @@ void ReadChunks(ReadState &st, int32_t entries, int32_t *error) {
         st.stop = true;
         return;
       }
-      ReadRecords(st, n, error);
+      if (!tableTaken) {
+        table = rec_Table();
+        tableTaken = true;
+      }
+      ReadRecords(st, table, n, error);
     } else if (const ChunkCodec *codec = chunkreg_Reader(id)) {
+      tableTaken = false;
       if (int rc = codec->read(id, n, st.body, st.version))
         *error = rc;
     } else {
+      tableTaken = false;
       ReadOther(st, id, offset, i + 1 == entries, error);
     }
     if (*error == 0)
@@ -936,44 +963,58 @@ void project_Read(const char *path, int settingsOnly, int searchMode, int notFou
 
 // ---- Repairs after reading
 
+namespace {
+
+// Record r of the rebuilt point index: a point whose number is out of range is dropped; of
+// two points with one number the later record stays.
+inline void IndexPoint(RecordTable &t, int32_t r) {
+  if ((t.flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask) != POINT)
+    return;
+  RecordBody *b = t.bodies[static_cast<std::size_t>(r)].get();
+  if (!b || b->Type() != POINT)
+    return;
+  int32_t number = static_cast<int32_t>(static_cast<PointBody *>(b)->number) & corvex::kPointNumberMask;
+  bool alpha = (number & corvex::kAlphaBit) != 0;
+  int32_t k = number & (corvex::kAlphaBit - 1);
+  if ((alpha && (k < 1 || k > t.maxAlphaPt)) || (!alpha && (k < 1 || k > t.maxPt))) {
+    t.bodies[static_cast<std::size_t>(r)].reset();
+    t.flags[static_cast<std::size_t>(r)] = 0;
+    rec_NoteChange();
+    return;
+  }
+  int32_t *entry = alpha ? &t.alphaIndex[static_cast<std::size_t>(k)]
+                         : &t.pointIndex[static_cast<std::size_t>(k)];
+  if (*entry != 0 && *entry != r) {
+    int32_t e = *entry;
+    *entry = 0;
+    rec_Remove(e);
+    *entry = r;
+    char text[80];
+    std::snprintf(text, sizeof text, "Pt %d. Rec(s) %d %d.", number, e, r);
+    int32_t code = 5;
+    HOST_REPORT(&code, text);
+  } else {
+    *entry = r;
+    host_PollAbort();
+  }
+}
+
+void ClearPointIndex(RecordTable &t) {
+  std::fill(t.pointIndex.begin(), t.pointIndex.end(), 0);
+  rec_PointNumberFreed(1);
+  std::fill(t.alphaIndex.begin(), t.alphaIndex.end(), 0);
+}
+
+} // namespace
+
 void project_RebuildPointIndex() {
   RecordTable *t = rec_Table();
   if (!t)
     return;
-  std::fill(t->pointIndex.begin(), t->pointIndex.end(), 0);
-  rec_PointNumberFreed(1);
-  std::fill(t->alphaIndex.begin(), t->alphaIndex.end(), 0);
+  ClearPointIndex(*t);
   for (int32_t r = 1; r <= t->highWater; ++r) {
     rec_PrefetchAhead(*t, r);
-    if ((t->flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask) != POINT)
-      continue;
-    RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
-    if (!b || b->Type() != POINT)
-      continue;
-    int32_t number = static_cast<int32_t>(static_cast<PointBody *>(b)->number) & corvex::kPointNumberMask;
-    bool alpha = (number & corvex::kAlphaBit) != 0;
-    int32_t k = number & (corvex::kAlphaBit - 1);
-    if ((alpha && (k < 1 || k > t->maxAlphaPt)) || (!alpha && (k < 1 || k > t->maxPt))) {
-      t->bodies[static_cast<std::size_t>(r)].reset();
-      t->flags[static_cast<std::size_t>(r)] = 0;
-      rec_NoteChange();
-      continue;
-    }
-    int32_t *entry = alpha ? &t->alphaIndex[static_cast<std::size_t>(k)]
-                           : &t->pointIndex[static_cast<std::size_t>(k)];
-    if (*entry != 0 && *entry != r) {
-      int32_t e = *entry;
-      *entry = 0;
-      rec_Remove(e);
-      *entry = r;
-      char text[80];
-      std::snprintf(text, sizeof text, "Pt %d. Rec(s) %d %d.", number, e, r);
-      int32_t code = 5;
-      HOST_REPORT(&code, text);
-    } else {
-      *entry = r;
-      host_PollAbort();
-    }
+    IndexPoint(*t, r);
   }
 }
 
@@ -1049,28 +1090,88 @@ bool DegeneratePline(int32_t r) {
 
 } // namespace
 
-void project_Repair(int32_t fileVersion) {
-  project_RebuildPointIndex();
-  RecordTable *t = rec_Table();
-  const int32_t n = t ? t->highWater : 0;
+namespace {
+
+// The repair of record r that involves no other record: an attribute link beyond the last
+// record `n` is cut and the deletion mark cleared. False for a record without type or body.
+inline bool RepairOwn(RecordTable &t, int32_t r, int32_t n) {
+  RecordFlagWord &flags = t.flags[static_cast<std::size_t>(r)];
+  RecordBody *b = t.bodies[static_cast<std::size_t>(r)].get();
+  if ((flags & corvex::flag::kTypeMask) == 0 || !b)
+    return false;
+  int32_t link = dntype_GetAttrLink(b);
+  if (link < 0 || link > n)
+    dntype_SetAttrLink(b, 0);
+  flags = static_cast<RecordFlagWord>(flags & ~corvex::flag::kDeleted);
+  return true;
+}
+
+// Body types that may refer to other records (the dead-reference walk looks into them).
+constexpr uint64_t kRefTypes = (1u << BL) | (1u << PLINE) | (1u << TEXT) | (1u << SET) |
+                               (1u << DYNAVIEW) | (1u << BLOCK);
+
+// Rebuilds the point index and repairs every record's own parts in one walk where that
+// gives what the two walks one after the other give: no record is a BL or a set (their
+// repair looks up points further on and makes records), and the last record has a body,
+// so that the removal of a point met twice never lowers the record count under the walk.
+// False, with nothing done, otherwise; else the body types met, a bit each.
+// Where a point body keeps its number: after the common part and x, y and z (a hint for the
+// prefetch only, which reads nothing).
+constexpr std::size_t kPointNumberAt = sizeof(RecordBody) + 3 * sizeof(double);
+
+bool RepairInOneWalk(RecordTable &t, uint64_t *typesMet) {
+  const int32_t n = t.highWater;
+  if (n > 0 && !t.bodies[static_cast<std::size_t>(n)])
+    return false;
   for (int32_t r = 1; r <= n; ++r) {
-    rec_PrefetchAhead(*t, r);
-    RecordFlagWord &flags = t->flags[static_cast<std::size_t>(r)];
-    int type = flags & corvex::flag::kTypeMask;
-    RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
-    if (type == 0 || !b)
-      continue;
-    int32_t link = dntype_GetAttrLink(b);
-    if (link < 0 || link > n)
-      dntype_SetAttrLink(b, 0);
-    flags = static_cast<RecordFlagWord>(flags & ~corvex::flag::kDeleted);
-    if (type == BL && b->Type() == BL)
-      ConvertBl(r);
-    else if (type == SET && b->Type() == SET)
-      CheckSet(r);
+    const int type = t.flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask;
+    if (type == BL || type == SET)
+      return false;
   }
+  ClearPointIndex(t);
+  uint64_t met = 0;
+  constexpr int32_t kAhead = 16;
+  for (int32_t r = 1; r <= n; ++r) {
+    // The lines of the header, the first slot and a point's number of a record ahead.
+    if (r + kAhead <= n)
+      if (const RecordBody *ahead = t.bodies[static_cast<std::size_t>(r + kAhead)].get()) {
+        rec_Prefetch(&ahead->h);
+        rec_Prefetch(reinterpret_cast<const char *>(&ahead->slots) + sizeof(SlotWords) / 2);
+        if ((t.flags[static_cast<std::size_t>(r + kAhead)] & corvex::flag::kTypeMask) == POINT)
+          rec_Prefetch(reinterpret_cast<const char *>(ahead) + kPointNumberAt);
+      }
+    IndexPoint(t, r);
+    if (RepairOwn(t, r, n))
+      met |= uint64_t{1} << t.bodies[static_cast<std::size_t>(r)]->Type();
+  }
+  *typesMet = met;
+  return true;
+}
+
+} // namespace
+
+void project_Repair(int32_t fileVersion) {
+  RecordTable *t = rec_Table();
+  uint64_t typesMet = 0;
   int32_t error = 0;
-  rec_MarkDeleted(0, &error);
+  if (t && RepairInOneWalk(*t, &typesMet)) {
+    rec_MarkDeletedAll(&error, (typesMet & kRefTypes) != 0);
+  } else {
+    project_RebuildPointIndex();
+    const int32_t n = t ? t->highWater : 0;
+    for (int32_t r = 1; r <= n; ++r) {
+      rec_PrefetchAhead(*t, r);
+      if (!RepairOwn(*t, r, n))
+        continue;
+      const int type = t->flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask;
+      const int bodyType = t->bodies[static_cast<std::size_t>(r)]->Type();
+      if (type == BL && bodyType == BL)
+        ConvertBl(r);
+      else if (type == SET && bodyType == SET)
+        CheckSet(r);
+    }
+    rec_MarkDeleted(0, &error);
+  }
   for (int32_t r = t ? t->highWater : 0; r >= 1; --r) {
     if ((t->flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask) != PLINE ||
         !t->bodies[static_cast<std::size_t>(r)] || r > t->highWater)

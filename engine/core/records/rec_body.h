@@ -225,6 +225,11 @@ struct RecordBody {
 };
 
 struct PointBody : RecordBody {
+  // Point bodies come from blocks of many (a project holds millions); a block goes back to
+  // the heap when its last body is freed. std::bad_alloc when a new block cannot be had.
+  static void *operator new(std::size_t size);
+  static void operator delete(void *p, std::size_t size) noexcept;
+
   // Whatever changes x or y of a body in the table then calls rec_PointPlaced (the position
   // index follows the points by it).
   double x = 0, y = 0, z = 0;

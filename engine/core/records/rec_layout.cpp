@@ -507,7 +507,36 @@ void dntype_LayoutBlock(RecordBody &body) { Layout(kBlockDef, body.h.presence, b
 
 // ---- Constructors
 
-RecordBodyPtr dntype_CreatePoint(int flags, int count) { return CreateGeneric(kPointDef, flags, count); }
+// A point is made in place from the last layout of its form: the fields a fresh body of
+// LayOut has, with no template to copy.
+RecordBodyPtr dntype_CreatePoint(int flags, int count) {
+  struct PointForm {
+    int flags = -1;
+    int count = 0;
+    PresenceWord presence = 0;
+    uint16_t n = 0;
+    int slots = 0;
+  };
+  thread_local PointForm form;
+  try {
+    if (form.flags != flags || form.count != count) {
+      const int n = (flags & 16) && count > 0 ? count : 0;
+      PresenceWord p = PresenceFromFlags(kPointDef, flags);
+      const int slots = SlotsFor(kPointDef, p, n);
+      form = PointForm{flags, count, p, static_cast<uint16_t>(n), slots};
+    }
+    // Default-initialised: the slot words past those assigned stay unset, as in a copy.
+    std::unique_ptr<PointBody> b(new PointBody);
+    b->h.presence = form.presence;
+    b->h.count = form.n;
+    b->slots.assign(static_cast<std::size_t>(form.slots), 0u);
+    if (fld::kPtAlpha.Get(form.presence))
+      b->alphaName.assign(kAlphaNameLen, '\0');
+    return b;
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
 RecordBodyPtr dntype_CreateBl(int flags, int count) { return CreateGeneric(kBlDef, flags, count); }
 RecordBodyPtr dntype_CreateText(int flags, int count) { return CreateGeneric(kTextDef, flags, count); }
 RecordBodyPtr dntype_CreateSet(int flags, int count) { return CreateGeneric(kSetDef, flags, count); }

@@ -178,6 +178,28 @@ void Purge(int32_t *error) {
 
 } // namespace
 
+namespace {
+
+// Every marked record goes, points first with the cascade of their marks.
+void DeleteEveryMarked(int32_t *error) {
+  const int32_t n = rec_HighWater();
+  bool anyMarked = false, anyPoint = false;
+  const RecordTable *t = rec_Table();
+  for (int32_t r = 1; t && r <= n && !anyPoint; ++r) {
+    const RecordFlagWord f = t->flags[static_cast<std::size_t>(r)];
+    if (f & flag::kDeleted) {
+      anyMarked = true;
+      anyPoint = (f & flag::kTypeMask) == POINT;
+    }
+  }
+  if (anyPoint)
+    Purge(error);
+  if (anyMarked)
+    DeleteAllMarked(); // nothing to do without a mark
+}
+
+} // namespace
+
 void rec_MarkDeleted(int32_t number, int32_t *error) {
   const int32_t n = rec_HighWater();
   if (number >= 1 && number <= n) {
@@ -186,21 +208,16 @@ void rec_MarkDeleted(int32_t number, int32_t *error) {
       Purge(error);
     DeleteOneMarked(number); // also after an error of the purge
   } else if (number == 0) {
-    bool anyMarked = false, anyPoint = false;
-    const RecordTable *t = rec_Table();
-    for (int32_t r = 1; t && r <= n && !anyPoint; ++r) {
-      const RecordFlagWord f = t->flags[static_cast<std::size_t>(r)];
-      if (f & flag::kDeleted) {
-        anyMarked = true;
-        anyPoint = (f & flag::kTypeMask) == POINT;
-      }
-    }
-    if (anyPoint)
-      Purge(error);
-    if (anyMarked)
-      DeleteAllMarked(); // nothing to do without a mark
+    DeleteEveryMarked(error);
   }
   rec_ClearDeadTextRefs();
+  modules_RecordsPurged();
+}
+
+void rec_MarkDeletedAll(int32_t *error, bool refsPossible) {
+  DeleteEveryMarked(error);
+  if (refsPossible)
+    rec_ClearDeadTextRefs();
   modules_RecordsPurged();
 }
 

@@ -549,6 +549,8 @@ TEST_F(BodyCodec, PointsDecodedFromMemoryMatchTheStreamRead) {
   const Case cases[] = {
       {"every part", all, 881, true},
       {"every part, version 870 and 839", all, 839, true},
+      {"every part, version 880: no raw word read", all, 880, true},
+      {"every part, version 874: no alphanumeric name read", all, 874, true},
       {"a name", kerb, 881, true},
       {"a zero byte in the name", zeroInName, 881, true},
       {"a name past the end", longName, 881, true},
@@ -592,6 +594,28 @@ TEST_F(BodyCodec, PointsDecodedFromMemoryMatchTheStreamRead) {
                                       c.version, &error, &got, &used));
       EXPECT_EQ(error, 0);
       EXPECT_EQ(got, nullptr);
+    }
+  }
+  // The same bodies with more of the file after them, all of it held: the body ends where
+  // the stream read ends (the four bytes the reader asks for past a bare point are there).
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", bytes after");
+    Bytes bytes = c.bytes;
+    bytes.insert(bytes.end(), {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x07});
+    Put(bytes);
+    int32_t streamError = 0, left = 0;
+    RecordBodyPtr expected = Read(POINT, c.version, &streamError, &left);
+    int32_t error = 0;
+    RecordBodyPtr got;
+    std::size_t used = 0;
+    ASSERT_TRUE(recio_ReadRecordAt(POINT, bytes.data(), bytes.size(), static_cast<int64_t>(bytes.size()),
+                                   c.version, &error, &got, &used));
+    EXPECT_EQ(error, streamError);
+    ASSERT_EQ(got == nullptr, expected == nullptr);
+    if (expected) {
+      EXPECT_EQ(used, bytes.size() - static_cast<std::size_t>(left));
+      EXPECT_EQ(Write(got.get()), Write(expected.get()));
+      EXPECT_EQ(got->name, expected->name);
     }
   }
   // A type other than a point is left to the stream.

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -425,6 +426,78 @@ TEST_F(ProjectFile, PointsBeyondTheTablesAreDroppedWithoutAMessage) {
   EXPECT_NE(rec_GetBody(1), nullptr);
   EXPECT_EQ(rec_GetBody(2), nullptr);
   EXPECT_TRUE(FakeHost::Get().errors.empty());
+}
+
+// The repairs after reading come out the same whether the file holds a set or not (a set
+// makes the reader take its walks one after the other, without it they share one walk):
+// a link beyond the last record is cut, deletion marks are cleared, of two points with one
+// number the later stays, a point beyond the table goes and a reference to it with it.
+struct Seen {
+  int32_t type, deleted, number, attrLink;
+  uint32_t link;
+  bool operator==(const Seen &) const = default;
+  friend void PrintTo(const Seen &s, std::ostream *os) {
+    *os << "{type " << s.type << " deleted " << s.deleted << " number " << s.number
+        << " attr " << s.attrLink << " link " << s.link << "}";
+  }
+};
+
+TEST_F(ProjectFile, RepairsAfterReadingAreTheSameWithAndWithoutASet) {
+  auto readBack = [this](bool withSet, std::vector<std::string> *reports) {
+    NewProject();
+    int32_t error = 0;
+    auto withAttrLink = [](int32_t r, int32_t link) {
+      RecordBody *b = rec_Modify(r, 1 | 2, 0, nullptr); // the attribute-link part added
+      ASSERT_NE(b, nullptr);
+      dntype_SetAttrLink(b, link);
+    };
+    AddPoint(1, 10, 1, 1);
+    withAttrLink(1, 999);
+    AddPoint(2, 20, 2, 2);
+    rec_SetFlags(2, static_cast<RecordFlagWord>(rec_GetFlags(2) | flag::kDeleted));
+    AddPoint(3, 30, 3, 3);
+    AddPoint(4, 5000, 4, 4); // beyond maxPt 1000
+    ASSERT_EQ(rec_CreateAt(TEXT, 5, 8, 4, &error), 5);
+    rec_InitFlags(5, TEXT, 1);
+    rec_GetBody(5)->h.link = 4;
+    AddPoint(6, 30, 6, 6);
+    AddPoint(8, 40, 8, 8);
+    withAttrLink(8, 6);
+    if (withSet) {
+      ASSERT_EQ(rec_CreateAt(SET, 9, 64, 2, &error), 9);
+      rec_InitFlags(9, SET, 1);
+      static_cast<SetBody *>(rec_GetBody(9))->Elements()[0] = 10;
+      static_cast<SetBody *>(rec_GetBody(9))->Elements()[1] = 40;
+    }
+    std::string path = dir_ / (withSet ? "set.pro" : "points.pro");
+    ASSERT_EQ(Write(path), 0);
+    ASSERT_EQ(Read(path), 0);
+    *reports = texts_;
+  };
+  auto seen = [](int32_t r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b)
+      return Seen{rec_GetType(r), 0, -1, -1, 0};
+    int32_t number = b->Type() == POINT ? static_cast<int32_t>(static_cast<PointBody *>(b)->number) : 0;
+    return Seen{rec_GetType(r), (rec_GetFlags(r) & flag::kDeleted) != 0, number,
+                dntype_GetAttrLink(b), b->h.link};
+  };
+  std::vector<std::string> reports, setReports;
+  ASSERT_NO_FATAL_FAILURE(readBack(false, &reports));
+  std::vector<Seen> points;
+  for (int32_t r = 1; r <= 8; ++r)
+    points.push_back(seen(r));
+  const std::vector<Seen> expected = {
+      {POINT, 0, 10, 0, 0}, {POINT, 0, 20, 0, 0}, {0, 0, -1, -1, 0}, {0, 0, -1, -1, 0},
+      {TEXT, 0, 0, 0, 0},   {POINT, 0, 30, 0, 0}, {0, 0, -1, -1, 0}, {POINT, 0, 40, 6, 0}};
+  EXPECT_EQ(points, expected);
+  EXPECT_EQ(*rec_PointEntry(30), 6);
+  ASSERT_NO_FATAL_FAILURE(readBack(true, &setReports));
+  for (int32_t r = 1; r <= 8; ++r)
+    EXPECT_EQ(seen(r), points[static_cast<std::size_t>(r - 1)]) << r;
+  EXPECT_EQ(*rec_PointEntry(30), 6);
+  EXPECT_EQ(setReports, reports);
+  EXPECT_NE(std::find(reports.begin(), reports.end(), "Pt 30. Rec(s) 3 6."), reports.end());
 }
 
 TEST_F(ProjectFile, BlRecordsReadBackAsSets) {

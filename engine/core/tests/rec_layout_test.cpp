@@ -1,5 +1,6 @@
 // Record layouts: slot assignment, constructors, modifiers, decoding and deep copies.
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -345,15 +346,77 @@ TEST(RecordLayout, FreshBodiesOfOneFormAreIndependentCopies) {
   EXPECT_EQ(b->Slot(1), 0u);
   EXPECT_EQ(b->name, "");
   EXPECT_EQ(AsPoint(b).x, 0.0);
+}
+
+// Point bodies come from blocks of many: a run of them takes a few allocations, and the one
+// that needs a new block when memory runs out is none, the bodies made before left whole.
+TEST(RecordLayout, PointBodiesComeFromBlocksAndFailOnlyForANewBlock) {
+  std::vector<RecordBodyPtr> run;
+  run.reserve(5000);
   suite::testing::ResetAllocationCount();
-  RecordBodyPtr c = dntype_CreatePoint(4 | 8, 0);
-  EXPECT_EQ(suite::testing::AllocationCount(), 1);
+  for (int i = 0; i < 1000; ++i) {
+    run.push_back(dntype_CreatePoint(4 | 8, 0));
+    ASSERT_TRUE(run.back());
+    AsPoint(run.back()).x = i;
+  }
+  EXPECT_LT(suite::testing::AllocationCount(), 50);
   {
     suite::testing::AllocationFailure failure(0);
-    EXPECT_FALSE(dntype_CreatePoint(4 | 8, 0));
-    EXPECT_FALSE(dntype_CreatePoint(2, 0)); // a form not laid out yet
+    while (run.size() < 5000) {
+      RecordBodyPtr b = dntype_CreatePoint(4 | 8, 0);
+      if (!b)
+        break;
+      AsPoint(b).x = static_cast<double>(run.size());
+      run.push_back(std::move(b));
+    }
+    EXPECT_LT(run.size(), 5000u); // the block ran out
+  }
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    ASSERT_EQ(AsPoint(run[i]).x, static_cast<double>(i));
+    EXPECT_EQ(run[i]->slots.size(), 3u);
   }
   EXPECT_TRUE(dntype_CreatePoint(2, 0));
+}
+
+// Bodies freed in any order leave the others whole; their slots serve new bodies, and a
+// body replaced by a modifier or made by a copy is a body of its own.
+TEST(RecordLayout, PointBodiesFreedInAnyOrderLeaveTheOthersWhole) {
+  std::vector<RecordBodyPtr> bodies;
+  for (int i = 0; i < 1500; ++i) {
+    bodies.push_back(dntype_CreatePoint(4 | 16, 2));
+    ASSERT_TRUE(bodies.back());
+    AsPoint(bodies.back()).x = i;
+    AsPoint(bodies.back()).Links()[1] = static_cast<uint32_t>(i);
+  }
+  for (std::size_t i = 0; i < bodies.size(); ++i)
+    if (i % 2 == 0 || i % 3 == 0 || (i >= 300 && i < 900))
+      bodies[i].reset();
+  std::vector<RecordBodyPtr> more;
+  for (int i = 0; i < 1200; ++i) {
+    more.push_back(dntype_CreatePoint(2, 0));
+    ASSERT_TRUE(more.back());
+    AsPoint(more.back()).y = -i;
+  }
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    if (!bodies[i])
+      continue;
+    EXPECT_EQ(AsPoint(bodies[i]).x, static_cast<double>(i));
+    EXPECT_EQ(AsPoint(bodies[i]).Links()[1], static_cast<uint32_t>(i));
+    // Replaced by a modifier: the new body keeps the values, the old one is freed.
+    ASSERT_TRUE(dntype_ModifyPoint(bodies[i], 1 | 32, 0));
+    EXPECT_EQ(AsPoint(bodies[i]).x, static_cast<double>(i));
+    RecordBodyPtr copy = dntype_Clone(bodies[i].get());
+    ASSERT_TRUE(copy);
+    AsPoint(copy).x = -1;
+    EXPECT_EQ(AsPoint(bodies[i]).x, static_cast<double>(i));
+  }
+  for (std::size_t i = 0; i < more.size(); ++i)
+    EXPECT_EQ(AsPoint(more[i]).y, -static_cast<double>(i));
+  bodies.clear();
+  more.clear();
+  RecordBodyPtr last = dntype_CreatePoint(4, 0);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->name, "");
 }
 
 // Slot words past the few kept in the body move to the heap with their values, and copies

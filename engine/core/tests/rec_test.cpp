@@ -353,7 +353,9 @@ TEST_F(Records, ModifyAfterAnErrorDoesNothingAndAFailedModifyKeepsTheBody) {
   long failures = suite::testing::ForEachFailingAllocation([&] {
     int32_t e = 0;
     RecordBody *before = rec_GetBody(r);
-    RecordBody *nb = rec_Modify(r, 1 | 8, 0, &e);
+    // The label and the alphanumeric name: the name's block is an allocation of its own (a
+    // point body seldom is one, see PointBodiesComeFromBlocksAndFailOnlyForANewBlock).
+    RecordBody *nb = rec_Modify(r, 1 | 8 | 32, 0, &e);
     if (!nb) {
       EXPECT_EQ(e, 1);
       EXPECT_EQ(rec_GetBody(r), before);
