@@ -23,6 +23,7 @@
 #include "terrain/locate_copy.h"
 #include "terrain/module_blocks.h"
 #include "terrain/point_table.h"
+#include "terrain/segment_walk.h"
 #include "terrain/tin.h"
 
 using namespace corvex;
@@ -854,6 +855,7 @@ int dtm_CheckLinkRings(int layer) {
 
 namespace {
 
+using terrain::FirstSectorPair;
 using terrain::LinkPt;
 using terrain::PointTable;
 using terrain::RingOf;
@@ -994,24 +996,16 @@ void dtm_LocatePoint(const double xy[2], int32_t *start, int32_t *second, int32_
       const int pairs = r.hull ? r.count - 1 : r.count;
       int found = -1;
       PointBody *qa = nullptr, *qb = nullptr;
-      PointBody *q = pts.Body(LinkPt(r, 0));
-      if (!q)
+      auto at = [&](int k, PointBody **q, double *x, double *y) {
+        *q = pts.Body(LinkPt(r, k));
+        if (!*q)
+          return false;
+        *x = (*q)->x;
+        *y = (*q)->y;
+        return true;
+      };
+      if (!FirstSectorPair(pv->x, pv->y, r.count, pairs, r.hull, xy, at, &found, &qa, &qb))
         return;
-      double cq = Cross(pv->x, pv->y, q->x, q->y, xy[0], xy[1]);
-      for (int i = 0; i < pairs && found < 0; ++i) {
-        PointBody *qn = pts.Body(LinkPt(r, (i + 1) % r.count));
-        if (!qn)
-          return;
-        double cn = Cross(pv->x, pv->y, qn->x, qn->y, xy[0], xy[1]);
-        bool lastPair = r.hull && i == pairs - 1;
-        if (cq <= 0 && (cn > 0 || (lastPair && cn >= 0))) {
-          found = i;
-          qa = q;
-          qb = qn;
-        }
-        q = qn;
-        cq = cn;
-      }
       if (found < 0) {
         outside = r.hull;
         if (!outside)

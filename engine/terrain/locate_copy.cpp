@@ -20,8 +20,10 @@
 #include "core/records/rec_prefetch.h"
 #include "terrain/module_blocks.h"
 #include "terrain/point_table.h"
+#include "terrain/segment_walk.h"
 
 using namespace corvex;
+using terrain::FirstSectorPair;
 using terrain::LinkPt;
 using terrain::PointTable;
 using terrain::RingOf;
@@ -534,25 +536,16 @@ bool locate_FromCopy(const double xy[2], int32_t *start, int32_t *second, int32_
           qb = c.Link(v, (found + 1) % count);
         }
       } else {
-        int32_t q = c.Link(v, 0);
-        if (q < 0)
-          return false;
-        const double vx = c.X(v), vy = c.Y(v);
-        double cq = Cross(vx, vy, c.X(q), c.Y(q), xy[0], xy[1]);
-        for (int i = 0; i < pairs && found < 0; ++i) {
-          const int32_t qn = c.Link(v, (i + 1) % count);
-          if (qn < 0)
+        auto at = [&](int k, int32_t *q, double *x, double *y) {
+          *q = c.Link(v, k);
+          if (*q < 0)
             return false;
-          double cn = Cross(vx, vy, c.X(qn), c.Y(qn), xy[0], xy[1]);
-          bool lastPair = hull && i == pairs - 1;
-          if (cq <= 0 && (cn > 0 || (lastPair && cn >= 0))) {
-            found = i;
-            qa = q;
-            qb = qn;
-          }
-          q = qn;
-          cq = cn;
-        }
+          *x = c.X(*q);
+          *y = c.Y(*q);
+          return true;
+        };
+        if (!FirstSectorPair(c.X(v), c.Y(v), count, pairs, hull, xy, at, &found, &qa, &qb))
+          return false;
       }
       if (found < 0) {
         outside = hull;

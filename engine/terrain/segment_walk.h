@@ -19,6 +19,35 @@ inline double Cross(double ax, double ay, double bx, double by, double cx, doubl
   return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
 }
 
+// The first pair of ring neighbours i, i + 1 of a point at (vx, vy), of its `pairs`, whose
+// sector holds xy (a hull's last pair also with xy on its far side): *found gets i, *a and *b
+// the two neighbours, and stays -1 when none does. at(k, &handle, &x, &y) gives ring entry
+// k; false, when it has no point, ends the search with false.
+template <class Handle, class At>
+bool FirstSectorPair(double vx, double vy, int count, int pairs, bool hull, const double xy[2],
+                     At &&at, int *found, Handle *a, Handle *b) {
+  Handle q{};
+  double qx = 0, qy = 0;
+  if (!at(0, &q, &qx, &qy))
+    return false;
+  double cq = Cross(vx, vy, qx, qy, xy[0], xy[1]);
+  for (int i = 0; i < pairs && *found < 0; ++i) {
+    Handle qn{};
+    if (!at((i + 1) % count, &qn, &qx, &qy))
+      return false;
+    const double cn = Cross(vx, vy, qx, qy, xy[0], xy[1]);
+    const bool lastPair = hull && i == pairs - 1;
+    if (cq <= 0 && (cn > 0 || (lastPair && cn >= 0))) {
+      *found = i;
+      *a = q;
+      *b = qn;
+    }
+    q = qn;
+    cq = cn;
+  }
+  return true;
+}
+
 inline int RingIndex(const RingView &r, int32_t q) {
   for (int i = 0; i < r.count; ++i)
     if (LinkPt(r, i) == q)
