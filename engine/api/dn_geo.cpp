@@ -635,11 +635,13 @@ CORVEX_API int DN_WendrelSegment(Wendrel *w, WendrelNode *node, int32_t *startCo
     }
     WendrelSegment s{};
     WDRL_GetSegmentWendrel(w, node, &s);
-    int a = 0, b = 0, c = 0;
-    WDRL_ClassifySegmentWendrel(w, node, &a, &b, &c);
-    Put(startCode, static_cast<int32_t>(a));
-    Put(bodyCode, static_cast<int32_t>(b));
-    Put(endCode, static_cast<int32_t>(c));
+    if (startCode || bodyCode || endCode) {
+      int a = 0, b = 0, c = 0;
+      WDRL_ClassifySegmentWendrel(w, node, &a, &b, &c);
+      Put(startCode, static_cast<int32_t>(a));
+      Put(bodyCode, static_cast<int32_t>(b));
+      Put(endCode, static_cast<int32_t>(c));
+    }
     Put3(start, s.start);
     Put3(curvePoint, node->curve ? s.curvePoint : GEO_Point3d{0, 0, 0});
     Put3(end, s.end);
