@@ -50,6 +50,12 @@ struct CellRow {
   std::string cell;
 };
 
+struct Segment {
+  int32_t segmentClass = 0, direction = 0;
+  double start[3] = {}, centre[3] = {}, end[3] = {};
+  double length = 0, radius = 0;
+};
+
 // The state of the export that runs; null while none does, and then every callback takes
 // nothing and writes nothing.
 struct ExportState {
@@ -71,6 +77,7 @@ struct ExportState {
   int32_t objectLimit = 1000;
   std::vector<CellRow> cells; // one per block definition
   std::vector<char> text;     // block texts
+  std::vector<Segment> segments; // those of the Wendrel being written
 };
 
 ExportState *g_export = nullptr;
@@ -430,44 +437,38 @@ bool Representable(int32_t linetype) {
   return entry == 1;
 }
 
-struct Segment {
-  int32_t segmentClass = 0, direction = 0;
-  double start[3] = {}, centre[3] = {}, end[3] = {};
-  double length = 0, radius = 0;
-};
-
 Segment SegmentAt(Wendrel *w, WendrelNode *node) {
   Segment s;
-  int32_t a = 0, b = 0, c = 0, i = 0, id = 0, j = 0;
-  double station = 0, value2 = 0;
-  DN_WendrelSegment(w, node, &a, &b, &c, s.start, s.centre, s.end, &station, &s.length, &s.radius,
-                    &value2, &s.segmentClass, &s.direction, &i, &id, &j);
+  DN_WendrelSegment(w, node, nullptr, nullptr, nullptr, s.start, s.centre, s.end, nullptr,
+                    &s.length, &s.radius, nullptr, &s.segmentClass, &s.direction, nullptr,
+                    nullptr, nullptr);
   return s;
 }
 
-// The nodes that start a segment: every node but the last.
-std::vector<WendrelNode *> SegmentNodes(Wendrel *w) {
-  std::vector<WendrelNode *> out;
+// The segments of a Wendrel, one for each node but the last; kept in the export's buffer
+// until the next Wendrel.
+const std::vector<Segment> &SegmentsOf(Wendrel *w) {
+  std::vector<Segment> &out = g_export->segments;
+  out.clear();
   WendrelNode *first = nullptr, *last = nullptr;
   DN_WendrelHead(w, &first, &last);
   for (WendrelNode *n = first; n && n != last; n = n->next)
-    out.push_back(n);
+    out.push_back(SegmentAt(w, n));
   return out;
 }
 
 double Sweep(const Segment &s) { return s.length / s.radius * kRadToDeg; }
 
-bool FullCircle(Wendrel *w, const std::vector<WendrelNode *> &nodes) {
+bool FullCircle(const std::vector<Segment> &segments) {
   double sweep = 0;
-  for (WendrelNode *n : nodes) {
-    const Segment s = SegmentAt(w, n);
+  for (const Segment &s : segments) {
     if (s.segmentClass == WDRL_CLASS_ARC && s.radius > 0)
       sweep += Sweep(s);
     else if (s.segmentClass != WDRL_CLASS_LINE || std::fabs(s.start[0] - s.end[0]) > kClose ||
              std::fabs(s.start[1] - s.end[1]) > kClose)
       return false;
   }
-  return !nodes.empty() && std::fabs(sweep - 360.0) <= kClose;
+  return !segments.empty() && std::fabs(sweep - 360.0) <= kClose;
 }
 
 int SizeCode(double sweep, int direction) {
@@ -501,10 +502,9 @@ struct WendrelHolder {
   }
 };
 
-void WriteFirstArcAsCircle(Wendrel *w, const std::vector<WendrelNode *> &nodes, int kind,
-                           const Attributes &a, int32_t *error) {
-  for (WendrelNode *n : nodes) {
-    Segment s = SegmentAt(w, n);
+void WriteFirstArcAsCircle(const std::vector<Segment> &segments, int kind, const Attributes &a,
+                           int32_t *error) {
+  for (Segment s : segments) {
     if (s.segmentClass != WDRL_CLASS_ARC)
       continue;
     Transform(kind, s.centre);
@@ -514,27 +514,26 @@ void WriteFirstArcAsCircle(Wendrel *w, const std::vector<WendrelNode *> &nodes, 
   }
 }
 
-bool HasCurve(Wendrel *w, const std::vector<WendrelNode *> &nodes) {
-  for (WendrelNode *n : nodes)
-    if (SegmentAt(w, n).segmentClass != WDRL_CLASS_LINE)
+bool HasCurve(const std::vector<Segment> &segments) {
+  for (const Segment &s : segments)
+    if (s.segmentClass != WDRL_CLASS_LINE)
       return true;
   return false;
 }
 
-bool StartsLine(Wendrel *w, const std::vector<WendrelNode *> &nodes, size_t i) {
-  return i < nodes.size() && SegmentAt(w, nodes[i]).segmentClass == WDRL_CLASS_LINE;
+bool StartsLine(const std::vector<Segment> &segments, size_t i) {
+  return i < segments.size() && segments[i].segmentClass == WDRL_CLASS_LINE;
 }
 
 // The segments of a set's or pline's Wendrel. `elevation`: the pline's (unset: each
 // segment's own). `spans`: a pline record whose curve spans give the vertices of the
 // classes 4 to 7 (and of arcs while the Y factor is active).
-int WriteSegments(Wendrel *w, int kind, const Attributes &a, bool closed, int n, double elevation,
-                  int32_t spansOf, int32_t *error) {
-  const std::vector<WendrelNode *> nodes = SegmentNodes(w);
+int WriteSegments(const std::vector<Segment> &segments, int kind, const Attributes &a, bool closed,
+                  int n, double elevation, int32_t spansOf, int32_t *error) {
   const bool yActive = g_export->yFactor != 1.0;
   bool started = false;
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    Segment s = SegmentAt(w, nodes[i]);
+  for (size_t i = 0; i < segments.size(); ++i) {
+    Segment s = segments[i];
     Transform(kind, s.start);
     Transform(kind, s.end);
     const double zs = elevation == kUnset ? s.start[2] : elevation;
@@ -556,7 +555,7 @@ int WriteSegments(Wendrel *w, int kind, const Attributes &a, bool closed, int n,
         for (int32_t k = 1; k <= last; ++k) {
           double p[3] = {x[k], y[k], elevation};
           Transform(kind, p);
-          const bool lastVertex = i + 1 == nodes.size() && k == last;
+          const bool lastVertex = i + 1 == segments.size() && k == last;
           *error = CollectVertex(closed, p[0], p[1], elevation, a.layer, a.colour, a.linetype,
                                  lastVertex ? 2 : 0);
           if (*error)
@@ -578,7 +577,7 @@ int WriteSegments(Wendrel *w, int kind, const Attributes &a, bool closed, int n,
         }
         if (*error == 0)
           *error = CollectVertex(closed, s.end[0], s.end[1], ze, a.layer, a.colour, a.linetype,
-                                 StartsLine(w, nodes, i + 1) ? 0 : 2);
+                                 StartsLine(segments, i + 1) ? 0 : 2);
       }
       if (*error)
         return 1;
@@ -598,7 +597,7 @@ int WriteSegments(Wendrel *w, int kind, const Attributes &a, bool closed, int n,
       started = true;
       g_export->collect->type = 0;
       g_export->collect->body.vertices.count = 0;
-      if (StartsLine(w, nodes, i + 1) && n >= 3)
+      if (StartsLine(segments, i + 1) && n >= 3)
         *error = CollectVertex(closed, s.end[0], s.end[1], ze, a.layer, a.colour, a.linetype, 1);
       else
         started = false;
@@ -609,15 +608,15 @@ int WriteSegments(Wendrel *w, int kind, const Attributes &a, bool closed, int n,
 
 int ExportWendrel(Wendrel *w, int kind, const Attributes &a, bool closed, int n, double elevation,
                   int32_t spansOf, int32_t *error) {
-  const std::vector<WendrelNode *> nodes = SegmentNodes(w);
-  if (FullCircle(w, nodes)) {
-    WriteFirstArcAsCircle(w, nodes, kind, a, error);
+  const std::vector<Segment> &segments = SegmentsOf(w);
+  if (FullCircle(segments)) {
+    WriteFirstArcAsCircle(segments, kind, a, error);
     return 1;
   }
-  const bool complex = HasCurve(w, nodes);
+  const bool complex = HasCurve(segments);
   if (complex && (*error = WriteComplexHeader(closed, a.layer, a.colour, a.linetype)) != 0)
     return 1;
-  const int result = WriteSegments(w, kind, a, closed, n, elevation, spansOf, error);
+  const int result = WriteSegments(segments, kind, a, closed, n, elevation, spansOf, error);
   if (complex) {
     const int end = WriteEndMarker();
     if (*error == 0)
