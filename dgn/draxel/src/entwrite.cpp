@@ -35,6 +35,9 @@ void Consym(const int16_t (&values)[5], uint16_t extra, uint16_t &symbology, uin
 }
 
 int32_t Wrap32(double value) {
+  // Within 2^63 the truncating conversion is exact and wraps to 32 bits as the remainder does.
+  if (std::fabs(value) < 9223372036854775808.0)
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(value)));
   if (!std::isfinite(value))
     return 0;
   const double whole = std::fmod(std::trunc(value), 4294967296.0);  // exact, |whole| < 2^32

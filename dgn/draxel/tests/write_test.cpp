@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "write_fixture.h"
@@ -622,4 +623,38 @@ TEST_F(WriteTest, ReaderGivesBackWhatWasWritten) {
     EXPECT_EQ(back.records[5].component, 1);
     EXPECT_EQ(back.records[6].component, 1);
   }
+}
+
+TEST(Wrap32, TruncatesTowardZeroAndWrapsModuloTwoToThe32) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double value;
+    int32_t expected;
+  } cases[] = {
+      {0.0, 0},
+      {-0.0, 0},
+      {0.999, 0},
+      {-0.999, 0},
+      {-1.9, -1},
+      {2147483647.9, 2147483647},
+      {2147483648.0, INT32_MIN},
+      {-2147483648.5, INT32_MIN},
+      {-2147483649.0, 2147483647},
+      {4294967296.0, 0},
+      {4294967301.7, 5},
+      {-4294967301.7, -5},
+      {1e18, -1486618624},  // 10^18 = 232830643 * 2^32 + 2808348672
+      {-1e18, 1486618624},
+      {9223372036854774784.0, -1024},  // 2^63 - 1024
+      {9223372036854775808.0, 0},      // 2^63
+      {-9223372036854775808.0, 0},
+      {1.8446744073709555e19, 4096},   // 2^64 + 4096
+      {-1.8446744073709555e19, -4096},
+      {1e300, 0},  // a multiple of 2^32
+      {inf, 0},
+      {-inf, 0},
+      {std::nan(""), 0},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(draxel::Wrap32(c.value), c.expected) << c.value;
 }
