@@ -532,10 +532,16 @@ int WriteSegments(const std::vector<Segment> &segments, int kind, const Attribut
                   int n, double elevation, int32_t spansOf, int32_t *error) {
   const bool yActive = g_export->yFactor != 1.0;
   bool started = false;
+  double before[3] = {}, after[3] = {}; // the last segment's end, untransformed and transformed
   for (size_t i = 0; i < segments.size(); ++i) {
     Segment s = segments[i];
-    Transform(kind, s.start);
+    if (i > 0 && std::memcmp(s.start, before, sizeof before) == 0)
+      std::memcpy(s.start, after, sizeof after);
+    else
+      Transform(kind, s.start);
+    std::memcpy(before, s.end, sizeof before);
     Transform(kind, s.end);
+    std::memcpy(after, s.end, sizeof after);
     const double zs = elevation == kUnset ? s.start[2] : elevation;
     const double ze = elevation == kUnset ? s.end[2] : elevation;
     const bool arc = s.segmentClass == WDRL_CLASS_ARC && s.radius > 0;
