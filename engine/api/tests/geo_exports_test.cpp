@@ -386,6 +386,33 @@ TEST_F(GeoExports, ArcSegmentReadBack) {
   EXPECT_NEAR(len, 5 * kPi, 1e-9);
   EXPECT_NEAR(v1, 5, 1e-12);
   EXPECT_EQ(cp[0], 0);
+  EXPECT_EQ(sc, WDRL_CODE_LINE_ARC);
+  EXPECT_EQ(bc, WDRL_CODE_ON_ARC);
+  EXPECT_EQ(ec, WDRL_CODE_ARC_LINE);
+  // one code asked for, or none: the same code and the same geometry
+  int32_t cls2 = 0, dir2 = 0;
+  double s2[3], e2[3], len2 = 0, v12 = 0;
+  const int32_t codes[3] = {sc, bc, ec};
+  for (int k = 0; k < 3; ++k) {
+    int32_t got = -99;
+    int32_t *only[3] = {nullptr, nullptr, nullptr};
+    only[k] = &got;
+    ASSERT_EQ(DN_WendrelSegment(h.w, first, only[0], only[1], only[2], s2, nullptr, e2, nullptr,
+                                &len2, &v12, nullptr, &cls2, &dir2, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(got, codes[k]);
+  }
+  ASSERT_EQ(DN_WendrelSegment(h.w, first, nullptr, nullptr, nullptr, s2, nullptr, e2, nullptr,
+                              &len2, &v12, nullptr, &cls2, &dir2, nullptr, nullptr, nullptr),
+            0);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(s2[k], s[k]);
+    EXPECT_EQ(e2[k], e[k]);
+  }
+  EXPECT_EQ(len2, len);
+  EXPECT_EQ(v12, v1);
+  EXPECT_EQ(cls2, cls);
+  EXPECT_EQ(dir2, dir);
   double x = 0, y = 0, z = 0, tx = 0, ty = 0;
   ASSERT_EQ(DN_PointOnWendrel(h.w, first, 0.5, &x, &y, &z, &tx, &ty), 0);
   EXPECT_NEAR(x, 0, 1e-9);
