@@ -695,7 +695,7 @@ bool HasSpiral(int32_t record, int32_t count) {
   return false;
 }
 
-int ExportPline(int32_t record, int kind, int32_t *error);
+int ExportPline(int32_t record, int32_t n, int kind, int32_t *error);
 
 // A pline with spirals goes out as a temporary pline of its linearised Wendrel.
 int ExportSpiralPline(int32_t record, int kind, int32_t *error) {
@@ -723,7 +723,9 @@ int ExportSpiralPline(int32_t record, int kind, int32_t *error) {
     if (DN_WendrelToRec(holder.w, 0, nullptr, 0, record, 0, 3, view, a.layer, a.colour, a.linetype,
                         &temporary) == 0 &&
         temporary > 0) {
-      result = ExportPline(temporary, kind, error);
+      int32_t n = 0;
+      DN_PlineCpCount(temporary, &n);
+      result = ExportPline(temporary, n, kind, error);
       DN_DeleteRecs(temporary);
     }
   }
@@ -731,9 +733,8 @@ int ExportSpiralPline(int32_t record, int kind, int32_t *error) {
   return result;
 }
 
-int ExportPline(int32_t record, int kind, int32_t *error) {
-  int32_t n = 0;
-  DN_PlineCpCount(record, &n);
+// `n`: the pline's count of control points.
+int ExportPline(int32_t record, int32_t n, int kind, int32_t *error) {
   if (n <= 1)
     return 0;
   double x1 = 0, y1 = 0, xn = 0, yn = 0;
@@ -762,7 +763,7 @@ int OnPlineRec(int record, int kind, int32_t *error) {
   DN_PlineCpCount(record, &n);
   if (HasSpiral(record, n))
     return ExportSpiralPline(record, kind, error);
-  return ExportPline(record, kind, error);
+  return ExportPline(record, n, kind, error);
 }
 
 // ---- Primitives
