@@ -7,6 +7,8 @@
 #include <mutex>
 #include <new>
 
+#include <sys/mman.h>
+
 #include <sanitizer/asan_interface.h>
 
 #include "core/records/rec.h"
@@ -882,7 +884,9 @@ void dntype_FreeRec(RecordBodyPtr &body) { body.reset(); }
 
 // ---- Point bodies from blocks
 // Each slot keeps its block in front of the body, a freed slot joins its block's free list,
-// and a block with no body left is freed, except the one new bodies are taken from.
+// and a block with no body left is freed, except the one new bodies are taken from. The
+// first blocks are small; once a project holds many points its blocks fill pages of 2 MiB,
+// where the system gives them, since a walk over a model reads bodies far and wide.
 
 namespace {
 
@@ -890,7 +894,9 @@ namespace {
 constexpr std::size_t kFront = alignof(std::max_align_t);
 static_assert(kFront >= sizeof(void *) * 2);
 constexpr std::size_t kSlotBytes = kFront + (sizeof(PointBody) + kFront - 1) / kFront * kFront;
-constexpr int kSlotsPerBlock = 256;
+constexpr int kSmallSlots = 256;
+constexpr std::size_t kBigBytes = std::size_t{2} << 20;
+constexpr int kSmallBlocksFirst = 64; // blocks alive before new ones are big
 
 struct PointBlock {
   PointBlock *prev = nullptr; // in the list of blocks with a free slot
@@ -898,17 +904,56 @@ struct PointBlock {
   unsigned char *free = nullptr; // freed slots; each links the next after its block word
   int live = 0;                  // bodies in use
   int used = 0;                  // slots handed out from the start
+  int capacity = 0;
   bool listed = false;
-  alignas(std::max_align_t) unsigned char slots[kSlotsPerBlock][kSlotBytes];
+  bool big = false;
+  unsigned char *Slot(int i);
 };
+
+// The slots follow the block's words.
+constexpr std::size_t kSlotsAt = (sizeof(PointBlock) + kFront - 1) / kFront * kFront;
+constexpr int kBigSlots = static_cast<int>((kBigBytes - kSlotsAt) / kSlotBytes);
+
+unsigned char *PointBlock::Slot(int i) {
+  return reinterpret_cast<unsigned char *>(this) + kSlotsAt + static_cast<std::size_t>(i) * kSlotBytes;
+}
 
 struct PointPool {
   std::mutex lock;
   PointBlock *current = nullptr; // bodies are taken from here; kept while it is empty
   PointBlock *open = nullptr;    // other blocks with a free slot
+  int blocks = 0;                // alive
 };
 
 constinit PointPool g_pool;
+
+// A new empty block; std::bad_alloc when there is no memory for it.
+PointBlock *NewBlock(bool big) {
+  void *at = nullptr;
+  if (big) {
+    at = ::operator new(kBigBytes, std::align_val_t{kBigBytes});
+#ifdef MADV_HUGEPAGE
+    madvise(at, kBigBytes, MADV_HUGEPAGE);
+#endif
+  } else {
+    at = ::operator new(kSlotsAt + kSmallSlots * kSlotBytes);
+  }
+  auto *b = new (at) PointBlock;
+  b->capacity = big ? kBigSlots : kSmallSlots;
+  b->big = big;
+  ++g_pool.blocks;
+  return b;
+}
+
+void FreeBlock(PointBlock *b) {
+  const bool big = b->big;
+  b->~PointBlock();
+  --g_pool.blocks;
+  if (big)
+    ::operator delete(static_cast<void *>(b), std::align_val_t{kBigBytes});
+  else
+    ::operator delete(static_cast<void *>(b));
+}
 
 void List(PointBlock *b) {
   b->prev = nullptr;
@@ -937,12 +982,12 @@ void *PointBody::operator new(std::size_t size) {
     return ::operator new(size);
   std::lock_guard<std::mutex> hold(g_pool.lock);
   PointBlock *b = g_pool.current;
-  if (!b || (!b->free && b->used == kSlotsPerBlock)) {
+  if (!b || (!b->free && b->used == b->capacity)) {
     if (g_pool.open) {
       b = g_pool.open;
       Unlist(b);
     } else {
-      b = new PointBlock;
+      b = NewBlock(g_pool.blocks >= kSmallBlocksFirst);
     }
     g_pool.current = b;
   }
@@ -950,7 +995,7 @@ void *PointBody::operator new(std::size_t size) {
   if (slot) {
     std::memcpy(&b->free, slot + sizeof(void *), sizeof(void *));
   } else {
-    slot = b->slots[b->used++];
+    slot = b->Slot(b->used++);
     std::memcpy(slot, &b, sizeof(void *));
   }
   ++b->live;
@@ -978,7 +1023,7 @@ void PointBody::operator delete(void *p, std::size_t size) noexcept {
   if (b->live == 0) {
     if (b->listed)
       Unlist(b);
-    delete b;
+    FreeBlock(b);
   } else if (!b->listed) {
     List(b);
   }

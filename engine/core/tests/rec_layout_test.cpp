@@ -352,7 +352,7 @@ TEST(RecordLayout, FreshBodiesOfOneFormAreIndependentCopies) {
 // that needs a new block when memory runs out is none, the bodies made before left whole.
 TEST(RecordLayout, PointBodiesComeFromBlocksAndFailOnlyForANewBlock) {
   std::vector<RecordBodyPtr> run;
-  run.reserve(5000);
+  run.reserve(40000);
   suite::testing::ResetAllocationCount();
   for (int i = 0; i < 1000; ++i) {
     run.push_back(dntype_CreatePoint(4 | 8, 0));
@@ -362,20 +362,64 @@ TEST(RecordLayout, PointBodiesComeFromBlocksAndFailOnlyForANewBlock) {
   EXPECT_LT(suite::testing::AllocationCount(), 50);
   {
     suite::testing::AllocationFailure failure(0);
-    while (run.size() < 5000) {
+    while (run.size() < 40000) {
       RecordBodyPtr b = dntype_CreatePoint(4 | 8, 0);
       if (!b)
         break;
       AsPoint(b).x = static_cast<double>(run.size());
       run.push_back(std::move(b));
     }
-    EXPECT_LT(run.size(), 5000u); // the block ran out
+    EXPECT_LT(run.size(), 40000u); // the block ran out, small or big
   }
   for (std::size_t i = 0; i < run.size(); ++i) {
     ASSERT_EQ(AsPoint(run[i]).x, static_cast<double>(i));
     EXPECT_EQ(run[i]->slots.size(), 3u);
   }
   EXPECT_TRUE(dntype_CreatePoint(2, 0));
+}
+
+// Past the first blocks, a project of many points takes its bodies from big blocks: few
+// allocations, a failure only for a new block, and bodies freed in any order leave the
+// others whole while their slots serve new ones.
+TEST(RecordLayout, ManyPointBodiesComeFromBigBlocks) {
+  std::vector<RecordBodyPtr> run;
+  run.reserve(60000);
+  suite::testing::ResetAllocationCount();
+  for (int i = 0; i < 30000; ++i) {
+    run.push_back(dntype_CreatePoint(4 | 8, 0));
+    ASSERT_TRUE(run.back());
+    AsPoint(run.back()).x = i;
+  }
+  EXPECT_LT(suite::testing::AllocationCount(), 100);
+  {
+    suite::testing::AllocationFailure failure(0);
+    while (run.size() < 60000) {
+      RecordBodyPtr b = dntype_CreatePoint(4 | 8, 0);
+      if (!b)
+        break;
+      AsPoint(b).x = static_cast<double>(run.size());
+      run.push_back(std::move(b));
+    }
+    EXPECT_LT(run.size(), 60000u); // the block ran out
+  }
+  for (std::size_t i = 0; i < run.size(); ++i)
+    ASSERT_EQ(AsPoint(run[i]).x, static_cast<double>(i));
+  for (std::size_t i = 0; i < run.size(); ++i)
+    if (i % 3 == 0 || (i >= 5000 && i < 25000))
+      run[i].reset();
+  std::vector<RecordBodyPtr> more;
+  for (int i = 0; i < 20000; ++i) {
+    more.push_back(dntype_CreatePoint(2, 0));
+    ASSERT_TRUE(more.back());
+    AsPoint(more.back()).y = -i;
+  }
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    if (run[i]) {
+      ASSERT_EQ(AsPoint(run[i]).x, static_cast<double>(i));
+    }
+  }
+  for (std::size_t i = 0; i < more.size(); ++i)
+    ASSERT_EQ(AsPoint(more[i]).y, -static_cast<double>(i));
 }
 
 // Bodies freed in any order leave the others whole; their slots serve new bodies, and a
