@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -246,9 +247,14 @@ int Write(DgnEntity &e) {
 }
 
 // A zeroed element of the type with the mapped attributes; `linetype` < 0: no line style.
+// A line string or shape is zeroed up to its vertices: those it holds are each put in
+// before it is written, and Draxel reads no others.
 DgnEntity &Start(DgnEntity &e, int type, int32_t layer, int32_t colour, int32_t linetype,
                  bool complexable) {
-  std::memset(&e, 0, sizeof e);
+  if (type == 4 || type == 6)
+    std::memset(&e, 0, offsetof(DgnEntity, body.vertices.points));
+  else
+    std::memset(&e, 0, sizeof e);
   e.type = static_cast<int16_t>(type);
   e.level = static_cast<int16_t>(std::max(0, dgnx_OutLevel(layer)));
   e.colour = static_cast<int16_t>(std::max(0, dgnx_OutColour(colour)));
