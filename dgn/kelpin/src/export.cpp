@@ -443,11 +443,23 @@ bool Representable(int32_t linetype) {
   return entry == 1;
 }
 
-Segment SegmentAt(Wendrel *w, WendrelNode *node) {
+// The Wendrel is the export's own, so its segments are read from it directly.
+Segment SegmentAt(const Wendrel *w, const WendrelNode *node) {
+  WendrelSegment r;
+  WDRL_GetSegmentWendrel(w, node, &r);
   Segment s;
-  DN_WendrelSegment(w, node, nullptr, nullptr, nullptr, s.start, s.centre, s.end, nullptr,
-                    &s.length, &s.radius, nullptr, &s.segmentClass, &s.direction, nullptr,
-                    nullptr, nullptr);
+  s.segmentClass = r.segmentClass;
+  s.direction = r.direction;
+  auto put = [](double (&to)[3], const GEO_Point3d &p) {
+    to[0] = p.x;
+    to[1] = p.y;
+    to[2] = p.z;
+  };
+  put(s.start, r.start);
+  put(s.centre, node->curve ? r.curvePoint : GEO_Point3d{0, 0, 0});
+  put(s.end, r.end);
+  s.length = r.length;
+  s.radius = r.value1;
   return s;
 }
 
