@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "export.h"
@@ -353,6 +355,46 @@ TEST_F(ExportTest, LinesShapesLineStringsMarkersAndCircles) {
       EXPECT_NEAR(e.points[0][1], 8, 1e-3);
     }
   EXPECT_TRUE(marker);
+}
+
+// A line string or shape collected after a longer one, whose vertices are still in the
+// element being filled, goes out as it does on its own.
+TEST_F(ExportTest, AShortLineStringAfterALongOneIsWrittenAsAlone) {
+  auto fileBytes = [](const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    bytes.erase(bytes.find_last_not_of('\0') + 1); // the zeros that fill the last block
+    return bytes;
+  };
+  const std::vector<std::pair<double, double>> open = {{1, 1}, {4, 2}, {6, 5}};
+  const std::vector<std::pair<double, double>> closed = {{1, 1}, {4, 1}, {4, 3}, {1, 1}};
+  for (const auto &shortLine : {open, closed}) {
+    SCOPED_TRACE(shortLine.size());
+    for (const Rec &r : Records())
+      DN_DeleteRecs(r.record);
+    const int32_t only = Pline(shortLine, roads_);
+    const std::string alone = dir_ / "alone.dgn";
+    ASSERT_EQ(Out(alone), 0);
+    DN_DeleteRecs(only);
+    std::vector<std::pair<double, double>> wide;
+    for (int i = 0; i < 12; ++i)
+      wide.push_back({5000.0 + 700 * i, 9000.0 - 300 * (i % 2)});
+    Pline(wide, roads_);
+    Pline(shortLine, roads_);
+    const std::string after = dir_ / "after.dgn";
+    ASSERT_EQ(Out(after), 0);
+    const std::vector<Element> els = Read(after);
+    ASSERT_EQ(els.size(), 2u);
+    EXPECT_EQ(els[1].type, shortLine.size() == 3 ? 4 : 6);
+    ASSERT_EQ(els[1].points.size(), shortLine.size());
+    // the short element is the file's last: the same bytes as the whole tail of the file
+    // that holds it alone, up to the end marker
+    const std::string a = fileBytes(alone), b = fileBytes(after);
+    const std::string seed = fileBytes(seed_);
+    ASSERT_GT(a.size(), seed.size());
+    ASSERT_GE(b.size(), a.size());
+    EXPECT_EQ(b.substr(b.size() - (a.size() - seed.size())), a.substr(seed.size()));
+  }
 }
 
 TEST_F(ExportTest, ArcsAndCircles) {
