@@ -51,12 +51,6 @@ struct CellRow {
   std::string cell;
 };
 
-struct Segment {
-  int32_t segmentClass = 0, direction = 0;
-  double start[3] = {}, centre[3] = {}, end[3] = {};
-  double length = 0, radius = 0;
-};
-
 // The state of the export that runs; null while none does, and then every callback takes
 // nothing and writes nothing.
 struct ExportState {
@@ -336,6 +330,32 @@ int WriteCircle(double x, double y, double z, double radius, int32_t layer, int3
 
 } // namespace
 
+Segment dgnx_SegmentAt(const Wendrel *w, const WendrelNode *node) {
+  const WendrelNode *end = node->next ? node->next : w->first;
+  const WendrelCurveData *curve = node->curve;
+  Segment s;
+  s.segmentClass = static_cast<int32_t>(node->flags & WDRL_FLAG_CLASS_MASK);
+  s.direction = static_cast<int32_t>((node->flags & WDRL_FLAG_DIRECTION_MASK) >>
+                                     WDRL_FLAG_DIRECTION_SHIFT) -
+                1;
+  auto put = [](double (&to)[3], const GEO_Point3d &p) {
+    to[0] = p.x;
+    to[1] = p.y;
+    to[2] = p.z;
+  };
+  put(s.start, node->point);
+  put(s.centre, curve ? curve->point : GEO_Point3d{0, 0, 0});
+  put(s.end, end->point);
+  if (curve) {
+    s.length = curve->length;
+    s.radius = curve->value1;
+  } else if (s.segmentClass == WDRL_CLASS_LINE) {
+    const GEO_Point a{node->point.x, node->point.y}, b{end->point.x, end->point.y};
+    s.length = GEO_DistanceLine(&a, &b);
+  }
+  return s;
+}
+
 // Size code 1: the smaller of the two arcs between the rays, 2: the larger, 0: by the side
 // of the centre.
 void dgnx_ArcAngles(const double s[3], const double c[3], const double end[3], int sizeCode,
@@ -443,26 +463,6 @@ bool Representable(int32_t linetype) {
   return entry == 1;
 }
 
-// The Wendrel is the export's own, so its segments are read from it directly.
-Segment SegmentAt(const Wendrel *w, const WendrelNode *node) {
-  WendrelSegment r;
-  WDRL_GetSegmentWendrel(w, node, &r);
-  Segment s;
-  s.segmentClass = r.segmentClass;
-  s.direction = r.direction;
-  auto put = [](double (&to)[3], const GEO_Point3d &p) {
-    to[0] = p.x;
-    to[1] = p.y;
-    to[2] = p.z;
-  };
-  put(s.start, r.start);
-  put(s.centre, node->curve ? r.curvePoint : GEO_Point3d{0, 0, 0});
-  put(s.end, r.end);
-  s.length = r.length;
-  s.radius = r.value1;
-  return s;
-}
-
 // The segments of a Wendrel, one for each node but the last; kept in the export's buffer
 // until the next Wendrel.
 const std::vector<Segment> &SegmentsOf(Wendrel *w) {
@@ -471,7 +471,7 @@ const std::vector<Segment> &SegmentsOf(Wendrel *w) {
   WendrelNode *first = nullptr, *last = nullptr;
   DN_WendrelHead(w, &first, &last);
   for (WendrelNode *n = first; n && n != last; n = n->next)
-    out.push_back(SegmentAt(w, n));
+    out.push_back(dgnx_SegmentAt(w, n));
   return out;
 }
 
