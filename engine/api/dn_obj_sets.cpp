@@ -646,10 +646,11 @@ CORVEX_API int DN_PlineAddCurveCp(int32_t pline, int32_t cp, int32_t type, const
 
 CORVEX_API int DN_PlineGetCurveCp(int32_t pline, int32_t cp, int32_t *type, double *curve) {
   return Export([&]() -> int {
-    if (!ValidCp(pline, cp) || !type || !curve)
+    const PlineBody *pl = PlineOf(pline);
+    if (!pl || cp < 1 || cp > pl->h.count || !type || !curve)
       return kRefused;
     int kind = 0;
-    dntype_PlineGetCurveCp(pline, cp, &kind, curve);
+    dntype_PlineBodyCurveCp(*pl, cp, &kind, curve);
     *type = kind;
     return 0;
   });

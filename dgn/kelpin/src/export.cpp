@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,12 +49,6 @@ struct CellRow {
   bool written = false;
   std::string block; // at most 12 characters
   std::string cell;
-};
-
-struct Segment {
-  int32_t segmentClass = 0, direction = 0;
-  double start[3] = {}, centre[3] = {}, end[3] = {};
-  double length = 0, radius = 0;
 };
 
 // The state of the export that runs; null while none does, and then every callback takes
@@ -246,9 +241,14 @@ int Write(DgnEntity &e) {
 }
 
 // A zeroed element of the type with the mapped attributes; `linetype` < 0: no line style.
+// A line string or shape is zeroed up to its vertices: those it holds are each put in
+// before it is written, and Draxel reads no others.
 DgnEntity &Start(DgnEntity &e, int type, int32_t layer, int32_t colour, int32_t linetype,
                  bool complexable) {
-  std::memset(&e, 0, sizeof e);
+  if (type == 4 || type == 6)
+    std::memset(&e, 0, offsetof(DgnEntity, body.vertices.points));
+  else
+    std::memset(&e, 0, sizeof e);
   e.type = static_cast<int16_t>(type);
   e.level = static_cast<int16_t>(std::max(0, dgnx_OutLevel(layer)));
   e.colour = static_cast<int16_t>(std::max(0, dgnx_OutColour(colour)));
@@ -329,6 +329,32 @@ int WriteCircle(double x, double y, double z, double radius, int32_t layer, int3
 }
 
 } // namespace
+
+Segment dgnx_SegmentAt(const Wendrel *w, const WendrelNode *node) {
+  const WendrelNode *end = node->next ? node->next : w->first;
+  const WendrelCurveData *curve = node->curve;
+  Segment s;
+  s.segmentClass = static_cast<int32_t>(node->flags & WDRL_FLAG_CLASS_MASK);
+  s.direction = static_cast<int32_t>((node->flags & WDRL_FLAG_DIRECTION_MASK) >>
+                                     WDRL_FLAG_DIRECTION_SHIFT) -
+                1;
+  auto put = [](double (&to)[3], const GEO_Point3d &p) {
+    to[0] = p.x;
+    to[1] = p.y;
+    to[2] = p.z;
+  };
+  put(s.start, node->point);
+  put(s.centre, curve ? curve->point : GEO_Point3d{0, 0, 0});
+  put(s.end, end->point);
+  if (curve) {
+    s.length = curve->length;
+    s.radius = curve->value1;
+  } else if (s.segmentClass == WDRL_CLASS_LINE) {
+    const GEO_Point a{node->point.x, node->point.y}, b{end->point.x, end->point.y};
+    s.length = GEO_DistanceLine(&a, &b);
+  }
+  return s;
+}
 
 // Size code 1: the smaller of the two arcs between the rays, 2: the larger, 0: by the side
 // of the centre.
@@ -437,14 +463,6 @@ bool Representable(int32_t linetype) {
   return entry == 1;
 }
 
-Segment SegmentAt(Wendrel *w, WendrelNode *node) {
-  Segment s;
-  DN_WendrelSegment(w, node, nullptr, nullptr, nullptr, s.start, s.centre, s.end, nullptr,
-                    &s.length, &s.radius, nullptr, &s.segmentClass, &s.direction, nullptr,
-                    nullptr, nullptr);
-  return s;
-}
-
 // The segments of a Wendrel, one for each node but the last; kept in the export's buffer
 // until the next Wendrel.
 const std::vector<Segment> &SegmentsOf(Wendrel *w) {
@@ -453,7 +471,7 @@ const std::vector<Segment> &SegmentsOf(Wendrel *w) {
   WendrelNode *first = nullptr, *last = nullptr;
   DN_WendrelHead(w, &first, &last);
   for (WendrelNode *n = first; n && n != last; n = n->next)
-    out.push_back(SegmentAt(w, n));
+    out.push_back(dgnx_SegmentAt(w, n));
   return out;
 }
 

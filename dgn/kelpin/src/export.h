@@ -1,10 +1,25 @@
 // The export's routines that the tests reach.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "wendrel.h"
+
 namespace kelpin {
+
+// One segment of a Wendrel as the export writes it.
+struct Segment {
+  int32_t segmentClass = 0, direction = 0;
+  double start[3] = {}, centre[3] = {}, end[3] = {};
+  double length = 0, radius = 0;
+};
+
+// The segment that starts at the node, read from the nodes as WDRL_GetSegmentWendrel reads
+// it: to the next node (the first after the last), the curve's own length or else a line's
+// plan length, the curve's first value as the radius.
+Segment dgnx_SegmentAt(const Wendrel *w, const WendrelNode *node);
 
 // Cuts the box (x1, y1, x2, y2) to the design plane from low to high: 1 when nothing moved,
 // -1 when it was cut, 0 when it lies wholly outside.

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "export.h"
@@ -353,6 +355,98 @@ TEST_F(ExportTest, LinesShapesLineStringsMarkersAndCircles) {
       EXPECT_NEAR(e.points[0][1], 8, 1e-3);
     }
   EXPECT_TRUE(marker);
+}
+
+// Every segment the export reads from a Wendrel's nodes, of each class and both turns and
+// the closing one from the last node, is the segment DN_WendrelSegment gives.
+TEST_F(ExportTest, SegmentsReadFromTheNodesAreTheEnginesSegments) {
+  Wendrel w;
+  WDRL_InitializeWendrel(&w);
+  int error = 0;
+  const GEO_Point3d p[] = {{0, 0, 1},   {10, 0, 2},  {20, 10, 3}, {10, 20, 4}, {40, 30, 5},
+                           {70, 30, 6}, {90, 50, 7}, {120, 40, 8}, {130, 60, 9}, {150, 55, 10}};
+  const GEO_Point3d left{10, 10, 0}, right{10, 30, 0}, pi1{50, 30, 0}, pi2{80, 30, 0};
+  const double radius = 10, none = 0, spiralEnd = 40, spiralLength = 25, t1 = 12, t2 = 9;
+  WDRL_AddLineSegmentWendrel(&w, 1, 2, &p[0], &p[1], &error);
+  WDRL_AddArcSegmentWendrel(&w, 1, 2, 7, 3, &p[1], &left, &p[2], &radius, &error);
+  WDRL_AddArcSegmentWendrel(&w, -1, 3, 8, 4, &p[2], &right, &p[3], &radius, &error);
+  WDRL_AddLineSegmentWendrel(&w, 4, 5, &p[3], &p[4], &error);
+  WDRL_AddSpiralSegmentWendrel(&w, 5, &p[4], &pi1, &p[5], &none, &spiralEnd, &spiralLength,
+                               &error);
+  WDRL_AddParabolaSegmentWendrel(&w, 6, &p[5], &pi2, &p[6], &t1, &t2, &error);
+  WDRL_AddOverhauserSplineSegmentWendrel(&w, 7, 8, &p[6], &p[7], &error);
+  WDRL_AddOverhauserSplineSegmentWendrel(&w, 8, 9, &p[7], &p[8], &error);
+  WDRL_AddLineSegmentWendrel(&w, 9, 10, &p[8], &p[9], &error);
+  ASSERT_EQ(error, 0);
+  std::set<int32_t> classes;
+  for (const WendrelNode *n = w.first; n; n = n->next) {
+    const kelpin::Segment s = kelpin::dgnx_SegmentAt(&w, n);
+    int32_t segmentClass = 0, direction = 0;
+    double start[3], centre[3], end[3], length = 0, radiusOut = 0;
+    ASSERT_EQ(DN_WendrelSegment(&w, const_cast<WendrelNode *>(n), nullptr, nullptr, nullptr, start,
+                                centre, end, nullptr, &length, &radiusOut, nullptr, &segmentClass,
+                                &direction, nullptr, nullptr, nullptr),
+              0);
+    SCOPED_TRACE(segmentClass);
+    classes.insert(segmentClass);
+    EXPECT_EQ(s.segmentClass, segmentClass);
+    EXPECT_EQ(s.direction, direction);
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_EQ(s.start[axis], start[axis]);
+      EXPECT_EQ(s.centre[axis], centre[axis]);
+      EXPECT_EQ(s.end[axis], end[axis]);
+    }
+    EXPECT_EQ(s.length, length);
+    EXPECT_EQ(s.radius, radiusOut);
+  }
+  // the closing segment runs from the last node back to the first
+  const kelpin::Segment closing = kelpin::dgnx_SegmentAt(&w, w.last);
+  EXPECT_EQ(closing.segmentClass, WDRL_CLASS_LINE);
+  EXPECT_EQ(closing.end[0], p[0].x);
+  EXPECT_EQ(closing.end[2], p[0].z);
+  EXPECT_EQ(classes, (std::set<int32_t>{WDRL_CLASS_LINE, WDRL_CLASS_ARC, WDRL_CLASS_SPIRAL,
+                                        WDRL_CLASS_PARABOLA, WDRL_CLASS_OVERHAUSER}));
+  WDRL_DeleteWendrel(&w);
+}
+
+// A line string or shape collected after a longer one, whose vertices are still in the
+// element being filled, goes out as it does on its own.
+TEST_F(ExportTest, AShortLineStringAfterALongOneIsWrittenAsAlone) {
+  auto fileBytes = [](const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    bytes.erase(bytes.find_last_not_of('\0') + 1); // the zeros that fill the last block
+    return bytes;
+  };
+  const std::vector<std::pair<double, double>> open = {{1, 1}, {4, 2}, {6, 5}};
+  const std::vector<std::pair<double, double>> closed = {{1, 1}, {4, 1}, {4, 3}, {1, 1}};
+  for (const auto &shortLine : {open, closed}) {
+    SCOPED_TRACE(shortLine.size());
+    for (const Rec &r : Records())
+      DN_DeleteRecs(r.record);
+    const int32_t only = Pline(shortLine, roads_);
+    const std::string alone = dir_ / "alone.dgn";
+    ASSERT_EQ(Out(alone), 0);
+    DN_DeleteRecs(only);
+    std::vector<std::pair<double, double>> wide;
+    for (int i = 0; i < 12; ++i)
+      wide.push_back({5000.0 + 700 * i, 9000.0 - 300 * (i % 2)});
+    Pline(wide, roads_);
+    Pline(shortLine, roads_);
+    const std::string after = dir_ / "after.dgn";
+    ASSERT_EQ(Out(after), 0);
+    const std::vector<Element> els = Read(after);
+    ASSERT_EQ(els.size(), 2u);
+    EXPECT_EQ(els[1].type, shortLine.size() == 3 ? 4 : 6);
+    ASSERT_EQ(els[1].points.size(), shortLine.size());
+    // the short element is the file's last: the same bytes as the whole tail of the file
+    // that holds it alone, up to the end marker
+    const std::string a = fileBytes(alone), b = fileBytes(after);
+    const std::string seed = fileBytes(seed_);
+    ASSERT_GT(a.size(), seed.size());
+    ASSERT_GE(b.size(), a.size());
+    EXPECT_EQ(b.substr(b.size() - (a.size() - seed.size())), a.substr(seed.size()));
+  }
 }
 
 TEST_F(ExportTest, ArcsAndCircles) {

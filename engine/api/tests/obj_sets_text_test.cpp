@@ -9,6 +9,7 @@
 
 #include "core/runtime/engine.h"
 #include "core/records/layer.h"
+#include "core/records/plines.h"
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
 #include "corvex.h"
@@ -344,6 +345,54 @@ TEST_F(SetTextExports, PlinesBuildReadAndGrades) {
   ASSERT_EQ(DN_CreatePlineCircle(10, 10, 5, 0, 0, &circle), 0);
   EXPECT_GT(circle, 0);
   EXPECT_EQ(DN_PlineSplineFlag(circle, 1), 0);
+}
+
+// Each control point's curve code and parameters as the record holds them; a control point
+// outside the pline, a record that is no pline and a missing output are refused.
+TEST_F(SetTextExports, PlineCurveControlPoints) {
+  double pts[8] = {0, 0, 100, 0, 200, 100, 300, 100};
+  int32_t record = 0;
+  ASSERT_EQ(DN_NewPlineRec(0, 1, 4, pts, &record), 0);
+  const double arc[7] = {40, 0, 0, 0, 0, 0, 0};
+  const double spiral[7] = {100, 30, 30, 0, 0, 0, 0};
+  ASSERT_EQ(DN_PlineAddCurveCp(record, 2, 5, arc), 0);
+  ASSERT_EQ(DN_PlineAddCurveCp(record, 3, CP_SPIRAL, spiral), 0);
+  const int32_t kinds[4] = {CP_PT, 5, CP_SPIRAL, CP_PT};
+  const double first[4] = {0, 40, 100, 0};
+  for (int32_t cp = 1; cp <= 4; ++cp) {
+    SCOPED_TRACE(cp);
+    int32_t type = -1;
+    double curve[7];
+    ASSERT_EQ(DN_PlineGetCurveCp(record, cp, &type, curve), 0);
+    int kind = -2;
+    double held[7];
+    dntype_PlineGetCurveCp(record, cp, &kind, held);
+    EXPECT_EQ(type, kinds[cp - 1]);
+    EXPECT_EQ(type, kind);
+    EXPECT_EQ(curve[0], first[cp - 1]);
+    for (int k = 0; k < 7; ++k)
+      EXPECT_EQ(curve[k], held[k]) << k;
+    if (cp == 3) { // the spiral's lengths in and out follow its radius
+      EXPECT_EQ(curve[1], 30);
+      EXPECT_EQ(curve[2], 30);
+    }
+  }
+  int32_t point = 0, pointRecord = 0;
+  ASSERT_EQ(DN_PutPtRec(5, 5, 0, 0, 0, 900, 0, 0, &point, &pointRecord), 0);
+  struct Refused {
+    int32_t record, cp;
+    bool outputs;
+  };
+  for (const Refused &r : {Refused{record, 0, true}, Refused{record, 5, true},
+                           Refused{pointRecord, 1, true}, Refused{0, 1, true},
+                           Refused{record, 2, false}}) {
+    SCOPED_TRACE(r.cp);
+    int32_t type = -7;
+    double curve[7] = {-7};
+    EXPECT_EQ(DN_PlineGetCurveCp(r.record, r.cp, r.outputs ? &type : nullptr, curve), -1);
+    EXPECT_EQ(type, -7);
+    EXPECT_EQ(curve[0], -7);
+  }
 }
 
 TEST_F(SetTextExports, SegmentLabelStyles) {

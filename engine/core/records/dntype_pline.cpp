@@ -52,14 +52,7 @@ void dntype_PlineGetCurveCp(int32_t record, int i, int *kind, double params[7]) 
   PlineBody *pl = PlineOf(record);
   if (!pl || i < 1 || i > pl->h.count)
     return;
-  const ControlPoint &cp = pl->cps[static_cast<std::size_t>(i - 1)];
-  *kind = KindAt(pl, i);
-  params[0] = cp.param;
-  for (int k = 1; k < kCurveParams; ++k)
-    params[k] = 0;
-  if (IsSpiralKind(*kind) && PairsAt(pl, i) > 2 && cp.pairs.size() >= 6)
-    for (int k = 1; k < kCurveParams; ++k)
-      params[k] = cp.pairs[static_cast<std::size_t>(k - 1)];
+  dntype_PlineBodyCurveCp(*pl, i, kind, params);
 }
 
 void dntype_PlineGetCpXY(int all, int32_t record, int i, int *kind, double *xs, double *ys, int *n) {

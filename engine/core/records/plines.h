@@ -50,6 +50,18 @@ inline bool IsSpiralKind(int kind) { return kind >= 11; }
 int dntype_PlineCpCount(int32_t record);
 void dntype_PlineGetCp(int32_t record, int i, double *x, double *y);
 void dntype_PlineGetCurveCp(int32_t record, int i, int *kind, double params[7]);
+// The same of the body of a pline that has control point i.
+inline void dntype_PlineBodyCurveCp(const PlineBody &pl, int i, int *kind, double params[7]) {
+  const std::size_t at = static_cast<std::size_t>(i - 1);
+  const ControlPoint &cp = pl.cps[at];
+  *kind = pl.codes[2 * at];
+  params[0] = cp.param;
+  for (int k = 1; k < corvex::kCurveParams; ++k)
+    params[k] = 0;
+  if (corvex::IsSpiralKind(*kind) && pl.codes[2 * at + 1] > 2 && cp.pairs.size() >= 6)
+    for (int k = 1; k < corvex::kCurveParams; ++k)
+      params[k] = cp.pairs[static_cast<std::size_t>(k - 1)];
+}
 // xs, ys hold 1 + the vertex count (at most 1 + 255 entries).
 void dntype_PlineGetCpXY(int all, int32_t record, int i, int *kind, double *xs, double *ys, int *n);
 // The same of the body of a pline that has control point i; *n is set on every path.
