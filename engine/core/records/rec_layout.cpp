@@ -918,11 +918,17 @@ unsigned char *PointBlock::Slot(int i) {
   return reinterpret_cast<unsigned char *>(this) + kSlotsAt + static_cast<std::size_t>(i) * kSlotBytes;
 }
 
+// Big blocks no body uses are kept for the next ones, their pages left to the system to take
+// back when it needs them: a project read again after a close takes no new pages.
+constexpr int kSpareBlocks = 512;
+
 struct PointPool {
   std::mutex lock;
   PointBlock *current = nullptr; // bodies are taken from here; kept while it is empty
   PointBlock *open = nullptr;    // other blocks with a free slot
   int blocks = 0;                // alive
+  int spares = 0;
+  void *spare[kSpareBlocks] = {};
 };
 
 constinit PointPool g_pool;
@@ -930,7 +936,9 @@ constinit PointPool g_pool;
 // A new empty block; std::bad_alloc when there is no memory for it.
 PointBlock *NewBlock(bool big) {
   void *at = nullptr;
-  if (big) {
+  if (big && g_pool.spares > 0) {
+    at = g_pool.spare[--g_pool.spares];
+  } else if (big) {
     at = ::operator new(kBigBytes, std::align_val_t{kBigBytes});
 #ifdef MADV_HUGEPAGE
     madvise(at, kBigBytes, MADV_HUGEPAGE);
@@ -949,10 +957,16 @@ void FreeBlock(PointBlock *b) {
   const bool big = b->big;
   b->~PointBlock();
   --g_pool.blocks;
-  if (big)
-    ::operator delete(static_cast<void *>(b), std::align_val_t{kBigBytes});
-  else
+  if (!big) {
     ::operator delete(static_cast<void *>(b));
+  } else if (g_pool.spares < kSpareBlocks) {
+#ifdef MADV_FREE
+    madvise(b, kBigBytes, MADV_FREE);
+#endif
+    g_pool.spare[g_pool.spares++] = b;
+  } else {
+    ::operator delete(static_cast<void *>(b), std::align_val_t{kBigBytes});
+  }
 }
 
 void List(PointBlock *b) {

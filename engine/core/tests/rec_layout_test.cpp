@@ -348,11 +348,39 @@ TEST(RecordLayout, FreshBodiesOfOneFormAreIndependentCopies) {
   EXPECT_EQ(AsPoint(b).x, 0.0);
 }
 
+// Makes numbered bodies until one of them takes memory, a new block: from then on bodies come
+// from that block and no other is at hand. Freed blocks are kept and used again first.
+void MakeUntilANewBlock(std::vector<RecordBodyPtr> &run) {
+  for (;;) {
+    const long before = suite::testing::AllocationCount();
+    run.push_back(dntype_CreatePoint(4 | 8, 0));
+    ASSERT_TRUE(run.back());
+    AsPoint(run.back()).x = static_cast<double>(run.size() - 1);
+    if (suite::testing::AllocationCount() != before)
+      return;
+  }
+}
+
+// Under a failing allocator bodies come from the block in hand until it is full; the one
+// that needs a new block is none. Returns the bodies made in that time.
+std::size_t MakeWhileMemoryFails(std::vector<RecordBodyPtr> &run, std::size_t limit) {
+  suite::testing::AllocationFailure failure(0);
+  std::size_t made = 0;
+  while (made < limit) {
+    RecordBodyPtr b = dntype_CreatePoint(4 | 8, 0);
+    if (!b)
+      break;
+    AsPoint(b).x = static_cast<double>(run.size());
+    run.push_back(std::move(b));
+    ++made;
+  }
+  return made;
+}
+
 // Point bodies come from blocks of many: a run of them takes a few allocations, and the one
 // that needs a new block when memory runs out is none, the bodies made before left whole.
 TEST(RecordLayout, PointBodiesComeFromBlocksAndFailOnlyForANewBlock) {
   std::vector<RecordBodyPtr> run;
-  run.reserve(40000);
   suite::testing::ResetAllocationCount();
   for (int i = 0; i < 1000; ++i) {
     run.push_back(dntype_CreatePoint(4 | 8, 0));
@@ -360,17 +388,10 @@ TEST(RecordLayout, PointBodiesComeFromBlocksAndFailOnlyForANewBlock) {
     AsPoint(run.back()).x = i;
   }
   EXPECT_LT(suite::testing::AllocationCount(), 50);
-  {
-    suite::testing::AllocationFailure failure(0);
-    while (run.size() < 40000) {
-      RecordBodyPtr b = dntype_CreatePoint(4 | 8, 0);
-      if (!b)
-        break;
-      AsPoint(b).x = static_cast<double>(run.size());
-      run.push_back(std::move(b));
-    }
-    EXPECT_LT(run.size(), 40000u); // the block ran out, small or big
-  }
+  MakeUntilANewBlock(run);
+  run.reserve(run.size() + 20000);
+  const std::size_t made = MakeWhileMemoryFails(run, 20000);
+  EXPECT_LT(made, 20000u); // the block ran out, small or big
   for (std::size_t i = 0; i < run.size(); ++i) {
     ASSERT_EQ(AsPoint(run[i]).x, static_cast<double>(i));
     EXPECT_EQ(run[i]->slots.size(), 3u);
@@ -383,7 +404,7 @@ TEST(RecordLayout, PointBodiesComeFromBlocksAndFailOnlyForANewBlock) {
 // others whole while their slots serve new ones.
 TEST(RecordLayout, ManyPointBodiesComeFromBigBlocks) {
   std::vector<RecordBodyPtr> run;
-  run.reserve(60000);
+  run.reserve(100000);
   suite::testing::ResetAllocationCount();
   for (int i = 0; i < 30000; ++i) {
     run.push_back(dntype_CreatePoint(4 | 8, 0));
@@ -391,17 +412,8 @@ TEST(RecordLayout, ManyPointBodiesComeFromBigBlocks) {
     AsPoint(run.back()).x = i;
   }
   EXPECT_LT(suite::testing::AllocationCount(), 100);
-  {
-    suite::testing::AllocationFailure failure(0);
-    while (run.size() < 60000) {
-      RecordBodyPtr b = dntype_CreatePoint(4 | 8, 0);
-      if (!b)
-        break;
-      AsPoint(b).x = static_cast<double>(run.size());
-      run.push_back(std::move(b));
-    }
-    EXPECT_LT(run.size(), 60000u); // the block ran out
-  }
+  MakeUntilANewBlock(run);
+  EXPECT_LT(MakeWhileMemoryFails(run, 20000), 20000u); // the block ran out
   for (std::size_t i = 0; i < run.size(); ++i)
     ASSERT_EQ(AsPoint(run[i]).x, static_cast<double>(i));
   for (std::size_t i = 0; i < run.size(); ++i)
