@@ -348,22 +348,34 @@ TEST(RecordLayout, FreshBodiesOfOneFormAreIndependentCopies) {
   EXPECT_EQ(AsPoint(b).x, 0.0);
 }
 
+// Makes n more bodies, each numbered by its place in the run.
+void MakeNumbered(std::vector<RecordBodyPtr> &run, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    run.push_back(dntype_CreatePoint(4 | 8, 0));
+    ASSERT_TRUE(run.back());
+    AsPoint(run.back()).x = static_cast<double>(run.size() - 1);
+  }
+}
+
 // Makes numbered bodies until one of them takes memory, a new block: from then on bodies come
 // from that block and no other is at hand. Freed blocks are kept and used again first.
 void MakeUntilANewBlock(std::vector<RecordBodyPtr> &run) {
   for (;;) {
     const long before = suite::testing::AllocationCount();
-    run.push_back(dntype_CreatePoint(4 | 8, 0));
-    ASSERT_TRUE(run.back());
-    AsPoint(run.back()).x = static_cast<double>(run.size() - 1);
-    if (suite::testing::AllocationCount() != before)
+    RecordBodyPtr b = dntype_CreatePoint(4 | 8, 0);
+    const bool fresh = suite::testing::AllocationCount() != before;
+    ASSERT_TRUE(b);
+    AsPoint(b).x = static_cast<double>(run.size());
+    run.push_back(std::move(b));
+    if (fresh)
       return;
   }
 }
 
 // Under a failing allocator bodies come from the block in hand until it is full; the one
-// that needs a new block is none. Returns the bodies made in that time.
+// that needs a new block is none. Returns the bodies made in that time, at most limit.
 std::size_t MakeWhileMemoryFails(std::vector<RecordBodyPtr> &run, std::size_t limit) {
+  run.reserve(run.size() + limit);
   suite::testing::AllocationFailure failure(0);
   std::size_t made = 0;
   while (made < limit) {
@@ -381,17 +393,12 @@ std::size_t MakeWhileMemoryFails(std::vector<RecordBodyPtr> &run, std::size_t li
 // that needs a new block when memory runs out is none, the bodies made before left whole.
 TEST(RecordLayout, PointBodiesComeFromBlocksAndFailOnlyForANewBlock) {
   std::vector<RecordBodyPtr> run;
+  run.reserve(1000);
   suite::testing::ResetAllocationCount();
-  for (int i = 0; i < 1000; ++i) {
-    run.push_back(dntype_CreatePoint(4 | 8, 0));
-    ASSERT_TRUE(run.back());
-    AsPoint(run.back()).x = i;
-  }
+  MakeNumbered(run, 1000);
   EXPECT_LT(suite::testing::AllocationCount(), 50);
   MakeUntilANewBlock(run);
-  run.reserve(run.size() + 20000);
-  const std::size_t made = MakeWhileMemoryFails(run, 20000);
-  EXPECT_LT(made, 20000u); // the block ran out, small or big
+  EXPECT_LT(MakeWhileMemoryFails(run, 20000), 20000u); // the block ran out, small or big
   for (std::size_t i = 0; i < run.size(); ++i) {
     ASSERT_EQ(AsPoint(run[i]).x, static_cast<double>(i));
     EXPECT_EQ(run[i]->slots.size(), 3u);
@@ -404,13 +411,9 @@ TEST(RecordLayout, PointBodiesComeFromBlocksAndFailOnlyForANewBlock) {
 // others whole while their slots serve new ones.
 TEST(RecordLayout, ManyPointBodiesComeFromBigBlocks) {
   std::vector<RecordBodyPtr> run;
-  run.reserve(100000);
+  run.reserve(30000);
   suite::testing::ResetAllocationCount();
-  for (int i = 0; i < 30000; ++i) {
-    run.push_back(dntype_CreatePoint(4 | 8, 0));
-    ASSERT_TRUE(run.back());
-    AsPoint(run.back()).x = i;
-  }
+  MakeNumbered(run, 30000);
   EXPECT_LT(suite::testing::AllocationCount(), 100);
   MakeUntilANewBlock(run);
   EXPECT_LT(MakeWhileMemoryFails(run, 20000), 20000u); // the block ran out
