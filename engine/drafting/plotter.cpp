@@ -124,6 +124,13 @@ bool Passes(const Walk &w, int32_t r, RecordFlagWord f, RecordBody *b, bool *cli
   return true;
 }
 
+// layer_Table() without its call when the table is already filled (it then only hands the
+// table out).
+inline const LayerTable *Layers() {
+  const ProjectMainBlock *main = dn_db_Main();
+  return main && !main->layers.entries.empty() ? &main->layers : layer_Table();
+}
+
 // Passes() of a point record. For a point rec_IsFilteredOutBody goes no further than the
 // record's switch, its layer's switch and the isolation, and leaves the plain flag set.
 // *layers: layer_Table() when it was read.
@@ -134,7 +141,7 @@ bool PointPasses(const Walk &w, int32_t r, RecordFlagWord f, RecordBody *b, bool
     return Passes(w, r, f, b, clip);
   if (!(f & flag::kOn))
     return false;
-  const LayerTable *t = layer_Table();
+  const LayerTable *t = Layers();
   *layers = t;
   if (!layer_Shows(t, b->h.layer))
     return false;
@@ -286,6 +293,8 @@ int RecordPen(const Walk &w, const RecordBody *b, RecordFlagWord f, bool *hl,
   *hl = highlightApplies && (f & flag::kHighlight);
   if (w.a.scope == 8 && (f & flag::kSelect1))
     return kHighlightPen;
+  if (w.a.penMap == 0 && b->h.colour != 0) // ResolvePen's first case, the colour as it is
+    return w.screen && *hl ? kHighlightPen : b->h.colour;
   return ResolvePen(w.a.output, w.a.penMap, b, *hl ? 1 : 0, b->h.colour, b->h.layer, w.a.pen,
                     layers);
 }
@@ -490,7 +499,8 @@ int PointsPass(Walk &w) {
         g_currentRecord = 0;
         continue;
       }
-      if (w.labels)
+      // ptlabel_DrawPointLabel draws nothing for a point without a label pair
+      if (w.labels && now && now->Type() == POINT && static_cast<PointBody *>(now)->LabelPair())
         ptlabel_DrawPointLabel(r, now, w.a, w.error);
     }
     g_currentRecord = 0;
