@@ -283,11 +283,12 @@ int DrawPline(const Walk &w, int32_t r, int layer, int pen, int linetype, bool c
 }
 
 // plot_ResolvePen of the record's body; `layers`: layer_Table() when the caller has it.
-int ResolvePen(int output, int penMap, const RecordBody *b, int highlighted, int colour,
-               int layer, int pen, const LayerTable *layers = nullptr);
+[[gnu::noinline]] int ResolvePen(int output, int penMap, const RecordBody *b, int highlighted,
+                                 int colour, int layer, int pen,
+                                 const LayerTable *layers = nullptr);
 
 // The pen of a record in pen modes 1, 3 and 4, and whether it is highlighted.
-int RecordPen(const Walk &w, const RecordBody *b, RecordFlagWord f, bool *hl,
+[[gnu::always_inline]] inline int RecordPen(const Walk &w, const RecordBody *b, RecordFlagWord f, bool *hl,
               const LayerTable *layers = nullptr) {
   const bool highlightApplies = w.a.penMode == 1 && w.screen && w.a.scope != 8;
   *hl = highlightApplies && (f & flag::kHighlight);
