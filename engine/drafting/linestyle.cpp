@@ -1062,6 +1062,17 @@ int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, do
   const int markerPen = penMode == 1 ? kMarkerPen : pen;
   const bool moves = transformKind != 0 || output == PLOT_FILE;
   const double *w = plot_State().window;
+  if (output == PLOT_HOST && !moves && !(clipApplies && clipKind != 0)) {
+    // the screen's markers where they lie, as below
+    if (markerPen != -1)
+      markerAt.ForEach([w, markerPen, layer](double x, double y) {
+        if (x > w[0] && x < w[2] && y > w[1] && y < w[3]) {
+          plot_SelectPen(markerPen, layer);
+          plot_DeviceMarker(x, y);
+        }
+      });
+    return 0;
+  }
   markerAt.ForEach([&](double mx, double my) {
     double x = mx, y = my, z = 0;
     if (moves)

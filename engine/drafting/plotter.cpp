@@ -437,13 +437,18 @@ int PointsPass(Walk &w) {
   const bool topTransfer = w.a.output == PLOT_TRANSFER && w.depth == 1;
   const bool skipPoints = topTransfer && host_TransferSkipPoints() != 0;
   const double *window = plot_State().window;
+  // the walk's settings, which drawing leaves as they are
+  const int output = w.a.output, transformKind = w.a.transformKind, clipKind = w.a.clipKind;
+  const int scope = w.a.scope, fixedPen = w.fixedPen;
+  const bool screen = w.screen, labels = w.labels;
+  const int32_t last = w.last;
   FlagScan flags;
   const int view = w.a.view;
   auto point = [view](RecordFlagWord f) {
     return (f & flag::kTypeMask) == POINT && ViewOf(f) == view && !(f & flag::kDeleted);
   };
-  for (int32_t r = flags.Next(w.first, w.last, point); r <= w.last;
-       r = flags.Next(r + 1, w.last, point)) {
+  for (int32_t r = flags.Next(w.first, last, point); r <= last;
+       r = flags.Next(r + 1, last, point)) {
     if (*w.error)
       return 0;
     const RecordFlagWord f = flags.Get(r);
@@ -458,9 +463,9 @@ int PointsPass(Walk &w) {
       continue;
     // On screen a point outside the window draws nothing whatever the filters say: cull it
     // before them (the tests in between have no effects).
-    if (w.screen) {
-      if (w.a.transformKind != 0) // kind 0 leaves a screen output's points as they are
-        plot_TransformPoint(w.a.transformKind, w.a.output, &x, &y, &z);
+    if (screen) {
+      if (transformKind != 0) // kind 0 leaves a screen output's points as they are
+        plot_TransformPoint(transformKind, output, &x, &y, &z);
       if (!PointInWindow(window, x, y))
         continue;
     }
@@ -468,30 +473,30 @@ int PointsPass(Walk &w) {
     const LayerTable *layers = nullptr;
     if (!PointPasses(w, r, f, b, &clip, &layers))
       continue;
-    int pen = w.fixedPen;
-    if (w.fixedPen == kNoPen) {
+    int pen = fixedPen;
+    if (fixedPen == kNoPen) {
       bool hl = false;
       pen = RecordPen(w, b, f, &hl, layers);
     }
-    if (HiddenByDataType(DataTypeOf(b)) || !PassesScope(w.a.scope, f, true))
+    if (HiddenByDataType(DataTypeOf(b)) || !PassesScope(scope, f, true))
       continue;
-    if (!w.screen)
-      plot_TransformPoint(w.a.transformKind, w.a.output, &x, &y, &z);
-    if (w.a.clipKind != 0 && clip && plot_PointOutsideClip(w.a.clipKind, &x, &y))
+    if (!screen)
+      plot_TransformPoint(transformKind, output, &x, &y, &z);
+    if (clipKind != 0 && clip && plot_PointOutsideClip(clipKind, &x, &y))
       continue;
     g_currentRecord = r;
     int drawn = 1;
-    if (w.a.output == PLOT_EXPLODE || w.a.output == PLOT_EXPLODE_TEXT)
-      drawn = 1;
-    else if (w.a.output == PLOT_TRANSFER)
-      drawn = skipPoints ? 1 : host_TransferPointRec(r, w.a.transformKind, w.error);
-    else if (w.a.output == PLOT_HOST) { // plot_EmitPoint, the window tested above
+    if (output == PLOT_HOST) { // plot_EmitPoint, the window tested above
       if (pen != -1) {
         plot_SelectPen(pen, p->h.layer);
         plot_DeviceMarker(x, y);
       }
-    } else
-      drawn = plot_EmitPoint(w.a.output, p->h.layer, pen, 0, &x, &y, &z, w.error);
+    } else if (output == PLOT_EXPLODE || output == PLOT_EXPLODE_TEXT)
+      drawn = 1;
+    else if (output == PLOT_TRANSFER)
+      drawn = skipPoints ? 1 : host_TransferPointRec(r, transformKind, w.error);
+    else
+      drawn = plot_EmitPoint(output, p->h.layer, pen, 0, &x, &y, &z, w.error);
     if (drawn) {
       if (Aborted())
         return 1;
@@ -501,7 +506,7 @@ int PointsPass(Walk &w) {
         continue;
       }
       // ptlabel_DrawPointLabel draws nothing for a point without a label pair
-      if (w.labels && now && now->Type() == POINT && static_cast<PointBody *>(now)->LabelPair())
+      if (labels && now && now->Type() == POINT && static_cast<PointBody *>(now)->LabelPair())
         ptlabel_DrawPointLabel(r, now, w.a, w.error);
     }
     g_currentRecord = 0;
