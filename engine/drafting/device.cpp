@@ -403,28 +403,30 @@ inline bool TruncToInt(double v, double e, double e1, int *out) {
 
 namespace {
 
-// plot_WorldToDevice of a marker off the tight form.
-[[gnu::noinline]] void MappedMarker(double x, double y, int *dx, int *dy) {
-  plot_WorldToDevice(x, y, dx, dy);
+// plot_DeviceMarker off the tight form.
+[[gnu::noinline]] void MappedMarker(double x, double y) {
+  int dx = 0, dy = 0;
+  plot_WorldToDevice(x, y, &dx, &dy);
+  host_GraphicMarker(dx, dy);
 }
 
 } // namespace
 
 void plot_DeviceMarker(double x, double y) {
-  int dx = 0, dy = 0;
   // plot_WorldToDevice's tight form straight to whole numbers; the rest as it maps
   const MapFactors &f = Factors();
-  bool done = false;
   if (f.tight) {
     const double cx = (x - f.left) * f.kx;
     const double cy = (1.0 - (y - f.bottom) * f.invH) * f.vpHeight;
-    done = std::fabs(cx) <= kTight && std::fabs(cy) <= kTight &&
-           TruncToInt(cx + 0.5 + f.offX, f.ex, f.ex1, &dx) &&
-           TruncToInt(cy + 0.5 + f.offY, f.ey, f.ey1, &dy);
+    int dx = 0, dy = 0;
+    if (std::fabs(cx) <= kTight && std::fabs(cy) <= kTight &&
+        TruncToInt(cx + 0.5 + f.offX, f.ex, f.ex1, &dx) &&
+        TruncToInt(cy + 0.5 + f.offY, f.ey, f.ey1, &dy)) {
+      host_GraphicMarker(dx, dy);
+      return;
+    }
   }
-  if (!done)
-    MappedMarker(x, y, &dx, &dy);
-  host_GraphicMarker(dx, dy);
+  MappedMarker(x, y);
 }
 
 int plot_ClipDeviceLine(int *sx, int *sy, int *ex, int *ey) {
