@@ -361,8 +361,8 @@ int MainPass(Walk &w) {
     const int type = f & flag::kTypeMask;
     return type >= BL && type <= BLOCK && ViewOf(f) == view && !(f & flag::kDeleted);
   };
-  for (int32_t r = flags.Next(w.first, w.last, drawn); r <= w.last;
-       r = flags.Next(r + 1, w.last, drawn)) {
+  for (int32_t r = flags.NextOf(w.first, w.last, BL, BLOCK, drawn); r <= w.last;
+       r = flags.NextOf(r + 1, w.last, BL, BLOCK, drawn)) {
     if (*w.error)
       return 0;
     const RecordFlagWord f = flags.Get(r);
