@@ -287,17 +287,27 @@ int DrawPline(const Walk &w, int32_t r, int layer, int pen, int linetype, bool c
                                  int colour, int layer, int pen,
                                  const LayerTable *layers = nullptr);
 
-// The pen of a record in pen modes 1, 3 and 4, and whether it is highlighted.
-[[gnu::always_inline]] inline int RecordPen(const Walk &w, const RecordBody *b, RecordFlagWord f, bool *hl,
-              const LayerTable *layers = nullptr) {
-  const bool highlightApplies = w.a.penMode == 1 && w.screen && w.a.scope != 8;
+// The pen of a record in pen modes 1, 3 and 4, and whether it is highlighted, from the
+// walk's settings: `highlightApplies` in pen mode 1 on a screen outside scope 8.
+[[gnu::always_inline]] inline int PenOf(const PlotRecordsArgs &a, bool screen,
+                                        bool highlightApplies, int scope, int penMap,
+                                        const RecordBody *b, RecordFlagWord f, bool *hl,
+                                        const LayerTable *layers) {
   *hl = highlightApplies && (f & flag::kHighlight);
-  if (w.a.scope == 8 && (f & flag::kSelect1))
+  if (scope == 8 && (f & flag::kSelect1))
     return kHighlightPen;
-  if (w.a.penMap == 0 && b->h.colour != 0) // ResolvePen's first case, the colour as it is
-    return w.screen && *hl ? kHighlightPen : b->h.colour;
-  return ResolvePen(w.a.output, w.a.penMap, b, *hl ? 1 : 0, b->h.colour, b->h.layer, w.a.pen,
-                    layers);
+  if (penMap == 0 && b->h.colour != 0) // ResolvePen's first case, the colour as it is
+    return screen && *hl ? kHighlightPen : b->h.colour;
+  return ResolvePen(a.output, penMap, b, *hl ? 1 : 0, b->h.colour, b->h.layer, a.pen, layers);
+}
+
+bool HighlightApplies(const Walk &w) {
+  return w.a.penMode == 1 && w.screen && w.a.scope != 8;
+}
+
+inline int RecordPen(const Walk &w, const RecordBody *b, RecordFlagWord f, bool *hl,
+                     const LayerTable *layers = nullptr) {
+  return PenOf(w.a, w.screen, HighlightApplies(w), w.a.scope, w.a.penMap, b, f, hl, layers);
 }
 
 // WalkAttributes for a record with an attribute link.
@@ -439,8 +449,8 @@ int PointsPass(Walk &w) {
   const double *window = plot_State().window;
   // the walk's settings, which drawing leaves as they are
   const int output = w.a.output, transformKind = w.a.transformKind, clipKind = w.a.clipKind;
-  const int scope = w.a.scope, fixedPen = w.fixedPen;
-  const bool screen = w.screen, labels = w.labels;
+  const int scope = w.a.scope, fixedPen = w.fixedPen, penMap = w.a.penMap;
+  const bool screen = w.screen, labels = w.labels, highlightApplies = HighlightApplies(w);
   const int32_t last = w.last;
   FlagScan flags;
   const int view = w.a.view;
@@ -476,7 +486,7 @@ int PointsPass(Walk &w) {
     int pen = fixedPen;
     if (fixedPen == kNoPen) {
       bool hl = false;
-      pen = RecordPen(w, b, f, &hl, layers);
+      pen = PenOf(w.a, screen, highlightApplies, scope, penMap, b, f, &hl, layers);
     }
     if (HiddenByDataType(DataTypeOf(b)) || !PassesScope(scope, f, true))
       continue;
