@@ -131,24 +131,6 @@ inline const LayerTable *Layers() {
   return main && !main->layers.entries.empty() ? &main->layers : layer_Table();
 }
 
-// Passes() of a point record. For a point rec_IsFilteredOutBody goes no further than the
-// record's switch, its layer's switch and the isolation, and leaves the plain flag set.
-// *layers: layer_Table() when it was read.
-bool PointPasses(const Walk &w, int32_t r, RecordFlagWord f, RecordBody *b, bool *clip,
-                 const LayerTable **layers) {
-  *layers = nullptr;
-  if (w.singleExtents || b->Type() != POINT)
-    return Passes(w, r, f, b, clip);
-  if (!(f & flag::kOn))
-    return false;
-  const LayerTable *t = Layers();
-  *layers = t;
-  if (!layer_Shows(t, b->h.layer))
-    return false;
-  *clip = r != w.a.boundary;
-  return true;
-}
-
 // Escape check after a drawn primitive.
 bool Aborted() { return host_CheckEscape() != 0; }
 
@@ -451,7 +433,9 @@ int PointsPass(Walk &w) {
   const int output = w.a.output, transformKind = w.a.transformKind, clipKind = w.a.clipKind;
   const int scope = w.a.scope, fixedPen = w.fixedPen, penMap = w.a.penMap;
   const bool screen = w.screen, labels = w.labels, highlightApplies = HighlightApplies(w);
-  const int32_t last = w.last;
+  const int32_t last = w.last, boundary = w.a.boundary;
+  const bool singleExtents = w.singleExtents;
+  int32_t *const error = w.error;
   FlagScan flags;
   const int view = w.a.view;
   auto point = [view](RecordFlagWord f) {
@@ -459,7 +443,7 @@ int PointsPass(Walk &w) {
   };
   for (int32_t r = flags.Next(w.first, last, point); r <= last;
        r = flags.Next(r + 1, last, point)) {
-    if (*w.error)
+    if (*error)
       return 0;
     const RecordFlagWord f = flags.Get(r);
     flags.Stale();
@@ -480,9 +464,21 @@ int PointsPass(Walk &w) {
         continue;
     }
     bool clip = false;
-    const LayerTable *layers = nullptr;
-    if (!PointPasses(w, r, f, b, &clip, &layers))
-      continue;
+    const LayerTable *layers = nullptr; // layer_Table() when it was read
+    if (singleExtents || b->Type() != POINT) {
+      if (!Passes(w, r, f, b, &clip))
+        continue;
+    } else {
+      // Passes() of a point record: for a point rec_IsFilteredOutBody goes no further than
+      // the record's switch, its layer's switch and the isolation, and leaves the plain flag
+      // set
+      if (!(f & flag::kOn))
+        continue;
+      layers = Layers();
+      if (!layer_Shows(layers, b->h.layer))
+        continue;
+      clip = r != boundary;
+    }
     int pen = fixedPen;
     if (fixedPen == kNoPen) {
       bool hl = false;
@@ -504,9 +500,9 @@ int PointsPass(Walk &w) {
     } else if (output == PLOT_EXPLODE || output == PLOT_EXPLODE_TEXT)
       drawn = 1;
     else if (output == PLOT_TRANSFER)
-      drawn = skipPoints ? 1 : host_TransferPointRec(r, transformKind, w.error);
+      drawn = skipPoints ? 1 : host_TransferPointRec(r, transformKind, error);
     else
-      drawn = plot_EmitPoint(output, p->h.layer, pen, 0, &x, &y, &z, w.error);
+      drawn = plot_EmitPoint(output, p->h.layer, pen, 0, &x, &y, &z, error);
     if (drawn) {
       if (Aborted())
         return 1;
@@ -517,7 +513,7 @@ int PointsPass(Walk &w) {
       }
       // ptlabel_DrawPointLabel draws nothing for a point without a label pair
       if (labels && now && now->Type() == POINT && static_cast<PointBody *>(now)->LabelPair())
-        ptlabel_DrawPointLabel(r, now, w.a, w.error);
+        ptlabel_DrawPointLabel(r, now, w.a, error);
     }
     g_currentRecord = 0;
   }
