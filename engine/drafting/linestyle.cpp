@@ -920,7 +920,8 @@ private:
 
 // A solid segment sent straight to the screen, as plot_LinetypeSegment draws it there when
 // the style has no pattern, transform or clip.
-int DirectSegment(double x1, double y1, double x2, double y2, int draw) {
+[[gnu::always_inline]] inline int DirectSegment(double x1, double y1, double x2, double y2,
+                                               int draw) {
   if (x1 == kUnsetValue || x2 == kUnsetValue)
     return 1;
   const double *w = plot_State().window;
