@@ -349,14 +349,24 @@ inline bool TightInRange(MapFactors &f, double x, double y, double *dx, double *
       return false;
     Remember(f, bx, by, *dx, *dy);
   }
-  return InRange(*dx) && InRange(*dy);
+  // InRange of both (false for a NaN alike)
+  return std::fabs(*dx) <= kDeviceLimit && std::fabs(*dy) <= kDeviceLimit;
+}
+
+// plot_DeviceLine through the general mapping.
+[[gnu::noinline]] int MappedLine(MapFactors &f, double x1, double y1, double x2, double y2) {
+  double sx = 0, sy = 0, ex = 0, ey = 0;
+  MapWith(f, x1, y1, &sx, &sy);
+  MapWith(f, x2, y2, &ex, &ey);
+  g_device.moved = true;
+  return DrawDevice(sx, sy, ex, ey);
 }
 
 } // namespace
 
 int plot_DeviceLine(double x1, double y1, double x2, double y2) {
   MapFactors &f = Factors();
-  double sx = 0, sy = 0, ex = 0, ey = 0;
+  double sx, sy, ex, ey;
   DeviceTransform &d = g_device;
   if (f.tight && TightInRange(f, x1, y1, &sx, &sy) && TightInRange(f, x2, y2, &ex, &ey)) {
     // DrawDevice after a move, with both ends in the device range
@@ -372,10 +382,7 @@ int plot_DeviceLine(double x1, double y1, double x2, double y2) {
       SendLine(d, s, e);
     return 0;
   }
-  MapWith(f, x1, y1, &sx, &sy);
-  MapWith(f, x2, y2, &ex, &ey);
-  d.moved = true;
-  return DrawDevice(sx, sy, ex, ey);
+  return MappedLine(f, x1, y1, x2, y2);
 }
 
 namespace {
@@ -394,21 +401,32 @@ inline bool TruncToInt(double v, double e, double e1, int *out) {
 
 } // namespace
 
-void plot_DeviceMarker(double x, double y) {
+namespace {
+
+// plot_DeviceMarker off the tight form.
+[[gnu::noinline]] void MappedMarker(double x, double y) {
   int dx = 0, dy = 0;
+  plot_WorldToDevice(x, y, &dx, &dy);
+  host_GraphicMarker(dx, dy);
+}
+
+} // namespace
+
+void plot_DeviceMarker(double x, double y) {
   // plot_WorldToDevice's tight form straight to whole numbers; the rest as it maps
   const MapFactors &f = Factors();
-  bool done = false;
   if (f.tight) {
     const double cx = (x - f.left) * f.kx;
     const double cy = (1.0 - (y - f.bottom) * f.invH) * f.vpHeight;
-    done = std::fabs(cx) <= kTight && std::fabs(cy) <= kTight &&
-           TruncToInt(cx + 0.5 + f.offX, f.ex, f.ex1, &dx) &&
-           TruncToInt(cy + 0.5 + f.offY, f.ey, f.ey1, &dy);
+    int dx = 0, dy = 0;
+    if (std::fabs(cx) <= kTight && std::fabs(cy) <= kTight &&
+        TruncToInt(cx + 0.5 + f.offX, f.ex, f.ex1, &dx) &&
+        TruncToInt(cy + 0.5 + f.offY, f.ey, f.ey1, &dy)) {
+      host_GraphicMarker(dx, dy);
+      return;
+    }
   }
-  if (!done)
-    plot_WorldToDevice(x, y, &dx, &dy);
-  host_GraphicMarker(dx, dy);
+  MappedMarker(x, y);
 }
 
 int plot_ClipDeviceLine(int *sx, int *sy, int *ex, int *ey) {

@@ -118,8 +118,8 @@ int label_LabelSetAndTablePasses(const PlotRecordsArgs &a, bool labels, int32_t 
   // label sets
   if (labels && ownPens && dntype_GetLabelSetSwitch() && a.scope != 1 && a.scope != 8) {
     FlagScan scan;
-    for (int32_t r = scan.Next(first, last, Kind(SET)); r <= last && !*error;
-         r = scan.Next(r + 1, last, Kind(SET))) {
+    for (int32_t r = scan.NextOf(first, last, SET, SET, Kind(SET)); r <= last && !*error;
+         r = scan.NextOf(r + 1, last, SET, SET, Kind(SET))) {
       if (!Candidate(a, scan, r, SET, &f) || ViewOf(f) != a.view || !ScopeFlags(a.scope, f))
         continue;
       const RecordBody *b = rec_GetBody(r);
@@ -135,8 +135,8 @@ int label_LabelSetAndTablePasses(const PlotRecordsArgs &a, bool labels, int32_t 
   if (a.penMode != 1 && a.penMode != -1 && a.penMode != 2 && a.penMode != 0)
     return 0;
   FlagScan scan;
-  for (int32_t r = scan.Next(first, last, Kind(TABLE)); r <= last && !*error;
-       r = scan.Next(r + 1, last, Kind(TABLE))) {
+  for (int32_t r = scan.NextOf(first, last, TABLE, TABLE, Kind(TABLE)); r <= last && !*error;
+       r = scan.NextOf(r + 1, last, TABLE, TABLE, Kind(TABLE))) {
     if (!Candidate(a, scan, r, TABLE, &f) || !ScopeFlags(a.scope, f))
       continue;
     int penMode = a.penMode;

@@ -240,9 +240,9 @@ struct CpPoints {
       k = dntype_PlineSpiralParams(record, c, 8, pos);
     breaks.assign(pos, pos + k);
   }
-  // Get() of control point c when, in a pline body, it is a lone point (no curve, no stored
-  // vertices); false otherwise, nothing changed.
-  bool GetLone(const RecordBody *b, int c) {
+  // Control point c of a pline body when it is a lone point (no curve, no stored vertices):
+  // its position and curve code, what Get() gives for it; false otherwise.
+  static bool Lone(const RecordBody *b, int c, double *x, double *y, int *code) {
     if (!b || b->Type() != PLINE || c < 1 || c > b->h.count)
       return false;
     const PlineBody &pl = *static_cast<const PlineBody *>(b);
@@ -251,13 +251,9 @@ struct CpPoints {
     const ControlPoint &cp = pl.cps[at];
     if (IsSpiralKind(k) || (pl.codes[2 * at + 1] != 0 && cp.pairs.size() >= 2))
       return false;
-    breaks.clear();
-    xs = sx;
-    ys = sy;
-    kind = k;
-    n = 0;
-    sx[0] = sx[1] = cp.x;
-    sy[0] = sy[1] = cp.y;
+    *x = cp.x;
+    *y = cp.y;
+    *code = k;
     return true;
   }
   // The piece's first and last point.
@@ -924,7 +920,8 @@ private:
 
 // A solid segment sent straight to the screen, as plot_LinetypeSegment draws it there when
 // the style has no pattern, transform or clip.
-int DirectSegment(double x1, double y1, double x2, double y2, int draw) {
+[[gnu::always_inline]] inline int DirectSegment(double x1, double y1, double x2, double y2,
+                                               int draw) {
   if (x1 == kUnsetValue || x2 == kUnsetValue)
     return 1;
   const double *w = plot_State().window;
@@ -969,19 +966,30 @@ int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, do
   CpPoints p;
   double lastX = 0, lastY = 0;
   bool firstSeg = true;
+  int loneCode = -1; // the curve code of a lone point not yet kept in p
   for (int c = from; c <= to; ++c) {
-    if (direct && p.GetLone(rec_GetBody(record), c)) {
+    double x = 0, y = 0;
+    int code = 0;
+    if (direct && CpPoints::Lone(rec_GetBody(record), c, &x, &y, &code)) {
       // a lone point: the segment to it, its marker
-      const double x = p.sx[1], y = p.sy[1];
       if (c > from && (count == 2 || FartherThanSame(x - lastX, y - lastY))) {
         DirectSegment(lastX, lastY, x, y, 1);
         firstSeg = false;
       }
-      if (markers && p.kind != CP_OVERSPLINE)
+      if (markers && code != CP_OVERSPLINE)
         markerAt.Add(x, y);
       lastX = x;
       lastY = y;
+      loneCode = code;
       continue;
+    }
+    if (loneCode >= 0) {
+      // p as reading the lone point left it: Get() keeps its code and position when the
+      // control point is no longer there
+      p.kind = loneCode;
+      p.sx[0] = p.sx[1] = lastX;
+      p.sy[0] = p.sy[1] = lastY;
+      loneCode = -1;
     }
     p.Get(record, c, output == PLOT_FILE);
     const int n = p.n;
@@ -1055,6 +1063,17 @@ int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, do
   const int markerPen = penMode == 1 ? kMarkerPen : pen;
   const bool moves = transformKind != 0 || output == PLOT_FILE;
   const double *w = plot_State().window;
+  if (output == PLOT_HOST && !moves && !(clipApplies && clipKind != 0)) {
+    // the screen's markers where they lie, as below
+    if (markerPen != -1)
+      markerAt.ForEach([w, markerPen, layer](double x, double y) {
+        if (x > w[0] && x < w[2] && y > w[1] && y < w[3]) {
+          plot_SelectPen(markerPen, layer);
+          plot_DeviceMarker(x, y);
+        }
+      });
+    return 0;
+  }
   markerAt.ForEach([&](double mx, double my) {
     double x = mx, y = my, z = 0;
     if (moves)

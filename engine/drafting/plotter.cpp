@@ -124,22 +124,11 @@ bool Passes(const Walk &w, int32_t r, RecordFlagWord f, RecordBody *b, bool *cli
   return true;
 }
 
-// Passes() of a point record. For a point rec_IsFilteredOutBody goes no further than the
-// record's switch, its layer's switch and the isolation, and leaves the plain flag set.
-// *layers: layer_Table() when it was read.
-bool PointPasses(const Walk &w, int32_t r, RecordFlagWord f, RecordBody *b, bool *clip,
-                 const LayerTable **layers) {
-  *layers = nullptr;
-  if (w.singleExtents || b->Type() != POINT)
-    return Passes(w, r, f, b, clip);
-  if (!(f & flag::kOn))
-    return false;
-  const LayerTable *t = layer_Table();
-  *layers = t;
-  if (!layer_Shows(t, b->h.layer))
-    return false;
-  *clip = r != w.a.boundary;
-  return true;
+// layer_Table() without its call when the table is already filled (it then only hands the
+// table out).
+inline const LayerTable *Layers() {
+  const ProjectMainBlock *main = dn_db_Main();
+  return main && !main->layers.entries.empty() ? &main->layers : layer_Table();
 }
 
 // Escape check after a drawn primitive.
@@ -276,18 +265,31 @@ int DrawPline(const Walk &w, int32_t r, int layer, int pen, int linetype, bool c
 }
 
 // plot_ResolvePen of the record's body; `layers`: layer_Table() when the caller has it.
-int ResolvePen(int output, int penMap, const RecordBody *b, int highlighted, int colour,
-               int layer, int pen, const LayerTable *layers = nullptr);
+[[gnu::noinline]] int ResolvePen(int output, int penMap, const RecordBody *b, int highlighted,
+                                 int colour, int layer, int pen,
+                                 const LayerTable *layers = nullptr);
 
-// The pen of a record in pen modes 1, 3 and 4, and whether it is highlighted.
-int RecordPen(const Walk &w, const RecordBody *b, RecordFlagWord f, bool *hl,
-              const LayerTable *layers = nullptr) {
-  const bool highlightApplies = w.a.penMode == 1 && w.screen && w.a.scope != 8;
+// The pen of a record in pen modes 1, 3 and 4, and whether it is highlighted, from the
+// walk's settings: `highlightApplies` in pen mode 1 on a screen outside scope 8.
+[[gnu::always_inline]] inline int PenOf(const PlotRecordsArgs &a, bool screen,
+                                        bool highlightApplies, int scope, int penMap,
+                                        const RecordBody *b, RecordFlagWord f, bool *hl,
+                                        const LayerTable *layers) {
   *hl = highlightApplies && (f & flag::kHighlight);
-  if (w.a.scope == 8 && (f & flag::kSelect1))
+  if (scope == 8 && (f & flag::kSelect1))
     return kHighlightPen;
-  return ResolvePen(w.a.output, w.a.penMap, b, *hl ? 1 : 0, b->h.colour, b->h.layer, w.a.pen,
-                    layers);
+  if (penMap == 0 && b->h.colour != 0) // ResolvePen's first case, the colour as it is
+    return screen && *hl ? kHighlightPen : b->h.colour;
+  return ResolvePen(a.output, penMap, b, *hl ? 1 : 0, b->h.colour, b->h.layer, a.pen, layers);
+}
+
+bool HighlightApplies(const Walk &w) {
+  return w.a.penMode == 1 && w.screen && w.a.scope != 8;
+}
+
+inline int RecordPen(const Walk &w, const RecordBody *b, RecordFlagWord f, bool *hl,
+                     const LayerTable *layers = nullptr) {
+  return PenOf(w.a, w.screen, HighlightApplies(w), w.a.scope, w.a.penMap, b, f, hl, layers);
 }
 
 // WalkAttributes for a record with an attribute link.
@@ -351,8 +353,8 @@ int MainPass(Walk &w) {
     const int type = f & flag::kTypeMask;
     return type >= BL && type <= BLOCK && ViewOf(f) == view && !(f & flag::kDeleted);
   };
-  for (int32_t r = flags.Next(w.first, w.last, drawn); r <= w.last;
-       r = flags.Next(r + 1, w.last, drawn)) {
+  for (int32_t r = flags.NextOf(w.first, w.last, BL, BLOCK, drawn); r <= w.last;
+       r = flags.NextOf(r + 1, w.last, BL, BLOCK, drawn)) {
     if (*w.error)
       return 0;
     const RecordFlagWord f = flags.Get(r);
@@ -427,14 +429,21 @@ int PointsPass(Walk &w) {
   const bool topTransfer = w.a.output == PLOT_TRANSFER && w.depth == 1;
   const bool skipPoints = topTransfer && host_TransferSkipPoints() != 0;
   const double *window = plot_State().window;
+  // the walk's settings, which drawing leaves as they are
+  const int output = w.a.output, transformKind = w.a.transformKind, clipKind = w.a.clipKind;
+  const int scope = w.a.scope, fixedPen = w.fixedPen, penMap = w.a.penMap;
+  const bool screen = w.screen, labels = w.labels, highlightApplies = HighlightApplies(w);
+  const int32_t last = w.last, boundary = w.a.boundary;
+  const bool singleExtents = w.singleExtents;
+  int32_t *const error = w.error;
   FlagScan flags;
   const int view = w.a.view;
   auto point = [view](RecordFlagWord f) {
     return (f & flag::kTypeMask) == POINT && ViewOf(f) == view && !(f & flag::kDeleted);
   };
-  for (int32_t r = flags.Next(w.first, w.last, point); r <= w.last;
-       r = flags.Next(r + 1, w.last, point)) {
-    if (*w.error)
+  for (int32_t r = flags.Next(w.first, last, point); r <= last;
+       r = flags.Next(r + 1, last, point)) {
+    if (*error)
       return 0;
     const RecordFlagWord f = flags.Get(r);
     flags.Stale();
@@ -448,40 +457,52 @@ int PointsPass(Walk &w) {
       continue;
     // On screen a point outside the window draws nothing whatever the filters say: cull it
     // before them (the tests in between have no effects).
-    if (w.screen) {
-      if (w.a.transformKind != 0) // kind 0 leaves a screen output's points as they are
-        plot_TransformPoint(w.a.transformKind, w.a.output, &x, &y, &z);
+    if (screen) {
+      if (transformKind != 0) // kind 0 leaves a screen output's points as they are
+        plot_TransformPoint(transformKind, output, &x, &y, &z);
       if (!PointInWindow(window, x, y))
         continue;
     }
     bool clip = false;
-    const LayerTable *layers = nullptr;
-    if (!PointPasses(w, r, f, b, &clip, &layers))
-      continue;
-    int pen = w.fixedPen;
-    if (w.fixedPen == kNoPen) {
-      bool hl = false;
-      pen = RecordPen(w, b, f, &hl, layers);
+    const LayerTable *layers = nullptr; // layer_Table() when it was read
+    if (singleExtents || b->Type() != POINT) {
+      if (!Passes(w, r, f, b, &clip))
+        continue;
+    } else {
+      // Passes() of a point record: for a point rec_IsFilteredOutBody goes no further than
+      // the record's switch, its layer's switch and the isolation, and leaves the plain flag
+      // set
+      if (!(f & flag::kOn))
+        continue;
+      layers = Layers();
+      if (!layer_Shows(layers, b->h.layer))
+        continue;
+      clip = r != boundary;
     }
-    if (HiddenByDataType(DataTypeOf(b)) || !PassesScope(w.a.scope, f, true))
+    int pen = fixedPen;
+    if (fixedPen == kNoPen) {
+      bool hl = false;
+      pen = PenOf(w.a, screen, highlightApplies, scope, penMap, b, f, &hl, layers);
+    }
+    if (HiddenByDataType(DataTypeOf(b)) || !PassesScope(scope, f, true))
       continue;
-    if (!w.screen)
-      plot_TransformPoint(w.a.transformKind, w.a.output, &x, &y, &z);
-    if (w.a.clipKind != 0 && clip && plot_PointOutsideClip(w.a.clipKind, &x, &y))
+    if (!screen)
+      plot_TransformPoint(transformKind, output, &x, &y, &z);
+    if (clipKind != 0 && clip && plot_PointOutsideClip(clipKind, &x, &y))
       continue;
     g_currentRecord = r;
     int drawn = 1;
-    if (w.a.output == PLOT_EXPLODE || w.a.output == PLOT_EXPLODE_TEXT)
-      drawn = 1;
-    else if (w.a.output == PLOT_TRANSFER)
-      drawn = skipPoints ? 1 : host_TransferPointRec(r, w.a.transformKind, w.error);
-    else if (w.a.output == PLOT_HOST) { // plot_EmitPoint, the window tested above
+    if (output == PLOT_HOST) { // plot_EmitPoint, the window tested above
       if (pen != -1) {
         plot_SelectPen(pen, p->h.layer);
         plot_DeviceMarker(x, y);
       }
-    } else
-      drawn = plot_EmitPoint(w.a.output, p->h.layer, pen, 0, &x, &y, &z, w.error);
+    } else if (output == PLOT_EXPLODE || output == PLOT_EXPLODE_TEXT)
+      drawn = 1;
+    else if (output == PLOT_TRANSFER)
+      drawn = skipPoints ? 1 : host_TransferPointRec(r, transformKind, error);
+    else
+      drawn = plot_EmitPoint(output, p->h.layer, pen, 0, &x, &y, &z, error);
     if (drawn) {
       if (Aborted())
         return 1;
@@ -490,8 +511,9 @@ int PointsPass(Walk &w) {
         g_currentRecord = 0;
         continue;
       }
-      if (w.labels)
-        ptlabel_DrawPointLabel(r, now, w.a, w.error);
+      // ptlabel_DrawPointLabel draws nothing for a point without a label pair
+      if (labels && now && now->Type() == POINT && static_cast<PointBody *>(now)->LabelPair())
+        ptlabel_DrawPointLabel(r, now, w.a, error);
     }
     g_currentRecord = 0;
   }

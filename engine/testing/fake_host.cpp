@@ -82,8 +82,15 @@ void StatusText(const char *text) {
 
 int Graphic(const char *kind, std::vector<int> values) {
   FakeHost &h = Host();
-  std::lock_guard guard(h.mutex);
-  h.graphics.push_back({kind, std::move(values)});
+  std::function<void(const GraphicCall &)> hook;
+  GraphicCall call{kind, std::move(values)};
+  {
+    std::lock_guard guard(h.mutex);
+    h.graphics.push_back(call);
+    hook = h.onGraphic;
+  }
+  if (hook)
+    hook(call);
   return 0;
 }
 
@@ -212,6 +219,7 @@ void FakeHost::Reset() {
   onProgress = nullptr;
   onNotify = nullptr;
   onAbortPoll = nullptr;
+  onGraphic = nullptr;
   abortPolls = 0;
   progress.clear();
   errors.clear();

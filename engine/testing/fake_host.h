@@ -62,6 +62,7 @@ public:
   std::function<void(int percent)> onProgress;
   std::function<void(const Notification &)> onNotify;
   std::function<void()> onAbortPoll; // called at each abort poll, before it answers
+  std::function<void(const GraphicCall &)> onGraphic; // called after a graphic call is kept
 
   // Records (read them with the lock held when other threads may call the engine).
   std::mutex mutex;

@@ -16,6 +16,7 @@
 #include "core/runtime/ini.h"
 #include "core/records/layer.h"
 #include "core/file/mainblock.h"
+#include "core/records/plines.h"
 #include "core/records/rec.h"
 #include "core/records/sets.h"
 #include "core/runtime/settings.h"
@@ -674,6 +675,136 @@ TEST_F(Plot, FlagScanSkipsToWhatAReadOfEveryFlagWordFinds) {
   });
   check("plines and empty words",
         [](RecordFlagWord f) { return (f & flag::kTypeMask) == PLINE || f == 0; });
+}
+
+// Passing over four flag words at a time finds the records a read of every word finds: runs
+// of other types longer and shorter than four, a wanted word at each place in a group of
+// four, the ends of the range and of the flag words.
+TEST_F(Plot, FlagScanOfTypesFindsWhatAReadOfEveryFlagWordFinds) {
+  std::vector<int32_t> made;
+  for (int run : {9, 1, 4, 2, 3, 6, 5})
+    for (int k = 0; k <= run; ++k)
+      made.push_back(k < run ? Point(static_cast<int32_t>(made.size()) + 1, k, k)
+                             : linework::AddPline({{10, 90}, {20, 80}}));
+  const int32_t gone = made[3];
+  rec_SetFlags(gone, static_cast<RecordFlagWord>(rec_GetFlags(gone) | flag::kDeleted));
+  const int32_t size = static_cast<int32_t>(rec_Table()->flags.size());
+  struct Case {
+    const char *what;
+    int lo, hi;
+    bool (*keep)(RecordFlagWord);
+  } cases[] = {
+      {"plines", PLINE, PLINE, [](RecordFlagWord f) { return (f & flag::kTypeMask) == PLINE; }},
+      {"live points", POINT, POINT,
+       [](RecordFlagWord f) { return (f & flag::kTypeMask) == POINT && !(f & flag::kDeleted); }},
+      {"lines to blocks", BL, BLOCK,
+       [](RecordFlagWord f) {
+         const int t = f & flag::kTypeMask;
+         return t >= BL && t <= BLOCK;
+       }},
+      {"tables (none)", TABLE, TABLE,
+       [](RecordFlagWord f) { return (f & flag::kTypeMask) == TABLE; }},
+      {"empty words and points", 0, POINT,
+       [](RecordFlagWord f) { return f == 0 || (f & flag::kTypeMask) == POINT; }},
+  };
+  for (const Case &c : cases)
+    for (int32_t first : {-1, 0, 1, 2, 3, 4, 5, 11, made.back() - 2, size - 1})
+      for (int32_t last : {0, 7, 12, made.back() - 1, made.back(), size - 1, size + 3}) {
+        std::vector<int32_t> want, got;
+        for (int32_t r = first; r <= last; ++r)
+          if (c.keep(rec_GetFlags(r)))
+            want.push_back(r);
+        FlagScan scan;
+        for (int32_t r = scan.NextOf(first, last, c.lo, c.hi, c.keep); r <= last;
+             r = scan.NextOf(r + 1, last, c.lo, c.hi, c.keep)) {
+          got.push_back(r);
+          EXPECT_EQ(scan.Get(r), rec_GetFlags(r)) << c.what << " at " << r;
+        }
+        EXPECT_EQ(got, want) << c.what << " from " << first << " to " << last;
+      }
+}
+
+// The flag word of a record found is the table's also when the table changed after Stale().
+TEST_F(Plot, FlagScanReadsAgainAfterStale) {
+  const int32_t a = Point(1, 10, 10);
+  const int32_t b = Point(2, 20, 20);
+  auto points = [](RecordFlagWord f) { return (f & flag::kTypeMask) == POINT; };
+  FlagScan scan;
+  ASSERT_EQ(scan.Next(a, b, points), a);
+  EXPECT_EQ(scan.Get(a), rec_GetFlags(a));
+  scan.Stale();
+  rec_SetFlags(a, static_cast<RecordFlagWord>(rec_GetFlags(a) | flag::kSelect1));
+  EXPECT_EQ(scan.Get(a), rec_GetFlags(a));
+  scan.Stale();
+  EXPECT_EQ(scan.Next(b + 1, b + 2, points), b + 3); // none found
+  rec_SetFlags(a, static_cast<RecordFlagWord>(rec_GetFlags(a) & ~flag::kSelect1));
+  EXPECT_EQ(scan.Get(a), rec_GetFlags(a));
+  EXPECT_EQ(scan.Get(0), 0);
+}
+
+// A host that takes control points away while a pline is drawn: each one no longer there
+// draws nothing and marks again where the last one drawn lies.
+TEST_F(Plot, PlineShortenedWhileDrawnMarksItsLastPointAgain) {
+  const int32_t r = linework::AddPline({{10, 90}, {20, 80}, {30, 70}, {40, 60}});
+  ASSERT_GT(r, 0);
+  host_.onGraphic = [&](const GraphicCall &c) {
+    if (c.kind != "draw")
+      return;
+    host_.onGraphic = nullptr;
+    int32_t error = 0;
+    dntype_PlineDeleteCp(r, 4, &error);
+    dntype_PlineDeleteCp(r, 3, &error);
+  };
+  EXPECT_EQ(PlotRecs(Args(2, r)), 0);
+  const auto draws = Calls("draw");
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].values, (std::vector<int>{20, 20}));
+  std::vector<std::vector<int>> marks;
+  for (const GraphicCall &c : Calls("marker"))
+    marks.push_back(c.values);
+  EXPECT_EQ(marks, (std::vector<std::vector<int>>{{10, 10}, {20, 20}, {20, 20}, {20, 20}}));
+}
+
+// A point's pen in pen mode 1 on the screen: its own colour, else its layer's point colour
+// (15 on layer 0), the highlight pen when highlighted, and the pen maps; what plot_ResolvePen
+// gives for it.
+TEST_F(Plot, PointPenIsTheResolvedPen) {
+  settings_Get()->plot.penMap[5] = 0;
+  settings_Get()->plot.penMap[15] = 9;
+  struct Case {
+    int colour;
+    bool highlighted;
+    int penMap, pen;
+    int want; // -1: no marker
+  } cases[] = {
+      {5, false, 0, 0, 5},      {5, true, 0, 0, 0xFFFF}, {0, false, 0, 0, 15},
+      {0, true, 0, 0, 0xFFFF},  {5, false, 1, 0, -1},    {0, false, 1, 0, 9},
+      {5, false, 3, 0, 16},     {5, false, 4, 7, 7},     {5, true, 4, 7, 0xFFFF},
+  };
+  int32_t number = 0;
+  for (const Case &c : cases) {
+    const int32_t r = Point(++number, 50, 50);
+    rec_SetColorAndLinetype(r, c.colour, 0);
+    if (c.highlighted)
+      rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | flag::kHighlight));
+    ASSERT_EQ(plot_ResolvePen(PLOT_HOST, c.penMap, r, c.highlighted ? 1 : 0, c.colour, 0, c.pen),
+              c.want);
+    host_.Reset();
+    dn_roads_ResetLastPen();
+    PlotRecordsArgs a = Args(2, r);
+    a.penMap = c.penMap;
+    a.pen = c.pen;
+    EXPECT_EQ(PlotRecs(a), 0);
+    const auto pens = Calls("pen");
+    if (c.want == -1) {
+      EXPECT_TRUE(pens.empty()) << c.colour << " map " << c.penMap;
+      EXPECT_TRUE(Calls("marker").empty()) << c.colour << " map " << c.penMap;
+    } else {
+      ASSERT_EQ(pens.size(), 1u) << c.colour << " map " << c.penMap;
+      EXPECT_EQ(pens[0].values[0], c.want) << c.colour << " map " << c.penMap;
+      EXPECT_EQ(Calls("marker").size(), 1u) << c.colour << " map " << c.penMap;
+    }
+  }
 }
 
 } // namespace
