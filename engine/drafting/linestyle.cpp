@@ -247,9 +247,9 @@ struct CpPoints {
       return false;
     const PlineBody &pl = *static_cast<const PlineBody *>(b);
     const std::size_t at = static_cast<std::size_t>(c - 1);
-    const int k = pl.codes[2 * at];
+    const int k = corvex::curves::KindAt(&pl, c);
     const ControlPoint &cp = pl.cps[at];
-    if (IsSpiralKind(k) || (pl.codes[2 * at + 1] != 0 && cp.pairs.size() >= 2))
+    if (IsSpiralKind(k) || (corvex::curves::PairsAt(&pl, c) != 0 && cp.pairs.size() >= 2))
       return false;
     *x = cp.x;
     *y = cp.y;

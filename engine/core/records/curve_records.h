@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/records/plines.h"
 #include "core/records/rec.h"
 
 namespace corvex::curves {
@@ -38,9 +39,5 @@ inline int32_t NewRecord(int type, int layer, int32_t *error) {
   rec_SetLayer(r, layer);
   return r;
 }
-
-// Kind and pair count of control point i (1-based).
-inline int KindAt(const PlineBody *pl, int i) { return pl->codes[2 * static_cast<std::size_t>(i - 1)]; }
-inline int PairsAt(const PlineBody *pl, int i) { return pl->codes[2 * static_cast<std::size_t>(i - 1) + 1]; }
 
 } // namespace corvex::curves

@@ -50,15 +50,21 @@ inline bool IsSpiralKind(int kind) { return kind >= 11; }
 int dntype_PlineCpCount(int32_t record);
 void dntype_PlineGetCp(int32_t record, int i, double *x, double *y);
 void dntype_PlineGetCurveCp(int32_t record, int i, int *kind, double params[7]);
+namespace corvex::curves {
+// Kind and pair count of control point i (1-based).
+inline int KindAt(const PlineBody *pl, int i) { return pl->codes[2 * static_cast<std::size_t>(i - 1)]; }
+inline int PairsAt(const PlineBody *pl, int i) { return pl->codes[2 * static_cast<std::size_t>(i - 1) + 1]; }
+} // namespace corvex::curves
+
 // The same of the body of a pline that has control point i.
 inline void dntype_PlineBodyCurveCp(const PlineBody &pl, int i, int *kind, double params[7]) {
   const std::size_t at = static_cast<std::size_t>(i - 1);
   const ControlPoint &cp = pl.cps[at];
-  *kind = pl.codes[2 * at];
+  *kind = corvex::curves::KindAt(&pl, i);
   params[0] = cp.param;
   for (int k = 1; k < corvex::kCurveParams; ++k)
     params[k] = 0;
-  if (corvex::IsSpiralKind(*kind) && pl.codes[2 * at + 1] > 2 && cp.pairs.size() >= 6)
+  if (corvex::IsSpiralKind(*kind) && corvex::curves::PairsAt(&pl, i) > 2 && cp.pairs.size() >= 6)
     for (int k = 1; k < corvex::kCurveParams; ++k)
       params[k] = cp.pairs[static_cast<std::size_t>(k - 1)];
 }
@@ -69,12 +75,12 @@ inline void dntype_PlineBodyCpXY(const PlineBody &pl, int all, int i, int *kind,
                                  double *ys, int *n) {
   const std::size_t at = static_cast<std::size_t>(i - 1);
   const ControlPoint &cp = pl.cps[at];
-  *kind = pl.codes[2 * at];
+  *kind = corvex::curves::KindAt(&pl, i);
   *n = 0;
   xs[0] = xs[1] = cp.x;
   ys[0] = ys[1] = cp.y;
   const int skip = corvex::IsSpiralKind(*kind) ? 3 : 0;
-  const int pairs = pl.codes[2 * at + 1], have = static_cast<int>(cp.pairs.size() / 2);
+  const int pairs = corvex::curves::PairsAt(&pl, i), have = static_cast<int>(cp.pairs.size() / 2);
   const int vertices = (pairs < have ? pairs : have) - skip;
   if (vertices <= 0)
     return;

@@ -906,13 +906,15 @@ struct PointBlock {
   int used = 0;                  // slots handed out from the start
   int capacity = 0;
   bool listed = false;
-  bool big = false;
   unsigned char *Slot(int i);
+  bool Big() const;
 };
 
 // The slots follow the block's words.
 constexpr std::size_t kSlotsAt = (sizeof(PointBlock) + kFront - 1) / kFront * kFront;
 constexpr int kBigSlots = static_cast<int>((kBigBytes - kSlotsAt) / kSlotBytes);
+
+bool PointBlock::Big() const { return capacity == kBigSlots; }
 
 unsigned char *PointBlock::Slot(int i) {
   return reinterpret_cast<unsigned char *>(this) + kSlotsAt + static_cast<std::size_t>(i) * kSlotBytes;
@@ -948,13 +950,12 @@ PointBlock *NewBlock(bool big) {
   }
   auto *b = new (at) PointBlock;
   b->capacity = big ? kBigSlots : kSmallSlots;
-  b->big = big;
   ++g_pool.blocks;
   return b;
 }
 
 void FreeBlock(PointBlock *b) {
-  const bool big = b->big;
+  const bool big = b->Big();
   b->~PointBlock();
   --g_pool.blocks;
   if (!big) {

@@ -114,11 +114,14 @@ int ReferenceDevice(long double v) {
                                 : (t > 1073741824.0L ? 1073741824 : static_cast<int>(t));
 }
 
+// A viewport and the world window shown in it.
+struct Transform {
+  int vl, vt, vr, vb;
+  double left, top, right, bottom, rotation;
+};
+
 TEST_F(Plot, WorldToDeviceAgreesWithTheLongDoubleMappingToTheBit) {
-  struct Transform {
-    int vl, vt, vr, vb;
-    double left, top, right, bottom, rotation;
-  } transforms[] = {
+  const Transform transforms[] = {
       {0, 0, 99, 99, 0, 100, 100, 0, 0},
       {0, 0, 999, 999, 0, 10000, 10000, 0, 0},
       {12, -7, 1919, 1079, 0.1, 0.7, 0.3, 0.1, 0},
@@ -339,10 +342,7 @@ TEST_F(Plot, ALineSendsWhatAMoveAndADrawSend) {
   // plot_DeviceLine has a short form for ends that map exactly and lie within the int range;
   // a move then a draw always takes the long one. Both must reach the host alike, and leave
   // the pen where the next draw expects it (after a dot, after a line clipped away).
-  struct Transform {
-    int vl, vt, vr, vb;
-    double left, top, right, bottom, rotation;
-  } transforms[] = {
+  const Transform transforms[] = {
       {0, 0, 99, 99, 0, 100, 100, 0, 0},
       {12, -7, 1919, 1079, 0.1, 0.7, 0.3, 0.1, 0},
       {0, 0, 99, 99, 100, 0, 0, 100, 0}, // mirrored window
