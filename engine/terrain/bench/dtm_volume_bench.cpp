@@ -12,6 +12,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "bench/bench_clock.h"
@@ -142,6 +143,14 @@ uint64_t LayerHash(int layer) {
   return h;
 }
 
+// A point's plan position as one key (x and y bits folded).
+uint64_t PositionKey(const PointBody &p) {
+  uint64_t x = 0, y = 0;
+  std::memcpy(&x, &p.x, sizeof x);
+  std::memcpy(&y, &p.y, sizeof y);
+  return x * 0x9e3779b97f4a7c15ull ^ y;
+}
+
 // Runs volumes.py over the file: its time and its negative and positive volumes.
 bool Numpy(const std::string &path, double *seconds, double *negative, double *positive) {
   const char *argv[] = {"/usr/bin/python3", VOLUMES_PY, path.c_str(), nullptr};
@@ -197,6 +206,11 @@ bool Run(long points, const std::string &folder) {
         return Fail("copying the points");
     }
   }
+  // The union's positions, for the isopach without edge crossings below.
+  std::unordered_set<uint64_t> unionAt;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r)
+    if (RecordBody *b = rec_GetBody(r); b && b->Type() == corvex::POINT && b->h.layer == both)
+      unionAt.insert(PositionKey(*static_cast<const PointBody *>(b)));
   int32_t unionLinked = 0;
   const double floor = terrain_bench::Best3([&] {
     link.relink = 1;
@@ -248,11 +262,42 @@ bool Run(long points, const std::string &folder) {
               positive, apart, triangles);
   std::printf("isopach layer hash %016llx, lowest %.17g, highest %.17g\n",
               static_cast<unsigned long long>(hash), lowest, highest);
+  // The same isopach with the isopach-edge setting off: no points where the surfaces' edges
+  // cross, so its points are those of the union (both hulls are the square) and those where
+  // each hull is draped over the other surface. Run last, so that the default run above
+  // numbers its points as before.
+  link.link13 = 0;
+  double vertexOnly = 1e99;
+  for (int run = 0; run < 3; ++run) {
+    Clear(iso);
+    const auto start = std::chrono::steady_clock::now();
+    if (DN_ComputeDtmIsopach(0, ground, top, iso, 0, 0, 0, 0, &lowest, &highest) != 0)
+      return Fail("the isopach without edge crossings");
+    vertexOnly = std::min(vertexOnly, Seconds(start));
+  }
+  link.link13 = 1;
+  long atUnion = 0, isoPoints = 0;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r)
+    if (RecordBody *b = rec_GetBody(r); b && b->Type() == corvex::POINT && b->h.layer == iso) {
+      ++isoPoints;
+      atUnion += unionAt.count(PositionKey(*static_cast<const PointBody *>(b))) != 0;
+    }
+  std::printf("isopach without edge crossings %.3f s: %ld points, %ld at the union's %zu "
+              "positions; layer hash %016llx\n",
+              vertexOnly, isoPoints, atUnion, unionAt.size(),
+              static_cast<unsigned long long>(LayerHash(iso)));
   const std::string size = std::to_string(points);
   BenchLine("isopach of two " + size + "-point surfaces", isopach, "s",
             "triangulating the union of both point sets", floor, 2.0);
+  BenchLine("isopach of two " + size + "-point surfaces, no edge crossings", vertexOnly, "s",
+            "triangulating the union of both point sets", floor, 2.0);
   BenchLine("isopach volumes, two " + size + "-point surfaces", volumes, "s", "numpy", numpy, 1.0);
   DN_ContextDestroy(context);
+  if (atUnion != static_cast<long>(unionAt.size())) {
+    std::fprintf(stderr, "dtm_volume_bench: the isopach without edge crossings misses points of "
+                         "the union\n");
+    return false;
+  }
   if (!(apart <= 1e-6)) {
     std::fprintf(stderr, "dtm_volume_bench: the volumes differ from numpy's\n");
     return false;
