@@ -1,7 +1,9 @@
 // Styled lines: the line style of the record being drawn, straight segments and curves laid
 // with the linetype's pattern of dashes, gaps and symbols, plines, and each dash emitted in
 // the drawing's output (joined into plines when exploded).
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -922,7 +924,9 @@ private:
 // the style has no pattern, transform or clip.
 [[gnu::always_inline]] inline int DirectSegment(double x1, double y1, double x2, double y2,
                                                int draw) {
-  if (x1 == kUnsetValue || x2 == kUnsetValue)
+  // x == kUnsetValue as a compare of bits: the value is neither a zero nor a NaN
+  constexpr uint64_t kUnset = std::bit_cast<uint64_t>(kUnsetValue);
+  if (std::bit_cast<uint64_t>(x1) == kUnset || std::bit_cast<uint64_t>(x2) == kUnset)
     return 1;
   const double *w = plot_State().window;
   if (!draw || (x1 < w[0] && x2 < w[0]) || (x1 > w[2] && x2 > w[2]) || (y1 < w[1] && y2 < w[1]) ||
