@@ -59,6 +59,9 @@ struct MapFactors {
   // at most ex and ey (ex1 = 1 - ex, ey1 = 1 - ey); tight: both below 0.25.
   bool tight = false;
   double ex = 0, ex1 = 0, ey = 0, ey1 = 0;
+  // tight with the viewport's corner within 2^29 of the origin: then a position within
+  // kDeviceLimit of the origin lies within kTight of the corner
+  bool tightNear = false;
   // the last point mapped
   uint64_t lastX = 0, lastY = 0;
   bool haveLast = false;
@@ -103,6 +106,7 @@ constexpr double kTight = 2147483648.0; // 2^31
   f.ex1 = 1 - f.ex;
   f.ey1 = 1 - f.ey;
   f.tight = f.plain && f.usable && f.ex < 0.25 && f.ey < 0.25;
+  f.tightNear = f.tight && std::fabs(f.offX) <= 0x1p29 && std::fabs(f.offY) <= 0x1p29;
 }
 
 inline MapFactors &Factors() {
@@ -334,23 +338,23 @@ int plot_DeviceDrawTo(double x, double y) {
 namespace {
 
 // MapWith of a point, when it is the last one mapped or its tight form is sure, and in the
-// device range; false otherwise (the point may still be kept as the last one mapped).
+// device range; false otherwise. For tightNear factors: a position within kDeviceLimit of
+// the origin is within kTight of the viewport's corner, and truncates into the device range.
 inline bool TightInRange(MapFactors &f, double x, double y, double *dx, double *dy) {
   const uint64_t bx = Bits(x), by = Bits(y);
   if (f.haveLast && bx == f.lastX && by == f.lastY) {
     *dx = f.lastDx;
     *dy = f.lastDy;
-  } else {
-    const double cx = (x - f.left) * f.kx;
-    const double cy = (1.0 - (y - f.bottom) * f.invH) * f.vpHeight;
-    if (!(std::fabs(cx) <= kTight && std::fabs(cy) <= kTight &&
-          TruncWithin(cx + 0.5 + f.offX, f.ex, f.ex1, dx) &&
-          TruncWithin(cy + 0.5 + f.offY, f.ey, f.ey1, dy)))
-      return false;
-    Remember(f, bx, by, *dx, *dy);
+    // InRange of both (false for a NaN alike)
+    return std::fabs(*dx) <= kDeviceLimit && std::fabs(*dy) <= kDeviceLimit;
   }
-  // InRange of both (false for a NaN alike)
-  return std::fabs(*dx) <= kDeviceLimit && std::fabs(*dy) <= kDeviceLimit;
+  const double vx = (x - f.left) * f.kx + 0.5 + f.offX;
+  const double vy = (1.0 - (y - f.bottom) * f.invH) * f.vpHeight + 0.5 + f.offY;
+  if (!(std::fabs(vx) <= kDeviceLimit && std::fabs(vy) <= kDeviceLimit &&
+        TruncWithin(vx, f.ex, f.ex1, dx) && TruncWithin(vy, f.ey, f.ey1, dy)))
+    return false;
+  Remember(f, bx, by, *dx, *dy);
+  return true;
 }
 
 // plot_DeviceLine through the general mapping.
@@ -368,7 +372,7 @@ int plot_DeviceLine(double x1, double y1, double x2, double y2) {
   MapFactors &f = Factors();
   double sx, sy, ex, ey;
   DeviceTransform &d = g_device;
-  if (f.tight && TightInRange(f, x1, y1, &sx, &sy) && TightInRange(f, x2, y2, &ex, &ey)) {
+  if (f.tightNear && TightInRange(f, x1, y1, &sx, &sy) && TightInRange(f, x2, y2, &ex, &ey)) {
     // DrawDevice after a move, with both ends in the device range
     d.penX = ex;
     d.penY = ey;
@@ -387,15 +391,16 @@ int plot_DeviceLine(double x1, double y1, double x2, double y2) {
 
 namespace {
 
-// ToInt(t(v)) of MapWith's tight form when no whole number lies within e of v (e1 = 1 - e);
-// |v| below 2^40.
+// ToInt(t(v)) of MapWith's tight form for |v| up to kDeviceLimit (where ToInt keeps t(v) as
+// it is), when no whole number lies within e of v (e1 = 1 - e); false otherwise.
 inline bool TruncToInt(double v, double e, double e1, int *out) {
-  const int64_t t = static_cast<int64_t>(v);
+  if (!(std::fabs(v) <= kDeviceLimit))
+    return false;
+  const int t = static_cast<int>(v);
   const double r = std::fabs(v - static_cast<double>(t));
   if (!(r > e && r < e1))
     return false;
-  constexpr int64_t kLimit = static_cast<int64_t>(kDeviceLimit);
-  *out = static_cast<int>(t < -kLimit ? -kLimit : (t > kLimit ? kLimit : t));
+  *out = t;
   return true;
 }
 
@@ -413,14 +418,15 @@ namespace {
 } // namespace
 
 void plot_DeviceMarker(double x, double y) {
-  // plot_WorldToDevice's tight form straight to whole numbers; the rest as it maps
+  // plot_WorldToDevice's tight form straight to whole numbers; the rest as it maps. With
+  // the corner near the origin a position within kDeviceLimit of the origin is within kTight
+  // of the corner, where the tight form's bounds hold.
   const MapFactors &f = Factors();
-  if (f.tight) {
+  if (f.tightNear) {
     const double cx = (x - f.left) * f.kx;
     const double cy = (1.0 - (y - f.bottom) * f.invH) * f.vpHeight;
     int dx = 0, dy = 0;
-    if (std::fabs(cx) <= kTight && std::fabs(cy) <= kTight &&
-        TruncToInt(cx + 0.5 + f.offX, f.ex, f.ex1, &dx) &&
+    if (TruncToInt(cx + 0.5 + f.offX, f.ex, f.ex1, &dx) &&
         TruncToInt(cy + 0.5 + f.offY, f.ey, f.ey1, &dy)) {
       host_GraphicMarker(dx, dy);
       return;

@@ -1,7 +1,9 @@
 // Styled lines: the line style of the record being drawn, straight segments and curves laid
 // with the linetype's pattern of dashes, gaps and symbols, plines, and each dash emitted in
 // the drawing's output (joined into plines when exploded).
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -922,7 +924,9 @@ private:
 // the style has no pattern, transform or clip.
 [[gnu::always_inline]] inline int DirectSegment(double x1, double y1, double x2, double y2,
                                                int draw) {
-  if (x1 == kUnsetValue || x2 == kUnsetValue)
+  // x == kUnsetValue as a compare of bits: the value is neither a zero nor a NaN
+  constexpr uint64_t kUnset = std::bit_cast<uint64_t>(kUnsetValue);
+  if (std::bit_cast<uint64_t>(x1) == kUnset || std::bit_cast<uint64_t>(x2) == kUnset)
     return 1;
   const double *w = plot_State().window;
   if (!draw || (x1 < w[0] && x2 < w[0]) || (x1 > w[2] && x2 > w[2]) || (y1 < w[1] && y2 < w[1]) ||
@@ -932,6 +936,40 @@ private:
   plot_DeviceLine(x1, y1, x2, y2);
   return 1;
 }
+
+// The pline's lone control points from c to `to` as plot_StyledPline draws them directly:
+// the segment to each one and its marker. The first control point from c that is not lone
+// (to + 1 when there is none).
+struct LoneRun {
+  int from, count;
+  bool markers;
+  MarkerList &markerAt;
+  double lastX, lastY;
+  bool firstSeg;
+  int loneCode;
+
+  [[gnu::noinline]] int Draw(int32_t record, int c, int to) {
+    double lx = lastX, ly = lastY;
+    for (; c <= to; ++c) {
+      double x = 0, y = 0;
+      int code = 0;
+      if (!CpPoints::Lone(rec_GetBody(record), c, &x, &y, &code))
+        break;
+      if (c > from && (count == 2 || FartherThanSame(x - lx, y - ly))) {
+        DirectSegment(lx, ly, x, y, 1);
+        firstSeg = false;
+      }
+      if (markers && code != CP_OVERSPLINE)
+        markerAt.Add(x, y);
+      lx = x;
+      ly = y;
+      loneCode = code;
+    }
+    lastX = lx;
+    lastY = ly;
+    return c;
+  }
+};
 
 } // namespace
 
@@ -964,24 +1002,17 @@ int plot_StyledPline(int32_t record, int view, int clipApplies, int clipKind, do
                       g_style.clipKind == 0;
   MarkerList markerAt;
   CpPoints p;
-  double lastX = 0, lastY = 0;
-  bool firstSeg = true;
-  int loneCode = -1; // the curve code of a lone point not yet kept in p
+  // lone.loneCode: the curve code of a lone point not yet kept in p
+  LoneRun lone{from, count, markers, markerAt, 0, 0, true, -1};
+  double &lastX = lone.lastX, &lastY = lone.lastY;
+  bool &firstSeg = lone.firstSeg;
+  int &loneCode = lone.loneCode;
   for (int c = from; c <= to; ++c) {
-    double x = 0, y = 0;
-    int code = 0;
-    if (direct && CpPoints::Lone(rec_GetBody(record), c, &x, &y, &code)) {
-      // a lone point: the segment to it, its marker
-      if (c > from && (count == 2 || FartherThanSame(x - lastX, y - lastY))) {
-        DirectSegment(lastX, lastY, x, y, 1);
-        firstSeg = false;
-      }
-      if (markers && code != CP_OVERSPLINE)
-        markerAt.Add(x, y);
-      lastX = x;
-      lastY = y;
-      loneCode = code;
-      continue;
+    if (direct) {
+      // lone points: the segment to each, its marker
+      c = lone.Draw(record, c, to);
+      if (c > to)
+        break;
     }
     if (loneCode >= 0) {
       // p as reading the lone point left it: Get() keeps its code and position when the

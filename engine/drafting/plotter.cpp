@@ -435,6 +435,8 @@ int PointsPass(Walk &w) {
   const bool screen = w.screen, labels = w.labels, highlightApplies = HighlightApplies(w);
   const int32_t last = w.last, boundary = w.a.boundary;
   const bool singleExtents = w.singleExtents;
+  // the scopes whose flag tests PassesScope makes; every other scope passes
+  const bool scopeTests = scope == 3 || scope == 9 || scope == 10 || scope == 8;
   int32_t *const error = w.error;
   FlagScan flags;
   const int view = w.a.view;
@@ -484,7 +486,7 @@ int PointsPass(Walk &w) {
       bool hl = false;
       pen = PenOf(w.a, screen, highlightApplies, scope, penMap, b, f, &hl, layers);
     }
-    if (HiddenByDataType(DataTypeOf(b)) || !PassesScope(scope, f, true))
+    if (HiddenByDataType(DataTypeOf(b)) || (scopeTests && !PassesScope(scope, f, true)))
       continue;
     if (!screen)
       plot_TransformPoint(transformKind, output, &x, &y, &z);

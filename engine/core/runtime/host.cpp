@@ -51,7 +51,6 @@ template <class Proc> void Put(Slot<Proc> &slot, Proc proc) {
 }
 
 // Throttle state of the abort poll and progress reports (touched under the engine lock).
-int g_escCounter = 0;
 int g_progressCounter = 0;
 int g_lastPercent = 0;
 
@@ -124,9 +123,9 @@ int host_PollAbort() {
   return poll ? poll() : 0;
 }
 
-int host_CheckEscape() {
-  if (++g_escCounter <= ini_GetEscCount())
-    return 0;
+int host_detail::g_escCounter = 0;
+
+int host_detail::PollEscape() {
   g_escCounter = 0;
   return host_PollAbort();
 }
@@ -142,7 +141,7 @@ int host_Progress(int percent) {
 }
 
 void host_ResetThrottle() {
-  g_escCounter = 0;
+  host_detail::g_escCounter = 0;
   g_progressCounter = 0;
   g_lastPercent = 0;
 }

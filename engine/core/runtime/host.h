@@ -3,12 +3,21 @@
 
 #include <cstdint>
 
+#include "core/runtime/ini.h"
 #include "corvex.h"
 
 // Wrappers used by every engine module; a missing callback makes them return 0.
 int host_PollAbort();
+namespace host_detail {
+extern int g_escCounter; // calls of host_CheckEscape since the last poll
+int PollEscape();        // the counter back to 0, then host_PollAbort()
+} // namespace host_detail
 // Polls the host's abort callback on every (escCount + 1)-th call, else 0.
-int host_CheckEscape();
+inline int host_CheckEscape() {
+  if (++host_detail::g_escCounter <= ini_GetEscCount())
+    return 0;
+  return host_detail::PollEscape();
+}
 // Reports progress when the percent moved by 20 or more, or after escCount quiet calls.
 int host_Progress(int percent);
 // Passes the code's value (also 0), data, source module name and line to the host.

@@ -33,7 +33,6 @@ struct EngineSettings {
   int maxRec = 60000;
   int maxPt = 60000;
   int maxAlphaPt = 0;
-  int escCount = 100;
   int dnlDebug = 1;
   int showIcon = 1;
   int findOffObjects = 1;
@@ -44,6 +43,8 @@ struct EngineSettings {
 };
 
 EngineSettings g_settings;
+
+constexpr int kEscCount = 100; // calls of the escape check between two polls, less one
 
 using LineBuffer = char[corvex::kIniLineLen + 1];
 
@@ -149,7 +150,12 @@ int CreateNew(const char *path, const std::string &text) {
 
 } // namespace
 
-void ini_SetDefaults() { g_settings = EngineSettings{}; }
+int ini_detail::g_escCount = kEscCount;
+
+void ini_SetDefaults() {
+  g_settings = EngineSettings{};
+  ini_detail::g_escCount = kEscCount;
+}
 
 int ini_ReadEngineSettings(int flag, int32_t *error) {
   if (error)
@@ -176,7 +182,7 @@ int ini_ReadEngineSettings(int flag, int32_t *error) {
     s.maxRec = Clamp(ini_GetInt("DBTYPE", "maxRec", s.maxRec, serverIni), 1000, 8000000);
     s.maxPt = Clamp(ini_GetInt("DBTYPE", "maxPt", s.maxPt, serverIni), 1000, 8000000);
     s.maxAlphaPt = Clamp(ini_GetInt("DBTYPE", "maxAlphaPt", s.maxAlphaPt, serverIni), 0, 8000000);
-    s.escCount = ini_GetInt("DNTYPE", "escCount", s.escCount, serverIni);
+    ini_detail::g_escCount = ini_GetInt("DNTYPE", "escCount", ini_detail::g_escCount, serverIni);
     s.dnlDebug = ini_GetInt("USER", "DnlDebug", s.dnlDebug, serverIni);
     s.showIcon = ini_GetInt("USER", "ShowIcon", s.showIcon, serverIni);
     s.findOffObjects = ini_GetInt("USER", "FindOffObjects", s.findOffObjects, serverIni);
@@ -206,11 +212,9 @@ int ini_ReadEngineSettings(int flag, int32_t *error) {
   return 0;
 }
 
-int ini_GetEscCount() { return g_settings.escCount; }
-
 int ini_SetEscCount(int value) {
-  int old = g_settings.escCount;
-  g_settings.escCount = value;
+  int old = ini_detail::g_escCount;
+  ini_detail::g_escCount = value;
   return old;
 }
 

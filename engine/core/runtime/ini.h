@@ -16,7 +16,10 @@ void ini_SetDefaults();
 // Flag 0: defaults first, then the INI files, the record table, the prototype project and
 // the undo ring; flag 1: the INI files only, over the current values. 0 or -1.
 int ini_ReadEngineSettings(int flag, int32_t *error);
-int ini_GetEscCount();
+namespace ini_detail {
+extern int g_escCount; // ini.cpp keeps it
+} // namespace ini_detail
+inline int ini_GetEscCount() { return ini_detail::g_escCount; }
 int ini_SetEscCount(int value);
 int ini_GetMaxRec();
 int ini_GetMaxPt();

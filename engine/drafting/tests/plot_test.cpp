@@ -130,6 +130,9 @@ TEST_F(Plot, WorldToDeviceAgreesWithTheLongDoubleMappingToTheBit) {
       {-50, 20, 777, 333, -3.3, 4.4, 5.5, -6.6, 0.3},
       {0, 0, 99, 99, 100, 0, 0, 100, -2.5}, // mirrored window
       {0, 0, 99, 99, 0, 100, 100, 0, -0.0}, // sine -0
+      // viewports whose corner lies just within 2^29 device units of the origin, and beyond
+      {536870000, -536870000, 536870999, -536869001, 0, 100, 100, 0, 0},
+      {-600000000, 600000000, -599999001, 600000999, 0, 100, 100, 0, 0},
   };
   std::mt19937 random(7);
   std::uniform_real_distribution<double> unit(-0.2, 1.2);
@@ -347,6 +350,8 @@ TEST_F(Plot, ALineSendsWhatAMoveAndADrawSend) {
       {12, -7, 1919, 1079, 0.1, 0.7, 0.3, 0.1, 0},
       {0, 0, 99, 99, 100, 0, 0, 100, 0}, // mirrored window
       {0, 0, 99, 99, 0, 100, 100, 0, 0.3},
+      {536870000, -536870000, 536870099, -536869901, 0, 100, 100, 0, 0},
+      {-600000000, 600000000, -599999901, 600000099, 0, 100, 100, 0, 0},
   };
   struct Segment {
     double x1, y1, x2, y2;
