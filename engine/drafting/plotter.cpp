@@ -87,6 +87,11 @@ int LayerLinetype(int layer) {
   return layer_IsValid(layer) ? t->entries[static_cast<std::size_t>(layer)].linetype : 0;
 }
 
+// The scopes for which PassesScope tests the flag word; every other scope passes.
+constexpr bool ScopeTestsFlags(int scope) {
+  return scope == 3 || scope == 9 || scope == 10 || scope == 8;
+}
+
 // The flag tests of scopes 3, 9, 10 and 8; false skips the record.
 bool PassesScope(int scope, RecordFlagWord f, bool withScope8) {
   switch (scope) {
@@ -435,8 +440,7 @@ int PointsPass(Walk &w) {
   const bool screen = w.screen, labels = w.labels, highlightApplies = HighlightApplies(w);
   const int32_t last = w.last, boundary = w.a.boundary;
   const bool singleExtents = w.singleExtents;
-  // the scopes whose flag tests PassesScope makes; every other scope passes
-  const bool scopeTests = scope == 3 || scope == 9 || scope == 10 || scope == 8;
+  const bool scopeTests = ScopeTestsFlags(scope);
   int32_t *const error = w.error;
   FlagScan flags;
   const int view = w.a.view;
