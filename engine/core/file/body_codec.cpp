@@ -1064,27 +1064,8 @@ bool recio_ReadRecordAt(int type, const unsigned char *at, std::size_t n, int64_
                         std::size_t *used) {
   if (type != POINT || rest < static_cast<int64_t>(n))
     return false;
-  if (n >= 16) {
-    // A body held whole is read without a check per field: every check it would pass.
-    WholeIn whole{at, fileVersion};
-    const Start st = ReadStart(whole);
-    if (static_cast<int>(st.presence & 63u) != type) {
-      body->reset();
-      *used = 16;
-      return true;
-    }
-    if (PointHeldWhole(at, n, st, fileVersion)) {
-      RecordBodyPtr read;
-      try {
-        read = ReadPoint(whole, st);
-      } catch (const std::bad_alloc &) {
-        read.reset();
-      }
-      *body = std::move(read);
-      *used = static_cast<std::size_t>(whole.p - at);
-      return true;
-    }
-  }
+  if (recio_ReadPointHeld(at, n, rest, fileVersion, body, used))
+    return true;
   const int32_t before = error ? *error : 0;
   BufferIn in{at, at, at + n, rest, fileVersion, error};
   RecordBodyPtr read;
@@ -1105,5 +1086,30 @@ bool recio_ReadRecordAt(int type, const unsigned char *at, std::size_t n, int64_
   }
   *body = std::move(read);
   *used = static_cast<std::size_t>(in.p - at);
+  return true;
+}
+
+bool recio_ReadPointHeld(const unsigned char *at, std::size_t n, int64_t rest, int32_t fileVersion,
+                         RecordBodyPtr *body, std::size_t *used) {
+  if (n < 16 || rest < static_cast<int64_t>(n))
+    return false;
+  // A body held whole is read without a check per field: every check it would pass.
+  WholeIn whole{at, fileVersion};
+  const Start st = ReadStart(whole);
+  if (static_cast<int>(st.presence & 63u) != POINT) {
+    body->reset();
+    *used = 16;
+    return true;
+  }
+  if (!PointHeldWhole(at, n, st, fileVersion))
+    return false;
+  RecordBodyPtr read;
+  try {
+    read = ReadPoint(whole, st);
+  } catch (const std::bad_alloc &) {
+    read.reset();
+  }
+  *body = std::move(read);
+  *used = static_cast<std::size_t>(whole.p - at);
   return true;
 }

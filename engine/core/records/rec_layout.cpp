@@ -2,10 +2,12 @@
 // decoding, deep copies and the attribute-link and name parts of every record type.
 #include <array>
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include <sys/mman.h>
 
@@ -924,8 +926,24 @@ unsigned char *PointBlock::Slot(int i) {
 // back when it needs them: a project read again after a close takes no new pages.
 constexpr int kSpareBlocks = 512;
 
+// The pool's lock: held for a few dozen instructions at a time (a new block's memory asked
+// for at most), so a thread that finds it held yields and tries again instead of sleeping.
+// Taking and releasing it are one atomic exchange and one store where no other thread holds it.
+class PoolLock {
+public:
+  void lock() noexcept {
+    while (held_.exchange(true, std::memory_order_acquire))
+      while (held_.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+  }
+  void unlock() noexcept { held_.store(false, std::memory_order_release); }
+
+private:
+  std::atomic<bool> held_{false};
+};
+
 struct PointPool {
-  std::mutex lock;
+  PoolLock lock;
   PointBlock *current = nullptr; // bodies are taken from here; kept while it is empty
   PointBlock *open = nullptr;    // other blocks with a free slot
   int blocks = 0;                // alive
@@ -995,7 +1013,7 @@ void Unlist(PointBlock *b) {
 void *PointBody::operator new(std::size_t size) {
   if (size != sizeof(PointBody))
     return ::operator new(size);
-  std::lock_guard<std::mutex> hold(g_pool.lock);
+  std::lock_guard<PoolLock> hold(g_pool.lock);
   PointBlock *b = g_pool.current;
   if (!b || (!b->free && b->used == b->capacity)) {
     if (g_pool.open) {
@@ -1029,7 +1047,7 @@ void PointBody::operator delete(void *p, std::size_t size) noexcept {
   PointBlock *b = nullptr;
   std::memcpy(&b, slot, sizeof(void *));
   ASAN_POISON_MEMORY_REGION(p, sizeof(PointBody)); // a freed body stays out of reach
-  std::lock_guard<std::mutex> hold(g_pool.lock);
+  std::lock_guard<PoolLock> hold(g_pool.lock);
   std::memcpy(slot + sizeof(void *), &b->free, sizeof(void *));
   b->free = slot;
   --b->live;
