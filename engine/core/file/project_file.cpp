@@ -693,6 +693,9 @@ struct ReadState {
   int settingsOnly = 0;
   int64_t fileSize = 0;
   bool stop = false; // settings only: the first record chunk ends the read
+  // The last flag word of the file converted, and what it gave (records mostly share one).
+  uint16_t fileFlags = 0;
+  RecordFlagWord flags = 0;
 };
 
 void ResetTables() {
@@ -863,7 +866,12 @@ inline bool ReadPointEntry(ReadState &st, RecordTable *&table, bool &tableTaken)
   const auto r = static_cast<int32_t>(Unpack<uint32_t>(at, std::make_index_sequence<4>{}));
   if (r <= 0 || r >= t->maxRec)
     return false;
-  const RecordFlagWord f = project_ReadFlagWord(Unpack<uint16_t>(at + 4, std::make_index_sequence<2>{}));
+  const auto fileFlags = Unpack<uint16_t>(at + 4, std::make_index_sequence<2>{});
+  if (fileFlags != st.fileFlags) {
+    st.fileFlags = fileFlags;
+    st.flags = project_ReadFlagWord(fileFlags);
+  }
+  const RecordFlagWord f = st.flags;
   if ((f & corvex::flag::kTypeMask) != POINT)
     return false;
   RecordBodyPtr b;
