@@ -415,6 +415,7 @@ struct PointForm {
   std::size_t least = 0; // bytes a body held whole needs at least (with the four past it)
   std::size_t head = 0;  // bytes up to the name's length word, or all but the tail
   std::size_t tail = 0;  // bytes after the name
+  PointLayout layout;    // of the body made
 
   PointForm() = default;
   PointForm(uint32_t presence, int n, int32_t fileVersion)
@@ -430,19 +431,23 @@ struct PointForm {
     least = 16 + 32 + links;
     head = 16 + 28 + links + ((mp & fld::kAttrBit) ? 4 : 0);
     tail = (label ? 8 : 0) + (alpha ? kAlphaNameLen : 0) + (raw ? 4 : 0);
+    layout = dntype_PointLayout(flags, n);
   }
   bool Is(uint32_t presence, int n, int32_t fileVersion) const {
     return presence == filePresence && n == count && fileVersion == version;
   }
 };
 
-template <class Src> RecordBodyPtr ReadPoint(Src &in, const Start &st, const PointForm &form) {
+// With `made` the body is made from the form's layout (std::bad_alloc where the constructor
+// gives none).
+template <class Src>
+RecordBodyPtr ReadPoint(Src &in, const Start &st, const PointForm &form, bool made) {
   const uint32_t mp = form.mp;
   const bool alpha = form.alpha;
   int n = st.h.count;
   if (!in.Fits(32 + 4 * static_cast<int64_t>(n)))
     return nullptr;
-  RecordBodyPtr body = dntype_CreatePoint(form.flags, n);
+  RecordBodyPtr body = made ? dntype_NewPoint(form.layout) : dntype_CreatePoint(form.flags, n);
   if (!body)
     return nullptr;
   auto &b = static_cast<PointBody &>(*body);
@@ -483,7 +488,7 @@ template <class Src> RecordBodyPtr ReadPoint(Src &in, const Start &st, const Poi
 }
 
 template <class Src> RecordBodyPtr ReadPoint(Src &in, const Start &st) {
-  return ReadPoint(in, st, PointForm(st.presence, st.h.count, in.version));
+  return ReadPoint(in, st, PointForm(st.presence, st.h.count, in.version), false);
 }
 
 // Whether the `n` bytes at `at` hold the whole point body of `form` that starts there, with
@@ -1137,7 +1142,7 @@ bool recio_ReadPointHeld(const unsigned char *at, std::size_t n, int64_t rest, i
     return false;
   RecordBodyPtr read;
   try {
-    read = ReadPoint(whole, st, form);
+    read = ReadPoint(whole, st, form, true);
   } catch (const std::bad_alloc &) {
     read.reset();
   }

@@ -517,30 +517,24 @@ void dntype_LayoutBlock(RecordBody &body) { Layout(kBlockDef, body.h.presence, b
 
 // A point is made in place from the last layout of its form: the fields a fresh body of
 // LayOut has, with no template to copy.
+PointLayout dntype_PointLayout(int flags, int count) {
+  const int n = (flags & 16) && count > 0 ? count : 0;
+  PresenceWord p = PresenceFromFlags(kPointDef, flags);
+  const int slots = SlotsFor(kPointDef, p, n);
+  return PointLayout{p, static_cast<uint16_t>(n), slots};
+}
+
 RecordBodyPtr dntype_CreatePoint(int flags, int count) {
   struct PointForm {
     int flags = -1;
     int count = 0;
-    PresenceWord presence = 0;
-    uint16_t n = 0;
-    int slots = 0;
+    PointLayout layout;
   };
   thread_local PointForm form;
   try {
-    if (form.flags != flags || form.count != count) {
-      const int n = (flags & 16) && count > 0 ? count : 0;
-      PresenceWord p = PresenceFromFlags(kPointDef, flags);
-      const int slots = SlotsFor(kPointDef, p, n);
-      form = PointForm{flags, count, p, static_cast<uint16_t>(n), slots};
-    }
-    // Default-initialised: the slot words past those assigned stay unset, as in a copy.
-    std::unique_ptr<PointBody> b(new PointBody);
-    b->h.presence = form.presence;
-    b->h.count = form.n;
-    b->slots.assign(static_cast<std::size_t>(form.slots), 0u);
-    if (fld::kPtAlpha.Get(form.presence))
-      b->alphaName.assign(kAlphaNameLen, '\0');
-    return b;
+    if (form.flags != flags || form.count != count)
+      form = PointForm{flags, count, dntype_PointLayout(flags, count)};
+    return dntype_NewPoint(form.layout);
   } catch (const std::bad_alloc &) {
     return nullptr;
   }
@@ -778,18 +772,6 @@ void rec_DecodeByIndex(int32_t number, int *type, int *flags, int *count) {
 }
 
 // ---- Attribute link and name
-
-int32_t dntype_GetAttrLink(const RecordBody *body) {
-  if (!body || body->Type() == TABLE || !body->HasAttrLink())
-    return 0;
-  return static_cast<int32_t>(body->Slot(1));
-}
-
-void dntype_SetAttrLink(RecordBody *body, int32_t value) {
-  if (!body || body->Type() == TABLE || !body->HasAttrLink())
-    return;
-  body->Slot(1) = static_cast<uint32_t>(value);
-}
 
 namespace {
 bool HasNamePart(const RecordBody *body) {
