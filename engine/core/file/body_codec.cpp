@@ -399,17 +399,55 @@ void WritePoint(const RecordBody &rb, BinStream *s) {
   PointTo(out, b);
 }
 
-template <class Src> RecordBodyPtr ReadPoint(Src &in, const Start &st) {
-  uint32_t mp = PointMemoryPresence(st.presence);
-  bool alpha = fld::kPtAlpha.Get(mp) != 0 && in.version >= 875;
-  bool label = fld::kPtLabel.Get(mp) != 0;
-  bool raw = label && (mp & fld::kPtRawBit) && in.version >= 881;
+// What the presence word and count of a point's start and the file's version give the
+// reader: the parts present, the constructor's flags and, for a body held whole, its size
+// but for the name's text.
+struct PointForm {
+  uint32_t filePresence = 0;
+  int count = -1;
+  int32_t version = 0;
+  uint32_t mp = 0; // the presence word as the body keeps it
+  bool alpha = false;
+  bool label = false;
+  bool raw = false;
+  bool name = false;
+  int flags = 0;
+  std::size_t least = 0; // bytes a body held whole needs at least (with the four past it)
+  std::size_t head = 0;  // bytes up to the name's length word, or all but the tail
+  std::size_t tail = 0;  // bytes after the name
+  PointLayout layout;    // of the body made
+
+  PointForm() = default;
+  PointForm(uint32_t presence, int n, int32_t fileVersion)
+      : filePresence(presence), count(n), version(fileVersion) {
+    mp = PointMemoryPresence(presence);
+    alpha = fld::kPtAlpha.Get(mp) != 0 && version >= 875;
+    label = fld::kPtLabel.Get(mp) != 0;
+    raw = label && (mp & fld::kPtRawBit) && version >= 881;
+    name = fld::kName.Get(mp) != 0;
+    flags = ((mp & fld::kAttrBit) ? 2 : 0) | (name ? 4 : 0) | (label ? 8 : 0) | (alpha ? 32 : 0) |
+            (raw ? 64 : 0) | (n > 0 ? 16 : 0);
+    const std::size_t links = 4 * static_cast<std::size_t>(n);
+    least = 16 + 32 + links;
+    head = 16 + 28 + links + ((mp & fld::kAttrBit) ? 4 : 0);
+    tail = (label ? 8 : 0) + (alpha ? kAlphaNameLen : 0) + (raw ? 4 : 0);
+    layout = dntype_PointLayout(flags, n);
+  }
+  bool Is(uint32_t presence, int n, int32_t fileVersion) const {
+    return presence == filePresence && n == count && fileVersion == version;
+  }
+};
+
+// With `made` the body is made from the form's layout (std::bad_alloc where the constructor
+// gives none).
+template <class Src>
+RecordBodyPtr ReadPoint(Src &in, const Start &st, const PointForm &form, bool made) {
+  const uint32_t mp = form.mp;
+  const bool alpha = form.alpha;
   int n = st.h.count;
   if (!in.Fits(32 + 4 * static_cast<int64_t>(n)))
     return nullptr;
-  int flags = ((mp & fld::kAttrBit) ? 2 : 0) | (fld::kName.Get(mp) ? 4 : 0) | (label ? 8 : 0) |
-              (alpha ? 32 : 0) | (raw ? 64 : 0) | (n > 0 ? 16 : 0);
-  RecordBodyPtr body = dntype_CreatePoint(flags, n);
+  RecordBodyPtr body = made ? dntype_NewPoint(form.layout) : dntype_CreatePoint(form.flags, n);
   if (!body)
     return nullptr;
   auto &b = static_cast<PointBody &>(*body);
@@ -449,27 +487,22 @@ template <class Src> RecordBodyPtr ReadPoint(Src &in, const Start &st) {
   return body;
 }
 
-// Whether the `n` bytes at `at` hold the whole point body that starts there (its start read
-// into `st`), with room for the four bytes past the fixed fields the reader asks for.
-bool PointHeldWhole(const unsigned char *at, std::size_t n, const Start &st, int32_t version) {
-  const uint32_t mp = PointMemoryPresence(st.presence);
-  const bool label = fld::kPtLabel.Get(mp) != 0;
-  const std::size_t links = 4 * static_cast<std::size_t>(st.h.count);
-  if (n < 16 + 32 + links)
+template <class Src> RecordBodyPtr ReadPoint(Src &in, const Start &st) {
+  return ReadPoint(in, st, PointForm(st.presence, st.h.count, in.version), false);
+}
+
+// Whether the `n` bytes at `at` hold the whole point body of `form` that starts there, with
+// room for the four bytes past the fixed fields the reader asks for.
+bool PointHeldWhole(const unsigned char *at, std::size_t n, const PointForm &form) {
+  if (n < form.least)
     return false;
-  std::size_t size = 16 + 28 + links + ((mp & fld::kAttrBit) ? 4 : 0);
-  if (fld::kName.Get(mp)) {
+  std::size_t size = form.head;
+  if (form.name) {
     if (n < size + 2)
       return false;
     size += 2 + (static_cast<std::size_t>(at[size]) | (static_cast<std::size_t>(at[size + 1]) << 8));
   }
-  if (label)
-    size += 8;
-  if (fld::kPtAlpha.Get(mp) != 0 && version >= 875)
-    size += kAlphaNameLen;
-  if (label && (mp & fld::kPtRawBit) && version >= 881)
-    size += 4;
-  return size <= n;
+  return size + form.tail <= n;
 }
 
 // ---- BL
@@ -1064,27 +1097,8 @@ bool recio_ReadRecordAt(int type, const unsigned char *at, std::size_t n, int64_
                         std::size_t *used) {
   if (type != POINT || rest < static_cast<int64_t>(n))
     return false;
-  if (n >= 16) {
-    // A body held whole is read without a check per field: every check it would pass.
-    WholeIn whole{at, fileVersion};
-    const Start st = ReadStart(whole);
-    if (static_cast<int>(st.presence & 63u) != type) {
-      body->reset();
-      *used = 16;
-      return true;
-    }
-    if (PointHeldWhole(at, n, st, fileVersion)) {
-      RecordBodyPtr read;
-      try {
-        read = ReadPoint(whole, st);
-      } catch (const std::bad_alloc &) {
-        read.reset();
-      }
-      *body = std::move(read);
-      *used = static_cast<std::size_t>(whole.p - at);
-      return true;
-    }
-  }
+  if (recio_ReadPointHeld(at, n, rest, fileVersion, body, used))
+    return true;
   const int32_t before = error ? *error : 0;
   BufferIn in{at, at, at + n, rest, fileVersion, error};
   RecordBodyPtr read;
@@ -1105,5 +1119,34 @@ bool recio_ReadRecordAt(int type, const unsigned char *at, std::size_t n, int64_
   }
   *body = std::move(read);
   *used = static_cast<std::size_t>(in.p - at);
+  return true;
+}
+
+bool recio_ReadPointHeld(const unsigned char *at, std::size_t n, int64_t rest, int32_t fileVersion,
+                         RecordBodyPtr *body, std::size_t *used) {
+  if (n < 16 || rest < static_cast<int64_t>(n))
+    return false;
+  // A body held whole is read without a check per field: every check it would pass.
+  WholeIn whole{at, fileVersion};
+  const Start st = ReadStart(whole);
+  if (static_cast<int>(st.presence & 63u) != POINT) {
+    body->reset();
+    *used = 16;
+    return true;
+  }
+  // Points of a project mostly share one form.
+  thread_local PointForm form;
+  if (!form.Is(st.presence, st.h.count, fileVersion))
+    form = PointForm(st.presence, st.h.count, fileVersion);
+  if (!PointHeldWhole(at, n, form))
+    return false;
+  RecordBodyPtr read;
+  try {
+    read = ReadPoint(whole, st, form, true);
+  } catch (const std::bad_alloc &) {
+    read.reset();
+  }
+  *body = std::move(read);
+  *used = static_cast<std::size_t>(whole.p - at);
   return true;
 }

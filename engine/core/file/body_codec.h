@@ -26,6 +26,11 @@ RecordBodyPtr recio_ReadRecord(int type, BinStream *s, int32_t fileVersion, int3
 bool recio_ReadRecordAt(int type, const unsigned char *at, std::size_t n, int64_t rest,
                         int32_t fileVersion, int32_t *error, RecordBodyPtr *body,
                         std::size_t *used);
+// The part of recio_ReadRecordAt that reads a point body held whole in the `n` bytes (or
+// one whose start names another type, which gives no body and 16 bytes used); no error is
+// possible there. False, with nothing read, for any other (recio_ReadRecordAt then decides).
+bool recio_ReadPointHeld(const unsigned char *at, std::size_t n, int64_t rest, int32_t fileVersion,
+                         RecordBodyPtr *body, std::size_t *used);
 
 // Justification letters of set label blocks.
 char recio_HJustToLetter(int justify);

@@ -693,6 +693,9 @@ struct ReadState {
   int settingsOnly = 0;
   int64_t fileSize = 0;
   bool stop = false; // settings only: the first record chunk ends the read
+  // The last flag word of the file converted, and what it gave (records mostly share one).
+  uint16_t fileFlags = 0;
+  RecordFlagWord flags = 0;
 };
 
 void ResetTables() {
@@ -832,6 +835,59 @@ inline void NextIndexEntry(BinStream *index, int *id, int *n, int32_t *offset) {
   stream_Consume(index, 8);
 }
 
+// The next index entry read the way the general path of ReadChunks reads it, where that
+// entry is one point record that lies where the body stream is, whole in its buffer, and
+// neither stream is in its error state: each check of that path passes and none is made
+// again. False, with nothing read or taken, for any other entry.
+inline bool ReadPointEntry(ReadState &st, RecordTable *&table, bool &tableTaken) {
+  BinStream *index = st.index;
+  BinStream *body = st.body;
+  if (st.settingsOnly || index->atEnd || index->failed || body->atEnd || body->failed)
+    return false;
+  std::size_t held = 0;
+  const unsigned char *entry = stream_Window(index, &held);
+  if (!entry || held < 8)
+    return false;
+  using corvex::io::detail::Unpack;
+  const int id = Unpack<uint16_t>(entry, std::make_index_sequence<2>{});
+  const int n = Unpack<uint16_t>(entry + 2, std::make_index_sequence<2>{});
+  const auto offset = static_cast<int32_t>(Unpack<uint32_t>(entry + 4, std::make_index_sequence<4>{}));
+  if (id != corvex::kRecordChunk || n != 1 || offset != stream_Tell(body) ||
+      offset < corvex::kFirstBlockOffset + corvex::kBlockSize || offset > st.fileSize)
+    return false;
+  if (!tableTaken) {
+    table = rec_Table();
+    tableTaken = true;
+  }
+  RecordTable *t = table;
+  const unsigned char *at = t ? stream_Window(body, &held) : nullptr;
+  if (!at || held < 6)
+    return false;
+  const auto r = static_cast<int32_t>(Unpack<uint32_t>(at, std::make_index_sequence<4>{}));
+  if (r <= 0 || r >= t->maxRec)
+    return false;
+  const auto fileFlags = Unpack<uint16_t>(at + 4, std::make_index_sequence<2>{});
+  if (fileFlags != st.fileFlags) {
+    st.fileFlags = fileFlags;
+    st.flags = project_ReadFlagWord(fileFlags);
+  }
+  const RecordFlagWord f = st.flags;
+  if ((f & corvex::flag::kTypeMask) != POINT)
+    return false;
+  RecordBodyPtr b;
+  std::size_t used = 0;
+  const int64_t rest = st.fileSize - offset - 6;
+  if (!recio_ReadPointHeld(at + 6, held - 6, rest, st.version, &b, &used))
+    return false;
+  stream_Consume(index, 8);
+  stream_Consume(body, 6 + used);
+  const bool failed = !b;
+  t->bodies[static_cast<std::size_t>(r)].reset();
+  rec_PutBodyIn(*t, r, std::move(b));
+  t->flags[static_cast<std::size_t>(r)] = failed ? 0 : f;
+  return true;
+}
+
 void ReadChunks(ReadState &st, int32_t entries, int32_t *error) {
   // The record table, taken again after any other chunk (its reader may make a new one).
   RecordTable *table = nullptr;
@@ -844,6 +900,8 @@ void ReadChunks(ReadState &st, int32_t entries, int32_t *error) {
         return;
       }
     }
+    if (ReadPointEntry(st, table, tableTaken))
+      continue;
     int id = 0, n = 0;
     int32_t offset = 0;
     NextIndexEntry(st.index, &id, &n, &offset);

@@ -214,17 +214,6 @@ void rec_PutBody(int32_t number, RecordBodyPtr body) {
     rec_PutBodyIn(*t, number, std::move(body));
 }
 
-void rec_PutBodyIn(RecordTable &t, int32_t number, RecordBodyPtr body) {
-  if (number < 1 || number >= static_cast<int32_t>(t.bodies.size()))
-    return;
-  const bool point = body && body->Type() == POINT;
-  rec_NoteChange();
-  t.bodies[static_cast<std::size_t>(number)] = std::move(body);
-  t.highWater = std::max(t.highWater, number);
-  if (point && t.positions)
-    rec_PointPlaced(number);
-}
-
 int32_t *rec_PointEntry(int32_t pointNumber) {
   RecordTable *t = rec_Table();
   if (!t || pointNumber <= 0)

@@ -3,11 +3,13 @@
 // active-record block (6).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "core/records/rec_body.h"
+#include "core/records/rec_changes.h"
 #include "core/runtime/slot.h"
 #include "corvex/select.h"
 #include "fenlow.h"
@@ -139,7 +141,16 @@ RecordBodyPtr rec_TakeBody(int32_t number);
 // Stores a body in the table, freeing any old one; raises N.
 void rec_PutBody(int32_t number, RecordBodyPtr body);
 // The same in a table the caller holds (a file read puts every body of a table so).
-void rec_PutBodyIn(RecordTable &t, int32_t number, RecordBodyPtr body);
+inline void rec_PutBodyIn(RecordTable &t, int32_t number, RecordBodyPtr body) {
+  if (number < 1 || number >= static_cast<int32_t>(t.bodies.size()))
+    return;
+  const bool point = body && body->Type() == corvex::POINT;
+  rec_NoteChange();
+  t.bodies[static_cast<std::size_t>(number)] = std::move(body);
+  t.highWater = std::max(t.highWater, number);
+  if (point && t.positions)
+    rec_PointPlaced(number);
+}
 
 // ---- Flag word
 void rec_FlagOp(int op, int32_t first, int32_t last);

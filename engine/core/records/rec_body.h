@@ -366,6 +366,25 @@ void dntype_LayoutDynaview(RecordBody &body);
 void dntype_LayoutBlock(RecordBody &body);
 
 RecordBodyPtr dntype_CreatePoint(int flags, int count);
+// What dntype_CreatePoint(flags, count) gives a body: its presence word, count and slots.
+struct PointLayout {
+  PresenceWord presence = 0;
+  uint16_t count = 0;
+  int slots = 0;
+};
+PointLayout dntype_PointLayout(int flags, int count);
+// The body dntype_CreatePoint makes for that layout, for a caller that makes many of one
+// layout; std::bad_alloc where dntype_CreatePoint gives none.
+inline std::unique_ptr<PointBody> dntype_NewPoint(const PointLayout &layout) {
+  // Default-initialised: the slot words past those assigned stay unset, as in a copy.
+  std::unique_ptr<PointBody> b(new PointBody);
+  b->h.presence = layout.presence;
+  b->h.count = layout.count;
+  b->slots.assign(static_cast<std::size_t>(layout.slots), 0u);
+  if (corvex::field::kPtAlpha.Get(layout.presence))
+    b->alphaName.assign(corvex::kAlphaNameLen, '\0');
+  return b;
+}
 RecordBodyPtr dntype_CreateBl(int flags, int count);
 RecordBodyPtr dntype_CreatePline(int flags, int count);
 RecordBodyPtr dntype_CreateText(int flags, int count);
@@ -405,8 +424,17 @@ long dntype_Size(const RecordBody &body);
 void rec_Decode(const RecordBody *body, int *type, int *flags, int *count);
 void rec_DecodeByIndex(int32_t number, int *type, int *flags, int *count);
 
-int32_t dntype_GetAttrLink(const RecordBody *body);
-void dntype_SetAttrLink(RecordBody *body, int32_t value);
+// The attribute link of a body that has the part (slot 1); 0 and nothing set otherwise.
+inline int32_t dntype_GetAttrLink(const RecordBody *body) {
+  if (!body || body->Type() == corvex::TABLE || !body->HasAttrLink())
+    return 0;
+  return static_cast<int32_t>(body->Slot(1));
+}
+inline void dntype_SetAttrLink(RecordBody *body, int32_t value) {
+  if (!body || body->Type() == corvex::TABLE || !body->HasAttrLink())
+    return;
+  body->Slot(1) = static_cast<uint32_t>(value);
+}
 // Copies the name (at most `length` bytes with the terminator when it fits).
 void dntype_GetNameText(const RecordBody *body, char *text, int length);
 int dntype_SetNameText(RecordBody *body, const char *text, int maximum);

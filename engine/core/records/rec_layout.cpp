@@ -2,10 +2,12 @@
 // decoding, deep copies and the attribute-link and name parts of every record type.
 #include <array>
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include <sys/mman.h>
 
@@ -515,30 +517,24 @@ void dntype_LayoutBlock(RecordBody &body) { Layout(kBlockDef, body.h.presence, b
 
 // A point is made in place from the last layout of its form: the fields a fresh body of
 // LayOut has, with no template to copy.
+PointLayout dntype_PointLayout(int flags, int count) {
+  const int n = (flags & 16) && count > 0 ? count : 0;
+  PresenceWord p = PresenceFromFlags(kPointDef, flags);
+  const int slots = SlotsFor(kPointDef, p, n);
+  return PointLayout{p, static_cast<uint16_t>(n), slots};
+}
+
 RecordBodyPtr dntype_CreatePoint(int flags, int count) {
   struct PointForm {
     int flags = -1;
     int count = 0;
-    PresenceWord presence = 0;
-    uint16_t n = 0;
-    int slots = 0;
+    PointLayout layout;
   };
   thread_local PointForm form;
   try {
-    if (form.flags != flags || form.count != count) {
-      const int n = (flags & 16) && count > 0 ? count : 0;
-      PresenceWord p = PresenceFromFlags(kPointDef, flags);
-      const int slots = SlotsFor(kPointDef, p, n);
-      form = PointForm{flags, count, p, static_cast<uint16_t>(n), slots};
-    }
-    // Default-initialised: the slot words past those assigned stay unset, as in a copy.
-    std::unique_ptr<PointBody> b(new PointBody);
-    b->h.presence = form.presence;
-    b->h.count = form.n;
-    b->slots.assign(static_cast<std::size_t>(form.slots), 0u);
-    if (fld::kPtAlpha.Get(form.presence))
-      b->alphaName.assign(kAlphaNameLen, '\0');
-    return b;
+    if (form.flags != flags || form.count != count)
+      form = PointForm{flags, count, dntype_PointLayout(flags, count)};
+    return dntype_NewPoint(form.layout);
   } catch (const std::bad_alloc &) {
     return nullptr;
   }
@@ -777,18 +773,6 @@ void rec_DecodeByIndex(int32_t number, int *type, int *flags, int *count) {
 
 // ---- Attribute link and name
 
-int32_t dntype_GetAttrLink(const RecordBody *body) {
-  if (!body || body->Type() == TABLE || !body->HasAttrLink())
-    return 0;
-  return static_cast<int32_t>(body->Slot(1));
-}
-
-void dntype_SetAttrLink(RecordBody *body, int32_t value) {
-  if (!body || body->Type() == TABLE || !body->HasAttrLink())
-    return;
-  body->Slot(1) = static_cast<uint32_t>(value);
-}
-
 namespace {
 bool HasNamePart(const RecordBody *body) {
   switch (body->Type()) {
@@ -924,8 +908,24 @@ unsigned char *PointBlock::Slot(int i) {
 // back when it needs them: a project read again after a close takes no new pages.
 constexpr int kSpareBlocks = 512;
 
+// The pool's lock: held for a few dozen instructions at a time (a new block's memory asked
+// for at most), so a thread that finds it held yields and tries again instead of sleeping.
+// Taking and releasing it are one atomic exchange and one store where no other thread holds it.
+class PoolLock {
+public:
+  void lock() noexcept {
+    while (held_.exchange(true, std::memory_order_acquire))
+      while (held_.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+  }
+  void unlock() noexcept { held_.store(false, std::memory_order_release); }
+
+private:
+  std::atomic<bool> held_{false};
+};
+
 struct PointPool {
-  std::mutex lock;
+  PoolLock lock;
   PointBlock *current = nullptr; // bodies are taken from here; kept while it is empty
   PointBlock *open = nullptr;    // other blocks with a free slot
   int blocks = 0;                // alive
@@ -995,7 +995,7 @@ void Unlist(PointBlock *b) {
 void *PointBody::operator new(std::size_t size) {
   if (size != sizeof(PointBody))
     return ::operator new(size);
-  std::lock_guard<std::mutex> hold(g_pool.lock);
+  std::lock_guard<PoolLock> hold(g_pool.lock);
   PointBlock *b = g_pool.current;
   if (!b || (!b->free && b->used == b->capacity)) {
     if (g_pool.open) {
@@ -1029,7 +1029,7 @@ void PointBody::operator delete(void *p, std::size_t size) noexcept {
   PointBlock *b = nullptr;
   std::memcpy(&b, slot, sizeof(void *));
   ASAN_POISON_MEMORY_REGION(p, sizeof(PointBody)); // a freed body stays out of reach
-  std::lock_guard<std::mutex> hold(g_pool.lock);
+  std::lock_guard<PoolLock> hold(g_pool.lock);
   std::memcpy(slot + sizeof(void *), &b->free, sizeof(void *));
   b->free = slot;
   --b->live;

@@ -503,8 +503,8 @@ TEST_F(BodyCodec, DamagedItemBlocksAreRefusedWith12) {
 // A point body decoded from the bytes held in memory gives what the stream read gives: the
 // same body, error and bytes used; one that runs past the bytes held is left to the stream.
 TEST_F(BodyCodec, PointsDecodedFromMemoryMatchTheStreamRead) {
-  auto full = [] {
-    RecordBodyPtr body = dntype_CreatePoint(2 | 4 | 8 | 16 | 32 | 64, 2);
+  auto full = [](int links) {
+    RecordBodyPtr body = dntype_CreatePoint(2 | 4 | 8 | 16 | 32 | 64, links);
     auto &p = static_cast<PointBody &>(*body);
     Header(p);
     p.x = -12.5;
@@ -527,7 +527,8 @@ TEST_F(BodyCodec, PointsDecodedFromMemoryMatchTheStreamRead) {
     p.name = name;
     return body;
   };
-  const Bytes all = Write(full().get());
+  const Bytes all = Write(full(2).get());
+  const Bytes threeLinks = Write(full(3).get()); // the presence word of `all`, one link more
   const Bytes kerb = Write(named("KERB 12").get());
   Bytes zeroInName = Write(named("ABXCD").get());
   zeroInName[16 + 28 + 2 + 2] = 0; // "AB\0CD" reads as "AB"
@@ -551,6 +552,8 @@ TEST_F(BodyCodec, PointsDecodedFromMemoryMatchTheStreamRead) {
       {"every part, version 870 and 839", all, 839, true},
       {"every part, version 880: no raw word read", all, 880, true},
       {"every part, version 874: no alphanumeric name read", all, 874, true},
+      {"every part, three links", threeLinks, 874, true},
+      {"every part, three links, version 881", threeLinks, 881, true},
       {"a name", kerb, 881, true},
       {"a zero byte in the name", zeroInName, 881, true},
       {"a name past the end", longName, 881, true},

@@ -669,6 +669,71 @@ TEST_F(ProjectFile, DamagedFilesAreRefusedWith12) {
   }
 }
 
+// Index entries the file's writer never makes but a reader meets in other files: a chunk of
+// two point records, and an entry pointing at another record's chunk. Each entry is read
+// where it points and for the records it counts.
+TEST_F(ProjectFile, RecordEntriesAreReadWhereTheyPointAndForTheirCount) {
+  for (int32_t r = 1; r <= 4; ++r)
+    AddPoint(r, 10 + r, 100.0 * r, 200.0 * r);
+  std::string good = dir_ / "entries.pro";
+  ASSERT_EQ(Write(good), 0);
+  const Bytes base = Load(good);
+  const std::size_t p = static_cast<std::size_t>(I32(base, 1060));
+  std::vector<std::size_t> entries; // of the records 1 to 4, in order
+  for (std::size_t e = p + 40; e + 8 <= base.size() - 40; e += 8)
+    if ((base[e] | base[e + 1] << 8) == kRecordChunk)
+      entries.push_back(e);
+  ASSERT_EQ(entries.size(), 4u);
+  struct Case {
+    const char *what;
+    std::function<void(Bytes &)> apply;
+    std::vector<double> x; // of records 1 to 4, 0 for none
+  };
+  const std::vector<Case> cases = {
+      {"as written", [](Bytes &) {}, {100, 200, 300, 400}},
+      // The last two records as one chunk of two; the entry of the fourth skipped as an
+      // unknown chunk.
+      {"a chunk of two records",
+       [&](Bytes &b) {
+         b[entries[2] + 2] = 2;
+         b[entries[3]] = 0x0F;
+         b[entries[3] + 1] = 0x27; // 9999
+       },
+       {100, 200, 300, 400}},
+      // The fourth record's entry points at the third record's chunk.
+      {"an entry pointing back",
+       [&](Bytes &b) { SetI32(b, entries[3] + 4, I32(b, entries[2] + 4)); },
+       {100, 200, 300, 0}},
+      // The second record's entry points at the fourth's chunk: the third is read after a
+      // step back, the fourth again after it.
+      {"entries out of order",
+       [&](Bytes &b) { SetI32(b, entries[1] + 4, I32(b, entries[3] + 4)); },
+       {100, 0, 300, 400}},
+  };
+  std::string path = dir_ / "moved.pro";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes b = base;
+    c.apply(b);
+    Save(path, b);
+    rectest::RenewProject(project_, 2000, 1000, 10);
+    ASSERT_EQ(Read(path), 0);
+    for (int32_t r = 1; r <= 4; ++r) {
+      auto *pt = static_cast<PointBody *>(rec_GetBody(r));
+      if (c.x[static_cast<std::size_t>(r - 1)] == 0) {
+        EXPECT_EQ(pt, nullptr) << r;
+        continue;
+      }
+      ASSERT_NE(pt, nullptr) << r;
+      EXPECT_EQ(rec_GetType(r), POINT) << r;
+      EXPECT_EQ(pt->x, c.x[static_cast<std::size_t>(r - 1)]) << r;
+      EXPECT_EQ(pt->y, 2 * c.x[static_cast<std::size_t>(r - 1)]) << r;
+      EXPECT_EQ(pt->number, static_cast<uint32_t>(10 + r)) << r;
+      EXPECT_EQ(*rec_PointEntry(10 + r), r) << r;
+    }
+  }
+}
+
 // A set whose item block is damaged refuses the whole file: reading on without the record
 // would drop it for good at the next save.
 TEST_F(ProjectFile, ADamagedItemBlockOfASetRefusesTheFile) {

@@ -1,5 +1,6 @@
 // Record layouts: slot assignment, constructors, modifiers, decoding and deep copies.
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -476,6 +477,59 @@ TEST(RecordLayout, PointBodiesFreedInAnyOrderLeaveTheOthersWhole) {
   RecordBodyPtr last = dntype_CreatePoint(4, 0);
   ASSERT_TRUE(last);
   EXPECT_EQ(last->name, "");
+}
+
+// Threads that make and free point bodies at once, each also freeing bodies another made,
+// never get one slot twice: every body keeps what its maker wrote.
+TEST(RecordLayout, PointBodiesMadeAndFreedByManyThreadsStayApart) {
+  constexpr int kThreads = 4;
+  constexpr int kBodies = 30000; // each thread's: past the small blocks into big ones
+  std::vector<std::vector<RecordBodyPtr>> made(kThreads);
+  std::vector<int> wrong(kThreads, 0);
+  auto make = [&](int t) {
+    auto &mine = made[static_cast<std::size_t>(t)];
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < kBodies; ++i) {
+        RecordBodyPtr b = dntype_CreatePoint(16, 1);
+        if (!b) {
+          ++wrong[static_cast<std::size_t>(t)];
+          continue;
+        }
+        AsPoint(b).x = t;
+        AsPoint(b).number = static_cast<uint32_t>(i);
+        mine.push_back(std::move(b));
+        if (i % 3 == 0)
+          mine[mine.size() / 2].reset(); // freed while the others make theirs
+      }
+      for (std::size_t i = 0; i < mine.size(); ++i)
+        if (mine[i] && AsPoint(mine[i]).x != t)
+          ++wrong[static_cast<std::size_t>(t)];
+      if (round < 2)
+        mine.erase(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(mine.size() / 2));
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back(make, t);
+  for (std::thread &th : threads)
+    th.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(wrong[static_cast<std::size_t>(t)], 0) << t;
+    for (const RecordBodyPtr &b : made[static_cast<std::size_t>(t)]) {
+      if (b) {
+        EXPECT_EQ(static_cast<const PointBody &>(*b).x, t);
+      }
+    }
+  }
+  // Freed by other threads than their makers.
+  std::vector<std::thread> freers;
+  for (int t = 0; t < kThreads; ++t)
+    freers.emplace_back([&made, t] { made[static_cast<std::size_t>((t + 1) % kThreads)].clear(); });
+  for (std::thread &th : freers)
+    th.join();
+  RecordBodyPtr after = dntype_CreatePoint(16, 1);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->h.count, 1);
 }
 
 // Slot words past the few kept in the body move to the heap with their values, and copies
