@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -55,23 +56,6 @@ struct Surface {
   int32_t start = 0; // the hull point, then where the last location ended
   OwnedWendrel hull;
 };
-
-// Position along a Hilbert curve through a 65536 x 65536 grid.
-uint64_t Hilbert(uint32_t x, uint32_t y) {
-  uint64_t d = 0;
-  for (uint32_t s = 1u << 15; s > 0; s >>= 1) {
-    const uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
-    d += static_cast<uint64_t>(s) * s * ((3 * rx) ^ ry);
-    if (ry == 0) {
-      if (rx == 1) { // only the lower bits are read from here on
-        x = 65535 - x;
-        y = 65535 - y;
-      }
-      std::swap(x, y);
-    }
-  }
-  return d;
-}
 
 // Links the surface's layer and gathers its members and hull.
 bool Gather(Surface &s, int32_t *error) {
@@ -153,23 +137,54 @@ bool LineWendrel(int32_t record, Wendrel *w) {
   return err == 0;
 }
 
-// The point records along a Hilbert curve over the extents.
+// Sorts the keys: a counting pass of eight bits at a time from the lowest, each keeping the
+// order of the one before; a pass where all keys have the same byte is left out.
+void SortKeys(std::vector<uint64_t> &keys) {
+  const std::size_t n = keys.size();
+  if (n < 256) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
+  std::vector<std::array<uint32_t, 256>> counts(8, std::array<uint32_t, 256>{});
+  for (uint64_t k : keys)
+    for (std::size_t b = 0; b < 8; ++b)
+      ++counts[b][(k >> (8 * b)) & 0xFFu];
+  std::vector<uint64_t> moved(n);
+  for (std::size_t b = 0; b < 8; ++b) {
+    std::array<uint32_t, 256> &at = counts[b];
+    if (at[(keys[0] >> (8 * b)) & 0xFFu] == n)
+      continue;
+    uint32_t sum = 0;
+    for (uint32_t &c : at) {
+      const uint32_t here = c;
+      c = sum;
+      sum += here;
+    }
+    for (uint64_t k : keys)
+      moved[at[(k >> (8 * b)) & 0xFFu]++] = k;
+    keys.swap(moved);
+  }
+}
+
+// The point records along a Hilbert curve over the extents; records at the same place on
+// the curve in record order.
 std::vector<int32_t> HilbertOrder(const std::vector<int32_t> &points, const Extents &e) {
   const double w = std::max(e.x1 - e.x0, e.y1 - e.y0);
   const double scale = w > 0 ? 65535.0 / w : 0;
-  std::vector<std::pair<uint64_t, int32_t>> keyed;
+  std::vector<uint64_t> keyed;
   keyed.reserve(points.size());
   for (int32_t r : points) {
     const auto *p = static_cast<const PointBody *>(rec_GetBody(r));
     const double gx = std::clamp((p->x - e.x0) * scale, 0.0, 65535.0);
     const double gy = std::clamp((p->y - e.y0) * scale, 0.0, 65535.0);
-    keyed.emplace_back(Hilbert(static_cast<uint32_t>(gx), static_cast<uint32_t>(gy)), r);
+    const uint32_t key = terrain::HilbertIndex4(static_cast<uint32_t>(gx), static_cast<uint32_t>(gy));
+    keyed.push_back(uint64_t{key} << 32 | static_cast<uint32_t>(r));
   }
-  std::sort(keyed.begin(), keyed.end());
+  SortKeys(keyed);
   std::vector<int32_t> out;
   out.reserve(keyed.size());
-  for (const auto &k : keyed)
-    out.push_back(k.second);
+  for (uint64_t k : keyed)
+    out.push_back(static_cast<int32_t>(k & 0xFFFFFFFFu));
   return out;
 }
 
@@ -265,6 +280,8 @@ public:
 
 private:
   int32_t Make(double x, double y, double *thickness);
+  int32_t Add(double x, double y, double z1, double z2, double *thickness);
+  bool On(Surface &s, const PointBody *p, double *z);
   void PointsAlong(Wendrel *w, bool ends);
   bool Clip(Wendrel *w);
   bool Drape(Wendrel *w, Surface &over, int32_t *count);
@@ -304,6 +321,12 @@ int32_t Isopach::Make(double x, double y, double *thickness) {
   dtm_LocatePoint(xy, &second_.start, &b, &t, &d, &in2, &z2);
   if (!in2)
     return 0;
+  return Add(x, y, z1, z2, thickness);
+}
+
+// The isopach point at (x, y) between the elevations z1 on the first surface and z2 on the
+// second.
+int32_t Isopach::Add(double x, double y, double z1, double z2, double *thickness) {
   *lowest_ = std::min({*lowest_, z1, z2});
   *highest_ = std::max({*highest_, z1, z2});
   *thickness = z2 - z1;
@@ -383,24 +406,67 @@ void Isopach::Through(Wendrel *w, Surface &over, bool line) {
     Breakline(w);
 }
 
+// Where the point p lies on the surface, as dtm_LocatePoint finds it: false outside. A
+// point of the surface's model is where a location of its place ends, at its own elevation:
+// the model's points lie farther apart than the location's duplicate distance.
+bool Isopach::On(Surface &s, const PointBody *p, double *z) {
+  if (p->h.layer == s.layer && p->h.count >= 2) {
+    s.start = static_cast<int32_t>(p->number & terrain::kLinkNumberBits);
+    *z = p->z;
+    return true;
+  }
+  const double xy[2] = {p->x, p->y};
+  int32_t b = 0, t = 0, d = 0, in = 0;
+  dtm_LocatePoint(xy, &s.start, &b, &t, &d, &in, z);
+  return in != 0;
+}
+
 // The vertices of either surface inside the boundary and the other surface's hull, along a
 // Hilbert curve, so that each lies near the one before on both models and in the scratch.
+// All are located on the first surface, then on the second, before the points are made:
+// while the record table stands, the walks go on one model at a time (over its compact copy,
+// once it is made). With the output on one of the surfaces' layers, each point is located
+// and made in turn.
 void Isopach::Vertices() {
-  std::vector<int32_t> both = first_.points;
-  both.insert(both.end(), second_.points.begin(), second_.points.end());
-  std::sort(both.begin(), both.end());
-  both.erase(std::unique(both.begin(), both.end()), both.end());
+  std::vector<int32_t> both;
+  both.reserve(first_.points.size() + second_.points.size());
+  std::set_union(first_.points.begin(), first_.points.end(), second_.points.begin(),
+                 second_.points.end(), std::back_inserter(both));
   const Extents &a = first_.extents, &b = second_.extents;
   const Extents over{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+  struct Site {
+    const PointBody *p;
+    double x, y, z1, z2;
+    bool on; // on both surfaces
+  };
+  std::vector<Site> sites;
   for (int32_t r : HilbertOrder(both, over)) {
-    if (Failed())
-      return;
     const auto *p = static_cast<const PointBody *>(rec_GetBody(r));
     const bool ofFirst = p->h.layer == first_.layer;
-    if (!(ofFirst ? b : a).Holds(p->x, p->y) || !Inside(p->x, p->y))
-      continue;
+    if ((ofFirst ? b : a).Holds(p->x, p->y) && Inside(p->x, p->y))
+      sites.push_back({p, p->x, p->y, 0, 0, false});
+  }
+  if (output_ == first_.layer || output_ == second_.layer) {
+    for (const Site &s : sites) {
+      if (Failed())
+        return;
+      double thickness = 0;
+      Make(s.x, s.y, &thickness);
+    }
+    return;
+  }
+  for (Site &s : sites)
+    s.on = On(first_, s.p, &s.z1) && On(second_, s.p, &s.z2);
+  for (const Site &s : sites) {
+    if (Failed())
+      return;
+    if (host_CheckEscape()) {
+      *error_ = kStopped;
+      return;
+    }
     double thickness = 0;
-    Make(p->x, p->y, &thickness);
+    if (s.on)
+      Add(s.x, s.y, s.z1, s.z2, &thickness);
   }
 }
 
