@@ -54,10 +54,17 @@ int32_t RecordOfPoint(int32_t number) {
   return entry ? *entry : 0;
 }
 
+// The point record a number names (dntype_PtExists), read from the table in one go.
 PointBody *PointBodyOf(int32_t number) {
-  if (!dntype_PtExists(number))
+  const int32_t *entry = number >= 1 ? rec_PointEntry(number) : nullptr;
+  RecordTable *t = rec_Table();
+  if (!entry || !t || *entry < 1 || *entry > t->highWater)
     return nullptr;
-  return PointOf(RecordOfPoint(number));
+  const auto r = static_cast<std::size_t>(*entry);
+  if (r >= t->flags.size() || (t->flags[r] & flag::kTypeMask) != POINT)
+    return nullptr;
+  RecordBody *b = t->bodies[r].get();
+  return b && b->Type() == POINT ? static_cast<PointBody *>(b) : nullptr;
 }
 
 // The point number of node k of a BL or set record (0 none).
@@ -1107,16 +1114,13 @@ bool LoadModel(int32_t start, tin::Mesh &mesh, std::vector<int32_t> &records) {
 
 // Writes the rings of the vertices the mesh touched since the tracking began.
 bool WriteTouched(tin::Mesh &mesh, const std::vector<int32_t> &records, bool keepReference = false) {
-  std::vector<int32_t> ring;
-  std::vector<uint8_t> cons;
   std::vector<uint32_t> words;
   for (int32_t v : mesh.TakeTouched()) {
     if (v <= 0 || static_cast<std::size_t>(v) >= records.size() || !records[static_cast<std::size_t>(v)])
       continue;
-    bool hull = mesh.Ring(v, ring, cons);
     words.clear();
-    for (std::size_t k = 0; k < ring.size(); ++k)
-      words.push_back(LinkWord(mesh, ring[k], cons[k]));
+    const bool hull = mesh.RingEach(
+        v, [&](int32_t u, uint8_t c) { words.push_back(LinkWord(mesh, u, c)); }, [&] { words.clear(); });
     if (!WriteRing(records[static_cast<std::size_t>(v)], words.data(), words.size(), hull, keepReference))
       return false;
   }

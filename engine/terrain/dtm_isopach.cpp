@@ -64,10 +64,13 @@ bool Gather(Surface &s, int32_t *error) {
     return false;
   if (settings_Groups()->link.int850)
     dtm_CheckLinkRings(s.layer);
-  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
-    if (!(rec_GetFlags(r) & flag::kBit11)) // the flag word first: most bodies stay untouched
+  const RecordTable *t = rec_Table();
+  const int32_t last = t ? std::min<int32_t>(t->highWater, static_cast<int32_t>(t->flags.size()) - 1) : 0;
+  for (int32_t r = 1; r <= last; ++r) {
+    // The flag word first: most bodies stay untouched.
+    if (!(t->flags[static_cast<std::size_t>(r)] & flag::kBit11))
       continue;
-    RecordBody *b = rec_GetBody(r);
+    RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
     if (!b || b->h.layer != s.layer)
       continue;
     if (b->Type() == POINT)
