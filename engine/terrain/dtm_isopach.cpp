@@ -140,50 +140,47 @@ bool LineWendrel(int32_t record, Wendrel *w) {
   return err == 0;
 }
 
-// Sorts the keys: a counting pass of eight bits at a time from the lowest, each keeping the
-// order of the one before; a pass where all keys have the same byte is left out.
-void SortKeys(std::vector<uint64_t> &keys) {
-  const std::size_t n = keys.size();
-  if (n < 256) {
-    std::sort(keys.begin(), keys.end());
-    return;
-  }
-  std::vector<std::array<uint32_t, 256>> counts(8, std::array<uint32_t, 256>{});
-  for (uint64_t k : keys)
-    for (std::size_t b = 0; b < 8; ++b)
-      ++counts[b][(k >> (8 * b)) & 0xFFu];
-  std::vector<uint64_t> moved(n);
-  for (std::size_t b = 0; b < 8; ++b) {
-    std::array<uint32_t, 256> &at = counts[b];
-    if (at[(keys[0] >> (8 * b)) & 0xFFu] == n)
-      continue;
-    uint32_t sum = 0;
-    for (uint32_t &c : at) {
-      const uint32_t here = c;
-      c = sum;
-      sum += here;
-    }
+// Sorts the keys by their upper 32 bits, keys with equal upper halves kept in their order:
+// three counting passes of 11 bits.
+void SortByHigh(std::vector<uint64_t> &keys) {
+  std::vector<uint64_t> moved(keys.size());
+  for (int shift = 32; shift < 64; shift += 11) {
+    std::array<uint32_t, 2049> at{};
     for (uint64_t k : keys)
-      moved[at[(k >> (8 * b)) & 0xFFu]++] = k;
+      ++at[((k >> shift) & 0x7FFu) + 1];
+    for (std::size_t d = 1; d < at.size(); ++d)
+      at[d] += at[d - 1];
+    for (uint64_t k : keys)
+      moved[at[(k >> shift) & 0x7FFu]++] = k;
     keys.swap(moved);
   }
 }
 
-// The point records along a Hilbert curve over the extents; records at the same place on
-// the curve in record order.
+// Places along a Hilbert curve through a 65536 x 65536 grid over the extents (its square).
+struct HilbertGrid {
+  explicit HilbertGrid(const Extents &e) : x0(e.x0), y0(e.y0) {
+    const double w = std::max(e.x1 - e.x0, e.y1 - e.y0);
+    scale = w > 0 ? 65535.0 / w : 0;
+  }
+  uint32_t Key(double x, double y) const {
+    const double gx = std::clamp((x - x0) * scale, 0.0, 65535.0);
+    const double gy = std::clamp((y - y0) * scale, 0.0, 65535.0);
+    return terrain::HilbertIndex4(static_cast<uint32_t>(gx), static_cast<uint32_t>(gy));
+  }
+  double x0, y0, scale = 0;
+};
+
+// The point records (in record order) along a Hilbert curve over the extents; records at the
+// same place on the curve in record order.
 std::vector<int32_t> HilbertOrder(const std::vector<int32_t> &points, const Extents &e) {
-  const double w = std::max(e.x1 - e.x0, e.y1 - e.y0);
-  const double scale = w > 0 ? 65535.0 / w : 0;
+  const HilbertGrid grid(e);
   std::vector<uint64_t> keyed;
   keyed.reserve(points.size());
   for (int32_t r : points) {
     const auto *p = static_cast<const PointBody *>(rec_GetBody(r));
-    const double gx = std::clamp((p->x - e.x0) * scale, 0.0, 65535.0);
-    const double gy = std::clamp((p->y - e.y0) * scale, 0.0, 65535.0);
-    const uint32_t key = terrain::HilbertIndex4(static_cast<uint32_t>(gx), static_cast<uint32_t>(gy));
-    keyed.push_back(uint64_t{key} << 32 | static_cast<uint32_t>(r));
+    keyed.push_back(uint64_t{grid.Key(p->x, p->y)} << 32 | static_cast<uint32_t>(r));
   }
-  SortKeys(keyed);
+  SortByHigh(keyed);
   std::vector<int32_t> out;
   out.reserve(keyed.size());
   for (uint64_t k : keyed)
@@ -253,6 +250,16 @@ private:
   std::size_t mask_ = 0;
 };
 
+// A vertex of either surface as the isopach takes it, copied from its body.
+struct Site {
+  double x, y, z;
+  double z1 = 0, z2 = 0; // where it lies on the first and on the second surface
+  int32_t number;
+  int layer;
+  bool linked; // a point of its layer's model
+  bool on = false; // on both surfaces
+};
+
 class Isopach {
 public:
   Isopach(Surface &first, Surface &second, int output, int negativeColour, int positiveColour,
@@ -284,7 +291,7 @@ public:
 private:
   int32_t Make(double x, double y, double *thickness);
   int32_t Add(double x, double y, double z1, double z2, double *thickness);
-  bool On(Surface &s, const PointBody *p, double *z);
+  bool On(Surface &s, const Site &v, double *z);
   void PointsAlong(Wendrel *w, bool ends);
   bool Clip(Wendrel *w);
   bool Drape(Wendrel *w, Surface &over, int32_t *count);
@@ -409,58 +416,65 @@ void Isopach::Through(Wendrel *w, Surface &over, bool line) {
     Breakline(w);
 }
 
-// Where the point p lies on the surface, as dtm_LocatePoint finds it: false outside. A
-// point of the surface's model is where a location of its place ends, at its own elevation:
-// the model's points lie farther apart than the location's duplicate distance.
-bool Isopach::On(Surface &s, const PointBody *p, double *z) {
-  if (p->h.layer == s.layer && p->h.count >= 2) {
-    s.start = static_cast<int32_t>(p->number & terrain::kLinkNumberBits);
-    *z = p->z;
+// Where the vertex lies on the surface, as dtm_LocatePoint finds it: false outside. A point
+// of the surface's model is where a location of its place ends, at its own elevation: the
+// model's points lie farther apart than the location's duplicate distance.
+bool Isopach::On(Surface &s, const Site &v, double *z) {
+  if (v.layer == s.layer && v.linked) {
+    s.start = v.number;
+    *z = v.z;
     return true;
   }
-  const double xy[2] = {p->x, p->y};
+  const double xy[2] = {v.x, v.y};
   int32_t b = 0, t = 0, d = 0, in = 0;
   dtm_LocatePoint(xy, &s.start, &b, &t, &d, &in, z);
   return in != 0;
 }
 
 // The vertices of either surface inside the boundary and the other surface's hull, along a
-// Hilbert curve, so that each lies near the one before on both models and in the scratch.
-// All are located on the first surface, then on the second, before the points are made:
-// while the record table stands, the walks go on one model at a time (over its compact copy,
-// once it is made). With the output on one of the surfaces' layers, each point is located
-// and made in turn.
+// Hilbert curve, so that each lies near the one before on both models and in the scratch
+// (at the same place on the curve in record order). Their bodies are read once, in record
+// order. All are located on both surfaces before the points are made, so that the walks
+// over the models and the making of the points each keep to their own memory. With the
+// output on one of the surfaces' layers, each point is located and made in turn.
 void Isopach::Vertices() {
   std::vector<int32_t> both;
   both.reserve(first_.points.size() + second_.points.size());
   std::set_union(first_.points.begin(), first_.points.end(), second_.points.begin(),
                  second_.points.end(), std::back_inserter(both));
   const Extents &a = first_.extents, &b = second_.extents;
-  const Extents over{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-  struct Site {
-    const PointBody *p;
-    double x, y, z1, z2;
-    bool on; // on both surfaces
-  };
-  std::vector<Site> sites;
-  for (int32_t r : HilbertOrder(both, over)) {
+  const HilbertGrid grid(Extents{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+                                 std::min(a.y1, b.y1)});
+  std::vector<Site> all;
+  std::vector<uint64_t> keyed;
+  all.reserve(both.size());
+  keyed.reserve(both.size());
+  for (int32_t r : both) {
     const auto *p = static_cast<const PointBody *>(rec_GetBody(r));
-    const bool ofFirst = p->h.layer == first_.layer;
-    if ((ofFirst ? b : a).Holds(p->x, p->y) && Inside(p->x, p->y))
-      sites.push_back({p, p->x, p->y, 0, 0, false});
+    keyed.push_back(uint64_t{grid.Key(p->x, p->y)} << 32 | all.size());
+    all.push_back({p->x, p->y, p->z, 0, 0, static_cast<int32_t>(p->number & terrain::kLinkNumberBits),
+                   p->h.layer, p->h.count >= 2, false});
+  }
+  SortByHigh(keyed);
+  std::vector<Site> sites;
+  sites.reserve(all.size());
+  for (uint64_t k : keyed) {
+    const Site &v = all[static_cast<std::size_t>(k & 0xFFFFFFFFu)];
+    if ((v.layer == first_.layer ? b : a).Holds(v.x, v.y) && Inside(v.x, v.y))
+      sites.push_back(v);
   }
   if (output_ == first_.layer || output_ == second_.layer) {
-    for (const Site &s : sites) {
+    for (const Site &v : sites) {
       if (Failed())
         return;
       double thickness = 0;
-      Make(s.x, s.y, &thickness);
+      Make(v.x, v.y, &thickness);
     }
     return;
   }
-  for (Site &s : sites)
-    s.on = On(first_, s.p, &s.z1) && On(second_, s.p, &s.z2);
-  for (const Site &s : sites) {
+  for (Site &v : sites)
+    v.on = On(first_, v, &v.z1) && On(second_, v, &v.z2);
+  for (const Site &v : sites) {
     if (Failed())
       return;
     if (host_CheckEscape()) {
@@ -468,8 +482,8 @@ void Isopach::Vertices() {
       return;
     }
     double thickness = 0;
-    if (s.on)
-      Add(s.x, s.y, s.z1, s.z2, &thickness);
+    if (v.on)
+      Add(v.x, v.y, v.z1, v.z2, &thickness);
   }
 }
 
