@@ -14,6 +14,7 @@
 #include "core/records/points.h"
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
+#include "core/records/rec_prefetch.h"
 #include "core/records/sets.h"
 #include "core/runtime/host.h"
 #include "core/runtime/settings_groups.h"
@@ -252,6 +253,8 @@ private:
 
 // A vertex of either surface as the isopach takes it, copied from its body.
 struct Site {
+  const PointBody *body;
+  int32_t record;
   double x, y, z;
   double z1 = 0, z2 = 0; // where it lies on the first and on the second surface
   int32_t number;
@@ -452,7 +455,7 @@ void Isopach::Vertices() {
   for (int32_t r : both) {
     const auto *p = static_cast<const PointBody *>(rec_GetBody(r));
     keyed.push_back(uint64_t{grid.Key(p->x, p->y)} << 32 | all.size());
-    all.push_back({p->x, p->y, p->z, 0, 0, static_cast<int32_t>(p->number & terrain::kLinkNumberBits),
+    all.push_back({p, r, p->x, p->y, p->z, 0, 0, static_cast<int32_t>(p->number & terrain::kLinkNumberBits),
                    p->h.layer, p->h.count >= 2, false});
   }
   SortByHigh(keyed);
@@ -472,8 +475,23 @@ void Isopach::Vertices() {
     }
     return;
   }
-  for (Site &v : sites)
+  // The walks wait on the bodies and rings of the points around each place, most of them
+  // vertices a little ahead: those are asked for meanwhile.
+  const RecordTable *table = rec_Table();
+  for (std::size_t k = 0; k < sites.size(); ++k) {
+    if (k + 16 < sites.size()) {
+      const Site &ahead = sites[k + 16];
+      rec_Prefetch(ahead.body);
+      rec_Prefetch(&table->bodies[static_cast<std::size_t>(ahead.record)]);
+      if (static_cast<std::size_t>(ahead.number) < table->pointIndex.size())
+        rec_Prefetch(table->pointIndex.data() + ahead.number);
+    }
+    if (k + 8 < sites.size())
+      if (const terrain::RingView ring = terrain::RingOf(sites[k + 8].body); ring.count)
+        rec_Prefetch(ring.links);
+    Site &v = sites[k];
     v.on = On(first_, v, &v.z1) && On(second_, v, &v.z2);
+  }
   for (const Site &v : sites) {
     if (Failed())
       return;
