@@ -461,8 +461,10 @@ void Isopach::Vertices() {
   SortByHigh(keyed);
   std::vector<Site> sites;
   sites.reserve(all.size());
-  for (uint64_t k : keyed) {
-    const Site &v = all[static_cast<std::size_t>(k & 0xFFFFFFFFu)];
+  for (std::size_t k = 0; k < keyed.size(); ++k) {
+    if (k + 8 < keyed.size())
+      rec_Prefetch(&all[static_cast<std::size_t>(keyed[k + 8] & 0xFFFFFFFFu)]);
+    const Site &v = all[static_cast<std::size_t>(keyed[k] & 0xFFFFFFFFu)];
     if ((v.layer == first_.layer ? b : a).Holds(v.x, v.y) && Inside(v.x, v.y))
       sites.push_back(v);
   }
@@ -482,6 +484,7 @@ void Isopach::Vertices() {
     if (k + 16 < sites.size()) {
       const Site &ahead = sites[k + 16];
       rec_Prefetch(ahead.body);
+      rec_Prefetch(reinterpret_cast<const char *>(ahead.body) + 64);
       rec_Prefetch(&table->bodies[static_cast<std::size_t>(ahead.record)]);
       if (static_cast<std::size_t>(ahead.number) < table->pointIndex.size())
         rec_Prefetch(table->pointIndex.data() + ahead.number);
