@@ -1274,6 +1274,7 @@ struct TinScratch {
   mutable int32_t hullVertex = 0; // its mesh vertex
   mutable bool hullStale = false;
   bool linked = false;
+  std::size_t room = 0; // points the mesh is to have room for
   tin::Mesh mesh;
   std::vector<int32_t> records; // by mesh vertex
 };
@@ -1326,6 +1327,12 @@ bool StartScratch(TinScratch &s) {
   if (!c)
     return false;
   s.mesh = tin::Mesh();
+  try {
+    s.mesh.Reserve(std::max(s.room, n));
+    s.records.reserve(std::max(s.room, n) + 1);
+  } catch (const std::bad_alloc &) {
+    // only a hint: the vectors grow as they must
+  }
   s.records.assign(1, 0);
   for (std::size_t k = 0; k < n; ++k) {
     s.mesh.AddVertex(p[k]->x, p[k]->y, p[k]->z, s.chain[k]);
@@ -1412,6 +1419,21 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
   } catch (const std::bad_alloc &) {
     *error = 1;
     return 0;
+  }
+}
+
+void tin_ScratchReserve(TinScratch *s, std::size_t points) {
+  if (!s)
+    return;
+  s->room = points;
+  try {
+    s->chain.reserve(points);
+    if (s->linked) {
+      s->mesh.Reserve(points);
+      s->records.reserve(points + 1);
+    }
+  } catch (const std::bad_alloc &) {
+    // only a hint: the vectors grow as they must
   }
 }
 

@@ -495,6 +495,7 @@ void Isopach::Vertices() {
     Site &v = sites[k];
     v.on = On(first_, v, &v.z1) && On(second_, v, &v.z2);
   }
+  tin_ScratchReserve(scratch_, sites.size());
   for (const Site &v : sites) {
     if (Failed())
       return;
