@@ -54,10 +54,17 @@ int32_t RecordOfPoint(int32_t number) {
   return entry ? *entry : 0;
 }
 
+// The point record a number names (dntype_PtExists), read from the table in one go.
 PointBody *PointBodyOf(int32_t number) {
-  if (!dntype_PtExists(number))
+  const int32_t *entry = number >= 1 ? rec_PointEntry(number) : nullptr;
+  RecordTable *t = rec_Table();
+  if (!entry || !t || *entry < 1 || *entry > t->highWater)
     return nullptr;
-  return PointOf(RecordOfPoint(number));
+  const auto r = static_cast<std::size_t>(*entry);
+  if (r >= t->flags.size() || (t->flags[r] & flag::kTypeMask) != POINT)
+    return nullptr;
+  RecordBody *b = t->bodies[r].get();
+  return b && b->Type() == POINT ? static_cast<PointBody *>(b) : nullptr;
 }
 
 // The point number of node k of a BL or set record (0 none).
@@ -1107,16 +1114,13 @@ bool LoadModel(int32_t start, tin::Mesh &mesh, std::vector<int32_t> &records) {
 
 // Writes the rings of the vertices the mesh touched since the tracking began.
 bool WriteTouched(tin::Mesh &mesh, const std::vector<int32_t> &records, bool keepReference = false) {
-  std::vector<int32_t> ring;
-  std::vector<uint8_t> cons;
   std::vector<uint32_t> words;
   for (int32_t v : mesh.TakeTouched()) {
     if (v <= 0 || static_cast<std::size_t>(v) >= records.size() || !records[static_cast<std::size_t>(v)])
       continue;
-    bool hull = mesh.Ring(v, ring, cons);
     words.clear();
-    for (std::size_t k = 0; k < ring.size(); ++k)
-      words.push_back(LinkWord(mesh, ring[k], cons[k]));
+    const bool hull = mesh.RingEach(
+        v, [&](int32_t u, uint8_t c) { words.push_back(LinkWord(mesh, u, c)); }, [&] { words.clear(); });
     if (!WriteRing(records[static_cast<std::size_t>(v)], words.data(), words.size(), hull, keepReference))
       return false;
   }
@@ -1270,6 +1274,7 @@ struct TinScratch {
   mutable int32_t hullVertex = 0; // its mesh vertex
   mutable bool hullStale = false;
   bool linked = false;
+  std::size_t room = 0; // points the mesh is to have room for
   tin::Mesh mesh;
   std::vector<int32_t> records; // by mesh vertex
 };
@@ -1322,6 +1327,12 @@ bool StartScratch(TinScratch &s) {
   if (!c)
     return false;
   s.mesh = tin::Mesh();
+  try {
+    s.mesh.Reserve(std::max(s.room, n));
+    s.records.reserve(std::max(s.room, n) + 1);
+  } catch (const std::bad_alloc &) {
+    // only a hint: the vectors grow as they must
+  }
   s.records.assign(1, 0);
   for (std::size_t k = 0; k < n; ++k) {
     s.mesh.AddVertex(p[k]->x, p[k]->y, p[k]->z, s.chain[k]);
@@ -1408,6 +1419,21 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
   } catch (const std::bad_alloc &) {
     *error = 1;
     return 0;
+  }
+}
+
+void tin_ScratchReserve(TinScratch *s, std::size_t points) {
+  if (!s)
+    return;
+  s->room = points;
+  try {
+    s->chain.reserve(points);
+    if (s->linked) {
+      s->mesh.Reserve(points);
+      s->records.reserve(points + 1);
+    }
+  } catch (const std::bad_alloc &) {
+    // only a hint: the vectors grow as they must
   }
 }
 

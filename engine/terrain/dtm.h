@@ -2,6 +2,7 @@
 // layer, inserting one point, checking the rings and locating a position.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -77,6 +78,8 @@ TinScratch *tin_NewScratch(int layer, int32_t firstNumber);
 // The number of the point added, or of the point already within 0.001 of the position; 0
 // when the point could not be linked (it is deleted then); *error 1 when memory ran out.
 int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t *error);
+// Room for about `points` points, taken once the scratch is triangulated (a hint only).
+void tin_ScratchReserve(TinScratch *s, std::size_t points);
 int32_t tin_ScratchHead(const TinScratch *s);
 int32_t tin_ScratchCount(const TinScratch *s);
 // The rings of the points that insertions changed are written into their records here, when

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/records/points.h"
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
+#include "core/records/rec_prefetch.h"
 #include "core/records/sets.h"
 #include "core/runtime/host.h"
 #include "core/runtime/settings_groups.h"
@@ -56,23 +58,6 @@ struct Surface {
   OwnedWendrel hull;
 };
 
-// Position along a Hilbert curve through a 65536 x 65536 grid.
-uint64_t Hilbert(uint32_t x, uint32_t y) {
-  uint64_t d = 0;
-  for (uint32_t s = 1u << 15; s > 0; s >>= 1) {
-    const uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
-    d += static_cast<uint64_t>(s) * s * ((3 * rx) ^ ry);
-    if (ry == 0) {
-      if (rx == 1) { // only the lower bits are read from here on
-        x = 65535 - x;
-        y = 65535 - y;
-      }
-      std::swap(x, y);
-    }
-  }
-  return d;
-}
-
 // Links the surface's layer and gathers its members and hull.
 bool Gather(Surface &s, int32_t *error) {
   dtm_DtmLink(s.layer, &s.start, error);
@@ -80,10 +65,13 @@ bool Gather(Surface &s, int32_t *error) {
     return false;
   if (settings_Groups()->link.int850)
     dtm_CheckLinkRings(s.layer);
-  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
-    if (!(rec_GetFlags(r) & flag::kBit11)) // the flag word first: most bodies stay untouched
+  const RecordTable *t = rec_Table();
+  const int32_t last = t ? std::min<int32_t>(t->highWater, static_cast<int32_t>(t->flags.size()) - 1) : 0;
+  for (int32_t r = 1; r <= last; ++r) {
+    // The flag word first: most bodies stay untouched.
+    if (!(t->flags[static_cast<std::size_t>(r)] & flag::kBit11))
       continue;
-    RecordBody *b = rec_GetBody(r);
+    RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
     if (!b || b->h.layer != s.layer)
       continue;
     if (b->Type() == POINT)
@@ -153,23 +141,51 @@ bool LineWendrel(int32_t record, Wendrel *w) {
   return err == 0;
 }
 
-// The point records along a Hilbert curve over the extents.
+// Sorts the keys by their upper 32 bits, keys with equal upper halves kept in their order:
+// three counting passes of 11 bits.
+void SortByHigh(std::vector<uint64_t> &keys) {
+  std::vector<uint64_t> moved(keys.size());
+  for (int shift = 32; shift < 64; shift += 11) {
+    std::array<uint32_t, 2049> at{};
+    for (uint64_t k : keys)
+      ++at[((k >> shift) & 0x7FFu) + 1];
+    for (std::size_t d = 1; d < at.size(); ++d)
+      at[d] += at[d - 1];
+    for (uint64_t k : keys)
+      moved[at[(k >> shift) & 0x7FFu]++] = k;
+    keys.swap(moved);
+  }
+}
+
+// Places along a Hilbert curve through a 65536 x 65536 grid over the extents (its square).
+struct HilbertGrid {
+  explicit HilbertGrid(const Extents &e) : x0(e.x0), y0(e.y0) {
+    const double w = std::max(e.x1 - e.x0, e.y1 - e.y0);
+    scale = w > 0 ? 65535.0 / w : 0;
+  }
+  uint32_t Key(double x, double y) const {
+    const double gx = std::clamp((x - x0) * scale, 0.0, 65535.0);
+    const double gy = std::clamp((y - y0) * scale, 0.0, 65535.0);
+    return terrain::HilbertIndex4(static_cast<uint32_t>(gx), static_cast<uint32_t>(gy));
+  }
+  double x0, y0, scale = 0;
+};
+
+// The point records (in record order) along a Hilbert curve over the extents; records at the
+// same place on the curve in record order.
 std::vector<int32_t> HilbertOrder(const std::vector<int32_t> &points, const Extents &e) {
-  const double w = std::max(e.x1 - e.x0, e.y1 - e.y0);
-  const double scale = w > 0 ? 65535.0 / w : 0;
-  std::vector<std::pair<uint64_t, int32_t>> keyed;
+  const HilbertGrid grid(e);
+  std::vector<uint64_t> keyed;
   keyed.reserve(points.size());
   for (int32_t r : points) {
     const auto *p = static_cast<const PointBody *>(rec_GetBody(r));
-    const double gx = std::clamp((p->x - e.x0) * scale, 0.0, 65535.0);
-    const double gy = std::clamp((p->y - e.y0) * scale, 0.0, 65535.0);
-    keyed.emplace_back(Hilbert(static_cast<uint32_t>(gx), static_cast<uint32_t>(gy)), r);
+    keyed.push_back(uint64_t{grid.Key(p->x, p->y)} << 32 | static_cast<uint32_t>(r));
   }
-  std::sort(keyed.begin(), keyed.end());
+  SortByHigh(keyed);
   std::vector<int32_t> out;
   out.reserve(keyed.size());
-  for (const auto &k : keyed)
-    out.push_back(k.second);
+  for (uint64_t k : keyed)
+    out.push_back(static_cast<int32_t>(k & 0xFFFFFFFFu));
   return out;
 }
 
@@ -235,6 +251,18 @@ private:
   std::size_t mask_ = 0;
 };
 
+// A vertex of either surface as the isopach takes it, copied from its body.
+struct Site {
+  const PointBody *body;
+  int32_t record;
+  double x, y, z;
+  double z1 = 0, z2 = 0; // where it lies on the first and on the second surface
+  int32_t number;
+  int layer;
+  bool linked; // a point of its layer's model
+  bool on = false; // on both surfaces
+};
+
 class Isopach {
 public:
   Isopach(Surface &first, Surface &second, int output, int negativeColour, int positiveColour,
@@ -265,6 +293,8 @@ public:
 
 private:
   int32_t Make(double x, double y, double *thickness);
+  int32_t Add(double x, double y, double z1, double z2, double *thickness);
+  bool On(Surface &s, const Site &v, double *z);
   void PointsAlong(Wendrel *w, bool ends);
   bool Clip(Wendrel *w);
   bool Drape(Wendrel *w, Surface &over, int32_t *count);
@@ -304,6 +334,12 @@ int32_t Isopach::Make(double x, double y, double *thickness) {
   dtm_LocatePoint(xy, &second_.start, &b, &t, &d, &in2, &z2);
   if (!in2)
     return 0;
+  return Add(x, y, z1, z2, thickness);
+}
+
+// The isopach point at (x, y) between the elevations z1 on the first surface and z2 on the
+// second.
+int32_t Isopach::Add(double x, double y, double z1, double z2, double *thickness) {
   *lowest_ = std::min({*lowest_, z1, z2});
   *highest_ = std::max({*highest_, z1, z2});
   *thickness = z2 - z1;
@@ -383,24 +419,93 @@ void Isopach::Through(Wendrel *w, Surface &over, bool line) {
     Breakline(w);
 }
 
+// Where the vertex lies on the surface, as dtm_LocatePoint finds it: false outside. A point
+// of the surface's model is where a location of its place ends, at its own elevation: the
+// model's points lie farther apart than the location's duplicate distance.
+bool Isopach::On(Surface &s, const Site &v, double *z) {
+  if (v.layer == s.layer && v.linked) {
+    s.start = v.number;
+    *z = v.z;
+    return true;
+  }
+  const double xy[2] = {v.x, v.y};
+  int32_t b = 0, t = 0, d = 0, in = 0;
+  dtm_LocatePoint(xy, &s.start, &b, &t, &d, &in, z);
+  return in != 0;
+}
+
 // The vertices of either surface inside the boundary and the other surface's hull, along a
-// Hilbert curve, so that each lies near the one before on both models and in the scratch.
+// Hilbert curve, so that each lies near the one before on both models and in the scratch
+// (at the same place on the curve in record order). Their bodies are read once, in record
+// order. All are located on both surfaces before the points are made, so that the walks
+// over the models and the making of the points each keep to their own memory. With the
+// output on one of the surfaces' layers, each point is located and made in turn.
 void Isopach::Vertices() {
-  std::vector<int32_t> both = first_.points;
-  both.insert(both.end(), second_.points.begin(), second_.points.end());
-  std::sort(both.begin(), both.end());
-  both.erase(std::unique(both.begin(), both.end()), both.end());
+  std::vector<int32_t> both;
+  both.reserve(first_.points.size() + second_.points.size());
+  std::set_union(first_.points.begin(), first_.points.end(), second_.points.begin(),
+                 second_.points.end(), std::back_inserter(both));
   const Extents &a = first_.extents, &b = second_.extents;
-  const Extents over{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-  for (int32_t r : HilbertOrder(both, over)) {
+  const HilbertGrid grid(Extents{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+                                 std::min(a.y1, b.y1)});
+  std::vector<Site> all;
+  std::vector<uint64_t> keyed;
+  all.reserve(both.size());
+  keyed.reserve(both.size());
+  for (int32_t r : both) {
+    const auto *p = static_cast<const PointBody *>(rec_GetBody(r));
+    keyed.push_back(uint64_t{grid.Key(p->x, p->y)} << 32 | all.size());
+    all.push_back({p, r, p->x, p->y, p->z, 0, 0, static_cast<int32_t>(p->number & terrain::kLinkNumberBits),
+                   p->h.layer, p->h.count >= 2, false});
+  }
+  SortByHigh(keyed);
+  std::vector<Site> sites;
+  sites.reserve(all.size());
+  for (std::size_t k = 0; k < keyed.size(); ++k) {
+    if (k + 8 < keyed.size())
+      rec_Prefetch(&all[static_cast<std::size_t>(keyed[k + 8] & 0xFFFFFFFFu)]);
+    const Site &v = all[static_cast<std::size_t>(keyed[k] & 0xFFFFFFFFu)];
+    if ((v.layer == first_.layer ? b : a).Holds(v.x, v.y) && Inside(v.x, v.y))
+      sites.push_back(v);
+  }
+  if (output_ == first_.layer || output_ == second_.layer) {
+    for (const Site &v : sites) {
+      if (Failed())
+        return;
+      double thickness = 0;
+      Make(v.x, v.y, &thickness);
+    }
+    return;
+  }
+  // The walks wait on the bodies and rings of the points around each place, most of them
+  // vertices a little ahead: those are asked for meanwhile.
+  const RecordTable *table = rec_Table();
+  for (std::size_t k = 0; k < sites.size(); ++k) {
+    if (k + 16 < sites.size()) {
+      const Site &ahead = sites[k + 16];
+      rec_Prefetch(ahead.body);
+      rec_Prefetch(reinterpret_cast<const char *>(ahead.body) + 64);
+      rec_Prefetch(&table->bodies[static_cast<std::size_t>(ahead.record)]);
+      if (static_cast<std::size_t>(ahead.number) < table->pointIndex.size())
+        rec_Prefetch(table->pointIndex.data() + ahead.number);
+    }
+    if (k + 8 < sites.size())
+      if (const terrain::RingView ring = terrain::RingOf(sites[k + 8].body); ring.count)
+        rec_Prefetch(ring.links);
+    Site &v = sites[k];
+    v.on = On(first_, v, &v.z1) && On(second_, v, &v.z2);
+  }
+  tin_ScratchReserve(scratch_, sites.size());
+  for (const Site &v : sites) {
     if (Failed())
       return;
-    const auto *p = static_cast<const PointBody *>(rec_GetBody(r));
-    const bool ofFirst = p->h.layer == first_.layer;
-    if (!(ofFirst ? b : a).Holds(p->x, p->y) || !Inside(p->x, p->y))
-      continue;
+    if (host_CheckEscape()) {
+      *error_ = kStopped;
+      return;
+    }
     double thickness = 0;
-    Make(p->x, p->y, &thickness);
+    if (v.on)
+      Add(v.x, v.y, v.z1, v.z2, &thickness);
   }
 }
 

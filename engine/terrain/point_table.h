@@ -2,6 +2,7 @@
 // a point's body by its number and its ring, without the record service.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -104,6 +105,38 @@ inline uint32_t HilbertIndex(uint32_t x, uint32_t y) {
       x = y;
       y = swap;
     }
+  }
+  return d;
+}
+
+// The same index four levels at a time: a table by the curve's orientation so far (bit 0
+// x and y swapped, bit 1 both complemented) and four bits of x and of y gives the eight
+// bits of the index and the orientation after them.
+inline uint32_t HilbertIndex4(uint32_t x, uint32_t y) {
+  static constexpr std::array<uint16_t, 1024> kSteps = [] {
+    std::array<uint16_t, 1024> t{};
+    for (uint32_t k = 0; k < 1024; ++k) {
+      uint32_t state = k >> 8, digits = 0;
+      for (int bit = 3; bit >= 0; --bit) {
+        const uint32_t bx = (k >> (4 + bit)) & 1, by = (k >> bit) & 1;
+        uint32_t rx = state & 1 ? by : bx, ry = state & 1 ? bx : by;
+        if (state & 2) {
+          rx ^= 1;
+          ry ^= 1;
+        }
+        digits = digits << 2 | ((3 * rx) ^ ry);
+        if (ry == 0)
+          state ^= rx == 1 ? 3u : 1u;
+      }
+      t[k] = static_cast<uint16_t>(state << 8 | digits);
+    }
+    return t;
+  }();
+  uint32_t d = 0, state = 0;
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    const uint16_t e = kSteps[state << 8 | ((x >> shift) & 15u) << 4 | ((y >> shift) & 15u)];
+    d = d << 8 | (e & 0xFFu);
+    state = e >> 8;
   }
   return d;
 }

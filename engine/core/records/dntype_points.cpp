@@ -40,10 +40,18 @@ int32_t RecordOf(int32_t number) {
   return entry ? *entry : 0;
 }
 
+// The point record the number names, when its flag word and its body both say point; read
+// from the table at once.
 PointBody *Body(int32_t number) {
-  if (!dntype_PtExists(number))
+  const int32_t *entry = number >= 1 ? rec_PointEntry(number) : nullptr;
+  RecordTable *t = rec_Table();
+  if (!entry || !t || *entry < 1 || *entry > t->highWater)
     return nullptr;
-  return static_cast<PointBody *>(rec_GetBody(RecordOf(number)));
+  const auto r = static_cast<std::size_t>(*entry);
+  if (r >= t->flags.size() || (t->flags[r] & flag::kTypeMask) != POINT)
+    return nullptr;
+  RecordBody *b = t->bodies[r].get();
+  return b && b->Type() == POINT ? static_cast<PointBody *>(b) : nullptr;
 }
 
 // Link words the body has room for.
@@ -183,17 +191,7 @@ int SplitPointText(const char *text, bool plusSign, std::string &name, bool &neg
 
 // ---- Number tables and lookups
 
-int dntype_PtExists(int32_t number) {
-  if (number < 1)
-    return 0;
-  int32_t *entry = rec_PointEntry(number);
-  if (!entry || *entry < 1 || *entry > rec_HighWater())
-    return 0;
-  return rec_GetType(*entry) == POINT && rec_GetBody(*entry) &&
-                 rec_GetBody(*entry)->Type() == POINT
-             ? 1
-             : 0;
-}
+int dntype_PtExists(int32_t number) { return Body(number) ? 1 : 0; }
 
 void dntype_PtSetIndex(int32_t number, int32_t record) {
   if (int32_t *entry = rec_PointEntry(number)) {

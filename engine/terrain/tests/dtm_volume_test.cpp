@@ -11,6 +11,8 @@
 #include "corvex.h"
 #include "dtm_fixture.h"
 #include "core/records/plines.h"
+#include "core/runtime/host.h"
+#include "core/runtime/ini.h"
 #include "core/records/rec_body.h"
 #include "edit/polyrec.h"
 #include "terrain/dtm_isopach.h"
@@ -59,6 +61,22 @@ TEST(VolumeSplit, PiecesAtZero) {
   EXPECT_EQ(p[0].sign * p[1].sign, -1);
   EXPECT_DOUBLE_EQ(p[0].carried[2], 15);
   EXPECT_DOUBLE_EQ(p[0].x[2], 0.5);
+}
+
+// The curve's index four levels a step against the one-level loop, and at places worked out
+// by hand: the curve starts at (0, 0), enters the upper right quarter at its lower left
+// cell and ends at the lower right corner; bits above the sixteenth are not read.
+TEST(HilbertIndex, FourLevelsAStepAsOne) {
+  EXPECT_EQ(terrain::HilbertIndex4(0, 0), 0u);
+  EXPECT_EQ(terrain::HilbertIndex4(32768, 32768), 2147483648u);
+  EXPECT_EQ(terrain::HilbertIndex4(65535, 0), 4294967295u);
+  EXPECT_EQ(terrain::HilbertIndex4(0x10000 | 17, 0xF0000 | 99), terrain::HilbertIndex4(17, 99));
+  std::mt19937 rng(7);
+  for (int k = 0; k < 20000; ++k) {
+    const uint32_t x = k < 256 ? static_cast<uint32_t>(k & 15) << 12 : rng(),
+                   y = k < 256 ? static_cast<uint32_t>(k >> 4) << 12 : rng();
+    ASSERT_EQ(terrain::HilbertIndex4(x, y), terrain::HilbertIndex(x, y)) << x << " " << y;
+  }
 }
 
 TEST(VolumeLevels, BaseStepsInsideTheEnds) {
@@ -323,6 +341,90 @@ TEST_F(IsopachTest, StopEndsTheRunAndEmptiesTheWorkLayers) {
   EXPECT_EQ(error, 6);
   EXPECT_TRUE(Points(-1).empty());
   EXPECT_LT(Points(iso_).size(), 121u);
+}
+
+TEST_F(IsopachTest, StopAtAPollKeepsThePointsOfTheVerticesBeforeIt) {
+  // Every vertex of the second surface lies on the plane: each poll but the stopping one
+  // is followed by its point.
+  Grid(top_, 200, 0, 11, [](double x, double) { return 98 + 0.05 * x; });
+  Settings().relink = 0;
+  corvex::testing::FakeHost::Get().abortPolls = 0; // the link above polled too
+  corvex::testing::FakeHost::Get().abortAfterPolls = 5;
+  host_ResetThrottle();
+  const int every = ini_SetEscCount(0); // each poll asks the host
+  double lowest = 0, highest = 0;
+  int32_t error = 0;
+  EXPECT_EQ(dtm_ComputeIsopach(-1, top_, iso_, 0, 14, 13, 100, &lowest, &highest, &error), 1);
+  ini_SetEscCount(every);
+  corvex::testing::FakeHost::Get().abortAfterPolls = 0;
+  EXPECT_EQ(error, 6);
+  EXPECT_EQ(Points(iso_).size(), 4u);
+}
+
+// The vertices' points against both surfaces located afresh: a first surface of the lower
+// left half of the square, with a second point at the place of one of its vertices (the
+// model keeps one), under a grid offset by half a cell whose points lie on the first's
+// edges, its corner point far up beyond the first's hull but within its extents.
+TEST_F(IsopachTest, VertexPointsTakeWhereTheyLieOnBothSurfaces) {
+  Settings().real1 = 180;
+  Settings().link2 = 0;
+  auto lower = [](double x, double y) { return 10 + 0.001 * x * y + 0.02 * x; };
+  for (int j = 0; j <= 10; ++j)
+    for (int i = 0; i + j <= 10; ++i)
+      Pt(1 + j * 11 + i, i * 10, j * 10, lower(i * 10, j * 10));
+  Pt(500, 40, 40, 33.5);
+  Settings().relink = 1;
+  int32_t hull = 0, error = 0;
+  dtm_DtmLink(layer_, &hull, &error);
+  ASSERT_EQ(error, 0);
+  Grid(top_, 200, 5, 10, [](double x, double y) { return x + y > 185 ? 500 : 20 + 0.002 * x * x; });
+  Settings().relink = 0;
+  Settings().link13 = 0;
+  // The points made so far at each poll.
+  std::vector<std::size_t> made;
+  corvex::testing::FakeHost::Get().onAbortPoll = [&] { made.push_back(Points(iso_).size()); };
+  host_ResetThrottle();
+  const int every = ini_SetEscCount(0);
+  double lowest = 0, highest = 0;
+  ASSERT_EQ(DN_ComputeDtmIsopach(0, layer_, top_, iso_, 0, 0, 0, 0, &lowest, &highest), 0);
+  ini_SetEscCount(every);
+  corvex::testing::FakeHost::Get().onAbortPoll = nullptr;
+  auto at = [](int32_t *start, double x, double y, double *z) {
+    const double xy[2] = {x, y};
+    int32_t b = 0, c = 0, d = 0, in = 0;
+    dtm_LocatePoint(xy, start, &b, &c, &d, &in, z);
+    return in != 0;
+  };
+  int32_t s1 = 1, s2 = 200;
+  double low = 1e9, high = -1e9, kept = 0;
+  ASSERT_TRUE(at(&s1, 40, 40, &kept));
+  EXPECT_TRUE(kept == 33.5 || kept == lower(40, 40));
+  int duplicatePlace = 0;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b || b->Type() != corvex::POINT || b->h.layer != iso_)
+      continue;
+    const auto *p = static_cast<const PointBody *>(b);
+    double z1 = 0, z2 = 0;
+    ASSERT_TRUE(at(&s1, p->x, p->y, &z1) && at(&s2, p->x, p->y, &z2)) << p->x << " " << p->y;
+    EXPECT_NEAR(p->z, z2 - z1, 1e-9) << p->x << " " << p->y;
+    if (p->x == 40 && p->y == 40) {
+      ++duplicatePlace;
+      EXPECT_EQ(z1, kept);
+    }
+    low = std::min({low, z1, z2});
+    high = std::max({high, z1, z2});
+  }
+  EXPECT_EQ(duplicatePlace, 1);
+  EXPECT_NEAR(lowest, low, 1e-9);
+  EXPECT_NEAR(highest, high, 1e-9);
+  EXPECT_LT(highest, 500) << "the corner beyond the first hull makes no point";
+  // Vertices first, each poll before its own point: no poll sees two points more than the
+  // one before it.
+  ASSERT_GT(made.size(), 66u);
+  EXPECT_EQ(made.front(), 0u);
+  for (std::size_t k = 1; k < made.size(); ++k)
+    EXPECT_LE(made[k], made[k - 1] + 1) << k;
 }
 
 TEST_F(IsopachTest, BoundaryInsideAndSelfCrossing) {
