@@ -54,18 +54,7 @@ int32_t RecordOfPoint(int32_t number) {
   return entry ? *entry : 0;
 }
 
-// The point record a number names (dntype_PtExists), read from the table in one go.
-PointBody *PointBodyOf(int32_t number) {
-  const int32_t *entry = number >= 1 ? rec_PointEntry(number) : nullptr;
-  RecordTable *t = rec_Table();
-  if (!entry || !t || *entry < 1 || *entry > t->highWater)
-    return nullptr;
-  const auto r = static_cast<std::size_t>(*entry);
-  if (r >= t->flags.size() || (t->flags[r] & flag::kTypeMask) != POINT)
-    return nullptr;
-  RecordBody *b = t->bodies[r].get();
-  return b && b->Type() == POINT ? static_cast<PointBody *>(b) : nullptr;
-}
+PointBody *PointBodyOf(int32_t number) { return rec_PointBodyOf(number); }
 
 // The point number of node k of a BL or set record (0 none).
 int32_t NodePt(int32_t record, int k) {

@@ -40,19 +40,7 @@ int32_t RecordOf(int32_t number) {
   return entry ? *entry : 0;
 }
 
-// The point record the number names, when its flag word and its body both say point; read
-// from the table at once.
-PointBody *Body(int32_t number) {
-  const int32_t *entry = number >= 1 ? rec_PointEntry(number) : nullptr;
-  RecordTable *t = rec_Table();
-  if (!entry || !t || *entry < 1 || *entry > t->highWater)
-    return nullptr;
-  const auto r = static_cast<std::size_t>(*entry);
-  if (r >= t->flags.size() || (t->flags[r] & flag::kTypeMask) != POINT)
-    return nullptr;
-  RecordBody *b = t->bodies[r].get();
-  return b && b->Type() == POINT ? static_cast<PointBody *>(b) : nullptr;
-}
+PointBody *Body(int32_t number) { return rec_PointBodyOf(number); }
 
 // Link words the body has room for.
 int LinkCapacity(const PointBody *b) {

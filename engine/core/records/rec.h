@@ -220,3 +220,16 @@ double active_GetValue();
 
 // Point numbers of the tables: the entry of a point number, or none.
 int32_t *rec_PointEntry(int32_t pointNumber);
+// The point record a point number names, when its flag word and its body both say point;
+// none otherwise (dntype_PtExists).
+inline PointBody *rec_PointBodyOf(int32_t number) {
+  const int32_t *entry = number >= 1 ? rec_PointEntry(number) : nullptr;
+  RecordTable *t = rec_Table();
+  if (!entry || !t || *entry < 1 || *entry > t->highWater)
+    return nullptr;
+  const auto r = static_cast<std::size_t>(*entry);
+  if (r >= t->flags.size() || (t->flags[r] & corvex::flag::kTypeMask) != corvex::POINT)
+    return nullptr;
+  RecordBody *b = t->bodies[r].get();
+  return b && b->Type() == corvex::POINT ? static_cast<PointBody *>(b) : nullptr;
+}
