@@ -705,6 +705,7 @@ public:
   }
   void drop() {
     valid_ = false;
+    table_ = nullptr; // each note goes the slow way, and stops there
     numbers_.reset();
     room_ = 0;
   }
@@ -715,6 +716,41 @@ public:
   }
   // Record r of table t just put in with its flag word f.
   void note(const RecordTable &t, int32_t r, RecordFlagWord f) {
+    const auto at = static_cast<std::size_t>(r);
+    const RecordBody *b = at < t.bodies.size() ? t.bodies[at].get() : nullptr;
+    if (&t != table_ || r != last_ + 1 || r >= room_ || !b ||
+        b->Type() != (f & corvex::flag::kTypeMask)) {
+      noteSlowly(t, r, f, b);
+      return;
+    }
+    keep(r, b);
+    last_ = r;
+  }
+  // For a walk of records 1 to n of table t: each record's point number (0 for another
+  // body, kNone without a note) where the notes hold and no noted link lies beyond n, else
+  // none. A record with a note has its body still, of its flag word's type.
+  const int32_t *held(const RecordTable &t, int32_t n) const {
+    if (!valid_ || table_ != &t || highLink_ > static_cast<uint32_t>(n) ||
+        engine_LockTakenCount() != lockTaken_)
+      return nullptr;
+    return numbers_.get();
+  }
+  // Records 0 to last() have an entry.
+  int32_t last() const { return last_; }
+  uint64_t lockTaken() const { return lockTaken_; }
+
+private:
+  // The note of body b of record r, within the room.
+  void keep(int32_t r, const RecordBody *b) {
+    const int type = b->Type();
+    // A negative link counts as beyond every record.
+    highLink_ = std::max(highLink_, static_cast<uint32_t>(dntype_GetAttrLink(b)));
+    numbers_[static_cast<std::size_t>(r)] =
+        type == POINT
+            ? static_cast<int32_t>(static_cast<const PointBody *>(b)->number) & corvex::kPointNumberMask
+            : 0;
+  }
+  void noteSlowly(const RecordTable &t, int32_t r, RecordFlagWord f, const RecordBody *b) {
     if (!valid_)
       return;
     if (table_ != &t) {
@@ -728,38 +764,16 @@ public:
       return;
     for (; last_ < r; ++last_)
       numbers_[static_cast<std::size_t>(last_) + 1] = kNone;
-    const auto at = static_cast<std::size_t>(r);
-    const RecordBody *b = at < t.bodies.size() ? t.bodies[at].get() : nullptr;
     if (!b) {
-      numbers_[at] = kNone;
+      numbers_[static_cast<std::size_t>(r)] = kNone;
       return;
     }
-    const int type = b->Type();
-    if (type != (f & corvex::flag::kTypeMask)) {
+    if (b->Type() != (f & corvex::flag::kTypeMask)) {
       drop();
       return;
     }
-    const int32_t link = dntype_GetAttrLink(b);
-    lowLink_ = std::min(lowLink_, link);
-    highLink_ = std::max(highLink_, link);
-    numbers_[at] = type == POINT ? static_cast<int32_t>(static_cast<const PointBody *>(b)->number) &
-                                       corvex::kPointNumberMask
-                                 : 0;
+    keep(r, b);
   }
-  // For a walk of records 1 to n of table t: each record's point number (0 for another
-  // body, kNone without a note) where the notes hold and no noted link lies beyond n, else
-  // none. A record with a note has its body still, of its flag word's type.
-  const int32_t *held(const RecordTable &t, int32_t n) const {
-    if (!valid_ || table_ != &t || lowLink_ < 0 || highLink_ > n ||
-        engine_LockTakenCount() != lockTaken_)
-      return nullptr;
-    return numbers_.get();
-  }
-  // Records 0 to last() have an entry.
-  int32_t last() const { return last_; }
-  uint64_t lockTaken() const { return lockTaken_; }
-
-private:
   // Room for `room` entries: false, with the notes dropped, when there is none.
   bool grow(int32_t room) {
     std::unique_ptr<int32_t[]> more(new (std::nothrow) int32_t[static_cast<std::size_t>(room)]);
@@ -779,7 +793,7 @@ private:
   std::unique_ptr<int32_t[]> numbers_;
   int32_t room_ = 0;
   int32_t last_ = 0;
-  int32_t lowLink_ = 0, highLink_ = 0;
+  uint32_t highLink_ = 0;
   const RecordTable *table_ = nullptr;
   uint64_t lockTaken_ = 0;
   bool valid_ = false;
