@@ -3,6 +3,7 @@
 #include "core/runtime/str.h"
 #include "core/file/dn_db.h"
 
+#include <atomic>
 #include <dlfcn.h>
 #include <limits.h>
 #include <mutex>
@@ -22,6 +23,7 @@ namespace {
 constexpr int32_t kEngineVersion = 423;
 
 std::optional<std::recursive_mutex> g_lock;
+std::atomic<uint64_t> g_lockTaken{0};
 char g_engineDir[corvex::kPathLen] = {};
 char g_supportDir[corvex::kPathLen] = {};
 
@@ -52,11 +54,21 @@ void engine_InitCriticalSection() {
 
 void engine_DeleteCriticalSection() { g_lock.reset(); }
 
-void engine_EnterCriticalSection() { g_lock->lock(); }
+void engine_EnterCriticalSection() {
+  g_lock->lock();
+  g_lockTaken.fetch_add(1, std::memory_order_relaxed);
+}
 
 void engine_LeaveCriticalSection() { g_lock->unlock(); }
 
-int engine_TryEnterCriticalSection() { return g_lock->try_lock() ? 1 : 0; }
+int engine_TryEnterCriticalSection() {
+  if (!g_lock->try_lock())
+    return 0;
+  g_lockTaken.fetch_add(1, std::memory_order_relaxed);
+  return 1;
+}
+
+uint64_t engine_LockTakenCount() { return g_lockTaken.load(std::memory_order_relaxed); }
 
 void path_SetEngineDir(const char *dir) { SetDir(g_engineDir, dir); }
 

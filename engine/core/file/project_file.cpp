@@ -16,7 +16,9 @@
 #include "core/file/body_codec.h"
 #include "core/file/chunk_io.h"
 #include "core/file/chunk_registry.h"
+#include "core/file/chunk_tables.h"
 #include "core/runtime/ctx.h"
+#include "core/runtime/engine.h"
 #include "core/file/dn_db.h"
 #include "core/runtime/host.h"
 #include "core/runtime/path.h"
@@ -686,6 +688,117 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
 
 namespace {
 
+// What the repairs after a read need of each record's body, noted while the read has the
+// body at hand, so that the walk after the read reads no body it does not change: a
+// point's number for each record, and over all bodies the range of the attribute links and
+// whether each body has its flag word's type. A later entry of a record notes its new body.
+// The notes hold only while nothing but the record reader changes a record: a chunk of
+// any other reader after the first record, an export (from a host callback), a second
+// record table or a failed allocation drops them all.
+class BodyNotes {
+public:
+  static constexpr int32_t kNone = -1; // a record without a note
+
+  void begin(int32_t records) {
+    lockTaken_ = engine_LockTakenCount();
+    valid_ = grow(std::max(records, 0) + 1);
+  }
+  void drop() {
+    valid_ = false;
+    table_ = nullptr; // each note goes the slow way, and stops there
+    numbers_.reset();
+    room_ = 0;
+  }
+  // A chunk read by a reader other than the record reader.
+  void otherChunk() {
+    if (table_)
+      drop();
+  }
+  // Record r of table t just put in with its flag word f.
+  void note(const RecordTable &t, int32_t r, RecordFlagWord f) {
+    const auto at = static_cast<std::size_t>(r);
+    const RecordBody *b = at < t.bodies.size() ? t.bodies[at].get() : nullptr;
+    if (&t != table_ || r != last_ + 1 || r >= room_ || !b ||
+        b->Type() != (f & corvex::flag::kTypeMask)) {
+      noteSlowly(t, r, f, b);
+      return;
+    }
+    keep(r, b);
+    last_ = r;
+  }
+  // For a walk of records 1 to n of table t: each record's point number (0 for another
+  // body, kNone without a note) where the notes hold and no noted link lies beyond n, else
+  // none. A record with a note has its body still, of its flag word's type.
+  const int32_t *held(const RecordTable &t, int32_t n) const {
+    if (!valid_ || table_ != &t || highLink_ > static_cast<uint32_t>(n) ||
+        engine_LockTakenCount() != lockTaken_)
+      return nullptr;
+    return numbers_.get();
+  }
+  // Records 0 to last() have an entry.
+  int32_t last() const { return last_; }
+  uint64_t lockTaken() const { return lockTaken_; }
+
+private:
+  // The note of body b of record r, within the room.
+  void keep(int32_t r, const RecordBody *b) {
+    const int type = b->Type();
+    // A negative link counts as beyond every record.
+    highLink_ = std::max(highLink_, static_cast<uint32_t>(dntype_GetAttrLink(b)));
+    numbers_[static_cast<std::size_t>(r)] =
+        type == POINT
+            ? static_cast<int32_t>(static_cast<const PointBody *>(b)->number) & corvex::kPointNumberMask
+            : 0;
+  }
+  void noteSlowly(const RecordTable &t, int32_t r, RecordFlagWord f, const RecordBody *b) {
+    if (!valid_)
+      return;
+    if (table_ != &t) {
+      if (table_) {
+        drop();
+        return;
+      }
+      table_ = &t;
+    }
+    if (r >= room_ && !grow(std::min(std::max(r + 1, 2 * room_), t.maxRec)))
+      return;
+    for (; last_ < r; ++last_)
+      numbers_[static_cast<std::size_t>(last_) + 1] = kNone;
+    if (!b) {
+      numbers_[static_cast<std::size_t>(r)] = kNone;
+      return;
+    }
+    if (b->Type() != (f & corvex::flag::kTypeMask)) {
+      drop();
+      return;
+    }
+    keep(r, b);
+  }
+  // Room for `room` entries: false, with the notes dropped, when there is none.
+  bool grow(int32_t room) {
+    std::unique_ptr<int32_t[]> more(new (std::nothrow) int32_t[static_cast<std::size_t>(room)]);
+    if (!more) {
+      drop();
+      return false;
+    }
+    if (numbers_)
+      std::copy(numbers_.get(), numbers_.get() + last_ + 1, more.get());
+    else
+      more[0] = kNone;
+    numbers_ = std::move(more);
+    room_ = room;
+    return true;
+  }
+
+  std::unique_ptr<int32_t[]> numbers_;
+  int32_t room_ = 0;
+  int32_t last_ = 0;
+  uint32_t highLink_ = 0;
+  const RecordTable *table_ = nullptr;
+  uint64_t lockTaken_ = 0;
+  bool valid_ = false;
+};
+
 struct ReadState {
   BinStream *body = nullptr;
   BinStream *index = nullptr;
@@ -696,6 +809,7 @@ struct ReadState {
   // The last flag word of the file converted, and what it gave (records mostly share one).
   uint16_t fileFlags = 0;
   RecordFlagWord flags = 0;
+  BodyNotes *notes = nullptr; // what the repairs after the read need; may be none
 };
 
 void ResetTables() {
@@ -742,6 +856,8 @@ bool ReadRecordAt(ReadState &st, RecordTable &t, int32_t *error) {
   t.bodies[static_cast<std::size_t>(r)].reset();
   rec_PutBodyIn(t, r, std::move(b));
   t.flags[static_cast<std::size_t>(r)] = failed ? 0 : f;
+  if (st.notes)
+    st.notes->note(t, r, f);
   return true;
 }
 
@@ -771,6 +887,8 @@ int ReadRecords(ReadState &st, RecordTable *t, int elementCount, int32_t *error)
     t->bodies[static_cast<std::size_t>(r)].reset();
     rec_PutBodyIn(*t, r, std::move(b));
     t->flags[static_cast<std::size_t>(r)] = failed ? 0 : f;
+    if (st.notes)
+      st.notes->note(*t, r, f);
     if (!Check(st.body, error))
       return 0;
   }
@@ -885,6 +1003,8 @@ inline bool ReadPointEntry(ReadState &st, RecordTable *&table, bool &tableTaken)
   t->bodies[static_cast<std::size_t>(r)].reset();
   rec_PutBodyIn(*t, r, std::move(b));
   t->flags[static_cast<std::size_t>(r)] = failed ? 0 : f;
+  if (st.notes)
+    st.notes->note(*t, r, f);
   return true;
 }
 
@@ -925,10 +1045,15 @@ void ReadChunks(ReadState &st, int32_t entries, int32_t *error) {
       ReadRecords(st, table, n, error);
     } else if (const ChunkCodec *codec = chunkreg_Reader(id)) {
       tableTaken = false;
+      // A settings group (not a table) changes no record.
+      if (st.notes && (!settingschunk_Known(id) || tablechunk_Known(id)))
+        st.notes->otherChunk();
       if (int rc = codec->read(id, n, st.body, st.version))
         *error = rc;
     } else {
       tableTaken = false;
+      if (st.notes)
+        st.notes->otherChunk();
       ReadOther(st, id, offset, i + 1 == entries, error);
     }
     if (*error == 0)
@@ -938,16 +1063,26 @@ void ReadChunks(ReadState &st, int32_t entries, int32_t *error) {
 
 } // namespace
 
-int project_ReadChunks(ProjectMainBlock *main, int settingsOnly, int32_t entryCount,
-                       BinStream *body, BinStream *index, int32_t *error) {
+namespace {
+
+int ReadChunksNoting(ProjectMainBlock *main, int settingsOnly, int32_t entryCount,
+                     BinStream *body, BinStream *index, int32_t *error, BodyNotes *notes) {
   ReadState st;
   st.body = body;
   st.index = index;
   st.version = main ? main->dbaseVersion : corvex::kDbVersion;
   st.settingsOnly = settingsOnly;
   st.fileSize = stream_Tell(body) + stream_Remaining(body);
+  st.notes = notes;
   ReadChunks(st, entryCount, error);
   return st.stop ? 1 : 0;
+}
+
+} // namespace
+
+int project_ReadChunks(ProjectMainBlock *main, int settingsOnly, int32_t entryCount,
+                       BinStream *body, BinStream *index, int32_t *error) {
+  return ReadChunksNoting(main, settingsOnly, entryCount, body, index, error, nullptr);
 }
 
 namespace {
@@ -966,7 +1101,8 @@ void WalkSegments(ReadState &st, int32_t *error) {
       *error = 12;
       return;
     }
-    if (project_ReadChunks(dn_db_Main(), st.settingsOnly, entries, st.body, st.index, error))
+    if (ReadChunksNoting(dn_db_Main(), st.settingsOnly, entries, st.body, st.index, error,
+                         st.notes))
       st.stop = true;
     if (*error != 0 || st.stop || next == 0)
       return;
@@ -979,6 +1115,10 @@ void WalkSegments(ReadState &st, int32_t *error) {
   }
 }
 
+} // namespace
+
+namespace {
+void Repair(int32_t fileVersion, const BodyNotes *notes);
 } // namespace
 
 void project_Read(const char *path, int settingsOnly, int searchMode, int notFoundCode,
@@ -994,6 +1134,7 @@ void project_Read(const char *path, int settingsOnly, int searchMode, int notFou
     return;
   }
   ReadState st;
+  BodyNotes notes;
   st.settingsOnly = settingsOnly;
   st.body = stream_Open(found, "rb");
   stream_PrepareLargeFile(st.body);
@@ -1009,6 +1150,10 @@ void project_Read(const char *path, int settingsOnly, int searchMode, int notFou
   if (*error == 0) {
     st.version = dn_db_Main()->dbaseVersion;
     ResetTables();
+    if (!settingsOnly) {
+      notes.begin(dn_db_Main()->fileHeader.recordCount);
+      st.notes = &notes;
+    }
     WalkSegments(st, error);
   }
   stream_Close(st.body);
@@ -1016,29 +1161,24 @@ void project_Read(const char *path, int settingsOnly, int searchMode, int notFou
   if (*error != 0)
     return;
   if (!settingsOnly)
-    project_Repair(st.version);
+    Repair(st.version, &notes);
 }
 
 // ---- Repairs after reading
 
 namespace {
 
-// Record r of the rebuilt point index: a point whose number is out of range is dropped; of
-// two points with one number the later record stays.
-inline void IndexPoint(RecordTable &t, int32_t r) {
-  if ((t.flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask) != POINT)
-    return;
-  RecordBody *b = t.bodies[static_cast<std::size_t>(r)].get();
-  if (!b || b->Type() != POINT)
-    return;
-  int32_t number = static_cast<int32_t>(static_cast<PointBody *>(b)->number) & corvex::kPointNumberMask;
+// Point record r of number `number` (masked) into the rebuilt point index: a point whose
+// number is out of range is dropped; of two points with one number the later record stays.
+// True when the host was asked (the abort poll or a report).
+inline bool IndexPointNumbered(RecordTable &t, int32_t r, int32_t number) {
   bool alpha = (number & corvex::kAlphaBit) != 0;
   int32_t k = number & (corvex::kAlphaBit - 1);
   if ((alpha && (k < 1 || k > t.maxAlphaPt)) || (!alpha && (k < 1 || k > t.maxPt))) {
     t.bodies[static_cast<std::size_t>(r)].reset();
     t.flags[static_cast<std::size_t>(r)] = 0;
     rec_NoteChange();
-    return;
+    return false;
   }
   int32_t *entry = alpha ? &t.alphaIndex[static_cast<std::size_t>(k)]
                          : &t.pointIndex[static_cast<std::size_t>(k)];
@@ -1055,6 +1195,18 @@ inline void IndexPoint(RecordTable &t, int32_t r) {
     *entry = r;
     host_PollAbort();
   }
+  return true;
+}
+
+// Record r into the rebuilt point index, when it is a point.
+inline void IndexPoint(RecordTable &t, int32_t r) {
+  if ((t.flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask) != POINT)
+    return;
+  RecordBody *b = t.bodies[static_cast<std::size_t>(r)].get();
+  if (!b || b->Type() != POINT)
+    return;
+  IndexPointNumbered(t, r, static_cast<int32_t>(static_cast<PointBody *>(b)->number) &
+                               corvex::kPointNumberMask);
 }
 
 void ClearPointIndex(RecordTable &t) {
@@ -1177,7 +1329,9 @@ constexpr uint64_t kRefTypes = (1u << BL) | (1u << PLINE) | (1u << TEXT) | (1u <
 // prefetch only, which reads nothing).
 constexpr std::size_t kPointNumberAt = sizeof(RecordBody) + 3 * sizeof(double);
 
-bool RepairInOneWalk(RecordTable &t, uint64_t *typesMet) {
+// With the notes of the read, a noted record's body is read only to change it; from an
+// export run by a host callback on, every body is read again.
+bool RepairInOneWalk(RecordTable &t, uint64_t *typesMet, const BodyNotes *bodyNotes) {
   const int32_t n = t.highWater;
   if (n > 0 && !t.bodies[static_cast<std::size_t>(n)])
     return false;
@@ -1187,11 +1341,33 @@ bool RepairInOneWalk(RecordTable &t, uint64_t *typesMet) {
       return false;
   }
   ClearPointIndex(t);
+  const int32_t *numbers = bodyNotes ? bodyNotes->held(t, n) : nullptr;
+  // Records below `noted` may have notes.
+  int32_t noted = numbers ? std::min(bodyNotes->last() + 1, n + 1) : 0;
+  const uint64_t lockTaken = bodyNotes ? bodyNotes->lockTaken() : 0;
   uint64_t met = 0;
   constexpr int32_t kAhead = 16;
   for (int32_t r = 1; r <= n; ++r) {
+    const auto at = static_cast<std::size_t>(r);
+    if (r < noted && numbers[at] != BodyNotes::kNone) {
+      // The body is there, of the flag word's type, its link within 0 to n: nothing to cut.
+      RecordFlagWord &flags = t.flags[at];
+      const int type = flags & corvex::flag::kTypeMask;
+      if (type == POINT && IndexPointNumbered(t, r, numbers[at]) &&
+          engine_LockTakenCount() != lockTaken) {
+        noted = 0; // what the host did may have changed r as well
+        if (RepairOwn(t, r, n))
+          met |= uint64_t{1} << t.bodies[at]->Type();
+        continue;
+      }
+      if (const int now = flags & corvex::flag::kTypeMask; now != 0) { // 0: a point dropped
+        flags = static_cast<RecordFlagWord>(flags & ~corvex::flag::kDeleted);
+        met |= uint64_t{1} << now;
+      }
+      continue;
+    }
     // The lines of the header, the first slot and a point's number of a record ahead.
-    if (r + kAhead <= n)
+    if (noted == 0 && r + kAhead <= n)
       if (const RecordBody *ahead = t.bodies[static_cast<std::size_t>(r + kAhead)].get()) {
         rec_Prefetch(&ahead->h);
         rec_Prefetch(reinterpret_cast<const char *>(&ahead->slots) + sizeof(SlotWords) / 2);
@@ -1199,6 +1375,8 @@ bool RepairInOneWalk(RecordTable &t, uint64_t *typesMet) {
           rec_Prefetch(reinterpret_cast<const char *>(ahead) + kPointNumberAt);
       }
     IndexPoint(t, r);
+    if (noted != 0 && engine_LockTakenCount() != lockTaken)
+      noted = 0;
     if (RepairOwn(t, r, n))
       met |= uint64_t{1} << t.bodies[static_cast<std::size_t>(r)]->Type();
   }
@@ -1206,13 +1384,11 @@ bool RepairInOneWalk(RecordTable &t, uint64_t *typesMet) {
   return true;
 }
 
-} // namespace
-
-void project_Repair(int32_t fileVersion) {
+void Repair(int32_t fileVersion, const BodyNotes *notes) {
   RecordTable *t = rec_Table();
   uint64_t typesMet = 0;
   int32_t error = 0;
-  if (t && RepairInOneWalk(*t, &typesMet)) {
+  if (t && RepairInOneWalk(*t, &typesMet, notes)) {
     rec_MarkDeletedAll(&error, (typesMet & kRefTypes) != 0);
   } else {
     project_RebuildPointIndex();
@@ -1249,3 +1425,6 @@ void project_Repair(int32_t fileVersion) {
     if (codecs[i].repair)
       codecs[i].repair(fileVersion);
 }
+} // namespace
+
+void project_Repair(int32_t fileVersion) { Repair(fileVersion, nullptr); }

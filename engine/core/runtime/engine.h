@@ -16,6 +16,9 @@ void engine_EnterCriticalSection();
 void engine_LeaveCriticalSection();
 // 1 when the calling thread got the lock without waiting (it must then leave it).
 int engine_TryEnterCriticalSection();
+// How often the lock was taken so far (re-entries too): unchanged over a stretch of work,
+// no export ran in it, from a host callback or another thread.
+uint64_t engine_LockTakenCount();
 
 // What the export shell calls (host.h, dn_db.h).
 struct ProjectFileBlock;

@@ -96,6 +96,15 @@ protected:
     project_Read(path.c_str(), settingsOnly, 0, 101, &error);
     return error;
   }
+  // A read with `poll` called at each abort poll.
+  int32_t ReadPolled(const std::string &path, std::function<void()> poll) {
+    NewProject();
+    FakeHost::Get().onAbortPoll = std::move(poll);
+    int32_t error = -1;
+    project_Read(path.c_str(), 0, 0, 101, &error);
+    FakeHost::Get().onAbortPoll = nullptr;
+    return error;
+  }
   int32_t AddPoint(int32_t record, int32_t number, double x, double y) {
     int32_t error = 0;
     int32_t r = rec_CreateAt(POINT, record, 0, 0, &error);
@@ -498,6 +507,115 @@ TEST_F(ProjectFile, RepairsAfterReadingAreTheSameWithAndWithoutASet) {
   EXPECT_EQ(*rec_PointEntry(30), 6);
   EXPECT_EQ(setReports, reports);
   EXPECT_NE(std::find(reports.begin(), reports.end(), "Pt 30. Rec(s) 3 6."), reports.end());
+}
+
+// The repairs after reading take what they need of each body from the read itself; the
+// same file read with a host callback that runs an export (so that the read cannot rely on
+// what it saw and looks at every body again) must come out the same, also where the file
+// gives one record twice.
+TEST_F(ProjectFile, RepairsAfterReadingAreTheSameWhenTheHostRunsAnExport) {
+  auto build = [this] {
+    for (int32_t r = 1; r <= 4; ++r)
+      AddPoint(r, 10 + r, r, r);
+    AddPoint(5, kAlphaBit | 3, 5, 5);
+    AddPoint(6, 12, 6, 6);   // the number of record 2
+    AddPoint(7, 5000, 7, 7); // beyond maxPt 1000
+    int32_t error = 0;
+    ASSERT_EQ(rec_CreateAt(TEXT, 8, 8, 4, &error), 8);
+    rec_InitFlags(8, TEXT, 1);
+    rec_GetBody(8)->h.link = 3;
+    AddPoint(9, 19, 9, 9);
+    RecordBody *b = rec_Modify(9, 1 | 2, 0, nullptr);
+    ASSERT_NE(b, nullptr);
+    dntype_SetAttrLink(b, 8);
+    rec_SetFlags(3, static_cast<RecordFlagWord>(rec_GetFlags(3) | flag::kDeleted));
+    AddPoint(10, kAlphaBit | 50, 10, 10); // beyond maxAlphaPt 10
+  };
+  ASSERT_NO_FATAL_FAILURE(build());
+  std::string good = dir_ / "noted.pro";
+  ASSERT_EQ(Write(good), 0);
+  const Bytes base = Load(good);
+  const std::size_t p = static_cast<std::size_t>(I32(base, 1060));
+  std::vector<std::size_t> chunks(11); // the chunk of each record 1 to 10
+  for (std::size_t e = p + 40; e + 8 <= base.size() - 40; e += 8)
+    if ((base[e] | base[e + 1] << 8) == kRecordChunk) {
+      const auto at = static_cast<std::size_t>(I32(base, e + 4));
+      chunks.at(static_cast<std::size_t>(I32(base, at))) = at;
+    }
+  struct Case {
+    const char *what;
+    std::vector<std::pair<int32_t, int32_t>> renumbered; // chunk of a record, read as another
+    std::vector<int32_t> expected; // the number of each record 1 to 10, -1 for none
+  };
+  const std::vector<Case> cases = {
+      {"as written", {}, {11, -1, 13, 14, kAlphaBit | 3, 12, -1, 0, 19, -1}},
+      // Record 4 again, as point 19 with its link to 8: 14 goes, 19 stays with record 4.
+      {"a point given twice", {{9, 4}}, {11, -1, 13, 19, kAlphaBit | 3, 12, -1, 0, -1, -1}},
+      // Record 2 again as the text: 12 belongs to record 6 alone, no report.
+      {"a point given again as a text", {{8, 2}}, {11, 0, 13, 14, kAlphaBit | 3, 12, -1, -1, 19, -1}},
+  };
+  auto state = [](std::vector<Seen> *records, std::vector<int32_t> *index) {
+    for (int32_t r = 1; r <= 10; ++r) {
+      RecordBody *b = rec_GetBody(r);
+      records->push_back(
+          b ? Seen{rec_GetType(r), (rec_GetFlags(r) & flag::kDeleted) != 0,
+                   b->Type() == POINT ? static_cast<int32_t>(static_cast<PointBody *>(b)->number) : 0,
+                   dntype_GetAttrLink(b), b->h.link}
+            : Seen{rec_GetType(r), 0, -1, -1, 0});
+    }
+    for (int32_t number : {11, 12, 13, 14, 19, kAlphaBit | 3})
+      index->push_back(*rec_PointEntry(number));
+  };
+  std::string path = dir_ / "again.pro";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes b = base;
+    for (auto [from, to] : c.renumbered)
+      SetI32(b, chunks.at(static_cast<std::size_t>(from)), to);
+    Save(path, b);
+    std::vector<Seen> noted, looked;
+    std::vector<int32_t> notedIndex, lookedIndex;
+    ASSERT_EQ(Read(path), 0);
+    std::vector<std::string> notedReports = texts_;
+    state(&noted, &notedIndex);
+    for (int32_t r = 1; r <= 10; ++r)
+      EXPECT_EQ(noted[static_cast<std::size_t>(r - 1)].number,
+                c.expected[static_cast<std::size_t>(r - 1)]) << r;
+    EXPECT_EQ(noted[2].deleted, 0);
+    ASSERT_EQ(ReadPolled(path,
+                         [] {
+                           engine_EnterCriticalSection(); // as an export does
+                           engine_LeaveCriticalSection();
+                         }),
+              0);
+    state(&looked, &lookedIndex);
+    EXPECT_EQ(noted, looked);
+    EXPECT_EQ(notedIndex, lookedIndex);
+    EXPECT_EQ(notedReports, texts_);
+  }
+}
+
+// A host callback during the repairs walk that changes a record still to come through an
+// export: the walk indexes the point under its new number.
+TEST_F(ProjectFile, AnExportDuringTheRepairsIsSeenByTheRestOfTheWalk) {
+  for (int32_t r = 1; r <= 4; ++r)
+    AddPoint(r, 10 + r, r, r);
+  std::string path = dir_ / "changed.pro";
+  ASSERT_EQ(Write(path), 0);
+  bool changed = false;
+  ASSERT_EQ(ReadPolled(path, [&changed] {
+    int32_t *first = rec_PointEntry(11);
+    if (changed || !first || *first != 1)
+      return; // not yet in the walk
+    engine_EnterCriticalSection();
+    static_cast<PointBody *>(rec_GetBody(3))->number = 33;
+    engine_LeaveCriticalSection();
+    changed = true;
+  }), 0);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(*rec_PointEntry(33), 3);
+  EXPECT_EQ(*rec_PointEntry(13), 0);
+  EXPECT_EQ(*rec_PointEntry(14), 4);
 }
 
 TEST_F(ProjectFile, BlRecordsReadBackAsSets) {
