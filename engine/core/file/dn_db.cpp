@@ -3,7 +3,6 @@
 #include "core/runtime/str.h"
 #include "core/file/dn_db.h"
 
-#include <atomic>
 #include <dlfcn.h>
 #include <limits.h>
 #include <mutex>
@@ -23,7 +22,7 @@ namespace {
 constexpr int32_t kEngineVersion = 423;
 
 std::optional<std::recursive_mutex> g_lock;
-std::atomic<uint64_t> g_lockTaken{0};
+uint64_t g_lockTaken = 0; // changed and read only by the holder of g_lock
 char g_engineDir[corvex::kPathLen] = {};
 char g_supportDir[corvex::kPathLen] = {};
 
@@ -56,7 +55,7 @@ void engine_DeleteCriticalSection() { g_lock.reset(); }
 
 void engine_EnterCriticalSection() {
   g_lock->lock();
-  g_lockTaken.fetch_add(1, std::memory_order_relaxed);
+  ++g_lockTaken;
 }
 
 void engine_LeaveCriticalSection() { g_lock->unlock(); }
@@ -64,11 +63,11 @@ void engine_LeaveCriticalSection() { g_lock->unlock(); }
 int engine_TryEnterCriticalSection() {
   if (!g_lock->try_lock())
     return 0;
-  g_lockTaken.fetch_add(1, std::memory_order_relaxed);
+  ++g_lockTaken;
   return 1;
 }
 
-uint64_t engine_LockTakenCount() { return g_lockTaken.load(std::memory_order_relaxed); }
+uint64_t engine_LockTakenCount() { return g_lockTaken; }
 
 void path_SetEngineDir(const char *dir) { SetDir(g_engineDir, dir); }
 

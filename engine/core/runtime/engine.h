@@ -17,7 +17,7 @@ void engine_LeaveCriticalSection();
 // 1 when the calling thread got the lock without waiting (it must then leave it).
 int engine_TryEnterCriticalSection();
 // How often the lock was taken so far (re-entries too): unchanged over a stretch of work,
-// no export ran in it, from a host callback or another thread.
+// no export ran in it, from a host callback or another thread. Only for the lock's holder.
 uint64_t engine_LockTakenCount();
 
 // What the export shell calls (host.h, dn_db.h).
