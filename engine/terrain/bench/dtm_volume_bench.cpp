@@ -221,14 +221,22 @@ bool Run(long points, const std::string &folder) {
     return Fail("linking the union");
   Clear(both);
 
-  double isopach = 1e99, lowest = 0, highest = 0;
-  for (int run = 0; run < 3; ++run) {
-    Clear(iso);
-    const auto start = std::chrono::steady_clock::now();
-    if (DN_ComputeDtmIsopach(0, ground, top, iso, 0, 0, 0, 0, &lowest, &highest) != 0)
-      return Fail("the isopach");
-    isopach = std::min(isopach, Seconds(start));
-  }
+  // The best of three isopachs, the layer emptied before each; a negative time on failure.
+  double lowest = 0, highest = 0;
+  auto bestIsopach = [&] {
+    double best = 1e99;
+    for (int run = 0; run < 3; ++run) {
+      Clear(iso);
+      const auto start = std::chrono::steady_clock::now();
+      if (DN_ComputeDtmIsopach(0, ground, top, iso, 0, 0, 0, 0, &lowest, &highest) != 0)
+        return -1.0;
+      best = std::min(best, Seconds(start));
+    }
+    return best;
+  };
+  const double isopach = bestIsopach();
+  if (isopach < 0)
+    return Fail("the isopach");
   const uint64_t hash = LayerHash(iso);
   // The model with its breaklines, linked once untimed.
   link.relink = 1;
@@ -267,15 +275,10 @@ bool Run(long points, const std::string &folder) {
   // each hull is draped over the other surface. Run last, so that the default run above
   // numbers its points as before.
   link.link13 = 0;
-  double vertexOnly = 1e99;
-  for (int run = 0; run < 3; ++run) {
-    Clear(iso);
-    const auto start = std::chrono::steady_clock::now();
-    if (DN_ComputeDtmIsopach(0, ground, top, iso, 0, 0, 0, 0, &lowest, &highest) != 0)
-      return Fail("the isopach without edge crossings");
-    vertexOnly = std::min(vertexOnly, Seconds(start));
-  }
+  const double vertexOnly = bestIsopach();
   link.link13 = 1;
+  if (vertexOnly < 0)
+    return Fail("the isopach without edge crossings");
   long atUnion = 0, isoPoints = 0;
   for (int32_t r = 1; r <= rec_HighWater(); ++r)
     if (RecordBody *b = rec_GetBody(r); b && b->Type() == corvex::POINT && b->h.layer == iso) {
