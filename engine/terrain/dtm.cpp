@@ -577,8 +577,8 @@ int dtm_DtmLink(int layer, int32_t *hullPoint, int32_t *error) {
     tin::BigVector<uint64_t> keyed(pts.size());
     for (int32_t i = 0; i < m; ++i) {
       const DtmPoint &p = pts[static_cast<std::size_t>(i)];
-      uint64_t h = terrain::HilbertIndex(static_cast<uint32_t>((p.x - x0) * sx),
-                                         static_cast<uint32_t>((p.y - y0) * sy));
+      uint64_t h = terrain::HilbertIndex4(static_cast<uint32_t>((p.x - x0) * sx),
+                                          static_cast<uint32_t>((p.y - y0) * sy));
       keyed[static_cast<std::size_t>(i)] = h << 32 | static_cast<uint32_t>(i);
     }
     RadixSortHigh(keyed);

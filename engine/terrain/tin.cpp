@@ -166,9 +166,9 @@ void Mesh::Set(int32_t t, int32_t a, int32_t b, int32_t c) {
 
 void Mesh::Link(int32_t e, int32_t f) {
   if (e >= 0)
-    TN(static_cast<std::size_t>(e)) = f;
+    tri_[HSlot(e)] = f;
   if (f >= 0)
-    TN(static_cast<std::size_t>(f)) = e;
+    tri_[HSlot(f)] = e;
 }
 
 void Mesh::Start(int32_t a, int32_t b, int32_t c) {
@@ -211,13 +211,12 @@ Location Mesh::Locate(const double *p, int32_t start) const {
     rng_ ^= rng_ << 13;
     rng_ ^= rng_ >> 17;
     rng_ ^= rng_ << 5;
-    int first = static_cast<int>(rng_ % 3);
+    const int first = static_cast<int>(rng_ % 3);
     bool moved = false;
     double o[3] = {0, 0, 0};
     bool known[3] = {false, false, false};
-    for (int k = 0; k < 3; ++k) {
-      int i = (first + k) % 3;
-      int32_t e = TN(static_cast<std::size_t>(3 * t + i));
+    for (int k = 0, i = first; k < 3; ++k, i = Next(i)) {
+      int32_t e = N(t, i);
       int32_t u = e / 3;
       if (u == from)
         continue; // came from there: p is on this side
@@ -268,7 +267,7 @@ Location Mesh::Locate(const double *p, int32_t start) const {
 void Mesh::SplitTriangle(int32_t t, int32_t p) {
   int32_t a = V(t, 0), b = V(t, 1), c = V(t, 2);
   std::size_t k = static_cast<std::size_t>(3 * t);
-  int32_t n0 = TN(k), n1 = TN(k + 1), n2 = TN(k + 2);
+  int32_t n0 = N(t, 0), n1 = N(t, 1), n2 = N(t, 2);
   uint8_t c0 = tc_[k], c1 = tc_[k + 1], c2 = tc_[k + 2];
   int32_t t1 = NewTri(), t2 = NewTri();
   Set(t, a, b, p);
@@ -340,11 +339,13 @@ void Mesh::SplitEdge(int32_t t, int k, int32_t p) {
 bool Mesh::ShouldFlip(int32_t e) const {
   if (tc_[static_cast<std::size_t>(e)] & kBreak)
     return false;
-  int32_t t = e / 3, i = e % 3;
-  int32_t f = TN(static_cast<std::size_t>(e));
+  const uint32_t ue = static_cast<uint32_t>(e);
+  const int32_t t = static_cast<int32_t>(ue / 3), i = static_cast<int32_t>(ue % 3);
+  int32_t f = N(t, i);
   if (f < 0)
     return false;
-  int32_t u = f / 3, j = f % 3;
+  const uint32_t uf = static_cast<uint32_t>(f);
+  const int32_t u = static_cast<int32_t>(uf / 3), j = static_cast<int32_t>(uf % 3);
   int32_t p = V(t, i), b = V(t, Next(i)), c = V(t, Prev(i)), d = V(u, j);
   if (p == 0 || d == 0)
     return false;
@@ -382,10 +383,12 @@ void Mesh::Flip(int32_t e) {
   // triangle are read and written in place: three vertices, then the three edge handles.
   int32_t *const tri = tri_.data();
   uint8_t *const tc = tc_.data();
-  const int32_t t = e / 3, i = e % 3;
+  const int32_t t = static_cast<int32_t>(static_cast<uint32_t>(e) / 3),
+                i = static_cast<int32_t>(static_cast<uint32_t>(e) % 3);
   int32_t *const T = tri + 6 * static_cast<std::ptrdiff_t>(t);
   const int32_t f = T[3 + i];
-  const int32_t u = f / 3, j = f % 3;
+  const int32_t u = static_cast<int32_t>(static_cast<uint32_t>(f) / 3),
+                j = static_cast<int32_t>(static_cast<uint32_t>(f) % 3);
   int32_t *const U = tri + 6 * static_cast<std::ptrdiff_t>(u);
   const int in = Next(i), ip = Prev(i), jn = Next(j), jp = Prev(j);
   const int32_t p = T[i], b = T[in], c = T[ip], d = U[j];
@@ -401,7 +404,7 @@ void Mesh::Flip(int32_t e) {
   // The far side of a handle h (3 s + k) is word 6 s + 3 + k.
   auto back = [tri](int32_t h, int32_t to) {
     if (h >= 0)
-      tri[6 * static_cast<std::ptrdiff_t>(h / 3) + 3 + h % 3] = to;
+      tri[HSlot(h)] = to;
   };
   T[3] = uNc;
   back(uNc, 3 * t);

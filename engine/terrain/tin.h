@@ -125,6 +125,13 @@ private:
   int32_t &TN(std::size_t k) { return tri_[VSlot(k) + 3]; }
   int32_t TN(std::size_t k) const { return tri_[VSlot(k) + 3]; }
   std::size_t Slots() const { return tri_.size() / 2; }
+  // The handle across edge i of t, without dividing a flat index.
+  int32_t N(int32_t t, int i) const { return tri_[6 * static_cast<std::size_t>(t) + 3 + static_cast<std::size_t>(i)]; }
+  // The word of a handle h (3 s + k): 6 s + 3 + k.
+  static std::size_t HSlot(int32_t h) {
+    const uint32_t u = static_cast<uint32_t>(h);
+    return static_cast<std::size_t>(u) + 3 * static_cast<std::size_t>(u / 3) + 3;
+  }
   BigVector<uint8_t> tc_; // constraint byte of each edge
   std::vector<int32_t> free_;
   std::vector<int32_t> stack_;
