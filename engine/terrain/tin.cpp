@@ -273,9 +273,15 @@ void Mesh::SplitTriangle(int32_t t, int32_t p) {
   Set(t, a, b, p);
   Set(t1, b, c, p);
   Set(t2, c, a, p);
-  Link(3 * t + 0, 3 * t1 + 1);
-  Link(3 * t + 1, 3 * t2 + 0);
-  Link(3 * t1 + 0, 3 * t2 + 1);
+  // The three inner edges: t/0 - t1/1, t/1 - t2/0, t1/0 - t2/1.
+  int32_t *const tri = tri_.data();
+  auto inner = [tri](int32_t x, int i, int32_t y, int j) {
+    tri[6 * static_cast<std::size_t>(x) + 3 + static_cast<std::size_t>(i)] = 3 * y + j;
+    tri[6 * static_cast<std::size_t>(y) + 3 + static_cast<std::size_t>(j)] = 3 * x + i;
+  };
+  inner(t, 0, t1, 1);
+  inner(t, 1, t2, 0);
+  inner(t1, 0, t2, 1);
   Link(3 * t + 2, n2);
   Link(3 * t1 + 2, n0);
   Link(3 * t2 + 2, n1);
@@ -426,7 +432,8 @@ void Mesh::Flip(int32_t e) {
   stack_.push_back(3 * u + 2);
 }
 
-void Mesh::Legalize() {
+// Flattened: the flip test and the flip run inline in this loop.
+[[gnu::flatten]] void Mesh::Legalize() {
   while (!stack_.empty()) {
     int32_t e = stack_.back();
     stack_.pop_back();
