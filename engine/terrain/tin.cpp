@@ -405,8 +405,22 @@ void Mesh::Flip(int32_t e) {
   uint8_t *const TC = tc + 3 * static_cast<std::ptrdiff_t>(t);
   uint8_t *const UC = tc + 3 * static_cast<std::ptrdiff_t>(u);
   const uint8_t tCb = TC[in], tCc = TC[ip], uCc = UC[jn], uCb = UC[jp];
-  Set(t, p, b, d);
-  Set(u, d, c, p);
+  // As Set(t, p, b, d) then Set(u, d, c, p): p and d end at u, b at t, c at u.
+  T[0] = p;
+  T[1] = b;
+  T[2] = d;
+  U[0] = d;
+  U[1] = c;
+  U[2] = p;
+  int32_t *const vt = vt_.data();
+  vt[b] = t;
+  vt[p] = vt[d] = vt[c] = u;
+  if (track_) {
+    Touch(p);
+    Touch(b);
+    Touch(d);
+    Touch(c);
+  }
   // The far side of a handle h (3 s + k) is word 6 s + 3 + k.
   auto back = [tri](int32_t h, int32_t to) {
     if (h >= 0)
