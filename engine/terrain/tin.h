@@ -179,10 +179,12 @@ template <class Emit, class Undo> bool Mesh::RingEach(int32_t v, Emit &&emit, Un
   auto next = [](int i) { return i == 2 ? 0 : i + 1; };
   int32_t t = t0;
   int i = tri[6 * t] == v ? 0 : tri[6 * t + 1] == v ? 1 : 2;
+  // v (not 0) is corner i of t: t is a ghost when one of the other two corners is 0.
   do {
-    if (ghost(t))
+    const int32_t w = tri[6 * t + next(i)];
+    if (w == 0 || tri[6 * t + prev(i)] == 0)
       break;
-    emit(tri[6 * t + next(i)], tc_[static_cast<std::size_t>(3 * t + prev(i))]);
+    emit(w, tc_[static_cast<std::size_t>(3 * t + prev(i))]);
     int32_t f = tri[6 * t + 3 + prev(i)];
     t = f / 3;
     i = prev(f % 3);
@@ -196,8 +198,11 @@ template <class Emit, class Undo> bool Mesh::RingEach(int32_t v, Emit &&emit, Un
     i = prev(f % 3);
   }
   emit(tri[6 * t + prev(i)], tc_[static_cast<std::size_t>(3 * t + next(i))]);
-  while (!ghost(t)) {
-    emit(tri[6 * t + next(i)], tc_[static_cast<std::size_t>(3 * t + prev(i))]);
+  for (;;) {
+    const int32_t w = tri[6 * t + next(i)];
+    if (w == 0 || tri[6 * t + prev(i)] == 0)
+      break;
+    emit(w, tc_[static_cast<std::size_t>(3 * t + prev(i))]);
     int32_t f = tri[6 * t + 3 + prev(i)];
     t = f / 3;
     i = prev(f % 3);
