@@ -202,7 +202,7 @@ struct LayoutMemo {
 
 int SlotsFor(const TypeDef &def, PresenceWord &p, int count) {
   thread_local std::array<LayoutMemo, 256> memo;
-  const uint32_t key = (p * 2654435761u) ^ static_cast<uint32_t>(count * 40503) ^
+  const uint32_t key = (p * 2654435761u) ^ (static_cast<uint32_t>(count) * 40503u) ^
                        static_cast<uint32_t>(def.type << 20);
   LayoutMemo &m = memo[(key >> 8) & 255u];
   if (m.type == def.type && m.in == p && m.count == count) {

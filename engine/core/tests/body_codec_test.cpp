@@ -540,6 +540,9 @@ TEST_F(BodyCodec, PointsDecodedFromMemoryMatchTheStreamRead) {
   const Bytes bl = Write(dntype_CreateBl(8, 2).get());
   Bytes cut = all;
   cut.resize(cut.size() - 1); // the raw word runs past the end
+  Bytes manyLinks = all;
+  manyLinks[0] = 0xFF; // 65535 links: far more than the file holds
+  manyLinks[1] = 0xFF;
 
   struct Case {
     const char *what;
@@ -560,6 +563,7 @@ TEST_F(BodyCodec, PointsDecodedFromMemoryMatchTheStreamRead) {
       {"no parts, last in the file", bare, 881, true},
       {"another type", bl, 881, true},
       {"cut short", cut, 881, false},
+      {"a link count past the end of the file", manyLinks, 881, true},
       {"too short for the start", Bytes(all.begin(), all.begin() + 10), 881, true},
   };
   for (const Case &c : cases) {
