@@ -173,7 +173,7 @@ bool Make(Copy &c, const RecordTable &t, int layer) {
     const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0, sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0;
     std::vector<uint64_t> keyed(found.size());
     for (std::size_t i = 0; i < found.size(); ++i)
-      keyed[i] = uint64_t{terrain::HilbertIndex(static_cast<uint32_t>((found[i]->x - x0) * sx),
+      keyed[i] = uint64_t{terrain::HilbertIndex4(static_cast<uint32_t>((found[i]->x - x0) * sx),
                                                 static_cast<uint32_t>((found[i]->y - y0) * sy))}
                      << 32 |
                  i;

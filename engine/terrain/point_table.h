@@ -90,28 +90,10 @@ inline RingView RingOf(const PointBody *p) {
 
 inline int32_t LinkPt(const RingView &r, int i) { return static_cast<int32_t>(r.links[i] & kLinkNumberBits); }
 
-// Hilbert index of a cell on a 2^16 grid: points in this order lie near each other.
-inline uint32_t HilbertIndex(uint32_t x, uint32_t y) {
-  uint32_t d = 0;
-  for (uint32_t s = 1u << 15; s > 0; s >>= 1) {
-    uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
-    d += s * s * ((3 * rx) ^ ry);
-    if (ry == 0) {
-      if (rx == 1) {
-        x = s - 1 - x;
-        y = s - 1 - y;
-      }
-      const uint32_t swap = x;
-      x = y;
-      y = swap;
-    }
-  }
-  return d;
-}
-
-// The same index four levels at a time: a table by the curve's orientation so far (bit 0
-// x and y swapped, bit 1 both complemented) and four bits of x and of y gives the eight
-// bits of the index and the orientation after them.
+// Hilbert index of a cell on a 2^16 grid (points in this order lie near each other), four
+// levels at a time: a table by the curve's orientation so far (bit 0 x and y swapped, bit 1
+// both complemented) and four bits of x and of y gives the eight bits of the index and the
+// orientation after them.
 inline uint32_t HilbertIndex4(uint32_t x, uint32_t y) {
   static constexpr std::array<uint16_t, 1024> kSteps = [] {
     std::array<uint16_t, 1024> t{};

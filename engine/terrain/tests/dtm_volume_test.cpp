@@ -63,6 +63,25 @@ TEST(VolumeSplit, PiecesAtZero) {
   EXPECT_DOUBLE_EQ(p[0].x[2], 0.5);
 }
 
+// The Hilbert index one level at a time.
+uint32_t HilbertOneLevel(uint32_t x, uint32_t y) {
+  uint32_t d = 0;
+  for (uint32_t s = 1u << 15; s > 0; s >>= 1) {
+    uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+    d += s * s * ((3 * rx) ^ ry);
+    if (ry == 0) {
+      if (rx == 1) {
+        x = s - 1 - x;
+        y = s - 1 - y;
+      }
+      const uint32_t swap = x;
+      x = y;
+      y = swap;
+    }
+  }
+  return d;
+}
+
 // The curve's index four levels a step against the one-level loop, and at places worked out
 // by hand: the curve starts at (0, 0), enters the upper right quarter at its lower left
 // cell and ends at the lower right corner; bits above the sixteenth are not read.
@@ -75,7 +94,7 @@ TEST(HilbertIndex, FourLevelsAStepAsOne) {
   for (int k = 0; k < 20000; ++k) {
     const uint32_t x = k < 256 ? static_cast<uint32_t>(k & 15) << 12 : rng(),
                    y = k < 256 ? static_cast<uint32_t>(k >> 4) << 12 : rng();
-    ASSERT_EQ(terrain::HilbertIndex4(x, y), terrain::HilbertIndex(x, y)) << x << " " << y;
+    ASSERT_EQ(terrain::HilbertIndex4(x, y), HilbertOneLevel(x, y)) << x << " " << y;
   }
 }
 
