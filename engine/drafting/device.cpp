@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/file/dn_db.h"
 #include "core/runtime/host.h"
@@ -62,10 +65,16 @@ struct MapFactors {
   // tight with the viewport's corner within 2^29 of the origin: then a position within
   // kDeviceLimit of the origin lies within kTight of the corner
   bool tightNear = false;
-  // the last point mapped
+  // the last point mapped; lastInt: mapped by the tight form, lastIx and lastIy its
+  // position as ints
   uint64_t lastX = 0, lastY = 0;
-  bool haveLast = false;
+  bool haveLast = false, lastInt = false;
   double lastDx = 0, lastDy = 0;
+  int lastIx = 0, lastIy = 0;
+  // the tight form's factors in pairs for x and y: v = ((p - base) * scale, with y's part
+  // taken from 1) * scale2 + 0.5 + off, sure where e < |v - t(v)| < e1
+  alignas(16) double base[2] = {}, scale[2] = {}, scale2[2] = {}, off[2] = {}, e[2] = {},
+                     e1[2] = {};
 } g_factors;
 
 constexpr double k64 = 64 * 0x1p-53; // 64 units in the last place of 1
@@ -107,6 +116,62 @@ constexpr double kTight = 2147483648.0; // 2^31
   f.ey1 = 1 - f.ey;
   f.tight = f.plain && f.usable && f.ex < 0.25 && f.ey < 0.25;
   f.tightNear = f.tight && std::fabs(f.offX) <= 0x1p29 && std::fabs(f.offY) <= 0x1p29;
+  f.base[0] = f.left;
+  f.base[1] = f.bottom;
+  f.scale[0] = f.kx;
+  f.scale[1] = f.invH;
+  f.scale2[0] = 1;
+  f.scale2[1] = f.vpHeight;
+  f.off[0] = f.offX;
+  f.off[1] = f.offY;
+  f.e[0] = f.ex;
+  f.e[1] = f.ey;
+  f.e1[0] = f.ex1;
+  f.e1[1] = f.ey1;
+}
+
+// The tight form of (x, y) to ints when it is sure and within kDeviceLimit of the origin
+// (TruncToInt of both coordinates); *vx and *vy: the values truncated. False otherwise.
+inline bool TightPair(const MapFactors &f, double x, double y, int *ix, int *iy, double *vx,
+                      double *vy) {
+#if defined(__SSE2__)
+  // x and y side by side, each step the scalar form's: x's part is added to 0 and multiplied
+  // by 1, which keeps it but for the sign of a zero, lost when 0.5 is added
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d a = _mm_mul_pd(_mm_sub_pd(_mm_set_pd(y, x), _mm_load_pd(f.base)),
+                               _mm_load_pd(f.scale));
+  const __m128d b = _mm_add_pd(_mm_set_pd(1.0, 0.0), _mm_xor_pd(a, _mm_set_pd(-0.0, 0.0)));
+  const __m128d v = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b, _mm_load_pd(f.scale2)), _mm_set1_pd(0.5)),
+                               _mm_load_pd(f.off));
+  const __m128i t = _mm_cvttpd_epi32(v);
+  const __m128d r = _mm_andnot_pd(sign, _mm_sub_pd(v, _mm_cvtepi32_pd(t)));
+  const __m128d ok =
+      _mm_and_pd(_mm_and_pd(_mm_cmple_pd(_mm_andnot_pd(sign, v), _mm_set1_pd(kDeviceLimit)),
+                            _mm_cmpgt_pd(r, _mm_load_pd(f.e))),
+                 _mm_cmplt_pd(r, _mm_load_pd(f.e1)));
+  if (_mm_movemask_pd(ok) != 3)
+    return false;
+  *ix = _mm_cvtsi128_si32(t);
+  *iy = _mm_cvtsi128_si32(_mm_shuffle_epi32(t, 1));
+  _mm_storel_pd(vx, v);
+  _mm_storeh_pd(vy, v);
+  return true;
+#else
+  const double cx = (x - f.left) * f.kx + 0.5 + f.offX;
+  const double cy = (1.0 - (y - f.bottom) * f.invH) * f.vpHeight + 0.5 + f.offY;
+  if (!(std::fabs(cx) <= kDeviceLimit && std::fabs(cy) <= kDeviceLimit))
+    return false;
+  const int tx = static_cast<int>(cx), ty = static_cast<int>(cy);
+  const double rx = std::fabs(cx - static_cast<double>(tx));
+  const double ry = std::fabs(cy - static_cast<double>(ty));
+  if (!(rx > f.ex && rx < f.ex1 && ry > f.ey && ry < f.ey1))
+    return false;
+  *ix = tx;
+  *iy = ty;
+  *vx = cx;
+  *vy = cy;
+  return true;
+#endif
 }
 
 inline MapFactors &Factors() {
@@ -146,6 +211,7 @@ inline void Remember(MapFactors &f, uint64_t bx, uint64_t by, double dx, double 
   f.lastDx = dx;
   f.lastDy = dy;
   f.haveLast = true;
+  f.lastInt = false;
 }
 
 [[gnu::noinline]] void MapSlow(MapFactors &f, double x, double y, double *dx, double *dy) {
@@ -337,23 +403,32 @@ int plot_DeviceDrawTo(double x, double y) {
 
 namespace {
 
-// MapWith of a point, when it is the last one mapped or its tight form is sure, and in the
-// device range; false otherwise. For tightNear factors: a position within kDeviceLimit of
-// the origin is within kTight of the viewport's corner, and truncates into the device range.
-inline bool TightInRange(MapFactors &f, double x, double y, double *dx, double *dy) {
+// MapWith of a point, when it is the last one mapped by the tight form or that form is sure,
+// and in the device range, as ints (f.lastDx and f.lastDy: the doubles); false otherwise. For
+// tightNear factors: a position within kDeviceLimit of the origin is within kTight of the
+// viewport's corner, and truncates into the device range.
+inline bool TightInt(MapFactors &f, double x, double y, int *ix, int *iy) {
   const uint64_t bx = Bits(x), by = Bits(y);
   if (f.haveLast && bx == f.lastX && by == f.lastY) {
-    *dx = f.lastDx;
-    *dy = f.lastDy;
-    // InRange of both (false for a NaN alike)
-    return std::fabs(*dx) <= kDeviceLimit && std::fabs(*dy) <= kDeviceLimit;
+    // a point the general form mapped last goes that way again, to the same position
+    if (!f.lastInt)
+      return false;
+    *ix = f.lastIx;
+    *iy = f.lastIy;
+    return true;
   }
-  const double vx = (x - f.left) * f.kx + 0.5 + f.offX;
-  const double vy = (1.0 - (y - f.bottom) * f.invH) * f.vpHeight + 0.5 + f.offY;
-  if (!(std::fabs(vx) <= kDeviceLimit && std::fabs(vy) <= kDeviceLimit &&
-        TruncWithin(vx, f.ex, f.ex1, dx) && TruncWithin(vy, f.ey, f.ey1, dy)))
+  int tx, ty;
+  double vx, vy;
+  if (!TightPair(f, x, y, &tx, &ty, &vx, &vy))
     return false;
-  Remember(f, bx, by, *dx, *dy);
+  f.lastX = bx;
+  f.lastY = by;
+  f.lastDx = std::copysign(static_cast<double>(tx), vx);
+  f.lastDy = std::copysign(static_cast<double>(ty), vy);
+  f.haveLast = true;
+  f.lastInt = true;
+  f.lastIx = *ix = tx;
+  f.lastIy = *iy = ty;
   return true;
 }
 
@@ -370,17 +445,15 @@ inline bool TightInRange(MapFactors &f, double x, double y, double *dx, double *
 
 int plot_DeviceLine(double x1, double y1, double x2, double y2) {
   MapFactors &f = Factors();
-  double sx, sy, ex, ey;
-  DeviceTransform &d = g_device;
-  if (f.tightNear && TightInRange(f, x1, y1, &sx, &sy) && TightInRange(f, x2, y2, &ex, &ey)) {
+  int s[2], e[2];
+  if (f.tightNear && TightInt(f, x1, y1, &s[0], &s[1]) && TightInt(f, x2, y2, &e[0], &e[1])) {
     // DrawDevice after a move, with both ends in the device range
-    d.penX = ex;
-    d.penY = ey;
-    int s[2] = {static_cast<int>(sx), static_cast<int>(sy)};
-    int e[2] = {static_cast<int>(ex), static_cast<int>(ey)};
-    const bool inside = s[0] >= d.clipXmin && s[0] <= d.clipXmax && s[1] >= d.clipYmin &&
-                        s[1] <= d.clipYmax && e[0] >= d.clipXmin && e[0] <= d.clipXmax &&
-                        e[1] >= d.clipYmin && e[1] <= d.clipYmax;
+    DeviceTransform &d = g_device;
+    d.penX = f.lastDx;
+    d.penY = f.lastDy;
+    const bool inside = (s[0] >= d.clipXmin) & (s[0] <= d.clipXmax) & (s[1] >= d.clipYmin) &
+                        (s[1] <= d.clipYmax) & (e[0] >= d.clipXmin) & (e[0] <= d.clipXmax) &
+                        (e[1] >= d.clipYmin) & (e[1] <= d.clipYmax);
     d.moved = true; // a line starts with a move
     if (inside || plot_ClipDeviceLine(&s[0], &s[1], &e[0], &e[1]) == 0)
       SendLine(d, s, e);
@@ -388,23 +461,6 @@ int plot_DeviceLine(double x1, double y1, double x2, double y2) {
   }
   return MappedLine(f, x1, y1, x2, y2);
 }
-
-namespace {
-
-// ToInt(t(v)) of MapWith's tight form for |v| up to kDeviceLimit (where ToInt keeps t(v) as
-// it is), when no whole number lies within e of v (e1 = 1 - e); false otherwise.
-inline bool TruncToInt(double v, double e, double e1, int *out) {
-  if (!(std::fabs(v) <= kDeviceLimit))
-    return false;
-  const int t = static_cast<int>(v);
-  const double r = std::fabs(v - static_cast<double>(t));
-  if (!(r > e && r < e1))
-    return false;
-  *out = t;
-  return true;
-}
-
-} // namespace
 
 namespace {
 
@@ -422,15 +478,11 @@ void plot_DeviceMarker(double x, double y) {
   // the corner near the origin a position within kDeviceLimit of the origin is within kTight
   // of the corner, where the tight form's bounds hold.
   const MapFactors &f = Factors();
-  if (f.tightNear) {
-    const double cx = (x - f.left) * f.kx;
-    const double cy = (1.0 - (y - f.bottom) * f.invH) * f.vpHeight;
-    int dx = 0, dy = 0;
-    if (TruncToInt(cx + 0.5 + f.offX, f.ex, f.ex1, &dx) &&
-        TruncToInt(cy + 0.5 + f.offY, f.ey, f.ey1, &dy)) {
-      host_GraphicMarker(dx, dy);
-      return;
-    }
+  int dx, dy;
+  double vx, vy;
+  if (f.tightNear && TightPair(f, x, y, &dx, &dy, &vx, &vy)) {
+    host_GraphicMarker(dx, dy);
+    return;
   }
   MappedMarker(x, y);
 }

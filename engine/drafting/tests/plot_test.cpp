@@ -770,6 +770,28 @@ TEST_F(Plot, PlineShortenedWhileDrawnMarksItsLastPointAgain) {
   EXPECT_EQ(marks, (std::vector<std::vector<int>>{{10, 10}, {20, 20}, {20, 20}, {20, 20}}));
 }
 
+// A host that widens the world window while a pline is drawn: the segments and markers sent
+// after it are mapped through the new window, the markers of points drawn to before it too.
+TEST_F(Plot, WindowChangedWhileAPlineIsDrawnMapsItsMarkersAnew) {
+  const int32_t r = linework::AddPline({{10, 90}, {20, 80}, {30, 70}, {40, 60}});
+  ASSERT_GT(r, 0);
+  host_.onGraphic = [&](const GraphicCall &c) {
+    if (c.kind != "draw")
+      return;
+    host_.onGraphic = nullptr;
+    ASSERT_EQ(plot_SetWorldWindow(0, 200, 200, 0, 0), 0);
+  };
+  EXPECT_EQ(PlotRecs(Args(2, r)), 0);
+  std::vector<std::vector<int>> draws, marks;
+  for (const GraphicCall &c : Calls("draw"))
+    draws.push_back(c.values);
+  for (const GraphicCall &c : Calls("marker"))
+    marks.push_back(c.values);
+  // (x / 200 * 100 + 0.5, (1 - y / 200) * 100 + 0.5) after the first draw
+  EXPECT_EQ(draws, (std::vector<std::vector<int>>{{20, 20}, {15, 65}, {20, 70}}));
+  EXPECT_EQ(marks, (std::vector<std::vector<int>>{{5, 55}, {10, 60}, {15, 65}, {20, 70}}));
+}
+
 // A point's pen in pen mode 1 on the screen: its own colour, else its layer's point colour
 // (15 on layer 0), the highlight pen when highlighted, and the pen maps; what plot_ResolvePen
 // gives for it.
