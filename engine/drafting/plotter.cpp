@@ -18,6 +18,7 @@
 #include "core/records/points.h"
 #include "core/records/plines.h"
 #include "core/records/rec.h"
+#include "core/records/rec_prefetch.h"
 #include "core/records/sets.h"
 #include "core/runtime/settings.h"
 #include "drafting/device.h"
@@ -326,30 +327,35 @@ inline bool WalkAttributes(Walk &w, int32_t r, int type, RecordBody **body = nul
 }
 
 // Hints to the cache that a record's body (a point's header and coordinates) or a pline's
-// codes and first control points are read soon; no effect on anything else.
-void PrefetchBody(int32_t r) {
+// codes and first control points are read soon; no effect on anything else (rec_Prefetch:
+// gcc dropped these hints as __builtin_prefetch, calls and all).
+// `whole`: the last line of a pline body too (its control points' vector may lie there).
+inline void PrefetchBody(int32_t r, bool whole = false) {
   const RecordTable *t = rec_Table();
   if (!t || r < 1 || r > t->highWater)
     return;
   if (const char *b = reinterpret_cast<const char *>(t->bodies[static_cast<std::size_t>(r)].get())) {
-    __builtin_prefetch(b);
-    __builtin_prefetch(b + 64);
-    __builtin_prefetch(b + 128);
+    rec_Prefetch(b);
+    rec_Prefetch(b + 64);
+    rec_Prefetch(b + 128);
+    if (whole)
+      rec_Prefetch(b + sizeof(PlineBody) - 1);
   }
 }
-void PrefetchControlPoints(const RecordBody *b) {
+inline void PrefetchControlPoints(const RecordBody *b) {
   if (!b || b->Type() != PLINE)
     return;
   const PlineBody &pl = *static_cast<const PlineBody *>(b);
   const char *at = reinterpret_cast<const char *>(pl.cps.data());
   const std::size_t bytes = (pl.cps.size() < 16 ? pl.cps.size() : 16) * sizeof(ControlPoint);
   for (std::size_t k = 0; k < bytes; k += 64)
-    __builtin_prefetch(at + k);
-  __builtin_prefetch(pl.codes.data());
+    rec_Prefetch(at + k);
+  rec_Prefetch(pl.codes.data());
 }
 
-// How many records ahead of the point drawn the points pass asks for a body.
-constexpr int32_t kPrefetchAhead = 4;
+// How many records ahead of the point drawn the points pass asks for a body: far enough for
+// points passed over outside the window too.
+constexpr int32_t kPrefetchAhead = 16;
 
 int MainPass(Walk &w) {
   FlagScan flags;
@@ -366,7 +372,7 @@ int MainPass(Walk &w) {
     const int type = f & flag::kTypeMask;
     flags.Stale();
     // a pline takes long enough to draw that the next records' bodies come in meanwhile
-    PrefetchBody(r + 2);
+    PrefetchBody(r + 2, true);
     PrefetchControlPoints(rec_GetBody(r + 1));
     RecordBody *b = rec_GetBody(r);
     if (!b)
