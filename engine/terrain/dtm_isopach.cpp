@@ -294,7 +294,7 @@ public:
 private:
   int32_t Make(double x, double y, double *thickness);
   int32_t Add(double x, double y, double z1, double z2, double *thickness);
-  bool On(Surface &s, const Site &v, double *z);
+  bool On(Surface &s, const Site &v, const Site *ahead, double *z);
   void PointsAlong(Wendrel *w, bool ends);
   bool Clip(Wendrel *w);
   bool Drape(Wendrel *w, Surface &over, int32_t *count);
@@ -422,11 +422,17 @@ void Isopach::Through(Wendrel *w, Surface &over, bool line) {
 // Where the vertex lies on the surface, as dtm_LocatePoint finds it: false outside. A point
 // of the surface's model is where a location of its place ends, at its own elevation: the
 // model's points lie farther apart than the location's duplicate distance.
-bool Isopach::On(Surface &s, const Site &v, double *z) {
+bool Isopach::On(Surface &s, const Site &v, const Site *ahead, double *z) {
   if (v.layer == s.layer && v.linked) {
     s.start = v.number;
     *z = v.z;
     return true;
+  }
+  if (ahead) {
+    auto d2 = [&](double x, double y) { return (x - v.x) * (x - v.x) + (y - v.y) * (y - v.y); };
+    const PointBody *at = terrain::PointTable().Body(s.start);
+    if (!at || d2(ahead->x, ahead->y) < d2(at->x, at->y))
+      s.start = ahead->number;
   }
   const double xy[2] = {v.x, v.y};
   int32_t b = 0, t = 0, d = 0, in = 0;
@@ -480,6 +486,16 @@ void Isopach::Vertices() {
   // The walks wait on the bodies and rings of the points around each place, most of them
   // vertices a little ahead: those are asked for meanwhile.
   const RecordTable *table = rec_Table();
+  // The first vertex after k of each surface's model: where the walk starts when it lies
+  // nearer than where the walk before ended.
+  std::size_t next[2] = {0, 0};
+  auto Ahead = [&](int which, std::size_t k) -> const Site * {
+    const int layer = which == 0 ? first_.layer : second_.layer;
+    std::size_t &j = next[which];
+    while (j < sites.size() && (j <= k || sites[j].layer != layer || !sites[j].linked))
+      ++j;
+    return j < sites.size() ? &sites[j] : nullptr;
+  };
   for (std::size_t k = 0; k < sites.size(); ++k) {
     if (k + 16 < sites.size()) {
       const Site &ahead = sites[k + 16];
@@ -493,7 +509,7 @@ void Isopach::Vertices() {
       if (const terrain::RingView ring = terrain::RingOf(sites[k + 8].body); ring.count)
         rec_Prefetch(ring.links);
     Site &v = sites[k];
-    v.on = On(first_, v, &v.z1) && On(second_, v, &v.z2);
+    v.on = On(first_, v, Ahead(0, k), &v.z1) && On(second_, v, Ahead(1, k), &v.z2);
   }
   tin_ScratchReserve(scratch_, sites.size());
   for (const Site &v : sites) {
