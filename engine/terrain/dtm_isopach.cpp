@@ -24,6 +24,7 @@
 #include "terrain/dtm_isopach.h"
 #include "terrain/dtm_volume.h"
 #include "terrain/point_table.h"
+#include "terrain/tin.h"
 
 using namespace corvex;
 
@@ -254,9 +255,9 @@ private:
 // A vertex of either surface as the isopach takes it, copied from its body.
 struct Site {
   const PointBody *body;
-  int32_t record;
   double x, y, z;
   double z1 = 0, z2 = 0; // where it lies on the first and on the second surface
+  int32_t record;
   int32_t number;
   int layer;
   bool linked; // a point of its layer's model
@@ -454,18 +455,18 @@ void Isopach::Vertices() {
   const Extents &a = first_.extents, &b = second_.extents;
   const HilbertGrid grid(Extents{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
                                  std::min(a.y1, b.y1)});
-  std::vector<Site> all;
+  tin::BigVector<Site> all;
   std::vector<uint64_t> keyed;
   all.reserve(both.size());
   keyed.reserve(both.size());
   for (int32_t r : both) {
     const auto *p = static_cast<const PointBody *>(rec_GetBody(r));
     keyed.push_back(uint64_t{grid.Key(p->x, p->y)} << 32 | all.size());
-    all.push_back({p, r, p->x, p->y, p->z, 0, 0, static_cast<int32_t>(p->number & terrain::kLinkNumberBits),
+    all.push_back({p, p->x, p->y, p->z, 0, 0, r, static_cast<int32_t>(p->number & terrain::kLinkNumberBits),
                    p->h.layer, p->h.count >= 2, false});
   }
   SortByHigh(keyed);
-  std::vector<Site> sites;
+  tin::BigVector<Site> sites;
   sites.reserve(all.size());
   for (std::size_t k = 0; k < keyed.size(); ++k) {
     if (k + 8 < keyed.size())
