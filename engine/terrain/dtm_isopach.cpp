@@ -24,6 +24,7 @@
 #include "terrain/dtm_isopach.h"
 #include "terrain/dtm_volume.h"
 #include "terrain/point_table.h"
+#include "terrain/tin.h"
 
 using namespace corvex;
 
@@ -254,9 +255,9 @@ private:
 // A vertex of either surface as the isopach takes it, copied from its body.
 struct Site {
   const PointBody *body;
-  int32_t record;
   double x, y, z;
   double z1 = 0, z2 = 0; // where it lies on the first and on the second surface
+  int32_t record;
   int32_t number;
   int layer;
   bool linked; // a point of its layer's model
@@ -294,7 +295,7 @@ public:
 private:
   int32_t Make(double x, double y, double *thickness);
   int32_t Add(double x, double y, double z1, double z2, double *thickness);
-  bool On(Surface &s, const Site &v, double *z);
+  bool On(Surface &s, const Site &v, const Site *ahead, double *z);
   void PointsAlong(Wendrel *w, bool ends);
   bool Clip(Wendrel *w);
   bool Drape(Wendrel *w, Surface &over, int32_t *count);
@@ -422,11 +423,17 @@ void Isopach::Through(Wendrel *w, Surface &over, bool line) {
 // Where the vertex lies on the surface, as dtm_LocatePoint finds it: false outside. A point
 // of the surface's model is where a location of its place ends, at its own elevation: the
 // model's points lie farther apart than the location's duplicate distance.
-bool Isopach::On(Surface &s, const Site &v, double *z) {
+bool Isopach::On(Surface &s, const Site &v, const Site *ahead, double *z) {
   if (v.layer == s.layer && v.linked) {
     s.start = v.number;
     *z = v.z;
     return true;
+  }
+  if (ahead) {
+    auto d2 = [&](double x, double y) { return (x - v.x) * (x - v.x) + (y - v.y) * (y - v.y); };
+    const PointBody *at = terrain::PointTable().Body(s.start);
+    if (!at || d2(ahead->x, ahead->y) < d2(at->x, at->y))
+      s.start = ahead->number;
   }
   const double xy[2] = {v.x, v.y};
   int32_t b = 0, t = 0, d = 0, in = 0;
@@ -448,18 +455,18 @@ void Isopach::Vertices() {
   const Extents &a = first_.extents, &b = second_.extents;
   const HilbertGrid grid(Extents{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
                                  std::min(a.y1, b.y1)});
-  std::vector<Site> all;
+  tin::BigVector<Site> all;
   std::vector<uint64_t> keyed;
   all.reserve(both.size());
   keyed.reserve(both.size());
   for (int32_t r : both) {
     const auto *p = static_cast<const PointBody *>(rec_GetBody(r));
     keyed.push_back(uint64_t{grid.Key(p->x, p->y)} << 32 | all.size());
-    all.push_back({p, r, p->x, p->y, p->z, 0, 0, static_cast<int32_t>(p->number & terrain::kLinkNumberBits),
+    all.push_back({p, p->x, p->y, p->z, 0, 0, r, static_cast<int32_t>(p->number & terrain::kLinkNumberBits),
                    p->h.layer, p->h.count >= 2, false});
   }
   SortByHigh(keyed);
-  std::vector<Site> sites;
+  tin::BigVector<Site> sites;
   sites.reserve(all.size());
   for (std::size_t k = 0; k < keyed.size(); ++k) {
     if (k + 8 < keyed.size())
@@ -480,6 +487,16 @@ void Isopach::Vertices() {
   // The walks wait on the bodies and rings of the points around each place, most of them
   // vertices a little ahead: those are asked for meanwhile.
   const RecordTable *table = rec_Table();
+  // The first vertex after k of each surface's model: where the walk starts when it lies
+  // nearer than where the walk before ended.
+  std::size_t next[2] = {0, 0};
+  auto Ahead = [&](int which, std::size_t k) -> const Site * {
+    const int layer = which == 0 ? first_.layer : second_.layer;
+    std::size_t &j = next[which];
+    while (j < sites.size() && (j <= k || sites[j].layer != layer || !sites[j].linked))
+      ++j;
+    return j < sites.size() ? &sites[j] : nullptr;
+  };
   for (std::size_t k = 0; k < sites.size(); ++k) {
     if (k + 16 < sites.size()) {
       const Site &ahead = sites[k + 16];
@@ -493,7 +510,7 @@ void Isopach::Vertices() {
       if (const terrain::RingView ring = terrain::RingOf(sites[k + 8].body); ring.count)
         rec_Prefetch(ring.links);
     Site &v = sites[k];
-    v.on = On(first_, v, &v.z1) && On(second_, v, &v.z2);
+    v.on = On(first_, v, Ahead(0, k), &v.z1) && On(second_, v, Ahead(1, k), &v.z2);
   }
   tin_ScratchReserve(scratch_, sites.size());
   for (const Site &v : sites) {

@@ -687,6 +687,30 @@ TEST_F(DtmModelTest, ScratchTinGrowsPointByPoint) {
   EXPECT_EQ(dntype_PtGetFlags(132), 0u);
 }
 
+TEST_F(DtmModelTest, ScratchTinPointsOnEdgesAndOutsideTheHull) {
+  // Each point after the start triangle lies on an inner edge, on a hull edge or outside the
+  // hull, where the triangle found for it is one of two or a ghost.
+  const std::vector<std::array<double, 2>> p = {{0, 0},   {10, 0}, {10, 10}, {0, 10}, {5, 5},
+                                                {2.5, 2.5}, {5, 0}, {16, 5},  {20, 5}};
+  TinScratch *s = tin_NewScratch(layer_, 100);
+  ASSERT_NE(s, nullptr);
+  int32_t error = 0;
+  for (std::size_t k = 0; k < p.size(); ++k) {
+    EXPECT_EQ(tin_ScratchAddPoint(s, p[k][0], p[k][1], 1.0, &error), 100 + static_cast<int32_t>(k));
+    EXPECT_EQ(error, 0);
+  }
+  EXPECT_GT(tin_ScratchHullPoint(s), 0); // the rings written
+  std::set<Edge> edges;
+  for (int32_t k = 100; k < 109; ++k)
+    for (int32_t q : Ring(k))
+      edges.insert(E(k - 99, q - 99));
+  // 9 points, 6 of them on the hull ((5, 0) between two corners): 3 * 9 - 3 - 6 edges
+  EXPECT_EQ(edges.size(), 18u);
+  EXPECT_EQ(edges, BruteForce(p));
+  EXPECT_EQ(dtm_CheckLinkRings(layer_), 0);
+  tin_FreeScratch(s);
+}
+
 TEST_F(DtmModelTest, ScratchTinRingsAreInTheRecordsOnceFreed) {
   // Never asked for its hull: the rings the insertions changed are written as it is freed,
   // each as the last insertion left it.
