@@ -61,6 +61,16 @@ protected:
         out.push_back(c);
     return out;
   }
+  // The host runs `change` once, at the first line drawn.
+  template <typename F> void AtFirstDraw(F change) {
+    host_.onGraphic = [this, change](const GraphicCall &c) {
+      if (c.kind != "draw")
+        return;
+      F run = change; // this closure goes with the next line
+      host_.onGraphic = nullptr;
+      run();
+    };
+  }
   std::string Kinds() {
     std::string s;
     for (const GraphicCall &c : host_.graphics)
@@ -752,14 +762,11 @@ TEST_F(Plot, FlagScanReadsAgainAfterStale) {
 TEST_F(Plot, PlineShortenedWhileDrawnMarksItsLastPointAgain) {
   const int32_t r = linework::AddPline({{10, 90}, {20, 80}, {30, 70}, {40, 60}});
   ASSERT_GT(r, 0);
-  host_.onGraphic = [&](const GraphicCall &c) {
-    if (c.kind != "draw")
-      return;
-    host_.onGraphic = nullptr;
+  AtFirstDraw([r] {
     int32_t error = 0;
     dntype_PlineDeleteCp(r, 4, &error);
     dntype_PlineDeleteCp(r, 3, &error);
-  };
+  });
   EXPECT_EQ(PlotRecs(Args(2, r)), 0);
   const auto draws = Calls("draw");
   ASSERT_EQ(draws.size(), 1u);
@@ -775,12 +782,7 @@ TEST_F(Plot, PlineShortenedWhileDrawnMarksItsLastPointAgain) {
 TEST_F(Plot, WindowChangedWhileAPlineIsDrawnMapsItsMarkersAnew) {
   const int32_t r = linework::AddPline({{10, 90}, {20, 80}, {30, 70}, {40, 60}});
   ASSERT_GT(r, 0);
-  host_.onGraphic = [&](const GraphicCall &c) {
-    if (c.kind != "draw")
-      return;
-    host_.onGraphic = nullptr;
-    ASSERT_EQ(plot_SetWorldWindow(0, 200, 200, 0, 0), 0);
-  };
+  AtFirstDraw([] { ASSERT_EQ(plot_SetWorldWindow(0, 200, 200, 0, 0), 0); });
   EXPECT_EQ(PlotRecs(Args(2, r)), 0);
   std::vector<std::vector<int>> draws, marks;
   for (const GraphicCall &c : Calls("draw"))
