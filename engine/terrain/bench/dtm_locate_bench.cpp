@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -96,7 +97,27 @@ bool RunCase(const char *label, const std::vector<K::Point_2> &where, const Dt &
       ++apart;
     }
   }
-  std::printf("locate %s %zu: apart %ld\n", label, where.size(), apart);
+  // Every out of our locations once more, untimed, into one hash.
+  uint64_t hash = 1469598103934665603u;
+  auto mix = [&hash](uint64_t v) {
+    for (int k = 0; k < 8; ++k)
+      hash = (hash ^ (v >> (8 * k) & 0xFF)) * 1099511628211u;
+  };
+  int32_t start = firstPoint;
+  for (const K::Point_2 &p : where) {
+    const double xy[2] = {p.x(), p.y()};
+    int32_t second = 0, third = 0, duplicate = 0, inside = 0;
+    double z = 0;
+    dtm_LocatePoint(xy, &start, &second, &third, &duplicate, &inside, &z);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &z, sizeof bits);
+    mix(static_cast<uint32_t>(start));
+    mix(static_cast<uint64_t>(static_cast<uint32_t>(second)) << 32 | static_cast<uint32_t>(third));
+    mix(static_cast<uint64_t>(duplicate) << 1 | static_cast<uint64_t>(inside));
+    mix(bits);
+  }
+  std::printf("locate %s %zu: apart %ld, hash %016llx\n", label, where.size(), apart,
+              static_cast<unsigned long long>(hash));
   BenchLine(std::string("TIN locate, ") + label + " " + std::to_string(where.size()) + " queries",
             tOurs, "s", "CGAL", tCgal, 1.0);
   return apart == 0;
