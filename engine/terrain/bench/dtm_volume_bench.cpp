@@ -4,6 +4,7 @@
 //
 //   dtm_volume_bench [points per surface (100000)] [folder ($TMPDIR or /tmp)]
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -69,19 +70,10 @@ void Clear(int layer) {
 
 // Every triangle of the layer's model once (from its lowest-numbered point), as x, y, z of
 // its three corners, little-endian doubles; false when the file cannot be written.
-bool WriteTriangles(int layer, const std::string &path, long *count) {
-  std::FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f)
-    return false;
+// Every triangle of the layer's rings once, from its lowest-numbered corner, in ring order:
+// fn(p, a, c) with the corners' bodies. Where a ring starts does not change the triangles.
+template <typename F> void ForEachTriangle(int layer, F fn) {
   terrain::PointTable pts;
-  std::vector<unsigned char> bytes;
-  auto put = [&](double v) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    for (int i = 0; i < 8; ++i)
-      bytes.push_back(static_cast<unsigned char>(bits >> (8 * i)));
-  };
-  *count = 0;
   for (int32_t r = 1; r <= rec_HighWater(); ++r) {
     RecordBody *b = rec_GetBody(r);
     if (!b || b->Type() != corvex::POINT || b->h.layer != layer)
@@ -95,16 +87,52 @@ bool WriteTriangles(int layer, const std::string &path, long *count) {
       const PointBody *pa = pts.Body(a), *pc = pts.Body(c);
       if (a < self || c < self || !pa || !pc)
         continue;
-      for (const PointBody *v : {p, pa, pc}) {
-        put(v->x);
-        put(v->y);
-        put(v->z);
-      }
-      ++*count;
+      fn(p, pa, pc);
     }
   }
+}
+
+bool WriteTriangles(int layer, const std::string &path, long *count) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  if (!f)
+    return false;
+  std::vector<unsigned char> bytes;
+  auto put = [&](double v) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 8; ++i)
+      bytes.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+  };
+  *count = 0;
+  ForEachTriangle(layer, [&](const PointBody *p, const PointBody *pa, const PointBody *pc) {
+    for (const PointBody *v : {p, pa, pc}) {
+      put(v->x);
+      put(v->y);
+      put(v->z);
+    }
+    ++*count;
+  });
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && ok;
+}
+
+// FNV-1a over the layer's triangles as corner point numbers, sorted: the same for the same
+// triangulation wherever each ring starts.
+uint64_t TriangleHash(int layer) {
+  std::vector<std::array<uint32_t, 3>> all;
+  ForEachTriangle(layer, [&](const PointBody *p, const PointBody *pa, const PointBody *pc) {
+    all.push_back({p->number & terrain::kLinkNumberBits, pa->number & terrain::kLinkNumberBits,
+                   pc->number & terrain::kLinkNumberBits});
+  });
+  std::sort(all.begin(), all.end());
+  uint64_t h = 1469598103934665603ull;
+  for (const auto &t : all)
+    for (uint32_t v : t)
+      for (int i = 0; i < 4; ++i) {
+        h ^= (v >> (8 * i)) & 0xff;
+        h *= 1099511628211ull;
+      }
+  return h;
 }
 
 // FNV-1a over every record of the layer in record order: its type, colour, and for a point
@@ -268,8 +296,10 @@ bool Run(long points, const std::string &folder) {
               "(%ld triangles)\n",
               points, isopach, floor, unionLinked, volumes, numpy, ours[0], negative, ours[1],
               positive, apart, triangles);
-  std::printf("isopach layer hash %016llx, lowest %.17g, highest %.17g\n",
-              static_cast<unsigned long long>(hash), lowest, highest);
+  std::printf("isopach layer hash %016llx, lowest %.17g, highest %.17g, linked triangles hash "
+              "%016llx\n",
+              static_cast<unsigned long long>(hash), lowest, highest,
+              static_cast<unsigned long long>(TriangleHash(iso)));
   // The same isopach with the isopach-edge setting off: no points where the surfaces' edges
   // cross, so its points are those of the union (both hulls are the square) and those where
   // each hull is draped over the other surface. Run last, so that the default run above
@@ -286,9 +316,10 @@ bool Run(long points, const std::string &folder) {
       atUnion += unionAt.count(PositionKey(*static_cast<const PointBody *>(b))) != 0;
     }
   std::printf("isopach without edge crossings %.3f s: %ld points, %ld at the union's %zu "
-              "positions; layer hash %016llx\n",
+              "positions; layer hash %016llx, triangles hash %016llx\n",
               vertexOnly, isoPoints, atUnion, unionAt.size(),
-              static_cast<unsigned long long>(LayerHash(iso)));
+              static_cast<unsigned long long>(LayerHash(iso)),
+              static_cast<unsigned long long>(TriangleHash(iso)));
   const std::string size = std::to_string(points);
   BenchLine("isopach of two " + size + "-point surfaces", isopach, "s",
             "triangulating the union of both point sets", floor, 2.0);
