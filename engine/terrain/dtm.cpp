@@ -1360,14 +1360,13 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
   if (!s)
     return 0;
   const double xy[2] = {x, y};
-  tin::Location loc;
   try {
     if (!s->linked) {
       for (int32_t number : s->chain)
         if (Dist2(PointBodyOf(number), xy) < 1e-6)
           return number;
     } else {
-      loc = s->mesh.Locate(xy, -1);
+      tin::Location loc = s->mesh.Locate(xy, -1);
       if (loc.where == tin::Where::Lost)
         return 0;
       for (int32_t v : s->mesh.Corners(loc.tri))
@@ -1395,7 +1394,7 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
       s->records.push_back(record);
       // The rings the insertion changed are written when they are next read (the hull
       // asked for, or the scratch freed); a failed insertion changes none.
-      if (s->mesh.InsertAt(v, loc) == 1) {
+      if (s->mesh.Insert(v) == 1) {
         if (PointBody *p = PointBodyOf(number))
           p->h.link = static_cast<uint32_t>(previous);
       } else {

@@ -457,10 +457,8 @@ void Mesh::Flip(int32_t e) {
 }
 
 int Mesh::Insert(int32_t v, int32_t hint) {
-  return InsertAt(v, Locate(Xy(v), hint >= 0 ? hint : last_));
-}
-int Mesh::InsertAt(int32_t v, Location loc) {
   hullSteps_[0] = hullSteps_[1] = 0;
+  Location loc = Locate(Xy(v), hint >= 0 ? hint : last_);
   switch (loc.where) {
   case Where::Inside:
   case Where::Outside: SplitTriangle(loc.tri, v); break;

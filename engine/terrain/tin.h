@@ -58,8 +58,6 @@ public:
   // Inserts vertex v: 1 linked, 0 when it coincides with a vertex (nothing changes), -1 when it
   // cannot be placed. `hint` is a triangle to start from (-1: the last one touched).
   int Insert(int32_t v, int32_t hint = -1);
-  // Insert with v's location already found (by Locate on the mesh as it stands).
-  int InsertAt(int32_t v, Location loc);
 
   Location Locate(const double *p, int32_t start) const;
 
