@@ -116,8 +116,19 @@ bool WriteTriangles(int layer, const std::string &path, long *count) {
   return std::fclose(f) == 0 && ok;
 }
 
-// FNV-1a over the layer's triangles as corner point numbers, sorted: the same for the same
-// triangulation wherever each ring starts.
+// FNV-1a of 32-bit words.
+struct WordHash {
+  uint64_t h = 1469598103934665603ull;
+  void Mix(uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      h ^= (v >> (8 * i)) & 0xff;
+      h *= 1099511628211ull;
+    }
+  }
+};
+
+// The layer's triangles as corner point numbers, sorted: the same for the same triangulation
+// wherever each ring starts.
 uint64_t TriangleHash(int layer) {
   std::vector<std::array<uint32_t, 3>> all;
   ForEachTriangle(layer, [&](const PointBody *p, const PointBody *pa, const PointBody *pc) {
@@ -125,14 +136,27 @@ uint64_t TriangleHash(int layer) {
                    pc->number & terrain::kLinkNumberBits});
   });
   std::sort(all.begin(), all.end());
-  uint64_t h = 1469598103934665603ull;
+  WordHash h;
   for (const auto &t : all)
     for (uint32_t v : t)
-      for (int i = 0; i < 4; ++i) {
-        h ^= (v >> (8 * i)) & 0xff;
-        h *= 1099511628211ull;
-      }
-  return h;
+      h.Mix(v);
+  return h.h;
+}
+
+// Every point's ring words of the layer as stored, in record order: where each ring starts
+// counts too.
+uint64_t RingHash(int layer) {
+  WordHash h;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    RecordBody *b = rec_GetBody(r);
+    if (!b || b->Type() != corvex::POINT || b->h.layer != layer)
+      continue;
+    const terrain::RingView ring = terrain::RingOf(static_cast<const PointBody *>(b));
+    h.Mix(static_cast<uint32_t>(ring.count));
+    for (int i = 0; i < ring.count; ++i)
+      h.Mix(ring.links[i]);
+  }
+  return h.h;
 }
 
 // FNV-1a over every record of the layer in record order: its type, colour, and for a point
@@ -297,9 +321,10 @@ bool Run(long points, const std::string &folder) {
               points, isopach, floor, unionLinked, volumes, numpy, ours[0], negative, ours[1],
               positive, apart, triangles);
   std::printf("isopach layer hash %016llx, lowest %.17g, highest %.17g, linked triangles hash "
-              "%016llx\n",
+              "%016llx, rings hash %016llx\n",
               static_cast<unsigned long long>(hash), lowest, highest,
-              static_cast<unsigned long long>(TriangleHash(iso)));
+              static_cast<unsigned long long>(TriangleHash(iso)),
+              static_cast<unsigned long long>(RingHash(iso)));
   // The same isopach with the isopach-edge setting off: no points where the surfaces' edges
   // cross, so its points are those of the union (both hulls are the square) and those where
   // each hull is draped over the other surface. Run last, so that the default run above
@@ -316,10 +341,11 @@ bool Run(long points, const std::string &folder) {
       atUnion += unionAt.count(PositionKey(*static_cast<const PointBody *>(b))) != 0;
     }
   std::printf("isopach without edge crossings %.3f s: %ld points, %ld at the union's %zu "
-              "positions; layer hash %016llx, triangles hash %016llx\n",
+              "positions; layer hash %016llx, triangles hash %016llx, rings hash %016llx\n",
               vertexOnly, isoPoints, atUnion, unionAt.size(),
               static_cast<unsigned long long>(LayerHash(iso)),
-              static_cast<unsigned long long>(TriangleHash(iso)));
+              static_cast<unsigned long long>(TriangleHash(iso)),
+              static_cast<unsigned long long>(RingHash(iso)));
   const std::string size = std::to_string(points);
   BenchLine("isopach of two " + size + "-point surfaces", isopach, "s",
             "triangulating the union of both point sets", floor, 2.0);
