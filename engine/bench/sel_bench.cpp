@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
+#include "bench/bench_hash.h"
 #include "bench/bench_line.h"
 #include "core/runtime/engine.h"
 #include "corvex.h"
@@ -46,11 +47,10 @@ struct Xy {
 
 // FNV-1a over record numbers.
 uint64_t Hash(const std::vector<int32_t> &records) {
-  uint64_t h = 0xcbf29ce484222325ull;
+  BenchHash h;
   for (int32_t r : records)
-    for (int i = 0; i < 4; ++i)
-      h = (h ^ ((static_cast<uint32_t>(r) >> (8 * i)) & 0xffu)) * 0x100000001b3ull;
-  return h;
+    h.Add32(static_cast<uint32_t>(r));
+  return h.value;
 }
 
 volatile long g_sink = 0; // keeps the plain loops' results alive

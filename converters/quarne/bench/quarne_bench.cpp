@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bench/bench_hash.h"
 #include "bench/bench_line.h"
 #include "platform/flush_behind.h"
 #include "quarne.h"
@@ -51,11 +52,11 @@ bool WriteAll(int fd, const char *data, std::size_t size) {
 // Size and FNV-1a checksum of a byte sequence.
 struct Digest {
   std::uint64_t bytes = 0;
-  std::uint64_t hash = 14695981039346656037ull;
+  BenchHash hash;
 
   void Add(std::string_view text) {
     for (unsigned char c : text)
-      hash = (hash ^ c) * 1099511628211ull;
+      hash.Byte(c);
     bytes += text.size();
   }
   bool operator==(const Digest &) const = default;
@@ -332,9 +333,9 @@ int main(int argc, char **argv) {
                    "RAW of run %d: %llu bytes, checksum %016llx; expected %llu bytes, "
                    "checksum %016llx\n",
                    run + 1, static_cast<unsigned long long>(got.bytes),
-                   static_cast<unsigned long long>(got.hash),
+                   static_cast<unsigned long long>(got.hash.value),
                    static_cast<unsigned long long>(expected.Raw().bytes),
-                   static_cast<unsigned long long>(expected.Raw().hash));
+                   static_cast<unsigned long long>(expected.Raw().hash.value));
       same = false;
     }
   }

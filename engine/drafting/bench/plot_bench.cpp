@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
+#include "bench/bench_hash.h"
 #include "bench/bench_line.h"
 #include "core/records/plines.h"
 #include "core/runtime/engine.h"
@@ -39,11 +40,10 @@ struct Counts {
 // arguments, kept only in an untimed run.
 struct Sent {
   std::vector<std::pair<int, int>> draws, markers;
-  uint64_t hash = 14695981039346656037u; // FNV-1a
+  BenchHash hash;
   void Add(int kind, int a, int b) {
     for (int v : {kind, a, b})
-      for (int k = 0; k < 4; ++k)
-        hash = (hash ^ ((static_cast<uint32_t>(v) >> (8 * k)) & 0xff)) * 1099511628211u;
+      hash.Add32(static_cast<uint32_t>(v));
   }
 } *g_sent = nullptr;
 
@@ -229,7 +229,7 @@ bool Run(const std::string &folder) {
     drawBare();
     g_sent = nullptr;
     std::printf("  %s: engine call sequence hash %016llx\n", c.name,
-                static_cast<unsigned long long>(sentEngine.hash));
+                static_cast<unsigned long long>(sentEngine.hash.value));
     for (Sent *sent : {&sentEngine, &sentBare}) {
       std::sort(sent->draws.begin(), sent->draws.end());
       std::sort(sent->markers.begin(), sent->markers.end());

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -18,6 +17,7 @@
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
 #include "bench/bench_folder.h"
+#include "bench/bench_hash.h"
 #include "bench/bench_line.h"
 #include "bench_points.h"
 #include "bench_project.h"
@@ -98,26 +98,21 @@ bool RunCase(const char *label, const std::vector<K::Point_2> &where, const Dt &
     }
   }
   // Every out of our locations once more, untimed, into one hash.
-  uint64_t hash = 1469598103934665603u;
-  auto mix = [&hash](uint64_t v) {
-    for (int k = 0; k < 8; ++k)
-      hash = (hash ^ (v >> (8 * k) & 0xFF)) * 1099511628211u;
-  };
+  BenchHash hash;
   int32_t start = firstPoint;
   for (const K::Point_2 &p : where) {
     const double xy[2] = {p.x(), p.y()};
     int32_t second = 0, third = 0, duplicate = 0, inside = 0;
     double z = 0;
     dtm_LocatePoint(xy, &start, &second, &third, &duplicate, &inside, &z);
-    uint64_t bits = 0;
-    std::memcpy(&bits, &z, sizeof bits);
-    mix(static_cast<uint32_t>(start));
-    mix(static_cast<uint64_t>(static_cast<uint32_t>(second)) << 32 | static_cast<uint32_t>(third));
-    mix(static_cast<uint64_t>(duplicate) << 1 | static_cast<uint64_t>(inside));
-    mix(bits);
+    hash.Add(static_cast<uint32_t>(start));
+    hash.Add(static_cast<uint64_t>(static_cast<uint32_t>(second)) << 32 |
+             static_cast<uint32_t>(third));
+    hash.Add(static_cast<uint64_t>(duplicate) << 1 | static_cast<uint64_t>(inside));
+    hash.AddDouble(z);
   }
   std::printf("locate %s %zu: apart %ld, hash %016llx\n", label, where.size(), apart,
-              static_cast<unsigned long long>(hash));
+              static_cast<unsigned long long>(hash.value));
   BenchLine(std::string("TIN locate, ") + label + " " + std::to_string(where.size()) + " queries",
             tOurs, "s", "CGAL", tCgal, 1.0);
   return apart == 0;

@@ -18,6 +18,7 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_folder.h"
+#include "bench/bench_hash.h"
 #include "bench/bench_line.h"
 #include "bench_points.h"
 #include "bench_project.h"
@@ -68,8 +69,6 @@ void Clear(int layer) {
   rec_MarkDeleted(0, &error);
 }
 
-// Every triangle of the layer's model once (from its lowest-numbered point), as x, y, z of
-// its three corners, little-endian doubles; false when the file cannot be written.
 // Every triangle of the layer's rings once, from its lowest-numbered corner, in ring order:
 // fn(p, a, c) with the corners' bodies. Where a ring starts does not change the triangles.
 template <typename F> void ForEachTriangle(int layer, F fn) {
@@ -92,6 +91,8 @@ template <typename F> void ForEachTriangle(int layer, F fn) {
   }
 }
 
+// Every triangle of the layer's model once (from its lowest-numbered point), as x, y, z of
+// its three corners, little-endian doubles; false when the file cannot be written.
 bool WriteTriangles(int layer, const std::string &path, long *count) {
   std::FILE *f = std::fopen(path.c_str(), "wb");
   if (!f)
@@ -116,17 +117,6 @@ bool WriteTriangles(int layer, const std::string &path, long *count) {
   return std::fclose(f) == 0 && ok;
 }
 
-// FNV-1a of 32-bit words.
-struct WordHash {
-  uint64_t h = 1469598103934665603ull;
-  void Mix(uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-      h ^= (v >> (8 * i)) & 0xff;
-      h *= 1099511628211ull;
-    }
-  }
-};
-
 // The layer's triangles as corner point numbers, sorted: the same for the same triangulation
 // wherever each ring starts.
 uint64_t TriangleHash(int layer) {
@@ -136,63 +126,52 @@ uint64_t TriangleHash(int layer) {
                    pc->number & terrain::kLinkNumberBits});
   });
   std::sort(all.begin(), all.end());
-  WordHash h;
+  BenchHash h;
   for (const auto &t : all)
     for (uint32_t v : t)
-      h.Mix(v);
-  return h.h;
+      h.Add32(v);
+  return h.value;
 }
 
 // Every point's ring words of the layer as stored, in record order: where each ring starts
 // counts too.
 uint64_t RingHash(int layer) {
-  WordHash h;
+  BenchHash h;
   for (int32_t r = 1; r <= rec_HighWater(); ++r) {
     RecordBody *b = rec_GetBody(r);
     if (!b || b->Type() != corvex::POINT || b->h.layer != layer)
       continue;
     const terrain::RingView ring = terrain::RingOf(static_cast<const PointBody *>(b));
-    h.Mix(static_cast<uint32_t>(ring.count));
+    h.Add32(static_cast<uint32_t>(ring.count));
     for (int i = 0; i < ring.count; ++i)
-      h.Mix(ring.links[i]);
+      h.Add32(ring.links[i]);
   }
-  return h.h;
+  return h.value;
 }
 
 // FNV-1a over every record of the layer in record order: its type, colour, and for a point
 // its number and position bits, for a set its member point numbers.
 uint64_t LayerHash(int layer) {
-  uint64_t h = 1469598103934665603ull;
-  auto mix = [&](uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-      h ^= (v >> (8 * i)) & 0xff;
-      h *= 1099511628211ull;
-    }
-  };
-  auto bits = [](double v) {
-    uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-  };
+  BenchHash h;
   for (int32_t r = 1; r <= rec_HighWater(); ++r) {
     RecordBody *b = rec_GetBody(r);
     if (!b || b->h.layer != layer)
       continue;
-    mix(static_cast<uint64_t>(b->Type()));
-    mix(b->h.colour);
+    h.Add(static_cast<uint64_t>(b->Type()));
+    h.Add(b->h.colour);
     if (b->Type() == corvex::POINT) {
       auto *p = static_cast<const PointBody *>(b);
-      mix(p->number & terrain::kLinkNumberBits);
-      mix(bits(p->x));
-      mix(bits(p->y));
-      mix(bits(p->z));
+      h.Add(p->number & terrain::kLinkNumberBits);
+      h.AddDouble(p->x);
+      h.AddDouble(p->y);
+      h.AddDouble(p->z);
     } else {
-      mix(b->h.count);
+      h.Add(b->h.count);
       for (int k = 0; k < b->h.count; ++k)
-        mix(static_cast<uint32_t>(dntype_GetNodePt(r, k)));
+        h.Add(static_cast<uint32_t>(dntype_GetNodePt(r, k)));
     }
   }
-  return h;
+  return h.value;
 }
 
 // A point's plan position as one key (x and y bits folded).
