@@ -45,16 +45,20 @@ bool Number(std::string_view word, int& out) {
 }  // namespace
 
 bool ParseFieldLine(std::string_view line, ScriptField& field) {
+  // a field's width and separator count are kept to this many characters, so that a damaged
+  // script cannot make every record gigabytes long
+  constexpr int kMostChars = 1 << 20;
   std::size_t at = 0;
   ScriptField f;
   if (!Number(Word(line, at), f.label) || !Number(Word(line, at), f.width)) return false;
+  f.width = std::min(f.width, kMostChars);
   const std::string_view align = Word(line, at);
   if (align.empty()) return false;
   f.right = align[0] == 'R' || align[0] == 'r';
   const std::string separator(Word(line, at));
   char* end = nullptr;
   const long count = std::strtol(separator.c_str(), &end, 10);
-  f.separators = end == separator.c_str() || count == 0 ? 1 : count < 0 ? -1 : static_cast<int>(std::min(count, 1L << 20));
+  f.separators = end == separator.c_str() || count == 0 ? 1 : count < 0 ? -1 : static_cast<int>(std::min(count, long{kMostChars}));
   const char* s = end;
   if (*s == '\0') f.separator = '\0';
   else if (*s == 'S' || *s == 's') f.separator = ' ';

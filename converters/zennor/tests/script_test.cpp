@@ -58,6 +58,9 @@ TEST(ScriptField, Lines) {
       {"5 8 L 1", true, 5, 8, false, 1, '\0'},    {"5 8 L 0;", true, 5, 8, false, 1, ';'},
       {"5 8 L -2,", true, 5, 8, false, -1, ','},  {"5 8 L \\r", true, 5, 8, false, 1, '\r'},
       {"5 8 L 2\\x", true, 5, 8, false, 2, '\t'}, {"5 8 l", true, 5, 8, false, 1, '\0'},
+      // a width or count past 2^20 is kept to 2^20
+      {"5 1048577 L 99999999999,", true, 5, 1048576, false, 1048576, ','},
+      {"5 88888888888 R 1048576,", true, 5, 1048576, true, 1048576, ','},
       {"", false, 0, 0, false, 0, 0},             {"x 8 L ,", false, 0, 0, false, 0, 0},
       {"5 8", false, 0, 0, false, 0, 0},          {"Header", false, 0, 0, false, 0, 0},
   };
