@@ -192,14 +192,17 @@ std::vector<int32_t> HilbertOrder(const std::vector<int32_t> &points, const Exte
 
 // The linked points of a layer's model by their exact position. Its points lie at least the
 // location's duplicate distance (0.001) apart, so a position one of them holds is located at
-// that point from any start, and no walk is needed to find it.
+// that point from any start, and no walk is needed to find it. The points are kept in the
+// order of a Hilbert curve over their extents, in buckets of its leading bits, so that
+// positions near each other are looked up in memory near each other.
 class VertexIndex {
 public:
   void Build(int layer) {
     const RecordTable *t = rec_Table();
     if (!t)
       return;
-    std::vector<Slot> found;
+    std::vector<Entry> found;
+    Extents box;
     for (int32_t r = 1; r <= t->highWater; ++r) {
       if (!(rec_GetFlags(r) & flag::kBit11))
         continue;
@@ -207,49 +210,60 @@ public:
       if (!b || b->Type() != POINT || b->h.layer != layer || b->h.count < 2)
         continue;
       const auto *p = static_cast<const PointBody *>(b);
-      if (std::isfinite(p->x) && std::isfinite(p->y))
-        found.push_back({Bits(p->x), Bits(p->y), static_cast<int32_t>(p->number & terrain::kLinkNumberBits)});
+      if (!std::isfinite(p->x) || !std::isfinite(p->y))
+        continue;
+      found.push_back({p->x, p->y, static_cast<int32_t>(p->number & terrain::kLinkNumberBits)});
+      box = Extents{std::min(box.x0, p->x), std::min(box.y0, p->y), std::max(box.x1, p->x),
+                    std::max(box.y1, p->y)};
     }
-    std::size_t size = 16;
-    while (size < 2 * found.size())
-      size *= 2;
-    slots_.assign(size, Slot{});
-    mask_ = size - 1;
-    for (const Slot &f : found) {
-      std::size_t k = Hash(f.x, f.y) & mask_;
-      while (slots_[k].number)
-        k = (k + 1) & mask_;
-      slots_[k] = f;
+    if (found.empty())
+      return;
+    grid_ = HilbertGrid(box);
+    int bits = 4;
+    while (bits < 24 && (std::size_t{1} << bits) < found.size())
+      ++bits;
+    shift_ = 32 - bits;
+    std::vector<uint64_t> keyed;
+    keyed.reserve(found.size());
+    for (std::size_t k = 0; k < found.size(); ++k)
+      keyed.push_back(uint64_t{grid_.Key(found[k].x, found[k].y)} << 32 | k);
+    SortByHigh(keyed);
+    entries_.clear();
+    entries_.reserve(found.size());
+    starts_.assign((std::size_t{1} << bits) + 1, 0);
+    for (uint64_t k : keyed) {
+      entries_.push_back(found[static_cast<std::size_t>(k & 0xFFFFFFFFu)]);
+      ++starts_[(k >> 32 >> shift_) + 1];
     }
+    for (std::size_t b = 1; b < starts_.size(); ++b)
+      starts_[b] += starts_[b - 1];
   }
   // The point at exactly (x, y), 0 when none.
   int32_t Find(double x, double y) const {
-    if (slots_.empty())
+    if (entries_.empty() || !std::isfinite(x) || !std::isfinite(y))
       return 0;
+    const uint32_t bucket = grid_.Key(x, y) >> shift_;
     const uint64_t bx = Bits(x), by = Bits(y);
-    for (std::size_t k = Hash(bx, by) & mask_;; k = (k + 1) & mask_) {
-      const Slot &s = slots_[k];
-      if (!s.number || (s.x == bx && s.y == by))
-        return s.number;
-    }
+    for (uint32_t k = starts_[bucket]; k < starts_[bucket + 1]; ++k)
+      if (Bits(entries_[k].x) == bx && Bits(entries_[k].y) == by)
+        return entries_[k].number;
+    return 0;
   }
 
 private:
-  struct Slot {
-    uint64_t x = 0, y = 0;
-    int32_t number = 0;
+  struct Entry {
+    double x, y;
+    int32_t number;
   };
   static uint64_t Bits(double v) {
     uint64_t b = 0;
     std::memcpy(&b, &v, sizeof b);
     return b;
   }
-  static std::size_t Hash(uint64_t x, uint64_t y) {
-    uint64_t h = (x ^ (y * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
-    return static_cast<std::size_t>(h ^ (h >> 31));
-  }
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
+  HilbertGrid grid_{Extents{}};
+  int shift_ = 32;
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> starts_;
 };
 
 // A vertex of either surface as the isopach takes it, copied from its body.
