@@ -880,21 +880,67 @@ void Mesh::Trim(double maxAngleDeg, double maxLength, bool boundary) {
   }
 }
 
+bool Mesh::HullAllBreak(int32_t hullVertex) const {
+  // A ghost at the hull vertex, then once round the infinite vertex: each ghost's hull edge
+  // as the real triangle beside it holds it.
+  auto at = [&](int32_t t, int32_t v) { return V(t, 0) == v ? 0 : V(t, 1) == v ? 1 : 2; };
+  const int32_t t0 = vt_[static_cast<std::size_t>(hullVertex)];
+  int32_t g0 = t0;
+  for (int guard = 0; !Ghost(g0); ++guard) {
+    const int32_t h = TN(static_cast<std::size_t>(3 * g0 + Prev(at(g0, hullVertex))));
+    if (h < 0 || guard > VertexCount())
+      return false;
+    g0 = h / 3;
+    if (g0 == t0)
+      return false;
+  }
+  int32_t g = g0;
+  for (int guard = 0; guard <= VertexCount(); ++guard) {
+    const int i = at(g, 0);
+    const int32_t h = TN(static_cast<std::size_t>(3 * g + i));
+    if (h < 0 || !(tc_[static_cast<std::size_t>(h)] & kBreak))
+      return false;
+    const int32_t next = TN(static_cast<std::size_t>(3 * g + Prev(i)));
+    if (next < 0 || !Ghost(next / 3))
+      return false;
+    g = next / 3;
+    if (g == g0)
+      return true;
+  }
+  return false;
+}
+
 bool Mesh::BreakBoundary(int32_t hullVertex) const {
   // From each triangle at the hull vertex, search without crossing break edges: one whose
   // region never meets the outside lies within a closed ring of break links.
   if (hullVertex <= 0 || vt_[static_cast<std::size_t>(hullVertex)] < 0)
     return false;
-  std::vector<uint8_t> seen(Slots() / 3, 0);
-  std::vector<int32_t> queue;
   auto idx = [&](int32_t t) { return V(t, 0) == hullVertex ? 0 : V(t, 1) == hullVertex ? 1 : 2; };
   const int32_t t0 = vt_[static_cast<std::size_t>(hullVertex)];
-  int32_t t = t0;
+  // With every hull edge a break edge no search can reach the outside: the first triangle
+  // at the hull vertex answers, without a search over the whole model.
+  if (HullAllBreak(hullVertex)) {
+    int32_t t = t0;
+    for (int guard = 0; guard < 1000000; ++guard) {
+      if (!Ghost(t))
+        return true;
+      t = TN(static_cast<std::size_t>(3 * t + Prev(idx(t)))) / 3;
+      if (t == t0)
+        break;
+    }
+    return false;
+  }
+  // Each triangle keeps the number of the search that reached it. A search ends at the
+  // first way out, so a triangle an earlier search reached lies in a region that meets the
+  // outside: reaching it is reaching the outside.
+  std::vector<int32_t> seen(Slots() / 3, 0);
+  std::vector<int32_t> queue;
+  int32_t t = t0, search = 0;
   for (int guard = 0; guard < 1000000; ++guard) {
     if (!Ghost(t) && !seen[static_cast<std::size_t>(t)]) {
       bool outside = false;
       queue.assign(1, t);
-      seen[static_cast<std::size_t>(t)] = 1;
+      seen[static_cast<std::size_t>(t)] = ++search;
       while (!queue.empty() && !outside) {
         int32_t u = queue.back();
         queue.pop_back();
@@ -903,10 +949,11 @@ bool Mesh::BreakBoundary(int32_t hullVertex) const {
           if (tc_[e] & kBreak || TN(e) < 0)
             continue;
           int32_t w = TN(e) / 3;
-          if (Ghost(w))
+          const int32_t by = seen[static_cast<std::size_t>(w)];
+          if (Ghost(w) || (by && by != search))
             outside = true;
-          else if (!seen[static_cast<std::size_t>(w)]) {
-            seen[static_cast<std::size_t>(w)] = 1;
+          else if (!by) {
+            seen[static_cast<std::size_t>(w)] = search;
             queue.push_back(w);
           }
         }

@@ -163,6 +163,8 @@ private:
   void Retriangulate(int32_t a, int32_t b, const std::vector<int32_t> &chain,
                      std::vector<int32_t> &tris);
   void RemoveHullTriangle(int32_t ghostEdge);
+  // True when every hull edge is a break edge (from a vertex of the hull).
+  bool HullAllBreak(int32_t hullVertex) const;
 };
 
 template <class Emit, class Undo> bool Mesh::RingEach(int32_t v, Emit &&emit, Undo &&undo) const {

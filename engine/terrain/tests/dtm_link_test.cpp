@@ -155,6 +155,38 @@ TEST(TinCore, ReservedMeshIsDelaunayAtEveryEdge) {
   EXPECT_EQ(static_cast<long>(t.size() / 3), 2L * kSide * kSide - 2 - hull);
 }
 
+TEST(TinCore, BreakBoundaryClosedOffByHullAndInnerBreakEdges) {
+  // A square A B C D with points inside; the break edges of each case against whether the
+  // triangles at corner A are closed off from the outside.
+  struct Case {
+    const char *name;
+    std::vector<std::pair<int32_t, int32_t>> breaks;
+    bool closed;
+  };
+  constexpr int32_t A = 1, B = 2, C = 3, D = 4;
+  const std::vector<Case> cases = {
+      {"no break edges", {}, false},
+      {"the whole hull", {{A, B}, {B, C}, {C, D}, {D, A}}, true},
+      {"the hull but for C-D", {{A, B}, {B, C}, {D, A}}, false},
+      {"the hull but for D-A, at A", {{A, B}, {B, C}, {C, D}}, false},
+      {"two hull edges at A and the diagonal B-D", {{A, B}, {B, D}, {D, A}}, true},
+      {"two hull edges at A", {{A, B}, {D, A}}, false},
+  };
+  for (const Case &c : cases) {
+    tin::Mesh m;
+    const double at[][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {2, 3}, {7, 6}, {3, 8}, {6, 2}};
+    for (int32_t k = 0; k < 8; ++k)
+      m.AddVertex(at[k][0], at[k][1], 0, k + 1);
+    m.Start(A, B, C);
+    for (int32_t v = 4; v <= 8; ++v)
+      ASSERT_EQ(m.Insert(v), 1);
+    for (const auto &[a, b] : c.breaks)
+      ASSERT_EQ(m.Force(a, b, tin::kBreak), 1) << c.name;
+    EXPECT_EQ(m.BreakBoundary(A), c.closed) << c.name;
+    EXPECT_EQ(m.BreakBoundary(C), c.closed && c.breaks.size() == 4) << c.name;
+  }
+}
+
 TEST(TinCore, RingsAreClockwiseWithTheHullOpen) {
   // A square with a centre point: the centre's ring is closed, corners open at the hull.
   tin::Mesh m;
