@@ -269,6 +269,13 @@ bool Run(long points, const std::string &folder) {
   if (isopach < 0)
     return Fail("the isopach");
   const uint64_t hash = LayerHash(iso);
+  // The isopach's own points, for the floor that triangulates the same points it links.
+  std::vector<std::array<double, 3>> own;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r)
+    if (RecordBody *b = rec_GetBody(r); b && b->Type() == corvex::POINT && b->h.layer == iso) {
+      const auto *p = static_cast<const PointBody *>(b);
+      own.push_back({p->x, p->y, p->z});
+    }
   // The model with its breaklines, linked once untimed.
   link.relink = 1;
   if (dtm_DtmLink(iso, &hull, &error) <= 0 || error)
@@ -325,9 +332,34 @@ bool Run(long points, const std::string &folder) {
               static_cast<unsigned long long>(LayerHash(iso)),
               static_cast<unsigned long long>(TriangleHash(iso)),
               static_cast<unsigned long long>(RingHash(iso)));
+  // The floor of the same work: the isopach's own points (the union and where the edges
+  // cross) copied to one layer (untimed) and triangulated, best of three. Last, so that
+  // everything above numbers its points as before.
+  const int same = layer_Add("OWN", 8, 8, 0, 1, 0, 1, 0, &error);
+  if (same <= 0)
+    return Fail("adding the layers");
+  int32_t number = dntype_PtFirstFree();
+  for (const auto &p : own) {
+    int32_t point = 0, record = 0;
+    if (DN_NewPtRec(p[0], p[1], p[2], same, 0, number++, &point, &record) != 0)
+      return Fail("copying the isopach's points");
+  }
+  int32_t ownLinked = 0;
+  const double ownFloor = terrain_bench::Best3([&] {
+    link.relink = 1;
+    ownLinked = dtm_DtmLink(same, &hull, &error);
+  });
+  link.relink = 0;
+  if (ownLinked != static_cast<int32_t>(own.size()) || error)
+    return Fail("linking the isopach's points");
+  Clear(same);
+  std::printf("the isopach's own %zu points linked %.3f s\n", own.size(), ownFloor);
   const std::string size = std::to_string(points);
   BenchLine("isopach of two " + size + "-point surfaces", isopach, "s",
             "triangulating the union of both point sets", floor, 2.0);
+  BenchLine("isopach of two " + size + "-point surfaces, against its own points", isopach, "s",
+            "triangulating the isopach's " + std::to_string(own.size()) + " points", ownFloor,
+            2.0);
   BenchLine("isopach of two " + size + "-point surfaces, no edge crossings", vertexOnly, "s",
             "triangulating the union of both point sets", floor, 2.0);
   BenchLine("isopach volumes, two " + size + "-point surfaces", volumes, "s", "numpy", numpy, 1.0);
