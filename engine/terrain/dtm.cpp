@@ -1454,6 +1454,12 @@ void tin_FreeScratch(TinScratch *s) {
   if (!s)
     return;
   tin_ScratchWriteRings(s);
+  tin_DiscardScratch(s);
+}
+
+void tin_DiscardScratch(TinScratch *s) {
+  if (!s)
+    return;
   for (int32_t number : s->chain)
     if (PointBody *p = PointBodyOf(number))
       p->h.link = 0;

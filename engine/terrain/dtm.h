@@ -88,3 +88,6 @@ bool tin_ScratchWriteRings(TinScratch *s);
 int32_t tin_ScratchHullPoint(TinScratch *s);
 // Frees the scratch, its rings written; its points stay, their reference-point words cleared.
 void tin_FreeScratch(TinScratch *s);
+// The same without writing the rings the insertions changed, for a layer that is linked anew
+// next (the link writes every ring of its points).
+void tin_DiscardScratch(TinScratch *s);

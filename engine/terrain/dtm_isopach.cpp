@@ -677,9 +677,10 @@ void Isopach::Edges() {
     if (edge(a, b, &w.w, first_.extents))
       Through(&w.w, first_, false);
   });
-  if (Failed() || !WriteRings())
+  if (Failed())
     return;
-  tin_FreeScratch(scratch_);
+  // The link below writes the ring of every point anew.
+  tin_DiscardScratch(scratch_);
   scratch_ = nullptr;
   if (LayerTable *t = layer_Table(); t && output_ > 0 && output_ < static_cast<int>(t->entries.size()))
     t->entries[static_cast<std::size_t>(output_)].flags &= ~layerbit::kHasTerrain;

@@ -621,9 +621,16 @@ TEST_F(CrossingSurfaces, ThicknessModelFollowsBothSurfacesAndItsVolumesAreExact)
     along |= diagonal;
   }
   EXPECT_TRUE(along);
+  // The scratch's chain through the reference words is gone.
+  for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+    if (RecordBody *b = rec_GetBody(r); b && b->Type() == corvex::POINT && b->h.layer == iso_) {
+      EXPECT_EQ(b->h.link, 0u) << dntype_PtNumberOfRec(r);
+    }
+  }
   int32_t error = 0;
   VolumeResult r;
   ASSERT_EQ(dtm_ComputeVolumes(iso_, 0, 0, 0, 0, 0, 0, 0, &r, &error), 0);
+  EXPECT_EQ(dtm_CheckLinkRings(iso_), 0);
   // Method 0 against the exact integral over the thickness model's triangles.
   const std::vector<int32_t> numbers = Numbers(iso_);
   ASSERT_GT(numbers.size(), 240u) << "points where the edges cross";
