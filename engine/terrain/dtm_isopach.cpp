@@ -198,6 +198,7 @@ std::vector<int32_t> HilbertOrder(const std::vector<int32_t> &points, const Exte
 class VertexIndex {
 public:
   void Build(int layer) {
+    entries_.clear();
     const RecordTable *t = rec_Table();
     if (!t)
       return;
@@ -228,7 +229,6 @@ public:
     for (std::size_t k = 0; k < found.size(); ++k)
       keyed.push_back(uint64_t{grid_.Key(found[k].x, found[k].y)} << 32 | k);
     SortByHigh(keyed);
-    entries_.clear();
     entries_.reserve(found.size());
     starts_.assign((std::size_t{1} << bits) + 1, 0);
     for (uint64_t k : keyed) {

@@ -919,25 +919,17 @@ bool Mesh::BreakBoundary(int32_t hullVertex) const {
   const int32_t t0 = vt_[static_cast<std::size_t>(hullVertex)];
   // With every hull edge a break edge no search can reach the outside: the first triangle
   // at the hull vertex answers, without a search over the whole model.
-  if (HullAllBreak(hullVertex)) {
-    int32_t t = t0;
-    for (int guard = 0; guard < 1000000; ++guard) {
-      if (!Ghost(t))
-        return true;
-      t = TN(static_cast<std::size_t>(3 * t + Prev(idx(t)))) / 3;
-      if (t == t0)
-        break;
-    }
-    return false;
-  }
+  const bool closed = HullAllBreak(hullVertex);
   // Each triangle keeps the number of the search that reached it. A search ends at the
   // first way out, so a triangle an earlier search reached lies in a region that meets the
   // outside: reaching it is reaching the outside.
-  std::vector<int32_t> seen(Slots() / 3, 0);
+  std::vector<int32_t> seen(closed ? 0 : Slots() / 3, 0);
   std::vector<int32_t> queue;
   int32_t t = t0, search = 0;
   for (int guard = 0; guard < 1000000; ++guard) {
-    if (!Ghost(t) && !seen[static_cast<std::size_t>(t)]) {
+    if (!Ghost(t) && (closed || !seen[static_cast<std::size_t>(t)])) {
+      if (closed)
+        return true;
       bool outside = false;
       queue.assign(1, t);
       seen[static_cast<std::size_t>(t)] = ++search;
