@@ -93,8 +93,8 @@ CORVEX_API int DN_Hatch(double x0, double y0, double dx, double dy, double angle
       view_SetCurrent(view);
     int32_t error = 0;
     int32_t made = 0;
-    hatch_FillSelection(x0, y0, dx, dy, RadiansToDegrees(angle), scale, pattern ? pattern : "",
-                        layer, &made, &error);
+    edit_Hatch(x0, y0, dx, dy, RadiansToDegrees(angle), scale, pattern ? pattern : "", layer, &made,
+               &error);
     if (insert)
       *insert = made;
     return ReportCode(error, kModule, __LINE__);

@@ -556,7 +556,7 @@ CORVEX_API int DN_RemoveLabelSegmentStyle(int32_t style, int32_t remove, int32_t
       }
     } else {
       if (makeText)
-        error = lab_seg_StyledLabelsToTexts(style, layer);
+        error = edit_RemoveLabelSegStyle(style, layer);
       if (!remove)
         return ReportCode(error, kTag, __LINE__);
       edit_RemoveLabelStyleRefs(style);

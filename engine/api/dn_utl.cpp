@@ -120,7 +120,7 @@ CORVEX_API int DN_ExplodeRec(int32_t record, int32_t deleteOriginal, int32_t lay
       return -1;
     if (LiveRecord(record))
       view_SetCurrent(rec_View(record));
-    const int32_t code = explode_Record(record, deleteOriginal, layer);
+    const int32_t code = edit_ExplodeRec(record, deleteOriginal, layer);
     if (code == -1)
       return -1;
     return ReportCode(code, kModule, __LINE__);

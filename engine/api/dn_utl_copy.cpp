@@ -12,7 +12,7 @@ CORVEX_API int DN_RefFile_CopySelection(const RefFileEntry *source,
                                         const RefFileEntry *destination) {
   return ExportNotify(0, [&]() -> int {
     int32_t error = 0;
-    copy_BetweenProjects(source, destination, &error);
+    edit_CopyBetweenProjects(source, destination, &error);
     ReportCode(error, "dn_utl", __LINE__);
     return error ? -1 : 0;
   });

@@ -119,7 +119,7 @@ int Draw(const Drawing &d) {
   int32_t error = 0;
   PlotState &st = plot_State();
   std::memcpy(st.window, d.window, sizeof st.window);
-  plot_ResetTransform(1, 1, 1);
+  dn_roads_ResetTransform();
   dn_roads_ResetLastPen();
   st.markerPen = 15;
   host_ResetThrottle();

@@ -81,7 +81,6 @@ const EngineModule kModules[] = {
     {.name = "drafting",
      .codec = blocks_Codec,
      .hooks = {.freeAll = blocks_FreeAll,
-               .resetTransform = plot_ResetTransform,
                .defaultLabelSettings = drafting_DefaultLabelSettings,
                .beforeWrite = blocks_PurgeBeforeWrite,
                .linetypeInUse = blocks_LinetypeInUse,

@@ -28,7 +28,7 @@ void MarkDeleted(int32_t r) {
 
 } // namespace
 
-int explode_Record(int32_t record, int deleteOriginal, int layer) {
+int edit_ExplodeRec(int32_t record, int deleteOriginal, int layer) {
   if (layer_CheckLocked(layer) || !layer_IsValid(layer))
     return -1;
   if (LayerTable *t = layer_Table())

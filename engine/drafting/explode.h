@@ -5,4 +5,4 @@
 
 // Explodes one record (or every selected one for 0) into plain records on the layer: the
 // plotter's last result, or -1 for a refused layer or record.
-int explode_Record(int32_t record, int deleteOriginal, int layer);
+int edit_ExplodeRec(int32_t record, int deleteOriginal, int layer);

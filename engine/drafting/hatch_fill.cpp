@@ -324,9 +324,9 @@ bool DrawFamily(const Family &f, const GEO_Rect &ext, const std::vector<Boundary
 
 } // namespace
 
-int hatch_Fill(int count, Wendrel *boundaries, double x0, double y0, double dx, double dy,
-               double angle, double scale, const char *pattern, int layer, int skipHidden,
-               int32_t *insert, int32_t *error) {
+int edit_HatchFill(int count, Wendrel *boundaries, double x0, double y0, double dx, double dy,
+                   double angle, double scale, const char *pattern, int layer, int skipHidden,
+                   int32_t *insert, int32_t *error) {
   int32_t localError = 0;
   if (!error)
     error = &localError;
@@ -441,14 +441,14 @@ int hatch_Fill(int count, Wendrel *boundaries, double x0, double y0, double dx, 
   return *error ? 1 : 0;
 }
 
-void hatch_FillSelection(double x0, double y0, double dx, double dy, double angle, double scale,
-                         const char *pattern, int layer, int32_t *insert, int32_t *error) {
+void edit_Hatch(double x0, double y0, double dx, double dy, double angle, double scale,
+                const char *pattern, int layer, int32_t *insert, int32_t *error) {
   if (insert)
     *insert = 0;
   int count = 0;
   Wendrel *array = nullptr;
   if (!polyrec_SelectedWendrels(&count, &array, error) || count == 0)
     return;
-  hatch_Fill(count, array, x0, y0, dx, dy, angle, scale, pattern, layer, 0, insert, error);
+  edit_HatchFill(count, array, x0, y0, dx, dy, angle, scale, pattern, layer, 0, insert, error);
   WDRL_FreeWendrels(&array, &count);
 }

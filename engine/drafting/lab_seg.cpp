@@ -483,7 +483,7 @@ int lab_seg_DrawLeader(int32_t record, const LabelPlotArgs &plot, double sx, dou
   return lab_seg_DrawTempPline(record, plot, points, pen, linetype);
 }
 
-int lab_seg_StyledLabelsToTexts(int style, int layer) {
+int edit_RemoveLabelSegStyle(int style, int layer) {
   int made = 0;
   SegTextIndex texts;
   texts.Build();

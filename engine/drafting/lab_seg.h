@@ -177,7 +177,7 @@ private:
 // The segment labels of set elements in segment-label style `style` (-1: any style) made
 // segment texts on `layer`: the style cleared, a text made unless the segment has one and
 // duplicates are off. The count of texts made.
-int lab_seg_StyledLabelsToTexts(int style, int layer);
+int edit_RemoveLabelSegStyle(int style, int layer);
 
 // ---- Text frames
 struct TextFrameCall {

@@ -617,8 +617,8 @@ int DrawTempPline(const std::vector<CurveVertex> &v, int layer, int colour, int 
   WDRL_InitializeWendrel(&w);
   polyrec_WendrelOfRec(r, &w, &e);
   if (!e)
-    plot_Wendrel(r, &w, nullptr, PLINE, layer, colour, linetype, pen, PLOT_EXPLODE, nullptr, 1,
-                 &e);
+    polyrec_PlotWendrel(r, &w, nullptr, PLINE, layer, colour, linetype, pen, PLOT_EXPLODE, nullptr,
+                        1, &e);
   WDRL_DeleteWendrel(&w);
   if (e)
     *error = e;

@@ -10,7 +10,6 @@
 #include "core/file/dn_db.h"
 #include "core/runtime/engine.h"
 #include "core/runtime/host.h"
-#include "core/runtime/modules.h"
 #include "core/records/layer.h"
 #include "core/file/mainblock.h"
 #include "core/records/rec.h"
@@ -306,7 +305,7 @@ void plot_WritePlotFile(double scale, int32_t penByPen, int32_t *error) {
   plotfile_Move(plotfile_Flip(c.xOffset), c.yOffset);
   c.lastX = plotfile_Flip(0);
   c.lastY = 0;
-  plot_ResetTransform(1, 1, 1);
+  dn_roads_ResetTransform();
   c.currentPen = 0;
   code = c.status;
 
@@ -382,7 +381,7 @@ CORVEX_API int DN_CreatePlotFile(double d0, double d1, double d2, double d3, dou
                                  int32_t flip, int32_t *error) {
   return corvex::Export([&] {
     plot_SetCurrentView(view);
-    modules_ResetTransform(1.0, 1.0, 1.0);
+    dn_roads_ResetTransform();
     if (!stream || !*stream)
       return -1;
     // The setup takes the two last sheet values ahead of the others.

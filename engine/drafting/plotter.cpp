@@ -26,6 +26,7 @@
 #include "drafting/plot_emitters.h"
 #include "drafting/plotbuff.h"
 #include "drafting/plotfile.h"
+#include "drafting/xform.h"
 #include "core/records/views.h"
 #include "edit/polyrec.h"
 
@@ -536,13 +537,7 @@ int PointsPass(Walk &w) {
 
 double *plot_Matrix() { return g_matrix; }
 
-void plot_ResetTransform(double sx, double sy, double sz) {
-  std::memset(g_matrix, 0, sizeof g_matrix);
-  g_matrix[0] = sx;
-  g_matrix[5] = sy;
-  g_matrix[10] = sz;
-  g_matrix[15] = 1;
-}
+void dn_roads_ResetTransform() { xform_InitScaleMatrix(1, 1, 1, g_matrix); }
 
 void plot_TransformPoint(int kind, int output, double *x, double *y, double *z) {
   const double *m = g_matrix;
@@ -928,7 +923,7 @@ void plot_RecExtents(int32_t record, double *xmin, double *ymin, double *xmax, d
   a.output = PLOT_EXTENTS;
   a.elevation = active_GetValue(); // the section elevation: the elevation filter of view 3
   a.groupRecord = active_GetLinear();
-  plot_ResetTransform(1, 1, 1);
+  dn_roads_ResetTransform();
   PlotState &st = plot_State();
   const double saved[4] = {st.window[0], st.window[1], st.window[2], st.window[3]};
   st.window[0] = st.window[1] = -kFarAway;
@@ -965,7 +960,7 @@ int plot_DrawRecord(int scope, int32_t record, int firstVertex, int lastVertex, 
   st.window[0] = st.window[1] = -kFarAway;
   st.window[2] = st.window[3] = kFarAway;
   plotbuff_Begin();
-  plot_ResetTransform(1, 1, 1);
+  dn_roads_ResetTransform();
   dn_roads_ResetLastPen();
   PlotRecordsArgs a;
   a.output = drawMode == 4 ? PLOT_EXPLODE : PLOT_BLOCK_FILE;
@@ -1142,8 +1137,8 @@ int plot_LinearRecord(const PlotRecordsArgs &args, int32_t record, int layer, in
       window = {plotfile_Context().sheetWindow[0], plotfile_Context().sheetWindow[1],
                 plotfile_Context().sheetWindow[2], plotfile_Context().sheetWindow[3]};
     int32_t e = 0;
-    plot_Wendrel(record, &wendrel, &window, type == SET ? SET : PLINE, layer, pen, linetype, pen,
-                 args.output, nullptr, args.patternScale, &e);
+    polyrec_PlotWendrel(record, &wendrel, &window, type == SET ? SET : PLINE, layer, pen,
+                        linetype, pen, args.output, nullptr, args.patternScale, &e);
     WDRL_DeleteWendrel(&wendrel);
     if (e == -1)
       return 1; // user abort

@@ -67,8 +67,8 @@ int plot_CurrentOutput();
 void plot_SetCurrentOutput(int output);
 // The plot transform (first three rows of a row-major 4x4 matrix act).
 double *plot_Matrix();
-// Resets the plot transform to the given scales.
-void plot_ResetTransform(double sx, double sy, double sz);
+// The plot transform made the identity (scale 1, 1, 1).
+void dn_roads_ResetTransform();
 
 // ---- Styled lines (linestyle.cpp)
 void plot_BeginLineStyle(int32_t record, int scope, int firstVertex, int layer, int linetype,

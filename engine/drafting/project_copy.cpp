@@ -717,8 +717,8 @@ struct Copier {
 
 } // namespace
 
-int copy_BetweenProjects(const RefFileEntry *source, const RefFileEntry *destination,
-                         int32_t *error) {
+int edit_CopyBetweenProjects(const RefFileEntry *source, const RefFileEntry *destination,
+                             int32_t *error) {
   int32_t local = 0;
   if (!error)
     error = &local;

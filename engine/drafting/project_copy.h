@@ -10,5 +10,5 @@ struct RefFileEntry;
 // linetypes, fonts, styles, layer lists, attributes and block definitions they use. The
 // copies carry select flag 2. 1 done, 0 failed with the error set (what was copied stays).
 // The current project is the same after the call.
-int copy_BetweenProjects(const RefFileEntry *source, const RefFileEntry *destination,
-                         int32_t *error);
+int edit_CopyBetweenProjects(const RefFileEntry *source, const RefFileEntry *destination,
+                             int32_t *error);

@@ -9,9 +9,9 @@
 
 using namespace corvex;
 
-void plot_Wendrel(int32_t record, Wendrel *w, const GEO_Rect * /*clip*/, int recordType, int layer,
-                  int colour, int linetype, int /*pen*/, int outputMode,
-                  const double * /*transform*/, double /*scale*/, int32_t *error) {
+void polyrec_PlotWendrel(int32_t record, Wendrel *w, const GEO_Rect * /*clip*/, int recordType,
+                         int layer, int colour, int linetype, int /*pen*/, int outputMode,
+                         const double * /*transform*/, double /*scale*/, int32_t *error) {
   if (error)
     *error = 0;
   if (!w)

@@ -23,9 +23,9 @@ enum PlotOutput : int {
 // Draws a record's Wendrel in a plot output: the drawing outputs with the linetype, explode
 // (2) as new records in world units, block file, transfer and extents. `transform` null: plot
 // coordinates are world coordinates.
-void plot_Wendrel(int32_t record, Wendrel *w, const GEO_Rect *clip, int recordType, int layer,
-                  int colour, int linetype, int pen, int outputMode, const double *transform,
-                  double scale, int32_t *error);
+void polyrec_PlotWendrel(int32_t record, Wendrel *w, const GEO_Rect *clip, int recordType,
+                         int layer, int colour, int linetype, int pen, int outputMode,
+                         const double *transform, double scale, int32_t *error);
 
 // The plot transform of the drawing under way (kind 0 none, 1 affine, 2 matrix) and, in the
 // plot-file output, the sheet transform; in place.

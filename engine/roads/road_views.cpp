@@ -513,7 +513,7 @@ CORVEX_API int DN_ExplodeMassHaul(double xOffset, double yOffset, double xmin, d
     const RoadViewRecord *r = dn_roads_ViewRecord(kRoadViewMassHaul);
     if (!r || xScale == 0 || yScale == 0 || (xScale < 0 && (xmax == xmin || ymax == ymin)))
       return -1;
-    plot_ResetTransform(1, 1, 1);
+    dn_roads_ResetTransform();
     const int output = flags & 7;
     const double corners[8] = {xmin, ymin, xmax, ymin, xmax, ymax, xmin, ymax};
     const double area[4] = {xmin, ymin, xmax, ymax};
@@ -540,7 +540,7 @@ CORVEX_API int DN_ExplodeMassHaul(double xOffset, double yOffset, double xmin, d
     plot_SetCurrentOutput(savedOutput);
     plotbuff_End();
     view_SetCurrent(savedView);
-    plot_ResetTransform(1, 1, 1);
+    dn_roads_ResetTransform();
     dn_db_MarkDirty();
     return error ? -1 : 0;
   });

@@ -107,7 +107,7 @@ TEST(SharedObj, ExportsAreFoundByName) {
                            "DN_PutAttribBuffer",
                            "DN_RefFile_CopySelection"})
     EXPECT_NE(dlsym(lib, name), nullptr) << name;
-  EXPECT_EQ(dlsym(lib, "copy_BetweenProjects"), nullptr);
+  EXPECT_EQ(dlsym(lib, "edit_CopyBetweenProjects"), nullptr);
   dlclose(lib);
 }
 

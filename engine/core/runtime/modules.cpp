@@ -89,13 +89,6 @@ void modules_RecordReplaced(int32_t from, int32_t to) {
   });
 }
 
-void modules_ResetTransform(double sx, double sy, double sz) {
-  EachModule([&](const ModuleHooks &h) {
-    if (h.resetTransform)
-      h.resetTransform(sx, sy, sz);
-  });
-}
-
 void modules_DefaultLabelSettings() {
   EachModule([](const ModuleHooks &h) {
     if (h.defaultLabelSettings)

@@ -40,8 +40,6 @@ struct ModuleHooks {
   void (*recordsRenumbered)(const int32_t *map, int32_t oldCount) = nullptr;
   // References to record `from` now go to `to` (records joined into one).
   void (*recordReplaced)(int32_t from, int32_t to) = nullptr;
-  // Settings: the plot transform reset to the given scales.
-  void (*resetTransform)(double sx, double sy, double sz) = nullptr;
   // New project, before the point-label settings: the label and drafting settings.
   void (*defaultLabelSettings)() = nullptr;
   // Before a project write: the module's unused definitions purged.
@@ -135,7 +133,6 @@ void modules_LayerRemoved(int index);
 void modules_RecordsPurged();
 void modules_RecordsRenumbered(const int32_t *map, int32_t oldCount);
 void modules_RecordReplaced(int32_t from, int32_t to);
-void modules_ResetTransform(double sx, double sy, double sz);
 void modules_DefaultLabelSettings();
 void modules_BeforeWrite();
 int modules_LinetypeInUse(int index);

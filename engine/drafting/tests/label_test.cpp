@@ -66,7 +66,7 @@ protected:
     settings_Current()->precision.decimals[kPrecElevation] = 2;
     std::fill(plot_State().window, plot_State().window + 2, -1e9);
     std::fill(plot_State().window + 2, plot_State().window + 4, 1e9);
-    plot_ResetTransform(1, 1, 1);
+    dn_roads_ResetTransform();
     plotbuff_BeginEx(1, 20, 40, 0, 0);
     PointLabelStyle ps;
     ps.heightFactor = 1;

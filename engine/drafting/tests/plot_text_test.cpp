@@ -87,7 +87,7 @@ protected:
     std::fill(plot_State().window, plot_State().window + 2, -1e9);
     std::fill(plot_State().window + 2, plot_State().window + 4, 1e9);
     plot_State().unitsX = plot_State().unitsY = 0.01;
-    plot_ResetTransform(1, 1, 1);
+    dn_roads_ResetTransform();
     plotbuff_BeginEx(1, 20, 40, 0, 0);
     args_.output = PLOT_EXPLODE_TEXT;
     args_.penMode = 1;

@@ -53,7 +53,7 @@ protected:
 TEST_F(Lines, UserHatchOfASquare) {
   Select(Square());
   int32_t insert = 0, error = 0;
-  hatch_FillSelection(0, 5, 0, 10, 0, 1, "user", 0, &insert, &error);
+  edit_Hatch(0, 5, 0, 10, 0, 1, "user", 0, &insert, &error);
   ASSERT_EQ(error, 0);
   ASSERT_GT(insert, 0);
   const blocks::Definition *d = Block("__hatch_000");
@@ -74,7 +74,7 @@ TEST_F(Lines, UserHatchOfASquare) {
   }
   EXPECT_EQ(rec_GetType(insert), BLOCK);
   // a second hatch takes the next name
-  hatch_FillSelection(0, 5, 0, 10, 0, 1, "USER", 0, &insert, &error);
+  edit_Hatch(0, 5, 0, 10, 0, 1, "USER", 0, &insert, &error);
   EXPECT_NE(Block("__hatch_001"), nullptr);
 }
 
@@ -96,12 +96,12 @@ TEST_F(Lines, TheExportTakesTheAngleInRadians) {
 TEST_F(Lines, EmptySelectionAndUnknownPatternMakeNoBlock) {
   Square();
   int32_t insert = -1, error = 0;
-  hatch_FillSelection(0, 5, 0, 10, 0, 1, "USER", 0, &insert, &error);
+  edit_Hatch(0, 5, 0, 10, 0, 1, "USER", 0, &insert, &error);
   EXPECT_EQ(insert, 0);
   EXPECT_EQ(blocks_DefinitionCount(), 0);
   Wendrel w{};
   polyrec_WendrelFromRec(Square(), &w, &error);
-  EXPECT_EQ(hatch_Fill(1, &w, 0, 0, 0, 1, 0, 1, "nothing", 0, 0, &insert, &error), 1);
+  EXPECT_EQ(edit_HatchFill(1, &w, 0, 0, 0, 1, 0, 1, "nothing", 0, 0, &insert, &error), 1);
   EXPECT_EQ(blocks_DefinitionCount(), 0);
   WDRL_DeleteWendrel(&w);
 }
@@ -110,13 +110,13 @@ TEST_F(Lines, EmptySelectionAndUnknownPatternMakeNoBlock) {
 TEST_F(Lines, TooManyHatchLinesFailWithoutABlock) {
   Select(Square());
   int32_t insert = -1, error = 0;
-  hatch_FillSelection(0, 0.001, 0, 0.004, 0, 1, "USER", 0, &insert, &error); // 25001 lines
+  edit_Hatch(0, 0.001, 0, 0.004, 0, 1, "USER", 0, &insert, &error); // 25001 lines
   EXPECT_EQ(error, kHatchTooManyLines);
   EXPECT_EQ(insert, 0);
   EXPECT_EQ(blocks_DefinitionCount(), 0);
   EXPECT_TRUE(LiveOfType(BLOCK).empty());
   // just within the limit
-  hatch_FillSelection(0, 0.0025, 0, 0.005, 0, 1, "USER", 0, &insert, &error);
+  edit_Hatch(0, 0.0025, 0, 0.005, 0, 1, "USER", 0, &insert, &error);
   EXPECT_EQ(error, 0);
   ASSERT_NE(Block("__hatch_000"), nullptr);
   EXPECT_EQ(Block("__hatch_000")->lines.size(), 20000u);
@@ -135,7 +135,7 @@ TEST_F(Lines, DashedPatternKeepsItsPhaseFromLineToLine) {
   ASSERT_EQ(count, 1);
   Select(Square());
   int32_t insert = 0, error = 0;
-  hatch_FillSelection(0, 0, 0, 0, 0, 1, "dashes", 0, &insert, &error);
+  edit_Hatch(0, 0, 0, 0, 0, 1, "dashes", 0, &insert, &error);
   ASSERT_EQ(error, 0);
   const blocks::Definition *d = Block("__hatch_000");
   ASSERT_NE(d, nullptr);
@@ -182,13 +182,13 @@ TEST_F(Lines, TextOutlinesAreIslandsOnlyAmongSeveralBoundaries) {
   Box(&b[1], 40, 40, 60, 50, true);
   int32_t insert = 0, error = 0;
   // the one line y = 45
-  ASSERT_EQ(hatch_Fill(2, b, 0, 45, 0, 1000, 0, 1, "USER", 0, 0, &insert, &error), 0);
+  ASSERT_EQ(edit_HatchFill(2, b, 0, 45, 0, 1000, 0, 1, "USER", 0, 0, &insert, &error), 0);
   const blocks::Definition *d = Block("__hatch_000");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->lines.size(), 2u); // broken around the text
   EXPECT_NEAR(Inked(d), 80, 1e-6);
   // the text outline alone is an ordinary boundary
-  ASSERT_EQ(hatch_Fill(1, &b[1], 0, 45, 0, 1000, 0, 1, "USER", 0, 0, &insert, &error), 0);
+  ASSERT_EQ(edit_HatchFill(1, &b[1], 0, 45, 0, 1000, 0, 1, "USER", 0, 0, &insert, &error), 0);
   const blocks::Definition *t = Block("__hatch_001");
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->lines.size(), 1u);
@@ -197,11 +197,11 @@ TEST_F(Lines, TextOutlinesAreIslandsOnlyAmongSeveralBoundaries) {
   // boundary there pairs its crossings with the outer ones
   WDRL_DeleteWendrel(&b[1]);
   Box(&b[1], 90, 40, 110, 50, true);
-  ASSERT_EQ(hatch_Fill(2, b, 0, 45, 0, 1000, 0, 1, "USER", 0, 0, &insert, &error), 0);
+  ASSERT_EQ(edit_HatchFill(2, b, 0, 45, 0, 1000, 0, 1, "USER", 0, 0, &insert, &error), 0);
   EXPECT_NEAR(Inked(Block("__hatch_002")), 90, 1e-6);
   for (WendrelNode *n = b[1].first; n; n = n->next)
     n->flags &= ~WDRL_FLAG_USER;
-  ASSERT_EQ(hatch_Fill(2, b, 0, 45, 0, 1000, 0, 1, "USER", 0, 0, &insert, &error), 0);
+  ASSERT_EQ(edit_HatchFill(2, b, 0, 45, 0, 1000, 0, 1, "USER", 0, 0, &insert, &error), 0);
   EXPECT_NEAR(Inked(Block("__hatch_003")), 90 + 10, 1e-6); // [0, 90] and [100, 110]
   WDRL_DeleteWendrel(&b[0]);
   WDRL_DeleteWendrel(&b[1]);

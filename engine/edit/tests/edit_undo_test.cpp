@@ -263,7 +263,7 @@ const UndoCase kCases[] = {
     {"RemoveLabelStyle", LabelledSet,
      [] { return Locked([] { return edit_RemoveLabelStyleRefs(1); }); }},
     {"LabelsIntoTexts", LabelledSet,
-     [] { return Locked([] { return lab_seg_StyledLabelsToTexts(1, 0) > 0 ? 0 : -1; }); }},
+     [] { return Locked([] { return edit_RemoveLabelSegStyle(1, 0) > 0 ? 0 : -1; }); }},
     {"MovePvi",
      [] {
        view_SetCurrent(1);

@@ -251,7 +251,7 @@ void dnl_CreateHatch(int n) {
   if (ReadHatchArgs(n, a)) {
     const double *v = a.v;
     int32_t error = 0;
-    hatch_FillSelection(v[0], v[1], v[2], v[3], v[4], v[5], a.pattern, a.layer, &insert, &error);
+    edit_Hatch(v[0], v[1], v[2], v[3], v[4], v[5], a.pattern, a.layer, &insert, &error);
     if (error || insert < 0)
       insert = 0;
   }
@@ -271,8 +271,8 @@ void dnl_CreateHatchFromPoly(int n) {
   if (layerOk && boundaries && count > 0) {
     const double *v = a.v;
     int32_t error = 0;
-    if (hatch_Fill(std::min(count, held), boundaries, v[0], v[1], v[2], v[3], v[4], v[5],
-                   a.pattern, a.layer, option, &insert, &error) != 0 ||
+    if (edit_HatchFill(std::min(count, held), boundaries, v[0], v[1], v[2], v[3], v[4], v[5],
+                       a.pattern, a.layer, option, &insert, &error) != 0 ||
         error || insert < 0)
       insert = 0;
   }

@@ -285,7 +285,7 @@ void dnl_ExplodeRec(int n) {
   dnl_CheckArgCount(n, 3);
   const int32_t record = Int(n, 1);
   const int remove = Int(n, 2), layer = Int(n, 3);
-  dnl_ReturnInt(n, explode_Record(record, remove, layer));
+  dnl_ReturnInt(n, edit_ExplodeRec(record, remove, layer));
 }
 
 // P1 and P2 = the low and high corners of the record (0: of the view); 0.

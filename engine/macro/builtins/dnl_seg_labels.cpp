@@ -325,7 +325,7 @@ void dnl_GetSegLabelName(int n) {
 void dnl_ConvertSegmentLabels(int n) {
   dnl_CheckArgCount(n, 2);
   const int32_t style = Int(n, 1), layer = Int(n, 2);
-  dnl_ReturnInt(n, dnl_GuardLayer(layer) ? lab_seg_StyledLabelsToTexts(style, layer) : 0);
+  dnl_ReturnInt(n, dnl_GuardLayer(layer) ? edit_RemoveLabelSegStyle(style, layer) : 0);
 }
 
 // ---- Precision tables
