@@ -556,7 +556,7 @@ CORVEX_API int DN_RemoveLabelSegmentStyle(int32_t style, int32_t remove, int32_t
       }
     } else {
       if (makeText)
-        error = edit_RemoveLabelSegStyle(style, layer);
+        edit_RemoveLabelSegStyle(style, layer); // the count of texts made, no error
       if (!remove)
         return ReportCode(error, kTag, __LINE__);
       edit_RemoveLabelStyleRefs(style);

@@ -424,6 +424,43 @@ TEST_F(SetTextExports, SegmentLabelStyles) {
   EXPECT_EQ(offset, 1.5);
 }
 
+// Making the label texts of a style is no failure: the export answers 0 whether it keeps the
+// style or removes it.
+TEST_F(SetTextExports, SegmentLabelsOfAStyleBecomeTexts) {
+  for (int p = 1; p <= 3; ++p)
+    Point(p, p * 10.0, 0);
+  const int32_t pts[3] = {1, 2, 3};
+  int32_t set = 0;
+  ASSERT_EQ(DN_NewSetRec(0, 0, 3, pts, &set), 0);
+  double offset = 0;
+  int32_t cur, count, s[6];
+  ASSERT_EQ(DN_GetSegmentLabelInfo(&offset, &cur, &count, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]),
+            0);
+  ASSERT_EQ(DN_SetSegmentLabelInfo(0, 0, count + 1, 0, 0, 0, 0, 0, 0), 0);
+  const int32_t codes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 1, 2};
+  ASSERT_EQ(DN_SetSegmentLabelSettings(count, 0, codes, 1, 2, 3, 4, 5, 0, 1, "MINE"), 0);
+  ASSERT_EQ(DN_PutSetLabel(set, 1, 1, 0, 0, 0, count), 0);
+  ASSERT_EQ(DN_PutSetLabel(set, 2, 1, 0, 0, 0, count), 0);
+  auto styles = [&] {
+    int32_t n = 0;
+    EXPECT_EQ(DN_GetSegmentLabelInfo(&offset, &cur, &n, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]),
+              0);
+    return n;
+  };
+  const int32_t before = Count();
+  // make-text without remove: two segments, two texts, the style kept
+  EXPECT_EQ(DN_RemoveLabelSegmentStyle(count, 0, 1, 0), 0);
+  EXPECT_EQ(Count(), before + 2);
+  EXPECT_EQ(styles(), count + 1);
+  int32_t f30, f27, f29, f31, style = -1;
+  ASSERT_EQ(DN_GetSetLabel(set, 1, &f30, &f27, &f29, &f31, &style), 0);
+  EXPECT_EQ(style, 0);
+  // labelled again, then made texts and removed: the style goes
+  ASSERT_EQ(DN_PutSetLabel(set, 1, 1, 0, 0, 0, count), 0);
+  EXPECT_EQ(DN_RemoveLabelSegmentStyle(count, 1, 1, 0), 0);
+  EXPECT_EQ(styles(), count);
+}
+
 TEST_F(SetTextExports, TextSlantAndLeader) {
   int32_t before = Count(), record = 0;
   EXPECT_EQ(DN_NewTextRec(0, 0, 0, 1, 0, 1, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, "", &record), -1);

@@ -309,7 +309,7 @@ TEST_F(SegmentStyles, RemovingAStyleClearsItsLabelsAndRenumbersTheLaterOnes) {
 TEST_F(SegmentStyles, TurningLabelsIntoTextsClearsThoseOfTheStyle) {
   const int32_t a = Labelled({1, 2, 3, 4}, {1, 2, 1, 0});
   const int32_t b = Labelled({1, -2, 3, 4}, {4, 0, 2, 0});
-  EXPECT_GE(edit_RemoveLabelSegStyle(1, 0), 0);
+  EXPECT_EQ(edit_RemoveLabelSegStyle(1, 0), 2); // segments 1-2 and 3-4 of a
   EXPECT_EQ(Styles(a), (std::vector<int>{0, 2, 0, 0}));
   EXPECT_EQ(Styles(b), (std::vector<int>{4, 0, 2, 0}));
   EXPECT_FALSE(Flag(a, 1));
