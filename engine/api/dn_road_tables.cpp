@@ -69,7 +69,7 @@ int LocateExport(void (*locate)(int, int, double, int, double *, int *), double 
 }
 
 int32_t MaterialOrNone(int32_t material) {
-  return material >= 0 && material < road_GetNumberMaterials() ? material : -1;
+  return material >= 0 && material < road_NumberMaterials() ? material : -1;
 }
 
 } // namespace
@@ -383,7 +383,7 @@ CORVEX_API int DN_MoveSurface(int32_t road, int32_t from, int32_t to) {
 // ---- Materials
 
 CORVEX_API int DN_NumberMaterials(int32_t *count) {
-  return ExportValue(count, [&] { return road_GetNumberMaterials(); });
+  return ExportValue(count, [&] { return road_NumberMaterials(); });
 }
 
 CORVEX_API int DN_FindMaterial(const char *name, int32_t *index, int32_t *found) {

@@ -205,3 +205,5 @@ constexpr DnlBuiltinRow kDatabaseRows[] = {
 } // namespace
 
 DnlBuiltinTable dnl_DatabaseBuiltins() { return kDatabaseRows; }
+
+void dnl_RegisterDatabaseBuiltins() { dnl_RegisterTable(dnl_DatabaseBuiltins()); }

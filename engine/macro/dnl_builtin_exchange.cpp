@@ -134,3 +134,5 @@ constexpr DnlBuiltinRow kExchangeRows[] = {
 } // namespace
 
 DnlBuiltinTable dnl_ExchangeBuiltins() { return kExchangeRows; }
+
+void dnl_RegisterExchangeBuiltins() { dnl_RegisterTable(dnl_ExchangeBuiltins()); }

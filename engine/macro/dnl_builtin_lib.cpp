@@ -638,3 +638,5 @@ constexpr DnlBuiltinRow kLibraryRows[] = {
 } // namespace
 
 DnlBuiltinTable dnl_LibraryBuiltins() { return kLibraryRows; }
+
+void dnl_RegisterLibraryBuiltins() { dnl_RegisterTable(dnl_LibraryBuiltins()); }

@@ -17,21 +17,21 @@ constexpr DnlBuiltinGroup kGroups[] = {
     {"picking", dnl_PickingRequests},
     {"system", dnl_SystemBuiltins},
     {"sewer", dnl_SewerBuiltins},
-    {"library", dnl_LibraryBuiltins},
+    {"library", dnl_LibraryBuiltins, dnl_RegisterLibraryBuiltins},
     // The project database builtins.
-    {"database", dnl_DatabaseBuiltins},
-    {"terrain", dnl_DtmBuiltins},
-    {"exchange", dnl_ExchangeBuiltins},
-    {"coordinate systems", dnl_CoordSysBuiltins},
+    {"database", dnl_DatabaseBuiltins, dnl_RegisterDatabaseBuiltins},
+    {"terrain", dnl_DtmBuiltins, dnl_RegisterDtmBuiltins},
+    {"exchange", dnl_ExchangeBuiltins, dnl_RegisterExchangeBuiltins},
+    {"coordinate systems", dnl_CoordSysBuiltins, cs_RegisterBuiltins},
     // Angles, coordinate geometry, curves, the Wendrels and least squares.
-    {"geometry", dnl_GeometryBuiltins},
+    {"geometry", dnl_GeometryBuiltins, dnl_RegisterGeometryBuiltins},
     {"plot buffer", dnl_PlotBufferBuiltins},
     // The project-variable, view, system-variable and unit builtins.
     {"variables", dnl_VariableBuiltins},
     // The road builtins, then their own constants.
-    {"roads", dnl_RoadBuiltins, dnl_RegisterRoadConstants},
+    {"roads", dnl_RoadBuiltins, dnl_RegisterRoadBuiltins},
     // The project settings builtins.
-    {"settings", dnl_SettingsBuiltins},
+    {"settings", dnl_SettingsBuiltins, dnl_RegisterSettingsBuiltins},
     {"texts", dnl_TextBuiltins},
     {"keyed arrays", dnl_KeyedArrayBuiltins},
 };
@@ -56,9 +56,10 @@ int dnl_RegisterAll() {
   if (dnl_GlobalDictionary().tag != kDnlDictionary)
     return 0;
   for (const DnlBuiltinGroup &group : kGroups) {
-    dnl_RegisterTable(group.table());
-    if (group.constants)
-      group.constants();
+    if (group.registers)
+      group.registers();
+    else
+      dnl_RegisterTable(group.table());
   }
   dnl_RegisterConstants();
   g_lastRegistered = Newest();

@@ -92,9 +92,7 @@ std::vector<HaulFactor> *FactorList(int road, int haulMaterial) {
              : nullptr;
 }
 
-bool ValidMaterial(int material) {
-  return material >= 0 && material < road_GetNumberMaterials();
-}
+bool ValidMaterial(int material) { return material >= 0 && material < road_NumberMaterials(); }
 
 bool SameStation(double a, int za, double b, int zb) {
   return za == zb && std::fabs(a - b) < kRoadTol;

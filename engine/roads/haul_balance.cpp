@@ -23,9 +23,7 @@ template <class T> int Count(const std::vector<T> &v) { return static_cast<int>(
 
 bool Unset(double v) { return v < -1e29; }
 
-bool ValidMaterial(int material) {
-  return material >= 0 && material < road_GetNumberMaterials();
-}
+bool ValidMaterial(int material) { return material >= 0 && material < road_NumberMaterials(); }
 
 bool KeptApart(int material) {
   return ValidMaterial(material) && (road_Get()->materials[static_cast<std::size_t>(material)]

@@ -97,9 +97,7 @@ struct Merged {
 
 RoadDesign *Design() { return road_Get(); }
 
-bool ValidMaterial(int material) {
-  return material >= 0 && material < road_GetNumberMaterials();
-}
+bool ValidMaterial(int material) { return material >= 0 && material < road_NumberMaterials(); }
 
 // The project material's flag bit (0 kept apart, 1 second list counts).
 bool MaterialFlag(int material, unsigned bit) {

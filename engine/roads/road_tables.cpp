@@ -677,7 +677,7 @@ int road_GetSurfaceFlag4(int road, int index) {
 
 // ---- Materials
 
-int road_GetNumberMaterials() {
+int road_NumberMaterials() {
   RoadDesign *d = road_Get();
   return d ? static_cast<int>(d->materials.size()) : 0;
 }

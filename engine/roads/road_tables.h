@@ -93,7 +93,7 @@ void road_SliceSurface(int road, int index, const Wendrel *before, Wendrel *w,
 int road_ProfileY(const Wendrel &w, double x, double *y);
 
 // ---- Materials
-int road_GetNumberMaterials();
+int road_NumberMaterials();
 int road_FindMaterial(const char *name, int *index);
 int road_SaveMaterial(const char *name, double factor, int flag0, int flag1, int colour,
                       int *index, int32_t *error);

@@ -17,6 +17,7 @@
 #include "core/file/project.h"
 #include "core/file/project_file.h"
 #include "core/file/reffile.h"
+#include "core/file/project_defaults.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 
@@ -278,7 +279,8 @@ int autosave_Recover(const char *directory) {
   if (!dn_db_LockForRead(masterPath.c_str(), 1, &state))
     return corvex::kAutosaveNoMaster;
   ProjectFileBlock *file = dn_db_File();
-  int32_t error = project_NewDefaultsWithMaster(source.c_str());
+  int32_t error = 0;
+  project_NewDefaults(source.c_str(), &error);
   if (!error) {
     dn_db_FreeProject();
     project_Read(source.c_str(), 0, 0, 101, &error);

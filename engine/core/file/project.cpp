@@ -75,7 +75,8 @@ bool MoveToNewSlot() {
 // Reads the project file into the emptied current project: the defaults for `path`, the
 // tables freed, the file read. 0, or the error (already reported).
 int32_t ReadInto(const char *path, int settingsOnly) {
-  int32_t error = project_NewDefaultsWithMaster(path);
+  int32_t error = 0;
+  project_NewDefaults(path, &error);
   if (error) {
     Report(error, __LINE__);
     return error;
@@ -105,25 +106,6 @@ corvex::SlotSwitch::SlotSwitch() {
 
 corvex::SlotSwitch::~SlotSwitch() { slot_AddRef(slot_GetTransaction()); }
 
-int32_t project_NewDefaultsWithMaster(const char *path) {
-  int32_t error = 0;
-  ProjectMainBlock *main = dn_db_Main();
-  if (!main)
-    return 1;
-  project_FillDefaults(path, &error);
-  // Life-cycle fields of the main block.
-  main->projectTitle[0] = '\0';
-  main->activeRecValue = -9.99e29;
-  main->userSetting1 = 0;
-  main->userSetting2 = 0;
-  if (main->refFiles.entries.empty()) {
-    RefFileEntry *master = nullptr;
-    if (reffile_New(slot_GetCurrent(), 1, 1, 0, 15, "", "", &master) != 0 && !error)
-      error = 1;
-  }
-  return error;
-}
-
 void dn_db_ResetProject() {
   if (!dn_db_Main())
     return;
@@ -133,7 +115,8 @@ void dn_db_ResetProject() {
   reffile_UnlinkAll(slot_GetCurrent());
   dn_db_FreeProject();
   dn_db_ClearDirty();
-  int32_t error = project_NewDefaultsWithMaster("noname");
+  int32_t error = 0;
+  project_NewDefaults("noname", &error);
   if (error)
     Report(error, __LINE__);
   style_AddDefaults();
@@ -154,7 +137,8 @@ int dn_db_StartNewProject(const char *path, int32_t *lockState) {
   dn_db_ResetProject();
   if (lockState)
     *lockState = 0;
-  int32_t error = project_NewDefaultsWithMaster(path);
+  int32_t error = 0;
+  project_NewDefaults(path, &error);
   if (error) {
     Report(error, __LINE__);
     return -1;

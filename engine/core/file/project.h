@@ -15,9 +15,6 @@ int dn_db_StartNewProject(const char *path, int32_t *lockState);
 // Makes the lock path of `path` the project's and takes the lock; 1, or 0 when the project
 // is busy (or, forWriting, locked by another user) with the lock state in `state`.
 int dn_db_LockForRead(const char *path, int forWriting, int32_t *state);
-// The new-project defaults under `path`, with the master entry of the reference list; the
-// error of the defaults (0 when they succeeded).
-int32_t project_NewDefaultsWithMaster(const char *path);
 
 namespace corvex {
 

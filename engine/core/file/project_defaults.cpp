@@ -12,6 +12,8 @@
 #include "core/file/project_file.h"
 #include "core/records/ptlabel.h"
 #include "core/records/rec.h"
+#include "core/file/reffile.h"
+#include "core/runtime/slot.h"
 #include "core/runtime/modules.h"
 #include "core/runtime/settings.h"
 #include "core/records/ucs.h"
@@ -27,10 +29,18 @@ void DefaultSettings() {
   project_DefaultOldUnitLabels();
 }
 
-// Step 2: every other group, the views and the lists. Where step 1 set a field too, the
-// value set here stands.
-void DefaultNames(ProjectMainBlock &main, const char *path) {
-  dn_db_SetProjectPath(path);
+} // namespace
+
+void project_DefaultNames(const char *path) {
+  ProjectMainBlock *project = dn_db_Main();
+  if (!project)
+    return;
+  ProjectMainBlock &main = *project;
+  dn_db_SetProjectPath(path ? path : "");
+  main.projectTitle[0] = '\0';
+  main.activeRecValue = -9.99e29;
+  main.userSetting1 = 0;
+  main.userSetting2 = 0;
   // The file header mirror: a new project is created now and not saved yet.
   ProjectFileHeader &h = main.fileHeader;
   h.writeInProgress = h.recordCount = h.highestPoint = h.highestAlpha = h.saveCount = 0;
@@ -57,19 +67,29 @@ void DefaultNames(ProjectMainBlock &main, const char *path) {
   var_FreeAll();
   ucs_FreeAll();
   main.coordSystem = CoordSystemRecord{};
+  // The reference list's master entry, unless a first run of the defaults made it.
+  if (main.refFiles.entries.empty()) {
+    RefFileEntry *master = nullptr;
+    reffile_New(slot_GetCurrent(), 1, 1, 0, 15, "", "", &master);
+  }
 }
 
-} // namespace
-
-void project_FillDefaults(const char *path, int32_t *error) {
+void project_NewDefaults(const char *path, int32_t *error) {
+  int32_t local = 0;
+  if (!error)
+    error = &local;
   ProjectMainBlock *main = dn_db_Main();
-  if (!main)
+  if (!main) {
+    *error = 1;
     return;
+  }
   DefaultSettings();
-  DefaultNames(*main, path ? path : "");
+  project_DefaultNames(path);
+  if (main->refFiles.entries.empty() && *error == 0)
+    *error = 1;
   layer_Reset();
   // "SOLID" alone; a memory failure gives error 1 unless an earlier step left one.
-  if (ltype_Reset() != 0 && error && *error == 0)
+  if (ltype_Reset() != 0 && *error == 0)
     *error = 1;
   group_Reset();
   modules_DefaultState();

@@ -1406,6 +1406,19 @@ void Repair(int32_t fileVersion, const BodyNotes *notes) {
     }
     rec_MarkDeleted(0, &error);
   }
+  project_RecomputePlines();
+  if (fileVersion < 878)
+    settings_ConvertOldUnits();
+  int count = 0;
+  const ChunkCodec *codecs = chunkreg_Codecs(&count);
+  for (int i = 0; i < count; ++i)
+    if (codecs[i].repair)
+      codecs[i].repair(fileVersion);
+}
+} // namespace
+
+void project_RecomputePlines() {
+  RecordTable *t = rec_Table();
   for (int32_t r = t ? t->highWater : 0; r >= 1; --r) {
     if ((t->flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask) != PLINE ||
         !t->bodies[static_cast<std::size_t>(r)] || r > t->highWater)
@@ -1417,14 +1430,6 @@ void Repair(int32_t fileVersion, const BodyNotes *notes) {
     int32_t e = 0;
     dntype_PlineRecurveAll(r, &e);
   }
-  if (fileVersion < 878)
-    settings_ConvertOldUnits();
-  int count = 0;
-  const ChunkCodec *codecs = chunkreg_Codecs(&count);
-  for (int i = 0; i < count; ++i)
-    if (codecs[i].repair)
-      codecs[i].repair(fileVersion);
 }
-} // namespace
 
 void project_Repair(int32_t fileVersion) { Repair(fileVersion, nullptr); }

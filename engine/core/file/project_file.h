@@ -83,6 +83,9 @@ uint16_t project_ReadFlagWord(uint16_t file);
 void project_SiblingPath(const char *path, const char *ext, char *out, int outSize);
 // The current project's point index rebuilt from its point records.
 void project_RebuildPointIndex();
+// The curve data of every pline recomputed; a degenerate pline (at most 5 control points,
+// extents below 0.0001 both ways) removed.
+void project_RecomputePlines();
 // The repairs after a read of a file of `fileVersion` (point index, BL records to sets,
 // set elements without points, plines recurved, older unit and shape fields).
 void project_Repair(int32_t fileVersion);

@@ -3,6 +3,8 @@
 #include "core/runtime/str.h"
 #include "core/file/reffile.h"
 
+#include "core/file/project_defaults.h"
+
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -309,7 +311,7 @@ int reffile_Open(RefFileEntry *entry, int readOnly) {
   }
   int32_t lockState = 0;
   dn_db_StartNewProject("", &lockState);
-  error = project_NewDefaultsWithMaster(source);
+  project_NewDefaults(source, &error);
   if (!error) {
     dn_db_FreeProject();
     project_Read(source, 0, 0, 101, &error);

@@ -15,6 +15,7 @@
 #include "core/file/mainblock.h"
 #include "core/file/project_defaults.h"
 #include "core/records/rec.h"
+#include "core/runtime/slot.h"
 #include "core/records/style.h"
 #include "core/records/ucs.h"
 #include "core/records/var.h"
@@ -133,9 +134,17 @@ TEST_F(Defaults, Views) {
 
 TEST_F(Defaults, RunningTwiceLeavesOneOfEach) {
   int32_t error = 0;
-  project_FillDefaults("a", &error);
-  project_FillDefaults("b", &error);
+  project_NewDefaults("a", &error);
+  std::strcpy(Main().projectTitle, "OLD");
+  Main().userSetting2 = 5;
+  project_NewDefaults("b", &error);
   EXPECT_EQ(error, 0);
+  // the reference list holds the master entry, made once
+  ASSERT_EQ(Main().refFiles.entries.size(), 1u);
+  EXPECT_EQ(Main().refFiles.entries.front().slot, slot_GetCurrent());
+  EXPECT_STREQ(Main().projectTitle, "");
+  EXPECT_EQ(Main().userSetting2, 0);
+  EXPECT_EQ(Main().activeRecValue, -9.99e29);
   EXPECT_EQ(layer_Count(), 1);
   EXPECT_EQ(ltype_Count(), 1);
   EXPECT_EQ(Main().labelTables.segStyles.size(), 6u);
@@ -147,7 +156,7 @@ TEST_F(Defaults, RunningTwiceLeavesOneOfEach) {
 TEST_F(Defaults, LongPathsAreCut) {
   int32_t error = 0;
   std::string longPath(300, 'p');
-  project_FillDefaults(longPath.c_str(), &error);
+  project_NewDefaults(longPath.c_str(), &error);
   char path[corvex::kPathLen];
   dn_db_GetProjectPath(path);
   EXPECT_EQ(std::string(path), std::string(255, 'p'));

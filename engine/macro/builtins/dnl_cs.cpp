@@ -556,3 +556,5 @@ constexpr DnlBuiltinRow kCsRows[] = {
 } // namespace
 
 DnlBuiltinTable dnl_CoordSysBuiltins() { return kCsRows; }
+
+void cs_RegisterBuiltins() { dnl_RegisterTable(dnl_CoordSysBuiltins()); }

@@ -234,7 +234,7 @@ void SaveSurface(int n) {
   }
   RoadSurface s;
   s.sourceFlags = (kind ? 1u : 0u) | (flag2 ? 4u : 0u) | (flag3 ? 8u : 0u) | (flag4 ? 16u : 0u);
-  s.sourceValue = material >= 0 && material < road_GetNumberMaterials() ? material : -1;
+  s.sourceValue = material >= 0 && material < road_NumberMaterials() ? material : -1;
   std::memcpy(s.layer, name.c_str(), name.size() + 1);
   int at = -1;
   int32_t error = 0;
@@ -476,7 +476,7 @@ constexpr DnlBuiltinRow kRoadRows[] = {
     dnl_Row("rdsSetRoadsSettings", SetRoadsSettings),
     dnl_Row("rdsGetRoadsSettings", GetRoadsSettings),
     dnl_Row("rdsGetRoadDtmSettings", GetRoadDtmSettings),
-    dnl_Row("rdsNumberMaterials", Count0<road_GetNumberMaterials>),
+    dnl_Row("rdsNumberMaterials", Count0<road_NumberMaterials>),
     dnl_Row("rdsGetMaterial", GetMaterial),
     dnl_Row("rdsSaveMaterial", SaveMaterial),
     dnl_Row("rdsDeleteMaterial", DeleteMaterial),

@@ -615,6 +615,8 @@ constexpr auto kSettingsRows = MakeSettingsRows();
 
 DnlBuiltinTable dnl_SettingsBuiltins() { return kSettingsRows; }
 
+void dnl_RegisterSettingsBuiltins() { dnl_RegisterTable(dnl_SettingsBuiltins()); }
+
 void dnl_PutTextField(char *field, size_t size, const char *text) {
   std::memset(field, 0, size);
   std::memcpy(field, text, strnlen(text, size));

@@ -134,13 +134,17 @@ DnlBuiltinTable dnl_SystemBuiltins();
 // Storm sewer design and hydrology.
 DnlBuiltinTable dnl_SewerBuiltins();
 DnlBuiltinTable dnl_LibraryBuiltins();
+void dnl_RegisterLibraryBuiltins();
 DnlBuiltinTable dnl_DatabaseBuiltins();
+void dnl_RegisterDatabaseBuiltins();
 // The terrain model of a layer: links, rings, locating, slicing, volumes and contours.
 DnlBuiltinTable dnl_DtmBuiltins();
 void dnl_RegisterDtmBuiltins();
 DnlBuiltinTable dnl_ExchangeBuiltins();
+void dnl_RegisterExchangeBuiltins();
 // Coordinate systems and astronomy, in their fixed order.
 DnlBuiltinTable dnl_CoordSysBuiltins();
+void cs_RegisterBuiltins();
 // Frees the macro slots and the macro datum conversion and closes the open dictionaries.
 void dnl_FreeCoordSysState();
 DnlBuiltinTable dnl_LeastSquaresBuiltins();
@@ -153,6 +157,7 @@ DnlBuiltinTable dnl_VariableBuiltins();
 // Roads, roadways, surfaces, skips, phases, materials, road settings and alignments.
 DnlBuiltinTable dnl_RoadBuiltins();
 DnlBuiltinTable dnl_SettingsBuiltins();
+void dnl_RegisterSettingsBuiltins();
 // Rows of the database table built here: records, undo and layer coordinates; points and
 // sets; plines; texts, text styles and fonts; the symbol maps.
 void dnl_Nrec(int n);
@@ -275,8 +280,8 @@ DnlBuiltinTable dnl_KeyedArrayBuiltins();
 struct DnlBuiltinGroup {
   const char *name;
   DnlBuiltinTable (*table)();
-  // The family's own named constants, registered after its rows.
-  void (*constants)() = nullptr;
+  // Registers the family (its rows, then any named constants of its own); null: the rows.
+  void (*registers)() = nullptr;
 };
 // The tables in registration order.
 std::span<const DnlBuiltinGroup> dnl_BuiltinGroups();

@@ -67,7 +67,7 @@ TEST_F(RoadTables, NewProjectState) {
   d->materials.resize(2);
   d->warnings.resize(4);
   int32_t error = 0;
-  project_FillDefaults("x", &error);
+  project_NewDefaults("x", &error);
   EXPECT_EQ(d->settings.flags, 0xFFFF0000u | 0x99F3u);
   EXPECT_EQ(d->maxWarnings, 100);
   EXPECT_TRUE(d->materials.empty());

@@ -153,7 +153,7 @@ TEST_F(SystemVariables, EveryProjectHasItsOwnValues) {
   {
     corvex::EngineLock lock;
     int32_t error = 0;
-    project_FillDefaults("", &error);
+    project_NewDefaults("", &error);
   }
   EXPECT_EQ(Dbl("SysVars(\"CLIP_FACTOR\")"), 1.0);
   EXPECT_EQ(Dbl("XSVars(\"HORZ_SCALE\")"), 0.0);
