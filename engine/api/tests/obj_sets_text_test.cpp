@@ -38,6 +38,23 @@ protected:
     DN_GetObjectCount(&n);
     return n;
   }
+  // The number of segment-label styles, and the label offset.
+  static int32_t Styles(double *offset = nullptr) {
+    double o = 0;
+    int32_t cur, count = -1, s[6];
+    EXPECT_EQ(DN_GetSegmentLabelInfo(&o, &cur, &count, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]),
+              0);
+    if (offset)
+      *offset = o;
+    return count;
+  }
+  // A style "MINE" of the codes added after the others, the label offset set; its index.
+  static int32_t AddStyle(double offset, const int32_t codes[10]) {
+    const int32_t count = Styles();
+    EXPECT_EQ(DN_SetSegmentLabelInfo(offset, 0, count + 1, 0, 0, 0, 0, 0, 0), 0);
+    EXPECT_EQ(DN_SetSegmentLabelSettings(count, 0, codes, 1, 2, 3, 4, 5, 0, 1, "MINE"), 0);
+    return count;
+  }
 };
 
 TEST_F(SetTextExports, NewProjectSettings) {
@@ -397,13 +414,8 @@ TEST_F(SetTextExports, PlineCurveControlPoints) {
 
 TEST_F(SetTextExports, SegmentLabelStyles) {
   EXPECT_EQ(DN_RemoveLabelSegmentStyle(5, 1, 0, 0), -1);
-  double offset = 0;
-  int32_t cur, count, s[6];
-  ASSERT_EQ(DN_GetSegmentLabelInfo(&offset, &cur, &count, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]),
-            0);
-  ASSERT_EQ(DN_SetSegmentLabelInfo(1.5, 0, count + 1, 0, 0, 0, 0, 0, 0), 0);
   const int32_t codes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 1, 2};
-  ASSERT_EQ(DN_SetSegmentLabelSettings(count, 0, codes, 1, 2, 3, 4, 5, 0, 1, "MINE"), 0);
+  const int32_t count = AddStyle(1.5, codes);
   int32_t ts, back[10], ap, bp, dp, ds, bf, du, me;
   char name[32] = {};
   ASSERT_EQ(DN_GetSegmentLabelSettings(count, &ts, back, &ap, &bp, &dp, &ds, &bf, &du, &me, name),
@@ -417,10 +429,8 @@ TEST_F(SetTextExports, SegmentLabelStyles) {
       DN_GetSegmentLabelSettings(count + 1, &ts, back, &ap, &bp, &dp, &ds, &bf, &du, &me, name),
       -1);
   ASSERT_EQ(DN_RemoveLabelSegmentStyle(count, 1, 0, 0), 0);
-  int32_t now = 0;
-  ASSERT_EQ(DN_GetSegmentLabelInfo(&offset, &cur, &now, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]),
-            0);
-  EXPECT_EQ(now, count);
+  double offset = 0;
+  EXPECT_EQ(Styles(&offset), count);
   EXPECT_EQ(offset, 1.5);
 }
 
@@ -432,33 +442,22 @@ TEST_F(SetTextExports, SegmentLabelsOfAStyleBecomeTexts) {
   const int32_t pts[3] = {1, 2, 3};
   int32_t set = 0;
   ASSERT_EQ(DN_NewSetRec(0, 0, 3, pts, &set), 0);
-  double offset = 0;
-  int32_t cur, count, s[6];
-  ASSERT_EQ(DN_GetSegmentLabelInfo(&offset, &cur, &count, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]),
-            0);
-  ASSERT_EQ(DN_SetSegmentLabelInfo(0, 0, count + 1, 0, 0, 0, 0, 0, 0), 0);
   const int32_t codes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 1, 2};
-  ASSERT_EQ(DN_SetSegmentLabelSettings(count, 0, codes, 1, 2, 3, 4, 5, 0, 1, "MINE"), 0);
+  const int32_t count = AddStyle(0, codes);
   ASSERT_EQ(DN_PutSetLabel(set, 1, 1, 0, 0, 0, count), 0);
   ASSERT_EQ(DN_PutSetLabel(set, 2, 1, 0, 0, 0, count), 0);
-  auto styles = [&] {
-    int32_t n = 0;
-    EXPECT_EQ(DN_GetSegmentLabelInfo(&offset, &cur, &n, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]),
-              0);
-    return n;
-  };
   const int32_t before = Count();
   // make-text without remove: two segments, two texts, the style kept
   EXPECT_EQ(DN_RemoveLabelSegmentStyle(count, 0, 1, 0), 0);
   EXPECT_EQ(Count(), before + 2);
-  EXPECT_EQ(styles(), count + 1);
+  EXPECT_EQ(Styles(), count + 1);
   int32_t f30, f27, f29, f31, style = -1;
   ASSERT_EQ(DN_GetSetLabel(set, 1, &f30, &f27, &f29, &f31, &style), 0);
   EXPECT_EQ(style, 0);
   // labelled again, then made texts and removed: the style goes
   ASSERT_EQ(DN_PutSetLabel(set, 1, 1, 0, 0, 0, count), 0);
   EXPECT_EQ(DN_RemoveLabelSegmentStyle(count, 1, 1, 0), 0);
-  EXPECT_EQ(styles(), count);
+  EXPECT_EQ(Styles(), count);
 }
 
 TEST_F(SetTextExports, TextSlantAndLeader) {
