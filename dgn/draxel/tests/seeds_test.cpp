@@ -119,6 +119,7 @@ TEST_F(ShippedSeedTest, HeadersOfBothSeeds) {
     const Bytes bytes = ReadFile(seed);
     ASSERT_EQ(bytes.size(), 2048u);
     EXPECT_EQ(bytes[0], dimension == 3 ? 0xC8 : 0x08);
+    EXPECT_EQ(bytes[1214], dimension == 3 ? 0x40 : 0); // the 3D flag GDAL reads
     EXPECT_EQ(bytes[1], 9);
     EXPECT_EQ(bytes[2] | bytes[3] << 8, 766);
     EXPECT_EQ(bytes[1536] | bytes[1537] << 8, 0xFFFF);

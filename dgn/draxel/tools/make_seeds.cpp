@@ -24,6 +24,7 @@ constexpr size_t kUorPerSub = 1116;
 constexpr size_t kMasterName = 1120;
 constexpr size_t kSubName = 1124;
 constexpr size_t kGlobalOrigin = 1240;
+constexpr size_t k3dFlag = 1214;
 constexpr int32_t kSubs = 1000;
 constexpr int32_t kUorsPerSub = 1;
 
@@ -31,8 +32,10 @@ constexpr int32_t kUorsPerSub = 1;
 std::vector<uint8_t> SeedBytes(int dimension) {
   std::vector<uint8_t> b(2048, 0);
   draxel::PutWord(b.data(), static_cast<uint16_t>(9 << 8 | 8)); // type 9 on level 8
-  if (dimension == 3)
-    b[0] = 0xC8; // the 3D flag of the header's first byte
+  if (dimension == 3) {
+    b[0] = 0xC8;       // the 3D flag of the header's first byte, as Draxel reads it
+    b[k3dFlag] = 0x40; // and the one GDAL's reader takes
+  }
   draxel::PutWord(b.data() + 2, static_cast<uint16_t>(kHeaderBytes / 2 - 2));
   for (size_t view = 0; view < 8; ++view) {
     const size_t base = view * kViewStride;

@@ -153,6 +153,15 @@ protected:
   std::string seed_, map_;
 };
 
+// The texts of the host messages of code -1 (what the export left out).
+std::vector<std::string> LeftOutMessages() {
+  std::vector<std::string> texts;
+  for (const auto &[code, data] : corvex::testing::FakeHost::Get().dataMessages)
+    if (code == -1)
+      texts.emplace_back(static_cast<const char *>(data));
+  return texts;
+}
+
 TEST_F(ExportTest, StatusByTheSeedsDesignPlane) {
   double low = 0, high = 0;
   Plane(&low, &high);
@@ -187,7 +196,18 @@ TEST_F(ExportTest, StatusByTheSeedsDesignPlane) {
     ASSERT_EQ(DN_NewTextRec(high - 1, 80, 0, 2, -M_PI / 2, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0,
                             "ACROSS THE EDGE", &edgeText),
               0);
+    corvex::testing::FakeHost::Get().dataMessages.clear();
     EXPECT_EQ(Out(path), -3);
+    // each element left out is named with its position
+    const std::vector<std::string> messages = LeftOutMessages();
+    ASSERT_EQ(messages.size(), 3u) << ::testing::PrintToString(messages);
+    EXPECT_EQ(messages[0], "DGN export: the circle at (2147478.648, 50.000) reaches past the "
+                           "seed's design plane and is left out");
+    // the text's anchor: the lower left of its box, turned clockwise
+    EXPECT_EQ(messages[1], "DGN export: the text \"ACROSS THE EDGE\" at (2147482.648, 80.000) "
+                           "reaches past the seed's design plane and is left out");
+    EXPECT_EQ(messages[2], "DGN export: the point at (2147484.648, 60.000) reaches past the "
+                           "seed's design plane and is left out");
     const std::vector<Element> els = Read(path);
     std::vector<std::string> got;
     for (const Element &e : els) {
@@ -1090,7 +1110,8 @@ TEST_F(ExportTest, BlocksTooLargeOrTooDeepAreDrawnAsPlainElements) {
 }
 
 // A block that holds a good block and one over the object limit is still a cell: it holds
-// its own line and an instance of the good one; the block over the limit is no cell.
+// its own line and an instance of the good one; the block over the limit is no cell. The
+// export answers -9 and names the block left out, its parent and the insert's position.
 TEST_F(ExportTest, ANestedBlockThatFailsLeavesItsParentACell) {
   dir_.Write("v5server.ini", "[USER]\nDgnExportMaxObjsInBlock=3\n");
   ASSERT_EQ(DN_UpdateIni(), 0);
@@ -1106,10 +1127,15 @@ TEST_F(ExportTest, ANestedBlockThatFailsLeavesItsParentACell) {
                          Insert("BIG", 0, 5, roads_)});
   Insert("PARENT", 100, 100, roads_);
   const std::string path = dir_ / "nested.dgn";
+  corvex::testing::FakeHost::Get().dataMessages.clear();
   const int32_t status = Out(path);
   dir_.Write("v5server.ini", "");
   ASSERT_EQ(DN_UpdateIni(), 0);
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(status, -9);
+  EXPECT_EQ(LeftOutMessages(),
+            std::vector<std::string>{"DGN export: block BIG inserted in block PARENT at (0.000, "
+                                     "5.000) holds 4 objects, more than the limit of 3 and is "
+                                     "left out of its cell"});
   std::vector<std::string> got;
   for (const Element &e : Read(path)) {
     std::string line = std::to_string(e.type) + (e.text.empty() ? "" : " " + e.text);
@@ -1122,6 +1148,32 @@ TEST_F(ExportTest, ANestedBlockThatFailsLeavesItsParentACell) {
   }
   EXPECT_EQ(got, (std::vector<std::string>{"34 GOOD", "3 (0 0)", "101", "34 PARENT", "3 (0 0)",
                                            "35 GOOD (5 0)", "101", "35 PARENT (100 100)"}))
+      << ::testing::PrintToString(got);
+}
+
+// A block whose nested block is no longer defined (renamed after the parent was made): the
+// parent is a cell of its own line, the export answers -9 and names the missing block; a
+// text beside it is still written.
+TEST_F(ExportTest, AnUnknownNestedBlockIsReported) {
+  DefineBlock("CHILD", {Pline({{0, 0}, {1, 0}}, roads_)});
+  DefineBlock("PARENT", {Pline({{0, 0}, {0, 2}}, roads_), Insert("CHILD", 2, 3, roads_)});
+  int32_t child = -1;
+  ASSERT_EQ(DN_ReadBlockDefinition("CHILD", 1, 0, &child), 0);
+  ASSERT_EQ(DN_ModBlockDefinitionInfo(child, "OTHER", "OTHER", 0, 0), 0);
+  Insert("PARENT", 100, 100, roads_);
+  int32_t text = 0;
+  ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "AFTER", &text),
+            0);
+  corvex::testing::FakeHost::Get().dataMessages.clear();
+  const std::string path = dir_ / "unknown.dgn";
+  ASSERT_EQ(Out(path), -9);
+  EXPECT_EQ(LeftOutMessages(),
+            std::vector<std::string>{"DGN export: block CHILD inserted in block PARENT at (2.000, "
+                                     "3.000) is not defined and is left out of its cell"});
+  std::vector<std::string> got;
+  for (const Element &e : Read(path))
+    got.push_back(std::to_string(e.type) + (e.text.empty() ? "" : " " + e.text));
+  EXPECT_EQ(got, (std::vector<std::string>{"34 PARENT", "3", "101", "35 PARENT", "17 AFTER"}))
       << ::testing::PrintToString(got);
 }
 
@@ -1385,3 +1437,74 @@ TEST_F(GdalExport, OgrinfoReadsAnExportCutToTheDesignPlane) {
 }
 
 } // namespace
+
+// The seed files the build ships beside the engine, found by their bare names without any
+// settings: a fresh project exports into each with the default maps, and ogrinfo reads the
+// files made.
+class ShippedSeedExport : public ExportTest {
+protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    ASSERT_EQ(V5_SetSearchPath(""), 0);
+  }
+  int32_t OutTo(const std::string &path, const char *seed) {
+    SelectAll();
+    int32_t status = 99;
+    EXPECT_EQ(DN_DgnOut(0, 1, path.c_str(), seed, "", &status), 0);
+    return status;
+  }
+};
+
+TEST_F(ShippedSeedExport, AFreshProjectExportsWithTheDefaults) {
+  for (const char *seed : {"seed_2d.dgn", "seed_3d.dgn"}) {
+    SCOPED_TRACE(seed);
+    char found[256] = "";
+    ASSERT_EQ(V5_FindFile(seed, found, 1, nullptr, nullptr), 1);
+    EXPECT_EQ(std::filesystem::path(found).filename(), seed);
+    EXPECT_EQ(std::string(found).rfind(dir_.path().string(), 0), std::string::npos) << found;
+    Fresh();
+    const std::string empty = dir_ / ("empty_" + std::string(seed));
+    EXPECT_EQ(OutTo(empty, seed), 0);
+    EXPECT_TRUE(Read(empty).empty());
+    Pline({{10, 20}, {30, 40}}, roads_);
+    Pline({{-1000, -500}, {1500.25, -500}, {1500.25, 700}}, roads_);
+    const std::string path = dir_ / ("site_" + std::string(seed));
+    ASSERT_EQ(OutTo(path, seed), 0);
+    const std::vector<Element> els = Read(path);
+    ASSERT_EQ(els.size(), 2u);
+    EXPECT_EQ(els[0].type, 3);
+    EXPECT_EQ(els[0].points[1][0], 30.0);
+    EXPECT_EQ(els[1].type, 4);
+    EXPECT_EQ(els[1].points[1][0], 1500.25);
+    EXPECT_EQ(els[1].points[0][1], -500.0);
+  }
+}
+
+TEST_F(ShippedSeedExport, OgrinfoReadsTheFilesMade) {
+  const std::string ogrinfo = dgntest::FindProgram("ogrinfo");
+  if (ogrinfo.empty())
+    GTEST_SKIP() << "ogrinfo is not installed (gdal-bin)";
+  Pline({{10, 20}, {30, 40}}, roads_);
+  Pline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, roads_);
+  int32_t text = 0;
+  ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "NORTH", &text), 0);
+  for (const char *seed : {"seed_2d.dgn", "seed_3d.dgn"}) {
+    SCOPED_TRACE(seed);
+    const std::string path = dir_ / ("gdal_" + std::string(seed));
+    ASSERT_EQ(OutTo(path, seed), 0);
+    const std::string out = dir_ / "ogrinfo.out";
+    ASSERT_TRUE(dgntest::RunProgram(ogrinfo, {"-ro", "-al", path}, out));
+    const std::string info = ReadFile(out);
+    const bool three = std::string(seed) == "seed_3d.dgn";
+    for (const char *expected :
+         {"Feature Count: 3", "Type (Integer) = 3", "Type (Integer) = 6", "Type (Integer) = 17",
+          "Text (String) = NORTH"})
+      EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
+    for (const char *expected :
+         {three ? "LINESTRING Z (10 20 0,30 40 0)" : "LINESTRING (10 20,30 40)",
+          three ? "POLYGON Z ((0 0 0,10 0 0,10 10 0,0 10 0,0 0 0))"
+                : "POLYGON ((0 0,10 0,10 10,0 10,0 0))",
+          three ? "POINT Z (5 6 0)" : "POINT (5 6)"})
+      EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
+  }
+}
