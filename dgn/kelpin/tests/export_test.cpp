@@ -469,6 +469,28 @@ TEST_F(ExportTest, AShortLineStringAfterALongOneIsWrittenAsAlone) {
   }
 }
 
+// An arc that reaches past the plane's high x edge is left out of its chain and named by its
+// centre; the lines of the chain are cut at the edge.
+TEST_F(ExportTest, AnArcPastThePlaneIsNamed) {
+  double low = 0, high = 0;
+  Plane(&low, &high);
+  // the corner's arc of radius 5 about (high - 4, 205) reaches to high + 1
+  const int32_t corner = Pline({{high - 20, 200}, {high + 1, 200}, {high + 1, 220}}, roads_);
+  const double radius[7] = {5, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(DN_PlineAddCurveCp(corner, 2, 5, radius), 0);
+  Pline({{10, 20}, {30, 40}}, roads_);
+  corvex::testing::FakeHost::Get().dataMessages.clear();
+  const std::string path = dir_ / "arc.dgn";
+  EXPECT_EQ(Out(path), -3);
+  EXPECT_EQ(LeftOutMessages(),
+            std::vector<std::string>{"DGN export: the arc about (2147479.648, 205.000) reaches "
+                                     "past the seed's design plane and is left out"});
+  std::vector<int> types;
+  for (const Element &e : Read(path))
+    types.push_back(e.type);
+  EXPECT_EQ(types, (std::vector<int>{12, 3, 101, 3})) << ::testing::PrintToString(types);
+}
+
 TEST_F(ExportTest, ArcsAndCircles) {
   // a square corner of radius 5 between two lines, and a circle of two half arcs
   const int32_t corner = Pline({{0, 0}, {20, 0}, {20, 20}}, roads_);
