@@ -11,51 +11,44 @@
 
 #include "draxel.h"
 #include "encodings.h"
+#include "slots.h"
 
 namespace {
 
-// Byte offsets in the design-file header element (768 words).
-constexpr size_t kHeaderBytes = 1536;
-constexpr size_t kViewStride = 118;
-constexpr size_t kViewLevels = 48;
-constexpr size_t kViewMatrix = 80;
-constexpr size_t kSubPerMaster = 1112;
-constexpr size_t kUorPerSub = 1116;
-constexpr size_t kMasterName = 1120;
-constexpr size_t kSubName = 1124;
-constexpr size_t kGlobalOrigin = 1240;
-constexpr size_t k3dFlag = 1214;
+using namespace draxel;
+
+constexpr int k3dFlag = 1214; // the 3D flag that GDAL's reader takes
 constexpr int32_t kSubs = 1000;
 constexpr int32_t kUorsPerSub = 1;
 
-// The header element, the end-of-design word and zeros to the end of the block.
+// The header element (768 words), the end-of-design word and zeros to the end of the block.
 std::vector<uint8_t> SeedBytes(int dimension) {
-  std::vector<uint8_t> b(2048, 0);
-  draxel::PutWord(b.data(), static_cast<uint16_t>(9 << 8 | 8)); // type 9 on level 8
+  std::vector<uint8_t> bytes(4 * kBlockSize, 0);
+  uint8_t *b = bytes.data();
+  PutWord(b, static_cast<uint16_t>(9 << 8 | 8)); // type 9 on level 8
   if (dimension == 3) {
     b[0] = 0xC8;       // the 3D flag of the header's first byte, as Draxel reads it
     b[k3dFlag] = 0x40; // and the one GDAL's reader takes
   }
-  draxel::PutWord(b.data() + 2, static_cast<uint16_t>(kHeaderBytes / 2 - 2));
-  for (size_t view = 0; view < 8; ++view) {
-    const size_t base = view * kViewStride;
-    for (size_t i = 0; i < 4; ++i)
-      draxel::PutWord(b.data() + base + kViewLevels + 2 * i, 0xFFFF);
+  PutWord(b + 2, static_cast<uint16_t>(kElementWords - 2));
+  for (int view = 0; view < 8; ++view) {
+    uint8_t *v = b + view * kViewStride;
+    for (int i = 0; i < 4; ++i)
+      PutWord(v + kViewLevels + 2 * i, 0xFFFF);
     // 3D: nine values of the matrix; 2D: four (a, b, c, d)
     const int side = dimension == 3 ? 3 : 2;
     for (int row = 0; row < side; ++row)
       for (int column = 0; column < side; ++column)
-        draxel::PutVax(b.data() + base + kViewMatrix + 8 * static_cast<size_t>(row * side + column),
-                       row == column ? 1.0 : 0.0);
+        PutVax(v + kViewMatrix + 8 * (row * side + column), row == column ? 1.0 : 0.0);
   }
-  draxel::PutMixed32(b.data() + kSubPerMaster, kSubs);
-  draxel::PutMixed32(b.data() + kUorPerSub, kUorsPerSub);
-  std::memcpy(b.data() + kMasterName, "m", 2); // "m" and a zero byte
-  std::memcpy(b.data() + kSubName, "mm", 2);
-  for (size_t axis = 0; axis < 3; ++axis)
-    draxel::PutVax(b.data() + kGlobalOrigin + 8 * axis, 0.0);
-  draxel::PutWord(b.data() + kHeaderBytes, 0xFFFF);
-  return b;
+  PutMixed32(b + kSubPerMaster, kSubs);
+  PutMixed32(b + kUorPerSub, kUorsPerSub);
+  std::memcpy(b + kMasterName, "m", 2); // "m" and a zero byte
+  std::memcpy(b + kSubName, "mm", 2);
+  for (int axis = 0; axis < 3; ++axis)
+    PutVax(b + kGlobalOrigin + 8 * axis, 0.0);
+  PutWord(b + kElementBytes, kEndOfDesign);
+  return bytes;
 }
 
 bool WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
@@ -77,7 +70,7 @@ bool Seed(const std::string &path, int dimension) {
     return false;
   DgnFileHeader header{};
   bool sound = dgnGetFileHeader(h, &header) == 0;
-  const double half = draxel::kTwoTo31 / (kSubs * kUorsPerSub);
+  const double half = kTwoTo31 / (kSubs * kUorsPerSub);
   for (double &low : header.origin)
     low = -half;
   sound = sound && dgnWriteFileHeader(h, &header) == 0 && dgnGetFileHeader(h, &header) == 0 &&
