@@ -77,6 +77,18 @@ protected:
     return status;
   }
 
+  // Out, with the texts of the host messages of code -1 (what the export left out).
+  int32_t OutReported(const std::string &path, std::vector<std::string> *messages) {
+    auto &host = corvex::testing::FakeHost::Get();
+    host.dataMessages.clear();
+    const int32_t status = Out(path);
+    messages->clear();
+    for (const auto &[code, data] : host.dataMessages)
+      if (code == -1)
+        messages->emplace_back(static_cast<const char *>(data));
+    return status;
+  }
+
   // Every element of the file after its header elements.
   static std::vector<Element> Read(const std::string &path) {
     std::vector<Element> out;
@@ -153,15 +165,6 @@ protected:
   std::string seed_, map_;
 };
 
-// The texts of the host messages of code -1 (what the export left out).
-std::vector<std::string> LeftOutMessages() {
-  std::vector<std::string> texts;
-  for (const auto &[code, data] : corvex::testing::FakeHost::Get().dataMessages)
-    if (code == -1)
-      texts.emplace_back(static_cast<const char *>(data));
-  return texts;
-}
-
 TEST_F(ExportTest, StatusByTheSeedsDesignPlane) {
   double low = 0, high = 0;
   Plane(&low, &high);
@@ -196,10 +199,9 @@ TEST_F(ExportTest, StatusByTheSeedsDesignPlane) {
     ASSERT_EQ(DN_NewTextRec(high - 1, 80, 0, 2, -M_PI / 2, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0,
                             "ACROSS THE EDGE", &edgeText),
               0);
-    corvex::testing::FakeHost::Get().dataMessages.clear();
-    EXPECT_EQ(Out(path), -3);
+    std::vector<std::string> messages;
+    EXPECT_EQ(OutReported(path, &messages), -3);
     // each element left out is named with its position
-    const std::vector<std::string> messages = LeftOutMessages();
     ASSERT_EQ(messages.size(), 3u) << ::testing::PrintToString(messages);
     EXPECT_EQ(messages[0], "DGN export: the circle at (2147478.648, 50.000) reaches past the "
                            "seed's design plane and is left out");
@@ -479,10 +481,10 @@ TEST_F(ExportTest, AnArcPastThePlaneIsNamed) {
   const double radius[7] = {5, 0, 0, 0, 0, 0, 0};
   ASSERT_EQ(DN_PlineAddCurveCp(corner, 2, 5, radius), 0);
   Pline({{10, 20}, {30, 40}}, roads_);
-  corvex::testing::FakeHost::Get().dataMessages.clear();
   const std::string path = dir_ / "arc.dgn";
-  EXPECT_EQ(Out(path), -3);
-  EXPECT_EQ(LeftOutMessages(),
+  std::vector<std::string> messages;
+  EXPECT_EQ(OutReported(path, &messages), -3);
+  EXPECT_EQ(messages,
             std::vector<std::string>{"DGN export: the arc about (2147479.648, 205.000) reaches "
                                      "past the seed's design plane and is left out"});
   std::vector<int> types;
@@ -1149,12 +1151,12 @@ TEST_F(ExportTest, ANestedBlockThatFailsLeavesItsParentACell) {
                          Insert("BIG", 0, 5, roads_)});
   Insert("PARENT", 100, 100, roads_);
   const std::string path = dir_ / "nested.dgn";
-  corvex::testing::FakeHost::Get().dataMessages.clear();
-  const int32_t status = Out(path);
+  std::vector<std::string> messages;
+  const int32_t status = OutReported(path, &messages);
   dir_.Write("v5server.ini", "");
   ASSERT_EQ(DN_UpdateIni(), 0);
   ASSERT_EQ(status, -9);
-  EXPECT_EQ(LeftOutMessages(),
+  EXPECT_EQ(messages,
             std::vector<std::string>{"DGN export: block BIG inserted in block PARENT at (0.000, "
                                      "5.000) holds 4 objects, more than the limit of 3 and is "
                                      "left out of its cell"});
@@ -1184,12 +1186,11 @@ TEST_F(ExportTest, AnUnknownNestedBlockIsReported) {
   ASSERT_EQ(DN_ModBlockDefinitionInfo(child, "OTHER", "OTHER", 0, 0), 0);
   Insert("PARENT", 100, 100, roads_);
   int32_t text = 0;
-  ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "AFTER", &text),
-            0);
-  corvex::testing::FakeHost::Get().dataMessages.clear();
+  ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "AFTER", &text), 0);
   const std::string path = dir_ / "unknown.dgn";
-  ASSERT_EQ(Out(path), -9);
-  EXPECT_EQ(LeftOutMessages(),
+  std::vector<std::string> messages;
+  ASSERT_EQ(OutReported(path, &messages), -9);
+  EXPECT_EQ(messages,
             std::vector<std::string>{"DGN export: block CHILD inserted in block PARENT at (2.000, "
                                      "3.000) is not defined and is left out of its cell"});
   std::vector<std::string> got;
@@ -1518,9 +1519,8 @@ TEST_F(ShippedSeedExport, OgrinfoReadsTheFilesMade) {
     ASSERT_TRUE(dgntest::RunProgram(ogrinfo, {"-ro", "-al", path}, out));
     const std::string info = ReadFile(out);
     const bool three = std::string(seed) == "seed_3d.dgn";
-    for (const char *expected :
-         {"Feature Count: 3", "Type (Integer) = 3", "Type (Integer) = 6", "Type (Integer) = 17",
-          "Text (String) = NORTH"})
+    for (const char *expected : {"Feature Count: 3", "Type (Integer) = 3", "Type (Integer) = 6",
+                                 "Type (Integer) = 17", "Text (String) = NORTH"})
       EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
     for (const char *expected :
          {three ? "LINESTRING Z (10 20 0,30 40 0)" : "LINESTRING (10 20,30 40)",
