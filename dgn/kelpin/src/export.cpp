@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -83,8 +84,8 @@ struct ExportState {
 ExportState *g_export = nullptr;
 
 // The texts of the host messages of the last export; kept until the next export starts, so
-// that a host may show them after the export has returned.
-std::vector<std::string> g_messages;
+// that a host may show them after the export has returned (a deque keeps them in place).
+std::deque<std::string> g_messages;
 
 void Report(const std::string &text) {
   g_messages.push_back(text);
