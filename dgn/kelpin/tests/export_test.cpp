@@ -1530,3 +1530,24 @@ TEST_F(ShippedSeedExport, OgrinfoReadsTheFilesMade) {
       EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
   }
 }
+
+// A seed of the same name on the search path stands before the shipped one.
+TEST_F(ShippedSeedExport, ASeedOnTheSearchPathIsFoundFirst) {
+  dgntest::Header feet;
+  feet.subPerMaster = 12;
+  feet.uorPerSub = 10;
+  feet.master = "ft";
+  feet.sub = "in";
+  dgntest::WriteFile(dir_ / "seed_2d.dgn", dgntest::Design(feet, {}));
+  ASSERT_EQ(V5_SetSearchPath(dir_.path().c_str()), 0);
+  Pline({{10, 20}, {30, 40}}, roads_);
+  const std::string path = dir_ / "feet.dgn";
+  ASSERT_EQ(OutTo(path, "seed_2d.dgn"), 0);
+  const int16_t handle = dgnOpenR(path.c_str(), 0);
+  ASSERT_GT(handle, 0);
+  DgnFileHeader header{};
+  EXPECT_EQ(dgnGetFileHeader(handle, &header), 0);
+  dgnClose(handle);
+  EXPECT_EQ(header.uorPerMaster, 120.0);
+  EXPECT_STREQ(header.units, "in");
+}
