@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "encodings.h"
+#include "geometry.h"
 #include "reader.h"
 
 namespace draxel {
@@ -352,6 +353,10 @@ int16_t ConvertArc(Converter &c) {
 constexpr double kJustifyX[15] = {0, 0, 0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1, 1, 1};
 constexpr double kJustifyY[15] = {1, 0.5, 0, 1, 0.5, 0, 1, 0.5, 0, 1, 0.5, 0, 1, 0.5, 0};
 
+// How far a range's centre can lie from the centre of the box it was made from: each bound
+// truncated by less than a UOR, in x and y.
+constexpr double kRangeSlack = 1.5;
+
 void TextAnchor(Converter &c, int originAt) {
   auto &t = c.e.body.text;
   SwapAt(4, 6);
@@ -361,13 +366,27 @@ void TextAnchor(Converter &c, int originAt) {
   const double cx = range[0] + (range[3] - range[0]) / 2;
   const double cy = range[1] + (range[4] - range[1]) / 2;
   const double dx = cx - I32(originAt), dy = cy - I32(originAt + 4);
-  const double halfHeight = t.height * c.Uor() / 2;
-  const double length = 2 * std::sqrt(std::fabs(dx * dx + dy * dy - halfHeight * halfHeight)) / c.Uor();
+  const double u = c.Uor();
+  const double halfHeight = t.height * u / 2;
+  const double d = std::sqrt(dx * dx + dy * dy);
+  double length = 2 * std::sqrt(std::fabs(d * d - halfHeight * halfHeight)) / u;
+  // The range holds whole UORs, each bound truncated, so the length measured from it can
+  // be short by more than a UOR. A text laid out by character cells (as the text writer
+  // lays it out) has its range centre where its cell length puts it, within those
+  // truncations: then the cell length of its characters and width is the exact one.
+  const double width = std::fabs(t.width); // negative when mirrored
+  const double cells = width * Calncc(t.length, t.text) - width / 3;
+  const double cellCentre = std::hypot(cells * u / 2, halfHeight);
+  if (std::fabs(d - cellCentre) <= kRangeSlack)
+    length = cells;
   const int j = t.justification;
   const double v[3] = {length * kJustifyX[j], t.height * kJustifyY[j], 0.0};
-  for (int row = 0; row < 3; ++row)
-    t.anchor[row] = t.origin[row] + t.matrix[3 * row] * v[0] + t.matrix[3 * row + 1] * v[1] +
-                    t.matrix[3 * row + 2] * v[2];
+  // The anchor lies on the file's grid of UORs, as the origin does.
+  for (int row = 0; row < 3; ++row) {
+    const double offset =
+        t.matrix[3 * row] * v[0] + t.matrix[3 * row + 1] * v[1] + t.matrix[3 * row + 2] * v[2];
+    t.anchor[row] = t.origin[row] + std::round(offset * u) / u;
+  }
   SwapAt(4, 6);
 }
 

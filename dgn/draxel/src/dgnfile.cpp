@@ -18,16 +18,6 @@
 namespace draxel {
 namespace {
 
-// Byte offsets in the design-file header element.
-constexpr int kViewFlags = 46;
-constexpr int kViewLevels = 48;
-constexpr int kViewMatrix = 80;
-constexpr int kViewStride = 118;
-constexpr int kSubPerMaster = 1112;
-constexpr int kUorPerSub = 1116;
-constexpr int kMasterName = 1120;
-constexpr int kSubName = 1124;
-constexpr int kGlobalOrigin = 1240;
 constexpr int kHeaderMinimum = kGlobalOrigin + 24;  // a header must hold the global origin
 
 constexpr int kMaxView = 8;

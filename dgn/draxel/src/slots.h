@@ -12,6 +12,18 @@ inline constexpr int kElementBytes = 2 * kElementWords;
 inline constexpr int kNameCapacity = 255;  // 254 characters and a zero byte
 inline constexpr uint16_t kEndOfDesign = 0xFFFF;
 
+// Byte offsets in the design-file header element: the fields of view 1 (each further view
+// kViewStride bytes on), the units and the global origin.
+inline constexpr int kViewFlags = 46;
+inline constexpr int kViewLevels = 48;
+inline constexpr int kViewMatrix = 80;
+inline constexpr int kViewStride = 118;
+inline constexpr int kSubPerMaster = 1112;
+inline constexpr int kUorPerSub = 1116;
+inline constexpr int kMasterName = 1120;
+inline constexpr int kSubName = 1124;
+inline constexpr int kGlobalOrigin = 1240;
+
 struct BlockBuffer {
   uint8_t bytes[kBlockSize];
   int32_t block;  // block held, -1 none

@@ -347,48 +347,54 @@ TEST_F(WriteTest, ReaderGivesBackEllipsesArcsAndTexts) {
     EXPECT_NEAR(t.height, 0.5, 1e-5);
     EXPECT_NEAR(t.width, 0.4, 1e-5);
     EXPECT_NEAR(t.rotation, 30, 0.001);
-    near3(t.anchor, text.body.text.anchor, 0.002); // through the UORs of the range
+    near3(t.anchor, text.body.text.anchor, 0.0005); // half a UOR
   }
 }
 
-// Every justification reads back at the anchor written, 2D and 3D, at two heights and turned.
-// The lower left is placed by the text's length in character cells and the reader measures
-// that length from the range, so narrow and wide characters keep the anchor too: "J10" of
-// width 0.4 written at (20, 20) with justification 10 came back 0.133 to the right, one
-// narrow character's third of a cell.
+// Every justification reads back at the anchor written, to half a UOR (1000 UORs a metre
+// here), 2D and 3D, at two heights and three rotations. The lower left is placed by the
+// text's length in character cells and the reader measures that length from the range, so
+// narrow and wide characters keep the anchor too: "J10" of width 0.4 written at (20, 20)
+// with justification 10 came back 0.133 to the right, one narrow character's third of a
+// cell; a text of justification 9 written at x = 19.000 came back at 18.999.
 TEST_F(WriteTest, EveryJustificationReadsBackAtItsAnchor) {
-  struct Case {
+  struct Text {
     const char *text;
-    double height, width, rotation;
-  } const cases[] = {
-      {"SURVEY", 0.5, 0.4, 30}, // 5.667 cells: any other share moves the anchor by 0.25 or more
-      {"J10", 1, 0.4, 0},       // narrow 1
-      {"I.1,J", 2.5, 2.5, 30},  // four narrow
-      {"MW&", 1, 1, -60},       // three wide
+    double width; // per unit of height
+  } const texts[] = {
+      {"SURVEY", 0.8}, // 5.667 cells: any other share moves the anchor by 0.25 or more
+      {"J10", 0.4},    // narrow 1
+      {"I.1,J", 1},    // four narrow
+      {"MW&", 1},      // three wide
   };
+  const double kHalfUor = 0.0005;
   for (int dim : {2, 3}) {
     const std::string name = "justified" + std::to_string(dim) + ".dgn";
     const int16_t h = Create(dim == 3 ? Dim3() : Header{}, name);
-    const double z = dim == 3 ? 2.5 : 0.0;
-    std::vector<DgnEntity> texts;
-    for (const Case &c : cases)
-      for (int j = 0; j <= 14; ++j)
-        texts.push_back(TextRecord({20, 20, z}, c.text, c.height, c.width, j, c.rotation));
-    for (const DgnEntity &e : texts)
+    std::vector<DgnEntity> written;
+    for (const Xyz &anchor : {Xyz{19, 20, 2.5}, Xyz{-3.25, 7.5, -1.25}})
+      for (const Text &c : texts)
+        for (double height : {0.5, 2.5})
+          for (double rotation : {0.0, 30.0, -60.0})
+            for (int j = 0; j <= 14; ++j)
+              written.push_back(TextRecord({anchor[0], anchor[1], dim == 3 ? anchor[2] : 0.0},
+                                           c.text, height, c.width * height, j, rotation));
+    for (const DgnEntity &e : written)
       ASSERT_EQ(Write(h, e), 0) << e.body.text.justification;
     ASSERT_EQ(dgnClose(h), 0);
 
     const Walk read = ReadBack(name);
-    ASSERT_EQ(read.records.size(), texts.size()) << dim;
-    for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(read.records.size(), written.size()) << dim;
+    for (size_t i = 0; i < written.size(); ++i) {
       const auto &t = read.records[i].body.text;
-      const auto &want = texts[i].body.text;
-      SCOPED_TRACE(std::to_string(dim) + "D " + want.text + " justification " +
-                   std::to_string(want.justification));
+      const auto &want = written[i].body.text;
+      SCOPED_TRACE(std::to_string(dim) + "D " + want.text + " height " +
+                   std::to_string(want.height) + " rotation " + std::to_string(want.rotation) +
+                   " justification " + std::to_string(want.justification));
       EXPECT_EQ(t.justification, want.justification);
       EXPECT_NEAR(t.rotation, std::fmod(want.rotation + 360, 360), 0.001);
       for (int axis = 0; axis < dim; ++axis)
-        EXPECT_NEAR(t.anchor[axis], want.anchor[axis], 0.002) << "axis " << axis;
+        EXPECT_NEAR(t.anchor[axis], want.anchor[axis], kHalfUor) << "axis " << axis;
     }
   }
 }

@@ -85,7 +85,8 @@ KELPIN_API int DN_DgnIn(int32_t view, int32_t shortLinesAsPoints, int32_t smallC
          read); no file
      -3  written, but cut to the seed's design plane: the view box, or the elements that
          reach past the plane (lines and line strings are cut at its edge, markers,
-         circles, arcs, texts and cell instances that do not fit are left out)
+         circles, arcs, texts and cell instances that do not fit are left out, each named
+         with its position through the host's message, code -1)
      -4  the file cannot be created
      -5  Draxel cannot be loaded
      -6  the seed is not found (nothing made)
@@ -93,8 +94,14 @@ KELPIN_API int DN_DgnIn(int32_t view, int32_t shortLinesAsPoints, int32_t smallC
      -7  the drawing stopped (an engine error, the user's abort, an element Draxel refused)
      -8  the file system failed (a write, the close or the rename into place: a full disk,
          a file-size limit)
+     -9  written, but a block inserted in another block could not be exported (it is not
+         defined, holds more objects than the limit DgnExportMaxObjsInBlock, or has no
+         free cell name) and is left out of the cell that inserts it; the host's message
+         (code -1) names it, the block that inserts it and the insert's position. It
+         stands before -3 when both apply.
    With -7 and -8 no file is installed, nothing is left beside dgnPath and an earlier
-   dgnPath stays whole. The engine's transfer callbacks stay registered; while no export
+   dgnPath stays whole. The texts of the host's messages stay valid until the next
+   export starts. The engine's transfer callbacks stay registered; while no export
    runs they take nothing. */
 KELPIN_API int DN_DgnOut(int32_t view, int32_t keepSetPoints, const char *dgnPath,
                          const char *seedName, const char *mapPath, int32_t *status);

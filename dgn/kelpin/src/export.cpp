@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -41,6 +42,10 @@ constexpr int kMostClosed = 100;
 // Statuses of DN_DgnOut after the seed's own: the drawing stopped, the file system failed.
 constexpr int32_t kStatusStopped = -7;
 constexpr int32_t kStatusFileSystem = -8;
+// Written, but a block inserted in another block is left out of that block's cell.
+constexpr int32_t kStatusBlockLeftOut = -9;
+// The code of the host messages that tell what an export left out.
+constexpr int kLeftOutMessage = -1;
 
 double Elevation(double z) { return z <= -9.99e29 ? 0.0 : z; }
 
@@ -64,6 +69,7 @@ struct ExportState {
   // offset (`origin`), in master units; what reaches past it is cut or left out
   double reach = 0;
   bool planeCut = false;
+  bool blockLeftOut = false; // a block in a block left out of the cell that inserts it
   std::unique_ptr<DgnEntity> piece;  // a piece of a line string cut to the plane
   std::vector<int8_t> representable; // per linetype: -1 not known yet, 0 no, 1 yes
   // the seed's origin offset and 3D flag, for the contents of cell definitions
@@ -76,6 +82,22 @@ struct ExportState {
 };
 
 ExportState *g_export = nullptr;
+
+// The texts of the host messages of the last export; kept until the next export starts, so
+// that a host may show them after the export has returned (a deque keeps them in place).
+std::deque<std::string> g_messages;
+
+void Report(const std::string &text) {
+  g_messages.push_back(text);
+  V5_ErrorMessage(kLeftOutMessage, g_messages.back().c_str());
+}
+
+// "(x, y)" of a position in master units.
+std::string At(const double p[3]) {
+  char at[96];
+  std::snprintf(at, sizeof at, "(%.3f, %.3f)", p[0], p[1]);
+  return at;
+}
 
 int Send(DgnEntity &e) {
   const int result = g_dgn.entWrite(g_export->handle, &e);
@@ -231,13 +253,37 @@ int WriteCut(const DgnEntity &e) {
   return WritePiece(e, run);
 }
 
+// What an element that cannot be cut is called in the message that reports it left out,
+// and where it stands.
+std::string LeftOutName(const DgnEntity &e) {
+  switch (e.type) {
+  case 3:
+    return "point at " + At(e.body.line.start);
+  case 15:
+    return "circle at " + At(e.body.ellipse.origin);
+  case 16:
+    return "arc about " + At(e.body.arc.origin);
+  case 17:
+    return "text \"" + std::string(e.body.text.text, static_cast<size_t>(e.body.text.length)) +
+           "\" at " + At(e.body.text.anchor);
+  case 35:
+    return "cell " + std::string(e.body.cell.name) + " at " + At(e.body.cell.origin);
+  default:
+    return "element of type " + std::to_string(e.type);
+  }
+}
+
 int Write(DgnEntity &e) {
   if (Fits(e))
     return Send(e);
   g_export->planeCut = true;
-  if (e.type == 3 || e.type == 4 || e.type == 6)
+  const bool marker =
+      e.type == 3 && std::memcmp(e.body.line.start, e.body.line.end, sizeof e.body.line.start) == 0;
+  if (!marker && (e.type == 3 || e.type == 4 || e.type == 6))
     return WriteCut(e);
-  return 0; // left out
+  Report("DGN export: the " + LeftOutName(e) +
+         " reaches past the seed's design plane and is left out");
+  return 0;
 }
 
 // A zeroed element of the type with the mapped attributes; `linetype` < 0: no line style.
@@ -1094,15 +1140,40 @@ bool DefineNested(const BlockInfo &block, int depth, int *deepest, int32_t *laye
   return true;
 }
 
+int64_t ObjectCount(const BlockInfo &block) {
+  return static_cast<int64_t>(block.lines) + block.entities + block.texts + block.inserts;
+}
+
+// A block inserted in `block` that is no cell is left out of its cell: reported with the
+// reason, and the export ends with its own status.
+void ReportLeftOut(const BlockInfo &block, const EmbeddedInsert &in, const BlockInfo *nested) {
+  std::string why = "is not defined";
+  if (nested && ObjectCount(*nested) > g_export->objectLimit)
+    why = "holds " + std::to_string(ObjectCount(*nested)) + " objects, more than the limit of " +
+          std::to_string(g_export->objectLimit);
+  else if (nested)
+    why = "has no free cell name";
+  const double at[3] = {in.x, in.y, in.z};
+  Report("DGN export: block " + std::string(in.name) + " inserted in block " + block.name + " at " +
+         At(at) + " " + why + " and is left out of its cell");
+  g_export->blockLeftOut = true;
+}
+
 int WriteNestedInstances(const BlockInfo &block) {
   for (int32_t i = 0; i < block.inserts; ++i) {
     EmbeddedInsert in;
     BlockInfo nested;
-    if (!ReadEmbeddedInsert(block, i, &in) || !FindBlock(in.name, &nested))
+    if (!ReadEmbeddedInsert(block, i, &in))
       continue;
+    if (!FindBlock(in.name, &nested)) {
+      ReportLeftOut(block, in, nullptr);
+      continue;
+    }
     const CellRow &row = g_export->cells[static_cast<size_t>(nested.index)];
-    if (!row.written)
+    if (!row.written) {
+      ReportLeftOut(block, in, &nested);
       continue;
+    }
     const int error =
         WriteInstance(row.cell, in.x + g_export->origin[0], in.y + g_export->origin[1],
                       BlockZ(in.z), in.sx, in.sy, in.sz, Degrees(in.rotation), in.layer, in.colour);
@@ -1123,8 +1194,7 @@ Cell DefineCell(const char *name, int depth, int *deepest) {
     return Cell::Skipped;
   if (g_export->cells[static_cast<size_t>(block.index)].written)
     return Cell::Written;
-  if (static_cast<int64_t>(block.lines) + block.entities + block.texts + block.inserts >
-      g_export->objectLimit)
+  if (ObjectCount(block) > g_export->objectLimit)
     return Cell::Skipped;
   {
     std::vector<std::string> taken;
@@ -1377,6 +1447,7 @@ int DgnOut(int32_t view, int32_t keepSetPoints, const char *dgnPath, const char 
   V5_RegisterTransferCallbacks(nullptr, OnMarker, OnLine, OnArc, OnPointRec, OnSetRec, OnPlineRec,
                                OnText, OnBlockInsert);
   ExportState state;
+  g_messages.clear();
   bool allocated = true;
   try {
     state.element = std::make_unique<DgnEntity>();
@@ -1431,7 +1502,9 @@ int DgnOut(int32_t view, int32_t keepSetPoints, const char *dgnPath, const char 
     out = kStatusStopped;
     return 0;
   }
-  if (fit < 0 || state.planeCut)
+  if (state.blockLeftOut)
+    out = kStatusBlockLeftOut;
+  else if (fit < 0 || state.planeCut)
     out = -3;
   return 0;
 }

@@ -77,6 +77,18 @@ protected:
     return status;
   }
 
+  // Out, with the texts of the host messages of code -1 (what the export left out).
+  int32_t OutReported(const std::string &path, std::vector<std::string> *messages) {
+    auto &host = corvex::testing::FakeHost::Get();
+    host.dataMessages.clear();
+    const int32_t status = Out(path);
+    messages->clear();
+    for (const auto &[code, data] : host.dataMessages)
+      if (code == -1)
+        messages->emplace_back(static_cast<const char *>(data));
+    return status;
+  }
+
   // Every element of the file after its header elements.
   static std::vector<Element> Read(const std::string &path) {
     std::vector<Element> out;
@@ -187,7 +199,17 @@ TEST_F(ExportTest, StatusByTheSeedsDesignPlane) {
     ASSERT_EQ(DN_NewTextRec(high - 1, 80, 0, 2, -M_PI / 2, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0,
                             "ACROSS THE EDGE", &edgeText),
               0);
-    EXPECT_EQ(Out(path), -3);
+    std::vector<std::string> messages;
+    EXPECT_EQ(OutReported(path, &messages), -3);
+    // each element left out is named with its position
+    ASSERT_EQ(messages.size(), 3u) << ::testing::PrintToString(messages);
+    EXPECT_EQ(messages[0], "DGN export: the circle at (2147478.648, 50.000) reaches past the "
+                           "seed's design plane and is left out");
+    // the text's anchor: the lower left of its box, turned clockwise
+    EXPECT_EQ(messages[1], "DGN export: the text \"ACROSS THE EDGE\" at (2147482.648, 80.000) "
+                           "reaches past the seed's design plane and is left out");
+    EXPECT_EQ(messages[2], "DGN export: the point at (2147484.648, 60.000) reaches past the "
+                           "seed's design plane and is left out");
     const std::vector<Element> els = Read(path);
     std::vector<std::string> got;
     for (const Element &e : els) {
@@ -447,6 +469,28 @@ TEST_F(ExportTest, AShortLineStringAfterALongOneIsWrittenAsAlone) {
     ASSERT_GE(b.size(), a.size());
     EXPECT_EQ(b.substr(b.size() - (a.size() - seed.size())), a.substr(seed.size()));
   }
+}
+
+// An arc that reaches past the plane's high x edge is left out of its chain and named by its
+// centre; the lines of the chain are cut at the edge.
+TEST_F(ExportTest, AnArcPastThePlaneIsNamed) {
+  double low = 0, high = 0;
+  Plane(&low, &high);
+  // the corner's arc of radius 5 about (high - 4, 205) reaches to high + 1
+  const int32_t corner = Pline({{high - 20, 200}, {high + 1, 200}, {high + 1, 220}}, roads_);
+  const double radius[7] = {5, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(DN_PlineAddCurveCp(corner, 2, 5, radius), 0);
+  Pline({{10, 20}, {30, 40}}, roads_);
+  const std::string path = dir_ / "arc.dgn";
+  std::vector<std::string> messages;
+  EXPECT_EQ(OutReported(path, &messages), -3);
+  EXPECT_EQ(messages,
+            std::vector<std::string>{"DGN export: the arc about (2147479.648, 205.000) reaches "
+                                     "past the seed's design plane and is left out"});
+  std::vector<int> types;
+  for (const Element &e : Read(path))
+    types.push_back(e.type);
+  EXPECT_EQ(types, (std::vector<int>{12, 3, 101, 3})) << ::testing::PrintToString(types);
 }
 
 TEST_F(ExportTest, ArcsAndCircles) {
@@ -1090,7 +1134,8 @@ TEST_F(ExportTest, BlocksTooLargeOrTooDeepAreDrawnAsPlainElements) {
 }
 
 // A block that holds a good block and one over the object limit is still a cell: it holds
-// its own line and an instance of the good one; the block over the limit is no cell.
+// its own line and an instance of the good one; the block over the limit is no cell. The
+// export answers -9 and names the block left out, its parent and the insert's position.
 TEST_F(ExportTest, ANestedBlockThatFailsLeavesItsParentACell) {
   dir_.Write("v5server.ini", "[USER]\nDgnExportMaxObjsInBlock=3\n");
   ASSERT_EQ(DN_UpdateIni(), 0);
@@ -1106,10 +1151,15 @@ TEST_F(ExportTest, ANestedBlockThatFailsLeavesItsParentACell) {
                          Insert("BIG", 0, 5, roads_)});
   Insert("PARENT", 100, 100, roads_);
   const std::string path = dir_ / "nested.dgn";
-  const int32_t status = Out(path);
+  std::vector<std::string> messages;
+  const int32_t status = OutReported(path, &messages);
   dir_.Write("v5server.ini", "");
   ASSERT_EQ(DN_UpdateIni(), 0);
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(status, -9);
+  EXPECT_EQ(messages,
+            std::vector<std::string>{"DGN export: block BIG inserted in block PARENT at (0.000, "
+                                     "5.000) holds 4 objects, more than the limit of 3 and is "
+                                     "left out of its cell"});
   std::vector<std::string> got;
   for (const Element &e : Read(path)) {
     std::string line = std::to_string(e.type) + (e.text.empty() ? "" : " " + e.text);
@@ -1122,6 +1172,31 @@ TEST_F(ExportTest, ANestedBlockThatFailsLeavesItsParentACell) {
   }
   EXPECT_EQ(got, (std::vector<std::string>{"34 GOOD", "3 (0 0)", "101", "34 PARENT", "3 (0 0)",
                                            "35 GOOD (5 0)", "101", "35 PARENT (100 100)"}))
+      << ::testing::PrintToString(got);
+}
+
+// A block whose nested block is no longer defined (renamed after the parent was made): the
+// parent is a cell of its own line, the export answers -9 and names the missing block; a
+// text beside it is still written.
+TEST_F(ExportTest, AnUnknownNestedBlockIsReported) {
+  DefineBlock("CHILD", {Pline({{0, 0}, {1, 0}}, roads_)});
+  DefineBlock("PARENT", {Pline({{0, 0}, {0, 2}}, roads_), Insert("CHILD", 2, 3, roads_)});
+  int32_t child = -1;
+  ASSERT_EQ(DN_ReadBlockDefinition("CHILD", 1, 0, &child), 0);
+  ASSERT_EQ(DN_ModBlockDefinitionInfo(child, "OTHER", "OTHER", 0, 0), 0);
+  Insert("PARENT", 100, 100, roads_);
+  int32_t text = 0;
+  ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "AFTER", &text), 0);
+  const std::string path = dir_ / "unknown.dgn";
+  std::vector<std::string> messages;
+  ASSERT_EQ(OutReported(path, &messages), -9);
+  EXPECT_EQ(messages,
+            std::vector<std::string>{"DGN export: block CHILD inserted in block PARENT at (2.000, "
+                                     "3.000) is not defined and is left out of its cell"});
+  std::vector<std::string> got;
+  for (const Element &e : Read(path))
+    got.push_back(std::to_string(e.type) + (e.text.empty() ? "" : " " + e.text));
+  EXPECT_EQ(got, (std::vector<std::string>{"34 PARENT", "3", "101", "35 PARENT", "17 AFTER"}))
       << ::testing::PrintToString(got);
 }
 
@@ -1385,3 +1460,94 @@ TEST_F(GdalExport, OgrinfoReadsAnExportCutToTheDesignPlane) {
 }
 
 } // namespace
+
+// The seed files the build ships beside the engine, found by their bare names without any
+// settings: a fresh project exports into each with the default maps, and ogrinfo reads the
+// files made.
+class ShippedSeedExport : public ExportTest {
+protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    ASSERT_EQ(V5_SetSearchPath(""), 0);
+  }
+  int32_t OutTo(const std::string &path, const char *seed) {
+    SelectAll();
+    int32_t status = 99;
+    EXPECT_EQ(DN_DgnOut(0, 1, path.c_str(), seed, "", &status), 0);
+    return status;
+  }
+};
+
+TEST_F(ShippedSeedExport, AFreshProjectExportsWithTheDefaults) {
+  for (const char *seed : {"seed_2d.dgn", "seed_3d.dgn"}) {
+    SCOPED_TRACE(seed);
+    char found[256] = "";
+    ASSERT_EQ(V5_FindFile(seed, found, 1, nullptr, nullptr), 1);
+    EXPECT_EQ(std::filesystem::path(found).filename(), seed);
+    EXPECT_EQ(std::string(found).rfind(dir_.path().string(), 0), std::string::npos) << found;
+    Fresh();
+    const std::string empty = dir_ / ("empty_" + std::string(seed));
+    EXPECT_EQ(OutTo(empty, seed), 0);
+    EXPECT_TRUE(Read(empty).empty());
+    Pline({{10, 20}, {30, 40}}, roads_);
+    Pline({{-1000, -500}, {1500.25, -500}, {1500.25, 700}}, roads_);
+    const std::string path = dir_ / ("site_" + std::string(seed));
+    ASSERT_EQ(OutTo(path, seed), 0);
+    const std::vector<Element> els = Read(path);
+    ASSERT_EQ(els.size(), 2u);
+    EXPECT_EQ(els[0].type, 3);
+    EXPECT_EQ(els[0].points[1][0], 30.0);
+    EXPECT_EQ(els[1].type, 4);
+    EXPECT_EQ(els[1].points[1][0], 1500.25);
+    EXPECT_EQ(els[1].points[0][1], -500.0);
+  }
+}
+
+TEST_F(ShippedSeedExport, OgrinfoReadsTheFilesMade) {
+  const std::string ogrinfo = dgntest::FindProgram("ogrinfo");
+  if (ogrinfo.empty())
+    GTEST_SKIP() << "ogrinfo is not installed (gdal-bin)";
+  Pline({{10, 20}, {30, 40}}, roads_);
+  Pline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, roads_);
+  int32_t text = 0;
+  ASSERT_EQ(DN_NewTextRec(5, 6, 0, 2, 0, 1, 0, 0, roads_, 0, 0, 0, 0, 0, 0, 0, "NORTH", &text), 0);
+  for (const char *seed : {"seed_2d.dgn", "seed_3d.dgn"}) {
+    SCOPED_TRACE(seed);
+    const std::string path = dir_ / ("gdal_" + std::string(seed));
+    ASSERT_EQ(OutTo(path, seed), 0);
+    const std::string out = dir_ / "ogrinfo.out";
+    ASSERT_TRUE(dgntest::RunProgram(ogrinfo, {"-ro", "-al", path}, out));
+    const std::string info = ReadFile(out);
+    const bool three = std::string(seed) == "seed_3d.dgn";
+    for (const char *expected : {"Feature Count: 3", "Type (Integer) = 3", "Type (Integer) = 6",
+                                 "Type (Integer) = 17", "Text (String) = NORTH"})
+      EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
+    for (const char *expected :
+         {three ? "LINESTRING Z (10 20 0,30 40 0)" : "LINESTRING (10 20,30 40)",
+          three ? "POLYGON Z ((0 0 0,10 0 0,10 10 0,0 10 0,0 0 0))"
+                : "POLYGON ((0 0,10 0,10 10,0 10,0 0))",
+          three ? "POINT Z (5 6 0)" : "POINT (5 6)"})
+      EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
+  }
+}
+
+// A seed of the same name on the search path stands before the shipped one.
+TEST_F(ShippedSeedExport, ASeedOnTheSearchPathIsFoundFirst) {
+  dgntest::Header feet;
+  feet.subPerMaster = 12;
+  feet.uorPerSub = 10;
+  feet.master = "ft";
+  feet.sub = "in";
+  dgntest::WriteFile(dir_ / "seed_2d.dgn", dgntest::Design(feet, {}));
+  ASSERT_EQ(V5_SetSearchPath(dir_.path().c_str()), 0);
+  Pline({{10, 20}, {30, 40}}, roads_);
+  const std::string path = dir_ / "feet.dgn";
+  ASSERT_EQ(OutTo(path, "seed_2d.dgn"), 0);
+  const int16_t handle = dgnOpenR(path.c_str(), 0);
+  ASSERT_GT(handle, 0);
+  DgnFileHeader header{};
+  EXPECT_EQ(dgnGetFileHeader(handle, &header), 0);
+  dgnClose(handle);
+  EXPECT_EQ(header.uorPerMaster, 120.0);
+  EXPECT_STREQ(header.units, "in");
+}
