@@ -695,7 +695,7 @@ int ExportWendrel(Wendrel *w, int kind, const Attributes &a, bool closed, int n,
   return result;
 }
 
-int OnPointRec(int record, int /*kind*/, int32_t *error) {
+int dgnx_OnPointRec(int record, int /*kind*/, int32_t *error) {
   if (!g_export)
     return 0;
   const Attributes a = AttributesOf(record);
@@ -723,7 +723,7 @@ ChordCounts ProjectChords() {
   return c;
 }
 
-int OnSetRec(int record, int kind, int32_t *error) {
+int dgnx_OnSetRec(int record, int kind, int32_t *error) {
   if (!g_export)
     return 0;
   const Attributes a = AttributesOf(record);
@@ -820,7 +820,7 @@ int ExportPline(int32_t record, int32_t n, int kind, int32_t *error) {
   return ExportWendrel(holder.w, kind, a, closed, n, elevation, record, error);
 }
 
-int OnPlineRec(int record, int kind, int32_t *error) {
+int dgnx_OnPlineRec(int record, int kind, int32_t *error) {
   if (!g_export)
     return 0;
   int32_t n = 0;
@@ -832,7 +832,7 @@ int OnPlineRec(int record, int kind, int32_t *error) {
 
 // ---- Primitives
 
-int OnMarker(int /*kind*/, double x, double y, double z, int layer, int pen, int32_t *error) {
+int dgnx_OnMarker(int /*kind*/, double x, double y, double z, int layer, int pen, int32_t *error) {
   if (!g_export)
     return 0;
   *error = WriteMarker(x, y, z, layer, pen);
@@ -840,7 +840,7 @@ int OnMarker(int /*kind*/, double x, double y, double z, int layer, int pen, int
 }
 
 // The engine passes a clipped flag where a linetype would be: line style 0.
-int OnLine(double x1, double y1, double z1, double x2, double y2, double z2, int layer, int pen,
+int dgnx_OnLine(double x1, double y1, double z1, double x2, double y2, double z2, int layer, int pen,
            int /*clipped*/, int32_t *error) {
   if (!g_export)
     return 0;
@@ -848,7 +848,7 @@ int OnLine(double x1, double y1, double z1, double x2, double y2, double z2, int
   return 1;
 }
 
-int OnArc(double sx, double sy, double sz, double cx, double cy, double cz, double ex, double ey,
+int dgnx_OnArc(double sx, double sy, double sz, double cx, double cy, double cz, double ex, double ey,
           double ez, double, double, int layer, int pen, int linetype, int sweep, int, int, int,
           int, int, int32_t *error) {
   if (!g_export)
@@ -858,7 +858,7 @@ int OnArc(double sx, double sy, double sz, double cx, double cy, double cz, doub
   return 1;
 }
 
-int OnText(int layer, int pen, int font, int h, int v, const double box[8], double, double,
+int dgnx_OnText(int layer, int pen, int font, int h, int v, const double box[8], double, double,
            double z, double height, double angle, double, double widthRatio, const char *text,
            int32_t *error) {
   if (!g_export)
@@ -946,7 +946,7 @@ Attributes FirstInsertOf(const std::string &block) {
 // the writer takes off again (a cell's contents are stored relative to its origin).
 double BlockZ(double z) { return Elevation(z) + (g_export->three ? g_export->origin[2] : 0.0); }
 
-int OnPlineRec(int record, int kind, int32_t *error);
+int dgnx_OnPlineRec(int record, int kind, int32_t *error);
 
 // An embedded pline as a temporary pline record of the project, written by the pline rules.
 int WriteBlockPline(const BlockInfo &block, int32_t entity, int32_t layer, int32_t colour,
@@ -1003,7 +1003,7 @@ int WriteBlockPline(const BlockInfo &block, int32_t entity, int32_t layer, int32
         DN_PlineAddCurveCp(temporary, static_cast<int32_t>(i) + 1, cps[i].type, cps[i].curve);
     if (lineKind == 3)
       DN_PlineSplineFlag(temporary, 1);
-    result = OnPlineRec(temporary, 0, error);
+    result = dgnx_OnPlineRec(temporary, 0, error);
     DN_DeleteRecs(temporary);
   }
   DN_SetUndoStatus(previous, &previous);
@@ -1238,7 +1238,7 @@ Cell DefineCell(const char *name, int depth, int *deepest) {
 
 // A block insert as a shared cell instance, the block defined first when needed; 0 makes the
 // engine draw the block's contents.
-int OnBlockInsert(const char *name, double x, double y, double z, double sx, double sy, double sz,
+int dgnx_OnBlockInsert(const char *name, double x, double y, double z, double sx, double sy, double sz,
                   double, double, double rotation, int layer, int pen, int32_t *error) {
   if (!g_export)
     return 0;
@@ -1444,8 +1444,8 @@ int DgnOut(int32_t view, int32_t keepSetPoints, const char *dgnPath, const char 
     return 0;
   }
   dgnx_LoadMaps(Direction::Out, mapPath);
-  V5_RegisterTransferCallbacks(nullptr, OnMarker, OnLine, OnArc, OnPointRec, OnSetRec, OnPlineRec,
-                               OnText, OnBlockInsert);
+  V5_RegisterTransferCallbacks(nullptr, dgnx_OnMarker, dgnx_OnLine, dgnx_OnArc, dgnx_OnPointRec, dgnx_OnSetRec, dgnx_OnPlineRec,
+                               dgnx_OnText, dgnx_OnBlockInsert);
   ExportState state;
   g_messages.clear();
   bool allocated = true;
