@@ -238,7 +238,8 @@ endfunction()
 
 # Every program built from a source in a bench/ folder is a benchmark. The target
 # `benchmarks` builds them all (and only it, with SUITE_BENCHMARKS off), and benchmarks.txt
-# in the build folder lists each one's name and path, one a line, for scripts/bench.
+# in the build folder lists each one's name, path and that source (from the top of the
+# tree), one a line, for scripts/bench.
 function(suite_collect_benchmarks dir out)
   set(found "")
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -258,6 +259,8 @@ function(suite_collect_benchmarks dir out)
       endif()
       if(source MATCHES "/bench/[^/]+$")
         list(APPEND found ${target})
+        file(RELATIVE_PATH source ${CMAKE_SOURCE_DIR} ${source})
+        set_property(TARGET ${target} PROPERTY SUITE_BENCH_SOURCE ${source})
         break()
       endif()
     endforeach()
@@ -275,7 +278,8 @@ function(suite_finish_benchmarks)
   list(SORT benchmarks)
   set(lines "")
   foreach(benchmark IN LISTS benchmarks)
-    string(APPEND lines "${benchmark} $<TARGET_FILE:${benchmark}>\n")
+    get_target_property(source ${benchmark} SUITE_BENCH_SOURCE)
+    string(APPEND lines "${benchmark} $<TARGET_FILE:${benchmark}> ${source}\n")
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/benchmarks.txt CONTENT "${lines}")
   add_custom_target(benchmarks)

@@ -1,12 +1,14 @@
 /* A terrain model from the points of a project (made by load_points): triangulates the
-   points of the layer GROUND, draws labelled contours every metre, computes the volume between the
-   model and a level plane, writes the contours as a DXF and a DGN file and saves the
-   project.
-     terrain project.pro plane contours.dxf contours.dgn seed.dgn
-   The DGN is a copy of the seed design file (a DGN version 7 file) with the contours. */
+   points of the layer GROUND with a breakline through the points named, draws labelled
+   contours every metre, computes the volume between the model and a level plane, writes the
+   contours as a DXF and a DGN file and saves the project.
+     terrain project.pro plane contours.dxf contours.dgn seed.dgn [point ...]
+   The breakline is a set of the points on the layer GROUND. The DGN is a copy of the seed
+   design file (a DGN version 7 file) with the contours. */
 #include <corvex.h>
 #include <kelpin.h>
 
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,12 +38,38 @@ static Label LabelOf(int32_t record) {
   return l;
 }
 
+/* Calls fn with each vertex of a pline record in order: a span's vertices follow its control
+   point, up to the next one. */
+static void EachVertex(int32_t record, void (*fn)(void *, double, double), void *data) {
+  int32_t cps = 0;
+  DN_PlineCpCount(record, &cps);
+  for (int32_t cp = 1; cp <= cps; ++cp) {
+    double x[256], y[256];
+    int32_t cpType = 0, last = 0;
+    DN_PlineGetCpXY(1, record, cp, &cpType, &last, x, y);
+    for (int32_t k = 0; k <= (cp < cps ? last : 0); ++k)
+      fn(data, x[k], y[k]);
+  }
+}
+
 static int Layer(const char *name, int32_t colour) {
   int32_t index = -1;
   if (DN_GetLayerIndex(name, &index) == 0 && index >= 0)
     return index;
   DN_NewLayer(colour, colour, 0, 1, 0, 1, 0, name, &index);
   return index;
+}
+
+typedef struct {
+  FILE *file;
+  const char *layer;
+  double z;
+} DxfLine;
+
+static void DxfVertex(void *data, double x, double y) {
+  const DxfLine *line = data;
+  fprintf(line->file, "0\nVERTEX\n8\n%s\n10\n%.3f\n20\n%.3f\n30\n%.3f\n70\n32\n", line->layer, x, y,
+          line->z);
 }
 
 /* The DXF (release 12, ASCII) of the contours, as 3D polylines, and of their labels. */
@@ -59,20 +87,12 @@ static int WriteDxf(const char *path, int32_t minor, int32_t major) {
       continue;
     const char *name = layer == major ? "CONTOUR5" : "CONTOUR";
     if (type == kPline) {
-      int32_t kind = 0, cps = 0;
+      int32_t kind = 0;
       double station = 0, z = 0;
       DN_PlineGetHeader(record, &kind, &station, &z);
-      DN_PlineCpCount(record, &cps);
       fprintf(dxf, "0\nPOLYLINE\n8\n%s\n66\n1\n10\n0.0\n20\n0.0\n30\n%.3f\n70\n8\n", name, z);
-      for (int32_t cp = 1; cp <= cps; ++cp) {
-        double x[256], y[256];
-        int32_t cpType = 0, last = 0;
-        DN_PlineGetCpXY(1, record, cp, &cpType, &last, x, y);
-        /* The span's vertices follow its control point, up to the next one. */
-        for (int32_t k = 0; k <= (cp < cps ? last : 0); ++k)
-          fprintf(dxf, "0\nVERTEX\n8\n%s\n10\n%.3f\n20\n%.3f\n30\n%.3f\n70\n32\n", name, x[k], y[k],
-                  z);
-      }
+      DxfLine line = {dxf, name, z};
+      EachVertex(record, DxfVertex, &line);
       fprintf(dxf, "0\nSEQEND\n8\n%s\n", name);
     } else if (type == kText) {
       const Label l = LabelOf(record);
@@ -84,9 +104,38 @@ static int WriteDxf(const char *path, int32_t minor, int32_t major) {
   return fclose(dxf) == 0 ? 0 : -1;
 }
 
+/* A contour as printed: its level, kind, ends and length along its vertices. */
+typedef struct {
+  double z, x0, y0, x1, y1, length;
+  int major, vertices;
+} Contour;
+
+static void Walk(void *data, double x, double y) {
+  Contour *c = data;
+  if (c->vertices++ == 0) {
+    c->x0 = x;
+    c->y0 = y;
+  } else {
+    c->length += hypot(x - c->x1, y - c->y1);
+  }
+  c->x1 = x;
+  c->y1 = y;
+}
+
+/* By level, then by the first end. */
+static int ByLevel(const void *a, const void *b) {
+  const Contour *p = a, *q = b;
+  if (p->z != q->z)
+    return p->z < q->z ? -1 : 1;
+  if (p->x0 != q->x0)
+    return p->x0 < q->x0 ? -1 : 1;
+  return p->y0 < q->y0 ? -1 : p->y0 > q->y0;
+}
+
 int main(int argc, char **argv) {
-  if (argc != 6) {
-    fprintf(stderr, "usage: %s project.pro plane contours.dxf contours.dgn seed.dgn\n", argv[0]);
+  if (argc < 6) {
+    fprintf(stderr, "usage: %s project.pro plane contours.dxf contours.dgn seed.dgn [point ...]\n",
+            argv[0]);
     return 2;
   }
   const char *project = argv[1];
@@ -100,6 +149,17 @@ int main(int argc, char **argv) {
   }
   const int32_t ground = Layer("GROUND", 3), minor = Layer("CONTOUR", 3),
                 major = Layer("CONTOUR5", 1), thickness = Layer("THICKNESS", 5);
+
+  /* The breakline: a set of the points named, on the ground layer. */
+  if (argc > 6) {
+    int32_t breakline[64], nodes = 0, set = 0;
+    for (int i = 6; i < argc && nodes < 64; ++i)
+      breakline[nodes++] = atoi(argv[i]);
+    if (DN_NewSetRec(ground, 0, nodes, breakline, &set) != 0) {
+      fprintf(stderr, "%s: no breakline\n", project);
+      return 1;
+    }
+  }
 
   /* The model: every point of the ground layer, linked into triangles. */
   int32_t hull = 0, points = 0, triangles = 0, count = 0;
@@ -132,33 +192,40 @@ int main(int argc, char **argv) {
     fprintf(stderr, "%s: no contours\n", project);
     return 1;
   }
-  int32_t contours = 0, labels = 0;
+  int32_t contours = 0;
+  Contour *lines = NULL;
   DN_GetObjectCount(&count);
   for (int32_t record = 1; record <= count; ++record) {
     int32_t type, layer, number;
     if (!Record(record, &type, &layer, &number) || (layer != minor && layer != major))
       continue;
-    if (type == kText) {
-      const Label l = LabelOf(record);
-      printf("  label %s at %.3f %.3f\n", l.text, l.x, l.y);
-      ++labels;
-    } else if (type == kPline) {
+    if (type == kPline) {
       /* The header holds the start station and the elevation. */
-      int32_t kind = 0, cps = 0;
-      double station = 0, z = 0, x0, y0, x1, y1;
-      DN_PlineGetHeader(record, &kind, &station, &z);
-      DN_PlineCpCount(record, &cps);
-      DN_PlineGetCp(record, 1, &x0, &y0);
-      DN_PlineGetCp(record, cps, &x1, &y1);
-      printf("contour %.3f %s: %.3f %.3f to %.3f %.3f\n", z, layer == major ? "major" : "minor", x0,
-             y0, x1, y1);
-      ++contours;
-    } else {
+      Contour *more = realloc(lines, (size_t)(contours + 1) * sizeof *lines);
+      if (!more) {
+        fprintf(stderr, "out of memory\n");
+        return 1;
+      }
+      lines = more;
+      Contour *c = &lines[contours++];
+      memset(c, 0, sizeof *c);
+      int32_t kind = 0;
+      double station = 0;
+      DN_PlineGetHeader(record, &kind, &station, &c->z);
+      c->major = layer == major;
+      EachVertex(record, Walk, c);
+    } else if (type != kText) {
       continue;
     }
-    DN_SetRecInfo(record, 64, 1); /* selected for the DGN */
+    DN_SetRecInfo(record, 64, 1); /* selected for the DGN, with the labels */
   }
-  printf("%d contours, %d labels\n", (int)contours, (int)labels);
+  qsort(lines, (size_t)contours, sizeof *lines, ByLevel);
+  for (int32_t i = 0; i < contours; ++i)
+    printf("contour %.3f %s: %.3f %.3f to %.3f %.3f, length %.3f\n", lines[i].z,
+           lines[i].major ? "major" : "minor", lines[i].x0, lines[i].y0, lines[i].x1, lines[i].y1,
+           lines[i].length);
+  free(lines);
+  printf("%d contours\n", (int)contours);
 
   /* The volume between the model and the level plane: a thickness model of the ground
      less the plane, whose positive and negative parts are the volumes above and below. */

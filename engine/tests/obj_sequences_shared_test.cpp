@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "corvex.h"
+#include "suite_testing/temp_dir.h"
 
 namespace {
 
@@ -114,20 +115,17 @@ TEST(SharedObj, ExportsAreFoundByName) {
 class SharedSequences : public ::testing::Test {
 protected:
   void SetUp() override {
-    char dir[] = "/tmp/obj_seq_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    ASSERT_FALSE(dir_.empty());
     ASSERT_EQ(DN_ContextCreate(&context_), 0);
     TransactionContext *previous = nullptr;
     ASSERT_EQ(DN_SetTransactionContext(context_, &previous), 0);
   }
   void TearDown() override {
     DN_ContextDestroy(context_);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    (void)std::system(cmd.c_str());
   }
   TransactionContext *context_ = nullptr;
-  std::string dir_;
+  suite_testing::TempDir folder_;
+  const std::string &dir_ = folder_.Path();
 };
 
 TEST_F(SharedSequences, PlinesSetsTextsAndBlocksWrittenAndReadBack) {

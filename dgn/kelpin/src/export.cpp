@@ -645,9 +645,14 @@ int WriteSegments(const std::vector<Segment> &segments, int kind, const Attribut
               CollectVertex(closed, s.start[0], s.start[1], zs, a.layer, a.colour, a.linetype, 1);
           started = true;
         }
+        // Unless a line follows, the line string ends here; the next segment drawn as a line
+        // starts one of its own at its start.
+        const bool ends = !StartsLine(segments, i + 1);
         if (*error == 0)
           *error = CollectVertex(closed, s.end[0], s.end[1], ze, a.layer, a.colour, a.linetype,
-                                 StartsLine(segments, i + 1) ? 0 : 2);
+                                 ends ? 2 : 0);
+        if (ends)
+          started = false;
       }
       if (*error)
         return 1;

@@ -34,31 +34,50 @@ constexpr size_t kFontKey = 10; // longest font key
 constexpr int32_t kNoLinetype = 32768;
 constexpr int32_t kByLayer = 255;
 
-// Reads a file in pieces; a piece continues a line when the one before had no line end.
+// Reads a file, or a text held in memory, in pieces; a piece continues a line when the one
+// before had no line end. A file is read whole when it is opened.
 class Pieces {
 public:
-  explicit Pieces(const std::string &path) : file_(std::fopen(path.c_str(), "r")) {}
-  ~Pieces() {
-    if (file_)
-      std::fclose(file_);
+  explicit Pieces(const std::string &path) {
+    std::FILE *file = std::fopen(path.c_str(), "r");
+    if (!file)
+      return;
+    open_ = true;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+      owned_.append(buffer, n);
+    failed_ = std::ferror(file) != 0;
+    std::fclose(file);
+    bytes_ = owned_;
   }
+  // The text as if it were a file's bytes.
+  struct Text {
+    std::string_view bytes;
+  };
+  explicit Pieces(Text text) : bytes_(text.bytes), open_(true) {}
   Pieces(const Pieces &) = delete;
   Pieces &operator=(const Pieces &) = delete;
 
-  bool IsOpen() const { return file_ != nullptr; }
-  bool AtEnd() const { return std::feof(file_) != 0; }
-  bool Failed() const { return std::ferror(file_) != 0; }
+  bool IsOpen() const { return open_; }
+  // True once a piece ran into the end (as a file's end-of-file mark).
+  bool AtEnd() const { return atEnd_; }
+  bool Failed() const { return failed_; }
   // The next piece in text(); false at the end. The line end is found by the bytes read,
   // so a NUL byte inside a line does not make the next line a piece of it.
   bool Next() {
     startsLine_ = atLineStart_;
-    size_ = 0;
-    int c = 0;
-    while (size_ < kPiece - 1 && (c = std::fgetc(file_)) != EOF) {
-      text_[size_++] = static_cast<char>(c);
-      if (c == '\n')
-        break;
-    }
+    const size_t left = bytes_.size() - read_;
+    const size_t most = std::min(left, static_cast<size_t>(kPiece - 1));
+    const void *end = std::memchr(bytes_.data() + read_, '\n', most);
+    size_t size = most;
+    if (end)
+      size = static_cast<size_t>(static_cast<const char *>(end) - (bytes_.data() + read_)) + 1;
+    else if (most < static_cast<size_t>(kPiece - 1))
+      atEnd_ = true; // the piece stopped at the end of the bytes
+    if (size)
+      std::memcpy(text_, bytes_.data() + read_, size);
+    read_ += size;
+    size_ = static_cast<int>(size);
     text_[size_] = '\0';
     if (size_ == 0)
       return false;
@@ -72,7 +91,10 @@ public:
   bool EndsLine() const { return atLineStart_; }
 
 private:
-  std::FILE *file_;
+  std::string owned_;
+  std::string_view bytes_;
+  size_t read_ = 0;
+  bool open_ = false, failed_ = false, atEnd_ = false;
   char text_[kPiece] = {};
   int size_ = 0;
   bool atLineStart_ = true;
@@ -225,15 +247,15 @@ std::string Format(const char *format, const char *name, int32_t a) {
   return line;
 }
 
-// Rewrites the file at `path` from `input` with the section replaced or appended.
-int WriteSection(const std::string &input, const std::string &path, const SectionText &section) {
-  std::string out;
-  Pieces in(input);
+// The text read from `in` with the section replaced or appended, in *text.
+int RewriteSection(Pieces &in, const SectionText &section, std::string *text) {
+  std::string &out = *text;
+  out.clear();
   if (!in.IsOpen()) {
     if (!section.mayStartFile)
       return -1;
     out = std::string(section.header) + "\n" + section.entries;
-    return platform::ReplaceFile(path, out) ? 0 : -1;
+    return 0;
   }
   bool found = false;
   while (!found && in.Next()) {
@@ -265,9 +287,7 @@ int WriteSection(const std::string &input, const std::string &path, const Sectio
       out += '\n';
     out += std::string(section.header) + "\n" + section.entries;
   }
-  if (in.Failed())
-    return -1;
-  return platform::ReplaceFile(path, out) ? 0 : -1;
+  return in.Failed() ? -1 : 0;
 }
 
 std::string LayerName(int32_t index) {
@@ -466,14 +486,24 @@ int cfg_Write(const DgnMaps &maps, const char *path) {
   const std::vector<SectionText> sections =
       maps.direction == Direction::Out ? OutSections(maps) : InSections(maps);
   // The first section reads the file where the search finds it; the later ones read what
-  // the one before wrote, so no section's entries are lost.
-  std::string input = cfg_FoundPath(path);
-  for (const SectionText &section : sections) {
-    if (WriteSection(input, path, section) != 0)
+  // the one before made, so no section's entries are lost. The file is replaced once, with
+  // every section, or not at all.
+  std::string text;
+  for (size_t i = 0; i < sections.size(); ++i) {
+    std::string out;
+    int status = 0;
+    if (i == 0) {
+      Pieces in(cfg_FoundPath(path));
+      status = RewriteSection(in, sections[i], &out);
+    } else {
+      Pieces in(Pieces::Text{text});
+      status = RewriteSection(in, sections[i], &out);
+    }
+    if (status != 0)
       return -1;
-    input = path;
+    text = std::move(out);
   }
-  return 0;
+  return sections.empty() || platform::ReplaceFile(path, text) ? 0 : -1;
 }
 
 } // namespace kelpin

@@ -493,6 +493,25 @@ TEST_F(ExportTest, AnArcPastThePlaneIsNamed) {
   EXPECT_EQ(types, (std::vector<int>{12, 3, 101, 3})) << ::testing::PrintToString(types);
 }
 
+// A splined pline whose spans come out straight (a bent contour): each span goes out as a
+// line of its own in the complex chain, the second from the bend to the end.
+TEST_F(ExportTest, ASplinedPlineWithStraightSpansKeepsEverySpan) {
+  const int32_t pline = Pline({{1000, 3000}, {2000, 2000}, {3000, 3000}}, roads_);
+  ASSERT_EQ(DN_PlineSplineFlag(pline, 1), 0);
+  int32_t type = 0, last = -1;
+  double x[256], y[256];
+  ASSERT_EQ(DN_PlineGetCpXY(1, pline, 1, &type, &last, x, y), 0);
+  ASSERT_EQ(last, 0) << "the spans are meant to be straight";
+  ASSERT_EQ(Out(dir_ / "bent.dgn"), 0);
+  std::vector<std::array<double, 2>> drawn;
+  for (const Element &e : Read(dir_ / "bent.dgn"))
+    if (e.type == 3 || e.type == 4)
+      for (const auto &p : e.points)
+        drawn.push_back({p[0], p[1]});
+  EXPECT_EQ(drawn, (std::vector<std::array<double, 2>>{
+                       {1000, 3000}, {2000, 2000}, {2000, 2000}, {3000, 3000}}));
+}
+
 TEST_F(ExportTest, ArcsAndCircles) {
   // a square corner of radius 5 between two lines, and a circle of two half arcs
   const int32_t corner = Pline({{0, 0}, {20, 0}, {20, 20}}, roads_);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <qbparsers/elements.h>
+#include <suite_testing/temp_dir.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -92,21 +93,12 @@ inline DxfDrawing ReadDxf(const std::string& path) {
 class TempFolder {
  public:
   TempFolder() {
-    char pattern[] = "/tmp/obrin_testXXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    EXPECT_NE(made, nullptr);
-    dir_ = made ? made : "/tmp";
-    ::setenv("FENWRAY_REGISTRY", (dir_ + "/registry").c_str(), 1);
+    EXPECT_FALSE(dir_.Path().empty());
+    ::setenv("FENWRAY_REGISTRY", Path("registry").c_str(), 1);
   }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  const std::string& Dir() const { return dir_; }
+  std::string Path(const std::string& name) const { return dir_.File(name); }
+  const std::string& Dir() const { return dir_.Path(); }
 
  private:
-  std::string dir_;
+  suite_testing::TempDir dir_;
 };

@@ -1,6 +1,7 @@
 #include <harlowe/template_file.h>
 
 #include <gtest/gtest.h>
+#include <suite_testing/temp_dir.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -233,9 +234,10 @@ TEST(TemplateFile, DamagedFilesAreRefused) {
 }
 
 TEST(TemplateFile, FilesAreReplacedWhole) {
-  char dir[] = "/tmp/harlowe_testXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/report.qbr";
+  suite_testing::TempDir folder;
+  const std::string& dir = folder.Path();
+  ASSERT_FALSE(dir.empty());
+  const std::string path = dir + "/report.qbr";
   CQBRecordArray records;
   std::string error;
   ASSERT_TRUE(QBLoadTemplate(Fixture(), records, &error));
@@ -249,9 +251,9 @@ TEST(TemplateFile, FilesAreReplacedWhole) {
   ASSERT_TRUE(QBReadTemplateFile(path.c_str(), back, &error)) << error;
   EXPECT_EQ(back.size(), 5u);
 
-  EXPECT_FALSE(QBReadTemplateFile((std::string(dir) + "/missing.qbr").c_str(), back, &error));
+  EXPECT_FALSE(QBReadTemplateFile((dir + "/missing.qbr").c_str(), back, &error));
   EXPECT_NE(error.find("missing.qbr"), std::string::npos);
-  EXPECT_FALSE(QBWriteTemplateFile((std::string(dir) + "/no/such/dir.qbr").c_str(), records, &error));
+  EXPECT_FALSE(QBWriteTemplateFile((dir + "/no/such/dir.qbr").c_str(), records, &error));
   EXPECT_FALSE(error.empty());
 
   // A damaged file names itself in the error.
@@ -261,6 +263,4 @@ TEST(TemplateFile, FilesAreReplacedWhole) {
   }
   EXPECT_FALSE(QBReadTemplateFile(path.c_str(), back, &error));
   EXPECT_NE(error.find("report.qbr: damaged report template"), std::string::npos) << error;
-  std::remove(path.c_str());
-  rmdir(dir);
 }

@@ -122,12 +122,14 @@ TEST(XyzDrawing, BlocksCentredElevationsAndBinary) {
 TEST(XyzDrawing, ProjectFilesGoThroughTheInstalledWriter) {
   CQBXyzParser p;
   ASSERT_TRUE(p.ParseFile(DataFile("results.xyz").c_str()));
+  TempDir dir;
+  const std::string project = dir.File("x.pro");
   int count = -1;
-  EXPECT_FALSE(p.RenderPro("/tmp/x.pro", "PTS", &count));
+  EXPECT_FALSE(p.RenderPro(project.c_str(), "PTS", &count));
   EXPECT_EQ(count, 0);
   EXPECT_NE(std::string(p.GetErrorText()).find("cannot be written"), std::string::npos);
   CQBXyzParser::SetProjectWriter(&RecordingWriter);
-  EXPECT_TRUE(p.RenderPro("/tmp/x.pro", "PTS", &count));
+  EXPECT_TRUE(p.RenderPro(project.c_str(), "PTS", &count));
   CQBXyzParser::SetProjectWriter(nullptr);
   EXPECT_EQ(count, 3);
   ASSERT_EQ(g_written.size(), 3u);

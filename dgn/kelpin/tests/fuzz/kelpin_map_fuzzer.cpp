@@ -1,6 +1,7 @@
-// Reads arbitrary bytes as a DGN map configuration file in a fresh project with a second
-// layer, for each direction: the lookups of the maps read, then the maps written back into
-// the file. A file written and read again writes the same bytes.
+// Reads arbitrary bytes as a DGN map configuration file in a project with a second layer,
+// for each direction: the lookups of the maps read, then the maps written back into the
+// file. A file written and read again writes the same bytes. The project is made once: the
+// maps only read it, which each input checks, and they are ended after every input.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -31,14 +32,39 @@ void Lookups(kelpin::Direction direction) {
   }
 }
 
+// The project's tables, which no input may change.
+struct Tables {
+  int32_t layers = 0, linetypes = 0, fonts = 0;
+  bool operator==(const Tables &) const = default;
+};
+
+Tables Counts() {
+  Tables t;
+  DN_NumLayers(&t.layers);
+  DN_NumLinetypes(&t.linetypes);
+  DN_GetNumberFonts(&t.fonts);
+  return t;
+}
+
+// The current project of every input, with the layer ROADS beside the default one.
+struct Project {
+  Project() {
+    TransactionContext *previous = nullptr;
+    if (DN_ContextCreate(&context) != 0 || DN_SetTransactionContext(context, &previous) != 0)
+      std::abort();
+    int32_t layer = -1;
+    DN_NewLayer(1, 1, 0, 1, 0, 1, 0, "ROADS", &layer);
+    tables = Counts();
+  }
+  ~Project() { DN_ContextDestroy(context); }
+  TransactionContext *context = nullptr;
+  Tables tables;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  TransactionContext *context = nullptr, *previous = nullptr;
-  if (DN_ContextCreate(&context) != 0 || DN_SetTransactionContext(context, &previous) != 0)
-    std::abort();
-  int32_t layer = -1;
-  DN_NewLayer(1, 1, 0, 1, 0, 1, 0, "ROADS", &layer);
+  static Project project;
   const auto &folder = suite_testing::FuzzFolder::Get();
   for (kelpin::Direction direction : {kelpin::Direction::Out, kelpin::Direction::In}) {
     const std::string path = folder.Write("maps.cfg", data, size);
@@ -54,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       std::abort();
   }
   kelpin::dgnx_EndMaps();
-  DN_ContextDestroy(context);
+  if (!(Counts() == project.tables))
+    std::abort();
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <platform/messages.h>
 #include <platform/registry.h>
 #include <qbparsers/xyz_parser.h>
+#include <suite_testing/temp_dir.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,14 +44,11 @@ class PageViews : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    char pattern[] = "/tmp/obrin_viewsXXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(dir_.empty());
     ::setenv("FENWRAY_REGISTRY", (dir_ + "/registry").c_str(), 1);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string dir_;
+  suite_testing::TempDir folder_;
+  const std::string& dir_ = folder_.Path();
   platform::RecordingMessageSink messages_;
   platform::ScopedMessageSink scoped_{messages_};
 };

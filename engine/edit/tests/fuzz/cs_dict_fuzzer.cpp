@@ -1,7 +1,10 @@
 // Reads arbitrary bytes as the three coordinate-system dictionaries ("Ellipsoid", "Datum"
-// and "Coordsys", cut apart at form feeds): every key is looked up, the first systems are
-// located and convert a point, and an ellipsoid written into the dictionary reads back as
-// it was written.
+// and "Coordsys", cut apart at form feeds): every key is listed and the first and last few
+// of each dictionary looked up (each lookup reads the whole dictionary, so looking up every
+// key would read it once a key), the first systems are located and convert a point, and an
+// ellipsoid written into the dictionary reads back as it was written. The project is made
+// once; the dictionary folder is made anew and the dictionaries' search reset for every
+// input.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,10 +22,19 @@ void Check(bool condition) {
     std::abort();
 }
 
+// The keys looked up: the first and the last kEnds of the dictionary's.
+constexpr std::size_t kEnds = 2;
+std::vector<std::string> LookedUp(CsDictKind kind) {
+  std::vector<std::string> keys = csdict_Keys(kind);
+  if (keys.size() > 2 * kEnds)
+    keys.erase(keys.begin() + kEnds, keys.end() - kEnds);
+  return keys;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  corvex::testing::FuzzProject project;
+  static corvex::testing::FuzzProject project;
   const std::string folder = suite_testing::FuzzFolder::Get().File("voruze.dir");
   std::filesystem::remove_all(folder);
   std::filesystem::create_directory(folder);
@@ -39,17 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   csdict_Reset();
   Check(!csdict_Directory().empty());
 
-  for (const std::string &key : csdict_Keys(kCsEllipsoids)) {
+  for (const std::string &key : LookedUp(kCsEllipsoids)) {
     CsEllipsoidDef e;
     if (csdict_Ellipsoid(key.c_str(), &e))
       Check(e.equatorialRadius > 0 && e.polarRadius > 0);
   }
-  for (const std::string &key : csdict_Keys(kCsDatums)) {
+  for (const std::string &key : LookedUp(kCsDatums)) {
     CsDatumDef d;
     csdict_Datum(key.c_str(), &d);
   }
   std::vector<DnCoordSys *> located;
-  for (const std::string &key : csdict_Keys(kCsSystems)) {
+  for (const std::string &key : LookedUp(kCsSystems)) {
     CsSystemDef s;
     csdict_System(key.c_str(), &s);
     if (located.size() < 4)

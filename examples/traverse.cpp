@@ -1,22 +1,24 @@
-/* The field traverse of a RAW file: reads the set-ups of a closed loop (yard.raw), enters
-   them into Ashgrove as traverse legs by angle right, closes the loop, balances the angles,
-   adjusts the coordinates by the compass rule and prints the closure reports and the
-   adjusted points.
+/* The field traverse of a RAW file: reads the set-ups of a closed loop (yard.raw) with the
+   suite's RAW parser, enters them into Ashgrove as traverse legs by angle right, closes the
+   loop, balances the angles, adjusts the coordinates by the compass rule and prints the
+   closure reports and the adjusted points.
      traverse file.raw
-   A RAW file is label=value lines; an activity starts at a label 61 line: OS the set-up
-   (5 the station, 3 the instrument height, 37/38/39 northing, easting and elevation of a
-   known station), BS the backsight (5 the point, 7 the circle reading, 21 the azimuth to
-   the backsight at the first set-up), FS a foresight (5, 6 the target height, 7 the
-   reading, 8 the zenith angle, 9 the slope distance). Angles are DDD.MMSS. */
+   Each activity (opened by a label 61 element) is read by its code: OS the set-up (5 the
+   station, 3 the instrument height, 37/38/39 northing, easting and elevation of a known
+   station), BS the backsight (5 the point, 7 the circle reading, 21 the azimuth to the
+   backsight at the first set-up), FS a foresight (5, 6 the target height, 7 the reading, 8
+   the zenith angle, 9 the slope distance). Angles are DDD.MMSS. */
 #include <ashgrove.h>
 #include <corvex.h>
+#include <qbparsers/raw_parser.h>
 
-#include <math.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
-static const double kRadians = 0.017453292519943295;
+constexpr double kRadians = 0.017453292519943295;
 
 /* DDD.MMSS to degrees. */
 static double Dms(const char *text) {
@@ -70,9 +72,9 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: %s file.raw\n", argv[0]);
     return 2;
   }
-  FILE *raw = fopen(argv[1], "r");
-  if (!raw) {
-    perror(argv[1]);
+  CQBRawParser raw;
+  if (!raw.ParseFile(argv[1])) {
+    fprintf(stderr, "%s: %s\n", argv[1], raw.GetErrorText());
     return 1;
   }
   TransactionContext *context = NULL, *previous = NULL;
@@ -84,68 +86,55 @@ int main(int argc, char **argv) {
   DN_FieldTInsert(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, FIELDT_TY, 0, 0, 0, 0, 0, 0,
                   1 /* closed, external reference */, 0, 0, NULL);
 
-  /* The activity being read: its code and the values of the labels used. */
-  char activity[8] = "", value[80][32];
-  memset(value, 0, sizeof value);
   int station = 0, backsight = 0, legs = 0, first = 1;
   double ih = 0, reading = 0;
-  char line[256];
-  for (int more = 1; more;) {
-    more = fgets(line, sizeof line, raw) != NULL;
-    int label = -1;
-    char *equals = more ? strchr(line, '=') : NULL;
-    if (more && (line[0] == ';' || !equals))
-      continue;
-    if (more) {
-      label = atoi(line);
-      line[strcspn(line, "\r\n")] = 0;
-      if (label != 61) {
-        if (label >= 0 && label < 80)
-          snprintf(value[label], sizeof value[label], "%s", equals + 1);
-        continue;
-      }
-    }
-    /* A label 61 line or the end of the file closes the activity before it. */
-    if (!strcmp(activity, "OS")) {
-      station = atoi(value[5]);
-      ih = atof(value[3]);
-      if (value[37][0]) {
+  int count = 0;
+  for (CRawElement *activity = raw.FindFirstActivity(&count); activity;
+       activity = raw.FindNextActivity(&count)) {
+    if (activity[0].label != 61)
+      continue; /* the job's header before the first activity */
+    /* The codes by number or by name: 0 OS, 1 BS, 2 FS. */
+    static const char *const names[] = {"OS", "BS", "FS"};
+    const char *code = activity[0].text;
+    const std::string kind = code[0] >= '0' && code[0] <= '2' && !code[1] ? names[code[0] - '0'] : code;
+    /* The values of the activity's labels, empty where a label is not given. */
+    std::string value[80];
+    for (int i = 1; i < count; ++i)
+      if (activity[i].label >= 0 && activity[i].label < 80)
+        value[activity[i].label] = activity[i].text;
+    if (kind == "OS") {
+      station = atoi(value[5].c_str());
+      ih = atof(value[3].c_str());
+      if (!value[37].empty()) {
         int32_t point = 0, record = 0;
-        DN_PutPtRec(atof(value[38]), atof(value[37]), atof(value[39]), 0, 0, station, 0, 0, &point,
-                    &record);
+        DN_PutPtRec(atof(value[38].c_str()), atof(value[37].c_str()), atof(value[39].c_str()), 0,
+                    0, station, 0, 0, &point, &record);
       }
-    } else if (!strcmp(activity, "BS")) {
-      backsight = atoi(value[5]);
-      reading = Dms(value[7]);
-      if (first && value[21][0]) /* the beginning bearing: azimuth to the backsight */
-        DN_FieldTInsert(0, 0, 0, Dms(value[21]) * kRadians, 0, 0, 0, 0, 0, -1, FIELDT_BB, 18, 0, 0,
-                        0, 0, 0, 0, 0, 0, NULL);
+    } else if (kind == "BS") {
+      backsight = atoi(value[5].c_str());
+      reading = Dms(value[7].c_str());
+      if (first && !value[21].empty()) /* the beginning bearing: azimuth to the backsight */
+        DN_FieldTInsert(0, 0, 0, Dms(value[21].c_str()) * kRadians, 0, 0, 0, 0, 0, -1, FIELDT_BB,
+                        18, 0, 0, 0, 0, 0, 0, 0, 0, NULL);
       first = 0;
-    } else if (!strcmp(activity, "FS")) {
-      double angle = fmod(Dms(value[7]) - reading + 360, 360);
-      double zenith = value[8][0] ? Dms(value[8]) : 90;
-      Leg(station, backsight, atoi(value[5]), angle, zenith, atof(value[9]), ih, atof(value[6]));
+    } else if (kind == "FS") {
+      double angle = fmod(Dms(value[7].c_str()) - reading + 360, 360);
+      double zenith = !value[8].empty() ? Dms(value[8].c_str()) : 90;
+      Leg(station, backsight, atoi(value[5].c_str()), angle, zenith, atof(value[9].c_str()), ih,
+          atof(value[6].c_str()));
       ++legs;
     }
-    if (more) {
-      /* The codes by number or by name: 0 OS, 1 BS, 2 FS. */
-      static const char *const names[] = {"OS", "BS", "FS"};
-      const char *code = equals + 1;
-      snprintf(activity, sizeof activity, "%s",
-               code[0] >= '0' && code[0] <= '2' && !code[1] ? names[code[0] - '0'] : code);
-      memset(value, 0, sizeof value);
-    }
   }
-  fclose(raw);
 
-  int32_t error = 0, ok = 0, count = 0, possible = 0;
+  int32_t error = 0, ok = 0, possible = 0;
+  int32_t legCount = 0;
   DN_FieldTMeanInitTBM(&error, &ok);
   if (error != 0) {
     fprintf(stderr, "%s: no usable start or closing point (error %d)\n", argv[1], (int)error);
     DN_ContextDestroy(context);
     return 1;
   }
-  DN_FieldTComputeCheck(&count);
+  DN_FieldTComputeCheck(&legCount);
   DN_FieldTClosure(&possible, &error);
   if (!possible || error) {
     fprintf(stderr, "%s: the traverse cannot be closed\n", argv[1]);
@@ -159,7 +148,7 @@ int main(int argc, char **argv) {
 
   double length = 0, azimuth = 0;
   int32_t done = 0, occupiedMissing = 0, backsightMissing = 0;
-  DN_FieldTDataAdjustment(0, 0, 0, 0, 1 /* compass */, count, &length, &azimuth, &done,
+  DN_FieldTDataAdjustment(0, 0, 0, 0, 1 /* compass */, legCount, &length, &azimuth, &done,
                           &occupiedMissing, &backsightMissing);
   printf("compass rule:\n");
   for (int32_t index = 0;; ++index) {
