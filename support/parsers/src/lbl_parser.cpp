@@ -37,7 +37,7 @@ int CQBLblParser::ParseFile(const char* path) {
 
 int CQBLblParser::RenderFile(const char* path) {
   QBParseOutcome outcome;
-  const bool ok = SaveCommaLines(path, m_elements, *this, outcome, [](const CLblElement& e, std::string& out) {
+  const bool ok = SaveCommaLines(path, m_elements, *this, outcome, [](const CLblElement& e, std::string_view form, std::string& out) {
     std::string why;
     if (e.label < 0 || e.label > 999999999) {
       why = "label " + std::to_string(e.label) + " cannot be written";
@@ -46,14 +46,17 @@ int CQBLblParser::RenderFile(const char* path) {
       why = "a comma in the name would split the line";
     }
     if (!why.empty()) return why;
-    out += std::to_string(e.label);
-    if (e.mask & (QB_LBL_NAME | QB_LBL_DESCRIPTION)) {
+    out += NumberAsWritten(e.label, form);
+    const std::string_view fields[] = {FieldText(e.name), FieldText(e.description)};
+    const std::size_t used = (e.mask & QB_LBL_DESCRIPTION) ? 2 : (e.mask & QB_LBL_NAME) ? 1 : 0;
+    std::vector<std::string_view> formFields;
+    int formLabel = 0;
+    const std::size_t digits = ParseNumber(form, formLabel);
+    if (digits == 0 || !SplitFields(form.substr(digits), 2, formFields)) formFields.clear();
+    const std::size_t count = FieldsToWrite(used, formFields);
+    for (std::size_t k = 0; k < count; ++k) {
       out += ',';
-      out += FieldText(e.name);
-    }
-    if (e.mask & QB_LBL_DESCRIPTION) {
-      out += ',';
-      out += FieldText(e.description);
+      if (k < used) out += fields[k];
     }
     return why;
   });

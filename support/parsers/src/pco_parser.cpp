@@ -39,7 +39,7 @@ int CQBPcoParser::ParseFile(const char* path) {
 
 int CQBPcoParser::RenderFile(const char* path) {
   QBParseOutcome outcome;
-  const bool ok = SaveCommaLines(path, m_elements, *this, outcome, [](const CPcoElement& e, std::string& out) {
+  const bool ok = SaveCommaLines(path, m_elements, *this, outcome, [](const CPcoElement& e, std::string_view form, std::string& out) {
     std::string why;
     if (e.number < 0 || e.number > 999999999) {
       why = "point-code number " + std::to_string(e.number) + " cannot be written";
@@ -52,15 +52,20 @@ int CQBPcoParser::RenderFile(const char* path) {
       }
     }
     if (!why.empty()) return why;
-    out += std::to_string(e.number);
+    out += NumberAsWritten(e.number, form);
     const std::string_view fields[] = {FieldText(e.abbreviation), FieldText(e.description), FieldText(e.extension)};
-    int last = -1;
-    for (int k = 0; k < 3; ++k) {
-      if (e.mask & (QB_PCO_ABBREVIATION << k)) last = k;
+    std::size_t used = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (e.mask & (QB_PCO_ABBREVIATION << k)) used = k + 1;
     }
-    for (int k = 0; k <= last; ++k) {
+    std::vector<std::string_view> formFields;
+    int formNumber = 0;
+    const std::size_t digits = ParseNumber(form, formNumber);
+    if (digits == 0 || !SplitFields(form.substr(digits), 3, formFields)) formFields.clear();
+    const std::size_t count = FieldsToWrite(used, formFields);
+    for (std::size_t k = 0; k < count; ++k) {
       out += ',';
-      out += fields[k];
+      if (k < used) out += fields[k];
     }
     return why;
   });
