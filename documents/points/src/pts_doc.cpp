@@ -105,10 +105,13 @@ std::string CPTSDoc::CheckEntry(int column, long row, const std::string &text) {
 bool CPTSDoc::OnSaveDocument(const std::string &path) {
   CQBPtsParser parser;
   StartRender(parser);
-  // Blank rows are blank lines of the file, but those after the last point or comment.
-  const long last = RowsToWrite();
-  for (long row = 0; row < last; ++row) {
+  // Blank rows are blank lines of the file, but those after the last point or comment that
+  // the file did not have.
+  const std::vector<const CQBLineForm *> forms = FormsForSave(
+      [this](long row) { return nimbrel::IsCommentRow(CellText(0, row)) || IsBlankRow(row); });
+  for (long row = 0; row < static_cast<long>(forms.size()); ++row) {
     const std::string number = CellText(0, row);
+    const size_t next = static_cast<size_t>(parser.NumElements());
     if (nimbrel::IsCommentRow(number)) {
       // A point whose number starts with ";" would read back as a comment and lose its
       // coordinates: nothing is written.
@@ -118,13 +121,14 @@ bool CPTSDoc::OnSaveDocument(const std::string &path) {
           return false;
         }
       }
-      parser.AddSideLine(static_cast<size_t>(parser.NumElements()), number);
+      parser.AddSideLine(next, number, EndOf(forms[row]));
       continue;
     }
     if (IsBlankRow(row)) {
-      parser.AddSideLine(static_cast<size_t>(parser.NumElements()), number);
+      parser.AddSideLine(next, number, EndOf(forms[row]));
       continue;
     }
+    SetNextForm(parser, next, forms[row]);
     CPtsElement e;
     QBCopyText(e.pointNumber, number);
     QBCopyText(e.northing, CellText(1, row));

@@ -48,12 +48,20 @@ TEST_F(PointsDocTest, FileOpensIntoFiveColumnsAndSavesEachCellAsItStands) {
   EXPECT_TRUE(TempFiles().empty());
 
   // Each cell as it stands, in the order of "P,.3N,.3E,.3Z,16D": the point without elevation
-  // gets none (the empty fields after its easting are not written), and the line end of
-  // the file's CR LF lines goes on the last one too.
+  // gets none, its empty fields kept as the file had them, and each line keeps its own end.
   ASSERT_TRUE(doc->OnSaveDocument(path));
   EXPECT_EQ(Slurp(path), "1,5000.5,6000.25,250,TREE\r\n"
-                         "2,5010,6010\r\n"
-                         "A3,1,2,3,HYDRANT \xA9\r\n");
+                         "2,5010,6010,,\r\n"
+                         "A3,1,2,3,HYDRANT \xA9\n");
+  // Emptied by the user, the elevation and descriptor are no fields of the line; a point the
+  // user adds gets the end most lines have.
+  yarrick_test::Row(*doc, 0, {"1", "5000.5", "6000.25", "", ""});
+  yarrick_test::Row(*doc, 3, {"4", "1", "2"});
+  ASSERT_TRUE(doc->OnSaveDocument(path));
+  EXPECT_EQ(Slurp(path), "1,5000.5,6000.25\r\n"
+                         "2,5010,6010,,\r\n"
+                         "A3,1,2,3,HYDRANT \xA9\n"
+                         "4,1,2\r\n");
   EXPECT_TRUE(Shown().empty());
 }
 
