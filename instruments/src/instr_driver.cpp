@@ -454,8 +454,8 @@ int CInstrDriver::Upload(std::string localPath, std::string name) {
   bool overflow = false;
   bool done = false;
   while (!done) {
-    // Point codes and sequences have line rules of their own.
-    std::string piece = NextUploadPiece(data, pos, done, kind != "pco" && kind != "uds");
+    // Sequences have a line rule of their own; every other line goes CR LF, a point code's too.
+    std::string piece = NextUploadPiece(data, pos, done, kind != "uds");
     m_transferred += static_cast<long>(piece.size());
     ShowProgress(name, "uploaded");
     if (piece[0] == ';' || (m_skipNameLines && (Prefix(piece) == 15 || Prefix(piece) == 50))) {

@@ -142,6 +142,8 @@ bool RenderLines(const CQBTextLayout& layout, std::size_t count, std::string& ou
   sideUpTo(count);
   // A last line without a line end reads back as it stands, a CR at its end included.
   if (!layout.GetFinalLineEnd()) out.resize(out.size() - lastEnd);
+  // A first line that itself starts with the mark's bytes would lose them to the next read.
+  if (!layout.GetByteOrderMark() && out.starts_with(kByteOrderMark)) out.insert(0, kByteOrderMark);
   return true;
 }
 

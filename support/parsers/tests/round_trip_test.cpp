@@ -115,6 +115,21 @@ TEST(RoundTrip, LineEndsNumbersAsWrittenEmptyFieldsAndAByteOrderMarkAreKept) {
     if (kind == "lbl") out = RoundTrip<CQBLblParser>(dir, c.text);
     EXPECT_EQ(out, c.text);
   }
+  // A first point number that starts with the mark's bytes in a file without one keeps them:
+  // the file gets a mark to read past.
+  {
+    CQBPtsParser q;
+    pts(q);
+    CPtsElement e;
+    QBCopyText(e.pointNumber, bom + "1");
+    q.AddElement(e);
+    const std::string out = dir.File("marked.pts");
+    ASSERT_TRUE(q.RenderFile(out.c_str()));
+    CQBPtsParser back;
+    pts(back);
+    ASSERT_TRUE(back.ParseFile(out.c_str()));
+    EXPECT_EQ(std::string(back.GetElement(0).pointNumber), bom + "1");
+  }
   // Past the mark, the first line is the first element.
   CQBPcoParser p;
   const std::string in = dir.Write("bom.pco", bom + "1,TREE\r\n");
