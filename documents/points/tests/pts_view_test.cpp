@@ -255,6 +255,33 @@ TEST_F(PointsViewTest, TypedEntriesThatTheFileWouldLoseAreRefused) {
   EXPECT_EQ(yarrick_test::Cell(back, 1, 2), "15");
 }
 
+// Typed through the grid, a changed coordinate leaves the rest of its line as the file had
+// it: the empty fields after it and the line's own end; the unchanged lines keep theirs, and a
+// point typed in a new row gets the end most lines have.
+TEST_F(PointsViewTest, ATypedChangeKeepsTheRestOfItsLine) {
+  const std::string path = home + "/typed.pts";
+  yarrick_test::Spit(path, "\xEF\xBB\xBF" "1,10,20,,\n2,11,21,31,\n3,12,22\r\n4,13,23\n");
+  ASSERT_TRUE(doc->OnOpenDocument(path));
+  doc->SetPathName(path);
+  Show({});
+  const auto type = [&](int col, long row, const QString &text) {
+    grid().GotoCell(col, row);
+    for (QChar ch : text) {
+      QWidget *to = grid().IsEditing() ? static_cast<QWidget *>(view->GetControl()->GetEditor())
+                                       : static_cast<QWidget *>(view->GetControl());
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(to, &press);
+    }
+    QTest::keyClick(view->GetControl()->GetEditor(), Qt::Key_Return);
+  };
+  type(1, 0, "5");
+  type(0, 4, "9");
+  EXPECT_EQ(grid().QuickGetText(1, 0), "5");
+  ASSERT_TRUE(doc->OnSaveDocument(path)) << testing::PrintToString(Shown());
+  EXPECT_EQ(yarrick_test::Slurp(path),
+            "\xEF\xBB\xBF" "1,5,20,,\n2,11,21,31,\n3,12,22\r\n4,13,23\n9\n");
+}
+
 // Pasted through the grid with the keyboard, a cell is held to what typing it is held to: a
 // descriptor past the output format's width, or a point number past the field's room, is
 // refused with the message typing it gives and the paste changes nothing; a paste that fits
