@@ -61,7 +61,31 @@ mode_t ModeOf(const std::string &path) {
   return st.st_mode & 07777;
 }
 
-class RoundTrip : public yarrick_test::AreaTest {};
+class RoundTrip : public yarrick_test::AreaTest {
+protected:
+  // `text` written as `name`, opened, `edit` done to the document, saved over the file: the
+  // bytes saved; empty when the open or the save failed.
+  std::string SavedAfter(const std::function<std::unique_ptr<CQBDocTemplate>()> &make,
+                         const std::string &name, const std::string &text,
+                         const std::function<void(CQBDocument &)> &edit = {}) {
+    CQBDocTemplate *docTemplate = CQBTemplateList::Instance().AddDocTemplate(make());
+    const std::string path = home + "/" + name;
+    Spit(path, text);
+    std::string saved;
+    if (CQBDocument *doc = docTemplate->OpenDocumentFile(path)) {
+      if (edit) {
+        edit(*doc);
+      }
+      EXPECT_TRUE(doc->OnSaveDocument(path)) << testing::PrintToString(Shown());
+      saved = Slurp(path);
+      docTemplate->CloseDocument(doc);
+    } else {
+      ADD_FAILURE() << "not opened: " << testing::PrintToString(Shown());
+    }
+    CQBTemplateList::Instance().RemoveAll();
+    return saved;
+  }
+};
 
 TEST_F(RoundTrip, EveryDocumentSavedUnchangedKeepsItsBytesAndMode) {
   for (const Kind &kind : Kinds()) {
@@ -120,15 +144,7 @@ TEST_F(RoundTrip, WhatADocumentKeepsBeyondItsCells) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.text);
-    CQBDocTemplate *docTemplate = CQBTemplateList::Instance().AddDocTemplate(c.make());
-    const std::string path = home + "/" + c.name;
-    Spit(path, c.text);
-    CQBDocument *doc = docTemplate->OpenDocumentFile(path);
-    ASSERT_NE(doc, nullptr) << testing::PrintToString(Shown());
-    ASSERT_TRUE(doc->OnSaveDocument(path)) << testing::PrintToString(Shown());
-    EXPECT_EQ(Slurp(path), c.text);
-    docTemplate->CloseDocument(doc);
-    CQBTemplateList::Instance().RemoveAll();
+    EXPECT_EQ(SavedAfter(c.make, c.name, c.text), c.text);
   }
   EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
 }
@@ -172,18 +188,13 @@ TEST_F(RoundTrip, AnEditedRowKeepsWhatTheUserDidNotTouch) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.text);
-    CQBDocTemplate *docTemplate = CQBTemplateList::Instance().AddDocTemplate(c.make());
-    const std::string path = home + "/" + c.name;
-    Spit(path, c.text);
-    CQBDocument *doc = docTemplate->OpenDocumentFile(path);
-    ASSERT_NE(doc, nullptr) << testing::PrintToString(Shown());
-    for (const auto &[row, cells] : c.edits) {
-      yarrick_test::Row(*doc, row, cells);
-    }
-    ASSERT_TRUE(doc->OnSaveDocument(path)) << testing::PrintToString(Shown());
-    EXPECT_EQ(Slurp(path), c.saved);
-    docTemplate->CloseDocument(doc);
-    CQBTemplateList::Instance().RemoveAll();
+    EXPECT_EQ(SavedAfter(c.make, c.name, c.text,
+                         [&](CQBDocument &doc) {
+                           for (const auto &[row, cells] : c.edits) {
+                             yarrick_test::Row(doc, row, cells);
+                           }
+                         }),
+              c.saved);
   }
   EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
 }
@@ -206,16 +217,15 @@ TEST_F(RoundTrip, AByteOrderMarkIsNoPartOfTheFirstCell) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    CQBDocTemplate *docTemplate = CQBTemplateList::Instance().AddDocTemplate(c.make());
-    const std::string path = home + "/" + c.name;
-    Spit(path, c.text);
-    CQBDocument *doc = docTemplate->OpenDocumentFile(path);
-    ASSERT_NE(doc, nullptr) << testing::PrintToString(Shown());
-    CUGCell cell;
-    doc->m_dataSource.GetCell(0, 0, &cell);
-    EXPECT_EQ(cell.GetText(), c.first);
-    docTemplate->CloseDocument(doc);
-    CQBTemplateList::Instance().RemoveAll();
+    std::string first;
+    EXPECT_EQ(SavedAfter(c.make, c.name, c.text,
+                         [&](CQBDocument &doc) {
+                           CUGCell cell;
+                           doc.m_dataSource.GetCell(0, 0, &cell);
+                           first = cell.GetText();
+                         }),
+              c.text);
+    EXPECT_EQ(first, c.first);
   }
 }
 

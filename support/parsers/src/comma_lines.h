@@ -55,6 +55,23 @@ inline std::size_t FieldsToWrite(std::size_t used, const std::vector<std::string
   return formFields.size() > used ? formFields.size() : used;
 }
 
+// Appends a numbered line: `number` as its form wrote it, then ",value" for the fields,
+// of which the first `used` hold what the element has, as many as FieldsToWrite gives
+// for the form's fields.
+inline void AppendNumberedFields(std::string& out, int number, const std::vector<std::string_view>& values,
+                                 std::size_t used, std::string_view form) {
+  out += NumberAsWritten(number, form);
+  std::vector<std::string_view> formFields;
+  int formNumber = 0;
+  const std::size_t digits = ParseNumber(form, formNumber);
+  if (digits == 0 || !SplitFields(form.substr(digits), values.size(), formFields)) formFields.clear();
+  const std::size_t count = FieldsToWrite(used, formFields);
+  for (std::size_t k = 0; k < count; ++k) {
+    out += ',';
+    if (k < used) out += values[k];
+  }
+}
+
 // RenderFile of a comma-field file in its layout. `renderLine(element, form, out)`
 // (form: the text of the line the element was read from, or empty) appends the element's line without its end and answers why it cannot be
 // written (empty when it can); the first such element fails the whole file,

@@ -46,18 +46,8 @@ int CQBLblParser::RenderFile(const char* path) {
       why = "a comma in the name would split the line";
     }
     if (!why.empty()) return why;
-    out += NumberAsWritten(e.label, form);
-    const std::string_view fields[] = {FieldText(e.name), FieldText(e.description)};
     const std::size_t used = (e.mask & QB_LBL_DESCRIPTION) ? 2 : (e.mask & QB_LBL_NAME) ? 1 : 0;
-    std::vector<std::string_view> formFields;
-    int formLabel = 0;
-    const std::size_t digits = ParseNumber(form, formLabel);
-    if (digits == 0 || !SplitFields(form.substr(digits), 2, formFields)) formFields.clear();
-    const std::size_t count = FieldsToWrite(used, formFields);
-    for (std::size_t k = 0; k < count; ++k) {
-      out += ',';
-      if (k < used) out += fields[k];
-    }
+    AppendNumberedFields(out, e.label, {FieldText(e.name), FieldText(e.description)}, used, form);
     return why;
   });
   SetOutcome(std::move(outcome));

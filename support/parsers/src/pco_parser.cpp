@@ -52,21 +52,12 @@ int CQBPcoParser::RenderFile(const char* path) {
       }
     }
     if (!why.empty()) return why;
-    out += NumberAsWritten(e.number, form);
-    const std::string_view fields[] = {FieldText(e.abbreviation), FieldText(e.description), FieldText(e.extension)};
     std::size_t used = 0;
     for (std::size_t k = 0; k < 3; ++k) {
       if (e.mask & (QB_PCO_ABBREVIATION << k)) used = k + 1;
     }
-    std::vector<std::string_view> formFields;
-    int formNumber = 0;
-    const std::size_t digits = ParseNumber(form, formNumber);
-    if (digits == 0 || !SplitFields(form.substr(digits), 3, formFields)) formFields.clear();
-    const std::size_t count = FieldsToWrite(used, formFields);
-    for (std::size_t k = 0; k < count; ++k) {
-      out += ',';
-      if (k < used) out += fields[k];
-    }
+    AppendNumberedFields(out, e.number, {FieldText(e.abbreviation), FieldText(e.description), FieldText(e.extension)},
+                         used, form);
     return why;
   });
   SetOutcome(std::move(outcome));
