@@ -163,28 +163,42 @@ TEST_F(RoundTrip, AnEditedRowKeepsWhatTheUserDidNotTouch) {
     std::string saved;
   } cases[] = {
       // The abbreviation changed; a new code in the LF file gets LF.
-      {"codes.pco", olwen::MakeTemplate, "05,HY,,\n6,MH\r\n7,TR\n",
+      {"codes.pco",
+       olwen::MakeTemplate,
+       "05,HY,,\n6,MH\r\n7,TR\n",
        {{0, {"5", "BUSH"}}, {3, {"8", "NEW"}}},
        "05,BUSH,,\n6,MH\r\n7,TR\n8,NEW\n"},
       // A number typed anew is written as a number; a description filled in.
-      {"codes.pco", olwen::MakeTemplate, "05,HY\r\n06,MH,,\r\n",
+      {"codes.pco",
+       olwen::MakeTemplate,
+       "05,HY\r\n06,MH,,\r\n",
        {{0, {"007"}}, {1, {"6", "MH", "Manhole"}}},
        "7,HY\r\n06,MH,Manhole,\r\n"},
       // The value changed, the label as written.
-      {"site.are", yarrick::MakeTemplate, "05=A1\n4=TREE\r\n",
+      {"site.are",
+       yarrick::MakeTemplate,
+       "05=A1\n4=TREE\r\n",
        {{0, {"5", "", "A9"}}, {1, {"4", "", "POLE"}}},
        "05=A9\n4=POLE\r\n"},
-      {"names.lbl", cattrin::MakeTemplate, "05,Pt,\r\n6,Ht\r\n",
+      {"names.lbl",
+       cattrin::MakeTemplate,
+       "05,Pt,\r\n6,Ht\r\n",
        {{1, {"6", "Ht", "Height"}}},
        "05,Pt,\r\n6,Ht,Height\r\n"},
       // Two rows swapped unchanged keep their lines.
-      {"codes.pco", olwen::MakeTemplate, "01,A,,\r\n02,B\n",
+      {"codes.pco",
+       olwen::MakeTemplate,
+       "01,A,,\r\n02,B\n",
        {{0, {"2", "B", "", ""}}, {1, {"1", "A", "", ""}}},
        "02,B\n01,A,,\r\n"},
       // With a byte-order mark, an edit keeps it.
-      {"site.pts", nimbrel::MakeTemplate, "\xEF\xBB\xBF" "1,10,20,,\r\n",
+      {"site.pts",
+       nimbrel::MakeTemplate,
+       "\xEF\xBB\xBF"
+       "1,10,20,,\r\n",
        {{0, {"1", "10", "25"}}},
-       "\xEF\xBB\xBF" "1,10,25,,\r\n"},
+       "\xEF\xBB\xBF"
+       "1,10,25,,\r\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.text);

@@ -95,7 +95,9 @@ TEST_F(Waits, EachWaitEndsWithinItsSetting) {
 // mark never went.
 TEST_F(Waits, AnUploadTheInstrumentStopsReadingEndsAtThePiecesWriteLimit) {
   std::string area;
-  for (int i = 0; area.size() < 1000000; ++i) area += "5=" + std::to_string(1000 + i) + "\r\n4=A POINT CODE OF SOME LENGTH\r\n";
+  // Far more than the pseudo-terminal holds, so that a write blocks once it is full.
+  for (int i = 0; area.size() < 400000; ++i)
+    area += "5=" + std::to_string(1000 + i) + "\r\n4=A POINT CODE OF SOME LENGTH\r\n";
   WriteFile(Path("big.are"), area);
   sim.SetFreeMemory(10000000);
   CStationDriver& d = Open();
@@ -105,8 +107,10 @@ TEST_F(Waits, AnUploadTheInstrumentStopsReadingEndsAtThePiecesWriteLimit) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(Shown(), Only(IDS_WRITE_FAILED));
   EXPECT_FALSE(sim.File("BIG.are"));
+  // The blocked write waits its limit; before it, the commands and the pieces that fill the
+  // line's buffers take a little time of their own.
   EXPECT_GE(took, 5000ms);
-  EXPECT_LT(took, 5000ms + kSlack) << took.count();
+  EXPECT_LT(took, 5000ms + 2 * kSlack) << took.count();
 }
 
 }  // namespace

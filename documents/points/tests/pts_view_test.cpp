@@ -260,7 +260,8 @@ TEST_F(PointsViewTest, TypedEntriesThatTheFileWouldLoseAreRefused) {
 // point typed in a new row gets the end most lines have.
 TEST_F(PointsViewTest, ATypedChangeKeepsTheRestOfItsLine) {
   const std::string path = home + "/typed.pts";
-  yarrick_test::Spit(path, "\xEF\xBB\xBF" "1,10,20,,\n2,11,21,31,\n3,12,22\r\n4,13,23\n");
+  yarrick_test::Spit(path, "\xEF\xBB\xBF"
+                           "1,10,20,,\n2,11,21,31,\n3,12,22\r\n4,13,23\n");
   ASSERT_TRUE(doc->OnOpenDocument(path));
   doc->SetPathName(path);
   Show({});
@@ -278,8 +279,8 @@ TEST_F(PointsViewTest, ATypedChangeKeepsTheRestOfItsLine) {
   type(0, 4, "9");
   EXPECT_EQ(grid().QuickGetText(1, 0), "5");
   ASSERT_TRUE(doc->OnSaveDocument(path)) << testing::PrintToString(Shown());
-  EXPECT_EQ(yarrick_test::Slurp(path),
-            "\xEF\xBB\xBF" "1,5,20,,\n2,11,21,31,\n3,12,22\r\n4,13,23\n9\n");
+  EXPECT_EQ(yarrick_test::Slurp(path), "\xEF\xBB\xBF"
+                                       "1,5,20,,\n2,11,21,31,\n3,12,22\r\n4,13,23\n9\n");
 }
 
 // Pasted through the grid with the keyboard, a cell is held to what typing it is held to: a
