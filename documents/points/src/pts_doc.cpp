@@ -18,6 +18,18 @@ void SetFormat(CQBPtsParser &parser, bool in) {
   }
 }
 
+// The most a field of a point holds.
+constexpr size_t kRoom[5] = {sizeof CPtsElement::pointNumber - 1, sizeof CPtsElement::northing - 1,
+                             sizeof CPtsElement::easting - 1, sizeof CPtsElement::elevation - 1,
+                             sizeof CPtsElement::descriptor - 1};
+
+std::string TooLong(int column, size_t most) {
+  static constexpr const char *kNames[5] = {"point number", "northing", "easting", "elevation",
+                                            "descriptor"};
+  return std::string("The ") + kNames[column] + " may hold at most " + std::to_string(most) +
+         " characters.";
+}
+
 } // namespace
 
 namespace nimbrel {
@@ -79,10 +91,6 @@ std::string CPTSDoc::CheckEntry(int column, long row, const std::string &text) {
   }
   // The most a field holds, or the points output format's width when that is less.
   static constexpr char kLetters[5] = {'P', 'N', 'E', 'Z', 'D'};
-  static constexpr size_t kRoom[5] = {
-      sizeof CPtsElement::pointNumber - 1, sizeof CPtsElement::northing - 1,
-      sizeof CPtsElement::easting - 1, sizeof CPtsElement::elevation - 1,
-      sizeof CPtsElement::descriptor - 1};
   if (column == 0 && nimbrel::IsCommentRow(text)) {
     return {};
   }
@@ -94,10 +102,7 @@ std::string CPTSDoc::CheckEntry(int column, long row, const std::string &text) {
     most = static_cast<size_t>(width);
   }
   if (text.size() > most) {
-    static constexpr const char *kNames[5] = {"point number", "northing", "easting", "elevation",
-                                              "descriptor"};
-    return std::string("The ") + kNames[column] + " may hold at most " + std::to_string(most) +
-           " characters.";
+    return TooLong(column, most);
   }
   return {};
 }
@@ -127,6 +132,14 @@ bool CPTSDoc::OnSaveDocument(const std::string &path) {
     if (IsBlankRow(row)) {
       parser.AddSideLine(next, number, EndOf(forms[row]));
       continue;
+    }
+    // A cell that came past the checks of typing and pasting is not cut to fit: nothing is
+    // written.
+    for (int c = 0; c <= 4; ++c) {
+      if (CellText(c, row).size() > kRoom[c]) {
+        QBTellWarning(TooLong(c, kRoom[c]));
+        return false;
+      }
     }
     SetNextForm(parser, next, forms[row]);
     CPtsElement e;
