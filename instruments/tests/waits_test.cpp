@@ -103,14 +103,15 @@ TEST_F(Waits, AnUploadTheInstrumentStopsReadingEndsAtThePiecesWriteLimit) {
   CStationDriver& d = Open();
   sim.SetFaults({.quietAfter = 1040});
   int result = -1;
+  const BusyHost busy;
   const auto took = Took([&] { result = d.Upload(Path("big.are"), "BIG.are"); });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(Shown(), Only(IDS_WRITE_FAILED));
   EXPECT_FALSE(sim.File("BIG.are"));
-  // The blocked write waits its limit; before it, the commands and the pieces that fill the
-  // line's buffers take a little time of their own.
+  // The blocked piece waits its limit and at most one poll step more; before it, the commands
+  // and the pieces that fill the line's buffers take a little time of their own.
   EXPECT_GE(took, 5000ms);
-  EXPECT_LT(took, 5000ms + 2 * kSlack) << took.count();
+  EXPECT_LT(took, 5000ms + 50ms + 2 * kSlack) << took.count();
 }
 
 }  // namespace
