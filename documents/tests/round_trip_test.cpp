@@ -61,7 +61,31 @@ mode_t ModeOf(const std::string &path) {
   return st.st_mode & 07777;
 }
 
-class RoundTrip : public yarrick_test::AreaTest {};
+class RoundTrip : public yarrick_test::AreaTest {
+protected:
+  // `text` written as `name`, opened, `edit` done to the document, saved over the file: the
+  // bytes saved; empty when the open or the save failed.
+  std::string SavedAfter(const std::function<std::unique_ptr<CQBDocTemplate>()> &make,
+                         const std::string &name, const std::string &text,
+                         const std::function<void(CQBDocument &)> &edit = {}) {
+    CQBDocTemplate *docTemplate = CQBTemplateList::Instance().AddDocTemplate(make());
+    const std::string path = home + "/" + name;
+    Spit(path, text);
+    std::string saved;
+    if (CQBDocument *doc = docTemplate->OpenDocumentFile(path)) {
+      if (edit) {
+        edit(*doc);
+      }
+      EXPECT_TRUE(doc->OnSaveDocument(path)) << testing::PrintToString(Shown());
+      saved = Slurp(path);
+      docTemplate->CloseDocument(doc);
+    } else {
+      ADD_FAILURE() << "not opened: " << testing::PrintToString(Shown());
+    }
+    CQBTemplateList::Instance().RemoveAll();
+    return saved;
+  }
+};
 
 TEST_F(RoundTrip, EveryDocumentSavedUnchangedKeepsItsBytesAndMode) {
   for (const Kind &kind : Kinds()) {
@@ -85,37 +109,138 @@ TEST_F(RoundTrip, EveryDocumentSavedUnchangedKeepsItsBytesAndMode) {
   }
 }
 
-// What a document saved unedited cannot keep. A row is its cells: an empty field at the end
-// of a comma line is no cell, so it is not written back; blank rows at the end are no lines of
-// the file (a sort leaves empty rows there); label and code numbers are numbers.
-TEST_F(RoundTrip, WhatADocumentCannotKeep) {
+// What a file holds beyond its cells is kept too when nothing was edited: trailing empty
+// fields, blank lines at the end, label and code numbers as written, each line's own end in
+// a file that mixes both, and a UTF-8 byte-order mark (read past, written back).
+TEST_F(RoundTrip, WhatADocumentKeepsBeyondItsCells) {
+  const std::string bom = "\xEF\xBB\xBF";
   const struct {
     const char *name;
     std::function<std::unique_ptr<CQBDocTemplate>()> make;
     std::string text;
-    std::string saved;
   } cases[] = {
-      {"codes.pco", olwen::MakeTemplate, "7,HY,,\r\n8,,Manhole,\r\n", "7,HY\r\n8,,Manhole\r\n"},
-      {"names.lbl", cattrin::MakeTemplate, "5,Pt,\r\n6,,\r\n", "5,Pt\r\n6\r\n"},
-      {"site.pts", nimbrel::MakeTemplate, "1,100,200,50,\r\n2,100,200,,\r\n",
-       "1,100,200,50\r\n2,100,200\r\n"},
-      {"site.are", yarrick::MakeTemplate, "5=A1\r\n\r\n\r\n", "5=A1\r\n"},
-      {"site.are", yarrick::MakeTemplate, "05=A1\r\n", "5=A1\r\n"},
-      {"codes.pco", olwen::MakeTemplate, "007,TR\r\n", "7,TR\r\n"},
+      {"codes.pco", olwen::MakeTemplate, "7,HY,,\r\n8,,Manhole,\r\n"},
+      {"names.lbl", cattrin::MakeTemplate, "5,Pt,\r\n6,,\r\n"},
+      {"site.pts", nimbrel::MakeTemplate, "1,100,200,50,\r\n2,100,200,,\r\n"},
+      {"site.are", yarrick::MakeTemplate, "5=A1\r\n\r\n\r\n"},
+      {"road.uds", brackley::MakeTemplate, "343=ROAD\r\n  \r\n\r\n"},
+      {"names.lbl", cattrin::MakeTemplate, "5,Pt\n\n"},
+      {"site.pts", nimbrel::MakeTemplate, "1,100,200\r\n\r\n;end\r\n\r\n"},
+      {"site.are", yarrick::MakeTemplate, "05=A1\r\n5=A2\r\n"},
+      {"day.raw", obrin::MakeTemplate, "061=FS\r\n05=101\r\n"},
+      {"road.uds", brackley::MakeTemplate, "0343=ROAD\r\n"},
+      {"codes.pco", olwen::MakeTemplate, "007,TR\r\n"},
+      {"names.lbl", cattrin::MakeTemplate, "05,Pt\r\n"},
+      {"site.are", yarrick::MakeTemplate, "5=A1\n4=TREE\r\n\r\n;c\n5=A2\r\n"},
+      {"codes.pco", olwen::MakeTemplate, "1,TREE\n2,MH\r\n\n3,X"},
+      {"site.pts", nimbrel::MakeTemplate, "1,5,6\r\n2,7,8\n;c\r\n"},
+      {"day.raw", obrin::MakeTemplate, "50=ROAD1\r\n61=FS\n5=101\r\n"},
+      {"site.are", yarrick::MakeTemplate, bom + "5=A1\r\n4=TREE\r\n"},
+      {"day.raw", obrin::MakeTemplate, bom + ";Converted\r\n50=ROAD1\r\n"},
+      {"site.pts", nimbrel::MakeTemplate, bom + "1,5000.5,6000.25\r\n"},
+      {"codes.pco", olwen::MakeTemplate, bom + "1,TREE\r\n"},
+      {"road.uds", brackley::MakeTemplate, bom + "343=ROAD\r\n"},
+      {"names.lbl", cattrin::MakeTemplate, bom + "5,Pt\r\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.text);
-    CQBDocTemplate *docTemplate = CQBTemplateList::Instance().AddDocTemplate(c.make());
-    const std::string path = home + "/" + c.name;
-    Spit(path, c.text);
-    CQBDocument *doc = docTemplate->OpenDocumentFile(path);
-    ASSERT_NE(doc, nullptr) << testing::PrintToString(Shown());
-    ASSERT_TRUE(doc->OnSaveDocument(path)) << testing::PrintToString(Shown());
-    EXPECT_EQ(Slurp(path), c.saved);
-    docTemplate->CloseDocument(doc);
-    CQBTemplateList::Instance().RemoveAll();
+    EXPECT_EQ(SavedAfter(c.make, c.name, c.text), c.text);
   }
   EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+}
+
+// An edited row is written in the file's own form: the fields the user did not touch stay as
+// they stood (a number as written, trailing empty fields, the line's own end); a value the
+// user types is written as typed values are; a new row gets the end most lines have; a row
+// moved unchanged keeps its line.
+TEST_F(RoundTrip, AnEditedRowKeepsWhatTheUserDidNotTouch) {
+  using Cells = std::vector<std::string>;
+  const struct {
+    const char *name;
+    std::function<std::unique_ptr<CQBDocTemplate>()> make;
+    std::string text;
+    std::vector<std::pair<long, Cells>> edits; // row, its cells from column 0
+    std::string saved;
+  } cases[] = {
+      // The abbreviation changed; a new code in the LF file gets LF.
+      {"codes.pco",
+       olwen::MakeTemplate,
+       "05,HY,,\n6,MH\r\n7,TR\n",
+       {{0, {"5", "BUSH"}}, {3, {"8", "NEW"}}},
+       "05,BUSH,,\n6,MH\r\n7,TR\n8,NEW\n"},
+      // A number typed anew is written as a number; a description filled in.
+      {"codes.pco",
+       olwen::MakeTemplate,
+       "05,HY\r\n06,MH,,\r\n",
+       {{0, {"007"}}, {1, {"6", "MH", "Manhole"}}},
+       "7,HY\r\n06,MH,Manhole,\r\n"},
+      // The value changed, the label as written.
+      {"site.are",
+       yarrick::MakeTemplate,
+       "05=A1\n4=TREE\r\n",
+       {{0, {"5", "", "A9"}}, {1, {"4", "", "POLE"}}},
+       "05=A9\n4=POLE\r\n"},
+      {"names.lbl",
+       cattrin::MakeTemplate,
+       "05,Pt,\r\n6,Ht\r\n",
+       {{1, {"6", "Ht", "Height"}}},
+       "05,Pt,\r\n6,Ht,Height\r\n"},
+      // Two rows swapped unchanged keep their lines.
+      {"codes.pco",
+       olwen::MakeTemplate,
+       "01,A,,\r\n02,B\n",
+       {{0, {"2", "B", "", ""}}, {1, {"1", "A", "", ""}}},
+       "02,B\n01,A,,\r\n"},
+      // With a byte-order mark, an edit keeps it.
+      {"site.pts",
+       nimbrel::MakeTemplate,
+       "\xEF\xBB\xBF"
+       "1,10,20,,\r\n",
+       {{0, {"1", "10", "25"}}},
+       "\xEF\xBB\xBF"
+       "1,10,25,,\r\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.text);
+    EXPECT_EQ(SavedAfter(c.make, c.name, c.text,
+                         [&](CQBDocument &doc) {
+                           for (const auto &[row, cells] : c.edits) {
+                             yarrick_test::Row(doc, row, cells);
+                           }
+                         }),
+              c.saved);
+  }
+  EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+}
+
+// The first cell of a file with a byte-order mark is the file's first field, not the mark.
+TEST_F(RoundTrip, AByteOrderMarkIsNoPartOfTheFirstCell) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    const char *name;
+    std::function<std::unique_ptr<CQBDocTemplate>()> make;
+    std::string text;
+    std::string first;
+  } cases[] = {
+      {"site.pts", nimbrel::MakeTemplate, bom + "1,5000.5,6000.25\r\n", "1"},
+      {"codes.pco", olwen::MakeTemplate, bom + "7,TREE\r\n", "7"},
+      {"names.lbl", cattrin::MakeTemplate, bom + "5,Pt\r\n", "5"},
+      {"site.are", yarrick::MakeTemplate, bom + "5=A1\r\n", "5"},
+      {"road.uds", brackley::MakeTemplate, bom + "343=ROAD\r\n", "343"},
+      {"day.raw", obrin::MakeTemplate, bom + "50=ROAD1\r\n", "50"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string first;
+    EXPECT_EQ(SavedAfter(c.make, c.name, c.text,
+                         [&](CQBDocument &doc) {
+                           CUGCell cell;
+                           doc.m_dataSource.GetCell(0, 0, &cell);
+                           first = cell.GetText();
+                         }),
+              c.text);
+    EXPECT_EQ(first, c.first);
+  }
 }
 
 // A JOB file opened in the raw-data document and saved unedited becomes the RAW written

@@ -1,6 +1,7 @@
 #include "maundy/instr_driver.h"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,7 @@ constexpr unsigned char kCodeSets[10][11] = {
 };
 
 constexpr std::uint32_t kCommandMs = 5000;
+constexpr std::uint32_t kPollStepMs = 50;
 constexpr std::uint32_t kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
 constexpr std::size_t kDirLine = 32;
 constexpr std::size_t kReplyLimit = 32;
@@ -394,9 +396,19 @@ std::string CInstrDriver::NextUploadPiece(const std::string& data, std::size_t& 
 }
 
 int CInstrDriver::SendPiece(const std::string& piece) {
-  if (m_port.Write(piece.data(), static_cast<std::uint32_t>(piece.size()), kCommandMs)) return 1;
-  MaundyMessage(IDS_WRITE_FAILED);
-  return 0;
+  // One limit for the whole piece, its bytes tried in short steps: a line whose readiness
+  // lags behind its room takes them as soon as there is room, and a line that has gone quiet
+  // ends the piece at its limit, however much of it went.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCommandMs);
+  for (const char c : piece) {
+    while (!m_port.Write(&c, 1, kPollStepMs)) {
+      if (m_port.GetError() != SERIAL_ERROR_TIMEOUT || std::chrono::steady_clock::now() >= deadline) {
+        MaundyMessage(IDS_WRITE_FAILED);
+        return 0;
+      }
+    }
+  }
+  return 1;
 }
 
 void CInstrDriver::ShowProgress(const std::string& name, const char* verb) {
@@ -454,8 +466,8 @@ int CInstrDriver::Upload(std::string localPath, std::string name) {
   bool overflow = false;
   bool done = false;
   while (!done) {
-    // Point codes and sequences have line rules of their own.
-    std::string piece = NextUploadPiece(data, pos, done, kind != "pco" && kind != "uds");
+    // Sequences have a line rule of their own; every other line goes CR LF, a point code's too.
+    std::string piece = NextUploadPiece(data, pos, done, kind != "uds");
     m_transferred += static_cast<long>(piece.size());
     ShowProgress(name, "uploaded");
     if (piece[0] == ';' || (m_skipNameLines && (Prefix(piece) == 15 || Prefix(piece) == 50))) {

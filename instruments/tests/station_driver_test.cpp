@@ -284,18 +284,49 @@ std::string Digits(int lines) {
   return out;
 }
 
+std::string CrLf(const std::string& lf) {
+  std::string out;
+  for (char c : lf) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Whatever the disk file's line ends, the instrument gets every point-code line ended CR LF:
+// an LF file and a mixed one are stored as the CR LF form of the same file is.
+TEST_F(Station, PointCodeUploadSendsEveryLineCrLf) {
+  CStationDriver& d = Open();
+  const std::string crLf = "1,TREE\r\n2,MH,Manhole\r\n;note\r\n3,POLE\r\n";
+  WriteFile(Path("p.pco"), crLf);
+  ASSERT_EQ(d.Upload(Path("p.pco"), "P.pco"), 1) << ::testing::PrintToString(Shown());
+  const std::optional<std::string> stored = sim.File("P.pco");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(*stored, "1=TREE\r\n2=MH\n\r3=POLE\r\n");
+  for (const std::string& disk : {std::string("1,TREE\n2,MH,Manhole\n;note\n3,POLE\n"),
+                                  std::string("1,TREE\n2,MH,Manhole\r\n;note\n3,POLE\r\n")}) {
+    SCOPED_TRACE(disk);
+    sim.Clear();
+    WriteFile(Path("p.pco"), disk);
+    ASSERT_EQ(d.Upload(Path("p.pco"), "P.pco"), 1) << ::testing::PrintToString(Shown());
+    EXPECT_EQ(sim.File("P.pco"), stored);
+  }
+  EXPECT_TRUE(Shown().empty());
+}
+
 TEST_F(Station, PointCodeUploadCountsTheEndPieceAsALine) {
   CStationDriver& d = Open();
   WriteFile(Path("p.pco"), Digits(249));
   EXPECT_EQ(d.Upload(Path("p.pco"), "P.pco"), 1);
   EXPECT_TRUE(Shown().empty());
-  EXPECT_EQ(sim.File("P.pco"), Digits(249));
+  // The LF lines go CR LF.
+  EXPECT_EQ(sim.File("P.pco"), CrLf(Digits(249)));
   WriteFile(Path("p.pco"), Digits(250));
   EXPECT_EQ(d.Upload(Path("p.pco"), "P.pco"), 0);
   EXPECT_EQ(Shown(), Only(IDS_PCODE_TOO_MANY));
   // 250 lines went, but no end mark: the instrument keeps its file.
-  EXPECT_EQ(sim.File("P.pco"), Digits(249));
-  EXPECT_TRUE(ReceivedEnds(sim, "7\n8\n9\n")) << sim.Received().size();
+  EXPECT_EQ(sim.File("P.pco"), CrLf(Digits(249)));
+  EXPECT_TRUE(ReceivedEnds(sim, "7\r\n8\r\n9\r\n")) << sim.Received().size();
 }
 
 TEST_F(Station, PointCodeUploadStopsPastEightHundredCharacters) {

@@ -90,4 +90,28 @@ TEST_F(Waits, EachWaitEndsWithinItsSetting) {
   }
 }
 
+// An instrument that stops reading in the middle of a piece: the piece's write gives up at its
+// 5,000 ms limit, the upload answers 0 with message 9107, and no file is stored, as the end
+// mark never went.
+TEST_F(Waits, AnUploadTheInstrumentStopsReadingEndsAtThePiecesWriteLimit) {
+  std::string area;
+  // Far more than the pseudo-terminal holds, so that a write blocks once it is full.
+  for (int i = 0; area.size() < 400000; ++i)
+    area += "5=" + std::to_string(1000 + i) + "\r\n4=A POINT CODE OF SOME LENGTH\r\n";
+  WriteFile(Path("big.are"), area);
+  sim.SetFreeMemory(10000000);
+  CStationDriver& d = Open();
+  sim.SetFaults({.quietAfter = 1040});
+  int result = -1;
+  const BusyHost busy;
+  const auto took = Took([&] { result = d.Upload(Path("big.are"), "BIG.are"); });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Shown(), Only(IDS_WRITE_FAILED));
+  EXPECT_FALSE(sim.File("BIG.are"));
+  // The blocked piece waits its limit and at most one poll step more; before it, the commands
+  // and the pieces that fill the line's buffers take a little time of their own.
+  EXPECT_GE(took, 5000ms);
+  EXPECT_LT(took, 5000ms + 50ms + 2 * kSlack) << took.count();
+}
+
 }  // namespace

@@ -9,9 +9,12 @@
 #include <qbsettings/settings.h>
 #include <tollan/filemgr.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <deque>
+#include <map>
 
 #include <utility>
 
@@ -93,6 +96,90 @@ void CQBFileDocument::MarkInstrumentModified(const std::string& path) {
 void CQBFileDocument::StartRender(CQBTextLayout& layout) const {
   layout.CopyLayout(m_layout);
   layout.ClearSideLines();
+  layout.ClearElementForms();
+}
+
+std::vector<std::string> CQBFileDocument::RowCells(long row) {
+  std::vector<std::string> cells;
+  for (int column = 0; column < m_columns; ++column) {
+    cells.push_back(CellText(column, row));
+  }
+  return cells;
+}
+
+void CQBFileDocument::KeepRowForms(const CQBTextLayout& layout, size_t count) {
+  m_rowForms.clear();
+  size_t sideLine = 0;
+  QBForEachLine(
+      layout, count,
+      [&](const std::string& text) {
+        const long row = static_cast<long>(m_rowForms.size());
+        m_rowForms.push_back({RowCells(row), {text, layout.GetSideLineEnd(sideLine++)}, true});
+      },
+      [&](size_t i) {
+        const long row = static_cast<long>(m_rowForms.size());
+        m_rowForms.push_back({RowCells(row), layout.GetElementForm(i), false});
+      });
+}
+
+std::vector<const CQBLineForm*> CQBFileDocument::FormsForSave(const std::vector<bool>& side) {
+  const long rows = static_cast<long>(side.size());
+  std::vector<const CQBLineForm*> forms(side.size(), nullptr);
+  std::vector<bool> exact(side.size(), false);
+  std::vector<size_t> from(side.size(), 0);
+  std::vector<bool> taken(m_rowForms.size(), false);
+  // Unchanged rows first: the line read at the row's place, else the first of the same
+  // cells not taken yet.
+  std::map<std::vector<std::string>, std::deque<size_t>> byCells;
+  for (size_t i = 0; i < m_rowForms.size(); ++i) {
+    byCells[m_rowForms[i].cells].push_back(i);
+  }
+  const auto take = [&](long row, size_t i) {
+    taken[i] = true;
+    from[static_cast<size_t>(row)] = i;
+    forms[static_cast<size_t>(row)] = &m_rowForms[i].form;
+  };
+  for (long row = 0; row < rows; ++row) {
+    const std::vector<std::string> cells = RowCells(row);
+    const size_t at = static_cast<size_t>(row);
+    if (at < m_rowForms.size() && !taken[at] && m_rowForms[at].cells == cells) {
+      take(row, at);
+      exact[at] = true;
+      continue;
+    }
+    const auto found = byCells.find(cells);
+    if (found == byCells.end()) {
+      continue;
+    }
+    std::deque<size_t>& candidates = found->second;
+    while (!candidates.empty() && taken[candidates.front()]) {
+      candidates.pop_front();
+    }
+    if (!candidates.empty()) {
+      take(row, candidates.front());
+      exact[at] = true;
+    }
+  }
+  // Changed rows: the line read at their place, when it is of their kind.
+  for (long row = 0; row < rows; ++row) {
+    const size_t at = static_cast<size_t>(row);
+    if (!exact[at] && at < m_rowForms.size() && !taken[at] && m_rowForms[at].side == side[at]) {
+      take(row, at);
+    }
+  }
+  // Blank rows after the last that holds something: those read after the file's last line
+  // that held something.
+  size_t trailing = m_rowForms.size();
+  while (trailing > 0 &&
+         std::all_of(m_rowForms[trailing - 1].cells.begin(), m_rowForms[trailing - 1].cells.end(), QBIsBlankText)) {
+    --trailing;
+  }
+  long written = RowsToWrite();
+  while (written < rows && exact[static_cast<size_t>(written)] && from[static_cast<size_t>(written)] >= trailing) {
+    ++written;
+  }
+  forms.resize(static_cast<size_t>(written));
+  return forms;
 }
 
 bool CQBFileDocument::WriteFile(CQBParser& parser, const std::string& path, const char* failed) {

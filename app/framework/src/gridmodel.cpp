@@ -825,6 +825,17 @@ void CQBGridModel::Paste() {
   if (!block->IsInColBoundary(c, m_numCols - 1)) {
     return;
   }
+  // Every cell is checked as a typed one would be before anything changes.
+  if (m_view) {
+    const int c0 = block->GetCell(0)->GetCol();
+    const long r0 = block->GetCell(0)->GetRow();
+    for (int i = 0; i < block->GetNumCells(); ++i) {
+      const CQBCell* cell = block->GetCell(i);
+      if (!m_view->OnQBGridPasteVerify(c + cell->GetCol() - c0, r + cell->GetRow() - r0, cell->GetText())) {
+        return;
+      }
+    }
+  }
   std::unique_ptr<CQBGridCommands> added;
   long extra = 0;
   if (!block->IsInRowBoundary(r, m_numRows - 1, &extra)) {

@@ -18,6 +18,18 @@ void SetFormat(CQBPtsParser &parser, bool in) {
   }
 }
 
+// The most a field of a point holds.
+constexpr size_t kRoom[5] = {sizeof CPtsElement::pointNumber - 1, sizeof CPtsElement::northing - 1,
+                             sizeof CPtsElement::easting - 1, sizeof CPtsElement::elevation - 1,
+                             sizeof CPtsElement::descriptor - 1};
+
+std::string TooLong(int column, size_t most) {
+  static constexpr const char *kNames[5] = {"point number", "northing", "easting", "elevation",
+                                            "descriptor"};
+  return std::string("The ") + kNames[column] + " may hold at most " + std::to_string(most) +
+         " characters.";
+}
+
 } // namespace
 
 namespace nimbrel {
@@ -79,10 +91,6 @@ std::string CPTSDoc::CheckEntry(int column, long row, const std::string &text) {
   }
   // The most a field holds, or the points output format's width when that is less.
   static constexpr char kLetters[5] = {'P', 'N', 'E', 'Z', 'D'};
-  static constexpr size_t kRoom[5] = {
-      sizeof CPtsElement::pointNumber - 1, sizeof CPtsElement::northing - 1,
-      sizeof CPtsElement::easting - 1, sizeof CPtsElement::elevation - 1,
-      sizeof CPtsElement::descriptor - 1};
   if (column == 0 && nimbrel::IsCommentRow(text)) {
     return {};
   }
@@ -94,10 +102,7 @@ std::string CPTSDoc::CheckEntry(int column, long row, const std::string &text) {
     most = static_cast<size_t>(width);
   }
   if (text.size() > most) {
-    static constexpr const char *kNames[5] = {"point number", "northing", "easting", "elevation",
-                                              "descriptor"};
-    return std::string("The ") + kNames[column] + " may hold at most " + std::to_string(most) +
-           " characters.";
+    return TooLong(column, most);
   }
   return {};
 }
@@ -105,10 +110,13 @@ std::string CPTSDoc::CheckEntry(int column, long row, const std::string &text) {
 bool CPTSDoc::OnSaveDocument(const std::string &path) {
   CQBPtsParser parser;
   StartRender(parser);
-  // Blank rows are blank lines of the file, but those after the last point or comment.
-  const long last = RowsToWrite();
-  for (long row = 0; row < last; ++row) {
+  // Blank rows are blank lines of the file, but those after the last point or comment that
+  // the file did not have.
+  const std::vector<const CQBLineForm *> forms = FormsForSave(
+      [this](long row) { return nimbrel::IsCommentRow(CellText(0, row)) || IsBlankRow(row); });
+  for (long row = 0; row < static_cast<long>(forms.size()); ++row) {
     const std::string number = CellText(0, row);
+    const size_t next = static_cast<size_t>(parser.NumElements());
     if (nimbrel::IsCommentRow(number)) {
       // A point whose number starts with ";" would read back as a comment and lose its
       // coordinates: nothing is written.
@@ -118,13 +126,22 @@ bool CPTSDoc::OnSaveDocument(const std::string &path) {
           return false;
         }
       }
-      parser.AddSideLine(static_cast<size_t>(parser.NumElements()), number);
+      parser.AddSideLine(next, number, EndOf(forms[row]));
       continue;
     }
     if (IsBlankRow(row)) {
-      parser.AddSideLine(static_cast<size_t>(parser.NumElements()), number);
+      parser.AddSideLine(next, number, EndOf(forms[row]));
       continue;
     }
+    // A cell that came past the checks of typing and pasting is not cut to fit: nothing is
+    // written.
+    for (int c = 0; c <= 4; ++c) {
+      if (CellText(c, row).size() > kRoom[c]) {
+        QBTellWarning(TooLong(c, kRoom[c]));
+        return false;
+      }
+    }
+    SetNextForm(parser, next, forms[row]);
     CPtsElement e;
     QBCopyText(e.pointNumber, number);
     QBCopyText(e.northing, CellText(1, row));

@@ -119,6 +119,16 @@ int CPTSView::OnQBGridEditFinish(int column, long row, void *edit, const std::st
   return RefuseEdit(edit, column, row);
 }
 
+int CPTSView::OnQBGridPasteVerify(int column, long row, const std::string &text) {
+  CPTSDoc *doc = GetPtsDocument();
+  const std::string why = doc ? doc->CheckEntry(column, row, text) : std::string();
+  if (why.empty()) {
+    return 1;
+  }
+  platform::ShowMessage(why, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+  return 0;
+}
+
 bool CPTSView::OnCommand(int id) {
   switch (id) {
   case nimbrel::ID_CONVERT_TO_AREA:

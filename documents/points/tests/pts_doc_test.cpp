@@ -48,12 +48,20 @@ TEST_F(PointsDocTest, FileOpensIntoFiveColumnsAndSavesEachCellAsItStands) {
   EXPECT_TRUE(TempFiles().empty());
 
   // Each cell as it stands, in the order of "P,.3N,.3E,.3Z,16D": the point without elevation
-  // gets none (the empty fields after its easting are not written), and the line end of
-  // the file's CR LF lines goes on the last one too.
+  // gets none, its empty fields kept as the file had them, and each line keeps its own end.
   ASSERT_TRUE(doc->OnSaveDocument(path));
   EXPECT_EQ(Slurp(path), "1,5000.5,6000.25,250,TREE\r\n"
-                         "2,5010,6010\r\n"
-                         "A3,1,2,3,HYDRANT \xA9\r\n");
+                         "2,5010,6010,,\r\n"
+                         "A3,1,2,3,HYDRANT \xA9\n");
+  // Emptied by the user, the elevation and descriptor are no fields of the line; a point the
+  // user adds gets the end most lines have.
+  yarrick_test::Row(*doc, 0, {"1", "5000.5", "6000.25", "", ""});
+  yarrick_test::Row(*doc, 3, {"4", "1", "2"});
+  ASSERT_TRUE(doc->OnSaveDocument(path));
+  EXPECT_EQ(Slurp(path), "1,5000.5,6000.25\r\n"
+                         "2,5010,6010,,\r\n"
+                         "A3,1,2,3,HYDRANT \xA9\n"
+                         "4,1,2\r\n");
   EXPECT_TRUE(Shown().empty());
 }
 
@@ -120,12 +128,13 @@ TEST_F(PointsDocTest, SaveWritesEveryRowThatHoldsSomething) {
   Row(*doc, 2, {"3", "", "200", "", "easting only"});
   Row(*doc, 3, {"", "", "", "12", "elevation only"});
   Row(*doc, 4, {"5", "", "", "", "number only"});
-  Row(*doc, 5, {std::string(30, '9'), "1", "2", "3", std::string(100, 'd')});
+  Row(*doc, 5, {std::string(17, '9'), "1", "2", "3", std::string(79, 'd')});
   Row(*doc, 6, {});
   doc->SetModifiedFlag(true);
   const std::string path = home + "/new.pts";
   ASSERT_TRUE(doc->OnSaveDocument(path));
-  // Texts are cut to their fields (17 and 79 characters); a new file has CR LF line ends.
+  // Texts as long as their fields hold (17 and 79 characters) go whole; a new file has CR LF
+  // line ends.
   EXPECT_EQ(Slurp(path), "1,100,200,,both plan\r\n"
                          "2,100,,,northing only\r\n"
                          "3,,200,,easting only\r\n"
@@ -171,6 +180,47 @@ TEST_F(PointsDocTest, APointNumberStartingWithASemicolonIsRefused) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(Cell(*back, 3, 1), "30");
   EXPECT_EQ(Cell(*back, 0, 2), ";a comment");
+}
+
+// A cell longer than its field holds, however it got there (a replace, a script), is not cut
+// to fit on save: the save is refused with the message typing it gives, the file stays.
+TEST_F(PointsDocTest, ACellPastItsFieldIsNotCutOnSave) {
+  const std::string path = home + "/long.pts";
+  Spit(path, "1,1,2,3,A\r\n");
+  CQBDocument *doc = docTemplate->OpenDocumentFile(path);
+  ASSERT_NE(doc, nullptr);
+  const struct {
+    int column;
+    size_t room;
+    const char *message;
+  } cases[] = {
+      {0, 17, "The point number may hold at most 17 characters."},
+      {1, 47, "The northing may hold at most 47 characters."},
+      {4, 79, "The descriptor may hold at most 79 characters."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    sink.Clear();
+    std::vector<std::string> cells = {"2", "5", "6", "7", "B"};
+    cells[static_cast<size_t>(c.column)] = std::string(c.room + 1, '8');
+    Row(*doc, 1, cells);
+    doc->SetModifiedFlag(true);
+    const std::string before = Slurp(path);
+    EXPECT_FALSE(doc->OnSaveDocument(path));
+    EXPECT_EQ(Shown(), std::vector<std::string>{c.message});
+    EXPECT_EQ(Slurp(path), before);
+    EXPECT_TRUE(doc->IsModified());
+    // At the field's room it goes whole.
+    cells[static_cast<size_t>(c.column)] = std::string(c.room, '8');
+    Row(*doc, 1, cells);
+    sink.Clear();
+    ASSERT_TRUE(doc->OnSaveDocument(path)) << testing::PrintToString(Shown());
+    std::string line;
+    for (const std::string &cell : cells) {
+      line += (line.empty() ? "" : ",") + cell;
+    }
+    EXPECT_EQ(Slurp(path), "1,1,2,3,A\r\n" + line + "\r\n");
+  }
 }
 
 TEST_F(PointsDocTest, FilesThatCannotBeReadSayWhyAndLeaveNoDocument) {

@@ -255,6 +255,82 @@ TEST_F(PointsViewTest, TypedEntriesThatTheFileWouldLoseAreRefused) {
   EXPECT_EQ(yarrick_test::Cell(back, 1, 2), "15");
 }
 
+// Typed through the grid, a changed coordinate leaves the rest of its line as the file had
+// it: the empty fields after it and the line's own end; the unchanged lines keep theirs, and a
+// point typed in a new row gets the end most lines have.
+TEST_F(PointsViewTest, ATypedChangeKeepsTheRestOfItsLine) {
+  const std::string path = home + "/typed.pts";
+  yarrick_test::Spit(path, "\xEF\xBB\xBF"
+                           "1,10,20,,\n2,11,21,31,\n3,12,22\r\n4,13,23\n");
+  ASSERT_TRUE(doc->OnOpenDocument(path));
+  doc->SetPathName(path);
+  Show({});
+  const auto type = [&](int col, long row, const QString &text) {
+    grid().GotoCell(col, row);
+    for (QChar ch : text) {
+      QWidget *to = grid().IsEditing() ? static_cast<QWidget *>(view->GetControl()->GetEditor())
+                                       : static_cast<QWidget *>(view->GetControl());
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(to, &press);
+    }
+    QTest::keyClick(view->GetControl()->GetEditor(), Qt::Key_Return);
+  };
+  type(1, 0, "5");
+  type(0, 4, "9");
+  EXPECT_EQ(grid().QuickGetText(1, 0), "5");
+  ASSERT_TRUE(doc->OnSaveDocument(path)) << testing::PrintToString(Shown());
+  EXPECT_EQ(yarrick_test::Slurp(path), "\xEF\xBB\xBF"
+                                       "1,5,20,,\n2,11,21,31,\n3,12,22\r\n4,13,23\n9\n");
+}
+
+// Pasted through the grid with the keyboard, a cell is held to what typing it is held to: a
+// descriptor past the output format's width, or a point number past the field's room, is
+// refused with the message typing it gives and the paste changes nothing; a paste that fits
+// is taken and saved as it stands.
+TEST_F(PointsViewTest, PastedEntriesAreHeldToTheLimitsOfTypedOnes) {
+  const std::string path = home + "/pasted.pts";
+  yarrick_test::Spit(path, "1,10,20,30,A\r\n");
+  ASSERT_TRUE(doc->OnOpenDocument(path));
+  doc->SetPathName(path);
+  const std::string longDescriptor(17, 'd');
+  const std::string longNumber(18, '7');
+  Show({{"1", "10", "20", "30", "A"},
+        {"2", "11", "21", "31", longDescriptor},
+        {longNumber, "12", "22", "32", std::string(16, 'e')}});
+  QWidget *control = view->GetControl();
+  const auto copyPaste = [&](int fromCol, long fromRow, int toCol, long toRow) {
+    grid().GotoCell(fromCol, fromRow);
+    QTest::keyClick(control, Qt::Key_C, Qt::ControlModifier);
+    grid().GotoCell(toCol, toRow);
+    QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+  };
+  const struct {
+    int col;
+    long row;
+    const char *message;
+  } refused[] = {
+      {4, 1, "The descriptor may hold at most 16 characters."},
+      {0, 2, "The point number may hold at most 17 characters."},
+  };
+  for (const auto &r : refused) {
+    SCOPED_TRACE(r.message);
+    sink.Clear();
+    copyPaste(r.col, r.row, r.col, 0);
+    EXPECT_EQ(Shown(), std::vector<std::string>{r.message});
+    EXPECT_EQ(RowTexts(0), (std::vector<std::string>{"1", "10", "20", "30", "A"}));
+  }
+  sink.Clear();
+  copyPaste(4, 2, 4, 0);
+  EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+  EXPECT_EQ(grid().QuickGetText(4, 0), std::string(16, 'e'));
+  // Only the first row goes to the file: the others are removed first.
+  grid().GotoCell(0, 1);
+  doc->m_dataSource.DeleteRow(2);
+  doc->m_dataSource.DeleteRow(1);
+  ASSERT_TRUE(doc->OnSaveDocument(path)) << testing::PrintToString(Shown());
+  EXPECT_EQ(yarrick_test::Slurp(path), "1,10,20,30," + std::string(16, 'e') + "\r\n");
+}
+
 TEST_F(PointsViewTest, FindSearchesTheChosenColumnRoundTheGrid) {
   Show({{"1", "5"}, {"2", "", "", "", "Oak"}, {"3", "", "", "", "oak"}, {"4"}});
   ASSERT_TRUE(view->OnCommand(QB_ID_EDIT_FIND));

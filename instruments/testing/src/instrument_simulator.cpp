@@ -136,12 +136,19 @@ void InstrumentSimulator::Run() {
     {
       const std::lock_guard lock(mutex_);
       if (!output_.empty()) p[0].events |= POLLOUT;
+      // A hung instrument: the line goes quiet in the middle of a file.
+      if (faults_.quietAfter > 0 && receiving_ && receiveData_.size() >= faults_.quietAfter) p[0].events &= ~POLLIN;
     }
     if (::poll(p, 2, 200) < 0 && errno != EINTR) break;
     if (p[1].revents & POLLIN) break;
     if (p[0].revents & POLLIN) {
       char buffer[512];
-      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      std::size_t room = sizeof buffer;
+      {
+        const std::lock_guard lock(mutex_);
+        if (faults_.quietAfter > 0 && receiving_) room = std::min(room, faults_.quietAfter - receiveData_.size());
+      }
+      const ssize_t n = ::read(master_, buffer, room);
       if (n > 0) {
         const std::lock_guard lock(mutex_);
         for (ssize_t i = 0; i < n; ++i) Feed(buffer[i]);

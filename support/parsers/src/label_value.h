@@ -21,10 +21,10 @@ bool ParseLabelValues(std::string_view data, const char* path, std::vector<E>& o
                       QBParseOutcome& outcome) {
   constexpr std::size_t kMax = sizeof(E::text) - 1;
   ReadLayout(data, layout);
-  for (const Line& line : SplitLines(data)) {
+  for (const Line& line : SplitLines(SkipByteOrderMark(data))) {
     std::string_view t = line.text;
     if (IsBlank(t)) {
-      layout.AddSideLine(out.size(), std::string(t));
+      layout.AddSideLine(out.size(), std::string(t), std::string(line.end));
       continue;
     }
     if (t.find('\0') != std::string_view::npos) {
@@ -56,6 +56,7 @@ bool ParseLabelValues(std::string_view data, const char* path, std::vector<E>& o
       e.label = label;
     }
     QBCopyText(e.text, t);
+    layout.SetElementForm(out.size(), CQBLineForm{std::string(line.text), std::string(line.end)});
     out.push_back(e);
   }
   return outcome.damaged == 0;
@@ -85,7 +86,7 @@ bool RenderLabelValues(const std::vector<E>& elements, const CQBTextLayout& layo
         NoteRenderFault(outcome, path, i, "label " + std::to_string(e.label) + " cannot be written");
         return false;
       }
-      line += std::to_string(e.label);
+      line += NumberAsWritten(e.label, layout.GetElementForm(i).text);
       line += '=';
     } else {
       line += ';';

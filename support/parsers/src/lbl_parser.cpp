@@ -37,7 +37,7 @@ int CQBLblParser::ParseFile(const char* path) {
 
 int CQBLblParser::RenderFile(const char* path) {
   QBParseOutcome outcome;
-  const bool ok = SaveCommaLines(path, m_elements, *this, outcome, [](const CLblElement& e, std::string& out) {
+  const bool ok = SaveCommaLines(path, m_elements, *this, outcome, [](const CLblElement& e, std::string_view form, std::string& out) {
     std::string why;
     if (e.label < 0 || e.label > 999999999) {
       why = "label " + std::to_string(e.label) + " cannot be written";
@@ -46,15 +46,8 @@ int CQBLblParser::RenderFile(const char* path) {
       why = "a comma in the name would split the line";
     }
     if (!why.empty()) return why;
-    out += std::to_string(e.label);
-    if (e.mask & (QB_LBL_NAME | QB_LBL_DESCRIPTION)) {
-      out += ',';
-      out += FieldText(e.name);
-    }
-    if (e.mask & QB_LBL_DESCRIPTION) {
-      out += ',';
-      out += FieldText(e.description);
-    }
+    const std::size_t used = (e.mask & QB_LBL_DESCRIPTION) ? 2 : (e.mask & QB_LBL_NAME) ? 1 : 0;
+    AppendNumberedFields(out, e.label, {FieldText(e.name), FieldText(e.description)}, used, form);
     return why;
   });
   SetOutcome(std::move(outcome));

@@ -39,7 +39,7 @@ int CQBPcoParser::ParseFile(const char* path) {
 
 int CQBPcoParser::RenderFile(const char* path) {
   QBParseOutcome outcome;
-  const bool ok = SaveCommaLines(path, m_elements, *this, outcome, [](const CPcoElement& e, std::string& out) {
+  const bool ok = SaveCommaLines(path, m_elements, *this, outcome, [](const CPcoElement& e, std::string_view form, std::string& out) {
     std::string why;
     if (e.number < 0 || e.number > 999999999) {
       why = "point-code number " + std::to_string(e.number) + " cannot be written";
@@ -52,16 +52,12 @@ int CQBPcoParser::RenderFile(const char* path) {
       }
     }
     if (!why.empty()) return why;
-    out += std::to_string(e.number);
-    const std::string_view fields[] = {FieldText(e.abbreviation), FieldText(e.description), FieldText(e.extension)};
-    int last = -1;
-    for (int k = 0; k < 3; ++k) {
-      if (e.mask & (QB_PCO_ABBREVIATION << k)) last = k;
+    std::size_t used = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (e.mask & (QB_PCO_ABBREVIATION << k)) used = k + 1;
     }
-    for (int k = 0; k <= last; ++k) {
-      out += ',';
-      out += fields[k];
-    }
+    AppendNumberedFields(out, e.number, {FieldText(e.abbreviation), FieldText(e.description), FieldText(e.extension)},
+                         used, form);
     return why;
   });
   SetOutcome(std::move(outcome));

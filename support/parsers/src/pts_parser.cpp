@@ -157,7 +157,7 @@ int CQBPtsParser::ParseFile(const char* path) {
 int CQBPtsParser::RenderFile(const char* path) {
   if (!CheckFormat(path)) return 0;
   QBParseOutcome outcome;
-  const bool ok = SaveCommaLines(path, m_elements, *this, outcome, [&](CPtsElement e, std::string& out) {
+  const bool ok = SaveCommaLines(path, m_elements, *this, outcome, [&](CPtsElement e, std::string_view form, std::string& out) {
     std::string why;
     if (!CheckField(e.pointNumber, why, "the point number") || !CheckField(e.descriptor, why, "the descriptor") ||
         !CheckField(e.northing, why, "the northing") || !CheckField(e.easting, why, "the easting") ||
@@ -189,6 +189,13 @@ int CQBPtsParser::RenderFile(const char* path) {
       }
       values.push_back(std::move(value));
       if (!m_keepFieldTexts || !values.back().empty()) used = values.size();
+    }
+    if (m_keepFieldTexts && !form.empty()) {
+      // Trailing empty fields as the point's line had them.
+      std::vector<std::string_view> formFields;
+      const std::string rest = "," + std::string(form);
+      SplitFields(rest, m_fields.size(), formFields);
+      used = FieldsToWrite(used, formFields);
     }
     const std::size_t start = out.size();
     for (std::size_t k = 0; k < used; ++k) {

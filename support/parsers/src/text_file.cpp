@@ -17,11 +17,21 @@ std::vector<Line> SplitLines(std::string_view data) {
     const bool hasEnd = end != std::string_view::npos;
     if (!hasEnd) end = data.size();
     std::string_view text = data.substr(start, end - start);
-    if (hasEnd && !text.empty() && text.back() == '\r') text.remove_suffix(1);
-    lines.push_back(Line{number, text});
+    std::string_view lineEnd;
+    if (hasEnd) lineEnd = data.substr(end, 1);
+    if (hasEnd && !text.empty() && text.back() == '\r') {
+      text.remove_suffix(1);
+      lineEnd = data.substr(end - 1, 2);
+    }
+    lines.push_back(Line{number, text, lineEnd});
     start = hasEnd ? end + 1 : end;
   }
   return lines;
+}
+
+std::string_view SkipByteOrderMark(std::string_view data) {
+  if (data.substr(0, kByteOrderMark.size()) == kByteOrderMark) data.remove_prefix(kByteOrderMark.size());
+  return data;
 }
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
@@ -76,6 +86,12 @@ std::size_t ParseNumber(std::string_view text, int& value) {
   return n;
 }
 
+std::string NumberAsWritten(int number, std::string_view form) {
+  int formNumber = -1;
+  const std::size_t digits = ParseNumber(form, formNumber);
+  return digits > 0 && formNumber == number ? std::string(form.substr(0, digits)) : std::to_string(number);
+}
+
 }  // namespace qbparsers
 
 namespace qbparsers {
@@ -96,10 +112,16 @@ bool SplitFields(std::string_view rest, std::size_t maxFields, std::vector<std::
 }
 
 void ReadLayout(std::string_view data, CQBTextLayout& layout) {
-  const bool lfOnly = data.find('\n') != std::string_view::npos && data.find("\r\n") == std::string_view::npos;
-  layout.SetLineEnd(lfOnly ? "\n" : "\r\n");
+  std::size_t crLf = 0;
+  std::size_t lf = 0;
+  for (std::size_t at = 0; (at = data.find('\n', at)) != std::string_view::npos; ++at) {
+    ++(at > 0 && data[at - 1] == '\r' ? crLf : lf);
+  }
+  layout.SetLineEnd(lf > crLf ? "\n" : "\r\n");
   layout.SetFinalLineEnd(data.empty() || data.back() == '\n');
+  layout.SetByteOrderMark(data.substr(0, kByteOrderMark.size()) == kByteOrderMark);
   layout.ClearSideLines();
+  layout.ClearElementForms();
 }
 
 bool ReadNumber(std::string_view text, double& value) {

@@ -14,11 +14,17 @@ namespace qbparsers {
 struct Line {
   int number;  // 1-based
   std::string_view text;  // without its line end
+  std::string_view end;   // "\r\n", "\n", or empty for a last line without one
 };
 
 // Lines of `data`; a trailing CR before each LF is dropped; a last line without
 // LF counts when it is not empty.
 std::vector<Line> SplitLines(std::string_view data);
+
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// `data` past a leading UTF-8 byte-order mark.
+std::string_view SkipByteOrderMark(std::string_view data);
 
 // True for a line of blanks and tabs only (or nothing).
 bool IsBlank(std::string_view text);
@@ -77,6 +83,10 @@ bool ReadNumber(std::string_view text, double& value);
 // answers the count of digits used (0 when there are none or too many).
 std::size_t ParseNumber(std::string_view text, int& value);
 
+// `number` in digits; as `form` starts with it while that is the same number
+// (leading zeros as written).
+std::string NumberAsWritten(int number, std::string_view form);
+
 }  // namespace qbparsers
 
 namespace qbparsers {
@@ -86,40 +96,54 @@ namespace qbparsers {
 // False when `rest` does not start with a comma.
 bool SplitFields(std::string_view rest, std::size_t maxFields, std::vector<std::string_view>& fields);
 
-// Takes the layout of a file's text: its line end (LF alone when it has LFs
-// and none follows a CR, else CR LF), whether it ends with a line end; no side
-// lines yet.
+// Takes the layout of a file's text: the line end most of its lines have
+// (CR LF on a tie), whether it ends with a line end, whether it starts with a
+// byte-order mark; no side lines or element forms yet.
 void ReadLayout(std::string_view data, CQBTextLayout& layout);
 
-// The file text of `count` elements in the layout: the side lines before each
-// element and after the last, every line ended as the layout says.
+// The end to write after a line of `text` whose own end is `end` (empty: the
+// layout's): a text ending in CR gets CR LF, or it would read back without it.
+inline std::string_view LineEndFor(const CQBTextLayout& layout, std::string_view text, std::string_view end) {
+  if (end.empty()) end = layout.GetLineEnd();
+  if (end == "\n" && !text.empty() && text.back() == '\r') return "\r\n";
+  return end;
+}
+
+// The file text of `count` elements in the layout: the byte-order mark when
+// the file had one, the side lines before each element and after the last,
+// every line with its own end (a line without one, the layout's).
 // `renderElement(i, out)` appends element i without its line end and answers
-// false when it cannot be written. A file of LF line ends in which a line's
-// own text ends in CR would read back as CR LF, so such a file is written
-// with CR LF throughout.
+// false when it cannot be written; the element's end is that of its form.
 template <class RenderElement>
 bool RenderLines(const CQBTextLayout& layout, std::size_t count, std::string& out, RenderElement renderElement) {
   const auto& side = layout.GetSideLines();
-  auto render = [&](std::string_view end) {
-    out.clear();
-    std::size_t next = 0;
-    const auto sideUpTo = [&](std::size_t upTo) {
-      for (; next < side.size() && side[next].first <= upTo; ++next) {
-        out += side[next].second;
-        out += end;
-      }
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-      sideUpTo(i);
-      if (!renderElement(i, out)) return false;
-      out += end;
-    }
-    sideUpTo(count);
-    if (!layout.GetFinalLineEnd() && out.size() >= end.size()) out.resize(out.size() - end.size());
-    return true;
+  out.clear();
+  if (layout.GetByteOrderMark()) out += kByteOrderMark;
+  std::size_t next = 0;
+  std::size_t lastEnd = 0;  // size of the last line end written
+  const auto endLine = [&](std::size_t start, std::string_view end) {
+    const std::string_view written = LineEndFor(layout, std::string_view(out).substr(start), end);
+    out += written;
+    lastEnd = written.size();
   };
-  if (!render(layout.GetLineEnd())) return false;
-  if (layout.GetLineEnd() == "\n" && out.find("\r\n") != std::string::npos) return render("\r\n");
+  const auto sideUpTo = [&](std::size_t upTo) {
+    for (; next < side.size() && side[next].first <= upTo; ++next) {
+      const std::size_t start = out.size();
+      out += side[next].second;
+      endLine(start, layout.GetSideLineEnd(next));
+    }
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    sideUpTo(i);
+    const std::size_t start = out.size();
+    if (!renderElement(i, out)) return false;
+    endLine(start, layout.GetElementForm(i).end);
+  }
+  sideUpTo(count);
+  // A last line without a line end reads back as it stands, a CR at its end included.
+  if (!layout.GetFinalLineEnd()) out.resize(out.size() - lastEnd);
+  // A first line that itself starts with the mark's bytes would lose them to the next read.
+  if (!layout.GetByteOrderMark() && out.starts_with(kByteOrderMark)) out.insert(0, kByteOrderMark);
   return true;
 }
 

@@ -81,8 +81,9 @@ TYPED_TEST(LabelValueParser, ReadsBothLineEndsAndWritesTheFileAsItWasRead) {
       // LF: blank lines (one of blanks) where they stood, trailing blanks, no final line end.
       {"5=101\n;note\n\n  \n4=TREE \n61=3", nullptr},
       {"5=101\r\n;note\r\n\r\n \t\r\n4=TREE \r\n61=3\r\n", nullptr},
-      // Both line ends in one file: CR LF throughout.
-      {"5=101\n0=x\r\r\n61=3\n", "5=101\r\n0=x\r\r\n61=3\r\n"},
+      // Both line ends in one file: each line keeps its own.
+      {"5=101\n0=x\r\r\n61=3\n", nullptr},
+      {"5=101\r\n\n0=x\r\n;c\n61=3\r\n", nullptr},
       // A CR without a line end after it is plainly the text's.
       {"5=101\n0=x\r", nullptr},
   };

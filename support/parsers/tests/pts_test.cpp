@@ -173,9 +173,9 @@ TEST(PtsParser, ClearAllEmptiesEveryField) {
   EXPECT_STREQ(p.descriptor, "");
 }
 
-TEST(PtsParser, AnLfFileWhoseTextEndsInACarriageReturnIsWrittenWithCrLf) {
-  // Written with LF, the text's own CR would make the next read take the file as CR LF, and
-  // the text would lose its CR; written with CR LF throughout it reads back the same.
+TEST(PtsParser, ALineWhoseTextEndsInACarriageReturnIsEndedWithCrLf) {
+  // Ended with LF, the text's own CR would read back as part of the line end, and the text
+  // would lose it; that line is ended with CR LF, the others with the file's LF.
   TempDir dir;
   CQBPtsParser p;
   p.SetFormat("P,N,E,Z,D", 0.0);
@@ -185,7 +185,7 @@ TEST(PtsParser, AnLfFileWhoseTextEndsInACarriageReturnIsWrittenWithCrLf) {
   p.AddElement(Point("2", "11", "21", "4", "B\r"));
   const std::string out = dir.File("out.pts"), again = dir.File("again.pts");
   ASSERT_TRUE(p.RenderFile(out.c_str()));
-  EXPECT_EQ(TempDir::Read(out), "1,10,20,3,A\r\n2,11,21,4,B\r\r\n");
+  EXPECT_EQ(TempDir::Read(out), "1,10,20,3,A\n2,11,21,4,B\r\r\n");
   CQBPtsParser q;
   q.SetFormat("P,N,E,Z,D", 0.0);
   ASSERT_TRUE(q.ParseFile(out.c_str()));

@@ -73,40 +73,98 @@ TEST(RoundTrip, EveryFileKindKeepsItsBytes) {
   }
 }
 
-// What the readers cannot keep: the line ends of a file that mixes both, written with CR LF
-// throughout.
-TEST(RoundTrip, MixedLineEndsBecomeCrLf) {
+// What a file holds beyond its elements comes back too: each line's own end in a file that
+// mixes both, numbers as written, trailing empty fields, a UTF-8 byte-order mark (read past,
+// so that the first line is the file's first element).
+TEST(RoundTrip, LineEndsNumbersAsWrittenEmptyFieldsAndAByteOrderMarkAreKept) {
   TempDir dir;
-  EXPECT_EQ(RoundTrip<CQBAreParser>(dir, "5=1\n4=A\r\n"), "5=1\r\n4=A\r\n");
-  EXPECT_EQ(RoundTrip<CQBPcoParser>(dir, "1,A\r\n2,B\n"), "1,A\r\n2,B\r\n");
-}
-
-// Label and code numbers are read as numbers: leading zeros do not come back. A byte-order
-// mark is no part of a Windows-1252 file: before a label or code number it makes the first
-// line damaged and the file is refused, so nothing is written from it; in a points file it is
-// part of the first point number's text and kept.
-TEST(RoundTrip, NumbersComeBackAsNumbersAndAByteOrderMarkIsNoText) {
-  TempDir dir;
-  EXPECT_EQ(RoundTrip<CQBAreParser>(dir, "05=A1\r\n5=A2\r\n"), "5=A1\r\n5=A2\r\n");
-  EXPECT_EQ(RoundTrip<CQBRawParser>(dir, "061=FS\r\n"), "61=FS\r\n");
-  EXPECT_EQ(RoundTrip<CQBPcoParser>(dir, "007,TR\r\n"), "7,TR\r\n");
-  EXPECT_EQ(RoundTrip<CQBLblParser>(dir, "05,Pt\r\n"), "5,Pt\r\n");
-
-  const std::string bom = "\xEF\xBB\xBF";
-  const auto refused = [&](auto parser, const std::string& text) {
-    const std::string in = dir.Write("bom", text);
-    EXPECT_FALSE(parser.ParseFile(in.c_str())) << text;
-    EXPECT_EQ(parser.GetErrorLine(), 1) << text;
-  };
-  refused(CQBRawParser(), bom + ";Converted\r\n5=1\r\n");
-  refused(CQBAreParser(), bom + "5=1\r\n");
-  refused(CQBXyzParser(), bom + "5=1\r\n");
-  refused(CQBUdsParser(), bom + "343=ROAD\r\n");
-  refused(CQBPcoParser(), bom + "1,TREE\r\n");
-  refused(CQBLblParser(), bom + "5,Pt\r\n");
   const auto pts = [](CQBPtsParser& p) {
     p.SetFormat("P,N,E,Z,16D", 0.0);
     p.KeepFieldTexts(true);
   };
-  EXPECT_EQ(RoundTrip<CQBPtsParser>(dir, bom + "1,100,200,50\r\n", pts), bom + "1,100,200,50\r\n");
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    const char* kind;
+    std::string text;
+  } cases[] = {
+      {"are", "5=1\n4=A\r\n\r\n6=B\n"},
+      {"pco", "1,A\r\n2,B\n\n3,C"},
+      {"are", "05=A1\r\n5=A2\r\n"},
+      {"raw", "061=FS\r\n"},
+      {"pco", "007,TR\r\n7,HY,,\r\n8,,Manhole,\r\n"},
+      {"lbl", "05,Pt\r\n5,Pt,\r\n6,,\r\n"},
+      {"pts", "1,100,200,50,\r\n2,100,200,,\r\n"},
+      {"raw", bom + ";Converted\r\n5=1\r\n"},
+      {"are", bom + "5=1\r\n"},
+      {"xyz", bom + "5=1\r\n"},
+      {"uds", bom + "343=ROAD\r\n"},
+      {"pco", bom + "1,TREE\r\n"},
+      {"lbl", bom + "5,Pt\r\n"},
+      {"pts", bom + "1,100,200,50\r\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string kind = c.kind;
+    SCOPED_TRACE(kind + ": " + c.text);
+    std::string out;
+    if (kind == "raw") out = RoundTrip<CQBRawParser>(dir, c.text);
+    if (kind == "are") out = RoundTrip<CQBAreParser>(dir, c.text);
+    if (kind == "xyz") out = RoundTrip<CQBXyzParser>(dir, c.text);
+    if (kind == "uds") out = RoundTrip<CQBUdsParser>(dir, c.text);
+    if (kind == "pts") out = RoundTrip<CQBPtsParser>(dir, c.text, pts);
+    if (kind == "pco") out = RoundTrip<CQBPcoParser>(dir, c.text);
+    if (kind == "lbl") out = RoundTrip<CQBLblParser>(dir, c.text);
+    EXPECT_EQ(out, c.text);
+  }
+  // A first point number that starts with the mark's bytes in a file without one keeps them:
+  // the file gets a mark to read past.
+  {
+    CQBPtsParser q;
+    pts(q);
+    CPtsElement e;
+    QBCopyText(e.pointNumber, bom + "1");
+    q.AddElement(e);
+    const std::string out = dir.File("marked.pts");
+    ASSERT_TRUE(q.RenderFile(out.c_str()));
+    CQBPtsParser back;
+    pts(back);
+    ASSERT_TRUE(back.ParseFile(out.c_str()));
+    EXPECT_EQ(std::string(back.GetElement(0).pointNumber), bom + "1");
+  }
+  // Past the mark, the first line is the first element.
+  CQBPcoParser p;
+  const std::string in = dir.Write("bom.pco", bom + "1,TREE\r\n");
+  ASSERT_TRUE(p.ParseFile(in.c_str())) << p.GetErrorText();
+  EXPECT_EQ(p.GetElement(0).number, 1);
+  EXPECT_STREQ(p.GetElement(0).abbreviation, "TREE");
+}
+
+// An element changed after the read keeps what of its line it still holds: the number as
+// written while it is the same number, the line's own end, trailing empty fields while they
+// stay empty. A new element gets the end most lines have.
+TEST(RoundTrip, AChangedElementKeepsTheFormOfItsLine) {
+  TempDir dir;
+  CQBPcoParser p;
+  const std::string in = dir.Write("in.pco", "05,HY,,\n6,MH\r\n7,TR\r\n");
+  ASSERT_TRUE(p.ParseFile(in.c_str()));
+  EXPECT_EQ(p.GetLineEnd(), "\r\n");
+  CQBPcoParser q;
+  q.CopyLayout(p);
+  CPcoElement e = p.GetElement(0);
+  QBCopyText(e.abbreviation, "BUSH");
+  q.AddElement(e);
+  e = p.GetElement(1);
+  e.number = 16;
+  q.AddElement(e);
+  e = p.GetElement(2);
+  QBCopyText(e.description, "Tree");
+  e.mask |= QB_PCO_DESCRIPTION;
+  q.AddElement(e);
+  e = CPcoElement();
+  e.mask = QB_PCO_NUMBER | QB_PCO_ABBREVIATION;
+  e.number = 8;
+  QBCopyText(e.abbreviation, "NEW");
+  q.AddElement(e);
+  const std::string out = dir.File("out.pco");
+  ASSERT_TRUE(q.RenderFile(out.c_str())) << q.GetErrorText();
+  EXPECT_EQ(TempDir::Read(out), "05,BUSH,,\n16,MH\r\n7,TR,Tree\r\n8,NEW\r\n");
 }

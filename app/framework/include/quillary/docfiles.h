@@ -77,8 +77,30 @@ protected:
   void MarkInstrumentModified(const std::string& path);
 
   // The layout of the file read (CR LF for a new file) to the parser, without its side
-  // lines, which the rows give again.
+  // lines and element forms, which the rows give again.
   void StartRender(CQBTextLayout& layout) const;
+
+  // What each row was read from, kept at the end of a fill: the row's cells and its line's
+  // form, in the file's order of side lines and `count` elements.
+  void KeepRowForms(const CQBTextLayout& layout, size_t count);
+  // The rows a save writes, each with the form to write it in (null for none): an unchanged
+  // row, wherever it went, the form of the line it came from; a changed row, the form of the
+  // line read at its place when that is of its kind (`isSide(row)`: a side line), so that the
+  // fields it did not change stay as written. The rows written are those up to the last that
+  // is not blank, and the blank rows after it that stand as the file had them.
+  template <class IsSide> std::vector<const CQBLineForm*> FormsForSave(IsSide isSide) {
+    std::vector<bool> side;
+    for (long row = 0; row < m_dataSource.GetNumRows(); ++row) {
+      side.push_back(isSide(row));
+    }
+    return FormsForSave(side);
+  }
+  std::vector<const CQBLineForm*> FormsForSave(const std::vector<bool>& side);
+  // The row's form for an element about to be added to the parser (none clears one kept).
+  static void SetNextForm(CQBTextLayout& layout, size_t index, const CQBLineForm* form) {
+    layout.SetElementForm(index, form ? *form : CQBLineForm{});
+  }
+  static std::string EndOf(const CQBLineForm* form) { return form ? form->end : std::string(); }
   // The parser's file rendered to a temporary file and copied over path; false after
   // `failed` when either fails.
   static bool WriteFile(CQBParser& parser, const std::string& path, const char* failed);
@@ -94,6 +116,7 @@ protected:
     QBForEachLine(
         parser, static_cast<size_t>(parser.NumElements()), [&](const std::string& line) { PutText(0, row++, line); },
         [&](size_t i) { element(row++, static_cast<int>(i)); });
+    KeepRowForms(parser, static_cast<size_t>(parser.NumElements()));
   }
 
   // The rows back to the parser, as FillLineRows made them: a blank row, or one whose first
@@ -101,13 +124,19 @@ protected:
   // `element(row, first)`, which adds its element or leaves the row out.
   template <class Parser, class Element> void RenderLineRows(Parser& parser, Element element) {
     StartRender(parser);
-    const long rows = RowsToWrite();
-    for (long row = 0; row < rows; ++row) {
+    const auto isSide = [this](long row) {
       const std::string first = CellText(0, row);
-      if (IsBlankRow(row) || (!first.empty() && first[0] == ';')) {
-        parser.AddSideLine(static_cast<size_t>(parser.NumElements()), first);
+      return IsBlankRow(row) || (!first.empty() && first[0] == ';');
+    };
+    const std::vector<const CQBLineForm*> forms = FormsForSave(isSide);
+    for (long row = 0; row < static_cast<long>(forms.size()); ++row) {
+      const std::string first = CellText(0, row);
+      const size_t next = static_cast<size_t>(parser.NumElements());
+      if (isSide(row)) {
+        parser.AddSideLine(next, first, EndOf(forms[row]));
         continue;
       }
+      SetNextForm(parser, next, forms[row]);
       element(row, first);
     }
   }
@@ -134,6 +163,7 @@ protected:
       PutText(2, row, QBFieldText(e.text));
       PutText(1, row, (e.kind & QB_KIND_LABEL) ? QBLabelText(e.label) : commentText);
     }
+    KeepRowForms(parser, static_cast<size_t>(n));
   }
   // The rows of a label file back to the parser: blank rows as blank lines, rows marked
   // `commentText` as comments, rows whose label number `labelOf(text)` reads as label lines;
@@ -142,10 +172,10 @@ protected:
   template <class Parser, class LabelOf, class Finish>
   bool RenderLabelRows(Parser& parser, const char* commentText, LabelOf labelOf, Finish finish) {
     StartRender(parser);
-    const long rows = RowsToWrite();
-    for (long row = 0; row < rows; ++row) {
+    const std::vector<const CQBLineForm*> forms = FormsForSave([this](long row) { return IsBlankRow(row); });
+    for (long row = 0; row < static_cast<long>(forms.size()); ++row) {
       if (IsBlankRow(row)) {
-        parser.AddSideLine(static_cast<size_t>(parser.NumElements()), CellText(2, row));
+        parser.AddSideLine(static_cast<size_t>(parser.NumElements()), CellText(2, row), EndOf(forms[row]));
         continue;
       }
       decltype(parser.GetElement(0)) e;
@@ -165,6 +195,7 @@ protected:
         return false;
       }
       QBCopyText(e.text, value);
+      SetNextForm(parser, static_cast<size_t>(parser.NumElements()), forms[row]);
       parser.AddElement(e);
     }
     return true;
@@ -175,7 +206,15 @@ protected:
   CQBTextLayout m_layout;
 
 private:
+  struct RowForm {
+    std::vector<std::string> cells;
+    CQBLineForm form;
+    bool side = false;
+  };
+  std::vector<std::string> RowCells(long row);
+
   int m_columns;
+  std::vector<RowForm> m_rowForms;
 };
 
 // The Save prompt of a conversion: "<filter> (*.<extension>)", the overwrite prompt, and the

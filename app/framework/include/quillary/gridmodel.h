@@ -93,6 +93,8 @@ public:
   virtual int OnQBGridEditStart(int, long, void**) { return 1; }
   virtual int OnQBGridEditVerify(int, long, void*, int*) { return 1; }
   virtual int OnQBGridEditFinish(int, long, void*, const std::string&, bool) { return 1; }
+  // A cell a paste would fill with `text`; 0 refuses the whole paste (the view tells why).
+  virtual int OnQBGridPasteVerify(int, long, const std::string&) { return 1; }
   virtual void OnQBColChange(int, int) {}
   virtual int OnQBGridEditContinue(int, long, int*, long*) { return 1; }
   virtual void OnQBColSized(int, int*) {}

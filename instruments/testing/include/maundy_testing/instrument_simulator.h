@@ -45,6 +45,7 @@ struct SimulatorFaults {
   bool longReply = false;   // wake-up and write answers run past 32 characters
   bool noWriteAnswer = false;  // a written file is kept but never answered
   bool answerWake = false;  // models 7 and 8 answer the wake-up as model 0 does
+  std::size_t quietAfter = 0;  // a file received stops being read after this many bytes (0: never)
 };
 
 class InstrumentSimulator {

@@ -35,31 +35,69 @@ struct QBParseOutcome {
   std::string text;    // the first fault, with file name and line; empty after success
 };
 
+// A line of a file as it was read: its text and its own line end ("" when it
+// had none, or for a line the reader did not see).
+struct CQBLineForm {
+  std::string text;
+  std::string end;
+};
+
 // How the text file read last was laid out, so that RenderFile writes it back
-// byte for byte: its line end, whether its last line had one, and the lines
-// that are no element, kept where they stood.
+// byte for byte: its line end, whether its last line had one, a leading UTF-8
+// byte-order mark, the lines that are no element kept where they stood, and
+// each line's own form.
 class QBPARSERS_API CQBTextLayout {
  public:
   using SideLines = std::vector<std::pair<std::size_t, std::string>>;
 
-  // "\n" or "\r\n" (a file of LF alone gives LF, any other CR LF); CR LF for a new file.
+  // "\n" or "\r\n": the end most lines of the file have (CR LF on a tie and for
+  // a new file); a line without an end of its own gets it.
   const std::string& GetLineEnd() const { return m_lineEnd; }
   void SetLineEnd(const std::string& lineEnd) { m_lineEnd = lineEnd == "\n" ? "\n" : "\r\n"; }
   // False when the file's last line had no line end.
   bool GetFinalLineEnd() const { return m_finalLineEnd; }
   void SetFinalLineEnd(bool finalLineEnd) { m_finalLineEnd = finalLineEnd; }
+  // True when the file started with a UTF-8 byte-order mark: read past, written back.
+  bool GetByteOrderMark() const { return m_byteOrderMark; }
+  void SetByteOrderMark(bool mark) { m_byteOrderMark = mark; }
   // Blank lines (in the comma files also the ";" comments), each as read with
-  // the index of the element it stands before.
+  // the index of the element it stands before, and its own line end.
   const SideLines& GetSideLines() const { return m_sideLines; }
-  void AddSideLine(std::size_t before, std::string text) { m_sideLines.emplace_back(before, std::move(text)); }
-  void ClearSideLines() { m_sideLines.clear(); }
-  // Line end, final line end and side lines of `other`.
+  const std::string& GetSideLineEnd(std::size_t index) const {
+    return index < m_sideLineEnds.size() ? m_sideLineEnds[index] : m_noEnd;
+  }
+  void AddSideLine(std::size_t before, std::string text, std::string end = std::string()) {
+    m_sideLines.emplace_back(before, std::move(text));
+    m_sideLineEnds.resize(m_sideLines.size() - 1);
+    m_sideLineEnds.push_back(std::move(end));
+  }
+  void ClearSideLines() {
+    m_sideLines.clear();
+    m_sideLineEnds.clear();
+  }
+  // The line each element was read from. A render writes an element in the
+  // form of its line where the element still holds what the line gave: the
+  // number as written, trailing empty fields, the line's own end.
+  const CQBLineForm& GetElementForm(std::size_t index) const {
+    return index < m_elementForms.size() ? m_elementForms[index] : m_noForm;
+  }
+  void SetElementForm(std::size_t index, CQBLineForm form) {
+    if (m_elementForms.size() <= index) m_elementForms.resize(index + 1);
+    m_elementForms[index] = std::move(form);
+  }
+  void ClearElementForms() { m_elementForms.clear(); }
+  // Line end, final line end, mark, side lines and forms of `other`.
   void CopyLayout(const CQBTextLayout& other) { *this = other; }
 
  private:
   std::string m_lineEnd = "\r\n";
   bool m_finalLineEnd = true;
+  bool m_byteOrderMark = false;
   SideLines m_sideLines;
+  std::vector<std::string> m_sideLineEnds;
+  std::vector<CQBLineForm> m_elementForms;
+  std::string m_noEnd;
+  CQBLineForm m_noForm;
 };
 
 // True for a text of blanks and tabs only (or nothing): a blank line.

@@ -2,7 +2,8 @@
 // Parser of point-code lists: lines "number,abbreviation,description,extension"
 // (trailing fields may be left off; the extension takes the rest of the line);
 // ";" lines are comments. The mask tells which fields a line held; a field is
-// written when its bit or a later one is set.
+// written when its bit or a later one is set, and the empty fields after it that
+// the element's line had stay.
 
 #include <qbparsers/elements.h>
 #include <qbparsers/parser.h>

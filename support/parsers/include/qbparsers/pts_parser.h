@@ -41,7 +41,8 @@ class QBPARSERS_API CQBPtsParser : public CQBParser, public CQBParseStatus {
   // D); 0 when it sets no limit. A document applies it where a value is typed.
   int FieldWidth(char letter) const;
   // With `keep`, RenderFile writes each field as it stands (an empty one
-  // stays empty) up to the last that holds something, in the format's order
+  // stays empty) up to the last that holds something (or the empty ones after
+  // it that the point's line had), in the format's order
   // but without its decimals and widths: a document writes back what was read
   // or typed. Otherwise (the default, for points the program makes) numbers
   // get the format's decimals, texts are cut to its widths and an empty
