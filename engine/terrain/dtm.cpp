@@ -1361,20 +1361,28 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
     return 0;
   const double xy[2] = {x, y};
   try {
+    // Of the points within 0.001 the nearest is given back, of two as near the one of lower
+    // x, then lower y: which one depends on the positions alone.
     if (!s->linked) {
-      for (int32_t number : s->chain)
-        if (Dist2(PointBodyOf(number), xy) < 1e-6)
-          return number;
+      int32_t nearest = 0;
+      double best = 1e-6;
+      for (int32_t number : s->chain) {
+        const PointBody *p = PointBodyOf(number);
+        const double d = Dist2(p, xy);
+        const PointBody *q = nearest ? PointBodyOf(nearest) : nullptr;
+        if (d < best || (q && d == best && (p->x < q->x || (p->x == q->x && p->y < q->y)))) {
+          nearest = number;
+          best = d;
+        }
+      }
+      if (nearest)
+        return nearest;
     } else {
       tin::Location loc = s->mesh.Locate(xy, -1);
       if (loc.where == tin::Where::Lost)
         return 0;
-      for (int32_t v : s->mesh.Corners(loc.tri))
-        if (v > 0) {
-          double dx = s->mesh.Xy(v)[0] - x, dy = s->mesh.Xy(v)[1] - y;
-          if (dx * dx + dy * dy < 1e-6)
-            return s->mesh.Id(v);
-        }
+      if (const int32_t v = s->mesh.NearestWithin(xy, loc.tri, 1e-6))
+        return s->mesh.Id(v);
     }
     int32_t number = s->next, e = 0;
     int32_t record = dntype_PtPut(s->layer, 0, 1, &number, x, y, z, nullptr, &e);
