@@ -289,6 +289,12 @@ private:
   std::vector<uint32_t> starts_;
 };
 
+// A node of a draped line: its position and whether the segment from it is visible.
+struct Node {
+  double x, y;
+  bool visible;
+};
+
 // A vertex of either surface as the isopach takes it, copied from its body.
 struct Site {
   const PointBody *body;
@@ -712,13 +718,30 @@ void Isopach::Edges() {
       *error_ = 1;
     return err == 0;
   };
+  // Each edge of the second surface as draped here, its nodes before the points are made,
+  // for the pieces below: the same edge draped again gives the same nodes.
+  struct Draped {
+    int32_t a, b;
+    std::size_t begin, end; // its nodes in `nodes`, none when nothing of it is visible
+  };
+  std::vector<Draped> draped;
+  std::vector<Node> nodes;
   EachEdge(second_, [&](int32_t a, int32_t b, uint32_t word) {
     const uint32_t kind = (word >> 28) & 3;
     if ((word & kBreakLink) && (sets || kind != 0))
       return;
     OwnedWendrel w;
-    if (edge(a, b, &w.w, first_.extents))
-      Through(&w.w, first_, false);
+    int32_t count = 0;
+    if (!edge(a, b, &w.w, first_.extents))
+      return;
+    const bool shown = Clip(&w.w) && Drape(&w.w, first_, &count) && count;
+    const std::size_t begin = nodes.size();
+    if (shown)
+      for (const WendrelNode *n = w.w.first; n; n = n->next)
+        nodes.push_back({n->point.x, n->point.y, Visible(n)});
+    draped.push_back({a, b, begin, nodes.size()});
+    if (shown)
+      PointsAlong(&w.w, false);
   });
   if (Failed())
     return;
@@ -736,41 +759,55 @@ void Isopach::Edges() {
   // Most pieces end on points of the model: the ends of the edges and where the edges cross.
   VertexIndex points;
   points.Build(output_);
-  auto vertex = [&](const WendrelNode *n) {
-    if (const int32_t v = points.Find(n->point.x, n->point.y)) {
+  auto vertex = [&](const Node *n) {
+    if (const int32_t v = points.Find(n->x, n->y)) {
       at = v;
       return v;
     }
-    const double xy[2] = {n->point.x, n->point.y};
+    const double xy[2] = {n->x, n->y};
     int32_t b = 0, c = 0, d = 0, in = 0;
     double z = 0;
     dtm_LocatePoint(xy, &at, &b, &c, &d, &in, &z);
     return in && d ? at : 0;
   };
+  std::vector<Node> fresh;
+  // The visible pieces of a draped edge between two points the model does not link.
+  auto pieces = [&](const Node *n, const Node *end) {
+    const Node *located = nullptr; // the node last located, and its vertex
+    int32_t its = 0;
+    for (; n + 1 < end && !Failed(); ++n) {
+      if (!n->visible)
+        continue;
+      int32_t ends[2] = {n == located ? its : vertex(n), vertex(n + 1)};
+      located = n + 1;
+      its = ends[1];
+      if (!ends[0] || !ends[1] || ends[0] == ends[1] || dntype_PtFindLink(ends[0], ends[1]))
+        continue;
+      int32_t e = 0;
+      if (!dntype_NewSetRec(output_, 2, ends, &e)) {
+        *error_ = e ? e : 1;
+        return;
+      }
+      added = true;
+    }
+  };
   for (Surface *s : {&first_, &second_}) {
     Surface &other = s == &first_ ? second_ : first_;
+    std::size_t next = 0;
     EachEdge(*s, [&](int32_t a, int32_t b, uint32_t) {
+      if (s == &second_ && next < draped.size() && draped[next].a == a && draped[next].b == b) {
+        const Draped &d = draped[next++];
+        pieces(nodes.data() + d.begin, nodes.data() + d.end);
+        return;
+      }
       OwnedWendrel w;
       int32_t count = 0;
       if (!edge(a, b, &w.w, other.extents) || !Clip(&w.w) || !Drape(&w.w, other, &count) || !count)
         return;
-      const WendrelNode *located = nullptr; // the node last located, and its vertex
-      int32_t its = 0;
-      for (const WendrelNode *n = w.w.first; n && n->next && !Failed(); n = n->next) {
-        if (!Visible(n))
-          continue;
-        int32_t ends[2] = {n == located ? its : vertex(n), vertex(n->next)};
-        located = n->next;
-        its = ends[1];
-        if (!ends[0] || !ends[1] || ends[0] == ends[1] || dntype_PtFindLink(ends[0], ends[1]))
-          continue;
-        int32_t e = 0;
-        if (!dntype_NewSetRec(output_, 2, ends, &e)) {
-          *error_ = e ? e : 1;
-          return;
-        }
-        added = true;
-      }
+      fresh.clear();
+      for (const WendrelNode *n = w.w.first; n; n = n->next)
+        fresh.push_back({n->point.x, n->point.y, Visible(n)});
+      pieces(fresh.data(), fresh.data() + fresh.size());
     });
   }
   // The model must be linked again with its new breaklines.
