@@ -320,6 +320,8 @@ public:
     scratch_ = tin_NewScratch(output_, dntype_PtFirstFree());
     if (!scratch_)
       *error_ = 1;
+    else if (settings_Groups()->link.link13)
+      tin_ScratchPositionsOnly(scratch_); // the output is linked anew for its breaklines
     return scratch_ != nullptr;
   }
   bool Failed() const { return *error_ != 0; }
