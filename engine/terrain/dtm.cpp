@@ -1266,9 +1266,88 @@ struct TinScratch {
   std::size_t room = 0; // points the mesh is to have room for
   tin::Mesh mesh;
   std::vector<int32_t> records; // by mesh vertex
+  // Positions only: no mesh; the points in an open-addressed table of cells 0.002 wide,
+  // each slot an index into `placed` (-1 empty), a cell's home slot near its neighbours'.
+  bool positionsOnly = false;
+  struct Placed {
+    double x, y;
+    int32_t number;
+  };
+  std::vector<Placed> placed;
+  std::vector<int32_t> slots;
 };
 
 namespace {
+
+constexpr double kScratchCell = 0.002;
+
+// The home slot of the cell holding (x, y): the interleaved low bits of its column and row,
+// so that cells near each other have slots near each other.
+std::size_t ScratchHome(double x, double y, std::size_t mask) {
+  auto spread = [](uint64_t v) {
+    v &= 0xFFFFFFFFull;
+    v = (v | v << 16) & 0x0000FFFF0000FFFFull;
+    v = (v | v << 8) & 0x00FF00FF00FF00FFull;
+    v = (v | v << 4) & 0x0F0F0F0F0F0F0F0Full;
+    v = (v | v << 2) & 0x3333333333333333ull;
+    return (v | v << 1) & 0x5555555555555555ull;
+  };
+  const auto ix = static_cast<uint64_t>(static_cast<int64_t>(std::floor(x / kScratchCell)));
+  const auto iy = static_cast<uint64_t>(static_cast<int64_t>(std::floor(y / kScratchCell)));
+  return static_cast<std::size_t>(spread(ix) | spread(iy) << 1) & mask;
+}
+
+void PlaceInSlots(TinScratch &s, int32_t k) {
+  const std::size_t mask = s.slots.size() - 1;
+  const TinScratch::Placed &p = s.placed[static_cast<std::size_t>(k)];
+  std::size_t i = ScratchHome(p.x, p.y, mask);
+  while (s.slots[i] >= 0)
+    i = (i + 1) & mask;
+  s.slots[i] = k;
+}
+
+// Room for `count` points at half the slots at most.
+void GrowSlots(TinScratch &s, std::size_t count) {
+  std::size_t size = s.slots.empty() ? 1024 : s.slots.size();
+  while (size < 2 * count)
+    size *= 2;
+  if (size == s.slots.size())
+    return;
+  s.slots.assign(size, -1);
+  for (std::size_t k = 0; k < s.placed.size(); ++k)
+    PlaceInSlots(s, static_cast<int32_t>(k));
+}
+
+// The placed point nearest (x, y) closer than 0.001, of two as near the one of lower x, then
+// lower y; 0 when none. Every point of a cell the circle reaches lies in the run of filled
+// slots from that cell's home.
+int32_t NearestPlaced(const TinScratch &s, double x, double y) {
+  if (s.slots.empty())
+    return 0;
+  const std::size_t mask = s.slots.size() - 1;
+  int32_t nearest = 0;
+  double best = 1e-6, bx = 0, by = 0;
+  std::size_t homes[4];
+  int count = 0;
+  for (double cx : {x - 0.001, x + 0.001})
+    for (double cy : {y - 0.001, y + 0.001}) {
+      const std::size_t h = ScratchHome(cx, cy, mask);
+      if (std::find(homes, homes + count, h) == homes + count)
+        homes[count++] = h;
+    }
+  for (int c = 0; c < count; ++c)
+    for (std::size_t i = homes[c]; s.slots[i] >= 0; i = (i + 1) & mask) {
+      const TinScratch::Placed &p = s.placed[static_cast<std::size_t>(s.slots[i])];
+      const double d = (p.x - x) * (p.x - x) + (p.y - y) * (p.y - y);
+      if (d < best || (nearest && d == best && (p.x < bx || (p.x == bx && p.y < by)))) {
+        nearest = p.number;
+        best = d;
+        bx = p.x;
+        by = p.y;
+      }
+    }
+  return nearest;
+}
 
 // The reference-point words chain the scratch points from the last added back to the first.
 void Rechain(const TinScratch &s) {
@@ -1361,20 +1440,47 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
     return 0;
   const double xy[2] = {x, y};
   try {
+    if (s->positionsOnly) {
+      if (const int32_t near = NearestPlaced(*s, x, y))
+        return near;
+      int32_t number = s->next, e = 0;
+      if (!dntype_PtPut(s->layer, 0, 1, &number, x, y, z, nullptr, &e)) {
+        *error = e ? e : 1;
+        return 0;
+      }
+      s->next = number + 1;
+      if (PointBody *p = PointBodyOf(number))
+        p->h.link = static_cast<uint32_t>(s->chain.empty() ? 0 : s->chain.back());
+      s->chain.push_back(number);
+      s->placed.push_back({x, y, number});
+      if (2 * s->placed.size() > s->slots.size())
+        GrowSlots(*s, s->placed.size());
+      else
+        PlaceInSlots(*s, static_cast<int32_t>(s->placed.size() - 1));
+      return number;
+    }
+    // Of the points within 0.001 the nearest is given back, of two as near the one of lower
+    // x, then lower y: which one depends on the positions alone.
     if (!s->linked) {
-      for (int32_t number : s->chain)
-        if (Dist2(PointBodyOf(number), xy) < 1e-6)
-          return number;
+      int32_t nearest = 0;
+      double best = 1e-6;
+      for (int32_t number : s->chain) {
+        const PointBody *p = PointBodyOf(number);
+        const double d = Dist2(p, xy);
+        const PointBody *q = nearest ? PointBodyOf(nearest) : nullptr;
+        if (d < best || (q && d == best && (p->x < q->x || (p->x == q->x && p->y < q->y)))) {
+          nearest = number;
+          best = d;
+        }
+      }
+      if (nearest)
+        return nearest;
     } else {
       tin::Location loc = s->mesh.Locate(xy, -1);
       if (loc.where == tin::Where::Lost)
         return 0;
-      for (int32_t v : s->mesh.Corners(loc.tri))
-        if (v > 0) {
-          double dx = s->mesh.Xy(v)[0] - x, dy = s->mesh.Xy(v)[1] - y;
-          if (dx * dx + dy * dy < 1e-6)
-            return s->mesh.Id(v);
-        }
+      if (const int32_t v = s->mesh.NearestWithin(xy, loc.tri, 1e-6))
+        return s->mesh.Id(v);
     }
     int32_t number = s->next, e = 0;
     int32_t record = dntype_PtPut(s->layer, 0, 1, &number, x, y, z, nullptr, &e);
@@ -1411,12 +1517,21 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
   }
 }
 
+void tin_ScratchPositionsOnly(TinScratch *s) {
+  if (s && s->chain.empty())
+    s->positionsOnly = true;
+}
+
 void tin_ScratchReserve(TinScratch *s, std::size_t points) {
   if (!s)
     return;
   s->room = points;
   try {
     s->chain.reserve(points);
+    if (s->positionsOnly) {
+      s->placed.reserve(points);
+      GrowSlots(*s, points);
+    }
     if (s->linked) {
       s->mesh.Reserve(points);
       s->records.reserve(points + 1);

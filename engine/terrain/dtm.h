@@ -78,6 +78,9 @@ TinScratch *tin_NewScratch(int layer, int32_t firstNumber);
 // The number of the point added, or of the point already within 0.001 of the position; 0
 // when the point could not be linked (it is deleted then); *error 1 when memory ran out.
 int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t *error);
+// Before the first point: the scratch only finds the positions it holds and triangulates
+// nothing (no rings are written), for a layer that is linked anew before it is used.
+void tin_ScratchPositionsOnly(TinScratch *s);
 // Room for about `points` points, taken once the scratch is triangulated (a hint only).
 void tin_ScratchReserve(TinScratch *s, std::size_t points);
 int32_t tin_ScratchHead(const TinScratch *s);

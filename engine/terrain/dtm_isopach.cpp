@@ -158,6 +158,24 @@ void SortByHigh(std::vector<uint64_t> &keys) {
   }
 }
 
+// Puts each run of keys at the same place on the curve (the upper halves equal) in the order
+// of less(lower half, lower half), which compares positions: the order then follows the
+// geometry alone, not the record numbers the lower halves were taken in.
+template <class Less> void TiesInOrder(std::vector<uint64_t> &keys, Less &&less) {
+  for (std::size_t k = 0; k < keys.size();) {
+    std::size_t end = k + 1;
+    while (end < keys.size() && keys[end] >> 32 == keys[k] >> 32)
+      ++end;
+    if (end - k > 1)
+      std::sort(keys.begin() + static_cast<std::ptrdiff_t>(k), keys.begin() + static_cast<std::ptrdiff_t>(end),
+                [&](uint64_t a, uint64_t b) { return less(static_cast<uint32_t>(a), static_cast<uint32_t>(b)); });
+    k = end;
+  }
+}
+
+// Lower x, then lower y.
+bool WestOf(double ax, double ay, double bx, double by) { return ax < bx || (ax == bx && ay < by); }
+
 // Places along a Hilbert curve through a 65536 x 65536 grid over the extents (its square).
 struct HilbertGrid {
   explicit HilbertGrid(const Extents &e) : x0(e.x0), y0(e.y0) {
@@ -172,8 +190,8 @@ struct HilbertGrid {
   double x0, y0, scale = 0;
 };
 
-// The point records (in record order) along a Hilbert curve over the extents; records at the
-// same place on the curve in record order.
+// The point records along a Hilbert curve over the extents; records at the same place on
+// the curve by their positions (lower x, then lower y).
 std::vector<int32_t> HilbertOrder(const std::vector<int32_t> &points, const Extents &e) {
   const HilbertGrid grid(e);
   std::vector<uint64_t> keyed;
@@ -183,6 +201,11 @@ std::vector<int32_t> HilbertOrder(const std::vector<int32_t> &points, const Exte
     keyed.push_back(uint64_t{grid.Key(p->x, p->y)} << 32 | static_cast<uint32_t>(r));
   }
   SortByHigh(keyed);
+  TiesInOrder(keyed, [](uint32_t a, uint32_t b) {
+    const auto *p = static_cast<const PointBody *>(rec_GetBody(static_cast<int32_t>(a)));
+    const auto *q = static_cast<const PointBody *>(rec_GetBody(static_cast<int32_t>(b)));
+    return WestOf(p->x, p->y, q->x, q->y);
+  });
   std::vector<int32_t> out;
   out.reserve(keyed.size());
   for (uint64_t k : keyed)
@@ -266,6 +289,12 @@ private:
   std::vector<uint32_t> starts_;
 };
 
+// A node of a draped line: its position and whether the segment from it is visible.
+struct Node {
+  double x, y;
+  bool visible;
+};
+
 // A vertex of either surface as the isopach takes it, copied from its body.
 struct Site {
   const PointBody *body;
@@ -291,6 +320,8 @@ public:
     scratch_ = tin_NewScratch(output_, dntype_PtFirstFree());
     if (!scratch_)
       *error_ = 1;
+    else if (settings_Groups()->link.link13)
+      tin_ScratchPositionsOnly(scratch_); // the output is linked anew for its breaklines
     return scratch_ != nullptr;
   }
   bool Failed() const { return *error_ != 0; }
@@ -335,6 +366,12 @@ private:
 
 // An isopach point at (x, y) when it lies on both surfaces: the one the scratch already holds
 // there, or a new one at the thickness; 0 when none.
+//
+// Two positions within 0.001 share one point: the nearest one made before (of two as near,
+// the lower x, then y). The points are made in an order of the positions alone (each step's
+// curve order, ties by x, then y), so the isopach holds the same points whatever the record
+// numbers of the surfaces, and no two of them lie within 0.001: the link of the output,
+// which would keep one of such a pair by record order, never has to choose.
 int32_t Isopach::Make(double x, double y, double *thickness) {
   if (host_CheckEscape()) {
     *error_ = kStopped;
@@ -457,7 +494,7 @@ bool Isopach::On(Surface &s, const Site &v, const Site *ahead, double *z) {
 
 // The vertices of either surface inside the boundary and the other surface's hull, along a
 // Hilbert curve, so that each lies near the one before on both models and in the scratch
-// (at the same place on the curve in record order). Their bodies are read once, in record
+// (at the same place on the curve by position). Their bodies are read once, in record
 // order. All are located on both surfaces before the points are made, so that the walks
 // over the models and the making of the points each keep to their own memory. With the
 // output on one of the surfaces' layers, each point is located and made in turn.
@@ -480,6 +517,14 @@ void Isopach::Vertices() {
                    p->h.layer, p->h.count >= 2, false});
   }
   SortByHigh(keyed);
+  // At one place on the curve by position, a point of the first surface before one of the
+  // second at the same position.
+  TiesInOrder(keyed, [&](uint32_t i, uint32_t j) {
+    const Site &p = all[i], &q = all[j];
+    if (p.x != q.x || p.y != q.y)
+      return WestOf(p.x, p.y, q.x, q.y);
+    return p.layer == first_.layer && q.layer != first_.layer;
+  });
   tin::BigVector<Site> sites;
   sites.reserve(all.size());
   for (std::size_t k = 0; k < keyed.size(); ++k) {
@@ -634,7 +679,9 @@ void Isopach::Triangles(Surface &own, Surface &other, const Wendrel &line) {
 
 // Every edge of the surface once, from its lower-numbered point: each(a, b, ring word). The
 // points go in the order of a Hilbert curve over the hull's extents, so that each edge lies
-// near the one before and the walks over the models stay short.
+// near the one before and the walks over the models stay short. A point's edges go round
+// its ring from its lowest-numbered neighbour: where a ring starts follows the record order
+// the model was linked in, the order of the edges must not.
 template <class Each> void Isopach::EachEdge(const Surface &s, Each &&each) {
   for (int32_t r : HilbertOrder(s.points, s.extents)) {
     if (Failed())
@@ -644,7 +691,11 @@ template <class Each> void Isopach::EachEdge(const Surface &s, Each &&each) {
       continue;
     const terrain::RingView ring = terrain::RingOf(p);
     const auto self = static_cast<int32_t>(p->number & terrain::kLinkNumberBits);
-    for (int i = 0; i < ring.count && !Failed(); ++i) {
+    int from = 0;
+    for (int i = 1; i < ring.count; ++i)
+      if (terrain::LinkPt(ring, i) < terrain::LinkPt(ring, from))
+        from = i;
+    for (int k = 0, i = from; k < ring.count && !Failed(); ++k, i = i + 1 < ring.count ? i + 1 : 0) {
       const int32_t q = terrain::LinkPt(ring, i);
       if (q > self)
         each(self, q, ring.links[i]);
@@ -669,13 +720,30 @@ void Isopach::Edges() {
       *error_ = 1;
     return err == 0;
   };
+  // Each edge of the second surface as draped here, its nodes before the points are made,
+  // for the pieces below: the same edge draped again gives the same nodes.
+  struct Draped {
+    int32_t a, b;
+    std::size_t begin, end; // its nodes in `nodes`, none when nothing of it is visible
+  };
+  std::vector<Draped> draped;
+  std::vector<Node> nodes;
   EachEdge(second_, [&](int32_t a, int32_t b, uint32_t word) {
     const uint32_t kind = (word >> 28) & 3;
     if ((word & kBreakLink) && (sets || kind != 0))
       return;
     OwnedWendrel w;
-    if (edge(a, b, &w.w, first_.extents))
-      Through(&w.w, first_, false);
+    int32_t count = 0;
+    if (!edge(a, b, &w.w, first_.extents))
+      return;
+    const bool shown = Clip(&w.w) && Drape(&w.w, first_, &count) && count;
+    const std::size_t begin = nodes.size();
+    if (shown)
+      for (const WendrelNode *n = w.w.first; n; n = n->next)
+        nodes.push_back({n->point.x, n->point.y, Visible(n)});
+    draped.push_back({a, b, begin, nodes.size()});
+    if (shown)
+      PointsAlong(&w.w, false);
   });
   if (Failed())
     return;
@@ -693,41 +761,55 @@ void Isopach::Edges() {
   // Most pieces end on points of the model: the ends of the edges and where the edges cross.
   VertexIndex points;
   points.Build(output_);
-  auto vertex = [&](const WendrelNode *n) {
-    if (const int32_t v = points.Find(n->point.x, n->point.y)) {
+  auto vertex = [&](const Node *n) {
+    if (const int32_t v = points.Find(n->x, n->y)) {
       at = v;
       return v;
     }
-    const double xy[2] = {n->point.x, n->point.y};
+    const double xy[2] = {n->x, n->y};
     int32_t b = 0, c = 0, d = 0, in = 0;
     double z = 0;
     dtm_LocatePoint(xy, &at, &b, &c, &d, &in, &z);
     return in && d ? at : 0;
   };
+  std::vector<Node> fresh;
+  // The visible pieces of a draped edge between two points the model does not link.
+  auto pieces = [&](const Node *n, const Node *end) {
+    const Node *located = nullptr; // the node last located, and its vertex
+    int32_t its = 0;
+    for (; n + 1 < end && !Failed(); ++n) {
+      if (!n->visible)
+        continue;
+      int32_t ends[2] = {n == located ? its : vertex(n), vertex(n + 1)};
+      located = n + 1;
+      its = ends[1];
+      if (!ends[0] || !ends[1] || ends[0] == ends[1] || dntype_PtFindLink(ends[0], ends[1]))
+        continue;
+      int32_t e = 0;
+      if (!dntype_NewSetRec(output_, 2, ends, &e)) {
+        *error_ = e ? e : 1;
+        return;
+      }
+      added = true;
+    }
+  };
   for (Surface *s : {&first_, &second_}) {
     Surface &other = s == &first_ ? second_ : first_;
+    std::size_t next = 0;
     EachEdge(*s, [&](int32_t a, int32_t b, uint32_t) {
+      if (s == &second_ && next < draped.size() && draped[next].a == a && draped[next].b == b) {
+        const Draped &d = draped[next++];
+        pieces(nodes.data() + d.begin, nodes.data() + d.end);
+        return;
+      }
       OwnedWendrel w;
       int32_t count = 0;
       if (!edge(a, b, &w.w, other.extents) || !Clip(&w.w) || !Drape(&w.w, other, &count) || !count)
         return;
-      const WendrelNode *located = nullptr; // the node last located, and its vertex
-      int32_t its = 0;
-      for (const WendrelNode *n = w.w.first; n && n->next && !Failed(); n = n->next) {
-        if (!Visible(n))
-          continue;
-        int32_t ends[2] = {n == located ? its : vertex(n), vertex(n->next)};
-        located = n->next;
-        its = ends[1];
-        if (!ends[0] || !ends[1] || ends[0] == ends[1] || dntype_PtFindLink(ends[0], ends[1]))
-          continue;
-        int32_t e = 0;
-        if (!dntype_NewSetRec(output_, 2, ends, &e)) {
-          *error_ = e ? e : 1;
-          return;
-        }
-        added = true;
-      }
+      fresh.clear();
+      for (const WendrelNode *n = w.w.first; n; n = n->next)
+        fresh.push_back({n->point.x, n->point.y, Visible(n)});
+      pieces(fresh.data(), fresh.data() + fresh.size());
     });
   }
   // The model must be linked again with its new breaklines.

@@ -2,6 +2,7 @@
 #include "terrain/tin.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -454,6 +455,60 @@ void Mesh::Flip(int32_t e) {
     if (ShouldFlip(e))
       Flip(e);
   }
+}
+
+int32_t Mesh::NearestWithin(const double *p, int32_t tri, double d2) const {
+  if (tri < 0 || V(tri, 0) < 0)
+    return 0;
+  // Squared distance from p to the segment a-b.
+  auto toSegment = [&](const double *a, const double *b) {
+    const double dx = b[0] - a[0], dy = b[1] - a[1], l2 = dx * dx + dy * dy;
+    double t = l2 > 0 ? ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / l2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return Sq(a[0] + t * dx - p[0]) + Sq(a[1] + t * dy - p[1]);
+  };
+  int32_t best = 0;
+  double bestD = d2;
+  std::array<int32_t, 64> seen{};
+  std::size_t count = 0, next = 0;
+  seen[count++] = tri;
+  while (next < count) {
+    const int32_t t = seen[next++];
+    for (int i = 0; i < 3; ++i) {
+      const int32_t v = V(t, i);
+      if (v <= 0)
+        continue;
+      const double d = Sq(Xy(v)[0] - p[0]) + Sq(Xy(v)[1] - p[1]);
+      if (d < bestD || (best && d == bestD &&
+                        (Xy(v)[0] < Xy(best)[0] || (Xy(v)[0] == Xy(best)[0] && Xy(v)[1] < Xy(best)[1])))) {
+        best = v;
+        bestD = d;
+      }
+    }
+    // On to each neighbour the circle reaches: across a real edge it meets, or, from a
+    // ghost to the next one, when the circle meets that ghost's hull edge.
+    for (int i = 0; i < 3; ++i) {
+      const int32_t h = N(t, i);
+      if (h < 0)
+        continue;
+      const int32_t u = h / 3;
+      int32_t a = V(t, Next(i)), b = V(t, Prev(i));
+      if (a == 0 || b == 0) {
+        const int k = V(u, 0) == 0 ? 0 : V(u, 1) == 0 ? 1 : 2;
+        a = V(u, Next(k));
+        b = V(u, Prev(k));
+      }
+      if (a <= 0 || b <= 0 || toSegment(Xy(a), Xy(b)) >= d2)
+        continue;
+      if (std::find(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(count), u) !=
+                       seen.begin() + static_cast<std::ptrdiff_t>(count))
+        continue;
+      if (count == seen.size())
+        return best;
+      seen[count++] = u;
+    }
+  }
+  return best;
 }
 
 int Mesh::Insert(int32_t v, int32_t hint) {

@@ -60,6 +60,10 @@ public:
   int Insert(int32_t v, int32_t hint = -1);
 
   Location Locate(const double *p, int32_t start) const;
+  // The vertex nearest p of those closer than sqrt(d2), searched from triangle `tri` (a
+  // location's) over the triangles the circle meets; of two as near, the one of lower x, then
+  // lower y. 0 when none.
+  int32_t NearestWithin(const double *p, int32_t tri, double d2) const;
 
   // Forces the segment a-b as an edge with constraint byte `c`. 1 done, 0 refused (the corridor
   // crosses a constrained edge or leaves the hull; the mesh is unchanged then).

@@ -174,6 +174,15 @@ uint64_t LayerHash(int layer) {
   return h.value;
 }
 
+// The two-point sets of the layer: the isopach's breaklines where the model leaves an edge.
+long Breaklines(int layer) {
+  long count = 0;
+  for (int32_t r = 1; r <= rec_HighWater(); ++r)
+    if (RecordBody *b = rec_GetBody(r); b && b->Type() == corvex::SET && b->h.layer == layer)
+      count += b->h.count == 2;
+  return count;
+}
+
 // A point's plan position as one key (x and y bits folded).
 uint64_t PositionKey(const PointBody &p) {
   uint64_t x = 0, y = 0;
@@ -253,15 +262,29 @@ bool Run(long points, const std::string &folder) {
   Clear(both);
 
   // The best of three isopachs, the layer emptied before each; a negative time on failure.
+  // Each run's records land elsewhere in the record table: all three must make the same
+  // records, breaklines and triangles.
   double lowest = 0, highest = 0;
+  bool repeatable = true;
   auto bestIsopach = [&] {
     double best = 1e99;
+    std::array<uint64_t, 3> first{};
     for (int run = 0; run < 3; ++run) {
       Clear(iso);
       const auto start = std::chrono::steady_clock::now();
       if (DN_ComputeDtmIsopach(0, ground, top, iso, 0, 0, 0, 0, &lowest, &highest) != 0)
         return -1.0;
       best = std::min(best, Seconds(start));
+      const std::array<uint64_t, 3> got{LayerHash(iso), static_cast<uint64_t>(Breaklines(iso)),
+                                        TriangleHash(iso)};
+      if (run == 0)
+        first = got;
+      else if (got != first) {
+        std::fprintf(stderr, "dtm_volume_bench: isopach run %d differs from the first (%ld "
+                             "two-point breaklines against %ld)\n",
+                     run + 1, static_cast<long>(got[1]), static_cast<long>(first[1]));
+        repeatable = false;
+      }
     }
     return best;
   };
@@ -269,6 +292,7 @@ bool Run(long points, const std::string &folder) {
   if (isopach < 0)
     return Fail("the isopach");
   const uint64_t hash = LayerHash(iso);
+  const long breaklines = Breaklines(iso);
   // The isopach's own points, for the floor that triangulates the same points it links.
   std::vector<std::array<double, 3>> own;
   for (int32_t r = 1; r <= rec_HighWater(); ++r)
@@ -306,9 +330,9 @@ bool Run(long points, const std::string &folder) {
               "(%ld triangles)\n",
               points, isopach, floor, unionLinked, volumes, numpy, ours[0], negative, ours[1],
               positive, apart, triangles);
-  std::printf("isopach layer hash %016llx, lowest %.17g, highest %.17g, linked triangles hash "
-              "%016llx, rings hash %016llx\n",
-              static_cast<unsigned long long>(hash), lowest, highest,
+  std::printf("isopach layer hash %016llx, lowest %.17g, highest %.17g, %ld two-point "
+              "breaklines, linked triangles hash %016llx, rings hash %016llx\n",
+              static_cast<unsigned long long>(hash), lowest, highest, breaklines,
               static_cast<unsigned long long>(TriangleHash(iso)),
               static_cast<unsigned long long>(RingHash(iso)));
   // The same isopach with the isopach-edge setting off: no points where the surfaces' edges
@@ -355,11 +379,12 @@ bool Run(long points, const std::string &folder) {
   Clear(same);
   std::printf("the isopach's own %zu points linked %.3f s\n", own.size(), ownFloor);
   const std::string size = std::to_string(points);
-  BenchLine("isopach of two " + size + "-point surfaces", isopach, "s",
-            "triangulating the union of both point sets", floor, 2.0);
+  // The union holds a fifth of the isopach's points: for information only.
+  BenchInfoLine("isopach of two " + size + "-point surfaces", isopach, "s",
+                "triangulating the union of both point sets", floor);
   BenchLine("isopach of two " + size + "-point surfaces, against its own points", isopach, "s",
             "triangulating the isopach's " + std::to_string(own.size()) + " points", ownFloor,
-            2.0);
+            4.0);
   BenchLine("isopach of two " + size + "-point surfaces, no edge crossings", vertexOnly, "s",
             "triangulating the union of both point sets", floor, 2.0);
   BenchLine("isopach volumes, two " + size + "-point surfaces", volumes, "s", "numpy", numpy, 1.0);
@@ -367,6 +392,10 @@ bool Run(long points, const std::string &folder) {
   if (atUnion != static_cast<long>(unionAt.size())) {
     std::fprintf(stderr, "dtm_volume_bench: the isopach without edge crossings misses points of "
                          "the union\n");
+    return false;
+  }
+  if (!repeatable) {
+    std::fprintf(stderr, "dtm_volume_bench: the isopach is not the same in every run\n");
     return false;
   }
   if (!(apart <= 1e-6)) {

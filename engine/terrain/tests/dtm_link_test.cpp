@@ -743,6 +743,41 @@ TEST_F(DtmModelTest, ScratchTinPointsOnEdgesAndOutsideTheHull) {
   tin_FreeScratch(s);
 }
 
+TEST_F(DtmModelTest, ScratchTinFindsAPointWithinTheDistanceBeyondTheTriangleFound) {
+  // (0, -2^-16) lies in the triangle below the short edge (-0.01, 0)-(0.01, 0), whose corners
+  // are all farther than 0.001; the point (0, 2^-10) above the edge is 2^-10 + 2^-16 = 0.00099
+  // away. The circle through the edge and (0, -1) leaves (0, 2^-10) outside (0.01^2 / 1 <
+  // 2^-10), so the edge stays.
+  // A scratch that keeps positions only answers the same.
+  for (const bool positionsOnly : {false, true}) {
+    SCOPED_TRACE(positionsOnly ? "positions only" : "triangulated");
+    TinScratch *s = tin_NewScratch(layer_, positionsOnly ? 200 : 100);
+    ASSERT_NE(s, nullptr);
+    if (positionsOnly)
+      tin_ScratchPositionsOnly(s);
+    const int32_t first = positionsOnly ? 200 : 100;
+    int32_t error = 0;
+    const double u = std::ldexp(1.0, -10);
+    const double p[5][2] = {{0, -1}, {-0.01, 0}, {0.01, 0}, {0, u}, {2 * u, u}};
+    for (int k = 0; k < 5; ++k)
+      ASSERT_EQ(tin_ScratchAddPoint(s, p[k][0], p[k][1], 1.0, &error), first + k);
+    EXPECT_EQ(tin_ScratchAddPoint(s, 0, -std::ldexp(1.0, -16), 2.0, &error), first + 3);
+    // 2^-10 from both 103 and 104: the one of lower x.
+    EXPECT_EQ(tin_ScratchAddPoint(s, u, u, 2.0, &error), first + 3);
+    // Just beyond the distance of 103 (0.001 and a little, straight down).
+    EXPECT_EQ(tin_ScratchAddPoint(s, 0, u - 0.0010001, 2.0, &error), first + 5);
+    EXPECT_EQ(tin_ScratchCount(s), 6);
+    EXPECT_EQ(tin_ScratchHead(s), first + 5);
+    tin_FreeScratch(s);
+    EXPECT_EQ(dntype_PtGetFlags(first + 5), 0u);
+    if (!positionsOnly) {
+      EXPECT_EQ(dtm_CheckLinkRings(layer_), 0);
+    } else {
+      EXPECT_EQ(dntype_PtLinkCount(first), 0);
+    }
+  }
+}
+
 TEST_F(DtmModelTest, ScratchTinRingsAreInTheRecordsOnceFreed) {
   // Never asked for its hull: the rings the insertions changed are written as it is freed,
   // each as the last insertion left it.

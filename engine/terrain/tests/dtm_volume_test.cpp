@@ -1,6 +1,7 @@
 // Volumes of thickness models: the split at zero, totals, bands, level slices over a
 // reference surface, and the level lists handed to the host.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -642,6 +643,127 @@ TEST_F(CrossingSurfaces, ThicknessModelFollowsBothSurfacesAndItsVolumesAreExact)
   // The model holds the crossings of the edges: anywhere, its thickness is the difference of
   // the two surfaces.
   EXPECT_GT(Follows(numbers.front(), [](double, double) { return true; }), 390);
+}
+
+// What an isopach made, by point number: its points, its two-point breaklines, the triangles
+// of its model and every point's ring as stored.
+struct IsopachResult {
+  std::vector<std::array<double, 5>> points; // number, x, y, thickness, colour
+  long breaklines = 0;
+  std::vector<std::array<int32_t, 3>> triangles;
+  std::vector<std::vector<uint32_t>> rings;
+  bool operator==(const IsopachResult &) const = default;
+};
+
+class IsopachOrder : public CrossingSurfaces {
+protected:
+  // The surfaces of CrossingSurfaces with one pair of vertices 0.00022 apart, one on each
+  // surface, at one place of the isopach's curve (cells of 100 / 65535). `reversed`: the
+  // records made in the other order, the second surface first.
+  void Make(bool reversed) {
+    struct P {
+      int layer;
+      int32_t number;
+      double x, y, z;
+    };
+    std::vector<P> all;
+    for (int which = 0; which < 2; ++which) {
+      std::mt19937_64 rng(1 + static_cast<uint64_t>(which));
+      std::uniform_real_distribution<double> u(0, 100), h(-2, 2);
+      for (int32_t k = 0; k < 60; ++k) {
+        const double x = k < 4 ? (k & 1) * 100.0 : u(rng), y = k < 4 ? (k >> 1) * 100.0 : u(rng);
+        all.push_back({which ? top_ : layer_, (which ? 1001 : 1) + k, x, y, 10 + 0.02 * x + h(rng)});
+      }
+    }
+    all.push_back({layer_, 100, 50.0001, 30.0001, 11});
+    all.push_back({top_, 1100, 50.0003, 30.0002, 12.5});
+    if (reversed)
+      std::reverse(all.begin(), all.end());
+    for (const P &p : all)
+      rec_GetBody(rectest::AddPoint(p.number, p.x, p.y, p.z))->h.layer = static_cast<int16_t>(p.layer);
+    rec_GetBody(rectest::AddLine(corvex::BL, {1, 4}))->h.layer = static_cast<int16_t>(layer_);
+    Settings().real1 = 180;
+    Settings().link2 = 0;
+    int32_t hull = 0, error = 0;
+    for (int layer : {layer_, top_}) {
+      Settings().relink = 1;
+      ASSERT_GT(dtm_DtmLink(layer, &hull, &error), 0);
+    }
+  }
+  // Deletes the records of the layers (all layers when `layer` is 0).
+  static void Clear(int layer) {
+    int32_t error = 0;
+    for (int32_t r = 1; r <= rec_HighWater(); ++r)
+      if (RecordBody *b = rec_GetBody(r); b && (!layer || b->h.layer == layer))
+        rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | corvex::flag::kDeleted));
+    rec_MarkDeleted(0, &error);
+  }
+  IsopachResult Run() {
+    Clear(iso_);
+    double lowest = 0, highest = 0;
+    IsopachResult out;
+    EXPECT_EQ(DN_ComputeDtmIsopach(0, layer_, top_, iso_, 0, 0, 0, 0, &lowest, &highest), 0);
+    std::vector<int32_t> numbers;
+    for (int32_t r = 1; r <= rec_HighWater(); ++r) {
+      RecordBody *b = rec_GetBody(r);
+      if (!b || b->h.layer != iso_)
+        continue;
+      if (b->Type() == corvex::SET) {
+        out.breaklines += b->h.count == 2;
+        continue;
+      }
+      const auto *p = static_cast<const PointBody *>(b);
+      numbers.push_back(dntype_PtNumberOfRec(r));
+      out.points.push_back({static_cast<double>(numbers.back()), p->x, p->y, p->z, static_cast<double>(b->h.colour)});
+    }
+    std::sort(out.points.begin(), out.points.end());
+    std::sort(numbers.begin(), numbers.end());
+    for (int32_t p : numbers) {
+      const std::vector<int32_t> ring = Ring(p);
+      const terrain::RingView view =
+          terrain::RingOf(static_cast<const PointBody *>(rec_GetBody(*rec_PointEntry(p))));
+      out.rings.emplace_back(view.links, view.links + view.count);
+      const int pairs = dntype_PtIsEdge(p) ? static_cast<int>(ring.size()) - 1 : static_cast<int>(ring.size());
+      for (int i = 0; i < pairs; ++i) {
+        const int32_t a = ring[static_cast<std::size_t>(i)], c = ring[static_cast<std::size_t>(i + 1) % ring.size()];
+        if (a > p && c > p)
+          out.triangles.push_back({p, std::min(a, c), std::max(a, c)});
+      }
+    }
+    std::sort(out.triangles.begin(), out.triangles.end());
+    return out;
+  }
+};
+
+TEST_F(IsopachOrder, SameIsopachWhateverTheRecordNumbers) {
+  Make(false);
+  const IsopachResult first = Run();
+  ASSERT_GT(first.points.size(), 240u);
+  EXPECT_GT(first.breaklines, 0);
+  EXPECT_GT(first.triangles.size(), 400u);
+  // One point for the pair, at the vertex of lower x (the first surface's).
+  int near = 0;
+  for (const auto &p : first.points)
+    if (std::fabs(p[1] - 50.0002) < 0.001 && std::fabs(p[2] - 30.0002) < 0.001) {
+      ++near;
+      EXPECT_EQ(p[1], 50.0001);
+      EXPECT_NEAR(p[3], 1.5, 1e-9);
+    }
+  EXPECT_EQ(near, 1);
+  // Again in the same process: the isopach's records lie elsewhere in the table.
+  const IsopachResult again = Run();
+  EXPECT_EQ(again.points, first.points);
+  EXPECT_EQ(again.breaklines, first.breaklines);
+  EXPECT_EQ(again.triangles, first.triangles);
+  EXPECT_EQ(again.rings, first.rings);
+  // The same surfaces with their records in the other order.
+  Clear(0);
+  Make(true);
+  const IsopachResult reversed = Run();
+  EXPECT_EQ(reversed.points, first.points);
+  EXPECT_EQ(reversed.breaklines, first.breaklines);
+  EXPECT_EQ(reversed.triangles, first.triangles);
+  EXPECT_EQ(reversed.rings, first.rings);
 }
 
 TEST_F(CrossingSurfaces, BoundaryCutsTheModel) {

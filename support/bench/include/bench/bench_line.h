@@ -4,7 +4,8 @@
 //   BENCH <work> | ours <value unit> | peer <name> <value unit> | ratio <r> | goal <g> | met|MISSED
 //
 // The goal is a ratio to the peer (ours / peer at most g), or, given with a unit, a bound on
-// our own value (ours at most g in that unit).
+// our own value (ours at most g in that unit). A figure given for information has the goal
+// "none (information)" and is always met.
 #pragma once
 
 #include <cstdio>
@@ -26,4 +27,13 @@ inline bool BenchLine(const std::string &work, double ours, const char *unit,
               met ? "met" : "MISSED");
   std::fflush(stdout);
   return met;
+}
+
+// Prints a line for information, with no goal.
+inline void BenchInfoLine(const std::string &work, double ours, const char *unit,
+                          const std::string &peer, double peerValue) {
+  std::printf("BENCH %s | ours %.4g %s | peer %s %.4g %s | ratio %.3f | goal none (information) | met\n",
+              work.c_str(), ours, unit, peer.c_str(), peerValue, unit,
+              peerValue > 0 ? ours / peerValue : 0);
+  std::fflush(stdout);
 }
