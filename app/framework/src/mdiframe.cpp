@@ -139,7 +139,8 @@ CQBMDIChildWnd* CQBMDIFrameWnd::CreateDocumentWindow(CQBDocument* document) {
 }
 
 void CQBMDIFrameWnd::PlaceNewWindow(QMdiSubWindow* child) {
-  const QSize area = m_mdi->viewport()->size();
+  // The area's contents (the viewport is sized only once the frame shows).
+  const QSize area = m_mdi->contentsRect().size();
   if (area.isEmpty()) {
     return;
   }
