@@ -41,9 +41,15 @@ class Dialogs : public ::testing::Test {
   platform::RecordingMessageSink messages_;
   platform::ScopedMessageSink scopedMessages_{messages_};
 
-  std::vector<std::string> TextsSince(std::size_t before) const {
+  // OK keeps the dialog open and tells `told`, once.
+  template <class Dialog>
+  void ExpectRefusedWith(Dialog& dialog, const std::string& told) {
+    const std::size_t before = messages_.Texts().size();
+    EXPECT_FALSE(dialog.OnOK()) << told;
     const std::vector<std::string> texts = messages_.Texts();
-    return {texts.begin() + static_cast<std::ptrdiff_t>(std::min(before, texts.size())), texts.end()};
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(std::min(before, texts.size())),
+                                       texts.end()),
+              std::vector<std::string>{told});
   }
 };
 
@@ -133,12 +139,10 @@ TEST_F(Dialogs, OkNeedsSourceAndTemplateAndTellsAPathItCannotUse) {
       {raw, Touch("t.txt"), dir_ + "/t.txt is not a report template (.qbr)."},
   };
   for (const Case& c : cases) {
-    const std::size_t before = messages_.Texts().size();
     CFileReportDlg typed;
     typed.SetSource(c.source);
     typed.SetTemplate(c.templ);
-    EXPECT_FALSE(typed.OnOK()) << c.told;
-    EXPECT_EQ(TextsSince(before), std::vector<std::string>{c.told});
+    ExpectRefusedWith(typed, c.told);
     // What was typed stays.
     EXPECT_EQ(typed.GetSource(), c.source);
     EXPECT_EQ(typed.GetTemplate(), c.templ);
@@ -243,12 +247,10 @@ TEST_F(Dialogs, StakeoutOkNeedsAreaAndJobAndNamesTheInstalledTemplate) {
       {designArea, designArea, designArea + " is not a JOB file (.job)."},
   };
   for (const Case& c : cases) {
-    const std::size_t before = messages_.Texts().size();
     CStakeoutReportDlg typed;
     typed.SetArea(c.area);
     typed.SetJob(c.job);
-    EXPECT_FALSE(typed.OnOK()) << c.told;
-    EXPECT_EQ(TextsSince(before), std::vector<std::string>{c.told});
+    ExpectRefusedWith(typed, c.told);
     EXPECT_EQ(typed.GetArea(), c.area);
     EXPECT_EQ(typed.GetJob(), c.job);
     EXPECT_EQ(typed.GetTemplate(), "");
