@@ -3,6 +3,7 @@
 
 #include <ludden.h>
 #include <platform/file_dialogs.h>
+#include <platform/files.h>
 #include <platform/messages.h>
 #include <platform/text.h>
 
@@ -49,11 +50,6 @@ std::string ExtensionOf(const std::string& path) {
   return path.substr(dot + 1);
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // The install folder, where the shipped templates are; empty when unknown.
 std::string InstallFolder() {
   char folder[LUDDEN_MAX_PATH] = {};
@@ -61,7 +57,7 @@ std::string InstallFolder() {
 }
 
 // A path given for a report: a message naming it unless it is a file whose extension is
-// one of `kinds` (lower case; none: any).
+// one of `kinds` (lower case).
 bool CheckFile(const std::string& path, std::initializer_list<std::string_view> kinds, const char* what) {
   if (!FileExists(path)) {
     std::error_code ec;
@@ -71,7 +67,7 @@ bool CheckFile(const std::string& path, std::initializer_list<std::string_view> 
     return false;
   }
   const std::string kind = platform::ToLowerAscii(ExtensionOf(path));
-  if (kinds.size() > 0 && std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
+  if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
     platform::ShowMessage(path + " is not " + what + ".", platform::MessageButtons::Ok,
                           platform::MessageIcon::Warning);
     return false;
@@ -102,8 +98,9 @@ bool CFileReportDlg::OnBrowseSource() {
 
 bool CFileReportDlg::OnBrowseTemplate() {
   // Where the template of the field is, else where the shipped ones are.
-  std::string folder = FolderOf(m_template);
-  if (folder.empty() || !std::filesystem::is_directory(folder)) folder = InstallFolder();
+  std::error_code ec;
+  std::string folder = m_template.empty() ? std::string() : platform::FolderOf(m_template);
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) folder = InstallFolder();
   const std::string path = AskOpen(kTemplateFilter, kTemplateTitle, folder);
   if (path.empty()) return false;
   m_template = path;

@@ -180,7 +180,7 @@ TEST_F(Dialogs, TheTemplateBrowseStartsWithTheShippedTemplatesThenWithTheLastCho
   const auto requests = files_.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].initialFolder, folder);
-  EXPECT_EQ(requests[1].initialFolder, dir_ + "/");
+  EXPECT_EQ(requests[1].initialFolder, dir_);
   // The shipped templates are in the folder the first request starts in.
   for (const char* name : {"RawReport.qbr", "AreaReport.qbr", "XyzReport.qbr"})
     EXPECT_TRUE(std::filesystem::is_regular_file(std::string(folder) + name)) << name;
