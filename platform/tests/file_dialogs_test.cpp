@@ -57,4 +57,40 @@ TEST(FileDialogs, ScriptedDialogsRecordRequestsAndAnswerInOrderThenCancel) {
   EXPECT_EQ(dialogs.Requests().size(), 3u);
 }
 
+
+TEST(FileDialogs, FilterStringsGiveOneTypeEachWithItsPatterns) {
+  using platform::FileFilter;
+  struct Case {
+    const char* filter;
+    std::vector<FileFilter> types;
+  } cases[] = {
+      {"RAW Files (*.raw)|*.raw|Area Files (*.are)|*.are||",
+       {{"RAW Files (*.raw)", {"*.raw"}}, {"Area Files (*.are)", {"*.are"}}}},
+      {"QBR Files (*.qbr)|*.qbr||", {{"QBR Files (*.qbr)", {"*.qbr"}}}},
+      {"All Files (*.*)|*.*||", {{"All Files (*.*)", {"*.*"}}}},
+      {"Raw data (*.raw;*.job)|*.raw;*.job|All Files (*.*)|*.*||",
+       {{"Raw data (*.raw;*.job)", {"*.raw", "*.job"}}, {"All Files (*.*)", {"*.*"}}}},
+      // Without the closing bars, and a last text without its pattern.
+      {"Area (*.are)|*.are", {{"Area (*.are)", {"*.are"}}}},
+      {"Text files (*.txt)", {{"Text files (*.txt)", {"*.txt"}}}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::ParseFileFilter(c.filter), c.types) << c.filter;
+    // Through a request and back.
+    platform::FileDialogRequest request;
+    platform::SetFileFilter(request, c.filter);
+    EXPECT_EQ(platform::FileFiltersOf(request), c.types) << c.filter;
+  }
+  platform::FileDialogRequest request;
+  platform::SetFileFilter(request, "RAW Files (*.raw)|*.raw|Raw data (*.raw;*.job)|*.raw;*.job||");
+  EXPECT_EQ(request.filterText, "RAW Files (*.raw)|Raw data (*.raw;*.job)");
+  EXPECT_EQ(request.filterPattern, "*.raw|*.raw;*.job");
+  // One type set field by field, as most callers give it.
+  platform::FileDialogRequest single;
+  single.filterText = "Third party files(*.txt)";
+  single.filterPattern = "*.txt";
+  EXPECT_EQ(platform::FileFiltersOf(single), (std::vector<FileFilter>{{"Third party files(*.txt)", {"*.txt"}}}));
+}
+
 }  // namespace

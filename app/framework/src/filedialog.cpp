@@ -3,6 +3,7 @@
 #include <emberly_view/collector_module.h>
 #include <emberly_view/collector_pane.h>
 #include <platform/file_dialogs.h>
+#include <suite_qt/qt_services.h>
 
 #include <QBoxLayout>
 #include <QDialogButtonBox>
@@ -14,15 +15,12 @@
 #include <QToolButton>
 
 CQBFileDialog::CQBFileDialog(bool openDialog, const std::string& defaultExtension, const std::string& fileName,
-                             unsigned long flags, const QString& filter, QWidget* parent)
+                             unsigned long flags, const std::string& filter, QWidget* parent)
     : QFileDialog(parent), CQBFileDialogModel(openDialog, defaultExtension, flags) {
-  setOption(QFileDialog::DontUseNativeDialog, true);
+  suite_qt::SetFileFilters(*this, platform::ParseFileFilter(filter));
   setAcceptMode(openDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   setFileMode(openDialog && (flags & platform::kFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   setOption(QFileDialog::DontConfirmOverwrite, !(flags & platform::kOverwritePrompt));
-  if (!filter.isEmpty()) {
-    setNameFilter(filter);
-  }
   if (GetInitialFolder()[0] != '\0') {
     setDirectory(QString::fromLocal8Bit(GetInitialFolder()));
   }

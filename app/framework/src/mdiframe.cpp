@@ -10,9 +10,11 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 
 #include <algorithm>
@@ -130,9 +132,35 @@ CQBMDIChildWnd* CQBMDIFrameWnd::CreateDocumentWindow(CQBDocument* document) {
     layout()->activate();
   }
   shown->SizeWindowToOpen(m_mdi->contentsRect().size());
+  PlaceNewWindow(child);
   child->show();
   m_mdi->setActiveSubWindow(child);
   return child;
+}
+
+void CQBMDIFrameWnd::PlaceNewWindow(QMdiSubWindow* child) {
+  // The area's contents (the viewport is sized only once the frame shows).
+  const QSize area = m_mdi->contentsRect().size();
+  if (area.isEmpty()) {
+    return;
+  }
+  // One title bar down and right from the window opened last; back to the top left when
+  // that would reach past the area's edge.
+  const int step = std::max(1, child->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, child));
+  QPoint at(0, 0);
+  const QList<QMdiSubWindow*> windows = m_mdi->subWindowList(QMdiArea::CreationOrder);
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    QMdiSubWindow* last = *it;
+    if (last != child && last->isVisible() && !last->isMinimized() && !last->isMaximized()) {
+      at = last->pos() + QPoint(step, step);
+      break;
+    }
+  }
+  const QSize size = child->size().boundedTo(area).expandedTo(child->minimumSize());
+  if (at.x() < 0 || at.y() < 0 || at.x() + size.width() > area.width() || at.y() + size.height() > area.height()) {
+    at = QPoint(0, 0);
+  }
+  child->setGeometry(QRect(at, size));
 }
 
 void CQBMDIFrameWnd::ArrangeIcons() {

@@ -11,6 +11,8 @@
 #include <tollan/tree.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QListView>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QLineEdit>
@@ -18,6 +20,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -185,6 +190,67 @@ TEST_F(FileDialogTest, DataCollectorsFolderPicksAnInstrumentFileOfAPublishedPort
   ASSERT_EQ(CallModule("DllUnregisterServer"), 0);
   CQBFileDialog later(true);
   EXPECT_EQ(later.GetCollectorButton(), nullptr);
+}
+
+// The names the dialog's file list shows for its folder, once it has read it.
+QStringList Listed(QFileDialog& dialog, const QStringList& expected) {
+  auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+  QStringList names;
+  if (!list) {
+    return names;
+  }
+  QElapsedTimer timer;
+  timer.start();
+  do {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    names.clear();
+    const QModelIndex root = list->rootIndex();
+    for (int row = 0; row < list->model()->rowCount(root); ++row) {
+      names << list->model()->index(row, 0, root).data().toString();
+    }
+    names.sort();
+  } while (names != expected && timer.elapsed() < 5000);
+  return names;
+}
+
+TEST_F(FileDialogTest, EachFileTypeOfTheFilterIsOneEntryOfTheList) {
+  struct Case {
+    const char* filter;
+    QStringList shown;
+  } cases[] = {
+      {"RAW Files (*.raw)|*.raw|Area Files (*.are)|*.are||", {"RAW Files (*.raw)", "Area Files (*.are)"}},
+      {"QBR Files (*.qbr)|*.qbr||", {"QBR Files (*.qbr)"}},
+      {"All Files (*.*)|*.*||", {"All Files (*)"}},
+      {"Raw data (*.raw;*.job)|*.raw;*.job|All Files (*.*)|*.*||", {"Raw data (*.raw *.job)", "All Files (*)"}},
+      {"Area (*.are)|*.are||", {"Area (*.are)"}},
+  };
+  for (const Case& c : cases) {
+    CQBFileDialog dialog(true, "", "", 0, c.filter);
+    EXPECT_EQ(dialog.nameFilters(), c.shown) << c.filter;
+    EXPECT_EQ(dialog.selectedNameFilter(), c.shown.first()) << c.filter;
+  }
+}
+
+TEST_F(FileDialogTest, TheListShowsTheFilesOfTheChosenTypeInAnyCase) {
+  const std::string folder = dir + "/site";
+  std::filesystem::create_directories(folder + "/old.are");
+  for (const char* name : {"DESIGN.ARE", "design.are", "Site7.Are", "survey.raw", "SURVEY2.RAW", "results.xyz",
+                           "notes.txt", "design.are.bak", "rare", "xare"}) {
+    std::ofstream(folder + "/" + name) << "x";
+  }
+  CQBFileDialog dialog(true, "", "", 0, "RAW Files (*.raw)|*.raw|Area Files (*.are)|*.are|XYZ Files (*.xyz)|*.xyz||");
+  dialog.setDirectory(QString::fromStdString(folder));
+  dialog.show();
+  // Folders are always listed.
+  const QStringList raw{"SURVEY2.RAW", "old.are", "survey.raw"};
+  EXPECT_EQ(Listed(dialog, raw), raw);
+  dialog.selectNameFilter(QStringLiteral("Area Files (*.are)"));
+  const QStringList area{"DESIGN.ARE", "Site7.Are", "design.are", "old.are"};
+  EXPECT_EQ(Listed(dialog, area), area);
+  dialog.selectNameFilter(QStringLiteral("XYZ Files (*.xyz)"));
+  const QStringList xyz{"old.are", "results.xyz"};
+  EXPECT_EQ(Listed(dialog, xyz), xyz);
+  dialog.reject();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,54 @@ TEST(MdiFrameTest, ADocumentOpensWithEveryHeadingWholeAndFillsMostOfTheArea) {
     EXPECT_GE(g.GetColWidth(col) == 0 ? g.GetSavedWidth(col) : g.GetColWidth(col), HeadingTextWidth(g, col) + 4)
         << col;
   }
+  platform::RecordingMessageSink sink;
+  platform::ScopedMessageSink scoped(sink);
+  frame.GetMdiArea()->closeAllSubWindows();
+  QApplication::processEvents();
+}
+
+TEST(MdiFrameTest, NewWindowsCascadeInsideTheAreaAndTheBarsStayInView) {
+  CQBResources::Register(501, QBResourceSet{{{0, "&File", {{57601, "&Open"}}}}, {{57601, "Open"}}, {}});
+  const auto view = [](CQBDocument* d) { return std::make_unique<CQBView>(d); };
+  const auto doc = [] { return std::make_unique<ListDoc>(); };
+  CQBMultiDocTemplate areas(640, "\nArea\nArea\nArea files\n.are", Resources("&File", "Undo"), doc, view);
+  CQBMDIFrameWnd frame;
+  ASSERT_TRUE(frame.LoadFrame(501));
+  frame.setGeometry(0, 0, 1024, 768);
+  frame.show();
+  QApplication::processEvents();
+  QWidget* viewport = frame.GetMdiArea()->viewport();
+  const QSize area = viewport->size();
+  ASSERT_GT(area.height(), 400);
+
+  std::vector<CQBMDIChildWnd*> children;
+  for (int i = 0; i < 10; ++i) {
+    children.push_back(frame.CreateDocumentWindow(areas.OpenDocumentFile("")));
+    ASSERT_NE(children.back(), nullptr);
+  }
+  QApplication::processEvents();
+  // Three quarters of the area each, one title bar down and right from the one before, back
+  // to the top left when the next would reach past the area's bottom (the height leaves
+  // room for a quarter of the area: (area - 3/4 area) / step steps).
+  const int step = children.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, children.front());
+  ASSERT_GT(step, 0);
+  const QSize contents = frame.GetMdiArea()->contentsRect().size();
+  const QSize size(contents.width() * 3 / 4, contents.height() * 3 / 4);
+  const int fits = std::min((area.height() - size.height()) / step, (area.width() - size.width()) / step) + 1;
+  ASSERT_LT(fits, 10);  // the ten windows wrap at least once
+  for (int i = 0; i < 10; ++i) {
+    const int k = i % fits;
+    EXPECT_EQ(children[i]->geometry(), QRect(QPoint(k * step, k * step), size)) << "window " << i;
+    EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(children[i]->geometry())) << "window " << i;
+  }
+  // The frame kept its size; its menu bar and toolbar are above the area, inside the frame.
+  EXPECT_EQ(frame.size(), QSize(1024, 768));
+  EXPECT_TRUE(frame.menuBar()->isVisible());
+  EXPECT_TRUE(frame.GetToolBar()->isVisible());
+  const int areaTop = viewport->mapTo(&frame, QPoint(0, 0)).y();
+  EXPECT_EQ(frame.menuBar()->geometry().top(), 0);
+  EXPECT_LE(frame.menuBar()->geometry().bottom(), frame.GetToolBar()->geometry().top());
+  EXPECT_LT(frame.GetToolBar()->geometry().bottom(), areaTop);
   platform::RecordingMessageSink sink;
   platform::ScopedMessageSink scoped(sink);
   frame.GetMdiArea()->closeAllSubWindows();

@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -34,15 +35,22 @@ std::string DocString(const CQBDocTemplate* docTemplate, int index) {
   return text;
 }
 
-// "Area (*.are)" and ".are" -> "Area (*.are)"; the patterns of "*" + extension, ";" apart.
-QString NameFilter(const std::string& name, const std::string& extension) {
-  QString shown = quenby::ToQt(name);
-  if (const qsizetype open = shown.lastIndexOf(QLatin1Char('(')); open > 0) {
-    shown = shown.left(open).trimmed();
+// "Raw data (*.raw;*.job)" and ".raw;*.job" -> "Raw data (*.raw;*.job)|*.raw;*.job|".
+std::string FilterEntry(const std::string& name, const std::string& extension) {
+  std::string patterns;
+  size_t start = 0;
+  while (start <= extension.size()) {
+    const size_t semi = std::min(extension.find(';', start), extension.size());
+    std::string piece = extension.substr(start, semi - start);
+    if (!piece.empty() && piece.front() == '*') {
+      piece.erase(0, 1);
+    }
+    if (!piece.empty()) {
+      patterns += (patterns.empty() ? "*" : ";*") + piece;
+    }
+    start = semi + 1;
   }
-  QString patterns = quenby::ToQt("*" + extension);
-  patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-  return shown + QStringLiteral(" (") + patterns + QStringLiteral(")");
+  return name + "|" + patterns + "|";
 }
 
 } // namespace
@@ -207,13 +215,14 @@ QBPromptSpec CQBDocManager::BuildPrompt(const std::string& proposed, CQBDocTempl
           ext.resize(semi);
         }
         spec.defaultExtension = ext;
-        spec.selectedFilter = static_cast<int>(spec.filters.size());
+        spec.selectedFilter = spec.filterCount;
       }
-      spec.filters << NameFilter(filterName, extension);
+      spec.filter += FilterEntry(filterName, extension);
+      ++spec.filterCount;
     }
     first = false;
   }
-  spec.filters << QStringLiteral("All Files (*)");
+  spec.filter += "All Files (*.*)|*.*||";
   const size_t slash = name.find_last_of("\\/");
   spec.initialName = slash == std::string::npos ? name : name.substr(slash + 1);
   return spec;
@@ -224,10 +233,10 @@ bool CQBDocManager::DoPromptFileName(std::string& name, const std::string& title
   const QBPromptSpec spec = BuildPrompt(name, docTemplate);
   CQBFileDialog dialog(open, spec.defaultExtension, spec.initialName,
                        platform::kHideReadOnly | platform::kOverwritePrompt | flags,
-                       spec.filters.join(QStringLiteral(";;")), m_frame);
+                       spec.filter, m_frame);
   dialog.setWindowTitle(quenby::ToQt(title));
-  if (spec.selectedFilter < spec.filters.size()) {
-    dialog.selectNameFilter(spec.filters[spec.selectedFilter]);
+  if (spec.selectedFilter < dialog.nameFilters().size()) {
+    dialog.selectNameFilter(dialog.nameFilters().at(spec.selectedFilter));
   }
   if (dialog.DoModal() != 1) {
     return false;

@@ -37,7 +37,8 @@ private:
 struct QBPromptSpec {
   std::string initialName;       // the proposed name without its folder
   std::string defaultExtension;  // with its point; empty for none
-  QStringList filters;           // Qt name filters, the all-files filter last
+  std::string filter;            // "Area (*.are)|*.are|...|All Files (*.*)|*.*||"
+  int filterCount = 0;           // the types before the all-files one
   int selectedFilter = 0;
 };
 

@@ -118,19 +118,13 @@ public:
       return host->Ask(request);
     }
     QFileDialog dialog(frame, ToQt(request.title), ToQt(request.initialFolder));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     const bool save = request.kind == platform::FileDialogKind::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.flags & platform::kFileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!(request.flags & platform::kOverwritePrompt)) {
       dialog.setOption(QFileDialog::DontConfirmOverwrite);
     }
-    QString filter = ToQt(request.filterText);
-    if (!filter.contains(QLatin1Char('('))) {
-      filter += QStringLiteral(" (") + ToQt(request.filterPattern).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                QStringLiteral(")");
-    }
-    dialog.setNameFilters({filter, QStringLiteral("All Files (*)")});
+    suite_qt::SetFileFilters(dialog, platform::FileFiltersOf(request));
     dialog.setDefaultSuffix(ToQt(request.defaultExtension));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
       return platform::FileDialogAnswer::Cancelled();

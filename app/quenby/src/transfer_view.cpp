@@ -16,6 +16,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <platform/file_dialogs.h>
+#include <suite_qt/qt_services.h>
+
 namespace {
 
 void Name(QWidget* w, int id) { w->setObjectName(QString::number(id)); }
@@ -119,9 +122,12 @@ CFileTransferView::CFileTransferView(CTollan* files, QWidget* parent)
 
   m_model.SetPump([this] { Pump(); });
   m_model.SetAskName([this](const std::string& initial, std::string& chosen) {
-    const QString name = QFileDialog::getSaveFileName(this, QString(), quenby::ToQt(initial), QStringLiteral("*.*"));
-    if (name.isEmpty()) return false;
-    chosen = quenby::FromQt(name);
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    suite_qt::SetFileFilters(dialog, platform::ParseFileFilter("*.*|*.*||"));
+    if (!initial.empty()) dialog.selectFile(quenby::ToQt(initial));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    chosen = quenby::FromQt(dialog.selectedFiles().first());
     return true;
   });
   m_model.OnInitDialog();

@@ -149,15 +149,15 @@ TEST_F(DocManagerTest, SaveAsOfATwoExtensionTemplateCutsTheNameAndDefaultsToTheF
   const QBPromptSpec spec = manager.BuildPrompt("RAW1.raw;.job", raw);
   EXPECT_EQ(spec.initialName, "RAW1.raw");
   EXPECT_EQ(spec.defaultExtension, ".raw");
-  EXPECT_EQ(spec.filters, (QStringList{"Raw data (*.raw *.job)", "All Files (*)"}));
+  EXPECT_EQ(spec.filter, "Raw data (*.raw;*.job)|*.raw;*.job|All Files (*.*)|*.*||");
   EXPECT_EQ(spec.selectedFilter, 0);
 
   // Without a template every one is listed and the first is the default.
   const QBPromptSpec all = manager.BuildPrompt("/data/site/PTS1.pts", nullptr);
   EXPECT_EQ(all.initialName, "PTS1.pts");
   EXPECT_EQ(all.defaultExtension, ".are");
-  EXPECT_EQ(all.filters, (QStringList{"Area (*.are)", "Points (*.pts)", "Point codes (*.pco)",
-                                      "Raw data (*.raw *.job)", "All Files (*)"}));
+  EXPECT_EQ(all.filter, "Area (*.are)|*.are|Points (*.pts)|*.pts|Point codes (*.pco)|*.pco|"
+                       "Raw data (*.raw;*.job)|*.raw;*.job|All Files (*.*)|*.*||");
   // A ";" in first place is no cut.
   EXPECT_EQ(manager.BuildPrompt(";odd", raw).initialName, ";odd");
 }

@@ -32,7 +32,7 @@ std::vector<std::string> Captions() {
 std::optional<std::string> AskAreaPath(const std::string &proposed, QWidget *parent) {
   CQBFileDialog dialog(false, ".are", proposed,
                        platform::kHideReadOnly | platform::kOverwritePrompt,
-                       QStringLiteral("Area (*.are)"), parent);
+                       "Area (*.are)|*.are||", parent);
   if (dialog.DoModal() != 1) {
     return std::nullopt;
   }

@@ -62,12 +62,7 @@ const char* OutputFilter(int type) {
 std::optional<std::string> AskPlatformFileName(const FileChoice& choice) {
   platform::FileDialogRequest request;
   request.kind = choice.open ? platform::FileDialogKind::Open : platform::FileDialogKind::Save;
-  const std::size_t bar = choice.filter.find('|');
-  request.filterText = choice.filter.substr(0, bar);
-  if (bar != std::string::npos) {
-    const std::size_t end = choice.filter.find('|', bar + 1);
-    request.filterPattern = choice.filter.substr(bar + 1, end == std::string::npos ? end : end - bar - 1);
-  }
+  platform::SetFileFilter(request, choice.filter);
   request.defaultExtension = choice.defaultExtension;
   request.flags = choice.flags;
   request.initialFolder = choice.initialFolder;

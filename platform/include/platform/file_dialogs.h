@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,8 +34,11 @@ struct FileDialogRequest {
   FileDialogKind kind = FileDialogKind::Open;
   void* owner = nullptr;          // the caller's window; null for none
   std::string title;
-  std::string filterText;         // what the filter list shows, e.g. "Text files (*.txt)"
-  std::string filterPattern;      // e.g. "*.txt"
+  // The types, "|" apart and paired by place: what the filter list shows, e.g.
+  // "Text files (*.txt)|Area files (*.are)", and their patterns, e.g. "*.txt|*.are"
+  // (";" between the patterns of one type). SetFileFilter fills both from a filter string.
+  std::string filterText;
+  std::string filterPattern;
   std::string defaultExtension;   // without the dot; added to a name typed without one
   unsigned flags = 0;
   std::string initialFolder;      // empty: the dialog's own choice
@@ -53,6 +57,22 @@ struct FileDialogAnswer {
   static FileDialogAnswer Cancelled() { return {}; }
   static FileDialogAnswer Failed(unsigned long code) { return {false, {}, {}, code}; }
 };
+
+// One type of a dialog's "Files of type" list.
+struct FileFilter {
+  std::string text;                   // "RAW Files (*.raw)"
+  std::vector<std::string> patterns;  // "*.raw"
+  bool operator==(const FileFilter&) const = default;
+};
+
+// The types of a filter string "RAW Files (*.raw)|*.raw|Area Files (*.are)|*.are||": text
+// and patterns in turn, "|" apart, ";" between the patterns of one type; it ends at "||".
+PLATFORM_API std::vector<FileFilter> ParseFileFilter(std::string_view filter);
+// The request's filterText and filterPattern from a filter string.
+PLATFORM_API void SetFileFilter(FileDialogRequest& request, std::string_view filter);
+// The types of a request, paired from its filterText and filterPattern; a text without a
+// pattern takes the patterns in its parentheses.
+PLATFORM_API std::vector<FileFilter> FileFiltersOf(const FileDialogRequest& request);
 
 class PLATFORM_API FileDialogs {
  public:

@@ -3,9 +3,14 @@
 
 #include <ludden.h>
 #include <platform/file_dialogs.h>
+#include <platform/files.h>
+#include <platform/messages.h>
+#include <platform/text.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <initializer_list>
 #include <mutex>
 #include <string_view>
 #include <system_error>
@@ -24,29 +29,13 @@ bool FileExists(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-// A filter "text|pattern|text|pattern||" as the request takes it: the texts and the
-// patterns, each list "|"-separated and paired by position.
-void SetFilter(platform::FileDialogRequest& request, std::string_view filter) {
-  bool text = true;
-  while (!filter.empty()) {
-    const std::size_t bar = filter.find('|');
-    const std::string_view part = filter.substr(0, bar);
-    if (part.empty()) break;
-    std::string& list = text ? request.filterText : request.filterPattern;
-    if (!list.empty()) list += '|';
-    list += part;
-    text = !text;
-    if (bar == std::string_view::npos) break;
-    filter.remove_prefix(bar + 1);
-  }
-}
-
 // An open-file dialog with the report dialogs' flags; the chosen path, or empty.
-std::string AskOpen(const char* filter, const char* title) {
+std::string AskOpen(const char* filter, const char* title, const std::string& folder = {}) {
   platform::FileDialogRequest request;
   request.kind = platform::FileDialogKind::Open;
   request.title = title;
-  SetFilter(request, filter);
+  platform::SetFileFilter(request, filter);
+  request.initialFolder = folder;
   request.flags = platform::kHideReadOnly | platform::kOverwritePrompt;
   const platform::FileDialogAnswer answer = platform::AskFileName(request);
   return answer.chosen ? answer.path : std::string();
@@ -59,6 +48,31 @@ std::string ExtensionOf(const std::string& path) {
   const std::size_t dot = path.rfind('.');
   if (dot == std::string::npos || dot < name) return {};
   return path.substr(dot + 1);
+}
+
+// The install folder, where the shipped templates are; empty when unknown.
+std::string InstallFolder() {
+  char folder[LUDDEN_MAX_PATH] = {};
+  return GetAppInstallDir(LUDDEN_MAX_PATH, folder) ? std::string(folder) : std::string();
+}
+
+// A path given for a report: a message naming it unless it is a file whose extension is
+// one of `kinds` (lower case).
+bool CheckFile(const std::string& path, std::initializer_list<std::string_view> kinds, const char* what) {
+  if (!FileExists(path)) {
+    std::error_code ec;
+    const bool there = std::filesystem::exists(path, ec);
+    platform::ShowMessage(path + (there ? " is not a file." : " does not exist."), platform::MessageButtons::Ok,
+                          platform::MessageIcon::Warning);
+    return false;
+  }
+  const std::string kind = platform::ToLowerAscii(ExtensionOf(path));
+  if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
+    platform::ShowMessage(path + " is not " + what + ".", platform::MessageButtons::Ok,
+                          platform::MessageIcon::Warning);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -83,7 +97,11 @@ bool CFileReportDlg::OnBrowseSource() {
 }
 
 bool CFileReportDlg::OnBrowseTemplate() {
-  const std::string path = AskOpen(kTemplateFilter, kTemplateTitle);
+  // Where the template of the field is, else where the shipped ones are.
+  std::error_code ec;
+  std::string folder = m_template.empty() ? std::string() : platform::FolderOf(m_template);
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) folder = InstallFolder();
+  const std::string path = AskOpen(kTemplateFilter, kTemplateTitle, folder);
   if (path.empty()) return false;
   m_template = path;
   const std::lock_guard lock(g_rememberedMutex);
@@ -91,7 +109,16 @@ bool CFileReportDlg::OnBrowseTemplate() {
   return true;
 }
 
-bool CFileReportDlg::OnOK() const { return !m_source.empty() && !m_template.empty(); }
+bool CFileReportDlg::OnOK() {
+  if (m_source.empty() || m_template.empty()) return false;
+  // The source's type is its name's, typed or browsed.
+  if (!CheckFile(m_source, {"raw", "are", "xyz"}, "a RAW, area or XYZ file")) return false;
+  if (!CheckFile(m_template, {"qbr"}, "a report template (.qbr)")) return false;
+  m_extension = ExtensionOf(m_source);
+  const std::lock_guard lock(g_rememberedMutex);
+  g_rememberedTemplate = m_template;
+  return true;
+}
 
 std::string CFileReportDlg::GetRememberedTemplate() {
   const std::lock_guard lock(g_rememberedMutex);
@@ -121,6 +148,8 @@ bool CStakeoutReportDlg::OnBrowseJob() {
 
 bool CStakeoutReportDlg::OnOK() {
   if (m_area.empty() || m_job.empty()) return false;
+  if (!CheckFile(m_area, {"are"}, "an area file (.are)")) return false;
+  if (!CheckFile(m_job, {"job"}, "a JOB file (.job)")) return false;
   char folder[LUDDEN_MAX_PATH] = {};
   if (!GetAppInstallDir(LUDDEN_MAX_PATH, folder) || !*folder) return false;
   m_template = std::string(folder) + kTemplateName;

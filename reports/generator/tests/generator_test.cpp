@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generator_fixture.h"
+#include "suite_testing/temp_dir.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ int BrowsingPresenter(CFileReportDlg& dialog) {
   else
     dialog.OnBrowseSource();
   dialog.OnBrowseTemplate();
-  return QB_IDOK;
+  return dialog.OnOK() ? QB_IDOK : QB_IDCANCEL;
 }
 int CancellingPresenter(CFileReportDlg& dialog) {
   dialog.OnBrowseSource();
@@ -412,7 +413,7 @@ TEST_F(Report, TheHeaderCursorIsSharedAndStartsAgain) {
   EXPECT_EQ(Headers(generator).size(), 3u);
 }
 
-TEST_F(Report, NothingIsBuiltAndNothingShown) {
+TEST_F(Report, NothingIsBuiltAndOnlyTheDialogTellsWhy) {
   const std::string raw = Write("ok.raw", "61=3\n5=P\n");
   const std::string empty = Write("empty.raw", ";only a comment\n");
   const std::string txt = Write("notes.txt", "61=3\n5=P\n");
@@ -442,18 +443,22 @@ TEST_F(Report, NothingIsBuiltAndNothingShown) {
   CFileReportDlg::SetPresenter(nullptr);
   CQBReportGenerator none;
   EXPECT_EQ(none.Init(0), 0);
-  // A source typed by hand has no extension.
+  // A source typed by hand reports as a browsed one does: its type is its name's.
   CFileReportDlg::SetPresenter(&BrowsingPresenter);
   g_typeSource = true;
   g_typedSource = raw;
   files_.Script({FileDialogAnswer::Chosen(path, "main.qbr")});
   CQBReportGenerator typed;
-  EXPECT_EQ(typed.Init(0), 0);
+  EXPECT_EQ(typed.Init(0), 1);
   g_typeSource = false;
   // The stake-out report cancelled in its dialog.
   CQBReportGenerator stake;
   EXPECT_EQ(stake.Init(1), 0);
-  EXPECT_TRUE(messages_.Boxes().empty());
+  // The dialog's OK names each path it cannot use; the generator adds nothing.
+  EXPECT_EQ(messages_.Texts(), (std::vector<std::string>{txt + " is not a RAW, area or XYZ file.",
+                                                         dir_ + "/missing.raw does not exist.",
+                                                         dir_ + "/missing.qbr does not exist.",
+                                                         dir_ + " is not a file."}));
 }
 
 TEST_F(Report, ADamagedTemplateIsToldOnce) {
@@ -617,21 +622,26 @@ class StakeNames : public CQBReportGenerator {
 };
 
 bool g_withJob = true;
+std::string g_stakeDir;
 int StakePresenter(CStakeoutReportDlg& dialog) {
-  dialog.SetArea("design.are");
-  dialog.SetJob(g_withJob ? "staked.job" : "");
+  dialog.SetArea(g_stakeDir + "/design.are");
+  dialog.SetJob(g_withJob ? g_stakeDir + "/staked.job" : "");
   dialog.OnOK();
   return QB_IDOK;
 }
 
 TEST(StakeoutNames, TakenFromTheDialogAfterOk) {
+  const suite_testing::TempDir dir;
+  g_stakeDir = dir.Path();
+  std::ofstream(g_stakeDir + "/design.are") << "x";
+  std::ofstream(g_stakeDir + "/staked.job") << "x";
   CStakeoutReportDlg::SetPresenter(&StakePresenter);
   StakeNames generator;
   std::string area, job, templatePath, comment = "old";
   g_withJob = true;
   EXPECT_EQ(generator.GetStakeFileNames(&area, &job, &templatePath, &comment), 1);
-  EXPECT_EQ(area, "design.are");
-  EXPECT_EQ(job, "staked.job");
+  EXPECT_EQ(area, g_stakeDir + "/design.are");
+  EXPECT_EQ(job, g_stakeDir + "/staked.job");
   EXPECT_EQ(comment, "");
   EXPECT_NE(templatePath.find("/StakeoutTemplate.qbr"), std::string::npos) << templatePath;
   g_withJob = false;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -51,6 +52,30 @@ platform::MessageResult ShowMessageBox(QWidget* parent, const QString& text, con
   }
 }
 
+QStringList NameFilters(const std::vector<platform::FileFilter>& filters) {
+  QStringList names;
+  for (const platform::FileFilter& type : filters) {
+    QString text = QString::fromLocal8Bit(type.text.data(), static_cast<qsizetype>(type.text.size())).trimmed();
+    // The patterns the text shows go: Qt takes the list from the parentheses.
+    if (text.endsWith(QLatin1Char(')'))) {
+      if (const qsizetype open = text.lastIndexOf(QLatin1Char('(')); open >= 0) text = text.left(open).trimmed();
+    }
+    QStringList patterns;
+    for (const std::string& pattern : type.patterns)
+      patterns << (pattern == "*.*" ? QStringLiteral("*") : QString::fromLocal8Bit(pattern.c_str()));
+    if (patterns.isEmpty()) patterns << QStringLiteral("*");
+    names << (text.isEmpty() ? patterns.join(QLatin1Char(' '))
+                             : text + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+  }
+  return names;
+}
+
+void SetFileFilters(QFileDialog& dialog, const std::vector<platform::FileFilter>& filters) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  if (const QStringList names = NameFilters(filters); !names.isEmpty()) dialog.setNameFilters(names);
+}
+
 namespace {
 
 QString Text(std::string_view text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
@@ -79,13 +104,11 @@ class QtFileDialogs final : public platform::FileDialogs {
 
   platform::FileDialogAnswer Ask(const platform::FileDialogRequest& request) override {
     QFileDialog dialog(parent_, Text(request.title), Text(request.initialFolder));
+    SetFileFilters(dialog, platform::FileFiltersOf(request));
     const bool save = request.kind == platform::FileDialogKind::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.flags & platform::kFileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!(request.flags & platform::kOverwritePrompt)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    QString filter = Text(request.filterText);
-    if (!filter.contains('(')) filter += " (" + Text(request.filterPattern) + ")";
-    dialog.setNameFilters({filter, "All files (*)"});
     dialog.setDefaultSuffix(Text(request.defaultExtension));
     // A pattern ("*.tkl") is no name to start with.
     if (!request.initialName.empty() && request.initialName.find_first_of("*?") == std::string::npos)

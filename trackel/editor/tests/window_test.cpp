@@ -233,8 +233,8 @@ TEST_F(WindowTest, OpenAndSaveAskThroughQtFileDialogs) {
   window->Action(kCmdOpen)->trigger();
   answer();
   window->Action(kCmdSaveAs)->trigger();
-  EXPECT_EQ(seen, (std::vector<std::string>{"Open a Velmora TKL File | TKL files (*.tkl);All files (*)",
-                                             "Save a Velmora TKL File | *.tkl (*.tkl);All files (*)"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"Open a Velmora TKL File | TKL files (*.tkl)",
+                                             "Save a Velmora TKL File | *.tkl (*.tkl)"}));
   EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"Unable to open fileset for writing."}));
 }
 

@@ -21,9 +21,10 @@ class QUILLARY_API CQBFileDialog : public QFileDialog, public CQBFileDialogModel
   Q_OBJECT
 
 public:
-  // defaultExtension with its point (".pts"); flags are the platform's file-dialog flags.
+  // defaultExtension with its point (".pts"); flags are the platform's file-dialog flags;
+  // filter as "Area Files (*.are)|*.are|All Files (*.*)|*.*||", one entry per type.
   CQBFileDialog(bool openDialog, const std::string& defaultExtension = {}, const std::string& fileName = {},
-                unsigned long flags = 0, const QString& filter = {}, QWidget* parent = nullptr);
+                unsigned long flags = 0, const std::string& filter = {}, QWidget* parent = nullptr);
 
   // 1 (OK) or 2 (Cancel).
   int DoModal();

@@ -70,6 +70,7 @@ public:
   CQBView* GetActiveView() const;
 
   // A child frame with a new view of the document, made by its template; null without one.
+  // It opens inside the MDI area, cascaded from the window opened before.
   CQBMDIChildWnd* CreateDocumentWindow(CQBDocument* document);
   // A command from a menu, the toolbar or a shortcut: the active view first.
   virtual bool OnCommand(int id);
@@ -110,6 +111,7 @@ private:
   void RecalcLayout() override;
   void RefreshWindowMenu() override;
   void OnSubWindowActivated(QMdiSubWindow* window);
+  void PlaceNewWindow(QMdiSubWindow* child);
   QMenu* BuildMenu(QMenu* menu, const std::vector<QBMenuEntry>& entries, const QBResourceSet& resources);
 
   CQBFrameState m_state;

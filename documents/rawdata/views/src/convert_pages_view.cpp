@@ -1,6 +1,7 @@
 #include <obrin/views/convert_pages_view.h>
 #include <platform/file_dialogs.h>
 #include <quillary/filedialog.h>
+#include <suite_qt/qt_services.h>
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -19,15 +20,12 @@ namespace {
 QString Local(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
 std::string Local(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
-// "Text files (*.txt)|*.txt||" as the toolkit's "Text files (*.txt)".
-QString NameFilter(const std::string& filter) { return Local(filter.substr(0, filter.find('|'))); }
-
 // The dialog for a page's request: the program's file dialog for opening (it knows the
 // instruments' files), the toolkit's plain one for saving, since outputs go to disk.
 std::optional<std::string> ShowFileDialog(const FileChoice& choice, QWidget* parent) {
   if (choice.open) {
     const std::string extension = choice.defaultExtension.empty() ? std::string() : "." + choice.defaultExtension;
-    CQBFileDialog dialog(true, extension, choice.initialName, choice.flags, NameFilter(choice.filter), parent);
+    CQBFileDialog dialog(true, extension, choice.initialName, choice.flags, choice.filter, parent);
     if (!choice.initialFolder.empty()) dialog.setDirectory(Local(choice.initialFolder));
     if (dialog.DoModal() != 1) return std::nullopt;
     return dialog.GetPathName();
@@ -37,7 +35,7 @@ std::optional<std::string> ShowFileDialog(const FileChoice& choice, QWidget* par
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !(choice.flags & platform::kOverwritePrompt));
-  dialog.setNameFilter(NameFilter(choice.filter));
+  suite_qt::SetFileFilters(dialog, platform::ParseFileFilter(choice.filter));
   dialog.setDefaultSuffix(Local(choice.defaultExtension));
   if (!choice.initialFolder.empty()) dialog.setDirectory(Local(choice.initialFolder));
   if (!choice.initialName.empty()) dialog.selectFile(Local(choice.initialName));

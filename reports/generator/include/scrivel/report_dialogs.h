@@ -43,22 +43,26 @@ class SCRIVEL_API CFileReportDlg {
   // Lets the presenter run the dialog; cancelled when none is installed.
   int DoModal();
 
-  // The edit fields as the user types them; a typed source keeps the extension.
+  // The edit fields as the user types them.
   void SetSource(const std::string& path) { m_source = path; }
   void SetTemplate(const std::string& path) { m_template = path; }
   const std::string& GetSource() const { return m_source; }
   const std::string& GetTemplate() const { return m_template; }
-  // The extension of the source chosen with Browse, without the point.
+  // The extension of the source, without the point; set by OK from the source's name.
   const std::string& GetExtension() const { return m_extension; }
 
-  // Browse for the source and for the template; true when a file was chosen.
+  // Browse for the source and for the template; true when a file was chosen. The
+  // template's dialog starts in the folder of the template given, else in the install
+  // folder with the shipped templates.
   bool OnBrowseSource();
   bool OnBrowseTemplate();
-  // OK: true when the dialog may close (source and template given); otherwise it stays
-  // open without a message.
-  bool OnOK() const;
+  // OK: true when the dialog may close: a source that is a RAW, area or XYZ file and a
+  // template file. An empty field keeps it open without a message; a missing file or a
+  // source of another type is told, naming the path.
+  bool OnOK();
 
-  // The template path remembered for the rest of the process.
+  // The template path remembered for the rest of the process: the last one browsed for
+  // or given at OK.
   static std::string GetRememberedTemplate();
   static void SetPresenter(FileReportPresenter presenter);
 
@@ -103,7 +107,9 @@ class SCRIVEL_API CStakeoutReportDlg {
 
   bool OnBrowseArea();
   bool OnBrowseJob();
-  // OK: true when the dialog may close (area and job given, install folder known).
+  // OK: true when the dialog may close (an area file and a JOB file given, install folder
+  // known). An empty field keeps it open without a message; a missing file or one of
+  // another type is told, naming the path.
   bool OnOK();
 
   static void SetPresenter(StakeoutReportPresenter presenter);

@@ -7,9 +7,15 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
+#include <QStringList>
+
+#include "platform/file_dialogs.h"
 #include "platform/messages.h"
 
 class QApplication;
+class QFileDialog;
 class QString;
 class QWidget;
 
@@ -19,6 +25,13 @@ namespace suite_qt {
 // the platform's result.
 platform::MessageResult ShowMessageBox(QWidget* parent, const QString& text, const QString& caption,
                                        platform::MessageButtons buttons, platform::MessageIcon icon);
+
+// The types as Qt's name filters, one per type: the type's text with its patterns in
+// parentheses ("RAW Files (*.raw)", "Raw data (*.raw *.job)"); "*.*" is every file ("*").
+QStringList NameFilters(const std::vector<platform::FileFilter>& filters);
+// Gives a non-native dialog its "Files of type" list (the first type selected) and lists
+// the names that match without regard to case. No types: the toolkit's own list.
+void SetFileFilters(QFileDialog& dialog, const std::vector<platform::FileFilter>& filters);
 
 // The Qt application of a library's window: the host's, or one made for the
 // object's lifetime when the host has none. Not usable when the host runs a
