@@ -239,7 +239,7 @@ TEST_F(Transfer, WendrelArcsGoToTheArcSlotOrAsLines) {
   linework::OwnedWendrel w;
   ASSERT_TRUE(QuarterArc(w.get()));
   int32_t error = 0;
-  polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 5, PLOT_TRANSFER, nullptr, 1, &error);
+  polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 5, PLOT_TRANSFER, 0, 1, &error);
   ASSERT_EQ(transfer_.Kinds(), "arc ");
   const Received &arc = transfer_.calls[0];
   EXPECT_EQ(arc.record, 1); // a quarter: up to 180 degrees
@@ -248,7 +248,7 @@ TEST_F(Transfer, WendrelArcsGoToTheArcSlotOrAsLines) {
   // answered 0: four chords through the line slot, from (10, 0) to (0, 10)
   transfer_.calls.clear();
   transfer_.arcAnswer = 0;
-  polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 5, PLOT_TRANSFER, nullptr, 1, &error);
+  polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 5, PLOT_TRANSFER, 0, 1, &error);
   ASSERT_EQ(transfer_.Kinds(), "arc line line line line ");
   EXPECT_NEAR(transfer_.calls[1].v[0], 10, 1e-9);
   EXPECT_NEAR(transfer_.calls[4].v[3], 0, 1e-9);
@@ -260,7 +260,7 @@ TEST_F(Transfer, WendrelArcsGoToTheArcSlotOrAsLines) {
   host_.Reset();
   std::string text; // the report's text lives only while the host is called
   host_.onErrorReport = [&](const corvex::testing::ErrorReport &r) { text = static_cast<const char *>(r.data); };
-  polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 5, PLOT_TRANSFER, nullptr, 1, &error);
+  polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 5, PLOT_TRANSFER, 0, 1, &error);
   host_.onErrorReport = nullptr;
   EXPECT_EQ(error, 0);
   ASSERT_EQ(host_.errors.size(), 1u);
@@ -553,7 +553,7 @@ TEST_F(Transfer, WhatAHostReceivesMakesAnExchangeFileThatOutsideReadersAccept) {
   linework::OwnedWendrel w;
   ASSERT_TRUE(QuarterArc(w.get()));
   int32_t error = 0;
-  polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 5, PLOT_TRANSFER, nullptr, 1, &error);
+  polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 5, PLOT_TRANSFER, 0, 1, &error);
   double m = 0;
   host_TransferMarker(0, 1, 2, 3, 0, 2, &error);
   host_TransferBlockInsert("TREE", 4, 5, 0, 1, 1, 1, 0, 0, 30, 0, 3, &error);
