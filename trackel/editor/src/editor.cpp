@@ -142,7 +142,7 @@ void Tk3dEditor::OnCommand(int id) {
   switch (id) {
     case kCmdClose:
     case kCmdExit:
-      if (!ConfirmDiscard(id)) break;
+      if (!tk3d_ConfirmDiscard(*this, id)) break;
       if (locals_.current) tk3d_SaveLayout(layoutFile_);
       ui_.EndEditor(1);
       break;
@@ -151,12 +151,12 @@ void Tk3dEditor::OnCommand(int id) {
       if (locals_.currentPage == kPageSlope) tk3d_SlopeCopy(locals_);
       break;
     case kCmdNew:
-      if (ConfirmDiscard(id)) NewFileSet();
+      if (tk3d_ConfirmDiscard(*this, id)) tk3d_NewFileSet(*this);
       break;
     case kCmdOpen: {
-      if (!ConfirmDiscard(id)) break;
-      NewFileSet();
-      OpenFileSet(nullptr);
+      if (!tk3d_ConfirmDiscard(*this, id)) break;
+      tk3d_NewFileSet(*this);
+      tk3d_OpenFileSet(*this, nullptr);
       tk3d_RepairDecimals(locals_.decimals);
       Tk3dView& hal = locals_.views[kViewHal];
       hal.currentRow = 0;
@@ -169,10 +169,10 @@ void Tk3dEditor::OnCommand(int id) {
     }
     case kCmdSave:
     case kCmdSaveAs:
-      SaveFileSet(id);
+      tk3d_SaveFileSet(*this, id);
       break;
     case kCmdValidate:
-      Validate(0, 0);
+      tk3d_Validate(*this, 0, 0);
       break;
     case kCmdCancel:
       ui_.EndEditor(0);
