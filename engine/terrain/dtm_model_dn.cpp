@@ -63,7 +63,7 @@ CORVEX_API int DN_ComputeDtmGrid(double rowSpacing, double columnSpacing, double
     if (!dntype_PtExists(start))
       return corvex::kRefused;
     view_SetCurrent(view);
-    const int32_t error = model_ComputeGrid(rowSpacing, columnSpacing, originX, originY,
+    const int32_t error = dtm_ComputeGrid(rowSpacing, columnSpacing, originX, originY,
                                             90 - Degrees(angle), boundary, layer, start, sets,
                                             breaklines);
     return corvex::ReportCode(error, kTag, __LINE__);

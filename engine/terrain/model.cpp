@@ -388,7 +388,7 @@ int32_t CopyBreaklines(int dtmLayer, int layer, const Wendrel *boundary,
 
 } // namespace
 
-int model_ComputeGrid(double rowSpacing, double columnSpacing, double originX, double originY,
+int dtm_ComputeGrid(double rowSpacing, double columnSpacing, double originX, double originY,
                       double azimuth, Wendrel *boundary, int layer, int32_t start, int sets,
                       int breaklines) {
   if (!(rowSpacing > 0) || !(columnSpacing > 0) || !dntype_PtExists(start))

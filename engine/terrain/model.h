@@ -34,6 +34,6 @@ int model_ModelDtmShot(int dtmLayer, int32_t baseRecord, int resultLayer, double
 // origin; inside the closed `boundary` only, when given. With `sets` row and column sets,
 // with `breaklines` the model's sets copied and the grid lines sliced on break links. The
 // error code.
-int model_ComputeGrid(double rowSpacing, double columnSpacing, double originX, double originY,
+int dtm_ComputeGrid(double rowSpacing, double columnSpacing, double originX, double originY,
                       double azimuth, Wendrel *boundary, int layer, int32_t start, int sets,
                       int breaklines);

@@ -194,7 +194,7 @@ void GetPipeTc(int n) {
 
 void SCSMethod(int n) {
   dnl_CheckArgCount(n, 1);
-  dnl_ReturnInt(n, scs_BasinHydrographs(Int(n, 1)));
+  dnl_ReturnInt(n, scs_BasinHydrograph(Int(n, 1)));
 }
 
 void ComputeHglEgl(int n) {
