@@ -330,7 +330,7 @@ void GenerateSheetXsection(int n) {
   double station = std::max(Number(n, 8), begin);
   int32_t pline = 0;
   const int error =
-      xsground_SheetSection(record, layer, end, -width, width, &start, &station, &pline);
+      model_GenerateSheetXsection(record, layer, end, -width, width, &start, &station, &pline);
   DnlHostRegisters &r = R();
   r.i[0] = error;
   r.i[1] = pline ? 1 : 0;
