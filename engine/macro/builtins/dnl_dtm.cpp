@@ -382,7 +382,7 @@ void SortZPts(int n) {
     selected += on ? 1 : 0;
   }
   int32_t first = 0, last = 0, count = 0;
-  dtm_SortByElevation(&first, &last, &count);
+  dtm_SortPointsByElevation(&first, &last, &count);
   R().i[1] = first;
   R().i[2] = last;
   dnl_ReturnInt(n, selected);

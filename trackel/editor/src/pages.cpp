@@ -398,6 +398,9 @@ int tk3d_ValUndo(Tk3dView& view) { return kValPage.Undo(view); }
 void tk3d_HalPushUndo(int kind, int tag, int row, int column, const Tk3dHalRow& copy, RowList& undo) {
   HalPage::PushUndo(kind, tag, row, column, copy, undo);
 }
+void tk3d_HalGridProc(Tk3dView& view, GridNotification& notification) {
+  kHalPage.GridCommand(view, notification);
+}
 HeadingDrawing tk3d_HalHeading(const Tk3dView& view, int column, int mode) {
   return kHalPage.TopHeading(view, column, mode);
 }
