@@ -14,23 +14,23 @@ using namespace corvex;
 
 namespace {
 
-struct Mapping {
+struct PlotMapping {
   int kind;
   int output;
 };
 
-void MapPoint(void *context, void * /*unused*/, double *x, double *y, double *z) {
-  const Mapping *m = static_cast<const Mapping *>(context);
+void MapPlotPoint(void *context, void * /*unused*/, double *x, double *y, double *z) {
+  const PlotMapping *m = static_cast<const PlotMapping *>(context);
   plot_TransformPoint(m->kind, m->output, x, y, z);
 }
 
-bool Outside(const GEO_Rect &box, const GEO_Rect *clip) {
+bool OutsideClipWindow(const GEO_Rect &box, const GEO_Rect *clip) {
   return clip && (box.xmax < clip->xmin || box.xmin > clip->xmax || box.ymax < clip->ymin ||
                   box.ymin > clip->ymax);
 }
 
 // Outputs drawn with the line style, which maps the points itself.
-bool Styled(int output) {
+bool StyledOutput(int output) {
   return output != PLOT_EXPLODE && output != PLOT_BLOCK_FILE && output != PLOT_TRANSFER &&
          output != PLOT_EXTENTS;
 }
@@ -44,7 +44,8 @@ void polyrec_PlotWendrel(int32_t record, Wendrel *w, const GEO_Rect *clip, int r
     *error = 0;
   if (!w)
     return;
-  // the Wendrel in the output's coordinates, its radii and lengths at the plot scale
+  // the Wendrel in the output's coordinates; exploded, its radii and lengths at the plot scale
+  // (elsewhere the scale is the pattern's)
   Wendrel mapped{};
   WDRL_InitializeWendrel(&mapped);
   int e = 0;
@@ -58,8 +59,9 @@ void polyrec_PlotWendrel(int32_t record, Wendrel *w, const GEO_Rect *clip, int r
     Wendrel *w;
     ~Free() { WDRL_DeleteWendrel(w); }
   } freeMapped{&mapped};
-  Mapping map{transformKind, outputMode};
-  WDRL_TransformWendrel(&mapped, &map, nullptr, scale, nullptr, nullptr, MapPoint);
+  PlotMapping map{transformKind, outputMode};
+  WDRL_TransformWendrel(&mapped, &map, nullptr, outputMode == PLOT_EXPLODE ? scale : 1, nullptr,
+                        nullptr, MapPlotPoint);
   int32_t err = 0;
   if (outputMode == PLOT_EXPLODE) {
     // re-created in world units, as the record's own type
@@ -75,7 +77,7 @@ void polyrec_PlotWendrel(int32_t record, Wendrel *w, const GEO_Rect *clip, int r
       *error = err;
     return;
   }
-  if (Styled(outputMode))
+  if (StyledOutput(outputMode))
     plot_BeginLineStyle(record, 4, 1, layer, linetype, pen, outputMode, scale, transformKind, 0,
                         record ? rec_View(record) : view_GetCurrent());
   bool first = true;
@@ -84,12 +86,13 @@ void polyrec_PlotWendrel(int32_t record, Wendrel *w, const GEO_Rect *clip, int r
     if (!(n->flags & WDRL_FLAG_VISIBLE))
       continue;
     const bool last = n->next == w->last;
-    if (Outside(m->extents, clip)) {
+    if (OutsideClipWindow(m->extents, clip)) {
       first = false;
       continue;
     }
     WendrelSegment s{};
-    WDRL_GetSegmentWendrel(Styled(outputMode) ? w : &mapped, Styled(outputMode) ? n : m, &s);
+    WDRL_GetSegmentWendrel(StyledOutput(outputMode) ? w : &mapped, StyledOutput(outputMode) ? n : m,
+                           &s);
     const GEO_Point3d a = s.start, b = s.end, c = s.curvePoint;
     switch (outputMode) {
     case PLOT_BLOCK_FILE:
