@@ -234,6 +234,42 @@ TEST_F(Transfer, QueuedTextsReachTheTextSlot) {
   EXPECT_DOUBLE_EQ(t.v[6], 20);
 }
 
+TEST_F(Transfer, WendrelLinesGoMappedInThePenAndLeaveOutWhatLiesOutsideTheWindow) {
+  // (0, 0)-(10, 0)-(10, 10) under x' = 2x + 100, y' = 2y: (100, 0)-(120, 0)-(120, 20)
+  linework::OwnedWendrel w;
+  const GEO_Point3d p[3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}};
+  int e = 0;
+  WDRL_AddLineSegmentWendrel(w.get(), 0, 0, &p[0], &p[1], &e);
+  WDRL_AddLineSegmentWendrel(w.get(), 0, 0, &p[1], &p[2], &e);
+  ASSERT_EQ(e, 0);
+  struct Doubled {
+    Doubled() {
+      double *m = plot_Matrix();
+      m[0] = 2, m[3] = 100, m[5] = 2;
+    }
+    ~Doubled() { dn_roads_ResetTransform(); }
+  } doubled;
+  int32_t error = 0;
+  polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 7, PLOT_TRANSFER, 1, 1, &error);
+  ASSERT_EQ(transfer_.Kinds(), "line line ");
+  const double want[2][4] = {{100, 0, 120, 0}, {120, 0, 120, 20}};
+  for (int k = 0; k < 2; ++k) {
+    const Received &l = transfer_.calls[static_cast<std::size_t>(k)];
+    EXPECT_EQ(l.pen, 7) << k; // the pen, not the colour
+    EXPECT_EQ(l.layer, 1) << k;
+    EXPECT_DOUBLE_EQ(l.v[0], want[k][0]) << k;
+    EXPECT_DOUBLE_EQ(l.v[1], want[k][1]) << k;
+    EXPECT_DOUBLE_EQ(l.v[3], want[k][2]) << k;
+    EXPECT_DOUBLE_EQ(l.v[4], want[k][3]) << k;
+  }
+  // a window (90, -5)-(115, 5) meets only the first segment's box
+  transfer_.calls.clear();
+  const GEO_Rect window{90, -5, 115, 5};
+  polyrec_PlotWendrel(0, w.get(), &window, PLINE, 1, 5, 0, 7, PLOT_TRANSFER, 1, 1, &error);
+  ASSERT_EQ(transfer_.Kinds(), "line ");
+  EXPECT_DOUBLE_EQ(transfer_.calls[0].v[3], 120);
+}
+
 TEST_F(Transfer, WendrelArcsGoToTheArcSlotOrAsLines) {
   settings_Get()->display.arcChords = 4;
   linework::OwnedWendrel w;
