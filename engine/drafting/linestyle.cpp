@@ -445,11 +445,6 @@ void plot_BeginLineStyle(int32_t record, int scope, int firstVertex, int layer, 
     PhaseAt(before);
 }
 
-void plot_StyleTransform(int *kind, int *output) {
-  *kind = g_style.transformKind;
-  *output = g_style.output;
-}
-
 int plot_LinetypeSegment(int first, int last, double *x1, double *y1, double *z1, double *x2,
                          double *y2, double *z2, int draw, int startAllowed, int endAllowed,
                          int32_t *error) {

@@ -617,7 +617,7 @@ int DrawTempPline(const std::vector<CurveVertex> &v, int layer, int colour, int 
   WDRL_InitializeWendrel(&w);
   polyrec_WendrelOfRec(r, &w, &e);
   if (!e)
-    polyrec_PlotWendrel(r, &w, nullptr, PLINE, layer, colour, linetype, pen, PLOT_EXPLODE, nullptr,
+    polyrec_PlotWendrel(r, &w, nullptr, PLINE, layer, colour, linetype, pen, PLOT_EXPLODE, 0,
                         1, &e);
   WDRL_DeleteWendrel(&w);
   if (e)

@@ -61,6 +61,20 @@ bool PointInWindow(const double *w, double x, double y) {
 }
 bool PointInWindow(double x, double y) { return PointInWindow(plot_State().window, x, y); }
 
+// The window a polygon-clipped Wendrel is drawn in: the plot window on the screen, the sheet
+// window in the plot file, else a box of +-1e6.
+GEO_Rect OutputWindow(int output) {
+  if (IsScreen(output)) {
+    const double *w = plot_State().window;
+    return {w[0], w[1], w[2], w[3]};
+  }
+  if (output == PLOT_FILE) {
+    const double *w = plotfile_Context().sheetWindow;
+    return {w[0], w[1], w[2], w[3]};
+  }
+  return {-1e6, -1e6, 1e6, 1e6};
+}
+
 bool LineOutsideWindow(double x1, double y1, double x2, double y2) {
   const double *w = plot_State().window;
   GEO_Rect r{w[0], w[1], w[2], w[3]};
@@ -699,9 +713,8 @@ int plot_EmitMarkerAt(int output, int pen, double *x, double *y) {
 int plot_EmitLine(int clipKind, int output, int transformKind, int layer, int pen, double *x1,
                   double *y1, double *z1, double *x2, double *y2, double *z2, int32_t *error) {
   if (clipKind == 3) {
-    // the parts inside the hide polygon, then mapped and drawn unclipped
+    // what is left inside the clip polygon, drawn as a pline in the output's window
     const double xs[2] = {*x1, *x2}, ys[2] = {*y1, *y2};
-    const double za = z1 ? *z1 : 0, zb = z2 ? *z2 : 0;
     Wendrel w;
     int32_t e = 0;
     if (!plot_ClipToPolygon(0, 0, &w, xs, ys, 2, &e)) {
@@ -709,16 +722,11 @@ int plot_EmitLine(int clipKind, int output, int transformKind, int layer, int pe
         *error = e;
       return 1;
     }
-    for (WendrelNode *n = w.first; n && n != w.last && !(error && *error); n = n->next) {
-      if (!(n->flags & WDRL_FLAG_VISIBLE))
-        continue;
-      double ax = n->point.x, ay = n->point.y, az = za;
-      double bx = n->next->point.x, by = n->next->point.y, bz = zb;
-      plot_TransformPoint(transformKind, output, &ax, &ay, &az);
-      plot_TransformPoint(transformKind, output, &bx, &by, &bz);
-      plot_EmitLine(0, output, 0, layer, pen, &ax, &ay, &az, &bx, &by, &bz, error);
-    }
+    const GEO_Rect window = OutputWindow(output);
+    polyrec_PlotWendrel(0, &w, &window, PLINE, layer, pen, 0, pen, output, transformKind, 1, &e);
     WDRL_DeleteWendrel(&w);
+    if (e && e != -1 && error)
+      *error = e;
     return 1;
   }
   if (clipKind != 0 && clipKind != 1)
@@ -1126,19 +1134,11 @@ int plot_LinearRecord(const PlotRecordsArgs &args, int32_t record, int layer, in
     Wendrel wendrel;
     if (!plot_ClipToPolygon(record, args.boundary, &wendrel, nullptr, nullptr, 0, error))
       return *error ? 1 : 0;
-    // clipped already: the style draws it unclipped
-    plot_BeginLineStyle(record, 4, 1, layer, linetype, pen, args.output, args.patternScale,
-                        args.transformKind, 0, args.view);
-    const PlotState &st = plot_State();
-    GEO_Rect window{-1e6, -1e6, 1e6, 1e6};
-    if (IsScreen(args.output))
-      window = {st.window[0], st.window[1], st.window[2], st.window[3]};
-    else if (args.output == PLOT_FILE)
-      window = {plotfile_Context().sheetWindow[0], plotfile_Context().sheetWindow[1],
-                plotfile_Context().sheetWindow[2], plotfile_Context().sheetWindow[3]};
+    // clipped already: drawn unclipped in the output's window
+    const GEO_Rect window = OutputWindow(args.output);
     int32_t e = 0;
     polyrec_PlotWendrel(record, &wendrel, &window, type == SET ? SET : PLINE, layer, pen,
-                        linetype, pen, args.output, nullptr, args.patternScale, &e);
+                        linetype, pen, args.output, args.transformKind, args.patternScale, &e);
     WDRL_DeleteWendrel(&wendrel);
     if (e == -1)
       return 1; // user abort

@@ -20,18 +20,18 @@ enum PlotOutput : int {
 };
 } // namespace corvex
 
-// Draws a record's Wendrel in a plot output: the drawing outputs with the linetype, explode
-// (2) as new records in world units, block file, transfer and extents. `transform` null: plot
-// coordinates are world coordinates.
+// Draws a record's Wendrel in a plot output. Its points are mapped by the plot transform of
+// `transformKind` (0 none, 1 affine, 2 matrix); segments wholly outside `clip` (null: none) are
+// left out. The drawing outputs draw it with the linetype at pattern scale `scale`; explode (2)
+// re-creates it as new records in world units with its radii and lengths times `scale`; block
+// file, transfer and extents take the mapped points.
 void polyrec_PlotWendrel(int32_t record, Wendrel *w, const GEO_Rect *clip, int recordType,
                          int layer, int colour, int linetype, int pen, int outputMode,
-                         const double *transform, double scale, int32_t *error);
+                         int transformKind, double scale, int32_t *error);
 
 // The plot transform of the drawing under way (kind 0 none, 1 affine, 2 matrix) and, in the
 // plot-file output, the sheet transform; in place.
 void plot_TransformPoint(int kind, int output, double *x, double *y, double *z);
-// The transform kind and output of the line style in force (the record being drawn).
-void plot_StyleTransform(int *kind, int *output);
 // One straight segment, or an arc from start through its centre to end (arc kind 1 the long
 // way round), in the line style in force; -1 user abort, 0 nothing drawn, 1 drawn.
 int plot_StyleSegment(int first, int last, const GEO_Point3d &a, const GEO_Point3d &b);

@@ -124,7 +124,7 @@ void LeastSq(int n) {
     return;
   }
   Work &w = g_work;
-  Result(n, lsq_WeightedLeastSquares(w.W.data(), w.A.data(), w.X.data(), w.B.data(), w.n, w.m));
+  Result(n, lsq_WeightedSolve(w.W.data(), w.A.data(), w.X.data(), w.B.data(), w.n, w.m));
 }
 
 void Fitexy(int n) {
@@ -136,7 +136,7 @@ void Fitexy(int n) {
     return;
   }
   double *d = dnl_Registers().d;
-  int result = fit_Fitexy(w.A.data(), w.B.data(), w.n, w.W.data(), w.W.data(), &d[1], &d[2], &d[3],
+  int result = lsq_FitExy(w.A.data(), w.B.data(), w.n, w.W.data(), w.W.data(), &d[1], &d[2], &d[3],
                           &d[4], &d[5], &d[6]);
   Result(n, result);
 }

@@ -80,8 +80,8 @@ template <class Each> void EachVisibleNode(const Wendrel &w, Each &&each) {
 
 } // namespace
 
-int xsground_SheetSection(int32_t alignment, int layer, double endStation, double left,
-                          double right, int32_t *start, double *station, int32_t *pline) {
+int model_GenerateSheetXsection(int32_t alignment, int layer, double endStation, double left,
+                                double right, int32_t *start, double *station, int32_t *pline) {
   *pline = 0;
   if (!rec_GetBody(alignment))
     return 7;
@@ -228,7 +228,7 @@ int EdgeStations(Wendrel &alignment, double begin, double from, double to, int32
       dtm_FreeSlicePts(head);
       const double xy[2] = {pb.x, pb.y};
       double z = 0;
-      if (model_Spot(xy[0], xy[1], &s, &z) == 0)
+      if (dtm_ComputeSpot(xy[0], xy[1], &s, &z) == 0)
         out->push_back({sb - begin, 0});
     }
   }
@@ -237,8 +237,8 @@ int EdgeStations(Wendrel &alignment, double begin, double from, double to, int32
 
 } // namespace
 
-int xsground_Dump(int32_t alignment, int dtmLayer, int placement, int format,
-                  const char *layoutText, const char *file) {
+int model_XsectionDump(int32_t alignment, int dtmLayer, int placement, int format,
+                       const char *layoutText, const char *file) {
   int32_t hull = 0, error = 0;
   dtm_DtmLink(dtmLayer, &hull, &error);
   if (error)
@@ -439,7 +439,7 @@ CORVEX_API int DN_XsectionDump(int32_t record, int32_t layer, int32_t placement,
   return corvex::Export([&] {
     if (!rec_GetBody(record))
       return corvex::kRefused;
-    const int32_t error = xsground_Dump(record, layer, placement, format, layout, file);
+    const int32_t error = model_XsectionDump(record, layer, placement, format, layout, file);
     return corvex::ReportCode(error, "dn_dtm", __LINE__);
   });
 }

@@ -874,7 +874,7 @@ std::vector<PointBody *> dtm_ElevationChain() {
   return list;
 }
 
-void dtm_SortByElevation(int32_t *lowest, int32_t *highest, int32_t *count) {
+void dtm_SortPointsByElevation(int32_t *lowest, int32_t *highest, int32_t *count) {
   std::vector<PointBody *> chain = dtm_ElevationChain();
   auto number = [](const PointBody *b) { return static_cast<int32_t>(b->number & terrain::kLinkNumberBits); };
   *lowest = chain.empty() ? 0 : number(chain.front());

@@ -15,7 +15,7 @@ struct PointBody;
 // in ascending elevation (equal ones in descending record order), each reference-point word
 // rewritten as the next point's number (0 at the end). The lowest and highest point and the
 // count; 0, 0, 0 for none.
-void dtm_SortByElevation(int32_t *lowest, int32_t *highest, int32_t *count);
+void dtm_SortPointsByElevation(int32_t *lowest, int32_t *highest, int32_t *count);
 // The same chain as bodies, lowest first.
 std::vector<PointBody *> dtm_ElevationChain();
 // Sorts bodies given in descending record order into the chain's order: ascending

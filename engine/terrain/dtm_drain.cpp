@@ -15,10 +15,10 @@
 #include "core/records/layer.h"
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
+#include "core/records/views.h"
 #include "core/runtime/host.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/settings_groups.h"
-#include "core/records/views.h"
 #include "fenlow.h"
 #include "terrain/dtm.h"
 #include "terrain/dtm_contour.h"
@@ -680,16 +680,16 @@ bool drain_Catchment(int mode, const double xy[2], int32_t start, std::vector<in
   return true;
 }
 
-int32_t drain_BoundaryDrainage(int dtmLayer, int outputLayer, double depth) {
-  SubsystemSettings *groups = settings_Groups();
-  if (!groups)
-    return 1;
-  HydroSettings &hydro = groups->drainage;
-  if (std::fabs(depth - hydro.depth) >= kTol)
-    if (RecordTable *t = rec_Table())
-      for (int32_t r = 1; r <= t->highWater; ++r)
-        if (RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get(); b && b->Type() == POINT)
-          static_cast<PointBody *>(b)->number &= ~kDrain;
+void drain_SetLinkFlag30(int on) {
+  if (RecordTable *t = rec_Table())
+    for (int32_t r = 1; r <= t->highWater; ++r)
+      if (RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get(); b && b->Type() == POINT) {
+        uint32_t &number = static_cast<PointBody *>(b)->number;
+        number = on ? number | kDrain : number & ~kDrain;
+      }
+}
+
+int32_t dtm_BoundaryDrainage(int dtmLayer, int outputLayer, double depth) {
   std::vector<int32_t> sinks;
   if (!PrepareLayer(dtmLayer, depth, &sinks))
     return 1;
@@ -718,8 +718,6 @@ int32_t drain_BoundaryDrainage(int dtmLayer, int outputLayer, double depth) {
     if (host_Progress(percent) != 0 || host_CheckEscape())
       break;
   }
-  if (error == 0)
-    hydro.depth = depth;
   return error;
 }
 

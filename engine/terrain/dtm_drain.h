@@ -19,9 +19,11 @@ std::vector<int32_t> drain_CollectSinks(int layer);
 // clears the marks of the triangles taken in. false when memory ran out.
 bool drain_Catchment(int mode, const double xy[2], int32_t start, std::vector<int32_t> *ring,
                      double *depth);
+// Sets (on non-zero) or clears the drainage mark, bit 30 of the number word, of every point.
+void drain_SetLinkFlag30(int on);
 // One closed set record on `outputLayer` per sink left after filling the sinks shallower
-// than `depth`; the depth is stored on success. 0, or the error code.
-int32_t drain_BoundaryDrainage(int dtmLayer, int outputLayer, double depth);
+// than `depth`. 0, or the error code.
+int32_t dtm_BoundaryDrainage(int dtmLayer, int outputLayer, double depth);
 // The drainage area that holds (x, y) as a set record on `outputLayer` and its elevation
 // range through the host's message callback: 0, 1 when no area was found ("Drainage not
 // found"), 100 outside the model, or another error code.

@@ -1,6 +1,9 @@
 // Exports of the drainage over a terrain model.
+#include <cmath>
+
 #include "core/records/layer.h"
 #include "core/runtime/engine.h"
+#include "core/runtime/settings_groups.h"
 #include "corvex.h"
 #include "terrain/dtm.h"
 #include "terrain/dtm_drain.h"
@@ -21,7 +24,16 @@ CORVEX_API int DN_DtmBoundaryDrainage(double depth, int32_t layer, int32_t outpu
     dtm_DtmLink(layer, &hull, &error);
     if (error)
       return corvex::ReportCode(error, kTag, __LINE__);
-    return corvex::ReportCode(drain_BoundaryDrainage(layer, output, depth), kTag, __LINE__);
+    SubsystemSettings *groups = settings_Groups();
+    if (!groups)
+      return corvex::ReportCode(1, kTag, __LINE__);
+    // a new depth: the points' drainage marks of the last run no longer hold
+    if (std::fabs(depth - groups->drainage.depth) >= 0.0001)
+      drain_SetLinkFlag30(0);
+    error = dtm_BoundaryDrainage(layer, output, depth);
+    if (error == 0)
+      groups->drainage.depth = depth;
+    return corvex::ReportCode(error, kTag, __LINE__);
   });
 }
 

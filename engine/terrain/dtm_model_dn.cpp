@@ -4,10 +4,10 @@
 
 #include "core/records/points.h"
 #include "core/records/rec.h"
+#include "core/records/views.h"
 #include "core/runtime/engine.h"
 #include "core/runtime/settings_groups.h"
 #include "corvex.h"
-#include "core/records/views.h"
 #include "terrain/dtm.h"
 #include "terrain/model.h"
 
@@ -17,7 +17,9 @@ constexpr char kTag[] = "dn_dtm";
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // An angle in radians as degrees, a magnitude above 1000 taken as 0.
-double Degrees(double radians) { return std::fabs(radians) > 1000 ? 0 : radians * kDegreesPerRadian; }
+double Degrees(double radians) {
+  return std::fabs(radians) > 1000 ? 0 : radians * kDegreesPerRadian;
+}
 
 } // namespace
 
@@ -29,7 +31,7 @@ CORVEX_API int DN_ComputeDtmSpot(double x, double y, double /*reserved*/, int32_
     if (!z || !dntype_PtExists(start))
       return corvex::kRefused;
     int32_t s = start;
-    return model_Spot(x, y, &s, z) >= 0 ? 0 : corvex::kRefused;
+    return dtm_ComputeSpot(x, y, &s, z) >= 0 ? 0 : corvex::kRefused;
   });
 }
 
@@ -39,7 +41,8 @@ CORVEX_API int DN_ComputeDtmGridLine(double x1, double y1, double x2, double y2,
   return corvex::Export([&] {
     if (!(step > 0) || !values || !dntype_PtExists(start))
       return corvex::kRefused;
-    return model_GridLine(x1, y1, x2, y2, step, fallback, maximum, start, startOut, values) >= 0
+    return dtm_ComputeGridLine(x1, y1, x2, y2, step, fallback, maximum, start, startOut, values) >=
+                   0
                ? 0
                : corvex::kRefused;
   });
@@ -51,7 +54,9 @@ CORVEX_API int DN_ComputeDtmGridFn(int32_t /*reserved*/, int32_t start, int32_t 
   return corvex::Export([&] {
     if (!count || !position || !values || !dntype_PtExists(start))
       return corvex::kRefused;
-    return model_GridFn(start, count, position, size, fallback, values) >= 0 ? 0 : corvex::kRefused;
+    return dtm_ComputeGridFn(start, count, position, size, fallback, values) >= 0
+               ? 0
+               : corvex::kRefused;
   });
 }
 
@@ -63,9 +68,9 @@ CORVEX_API int DN_ComputeDtmGrid(double rowSpacing, double columnSpacing, double
     if (!dntype_PtExists(start))
       return corvex::kRefused;
     view_SetCurrent(view);
-    const int32_t error = model_ComputeGrid(rowSpacing, columnSpacing, originX, originY,
-                                            90 - Degrees(angle), boundary, layer, start, sets,
-                                            breaklines);
+    const int32_t error =
+        dtm_ComputeGrid(rowSpacing, columnSpacing, originX, originY, 90 - Degrees(angle), boundary,
+                        layer, start, sets, breaklines);
     return corvex::ReportCode(error, kTag, __LINE__);
   });
 }
@@ -102,9 +107,9 @@ CORVEX_API int DN_ModelDtmShot(double direction, double vertical, int32_t dtmLay
     if (!rec_GetBody(baseRecord))
       return corvex::kRefused;
     int32_t point = 0;
-    const int32_t error = model_ModelDtmShot(dtmLayer, baseRecord, resultLayer,
-                                             90 - Degrees(direction), mode, Degrees(vertical),
-                                             &point);
+    const int32_t error =
+        model_ModelDtmShot(dtmLayer, baseRecord, resultLayer, 90 - Degrees(direction), mode,
+                           Degrees(vertical), &point);
     if (hit)
       *hit = point;
     return corvex::ReportCode(error, kTag, __LINE__);

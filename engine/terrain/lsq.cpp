@@ -409,7 +409,7 @@ void lsq_Residuals(const double *U, const double *s, const double *V, int m, int
   }
 }
 
-int lsq_WeightedLeastSquares(const double *w, double *A, double *x, double *b, int m, int n) {
+int lsq_WeightedSolve(const double *w, double *A, double *x, double *b, int m, int n) {
   if (m < 0 || n < 0)
     return -1;
   for (int i = 0; i < m; ++i) {
@@ -629,7 +629,7 @@ double fit_BrentRoot(const std::function<double(double)> &f, double x1, double x
   return b;
 }
 
-int fit_Fitexy(const double *x, const double *y, int n, const double *sigx, const double *sigy,
+int lsq_FitExy(const double *x, const double *y, int n, const double *sigx, const double *sigy,
                double *a, double *b, double *siga, double *sigb, double *chi2, double *q) {
   constexpr double kBig = 1.0e30, kPotn = 1.571, kPi = 3.141592653589793;
   constexpr double kTol = 1.0e-7;

@@ -9,7 +9,7 @@
 // (row-major) and is overwritten by U; b (m) becomes the unweighted residuals A x - b (0 for
 // rows of weight 0); x (n) the solution; w (m) the weights. 0, or -1 for a negative weight,
 // m < n, no convergence, all singular values zero or no memory.
-int lsq_WeightedLeastSquares(const double *w, double *A, double *x, double *b, int m, int n);
+int lsq_WeightedSolve(const double *w, double *A, double *x, double *b, int m, int n);
 
 // A = U diag(s) V-transpose for m >= n: U overwrites A, s (n), V (n by n, row-major).
 // 0, or -1 when m < n, memory runs out or a value does not converge in 30 iterations.
@@ -23,7 +23,7 @@ void lsq_Residuals(const double *U, const double *s, const double *V, int m, int
 
 // Straight-line fit y = a + b x with errors sigx, sigy in both coordinates; every array is
 // read at positions 1 to n. 0, or -1 when its work vectors cannot be had.
-int fit_Fitexy(const double *x, const double *y, int n, const double *sigx, const double *sigy,
+int lsq_FitExy(const double *x, const double *y, int n, const double *sigx, const double *sigy,
                double *a, double *b, double *siga, double *sigb, double *chi2, double *q);
 // Ordinary straight-line fit over positions 1 to n, weighted by 1/sig^2 when weighted is set.
 void fit_Line(const double *x, const double *y, int n, const double *sig, int weighted, double *a,

@@ -12,20 +12,20 @@
 
 #include "core/file/dn_db.h"
 #include "core/records/layer.h"
+#include "core/records/plines.h"
 #include "core/records/points.h"
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
-#include "core/records/plines.h"
 #include "core/records/sets.h"
+#include "core/records/views.h"
 #include "core/runtime/engine.h"
+#include "core/runtime/host.h"
 #include "core/runtime/settings.h"
 #include "core/runtime/settings_groups.h"
-#include "core/records/views.h"
-#include "edit/polyrec.h"
-#include "platform/files.h"
-#include "core/runtime/host.h"
 #include "core/runtime/undo.h"
+#include "edit/polyrec.h"
 #include "fenlow.h"
+#include "platform/files.h"
 #include "terrain/dtm.h"
 #include "terrain/each_triangle.h"
 #include "terrain/module_blocks.h"
@@ -150,16 +150,17 @@ PointBody *PointAt(int32_t number) {
 
 } // namespace
 
-int model_Spot(double x, double y, int32_t *start, double *z) {
+int dtm_ComputeSpot(double x, double y, int32_t *start, double *z) {
   const double xy[2] = {x, y};
   return Inside(xy, start, z) ? 0 : -1;
 }
 
-int model_GridLine(double x1, double y1, double x2, double y2, double step, double fallback,
-                   int32_t maximum, int32_t start, int32_t *startOut, float *values) {
+int dtm_ComputeGridLine(double x1, double y1, double x2, double y2, double step, double fallback,
+                        int32_t maximum, int32_t start, int32_t *startOut, float *values) {
   const double length = std::hypot(x2 - x1, y2 - y1);
   const double wanted = std::trunc(length / step + 0.5) + 1;
-  const int32_t n = static_cast<int32_t>(std::clamp(wanted, 0.0, static_cast<double>(std::max(maximum, 0))));
+  const int32_t n =
+      static_cast<int32_t>(std::clamp(wanted, 0.0, static_cast<double>(std::max(maximum, 0))));
   int32_t running = start, first = start;
   bool found = false;
   for (int32_t i = 0; i < n; ++i) {
@@ -177,8 +178,9 @@ int model_GridLine(double x1, double y1, double x2, double y2, double step, doub
   return n;
 }
 
-int model_GridFn(int32_t start, int32_t *count, int (*position)(int32_t i, double *x, double *y),
-                 int32_t size, double fallback, void *values) {
+int dtm_ComputeGridFn(int32_t start, int32_t *count,
+                      int (*position)(int32_t i, double *x, double *y), int32_t size,
+                      double fallback, void *values) {
   int32_t running = start;
   for (int32_t i = 0; i < *count; ++i) {
     double xy[2] = {0, 0}, z = fallback;
@@ -197,8 +199,7 @@ int model_GridFn(int32_t start, int32_t *count, int (*position)(int32_t i, doubl
   return 0;
 }
 
-void model_DtmSlopeArea(const double *table, int layer, int count, double *plan,
-                        double *surface) {
+void model_DtmSlopeArea(const double *table, int layer, int count, double *plan, double *surface) {
   std::fill(plan, plan + count, 0.0);
   std::fill(surface, surface + count, 0.0);
   terrain::EachTriangle(layer, [&](const PointBody *const v[3]) {
@@ -263,8 +264,8 @@ int model_ModelDtmPts(int layer, int32_t *count) {
   return 0;
 }
 
-int model_ModelDtmShot(int dtmLayer, int32_t baseRecord, int resultLayer, double azimuth,
-                       int mode, double vertical, int32_t *hit) {
+int model_ModelDtmShot(int dtmLayer, int32_t baseRecord, int resultLayer, double azimuth, int mode,
+                       double vertical, int32_t *hit) {
   *hit = 0;
   RecordBody *b = rec_GetBody(baseRecord);
   if (!b || b->Type() != corvex::POINT)
@@ -273,7 +274,8 @@ int model_ModelDtmShot(int dtmLayer, int32_t baseRecord, int resultLayer, double
   if (rec_IsNullValue(base->z) || base->z < -9.99e7)
     return 24;
   if (ModelState *m = State()) {
-    m->shotPoint = static_cast<int32_t>(base->number & static_cast<uint32_t>(corvex::kPointNumberMask));
+    m->shotPoint =
+        static_cast<int32_t>(base->number & static_cast<uint32_t>(corvex::kPointNumberMask));
     m->shotAzimuth = azimuth;
     m->shotVertical = vertical;
   }
@@ -358,7 +360,8 @@ int32_t CopyBreaklines(int dtmLayer, int layer, const Wendrel *boundary,
       continue;
     std::vector<int32_t> nodes;
     for (int i = 1; i <= dntype_SetCount(r); ++i)
-      nodes.push_back(dntype_SetElemValue(static_cast<SetBody *>(rec_GetBody(r))->Elements()[i - 1]));
+      nodes.push_back(
+          dntype_SetElemValue(static_cast<SetBody *>(rec_GetBody(r))->Elements()[i - 1]));
     SetRun run(layer);
     for (int32_t v : nodes) {
       const int32_t n = v < 0 ? -v : v;
@@ -388,9 +391,9 @@ int32_t CopyBreaklines(int dtmLayer, int layer, const Wendrel *boundary,
 
 } // namespace
 
-int model_ComputeGrid(double rowSpacing, double columnSpacing, double originX, double originY,
-                      double azimuth, Wendrel *boundary, int layer, int32_t start, int sets,
-                      int breaklines) {
+int dtm_ComputeGrid(double rowSpacing, double columnSpacing, double originX, double originY,
+                    double azimuth, Wendrel *boundary, int layer, int32_t start, int sets,
+                    int breaklines) {
   if (!(rowSpacing > 0) || !(columnSpacing > 0) || !dntype_PtExists(start))
     return 4;
   const int dtmLayer = dntype_PtGetLayer(start);
@@ -450,11 +453,13 @@ int model_ComputeGrid(double rowSpacing, double columnSpacing, double originX, d
     SetRun row(layer);
     char name[16];
     std::snprintf(name, sizeof name, "%d", j);
-    const double rx = wx + (j - 1) * rowSpacing * across[0], ry = wy + (j - 1) * rowSpacing * across[1];
+    const double rx = wx + (j - 1) * rowSpacing * across[0],
+                 ry = wy + (j - 1) * rowSpacing * across[1];
     for (int32_t k = 1; k <= nc; ++k) {
       if (host_CheckEscape())
         return 6;
-      const double xy[2] = {rx + (k - 1) * columnSpacing * along[0], ry + (k - 1) * columnSpacing * along[1]};
+      const double xy[2] = {rx + (k - 1) * columnSpacing * along[0],
+                            ry + (k - 1) * columnSpacing * along[1]};
       if (OutsideBoundary(boundary, xy[0], xy[1])) {
         row.Break();
         continue;
@@ -492,7 +497,8 @@ int model_ComputeGrid(double rowSpacing, double columnSpacing, double originX, d
   if (sets) {
     // Column sets: the layer's points of each column in record order, broken where the row
     // numbers jump.
-    std::vector<std::vector<std::pair<int32_t, int32_t>>> columnsOf(static_cast<std::size_t>(nc) + 1);
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> columnsOf(static_cast<std::size_t>(nc) +
+                                                                    1);
     for (int32_t r = 1; r <= rec_HighWater(); ++r) {
       RecordBody *b = rec_GetBody(r);
       if (!b || b->Type() != corvex::POINT || b->h.layer != layer)
@@ -502,7 +508,9 @@ int model_ComputeGrid(double rowSpacing, double columnSpacing, double originX, d
         continue;
       char text[corvex::kNameMax + 1] = {};
       rec_GetName(b, text);
-      columnsOf[p->h.link].push_back({static_cast<int32_t>(p->number & static_cast<uint32_t>(corvex::kPointNumberMask)), std::atoi(text)});
+      columnsOf[p->h.link].push_back(
+          {static_cast<int32_t>(p->number & static_cast<uint32_t>(corvex::kPointNumberMask)),
+           std::atoi(text)});
     }
     for (const auto &column : columnsOf) {
       SetRun run(layer);

@@ -85,7 +85,7 @@ int scs_StoreHydrograph(int32_t record, const char *summary, int slot, int year,
 // The pre-development, bypass and developed hydrographs of a basin for every storm. 0, 1
 // (missing definitions, no storms, storm data not loaded, bad input: messages 650 to 653
 // and 656 to 658), or the code of a failed hydrograph.
-int scs_BasinHydrographs(int32_t basin);
+int scs_BasinHydrograph(int32_t basin);
 // Routes the hydrographs of every source upstream of a receiving point record along its
 // reach segment into the point's inflow hydrographs. The segments found (0 when a
 // definition is missing).

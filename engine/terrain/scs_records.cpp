@@ -116,7 +116,7 @@ int scs_StoreHydrograph(int32_t record, const char *summary, int slot, int year,
   return s.count;
 }
 
-int scs_BasinHydrographs(int32_t basin) {
+int scs_BasinHydrograph(int32_t basin) {
   const int basinDef = attrib_FindDefIndex("BASIN");
   const int bypassDef = attrib_FindDefIndex("BYPASS");
   const SubsystemSettings *groups = settings_Groups();

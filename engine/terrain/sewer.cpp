@@ -890,6 +890,15 @@ double sewer_PipeTravelTime(int32_t branch, int row, double *vave) {
   return length > 0 && *vave > 0 ? length / *vave / 60 : 0;
 }
 
+double sewer_PipeTc(int32_t branch, int row, double *vave) {
+  *vave = 0;
+  return sewer_PipeTravelTime(branch, row, vave);
+}
+
+int sewer_FlowSection(double depth, const FlowSection &section, double values[4]) {
+  return hyd_SectionProps(depth, section, &values[0], &values[1], &values[2], &values[3]);
+}
+
 int sewer_PipeProp(int32_t branch, int row, double depth, double *A, double *P, double *R,
                    double *T) {
   *A = *P = *R = *T = 0;

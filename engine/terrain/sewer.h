@@ -102,6 +102,12 @@ int sewer_GetPipeSection(int32_t branch, int row, FlowSection &section);
 void sewer_RationalMethod(int32_t branch, double *area, double *sumCA, double *tc);
 // Travel time (minutes) of an element at its VAVE; 0 when it cannot be computed.
 double sewer_PipeTravelTime(int32_t branch, int row, double *vave);
+// The time of concentration of element `row` for the macro language: *vave set to 0, then
+// the travel time and its VAVE.
+double sewer_PipeTc(int32_t branch, int row, double *vave);
+// A, P, R, T of the flow in a section at a depth: 0, or the section's error code (1002 for
+// an unknown shape).
+int sewer_FlowSection(double depth, const FlowSection &section, double values[4]);
 // A, P, R, T of an element's section at a depth; 0, or 1 on failure.
 int sewer_PipeProp(int32_t branch, int row, double depth, double *A, double *P, double *R,
                    double *T);

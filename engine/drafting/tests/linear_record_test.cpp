@@ -21,6 +21,7 @@
 #include "drafting/linestyle.h"
 #include "drafting/plotfile.h"
 #include "drafting/plotter.h"
+#include "drafting/wendrel_plot.h"
 #include "edit/tests/edit_project.h"
 #include "edit/tests/linework.h"
 #include "drafting/tests/draft_fixture.h"
@@ -401,6 +402,108 @@ TEST_F(LinearRecord, ClipKindThreeDrawsRecordsAndLinesInsideThePolygon) {
   EXPECT_NEAR(Lines()[0].x1, 0, 1e-9);
   EXPECT_NEAR(Lines()[0].y1, 2, 1e-9);
   EXPECT_NEAR(Lines()[0].x2, 10, 1e-9);
+}
+
+// The U (0, 0)-(30, 0)-(30, 10)-(20, 10)-(20, 5)-(10, 5)-(10, 10)-(0, 10), closed: the line
+// y = 8 from x = -5 to 35 keeps x 0 to 10 and 20 to 30 inside it.
+void UShape(Wendrel *w) {
+  const GEO_Point3d c[9] = {{0, 0, 0},  {30, 0, 0}, {30, 10, 0}, {20, 10, 0}, {20, 5, 0},
+                            {10, 5, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}};
+  int error = 0;
+  for (int k = 0; k < 8; ++k)
+    WDRL_AddLineSegmentWendrel(w, 0, 0, &c[k], &c[k + 1], &error);
+}
+
+// The plot transform x' = 2x + 100, y' = 2y + 50, undone at the end of the test.
+struct DoubledTransform {
+  DoubledTransform() {
+    double *m = plot_Matrix();
+    m[0] = 2, m[3] = 100, m[5] = 2, m[7] = 50;
+  }
+  ~DoubledTransform() { dn_roads_ResetTransform(); }
+};
+
+TEST_F(LinearRecord, ClipKindThreeLinesArePlottedAsTheWendrelLeftInsideThePolygon) {
+  OwnedWendrel hide, clip;
+  UShape(hide.get());
+  UShape(clip.get());
+  plot_SetClipPolygons(clip.get(), hide.get());
+  DoubledTransform doubled;
+  // on the screen: both pieces, mapped by the transform kind
+  double x1 = -5, y1 = 8, z1 = 0, x2 = 35, y2 = 8, z2 = 0;
+  int32_t error = 0;
+  EXPECT_EQ(plot_EmitLine(3, PLOT_VECTORS, 1, 0, 4, &x1, &y1, &z1, &x2, &y2, &z2, &error), 1);
+  EXPECT_EQ(error, 0);
+  const std::vector<Line> lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  const double want[2][4] = {{100, 66, 120, 66}, {140, 66, 160, 66}};
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_NEAR(lines[k].x1, want[k][0], 1e-9) << k;
+    EXPECT_NEAR(lines[k].y1, want[k][1], 1e-9) << k;
+    EXPECT_NEAR(lines[k].x2, want[k][2], 1e-9) << k;
+    EXPECT_NEAR(lines[k].y2, want[k][3], 1e-9) << k;
+  }
+  // exploded: a pline record of the layer and pen for each piece, in world units
+  const int32_t before = rec_HighWater();
+  EXPECT_EQ(plot_EmitLine(3, PLOT_EXPLODE, 1, 2, 4, &x1, &y1, &z1, &x2, &y2, &z2, &error), 1);
+  EXPECT_EQ(error, 0);
+  std::vector<int32_t> made;
+  for (int32_t r = before + 1; r <= rec_HighWater(); ++r)
+    if (rec_GetBody(r) && rec_GetBody(r)->Type() == PLINE)
+      made.push_back(r);
+  ASSERT_EQ(made.size(), 2u);
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(dntype_PlineCpCount(made[k]), 2) << k;
+    double x = 0, y = 0;
+    dntype_PlineGetCp(made[k], 1, &x, &y);
+    EXPECT_NEAR(x, want[k][0], 1e-9) << k;
+    EXPECT_NEAR(y, want[k][1], 1e-9) << k;
+    dntype_PlineGetCp(made[k], 2, &x, &y);
+    EXPECT_NEAR(x, want[k][2], 1e-9) << k;
+    EXPECT_NEAR(y, want[k][3], 1e-9) << k;
+    EXPECT_EQ(rec_GetBody(made[k])->h.layer, 2) << k;
+    EXPECT_EQ(rec_GetBody(made[k])->h.colour, 4) << k;
+  }
+  // a piece outside the output's window is left out: the plot window (90, -1e9)-(130, 1e9)
+  // holds only the first
+  host_.Reset();
+  plot_State().window[0] = 90, plot_State().window[2] = 130;
+  EXPECT_EQ(plot_EmitLine(3, PLOT_VECTORS, 1, 0, 4, &x1, &y1, &z1, &x2, &y2, &z2, &error), 1);
+  ASSERT_EQ(Lines().size(), 1u);
+  EXPECT_NEAR(Lines()[0].x1, 100, 1e-9);
+}
+
+TEST_F(LinearRecord, AnExplodedWendrelIsMappedAndItsRadiiScaled) {
+  // the quarter circle of radius 10 about the origin from (10, 0) to (0, 10), under
+  // x' = 2x + 100, y' = 2y + 50 at plot scale 2: a pline (120, 50), PI (120, 70) with radius
+  // 20, (100, 70)
+  OwnedWendrel w;
+  const GEO_Point3d a{10, 0, 0}, c{0, 0, 0}, b{0, 10, 0};
+  const double radius = 10;
+  int e = 0;
+  WDRL_AddArcSegmentWendrel(w.get(), -1, 0, 0, 0, &a, &c, &b, &radius, &e);
+  ASSERT_EQ(e, 0);
+  DoubledTransform doubled;
+  const int32_t before = rec_HighWater();
+  int32_t error = 0;
+  polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 5, PLOT_EXPLODE, 1, 2, &error);
+  ASSERT_EQ(error, 0);
+  ASSERT_EQ(rec_HighWater(), before + 1);
+  const int32_t r = rec_HighWater();
+  ASSERT_EQ(dntype_PlineCpCount(r), 3);
+  const double want[3][2] = {{120, 50}, {120, 70}, {100, 70}};
+  for (int k = 0; k < 3; ++k) {
+    double x = 0, y = 0;
+    dntype_PlineGetCp(r, k + 1, &x, &y);
+    EXPECT_NEAR(x, want[k][0], 1e-9) << k;
+    EXPECT_NEAR(y, want[k][1], 1e-9) << k;
+  }
+  int kind = 0;
+  double params[kCurveParams] = {};
+  dntype_PlineGetCurveCp(r, 2, &kind, params);
+  EXPECT_EQ(kind, CP_ARC);
+  EXPECT_NEAR(params[0], 20, 1e-9);
+  EXPECT_EQ(rec_GetBody(r)->h.colour, 5);
 }
 
 } // namespace

@@ -234,12 +234,48 @@ TEST_F(Transfer, QueuedTextsReachTheTextSlot) {
   EXPECT_DOUBLE_EQ(t.v[6], 20);
 }
 
+TEST_F(Transfer, WendrelLinesGoMappedInThePenAndLeaveOutWhatLiesOutsideTheWindow) {
+  // (0, 0)-(10, 0)-(10, 10) under x' = 2x + 100, y' = 2y: (100, 0)-(120, 0)-(120, 20)
+  linework::OwnedWendrel w;
+  const GEO_Point3d p[3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}};
+  int e = 0;
+  WDRL_AddLineSegmentWendrel(w.get(), 0, 0, &p[0], &p[1], &e);
+  WDRL_AddLineSegmentWendrel(w.get(), 0, 0, &p[1], &p[2], &e);
+  ASSERT_EQ(e, 0);
+  struct Doubled {
+    Doubled() {
+      double *m = plot_Matrix();
+      m[0] = 2, m[3] = 100, m[5] = 2;
+    }
+    ~Doubled() { dn_roads_ResetTransform(); }
+  } doubled;
+  int32_t error = 0;
+  polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 7, PLOT_TRANSFER, 1, 1, &error);
+  ASSERT_EQ(transfer_.Kinds(), "line line ");
+  const double want[2][4] = {{100, 0, 120, 0}, {120, 0, 120, 20}};
+  for (int k = 0; k < 2; ++k) {
+    const Received &l = transfer_.calls[static_cast<std::size_t>(k)];
+    EXPECT_EQ(l.pen, 7) << k; // the pen, not the colour
+    EXPECT_EQ(l.layer, 1) << k;
+    EXPECT_DOUBLE_EQ(l.v[0], want[k][0]) << k;
+    EXPECT_DOUBLE_EQ(l.v[1], want[k][1]) << k;
+    EXPECT_DOUBLE_EQ(l.v[3], want[k][2]) << k;
+    EXPECT_DOUBLE_EQ(l.v[4], want[k][3]) << k;
+  }
+  // a window (90, -5)-(115, 5) meets only the first segment's box
+  transfer_.calls.clear();
+  const GEO_Rect window{90, -5, 115, 5};
+  polyrec_PlotWendrel(0, w.get(), &window, PLINE, 1, 5, 0, 7, PLOT_TRANSFER, 1, 1, &error);
+  ASSERT_EQ(transfer_.Kinds(), "line ");
+  EXPECT_DOUBLE_EQ(transfer_.calls[0].v[3], 120);
+}
+
 TEST_F(Transfer, WendrelArcsGoToTheArcSlotOrAsLines) {
   settings_Get()->display.arcChords = 4;
   linework::OwnedWendrel w;
   ASSERT_TRUE(QuarterArc(w.get()));
   int32_t error = 0;
-  polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 5, PLOT_TRANSFER, nullptr, 1, &error);
+  polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 5, PLOT_TRANSFER, 0, 1, &error);
   ASSERT_EQ(transfer_.Kinds(), "arc ");
   const Received &arc = transfer_.calls[0];
   EXPECT_EQ(arc.record, 1); // a quarter: up to 180 degrees
@@ -248,7 +284,7 @@ TEST_F(Transfer, WendrelArcsGoToTheArcSlotOrAsLines) {
   // answered 0: four chords through the line slot, from (10, 0) to (0, 10)
   transfer_.calls.clear();
   transfer_.arcAnswer = 0;
-  polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 5, PLOT_TRANSFER, nullptr, 1, &error);
+  polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 5, PLOT_TRANSFER, 0, 1, &error);
   ASSERT_EQ(transfer_.Kinds(), "arc line line line line ");
   EXPECT_NEAR(transfer_.calls[1].v[0], 10, 1e-9);
   EXPECT_NEAR(transfer_.calls[4].v[3], 0, 1e-9);
@@ -260,7 +296,7 @@ TEST_F(Transfer, WendrelArcsGoToTheArcSlotOrAsLines) {
   host_.Reset();
   std::string text; // the report's text lives only while the host is called
   host_.onErrorReport = [&](const corvex::testing::ErrorReport &r) { text = static_cast<const char *>(r.data); };
-  polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 5, PLOT_TRANSFER, nullptr, 1, &error);
+  polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 5, PLOT_TRANSFER, 0, 1, &error);
   host_.onErrorReport = nullptr;
   EXPECT_EQ(error, 0);
   ASSERT_EQ(host_.errors.size(), 1u);
@@ -553,7 +589,7 @@ TEST_F(Transfer, WhatAHostReceivesMakesAnExchangeFileThatOutsideReadersAccept) {
   linework::OwnedWendrel w;
   ASSERT_TRUE(QuarterArc(w.get()));
   int32_t error = 0;
-  polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 5, PLOT_TRANSFER, nullptr, 1, &error);
+  polyrec_PlotWendrel(0, w.get(), nullptr, PLINE, 1, 5, 0, 5, PLOT_TRANSFER, 0, 1, &error);
   double m = 0;
   host_TransferMarker(0, 1, 2, 3, 0, 2, &error);
   host_TransferBlockInsert("TREE", 4, 5, 0, 1, 1, 1, 0, 0, 30, 0, 3, &error);

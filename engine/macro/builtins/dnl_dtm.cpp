@@ -330,7 +330,7 @@ void GenerateSheetXsection(int n) {
   double station = std::max(Number(n, 8), begin);
   int32_t pline = 0;
   const int error =
-      xsground_SheetSection(record, layer, end, -width, width, &start, &station, &pline);
+      model_GenerateSheetXsection(record, layer, end, -width, width, &start, &station, &pline);
   DnlHostRegisters &r = R();
   r.i[0] = error;
   r.i[1] = pline ? 1 : 0;
@@ -382,7 +382,7 @@ void SortZPts(int n) {
     selected += on ? 1 : 0;
   }
   int32_t first = 0, last = 0, count = 0;
-  dtm_SortByElevation(&first, &last, &count);
+  dtm_SortPointsByElevation(&first, &last, &count);
   R().i[1] = first;
   R().i[2] = last;
   dnl_ReturnInt(n, selected);

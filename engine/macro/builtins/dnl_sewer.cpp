@@ -164,7 +164,7 @@ void PipeProp(int n) {
     return;
   }
   double values[4] = {};
-  const int code = hyd_SectionProps(depth, section, &values[0], &values[1], &values[2], &values[3]);
+  const int code = sewer_FlowSection(depth, section, values);
   if (code == 0)
     for (int k = 0; k < 4; ++k)
       dnl_VectorCells(out)[k] = dnl_Double(values[k]);
@@ -187,14 +187,14 @@ void GetPipeTc(int n) {
     return;
   }
   double vave = 0;
-  const double tc = sewer_PipeTravelTime(branch, node, &vave);
+  const double tc = sewer_PipeTc(branch, node, &vave);
   R().d[1] = vave;
   dnl_ReturnDouble(n, tc);
 }
 
 void SCSMethod(int n) {
   dnl_CheckArgCount(n, 1);
-  dnl_ReturnInt(n, scs_BasinHydrographs(Int(n, 1)));
+  dnl_ReturnInt(n, scs_BasinHydrograph(Int(n, 1)));
 }
 
 void ComputeHglEgl(int n) {

@@ -184,7 +184,7 @@ TEST_F(ContourTest, ElevationChainIsStableFromDescendingRecordOrder) {
     if (p != 4)
       static_cast<PointBody *>(rec_GetBody(*rec_PointEntry(p)))->h.link = 1;
   int32_t lowest = 0, highest = 0, count = 0;
-  dtm_SortByElevation(&lowest, &highest, &count);
+  dtm_SortPointsByElevation(&lowest, &highest, &count);
   EXPECT_EQ(count, 5);
   EXPECT_EQ(lowest, 5);
   EXPECT_EQ(highest, 1);
@@ -222,7 +222,7 @@ TEST_F(ContourTest, ElevationChainHoldsTiesZerosAndWideRanges) {
   std::stable_sort(expected.begin(), expected.end(),
                    [](const auto &a, const auto &b) { return a.first < b.first; });
   int32_t lowest = 0, highest = 0, count = 0;
-  dtm_SortByElevation(&lowest, &highest, &count);
+  dtm_SortPointsByElevation(&lowest, &highest, &count);
   ASSERT_EQ(count, static_cast<int32_t>(z.size()));
   std::vector<int32_t> order;
   for (int32_t p = lowest; p && order.size() <= z.size();

@@ -440,7 +440,7 @@ TEST_F(DtmSections, SheetSectionAtTheNextCrossLine) {
   const int sheet = NewLayer("SHEET");
   double station = 30;
   int32_t pline = 0, start = 1;
-  ASSERT_EQ(xsground_SheetSection(bare, sheet, 100, -15, 15, &start, &station, &pline), 0);
+  ASSERT_EQ(model_GenerateSheetXsection(bare, sheet, 100, -15, 15, &start, &station, &pline), 0);
   EXPECT_TRUE(dntype_PtExists(start));
   EXPECT_EQ(station, 50);
   ASSERT_GT(pline, 0);
@@ -466,7 +466,8 @@ TEST_F(DtmSections, SheetSectionAtTheNextCrossLine) {
   EXPECT_NEAR(std::fabs(y - 50), 15, 1e-6);
   // Past the end station by more than 0.0001: nothing.
   station = 30;
-  EXPECT_NE(xsground_SheetSection(bare, sheet, 49.9998, -15, 15, &start, &station, &pline), 0);
+  EXPECT_NE(model_GenerateSheetXsection(bare, sheet, 49.9998, -15, 15, &start, &station, &pline),
+            0);
 }
 
 } // namespace

@@ -40,7 +40,7 @@ TEST(LeastSquares, ADecompositionRebuildsAGeneralMatrix) {
 TEST(LeastSquares, ALineThroughThreePointsAndItsResiduals) {
   // y = c0 + c1 x through (0, 0), (1, 1), (2, 1): c = (1/6, 1/2).
   std::vector<double> A{1, 0, 1, 1, 1, 2}, b{0, 1, 1}, x(2), w{1, 1, 1};
-  ASSERT_EQ(lsq_WeightedLeastSquares(w.data(), A.data(), x.data(), b.data(), 3, 2), 0);
+  ASSERT_EQ(lsq_WeightedSolve(w.data(), A.data(), x.data(), b.data(), 3, 2), 0);
   EXPECT_NEAR(x[0], 1.0 / 6, 1e-12);
   EXPECT_NEAR(x[1], 0.5, 1e-12);
   EXPECT_NEAR(b[0], 1.0 / 6, 1e-12);
@@ -51,7 +51,7 @@ TEST(LeastSquares, ALineThroughThreePointsAndItsResiduals) {
 TEST(LeastSquares, WeightsScaleTheRowsAndResidualsComeBackUnweighted) {
   // Weight 4 on (2, 1): normal equations [6 9; 9 17] c = [5 9] give c = (4/21, 3/7).
   std::vector<double> A{1, 0, 1, 1, 1, 2}, b{0, 1, 1}, x(2), w{1, 1, 4};
-  ASSERT_EQ(lsq_WeightedLeastSquares(w.data(), A.data(), x.data(), b.data(), 3, 2), 0);
+  ASSERT_EQ(lsq_WeightedSolve(w.data(), A.data(), x.data(), b.data(), 3, 2), 0);
   EXPECT_NEAR(x[0], 4.0 / 21, 1e-12);
   EXPECT_NEAR(x[1], 3.0 / 7, 1e-12);
   EXPECT_NEAR(b[2], 1.0 / 21, 1e-12);
@@ -61,20 +61,20 @@ TEST(LeastSquares, WeightsScaleTheRowsAndResidualsComeBackUnweighted) {
 TEST(LeastSquares, Failures) {
   std::vector<double> A(6, 1.0), b(2, 1.0), x(3, 7.0), w(2, 1.0);
   // Two observations of three unknowns.
-  EXPECT_EQ(lsq_WeightedLeastSquares(w.data(), A.data(), x.data(), b.data(), 2, 3), -1);
+  EXPECT_EQ(lsq_WeightedSolve(w.data(), A.data(), x.data(), b.data(), 2, 3), -1);
   // A negative weight; x stays.
   std::vector<double> A2{1, 0, 1, 1, 1, 2}, b2{0, 1, 1}, w2{1, -1, 1};
-  EXPECT_EQ(lsq_WeightedLeastSquares(w2.data(), A2.data(), x.data(), b2.data(), 3, 2), -1);
+  EXPECT_EQ(lsq_WeightedSolve(w2.data(), A2.data(), x.data(), b2.data(), 3, 2), -1);
   EXPECT_EQ(x[0], 7.0);
   // All singular values zero.
   std::vector<double> zero(4, 0.0), bz{1, 2}, wz{1, 1};
-  EXPECT_EQ(lsq_WeightedLeastSquares(wz.data(), zero.data(), x.data(), bz.data(), 2, 2), -1);
+  EXPECT_EQ(lsq_WeightedSolve(wz.data(), zero.data(), x.data(), bz.data(), 2, 2), -1);
 }
 
 TEST(LeastSquares, DependentColumnsGiveTheShortestSolution) {
   // Both columns equal: x0 + x1 = 2 k, the shortest solution (1, 1).
   std::vector<double> A{1, 1, 2, 2, 3, 3}, b{2, 4, 6}, x(2), w(3, 1.0);
-  ASSERT_EQ(lsq_WeightedLeastSquares(w.data(), A.data(), x.data(), b.data(), 3, 2), 0);
+  ASSERT_EQ(lsq_WeightedSolve(w.data(), A.data(), x.data(), b.data(), 3, 2), 0);
   EXPECT_NEAR(x[0], 1.0, 1e-12);
   EXPECT_NEAR(x[1], 1.0, 1e-12);
 }
@@ -103,7 +103,7 @@ TEST(LineFit, OrdinaryFitOfFourPoints) {
 TEST(LineFit, ExactPointsGiveZeroChiSquare) {
   double x[] = {0, 1, 2, 3, 4}, y[] = {0, 3, 5, 7, 9}, s[] = {0, 0.1, 0.1, 0.1, 0.1};
   double a, b, siga, sigb, chi2, q;
-  ASSERT_EQ(fit_Fitexy(x, y, 4, s, s, &a, &b, &siga, &sigb, &chi2, &q), 0);
+  ASSERT_EQ(lsq_FitExy(x, y, 4, s, s, &a, &b, &siga, &sigb, &chi2, &q), 0);
   EXPECT_NEAR(a, 1.0, 1e-6);
   EXPECT_NEAR(b, 2.0, 1e-6);
   EXPECT_NEAR(chi2, 0.0, 1e-9);
@@ -117,7 +117,7 @@ TEST(LineFit, WithoutXErrorsItIsTheWeightedFit) {
   double x[] = {0, 1, 2, 3, 4, 5}, y[] = {0, 1.1, 2.9, 5.2, 6.8, 9.1};
   double sx[] = {0, 0, 0, 0, 0, 0}, sy[] = {0, 0.1, 0.3, 0.2, 0.1, 0.4};
   double a, b, siga, sigb, chi2, q;
-  ASSERT_EQ(fit_Fitexy(x, y, 5, sx, sy, &a, &b, &siga, &sigb, &chi2, &q), 0);
+  ASSERT_EQ(lsq_FitExy(x, y, 5, sx, sy, &a, &b, &siga, &sigb, &chi2, &q), 0);
   double la, lb, lsa, lsb, lchi2, lq;
   fit_Line(x, y, 5, sy, 1, &la, &lb, &lsa, &lsb, &lchi2, &lq);
   EXPECT_NEAR(b, lb, 1e-6);
@@ -133,7 +133,7 @@ TEST(LineFit, ChiSquareThatNeverRisesByOneGivesHugeUncertainties) {
   host.Reset();
   double x[] = {0, 1, 2, 3}, y[] = {0, 3, 5, 7.1}, s[] = {0, 100, 100, 100};
   double a, b, siga, sigb, chi2, q;
-  ASSERT_EQ(fit_Fitexy(x, y, 3, s, s, &a, &b, &siga, &sigb, &chi2, &q), 0);
+  ASSERT_EQ(lsq_FitExy(x, y, 3, s, s, &a, &b, &siga, &sigb, &chi2, &q), 0);
   EXPECT_EQ(siga, 1e30);
   EXPECT_EQ(sigb, 1e30);
   EXPECT_LT(chi2, 1.0);

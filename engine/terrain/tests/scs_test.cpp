@@ -397,7 +397,7 @@ TEST_F(ScsRecords, BasinHydrographsForEachStorm) {
   corvex::EngineLock lock;
   const int32_t basin = Point(1);
   Put("BASIN", {{"DevArea", 640}, {"DevTc", 1}, {"DevCCn", 80}}, basin, 1, 1);
-  ASSERT_EQ(scs_BasinHydrographs(basin), 0);
+  ASSERT_EQ(scs_BasinHydrograph(basin), 0);
   EXPECT_EQ(Get("BASIN", "NumStorms", basin), 2); // the third return period is 0
   // Developed storms in rows 12 and 13 with the depths of 24 hours, 4 and 6.
   StormData d;
@@ -424,7 +424,7 @@ TEST_F(ScsRecords, BasinHydrographsForEachStorm) {
   EXPECT_EQ(Get("BASINHYDRO", "NumValues", basin, 1), 0);
   // A bypass area goes to BYPASS only.
   Put("BASIN", {{"ByPassArea", 64}, {"ByPassTc", 0.5}, {"ByPassCCn", 70}}, basin, 1, 1);
-  ASSERT_EQ(scs_BasinHydrographs(basin), 0);
+  ASSERT_EQ(scs_BasinHydrograph(basin), 0);
   EXPECT_GT(Get("BYPASS", "PeakQ", basin, 2), Get("BYPASS", "PeakQ", basin, 1));
   EXPECT_GT(Get("BYPASS", "Volume", basin, 1), 0);
 }
@@ -450,20 +450,20 @@ TEST_F(ScsRecords, BadBasinsAndStormData) {
         basin, 1, 1);
     Put("BASIN", c.fields, basin, 1, 1);
     FakeHost::Get().Reset();
-    EXPECT_EQ(scs_BasinHydrographs(basin), 1) << c.message;
+    EXPECT_EQ(scs_BasinHydrograph(basin), 1) << c.message;
     ASSERT_EQ(FakeHost::Get().intMessages.size(), 1u) << c.message;
     EXPECT_EQ(FakeHost::Get().intMessages[0], std::pair(c.message, 0));
   }
   // A 72-hour storm without its files: 650.
   settings_Groups()->drainage.stormDuration = 72;
   FakeHost::Get().Reset();
-  EXPECT_EQ(scs_BasinHydrographs(basin), 1);
+  EXPECT_EQ(scs_BasinHydrograph(basin), 1);
   ASSERT_EQ(FakeHost::Get().intMessages.size(), 1u);
   EXPECT_EQ(FakeHost::Get().intMessages[0], std::pair(650, 0));
   // No storms.
   std::fill(std::begin(settings_Groups()->drainage.returnPeriods),
             std::end(settings_Groups()->drainage.returnPeriods), 0);
-  EXPECT_EQ(scs_BasinHydrographs(basin), 1);
+  EXPECT_EQ(scs_BasinHydrograph(basin), 1);
 }
 
 TEST_F(ScsRecords, RoutingTwoSourcesIntoAPond) {

@@ -2,6 +2,8 @@
 
 #include "editor.h"
 
+#include <utility>
+
 #include "dialogs.h"
 #include "pages.h"
 #include "platform/messages.h"
@@ -22,29 +24,40 @@ void ErrorBox(const char* text) {
 
 // ---- GridEvents
 
+namespace {
+
+// A notification through the page of the view the grid shows.
+GridNotification Notify(Tk3dView* view, int code, int row, int column, int word = 0,
+                        std::string text = {}) {
+  GridNotification n;
+  n.code = code;
+  n.word = word;
+  n.row = row;
+  n.column = column;
+  n.text = std::move(text);
+  if (view) view->page->GridCommand(*view, n);
+  return n;
+}
+
+}  // namespace
+
 CellDrawing GridEvents::DrawCell(int row, int column) const {
-  return view_ ? view_->page->DrawCell(*view_, row, column) : CellDrawing{};
+  return Notify(view_, kGridDrawCell, row, column).drawing;
 }
 void GridEvents::Click(int row, int column, unsigned flags) const {
-  if (view_) view_->page->Click(*view_, row, column, flags);
+  Notify(view_, kGridClick, row, column, static_cast<int>(flags));
 }
-void GridEvents::CurrentCellMoved(int row, int column) const {
-  if (view_) view_->page->CurrentCellMoved(*view_, row, column);
-}
-void GridEvents::Key(int row, int column, int key) const {
-  if (view_) view_->page->Key(*view_, row, column, key);
-}
+void GridEvents::CurrentCellMoved(int row, int column) const { Notify(view_, kGridCellMoved, row, column); }
+void GridEvents::Key(int row, int column, int key) const { Notify(view_, kGridKey, row, column, key); }
 void GridEvents::EditRequest(int row, int column, bool empty) const {
-  if (view_) view_->page->EditRequest(*view_, row, column, empty);
+  Notify(view_, empty ? kGridEditRequestEmpty : kGridEditRequest, row, column);
 }
-void GridEvents::NextCell(int row, int column) const {
-  if (view_) view_->page->NextCell(*view_, row, column);
-}
+void GridEvents::NextCell(int row, int column) const { Notify(view_, kGridNextCell, row, column); }
 void GridEvents::EditEnded(int row, int column, int endKind) const {
-  if (view_) view_->page->EditEnded(*view_, row, column, endKind);
+  Notify(view_, kGridEditEnded, row, column, endKind);
 }
 void GridEvents::Commit(int row, int column, const std::string& text) const {
-  if (view_) view_->page->Commit(*view_, row, column, text);
+  Notify(view_, kGridCommit, row, column, 0, text);
 }
 
 // ---- Tk3dEditor
@@ -142,7 +155,7 @@ void Tk3dEditor::OnCommand(int id) {
   switch (id) {
     case kCmdClose:
     case kCmdExit:
-      if (!ConfirmDiscard(id)) break;
+      if (!tk3d_ConfirmDiscard(*this, id)) break;
       if (locals_.current) tk3d_SaveLayout(layoutFile_);
       ui_.EndEditor(1);
       break;
@@ -151,12 +164,12 @@ void Tk3dEditor::OnCommand(int id) {
       if (locals_.currentPage == kPageSlope) tk3d_SlopeCopy(locals_);
       break;
     case kCmdNew:
-      if (ConfirmDiscard(id)) NewFileSet();
+      if (tk3d_ConfirmDiscard(*this, id)) tk3d_NewFileSet(*this);
       break;
     case kCmdOpen: {
-      if (!ConfirmDiscard(id)) break;
-      NewFileSet();
-      OpenFileSet(nullptr);
+      if (!tk3d_ConfirmDiscard(*this, id)) break;
+      tk3d_NewFileSet(*this);
+      tk3d_OpenFileSet(*this, nullptr);
       tk3d_RepairDecimals(locals_.decimals);
       Tk3dView& hal = locals_.views[kViewHal];
       hal.currentRow = 0;
@@ -169,10 +182,10 @@ void Tk3dEditor::OnCommand(int id) {
     }
     case kCmdSave:
     case kCmdSaveAs:
-      SaveFileSet(id);
+      tk3d_SaveFileSet(*this, id);
       break;
     case kCmdValidate:
-      Validate(0, 0);
+      tk3d_Validate(*this, 0, 0);
       break;
     case kCmdCancel:
       ui_.EndEditor(0);

@@ -98,18 +98,6 @@ class Tk3dEditor {
   // A cells grid (1500 or 1505) got the focus.
   void OnGridFocus(int controlId);
 
-  // File commands. ConfirmDiscard answers whether the command may go on.
-  int ConfirmDiscard(int command);
-  void NewFileSet();
-  // No name: asks for one. Answers whether a set was read.
-  bool OpenFileSet(const char* name);
-  // The set the host names at start (none: nothing happens).
-  void OpenStartFile(const char* name);
-  // 0 written; 4 no name chosen; 5 not written; a page writer's own status.
-  int SaveFileSet(int command);
-  // Runs every page's validator; 1 when valid or `keepGoing`, else 0.
-  int Validate(int allowWarnings, int keepGoing);
-
   // What the window shows.
   const std::string& Title() const { return title_; }
   int CheckedViewItem() const { return checkedItem_; }
@@ -123,6 +111,13 @@ class Tk3dEditor {
   const Tk3dLocals& Locals() const { return locals_; }
 
  private:
+  friend int tk3d_ConfirmDiscard(Tk3dEditor& editor, int command);
+  friend void tk3d_NewFileSet(Tk3dEditor& editor);
+  friend bool tk3d_OpenFileSet(Tk3dEditor& editor, const char* name);
+  friend void tk3d_OpenStartFile(Tk3dEditor& editor, const char* name);
+  friend int tk3d_SaveFileSet(Tk3dEditor& editor, int command);
+  friend int tk3d_Validate(Tk3dEditor& editor, int allowWarnings, int keepGoing);
+
   void LoadLayout();
   void ArrangeGrids(int page);
   void ShowView(int command);
@@ -146,6 +141,20 @@ class Tk3dEditor {
   bool copyChecked_ = false;
   std::string copyText_ = "&Copy";
 };
+
+// The file commands of an editor (its state block, window and state).
+// Whether the command may go on, once the user chose to save, drop or keep
+// the edits.
+int tk3d_ConfirmDiscard(Tk3dEditor& editor, int command);
+void tk3d_NewFileSet(Tk3dEditor& editor);
+// No name: asks for one. Answers whether a set was read.
+bool tk3d_OpenFileSet(Tk3dEditor& editor, const char* name);
+// The set the host names at start (none: nothing happens).
+void tk3d_OpenStartFile(Tk3dEditor& editor, const char* name);
+// 0 written; 4 no name chosen; 5 not written; a page writer's own status.
+int tk3d_SaveFileSet(Tk3dEditor& editor, int command);
+// Runs every page's validator; 1 when valid or `keepGoing`, else 0.
+int tk3d_Validate(Tk3dEditor& editor, int allowWarnings, int keepGoing);
 
 // Every decimals count below 1 set to its label's default.
 void tk3d_RepairDecimals(TklDecimals& decimals);

@@ -59,21 +59,21 @@ void Tk3dEditor::OnGridFocus(int controlId) {
   ui_.Repaint();
 }
 
-int Tk3dEditor::ConfirmDiscard(int command) {
-  if (locals_.modified) {
+int tk3d_ConfirmDiscard(Tk3dEditor& e, int command) {
+  if (e.locals_.modified) {
     const platform::MessageResult answer = platform::Messages().Show(
         "Save previous fileset?", "Trackel 3D Set Save", platform::MessageButtons::YesNoCancel,
         platform::MessageIcon::Question);
     if (answer == platform::MessageResult::Yes) {
       // The edits are dropped only once they are on disk.
-      if (SaveFileSet(command) != 0) return 0;
+      if (tk3d_SaveFileSet(e, command) != 0) return 0;
     } else if (answer == platform::MessageResult::No) {
-      locals_.modified = 0;
+      e.locals_.modified = 0;
     } else {
       return 0;
     }
   }
-  locals_.templateNames.clear();
+  e.locals_.templateNames.clear();
   return 1;
 }
 
@@ -99,15 +99,15 @@ void Tk3dEditor::ShowFirstPage() {
   SetupColumns(*locals_.current, kCmdViewHal);
 }
 
-void Tk3dEditor::NewFileSet() {
-  ClearViews();
-  locals_.path = "noname.tkl";
-  locals_.fileName = "noname.tkl";
-  ShowFirstPage();
-  ui_.Repaint();
+void tk3d_NewFileSet(Tk3dEditor& e) {
+  e.ClearViews();
+  e.locals_.path = "noname.tkl";
+  e.locals_.fileName = "noname.tkl";
+  e.ShowFirstPage();
+  e.ui_.Repaint();
 }
 
-bool Tk3dEditor::OpenFileSet(const char* name) {
+bool tk3d_OpenFileSet(Tk3dEditor& e, const char* name) {
   std::string path;
   std::string file;
   if (!name) {
@@ -120,37 +120,37 @@ bool Tk3dEditor::OpenFileSet(const char* name) {
     path = file = name;
   }
   const std::string title = "Trackel 3D Editor - " + file + " - Horizontal Alignment";
-  locals_.spiralMode = 1;
-  locals_.verticalCurveMode = 1;
-  locals_.crossSlopeMode = 1;
+  e.locals_.spiralMode = 1;
+  e.locals_.verticalCurveMode = 1;
+  e.locals_.crossSlopeMode = 1;
   int32_t readStatus = 0;
-  TklModel* model = TklRead(path.c_str(), &locals_.decimals, &readStatus);
+  TklModel* model = TklRead(path.c_str(), &e.locals_.decimals, &readStatus);
   if (!model) return false;
-  locals_.path = path;
-  locals_.fileName = file;
-  int status = tk3d_LayerFromModel(&locals_, model);
-  if (status == kPageOk) status = tk3d_HalFromModel(&locals_, model);
-  if (status == kPageOk) status = tk3d_ValFromModel(&locals_, model);
-  if (status == kPageOk) status = tk3d_XsectFromModel(&locals_, model);
-  if (status == kPageOk) status = tk3d_PlaceFromModel(&locals_, model);
-  if (status == kPageOk) status = tk3d_SlopeFromModel(&locals_, model);
+  e.locals_.path = path;
+  e.locals_.fileName = file;
+  int status = tk3d_LayerFromModel(&e.locals_, model);
+  if (status == kPageOk) status = tk3d_HalFromModel(&e.locals_, model);
+  if (status == kPageOk) status = tk3d_ValFromModel(&e.locals_, model);
+  if (status == kPageOk) status = tk3d_XsectFromModel(&e.locals_, model);
+  if (status == kPageOk) status = tk3d_PlaceFromModel(&e.locals_, model);
+  if (status == kPageOk) status = tk3d_SlopeFromModel(&e.locals_, model);
   TklFree(model);
   // A reader that stopped leaves its view without the trailing row to type into.
-  for (Tk3dView& view : locals_.views)
+  for (Tk3dView& view : e.locals_.views)
     if (view.rows.Count() == 0) view.page->Reset(view);
   if (status != kPageOk) Box(tk3d_LoadFailureText(status), "Error Message", platform::MessageIcon::None);
-  title_ = title;
+  e.title_ = title;
   return true;
 }
 
-void Tk3dEditor::OpenStartFile(const char* name) {
+void tk3d_OpenStartFile(Tk3dEditor& e, const char* name) {
   if (!name || !*name) return;
-  ClearViews();
-  ShowFirstPage();
-  OpenFileSet(name);
-  tk3d_RepairDecimals(locals_.decimals);
-  ShowView(kCmdViewHal);
-  Tk3dView& view = *locals_.current;
+  e.ClearViews();
+  e.ShowFirstPage();
+  tk3d_OpenFileSet(e, name);
+  tk3d_RepairDecimals(e.locals_.decimals);
+  e.ShowView(kCmdViewHal);
+  Tk3dView& view = *e.locals_.current;
   view.currentRow = 0;
   if (view.grid) {
     view.grid->SetRowCount(view.rows.Count());
@@ -158,19 +158,19 @@ void Tk3dEditor::OpenStartFile(const char* name) {
   }
 }
 
-int Tk3dEditor::SaveFileSet(int command) {
-  Validate(1, 1);
-  const bool needName = locals_.path == "noname.tkl" || command == kCmdSaveAs;
+int tk3d_SaveFileSet(Tk3dEditor& e, int command) {
+  tk3d_Validate(e, 1, 1);
+  const bool needName = e.locals_.path == "noname.tkl" || command == kCmdSaveAs;
   TklModel* model = TklAlloc(0);
   int status = model ? kPageOk : kPageInsertRefused;
-  if (status == kPageOk) status = tk3d_LayerToModel(&locals_, model);
-  if (status == kPageOk) status = tk3d_HalToModel(&locals_, model);
-  if (status == kPageOk) status = tk3d_ValToModel(&locals_, model);
-  if (status == kPageOk) status = tk3d_XsectToModel(&locals_, model);
-  if (status == kPageOk) status = tk3d_PlaceToModel(&locals_, model);
-  if (status == kPageOk) status = tk3d_SlopeToModel(&locals_, model);
+  if (status == kPageOk) status = tk3d_LayerToModel(&e.locals_, model);
+  if (status == kPageOk) status = tk3d_HalToModel(&e.locals_, model);
+  if (status == kPageOk) status = tk3d_ValToModel(&e.locals_, model);
+  if (status == kPageOk) status = tk3d_XsectToModel(&e.locals_, model);
+  if (status == kPageOk) status = tk3d_PlaceToModel(&e.locals_, model);
+  if (status == kPageOk) status = tk3d_SlopeToModel(&e.locals_, model);
   if (needName && status == kPageOk) {
-    const std::string& current = locals_.path;
+    const std::string& current = e.locals_.path;
     const std::size_t slash = current.find_last_of("/\\");
     const std::string folder = slash == std::string::npos ? std::string() : current.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? current : current.substr(slash + 1);
@@ -180,19 +180,19 @@ int Tk3dEditor::SaveFileSet(int command) {
     char nameBuffer[260] = {};
     base.copy(pathBuffer, sizeof pathBuffer - 1);
     if (TklGetSaveFileName(nullptr, pathBuffer, sizeof pathBuffer, nameBuffer, sizeof nameBuffer, folder.c_str())) {
-      locals_.path = pathBuffer;
-      locals_.fileName = nameBuffer;
+      e.locals_.path = pathBuffer;
+      e.locals_.fileName = nameBuffer;
     } else {
       status = kPageNoState;
     }
   }
-  if (status == kPageOk && !TklWrite(locals_.path.c_str(), model, &locals_.decimals, 0)) status = kPageInsertRefused;
+  if (status == kPageOk && !TklWrite(e.locals_.path.c_str(), model, &e.locals_.decimals, 0)) status = kPageInsertRefused;
   TklFree(model);
   if (status == kPageOk) {
-    title_ = "Trackel 3D Editor - " + locals_.fileName;
-    ui_.Repaint();
+    e.title_ = "Trackel 3D Editor - " + e.locals_.fileName;
+    e.ui_.Repaint();
     Box("Fileset written.", "Trackel 3D Set Save", platform::MessageIcon::Warning);
-    locals_.modified = 0;
+    e.locals_.modified = 0;
   } else if (status == kPageNoState) {
     Box("Unable to open fileset for writing.", "Error Message", platform::MessageIcon::Error);
   } else {
@@ -202,15 +202,15 @@ int Tk3dEditor::SaveFileSet(int command) {
   return status;
 }
 
-int Tk3dEditor::Validate(int allowWarnings, int keepGoing) {
-  const int valid = tk3d_ValidateAll(locals_, allowWarnings);
+int tk3d_Validate(Tk3dEditor& e, int allowWarnings, int keepGoing) {
+  const int valid = tk3d_ValidateAll(e.locals_, allowWarnings);
   if (valid) {
     if (!keepGoing) Box("Valid alignment", "Check Alignment", platform::MessageIcon::Warning);
   } else {
-    ErrorsDialog dialog(locals_);
-    ui_.RunDialog(dialog);
+    ErrorsDialog dialog(e.locals_);
+    e.ui_.RunDialog(dialog);
   }
-  ui_.Repaint();
+  e.ui_.Repaint();
   return keepGoing || valid ? 1 : 0;
 }
 

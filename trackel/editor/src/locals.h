@@ -83,6 +83,10 @@ struct Tk3dLocals {
 
 // The defaults of a fresh state block (messages, names, modes, decimals).
 void tk3d_FillDefaults(Tk3dLocals& locals);
+// One view bound to its state block and to the page of its index, whose
+// operations it runs (views 4 and 5 the placement page's, 6 and 7 the
+// cross-slope page's).
+void tk3d_InitView(Tk3dLocals& locals, Tk3dView& view, int index);
 // Each view's lists emptied, its page and defaults set, one blank row each.
 void tk3d_InitViews(Tk3dLocals& locals, const std::array<GridPort*, kViewCount>& grids);
 

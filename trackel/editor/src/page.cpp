@@ -33,6 +33,24 @@ void Page::EditRequest(Tk3dView&, int, int, bool) const {}
 void Page::NextCell(Tk3dView&, int, int) const {}
 void Page::EditEnded(Tk3dView&, int, int, int) const {}
 void Page::Commit(Tk3dView&, int, int, std::string_view) const {}
+
+void Page::GridCommand(Tk3dView& view, GridNotification& n) const {
+  switch (n.code) {
+    case kGridDrawCell:
+      n.drawing = DrawCell(view, n.row, n.column);
+      n.text = n.drawing.text;
+      break;
+    case kGridClick: Click(view, n.row, n.column, static_cast<unsigned>(n.word)); break;
+    case kGridCellMoved: CurrentCellMoved(view, n.row, n.column); break;
+    case kGridKey: Key(view, n.row, n.column, n.word); break;
+    case kGridEditRequest: EditRequest(view, n.row, n.column, false); break;
+    case kGridEditRequestEmpty: EditRequest(view, n.row, n.column, true); break;
+    case kGridNextCell: NextCell(view, n.row, n.column); break;
+    case kGridEditEnded: EditEnded(view, n.row, n.column, n.word); break;
+    case kGridCommit: Commit(view, n.row, n.column, n.text); break;
+    default: break;
+  }
+}
 HeadingDrawing Page::TopHeading(const Tk3dView&, int, int) const { return {}; }
 HeadingDrawing Page::SideHeading(const Tk3dView& view, int row) const { return tk3d_RowNumberHeading(view, row); }
 void Page::SelectAll(Tk3dView&, bool) const {}

@@ -44,6 +44,31 @@ enum EditEnd : int {
 inline constexpr unsigned kClickCtrl = 1;
 inline constexpr unsigned kClickShift = 2;
 
+// Notification codes of a cells grid.
+enum GridCode : int {
+  kGridDrawCell = 1144,
+  kGridClick = 1145,
+  kGridCellMoved = 1146,
+  kGridKey = 1148,
+  kGridEditRequest = 1151,
+  kGridEditRequestEmpty = 1152,
+  kGridNextCell = 1153,
+  kGridEditEnded = 1174,
+  kGridCommit = 1176,
+};
+
+// The notification record of a cells grid: the code, the flags-or-key word (click flags, a
+// typed character or minus a virtual-key code, an edit's end kind), the cell, the text (in:
+// the committed text; out: the drawn cell's) and the drawn cell.
+struct GridNotification {
+  int code = 0;
+  int word = 0;
+  int row = 0;
+  int column = 0;
+  std::string text;
+  CellDrawing drawing;
+};
+
 class Page {
  public:
   virtual ~Page() = default;
@@ -62,6 +87,8 @@ class Page {
   virtual void EditEnded(Tk3dView& view, int row, int column, int endKind) const;
   // The edit's text is final.
   virtual void Commit(Tk3dView& view, int row, int column, std::string_view text) const;
+  // One notification to the call above it stands for; other codes are ignored.
+  void GridCommand(Tk3dView& view, GridNotification& n) const;
   // The column-title and row-number grids.
   virtual HeadingDrawing TopHeading(const Tk3dView& view, int column, int mode) const;
   virtual HeadingDrawing SideHeading(const Tk3dView& view, int row) const;

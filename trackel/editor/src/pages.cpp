@@ -344,15 +344,19 @@ void tk3d_FillDefaults(Tk3dLocals& locals) {
   locals.decimals = {7, 3, 3, 3, 4, 3, 4, 3, 3, 4};
 }
 
+void tk3d_InitView(Tk3dLocals& locals, Tk3dView& view, int index) {
+  view.index = index;
+  view.page = &tk3d_PageForView(index);
+  view.locals = &locals;
+}
+
 void tk3d_InitViews(Tk3dLocals& locals, const std::array<GridPort*, kViewCount>& grids) {
   for (int i = 0; i < kViewCount; ++i) {
     Tk3dView& view = locals.views[i];
     locals.current = &view;
     view.rows.Init();
     view.undo.Init();
-    view.index = i;
-    view.page = &tk3d_PageForView(i);
-    view.locals = &locals;
+    tk3d_InitView(locals, view, i);
     view.decimals = &locals.decimals;
     view.activeSide = i >= kViewPlaceRight ? 0 : 1;
     view.editCancelled = false;
@@ -393,6 +397,15 @@ void tk3d_ValFindSegment(UiServices& ui, Tk3dLocals& locals) { kValPage.FindSegm
 int tk3d_ValUndo(Tk3dView& view) { return kValPage.Undo(view); }
 void tk3d_HalPushUndo(int kind, int tag, int row, int column, const Tk3dHalRow& copy, RowList& undo) {
   HalPage::PushUndo(kind, tag, row, column, copy, undo);
+}
+void tk3d_HalGridProc(Tk3dView& view, GridNotification& notification) {
+  kHalPage.GridCommand(view, notification);
+}
+HeadingDrawing tk3d_HalHeading(const Tk3dView& view, int column, int mode) {
+  return kHalPage.TopHeading(view, column, mode);
+}
+void tk3d_PlacePushUndo(int kind, int tag, int row, int column, const Tk3dPlaceRow& copy, RowList& undo) {
+  PlacePage::PushUndo(kind, tag, row, column, copy, undo);
 }
 
 

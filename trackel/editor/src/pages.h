@@ -141,6 +141,11 @@ void tk3d_HalInsertRow(Tk3dLocals& locals);
 void tk3d_HalFindSegment(UiServices& ui, Tk3dLocals& locals);
 int tk3d_HalUndo(Tk3dView& view);
 void tk3d_HalPushUndo(int kind, int tag, int row, int column, const Tk3dHalRow& copy, RowList& undo);
+// A notification of the Horizontal page's cells grid.
+void tk3d_HalGridProc(Tk3dView& view, GridNotification& notification);
+// The heading of column `column` in the page mode (the spiral definition mode).
+HeadingDrawing tk3d_HalHeading(const Tk3dView& view, int column, int mode);
+void tk3d_PlacePushUndo(int kind, int tag, int row, int column, const Tk3dPlaceRow& copy, RowList& undo);
 
 // Spirals: A from the length (direction 1) or the length from A (direction 0),
 // between the previous row's and the next row's radii.

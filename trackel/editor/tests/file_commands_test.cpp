@@ -158,7 +158,7 @@ TEST_F(FileCommandsTest, ASetThatCannotBeReadChangesNothing) {
   EXPECT_EQ(editor->Title(), "Trackel 3D Editor - noname.tkl - Horizontal Alignment");
   EXPECT_TRUE(sink.Boxes().empty());
   // The start file goes the same way.
-  editor->OpenStartFile(dir.File("missing.tkl").c_str());
+  tk3d_OpenStartFile(*editor, dir.File("missing.tkl").c_str());
   EXPECT_EQ(L().fileName, "noname.tkl");
   EXPECT_TRUE(sink.Boxes().empty());
 }
@@ -168,7 +168,7 @@ TEST_F(FileCommandsTest, DecimalsBelowOneGetTheirDefaultsAfterOpen) {
   suite_testing::WriteText(set,
                            ".are\r\n#1.are\r\n80=0\r\n37=0.000\r\n38=0.000\r\n80=100\r\n37=100.000\r\n38=0.000\r\n"
                            "#2.are\r\n#3.are\r\n#4.are\r\n#5.are\r\n#6.are\r\n80=10\r\n83=0\r\n44=0\r\n#7.are\r\n");
-  editor->OpenStartFile(set.c_str());
+  tk3d_OpenStartFile(*editor, set.c_str());
   EXPECT_EQ(L().path, set);
   EXPECT_EQ(L().decimals.stationDecimals, 3);
   EXPECT_EQ(L().decimals.offsetDecimals, 3);

@@ -65,6 +65,32 @@ class HalPageTest : public ::testing::Test {
   FakeGrid grid;
 };
 
+TEST_F(HalPageTest, TheNotificationRecordReachesThePageByItsCode) {
+  GridNotification n;
+  n.code = kGridEditRequest;
+  tk3d_HalGridProc(View(), n);
+  EXPECT_TRUE(grid.editing);
+  n.code = kGridCommit;
+  n.text = "125.5";
+  tk3d_HalGridProc(View(), n);
+  ASSERT_EQ(View().rows.Count(), 2);
+  EXPECT_EQ(Row(0).station, 125.5);
+  // a cell drawn into the record, as the grid draws it
+  GridNotification draw;
+  draw.code = kGridDrawCell;
+  tk3d_HalGridProc(View(), draw);
+  EXPECT_EQ(draw.text.rfind("125.5", 0), 0u) << draw.text;
+  EXPECT_EQ(draw.text, Events().DrawCell(0, 0).text);
+  // another code changes nothing
+  GridNotification other;
+  other.code = 1147;
+  other.text = "7";
+  tk3d_HalGridProc(View(), other);
+  EXPECT_EQ(View().rows.Count(), 2);
+  EXPECT_EQ(Row(0).station, 125.5);
+  EXPECT_TRUE(other.text == "7" && other.drawing.text.empty());
+}
+
 TEST_F(HalPageTest, TypingIntoTheTrailingRowAddsARowAndUndoesInTwoSteps) {
   ASSERT_EQ(View().rows.Count(), 1);
   EXPECT_EQ(Tag(0), 0);

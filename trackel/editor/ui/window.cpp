@@ -409,7 +409,7 @@ QAction* EditorWindow::Action(int id) const {
 
 void EditorWindow::Open(const char* fileName) {
   editor_.Start();
-  editor_.OpenStartFile(fileName);
+  tk3d_OpenStartFile(editor_, fileName);
   show();
   editor_.SetWindowRect({x(), y(), x() + width(), y() + height()});
   lastSize_ = size();
