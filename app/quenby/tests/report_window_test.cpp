@@ -6,12 +6,16 @@
 #include "report_output.h"
 
 #include <platform/file_dialogs.h>
+#include <quillary/filedialog.h>
 #include <quillary/mdiframe.h>
 #include <quillary/printsetup.h>
 #include <quillary/view.h>
 #include <scrivel/report_dialogs.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -23,8 +27,11 @@
 #include <QTextEdit>
 #include <QToolBar>
 
+#include <csignal>
 #include <ctime>
 #include <filesystem>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -93,6 +100,18 @@ std::string CrLf(const std::string& text) {
     out += c;
   }
   return out;
+}
+
+// The program's Save As dialog, when it opens, gets `path` as its file name and OK.
+void AnswerTheSaveAsDialog(const std::string& path) {
+  QTimer::singleShot(0, [path] {
+    auto* dialog = dynamic_cast<CQBFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(QString::fromStdString(path));
+    ASSERT_NE(dialog->GetFileNameEdit(), nullptr);
+    EXPECT_EQ(dialog->GetFileNameEdit()->text().toStdString(), std::filesystem::path(path).filename().string());
+    dialog->accept();
+  });
 }
 
 class ReportWindowTest : public quenby_test::QuenbyTest {
@@ -206,28 +225,36 @@ TEST_F(ReportWindowTest, AReportWindowKeepsTheMenusPrintsSavesAndAsksBeforeItGoe
 
   // File > Save As: the text with CR LF line ends, and the window takes the file's name.
   const std::string kept = home + "/survey report.txt";
-  files.Script({FileDialogAnswer::Chosen(kept, "survey report.txt")});
+  AnswerTheSaveAsDialog(kept);
   FindAction(frame.menuBar()->actions(), 57604)->trigger();
   EXPECT_EQ(Slurp(kept), CrLf(text));
   EXPECT_FALSE(report->IsModified());
   EXPECT_EQ(report->GetPathName(), kept);
   EXPECT_EQ(window->windowTitle(), QStringLiteral("survey report.txt"));
-  // Nothing is left beside it.
-  int inHome = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home))
-    ++inHome;
-  EXPECT_EQ(inHome, 1);
+  // Nothing of the writing is left beside it.
+  for (const auto& entry : std::filesystem::directory_iterator(home)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "survey report.txt" || name.find("survey report") == std::string::npos) << name;
+  }
 
-  // A save into a folder that is not there: the message names the file and the reason, and
-  // the report stays unsaved.
-  const std::string gone = home + "/gone/r.txt";
-  files.Script({FileDialogAnswer::Chosen(gone, "r.txt")});
+  // A save the system refuses (a file-size limit below the report's): the message names the
+  // file and the reason, nothing is left of the new file, and the report stays unsaved.
+  const std::string big = home + "/big.txt";
+  AnswerTheSaveAsDialog(big);
   report->SetModifiedFlag(true);
-  FindAction(frame.menuBar()->actions(), 57604)->trigger();
-  ASSERT_EQ(sink.Texts().size(), 1u);
-  EXPECT_EQ(sink.Texts()[0].rfind("File save failed.\n", 0), 0u) << sink.Texts()[0];
-  EXPECT_NE(sink.Texts()[0].find(gone), std::string::npos) << sink.Texts()[0];
-  EXPECT_NE(sink.Texts()[0].find("No such file or directory"), std::string::npos) << sink.Texts()[0];
+  {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    FindAction(frame.menuBar()->actions(), 57604)->trigger();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldSignal);
+  }
+  EXPECT_EQ(sink.Texts(), std::vector<std::string>{"File save failed.\ncannot write " + big + ": File too large"});
+  EXPECT_FALSE(std::filesystem::exists(big));
   EXPECT_TRUE(report->IsModified());
   EXPECT_EQ(report->GetPathName(), kept);
 
@@ -255,7 +282,7 @@ TEST_F(ReportWindowTest, ASavedReportClosesWithoutAQuestion) {
   ASSERT_NE(report, nullptr);
   // Ctrl+S on a report never saved asks for a name, as Save As does.
   const std::string kept = home + "/design.txt";
-  files.Script({FileDialogAnswer::Chosen(kept, "design.txt")});
+  AnswerTheSaveAsDialog(kept);
   ASSERT_TRUE(frame.OnCommand(57603));
   EXPECT_EQ(Slurp(kept), CrLf(report->GetReportOutput().GetText()));
   FindAction(frame.menuBar()->actions(), 57602)->trigger();

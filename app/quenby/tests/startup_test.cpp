@@ -84,7 +84,8 @@ TEST_F(StartupTest, LoadsThePluginsOfTheIniAndRunsWithOneEngineContext) {
     EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"The following modules could not be loaded:\n\n" +
                                                       InstallDir() + "nosuch.so\n"}));
     EXPECT_EQ(app.GetSupportedExtensions(), ".are;");
-    EXPECT_EQ(app.GetFileManager().GetSupportDocExt(), ".ARE;");
+    // The tree also shows what the conversion wizard writes.
+    EXPECT_EQ(app.GetFileManager().GetSupportDocExt(), ".ARE;.XYZ;.FBK;.DXF;.PRO;");
     EXPECT_TRUE(app.IsFirstInstance());
     ASSERT_NE(app.GetMainFrame(), nullptr);
     EXPECT_TRUE(app.GetMainFrame()->isVisible());
