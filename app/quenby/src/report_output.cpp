@@ -49,29 +49,13 @@ QFont FixedPitchFont() {
 // text and printed), Copy and Select All, the views, the reports and the windows.
 QBResourceSet ReportResources() {
   QBResourceSet set;
-  set.menu = {{0,
-               "&File",
-               {{57600, "&New\tCtrl+N"},
-                {57601, "&Open...\tCtrl+O"},
-                {57602, "&Close"},
-                {57603, "&Save\tCtrl+S"},
-                {57604, "Save &As..."},
-                {},
-                {QB_ID_FILE_PRINT, "&Print...\tCtrl+P"},
-                {QB_ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
-                {QB_ID_FILE_PRINT_SETUP, "P&rint Setup..."},
-                {},
-                {10016, "Open &Instrument..."},
-                {10015, "Close Instr&ument"},
-                {},
-                {QB_ID_FILE_MRU_FIRST, "Recent File"},
-                {},
-                {57665, "E&xit"}}},
+  set.menu = {QBDocumentFileMenu(),
               {0, "&Edit", {{QB_ID_EDIT_COPY, "&Copy\tCtrl+C"}, {QB_ID_EDIT_SELECT_ALL, "Select &All"}}},
               {0, "&View", {{10017, "&File System"}, {59392, "&Toolbar"}, {59393, "&Status Bar"}}},
-              {0, "&Reports", {{10011, "OV Fenwray &File Report..."}, {10010, "&Stakeout Report..."}}},
-              {0, "&Window", {{57650, "&Cascade"}, {57651, "&Tile"}, {57649, "&Arrange Icons"}}},
-              {0, "&Help", {{QB_ID_HELP_TOPICS, "&Help Topics"}, {}, {57664, "&About OV Fenwray..."}}}};
+              {0, "&Reports", {{10011, "OV Fenwray &File Report..."}, {10010, "&Stakeout Report..."}}}};
+  for (QBMenuEntry& popup : QBDocumentWindowAndHelpMenus()) {
+    set.menu.push_back(std::move(popup));
+  }
   set.toolbar = {{10017, "View File System"},
                  {0, ""},
                  {57600, "New"},
