@@ -306,6 +306,8 @@ TEST_F(ShippedTest, TheShippedTemplatesReportRawAndAreaFilesAndAnEditedOneReport
             "Point       Code                Northing       Easting     Elevation ");
   EXPECT_EQ(LineStarting(area, "D1"),
             "D1          CORNER              5000.000      6000.000       250.000 ");
+  EXPECT_EQ(LineStarting(area, "D2"),
+            "D2          CORNER              5010.000      6020.500       251.250 ");
   EXPECT_EQ(LineStarting(area, "D3"),
             "D3          CORNER              5020.000      6040.000       252.000 ");
 
@@ -317,6 +319,9 @@ TEST_F(ShippedTest, TheShippedTemplatesReportRawAndAreaFilesAndAnEditedOneReport
             "Northing:         1000.000      Easting:      2000.000    Elevation:       100.000 ");
   EXPECT_EQ(LineStarting(xyz, "101"), "101         TREE                1013.722      2020.991       100.512 ");
   EXPECT_EQ(LineStarting(xyz, "102"), "102         CAF\xC9                 991.250      1991.000 ");
+  // A side shot without coordinates still has its line: its empty cells end it at the last
+  // column's start.
+  EXPECT_EQ(LineStarting(xyz, "103"), "103         NOCOORD" + std::string(36, ' '));
 
   // The template editor opens the shipped template: its cells as the editor keeps them.
   const std::string mine = home + "/mine.qbr";
