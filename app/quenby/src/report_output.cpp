@@ -56,19 +56,13 @@ QBResourceSet ReportResources() {
   for (QBMenuEntry& popup : QBDocumentWindowAndHelpMenus()) {
     set.menu.push_back(std::move(popup));
   }
-  set.toolbar = {{10017, "View File System"},
-                 {0, ""},
-                 {57600, "New"},
-                 {57601, "Open"},
-                 {57603, "Save"},
-                 {QB_ID_FILE_PRINT, "Print"},
-                 {0, ""},
-                 {QB_ID_EDIT_COPY, "Copy"},
-                 {0, ""},
-                 {10016, "Open Instrument"},
-                 {10015, "Close Instrument"},
-                 {0, ""},
-                 {57669, "Help"}};
+  // The documents' toolbar less the grid's editing buttons.
+  for (const QBToolbarButton& button : QBDocumentToolbar()) {
+    const int id = button.id;
+    if (id != QB_ID_EDIT_UNDO && id != QB_ID_EDIT_REDO && id != QB_ID_EDIT_CUT && id != QB_ID_EDIT_PASTE) {
+      set.toolbar.push_back(button);
+    }
+  }
   set.accelerators = {{57600, "Ctrl+N"}, {57601, "Ctrl+O"}, {57603, "Ctrl+S"}, {QB_ID_FILE_PRINT, "Ctrl+P"}};
   return set;
 }
