@@ -89,6 +89,7 @@ set(SUITE_UNITY_ALONE
   app/quenby/tests/print_test.cpp
   app/quenby/tests/report_command_test.cpp
   app/quenby/tests/report_test.cpp
+  app/quenby/tests/report_window_test.cpp
   app/quenby/tests/shipped_test.cpp
   app/quenby/tests/startup_test.cpp
   app/quenby/tests/template_flow_test.cpp

@@ -62,6 +62,17 @@ std::string UserRuntimeFolder() {
   return PrivateFolder(folder) ? folder : std::string{};
 }
 
+std::string SessionDisplay() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* x11 = std::getenv("DISPLAY");
+  std::string display = wayland && *wayland ? wayland : (x11 ? x11 : "");
+  // A Wayland display may be given as a path: the marker's name keeps it in one part.
+  for (char& c : display) {
+    if (c == '/' || static_cast<unsigned char>(c) < 32) c = '_';
+  }
+  return display;
+}
+
 std::string HandOverMessage(std::string_view file) {
   std::string message(kHandOverSize, '\0');
   const std::size_t n = file.size() < kHandOverSize - 1 ? file.size() : kHandOverSize - 1;
@@ -87,8 +98,11 @@ bool SingleInstance::Acquire() {
     first_ = true;
     return true;
   }
-  lockPath_ = folder + "/" + name_ + ".lock";
-  socketPath_ = folder + "/" + name_ + ".sock";
+  // One marker per display: an instance of another desktop session is not this one's.
+  const std::string display = SessionDisplay();
+  const std::string base = folder + "/" + name_ + (display.empty() ? "" : "@" + display);
+  lockPath_ = base + ".lock";
+  socketPath_ = base + ".sock";
   lock_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lock_ < 0) {
     first_ = true;

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -28,9 +30,20 @@ class SingleInstanceTest : public ::testing::Test {
   void SetUp() override {
     ::chmod(dir.Path().c_str(), 0700);
     ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    // The tests name their displays themselves.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+      if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+      ::unsetenv(name);
+    }
   }
-  void TearDown() override { ::unsetenv("XDG_RUNTIME_DIR"); }
+  void TearDown() override {
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
+  }
   TempDir dir;
+  std::vector<std::pair<std::string, std::string>> saved;
 };
 
 int Mode(const std::string& path) {
@@ -60,6 +73,33 @@ TEST_F(SingleInstanceTest, SecondInstanceHandsItsFileToTheFirst) {
   // An empty name still arrives (the first instance only comes to the front).
   ASSERT_TRUE(second.HandOver(""));
   EXPECT_EQ(first.Receive(), "");
+}
+
+TEST_F(SingleInstanceTest, EachDisplayHasAMarkerOfItsOwn) {
+  // Two desktop sessions of one user: each start is the first of its display.
+  ::setenv("DISPLAY", ":1", 1);
+  SingleInstance one("OV Fenwray");
+  ASSERT_TRUE(one.Acquire());
+  EXPECT_EQ(one.SocketPath(), dir.File("OV Fenwray@:1.sock"));
+  EXPECT_EQ(one.LockPath(), dir.File("OV Fenwray@:1.lock"));
+  ::setenv("DISPLAY", ":2", 1);
+  SingleInstance two("OV Fenwray");
+  ASSERT_TRUE(two.Acquire());
+  EXPECT_EQ(two.SocketPath(), dir.File("OV Fenwray@:2.sock"));
+
+  // A later start on :2 reaches the instance of :2 only.
+  SingleInstance later("OV Fenwray");
+  ASSERT_FALSE(later.Acquire());
+  ASSERT_TRUE(later.HandOver("/home/b/SITE.ARE"));
+  EXPECT_EQ(two.Receive(), "/home/b/SITE.ARE");
+  EXPECT_FALSE(one.Receive(std::chrono::milliseconds(50)).has_value());
+
+  // Wayland's name comes first; a name given as a path stays one file name.
+  ::setenv("WAYLAND_DISPLAY", "/run/user/1/wayland-0", 1);
+  EXPECT_EQ(platform::SessionDisplay(), "_run_user_1_wayland-0");
+  SingleInstance wayland("OV Fenwray");
+  ASSERT_TRUE(wayland.Acquire());
+  EXPECT_EQ(wayland.SocketPath(), dir.File("OV Fenwray@_run_user_1_wayland-0.sock"));
 }
 
 TEST_F(SingleInstanceTest, MessagesAreCutAt259Bytes) {

@@ -156,10 +156,17 @@ int CTollan::IsSameFile(const std::string& a, const std::string& b) {
 }
 
 int CTollan::CopyDiskFile(const std::string& source, const std::string& destination, int fromTemporary) {
+  const auto failed = [this](const char* what, const std::string& path) {
+    m_copyError = std::string(what) + " " + path + ": " + std::strerror(errno);
+    return 0;
+  };
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return 0;
+  if (in < 0) return failed("cannot read", source);
   struct stat st {};
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const bool stated = ::fstat(in, &st) == 0;
+  if (!stated || !S_ISREG(st.st_mode)) {
+    if (stated) errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    failed("cannot read", source);
     ::close(in);
     return 0;
   }
@@ -167,13 +174,18 @@ int CTollan::CopyDiskFile(const std::string& source, const std::string& destinat
   // read-only or not, is replaced whole or not at all.
   platform::AtomicFile out;
   bool ok = out.Open(destination);
+  if (!ok) failed("cannot write", destination);
   std::vector<char> buffer(64 * 1024);
   while (ok) {
     const ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
+    if (n < 0) {
+      failed("cannot read", source);
+      ok = false;
+    }
     if (n <= 0) break;
     ok = out.Append(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    if (!ok) failed("cannot write", destination);
   }
   ::close(in);
   if (!ok) {
@@ -182,7 +194,7 @@ int CTollan::CopyDiskFile(const std::string& source, const std::string& destinat
   }
   // A replaced file keeps its own permissions; a new copy takes the source's, but a
   // document's temporary file (mkstemp's 0600) hands on none.
-  return out.Commit(nullptr, fromTemporary ? platform::NewFileMode() : (st.st_mode & 0777)) ? 1 : 0;
+  return out.Commit(&m_copyError, fromTemporary ? platform::NewFileMode() : (st.st_mode & 0777)) ? 1 : 0;
 }
 
 int CTollan::IsListableInstrumentName(const std::string& name) {
@@ -211,6 +223,7 @@ int CTollan::DeleteInstrumentFile(int slot, const std::string& name) {
 
 int CTollan::CopyFile(const std::string& source, const std::string& destination, int refresh, int fromTemporary) {
   // A file copied onto itself would only be lost.
+  m_copyError.clear();
   if (IsSameFile(source, destination)) return 0;
   const bool fromInstrument = IsInstrumentPath(source) != 0;
   const bool toInstrument = IsInstrumentPath(destination) != 0;

@@ -101,12 +101,45 @@ void CQBTreeModel::OnFill() {
   if (m_listener) m_listener->TreeReset();
 }
 
+namespace {
+
+// Names in the order a surveyor reads them: without regard to case, and a run of digits by
+// its number, so that 2.JOB comes before 10.JOB (equal numbers: the shorter run first).
+bool NameBefore(const std::string& left, const std::string& right) {
+  const std::string a = platform::FoldedKey(left);
+  const std::string b = platform::FoldedKey(right);
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (digit(a[i]) && digit(b[j])) {
+      std::size_t ei = i, ej = j;
+      while (ei < a.size() && digit(a[ei])) ++ei;
+      while (ej < b.size() && digit(b[ej])) ++ej;
+      std::size_t si = i, sj = j;
+      while (si + 1 < ei && a[si] == '0') ++si;
+      while (sj + 1 < ej && b[sj] == '0') ++sj;
+      if (ei - si != ej - sj) return ei - si < ej - sj;
+      if (const int c = a.compare(si, ei - si, b, sj, ej - sj); c != 0) return c < 0;
+      if (ei - i != ej - j) return ei - i < ej - j;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+    ++i;
+    ++j;
+  }
+  return a.size() - i < b.size() - j;
+}
+
+}  // namespace
+
 void CQBTreeModel::SortChildren(std::vector<std::unique_ptr<CQBTreeItem>>& children) {
   std::stable_sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
     if (a->IsFolder() != b->IsFolder() && a->Kind() != tagID::OBJ_NONE && b->Kind() != tagID::OBJ_NONE)
       return a->IsFolder();
     if (a->Kind() == tagID::OBJ_NONE || b->Kind() == tagID::OBJ_NONE) return false;
-    return platform::FoldedKey(a->Path()) < platform::FoldedKey(b->Path());
+    return NameBefore(a->Path(), b->Path());
   });
 }
 

@@ -82,9 +82,16 @@ TEST_F(FileManager, CopiesDiskToDiskOverAReadOnlyFile) {
   EXPECT_EQ(ReadFile(Path("out/a.are")), "1=NEW\r\n");
   EXPECT_EQ(Names(Path("out")), std::vector<std::string>{"a.are"});  // nothing left beside it
 
-  // A missing source or a folder that is not there: 0, and no file appears.
+  EXPECT_EQ(files.GetCopyError(), "");
+
+  // A missing source or a folder that is not there: 0, no file appears, and the error names
+  // the file and the system's reason.
   EXPECT_EQ(files.CopyFile(Path("gone.are"), Path("out/gone.are"), 0), 0);
+  EXPECT_EQ(files.GetCopyError(), "cannot read " + Path("gone.are") + ": No such file or directory");
   EXPECT_EQ(files.CopyFile(Path("a.are"), Path("no/such/a.are"), 0), 0);
+  EXPECT_EQ(files.GetCopyError(), "cannot write " + Path("no/such/a.are") + ": No such file or directory");
+  EXPECT_EQ(files.CopyFile(Path("out"), Path("b.are"), 0), 0);
+  EXPECT_EQ(files.GetCopyError(), "cannot read " + Path("out") + ": Is a directory");
   EXPECT_EQ(Names(Path("out")), std::vector<std::string>{"a.are"});
 
   // A file onto itself stays whole.

@@ -138,6 +138,27 @@ TEST_F(Tree, KindsPathsAndOrder) {
   EXPECT_EQ(std::string(folder), home.substr(0, 7));
 }
 
+TEST_F(Tree, NumberedNamesInTheOrderOfTheirNumbers) {
+  // Disk files: a run of digits counts by its number, case is no matter, and equal numbers
+  // put the shorter run first.
+  for (const char* name : {"10.job", "2.job", "a10.job", "007.job", "1.job", "A1.job", "7.job", "a2.job"})
+    WriteFile(Path(name), "");
+  tree->Expand(Home());
+  EXPECT_EQ(Texts(Home()), (std::vector<std::string>{"1.job", "2.job", "7.job", "007.job", "10.job", "A1.job",
+                                                     "a2.job", "a10.job"}));
+
+  // An instrument's files 0.uds to 19.uds.
+  Sim(3).PutFile("SURVEY1.job", "5=1\r\n");
+  files->SetSupportDocExt(".JOB;.UDS;");
+  ASSERT_EQ(Open(*files, 3), 1);
+  CQBTreeItem* instrument = Item(256, "COM3:");
+  tree->Expand(instrument);
+  std::vector<std::string> expected;
+  for (int n = 0; n <= 19; ++n) expected.push_back(std::to_string(n) + ".uds");
+  expected.push_back("SURVEY1.job");
+  EXPECT_EQ(Texts(instrument), expected);
+}
+
 TEST_F(Tree, CopyCutAndPaste) {
   std::filesystem::create_directories(Path("to"));
   std::filesystem::create_directories(Path("other"));

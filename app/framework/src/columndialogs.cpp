@@ -86,7 +86,7 @@ CQBColumnFindDlg::CQBColumnFindDlg(CQBView* view, const std::vector<std::string>
   cancel = Button(this, 2, QStringLiteral("Cancel"));
 
   auto* left = new QVBoxLayout;
-  left->addWidget(new QLabel(QStringLiteral("Fi&nd What:")));
+  left->addWidget(quillary::BuddyLabel(QStringLiteral("Fi&nd What:"), maskEdit));
   left->addWidget(maskEdit);
   left->addWidget(columnBox);
   left->addWidget(direction);
@@ -139,9 +139,9 @@ CQBColumnReplaceDlg::CQBColumnReplaceDlg(CQBView* view, const std::vector<std::s
   cancel = Button(this, 2, QStringLiteral("Cancel"));
 
   auto* left = new QVBoxLayout;
-  left->addWidget(new QLabel(QStringLiteral("Fi&nd What:")));
+  left->addWidget(quillary::BuddyLabel(QStringLiteral("Fi&nd What:"), searchEdit));
   left->addWidget(searchEdit);
-  left->addWidget(new QLabel(QStringLiteral("Re&place With:")));
+  left->addWidget(quillary::BuddyLabel(QStringLiteral("Re&place With:"), replaceEdit));
   left->addWidget(replaceEdit);
   left->addWidget(columnBox);
   left->addWidget(matchCase);

@@ -36,7 +36,7 @@ QPushButton* Button(QWidget* parent, int id, const QString& text) {
 
 // "Label = Data" in one row of a grid layout.
 void AddMaskRow(QGridLayout* grid, int row, const QString& caption, QLineEdit* label, QLineEdit* data) {
-  grid->addWidget(new QLabel(caption), row, 0);
+  grid->addWidget(quillary::BuddyLabel(caption, label), row, 0);
   grid->addWidget(label, row, 1);
   grid->addWidget(new QLabel(QStringLiteral("=")), row, 2);
   grid->addWidget(data, row, 3);
@@ -63,7 +63,7 @@ CFindDlg::CFindDlg(CQBView* view) : QDialog(view), m_view(view), m_model(view) {
   cancel = Button(this, 2, QStringLiteral("Cancel"));
 
   auto* masks = new QGridLayout;
-  masks->addWidget(new QLabel(QStringLiteral("Fi&nd What:")), 0, 0, 1, 4);
+  masks->addWidget(quillary::BuddyLabel(QStringLiteral("Fi&nd What:"), dataEdit), 0, 0, 1, 4);
   AddMaskRow(masks, 1, QStringLiteral("&Label"), labelEdit, dataEdit);
   auto* direction = new QGroupBox(QStringLiteral("Direction"), this);
   auto* directionLayout = new QHBoxLayout(direction);
@@ -118,9 +118,9 @@ CReplaceDlg::CReplaceDlg(CQBView* view) : QDialog(view), m_view(view), m_model(v
   cancel = Button(this, 2, QStringLiteral("Cancel"));
 
   auto* masks = new QGridLayout;
-  masks->addWidget(new QLabel(QStringLiteral("Fi&nd What:")), 0, 0, 1, 4);
+  masks->addWidget(quillary::BuddyLabel(QStringLiteral("Fi&nd What:"), findData), 0, 0, 1, 4);
   AddMaskRow(masks, 1, QStringLiteral("&Label"), findLabel, findData);
-  masks->addWidget(new QLabel(QStringLiteral("Re&place With:")), 2, 0, 1, 4);
+  masks->addWidget(quillary::BuddyLabel(QStringLiteral("Re&place With:"), replaceData), 2, 0, 1, 4);
   AddMaskRow(masks, 3, QString(), replaceLabel, replaceData);
   masks->addWidget(matchCase, 4, 0, 1, 4);
   auto* buttons = new QVBoxLayout;
@@ -201,7 +201,7 @@ CLabelInsertDlg::CLabelInsertDlg(CQBMDIFrameWnd* frame) : QDialog(frame), m_fram
   insert->setDefault(true);
   cancel = Button(this, 2, QStringLiteral("Cancel"));
   auto* layout = new QGridLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("&Label number:")), 0, 0);
+  layout->addWidget(quillary::BuddyLabel(QStringLiteral("&Label number:"), list), 0, 0);
   layout->addWidget(list, 1, 0, 3, 1);
   layout->addWidget(insert, 1, 1);
   layout->addWidget(cancel, 2, 1);

@@ -10,9 +10,11 @@
 #include <tollan/filemgr.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 
@@ -184,8 +186,13 @@ std::vector<const CQBLineForm*> CQBFileDocument::FormsForSave(const std::vector<
 
 bool CQBFileDocument::WriteFile(CQBParser& parser, const std::string& path, const char* failed) {
   const CQBTempFile temp;
-  if (!temp.Ok() || !parser.RenderFile(temp.Path().c_str()) || !QBCopyFile(temp.Path(), path)) {
-    QBTellWarning(failed);
+  errno = 0;
+  if (!temp.Ok() || !parser.RenderFile(temp.Path().c_str())) {
+    QBTellSaveFailed(failed, path, QBRenderError(parser, temp.Path(), path));
+    return false;
+  }
+  if (!QBCopyFile(temp.Path(), path)) {
+    QBTellSaveFailed(failed, path, CTollan::m_fileMgr ? CTollan::m_fileMgr->GetCopyError() : std::string());
     return false;
   }
   return true;
@@ -230,6 +237,26 @@ std::optional<std::string> QBAskConvertName(const std::string& proposed, const s
 
 void QBTellWarning(const std::string& text) {
   platform::ShowMessage(text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+}
+
+std::string QBRenderError(const CQBParser& parser, const std::string& temporary, const std::string& path) {
+  const auto* status = dynamic_cast<const CQBParseStatus*>(&parser);
+  std::string text = status ? status->GetErrorText() : "";
+  if (text.empty()) {
+    return errno ? std::strerror(errno) : "the file could not be made";
+  }
+  for (std::size_t at; !temporary.empty() && (at = text.find(temporary)) != std::string::npos;) {
+    text.replace(at, temporary.size(), path);
+  }
+  return text;
+}
+
+void QBTellSaveFailed(const std::string& failed, const std::string& path, const std::string& detail) {
+  if (!detail.empty() && detail.find(path) != std::string::npos) {
+    QBTellWarning(failed + "\n" + detail);
+  } else {
+    QBTellWarning(failed + "\n" + path + (detail.empty() ? std::string() : ": " + detail));
+  }
 }
 
 std::optional<int> QBCellInt(const std::string& text) {

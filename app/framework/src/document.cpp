@@ -316,6 +316,32 @@ std::vector<QBAccelerator> QBDocumentAccelerators() {
           {QB_ID_EDIT_FIND, "Ctrl+F"}};
 }
 
+QBMenuEntry QBDocumentFileMenu() {
+  return {0,
+          "&File",
+          {{57600, "&New\tCtrl+N"},
+           {57601, "&Open...\tCtrl+O"},
+           {57602, "&Close"},
+           {57603, "&Save\tCtrl+S"},
+           {57604, "Save &As..."},
+           {},
+           {QB_ID_FILE_PRINT, "&Print...\tCtrl+P"},
+           {QB_ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
+           {QB_ID_FILE_PRINT_SETUP, "P&rint Setup..."},
+           {},
+           {10016, "Open &Instrument..."},
+           {10015, "Close Instr&ument"},
+           {},
+           {QB_ID_FILE_MRU_FIRST, "Recent File"},
+           {},
+           {57665, "E&xit"}}};
+}
+
+std::vector<QBMenuEntry> QBDocumentWindowAndHelpMenus() {
+  return {{0, "&Window", {{57650, "&Cascade"}, {57651, "&Tile"}, {57649, "&Arrange Icons"}}},
+          {0, "&Help", {{QB_ID_HELP_TOPICS, "&Help Topics"}, {}, {57664, "&About OV Fenwray..."}}}};
+}
+
 QBResourceSet QBDocumentResources(const QBDocumentMenus& menus) {
   const auto append = [](std::vector<QBMenuEntry>& to, const std::vector<QBMenuEntry>& items) {
     to.insert(to.end(), items.begin(), items.end());
@@ -351,24 +377,7 @@ QBResourceSet QBDocumentResources(const QBDocumentMenus& menus) {
   const QBMenuEntry view{0, "&View", {{10017, "File &System"}}};
 
   QBResourceSet set;
-  set.menu = {{0,
-               "&File",
-               {{57600, "&New\tCtrl+N"},
-                {57601, "&Open...\tCtrl+O"},
-                {57602, "&Close"},
-                {57603, "&Save\tCtrl+S"},
-                {57604, "Save &As..."},
-                {},
-                {QB_ID_FILE_PRINT, "&Print...\tCtrl+P"},
-                {QB_ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
-                {QB_ID_FILE_PRINT_SETUP, "P&rint Setup..."},
-                {},
-                {10016, "Open &Instrument..."},
-                {10015, "Close Instr&ument"},
-                {},
-                {QB_ID_FILE_MRU_FIRST, "Recent File"},
-                {},
-                {57665, "E&xit"}}},
+  set.menu = {QBDocumentFileMenu(),
               edit};
   if (menus.viewAfterEdit) {
     set.menu.push_back(view);
@@ -379,8 +388,7 @@ QBResourceSet QBDocumentResources(const QBDocumentMenus& menus) {
   if (!menus.viewAfterEdit) {
     set.menu.push_back(view);
   }
-  append(set.menu, {{0, "&Window", {{57650, "&Cascade"}, {57651, "&Tile"}, {57649, "&Arrange Icons"}}},
-                    {0, "&Help", {{QB_ID_HELP_TOPICS, "&Help Topics"}, {}, {57664, "&About OV Fenwray..."}}}});
+  append(set.menu, QBDocumentWindowAndHelpMenus());
   set.toolbar = QBDocumentToolbar();
   set.accelerators = QBDocumentAccelerators();
   return set;

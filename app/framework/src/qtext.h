@@ -3,6 +3,7 @@
 
 #include <quillary/cp1252.h>
 
+#include <QLabel>
 #include <QString>
 
 #include <string>
@@ -26,6 +27,14 @@ inline std::string FromQt(const QString& text) {
     result += byte < 0 ? '?' : static_cast<char>(byte);
   }
   return result;
+}
+
+// A caption whose mnemonic ("Fi&nd What:") moves the focus to `buddy`: shown underlined,
+// not as an ampersand.
+inline QLabel* BuddyLabel(const QString& text, QWidget* buddy) {
+  auto* label = new QLabel(text);
+  label->setBuddy(buddy);
+  return label;
 }
 
 }  // namespace quillary

@@ -1,4 +1,5 @@
 // The find, replace, go-to and insert-label dialogs on the offscreen platform.
+#include <quillary/columndialogs.h>
 #include <quillary/dialogs.h>
 #include <quillary/mdiframe.h>
 #include <quillary/view.h>
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -56,6 +58,35 @@ protected:
   platform::RecordingMessageSink sink;
   platform::ScopedMessageSink installed{sink};
 };
+
+// Every caption with a mnemonic names the control it leads to, so that the mnemonic shows
+// underlined rather than as an ampersand ("Fi&nd What:").
+TEST_F(DialogsTest, CaptionsShowTheirMnemonicsNotAmpersands) {
+  CFindDlg find(&view);
+  CReplaceDlg replace(&view);
+  CQBColumnFindDlg columnFind(&view, {"Name", "Value"}, 1020, 20);
+  CQBColumnReplaceDlg columnReplace(&view, {"Name", "Value"}, 1020);
+  for (QDialog* dialog : std::initializer_list<QDialog*>{&find, &replace, &columnFind, &columnReplace}) {
+    int withMnemonic = 0;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+      if (!label->text().contains(QLatin1Char('&')))
+        continue;
+      ++withMnemonic;
+      ASSERT_NE(label->buddy(), nullptr) << dialog->windowTitle().toStdString() << ": " << label->text().toStdString();
+      EXPECT_EQ(label->buddy()->window(), dialog);
+    }
+    EXPECT_GT(withMnemonic, 0) << dialog->windowTitle().toStdString();
+  }
+  // "Fi&nd What:" leads to the data mask, "&Label" to the label mask.
+  for (QLabel* label : find.findChildren<QLabel*>()) {
+    if (label->text() == QStringLiteral("Fi&nd What:")) {
+      EXPECT_EQ(label->buddy(), find.dataEdit);
+    }
+    if (label->text() == QStringLiteral("&Label")) {
+      EXPECT_EQ(label->buddy(), find.labelEdit);
+    }
+  }
+}
 
 TEST_F(DialogsTest, FindDialogSearchesWithItsFields) {
   CFindDlg* find = view.OpenFindDialog();

@@ -184,6 +184,10 @@ void CQuenbyApp::LoadPlugins() {
 std::string CQuenbyApp::GetSupportedExtensions() const {
   std::string out;
   for (const auto& t : CQBTemplateList::Instance().GetTemplates()) {
+    // A report is saved as a text, never opened as one.
+    if (quenby::IsReportTemplate(t.get())) {
+      continue;
+    }
     std::string extension;
     t->GetDocString(extension, QB_DOC_FILTER_EXT);
     if (!extension.empty()) {
@@ -322,7 +326,9 @@ bool CQuenbyApp::InitInstance(const std::vector<std::string>& arguments) {
   InstallVelSettingsView();
   InstallReportDialogViews();
   LoadPlugins();
-  m_fileMgr.SetSupportDocExt(GetSupportedExtensions());
+  // The tree also lists what the conversion wizard writes and no editor opens: results
+  // (the file report's source), fieldbooks, drawings and design projects.
+  m_fileMgr.SetSupportDocExt(GetSupportedExtensions() + ".xyz;.fbk;.dxf;.pro;");
   // The reports' own document type, after the extensions: it reads no file.
   quenby::RegisterReportTemplate();
   m_settings.LoadSettings();

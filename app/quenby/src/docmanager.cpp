@@ -1,6 +1,7 @@
 #include "docmanager.h"
 
 #include "qt_services.h"
+#include "report_output.h"
 
 #include <platform/file_dialogs.h>
 #include <platform/messages.h>
@@ -206,6 +207,10 @@ QBPromptSpec CQBDocManager::BuildPrompt(const std::string& proposed, CQBDocTempl
       docTemplate ? std::vector<CQBDocTemplate*>{docTemplate} : Templates();
   bool first = true;
   for (CQBDocTemplate* t : listed) {
+    // A report is saved as a text but never opened as one.
+    if (!docTemplate && quenby::IsReportTemplate(t)) {
+      continue;
+    }
     const std::string extension = DocString(t, QB_DOC_FILTER_EXT);
     const std::string filterName = DocString(t, QB_DOC_FILTER_NAME);
     if (!extension.empty() && !filterName.empty()) {

@@ -2,10 +2,18 @@
 
 #include "qt_services.h"
 
+#include <platform/files.h>
+#include <quillary/docfiles.h>
+#include <quillary/gridmodel.h>
+#include <quillary/printsetup.h>
+#include <quillary/viewbase.h>
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QPrinter>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -37,15 +45,58 @@ QFont FixedPitchFont() {
   return hinted;
 }
 
+// The report window keeps the program's menus: the file commands (a report is saved as a
+// text and printed), Copy and Select All, the views, the reports and the windows.
+QBResourceSet ReportResources() {
+  QBResourceSet set;
+  set.menu = {QBDocumentFileMenu(),
+              {0, "&Edit", {{QB_ID_EDIT_COPY, "&Copy\tCtrl+C"}, {QB_ID_EDIT_SELECT_ALL, "Select &All"}}},
+              {0, "&View", {{10017, "&File System"}, {59392, "&Toolbar"}, {59393, "&Status Bar"}}},
+              {0, "&Reports", {{10011, "OV Fenwray &File Report..."}, {10010, "&Stakeout Report..."}}}};
+  for (QBMenuEntry& popup : QBDocumentWindowAndHelpMenus()) {
+    set.menu.push_back(std::move(popup));
+  }
+  // The documents' toolbar less the grid's editing buttons.
+  for (const QBToolbarButton& button : QBDocumentToolbar()) {
+    const int id = button.id;
+    if (id != QB_ID_EDIT_UNDO && id != QB_ID_EDIT_REDO && id != QB_ID_EDIT_CUT && id != QB_ID_EDIT_PASTE) {
+      set.toolbar.push_back(button);
+    }
+  }
+  set.accelerators = {{57600, "Ctrl+N"}, {57601, "Ctrl+O"}, {57603, "Ctrl+S"}, {QB_ID_FILE_PRINT, "Ctrl+P"}};
+  return set;
+}
+
 }  // namespace
 
 bool CRptDocument::OnOpenDocument(const std::string&) { return false; }
 
-bool CRptDocument::OnSaveDocument(const std::string&) { return false; }
+std::string CRptDocument::GetFileText() const {
+  const std::string text = m_text.GetText();
+  std::string out;
+  out.reserve(text.size() + text.size() / 40);
+  for (const char c : text) {
+    if (c == '\n') {
+      out += '\r';
+    }
+    out += c;
+  }
+  return out;
+}
+
+bool CRptDocument::OnSaveDocument(const std::string& path) {
+  std::string error;
+  if (!platform::ReplaceFile(path, GetFileText(), &error)) {
+    QBTellSaveFailed("File save failed.", path, error);
+    return false;
+  }
+  SetModifiedFlag(false);
+  return true;
+}
 
 CRptDocTemplate::CRptDocTemplate()
     : CQBDocTemplate(
-          CRptDocument::kResourceId, CRptDocument::kDocString, QBResourceSet{},
+          CRptDocument::kResourceId, CRptDocument::kDocString, ReportResources(),
           [] { return std::make_unique<CRptDocument>(); },
           [](CQBDocument* document) -> std::unique_ptr<CQBView> {
             auto* report = dynamic_cast<CRptDocument*>(document);
@@ -106,7 +157,45 @@ void CRptView::Refresh() {
   }
 }
 
+bool CRptView::OnCommand(int id) {
+  switch (id) {
+  case QB_ID_EDIT_COPY: m_text->copy(); return true;
+  case QB_ID_EDIT_SELECT_ALL: m_text->selectAll(); return true;
+  case QB_ID_FILE_PRINT:
+  case QB_ID_FILE_PRINT_DIRECT: OnFilePrint(); return true;
+  case QB_ID_FILE_PRINT_PREVIEW: OnFilePrintPreview(); return true;
+  // Nothing here edits: the grid's commands stay with the grid views.
+  default: return false;
+  }
+}
+
+QBCommandState CRptView::GetCommandState(int id) {
+  switch (id) {
+  case QB_ID_EDIT_COPY: return m_text->textCursor().hasSelection() ? QBCommandState::Enabled : QBCommandState::Disabled;
+  case QB_ID_EDIT_SELECT_ALL:
+  case QB_ID_FILE_PRINT:
+  case QB_ID_FILE_PRINT_DIRECT:
+  case QB_ID_FILE_PRINT_PREVIEW: return QBCommandState::Enabled;
+  default: return QBCommandState::NotHandled;
+  }
+}
+
+void CRptView::OnFilePrint() {
+  QPrinter printer(QPrinter::HighResolution);
+  if (CQBPrintSetup::RunPrintDialog(printer, this)) {
+    m_text->document()->print(&printer);
+  }
+}
+
+void CRptView::OnFilePrintPreview() {
+  CQBPrintSetup::RunPreview([this](QPrinter& printer) { m_text->document()->print(&printer); }, this);
+}
+
 namespace quenby {
+
+bool IsReportTemplate(const CQBDocTemplate* docTemplate) {
+  return dynamic_cast<const CRptDocTemplate*>(docTemplate) != nullptr;
+}
 
 CQBDocTemplate* RegisterReportTemplate() {
   for (const auto& t : CQBTemplateList::Instance().GetTemplates()) {

@@ -1,5 +1,5 @@
 // Where the report driver writes a report, and the "RPT" document type that receives it:
-// a read-only text in a fixed-pitch font.
+// a read-only text in a fixed-pitch font, to print, preview and save as a text file.
 #pragma once
 
 #include "report_driver.h"
@@ -16,16 +16,33 @@ class QTextEdit;
 class CRptDocument : public CQBDocument {
 public:
   static constexpr unsigned kResourceId = 520;
-  static constexpr const char* kDocString = "Report\nRPT\n\n\n\n\n";
+  static constexpr const char* kDocString = "Report\nRPT\n\nReport Files (*.txt)\n.txt\n\n";
 
+  CRptDocument() : m_text(*this) {}
   const char* GetRuntimeClassName() const override { return "CRptDocument"; }
-  // A report is made by the program, never read from a file nor saved.
+  // A report is made by the program, never read from a file.
   bool OnOpenDocument(const std::string& path) override;
+  // The report's text, CR LF line ends, written beside the file and renamed over it; a
+  // failure is told with the file's name and the reason.
   bool OnSaveDocument(const std::string& path) override;
   CQBReportText& GetReportOutput() { return m_text; }
+  // The text as it goes to a file.
+  std::string GetFileText() const;
 
 private:
-  CQBReportText m_text;
+  // A finished report is a document not saved yet.
+  class Text : public CQBReportText {
+  public:
+    explicit Text(CRptDocument& document) : m_document(document) {}
+    void EndOutput() override {
+      CQBReportText::EndOutput();
+      m_document.SetModifiedFlag(true);
+    }
+
+  private:
+    CRptDocument& m_document;
+  };
+  Text m_text;
 };
 
 // Claims no file: a report document is only made new.
@@ -44,6 +61,12 @@ public:
   QTextEdit* GetTextBox() const { return m_text; }
   void Refresh();
 
+  // Copy, Select All, Print and Print Preview work on the text; the rest is the frame's.
+  bool OnCommand(int id) override;
+  QBCommandState GetCommandState(int id) override;
+  void OnFilePrint() override;
+  void OnFilePrintPreview() override;
+
 private:
   CRptDocument* m_document;
   QTextEdit* m_text;
@@ -54,6 +77,8 @@ namespace quenby {
 
 // Adds the "RPT" document type to the process's templates once.
 CQBDocTemplate* RegisterReportTemplate();
+// Whether `docTemplate` is the "RPT" type (it opens no file).
+bool IsReportTemplate(const CQBDocTemplate* docTemplate);
 // The output object of a document of the "RPT" type; null for any other document.
 CQBReportOutput* ReportOutputOf(CQBDocument* document);
 

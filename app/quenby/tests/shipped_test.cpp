@@ -255,17 +255,19 @@ TEST_F(ShippedTest, TheBuildsIniLoadsSevenTypesThatOpenTheSamplesAndShowInTheTre
             (std::vector<std::string>{"ARE", "RAW", "PTS", "PCO", "UDS", "LBL", "QBR", "RPT"}));
   EXPECT_EQ(app.GetSupportedExtensions(), ".are;.raw;*.job;.pts;.pco;*.cod;.uds;.lbl;.qbr;");
 
-  // The tree shows every extension a template takes.
+  // The tree shows every extension a template takes, and what the conversion wizard writes
+  // beside them (results, fieldbook, drawing, design project).
   const CTollan &manager = app.GetFileManager();
-  for (const char *name :
-       {"A.ARE", "s.raw", "S.JOB", "p.PTS", "c.pco", "C.COD", "t.uds", "l.LBL", "r.qbr"}) {
+  for (const char *name : {"A.ARE", "s.raw", "S.JOB", "p.PTS", "c.pco", "C.COD", "t.uds", "l.LBL",
+                           "r.qbr", "r.xyz", "f.FBK", "d.dxf", "p.pro"}) {
     EXPECT_EQ(manager.IsDocumentSupported(name), 1) << name;
   }
   EXPECT_EQ(manager.IsDocumentSupported("notes.TXT"), 0);
-  for (const char *name : {"SITE7.JOB", "survey.raw", "notes.txt"}) {
+  for (const char *name : {"SITE7.JOB", "survey.raw", "notes.txt", "results.xyz"}) {
     Spit(home + "/" + name,
          name == std::string("notes.txt") ? "x\r\n" : Slurp(kSamples + "/" + name));
   }
+  Spit(home + "/survey.fbk", "UNITS METER DMS\r\n");
   CQBTreeModel &tree = app.GetMainFrame()->GetTree()->GetModel();
   ASSERT_FALSE(tree.Roots().empty());
   CQBTreeItem *homeItem = tree.Roots().front().get();
@@ -274,7 +276,7 @@ TEST_F(ShippedTest, TheBuildsIniLoadsSevenTypesThatOpenTheSamplesAndShowInTheTre
   std::vector<std::string> shown;
   for (const auto &child : homeItem->Children())
     shown.push_back(child->Text());
-  EXPECT_EQ(shown, (std::vector<std::string>{"SITE7.JOB", "survey.raw"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"results.xyz", "SITE7.JOB", "survey.fbk", "survey.raw"}));
 
   // One sample of each type, opened by its extension into a document of its own type.
   struct Sample {
@@ -366,26 +368,27 @@ TEST_F(ShippedTest, TheShippedTemplatesReportRawAndAreaFilesAndAnEditedOneReport
   ASSERT_TRUE(app.InitInstance({}));
   CMainFrame &frame = *app.GetMainFrame();
 
-  // Columns of 12, 14, 12, 12, 12 and 12 characters start at 0, 12, 26, 38, 50 and 62; a
+  // Columns of 12, 14, 12, 14, 14 and 14 characters start at 0, 12, 26, 38, 52 and 66; a
   // decimal column puts its point at its width less its largest precision less one; a line
-  // ends one blank after its last text.
+  // ends one blank after its last text. (The whole report: ReportWindowTest.)
   const std::string raw =
       FileReport(frame, PARSER_DATA "/survey.raw", InstallDir() + "RawReport.qbr");
   EXPECT_EQ(LineStarting(raw, "Job:").substr(0, 43),
             "Job:        ROAD1" + std::string(21, ' ') + "Date:");
-  EXPECT_EQ(LineStarting(raw, "Station:"), "Station:    ST1           Inst. ht.:        1.500 ");
+  EXPECT_EQ(LineStarting(raw, "Station:"), "Station:    ST1             Inst. ht.:        1.500 ");
   EXPECT_EQ(LineStarting(raw, "Northing:"),
-            "Northing:         1000.000Easting:       2000.000 Elevation:       100.000 ");
-  EXPECT_EQ(LineStarting(raw, "Backsight:"), "Backsight:  BS1           Hz ref.:          0.0000 ");
+            "Northing:         1000.000    Easting:     2000.000     Elevation:       100.000 ");
+  EXPECT_EQ(LineStarting(raw, "Backsight:"), "Backsight:  BS1               Hz ref.:        0.0000 ");
   EXPECT_EQ(LineStarting(raw, "Point"),
-            "Point       Code            Target ht.Horiz. angleZenith angle Slope dist. ");
-  // The side shot (code 3) makes a line; the foresight (code 2) none.
+            "Point       Code            Target ht.  Horiz. angle  Zenith angle   Slope dist. ");
+  // The foresight (code 2) and the side shot (code 3) make a line each.
+  EXPECT_EQ(LineStarting(raw, "101"),
+            "101         TREE                 1.600      123.4560       90.1234        25.123 ");
   EXPECT_EQ(LineStarting(raw, "102"),
             "102         Stra\xDF"
-            "e M\xFChle         1.700    200.0000     89.5000      30.000 ");
-  EXPECT_EQ(raw.find("TREE"), std::string::npos) << raw;
+            "e M\xFChle         1.700      200.0000       89.5000        30.000 ");
   // The heading, a blank line, the values.
-  EXPECT_NE(raw.find("Slope dist. \n \n102 "), std::string::npos) << raw;
+  EXPECT_NE(raw.find("Slope dist. \n \n101 "), std::string::npos) << raw;
 
   // An area file: one line per point, under the headings, with the file's name above.
   const std::string area =
@@ -396,6 +399,8 @@ TEST_F(ShippedTest, TheShippedTemplatesReportRawAndAreaFilesAndAnEditedOneReport
             "Point       Code                Northing       Easting     Elevation ");
   EXPECT_EQ(LineStarting(area, "D1"),
             "D1          CORNER              5000.000      6000.000       250.000 ");
+  EXPECT_EQ(LineStarting(area, "D2"),
+            "D2          CORNER              5010.000      6020.500       251.250 ");
   EXPECT_EQ(LineStarting(area, "D3"),
             "D3          CORNER              5020.000      6040.000       252.000 ");
 
@@ -404,8 +409,12 @@ TEST_F(ShippedTest, TheShippedTemplatesReportRawAndAreaFilesAndAnEditedOneReport
   const std::string xyz = FileReport(frame, kSamples + "/results.xyz", InstallDir() + "XyzReport.qbr");
   EXPECT_EQ(LineStarting(xyz, "Station:"), "Station:    ST1 ");
   EXPECT_EQ(LineStarting(xyz, "Northing:"),
-            "Northing:         1000.000Easting:            2000.000Elevation:           100.000 ");
+            "Northing:         1000.000      Easting:      2000.000    Elevation:       100.000 ");
+  EXPECT_EQ(LineStarting(xyz, "101"), "101         TREE                1013.722      2020.991       100.512 ");
   EXPECT_EQ(LineStarting(xyz, "102"), "102         CAF\xC9                 991.250      1991.000 ");
+  // A side shot without coordinates still has its line: its empty cells end it at the last
+  // column's start.
+  EXPECT_EQ(LineStarting(xyz, "103"), "103         NOCOORD" + std::string(36, ' '));
 
   // The template editor opens the shipped template: its cells as the editor keeps them.
   const std::string mine = home + "/mine.qbr";

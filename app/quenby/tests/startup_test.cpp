@@ -14,8 +14,13 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QToolBar>
 #include <QUrl>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -79,7 +84,8 @@ TEST_F(StartupTest, LoadsThePluginsOfTheIniAndRunsWithOneEngineContext) {
     EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"The following modules could not be loaded:\n\n" +
                                                       InstallDir() + "nosuch.so\n"}));
     EXPECT_EQ(app.GetSupportedExtensions(), ".are;");
-    EXPECT_EQ(app.GetFileManager().GetSupportDocExt(), ".ARE;");
+    // The tree also shows what the conversion wizard writes.
+    EXPECT_EQ(app.GetFileManager().GetSupportDocExt(), ".ARE;.XYZ;.FBK;.DXF;.PRO;");
     EXPECT_TRUE(app.IsFirstInstance());
     ASSERT_NE(app.GetMainFrame(), nullptr);
     EXPECT_TRUE(app.GetMainFrame()->isVisible());
@@ -176,6 +182,57 @@ TEST_F(StartupTest, SecondInstanceHandsItsFileOverAndTheFirstOpensIt) {
   ASSERT_TRUE(WaitFor([&] { return app.GetMainFrame()->GetMdiArea()->subWindowList().size() == 1; }));
   EXPECT_EQ(app.GetMainFrame()->MDIGetActive()->GetActiveDocument()->GetPathName(), area);
   app.ExitInstance();
+}
+
+TEST_F(StartupTest, AStartOnAnotherDisplayOpensItsOwnWindowAndEachKeepsItsFiles) {
+  const char* shown = std::getenv("DISPLAY");
+  const std::string before = shown ? shown : "";
+  UseIni("[System]\r\nWorkingDirectory=" + dir + "\r\nFiletypes=AreaFile\r\n[AreaFile]\r\nDLL=libyarrick.so\r\n");
+  ::setenv("DISPLAY", ":91", 1);
+  CQuenbyApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+  ASSERT_TRUE(app.IsFirstInstance());
+  QMdiArea* windows = app.GetMainFrame()->GetMdiArea();
+
+  // The program started on display :92 with a file of that session: it is the first there,
+  // keeps running with its own window, and this instance is handed nothing.
+  const std::string other = home + "/OTHER.ARE";
+  Spit(other, Slurp(area));
+  QProcess second;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":92"));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("OV Fenwray"), QString::fromStdString(ini));
+  second.setProcessEnvironment(environment);
+  second.start(QString::fromStdString(InstallDir() + "quenby"), {QString::fromStdString(other)});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  const std::string marker = dir + "/run/OV Fenwray@:92.sock";
+  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(marker); }, 20000)) << "no marker for :92";
+  WaitFor([] { return false; }, 500);
+  EXPECT_EQ(second.state(), QProcess::Running) << "the start on :92 ended";
+  EXPECT_TRUE(windows->subWindowList().isEmpty());
+
+  // A start on :91 hands its file to this instance, as before.
+  {
+    platform::SingleInstance third("OV Fenwray");
+    ASSERT_FALSE(third.Acquire());
+    ASSERT_TRUE(third.HandOver(area));
+  }
+  ASSERT_TRUE(WaitFor([&] { return windows->subWindowList().size() == 1; }));
+  EXPECT_EQ(app.GetMainFrame()->MDIGetActive()->GetActiveDocument()->GetPathName(), area);
+
+  second.terminate();
+  if (!second.waitForFinished(5000)) {
+    second.kill();
+    second.waitForFinished(5000);
+  }
+  EXPECT_EQ(windows->subWindowList().size(), 1);
+  app.ExitInstance();
+  if (before.empty()) {
+    ::unsetenv("DISPLAY");
+  } else {
+    ::setenv("DISPLAY", before.c_str(), 1);
+  }
 }
 
 TEST_F(StartupTest, SecondInstanceEndsAndNeverWritesTheWorkingDirectory) {

@@ -121,7 +121,10 @@ TEST_F(AreaDocTest, SaveThatFailsKeepsTheRowsAndTheModifiedFlag) {
   // A value the parser cannot write (a line break) makes rendering fail.
   Row(*doc, 2, "4", "Pcode", "two\nlines");
   EXPECT_FALSE(doc->OnSaveDocument(path));
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"File save failed.", "File save failed."}));
+  // Each names the file and the reason.
+  EXPECT_EQ(Shown(), (std::vector<std::string>{
+                         "File save failed.\ncannot write " + home + "/gone/AREA.ARE: No such file or directory",
+                         "File save failed.\ncannot write " + path + ": element 3: the text holds a line break"}));
   EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(Cell(*doc, 2, 1), "B7");
   EXPECT_EQ(Slurp(path), kAreaFile);
@@ -182,7 +185,8 @@ TEST_F(AreaDocTest, ConversionCancelledOrFailedWritesNothing) {
   static_cast<CAREDoc *>(doc)->OnConvertToPoints(); // the dialog is cancelled
   EXPECT_TRUE(Shown().empty());
   EXPECT_FALSE(static_cast<CAREDoc *>(doc)->ConvertToPoints(home + "/gone/site.pts"));
-  EXPECT_EQ(Shown(), std::vector<std::string>{"File save failed."});
+  EXPECT_EQ(Shown(), std::vector<std::string>{"File save failed.\ncannot write " + home +
+                                               "/gone/site.pts: No such file or directory"});
   EXPECT_TRUE(TempFiles().empty());
   ASSERT_TRUE(static_cast<CAREDoc *>(doc)->ConvertToPoints(home + "/site.pts"));
   EXPECT_EQ(Slurp(home + "/site.pts").substr(0, 18), std::string(17, '7').append(","));

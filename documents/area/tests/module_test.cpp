@@ -168,7 +168,7 @@ TEST_F(ModuleTest, InstrumentThatStopsAnsweringDuringASaveKeepsTheDocument) {
   EXPECT_FALSE(doc->OnSaveDocument(doc->GetPathName()));
   const std::vector<std::string> shown = Shown();
   ASSERT_GE(shown.size(), 2u);
-  EXPECT_EQ(shown.back(), "File save failed."); // after the driver's own message
+  EXPECT_EQ(shown.back(), "File save failed.\nCOM1:\\AREA.ARE"); // after the driver's own message
   EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(doc->m_dataSource.GetNumRows(), 2);
   EXPECT_TRUE(TempFiles().empty());

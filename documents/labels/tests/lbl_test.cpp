@@ -93,7 +93,7 @@ TEST_F(LabelTest, FailuresAreToldAndLoseNothing) {
   sink.Clear();
   EXPECT_FALSE(edited.OnSaveDocument(path));
   ASSERT_FALSE(Shown().empty());
-  EXPECT_EQ(Shown().back(), "File save failed.");
+  EXPECT_EQ(Shown().back(), "File save failed.\ncannot write " + path + ": element 1: a comma in the name would split the line");
   EXPECT_TRUE(edited.IsModified());
   EXPECT_EQ(Slurp(path), "1,OLD,kept\r\n");
   EXPECT_TRUE(TempFiles().empty());

@@ -112,7 +112,9 @@ TEST_F(PcodeModuleTest, InstrumentListOpensModifiedAndAFailedUploadKeepsIt) {
   sink.Clear();
   EXPECT_FALSE(doc->OnSaveDocument(doc->GetPathName()));
   const std::vector<std::string> shown = Shown();
-  EXPECT_EQ(std::count(shown.begin(), shown.end(), std::string("File save failed.")), 1);
+  EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                          [](const std::string &text) { return text.rfind("File save failed.\n", 0) == 0; }),
+            1);
   EXPECT_TRUE(doc->IsModified());
   EXPECT_TRUE(TempFiles().empty());
 

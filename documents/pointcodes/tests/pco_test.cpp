@@ -127,7 +127,9 @@ TEST_F(PcodeTest, UnreadableFilesAndFailedSavesSayWhyAndKeepTheDocument) {
   Show({{"1", "A,B"}});
   doc->SetModifiedFlag(true);
   EXPECT_FALSE(doc->OnSaveDocument(home + "/codes.pco"));
-  EXPECT_EQ(Shown(), std::vector<std::string>{"File save failed."});
+  EXPECT_EQ(Shown(), std::vector<std::string>{"File save failed.\ncannot write " + home +
+                                               "/codes.pco: element 1: a comma in the abbreviation would "
+                                               "split the line"});
   EXPECT_TRUE(doc->IsModified());
   EXPECT_FALSE(std::filesystem::exists(home + "/codes.pco"));
   EXPECT_TRUE(TempFiles().empty());

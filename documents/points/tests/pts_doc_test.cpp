@@ -242,7 +242,10 @@ TEST_F(PointsDocTest, SaveThatFailsKeepsTheRowsAndTheModifiedFlag) {
   EXPECT_FALSE(doc->OnSaveDocument(home + "/gone/site.pts"));
   Row(*doc, 1, {"2", "x,y", "2", "3", ""}); // a comma would split the line
   EXPECT_FALSE(doc->OnSaveDocument(path));
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"File save failed.", "File save failed."}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{
+                         "File save failed.\ncannot write " + home + "/gone/site.pts: No such file or directory",
+                         "File save failed.\ncannot write " + path +
+                             ": element 2: a comma in the northing \"x,y\" would split the line"}));
   EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(Cell(*doc, 4, 0), "B");
   EXPECT_EQ(Slurp(path), "1,1,2,3,A\r\n");
@@ -278,7 +281,8 @@ TEST_F(PointsDocTest, ConversionWritesLabelsFiveAndFourThenTheCoordinatesThatAre
 
   sink.Clear();
   EXPECT_FALSE(static_cast<CPTSDoc *>(doc)->ConvertToArea(home + "/gone/site.are"));
-  EXPECT_EQ(Shown(), std::vector<std::string>{"Conversion to Are failed."});
+  EXPECT_EQ(Shown(), std::vector<std::string>{"Conversion to Are failed.\ncannot write " + home +
+                                               "/gone/site.are: No such file or directory"});
   EXPECT_TRUE(TempFiles().empty());
 }
 

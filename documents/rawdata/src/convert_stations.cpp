@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "c_number.h"
 
@@ -504,19 +506,48 @@ void CRawConvertStations::SetButtons(int buttons) {
     m_buttons(buttons);
 }
 
+std::string CRawConvertStations::MissingForFinish(int i) {
+  StationCheck c;
+  if (!ValidIndex(i) || CheckStation(i, &c))
+    return {};
+  const RawStation &s = stations[i];
+  std::vector<std::string> missing;
+  if (!c.stationHasNE)
+    missing.push_back("the station's northing and easting");
+  if (c.referenceLabel == 0)
+    missing.push_back("the backsight's horizontal angle (label 21 or 7)");
+  if (!c.bearingGiven && !c.backsightHasNE) {
+    std::string need = "the backsight's northing and easting, or its bearing";
+    if (s.backsight.HasLabel(21) && !c.backsightHasNE)
+      need += " (the file gives " + Label(s.backsight, 21) + ": choose Bearing)";
+    missing.push_back(need);
+  }
+  std::string text = "Finish needs, for set-up " + std::to_string(i + 1);
+  if (s.station.HasLabel(5))
+    text += " (station " + Label(s.station, 5) + ")";
+  text += ": ";
+  for (std::size_t k = 0; k < missing.size(); ++k)
+    text += (k ? "; " : "") + missing[k];
+  return text + ".";
+}
+
 void CRawConvertStations::UpdateWizardButtons() {
   int buttons = kWizardBack | kWizardNext;
+  std::string hint;
   if (m_currentStation + 1 >= m_stationCount) {
     buttons = kWizardBack | kWizardFinish;
     if (m_settingsPage && m_settingsPage->IsVerifyStations()) {
       for (int i = 0; i < m_stationCount; ++i) {
         if (!CheckStation(i)) {
           buttons = kWizardBack | kWizardDisabledFinish;
+          hint = MissingForFinish(i);
           break;
         }
       }
     }
   }
+  // A greyed Finish says why.
+  Ctl(kFinishHint).text = hint;
   SetButtons(buttons);
 }
 
@@ -666,6 +697,16 @@ void CRawConvertStations::OnUseAreaFileBacksight() {
 
 void CRawConvertStations::OnBacksightKind() {
   DoDataExchange(true);
+  // Bearing chosen with none typed for a backsight without coordinates: the backsight's own
+  // reference angle is offered.
+  if (ValidIndex(m_currentStation)) {
+    RawStation &s = stations[m_currentStation];
+    if (s.backsightKind == 0 && s.backsightBearing.empty() && s.backsight.HasLabel(21) &&
+        !HasAll(s.backsight, {37, 38})) {
+      s.backsightBearing = Label(s.backsight, 21);
+      DoDataExchange(false);
+    }
+  }
   UpdateControls();
 }
 

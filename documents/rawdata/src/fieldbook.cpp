@@ -97,7 +97,9 @@ class FieldbookWriter {
     out_ += kLineEnd;
   }
   void Units() {
+    unitsAt_ = out_.size();
     Line(std::string("UNITS ") + Word(kLinearWords, linear_) + " " + Word(kAngleWords, angle_));
+    unitsEnd_ = out_.size();
     unitsWritten_ = true;
   }
   void InstrumentUnits(const std::string& value);
@@ -108,6 +110,7 @@ class FieldbookWriter {
   std::string out_;
   int linear_, angle_, pressure_, temp_;
   bool unitsWritten_ = false;
+  std::size_t unitsAt_ = 0, unitsEnd_ = 0;  // the last UNITS line
   bool unitsFromInstrument_ = false;
   std::string pendingTemp_, pendingPress_;
   double previousTargetHeight_ = 1e32;
@@ -129,6 +132,9 @@ void FieldbookWriter::InstrumentUnits(const std::string& value) {
   // Pressure, temperature, linear and angle digits; a missing digit or one below '1' keeps
   // the quantity's unit, one beyond its table takes the table's last word.
   int* codes[] = {&pressure_, &temp_, &linear_, &angle_};
+  // A UNITS line that nothing followed yet goes: the instrument's units replace it rather
+  // than contradict it (a station opened with the settings' units, then gave its own).
+  if (unitsWritten_ && unitsEnd_ == out_.size()) out_.resize(unitsAt_);
   for (std::size_t i = 0; i < 4 && i < value.size(); ++i) {
     const int code = value[i] - '0';
     if (code >= 1) *codes[i] = code;
@@ -148,7 +154,8 @@ void FieldbookWriter::Element(const CXyzElement& element, int activityCode) {
       (label == 6 || (label == 61 && activityCode >= 0 && activityCode <= 3)))
     Units();
   if (label < 0) {
-    Line(text);
+    // A comment keeps the marker the list's reader took off.
+    Line(";" + text);
     return;
   }
   switch (label) {
@@ -205,7 +212,10 @@ void FieldbookWriter::Element(const CXyzElement& element, int activityCode) {
       }
       break;
     case 61: break;
-    default: Line(std::to_string(static_cast<unsigned>(label)) + "=" + text); break;
+    default:
+      // A label without a value (an uncomputed 337) gives nothing to keep.
+      if (!text.empty()) Line(std::to_string(static_cast<unsigned>(label)) + "=" + text);
+      break;
   }
 }
 

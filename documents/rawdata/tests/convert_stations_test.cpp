@@ -829,3 +829,76 @@ TEST_F(TwoSetups, CancelledSkipsTheDataExchange) {
 }
 
 } // namespace
+
+// ---- What a greyed Finish says
+
+// The set-up of survey.raw: a station with coordinates, a backsight without any but with
+// its reference angle (0.0000), one foresight.
+class BacksightWithoutCoordinates : public Stations {
+protected:
+  void SetUp() override {
+    Load({"61=0", "5=ST1", "3=1.50", "37=1000.000", "38=2000.000", "39=100.000", "23=3211",
+          "61=1", "5=BS1", "7=0.0000", "21=0.0000",
+          "61=FS", "5=101", "4=TREE", "6=1.600", "7=123.4560", "8=90.1234", "9=25.123"});
+    Init();
+  }
+};
+
+TEST_F(BacksightWithoutCoordinates, FinishSaysWhatIsMissingAndOffersTheFilesBearing) {
+  ASSERT_EQ(page_.StationCount(), 1);
+  EXPECT_EQ(page_.Buttons(), kWizardBack | kWizardDisabledFinish);
+  EXPECT_EQ(Text(S::kFinishHint),
+            "Finish needs, for set-up 1 (station ST1): the backsight's northing and easting, or its "
+            "bearing (the file gives 0.0000: choose Bearing).");
+  EXPECT_EQ(Text(S::kBearing), "");
+
+  // Bearing chosen: the file's angle is in the edit and Finish can be pressed.
+  page_.SetControlChecked(S::kBearingRadio, true);
+  page_.OnBacksightKind();
+  EXPECT_EQ(Text(S::kBearing), "0.0000");
+  EXPECT_TRUE(page_.GetControl(S::kBearing).enabled);
+  EXPECT_EQ(page_.Buttons(), kWizardBack | kWizardFinish);
+  EXPECT_EQ(Text(S::kFinishHint), "");
+
+  // The bearing cleared again: the reason comes back as it is typed.
+  page_.SetControlText(S::kBearing, "");
+  page_.OnCoordChange();
+  EXPECT_EQ(page_.Buttons(), kWizardBack | kWizardDisabledFinish);
+  EXPECT_NE(Text(S::kFinishHint).find("or its bearing"), std::string::npos);
+}
+
+TEST_F(BacksightWithoutCoordinates, EachMissingValueIsNamed) {
+  struct Case {
+    const char *what;
+    Lines lines;
+    const char *hint;
+  };
+  const Case cases[] = {
+      {"no station coordinates, a backsight point",
+       {"61=0", "5=ST9", "61=1", "5=BS1", "21=0", "37=5", "38=6", "61=3", "5=1", "7=1", "11=2"},
+       "Finish needs, for set-up 1 (station ST9): the station's northing and easting."},
+      {"no reference angle",
+       {"61=0", "5=ST1", "37=1", "38=2", "61=1", "5=BS1", "37=5", "38=6", "61=3", "5=1", "7=1", "11=2"},
+       "Finish needs, for set-up 1 (station ST1): the backsight's horizontal angle (label 21 or 7)."},
+      {"nothing but the observation",
+       {"61=0", "5=ST1", "61=1", "5=BS1", "61=3", "5=1", "7=1", "11=2"},
+       "Finish needs, for set-up 1 (station ST1): the station's northing and easting; the backsight's "
+       "horizontal angle (label 21 or 7); the backsight's northing and easting, or its bearing."},
+  };
+  for (const Case &c : cases) {
+    CQBRawParser parser;
+    Fill(parser, c.lines);
+    CRawConvertStations page;
+    page.SetParser(&parser);
+    page.SetPages(&files_, &settings_, &corrections_);
+    page.OnInitDialog();
+    page.OnSetActive();
+    EXPECT_EQ(page.Buttons(), kWizardBack | kWizardDisabledFinish) << c.what;
+    EXPECT_EQ(page.GetControl(S::kFinishHint).text, c.hint) << c.what;
+  }
+  // Without verifying, Finish is never greyed and nothing is said.
+  settings_.OnVerifyStations(false);
+  page_.OnCoordKillFocus();
+  EXPECT_EQ(page_.Buttons(), kWizardBack | kWizardFinish);
+  EXPECT_EQ(Text(S::kFinishHint), "");
+}

@@ -6,6 +6,7 @@
 #include <qbsettings/settings.h>
 
 #include <string>
+#include <vector>
 
 #include "engine_session.h"
 #include "rawdata_fixture.h"
@@ -45,7 +46,7 @@ TEST_F(Fieldbook, StationBacksightAndObservations) {
          "61=2", "5=12", "7=120.0000", "8=90.0000", "9=100.000", "4=TREE", "6=1.800",
          "61=2", "5=13", "7=10.0000", "11=50.000", "4=TREE", "6=1.900", "37=1000.5", "38=2000.25",
          "39=10.0", "337=1000.6"});
-  EXPECT_EQ(Write(), CrLf({"Job header",
+  EXPECT_EQ(Write(), CrLf({";Job header",
                            "UNITS METER DMS",
                            "STN ST1 1.500",  // the backsight's instrument height, inserted
                            "PRISM 1.800",
@@ -55,6 +56,63 @@ TEST_F(Fieldbook, StationBacksightAndObservations) {
                            "337=1000.6",
                            "NEZ 13 1000.5 2000.25 10.0 \"TREE\"",
                            "AD 13 340.0000 50.000 \"TREE\" "}));  // 10 less 30, in the positive turn
+}
+
+// Splits a fieldbook into its records, each into its fields (one space after each field of
+// the STN, BS and AD records).
+std::vector<std::vector<std::string>> Records(const std::string& text) {
+  std::vector<std::vector<std::string>> records;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text.size() : end + 2;
+    std::vector<std::string> fields;
+    if (line.front() == ';') {
+      fields.push_back(line);  // a comment is one field
+    } else {
+      for (std::size_t from = 0; from < line.size();) {
+        const std::size_t space = line.find(' ', from);
+        fields.push_back(line.substr(from, space == std::string::npos ? std::string::npos : space - from));
+        from = space == std::string::npos ? line.size() : space + 1;
+      }
+    }
+    records.push_back(std::move(fields));
+  }
+  return records;
+}
+
+TEST_F(Fieldbook, AReducedSurveyReadsBackRecordByRecord) {
+  // The merged list of a survey whose points could not be computed (the wizard's empty 337
+  // to 339), with the instrument's units (pressure INCH, temperature F, USFOOT, DMS) in the
+  // station after the settings' (METER, DMS), and comments of the source.
+  Lines({";Converted from JOB to RAW by OV Fenwray 2.0", "50=ROAD1",
+         "61=10",
+         "61=0", "5=ST1", "3=1.50", "37=1000.000", "38=2000.000", "39=100.000", "23=3222",
+         "61=1", "5=BS1", "7=0.0000", "21=30.0000",
+         "61=FS", "5=101", "4=TREE", "6=1.600", "7=123.4530", "8=90.1234", "9=25.123",
+         "337=", "338=", "339=",
+         "61=3", "5=102", "4=CODE", "6=1.700", "7=200.0000", "8=89.5000", "9=30.000",
+         ";end of set-up"});
+  const std::string text = Write();
+  using Fields = std::vector<std::string>;
+  EXPECT_EQ(Records(text), (std::vector<Fields>{
+                               {";Converted from JOB to RAW by OV Fenwray 2.0"},
+                               {"JOB", "ROAD1"},
+                               {"UNITS", "USFOOT", "DMS"},  // one UNITS line, the instrument's
+                               {"NEZ", "ST1", "1000.000", "2000.000", "100.000"},
+                               {"STN", "ST1", "1.50"},
+                               {"BS", "BS1", "0"},
+                               {"PRISM", "1.600"},
+                               // 123.4530 less the reference 30, slope distance, zenith angle
+                               {"AD", "VA", "101", "93.4530", "25.123", "90.1234", "\"TREE\""},
+                               {"PRISM", "1.700"},
+                               {";end of set-up"},
+                               {"AD", "VA", "102", "170.0000", "30.000", "89.5000", "\"CODE\""},
+                           }))
+      << text;
+  // No label line without its value.
+  EXPECT_EQ(text.find("=\r\n"), std::string::npos) << text;
 }
 
 TEST_F(Fieldbook, RecordsByWhatTheActivityHolds) {
@@ -90,7 +148,7 @@ TEST_F(Fieldbook, LetteredActivityCodesAreTheirActivities) {
 
 TEST_F(Fieldbook, CoordinatesBeforeTheFirstActivityAreNoPoint) {
   Lines({";header", "5=X0", "37=1", "38=2", "61=3", "5=1", "7=0.0000", "11=5", "37=3", "38=4"});
-  EXPECT_EQ(Write(), CrLf({"header", "UNITS METER DMS", "NE 1 3 4  ", "AD 1 0.0000 5 "}));
+  EXPECT_EQ(Write(), CrLf({";header", "UNITS METER DMS", "NE 1 3 4  ", "AD 1 0.0000 5 "}));
 }
 
 TEST_F(Fieldbook, AListWithoutActivitiesIsOnePoint) {
@@ -104,7 +162,7 @@ TEST_F(Fieldbook, LateInstrumentHeightLandsWhateverFollowsTheStation) {
   std::string rest;
   for (int i = 0; i < 200; ++i) {  // 14400 bytes after the STN line
     xyz_.AddElement(MakeElement<CXyzElement>(";" + comment));
-    rest += comment + "\r\n";
+    rest += ";" + comment + "\r\n";
   }
   Lines({"61=1", "5=BS1", "3=1.55"});
   EXPECT_EQ(Write(), "UNITS METER DMS\r\nSTN ST1 1.55\r\n" + rest + "BS BS1 0 \r\n");
@@ -143,8 +201,9 @@ TEST_F(Fieldbook, UnitsFromTheInstrument) {
                            "UNITS USFOOT MIL",
                            "TEMP 5 F",
                            "PRESS 30 INCH",
-                           "UNITS USFOOT MIL",  // "0": every unit as it was
-                           "UNITS USFOOT MIL",  // "2": only the pressure changes
+                           // "0": every unit as it was; "2" right after it (only the
+                           // pressure changes) replaces that line rather than repeat it
+                           "UNITS USFOOT MIL",
                            "PRESS 700 MM"}));
 }
 

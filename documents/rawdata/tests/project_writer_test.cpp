@@ -229,7 +229,7 @@ TEST_F(NoCalculationFinish, WritesEveryOutputFromTheRawElements) {
   // Fieldbook (the empty alias file of the install directory).
   const std::string fbk = ReadFile(Name(kOutputFbk));
   EXPECT_EQ(fbk.substr(0, fbk.find("AD VA")),
-            CrLf({"header", "UNITS METER DMS", "NEZ ST1 1000.000 2000.000 100.000 ", "STN ST1 1.500 ",
+            CrLf({";header", "UNITS METER DMS", "NEZ ST1 1000.000 2000.000 100.000 ", "STN ST1 1.500 ",
                   "NE BS1 1100.000 2000.000  ", "BS BS1 0 ", "337=9.0", "338=9.0", "339=9.0",
                   "NEZ 12 1007.071 2007.071 100.500 \"TREE\""}));
   // DXF: one point a point of the list (the header has no activity of its own).

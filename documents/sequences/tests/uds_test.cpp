@@ -123,7 +123,7 @@ TEST_F(UdsDocTest, ASaveThatCannotBeWrittenKeepsTheDocumentModified) {
   doc.SetModifiedFlag(true);
   EXPECT_FALSE(doc.OnSaveDocument(home + "/no/such/folder/c.uds"));
   ASSERT_FALSE(Shown().empty());
-  EXPECT_EQ(Shown().back(), "File save failed.");
+  EXPECT_EQ(Shown().back(), "File save failed.\ncannot write " + home + "/no/such/folder/c.uds: No such file or directory");
   EXPECT_TRUE(doc.IsModified());
   EXPECT_TRUE(TempFiles().empty());
 }

@@ -5,7 +5,7 @@
 // the temporary folder). The lock is held with flock, so the lock of an
 // instance that died never stands in the way. The hand-over is one message
 // of kHandOverSize bytes: the file name cut at kHandOverSize - 1 and padded
-// with zeros. Only peers of the same user are heard.
+// with zeros. Only peers of the same user on the same display are heard.
 
 #include "platform/export.h"
 
@@ -25,6 +25,10 @@ inline constexpr std::size_t kHandOverSize = 260;
 // exists as anything else. Empty when no such folder can be had.
 PLATFORM_API std::string UserRuntimeFolder();
 
+// The display of this desktop session: $WAYLAND_DISPLAY, else $DISPLAY, with "/"
+// and control characters made "_"; empty when neither is set.
+PLATFORM_API std::string SessionDisplay();
+
 // The message for `file`: kHandOverSize bytes.
 PLATFORM_API std::string HandOverMessage(std::string_view file);
 // The file name of a received message: at most kHandOverSize bytes are looked
@@ -33,7 +37,9 @@ PLATFORM_API std::string HandOverFileName(std::string_view message);
 
 class PLATFORM_API SingleInstance {
  public:
-  // `name` names the marker's files ("<name>.lock", "<name>.sock").
+  // `name` names the marker's files ("<name>@<display>.lock", "<name>@<display>.sock",
+  // SessionDisplay; "<name>.lock" and "<name>.sock" without a display), so that only
+  // an instance of the same user on the same display is handed a file.
   explicit SingleInstance(std::string name);
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;

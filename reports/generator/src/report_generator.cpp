@@ -358,7 +358,8 @@ void CQBReportGenerator::ProcessData(CQBRptDataRecord* query) {
       PopulateSection(query, *setup->GetStationArray());
     else
       newSetup(header);
-  } else if (code >= 3 && code <= 9) {
+  } else if (code >= 2 && code <= 9) {
+    // Observations, the foresight (2) among them: a report holds every one of the file.
     CQBRptHeader* header = GetLastHeader();
     if (!header) header = newHeader();
     CQBSetupData* setup = header->GetLastSetup();

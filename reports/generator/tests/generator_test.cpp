@@ -192,11 +192,13 @@ TEST_F(Report, SetUpsAndHeadersByActivityCode) {
             (std::vector<std::string>{std::string("Report      ") + kDate + " ", "Job:        JOB7 "}));
   ASSERT_EQ(headers[0]->GetNumSetup(), 2);
   CQBSetupData* first = headers[0]->GetSetup(0);
-  // The backsight completed the station lines of the same set-up; code 2 added nothing.
+  // The backsight completed the station lines of the same set-up; the foresight (code 2)
+  // is an observation like the side shots, in its place.
   EXPECT_EQ(Laid(generator, first->GetStationArray()),
             (std::vector<std::string>{"Station:    ST1            1.500 ", "Backsight:  BS1 "}));
   EXPECT_EQ(Laid(generator, first->GetDataArray()),
             (std::vector<std::string>{"P1             10.5000   100.000 ",
+                                      "X               1.0000 ",
                                       "P2             20.0000    50.250 "}));
   CQBSetupData* second = headers[0]->GetSetup(1);
   EXPECT_EQ(Laid(generator, second->GetStationArray()),

@@ -44,6 +44,9 @@ class TOLLAN_API CTollan {
   // A replaced disk file keeps its permissions; a new one gets the source's, or with
   // `fromTemporary` (the source is a temporary file of the program) 0666 less the umask.
   int CopyFile(const std::string& source, const std::string& destination, int refresh, int fromTemporary = 0);
+  // Why the last disk copy failed: the file and the system's error text (empty after a
+  // copy that worked, and for instrument copies, whose drivers tell their own).
+  const std::string& GetCopyError() const { return m_copyError; }
   int DeleteFile(const std::string& path, int prompt);
   // 1 when the two paths name one file: the same disk file, or the same
   // port and name ignoring case.
@@ -104,4 +107,5 @@ class TOLLAN_API CTollan {
   std::string m_docExtensions;
   int m_checkExtension = 1;
   int m_instrumentFilter = 15;
+  std::string m_copyError;
 };

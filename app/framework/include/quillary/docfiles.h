@@ -224,6 +224,14 @@ QUILLARY_API std::optional<std::string> QBAskConvertName(const std::string& prop
 
 // Tells the user of a failure, with the warning icon.
 QUILLARY_API void QBTellWarning(const std::string& text);
+// A failed save told with its file and the reason: `failed` ("File save failed."), then
+// `detail` when it names the file (the platform's and the file manager's errors do), else
+// the file and the detail.
+QUILLARY_API void QBTellSaveFailed(const std::string& failed, const std::string& path, const std::string& detail);
+// Why `parser` could not render `path` into `temporary`: its own fault with the file's name
+// in place of the temporary one, else the system's error text.
+QUILLARY_API std::string QBRenderError(const CQBParser& parser, const std::string& temporary,
+                                       const std::string& path);
 
 // A cell's number: the integer of its leading part (blanks, an optional sign, digits; none
 // reads 0). A cell without text has no number.

@@ -64,6 +64,9 @@ struct QBDocumentMenus {
 };
 // The shared menus with the type's entries, the shared toolbar and the accelerators.
 QUILLARY_API QBResourceSet QBDocumentResources(const QBDocumentMenus& menus);
+// The File popup of the document windows, and their Window and Help popups.
+QUILLARY_API QBMenuEntry QBDocumentFileMenu();
+QUILLARY_API std::vector<QBMenuEntry> QBDocumentWindowAndHelpMenus();
 
 // The process's menu, toolbar and accelerator tables by resource id. Templates register
 // theirs while they live; the program registers its main frame's.

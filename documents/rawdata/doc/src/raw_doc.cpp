@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -104,9 +105,10 @@ bool CRAWDoc::RenderRows(CQBRawParser &parser, int convertPcodes) {
 
 int CRAWDoc::WriteFile(CQBRawParser &parser, const std::string &target) {
   std::string temp = CTollan::GetTempPathName("QBL");
+  errno = 0;
   if (temp.empty() || !parser.RenderFile(temp.c_str())) {
+    QBTellSaveFailed(obrin::kMsgSaveFailed, target, QBRenderError(parser, temp, target));
     RemoveFile(temp);
-    QBTellWarning(obrin::kMsgSaveFailed);
     return 0;
   }
   if (IsJobDocument()) {
@@ -133,7 +135,8 @@ int CRAWDoc::WriteFile(CQBRawParser &parser, const std::string &target) {
   }
   if (!QBCopyFile(temp, target)) {
     RemoveFile(temp);
-    QBTellWarning(obrin::kMsgSaveFailed);
+    QBTellSaveFailed(obrin::kMsgSaveFailed, target,
+                     CTollan::m_fileMgr ? CTollan::m_fileMgr->GetCopyError() : std::string());
     return 0;
   }
   RemoveFile(temp);

@@ -238,7 +238,9 @@ TEST_F(RawDocTest, AreaConversionWritesCompletePointsOnly) {
                       "39=32", "5=4", "4=POLE", "37=13", "38=23", "39=33"}));
   sink.Clear();
   EXPECT_FALSE(doc->ConvertToAre(home + "/missing/out.are"));
-  EXPECT_EQ(Shown().back(), "Conversion to Are failed.");
+  // The message names the file and the reason.
+  EXPECT_EQ(Shown().back(),
+            "Conversion to Are failed.\ncannot write " + home + "/missing/out.are: No such file or directory");
 }
 
 void CollectIds(const std::vector<QBMenuEntry> &entries, const std::string &popup,

@@ -46,9 +46,10 @@ public:
     kStationEasting = 1030,
     kStationNorthing = 1031,
     kStationName = 1032, // read-only edit
+    kFinishHint = 1033,  // static: what keeps Finish from being pressed, else empty
   };
   static constexpr int kFirstControl = kCount;
-  static constexpr int kLastControl = kStationName;
+  static constexpr int kLastControl = kFinishHint;
 
   CRawConvertStations();
 
@@ -100,6 +101,9 @@ public:
     int referenceLabel = 0; // 21, 7 or 0 for none
   };
   int CheckStation(int i, StationCheck *check = nullptr);
+  // What set-up i lacks for the reduction, in words (empty when CheckStation passes); a
+  // bearing the file holds for the backsight is named.
+  std::string MissingForFinish(int i);
   int ComputeStationPoints(int i);
   // Fills the station or backsight of set-up i from an earlier set-up of the same name.
   void ResolveStationCoords(int i, RawActivity &target);

@@ -117,6 +117,9 @@ CRawConvertStationsPage::CRawConvertStationsPage(CRawConvertStations &model, QWi
   counter->addWidget(label(S::kCount));
   counter->addStretch(1);
   layout->addLayout(counter);
+  QLabel *hint = label(S::kFinishHint);
+  hint->setWordWrap(true);
+  layout->addWidget(hint);
 
   for (int id : kCoordEdits) {
     auto *e = static_cast<QLineEdit *>(m_widgets[id]);
@@ -142,6 +145,8 @@ CRawConvertStationsPage::CRawConvertStationsPage(CRawConvertStations &model, QWi
   clicked(S::kPointRadio, &CRawConvertStations::OnBacksightKind);
 
   m_model.SetWizardButtonsSink([this](int) {
+    // The reason Finish is greyed follows the typing too.
+    static_cast<QLabel *>(m_widgets[S::kFinishHint])->setText(FromCp1252(m_model.GetControl(S::kFinishHint).text));
     emit completeChanged();
     emit buttonsChanged();
   });

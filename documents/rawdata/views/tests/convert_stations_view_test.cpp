@@ -175,6 +175,30 @@ TEST_F(StationsView, FinishFollowsTheCoordinatesAsTheyAreTyped) {
   EXPECT_TRUE(Button(QWizard::FinishButton)->isEnabled());
 }
 
+TEST_F(StationsView, AGreyedFinishSaysWhyAndTheBearingRadioTakesTheFilesBearing) {
+  // The backsight of survey.raw: no coordinates, its reference angle 0.0000.
+  Load({"61=0", "5=ST1", "37=1000.000", "38=2000.000", "61=1", "5=BS1", "7=0.0000", "21=0.0000",
+        "61=FS", "5=101", "7=123.4560", "8=90.1234", "9=25.123"});
+  wizard_.show();
+  wizard_.next();
+  ASSERT_FALSE(Button(QWizard::FinishButton)->isEnabled());
+  auto *hint = qobject_cast<QLabel *>(view_->ControlWidget(S::kFinishHint));
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->isVisibleTo(&wizard_));
+  EXPECT_EQ(hint->text(), QStringLiteral("Finish needs, for set-up 1 (station ST1): the backsight's northing "
+                                         "and easting, or its bearing (the file gives 0.0000: choose Bearing)."));
+  static_cast<QAbstractButton *>(view_->ControlWidget(S::kBearingRadio))->click();
+  EXPECT_EQ(Text(S::kBearing), QStringLiteral("0.0000"));
+  EXPECT_TRUE(Button(QWizard::FinishButton)->isEnabled());
+  EXPECT_EQ(hint->text(), QString());
+  // Typed away, the reason is back at once.
+  auto *bearing = static_cast<QLineEdit *>(view_->ControlWidget(S::kBearing));
+  bearing->selectAll();
+  QTest::keyClick(bearing, Qt::Key_Delete);
+  EXPECT_FALSE(Button(QWizard::FinishButton)->isEnabled());
+  EXPECT_TRUE(hint->text().startsWith(QStringLiteral("Finish needs, for set-up 1")));
+}
+
 TEST_F(StationsView, NoSetUpEndsTheWizard) {
   Load({"61=OS", "5=S1", "61=BS", "5=B1"});
   wizard_.show();
