@@ -105,13 +105,18 @@ TEST_F(Waits, AnUploadTheInstrumentStopsReadingEndsAtThePiecesWriteLimit) {
   int result = -1;
   const BusyHost busy;
   const auto took = Took([&] { result = d.Upload(Path("big.are"), "BIG.are"); });
+  const auto ended = std::chrono::steady_clock::now();
   EXPECT_EQ(result, 0);
   EXPECT_EQ(Shown(), Only(IDS_WRITE_FAILED));
   EXPECT_FALSE(sim.File("BIG.are"));
-  // The blocked piece waits its limit and at most one poll step more; before it, the commands
-  // and the pieces that fill the line's buffers take a little time of their own.
+  // The blocked piece waits its limit and at most one poll step more, counted from when the
+  // line went quiet (the commands before it and the pieces that fill the line's buffers take
+  // time of their own, more of it on a loaded host).
   EXPECT_GE(took, 5000ms);
-  EXPECT_LT(took, 5000ms + 50ms + 2 * kSlack) << took.count();
+  const auto quiet = sim.QuietSince();
+  ASSERT_TRUE(quiet.has_value());
+  const auto sinceQuiet = std::chrono::duration_cast<std::chrono::milliseconds>(ended - *quiet);
+  EXPECT_LT(sinceQuiet, 5000ms + 50ms + 2 * kSlack) << sinceQuiet.count();
 }
 
 }  // namespace

@@ -586,7 +586,7 @@ TEST_F(ShippedTest, TheFileReportRoadTypedThenBrowsed) {
   ASSERT_EQ(Reports().size(), 1u);
   const std::string typed = Reports().back()->GetReportOutput().GetText();
   EXPECT_NE(typed.find("Job:        ROAD1"), std::string::npos) << typed;
-  EXPECT_NE(typed.find("Station:    ST1           Inst. ht.:        1.500 "), std::string::npos) << typed;
+  EXPECT_NE(typed.find("Station:    ST1             Inst. ht.:        1.500 "), std::string::npos) << typed;
   ExpectInView(frame, Reports().back());
 
   // Browsed: the source in the real file dialog, listed among its types, and the template

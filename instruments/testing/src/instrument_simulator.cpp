@@ -81,6 +81,7 @@ void InstrumentSimulator::SetFreeMemory(long bytes) { SetMemoryAnswer("M " + std
 void InstrumentSimulator::SetFaults(const SimulatorFaults& faults) {
   const std::lock_guard lock(mutex_);
   faults_ = faults;
+  quietSince_.reset();
 }
 
 std::string InstrumentSimulator::Upper(std::string text) {
@@ -130,6 +131,11 @@ std::string InstrumentSimulator::Received() const {
   return received_;
 }
 
+std::optional<std::chrono::steady_clock::time_point> InstrumentSimulator::QuietSince() const {
+  const std::lock_guard lock(mutex_);
+  return quietSince_;
+}
+
 void InstrumentSimulator::Run() {
   while (!stop_) {
     pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -152,6 +158,8 @@ void InstrumentSimulator::Run() {
       if (n > 0) {
         const std::lock_guard lock(mutex_);
         for (ssize_t i = 0; i < n; ++i) Feed(buffer[i]);
+        if (faults_.quietAfter > 0 && receiving_ && receiveData_.size() >= faults_.quietAfter && !quietSince_)
+          quietSince_ = std::chrono::steady_clock::now();
       }
     }
     const std::lock_guard lock(mutex_);

@@ -82,6 +82,8 @@ class InstrumentSimulator {
   std::vector<std::string> Commands() const;
   // Every byte received.
   std::string Received() const;
+  // When a file being received stopped being read (the quietAfter fault), if it has.
+  std::optional<std::chrono::steady_clock::time_point> QuietSince() const;
 
  private:
   void Run();
@@ -119,6 +121,7 @@ class InstrumentSimulator {
   bool receiving_ = false;
   std::string receiveKey_;
   std::string receiveData_;
+  std::optional<std::chrono::steady_clock::time_point> quietSince_;
 };
 
 }  // namespace maundy_testing
