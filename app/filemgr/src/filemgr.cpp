@@ -49,6 +49,8 @@ bool IsDiskFile(const std::string& path) {
 
 CTollan* CTollan::m_fileMgr = nullptr;
 
+CQBTreeOps::~CQBTreeOps() = default;
+
 CTollan::CTollan() { m_fileMgr = this; }
 
 CTollan::~CTollan() {

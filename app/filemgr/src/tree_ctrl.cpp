@@ -71,9 +71,25 @@ CQBTreeCtrl::CQBTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
 
   m_model.SetListener(this);
   m_model.OnCreate();
+  if (CTollan::m_fileMgr) CTollan::m_fileMgr->RegisterTreeView(this);
 }
 
-CQBTreeCtrl::~CQBTreeCtrl() { m_model.SetListener(nullptr); }
+CQBTreeCtrl::~CQBTreeCtrl() {
+  if (CTollan::m_fileMgr && CTollan::m_fileMgr->GetTreeView() == this) CTollan::m_fileMgr->RegisterTreeView(nullptr);
+  m_model.SetListener(nullptr);
+}
+
+void CQBTreeCtrl::NewInstrument(int n, int refresh) { m_model.NewInstrument(n, refresh); }
+void CQBTreeCtrl::CloseInstrument(int n) { m_model.CloseInstrument(n); }
+int CQBTreeCtrl::GetSelectedInstrument() { return m_model.GetSelectedInstrument(); }
+void CQBTreeCtrl::ActOnSelectedItem(CTollan::FileOPCode op) { m_model.ActOnSelectedItem(op); }
+void CQBTreeCtrl::PasteToHighLightedLoc() { m_model.PasteToHighLightedLoc(); }
+int CQBTreeCtrl::IsHighLightedItemFile() const { return m_model.IsHighLightedItemFile(); }
+int CQBTreeCtrl::IsPasteOperable() const { return m_model.IsPasteOperable(); }
+void CQBTreeCtrl::RefreshInstrumentView() { m_model.RefreshInstrumentView(); }
+void CQBTreeCtrl::RefreshFolder(const std::string& path) { m_model.RefreshFolder(path); }
+void CQBTreeCtrl::RefreshDiskFileSystem() { m_model.RefreshDiskFileSystem(); }
+int CQBTreeCtrl::GetSelectedDir(int size, char* buffer) const { return m_model.GetSelectedDir(size, buffer); }
 
 QTreeWidgetItem* CQBTreeCtrl::ItemOf(const CQBTreeItem* item) const {
   return item ? m_items.value(item->Id(), nullptr) : nullptr;
@@ -216,7 +232,7 @@ QMenu* CQBTreeCtrl::CreateContextMenu(QTreeWidgetItem* item) {
   menu->addSeparator();
   add(tr("&Copy"), "COPY", selected != nullptr);
   add(tr("Cu&t"), "CUT", selected != nullptr);
-  add(tr("&Paste"), "PASTE", m_model.IsPasteOperable() != 0);
+  add(tr("&Paste"), "PASTE", IsPasteOperable() != 0);
   return menu;
 }
 

@@ -1,5 +1,5 @@
-// The tree window on the offscreen platform: what it shows, Enter, drops
-// and its context menu reach the model.
+// The tree window on the offscreen platform: what it shows, Enter, drops,
+// its context menu and the file manager's calls reach the model.
 #include <tollan/tree_ctrl.h>
 
 #include <QAction>
@@ -83,7 +83,7 @@ class TreeCtrlTest : public ::testing::Test {
 TEST_F(TreeCtrlTest, ShowsOnlyDocumentFilesUntilTheCheckIsOff) {
   ASSERT_EQ(ctrl->topLevelItemCount(), 3);
   EXPECT_EQ(ctrl->topLevelItem(2)->text(0), "Data Collectors");
-  EXPECT_EQ(files->GetTreeView(), &model());
+  EXPECT_EQ(files->GetTreeView(), static_cast<CQBTreeOps*>(ctrl.get()));
   HomeItem()->setExpanded(true);  // as a click on its button does
   EXPECT_EQ(Children(HomeItem()), (QStringList{"to", "a.job"}));
   files->CheckFileExtension(0, 1);
@@ -173,6 +173,42 @@ TEST_F(TreeCtrlTest, TheContextMenuReachesTheModel) {
   trigger(Shown(tagID::OBJ_DISK_FILE, home + "/b.job"), "Delete");
   EXPECT_FALSE(std::filesystem::exists(home + "/b.job"));
   EXPECT_EQ(sink.Texts(), std::vector<std::string>{"Delete File:  " + home + "/b.job"});
+}
+
+TEST_F(TreeCtrlTest, TheFileManagerMarksAndPastesThroughTheWindow) {
+  HomeItem()->setExpanded(true);
+  char dir[260] = {};
+
+  ctrl->setCurrentItem(Shown(tagID::OBJ_DISK_FILE, home + "/a.job"));  // as a click does
+  EXPECT_EQ(files->IsFileSelected(), 1);
+  EXPECT_EQ(files->GetCurrentSelectedDir(sizeof dir, dir), static_cast<int>(home.size()));
+  EXPECT_EQ(std::string(dir), home);
+  files->CutCopySelectedFile(CTollan::FILE_CUT);
+  EXPECT_TRUE(Shown(tagID::OBJ_DISK_FILE, home + "/a.job")->font(0).italic());  // the cut look
+  EXPECT_EQ(files->CanPaste(), 0);  // a file is selected
+
+  ctrl->setCurrentItem(Shown(tagID::OBJ_DISK_FOLDER, home + "/to"));
+  EXPECT_EQ(files->IsFileSelected(), 0);
+  EXPECT_EQ(files->GetCurrentSelectedDir(sizeof dir, dir), static_cast<int>(home.size() + 3));
+  EXPECT_EQ(std::string(dir), home + "/to");
+  EXPECT_EQ(files->CanPaste(), 1);
+  files->PasteToSelectedLoc();
+  EXPECT_TRUE(std::filesystem::exists(home + "/to/a.job"));
+  EXPECT_FALSE(std::filesystem::exists(home + "/a.job"));
+  EXPECT_EQ(Shown(tagID::OBJ_DISK_FILE, home + "/a.job"), nullptr);
+  EXPECT_NE(Shown(tagID::OBJ_DISK_FILE, home + "/to/a.job"), nullptr);
+  EXPECT_EQ(files->CanPaste(), 0);  // a cut mark goes with its paste
+
+  // A new file shows once the file manager has the tree re-read.
+  std::ofstream(home + "/c.job") << "5=1\r\n";
+  files->RefreshTreeView();
+  ASSERT_NE(HomeItem(), nullptr);
+  EXPECT_EQ(Children(HomeItem()), (QStringList{"to", "c.job"}));
+
+  // A closed window is no longer called.
+  ctrl.reset();
+  EXPECT_EQ(files->GetTreeView(), nullptr);
+  EXPECT_EQ(files->CanPaste(), 0);
 }
 
 }  // namespace

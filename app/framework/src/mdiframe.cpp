@@ -69,12 +69,13 @@ void CQBMDIChildWnd::CloseWithoutAsking() {
 
 // ---- main frame
 
-CQBMDIFrameWnd::CQBMDIFrameWnd(QWidget* parent)
-    : QMainWindow(parent), m_state(this), m_mdi(new QMdiArea(this)), m_toolbar(new QToolBar(this)) {
+CQBMDIFrameWnd::CQBMDIFrameWnd(QWidget* parent) : QMainWindow(parent), m_state(this), m_mdi(new QMdiArea(this)) {
   setCentralWidget(m_mdi);
-  m_toolbar->setObjectName(QString::number(kToolBarId));
-  m_toolbar->setAllowedAreas(Qt::AllToolBarAreas);
-  addToolBar(Qt::TopToolBarArea, m_toolbar);
+  OnCreate();
+  connect(m_mdi, &QMdiArea::subWindowActivated, this, &CQBMDIFrameWnd::OnSubWindowActivated);
+}
+
+void CQBMDIFrameWnd::OnCreate() {
   QStatusBar* status = statusBar();
   status->setObjectName(QString::number(kStatusBarId));
   static const char* const kIndicators[kPaneCount] = {"", "", "CAP", "NUM", "SCRL"};
@@ -86,7 +87,11 @@ CQBMDIFrameWnd::CQBMDIFrameWnd(QWidget* parent)
       status->addPermanentWidget(m_panes[static_cast<size_t>(i)]);
     }
   }
-  connect(m_mdi, &QMdiArea::subWindowActivated, this, &CQBMDIFrameWnd::OnSubWindowActivated);
+  // Empty: the frame's resource id fills it, and every menu swap refills it.
+  m_toolbar = new QToolBar(this);
+  m_toolbar->setObjectName(QString::number(kToolBarId));
+  m_toolbar->setAllowedAreas(Qt::AllToolBarAreas);
+  addToolBar(Qt::TopToolBarArea, m_toolbar);
 }
 
 CQBMDIFrameWnd::~CQBMDIFrameWnd() {

@@ -14,7 +14,7 @@
 #include "tollan.h"
 
 class CMaundy;
-class CQBTreeModel;
+class CQBTreeOps;
 
 class TOLLAN_API CTollan {
  public:
@@ -77,8 +77,8 @@ class TOLLAN_API CTollan {
 
   int DoesFileExist(const std::string& path);
   int GetCurrentSelectedDir(int size, char* buffer);
-  void RegisterTreeView(CQBTreeModel* tree) { m_tree = tree; }
-  CQBTreeModel* GetTreeView() const { return m_tree; }
+  void RegisterTreeView(CQBTreeOps* tree) { m_tree = tree; }
+  CQBTreeOps* GetTreeView() const { return m_tree; }
 
   // The port number after "COM" and its ":"; the slot is the number minus 1
   // (-1 when the path has none). 1 parsed.
@@ -103,9 +103,29 @@ class TOLLAN_API CTollan {
   int CopyDiskFile(const std::string& source, const std::string& destination, int fromTemporary);
 
   CMaundy* m_instruments[4] = {nullptr, nullptr, nullptr, nullptr};
-  CQBTreeModel* m_tree = nullptr;
+  CQBTreeOps* m_tree = nullptr;
   std::string m_docExtensions;
   int m_checkExtension = 1;
   int m_instrumentFilter = 15;
   std::string m_copyError;
+};
+
+// The tree as the file manager tells it about instruments, marks and
+// refreshes: the tree window when there is one (it passes each call to its
+// model), else the window-less tree itself.
+class TOLLAN_API CQBTreeOps {
+ public:
+  virtual ~CQBTreeOps();
+  // Publishes port n; with refresh, re-reads "Data Collectors".
+  virtual void NewInstrument(int n, int refresh) = 0;
+  virtual void CloseInstrument(int n) = 0;
+  virtual int GetSelectedInstrument() = 0;
+  virtual void ActOnSelectedItem(CTollan::FileOPCode op) = 0;
+  virtual void PasteToHighLightedLoc() = 0;
+  virtual int IsHighLightedItemFile() const = 0;
+  virtual int IsPasteOperable() const = 0;
+  virtual void RefreshInstrumentView() = 0;
+  virtual void RefreshFolder(const std::string& path) = 0;
+  virtual void RefreshDiskFileSystem() = 0;
+  virtual int GetSelectedDir(int size, char* buffer) const = 0;
 };

@@ -69,7 +69,7 @@ class TOLLAN_API CQBTreeListener {
   virtual void ItemSelected(CQBTreeItem* item) = 0;
 };
 
-class TOLLAN_API CQBTreeModel {
+class TOLLAN_API CQBTreeModel : public CQBTreeOps {
  public:
   // Drop effects.
   enum { DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2 };
@@ -77,7 +77,7 @@ class TOLLAN_API CQBTreeModel {
   static constexpr int kMaxLabel = 127;
 
   CQBTreeModel();
-  ~CQBTreeModel();
+  ~CQBTreeModel() override;
   CQBTreeModel(const CQBTreeModel&) = delete;
   CQBTreeModel& operator=(const CQBTreeModel&) = delete;
 
@@ -104,17 +104,17 @@ class TOLLAN_API CQBTreeModel {
   void Collapse(CQBTreeItem* item);
 
   // The open-instrument list of port n.
-  void NewInstrument(int n, int refresh);
-  void CloseInstrument(int n);
-  int GetSelectedInstrument();
+  void NewInstrument(int n, int refresh) override;
+  void CloseInstrument(int n) override;
+  int GetSelectedInstrument() override;
   static std::string InstrumentKey(int n);
   // The list file of port n, in the user's own folder of the temporary folder.
   static std::string ListFilePath(int n);
 
-  void ActOnSelectedItem(CTollan::FileOPCode op);
-  void PasteToHighLightedLoc();
-  int IsHighLightedItemFile() const;
-  int IsPasteOperable() const;
+  void ActOnSelectedItem(CTollan::FileOPCode op) override;
+  void PasteToHighLightedLoc() override;
+  int IsHighLightedItemFile() const override;
+  int IsPasteOperable() const override;
   // The marked file, or kind 0 and an empty path.
   int MarkedKind() const { return m_markKind; }
   const std::string& MarkedPath() const { return m_markPath; }
@@ -125,12 +125,12 @@ class TOLLAN_API CQBTreeModel {
   int TransferFiles(const CQBTreeItem* source, const CQBTreeItem* target);
 
   void QBRefreshItem(CQBTreeItem* item);
-  void RefreshInstrumentView();
-  void RefreshFolder(const std::string& path);
-  void RefreshDiskFileSystem();
+  void RefreshInstrumentView() override;
+  void RefreshFolder(const std::string& path) override;
+  void RefreshDiskFileSystem() override;
   // The selected disk folder, or the folder of the selected disk file; the
   // length copied (cut to the buffer), 0 for anything else.
-  int GetSelectedDir(int size, char* buffer) const;
+  int GetSelectedDir(int size, char* buffer) const override;
 
   static int SaveToRegistry(const std::string& key, const std::string* name, const std::string& text);
   static int DeleteRegistryKey(const std::string& key);

@@ -2,7 +2,8 @@
 // The file-system tree window: a Qt tree bound to CQBTreeModel. It shows the
 // model's items, tells the model about selection, expanding, keys, double
 // clicks, renames and drops, and offers its own context menu (Open,
-// Rename, Delete, Copy, Cut, Paste).
+// Rename, Delete, Copy, Cut, Paste). While it lives it is the tree the file
+// manager calls; it passes those calls to its model.
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -13,7 +14,7 @@
 
 class QMenu;
 
-class TOLLAN_API CQBTreeCtrl : public QTreeWidget, public CQBTreeListener {
+class TOLLAN_API CQBTreeCtrl : public QTreeWidget, public CQBTreeListener, public CQBTreeOps {
   Q_OBJECT
 
  public:
@@ -27,6 +28,19 @@ class TOLLAN_API CQBTreeCtrl : public QTreeWidget, public CQBTreeListener {
 
   // The context menu of the item (selected first); the caller owns it.
   QMenu* CreateContextMenu(QTreeWidgetItem* item);
+
+  // The file manager's calls, done by the model.
+  void NewInstrument(int n, int refresh) override;
+  void CloseInstrument(int n) override;
+  int GetSelectedInstrument() override;
+  void ActOnSelectedItem(CTollan::FileOPCode op) override;
+  void PasteToHighLightedLoc() override;
+  int IsHighLightedItemFile() const override;
+  int IsPasteOperable() const override;
+  void RefreshInstrumentView() override;
+  void RefreshFolder(const std::string& path) override;
+  void RefreshDiskFileSystem() override;
+  int GetSelectedDir(int size, char* buffer) const override;
 
   // CQBTreeListener
   void TreeReset() override;

@@ -92,6 +92,8 @@ public:
   void CloseAllDocuments();
 
 protected:
+  // The frame's bars: the status bar with its panes, then the one toolbar, docked at the top.
+  void OnCreate();
   // Closing the frame (its close button, File Exit) asks about every modified document
   // first; Cancel keeps the program open.
   void closeEvent(QCloseEvent* event) override;
@@ -116,7 +118,7 @@ private:
 
   CQBFrameState m_state;
   QMdiArea* m_mdi;
-  QToolBar* m_toolbar;
+  QToolBar* m_toolbar = nullptr;
   std::array<QLabel*, kPaneCount> m_panes{};
   QMenu* m_windowMenu = nullptr;
   unsigned m_lastChildId = 0;
