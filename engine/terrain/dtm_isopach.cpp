@@ -343,7 +343,8 @@ private:
   bool On(Surface &s, const Site &v, const Site *ahead, double *z);
   void PointsAlong(Wendrel *w, bool ends);
   bool Clip(Wendrel *w);
-  bool Drape(Wendrel *w, Surface &over, int32_t *count);
+  bool Drape(Wendrel *w, Surface &over, int32_t *count,
+             std::vector<DtmEdgeCrossing> *crossings = nullptr);
   void Breakline(Wendrel *w);
   // Clipped, draped over `over`, points along it and (with `line`) a breakline from it.
   void Through(Wendrel *w, Surface &over, bool line);
@@ -447,9 +448,10 @@ bool Isopach::Clip(Wendrel *w) {
   return e == 0;
 }
 
-bool Isopach::Drape(Wendrel *w, Surface &over, int32_t *count) {
+bool Isopach::Drape(Wendrel *w, Surface &over, int32_t *count,
+                    std::vector<DtmEdgeCrossing> *crossings) {
   int32_t e = 0;
-  dtm_DrapeWendrel(0, w, &over.start, count, &e);
+  dtm_DrapeWendrel(0, w, &over.start, count, &e, crossings);
   if (e)
     *error_ = e;
   return e == 0;
@@ -677,7 +679,8 @@ void Isopach::Triangles(Surface &own, Surface &other, const Wendrel &line) {
   }
 }
 
-// Every edge of the surface once, from its lower-numbered point: each(a, b, ring word). The
+// Every edge of the surface once, from its lower-numbered point: each(a, b, ring word, whether
+// it is a hull edge). The
 // points go in the order of a Hilbert curve over the hull's extents, so that each edge lies
 // near the one before and the walks over the models stay short. A point's edges go round
 // its ring from its lowest-numbered neighbour: where a ring starts follows the record order
@@ -698,7 +701,7 @@ template <class Each> void Isopach::EachEdge(const Surface &s, Each &&each) {
     for (int k = 0, i = from; k < ring.count && !Failed(); ++k, i = i + 1 < ring.count ? i + 1 : 0) {
       const int32_t q = terrain::LinkPt(ring, i);
       if (q > self)
-        each(self, q, ring.links[i]);
+        each(self, q, ring.links[i], ring.hull && (i == 0 || i == ring.count - 1));
     }
   }
 }
@@ -728,15 +731,31 @@ void Isopach::Edges() {
   };
   std::vector<Draped> draped;
   std::vector<Node> nodes;
-  EachEdge(second_, [&](int32_t a, int32_t b, uint32_t word) {
+  // Where the second surface's edges cross the first's, by the first surface's edge: its
+  // pieces are read from them below instead of draping it over the second surface, which
+  // would find the same crossings. That holds only where every edge of the second surface
+  // crossing it was draped here: not with a boundary, nor where the second surface has
+  // breaklines (their crossings are made with the lines), nor across its hull.
+  struct Cut {
+    uint64_t edge; // its points' numbers, the lower one in the upper half
+    double x, y;   // where it crosses
+    int32_t point; // the isopach point made there, 0 when none was
+  };
+  std::vector<Cut> cuts;
+  std::vector<DtmEdgeCrossing> crossings;
+  bool replay = boundary_ == nullptr;
+  EachEdge(second_, [&](int32_t a, int32_t b, uint32_t word, bool hullEdge) {
     const uint32_t kind = (word >> 28) & 3;
-    if ((word & kBreakLink) && (sets || kind != 0))
+    if ((word & kBreakLink) && (sets || kind != 0)) {
+      replay = false;
       return;
+    }
     OwnedWendrel w;
     int32_t count = 0;
     if (!edge(a, b, &w.w, first_.extents))
       return;
-    const bool shown = Clip(&w.w) && Drape(&w.w, first_, &count) && count;
+    crossings.clear();
+    const bool shown = Clip(&w.w) && Drape(&w.w, first_, &count, replay ? &crossings : nullptr) && count;
     const std::size_t begin = nodes.size();
     if (shown)
       for (const WendrelNode *n = w.w.first; n; n = n->next)
@@ -744,6 +763,16 @@ void Isopach::Edges() {
     draped.push_back({a, b, begin, nodes.size()});
     if (shown)
       PointsAlong(&w.w, false);
+    for (const DtmEdgeCrossing &c : crossings) {
+      // A crossing that fell on a node made for another, or whose point is one made before
+      // within the duplicate distance, may be found at another point from the first
+      // surface's edge (two may lie within that distance of it): its edge is draped.
+      const WendrelNode *n = c.node;
+      const bool own = shown && !hullEdge && n && n != w.w.first && n != w.w.last && n->index > 0 &&
+                       n->point.x == c.x && n->point.y == c.y;
+      cuts.push_back({uint64_t{static_cast<uint32_t>(std::min(c.a, c.b))} << 32 | static_cast<uint32_t>(std::max(c.a, c.b)),
+                      c.x, c.y, own ? n->index : 0});
+    }
   });
   if (Failed())
     return;
@@ -773,35 +802,89 @@ void Isopach::Edges() {
     return in && d ? at : 0;
   };
   std::vector<Node> fresh;
-  // The visible pieces of a draped edge between two points the model does not link.
+  // A two-point breakline between two points the model does not link.
+  auto piece = [&](int32_t p, int32_t q) {
+    if (!p || !q || p == q || dntype_PtFindLink(p, q))
+      return;
+    int32_t ends[2] = {p, q};
+    int32_t e = 0;
+    if (!dntype_NewSetRec(output_, 2, ends, &e)) {
+      *error_ = e ? e : 1;
+      return;
+    }
+    added = true;
+  };
+  // The visible pieces of a draped edge.
   auto pieces = [&](const Node *n, const Node *end) {
     const Node *located = nullptr; // the node last located, and its vertex
     int32_t its = 0;
     for (; n + 1 < end && !Failed(); ++n) {
       if (!n->visible)
         continue;
-      int32_t ends[2] = {n == located ? its : vertex(n), vertex(n + 1)};
+      const int32_t from = n == located ? its : vertex(n);
       located = n + 1;
-      its = ends[1];
-      if (!ends[0] || !ends[1] || ends[0] == ends[1] || dntype_PtFindLink(ends[0], ends[1]))
-        continue;
-      int32_t e = 0;
-      if (!dntype_NewSetRec(output_, 2, ends, &e)) {
-        *error_ = e ? e : 1;
-        return;
-      }
-      added = true;
+      its = vertex(n + 1);
+      piece(from, its);
     }
+  };
+  const terrain::PointTable table;
+  // The crossings by edge; for each point of the first surface where its edges' run starts.
+  std::sort(cuts.begin(), cuts.end(), [](const Cut &p, const Cut &q) { return p.edge < q.edge; });
+  std::vector<uint32_t> runOf;
+  if (replay && !cuts.empty()) {
+    runOf.assign(static_cast<std::size_t>(cuts.back().edge >> 32) + 2, 0);
+    for (const Cut &c : cuts)
+      ++runOf[static_cast<std::size_t>(c.edge >> 32) + 1];
+    for (std::size_t k = 1; k < runOf.size(); ++k)
+      runOf[k] += runOf[k - 1];
+  }
+  std::vector<std::pair<double, int32_t>> along;
+  // The pieces of first-surface edge a-b from the crossings on it: false when they cannot
+  // tell (an end on a hull or not an isopach point at its place, a crossing of no known
+  // point), and the edge is draped instead.
+  auto replayed = [&](int32_t a, int32_t b, uint32_t word) {
+    if (!replay || (word & kBreakLink))
+      return false;
+    const PointBody *pa = table.Body(a), *pb = table.Body(b);
+    if (!pa || !pb || terrain::RingOf(pa).hull || terrain::RingOf(pb).hull)
+      return false;
+    const int32_t va = points.Find(pa->x, pa->y), vb = points.Find(pb->x, pb->y);
+    if (!va || !vb)
+      return false;
+    along.clear();
+    if (static_cast<std::size_t>(a) + 1 < runOf.size()) {
+      const uint64_t key = uint64_t{static_cast<uint32_t>(a)} << 32 | static_cast<uint32_t>(b);
+      const double dx = pb->x - pa->x, dy = pb->y - pa->y;
+      for (uint32_t k = runOf[static_cast<std::size_t>(a)]; k < runOf[static_cast<std::size_t>(a) + 1]; ++k) {
+        const Cut &c = cuts[k];
+        if (c.edge != key)
+          continue;
+        const PointBody *body = c.point > 0 ? table.Body(c.point) : nullptr;
+        if (!body || body->h.count < 2 || body->x != c.x || body->y != c.y)
+          return false;
+        along.emplace_back((c.x - pa->x) * dx + (c.y - pa->y) * dy, c.point);
+      }
+    }
+    std::sort(along.begin(), along.end());
+    int32_t from = va;
+    for (const auto &[t, p] : along) {
+      piece(from, p);
+      from = p;
+    }
+    piece(from, vb);
+    return true;
   };
   for (Surface *s : {&first_, &second_}) {
     Surface &other = s == &first_ ? second_ : first_;
     std::size_t next = 0;
-    EachEdge(*s, [&](int32_t a, int32_t b, uint32_t) {
+    EachEdge(*s, [&](int32_t a, int32_t b, uint32_t word, bool) {
       if (s == &second_ && next < draped.size() && draped[next].a == a && draped[next].b == b) {
         const Draped &d = draped[next++];
         pieces(nodes.data() + d.begin, nodes.data() + d.end);
         return;
       }
+      if (s == &first_ && replayed(a, b, word))
+        return;
       OwnedWendrel w;
       int32_t count = 0;
       if (!edge(a, b, &w.w, other.extents) || !Clip(&w.w) || !Drape(&w.w, other, &count) || !count)
