@@ -222,6 +222,7 @@ class VertexIndex {
 public:
   void Build(int layer) {
     entries_.clear();
+    linked_.clear();
     const RecordTable *t = rec_Table();
     if (!t)
       return;
@@ -237,6 +238,10 @@ public:
       if (!std::isfinite(p->x) || !std::isfinite(p->y))
         continue;
       found.push_back({p->x, p->y, static_cast<int32_t>(p->number & terrain::kLinkNumberBits)});
+      const auto number = static_cast<std::size_t>(found.back().number);
+      if (number >= linked_.size())
+        linked_.resize(std::max(2 * linked_.size(), number + 1), 0);
+      linked_[number] = 1;
       box = Extents{std::min(box.x0, p->x), std::min(box.y0, p->y), std::max(box.x1, p->x),
                     std::max(box.y1, p->y)};
     }
@@ -272,6 +277,10 @@ public:
         return entries_[k].number;
     return 0;
   }
+  // Whether point `number` is one of the model's.
+  bool Holds(int32_t number) const {
+    return number > 0 && static_cast<std::size_t>(number) < linked_.size() && linked_[static_cast<std::size_t>(number)];
+  }
 
 private:
   struct Entry {
@@ -287,12 +296,14 @@ private:
   int shift_ = 32;
   std::vector<Entry> entries_;
   std::vector<uint32_t> starts_;
+  std::vector<uint8_t> linked_; // by point number
 };
 
 // A node of a draped line: its position and whether the segment from it is visible.
 struct Node {
   double x, y;
   bool visible;
+  int32_t point = 0; // the isopach point made at exactly this place, 0 when not known
 };
 
 // A vertex of either surface as the isopach takes it, copied from its body.
@@ -743,6 +754,11 @@ void Isopach::Edges() {
   };
   std::vector<Cut> cuts;
   std::vector<DtmEdgeCrossing> crossings;
+  const terrain::PointTable table;
+  // Room for the points where the edges cross: about 7.4 sqrt(n1 n2) for two random models.
+  tin_ScratchReserve(scratch_, static_cast<std::size_t>(tin_ScratchCount(scratch_)) +
+                                   static_cast<std::size_t>(8 * std::sqrt(static_cast<double>(first_.points.size()) *
+                                                                          static_cast<double>(second_.points.size()))));
   bool replay = boundary_ == nullptr;
   EachEdge(second_, [&](int32_t a, int32_t b, uint32_t word, bool hullEdge) {
     const uint32_t kind = (word >> 28) & 3;
@@ -761,15 +777,24 @@ void Isopach::Edges() {
       for (const WendrelNode *n = w.w.first; n; n = n->next)
         nodes.push_back({n->point.x, n->point.y, Visible(n)});
     draped.push_back({a, b, begin, nodes.size()});
-    if (shown)
+    if (shown) {
       PointsAlong(&w.w, false);
+      std::size_t k = begin;
+      for (const WendrelNode *n = w.w.first; n; n = n->next, ++k)
+        if (n->index > 0)
+          if (const PointBody *made = table.Body(n->index); made && made->x == nodes[k].x && made->y == nodes[k].y)
+            nodes[k].point = n->index;
+    }
     for (const DtmEdgeCrossing &c : crossings) {
       // A crossing that fell on a node made for another, or whose point is one made before
       // within the duplicate distance, may be found at another point from the first
       // surface's edge (two may lie within that distance of it): its edge is draped.
       const WendrelNode *n = c.node;
-      const bool own = shown && !hullEdge && n && n != w.w.first && n != w.w.last && n->index > 0 &&
-                       n->point.x == c.x && n->point.y == c.y;
+      const PointBody *made = shown && !hullEdge && n && n != w.w.first && n != w.w.last && n->index > 0 &&
+                                      n->point.x == c.x && n->point.y == c.y
+                                  ? table.Body(n->index)
+                                  : nullptr;
+      const bool own = made && made->x == c.x && made->y == c.y;
       cuts.push_back({uint64_t{static_cast<uint32_t>(std::min(c.a, c.b))} << 32 | static_cast<uint32_t>(std::max(c.a, c.b)),
                       c.x, c.y, own ? n->index : 0});
     }
@@ -791,7 +816,7 @@ void Isopach::Edges() {
   VertexIndex points;
   points.Build(output_);
   auto vertex = [&](const Node *n) {
-    if (const int32_t v = points.Find(n->x, n->y)) {
+    if (const int32_t v = points.Holds(n->point) ? n->point : points.Find(n->x, n->y)) {
       at = v;
       return v;
     }
@@ -827,18 +852,35 @@ void Isopach::Edges() {
       piece(from, its);
     }
   };
-  const terrain::PointTable table;
-  // The crossings by edge; for each point of the first surface where its edges' run starts.
-  std::sort(cuts.begin(), cuts.end(), [](const Cut &p, const Cut &q) { return p.edge < q.edge; });
+  // The crossings by the lower-numbered point of their edge, and where each point's run starts.
   std::vector<uint32_t> runOf;
   if (replay && !cuts.empty()) {
-    runOf.assign(static_cast<std::size_t>(cuts.back().edge >> 32) + 2, 0);
+    uint64_t last = 0;
+    for (const Cut &c : cuts)
+      last = std::max(last, c.edge >> 32);
+    runOf.assign(static_cast<std::size_t>(last) + 2, 0);
     for (const Cut &c : cuts)
       ++runOf[static_cast<std::size_t>(c.edge >> 32) + 1];
     for (std::size_t k = 1; k < runOf.size(); ++k)
       runOf[k] += runOf[k - 1];
+    std::vector<Cut> sorted(cuts.size());
+    std::vector<uint32_t> at(runOf.begin(), runOf.end() - 1);
+    for (const Cut &c : cuts)
+      sorted[at[static_cast<std::size_t>(c.edge >> 32)]++] = c;
+    cuts.swap(sorted);
   }
   std::vector<std::pair<double, int32_t>> along;
+  // The model point at exactly the place of the first surface's point `number`, 0 when none,
+  // looked up once.
+  std::vector<int32_t> endPoints;
+  auto endPoint = [&](int32_t number, const PointBody *p) {
+    const auto k = static_cast<std::size_t>(number);
+    if (k >= endPoints.size())
+      endPoints.resize(std::max(2 * endPoints.size(), k + 1), -1);
+    if (endPoints[k] < 0)
+      endPoints[k] = points.Find(p->x, p->y);
+    return endPoints[k];
+  };
   // The pieces of first-surface edge a-b from the crossings on it: false when they cannot
   // tell (an end on a hull or not an isopach point at its place, a crossing of no known
   // point), and the edge is draped instead.
@@ -848,7 +890,7 @@ void Isopach::Edges() {
     const PointBody *pa = table.Body(a), *pb = table.Body(b);
     if (!pa || !pb || terrain::RingOf(pa).hull || terrain::RingOf(pb).hull)
       return false;
-    const int32_t va = points.Find(pa->x, pa->y), vb = points.Find(pb->x, pb->y);
+    const int32_t va = endPoint(a, pa), vb = endPoint(b, pb);
     if (!va || !vb)
       return false;
     along.clear();
@@ -859,8 +901,7 @@ void Isopach::Edges() {
         const Cut &c = cuts[k];
         if (c.edge != key)
           continue;
-        const PointBody *body = c.point > 0 ? table.Body(c.point) : nullptr;
-        if (!body || body->h.count < 2 || body->x != c.x || body->y != c.y)
+        if (!points.Holds(c.point))
           return false;
         along.emplace_back((c.x - pa->x) * dx + (c.y - pa->y) * dy, c.point);
       }
