@@ -751,7 +751,9 @@ void Isopach::Edges() {
     uint64_t edge; // its points' numbers, the lower one in the upper half
     double x, y;   // where it crosses
     int32_t point; // the isopach point made there, 0 when none was
+    uint32_t node; // the node made there in `nodes` (kNone: none of its own)
   };
+  constexpr uint32_t kNone = 0xFFFFFFFFu;
   std::vector<Cut> cuts;
   std::vector<DtmEdgeCrossing> crossings;
   const terrain::PointTable table;
@@ -777,28 +779,84 @@ void Isopach::Edges() {
       for (const WendrelNode *n = w.w.first; n; n = n->next)
         nodes.push_back({n->point.x, n->point.y, Visible(n)});
     draped.push_back({a, b, begin, nodes.size()});
-    if (shown) {
-      PointsAlong(&w.w, false);
-      std::size_t k = begin;
-      for (const WendrelNode *n = w.w.first; n; n = n->next, ++k)
-        if (n->index > 0)
-          if (const PointBody *made = table.Body(n->index); made && made->x == nodes[k].x && made->y == nodes[k].y)
-            nodes[k].point = n->index;
-    }
     for (const DtmEdgeCrossing &c : crossings) {
       // A crossing that fell on a node made for another, or whose point is one made before
       // within the duplicate distance, may be found at another point from the first
       // surface's edge (two may lie within that distance of it): its edge is draped.
-      const WendrelNode *n = c.node;
-      const PointBody *made = shown && !hullEdge && n && n != w.w.first && n != w.w.last && n->index > 0 &&
-                                      n->point.x == c.x && n->point.y == c.y
-                                  ? table.Body(n->index)
-                                  : nullptr;
-      const bool own = made && made->x == c.x && made->y == c.y;
+      uint32_t at = kNone;
+      if (shown && !hullEdge && c.node && c.node != w.w.first && c.node != w.w.last &&
+          c.node->point.x == c.x && c.node->point.y == c.y) {
+        std::size_t k = begin;
+        for (const WendrelNode *n = w.w.first; n && n != c.node; n = n->next)
+          ++k;
+        at = static_cast<uint32_t>(k);
+      }
       cuts.push_back({uint64_t{static_cast<uint32_t>(std::min(c.a, c.b))} << 32 | static_cast<uint32_t>(std::max(c.a, c.b)),
-                      c.x, c.y, own ? n->index : 0});
+                      c.x, c.y, 0, at});
     }
   });
+  if (Failed())
+    return;
+  // The points along the draped edges, in turn: each node located on both surfaces first,
+  // all on one surface and then all on the other, while no record changes, so that each
+  // walk keeps to one model (and its compact copy).
+  struct Place {
+    double z1, z2;
+    bool in1, in2;
+  };
+  std::vector<Place> places(nodes.size());
+  for (Surface *over : {&first_, &second_})
+    for (const Draped &d : draped) {
+      if (d.end - d.begin < 3)
+        continue;
+      if (host_CheckEscape()) {
+        *error_ = kStopped;
+        return;
+      }
+      for (std::size_t k = d.begin + 1; k + 1 < d.end; ++k) {
+        const double xy[2] = {nodes[k].x, nodes[k].y};
+        int32_t b2 = 0, t2 = 0, dup = 0, in = 0;
+        double z = 0;
+        dtm_LocatePoint(xy, &over->start, &b2, &t2, &dup, &in, &z);
+        (over == &first_ ? places[k].z1 : places[k].z2) = z;
+        (over == &first_ ? places[k].in1 : places[k].in2) = in != 0;
+      }
+    }
+  // Each visible stretch gets a point at its start, and before an invisible stretch one at
+  // its end; a node without a point hides both its stretches. The ends of the edges are
+  // vertices the isopach holds already.
+  std::vector<uint8_t> showing;
+  for (const Draped &d : draped) {
+    showing.clear();
+    for (std::size_t k = d.begin; k < d.end; ++k)
+      showing.push_back(nodes[k].visible);
+    for (std::size_t k = d.begin + 1; k + 1 < d.end && !Failed(); ++k) {
+      const std::size_t i = k - d.begin;
+      const bool starts = showing[i];
+      const bool stops = !starts && showing[i - 1];
+      if (!starts && !stops)
+        continue;
+      if (host_CheckEscape()) {
+        *error_ = kStopped;
+        return;
+      }
+      const Place &at = places[k];
+      double thickness = 0;
+      const int32_t p = at.in1 && at.in2 ? Add(nodes[k].x, nodes[k].y, at.z1, at.z2, &thickness) : 0;
+      if (p > 0) {
+        if (const PointBody *made = table.Body(p); made && made->x == nodes[k].x && made->y == nodes[k].y)
+          nodes[k].point = p;
+        continue;
+      }
+      showing[i] = 0;
+      showing[i - 1] = 0;
+    }
+  }
+  if (Failed())
+    return;
+  for (Cut &c : cuts)
+    if (c.node != kNone)
+      c.point = nodes[c.node].point;
   if (Failed())
     return;
   // The link below writes the ring of every point anew.
