@@ -692,9 +692,9 @@ void Isopach::Triangles(Surface &own, Surface &other, const Wendrel &line) {
 
 // Every edge of the surface once, from its lower-numbered point: each(a, b, ring word, whether
 // it is a hull edge). The points go in the order of a Hilbert curve over the hull's extents,
-// so that each edge lies near the one before and the walks over the models stay short. A point's edges go round
-// its ring from its lowest-numbered neighbour: where a ring starts follows the record order
-// the model was linked in, the order of the edges must not.
+// so that each edge lies near the one before and the walks over the models stay short. A
+// point's edges go round its ring from its lowest-numbered neighbour: where a ring starts
+// follows the record order the model was linked in, the order of the edges must not.
 template <class Each> void Isopach::EachEdge(const Surface &s, Each &&each) {
   for (int32_t r : HilbertOrder(s.points, s.extents)) {
     if (Failed())
