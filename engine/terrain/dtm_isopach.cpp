@@ -927,16 +927,23 @@ void Isopach::Edges() {
     cuts.swap(sorted);
   }
   std::vector<std::pair<double, int32_t>> along;
-  // The model point at exactly the place of the first surface's point `number`, 0 when none,
-  // looked up once.
-  std::vector<int32_t> endPoints;
-  auto endPoint = [&](int32_t number, const PointBody *p) {
+  // A point of the first surface as an end of its edges, looked up once: its place and the
+  // model point at exactly that place (0 when none, or when it lies on the hull).
+  struct End {
+    double x = 0, y = 0;
+    int32_t point = -1; // -1: not looked up yet
+  };
+  std::vector<End> endPoints;
+  auto endPoint = [&](int32_t number) -> const End & {
     const auto k = static_cast<std::size_t>(number);
     if (k >= endPoints.size())
-      endPoints.resize(std::max(2 * endPoints.size(), k + 1), -1);
-    if (endPoints[k] < 0)
-      endPoints[k] = points.Find(p->x, p->y);
-    return endPoints[k];
+      endPoints.resize(std::max(2 * endPoints.size(), k + 1));
+    End &e = endPoints[k];
+    if (e.point < 0) {
+      const PointBody *p = table.Body(number);
+      e = p ? End{p->x, p->y, terrain::RingOf(p).hull ? 0 : points.Find(p->x, p->y)} : End{0, 0, 0};
+    }
+    return e;
   };
   // The pieces of first-surface edge a-b from the crossings on it: false when they cannot
   // tell (an end on a hull or not an isopach point at its place, a crossing of no known
@@ -944,32 +951,29 @@ void Isopach::Edges() {
   auto replayed = [&](int32_t a, int32_t b, uint32_t word) {
     if (!replay || (word & kBreakLink))
       return false;
-    const PointBody *pa = table.Body(a), *pb = table.Body(b);
-    if (!pa || !pb || terrain::RingOf(pa).hull || terrain::RingOf(pb).hull)
-      return false;
-    const int32_t va = endPoint(a, pa), vb = endPoint(b, pb);
-    if (!va || !vb)
+    const End ea = endPoint(a), eb = endPoint(b);
+    if (ea.point <= 0 || eb.point <= 0)
       return false;
     along.clear();
     if (static_cast<std::size_t>(a) + 1 < runOf.size()) {
       const uint64_t key = uint64_t{static_cast<uint32_t>(a)} << 32 | static_cast<uint32_t>(b);
-      const double dx = pb->x - pa->x, dy = pb->y - pa->y;
+      const double dx = eb.x - ea.x, dy = eb.y - ea.y;
       for (uint32_t k = runOf[static_cast<std::size_t>(a)]; k < runOf[static_cast<std::size_t>(a) + 1]; ++k) {
         const Cut &c = cuts[k];
         if (c.edge != key)
           continue;
         if (!points.Holds(c.point))
           return false;
-        along.emplace_back((c.x - pa->x) * dx + (c.y - pa->y) * dy, c.point);
+        along.emplace_back((c.x - ea.x) * dx + (c.y - ea.y) * dy, c.point);
       }
     }
     std::sort(along.begin(), along.end());
-    int32_t from = va;
+    int32_t from = ea.point;
     for (const auto &[t, p] : along) {
       piece(from, p);
       from = p;
     }
-    piece(from, vb);
+    piece(from, eb.point);
     return true;
   };
   for (Surface *s : {&first_, &second_}) {
