@@ -54,7 +54,7 @@ bool WithinLine(const std::vector<GEO_Point3d> &points, const GEO_Point3d &a,
 } // namespace
 
 void dtm_DrapeWendrel(double tolerance, Wendrel *w, int32_t *start, int32_t *count,
-                      int32_t *error) {
+                      int32_t *error, std::vector<DtmEdgeCrossing> *crossings) {
   int32_t dummyCount = 0, dummyError = 0, dummyStart = 0;
   count = count ? count : &dummyCount;
   error = error ? error : &dummyError;
@@ -86,6 +86,7 @@ void dtm_DrapeWendrel(double tolerance, Wendrel *w, int32_t *start, int32_t *cou
   // Scratch lists of one segment, kept between calls so that each segment does not allocate.
   static thread_local std::vector<WendrelNode *> added;
   static thread_local std::vector<GEO_Point3d> gone;
+  const std::size_t ours = crossings ? crossings->size() : 0; // the crossings of this call
   for (WendrelNode *s = w->first; s && s->next;) {
     WendrelNode *end = s->next;
     if (!Visible(s) || SameSpot(s, end->point.x, end->point.y)) {
@@ -123,15 +124,21 @@ void dtm_DrapeWendrel(double tolerance, Wendrel *w, int32_t *start, int32_t *cou
       else if (x.kind == Crossing::Leave)
         inside = false;
       const bool feature = x.kind == Crossing::Vertex || x.kind == Crossing::Edge;
+      auto held = [&](WendrelNode *n) {
+        if (crossings && x.kind == Crossing::Edge)
+          crossings->push_back({x.a, x.b, x.x, x.y, n});
+      };
       if (SameSpot(cur, x.x, x.y) && (cur->point.z == kUnset || std::fabs(cur->point.z - x.z) <= 0.0001)) {
         cur->point.z = x.z;
         SetFeature(cur, feature);
         if (cur != s)
           SetVisible(cur, inside);
+        held(cur);
         return true;
       }
       if (SameSpot(end, x.x, x.y)) {
         end->point.z = x.z;
+        held(end);
         return true;
       }
       SetVisible(cur, stretch);
@@ -166,6 +173,7 @@ void dtm_DrapeWendrel(double tolerance, Wendrel *w, int32_t *start, int32_t *cou
           return false;
       }
       added.push_back(n);
+      held(n);
       cur = n;
       return true;
     });
@@ -185,6 +193,10 @@ void dtm_DrapeWendrel(double tolerance, Wendrel *w, int32_t *start, int32_t *cou
         gone.clear();
         continue;
       }
+      if (crossings)
+        for (std::size_t k = ours; k < crossings->size(); ++k)
+          if ((*crossings)[k].node == n)
+            (*crossings)[k].node = nullptr;
       gone.push_back(at);
     }
     s = end;

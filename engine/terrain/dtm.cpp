@@ -1267,23 +1267,38 @@ struct TinScratch {
   tin::Mesh mesh;
   std::vector<int32_t> records; // by mesh vertex
   // Positions only: no mesh; the points in an open-addressed table of cells 0.002 wide,
-  // each slot an index into `placed` (-1 empty), a cell's home slot near its neighbours'.
+  // each slot an index into `placed` (-1 empty) with a tag of its point's cell, a cell's
+  // home slot near its neighbours'.
   bool positionsOnly = false;
   struct Placed {
     double x, y;
     int32_t number;
   };
+  struct Slot {
+    int32_t index;
+    uint32_t tag;
+  };
   std::vector<Placed> placed;
-  std::vector<int32_t> slots;
+  std::vector<Slot> slots;
 };
 
 namespace {
 
 constexpr double kScratchCell = 0.002;
 
-// The home slot of the cell holding (x, y): the interleaved low bits of its column and row,
-// so that cells near each other have slots near each other.
-std::size_t ScratchHome(double x, double y, std::size_t mask) {
+// The cell holding (x, y): its column and row.
+struct ScratchCell {
+  uint64_t column, row;
+  bool operator==(const ScratchCell &) const = default;
+};
+ScratchCell ScratchCellOf(double x, double y) {
+  return {static_cast<uint64_t>(static_cast<int64_t>(std::floor(x / kScratchCell))),
+          static_cast<uint64_t>(static_cast<int64_t>(std::floor(y / kScratchCell)))};
+}
+
+// The home slot of a cell: the interleaved low bits of its column and row, so that cells
+// near each other have slots near each other.
+std::size_t ScratchHome(const ScratchCell &c, std::size_t mask) {
   auto spread = [](uint64_t v) {
     v &= 0xFFFFFFFFull;
     v = (v | v << 16) & 0x0000FFFF0000FFFFull;
@@ -1292,18 +1307,23 @@ std::size_t ScratchHome(double x, double y, std::size_t mask) {
     v = (v | v << 2) & 0x3333333333333333ull;
     return (v | v << 1) & 0x5555555555555555ull;
   };
-  const auto ix = static_cast<uint64_t>(static_cast<int64_t>(std::floor(x / kScratchCell)));
-  const auto iy = static_cast<uint64_t>(static_cast<int64_t>(std::floor(y / kScratchCell)));
-  return static_cast<std::size_t>(spread(ix) | spread(iy) << 1) & mask;
+  return static_cast<std::size_t>(spread(c.column) | spread(c.row) << 1) & mask;
+}
+
+// The tag of a cell in its slots: cells of one run with other tags are passed over without
+// reading their points.
+uint32_t ScratchTag(const ScratchCell &c) {
+  return static_cast<uint32_t>(c.column) * 0x9E3779B1u ^ static_cast<uint32_t>(c.row) * 0x85EBCA77u;
 }
 
 void PlaceInSlots(TinScratch &s, int32_t k) {
   const std::size_t mask = s.slots.size() - 1;
   const TinScratch::Placed &p = s.placed[static_cast<std::size_t>(k)];
-  std::size_t i = ScratchHome(p.x, p.y, mask);
-  while (s.slots[i] >= 0)
+  const ScratchCell cell = ScratchCellOf(p.x, p.y);
+  std::size_t i = ScratchHome(cell, mask);
+  while (s.slots[i].index >= 0)
     i = (i + 1) & mask;
-  s.slots[i] = k;
+  s.slots[i] = {k, ScratchTag(cell)};
 }
 
 // Room for `count` points at half the slots at most.
@@ -1313,7 +1333,7 @@ void GrowSlots(TinScratch &s, std::size_t count) {
     size *= 2;
   if (size == s.slots.size())
     return;
-  s.slots.assign(size, -1);
+  s.slots.assign(size, TinScratch::Slot{-1, 0});
   for (std::size_t k = 0; k < s.placed.size(); ++k)
     PlaceInSlots(s, static_cast<int32_t>(k));
 }
@@ -1327,17 +1347,26 @@ int32_t NearestPlaced(const TinScratch &s, double x, double y) {
   const std::size_t mask = s.slots.size() - 1;
   int32_t nearest = 0;
   double best = 1e-6, bx = 0, by = 0;
+  ScratchCell cells[4];
+  uint32_t tags[4];
   std::size_t homes[4];
-  int count = 0;
+  int count = 0, homeCount = 0;
   for (double cx : {x - 0.001, x + 0.001})
     for (double cy : {y - 0.001, y + 0.001}) {
-      const std::size_t h = ScratchHome(cx, cy, mask);
-      if (std::find(homes, homes + count, h) == homes + count)
-        homes[count++] = h;
+      const ScratchCell cell = ScratchCellOf(cx, cy);
+      if (std::find(cells, cells + count, cell) != cells + count)
+        continue;
+      cells[count] = cell;
+      tags[count++] = ScratchTag(cell);
+      const std::size_t h = ScratchHome(cell, mask);
+      if (std::find(homes, homes + homeCount, h) == homes + homeCount)
+        homes[homeCount++] = h;
     }
-  for (int c = 0; c < count; ++c)
-    for (std::size_t i = homes[c]; s.slots[i] >= 0; i = (i + 1) & mask) {
-      const TinScratch::Placed &p = s.placed[static_cast<std::size_t>(s.slots[i])];
+  for (int c = 0; c < homeCount; ++c)
+    for (std::size_t i = homes[c]; s.slots[i].index >= 0; i = (i + 1) & mask) {
+      if (std::find(tags, tags + count, s.slots[i].tag) == tags + count)
+        continue;
+      const TinScratch::Placed &p = s.placed[static_cast<std::size_t>(s.slots[i].index)];
       const double d = (p.x - x) * (p.x - x) + (p.y - y) * (p.y - y);
       if (d < best || (nearest && d == best && (p.x < bx || (p.x == bx && p.y < by)))) {
         nearest = p.number;

@@ -30,9 +30,17 @@ void dtm_LocatePoint(const double xy[2], int32_t *start, int32_t *second, int32_
 // crosses with the surface elevation, the nodes a segment added and that lie within
 // `tolerance` of the 3D line through their neighbours filtered out again (described ones
 // kept); parts outside the model invisible. *start is the location start (updated); the
-// count of visible nodes; error 1 when memory ran out.
+// count of visible nodes; error 1 when memory ran out. With `crossings`, each crossing of a
+// model edge a-b away from its ends is added to it in order: the edge, the crossing's
+// position and the node that holds it (the one made there, or the one it fell on within the
+// node tolerance; null when filtered out).
+struct DtmEdgeCrossing {
+  int32_t a, b;
+  double x, y;
+  WendrelNode *node;
+};
 void dtm_DrapeWendrel(double tolerance, Wendrel *w, int32_t *start, int32_t *count,
-                      int32_t *error);
+                      int32_t *error, std::vector<DtmEdgeCrossing> *crossings = nullptr);
 // Slices the model along the plan line from `from` to `to` (both shifted by 3 and 4
 // micrometres so that the line misses the vertices): mode 0 a point at every edge crossed,
 // 1 the same after the start point when it lies inside, 2 only where the 3D line meets the

@@ -222,6 +222,7 @@ class VertexIndex {
 public:
   void Build(int layer) {
     entries_.clear();
+    linked_.clear();
     const RecordTable *t = rec_Table();
     if (!t)
       return;
@@ -237,6 +238,10 @@ public:
       if (!std::isfinite(p->x) || !std::isfinite(p->y))
         continue;
       found.push_back({p->x, p->y, static_cast<int32_t>(p->number & terrain::kLinkNumberBits)});
+      const auto number = static_cast<std::size_t>(found.back().number);
+      if (number >= linked_.size())
+        linked_.resize(std::max(2 * linked_.size(), number + 1), 0);
+      linked_[number] = 1;
       box = Extents{std::min(box.x0, p->x), std::min(box.y0, p->y), std::max(box.x1, p->x),
                     std::max(box.y1, p->y)};
     }
@@ -272,6 +277,10 @@ public:
         return entries_[k].number;
     return 0;
   }
+  // Whether point `number` is one of the model's.
+  bool Holds(int32_t number) const {
+    return number > 0 && static_cast<std::size_t>(number) < linked_.size() && linked_[static_cast<std::size_t>(number)];
+  }
 
 private:
   struct Entry {
@@ -287,12 +296,14 @@ private:
   int shift_ = 32;
   std::vector<Entry> entries_;
   std::vector<uint32_t> starts_;
+  std::vector<uint8_t> linked_; // by point number
 };
 
 // A node of a draped line: its position and whether the segment from it is visible.
 struct Node {
   double x, y;
   bool visible;
+  int32_t point = 0; // the isopach point made at exactly this place, 0 when not known
 };
 
 // A vertex of either surface as the isopach takes it, copied from its body.
@@ -343,7 +354,8 @@ private:
   bool On(Surface &s, const Site &v, const Site *ahead, double *z);
   void PointsAlong(Wendrel *w, bool ends);
   bool Clip(Wendrel *w);
-  bool Drape(Wendrel *w, Surface &over, int32_t *count);
+  bool Drape(Wendrel *w, Surface &over, int32_t *count,
+             std::vector<DtmEdgeCrossing> *crossings = nullptr);
   void Breakline(Wendrel *w);
   // Clipped, draped over `over`, points along it and (with `line`) a breakline from it.
   void Through(Wendrel *w, Surface &over, bool line);
@@ -447,9 +459,10 @@ bool Isopach::Clip(Wendrel *w) {
   return e == 0;
 }
 
-bool Isopach::Drape(Wendrel *w, Surface &over, int32_t *count) {
+bool Isopach::Drape(Wendrel *w, Surface &over, int32_t *count,
+                    std::vector<DtmEdgeCrossing> *crossings) {
   int32_t e = 0;
-  dtm_DrapeWendrel(0, w, &over.start, count, &e);
+  dtm_DrapeWendrel(0, w, &over.start, count, &e, crossings);
   if (e)
     *error_ = e;
   return e == 0;
@@ -677,11 +690,11 @@ void Isopach::Triangles(Surface &own, Surface &other, const Wendrel &line) {
   }
 }
 
-// Every edge of the surface once, from its lower-numbered point: each(a, b, ring word). The
-// points go in the order of a Hilbert curve over the hull's extents, so that each edge lies
-// near the one before and the walks over the models stay short. A point's edges go round
-// its ring from its lowest-numbered neighbour: where a ring starts follows the record order
-// the model was linked in, the order of the edges must not.
+// Every edge of the surface once, from its lower-numbered point: each(a, b, ring word, whether
+// it is a hull edge). The points go in the order of a Hilbert curve over the hull's extents,
+// so that each edge lies near the one before and the walks over the models stay short. A
+// point's edges go round its ring from its lowest-numbered neighbour: where a ring starts
+// follows the record order the model was linked in, the order of the edges must not.
 template <class Each> void Isopach::EachEdge(const Surface &s, Each &&each) {
   for (int32_t r : HilbertOrder(s.points, s.extents)) {
     if (Failed())
@@ -698,7 +711,7 @@ template <class Each> void Isopach::EachEdge(const Surface &s, Each &&each) {
     for (int k = 0, i = from; k < ring.count && !Failed(); ++k, i = i + 1 < ring.count ? i + 1 : 0) {
       const int32_t q = terrain::LinkPt(ring, i);
       if (q > self)
-        each(self, q, ring.links[i]);
+        each(self, q, ring.links[i], ring.hull && (i == 0 || i == ring.count - 1));
     }
   }
 }
@@ -728,23 +741,121 @@ void Isopach::Edges() {
   };
   std::vector<Draped> draped;
   std::vector<Node> nodes;
-  EachEdge(second_, [&](int32_t a, int32_t b, uint32_t word) {
+  // Where the second surface's edges cross the first's, by the first surface's edge: its
+  // pieces are read from them below instead of draping it over the second surface, which
+  // would find the same crossings. That holds only where every edge of the second surface
+  // crossing it was draped here: not with a boundary, nor where the second surface has
+  // breaklines (their crossings are made with the lines), nor across its hull.
+  struct Cut {
+    uint64_t edge; // its points' numbers, the lower one in the upper half
+    double x, y;   // where it crosses
+    int32_t point; // the isopach point made there, 0 when none was
+    uint32_t node; // the node made there in `nodes` (kNone: none of its own)
+  };
+  constexpr uint32_t kNone = 0xFFFFFFFFu;
+  std::vector<Cut> cuts;
+  std::vector<DtmEdgeCrossing> crossings;
+  const terrain::PointTable table;
+  // Room for the points where the edges cross: about 7.4 sqrt(n1 n2) for two random models.
+  tin_ScratchReserve(scratch_, static_cast<std::size_t>(tin_ScratchCount(scratch_)) +
+                                   static_cast<std::size_t>(8 * std::sqrt(static_cast<double>(first_.points.size()) *
+                                                                          static_cast<double>(second_.points.size()))));
+  bool replay = boundary_ == nullptr;
+  EachEdge(second_, [&](int32_t a, int32_t b, uint32_t word, bool hullEdge) {
     const uint32_t kind = (word >> 28) & 3;
-    if ((word & kBreakLink) && (sets || kind != 0))
+    if ((word & kBreakLink) && (sets || kind != 0)) {
+      replay = false;
       return;
+    }
     OwnedWendrel w;
     int32_t count = 0;
     if (!edge(a, b, &w.w, first_.extents))
       return;
-    const bool shown = Clip(&w.w) && Drape(&w.w, first_, &count) && count;
+    crossings.clear();
+    const bool shown = Clip(&w.w) && Drape(&w.w, first_, &count, replay ? &crossings : nullptr) && count;
     const std::size_t begin = nodes.size();
     if (shown)
       for (const WendrelNode *n = w.w.first; n; n = n->next)
         nodes.push_back({n->point.x, n->point.y, Visible(n)});
     draped.push_back({a, b, begin, nodes.size()});
-    if (shown)
-      PointsAlong(&w.w, false);
+    for (const DtmEdgeCrossing &c : crossings) {
+      // A crossing that fell on a node made for another, or whose point is one made before
+      // within the duplicate distance, may be found at another point from the first
+      // surface's edge (two may lie within that distance of it): its edge is draped.
+      uint32_t at = kNone;
+      if (shown && !hullEdge && c.node && c.node != w.w.first && c.node != w.w.last &&
+          c.node->point.x == c.x && c.node->point.y == c.y) {
+        std::size_t k = begin;
+        for (const WendrelNode *n = w.w.first; n && n != c.node; n = n->next)
+          ++k;
+        at = static_cast<uint32_t>(k);
+      }
+      cuts.push_back({uint64_t{static_cast<uint32_t>(std::min(c.a, c.b))} << 32 | static_cast<uint32_t>(std::max(c.a, c.b)),
+                      c.x, c.y, 0, at});
+    }
   });
+  if (Failed())
+    return;
+  // The points along the draped edges, in turn: each node located on both surfaces first,
+  // all on one surface and then all on the other, while no record changes, so that each
+  // walk keeps to one model (and its compact copy).
+  struct Place {
+    double z1, z2;
+    bool in1, in2;
+  };
+  std::vector<Place> places(nodes.size());
+  for (Surface *over : {&first_, &second_})
+    for (const Draped &d : draped) {
+      if (d.end - d.begin < 3)
+        continue;
+      if (host_CheckEscape()) {
+        *error_ = kStopped;
+        return;
+      }
+      for (std::size_t k = d.begin + 1; k + 1 < d.end; ++k) {
+        const double xy[2] = {nodes[k].x, nodes[k].y};
+        int32_t b2 = 0, t2 = 0, dup = 0, in = 0;
+        double z = 0;
+        dtm_LocatePoint(xy, &over->start, &b2, &t2, &dup, &in, &z);
+        (over == &first_ ? places[k].z1 : places[k].z2) = z;
+        (over == &first_ ? places[k].in1 : places[k].in2) = in != 0;
+      }
+    }
+  // Each visible stretch gets a point at its start, and before an invisible stretch one at
+  // its end; a node without a point hides both its stretches. The ends of the edges are
+  // vertices the isopach holds already.
+  std::vector<uint8_t> showing;
+  for (const Draped &d : draped) {
+    showing.clear();
+    for (std::size_t k = d.begin; k < d.end; ++k)
+      showing.push_back(nodes[k].visible);
+    for (std::size_t k = d.begin + 1; k + 1 < d.end && !Failed(); ++k) {
+      const std::size_t i = k - d.begin;
+      const bool starts = showing[i];
+      const bool stops = !starts && showing[i - 1];
+      if (!starts && !stops)
+        continue;
+      if (host_CheckEscape()) {
+        *error_ = kStopped;
+        return;
+      }
+      const Place &at = places[k];
+      double thickness = 0;
+      const int32_t p = at.in1 && at.in2 ? Add(nodes[k].x, nodes[k].y, at.z1, at.z2, &thickness) : 0;
+      if (p > 0) {
+        if (const PointBody *made = table.Body(p); made && made->x == nodes[k].x && made->y == nodes[k].y)
+          nodes[k].point = p;
+        continue;
+      }
+      showing[i] = 0;
+      showing[i - 1] = 0;
+    }
+  }
+  if (Failed())
+    return;
+  for (Cut &c : cuts)
+    if (c.node != kNone)
+      c.point = nodes[c.node].point;
   if (Failed())
     return;
   // The link below writes the ring of every point anew.
@@ -762,7 +873,7 @@ void Isopach::Edges() {
   VertexIndex points;
   points.Build(output_);
   auto vertex = [&](const Node *n) {
-    if (const int32_t v = points.Find(n->x, n->y)) {
+    if (const int32_t v = points.Holds(n->point) ? n->point : points.Find(n->x, n->y)) {
       at = v;
       return v;
     }
@@ -773,35 +884,109 @@ void Isopach::Edges() {
     return in && d ? at : 0;
   };
   std::vector<Node> fresh;
-  // The visible pieces of a draped edge between two points the model does not link.
+  // A two-point breakline between two points the model does not link.
+  auto piece = [&](int32_t p, int32_t q) {
+    if (!p || !q || p == q || dntype_PtFindLink(p, q))
+      return;
+    int32_t ends[2] = {p, q};
+    int32_t e = 0;
+    if (!dntype_NewSetRec(output_, 2, ends, &e)) {
+      *error_ = e ? e : 1;
+      return;
+    }
+    added = true;
+  };
+  // The visible pieces of a draped edge.
   auto pieces = [&](const Node *n, const Node *end) {
     const Node *located = nullptr; // the node last located, and its vertex
     int32_t its = 0;
     for (; n + 1 < end && !Failed(); ++n) {
       if (!n->visible)
         continue;
-      int32_t ends[2] = {n == located ? its : vertex(n), vertex(n + 1)};
+      const int32_t from = n == located ? its : vertex(n);
       located = n + 1;
-      its = ends[1];
-      if (!ends[0] || !ends[1] || ends[0] == ends[1] || dntype_PtFindLink(ends[0], ends[1]))
-        continue;
-      int32_t e = 0;
-      if (!dntype_NewSetRec(output_, 2, ends, &e)) {
-        *error_ = e ? e : 1;
-        return;
-      }
-      added = true;
+      its = vertex(n + 1);
+      piece(from, its);
     }
+  };
+  // The crossings by the lower-numbered point of their edge, and where each point's run starts.
+  std::vector<uint32_t> runOf;
+  if (replay && !cuts.empty()) {
+    uint64_t last = 0;
+    for (const Cut &c : cuts)
+      last = std::max(last, c.edge >> 32);
+    runOf.assign(static_cast<std::size_t>(last) + 2, 0);
+    for (const Cut &c : cuts)
+      ++runOf[static_cast<std::size_t>(c.edge >> 32) + 1];
+    for (std::size_t k = 1; k < runOf.size(); ++k)
+      runOf[k] += runOf[k - 1];
+    std::vector<Cut> sorted(cuts.size());
+    std::vector<uint32_t> at(runOf.begin(), runOf.end() - 1);
+    for (const Cut &c : cuts)
+      sorted[at[static_cast<std::size_t>(c.edge >> 32)]++] = c;
+    cuts.swap(sorted);
+  }
+  std::vector<std::pair<double, int32_t>> along;
+  // A point of the first surface as an end of its edges, looked up once: its place and the
+  // model point at exactly that place (0 when none, or when it lies on the hull).
+  struct End {
+    double x = 0, y = 0;
+    int32_t point = -1; // -1: not looked up yet
+  };
+  std::vector<End> endPoints;
+  auto endPoint = [&](int32_t number) -> const End & {
+    const auto k = static_cast<std::size_t>(number);
+    if (k >= endPoints.size())
+      endPoints.resize(std::max(2 * endPoints.size(), k + 1));
+    End &e = endPoints[k];
+    if (e.point < 0) {
+      const PointBody *p = table.Body(number);
+      e = p ? End{p->x, p->y, terrain::RingOf(p).hull ? 0 : points.Find(p->x, p->y)} : End{0, 0, 0};
+    }
+    return e;
+  };
+  // The pieces of first-surface edge a-b from the crossings on it: false when they cannot
+  // tell (an end on a hull or not an isopach point at its place, a crossing of no known
+  // point), and the edge is draped instead.
+  auto replayed = [&](int32_t a, int32_t b, uint32_t word) {
+    if (!replay || (word & kBreakLink))
+      return false;
+    const End ea = endPoint(a), eb = endPoint(b);
+    if (ea.point <= 0 || eb.point <= 0)
+      return false;
+    along.clear();
+    if (static_cast<std::size_t>(a) + 1 < runOf.size()) {
+      const uint64_t key = uint64_t{static_cast<uint32_t>(a)} << 32 | static_cast<uint32_t>(b);
+      const double dx = eb.x - ea.x, dy = eb.y - ea.y;
+      for (uint32_t k = runOf[static_cast<std::size_t>(a)]; k < runOf[static_cast<std::size_t>(a) + 1]; ++k) {
+        const Cut &c = cuts[k];
+        if (c.edge != key)
+          continue;
+        if (!points.Holds(c.point))
+          return false;
+        along.emplace_back((c.x - ea.x) * dx + (c.y - ea.y) * dy, c.point);
+      }
+    }
+    std::sort(along.begin(), along.end());
+    int32_t from = ea.point;
+    for (const auto &[t, p] : along) {
+      piece(from, p);
+      from = p;
+    }
+    piece(from, eb.point);
+    return true;
   };
   for (Surface *s : {&first_, &second_}) {
     Surface &other = s == &first_ ? second_ : first_;
     std::size_t next = 0;
-    EachEdge(*s, [&](int32_t a, int32_t b, uint32_t) {
+    EachEdge(*s, [&](int32_t a, int32_t b, uint32_t word, bool) {
       if (s == &second_ && next < draped.size() && draped[next].a == a && draped[next].b == b) {
         const Draped &d = draped[next++];
         pieces(nodes.data() + d.begin, nodes.data() + d.end);
         return;
       }
+      if (s == &first_ && replayed(a, b, word))
+        return;
       OwnedWendrel w;
       int32_t count = 0;
       if (!edge(a, b, &w.w, other.extents) || !Clip(&w.w) || !Drape(&w.w, other, &count) || !count)
