@@ -109,14 +109,17 @@ TEST_F(Waits, AnUploadTheInstrumentStopsReadingEndsAtThePiecesWriteLimit) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(Shown(), Only(IDS_WRITE_FAILED));
   EXPECT_FALSE(sim.File("BIG.are"));
-  // The blocked piece waits its limit and at most one poll step more, counted from when the
-  // line went quiet (the commands before it and the pieces that fill the line's buffers take
-  // time of their own, more of it on a loaded host).
+  // The blocked piece waits its limit and at most one poll step more. Counted from when the
+  // line went quiet, so the commands before it are left out; what is left in besides is the
+  // time the pieces after that take to fill the line's buffers, byte by byte, which on a
+  // loaded host with the sanitizers comes to some hundreds of milliseconds (the old double
+  // wait ran to 10 s).
   EXPECT_GE(took, 5000ms);
   const auto quiet = sim.QuietSince();
   ASSERT_TRUE(quiet.has_value());
   const auto sinceQuiet = std::chrono::duration_cast<std::chrono::milliseconds>(ended - *quiet);
-  EXPECT_LT(sinceQuiet, 5000ms + 50ms + 2 * kSlack) << sinceQuiet.count();
+  constexpr auto kFill = 500ms;
+  EXPECT_LT(sinceQuiet, 5000ms + 50ms + kFill + 2 * kSlack) << sinceQuiet.count();
 }
 
 }  // namespace
