@@ -117,20 +117,7 @@ public:
     if (host) {
       return host->Ask(request);
     }
-    QFileDialog dialog(frame, ToQt(request.title), ToQt(request.initialFolder));
-    const bool save = request.kind == platform::FileDialogKind::Save;
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.flags & platform::kFileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!(request.flags & platform::kOverwritePrompt)) {
-      dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    }
-    suite_qt::SetFileFilters(dialog, platform::FileFiltersOf(request));
-    dialog.setDefaultSuffix(ToQt(request.defaultExtension));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-      return platform::FileDialogAnswer::Cancelled();
-    }
-    const QString path = dialog.selectedFiles().first();
-    return platform::FileDialogAnswer::Chosen(path.toStdString(), QFileInfo(path).fileName().toStdString());
+    return suite_qt::AskInFileDialog(frame, request);
   }
   QPointer<QWidget> frame;
   platform::FileDialogs* host = nullptr;

@@ -103,21 +103,7 @@ class QtFileDialogs final : public platform::FileDialogs {
   explicit QtFileDialogs(QWidget* parent) : parent_(parent) {}
 
   platform::FileDialogAnswer Ask(const platform::FileDialogRequest& request) override {
-    QFileDialog dialog(parent_, Text(request.title), Text(request.initialFolder));
-    SetFileFilters(dialog, platform::FileFiltersOf(request));
-    const bool save = request.kind == platform::FileDialogKind::Save;
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.flags & platform::kFileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!(request.flags & platform::kOverwritePrompt)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setDefaultSuffix(Text(request.defaultExtension));
-    // A pattern ("*.tkl") is no name to start with.
-    if (!request.initialName.empty() && request.initialName.find_first_of("*?") == std::string::npos)
-      dialog.selectFile(Text(request.initialName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-      return platform::FileDialogAnswer::Cancelled();
-    const QString path = dialog.selectedFiles().first();
-    return platform::FileDialogAnswer::Chosen(path.toLocal8Bit().toStdString(),
-                                              QFileInfo(path).fileName().toLocal8Bit().toStdString());
+    return AskInFileDialog(parent_, request);
   }
 
  private:
@@ -163,6 +149,24 @@ class QtEscape final : public platform::EscapePoll, public QObject {
 };
 
 }  // namespace
+
+platform::FileDialogAnswer AskInFileDialog(QWidget* parent, const platform::FileDialogRequest& request) {
+  QFileDialog dialog(parent, Text(request.title), Text(request.initialFolder));
+  SetFileFilters(dialog, platform::FileFiltersOf(request));
+  const bool save = request.kind == platform::FileDialogKind::Save;
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.flags & platform::kFileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (!(request.flags & platform::kOverwritePrompt)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setDefaultSuffix(Text(request.defaultExtension));
+  // A pattern ("*.tkl") is no name to start with.
+  if (!request.initialName.empty() && request.initialName.find_first_of("*?") == std::string::npos)
+    dialog.selectFile(Text(request.initialName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return platform::FileDialogAnswer::Cancelled();
+  const QString path = dialog.selectedFiles().first();
+  return platform::FileDialogAnswer::Chosen(path.toLocal8Bit().toStdString(),
+                                            QFileInfo(path).fileName().toLocal8Bit().toStdString());
+}
 
 HostApplication::HostApplication(const char* name) : name_(name) {
   if (!QCoreApplication::instance()) {

@@ -32,6 +32,9 @@ QStringList NameFilters(const std::vector<platform::FileFilter>& filters);
 // Gives a non-native dialog its "Files of type" list (the first type selected) and lists
 // the names that match without regard to case. No types: the toolkit's own list.
 void SetFileFilters(QFileDialog& dialog, const std::vector<platform::FileFilter>& filters);
+// The request asked in a modal Qt file dialog over `parent`: its title, folder, types,
+// flags, default extension and proposed name; the path chosen, or cancelled.
+platform::FileDialogAnswer AskInFileDialog(QWidget* parent, const platform::FileDialogRequest& request);
 
 // The Qt application of a library's window: the host's, or one made for the
 // object's lifetime when the host has none. Not usable when the host runs a
