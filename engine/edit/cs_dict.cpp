@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,7 +39,7 @@ constexpr const char *kNumbers[11] = {"origin_longitude",
 bool g_searched = false;
 std::string g_directory;
 
-std::string Trim(const std::string &text) {
+std::string_view Trim(std::string_view text) {
   std::size_t b = 0, e = text.size();
   while (b < e && std::isspace(static_cast<unsigned char>(text[b])))
     ++b;
@@ -46,27 +48,28 @@ std::string Trim(const std::string &text) {
   return text.substr(b, e - b);
 }
 
-std::string Lower(std::string text) {
+std::string Lower(std::string_view view) {
+  std::string text(view);
   for (char &c : text)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
-bool SameKey(const std::string &a, const char *b) {
-  return b && a.size() == std::strlen(b) && strncasecmp(a.c_str(), b, a.size()) == 0;
+bool SameKey(std::string_view a, const char *b) {
+  return b && a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
 }
 
 // The key of a "[KEY]" line, or false.
-bool BlockKey(const std::string &line, std::string *key) {
-  std::string t = Trim(line);
+bool BlockKey(std::string_view line, std::string_view *key) {
+  const std::string_view t = Trim(line);
   if (t.size() < 2 || t.front() != '[' || t.back() != ']')
     return false;
   *key = Trim(t.substr(1, t.size() - 2));
   return true;
 }
 
-bool IsComment(const std::string &line) {
-  std::string t = Trim(line);
+bool IsComment(std::string_view line) {
+  const std::string_view t = Trim(line);
   return !t.empty() && (t[0] == '#' || t[0] == ';');
 }
 
@@ -90,38 +93,47 @@ std::vector<std::string> ReadLines(const std::string &path, bool *ok) {
   return lines;
 }
 
-std::vector<Entry> ReadEntries(CsDictKind kind) {
-  std::vector<Entry> entries;
+// Gives `line` every line of the dictionary that is neither blank nor a comment, trimmed,
+// until it answers false.
+template <typename Fn> void ForEachLine(CsDictKind kind, Fn &&line) {
   if (csdict_Directory().empty())
-    return entries;
-  bool ok = false;
-  std::vector<std::string> lines = ReadLines(csdict_Path(kind), &ok);
-  for (const std::string &raw : lines) {
-    std::string line = Trim(raw);
-    if (line.empty() || IsComment(line))
-      continue;
-    std::string key;
-    if (BlockKey(line, &key)) {
-      entries.push_back({key, {}});
-      continue;
-    }
-    std::size_t eq = line.find('=');
-    if (eq == std::string::npos || entries.empty())
-      continue; // a line that belongs to no entry or has no value is passed over
-    entries.back().fields[Lower(Trim(line.substr(0, eq)))] = Trim(line.substr(eq + 1));
+    return;
+  std::ifstream in(csdict_Path(kind), std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string_view all(text);
+  for (std::size_t at = 0; at < all.size();) {
+    std::size_t end = all.find('\n', at);
+    if (end == std::string_view::npos)
+      end = all.size();
+    const std::string_view t = Trim(all.substr(at, end - at));
+    at = end + 1;
+    if (!t.empty() && !IsComment(t) && !line(t))
+      return;
   }
-  return entries;
 }
 
+// The first entry of `key`: its "name = value" lines up to the next entry (a later line of
+// a name wins; a line without "=" is passed over).
 bool FindEntry(CsDictKind kind, const char *key, Entry *out) {
   if (!key || !*key)
     return false;
-  for (Entry &e : ReadEntries(kind))
-    if (SameKey(e.key, key)) {
-      *out = std::move(e);
+  bool found = false;
+  ForEachLine(kind, [&](std::string_view line) {
+    std::string_view k;
+    if (BlockKey(line, &k)) {
+      if (found)
+        return false;
+      found = SameKey(k, key);
+      if (found)
+        *out = {std::string(k), {}};
       return true;
     }
-  return false;
+    const std::size_t eq = line.find('=');
+    if (found && eq != std::string_view::npos)
+      out->fields[Lower(Trim(line.substr(0, eq)))] = Trim(line.substr(eq + 1));
+    return true;
+  });
+  return found;
 }
 
 std::string Text(const Fields &f, const char *name) {
@@ -199,7 +211,7 @@ int PutBlock(CsDictKind kind, const std::string &key, const std::vector<std::str
   std::vector<std::string> out;
   bool replaced = false;
   for (std::size_t i = 0; i < lines.size();) {
-    std::string k;
+    std::string_view k;
     if (!replaced && BlockKey(lines[i], &k) && SameKey(k, key.c_str())) {
       out.insert(out.end(), block.begin(), block.end());
       replaced = true;
@@ -347,8 +359,12 @@ bool csdict_System(const char *key, CsSystemDef *out) {
 
 std::vector<std::string> csdict_Keys(CsDictKind kind) {
   std::vector<std::string> keys;
-  for (const Entry &e : ReadEntries(kind))
-    keys.push_back(e.key);
+  ForEachLine(kind, [&](std::string_view line) {
+    std::string_view key;
+    if (BlockKey(line, &key))
+      keys.emplace_back(key);
+    return true;
+  });
   return keys;
 }
 

@@ -157,8 +157,14 @@ void PointList::Sort() {
   // pass reads them last read first, which puts the point read last first
   // among equal numbers.
   constexpr uint32_t kMask = (1u << 11) - 1;
+  constexpr std::size_t kFewPoints = 256;
   const std::size_t n = points_.size();
   auto key = [](const Stored& s) { return static_cast<uint32_t>(s.number) ^ 0x80000000u; };
+  if (n < kFewPoints) {  // the same order by a merge sort, without the digit counts
+    std::reverse(points_.begin(), points_.end());
+    std::stable_sort(points_.begin(), points_.end(), [&](const Stored& a, const Stored& b) { return key(a) < key(b); });
+    return;
+  }
   std::vector<std::size_t> count(kMask + 1);
   std::vector<Stored, BlockAllocator<Stored>> spare;
   bool reversed = false;

@@ -139,9 +139,15 @@ bool OutputFile::Write(std::string_view data) {
 
 bool OutputFile::WriteText(std::string_view data) {
   if (failed_) return false;
-  for (char c : data) {
-    if (c == '\n') buffer_ += '\r';
-    buffer_ += c;
+  for (std::size_t at = 0; at < data.size();) {
+    const std::size_t end = data.find('\n', at);
+    if (end == std::string_view::npos) {
+      buffer_.append(data.substr(at));
+      break;
+    }
+    buffer_.append(data.substr(at, end - at));
+    buffer_ += "\r\n";
+    at = end + 1;
   }
   return buffer_.size() < kBufferLimit || Flush();
 }

@@ -258,39 +258,43 @@ TEST(LabelLine, NumbersAsAtofReadsThem) {
 }
 
 TEST(BuiltinRead, ManyPointsSortLikeAStableSortOfTheReversedReading) {
-  // Numbers across every digit of the sort, negative ones, and repeats.
-  TempDir dir;
-  const std::string source = dir.File("many.xyz");
-  std::vector<int> numbers;
-  uint32_t state = 12345;
-  for (int i = 0; i < 6000; ++i) {
-    state = state * 1103515245u + 12345u;
-    int n = static_cast<int>(state >> 1) % 3000000 - 1000000;
-    if (i % 7 == 0) n = numbers.empty() ? 5 : numbers[static_cast<std::size_t>(i) / 2];
-    if (n == 0) n = 1;
-    numbers.push_back(n);
-  }
-  numbers.push_back(INT32_MIN + 1);
-  numbers.push_back(INT32_MAX);
-  std::string text;
-  for (std::size_t i = 0; i < numbers.size(); ++i)
-    text += "5=" + std::to_string(numbers[i]) + "\n37=" + std::to_string(i) + "\n38=1\n4=" +
-            (i % 3 ? "D" + std::to_string(i) : "LONGER DESCRIPTION " + std::to_string(i)) + "\n61=0\n";
-  WriteText(source, text);
-  zennor::PointList points;
-  Recorder progress;
-  ASSERT_EQ(zennor::ReadPoints(source, points, progress), zennor::ReadResult::Ok);
-  std::vector<std::size_t> expected(numbers.size());
-  for (std::size_t j = 0; j < expected.size(); ++j) expected[j] = expected.size() - 1 - j;
-  std::stable_sort(expected.begin(), expected.end(),
-                   [&](std::size_t a, std::size_t b) { return numbers[a] < numbers[b]; });
-  ASSERT_EQ(points.Size(), expected.size());
-  for (std::size_t k = 0; k < expected.size(); ++k) {
-    const zennor::PointView p = points[k];
-    const std::size_t i = expected[k];
-    ASSERT_EQ(p.number, numbers[i]) << k;
-    ASSERT_EQ(p.northing, static_cast<double>(i)) << k;
-    ASSERT_EQ(p.description, i % 3 ? "D" + std::to_string(i) : "LONGER DESCRIPTION " + std::to_string(i)) << k;
+  // Numbers across every digit of the sort, negative ones, and repeats; many points, and
+  // few (from 255 down, sorted without the digit counts).
+  for (const int many : {6000, 254, 253, 40, 0}) {
+    SCOPED_TRACE(many);
+    TempDir dir;
+    const std::string source = dir.File("many.xyz");
+    std::vector<int> numbers;
+    uint32_t state = 12345;
+    for (int i = 0; i < many; ++i) {
+      state = state * 1103515245u + 12345u;
+      int n = static_cast<int>(state >> 1) % 3000000 - 1000000;
+      if (i % 7 == 0) n = numbers.empty() ? 5 : numbers[static_cast<std::size_t>(i) / 2];
+      if (n == 0) n = 1;
+      numbers.push_back(n);
+    }
+    numbers.push_back(INT32_MIN + 1);
+    numbers.push_back(INT32_MAX);
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+      text += "5=" + std::to_string(numbers[i]) + "\n37=" + std::to_string(i) + "\n38=1\n4=" +
+              (i % 3 ? "D" + std::to_string(i) : "LONGER DESCRIPTION " + std::to_string(i)) + "\n61=0\n";
+    WriteText(source, text);
+    zennor::PointList points;
+    Recorder progress;
+    ASSERT_EQ(zennor::ReadPoints(source, points, progress), zennor::ReadResult::Ok);
+    std::vector<std::size_t> expected(numbers.size());
+    for (std::size_t j = 0; j < expected.size(); ++j) expected[j] = expected.size() - 1 - j;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](std::size_t a, std::size_t b) { return numbers[a] < numbers[b]; });
+    ASSERT_EQ(points.Size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      const zennor::PointView p = points[k];
+      const std::size_t i = expected[k];
+      ASSERT_EQ(p.number, numbers[i]) << k;
+      ASSERT_EQ(p.northing, static_cast<double>(i)) << k;
+      ASSERT_EQ(p.description, i % 3 ? "D" + std::to_string(i) : "LONGER DESCRIPTION " + std::to_string(i)) << k;
+    }
   }
 }
 

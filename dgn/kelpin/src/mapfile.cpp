@@ -89,6 +89,17 @@ public:
   std::string_view bytes() const { return {text_, static_cast<size_t>(size_)}; }
   bool StartsLine() const { return startsLine_; }
   bool EndsLine() const { return atLineStart_; }
+  // Where the next piece starts; the bytes from one such place to another.
+  size_t Offset() const { return read_; }
+  std::string_view Between(size_t from, size_t to) const { return bytes_.substr(from, to - from); }
+  // The bytes not read yet, which are then read.
+  std::string_view TakeRest() {
+    const std::string_view rest = bytes_.substr(read_);
+    read_ = bytes_.size();
+    atEnd_ = true;
+    size_ = 0;
+    return rest;
+  }
 
 private:
   std::string owned_;
@@ -257,13 +268,16 @@ int RewriteSection(Pieces &in, const SectionText &section, std::string *text) {
     out = std::string(section.header) + "\n" + section.entries;
     return 0;
   }
+  // What comes before the header is copied as it stands, as is all after the section.
   bool found = false;
-  while (!found && in.Next()) {
-    if (in.StartsLine() && IsHeader(in.text(), section.header))
-      found = true;
-    else
-      out += in.bytes();
+  size_t header = 0;
+  while (!found) {
+    header = in.Offset();
+    if (!in.Next())
+      break;
+    found = in.StartsLine() && IsHeader(in.text(), section.header);
   }
+  out = in.Between(0, found ? header : in.Offset());
   if (found) {
     out += in.bytes();
     while (!in.EndsLine() && in.Next())
@@ -271,15 +285,18 @@ int RewriteSection(Pieces &in, const SectionText &section, std::string *text) {
     if (out.back() != '\n')
       out += '\n';
     out += section.entries;
-    bool copyRest = false, copyLine = true;
+    bool copyLine = true;
     while (in.Next()) {
       const char *text = in.text();
-      if (!copyRest && in.StartsLine()) {
-        if (text[0] == '[')
-          copyRest = true;
-        copyLine = copyRest || IsPassedOver(text) || section.keep(text);
+      if (in.StartsLine()) {
+        if (text[0] == '[') {
+          out += in.bytes();
+          out += in.TakeRest();
+          break;
+        }
+        copyLine = IsPassedOver(text) || section.keep(text);
       }
-      if (copyRest || copyLine)
+      if (copyLine)
         out += in.bytes();
     }
   } else {

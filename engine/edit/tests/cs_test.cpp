@@ -108,6 +108,27 @@ TEST(CsDictionary, ReadsEntriesAndSkipsWhatItCannotRead) {
   EXPECT_EQ(csdict_Keys(kCsEllipsoids), (std::vector<std::string>{"E1", "BAD"}));
 }
 
+// A key's first entry is the one read, to the next entry; of a name given twice the later
+// line holds; lines before the first entry belong to none; the last line needs no line end.
+TEST(CsDictionary, TheFirstEntryOfAKeyIsReadToTheNextEntry) {
+  TempDir dir;
+  dir.Write("voruze.dir/Ellipsoid", "equatorial_radius = 1\n[E2]\nequatorial_radius = 100\n"
+                                    "polar_radius = 90\n  EQUATORIAL_RADIUS=200  \n[e2]\n"
+                                    "equatorial_radius = 300\npolar_radius = 290\n"
+                                    "  [ LAST ]  \nequatorial_radius = 50\npolar_radius = 40");
+  dir.Write("voruze.dir/Coordsys", "");
+  SupportDir support(dir.path().string());
+  CsEllipsoidDef e;
+  ASSERT_TRUE(csdict_Ellipsoid("e2", &e));
+  EXPECT_EQ(e.key, "E2");
+  EXPECT_EQ(e.equatorialRadius, 200);
+  EXPECT_EQ(e.polarRadius, 90);
+  ASSERT_TRUE(csdict_Ellipsoid("LAST", &e));
+  EXPECT_EQ(e.equatorialRadius, 50);
+  EXPECT_EQ(e.polarRadius, 40);
+  EXPECT_EQ(csdict_Keys(kCsEllipsoids), (std::vector<std::string>{"E2", "e2", "LAST"}));
+}
+
 // Fields of the replaced entry after a comment inside it go with it: left behind they
 // would read as the new entry's (found by cs_dict_fuzzer).
 TEST(CsDictionary, AReplacedEntryTakesItsFieldsAfterAComment) {

@@ -4,33 +4,20 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/file/dn_db.h"
-#include "core/runtime/engine.h"
-#include "core/runtime/slot.h"
 #include "core/records/fonts.h"
 #include "drafting/text.h"
 #include "drafting/wendrel_plot.h"
+#include "testing/fuzz_project.h"
 
 namespace {
 
 // A project with one font table entry, freed at the end of the scope.
 struct Project {
-  int slot = slot_Create();
+  corvex::testing::FuzzProject project;
   Project() {
-    if (slot < 0)
-      std::abort();
-    slot_SetTransaction(slot);
-    slot_SetCurrent(slot);
-    slot_InitProject();
     font_FreeAll();
     if (font_AddFontFile(0, "fuzz") != 0 || font_Count() != 1)
       std::abort();
-  }
-  ~Project() {
-    dn_db_FreeProjectData();
-    slot_Free(slot);
-    slot_SetTransaction(-1);
-    slot_SetCurrent(-1);
   }
 };
 
@@ -65,7 +52,6 @@ int Run(const uint8_t *data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  corvex::EngineLock lock;
   Project project;
   return Run(data, size);
 }

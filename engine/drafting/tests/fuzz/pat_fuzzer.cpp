@@ -8,40 +8,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/file/dn_db.h"
-#include "core/runtime/engine.h"
-#include "core/runtime/slot.h"
 #include "drafting/hatch.h"
-
-#include "suite_testing/fuzz_folder.h"
+#include "testing/fuzz_project.h"
 
 namespace {
 
-const std::string &Folder() {
-  static const std::string dir = [] {
-    const std::string &folder = suite_testing::FuzzFolder::Get().Path();
-    path_SetSupportDir(folder.c_str());
-    return folder;
-  }();
-  return dir;
-}
-
-struct Project {
-  int slot = slot_Create();
-  Project() {
-    if (slot < 0)
-      std::abort();
-    slot_SetTransaction(slot);
-    slot_SetCurrent(slot);
-    slot_InitProject();
-  }
-  ~Project() {
-    dn_db_FreeProjectData();
-    slot_Free(slot);
-    slot_SetTransaction(-1);
-    slot_SetCurrent(-1);
-  }
-};
+const std::string &Folder() { return suite_testing::FuzzFolder::Get().Path(); }
 
 void Run(const uint8_t *data, size_t size) {
   const std::string file = Folder() + "/fuzz.pat";
@@ -76,9 +48,7 @@ void Run(const uint8_t *data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  corvex::EngineLock lock;
-  Folder();
-  Project project;
+  corvex::testing::FuzzProject project;
   Run(data, size);
   return 0;
 }
