@@ -2,11 +2,13 @@
 // object and written back from it.
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,16 +41,20 @@ constexpr int32_t kByLayer = 255;
 class Pieces {
 public:
   explicit Pieces(const std::string &path) {
+    open_ = ReadWhole(path, &owned_, &failed_);
+    bytes_ = owned_;
+  }
+  // Reads the file into *bytes; false when it cannot be opened.
+  static bool ReadWhole(const std::string &path, std::string *bytes, bool *failed) {
     std::FILE *file = std::fopen(path.c_str(), "r");
     if (!file)
-      return;
-    open_ = true;
+      return false;
     char buffer[4096];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-      owned_.append(buffer, n);
-    failed_ = std::ferror(file) != 0;
+      bytes->append(buffer, n);
+    *failed = std::ferror(file) != 0;
     std::fclose(file);
-    bytes_ = owned_;
+    return true;
   }
   // The text as if it were a file's bytes.
   struct Text {
@@ -92,6 +98,21 @@ public:
   // Where the next piece starts; the bytes from one such place to another.
   size_t Offset() const { return read_; }
   std::string_view Between(size_t from, size_t to) const { return bytes_.substr(from, to - from); }
+  // Passes over what is left of the line and every line after it that does not start with
+  // `first`: the next piece is the start of such a line, or the end.
+  void SkipToLine(char first) {
+    size_t at = read_;
+    if (!atLineStart_) {
+      const size_t end = bytes_.find('\n', at);
+      at = end == std::string_view::npos ? bytes_.size() : end + 1;
+    }
+    while (at < bytes_.size() && bytes_[at] != first) {
+      const size_t end = bytes_.find('\n', at);
+      at = end == std::string_view::npos ? bytes_.size() : end + 1;
+    }
+    read_ = at;
+    atLineStart_ = true;
+  }
   // The bytes not read yet, which are then read.
   std::string_view TakeRest() {
     const std::string_view rest = bytes_.substr(read_);
@@ -196,18 +217,30 @@ void Store(std::vector<int32_t> &table, int32_t index, int32_t value) {
     table[static_cast<size_t>(index)] = value;
 }
 
+// The map file where the search finds it, read once for all its sections; none without a
+// path or when it cannot be opened.
+std::optional<std::string> ReadMapFile(const char *path) {
+  std::string bytes;
+  bool failed = false;
+  if (!path || !Pieces::ReadWhole(cfg_FoundPath(path), &bytes, &failed))
+    return std::nullopt;
+  return bytes;
+}
+
 // Reads the section's entries; false when the file or the section is missing, so the
 // caller applies the default.
-bool ReadSection(const char *path, const char *header,
+bool ReadSection(const std::optional<std::string> &file, const char *header,
                  const std::function<void(const char *)> &entry) {
-  if (!path)
+  if (!file)
     return false;
-  Pieces in(cfg_FoundPath(path));
-  if (!in.IsOpen())
-    return false;
+  Pieces in(Pieces::Text{*file});
   bool found = false;
-  while (!found && in.Next())
-    found = in.StartsLine() && IsHeader(in.text(), header);
+  while (!found) {
+    in.SkipToLine('[');
+    if (!in.Next())
+      break;
+    found = IsHeader(in.text(), header);
+  }
   if (!found || in.AtEnd())
     return false;
   while (in.Next()) {
@@ -220,8 +253,9 @@ bool ReadSection(const char *path, const char *header,
   return true;
 }
 
-void ReadColours(const char *path, const char *header, std::vector<int32_t> &table) {
-  const bool found = ReadSection(path, header, [&](const char *line) {
+void ReadColours(const std::optional<std::string> &file, const char *header,
+                 std::vector<int32_t> &table) {
+  const bool found = ReadSection(file, header, [&](const char *line) {
     const char *rest = nullptr;
     const int32_t index = IndexAndRest(line, &rest);
     Store(table, index, LeadingInt(rest));
@@ -240,22 +274,17 @@ struct SectionText {
   std::function<bool(const char *)> keep; // an old entry line that stays
 };
 
-std::string Format(const char *format, int32_t a, int32_t b) {
-  char line[64];
-  std::snprintf(line, sizeof line, format, static_cast<int>(a), static_cast<int>(b));
-  return line;
+// Entry lines "key=value", numbers written as printf's "%d" writes them.
+void Append(std::string &text, int32_t value) {
+  char digits[12];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
-
-std::string Format(const char *format, int32_t a, const char *name) {
-  char line[96];
-  std::snprintf(line, sizeof line, format, static_cast<int>(a), name);
-  return line;
-}
-
-std::string Format(const char *format, const char *name, int32_t a) {
-  char line[96];
-  std::snprintf(line, sizeof line, format, name, static_cast<int>(a));
-  return line;
+void Append(std::string &text, std::string_view name) { text += name; }
+template <class Key, class Value> void AppendEntry(std::string &text, Key key, Value value) {
+  Append(text, key);
+  text += '=';
+  Append(text, value);
+  text += '\n';
 }
 
 // The text read from `in` with the section replaced or appended, in *text.
@@ -272,10 +301,11 @@ int RewriteSection(Pieces &in, const SectionText &section, std::string *text) {
   bool found = false;
   size_t header = 0;
   while (!found) {
+    in.SkipToLine('[');
     header = in.Offset();
     if (!in.Next())
       break;
-    found = in.StartsLine() && IsHeader(in.text(), section.header);
+    found = IsHeader(in.text(), section.header);
   }
   out = in.Between(0, found ? header : in.Offset());
   if (found) {
@@ -329,16 +359,21 @@ std::string ColourEntries(const std::vector<int32_t> &table) {
   std::string text;
   for (size_t i = 0; i < table.size(); ++i)
     if (table[i] != -1)
-      text += Format("%d=%d\n", static_cast<int32_t>(i), table[i]);
+      AppendEntry(text, static_cast<int32_t>(i), table[i]);
   return text;
 }
 
 // Entries "index=name" of the in-direction tables, for entries that are not negative.
 template <class Name> std::string InNameEntries(const std::vector<int32_t> &table, Name &&name) {
   std::string text;
+  std::map<int32_t, std::string> names; // each name asked for once
   for (size_t i = 0; i < table.size(); ++i)
-    if (table[i] >= 0)
-      text += Format("%d=%s\n", static_cast<int32_t>(i), name(table[i]).c_str());
+    if (table[i] >= 0) {
+      auto [at, added] = names.try_emplace(table[i]);
+      if (added)
+        at->second = name(table[i]);
+      AppendEntry(text, static_cast<int32_t>(i), std::string_view(at->second));
+    }
   return text;
 }
 
@@ -375,8 +410,8 @@ std::vector<SectionText> OutSections(const DgnMaps &maps) {
   std::string linetypes;
   for (size_t i = 0; i < maps.outLinetype.size(); ++i)
     if (maps.outLinetype[i] != -1)
-      linetypes +=
-          Format("%s=%d\n", LinetypeName(static_cast<int32_t>(i)).c_str(), maps.outLinetype[i]);
+      AppendEntry(linetypes, std::string_view(LinetypeName(static_cast<int32_t>(i))),
+                  maps.outLinetype[i]);
   sections.push_back({kOutLinetype, false, linetypes, [&maps](const char *line) {
                         const auto key = KeyOf(line);
                         const int32_t index = key ? LinetypeIndex(*key) : kNoLinetype;
@@ -389,7 +424,7 @@ std::vector<SectionText> OutSections(const DgnMaps &maps) {
   const size_t loaded = std::min(maps.outFont.size(), static_cast<size_t>(FontCount()));
   for (size_t i = 0; i < loaded; ++i)
     if (maps.outFont[i] != -1)
-      fonts += Format("%s=%d\n", FontName(static_cast<int32_t>(i)).c_str(), maps.outFont[i]);
+      AppendEntry(fonts, std::string_view(FontName(static_cast<int32_t>(i))), maps.outFont[i]);
   sections.push_back({kOutFont, false, fonts, [&maps](const char *line) {
                         const auto key = KeyOf(line);
                         const int32_t index = key && key->size() <= kFontKey ? FontIndex(*key) : -1;
@@ -423,9 +458,10 @@ std::string cfg_FoundPath(const char *path) {
 }
 
 void cfg_ReadOut(DgnMaps &maps, const char *path) {
-  ReadColours(path, kOutColour, maps.outColour);
+  const std::optional<std::string> file = ReadMapFile(path);
+  ReadColours(file, kOutColour, maps.outColour);
 
-  if (!ReadSection(path, kOutLayer, [&](const char *line) {
+  if (!ReadSection(file, kOutLayer, [&](const char *line) {
         const auto key = KeyOf(line);
         const int32_t index = key ? LayerIndex(*key) : -1;
         if (index < 0 || index >= static_cast<int32_t>(maps.outLayer.size()))
@@ -445,7 +481,7 @@ void cfg_ReadOut(DgnMaps &maps, const char *path) {
       }))
     std::fill(maps.outLayer.begin(), maps.outLayer.end(), OutLayer{1, 0, 1});
 
-  if (!ReadSection(path, kOutLinetype, [&](const char *line) {
+  if (!ReadSection(file, kOutLinetype, [&](const char *line) {
         const auto key = KeyOf(line);
         if (!key)
           return; // a line without "=" is no entry
@@ -455,7 +491,7 @@ void cfg_ReadOut(DgnMaps &maps, const char *path) {
       }))
     std::fill(maps.outLinetype.begin(), maps.outLinetype.end(), 0);
 
-  if (!ReadSection(path, kOutFont, [&](const char *line) {
+  if (!ReadSection(file, kOutFont, [&](const char *line) {
         const auto key = KeyOf(line);
         if (key && key->size() <= kFontKey)
           Store(maps.outFont, FontIndex(*key), LeadingInt(ValueOf(line)));
@@ -467,9 +503,10 @@ void cfg_ReadOut(DgnMaps &maps, const char *path) {
 }
 
 void cfg_ReadIn(DgnMaps &maps, const char *path) {
-  ReadColours(path, kInColour, maps.inColour);
+  const std::optional<std::string> file = ReadMapFile(path);
+  ReadColours(file, kInColour, maps.inColour);
 
-  if (!ReadSection(path, kInLayer, [&](const char *line) {
+  if (!ReadSection(file, kInLayer, [&](const char *line) {
         const char *rest = nullptr;
         const int32_t index = IndexAndRest(line, &rest);
         Store(maps.inLayer, index, std::max(LayerIndex(WithoutLineEnd(rest)), 0));
@@ -481,7 +518,7 @@ void cfg_ReadIn(DgnMaps &maps, const char *path) {
     std::fill(maps.inLayer.begin(), maps.inLayer.end(), current);
   }
 
-  if (!ReadSection(path, kInLinetype, [&](const char *line) {
+  if (!ReadSection(file, kInLinetype, [&](const char *line) {
         const char *rest = nullptr;
         const int32_t index = IndexAndRest(line, &rest);
         const int32_t linetype = LinetypeIndex(Trimmed(WithoutLineEnd(rest)));
@@ -489,7 +526,7 @@ void cfg_ReadIn(DgnMaps &maps, const char *path) {
       }))
     std::fill(maps.inLinetype.begin(), maps.inLinetype.end(), 0);
 
-  if (!ReadSection(path, kInFont, [&](const char *line) {
+  if (!ReadSection(file, kInFont, [&](const char *line) {
         const char *rest = nullptr;
         const int32_t index = IndexAndRest(line, &rest);
         Store(maps.inFont, index, std::max(FontIndex(Trimmed(WithoutLineEnd(rest))), 0));

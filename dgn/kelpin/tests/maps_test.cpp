@@ -331,6 +331,26 @@ TEST_F(Maps, ANulByteInALineKeepsTheLinesApart) {
   EXPECT_EQ(ReadFile(path), once);
 }
 
+// A header counts only at the start of a line: not in the second piece of a line longer
+// than a piece, nor after a line that starts with "[" and runs on; such lines are kept
+// byte for byte in front of the section written.
+TEST_F(Maps, AHeaderCountsOnlyAtTheStartOfALine) {
+  const std::string front =
+      std::string(126, 'x') + "[DN to DGN Color Map]\n5=6\n[" + std::string(140, 'y') + "\n";
+  const std::string path = Cfg(front + "[DN to DGN Color Map]\n2=3\n");
+  ASSERT_EQ(DN_DGNOutInitCfg(path.c_str()), 0);
+  EXPECT_EQ(kelpin::dgnx_OutColour(2), 3);
+  EXPECT_NE(kelpin::dgnx_OutColour(5), 6);
+  ASSERT_EQ(DN_DGNOutWriteCfgFile(path.c_str()), 0);
+  const std::string once = ReadFile(path);
+  EXPECT_EQ(once.substr(0, front.size() + 22), front + "[DN to DGN Color Map]\n");
+  EXPECT_NE(once.find("\n2=3\n", front.size()), std::string::npos);
+  ASSERT_EQ(DN_DGNOutInitCfg(path.c_str()), 0);
+  EXPECT_EQ(kelpin::dgnx_OutColour(2), 3);
+  ASSERT_EQ(DN_DGNOutWriteCfgFile(path.c_str()), 0);
+  EXPECT_EQ(ReadFile(path), once);
+}
+
 TEST_F(Maps, InWriteOfAMissingFileWritesAllFourSections) {
   const std::string path = dir_ / "new.cfg";
   ASSERT_EQ(DN_DGNInInitCfg(path.c_str()), 0);
