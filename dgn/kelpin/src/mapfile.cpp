@@ -243,8 +243,10 @@ bool ReadSection(const std::optional<std::string> &file, const char *header,
   }
   if (!found || in.AtEnd())
     return false;
+  // A line longer than a piece counts by its first piece, as the writer keeps or drops it
+  // whole: the rest of a comment is no entry, nor is a "[" in it the section's end.
   while (in.Next()) {
-    if (IsPassedOver(in.text()))
+    if (!in.StartsLine() || IsPassedOver(in.text()))
       continue;
     if (in.text()[0] == '[')
       break;

@@ -351,6 +351,28 @@ TEST_F(Maps, AHeaderCountsOnlyAtTheStartOfALine) {
   EXPECT_EQ(ReadFile(path), once);
 }
 
+// The rest of a line longer than a piece is neither an entry nor a section's end: the
+// writer keeps or drops a line whole, so an entry read from the rest of a kept comment
+// came back over the entries written (found by kelpin_map_fuzzer: a write and a read
+// turned 4=2 into 4=1).
+TEST_F(Maps, TheRestOfALongLineIsNoEntry) {
+  const std::string path =
+      Cfg("[DN to DGN Color Map]\n;" + std::string(125, 'c') +
+          "4=1\n4=2\n[DN to DGN Layer Map]\nNOSUCH=" + std::string(119, 'n') + "ROADS=9, 0, 1\n");
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    ASSERT_EQ(DN_DGNOutInitCfg(path.c_str()), 0);
+    EXPECT_EQ(kelpin::dgnx_OutColour(4), 2);
+    EXPECT_EQ(OutLayers(roads_, roads_ + 1)[0], -1);
+    ASSERT_EQ(DN_DGNOutWriteCfgFile(path.c_str()), 0);
+  }
+  const std::string twice = ReadFile(path);
+  ASSERT_EQ(DN_DGNOutInitCfg(path.c_str()), 0);
+  ASSERT_EQ(DN_DGNOutWriteCfgFile(path.c_str()), 0);
+  EXPECT_EQ(ReadFile(path), twice);
+  EXPECT_NE(twice.find(";" + std::string(125, 'c') + "4=1\n"), std::string::npos);
+}
+
 TEST_F(Maps, InWriteOfAMissingFileWritesAllFourSections) {
   const std::string path = dir_ / "new.cfg";
   ASSERT_EQ(DN_DGNInInitCfg(path.c_str()), 0);
