@@ -89,14 +89,22 @@ TEST(CsDictionary, SearchedInTheSupportDirectoriesNotTheProjectFolder) {
   EXPECT_TRUE(Locate("EVIL"));
 }
 
-TEST(CsDictionary, ReadsEntriesAndSkipsWhatItCannotRead) {
+// An ellipsoid dictionary of the text beside an empty system dictionary, the support
+// directory's for the scope.
+struct EllipsoidDictionary {
+  explicit EllipsoidDictionary(const std::string &text)
+      : file(dir.Write("voruze.dir/Ellipsoid", text)),
+        systems(dir.Write("voruze.dir/Coordsys", "")), support(dir.path().string()) {}
   TempDir dir;
-  dir.Write("voruze.dir/Ellipsoid", "# comment\r\n[E1]\r\ndescription = One # not a comment\r\n"
-                                    "equatorial_radius = 6378000\r\npolar_radius = 6357000\r\n"
-                                    "stray line\r\n[BAD]\r\nequatorial_radius = 6,378\r\n"
-                                    "polar_radius = 1\r\n");
-  dir.Write("voruze.dir/Coordsys", "");
-  SupportDir support(dir.path().string());
+  std::string file, systems;
+  SupportDir support;
+};
+
+TEST(CsDictionary, ReadsEntriesAndSkipsWhatItCannotRead) {
+  EllipsoidDictionary dictionary("# comment\r\n[E1]\r\ndescription = One # not a comment\r\n"
+                                 "equatorial_radius = 6378000\r\npolar_radius = 6357000\r\n"
+                                 "stray line\r\n[BAD]\r\nequatorial_radius = 6,378\r\n"
+                                 "polar_radius = 1\r\n");
   CsEllipsoidDef e;
   ASSERT_TRUE(csdict_Ellipsoid("e1", &e));
   EXPECT_EQ(e.key, "E1");
@@ -111,13 +119,10 @@ TEST(CsDictionary, ReadsEntriesAndSkipsWhatItCannotRead) {
 // A key's first entry is the one read, to the next entry; of a name given twice the later
 // line holds; lines before the first entry belong to none; the last line needs no line end.
 TEST(CsDictionary, TheFirstEntryOfAKeyIsReadToTheNextEntry) {
-  TempDir dir;
-  dir.Write("voruze.dir/Ellipsoid", "equatorial_radius = 1\n[E2]\nequatorial_radius = 100\n"
-                                    "polar_radius = 90\n  EQUATORIAL_RADIUS=200  \n[e2]\n"
-                                    "equatorial_radius = 300\npolar_radius = 290\n"
-                                    "  [ LAST ]  \nequatorial_radius = 50\npolar_radius = 40");
-  dir.Write("voruze.dir/Coordsys", "");
-  SupportDir support(dir.path().string());
+  EllipsoidDictionary dictionary("equatorial_radius = 1\n[E2]\nequatorial_radius = 100\n"
+                                 "polar_radius = 90\n  EQUATORIAL_RADIUS=200  \n[e2]\n"
+                                 "equatorial_radius = 300\npolar_radius = 290\n"
+                                 "  [ LAST ]  \nequatorial_radius = 50\npolar_radius = 40");
   CsEllipsoidDef e;
   ASSERT_TRUE(csdict_Ellipsoid("e2", &e));
   EXPECT_EQ(e.key, "E2");
@@ -132,13 +137,10 @@ TEST(CsDictionary, TheFirstEntryOfAKeyIsReadToTheNextEntry) {
 // Fields of the replaced entry after a comment inside it go with it: left behind they
 // would read as the new entry's (found by cs_dict_fuzzer).
 TEST(CsDictionary, AReplacedEntryTakesItsFieldsAfterAComment) {
-  TempDir dir;
-  std::string file =
-      dir.Write("voruze.dir/Ellipsoid", "[A]\ndescription = first\n# about the radii\n"
-                                        "equatorial_radius = 10\npolar_radius = 9\n\n[B]\n"
-                                        "equatorial_radius = 20\npolar_radius = 19\n# the end\n");
-  dir.Write("voruze.dir/Coordsys", "");
-  SupportDir support(dir.path().string());
+  EllipsoidDictionary dictionary("[A]\ndescription = first\n# about the radii\n"
+                                 "equatorial_radius = 10\npolar_radius = 9\n\n[B]\n"
+                                 "equatorial_radius = 20\npolar_radius = 19\n# the end\n");
+  const std::string &file = dictionary.file;
   int error = -1;
   CsEllipsoidDef a{"A", "again", 11, 10.5};
   ASSERT_EQ(csdict_PutEllipsoid(a, &error), 1);
