@@ -3,10 +3,10 @@
 // file search finds the input written there.
 //
 // The project is made once per process (a slot, its record table); each FuzzProject starts a
-// new project in it: the engine settings read again, the table emptied (made anew when its
-// size differs), a new project started. At the end of the input the project's data is freed
-// and every module block of the slot but the record table made afresh, so that the next
-// input starts from what a new slot holds, and an input's allocations are its own for
+// new project in it: the engine settings read again, the table made anew when its size
+// differs, a new project started (which empties the table). At the end of the input the project's
+// data is freed and every module block of the slot but the record table made afresh, so that the
+// next input starts from what a new slot holds, and an input's allocations are its own for
 // libFuzzer's leak check.
 #pragma once
 
@@ -56,7 +56,6 @@ private:
       ini_SetDefaults();
       int32_t error = 0;
       ini_ReadEngineSettings(1, &error);
-      path_SetSupportDir(folder_.c_str());
       notify_ClearBits();
       const RecordTable *t = rec_Table();
       if (!t)
@@ -66,9 +65,7 @@ private:
         if (error != 0)
           std::abort();
       }
-      rec_FreeAll();
-      rec_SetFreeHint(1);
-      int32_t lockState = 0;
+      int32_t lockState = 0; // the new project empties the table
       if (dn_db_StartNewProject("", &lockState) == -1)
         std::abort();
       undo_Init(100);
