@@ -73,7 +73,7 @@ bool CRAWDoc::OnOpenDocument(const std::string &path) {
   const bool instrument = CTollan::IsInstrumentPath(path) != 0;
   CQBRawParser parser;
   std::string copy;
-  if (!ReadFile(path, parser, parser, obrin::kMsgOpenFailed, obrin::kMsgOpenFailed,
+  if (!ReadFile(path, parser, parser, obrin::kMsgOpenFailed, obrin::kMsgReadFailed,
                 instrument ? &copy : nullptr)) {
     return false;
   }
