@@ -149,6 +149,78 @@ TEST_F(RoundTrip, WhatADocumentKeepsBeyondItsCells) {
   EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
 }
 
+// A file that cannot be opened is told by the document's own message, then the file and what
+// was wrong: the system's reason for a file that cannot be read, the line and what the reader
+// expected there for a damaged one. Nothing is written: the file keeps its bytes and no other
+// file is left beside it or in the temporary folder.
+TEST_F(RoundTrip, AFileThatCannotBeOpenedIsNamedWithWhatWasWrong) {
+  using namespace std::string_literals;
+  const std::string png = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0"s;
+  const std::string longValue(100, 'A');
+  const struct {
+    const char *name;
+    std::function<std::unique_ptr<CQBDocTemplate>()> make;
+    std::string text;
+    std::string message; // before the file's path
+    std::string why;     // after it
+  } cases[] = {
+      {"site.are", yarrick::MakeTemplate, png, "File open failed.",
+       ", line 1: not a label=value line"},
+      {"site.are", yarrick::MakeTemplate, "5=A1\r\n5=" + longValue + "\r\n", "File open failed.",
+       ", line 2: value longer than 79 characters"},
+      {"day.raw", obrin::MakeTemplate, "50=ROAD1\r\n;" + longValue + "\r\n", "Open file failed!",
+       ", line 2: comment longer than 79 characters"},
+      {"day.raw", obrin::MakeTemplate,
+       "50=ROAD1\r\n5=1\0"
+       "2\r\n"s,
+       "Open file failed!", ", line 2: the line holds a zero byte"},
+      {"site.job", obrin::MakeTemplate, "50=ROAD1\r\n\r\n61=" + longValue + "\n",
+       "Open file failed!", ", line 3: value longer than 79 characters"},
+      {"site.pts", nimbrel::MakeTemplate, png, "File parsing failed.",
+       ", line 3: the line holds a zero byte"},
+      {"site.pts", nimbrel::MakeTemplate,
+       "1,5000,6000,10,TREE\r\n2,5010,6010,11," + longValue + "\r\n", "File parsing failed.",
+       ", line 2: descriptor longer than 79 characters"},
+      {"codes.pco", olwen::MakeTemplate, "1,TREE\r\nMH,2\r\n", "File open failed.",
+       ", line 2: not a point-code line (number,abbreviation,description,extension)"},
+      {"road.uds", brackley::MakeTemplate, "343=ROAD\r\n79\r\n", "File open failed.",
+       ", line 2: not a label=value line"},
+      {"names.lbl", cattrin::MakeTemplate, ";labels\r\n5,Pt," + longValue + longValue + "\r\n",
+       "Not a valid LBL file.", ", line 2: description longer than 80 characters"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.why);
+    CQBDocTemplate *docTemplate = CQBTemplateList::Instance().AddDocTemplate(c.make());
+    const std::string path = home + "/" + c.name;
+    Spit(path, c.text);
+    sink.Clear();
+    EXPECT_EQ(docTemplate->OpenDocumentFile(path), nullptr);
+    EXPECT_EQ(Shown(), std::vector<std::string>{c.message + "\n" + path + c.why});
+    EXPECT_EQ(Slurp(path), c.text);
+    std::vector<std::string> left;
+    for (const auto &e : std::filesystem::directory_iterator(home))
+      left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{c.name});
+    EXPECT_TRUE(TempFiles().empty());
+    std::filesystem::remove(path);
+    CQBTemplateList::Instance().RemoveAll();
+  }
+  // A file that cannot be read at all (a folder of the name): the system's reason.
+  for (const Kind &kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    CQBDocTemplate *docTemplate = CQBTemplateList::Instance().AddDocTemplate(kind.make());
+    const std::string path = home + "/" + kind.name;
+    std::filesystem::create_directory(path);
+    sink.Clear();
+    EXPECT_EQ(docTemplate->OpenDocumentFile(path), nullptr);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_TRUE(Shown()[0].ends_with("\ncannot read " + path + ": Is a directory")) << Shown()[0];
+    EXPECT_TRUE(TempFiles().empty());
+    std::filesystem::remove(path);
+    CQBTemplateList::Instance().RemoveAll();
+  }
+}
+
 // An edited row is written in the file's own form: the fields the user did not touch stay as
 // they stood (a number as written, trailing empty fields, the line's own end); a value the
 // user types is written as typed values are; a new row gets the end most lines have; a row

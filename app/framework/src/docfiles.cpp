@@ -72,12 +72,17 @@ bool CQBFileDocument::ReadFile(const std::string& path, CQBParser& parser, const
   }
   {
     CQBTempFile temp;
-    if (!temp.Ok() || !QBCopyFile(path, temp.Path())) {
-      QBTellWarning(copyFailed);
+    if (!temp.Ok()) {
+      QBTellOpenFailed(copyFailed, path, "no temporary file could be made");
+      return false;
+    }
+    if (!QBCopyFile(path, temp.Path())) {
+      QBTellOpenFailed(copyFailed, path,
+                       CTollan::m_fileMgr ? CTollan::m_fileMgr->GetCopyError() : std::string());
       return false;
     }
     if (!parser.ParseFile(temp.Path().c_str())) {
-      QBTellWarning(parseFailed);
+      QBTellOpenFailed(parseFailed, path, QBParseError(parser, temp.Path(), path));
       return false;
     }
     if (kept) {
@@ -239,14 +244,21 @@ void QBTellWarning(const std::string& text) {
   platform::ShowMessage(text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
 }
 
-std::string QBRenderError(const CQBParser& parser, const std::string& temporary, const std::string& path) {
+std::string QBParseError(const CQBParser &parser, const std::string &temporary,
+                         const std::string &path) {
   const auto* status = dynamic_cast<const CQBParseStatus*>(&parser);
   std::string text = status ? status->GetErrorText() : "";
-  if (text.empty()) {
-    return errno ? std::strerror(errno) : "the file could not be made";
-  }
   for (std::size_t at; !temporary.empty() && (at = text.find(temporary)) != std::string::npos;) {
     text.replace(at, temporary.size(), path);
+  }
+  return text;
+}
+
+std::string QBRenderError(const CQBParser &parser, const std::string &temporary,
+                          const std::string &path) {
+  const std::string text = QBParseError(parser, temporary, path);
+  if (text.empty()) {
+    return errno ? std::strerror(errno) : "the file could not be made";
   }
   return text;
 }
@@ -257,6 +269,11 @@ void QBTellSaveFailed(const std::string& failed, const std::string& path, const 
   } else {
     QBTellWarning(failed + "\n" + path + (detail.empty() ? std::string() : ": " + detail));
   }
+}
+
+void QBTellOpenFailed(const std::string &failed, const std::string &path,
+                      const std::string &detail) {
+  QBTellSaveFailed(failed, path, detail);
 }
 
 std::optional<int> QBCellInt(const std::string& text) {

@@ -968,9 +968,27 @@ int CQBGridModel::GetSavedWidth(int column) const {
   return m_savedWidths[static_cast<size_t>(column)];
 }
 
+namespace {
+
+// The painter's two pixels each side, the cell border and a little air.
+constexpr int kCellPadding = 10;
+
+} // namespace
+
+void CQBGridModel::WidenColumn(int column, int needed) {
+  const int width = GetColWidth(column);
+  if (width > 0 && width < needed) {
+    SetColWidth(column, needed);
+  }
+  if (column >= 0 && column < static_cast<int>(m_savedWidths.size())) {
+    int &saved = m_savedWidths[static_cast<size_t>(column)];
+    if ((width > 0 || saved > 0) && saved < needed) {
+      saved = needed;
+    }
+  }
+}
+
 void CQBGridModel::FitHeadingWidths() {
-  // The painter's two pixels each side, the cell border and a little air.
-  constexpr int kHeadingPadding = 10;
   if (!m_metric) {
     return;
   }
@@ -981,19 +999,38 @@ void CQBGridModel::FitHeadingWidths() {
       continue;
     }
     const CQBFontPtr& font = cell.GetFont() ? cell.GetFont() : m_headingDefault.GetFont();
-    const int needed = m_metric->GetTextWidth(cell.GetText(), font) + kHeadingPadding;
-    const int width = GetColWidth(col);
-    if (width > 0 && width < needed) {
-      SetColWidth(col, needed);
-    }
-    if (col < static_cast<int>(m_savedWidths.size())) {
-      int& saved = m_savedWidths[static_cast<size_t>(col)];
-      if ((width > 0 || saved > 0) && saved < needed) {
-        saved = needed;
+    WidenColumn(col, m_metric->GetTextWidth(cell.GetText(), font) + kCellPadding);
+  }
+  RedrawAll();
+}
+
+void CQBGridModel::FitCellWidths(int maxCharacters) {
+  if (!m_metric) {
+    return;
+  }
+  const int limit = maxCharacters * WidthOfX();
+  const long rows = GetNumberRows();
+  for (int col = 0; col < m_numCols; ++col) {
+    int needed = 0;
+    for (long row = 0; row < rows && needed < limit; ++row) {
+      CUGCell cell;
+      GetCell(col, row, &cell);
+      if (cell.GetText().empty()) {
+        continue;
       }
+      const CQBFontPtr &font = cell.GetFont() ? cell.GetFont() : m_defFont;
+      needed = std::max(needed, m_metric->GetTextWidth(cell.GetText(), font) + kCellPadding);
+    }
+    if (needed > 0) {
+      WidenColumn(col, std::min(needed, limit));
     }
   }
   RedrawAll();
+}
+
+void CQBGridModel::FitOpenWidths() {
+  FitHeadingWidths();
+  FitCellWidths(kOpenWidthLimit);
 }
 
 void CQBGridModel::ShowColumn(int column, int show) {

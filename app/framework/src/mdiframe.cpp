@@ -18,6 +18,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <functional>
 
 // ---- child frame
 
@@ -411,11 +412,19 @@ void CQBMDIFrameWnd::UpdateCommandStates() {
   for (QAction* action : m_toolbar->actions()) {
     update(action);
   }
-  for (QAction* top : menuBar()->actions()) {
-    if (QMenu* menu = top->menu()) {
-      for (QAction* action : menu->actions()) {
+  // Submenus too: View > Instrument holds toggles of its own.
+  const std::function<void(QMenu *)> updateMenu = [&](QMenu *menu) {
+    for (QAction *action : menu->actions()) {
+      if (QMenu *sub = action->menu()) {
+        updateMenu(sub);
+      } else {
         update(action);
       }
+    }
+  };
+  for (QAction *top : menuBar()->actions()) {
+    if (QMenu *menu = top->menu()) {
+      updateMenu(menu);
     }
   }
 }

@@ -225,7 +225,7 @@ int CReplaceModel::ReplaceAll() {
   }
   char text[160];
   std::snprintf(text, sizeof text, quillary::kMsgReplaced, count);
-  Tell(text);
+  Tell(count == 1 ? quillary::kMsgReplacedOne : text);
   return count;
 }
 

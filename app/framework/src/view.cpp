@@ -73,7 +73,12 @@ void CQBView::SizeWindowFitGrid() {
 }
 
 void CQBView::SizeWindowToOpen(const QSize& area) {
-  GetGrid()->FitHeadingWidths();
+  // A file's values fit their columns; a grid whose widths are the document's own keeps them.
+  if (m_fitsCellsOnOpen) {
+    GetGrid()->FitOpenWidths();
+  } else {
+    GetGrid()->FitHeadingWidths();
+  }
   if (area.isEmpty()) {
     return;
   }
@@ -164,6 +169,7 @@ QBCommandState CQBView::GetCommandState(int id) {
 void CQBView::SetUpGrid(int columns, const std::string& headings, std::initializer_list<std::pair<int, int>> widths,
                         bool align) {
   CQBGridModel& grid = *GetGrid();
+  m_fitsCellsOnOpen = true;
   grid.SetRowHeader((GetDocument() ? GetDocument()->m_dataSource.GetNumRows() : 0) + 1);
   grid.SetColHeader(columns, headings);
   for (const auto& [column, characters] : widths) {

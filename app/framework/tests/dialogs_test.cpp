@@ -128,6 +128,25 @@ TEST_F(DialogsTest, ReplaceDialogReplacesAll) {
   EXPECT_EQ(sink.Texts().size(), 3u);
 }
 
+// Replace All's closing message counts what it did, in the singular for one.
+TEST_F(DialogsTest, ReplaceAllCountsItsReplacements) {
+  CReplaceDlg *replace = view.OpenReplaceDialog();
+  const std::pair<const char *, const char *> cases[] = {
+      {"9", "made 0 replacements."}, {"6", "made 1 replacement."}, {"5", "made 2 replacements."}};
+  for (const auto &[label, made] : cases) {
+    sink.Clear();
+    replace->findLabel->setText(label);
+    replace->findData->setText("*");
+    replace->replaceLabel->setText("8");
+    replace->replaceData->setText("x");
+    replace->replaceAll->click();
+    EXPECT_EQ(
+        sink.Texts(),
+        std::vector<std::string>{
+            std::string("OV Fenwray has completed its search of the document and has ") + made});
+  }
+}
+
 TEST_F(DialogsTest, GoToStaysOpenUntilTheRowExists) {
   CGotoLineDlg dialog(4, &view);
   EXPECT_EQ(dialog.rowEdit->text(), "1");

@@ -258,7 +258,9 @@ bool CQuenbyApp::OnHelpTopics() {
     return false;
   }
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(path.c_str())))) {
-    platform::ShowMessage("Failed to launch help.", platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    // Nothing here shows a page: the user can open the file by its name.
+    platform::ShowMessage("Failed to launch help.\nThe help is the file " + path + ".",
+                          platform::MessageButtons::Ok, platform::MessageIcon::Warning);
     return false;
   }
   return true;

@@ -71,12 +71,14 @@ void CMainFrame::RegisterResources() {
         {57665, "E&xit"}}},
       {0,
        "&Edit",
-       {{ID_FILE_CUT, "Cu&t\tCtrl+X"}, {ID_FILE_COPY, "&Copy\tCtrl+C"}, {ID_FILE_PASTE, "&Paste\tCtrl+V"}}},
+       {{ID_FILE_CUT, "Cu&t\tCtrl+X"},
+        {ID_FILE_COPY, "&Copy\tCtrl+C"},
+        {ID_FILE_PASTE, "&Paste\tCtrl+V"}}},
       {0,
        "&View",
        {{ID_VIEW_FILE_SYSTEM, "&File System"},
-        {59392, "&Toolbar"},
-        {59393, "&Status Bar"},
+        {kToolbarId, "&Toolbar"},
+        {kStatusBarId, "&Status Bar"},
         {},
         {ID_VIEW_SUPPORTED_FILES, "OV Fenwray &Files"},
         {0,
@@ -85,7 +87,10 @@ void CMainFrame::RegisterResources() {
           {ID_VIEW_INSTRUMENT_ARE, "&ARE"},
           {ID_VIEW_INSTRUMENT_UDS, "&UDS"},
           {ID_VIEW_INSTRUMENT_PCO, "&PCO"}}}}},
-      {0, "&Reports", {{ID_FILE_REPORT, "OV Fenwray &File Report..."}, {ID_STAKEOUT_REPORT, "&Stakeout Report..."}}},
+      {0,
+       "&Reports",
+       {{ID_FILE_REPORT, "OV Fenwray &File Report..."},
+        {ID_STAKEOUT_REPORT, "&Stakeout Report..."}}},
       {0, "&Help", {{57667, "&Help Topics"}, {}, {57664, "&About OV Fenwray..."}}},
   };
   set.toolbar = {{ID_VIEW_FILE_SYSTEM, "View File System"},
@@ -221,6 +226,12 @@ QBCommandState CMainFrame::GetFrameCommandState(int id, bool& checked) const {
   case ID_FILE_CUT: return state(treeShown && files && files->IsFileSelected() == 1);
   case ID_FILE_PASTE: return state(treeShown && files && files->CanPaste() == 1);
   case ID_VIEW_FILE_SYSTEM: checked = treeShown; return QBCommandState::Enabled;
+  case kToolbarId:
+    checked = GetToolBar() && !GetToolBar()->isHidden();
+    return QBCommandState::Enabled;
+  case kStatusBarId:
+    checked = !statusBar()->isHidden();
+    return QBCommandState::Enabled;
   case ID_VIEW_SUPPORTED_FILES: checked = files && files->IsCheckFileExtension() == 1; return QBCommandState::Enabled;
   case ID_VIEW_INSTRUMENT_JOB:
   case ID_VIEW_INSTRUMENT_ARE:
@@ -276,8 +287,14 @@ bool CMainFrame::OnCommand(int id) {
     if (CQBSettings::m_settings) CQBSettings::m_settings->EditSettings();
     return true;
   case ID_VIEW_FILE_SYSTEM: m_dock->setVisible(!m_dock->isVisible()); UpdateCommandStates(); return true;
-  case 59392: GetToolBar()->setVisible(!GetToolBar()->isVisible()); return true;
-  case 59393: statusBar()->setVisible(!statusBar()->isVisible()); return true;
+  case kToolbarId:
+    GetToolBar()->setVisible(GetToolBar()->isHidden());
+    UpdateCommandStates();
+    return true;
+  case kStatusBarId:
+    statusBar()->setVisible(statusBar()->isHidden());
+    UpdateCommandStates();
+    return true;
   case ID_VIEW_SUPPORTED_FILES: OnViewSupportedFiles(); return true;
   case ID_VIEW_INSTRUMENT_JOB:
   case ID_VIEW_INSTRUMENT_ARE:

@@ -23,6 +23,8 @@ public:
   static constexpr int kFileSystemId = 10017;
   // The toolbar's context-help button.
   static constexpr int kContextHelpId = 57669;
+  static constexpr int kToolbarId = 59392;
+  static constexpr int kStatusBarId = 59393;
 
   // Commands of resource 501.
   enum : int {

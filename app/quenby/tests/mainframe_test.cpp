@@ -14,10 +14,17 @@
 
 #include <QDockWidget>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTest>
+#include <QToolBar>
+
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -171,6 +178,57 @@ TEST_F(MainFrameTest, InstrumentFilterTogglesAreStored) {
   EXPECT_EQ(platform::GetAppProfileInt("ViewFileFilter", "InstrFiles", 0), 5);
 }
 
+// The View menu's toggles as the user sees them: opened, each carries its check mark while
+// its flag is on, and choosing it turns both over.
+TEST_F(MainFrameTest, ViewTogglesCarryTheirCheckMarks) {
+  QMenu *view = nullptr;
+  for (QAction *top : Frame().menuBar()->actions()) {
+    if (top->text() == QStringLiteral("&View"))
+      view = top->menu();
+  }
+  ASSERT_NE(view, nullptr);
+  std::map<QString, QAction *> items;
+  const std::function<void(QMenu *)> collect = [&](QMenu *menu) {
+    for (QAction *action : menu->actions()) {
+      if (action->menu()) {
+        collect(action->menu());
+      } else if (!action->isSeparator()) {
+        items[action->text()] = action;
+      }
+    }
+  };
+  collect(view);
+  const auto shownChecks = [&] {
+    view->popup(QPoint(0, 0));
+    std::map<QString, bool> checks;
+    for (const auto &[text, action] : items)
+      checks[text] = action->isCheckable() && action->isChecked();
+    view->hide();
+    return checks;
+  };
+  const std::map<QString, bool> allOn = {{"&File System", true}, {"&Toolbar", true},
+                                         {"&Status Bar", true},  {"OV Fenwray &Files", true},
+                                         {"&JOB", true},         {"&ARE", true},
+                                         {"&UDS", true},         {"&PCO", true}};
+  EXPECT_EQ(shownChecks(), allOn);
+  for (const QString text : {"&Toolbar", "&Status Bar", "&ARE", "&PCO"}) {
+    ASSERT_TRUE(items.count(text)) << text.toStdString();
+    items[text]->trigger();
+  }
+  std::map<QString, bool> someOff = allOn;
+  for (const QString text : {"&Toolbar", "&Status Bar", "&ARE", "&PCO"})
+    someOff[text] = false;
+  EXPECT_EQ(shownChecks(), someOff);
+  EXPECT_TRUE(Frame().GetToolBar()->isHidden());
+  EXPECT_TRUE(Frame().statusBar()->isHidden());
+  EXPECT_EQ(files->GetInstrumentFileFilter(), 5);
+  items["&Toolbar"]->trigger();
+  items["&Status Bar"]->trigger();
+  EXPECT_FALSE(Frame().GetToolBar()->isHidden());
+  EXPECT_FALSE(Frame().statusBar()->isHidden());
+  EXPECT_TRUE(shownChecks()[QStringLiteral("&Toolbar")]);
+}
+
 TEST_F(MainFrameTest, DiskFilesZeroShowsEveryDiskFileAndTheToggleStoresIt) {
   Spit(home + "/AREA1.ARE", "5=1\r\n");
   Spit(home + "/notes.txt", "x");
@@ -192,9 +250,20 @@ TEST_F(MainFrameTest, OpenInstrumentPutsTheModelInPaneZero) {
 TEST_F(MainFrameTest, MissingToolNamesItsFullPathAndAToolStartsWithoutAShell) {
   char folder[LUDDEN_MAX_PATH] = {};
   ASSERT_GT(GetAppInstallDir(sizeof folder, folder), 0);
+  // The three outside tools, each through its command, are Windows programs the suite lacks.
+  const std::pair<int, const char *> tools[] = {{CMainFrame::ID_L1_DOWNLOAD, "hcy_file.pif"},
+                                                {CMainFrame::ID_L1_CARD_READER, "orbfile.pif"},
+                                                {CMainFrame::ID_HALCYRA_TRANSFER, "orbcom.exe"}};
+  for (const auto &[id, name] : tools) {
+    sink.Clear();
+    EXPECT_TRUE(Frame().OnCommand(id));
+    EXPECT_EQ(sink.Texts(),
+              (std::vector<std::string>{"An unexpected error occurred while accessing " +
+                                        std::string(folder) + name + "."}));
+  }
+  sink.Clear();
   EXPECT_FALSE(Frame().RunTool("hcy_file.pif"));
-  EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"An unexpected error occurred while accessing " +
-                                                    std::string(folder) + "hcy_file.pif."}));
+  EXPECT_EQ(sink.Texts().size(), 1u);
   // The install folder itself is no tool either.
   sink.Clear();
   EXPECT_FALSE(Frame().RunTool(""));

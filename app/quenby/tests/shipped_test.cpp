@@ -18,25 +18,27 @@
 #include <platform/profile.h>
 
 #include <QAction>
-#include <QDialog>
-#include <QStringList>
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPushButton>
-#include <QScreen>
-#include <QTest>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
 #include <filesystem>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -319,6 +321,58 @@ TEST_F(ShippedTest, TheBuildsIniLoadsSevenTypesThatOpenTheSamplesAndShowInTheTre
   guard.stop();
   EXPECT_TRUE(asked.isEmpty()) << asked.join(QStringLiteral(", ")).toStdString();
   EXPECT_TRUE(sink.Texts().empty());
+  app.ExitInstance();
+}
+
+// Every sample opens with each shown column wide enough for its widest value, up to 40 widths
+// of "X": "Design points of lot 7", "FENCE, NORTH SIDE" and "EXT,WITH,COMMAS" are not cut.
+TEST_F(ShippedTest, TheSamplesOpenWithColumnsWideEnoughForTheirValues) {
+  CQuenbyApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+  const QFontMetrics metrics(QApplication::font());
+  const int limit = 40 * metrics.horizontalAdvance(QLatin1Char('X'));
+  std::set<std::string> seen;
+  for (const char *name : {"DESIGN.ARE", "survey.raw", "SITE7.JOB", "points.pts", "codes.pco",
+                           "topo.uds", "labels.lbl"}) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(app.GetDocManager().OpenDocumentFile(kSamples + "/" + name), nullptr);
+    ASSERT_NE(app.GetMainFrame()->GetActiveView(), nullptr);
+    CQBGridModel &grid = *app.GetMainFrame()->GetActiveView()->GetGrid();
+    for (int col = 0; col < grid.GetNumberCols(); ++col) {
+      const int width = grid.GetColWidth(col);
+      for (long row = 0; width > 0 && row < grid.GetNumberRows(); ++row) {
+        const std::string text = grid.QuickGetText(col, row);
+        seen.insert(text);
+        // The painter keeps two pixels each side.
+        const int needed = metrics.horizontalAdvance(QString::fromLatin1(text)) + 4;
+        EXPECT_GE(width, std::min(needed, limit)) << col << ", " << row << ": " << text;
+      }
+    }
+  }
+  for (const char *text : {"Design points of lot 7", "FENCE, NORTH SIDE", "EXT,WITH,COMMAS"})
+    EXPECT_TRUE(seen.count(text)) << text;
+  app.ExitInstance();
+}
+
+// Save of an unchanged JOB asks for the RAW file to write, with the name of the RAW beside the
+// JOB in the real dialog's name field and its folder.
+TEST_F(ShippedTest, SaveOfAnUnchangedJobProposesTheRawBesideIt) {
+  platform::SetFileDialogs(nullptr); // the program's own dialogs, nothing scripted
+  Spit(home + "/SITE7.JOB", Slurp(kSamples + "/SITE7.JOB"));
+  CQuenbyApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+  ASSERT_NE(app.GetDocManager().OpenDocumentFile(home + "/SITE7.JOB"), nullptr);
+  QString proposed;
+  QString folder;
+  WhenShown<QFileDialog>([&](QFileDialog *dialog) {
+    proposed = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+    folder = dialog->directory().absolutePath();
+    dialog->reject();
+  });
+  ASSERT_TRUE(app.GetMainFrame()->OnCommand(57603));
+  EXPECT_EQ(proposed, QStringLiteral("SITE7.raw"));
+  EXPECT_EQ(folder.toStdString(), home);
+  EXPECT_FALSE(std::filesystem::exists(home + "/SITE7.raw"));
   app.ExitInstance();
 }
 

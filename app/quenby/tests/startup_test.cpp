@@ -387,6 +387,18 @@ TEST_F(StartupTest, HelpTopicsOpensTheManualBesideTheProgramAndContextHelpIsOff)
   app.ExitInstance();
 }
 
+// Where no program can show the help (the offscreen platform has no desktop services), the
+// message names the file by its full path.
+TEST_F(StartupTest, HelpTopicsWithoutABrowserNamesTheManualsFullPath) {
+  UseIni("[System]\r\n");
+  CQuenbyApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+  app.GetMainFrame()->OnCommand(57667);
+  EXPECT_EQ(sink.Texts(), std::vector<std::string>{"Failed to launch help.\nThe help is the file " +
+                                                   InstallDir() + "README.md."});
+  app.ExitInstance();
+}
+
 } // namespace
 
 #include "startup_test.moc"

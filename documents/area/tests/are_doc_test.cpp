@@ -104,7 +104,10 @@ TEST_F(AreaDocTest, FilesThatCannotBeReadGiveNoDocumentAndLeaveNoTemporaryFile) 
   // A file the parser refuses.
   Spit(home + "/bad.are", "5=1\r\nnot a label line\r\n");
   EXPECT_EQ(docTemplate->OpenDocumentFile(home + "/bad.are"), nullptr);
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"File open failed.", "File open failed."}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"File open failed.\ncannot read " + home +
+                                                   "/missing.are: No such file or directory",
+                                               "File open failed.\n" + home +
+                                                   "/bad.are, line 2: not a label=value line"}));
   EXPECT_TRUE(docTemplate->GetDocuments().empty());
   EXPECT_TRUE(TempFiles().empty());
 }

@@ -81,7 +81,7 @@ TEST_F(ModuleTest, AreaFileFromTheInstrumentIsEditedInTheGridAndSavedBack) {
 
   // A port with no instrument: the copy fails and no document is left.
   EXPECT_EQ(docTemplate.OpenDocumentFile("COM2:\\AREA.ARE"), nullptr);
-  EXPECT_EQ(Shown(), std::vector<std::string>{"File open failed."});
+  EXPECT_EQ(Shown(), std::vector<std::string>{"File open failed.\nCOM2:\\AREA.ARE"});
   sink.Clear();
 
   CQBDocument *doc = docTemplate.OpenDocumentFile("COM1:\\AREA.ARE");

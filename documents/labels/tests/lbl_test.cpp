@@ -81,7 +81,8 @@ TEST_F(LabelTest, FailuresAreToldAndLoseNothing) {
   CLBLDoc doc;
   EXPECT_FALSE(doc.OnOpenDocument(home + "/missing.lbl"));
   ASSERT_FALSE(Shown().empty());
-  EXPECT_EQ(Shown().back(), "Not a valid LBL file.");
+  EXPECT_EQ(Shown().back(), "Not a valid LBL file.\ncannot read " + home +
+                                "/missing.lbl: No such file or directory");
 
   // A comma in the text would split the line: the save is refused and the old file kept.
   const std::string path = home + "/c.lbl";

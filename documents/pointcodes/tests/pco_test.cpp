@@ -122,7 +122,11 @@ TEST_F(PcodeTest, UnreadableFilesAndFailedSavesSayWhyAndKeepTheDocument) {
   EXPECT_EQ(docTemplate->OpenDocumentFile(home + "/missing.pco"), nullptr);
   Spit(home + "/bad.pco", "1,TR\r\nnot a number,X\r\n");
   EXPECT_EQ(docTemplate->OpenDocumentFile(home + "/bad.pco"), nullptr);
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"File open failed.", "File open failed."}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"File open failed.\ncannot read " + home +
+                                                   "/missing.pco: No such file or directory",
+                                               "File open failed.\n" + home +
+                                                   "/bad.pco, line 2: not a point-code line "
+                                                   "(number,abbreviation,description,extension)"}));
   sink.Clear();
   Show({{"1", "A,B"}});
   doc->SetModifiedFlag(true);

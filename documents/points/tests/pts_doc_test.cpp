@@ -227,7 +227,11 @@ TEST_F(PointsDocTest, FilesThatCannotBeReadSayWhyAndLeaveNoDocument) {
   EXPECT_EQ(docTemplate->OpenDocumentFile(home + "/missing.pts"), nullptr);
   Spit(home + "/bad.pts", "1,2,3,4,5\r\n" + std::string(40, '1') + ",2,3,4,x\r\n");
   EXPECT_EQ(docTemplate->OpenDocumentFile(home + "/bad.pts"), nullptr);
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"File open failed.", "File parsing failed."}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{
+                         "File open failed.\ncannot read " + home +
+                             "/missing.pts: No such file or directory",
+                         "File parsing failed.\n" + home +
+                             "/bad.pts, line 2: point number longer than 17 characters"}));
   EXPECT_TRUE(docTemplate->GetDocuments().empty());
   EXPECT_TRUE(TempFiles().empty());
 }

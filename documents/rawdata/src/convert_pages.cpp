@@ -249,8 +249,14 @@ bool CRawConvertSettings::OnWizardNext() {
   if (!m_useAreaFile) return true;
   CQBAreParser parser;
   if (m_areaFile.empty() || !parser.ParseFile(m_areaFile.c_str())) {
-    platform::ShowMessage("Open file failed!\nPlease verify the correct file name was given.",
-                          platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    // A damaged file was found under its name: its line tells what is wrong, not the name.
+    const std::string why = parser.GetErrorText();
+    std::string text = parser.GetErrorLine() > 0
+                           ? "Open file failed!"
+                           : "Open file failed!\nPlease verify the correct file name was given.";
+    if (!why.empty())
+      text += "\n" + why;
+    platform::ShowMessage(text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
     return false;
   }
   RawActivity current;

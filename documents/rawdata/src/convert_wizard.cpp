@@ -146,6 +146,8 @@ int CRawConvertWizard::HelpContext(int controlId) {
 
 void CRawConvertWizard::SetHelpHook(std::function<void(int)> hook) { HelpHook() = std::move(hook); }
 
+bool CRawConvertWizard::HasHelp() { return static_cast<bool>(HelpHook()); }
+
 bool CRawConvertWizard::ShowHelp(int controlId) {
   const int help = HelpContext(controlId);
   if (help == 0 || !HelpHook()) return false;

@@ -261,17 +261,25 @@ TEST_F(Pages, SettingsReadTheAreaFilePoints) {
   EXPECT_TRUE(settings.m_areaPoints.empty());
 }
 
+// The message names the file and what was wrong: the system's reason for a file that cannot be
+// read, the line and what the reader expected for a damaged one (whose name was right).
 TEST_F(Pages, SettingsKeepThePageForABadAreaFile) {
+  const std::string noFile = "Open file failed!\nPlease verify the correct file name was given.";
   WriteFile(folder_.Path("bad.are"), "5=A\r\nnot a line\r\n");
-  const std::string names[] = {"", folder_.Path("missing.are"), folder_.Path("bad.are")};
-  for (const std::string& name : names) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", noFile},
+      {folder_.Path("missing.are"),
+       noFile + "\ncannot open " + folder_.Path("missing.are") + ": No such file or directory"},
+      {folder_.Path("bad.are"),
+       "Open file failed!\n" + folder_.Path("bad.are") + ", line 2: not a label=value line"},
+  };
+  for (const auto &[name, text] : cases) {
     messages_.Clear();
     CRawConvertSettings settings;
     settings.OnUseAreaFile(true);
     settings.SetAreaFileName(name);
     EXPECT_FALSE(settings.OnWizardNext()) << name;
-    EXPECT_EQ(messages_.Texts(),
-              std::vector<std::string>{"Open file failed!\nPlease verify the correct file name was given."});
+    EXPECT_EQ(messages_.Texts(), std::vector<std::string>{text});
   }
 }
 

@@ -113,7 +113,8 @@ TEST_F(UdsDocTest, AFileThatCannotBeReadIsNotOpened) {
   EXPECT_FALSE(doc.OnOpenDocument(home + "/missing.uds"));
   const std::vector<std::string> shown = Shown();
   ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.back(), "File open failed.");
+  EXPECT_EQ(shown.back(),
+            "File open failed.\ncannot read " + home + "/missing.uds: No such file or directory");
   EXPECT_TRUE(TempFiles().empty());
 }
 

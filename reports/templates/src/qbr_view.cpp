@@ -121,8 +121,11 @@ void CQbrDialog::reject() {
 CUdsProgramDlg::CUdsProgramDlg(CUdsProgramModel& model, QWidget* parent) : QDialog(parent), m_model(model) {
   setWindowTitle("UDS Program");
   auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel("&Enter UDS number to store Administration UDS (0 - 17):", this), 0, 0);
+  auto *numberLabel = new QLabel("&Enter UDS number to store Administration UDS (0 - 17):", this);
+  grid->addWidget(numberLabel, 0, 0);
   number = new QLineEdit(QBToQString(model.number), this);
+  // The label's mnemonic (Alt+E) goes to the number; without a buddy it would show its "&".
+  numberLabel->setBuddy(number);
   grid->addWidget(number, 0, 1);
   grid->addWidget(new QLabel("Output Location:", this), 1, 0);
   folder = new QLineEdit(QBToQString(model.folder), this);

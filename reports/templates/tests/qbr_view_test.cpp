@@ -9,10 +9,12 @@
 #include <quillary/mdiframe.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +148,27 @@ TEST(HarloweModule, RegistersTheTemplateAndShowsAView) {
   }
   CQBTemplateList::Instance().RemoveAll();
   std::filesystem::remove_all(pattern);
+}
+
+// The number's label shows its mnemonic underlined, not an "&": Alt+E, pressed in the
+// dialog's window, takes the focus to the number.
+TEST(UdsProgramDialog, TheNumbersLabelCarriesItsMnemonic) {
+  CUdsProgramModel model;
+  CUdsProgramDlg uds(model);
+  QLabel *label = nullptr;
+  for (QLabel *l : uds.findChildren<QLabel *>()) {
+    if (l->text().startsWith("&Enter UDS number"))
+      label = l;
+  }
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->buddy(), uds.number);
+  uds.show();
+  uds.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&uds));
+  uds.folder->setFocus();
+  ASSERT_TRUE(uds.folder->hasFocus());
+  QTest::keyClick(uds.windowHandle(), Qt::Key_E, Qt::AltModifier);
+  EXPECT_TRUE(uds.number->hasFocus());
 }
 
 }  // namespace

@@ -228,10 +228,17 @@ QUILLARY_API void QBTellWarning(const std::string& text);
 // `detail` when it names the file (the platform's and the file manager's errors do), else
 // the file and the detail.
 QUILLARY_API void QBTellSaveFailed(const std::string& failed, const std::string& path, const std::string& detail);
+// A failed open told the same way: `failed`, then the file and why.
+QUILLARY_API void QBTellOpenFailed(const std::string &failed, const std::string &path,
+                                   const std::string &detail);
 // Why `parser` could not render `path` into `temporary`: its own fault with the file's name
 // in place of the temporary one, else the system's error text.
 QUILLARY_API std::string QBRenderError(const CQBParser& parser, const std::string& temporary,
                                        const std::string& path);
+// Why `parser` refused `temporary`, the copy of `path`: its fault (the line and what it
+// expected there) with the file's name in place of the temporary one; empty when it gave none.
+QUILLARY_API std::string QBParseError(const CQBParser &parser, const std::string &temporary,
+                                      const std::string &path);
 
 // A cell's number: the integer of its leading part (blanks, an optional sign, digits; none
 // reads 0). A cell without text has no number.

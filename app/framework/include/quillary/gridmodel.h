@@ -305,6 +305,12 @@ public:
   // Widens each column whose heading text would be clipped, in the heading's font; a hidden
   // column stays hidden and comes back wide enough.
   void FitHeadingWidths();
+  // Widens each column to its widest cell text, in the cell's font, up to `maxCharacters`
+  // widths of "X"; a hidden column stays hidden and comes back that wide.
+  void FitCellWidths(int maxCharacters);
+  // The widths a view opens with: its headings and its cells up to kOpenWidthLimit characters.
+  static constexpr int kOpenWidthLimit = 40;
+  void FitOpenWidths();
   virtual void SetColReadOnly(int column);
   virtual void AddToUndo(long row);
   virtual void AddToUndo(int column, long row, int newEntry);
@@ -340,6 +346,8 @@ private:
   void KitKeyDown(int key);
   void CopySelectionText(bool cut);
   int WidthOfX() const;
+  // At least `needed` pixels for a shown column, and for a hidden one when it comes back.
+  void WidenColumn(int column, int needed);
   std::unique_ptr<CQBGridCommands> Mirror(const CQBGridCommands& entry);
   // Distinct rows of the selection, each once.
   std::vector<long> SelectedRows() const;

@@ -14,9 +14,11 @@
 namespace quillary {
 inline constexpr const char* kMsgFinished = "OV Fenwray has finished searching the document.";  // 133
 inline constexpr const char* kMsgNotFound = "The search item was not found.";                    // 134
-// 135, with the number of replacements for %d.
+// 135, with the number of replacements for %d; the singular for one.
 inline constexpr const char* kMsgReplaced =
     "OV Fenwray has completed its search of the document and has made %d replacements.";
+inline constexpr const char *kMsgReplacedOne =
+    "OV Fenwray has completed its search of the document and has made 1 replacement.";
 inline constexpr int kMaxLabelMask = 10;
 inline constexpr int kMaxDataMask = 256;
 }  // namespace quillary

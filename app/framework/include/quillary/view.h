@@ -88,7 +88,8 @@ protected:
   // A document view's grid: a side heading for each of the document's rows and one more,
   // then the `columns` headings (after the row count: stored into an empty source they would
   // make a row), the widths given (column, characters), column 0 centred and the others
-  // left-aligned when `align`; no dialog of the view's own open.
+  // left-aligned when `align`; no dialog of the view's own open. Such a grid opens with its
+  // columns as wide as their values (CQBGridModel::FitOpenWidths).
   void SetUpGrid(int columns, const std::string& headings, std::initializer_list<std::pair<int, int>> widths,
                  bool align = true);
   // A refused text: the edit emptied and left open on the cell (the grid's 0).
@@ -102,6 +103,7 @@ private:
   QPointer<CFindDlg> m_find;
   QPointer<CReplaceDlg> m_replace;
   bool m_offersFindReplace = false;
+  bool m_fitsCellsOnOpen = false;
   bool m_dialogOpen = false;
   QBPrintOptions m_printOptions;
   std::vector<QBPrintPage> m_pages;

@@ -73,7 +73,7 @@ bool CRAWDoc::OnOpenDocument(const std::string &path) {
   const bool instrument = CTollan::IsInstrumentPath(path) != 0;
   CQBRawParser parser;
   std::string copy;
-  if (!ReadFile(path, parser, parser, obrin::kMsgOpenFailed, obrin::kMsgOpenFailed,
+  if (!ReadFile(path, parser, parser, obrin::kMsgOpenFailed, obrin::kMsgReadFailed,
                 instrument ? &copy : nullptr)) {
     return false;
   }
@@ -233,7 +233,8 @@ std::string CRAWDoc::ProposedRawName(const std::string &path) const {
 std::string CRAWDoc::PromptRawFileName(const std::string &path) {
   platform::FileDialogRequest request;
   request.kind = platform::FileDialogKind::Save;
-  request.title = ProposedRawName(path);
+  request.title = "Save As";
+  request.initialName = ProposedRawName(path);
   request.filterText = "RAW File (*.raw)";
   request.filterPattern = "*.raw";
   request.defaultExtension = "raw";
@@ -263,7 +264,7 @@ bool CRAWDoc::SaveAsAndReload(const std::string &path) {
     GetViews().front()->OnInitialUpdate();
     if (CQBGridModel *grid = GetViews().front()->GetGrid()) {
       grid->CleanCommandsList();
-      grid->FitHeadingWidths(); // the headings came back at their character widths
+      grid->FitOpenWidths(); // the columns came back at their character widths
       grid->RedrawAll();
     }
   }

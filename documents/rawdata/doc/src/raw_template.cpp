@@ -23,7 +23,7 @@ QBResourceSet Resources() {
       {0,
        "&Convert",
        {{ID_CONVERT_TO_PTS, "To ASCII &Points File..."},
-        {ID_CONVERT_TO_XYZ, "To &XYZ File.."},
+        {ID_CONVERT_TO_XYZ, "To &XYZ File..."},
         {ID_CONVERT_TO_PRO, "To &Dunmervale Project..."},
         {ID_CONVERT_TO_DXF, "To &DXF File..."},
         {ID_CONVERT_TO_FBK, "To Softdesk &Fieldbook File..."},

@@ -144,11 +144,13 @@ TEST_F(RawDocTest, SavingAJobDocumentNeverWritesOverTheJobFile) {
   ASSERT_NE(doc, nullptr);
   sink.Clear();
 
-  // Save, and the RAW name prompt cancelled: nothing written anywhere.
+  // Save, and the RAW name prompt, which proposes the RAW beside the JOB, cancelled: nothing
+  // written anywhere.
   dialogs.Script({});
   EXPECT_TRUE(doc->OnCommand(obrin::ID_FILE_SAVE));
   ASSERT_EQ(dialogs.Requests().size(), 1u);
-  EXPECT_EQ(dialogs.Requests()[0].title, "site.raw");
+  EXPECT_EQ(dialogs.Requests()[0].initialName, "site.raw");
+  EXPECT_EQ(dialogs.Requests()[0].initialFolder, home);
   EXPECT_EQ(dialogs.Requests()[0].filterPattern, "*.raw");
   EXPECT_EQ(Slurp(job), text);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home), {}), 1);

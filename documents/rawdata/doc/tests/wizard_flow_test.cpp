@@ -178,6 +178,22 @@ TEST_F(WizardFlow, SheetWindowFollowsThePages) {
   EXPECT_FALSE(std::filesystem::exists(Out(".xyz")));
 }
 
+// The Help button is shown only where help can be shown: the program sets no help hook.
+TEST_F(WizardFlow, TheHelpButtonIsShownOnlyWithSomewhereToAsk) {
+  std::vector<bool> shown;
+  CRAWDoc::SetSheetRunner([&](CRawConvertWizard &w) {
+    CRawConvertWizardDialog dialog(w);
+    dialog.show();
+    shown.push_back(dialog.HelpButton()->isVisible());
+    dialog.CancelButton()->click();
+    return w.Result();
+  });
+  EXPECT_EQ(doc->RunConvertWizard(0, 1, 0, 0, 0), 0);
+  CRawConvertWizard::SetHelpHook([](int) {});
+  EXPECT_EQ(doc->RunConvertWizard(0, 1, 0, 0, 0), 0);
+  EXPECT_EQ(shown, (std::vector<bool>{false, true}));
+}
+
 // The project's point count.
 int32_t ProjectPoints(const std::string &project) {
   int32_t count = -1;

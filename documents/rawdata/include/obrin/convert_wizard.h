@@ -61,6 +61,8 @@ class CRawConvertWizard {
   static int HelpContext(int controlId);
   // Where help requests go; none: nothing is shown.
   static void SetHelpHook(std::function<void(int helpId)> hook);
+  // True while a hook takes help requests: the sheet offers its Help button only then.
+  static bool HasHelp();
   // F1 or a right click on a control: true when a topic was asked for.
   static bool ShowHelp(int controlId);
 

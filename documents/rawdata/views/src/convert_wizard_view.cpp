@@ -37,6 +37,8 @@ CRawConvertWizardDialog::CRawConvertWizardDialog(CRawConvertWizard &wizard, QWid
   m_finish = new QPushButton(tr("&Finish"), this);
   m_cancel = new QPushButton(tr("Cancel"), this);
   m_help = new QPushButton(tr("&Help"), this);
+  // Without a help hook there is nothing the button could open.
+  m_help->setVisible(CRawConvertWizard::HasHelp());
   auto *buttons = new QHBoxLayout;
   buttons->addStretch();
   for (QPushButton *b : {m_back, m_next, m_finish, m_cancel, m_help}) {

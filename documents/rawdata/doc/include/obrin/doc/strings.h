@@ -28,6 +28,8 @@ enum : int {
 
 inline constexpr const char *kMsgOpenFailed = // 38007
     "Open file failed!\nPlease verify the correct file name was given.";
+// A file that was read but is not a RAW file: the name was right, the line says what is wrong.
+inline constexpr const char *kMsgReadFailed = "Open file failed!";
 inline constexpr const char *kMsgAreFailed = "Conversion to Are failed."; // 38008
 inline constexpr const char *kMsgSaveFailed = "File save failed.";        // 38010
 inline constexpr const char *kMsgEditedJob = "Cannot save an edited JOB file!";

@@ -23,6 +23,7 @@ class CRawConvertWizardDialog : public QDialog {
   QPushButton *NextButton() const { return m_next; }
   QPushButton *FinishButton() const { return m_finish; }
   QPushButton *CancelButton() const { return m_cancel; }
+  QPushButton *HelpButton() const { return m_help; }
   QString CaptionText() const;
   // Help for a widget: the control id in its name or its parents'.
   bool HelpFor(QWidget *widget);
