@@ -102,8 +102,59 @@ void Int(std::string& out, int value, int leftWidth = 0) {
   if (n < static_cast<std::size_t>(leftWidth)) out.append(static_cast<std::size_t>(leftWidth) - n, ' ');
 }
 
-void Text(std::string& out, std::string_view text, std::size_t max = std::string::npos) {
-  out.append(text.substr(0, std::min(max, text.size())));
+// How a format writes its code: cut to `max` characters, then quoted when it
+// holds a separator or a quote, or with its separators replaced by blanks.
+struct CodeRule {
+  std::size_t max;
+  std::string_view separators;
+  bool quote;
+};
+
+CodeRule CodeRuleOf(Format format) {
+  switch (format) {
+  case Format::Civilsoft1:
+    return {10, ",*", false};
+  case Format::Civilsoft2:
+    return {10, "", false}; // columns: the code is the rest of the line
+  case Format::Geopak:
+    return {9, ",", false};
+  case Format::LewisLewis:
+    return {16, ",", false};
+  case Format::Lietz:
+    return {10, ",", false};
+  case Format::LisCad:
+    return {std::string::npos, ",", true};
+  case Format::Tds:
+    return {std::string::npos, ",", true};
+  case Format::Wildsoft:
+    return {16, ",", false};
+  }
+  return {std::string::npos, "", false};
+}
+
+// Appends the code as the rule says; true when it differs from the cut code.
+bool Code(std::string &out, std::string_view text, const CodeRule &rule) {
+  text = text.substr(0, std::min(rule.max, text.size()));
+  const bool separated =
+      !rule.separators.empty() && text.find_first_of(rule.separators) != std::string_view::npos;
+  if (rule.quote && (separated || text.find('"') != std::string_view::npos)) {
+    out += '"';
+    for (const char c : text) {
+      if (c == '"')
+        out += '"';
+      out += c;
+    }
+    out += '"';
+    return true;
+  }
+  const std::size_t start = out.size();
+  out.append(text);
+  if (!separated)
+    return false;
+  for (std::size_t k = start; k < out.size(); ++k)
+    if (rule.separators.find(out[k]) != std::string_view::npos)
+      out[k] = ' ';
+  return true;
 }
 
 }  // namespace
@@ -186,9 +237,16 @@ void PointList::Sort() {
   if (!reversed) std::reverse(points_.begin(), points_.end());
 }
 
-ReadResult ReadPoints(const std::string& source, PointList& points, Progress& progress) {
+ReadResult ReadPoints(const std::string &source, PointList &points, Progress &progress,
+                      ReadInfo *info) {
+  ReadInfo ignored;
+  if (!info)
+    info = &ignored;
   LineReader reader(source);
-  if (!reader.IsOpen()) return ReadResult::CannotOpen;
+  if (!reader.IsOpen()) {
+    info->error = reader.Error();
+    return ReadResult::CannotOpen;
+  }
   const CLocale c;
   try {
     // A point takes some 40 bytes of the file at least: room for them all.
@@ -196,7 +254,11 @@ ReadResult ReadPoints(const std::string& source, PointList& points, Progress& pr
     if (::stat(source.c_str(), &st) == 0 && st.st_size > 0)
       points.Reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size) / 40, std::size_t{1} << 26));
     Point point;
+    bool started = false; // a label of the point was read
     int count = 0;
+    auto coordinate = [](std::string_view value) {
+      return HasValue(value) ? ToDouble(value) : kUnset;
+    };
     progress.Caption("Points read:");
     std::string_view line;
     while (!platform::EscapePressed() && reader.Next(line)) {
@@ -205,28 +267,46 @@ ReadResult ReadPoints(const std::string& source, PointList& points, Progress& pr
       if (!ParseLabelLine(line, label, value)) continue;
       switch (label) {
         case 4: point.description.assign(value); break;
-        case 5: point.number = ToInt(value); break;
+        case 5:
+          point.numbered = HasValue(value);
+          point.number = point.numbered ? ToInt(value) : 0;
+          break;
         case 37:
-        case 337: point.northing = ToDouble(value); break;
+        case 337:
+          point.northing = coordinate(value);
+          break;
         case 38:
-        case 338: point.easting = ToDouble(value); break;
+        case 338:
+          point.easting = coordinate(value);
+          break;
         case 39:
-        case 339: point.elevation = ToDouble(value); break;
+        case 339:
+          point.elevation = coordinate(value);
+          break;
         case 61:
           if (point.Complete()) {
             points.Add(point);
             if (++count % 100 == 0) progress.Count(count);
+          } else if (started) {
+            ++info->skipped;
           }
-          point.northing = point.easting = point.elevation = kUnset;
-          point.number = 0;
-          point.description.clear();
-          break;
-        default: break;
+          point = Point();
+          started = false;
+          continue;
+        default:
+          continue;
       }
+      started = true;
     }
     if (count != 0) progress.Count(count);
+    if (reader.Error() != 0) {
+      info->error = reader.Error();
+      return ReadResult::CannotRead;
+    }
     // The last point is converted without a closing 61 line, but not counted.
     if (point.Complete()) points.Add(point);
+    else if (started)
+      ++info->skipped;
     points.Sort();
   } catch (const std::bad_alloc&) {
     return ReadResult::NoMemory;
@@ -268,10 +348,10 @@ const char* FormatExtension(Format format) {
   }
 }
 
-void FormatPoint(Format format, const PointView& p, std::string& out) {
-  const std::string_view d = p.description;
+bool FormatPoint(Format format, const PointView &p, std::string &out) {
+  const CodeRule code = CodeRuleOf(format);
   const bool z = p.elevation != kUnset;
-  std::size_t cut = std::string::npos;
+  bool changed = false;
   switch (format) {
     case Format::Civilsoft1:
       out += "STORE";
@@ -284,7 +364,7 @@ void FormatPoint(Format format, const PointView& p, std::string& out) {
       if (z) Fixed(out, p.elevation, 6);
       else out += "-999999";
       out += '*';
-      Text(out, d, 10);
+      changed = Code(out, p.description, code);
       break;
     case Format::Civilsoft2:
       Int(out, p.number, 5);
@@ -296,14 +376,9 @@ void FormatPoint(Format format, const PointView& p, std::string& out) {
       if (z) Fixed(out, p.elevation, 4, 9);
       else out.append(9, ' ');
       out += " * ";
-      Text(out, d, 10);
+      changed = Code(out, p.description, code);
       break;
     default: {
-      const char* none = "";
-      if (format == Format::Geopak) cut = 9;
-      if (format == Format::LewisLewis) cut = 16, none = "99999999";
-      if (format == Format::Lietz) cut = 10;
-      if (format == Format::Wildsoft) cut = 16;
       Int(out, p.number);
       out += ',';
       Fixed(out, p.northing, 6);
@@ -311,14 +386,16 @@ void FormatPoint(Format format, const PointView& p, std::string& out) {
       Fixed(out, p.easting, 6);
       out += ',';
       if (z) Fixed(out, p.elevation, 6);
-      else out += none;
+      else if (format == Format::LewisLewis)
+        out += "99999999";
       out += ',';
-      Text(out, d, cut);
+      changed = Code(out, p.description, code);
       if (format == Format::Lietz) out += ',';
       break;
     }
   }
   out += "\r\n";
+  return changed;
 }
 
 std::string FormatPoint(Format format, const Point& point) {
@@ -330,16 +407,28 @@ std::string FormatPoint(Format format, const Point& point) {
 ConvertResult ConvertBuiltin(const std::string& source, const std::string& destination, Format format,
                              Progress& progress) {
   PointList points;
-  switch (ReadPoints(source, points, progress)) {
-    case ReadResult::CannotOpen: Show(kCannotOpenInput, kConversionCaption); return ConvertResult::Failed;
-    case ReadResult::NoMemory: return ConvertResult::Failed;
-    case ReadResult::Ok: break;
+  ReadInfo read;
+  switch (ReadPoints(source, points, progress, &read)) {
+  case ReadResult::CannotOpen:
+    ShowMessage(WithReason(kCannotOpenInput, source, read.error));
+    return ConvertResult::Failed;
+  case ReadResult::CannotRead:
+    ShowMessage(WithReason(kCannotReadInput, source, read.error));
+    return ConvertResult::Failed;
+  case ReadResult::NoMemory:
+    return ConvertResult::Failed;
+  case ReadResult::Ok:
+    break;
   }
-  if (points.Empty()) return ConvertResult::NoPoints;
+  if (points.Empty()) {
+    ShowMessage(std::string(kNothingWritten) + "\n" + source +
+                ": no point with a point number, a northing and an easting.");
+    return ConvertResult::NoPoints;
+  }
 
   OutputFile out;
   if (!out.Open(destination)) {
-    Show(kCannotOpenOutput, kConversionCaption);
+    ShowMessage(WithReason(kCannotOpenOutput, destination, out.Error()));
     return ConvertResult::Failed;
   }
   if (format == Format::Civilsoft2) out.Write("STORE\r\n");
@@ -349,6 +438,7 @@ ConvertResult ConvertBuiltin(const std::string& source, const std::string& desti
   const char* limit = nullptr;
   bool stopped = false;
   int written = 0;
+  int changed = 0;
   std::string text;
   for (std::size_t k = 0; k < points.Size(); ++k) {
     const PointView p = points[k];
@@ -361,7 +451,8 @@ ConvertResult ConvertBuiltin(const std::string& source, const std::string& desti
       break;
     }
     text.clear();
-    FormatPoint(format, p, text);
+    if (FormatPoint(format, p, text))
+      ++changed;
     if (!out.Write(text)) break;
     ++written;
     if (written % 100 == 0) {
@@ -374,13 +465,18 @@ ConvertResult ConvertBuiltin(const std::string& source, const std::string& desti
   }
   progress.Count(written);
   if (!out.Finish()) {
-    Show(kCannotWriteOutput, kConversionCaption);
+    ShowMessage(WithReason(kCannotWriteOutput, destination, out.Error()));
     return ConvertResult::Failed;
   }
-  if (limit) {
+  if (limit)
     Show(limit, kLimitCaption);
+  const CodeRule code = CodeRuleOf(format);
+  ShowSummary({written, read.skipped,
+               "Points skipped (no point number, northing or easting): ", changed,
+               code.quote ? "Codes put in quotes (they hold the field separator): "
+                          : "Codes whose field separators were replaced by blanks: "});
+  if (limit)
     return ConvertResult::Stopped;
-  }
   return stopped ? ConvertResult::Stopped : ConvertResult::Done;
 }
 

@@ -34,9 +34,10 @@ struct Point {
   double easting = kUnset;
   double elevation = kUnset;
   int number = 0;
+  bool numbered = false; // a point number was read, 0 included
   std::string description;
 
-  bool Complete() const { return number != 0 && northing != kUnset && easting != kUnset; }
+  bool Complete() const { return numbered && northing != kUnset && easting != kUnset; }
 };
 
 // Large blocks straight from the system, asked for in huge pages where the
@@ -95,24 +96,33 @@ class PointList {
   std::string text_;  // the longer descriptions
 };
 
-enum class ReadResult { Ok, CannotOpen, NoMemory };
+enum class ReadResult { Ok, CannotOpen, CannotRead, NoMemory };
 
-// Reads the label=value source: 4 description, 5 number, 37/337 northing,
-// 38/338 easting, 39/339 elevation, 61 ends a point. Esc ends the reading.
 // Appends `value` as printf's "%*.*f" gives it in the "C" locale.
 void Fixed(std::string& out, double value, int precision, int width = 0);
 
-ReadResult ReadPoints(const std::string& source, PointList& points, Progress& progress);
+struct ReadInfo {
+  int skipped = 0; // points without a number, a northing or an easting
+  int error = 0;   // the system's error number of a failed open or read
+};
+
+// Reads the label=value source: 4 description, 5 number, 37/337 northing,
+// 38/338 easting, 39/339 elevation, 61 ends a point; a label without a value
+// counts as absent. Esc ends the reading.
+ReadResult ReadPoints(const std::string &source, PointList &points, Progress &progress,
+                      ReadInfo *info = nullptr);
 
 // The format's name ("Civilsoft 1", ...), its filter text and its extension.
 const char* FormatName(Format format);
 const char* FormatFilter(Format format);
 const char* FormatExtension(Format format);
 
-// One point in the format, CR LF at its end.
+// One point in the format, CR LF at its end. A code that holds the format's
+// field separator is quoted (LisCAD, TDS) or has the separator replaced by a
+// blank (the others), so that the line keeps its field count.
 std::string FormatPoint(Format format, const Point& point);
-// The same, added to `out`.
-void FormatPoint(Format format, const PointView& point, std::string& out);
+// The same, added to `out`; true when the code had to be changed.
+bool FormatPoint(Format format, const PointView &point, std::string &out);
 
 enum class ConvertResult { Done, NoPoints, Stopped, Failed };
 

@@ -249,6 +249,9 @@ void Dialog::Convert() {
     return;
   if (selection_ < 0) return;
   const Entry entry = entries_[static_cast<std::size_t>(selection_)];
+  // Each run counts from 0, whatever the one before showed.
+  counter_ = "0";
+  Changed();
   busy_ = true;
   platform::Messages().WaitCursor(true);
   if (entry.data == kScriptMethod || entry.data == kPluginMethod) {

@@ -13,10 +13,6 @@ namespace {
 
 constexpr const char* kCannotOpenScript = "Unable to open script file.";
 
-void Show(const char* text) {
-  platform::Messages().Show(text, kConversionCaption, platform::MessageButtons::Ok, platform::MessageIcon::None);
-}
-
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -70,9 +66,13 @@ bool ParseFieldLine(std::string_view line, ScriptField& field) {
   return true;
 }
 
-bool ReadScript(const std::string& path, const std::string& name, Script& script) {
+bool ReadScript(const std::string &path, const std::string &name, Script &script, int *error) {
   LineReader reader(path);
-  if (!reader.IsOpen()) return false;
+  if (!reader.IsOpen()) {
+    if (error)
+      *error = reader.Error();
+    return false;
+  }
   script = Script();
   const std::string start = "ZN:" + name;
   std::string_view line;
@@ -134,33 +134,81 @@ ConvertResult ConvertScript(const std::string& scriptPath, const std::string& na
                             const std::string& destination, Progress& progress) {
   try {
     Script script;
-    if (!ReadScript(scriptPath, name, script)) {
-      Show(kCannotOpenScript);
+    int error = 0;
+    if (!ReadScript(scriptPath, name, script, &error)) {
+      ShowMessage(WithReason(kCannotOpenScript, scriptPath, error));
       return ConvertResult::Failed;
     }
-    if (script.fields.empty()) return ConvertResult::Failed;
+    if (script.fields.empty()) {
+      ShowMessage(std::string(kNothingWritten) + "\n" + scriptPath + ": no format \"" + name +
+                  "\" with fields.");
+      return ConvertResult::Failed;
+    }
     LineReader reader(source);
     if (!reader.IsOpen()) {
-      Show(kCannotOpenInput);
+      ShowMessage(WithReason(kCannotOpenInput, source, reader.Error()));
       return ConvertResult::Failed;
     }
     OutputFile out;
     if (!out.Open(destination)) {
-      Show(kCannotOpenOutput);
+      ShowMessage(WithReason(kCannotOpenOutput, destination, out.Error()));
       return ConvertResult::Failed;
     }
+    // A value that holds a field's separator would add a field to its line:
+    // such separators (but blanks, which pad columns) become blanks.
+    std::string separators;
+    for (const ScriptField &f : script.fields)
+      if (f.separators > 0 && f.separator != ' ' && f.separator != '\0' &&
+          separators.find(f.separator) == std::string::npos)
+        separators += f.separator;
+
     std::vector<std::string> slots(script.fields.size());
     progress.Caption("Points written:");
     if (!script.header.empty()) out.WriteText(script.header);
 
     bool stopped = false;
     int count = 0;
+    int changed = 0;
     std::string record;
+    // Writes the record of the values read since the last one, when there are any.
+    auto write = [&] {
+      bool any = false;
+      for (const std::string& slot : slots)
+        any = any || !slot.empty();
+      if (!any)
+        return;
+      record.clear();
+      for (std::size_t i = 0; i < script.fields.size(); ++i) {
+        const ScriptField& f = script.fields[i];
+        std::string &text = slots[i];
+        if (!separators.empty() && text.find_first_of(separators) != std::string::npos) {
+          for (char &ch : text)
+            if (separators.find(ch) != std::string::npos)
+              ch = ' ';
+          ++changed;
+        }
+        const std::size_t pad =
+            f.width > 0 && text.size() < static_cast<std::size_t>(f.width) ? f.width - text.size() : 0;
+        if (f.right)
+          record.append(pad, ' ');
+        record += text;
+        if (!f.right)
+          record.append(pad, ' ');
+        if (f.separators > 0)
+          record.append(static_cast<std::size_t>(f.separators), f.separator);
+      }
+      out.WriteText(record);
+      for (std::string& slot : slots)
+        slot.clear();
+      if (++count % 100 == 0)
+        progress.Count(count);
+    };
     std::string_view line;
     while (!out.Failed() && reader.Next(line)) {
       long label = 0;
       std::string_view value;
-      if (!ParseLabelLine(line, label, value)) continue;
+      if (!ParseLabelLine(line, label, value))
+        continue;
       if (platform::EscapePressed()) {
         stopped = true;
         break;
@@ -171,30 +219,30 @@ ConvertResult ConvertScript(const std::string& scriptPath, const std::string& na
           break;
         }
       }
-      if (label != 61) continue;
-      bool any = false;
-      for (const std::string& slot : slots) any = any || !slot.empty();
-      if (!any) continue;
-      record.clear();
-      for (std::size_t i = 0; i < script.fields.size(); ++i) {
-        const ScriptField& f = script.fields[i];
-        const std::string& text = slots[i];
-        const std::size_t pad =
-            f.width > 0 && text.size() < static_cast<std::size_t>(f.width) ? f.width - text.size() : 0;
-        if (f.right) record.append(pad, ' ');
-        record += text;
-        if (!f.right) record.append(pad, ' ');
-        if (f.separators > 0) record.append(static_cast<std::size_t>(f.separators), f.separator);
-      }
-      out.WriteText(record);
-      for (std::string& slot : slots) slot.clear();
-      if (++count % 100 == 0) progress.Count(count);
+      if (label == 61)
+        write();
     }
+    // The last point is written without a closing 61 line, as the built-in formats write it.
+    if (!stopped && reader.Error() == 0)
+      write();
     if (count != 0) progress.Count(count);
-    if (!out.Finish()) {
-      Show(kCannotWriteOutput);
+    if (reader.Error() != 0) {
+      out.Discard();
+      ShowMessage(WithReason(kCannotReadInput, source, reader.Error()));
       return ConvertResult::Failed;
     }
+    if (count == 0 && !out.Failed()) {
+      out.Discard();
+      if (stopped)
+        return ConvertResult::Stopped;
+      ShowMessage(std::string(kNothingWritten) + "\n" + source + ": no label=value points.");
+      return ConvertResult::NoPoints;
+    }
+    if (!out.Finish()) {
+      ShowMessage(WithReason(kCannotWriteOutput, destination, out.Error()));
+      return ConvertResult::Failed;
+    }
+    ShowSummary({count, 0, "", changed, "Values whose field separators were replaced by blanks: "});
     return stopped ? ConvertResult::Stopped : ConvertResult::Done;
   } catch (const std::bad_alloc&) {
     return ConvertResult::Failed;

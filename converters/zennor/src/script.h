@@ -28,8 +28,10 @@ struct Script {
 bool ParseFieldLine(std::string_view line, ScriptField& field);
 
 // The section "ZN:<name>" of the script (name compared without letter case,
-// as a prefix of the line). False when the script cannot be read.
-bool ReadScript(const std::string& path, const std::string& name, Script& script);
+// as a prefix of the line). False when the script cannot be read (`error`
+// then holds the system's error number).
+bool ReadScript(const std::string &path, const std::string &name, Script &script,
+                int *error = nullptr);
 
 // The names of the formats a script file holds (lines "ZN...:<name>").
 std::vector<std::string> ScriptNames(const std::string& path);

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/messages.h"
+
 namespace zennor {
 namespace {
 
@@ -34,13 +36,16 @@ CLocale::~CLocale() {
 
 LineReader::LineReader(const std::string& path) {
   file_ = std::fopen(path.c_str(), "rbe");
-  if (file_) {
-    struct stat st {};
-    // A folder opens but reads nothing useful.
-    if (::fstat(fileno(file_), &st) != 0 || S_ISDIR(st.st_mode)) {
-      std::fclose(file_);
-      file_ = nullptr;
-    }
+  if (!file_) {
+    error_ = errno;
+    return;
+  }
+  struct stat st {};
+  // A folder opens but reads nothing useful.
+  if (::fstat(fileno(file_), &st) != 0 || S_ISDIR(st.st_mode)) {
+    error_ = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    std::fclose(file_);
+    file_ = nullptr;
   }
 }
 
@@ -51,8 +56,13 @@ LineReader::~LineReader() {
 
 bool LineReader::Next(std::string_view& line, bool* hadEnd) {
   if (!file_) return false;
+  errno = 0;
   const ssize_t n = ::getline(&buffer_, &capacity_, file_);
-  if (n < 0) return false;
+  if (n < 0) {
+    if (std::ferror(file_))
+      error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
   std::size_t size = static_cast<std::size_t>(n);
   const bool end = size > 0 && buffer_[size - 1] == '\n';
   if (end) --size;
@@ -81,6 +91,13 @@ bool ParseLabelLine(std::string_view line, long& label, std::string_view& value)
   label = number;
   value = line.substr(i + 1, kMaxValue);
   return true;
+}
+
+bool HasValue(std::string_view value) {
+  for (const char c : value)
+    if (!IsSpace(c))
+      return true;
+  return false;
 }
 
 int ToInt(std::string_view value) {
@@ -124,11 +141,29 @@ double ToDouble(std::string_view value) {
 
 bool OutputFile::Open(const std::string& path) {
   failed_ = false;
+  error_ = 0;
   buffer_.clear();
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || ::access(path.c_str(), W_OK) != 0))
-    return false;
-  return file_.Open(path);
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      error_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      return false;
+    }
+    if (::access(path.c_str(), W_OK) != 0) {
+      error_ = errno;
+      return false;
+    }
+  }
+  if (file_.Open(path))
+    return true;
+  error_ = errno;
+  return false;
+}
+
+void OutputFile::Fail() {
+  if (!failed_)
+    error_ = errno != 0 ? errno : EIO;
+  failed_ = true;
 }
 
 bool OutputFile::Write(std::string_view data) {
@@ -154,18 +189,40 @@ bool OutputFile::WriteText(std::string_view data) {
 
 bool OutputFile::Flush() {
   if (failed_) return false;
-  if (!buffer_.empty() && !file_.Append(buffer_)) failed_ = true;
+  if (!buffer_.empty() && !file_.Append(buffer_))
+    Fail();
   buffer_.clear();
   return !failed_;
 }
 
 bool OutputFile::Finish() {
-  if (!Flush() || !file_.Commit()) {
-    failed_ = true;
+  if (!Flush()) {
     file_.Discard();
     return false;
   }
+  if (!file_.Commit()) {
+    Fail();
+    return false;
+  }
   return true;
+}
+
+void OutputFile::Discard() {
+  buffer_.clear();
+  file_.Discard();
+}
+
+std::string WithReason(std::string_view text, const std::string &path, int error) {
+  std::string out(text);
+  out += "\n" + path;
+  if (error != 0)
+    out += std::string(": ") + std::strerror(error);
+  return out;
+}
+
+void ShowMessage(const std::string &text) {
+  platform::Messages().Show(text, kConversionCaption, platform::MessageButtons::Ok,
+                            platform::MessageIcon::None);
 }
 
 std::string NameOf(const std::string& path) {
@@ -174,3 +231,18 @@ std::string NameOf(const std::string& path) {
 }
 
 }  // namespace zennor
+
+namespace zennor {
+
+void ShowSummary(const Summary &summary) {
+  if (summary.skipped == 0 && summary.changed == 0)
+    return;
+  std::string text = "Points written: " + std::to_string(summary.written);
+  if (summary.skipped != 0)
+    text += std::string("\n") + summary.skippedWhy + std::to_string(summary.skipped);
+  if (summary.changed != 0)
+    text += std::string("\n") + summary.changedHow + std::to_string(summary.changed);
+  ShowMessage(text);
+}
+
+} // namespace zennor

@@ -17,6 +17,8 @@ inline constexpr const char* kConversionCaption = "XYZ to Third Party Conversion
 inline constexpr const char* kCannotOpenInput = "Unable to open input file.";
 inline constexpr const char* kCannotOpenOutput = "Unable to open output file.";
 inline constexpr const char* kCannotWriteOutput = "Unable to write output file.";
+inline constexpr const char *kCannotReadInput = "Unable to read input file.";
+inline constexpr const char *kNothingWritten = "No points were written.";
 inline constexpr std::size_t kMaxValue = 79;
 
 // The dialog's counter (its caption and its number) as a conversion sees it.
@@ -49,12 +51,15 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
 
   bool IsOpen() const { return file_ != nullptr; }
-  // The next line; false at the end of the file. `hadEnd` tells whether it
-  // ended with a line feed.
+  // The next line; false at the end of the file or when it cannot be read
+  // (then Error() is not 0). `hadEnd` tells whether it ended with a line feed.
   bool Next(std::string_view& line, bool* hadEnd = nullptr);
+  // The system's error number of a failed open or read; 0 when there was none.
+  int Error() const { return error_; }
 
- private:
+private:
   std::FILE* file_ = nullptr;
+  int error_ = 0;
   char* buffer_ = nullptr;
   std::size_t capacity_ = 0;
 };
@@ -62,6 +67,9 @@ class LineReader {
 // A line "label=value" (leading blanks and a sign allowed before the label):
 // true with the label and the value, cut to 79 characters.
 bool ParseLabelLine(std::string_view line, long& label, std::string_view& value);
+
+// False for a value that is empty or only blanks: the label counts as absent.
+bool HasValue(std::string_view value);
 
 // The decimal value of a label as atoi and atof read it (ToDouble under a CLocale).
 int ToInt(std::string_view value);
@@ -80,15 +88,40 @@ class OutputFile {
   bool WriteText(std::string_view data);
   // Flushes and puts the file in place; false on any write failure.
   bool Finish();
+  // Removes what was written; an earlier destination stays as it was.
+  void Discard();
   bool Failed() const { return failed_; }
+  // The system's error number of the first failure.
+  int Error() const { return error_; }
 
- private:
+private:
   bool Flush();
+  void Fail();
 
   platform::AtomicFile file_;
   std::string buffer_;
   bool failed_ = false;
+  int error_ = 0;
 };
+
+// A message with the file and the system's reason after it.
+std::string WithReason(std::string_view text, const std::string &path, int error);
+
+// Shows a conversion message (OK button, the conversion's caption).
+void ShowMessage(const std::string &text);
+
+// What a conversion says beside its counter when it could not write every
+// point as the source holds it: the points skipped and the codes changed so
+// that they keep their line's field count.
+struct Summary {
+  int written = 0;
+  int skipped = 0;
+  const char *skippedWhy = ""; // "Points skipped (...): "
+  int changed = 0;
+  const char *changedHow = ""; // "Codes ...: "
+};
+// Shows the summary when a point was skipped or a code changed.
+void ShowSummary(const Summary &summary);
 
 // File name and extension of a path.
 std::string NameOf(const std::string& path);

@@ -150,25 +150,165 @@ TEST_F(BuiltinTest, CrLfSourcesReadAsLfOnes) {
   EXPECT_EQ(ReadText(destination), "2,1.500000,2.500000,,TREE\r\n");
 }
 
-TEST_F(BuiltinTest, NoCompletePointLeavesNoDestination) {
+TEST_F(BuiltinTest, NoCompletePointLeavesNoDestinationAndSaysSo) {
+  const std::string nothing = "No points were written.\n" + source +
+                              ": no point with a point number, a northing and an easting.";
   EXPECT_EQ(Convert("5=1\n37=1\n61=0\n", Format::Tds), zennor::ConvertResult::NoPoints);
   EXPECT_TRUE(dir.Names() == std::vector<std::string>{"a.xyz"});
   WriteText(destination, "earlier");
+  // An empty source, and a binary one.
   Convert("", Format::Tds);
+  Convert(std::string("\x7f"
+                      "ELF\0\x02\x01\0\0\xff\xfe\n\x00=\x10",
+                      16),
+          Format::Lietz);
   EXPECT_EQ(ReadText(destination), "earlier");
-  EXPECT_TRUE(sink.Boxes().empty());
+  EXPECT_EQ(sink.Texts(), (std::vector<std::string>{nothing, nothing, nothing}));
+  for (const auto &box : sink.Boxes())
+    EXPECT_EQ(box.caption, "XYZ to Third Party Conversion");
 }
 
-TEST_F(BuiltinTest, MissingSourceAndUnwritableDestinationAreReported) {
+TEST_F(BuiltinTest, FailuresNameTheFileAndTheReason) {
   EXPECT_EQ(zennor::ConvertBuiltin(dir.File("none.xyz"), destination, Format::Tds, progress),
             zennor::ConvertResult::Failed);
   WriteText(source, PointLines(1));
   EXPECT_EQ(zennor::ConvertBuiltin(source, dir.File("no/folder.txt"), Format::Tds, progress),
             zennor::ConvertResult::Failed);
-  ASSERT_EQ(sink.Boxes().size(), 2u);
-  EXPECT_EQ(sink.Boxes()[0].text, "Unable to open input file.");
-  EXPECT_EQ(sink.Boxes()[0].caption, "XYZ to Third Party Conversion");
-  EXPECT_EQ(sink.Boxes()[1].text, "Unable to open output file.");
+  EXPECT_EQ(zennor::ConvertBuiltin(source, dir.Path(), Format::Tds, progress),
+            zennor::ConvertResult::Failed);
+  // A file that opens but cannot be read.
+  EXPECT_EQ(zennor::ConvertBuiltin("/proc/self/mem", destination, Format::Tds, progress),
+            zennor::ConvertResult::Failed);
+  EXPECT_EQ(sink.Texts(), (std::vector<std::string>{
+                              "Unable to open input file.\n" + dir.File("none.xyz") +
+                                  ": No such file or directory",
+                              "Unable to open output file.\n" + dir.File("no/folder.txt") +
+                                  ": No such file or directory",
+                              "Unable to open output file.\n" + dir.Path() + ": Is a directory",
+                              "Unable to read input file.\n/proc/self/mem: Input/output error"}));
+  for (const auto &box : sink.Boxes())
+    EXPECT_EQ(box.caption, "XYZ to Third Party Conversion");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.xyz"}));
+}
+
+// Empty values are no values: an empty elevation takes the format's
+// no-elevation form, an empty northing or easting leaves the point without
+// one, and the summary says how many points could not be written.
+TEST_F(BuiltinTest, EmptyValuesAreAbsentInEveryFormat) {
+  const std::string text = "5=1\n37=10\n38=20\n339=\n4=A\n61=0\n"
+                           "5=2\n37=10\n38=20\n339=0\n4=B\n61=0\n"
+                           "5=3\n37=\n38=20\n39=5\n61=0\n"
+                           "5=  \n37=1\n38=2\n61=0\n"
+                           "5=4\n337=10\n338=\n";
+  struct Case {
+    Format format;
+    std::string expected;
+  } const cases[] = {
+      {Format::Civilsoft1,
+       "STORE1,10.000000,20.000000,-999999*A\r\nSTORE2,10.000000,20.000000,0.000000*B\r\n"},
+      {Format::Civilsoft2, "STORE\r\n"
+                           "1    "
+                           " "
+                           "     10.0000"
+                           " "
+                           "     20.0000"
+                           " "
+                           "         "
+                           " * A\r\n"
+                           "2    "
+                           " "
+                           "     10.0000"
+                           " "
+                           "     20.0000"
+                           " "
+                           "   0.0000"
+                           " * B\r\n"},
+      {Format::Geopak, "1,10.000000,20.000000,,A\r\n2,10.000000,20.000000,0.000000,B\r\n"},
+      {Format::LewisLewis,
+       "1,10.000000,20.000000,99999999,A\r\n2,10.000000,20.000000,0.000000,B\r\n"},
+      {Format::Lietz,
+       "1,1,1,1,1\r\n1,10.000000,20.000000,,A,\r\n2,10.000000,20.000000,0.000000,B,\r\n"},
+      {Format::LisCad, "1,10.000000,20.000000,,A\r\n2,10.000000,20.000000,0.000000,B\r\n"},
+      {Format::Tds, "1,10.000000,20.000000,,A\r\n2,10.000000,20.000000,0.000000,B\r\n"},
+      {Format::Wildsoft, "1,10.000000,20.000000,,A\r\n2,10.000000,20.000000,0.000000,B\r\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(zennor::FormatName(c.format));
+    sink.Clear();
+    EXPECT_EQ(Convert(text, c.format), zennor::ConvertResult::Done);
+    EXPECT_EQ(ReadText(destination), c.expected);
+    EXPECT_EQ(sink.Texts(),
+              (std::vector<std::string>{
+                  "Points written: 2\nPoints skipped (no point number, northing or easting): 3"}));
+  }
+}
+
+// A code that holds the field separator keeps the line's field count: LisCAD
+// and TDS put it in quotes, the other comma formats (and Civilsoft 1 its "*")
+// write a blank for the separator; Civilsoft 2 is in columns and keeps it.
+// The cut comes first, so a separator cut away changes nothing.
+TEST_F(BuiltinTest, CodesWithTheSeparatorKeepTheFieldCount) {
+  const std::string text =
+      PointLines(1, "WALL, N*E") + PointLines(2, "6\" PIPE") + PointLines(3, "ABCDEFGHIJ,K");
+  const std::string a = ",10.000000,1.500000,";
+  const std::string b = ",20.000000,1.500000,";
+  const std::string c = ",30.000000,1.500000,";
+  struct Case {
+    Format format;
+    std::string expected;
+    int changed;
+  } const cases[] = {
+      {Format::Civilsoft1,
+       "STORE1" + a + "-999999*WALL  N E\r\nSTORE2" + b + "-999999*6\" PIPE\r\nSTORE3" + c +
+           "-999999*ABCDEFGHIJ\r\n",
+       1},
+      {Format::Civilsoft2,
+       "STORE\r\n1          10.0000       1.5000           * WALL, N*E\r\n"
+       "2          20.0000       1.5000           * 6\" PIPE\r\n"
+       "3          30.0000       1.5000           * ABCDEFGHIJ\r\n",
+       0},
+      {Format::Geopak, "1" + a + ",WALL  N*E\r\n2" + b + ",6\" PIPE\r\n3" + c + ",ABCDEFGHI\r\n",
+       1},
+      {Format::LewisLewis,
+       "1" + a + "99999999,WALL  N*E\r\n2" + b + "99999999,6\" PIPE\r\n3" + c +
+           "99999999,ABCDEFGHIJ K\r\n",
+       2},
+      {Format::Lietz,
+       "1,1,1,1,1\r\n1" + a + ",WALL  N*E,\r\n2" + b + ",6\" PIPE,\r\n3" + c + ",ABCDEFGHIJ,\r\n",
+       1},
+      {Format::LisCad,
+       "1" + a + ",\"WALL, N*E\"\r\n2" + b + ",\"6\"\" PIPE\"\r\n3" + c + ",\"ABCDEFGHIJ,K\"\r\n",
+       3},
+      {Format::Tds,
+       "1" + a + ",\"WALL, N*E\"\r\n2" + b + ",\"6\"\" PIPE\"\r\n3" + c + ",\"ABCDEFGHIJ,K\"\r\n",
+       3},
+      {Format::Wildsoft,
+       "1" + a + ",WALL  N*E\r\n2" + b + ",6\" PIPE\r\n3" + c + ",ABCDEFGHIJ K\r\n", 2},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE(zennor::FormatName(t.format));
+    sink.Clear();
+    EXPECT_EQ(Convert(text, t.format), zennor::ConvertResult::Done);
+    EXPECT_EQ(ReadText(destination), t.expected);
+    if (t.changed == 0) {
+      EXPECT_TRUE(sink.Boxes().empty());
+    } else {
+      const std::string how = t.format == Format::LisCad || t.format == Format::Tds
+                                  ? "Codes put in quotes (they hold the field separator): "
+                                  : "Codes whose field separators were replaced by blanks: ";
+      EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"Points written: 3\n" + how +
+                                                        std::to_string(t.changed)}));
+    }
+  }
+}
+
+TEST_F(BuiltinTest, PointNumberZeroAndTheLastPointWithoutItsCloseAreWritten) {
+  EXPECT_EQ(Convert("5=0\n37=1\n38=2\n4=ZERO\n61=0\n5=9\n37=3\n38=4\n4=LAST\n", Format::Tds),
+            zennor::ConvertResult::Done);
+  EXPECT_EQ(ReadText(destination), "0,1.000000,2.000000,,ZERO\r\n9,3.000000,4.000000,,LAST\r\n");
+  EXPECT_TRUE(sink.Boxes().empty());
+  // A point without any number line is still not one.
+  EXPECT_EQ(Convert("37=1\n38=2\n61=0\n", Format::Tds), zennor::ConvertResult::NoPoints);
 }
 
 TEST_F(BuiltinTest, LietzStopsAfterAThousandPoints) {
@@ -238,7 +378,8 @@ TEST_F(BuiltinTest, AFailedWriteKeepsTheEarlierDestinationAndSaysSo) {
   EXPECT_EQ(ReadText(destination), "earlier");
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.out", "a.xyz"}));
   ASSERT_EQ(sink.Boxes().size(), 1u);
-  EXPECT_EQ(sink.Boxes()[0].text, "Unable to write output file.");
+  EXPECT_EQ(sink.Boxes()[0].text,
+            "Unable to write output file.\n" + destination + ": File too large");
 }
 
 TEST(LabelLine, NumbersAsAtofReadsThem) {

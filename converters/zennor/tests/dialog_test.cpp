@@ -231,3 +231,20 @@ TEST_F(DialogTest, AnInitialSourceIsFoundAlongTheSearchPath) {
   missing.Open("none.xyz");
   EXPECT_EQ(missing.Source(), "");
 }
+
+TEST_F(DialogTest, EachConversionCountsFromZero) {
+  Ini("TDS");
+  zennor::Dialog dialog(places);
+  dialog.Open(source.c_str());
+  ASSERT_EQ(dialog.Destination(), work.File("a.txt"));
+  dialog.Convert();
+  EXPECT_EQ(dialog.Counter(), "2");
+  WriteText(source, "");
+  sink.Script({platform::MessageResult::Yes});
+  dialog.Convert();
+  EXPECT_EQ(dialog.Counter(), "0");
+  EXPECT_EQ(ReadText(dialog.Destination()), "1,3.000000,4.000000,,\r\n2,1.000000,2.000000,,\r\n");
+  ASSERT_EQ(sink.Boxes().size(), 2u);
+  EXPECT_EQ(sink.Boxes()[1].text, "No points were written.\n" + source +
+                                      ": no point with a point number, a northing and an easting.");
+}

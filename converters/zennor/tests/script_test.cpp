@@ -104,29 +104,86 @@ TEST_F(ScriptTest, OnlyTheFirstFieldOfALabelIsFilled) {
   EXPECT_EQ(Convert(text, "5=9\n4=TREE\n61=0\n", "Twice"), "TREE|   |9\r\n");
 }
 
-TEST_F(ScriptTest, ALastPointWithoutItsCloseIsNotWritten) {
+TEST_F(ScriptTest, ALastPointWithoutItsCloseIsWritten) {
   EXPECT_EQ(Convert(kCsv, "5=1\n37=1\n38=2\n61=0\n61=0\n5=2\n37=3\n38=4\n"),
-            "PNT,N,E,Z,DESC\r\n1,1,2,,\r\n");
-}
-
-TEST_F(ScriptTest, ASectionWithoutFieldsMakesNoFile) {
-  WriteText(script, "ZN:Empty\nHeader=X\n");
-  WriteText(source, "5=1\n61=0\n");
-  EXPECT_EQ(zennor::ConvertScript(script, "Empty", source, destination, progress), zennor::ConvertResult::Failed);
-  EXPECT_EQ(zennor::ConvertScript(script, "Missing", source, destination, progress), zennor::ConvertResult::Failed);
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"FORMATS.ZNF", "a.xyz"}));
+            "PNT,N,E,Z,DESC\r\n1,1,2,,\r\n2,3,4,,\r\n");
   EXPECT_TRUE(sink.Boxes().empty());
 }
 
-TEST_F(ScriptTest, UnreadableFilesAreReported) {
+// The script path writes the points the built-in formats write: point number
+// 0 and a last point without its 61 line.
+TEST_F(ScriptTest, ScriptAndBuiltInFormatsWriteTheSamePoints) {
+  const std::string text = "5=0\n37=1\n38=2\n4=ZERO\n61=0\n5=9\n37=3\n38=4\n4=LAST\n";
+  EXPECT_EQ(Convert(kCsv, text), "PNT,N,E,Z,DESC\r\n0,1,2,,ZERO\r\n9,3,4,,LAST\r\n");
+  EXPECT_EQ(zennor::ConvertBuiltin(source, destination, zennor::Format::LisCad, progress),
+            zennor::ConvertResult::Done);
+  EXPECT_EQ(ReadText(destination), "0,1.000000,2.000000,,ZERO\r\n9,3.000000,4.000000,,LAST\r\n");
+  EXPECT_TRUE(sink.Boxes().empty());
+}
+
+TEST_F(ScriptTest, AnEmptyElevationStaysEmptyAndAZeroStaysZero) {
+  EXPECT_EQ(
+      Convert(kCsv,
+              "5=1\n37=10\n38=20\n339=\n39=\n4=A\n61=0\n5=2\n37=10\n38=20\n39=0\n4=B\n61=0\n"),
+      "PNT,N,E,Z,DESC\r\n1,10,20,,A\r\n2,10,20,0,B\r\n");
+}
+
+TEST_F(ScriptTest, SeparatorsInValuesBecomeBlanks) {
+  const char *text = "ZN:Tabs\n5 0 L 1\\x\n4 0 L 1,\n37 6 R 2S\n38 0 L 1\\n\n";
+  EXPECT_EQ(
+      Convert(text, "5=1\t2\n4=WALL, NORTH\n37=1 5\n38=2\n61=0\n5=3\n4=OK\n38=4\n61=0\n", "Tabs"),
+      "1 2\tWALL  NORTH,   1 5  2\r\n3\tOK,        4\r\n");
+  // Blanks pad the columns and are left as they are.
+  EXPECT_EQ(sink.Texts(),
+            (std::vector<std::string>{
+                "Points written: 2\nValues whose field separators were replaced by blanks: 2"}));
+}
+
+TEST_F(ScriptTest, AConversionThatWritesNothingSaysSo) {
+  WriteText(script, std::string(kCsv) + "ZN:Empty\nHeader=X\nZNX:Second\n5 0 L 1\\n\n");
+  WriteText(source, "5=1\n61=0\n");
+  WriteText(destination, "earlier");
+  EXPECT_EQ(zennor::ConvertScript(script, "Empty", source, destination, progress), zennor::ConvertResult::Failed);
+  // listed by its "ZNX:" line, but no section starts "ZN:Second"
+  EXPECT_EQ(zennor::ConvertScript(script, "Second", source, destination, progress),
+            zennor::ConvertResult::Failed);
+  // an empty source, and one without label lines
+  WriteText(source, "");
+  EXPECT_EQ(zennor::ConvertScript(script, "Points CSV", source, destination, progress),
+            zennor::ConvertResult::NoPoints);
+  WriteText(source, std::string("\x7f"
+                                "ELF\0\x02\n61\n",
+                                10));
+  EXPECT_EQ(zennor::ConvertScript(script, "Points CSV", source, destination, progress),
+            zennor::ConvertResult::NoPoints);
+  EXPECT_EQ(ReadText(destination), "earlier");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"FORMATS.ZNF", "a.out", "a.xyz"}));
+  EXPECT_EQ(sink.Texts(),
+            (std::vector<std::string>{
+                "No points were written.\n" + script + ": no format \"Empty\" with fields.",
+                "No points were written.\n" + script + ": no format \"Second\" with fields.",
+                "No points were written.\n" + source + ": no label=value points.",
+                "No points were written.\n" + source + ": no label=value points.",
+            }));
+}
+
+TEST_F(ScriptTest, FailuresNameTheFileAndTheReason) {
   WriteText(source, "5=1\n61=0\n");
   zennor::ConvertScript(dir.File("none.znf"), "Points CSV", source, destination, progress);
   WriteText(script, kCsv);
   zennor::ConvertScript(script, "Points CSV", dir.File("none.xyz"), destination, progress);
   zennor::ConvertScript(script, "Points CSV", source, dir.File("no/out.txt"), progress);
-  EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"Unable to open script file.", "Unable to open input file.",
-                                                    "Unable to open output file."}));
+  WriteText(destination, "earlier");
+  zennor::ConvertScript(script, "Points CSV", "/proc/self/mem", destination, progress);
+  EXPECT_EQ(
+      sink.Texts(),
+      (std::vector<std::string>{
+          "Unable to open script file.\n" + dir.File("none.znf") + ": No such file or directory",
+          "Unable to open input file.\n" + dir.File("none.xyz") + ": No such file or directory",
+          "Unable to open output file.\n" + dir.File("no/out.txt") + ": No such file or directory",
+          "Unable to read input file.\n/proc/self/mem: Input/output error"}));
   for (const auto& box : sink.Boxes()) EXPECT_EQ(box.caption, "XYZ to Third Party Conversion");
+  EXPECT_EQ(ReadText(destination), "earlier");
 }
 
 TEST_F(ScriptTest, EscKeepsWhatWasWritten) {

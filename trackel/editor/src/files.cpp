@@ -1,7 +1,10 @@
 // The editor's file commands: the question before edits are dropped, New,
 // Open, Save and Validate, and the validation of every page.
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "dialogs.h"
 #include "editor.h"
@@ -12,9 +15,53 @@ namespace trackel3d {
 
 namespace {
 
-void Box(const char* text, const char* caption, platform::MessageIcon icon) {
+void Box(const std::string &text, const char *caption, platform::MessageIcon icon) {
   platform::Messages().Show(text, caption, platform::MessageButtons::Ok, icon);
 }
+
+// While it lives, every box goes on to the sink that was in use; the
+// reader's parse error box gets the path of the file it is about.
+class PathInParseErrors : public platform::MessageSink {
+  // Calls `f` with the previous sink (the default one when there was none).
+  template <class F> auto Previous(F f) {
+    if (previous_)
+      return f(*previous_);
+    platform::SetMessageSink(nullptr);
+    struct Back {
+      platform::MessageSink *self;
+      ~Back() { platform::SetMessageSink(self); }
+    } back{this};
+    return f(platform::Messages());
+  }
+
+  std::string path_;
+  platform::MessageSink *previous_;
+
+public:
+  explicit PathInParseErrors(std::string path)
+      : path_(std::move(path)), previous_(platform::SetMessageSink(this)) {}
+  ~PathInParseErrors() override { platform::SetMessageSink(previous_); }
+  PathInParseErrors(const PathInParseErrors &) = delete;
+  PathInParseErrors &operator=(const PathInParseErrors &) = delete;
+
+  platform::MessageResult Show(std::string_view text, std::string_view caption,
+                               platform::MessageButtons buttons,
+                               platform::MessageIcon icon) override {
+    const std::string shown =
+        caption == "Tessik" ? std::string(text) + "\n" + path_ : std::string(text);
+    return Previous(
+        [&](platform::MessageSink &sink) { return sink.Show(shown, caption, buttons, icon); });
+  }
+  void Status(int pane, std::string_view text) override {
+    Previous([&](platform::MessageSink &sink) { sink.Status(pane, text); });
+  }
+  void Beep(int hertz, int milliseconds) override {
+    Previous([&](platform::MessageSink &sink) { sink.Beep(hertz, milliseconds); });
+  }
+  void WaitCursor(bool on) override {
+    Previous([&](platform::MessageSink &sink) { sink.WaitCursor(on); });
+  }
+};
 
 }  // namespace
 
@@ -124,7 +171,11 @@ bool tk3d_OpenFileSet(Tk3dEditor& e, const char* name) {
   e.locals_.verticalCurveMode = 1;
   e.locals_.crossSlopeMode = 1;
   int32_t readStatus = 0;
-  TklModel* model = TklRead(path.c_str(), &e.locals_.decimals, &readStatus);
+  TklModel *model = nullptr;
+  {
+    const PathInParseErrors naming(path);
+    model = TklRead(path.c_str(), &e.locals_.decimals, &readStatus);
+  }
   if (!model) return false;
   e.locals_.path = path;
   e.locals_.fileName = file;
@@ -186,7 +237,14 @@ int tk3d_SaveFileSet(Tk3dEditor& e, int command) {
       status = kPageNoState;
     }
   }
-  if (status == kPageOk && !TklWrite(e.locals_.path.c_str(), model, &e.locals_.decimals, 0)) status = kPageInsertRefused;
+  int writeError = 0;
+  if (status == kPageOk) {
+    errno = 0;
+    if (!TklWrite(e.locals_.path.c_str(), model, &e.locals_.decimals, 0)) {
+      writeError = errno;
+      status = kPageInsertRefused;
+    }
+  }
   TklFree(model);
   if (status == kPageOk) {
     e.title_ = "Trackel 3D Editor - " + e.locals_.fileName;
@@ -196,8 +254,12 @@ int tk3d_SaveFileSet(Tk3dEditor& e, int command) {
   } else if (status == kPageNoState) {
     Box("Unable to open fileset for writing.", "Error Message", platform::MessageIcon::Error);
   } else {
-    // A page writer's refusal (a full table) is a set not written as well.
-    Box("Unable to write to fileset.", "Error Message", platform::MessageIcon::Error);
+    // A page writer's refusal (a full table) is a set not written as well;
+    // only a failed write has a reason of the system's.
+    std::string text = "Unable to write to fileset.\n" + e.locals_.path;
+    if (writeError != 0)
+      text += std::string(": ") + std::strerror(writeError);
+    Box(text, "Error Message", platform::MessageIcon::Error);
   }
   return status;
 }

@@ -154,11 +154,21 @@ int tk3d_LayerFromModel(Tk3dLocals* locals, const TklModel* model) {
   if (!model || !Tkl_GetMainHdr(model, name, &interval, &count)) return kPageAccessorFailed;
   locals->trackelName = tk3d_Trimmed(name).substr(0, 12);
   locals->stationInterval = interval;
+  // A set that holds an interval (label 82) writes it again.
+  locals->useStationInterval = interval != 0.0 ? 1 : 0;
   for (int32_t p = 0; p < count; ++p) {
     char pcode[TKL_TEXT_SIZE] = {};
     double station = kUnset;
     int32_t layers = 0;
     if (!Tkl_GetLayer(model, p, pcode, &station, &layers)) return kPageAccessorFailed;
+    if (layers == 0) {
+      // A Pcode without layers keeps a row of its own: its station and Pcode alone.
+      Tk3dLayerRow row;
+      row.station = station;
+      tk3d_CopyText(row.pcode, tk3d_Trimmed(pcode));
+      view.rows.Append(1, sizeof row, &row);
+      continue;
+    }
     for (int32_t l = 0; l < layers; ++l) {
       char id[TKL_TEXT_SIZE] = {};
       char information[TKL_TEXT_SIZE] = {};
@@ -190,6 +200,9 @@ int tk3d_LayerToModel(Tk3dLocals* locals, TklModel* model) {
                                                 row.thickness)
                               : Tkl_InsertLayer(model, -1, -1, row.layerId, row.information, row.thickness);
     if (!inserted) return kPageInsertRefused;
+    // A station row without any layer value is a Pcode without layers, as it was read.
+    if (HasStation(row) && !row.layerId[0] && !row.information[0] && IsUnset(row.thickness))
+      model->pcodes[model->pcodeCount - 1].layerCount = 0;
   }
   return kPageOk;
 }

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <iomanip>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -228,6 +231,148 @@ TEST_F(FileCommandsTest, OpenedAndSavedTwiceGivesTheSameBytes) {
     EXPECT_NE(once.find(line), std::string::npos) << line;
 }
 
+namespace {
+
+struct LabelLine {
+  int section;
+  int label;
+  std::string value;
+  bool operator==(const LabelLine &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const LabelLine &l) {
+  return out << "#" << l.section << " " << l.label << "=" << l.value;
+}
+
+bool IsTextLabel(int label) {
+  return label == 0 || label == 4 || label == 15 || label == 86 || label == 88;
+}
+
+// The label lines of a single-file set, by section. Numbers are compared by
+// value, texts without the trailing blanks the writer drops.
+std::vector<LabelLine> LabelLines(const std::string &text) {
+  std::vector<LabelLine> lines;
+  int section = -1;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos)
+      end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (line == ".are")
+      section = 0;
+    if (line.size() == 6 && line[0] == '#' && line.substr(2) == ".are")
+      section = line[1] - '0';
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos || equals == 0)
+      continue;
+    const int label = std::stoi(line.substr(0, equals));
+    std::string value = line.substr(equals + 1);
+    if (IsTextLabel(label)) {
+      while (!value.empty() && value.back() == ' ')
+        value.pop_back();
+    } else {
+      std::ostringstream number;
+      number << std::setprecision(17) << (value.empty() ? 0.0 : std::stod(value));
+      value = number.str();
+    }
+    lines.push_back({section, label, value});
+  }
+  return lines;
+}
+
+// What the writer leaves out by its own rules: a zero station interval, a
+// zero template point radius, a zero cross-slope offset, and the names after
+// the markers of sections 1 to 7, which the reader ignores.
+bool WriterOmits(const LabelLine &l) {
+  return (l.section == 0 && l.label == 82 && l.value == "0") ||
+         (l.section == 3 && l.label == 64 && l.value == "0") ||
+         ((l.section == 6 || l.section == 7) && l.label == 83 && l.value == "0") ||
+         (l.section > 0 && l.label == 15);
+}
+
+} // namespace
+
+// Open and Save As, with no edit between, give back every label the file
+// held: the station interval, a Pcode without layers, a template without
+// points included.
+TEST_F(FileCommandsTest, EveryTestSetSavedUneditedKeepsItsLabels) {
+  std::vector<std::string> sets;
+  for (const auto &entry : std::filesystem::directory_iterator("tests/data"))
+    if (entry.path().extension() == ".tkl")
+      sets.push_back(entry.path().string());
+  sets.push_back("../tessik/tests/data/full.tkl");
+  ASSERT_GE(sets.size(), 3u);
+  for (const std::string &set : sets) {
+    SCOPED_TRACE(set);
+    Open(set);
+    ASSERT_EQ(L().path, set);
+    const std::string saved = dir.File("saved.tkl");
+    SaveAs(saved);
+    ASSERT_EQ(sink.Texts().back(), "Fileset written.");
+    std::vector<LabelLine> expected = LabelLines(suite_testing::ReadText(set));
+    std::erase_if(expected, WriterOmits);
+    // Every line in its order; the save's validation may add rows to the
+    // horizontal alignment (an end row after a closing curve), nothing else.
+    const std::vector<LabelLine> written = LabelLines(suite_testing::ReadText(saved));
+    std::size_t next = 0;
+    for (const LabelLine &line : written) {
+      if (next < expected.size() && line == expected[next])
+        ++next;
+      else
+        EXPECT_EQ(line.section, 1) << "added: " << line;
+    }
+    EXPECT_EQ(next, expected.size())
+        << "lost from: " << (next < expected.size() ? expected[next] : LabelLine{});
+  }
+}
+
+TEST_F(FileCommandsTest, AnUneditedSaveKeepsTheStationInterval) {
+  Open(kEveryPage);
+  EXPECT_EQ(L().useStationInterval, 1);
+  EXPECT_EQ(L().stationInterval, 20.0);
+  SaveAs(dir.File("set.tkl"));
+  EXPECT_NE(suite_testing::ReadText(dir.File("set.tkl"))
+                .find(".are\r\n15=ROAD 9\r\n82=20.000\r\n80=0.000\r\n"),
+            std::string::npos);
+  // A set without an interval writes none.
+  std::string text = suite_testing::ReadText(kEveryPage);
+  text.erase(text.find("82=20.000\r\n"), 11);
+  suite_testing::WriteText(dir.File("plain.tkl"), text);
+  Open(dir.File("plain.tkl"));
+  EXPECT_EQ(L().useStationInterval, 0);
+  SaveAs(dir.File("plain_saved.tkl"));
+  EXPECT_EQ(suite_testing::ReadText(dir.File("plain_saved.tkl")).find("82="), std::string::npos);
+}
+
+TEST_F(FileCommandsTest, MessagesNameTheFile) {
+  Open(kEveryPage);
+  const std::string missing = dir.File("no/such/folder/set.tkl");
+  SaveAs(missing);
+  EXPECT_EQ(sink.Texts().back(),
+            "Unable to write to fileset.\n" + missing + ": No such file or directory");
+  EXPECT_EQ(sink.Boxes().back().caption, "Error Message");
+  EXPECT_EQ(sink.Boxes().back().icon, platform::MessageIcon::Error);
+
+  // A damaged set: the reader's box keeps its title and text, and names the file.
+  std::string text = suite_testing::ReadText(kEveryPage);
+  std::size_t at = 0;
+  for (int line = 1; line < 38; ++line)
+    at = text.find('\n', at) + 1;
+  text.replace(at, text.find('\n', at) - at, "44=x1\r");
+  const std::string damaged = dir.File("damaged.tkl");
+  suite_testing::WriteText(damaged, text);
+  sink.Clear();
+  Open(damaged);
+  ASSERT_EQ(sink.Boxes().size(), 1u);
+  EXPECT_EQ(sink.Boxes()[0].caption, "Tessik");
+  EXPECT_EQ(sink.Boxes()[0].text, "parse error at line 38:\n44=x1\n" + damaged);
+  EXPECT_NE(L().path, damaged);
+}
+
 TEST_F(FileCommandsTest, AFullTableIsNotWrittenAndSaysSo) {
   Open(kEveryPage);
   SaveAs(dir.File("set.tkl"));
@@ -243,7 +388,7 @@ TEST_F(FileCommandsTest, AFullTableIsNotWrittenAndSaysSo) {
   L().modified = 1;
   sink.Clear();
   editor->OnCommand(kCmdSave);
-  EXPECT_EQ(sink.Texts().back(), "Unable to write to fileset.");
+  EXPECT_EQ(sink.Texts().back(), "Unable to write to fileset.\n" + dir.File("set.tkl"));
   EXPECT_EQ(sink.Boxes().back().caption, "Error Message");
   EXPECT_EQ(sink.Boxes().back().icon, platform::MessageIcon::Error);
   EXPECT_EQ(L().modified, 1);

@@ -318,3 +318,47 @@ TEST_F(WindowTest, EverySmallDialog) {
 
 }  // namespace
 
+namespace {
+
+// Test files, from the folder the tests run in.
+std::string DataFile(const char *name) { return std::string("tests/data/") + name; }
+
+// Types `text` into a cell of the grid as a user does: the cell made current,
+// the first key starts the edit, Return commits it.
+void TypeInto(GridView *grid, int row, int column, const QString &text) {
+  grid->setFocus();
+  grid->setCurrentIndex(grid->model()->index(row, column));
+  QTest::keyClick(grid, text.at(0).toLatin1());
+  ASSERT_TRUE(grid->Edit()->isVisible());
+  QTest::keyClicks(grid->Edit(), text.mid(1));
+  QTest::keyClick(grid->Edit(), Qt::Key_Return);
+}
+
+} // namespace
+
+TEST_F(WindowTest, UndoGoesBackEditByEditThroughTheMenu) {
+  window = std::make_unique<EditorWindow>(dir.File("OV Fenwray.ini"));
+  window->Open(DataFile("every_page.tkl").c_str());
+  GridView *grid = window->LeftGrid();
+  ASSERT_EQ(Cell(grid, 0, 1), "5000.000");
+  TypeInto(grid, 0, 1, "7001");
+  TypeInto(grid, 1, 1, "7002");
+  TypeInto(grid, 2, 2, "7003");
+  EXPECT_EQ(Cell(grid, 0, 1), "7001.000");
+  EXPECT_EQ(Cell(grid, 1, 1), "7002.000");
+  EXPECT_EQ(Cell(grid, 2, 2), "7003.000");
+  QAction *undo = window->Action(kCmdUndo);
+  ASSERT_EQ(undo->text().toStdString(), "Undo");
+  undo->trigger();
+  EXPECT_EQ(Cell(grid, 2, 2), "1040.000");
+  EXPECT_EQ(Cell(grid, 1, 1), "7002.000");
+  undo->trigger();
+  EXPECT_EQ(Cell(grid, 1, 1), "5100.000");
+  EXPECT_EQ(Cell(grid, 0, 1), "7001.000");
+  undo->trigger();
+  EXPECT_EQ(Cell(grid, 0, 1), "5000.000");
+  EXPECT_TRUE(sink.Texts().empty());
+  // Nothing is left to undo.
+  undo->trigger();
+  EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"Unable to undo."}));
+}
