@@ -309,10 +309,11 @@ std::vector<QBToolbarButton> QBDocumentToolbar() {
 }
 
 std::vector<QBAccelerator> QBDocumentAccelerators() {
-  return {{57600, "Ctrl+N"},
-          {57601, "Ctrl+O"},
-          {57603, "Ctrl+S"},
-          {QB_ID_FILE_PRINT, "Ctrl+P"},
+  // Redo by both the class library's key and the one of the desktops here.
+  return {{57600, "Ctrl+N"},           {57601, "Ctrl+O"},
+          {57603, "Ctrl+S"},           {QB_ID_FILE_PRINT, "Ctrl+P"},
+          {QB_ID_EDIT_UNDO, "Ctrl+Z"}, {QB_ID_EDIT_UNDO, "Alt+Backspace"},
+          {QB_ID_EDIT_REDO, "Ctrl+Y"}, {QB_ID_EDIT_REDO, "Ctrl+Shift+Z"},
           {QB_ID_EDIT_FIND, "Ctrl+F"}};
 }
 
@@ -348,11 +349,16 @@ QBMenuEntry QBDocumentFileMenu() {
 QBMenuEntry QBDocumentViewMenu() {
   return {0,
           "&View",
-          {{QB_ID_VIEW_FILE_SYSTEM, "File &System"}, {QB_ID_VIEW_TOOLBAR, "&Toolbar"}, {QB_ID_VIEW_STATUS_BAR, "&Status Bar"}}};
+          {{QB_ID_VIEW_FILE_SYSTEM, "File &System"},
+           {QB_ID_VIEW_TOOLBAR, "&Toolbar"},
+           {QB_ID_VIEW_STATUS_BAR, "&Status Bar"}}};
 }
 
 QBMenuEntry QBDocumentReportsMenu() {
-  return {0, "&Reports", {{QB_ID_FILE_REPORT, "OV Fenwray &File Report..."}, {QB_ID_STAKEOUT_REPORT, "&Stakeout Report..."}}};
+  return {0,
+          "&Reports",
+          {{QB_ID_FILE_REPORT, "OV Fenwray &File Report..."},
+           {QB_ID_STAKEOUT_REPORT, "&Stakeout Report..."}}};
 }
 
 std::vector<QBMenuEntry> QBDocumentWindowAndHelpMenus() {
@@ -361,7 +367,9 @@ std::vector<QBMenuEntry> QBDocumentWindowAndHelpMenus() {
 }
 
 QBResourceSet QBDocumentResources(const QBDocumentMenus& menus) {
-  const auto append = [](auto& to, const auto& items) { to.insert(to.end(), items.begin(), items.end()); };
+  const auto append = [](auto &to, const auto &items) {
+    to.insert(to.end(), items.begin(), items.end());
+  };
   QBMenuEntry edit{0,
                    "&Edit",
                    {{QB_ID_EDIT_UNDO, "&Undo\tCtrl+Z"},
@@ -389,7 +397,8 @@ QBResourceSet QBDocumentResources(const QBDocumentMenus& menus) {
                                                 {QB_ID_GOTO_LINE, "&Go To Line..."}});
   append(search.items, menus.searchLast);
   QBMenuEntry format{0, "F&ormat", menus.format};
-  append(format.items, std::vector<QBMenuEntry>{{QB_ID_FONT, "&Font..."}, {QB_ID_FIT_WINDOW, "Fit &Window to Data"}});
+  append(format.items, std::vector<QBMenuEntry>{{QB_ID_FONT, "&Font..."},
+                                                {QB_ID_FIT_WINDOW, "Fit &Window to Data"}});
 
   QBResourceSet set;
   set.menu = {QBDocumentFileMenu(), edit, QBDocumentViewMenu(), search, format};

@@ -157,7 +157,8 @@ bool CQBView::OnCommand(int id) {
 QBCommandState CQBView::GetCommandState(int id) {
   if (id == QB_ID_EDIT_FIND || id == QB_ID_EDIT_REPLACE) {
     // The shared Search menu offers them to every view; one without them greys them.
-    return m_offersFindReplace && !m_dialogOpen ? QBCommandState::Enabled : QBCommandState::Disabled;
+    return m_offersFindReplace && !m_dialogOpen ? QBCommandState::Enabled
+                                                : QBCommandState::Disabled;
   }
   return CQBViewBase::GetCommandState(id);
 }

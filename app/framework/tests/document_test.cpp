@@ -208,12 +208,14 @@ TEST(DocumentTest, SharedMenusTakeATypesEntriesInTheirPlaces) {
   };
   // Nothing of its own: no separator left hanging in Edit or Search.
   const QBResourceSet plain = QBDocumentResources({});
-  ASSERT_EQ(texts(plain.menu), (std::vector<std::string>{"&File", "&Edit", "&View", "&Search", "F&ormat",
-                                                          "&Reports", "&Window", "&Help"}));
+  ASSERT_EQ(texts(plain.menu),
+            (std::vector<std::string>{"&File", "&Edit", "&View", "&Search", "F&ormat", "&Reports",
+                                      "&Window", "&Help"}));
   EXPECT_EQ(plain.menu[1].items.back().text, "&Delete Row");
   EXPECT_EQ(texts(plain.menu[3].items),
             (std::vector<std::string>{"&Find...\tCtrl+F", "&Replace...", "&Go To Line..."}));
-  EXPECT_EQ(texts(plain.menu[4].items), (std::vector<std::string>{"&Font...", "Fit &Window to Data"}));
+  EXPECT_EQ(texts(plain.menu[4].items),
+            (std::vector<std::string>{"&Font...", "Fit &Window to Data"}));
   EXPECT_EQ(plain.toolbar.back().text, "Help");
 
   QBDocumentMenus menus;
@@ -226,8 +228,9 @@ TEST(DocumentTest, SharedMenusTakeATypesEntriesInTheirPlaces) {
   menus.accelerators = {{6, "Ctrl+6"}};
   const QBResourceSet set = QBDocumentResources(menus);
   // The type's own menus before Reports.
-  ASSERT_EQ(texts(set.menu), (std::vector<std::string>{"&File", "&Edit", "&View", "&Search", "F&ormat",
-                                                        "&Own", "&Reports", "&Window", "&Help"}));
+  ASSERT_EQ(texts(set.menu),
+            (std::vector<std::string>{"&File", "&Edit", "&View", "&Search", "F&ormat", "&Own",
+                                      "&Reports", "&Window", "&Help"}));
   const std::vector<std::string> edit = texts(set.menu[1].items);
   EXPECT_EQ(std::vector<std::string>(edit.end() - 3, edit.end()),
             (std::vector<std::string>{"&Delete Row", "-", "One"}));

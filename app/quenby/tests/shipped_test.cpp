@@ -548,9 +548,9 @@ TEST_F(ShippedTest, EveryDocumentWindowStartsTheFileReportFromItsReportsMenu) {
     const char *document;
   };
   const Sample samples[] = {
-      {kSamples + "/survey.raw", "CRAWDoc"},     {kSamples + "/DESIGN.ARE", "CAREDoc"},
-      {kSamples + "/points.pts", "CPTSDoc"},     {kSamples + "/codes.pco", "CVelPCodeDoc"},
-      {kSamples + "/labels.lbl", "CLBLDoc"},     {kSamples + "/topo.uds", "CUDSDoc"},
+      {kSamples + "/survey.raw", "CRAWDoc"},       {kSamples + "/DESIGN.ARE", "CAREDoc"},
+      {kSamples + "/points.pts", "CPTSDoc"},       {kSamples + "/codes.pco", "CVelPCodeDoc"},
+      {kSamples + "/labels.lbl", "CLBLDoc"},       {kSamples + "/topo.uds", "CUDSDoc"},
       {InstallDir() + "RawReport.qbr", "CQBRDoc"},
   };
   for (const Sample &s : samples) {
@@ -561,14 +561,17 @@ TEST_F(ShippedTest, EveryDocumentWindowStartsTheFileReportFromItsReportsMenu) {
     ASSERT_NE(frame.GetActiveView(), nullptr);
     ASSERT_EQ(frame.GetActiveView()->GetDocument(), doc);
     const QStringList titles = popups();
-    for (const char *title : {"File", "Edit", "View", "Search", "Format", "Reports", "Window", "Help"})
-      EXPECT_TRUE(titles.contains(QLatin1String(title))) << title << " in " << titles.join(' ').toStdString();
+    for (const char *title :
+         {"File", "Edit", "View", "Search", "Format", "Reports", "Window", "Help"})
+      EXPECT_TRUE(titles.contains(QLatin1String(title)))
+          << title << " in " << titles.join(' ').toStdString();
     EXPECT_LT(titles.indexOf("Format"), titles.indexOf("Reports"));
     EXPECT_LT(titles.indexOf("Reports"), titles.indexOf("Window"));
     frame.UpdateCommandStates();
-    for (int id : {CMainFrame::ID_SETTINGS, CMainFrame::ID_UPLOAD_DOWNLOAD, CMainFrame::ID_OPEN_INSTRUMENT,
-                   CMainFrame::ID_CLOSE_INSTRUMENT, CMainFrame::ID_L1_DOWNLOAD, CMainFrame::ID_L1_CARD_READER,
-                   CMainFrame::ID_HALCYRA_TRANSFER}) {
+    for (int id :
+         {CMainFrame::ID_SETTINGS, CMainFrame::ID_UPLOAD_DOWNLOAD, CMainFrame::ID_OPEN_INSTRUMENT,
+          CMainFrame::ID_CLOSE_INSTRUMENT, CMainFrame::ID_L1_DOWNLOAD,
+          CMainFrame::ID_L1_CARD_READER, CMainFrame::ID_HALCYRA_TRANSFER}) {
       QAction *command = item("File", id);
       ASSERT_NE(command, nullptr) << id;
       EXPECT_TRUE(command->isEnabled()) << id;
@@ -581,12 +584,15 @@ TEST_F(ShippedTest, EveryDocumentWindowStartsTheFileReportFromItsReportsMenu) {
     QAction *report = item("Reports", CMainFrame::ID_FILE_REPORT);
     ASSERT_NE(report, nullptr);
     ASSERT_TRUE(report->isEnabled());
-    files.Script({FileDialogAnswer::Chosen(source, "survey.raw"), FileDialogAnswer::Chosen(qbr, "RawReport.qbr")});
+    files.Script({FileDialogAnswer::Chosen(source, "survey.raw"),
+                  FileDialogAnswer::Chosen(qbr, "RawReport.qbr")});
     const size_t before = Reports().size();
     report->trigger();
     ASSERT_EQ(Reports().size(), before + 1);
     const std::string text = Reports().back()->GetReportOutput().GetText();
-    EXPECT_EQ(LineStarting(text, "Station:"), "Station:    ST1             Inst. ht.:        1.500 ") << text;
+    EXPECT_EQ(LineStarting(text, "Station:"),
+              "Station:    ST1             Inst. ht.:        1.500 ")
+        << text;
   }
   // The main frame's command is reached from a document window: Upload/Download's dialog.
   ASSERT_NE(app.GetDocManager().OpenDocumentFile(kSamples + "/DESIGN.ARE"), nullptr);

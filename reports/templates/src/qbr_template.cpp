@@ -9,7 +9,8 @@ QBResourceSet Resources() {
   menus.edit = {{ID_INSERT_DATE, "Insert Date"},
                 {ID_INSERT_SEPARATOR, "Insert Separator"},
                 {ID_QBR_INS_LABEL, "Insert Label Reference...\tCtrl+L"}};
-  menus.format = {{ID_VIEW_LABELS, "Show Label &Numbers"}, {ID_VIEW_LABEL_TEXT, "Show Label &Text"}};
+  menus.format = {{ID_VIEW_LABELS, "Show Label &Numbers"},
+                  {ID_VIEW_LABEL_TEXT, "Show Label &Text"}};
   menus.popups = {{0, "&Convert", {{ID_CREATE_UDS, "&To UDS..."}}}};
   menus.toolbar = {{ID_INSERT_DATE, "Insert Date"},
                    {ID_INSERT_SEPARATOR, "Insert Separator"},

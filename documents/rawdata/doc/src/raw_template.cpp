@@ -18,16 +18,15 @@ QBResourceSet Resources() {
                   {ID_SHOW_PCODE_TEXT, "Show &Pcode Text"},
                   {ID_SHOW_PCODE_NUMBERS, "Show &Pcode Numbers"},
                   {}};
-  menus.popups = {
-      {0,
-       "&Convert",
-       {{ID_CONVERT_TO_PTS, "To ASCII &Points File..."},
-        {ID_CONVERT_TO_XYZ, "To &XYZ File.."},
-        {ID_CONVERT_TO_PRO, "To &Dunmervale Project..."},
-        {ID_CONVERT_TO_DXF, "To &DXF File..."},
-        {ID_CONVERT_TO_FBK, "To Softdesk &Fieldbook File..."},
-        {ID_CONVERT_TO_ARE, "To &Area File..."},
-        {ID_CONVERT_TO_RAW, "To &Raw File..."}}}};
+  menus.popups = {{0,
+                   "&Convert",
+                   {{ID_CONVERT_TO_PTS, "To ASCII &Points File..."},
+                    {ID_CONVERT_TO_XYZ, "To &XYZ File.."},
+                    {ID_CONVERT_TO_PRO, "To &Dunmervale Project..."},
+                    {ID_CONVERT_TO_DXF, "To &DXF File..."},
+                    {ID_CONVERT_TO_FBK, "To Softdesk &Fieldbook File..."},
+                    {ID_CONVERT_TO_ARE, "To &Area File..."},
+                    {ID_CONVERT_TO_RAW, "To &Raw File..."}}}};
   return QBDocumentResources(menus);
 }
 
