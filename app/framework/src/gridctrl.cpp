@@ -120,6 +120,11 @@ public:
     QGuiApplication::clipboard()->setText(FromCp1252(text));
   }
   void Empty() override { QGuiApplication::clipboard()->clear(); }
+  bool GetText(std::string &text) const override {
+    const QString shown = QGuiApplication::clipboard()->text();
+    text = ToCp1252(shown);
+    return !shown.isEmpty();
+  }
 };
 
 class CQBGridCtrl::Metric : public CQBTextMetric {

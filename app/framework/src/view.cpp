@@ -181,8 +181,12 @@ void CQBView::SetUpGrid(int columns, const std::string& headings, std::initializ
 }
 
 int CQBView::RefuseEdit(void* edit, int column, long row) {
+  // The edit line shows the cell as it is (selected, so that typing replaces it): leaving
+  // the cell now keeps it as it was, where an emptied line would clear it.
   if (edit) {
-    static_cast<QLineEdit*>(edit)->clear();
+    auto *line = static_cast<QLineEdit *>(edit);
+    line->setText(quillary::ToQt(GetGrid()->QuickGetText(column, row)));
+    line->selectAll();
   }
   GetGrid()->GotoCell(column, row);
   return 0;

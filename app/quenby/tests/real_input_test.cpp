@@ -10,12 +10,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QToolBar>
-#include <QToolButton>
 #include <QWindow>
 
 #include <filesystem>
@@ -91,13 +88,18 @@ protected:
                      QStringLiteral("click"), QStringLiteral("1")}));
   }
 
-  static void ClickButton(CMainFrame &frame, int id) {
-    QAction *action = nullptr;
+  static QAction *ToolbarAction(CMainFrame &frame, int id) {
     for (QAction *a : frame.GetToolBar()->actions()) {
       if (a->data().toInt() == id) {
-        action = a;
+        return a;
       }
     }
+    return nullptr;
+  }
+
+  // A click on a toolbar button, through the pointer.
+  static void ClickButton(CMainFrame &frame, int id) {
+    QAction *action = ToolbarAction(frame, id);
     ASSERT_NE(action, nullptr) << id;
     QWidget *button = frame.GetToolBar()->widgetForAction(action);
     ASSERT_NE(button, nullptr) << id;
@@ -111,15 +113,6 @@ protected:
   }
   static bool Type(const char *text) {
     return Xdo({QStringLiteral("type"), QString::fromLatin1(text)});
-  }
-
-  static QAction *ToolbarAction(CMainFrame &frame, int id) {
-    for (QAction *a : frame.GetToolBar()->actions()) {
-      if (a->data().toInt() == id) {
-        return a;
-      }
-    }
-    return nullptr;
   }
 };
 

@@ -18,20 +18,21 @@
 #include <platform/profile.h>
 
 #include <QAction>
-#include <QDialog>
-#include <QStringList>
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPushButton>
-#include <QScreen>
-#include <QTest>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
@@ -604,6 +605,35 @@ TEST_F(ShippedTest, EveryDocumentWindowStartsTheFileReportFromItsReportsMenu) {
   item("File", CMainFrame::ID_UPLOAD_DOWNLOAD)->trigger();
   EXPECT_FALSE(shown.isEmpty());
   EXPECT_TRUE(sink.Texts().empty());
+  app.ExitInstance();
+}
+
+// Edit > Paste follows the system clipboard: text another program puts there enables it at
+// once, and pasting it through the menu bar fills the cell; the file saved holds it.
+TEST_F(ShippedTest, EditPasteTakesTextAnotherProgramPutOnTheClipboard) {
+  const std::string path = home + "/p.pts";
+  Spit(path, Slurp(kSamples + "/points.pts"));
+  CQuenbyApp app;
+  ASSERT_TRUE(app.InitInstance({path}));
+  CMainFrame &frame = *app.GetMainFrame();
+  frame.show();
+  CQBView *view = frame.GetActiveView();
+  ASSERT_NE(view, nullptr);
+  view->GetDocument()->GetCutCopyList()->ClearList();
+  QApplication::clipboard()->clear();
+  QAction *paste = FindAction(frame.menuBar()->actions(), QB_ID_EDIT_PASTE);
+  ASSERT_NE(paste, nullptr);
+  ASSERT_TRUE(quenby_test::WaitFor([paste] { return !paste->isEnabled(); }));
+  QApplication::clipboard()->setText(QStringLiteral("HEDGE"));
+  EXPECT_TRUE(quenby_test::WaitFor([paste] { return paste->isEnabled(); }));
+  view->GetGrid()->GotoCell(4, 2);
+  paste->trigger();
+  EXPECT_EQ(view->GetGrid()->QuickGetText(4, 2), "HEDGE");
+  ASSERT_TRUE(app.GetDocManager().DoSave(view->GetDocument(), false));
+  EXPECT_NE(Slurp(path).find("\r\n102,991.250,1991.000,,HEDGE\r\n"), std::string::npos)
+      << Slurp(path);
+  EXPECT_TRUE(sink.Texts().empty());
+  QApplication::clipboard()->clear();
   app.ExitInstance();
 }
 

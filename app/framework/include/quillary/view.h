@@ -91,7 +91,8 @@ protected:
   // left-aligned when `align`; no dialog of the view's own open.
   void SetUpGrid(int columns, const std::string& headings, std::initializer_list<std::pair<int, int>> widths,
                  bool align = true);
-  // A refused text: the edit emptied and left open on the cell (the grid's 0).
+  // A refused text: the edit left open on the cell, showing the cell's own text again (the
+  // grid's 0).
   int RefuseEdit(void* edit, int column, long row);
   // A dialog of the view's own shown or gone; the grid is redrawn when it goes.
   void SetDialogOpen(bool open);
