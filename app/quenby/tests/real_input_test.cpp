@@ -49,13 +49,13 @@ bool Xdo(const QStringList &arguments) {
 class RealInputTest : public quenby_test::QuenbyTest {
 protected:
   void SetUp() override {
+    QuenbyTest::SetUp();
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
       GTEST_SKIP() << "needs a real X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
     }
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
       GTEST_SKIP() << "xdotool is not installed (package xdotool)";
     }
-    QuenbyTest::SetUp();
     const std::string built = Slurp(InstallDir() + "OV Fenwray.ini");
     ASSERT_FALSE(built.empty());
     UseIni(built);
