@@ -289,7 +289,7 @@ CQBDocTemplate* CQBTemplateList::AddDocTemplate(std::unique_ptr<CQBDocTemplate> 
 void CQBTemplateList::RemoveAll() { m_templates.clear(); }
 
 std::vector<QBToolbarButton> QBDocumentToolbar() {
-  return {{10017, "View File System"},
+  return {{QB_ID_VIEW_FILE_SYSTEM, "View File System"},
           {0, ""},
           {57600, "New"},
           {57601, "Open"},
@@ -302,17 +302,18 @@ std::vector<QBToolbarButton> QBDocumentToolbar() {
           {QB_ID_EDIT_COPY, "Copy"},
           {QB_ID_EDIT_PASTE, "Paste"},
           {0, ""},
-          {10016, "Open Instrument"},
-          {10015, "Close Instrument"},
+          {QB_ID_OPEN_INSTRUMENT, "Open Instrument"},
+          {QB_ID_CLOSE_INSTRUMENT, "Close Instrument"},
           {0, ""},
           {57669, "Help"}};
 }
 
 std::vector<QBAccelerator> QBDocumentAccelerators() {
-  return {{57600, "Ctrl+N"},
-          {57601, "Ctrl+O"},
-          {57603, "Ctrl+S"},
-          {QB_ID_FILE_PRINT, "Ctrl+P"},
+  // Redo by both the class library's key and the one of the desktops here.
+  return {{57600, "Ctrl+N"},           {57601, "Ctrl+O"},
+          {57603, "Ctrl+S"},           {QB_ID_FILE_PRINT, "Ctrl+P"},
+          {QB_ID_EDIT_UNDO, "Ctrl+Z"}, {QB_ID_EDIT_UNDO, "Alt+Backspace"},
+          {QB_ID_EDIT_REDO, "Ctrl+Y"}, {QB_ID_EDIT_REDO, "Ctrl+Shift+Z"},
           {QB_ID_EDIT_FIND, "Ctrl+F"}};
 }
 
@@ -324,17 +325,40 @@ QBMenuEntry QBDocumentFileMenu() {
            {57602, "&Close"},
            {57603, "&Save\tCtrl+S"},
            {57604, "Save &As..."},
+           {QB_ID_FILE_DELETE, "&Delete"},
            {},
            {QB_ID_FILE_PRINT, "&Print...\tCtrl+P"},
            {QB_ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
            {QB_ID_FILE_PRINT_SETUP, "P&rint Setup..."},
            {},
-           {10016, "Open &Instrument..."},
-           {10015, "Close Instr&ument"},
+           {QB_ID_OPEN_INSTRUMENT, "Open &Instrument..."},
+           {QB_ID_CLOSE_INSTRUMENT, "Close Instr&ument"},
+           {QB_ID_UPLOAD_DOWNLOAD, "Upload/Do&wnload"},
+           {},
+           {QB_ID_L1_DOWNLOAD, "L1 &Download..."},
+           {QB_ID_L1_CARD_READER, "L1 Card &Reader..."},
+           {QB_ID_HALCYRA_TRANSFER, "Halcyra &transfer..."},
+           {},
+           {QB_ID_SETTINGS, "Se&ttings..."},
            {},
            {QB_ID_FILE_MRU_FIRST, "Recent File"},
            {},
            {57665, "E&xit"}}};
+}
+
+QBMenuEntry QBDocumentViewMenu() {
+  return {0,
+          "&View",
+          {{QB_ID_VIEW_FILE_SYSTEM, "File &System"},
+           {QB_ID_VIEW_TOOLBAR, "&Toolbar"},
+           {QB_ID_VIEW_STATUS_BAR, "&Status Bar"}}};
+}
+
+QBMenuEntry QBDocumentReportsMenu() {
+  return {0,
+          "&Reports",
+          {{QB_ID_FILE_REPORT, "OV Fenwray &File Report..."},
+           {QB_ID_STAKEOUT_REPORT, "&Stakeout Report..."}}};
 }
 
 std::vector<QBMenuEntry> QBDocumentWindowAndHelpMenus() {
@@ -343,7 +367,7 @@ std::vector<QBMenuEntry> QBDocumentWindowAndHelpMenus() {
 }
 
 QBResourceSet QBDocumentResources(const QBDocumentMenus& menus) {
-  const auto append = [](std::vector<QBMenuEntry>& to, const std::vector<QBMenuEntry>& items) {
+  const auto append = [](auto &to, const auto &items) {
     to.insert(to.end(), items.begin(), items.end());
   };
   QBMenuEntry edit{0,
@@ -368,28 +392,25 @@ QBResourceSet QBDocumentResources(const QBDocumentMenus& menus) {
   if (!menus.searchFirst.empty()) {
     search.items.emplace_back();
   }
-  append(search.items, {{QB_ID_EDIT_FIND, "&Find...\tCtrl+F"},
-                        {QB_ID_EDIT_REPLACE, "&Replace..."},
-                        {QB_ID_GOTO_LINE, "&Go To Line..."}});
+  append(search.items, std::vector<QBMenuEntry>{{QB_ID_EDIT_FIND, "&Find...\tCtrl+F"},
+                                                {QB_ID_EDIT_REPLACE, "&Replace..."},
+                                                {QB_ID_GOTO_LINE, "&Go To Line..."}});
   append(search.items, menus.searchLast);
   QBMenuEntry format{0, "F&ormat", menus.format};
-  append(format.items, {{QB_ID_FONT, "&Font..."}, {QB_ID_FIT_WINDOW, "Fit &Window to Data"}});
-  const QBMenuEntry view{0, "&View", {{10017, "File &System"}}};
+  append(format.items, std::vector<QBMenuEntry>{{QB_ID_FONT, "&Font..."},
+                                                {QB_ID_FIT_WINDOW, "Fit &Window to Data"}});
 
   QBResourceSet set;
-  set.menu = {QBDocumentFileMenu(),
-              edit};
-  if (menus.viewAfterEdit) {
-    set.menu.push_back(view);
-  }
-  set.menu.push_back(search);
-  set.menu.push_back(format);
+  set.menu = {QBDocumentFileMenu(), edit, QBDocumentViewMenu(), search, format};
   append(set.menu, menus.popups);
-  if (!menus.viewAfterEdit) {
-    set.menu.push_back(view);
-  }
+  set.menu.push_back(QBDocumentReportsMenu());
   append(set.menu, QBDocumentWindowAndHelpMenus());
   set.toolbar = QBDocumentToolbar();
+  if (!menus.toolbar.empty()) {
+    set.toolbar.push_back({0, ""});
+    append(set.toolbar, menus.toolbar);
+  }
   set.accelerators = QBDocumentAccelerators();
+  append(set.accelerators, menus.accelerators);
   return set;
 }

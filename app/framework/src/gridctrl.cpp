@@ -95,6 +95,23 @@ unsigned ToModifiers(Qt::KeyboardModifiers mods, int key = 0) {
   return result;
 }
 
+// Undo and Redo by any of their keys: the desktop's and the class library's (Ctrl+Z and
+// Alt+Backspace, Ctrl+Y and Ctrl+Shift+Z) alike; 0 for other keys.
+int UndoRedoCommandOf(const QKeyEvent *event) {
+  const QKeyCombination key = event->keyCombination();
+  if (event->matches(QKeySequence::Undo) ||
+      key == QKeyCombination(Qt::ControlModifier, Qt::Key_Z) ||
+      key == QKeyCombination(Qt::AltModifier, Qt::Key_Backspace)) {
+    return QB_ID_EDIT_UNDO;
+  }
+  if (event->matches(QKeySequence::Redo) ||
+      key == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+      key == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)) {
+    return QB_ID_EDIT_REDO;
+  }
+  return 0;
+}
+
 }  // namespace
 
 class CQBGridCtrl::Clipboard : public CQBClipboard {
@@ -103,6 +120,11 @@ public:
     QGuiApplication::clipboard()->setText(FromCp1252(text));
   }
   void Empty() override { QGuiApplication::clipboard()->clear(); }
+  bool GetText(std::string &text) const override {
+    const QString shown = QGuiApplication::clipboard()->text();
+    text = ToCp1252(shown);
+    return !shown.isEmpty();
+  }
 };
 
 class CQBGridCtrl::Metric : public CQBTextMetric {
@@ -172,6 +194,7 @@ void CQBGridCtrl::OnGridRedraw() {
     EnsureCurrentVisible();
   }
   viewport()->update();
+  emit changed();
 }
 
 void CQBGridCtrl::OnGridEditStarted() {
@@ -184,6 +207,7 @@ void CQBGridCtrl::OnGridEditStarted() {
   m_editor->show();
   m_editor->setFocus();
   m_editor->end(false);
+  emit changed();
 }
 
 void CQBGridCtrl::OnGridEditEnded() {
@@ -193,6 +217,7 @@ void CQBGridCtrl::OnGridEditEnded() {
     setFocus();
   }
   viewport()->update();
+  emit changed();
 }
 
 // ---- layout
@@ -453,10 +478,16 @@ void CQBGridCtrl::keyPressEvent(QKeyEvent* event) {
     int command;
   };
   static const Shortcut kShortcuts[] = {
-      {QKeySequence::Undo, QB_ID_EDIT_UNDO},   {QKeySequence::Redo, QB_ID_EDIT_REDO},
-      {QKeySequence::Cut, QB_ID_EDIT_CUT},     {QKeySequence::Copy, QB_ID_EDIT_COPY},
-      {QKeySequence::Paste, QB_ID_EDIT_PASTE}, {QKeySequence::SelectAll, QB_ID_EDIT_SELECT_ALL},
+      {QKeySequence::Cut, QB_ID_EDIT_CUT},
+      {QKeySequence::Copy, QB_ID_EDIT_COPY},
+      {QKeySequence::Paste, QB_ID_EDIT_PASTE},
+      {QKeySequence::SelectAll, QB_ID_EDIT_SELECT_ALL},
   };
+  if (const int command = UndoRedoCommandOf(event)) {
+    m_model.OnMenuCommand(col, row, QB_SECTION_GRID, command);
+    event->accept();
+    return;
+  }
   for (const Shortcut& s : kShortcuts) {
     if (event->matches(s.key)) {
       m_model.OnMenuCommand(col, row, QB_SECTION_GRID, s.command);
@@ -505,9 +536,9 @@ bool CQBGridCtrl::HandleEditorKey(QKeyEvent* event) {
   default:
     break;
   }
-  if (event->matches(QKeySequence::Undo)) {
+  if (const int command = UndoRedoCommandOf(event)) {
     m_model.OnMenuCommand(m_model.GetCurrentCol(), m_model.GetCurrentRow(), QB_SECTION_GRID,
-                          QB_ID_EDIT_UNDO);
+                          command);
     return true;
   }
   const QString text = event->text();
@@ -531,8 +562,8 @@ bool CQBGridCtrl::eventFilter(QObject* watched, QEvent* event) {
     return HandleEditorKey(static_cast<QKeyEvent*>(event));
   }
   if (watched == m_editor && event->type() == QEvent::ShortcutOverride) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->matches(QKeySequence::Undo)) {
+    // The grid's undo and redo, not the edit line's own.
+    if (UndoRedoCommandOf(static_cast<QKeyEvent *>(event)) != 0) {
       event->accept();
       return true;
     }

@@ -473,7 +473,9 @@ std::vector<QBMenuItem> CQBGridModel::PopupMenuAt(int column, long row, int sect
   // The menu's items are grayed by what can be done now.
   for (QBMenuItem& item : m_menuItems) {
     switch (item.id) {
-    case QB_ID_EDIT_PASTE: item.enabled = m_cutCopyList && !m_cutCopyList->IsEmpty(); break;
+    case QB_ID_EDIT_PASTE:
+      item.enabled = CanPaste();
+      break;
     case QB_ID_EDIT_UNDO: item.enabled = !m_undo.empty(); break;
     case QB_ID_EDIT_REDO: item.enabled = !m_redo.empty(); break;
     default: item.enabled = true; break;
@@ -811,17 +813,95 @@ void CQBGridModel::InsertRows() {
   RedrawAll();
 }
 
-void CQBGridModel::Paste() {
-  if (!m_cutCopyList || m_cutCopyList->IsEmpty()) {
-    return;
+namespace {
+
+// The text a copy of the block puts on the clipboard: tabs between a row's cells, line ends
+// between rows.
+std::string BlockText(const CQBGridData &block) {
+  std::string text;
+  for (int i = 0; i < block.GetNumCells(); ++i) {
+    const CQBCell *cell = block.GetCell(i);
+    if (i > 0) {
+      text += cell->GetRow() != block.GetCell(i - 1)->GetRow() ? '\n' : '\t';
+    }
+    text += cell->GetText();
   }
-  const CQBGridData* block = m_cutCopyList->GetGridData(0);
+  return text;
+}
+
+} // namespace
+
+std::unique_ptr<CQBGridData> CQBGridModel::ClipboardBlock(int column, long row) {
+  std::string text;
+  if (!m_clipboard->GetText(text) || text.empty()) {
+    return nullptr;
+  }
+  // The cut/copy list's own text is pasted from the list, with its cells' looks.
+  const CQBGridData *copied =
+      m_cutCopyList && !m_cutCopyList->IsEmpty() ? m_cutCopyList->GetGridData(0) : nullptr;
+  if (copied && !copied->IsEmpty() && BlockText(*copied) == text) {
+    return nullptr;
+  }
+  // One line end closing the text makes no row of its own.
+  if (text.back() == '\n') {
+    text.pop_back();
+    if (!text.empty() && text.back() == '\r') {
+      text.pop_back();
+    }
+  }
+  auto block = std::make_unique<CQBGridData>(row);
+  long r = row;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find('\n', start);
+    std::string line =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    int c = column;
+    size_t from = 0;
+    for (;;) {
+      const size_t tab = line.find('\t', from);
+      block->AddCell(c, r, 1, *this);
+      block->GetCell(block->GetNumCells() - 1)
+          ->SetText(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+      if (tab == std::string::npos) {
+        break;
+      }
+      from = tab + 1;
+      ++c;
+    }
+    if (end == std::string::npos) {
+      break;
+    }
+    start = end + 1;
+    ++r;
+  }
+  return block;
+}
+
+bool CQBGridModel::CanPaste() const {
+  std::string text;
+  return (m_cutCopyList && !m_cutCopyList->IsEmpty()) ||
+         (m_clipboard->GetText(text) && !text.empty());
+}
+
+void CQBGridModel::Paste() {
   const auto selected = GetSelectedCells();
-  if (!block || block->IsEmpty() || selected.empty()) {
+  if (selected.empty()) {
     return;
   }
   const int c = selected.front().first;
   const long r = selected.front().second;
+  const std::unique_ptr<CQBGridData> pasted = ClipboardBlock(c, r);
+  const CQBGridData *block = pasted ? pasted.get()
+                             : m_cutCopyList && !m_cutCopyList->IsEmpty()
+                                 ? m_cutCopyList->GetGridData(0)
+                                 : nullptr;
+  if (!block || block->IsEmpty()) {
+    return;
+  }
   if (!block->IsInColBoundary(c, m_numCols - 1)) {
     return;
   }

@@ -5,7 +5,9 @@
 #include "qtext.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
@@ -13,8 +15,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -70,10 +74,30 @@ void CQBMDIChildWnd::CloseWithoutAsking() {
 
 // ---- main frame
 
-CQBMDIFrameWnd::CQBMDIFrameWnd(QWidget* parent) : QMainWindow(parent), m_state(this), m_mdi(new QMdiArea(this)) {
+CQBMDIFrameWnd::CQBMDIFrameWnd(QWidget *parent)
+    : QMainWindow(parent), m_state(this), m_mdi(new QMdiArea(this)),
+      m_stateTimer(new QTimer(this)) {
   setCentralWidget(m_mdi);
   OnCreate();
   connect(m_mdi, &QMdiArea::subWindowActivated, this, &CQBMDIFrameWnd::OnSubWindowActivated);
+  // The buttons and menu items follow each change of the grids and the clipboard once the
+  // events of the moment are handled.
+  m_stateTimer->setSingleShot(true);
+  m_stateTimer->setInterval(0);
+  connect(m_stateTimer, &QTimer::timeout, this, &CQBMDIFrameWnd::UpdateCommandStates);
+  // (Bound to the timer, which goes before the frame's children and its own base do.)
+  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, m_stateTimer,
+          qOverload<>(&QTimer::start));
+}
+
+void CQBMDIFrameWnd::ScheduleCommandStates() { m_stateTimer->start(); }
+
+void CQBMDIFrameWnd::RunCommand(int id) {
+  const QPointer<CQBMDIFrameWnd> self(this);
+  OnCommand(id);
+  if (self) {
+    ScheduleCommandStates();
+  }
 }
 
 void CQBMDIFrameWnd::OnCreate() {
@@ -96,6 +120,7 @@ void CQBMDIFrameWnd::OnCreate() {
 }
 
 CQBMDIFrameWnd::~CQBMDIFrameWnd() {
+  delete m_stateTimer;
   m_state.SetUi(nullptr);
   disconnect(m_mdi, nullptr, this, nullptr);
 }
@@ -128,6 +153,7 @@ CQBMDIChildWnd* CQBMDIFrameWnd::CreateDocumentWindow(CQBDocument* document) {
     return nullptr;
   }
   CQBView* shown = view.get();
+  connect(shown->GetControl(), &CQBGridCtrl::changed, m_stateTimer, qOverload<>(&QTimer::start));
   auto* child = new CQBMDIChildWnd;
   child->LoadFrame(docTemplate->GetResourceId(), document, std::move(view));
   m_mdi->addSubWindow(child);
@@ -276,13 +302,15 @@ QMenu* CQBMDIFrameWnd::BuildMenu(QMenu* menu, const std::vector<QBMenuEntry>& en
     } else {
       QAction* action = menu->addAction(quillary::ToQt(entry.text));
       action->setData(entry.id);
+      QList<QKeySequence> keys;
       for (const QBAccelerator& accel : resources.accelerators) {
         if (accel.id == entry.id) {
-          action->setShortcut(QKeySequence(QString::fromStdString(accel.keys)));
+          keys.append(QKeySequence(QString::fromStdString(accel.keys)));
         }
       }
+      action->setShortcuts(keys);
       const int id = entry.id;
-      connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+      connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
     }
   }
   return menu;
@@ -321,7 +349,7 @@ void CQBMDIFrameWnd::LoadToolBar(unsigned id) {
     QAction* action = m_toolbar->addAction(quillary::ToQt(button.text));
     action->setData(button.id);
     const int cmd = button.id;
-    connect(action, &QAction::triggered, this, [this, cmd] { OnCommand(cmd); });
+    connect(action, &QAction::triggered, this, [this, cmd] { RunCommand(cmd); });
   }
   UpdateCommandStates();
 }
@@ -376,7 +404,7 @@ void CQBMDIFrameWnd::UpdateRecentFileMenu() {
       const int id = kRecentFileFirst + i;
       action->setData(id);
       action->setProperty("qbRecentEntry", true);
-      connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+      connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
       menu->insertAction(anchor, action);
     }
     anchor->setVisible(count == 0);

@@ -160,8 +160,10 @@ bool CQBView::OnCommand(int id) {
 }
 
 QBCommandState CQBView::GetCommandState(int id) {
-  if (m_offersFindReplace && (id == QB_ID_EDIT_FIND || id == QB_ID_EDIT_REPLACE)) {
-    return m_dialogOpen ? QBCommandState::Disabled : QBCommandState::Enabled;
+  if (id == QB_ID_EDIT_FIND || id == QB_ID_EDIT_REPLACE) {
+    // The shared Search menu offers them to every view; one without them greys them.
+    return m_offersFindReplace && !m_dialogOpen ? QBCommandState::Enabled
+                                                : QBCommandState::Disabled;
   }
   return CQBViewBase::GetCommandState(id);
 }
@@ -185,8 +187,12 @@ void CQBView::SetUpGrid(int columns, const std::string& headings, std::initializ
 }
 
 int CQBView::RefuseEdit(void* edit, int column, long row) {
+  // The edit line shows the cell as it is (selected, so that typing replaces it): leaving
+  // the cell now keeps it as it was, where an emptied line would clear it.
   if (edit) {
-    static_cast<QLineEdit*>(edit)->clear();
+    auto *line = static_cast<QLineEdit *>(edit);
+    line->setText(quillary::ToQt(GetGrid()->QuickGetText(column, row)));
+    line->selectAll();
   }
   GetGrid()->GotoCell(column, row);
   return 0;

@@ -89,10 +89,8 @@ QBCommandState CQBViewBase::GetCommandState(int id) {
   case QB_ID_EDIT_CLEAR:
   case QB_ID_EDIT_COPY:
   case QB_ID_EDIT_CUT: return state(m_grid->IsRangeSelected() != 0);
-  case QB_ID_EDIT_PASTE: {
-    const CQBGridCommands* list = m_document ? m_document->GetCutCopyList() : nullptr;
-    return state(list && !list->IsEmpty());
-  }
+  case QB_ID_EDIT_PASTE:
+    return state(m_grid->CanPaste());
   case QB_ID_EDIT_UNDO: return state(!m_grid->IsUndoListEmpty());
   case QB_ID_EDIT_REDO: return state(!m_grid->IsRedoListEmpty());
   case QB_ID_FILE_PRINT:

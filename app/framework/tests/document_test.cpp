@@ -208,12 +208,15 @@ TEST(DocumentTest, SharedMenusTakeATypesEntriesInTheirPlaces) {
   };
   // Nothing of its own: no separator left hanging in Edit or Search.
   const QBResourceSet plain = QBDocumentResources({});
-  ASSERT_EQ(texts(plain.menu), (std::vector<std::string>{"&File", "&Edit", "&Search", "F&ormat", "&View",
-                                                          "&Window", "&Help"}));
+  ASSERT_EQ(texts(plain.menu),
+            (std::vector<std::string>{"&File", "&Edit", "&View", "&Search", "F&ormat", "&Reports",
+                                      "&Window", "&Help"}));
   EXPECT_EQ(plain.menu[1].items.back().text, "&Delete Row");
-  EXPECT_EQ(texts(plain.menu[2].items),
+  EXPECT_EQ(texts(plain.menu[3].items),
             (std::vector<std::string>{"&Find...\tCtrl+F", "&Replace...", "&Go To Line..."}));
-  EXPECT_EQ(texts(plain.menu[3].items), (std::vector<std::string>{"&Font...", "Fit &Window to Data"}));
+  EXPECT_EQ(texts(plain.menu[4].items),
+            (std::vector<std::string>{"&Font...", "Fit &Window to Data"}));
+  EXPECT_EQ(plain.toolbar.back().text, "Help");
 
   QBDocumentMenus menus;
   menus.edit = {{1, "One"}};
@@ -221,10 +224,13 @@ TEST(DocumentTest, SharedMenusTakeATypesEntriesInTheirPlaces) {
   menus.searchLast = {{3, "Three"}};
   menus.format = {{4, "Four"}, {}};
   menus.popups = {{0, "&Own", {{5, "Five"}}}};
-  menus.viewAfterEdit = true;
+  menus.toolbar = {{6, "Six"}};
+  menus.accelerators = {{6, "Ctrl+6"}};
   const QBResourceSet set = QBDocumentResources(menus);
-  ASSERT_EQ(texts(set.menu), (std::vector<std::string>{"&File", "&Edit", "&View", "&Search", "F&ormat",
-                                                        "&Own", "&Window", "&Help"}));
+  // The type's own menus before Reports.
+  ASSERT_EQ(texts(set.menu),
+            (std::vector<std::string>{"&File", "&Edit", "&View", "&Search", "F&ormat", "&Own",
+                                      "&Reports", "&Window", "&Help"}));
   const std::vector<std::string> edit = texts(set.menu[1].items);
   EXPECT_EQ(std::vector<std::string>(edit.end() - 3, edit.end()),
             (std::vector<std::string>{"&Delete Row", "-", "One"}));
@@ -232,8 +238,12 @@ TEST(DocumentTest, SharedMenusTakeATypesEntriesInTheirPlaces) {
                                                                  "&Go To Line...", "Three"}));
   EXPECT_EQ(texts(set.menu[4].items),
             (std::vector<std::string>{"Four", "-", "&Font...", "Fit &Window to Data"}));
-  EXPECT_EQ(set.toolbar.size(), QBDocumentToolbar().size());
-  EXPECT_EQ(set.accelerators.size(), QBDocumentAccelerators().size());
+  // A separator, then the type's buttons; its shortcuts after the shared ones.
+  ASSERT_EQ(set.toolbar.size(), QBDocumentToolbar().size() + 2);
+  EXPECT_EQ(set.toolbar[set.toolbar.size() - 2].id, 0);
+  EXPECT_EQ(set.toolbar.back().text, "Six");
+  ASSERT_EQ(set.accelerators.size(), QBDocumentAccelerators().size() + 1);
+  EXPECT_EQ(set.accelerators.back().keys, "Ctrl+6");
 }
 
 }  // namespace

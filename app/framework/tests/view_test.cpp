@@ -132,8 +132,9 @@ TEST_F(ViewTest, ClosedDialogsAreDeletedByTheirOwnViewOnly) {
 }
 
 TEST_F(ViewTest, OfferedFindAndReplaceAreDisabledWhileTheirDialogIsOpen) {
-  // A view that does not offer them leaves both commands to others.
-  EXPECT_EQ(view->GetCommandState(QB_ID_EDIT_FIND), QBCommandState::NotHandled);
+  // A view that does not offer them greys both commands of the shared Search menu.
+  EXPECT_EQ(view->GetCommandState(QB_ID_EDIT_FIND), QBCommandState::Disabled);
+  EXPECT_EQ(view->GetCommandState(QB_ID_EDIT_REPLACE), QBCommandState::Disabled);
   EXPECT_FALSE(view->OnCommand(QB_ID_EDIT_REPLACE));
   EXPECT_EQ(view->GetFindDialog(), nullptr);
 

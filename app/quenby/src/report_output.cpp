@@ -49,10 +49,11 @@ QFont FixedPitchFont() {
 // text and printed), Copy and Select All, the views, the reports and the windows.
 QBResourceSet ReportResources() {
   QBResourceSet set;
-  set.menu = {QBDocumentFileMenu(),
-              {0, "&Edit", {{QB_ID_EDIT_COPY, "&Copy\tCtrl+C"}, {QB_ID_EDIT_SELECT_ALL, "Select &All"}}},
-              {0, "&View", {{10017, "&File System"}, {59392, "&Toolbar"}, {59393, "&Status Bar"}}},
-              {0, "&Reports", {{10011, "OV Fenwray &File Report..."}, {10010, "&Stakeout Report..."}}}};
+  set.menu = {
+      QBDocumentFileMenu(),
+      {0, "&Edit", {{QB_ID_EDIT_COPY, "&Copy\tCtrl+C"}, {QB_ID_EDIT_SELECT_ALL, "Select &All"}}},
+      QBDocumentViewMenu(),
+      QBDocumentReportsMenu()};
   for (QBMenuEntry& popup : QBDocumentWindowAndHelpMenus()) {
     set.menu.push_back(std::move(popup));
   }

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -569,6 +570,124 @@ TEST_F(ShippedTest, DocumentMenusKeepTheFramesEntriesAndPreviewShowsEveryPageOfA
   EXPECT_EQ(windows[0]->pos(), QPoint(0, bottom - windows[0]->height()));
   EXPECT_EQ(windows[1]->pos(), QPoint(windows[0]->width(), bottom - windows[1]->height()));
   doc->SetModifiedFlag(false);
+  app.ExitInstance();
+}
+
+// Every document window carries the shared menus: Reports among them, and the main frame's
+// own File commands. The file report starts from each of the seven types' windows through
+// the menu bar's Reports menu, as a user chooses it.
+TEST_F(ShippedTest, EveryDocumentWindowStartsTheFileReportFromItsReportsMenu) {
+  CQuenbyApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+  CMainFrame &frame = *app.GetMainFrame();
+  frame.show();
+  CFileReportDlg::SetPresenter(&ChooseBoth);
+  const std::string source = kSamples + "/survey.raw";
+  const std::string qbr = InstallDir() + "RawReport.qbr";
+  // The popups of the menu bar by their titles, and an item of one of them.
+  const auto popups = [&frame] {
+    QStringList titles;
+    for (QAction *top : frame.menuBar()->actions())
+      titles << top->text().remove(QLatin1Char('&'));
+    return titles;
+  };
+  const auto item = [&frame](const QString &popup, int id) -> QAction * {
+    for (QAction *top : frame.menuBar()->actions()) {
+      if (top->menu() && top->text().remove(QLatin1Char('&')) == popup)
+        return FindAction(top->menu()->actions(), id);
+    }
+    return nullptr;
+  };
+  struct Sample {
+    std::string path;
+    const char *document;
+  };
+  const Sample samples[] = {
+      {kSamples + "/survey.raw", "CRAWDoc"},       {kSamples + "/DESIGN.ARE", "CAREDoc"},
+      {kSamples + "/points.pts", "CPTSDoc"},       {kSamples + "/codes.pco", "CVelPCodeDoc"},
+      {kSamples + "/labels.lbl", "CLBLDoc"},       {kSamples + "/topo.uds", "CUDSDoc"},
+      {InstallDir() + "RawReport.qbr", "CQBRDoc"},
+  };
+  for (const Sample &s : samples) {
+    SCOPED_TRACE(s.document);
+    CQBDocument *doc = app.GetDocManager().OpenDocumentFile(s.path);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_STREQ(doc->GetRuntimeClassName(), s.document);
+    ASSERT_NE(frame.GetActiveView(), nullptr);
+    ASSERT_EQ(frame.GetActiveView()->GetDocument(), doc);
+    const QStringList titles = popups();
+    for (const char *title :
+         {"File", "Edit", "View", "Search", "Format", "Reports", "Window", "Help"})
+      EXPECT_TRUE(titles.contains(QLatin1String(title)))
+          << title << " in " << titles.join(' ').toStdString();
+    EXPECT_LT(titles.indexOf("Format"), titles.indexOf("Reports"));
+    EXPECT_LT(titles.indexOf("Reports"), titles.indexOf("Window"));
+    frame.UpdateCommandStates();
+    for (int id :
+         {CMainFrame::ID_SETTINGS, CMainFrame::ID_UPLOAD_DOWNLOAD, CMainFrame::ID_OPEN_INSTRUMENT,
+          CMainFrame::ID_CLOSE_INSTRUMENT, CMainFrame::ID_L1_DOWNLOAD,
+          CMainFrame::ID_L1_CARD_READER, CMainFrame::ID_HALCYRA_TRANSFER}) {
+      QAction *command = item("File", id);
+      ASSERT_NE(command, nullptr) << id;
+      EXPECT_TRUE(command->isEnabled()) << id;
+    }
+    // Delete follows the tree's selection, as in the main frame's own menu.
+    ASSERT_NE(item("File", CMainFrame::ID_FILE_DELETE), nullptr);
+    EXPECT_EQ(item("File", CMainFrame::ID_FILE_DELETE)->isEnabled(),
+              app.GetFileManager().IsFileSelected() == 1);
+
+    QAction *report = item("Reports", CMainFrame::ID_FILE_REPORT);
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(report->isEnabled());
+    files.Script({FileDialogAnswer::Chosen(source, "survey.raw"),
+                  FileDialogAnswer::Chosen(qbr, "RawReport.qbr")});
+    const size_t before = Reports().size();
+    report->trigger();
+    ASSERT_EQ(Reports().size(), before + 1);
+    const std::string text = Reports().back()->GetReportOutput().GetText();
+    EXPECT_EQ(LineStarting(text, "Station:"),
+              "Station:    ST1             Inst. ht.:        1.500 ")
+        << text;
+  }
+  // The main frame's command is reached from a document window: Upload/Download's dialog.
+  ASSERT_NE(app.GetDocManager().OpenDocumentFile(kSamples + "/DESIGN.ARE"), nullptr);
+  QString shown;
+  WhenShown<QDialog>([&](QDialog *dialog) {
+    shown = dialog->windowTitle();
+    dialog->reject();
+  });
+  item("File", CMainFrame::ID_UPLOAD_DOWNLOAD)->trigger();
+  EXPECT_FALSE(shown.isEmpty());
+  EXPECT_TRUE(sink.Texts().empty());
+  app.ExitInstance();
+}
+
+// Edit > Paste follows the system clipboard: text another program puts there enables it at
+// once, and pasting it through the menu bar fills the cell; the file saved holds it.
+TEST_F(ShippedTest, EditPasteTakesTextAnotherProgramPutOnTheClipboard) {
+  const std::string path = home + "/p.pts";
+  Spit(path, Slurp(kSamples + "/points.pts"));
+  CQuenbyApp app;
+  ASSERT_TRUE(app.InitInstance({path}));
+  CMainFrame &frame = *app.GetMainFrame();
+  frame.show();
+  CQBView *view = frame.GetActiveView();
+  ASSERT_NE(view, nullptr);
+  view->GetDocument()->GetCutCopyList()->ClearList();
+  QApplication::clipboard()->clear();
+  QAction *paste = FindAction(frame.menuBar()->actions(), QB_ID_EDIT_PASTE);
+  ASSERT_NE(paste, nullptr);
+  ASSERT_TRUE(quenby_test::WaitFor([paste] { return !paste->isEnabled(); }));
+  QApplication::clipboard()->setText(QStringLiteral("HEDGE"));
+  EXPECT_TRUE(quenby_test::WaitFor([paste] { return paste->isEnabled(); }));
+  view->GetGrid()->GotoCell(4, 2);
+  paste->trigger();
+  EXPECT_EQ(view->GetGrid()->QuickGetText(4, 2), "HEDGE");
+  ASSERT_TRUE(app.GetDocManager().DoSave(view->GetDocument(), false));
+  EXPECT_NE(Slurp(path).find("\r\n102,991.250,1991.000,,HEDGE\r\n"), std::string::npos)
+      << Slurp(path);
+  EXPECT_TRUE(sink.Texts().empty());
+  QApplication::clipboard()->clear();
   app.ExitInstance();
 }
 

@@ -114,7 +114,8 @@ TEST_F(AreaViewTest, LabelWithoutLeadingDigitsIsRefusedAndTheCellEnteredAgain) {
   EXPECT_EQ(grid().GetEditCol(), 0);
   EXPECT_EQ(grid().GetEditRow(), 0);
   EXPECT_EQ(grid().GetCurrentRow(), 0);
-  EXPECT_TRUE(view->GetControl()->GetEditor()->text().isEmpty());
+  // The edit line shows the cell's own label again: leaving the cell keeps it.
+  EXPECT_EQ(view->GetControl()->GetEditor()->text(), QStringLiteral("5"));
   EXPECT_EQ(grid().QuickGetText(0, 0), "5");
   // The user stays in the cell and types a label.
   Type("4");

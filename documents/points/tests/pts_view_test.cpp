@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -329,6 +330,56 @@ TEST_F(PointsViewTest, PastedEntriesAreHeldToTheLimitsOfTypedOnes) {
   doc->m_dataSource.DeleteRow(1);
   ASSERT_TRUE(doc->OnSaveDocument(path)) << testing::PrintToString(Shown());
   EXPECT_EQ(yarrick_test::Slurp(path), "1,10,20,30," + std::string(16, 'e') + "\r\n");
+}
+
+// Text another program put on the system clipboard is pasted as cells (tabs part them, line
+// ends part rows) as one undo step; a text a cell refuses, pasted into the grid or into the
+// cell's edit line, leaves every cell as it was.
+TEST_F(PointsViewTest, PastedTextOfAnotherProgramIsTakenOrRefusedWithNothingLost) {
+  Show({{"1", "10", "20", "30", "A"}, {"2", "11", "21", "31", "B"}});
+  const Rows before = {{"1", "10", "20", "30", "A"}, {"2", "11", "21", "31", "B"}};
+  const auto rows = [&] { return Rows{RowTexts(0), RowTexts(1)}; };
+  QWidget *control = view->GetControl();
+  control->setFocus();
+  // Nothing copied in the grid (the type's list is shared by the tests): the clipboard's
+  // text alone enables Paste.
+  doc->GetCutCopyList()->ClearList();
+  QApplication::clipboard()->clear();
+  EXPECT_EQ(view->GetCommandState(QB_ID_EDIT_PASTE), QBCommandState::Disabled);
+  QApplication::clipboard()->setText(QStringLiteral("12.5\t22.5\r\n13.5\t23.5\r\n"));
+  EXPECT_EQ(view->GetCommandState(QB_ID_EDIT_PASTE), QBCommandState::Enabled);
+  grid().GotoCell(1, 0);
+  QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(rows(), (Rows{{"1", "12.5", "22.5", "30", "A"}, {"2", "13.5", "23.5", "31", "B"}}));
+  EXPECT_TRUE(Shown().empty());
+  QTest::keyClick(control, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(rows(), before);
+
+  // Too long for the descriptor: the message, and no cell changes.
+  const QString tooLong(303, QLatin1Char('x'));
+  QApplication::clipboard()->setText(tooLong);
+  grid().GotoCell(4, 0);
+  QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"The descriptor may hold at most 16 characters."});
+  EXPECT_EQ(rows(), before);
+
+  // The same into the cell's edit line, then Enter and a click on another cell: the edit
+  // line shows the cell's own text again and the cell keeps it.
+  sink.Clear();
+  QTest::keyClick(control, Qt::Key_F2);
+  ASSERT_TRUE(grid().IsEditing());
+  QLineEdit *line = view->GetControl()->GetEditor();
+  line->selectAll();
+  QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(line->text(), tooLong);
+  QTest::keyClick(line, Qt::Key_Return);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"The descriptor may hold at most 16 characters."});
+  EXPECT_EQ(line->text(), QStringLiteral("A"));
+  QTest::mouseClick(view->GetControl()->viewport(), Qt::LeftButton, {},
+                    view->GetControl()->CellRect(2, 1).center());
+  EXPECT_FALSE(grid().IsEditing());
+  EXPECT_EQ(rows(), before);
+  QApplication::clipboard()->clear();
 }
 
 TEST_F(PointsViewTest, FindSearchesTheChosenColumnRoundTheGrid) {

@@ -174,7 +174,7 @@ TEST_F(UdsViewTest, LabelTextStartsHiddenAndTheMenuCheckFollowsIt) {
   yarrick_test::ExpectLabelTextToggles(*view, brackley::ID_SHOW_LABEL_TEXT, false);
 }
 
-TEST_F(UdsViewTest, CellChecksRefuseBadLabelsAndTypesAndEmptyTheEdit) {
+TEST_F(UdsViewTest, CellChecksRefuseBadLabelsAndTypesAndPutTheCellBackInTheEdit) {
   CUDSView *view = NewView({{"343", "UDSNAME"}, {"79", "10"}, {"5", "1"}});
   ASSERT_NE(view, nullptr);
   QLineEdit edit;
@@ -182,7 +182,7 @@ TEST_F(UdsViewTest, CellChecksRefuseBadLabelsAndTypesAndEmptyTheEdit) {
   EXPECT_EQ(view->OnQBGridEditFinish(2, 1, &edit, "8", false), 0);
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_EQ(Shown()[0], "\"8\" is not a valid type for label 79.");
-  EXPECT_TRUE(edit.text().isEmpty());
+  EXPECT_EQ(edit.text(), QStringLiteral("10"));
 
   sink.Clear();
   edit.setText(QStringLiteral("prompt"));
@@ -197,7 +197,7 @@ TEST_F(UdsViewTest, CellChecksRefuseBadLabelsAndTypesAndEmptyTheEdit) {
   EXPECT_EQ(view->OnQBGridEditFinish(0, 2, &edit, "x5", false), 0);
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_EQ(Shown()[0], "You must enter a valid Label ID.");
-  EXPECT_TRUE(edit.text().isEmpty());
+  EXPECT_EQ(edit.text(), QStringLiteral("5"));
   EXPECT_EQ(view->GetGrid()->GetCurrentRow(), 2);
   EXPECT_EQ(view->GetGrid()->GetCurrentCol(), 0);
 }
@@ -225,7 +225,7 @@ TEST_F(UdsViewTest, TypedTextsAreCheckedBeforeTheyReachTheCell) {
   EXPECT_EQ(Shown()[0], "\"8\" is not a valid type for label 79.");
   EXPECT_EQ(grid.QuickGetText(2, 1), "10");
   EXPECT_TRUE(grid.IsEditing());
-  EXPECT_TRUE(view->GetControl()->GetEditor()->text().isEmpty());
+  EXPECT_EQ(view->GetControl()->GetEditor()->text(), QStringLiteral("10"));
   type(QStringLiteral("9/3"));
   EXPECT_EQ(grid.QuickGetText(2, 1), "9/3");
   EXPECT_FALSE(grid.IsEditing());

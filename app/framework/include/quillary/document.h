@@ -42,12 +42,30 @@ struct QBResourceSet {
   std::vector<QBAccelerator> accelerators;
 };
 
+// The main frame's commands that every document window's menus carry as well, so that they
+// stay in reach whatever window is active (the program's frame handles them).
+enum : int {
+  QB_ID_SETTINGS = 10000,
+  QB_ID_STAKEOUT_REPORT = 10010,
+  QB_ID_FILE_REPORT = 10011,
+  QB_ID_HALCYRA_TRANSFER = 10012,
+  QB_ID_L1_CARD_READER = 10013,
+  QB_ID_L1_DOWNLOAD = 10014,
+  QB_ID_CLOSE_INSTRUMENT = 10015,
+  QB_ID_OPEN_INSTRUMENT = 10016,
+  QB_ID_VIEW_FILE_SYSTEM = 10017,
+  QB_ID_FILE_DELETE = 10034,
+  QB_ID_UPLOAD_DOWNLOAD = 10044,
+  QB_ID_VIEW_TOOLBAR = 59392,
+  QB_ID_VIEW_STATUS_BAR = 59393,
+};
+
 // The toolbar and the accelerators the document plug-ins share.
 QUILLARY_API std::vector<QBToolbarButton> QBDocumentToolbar();
 QUILLARY_API std::vector<QBAccelerator> QBDocumentAccelerators();
 
-// What one document type puts into the menus the plug-ins share (File, Edit, Search, Format,
-// View, Window, Help).
+// What one document type puts into the menus every document window shares: File, Edit,
+// View, Search, Format, the type's own menus, Reports, Window and Help.
 struct QBDocumentMenus {
   // Edit's last group, below the row commands and a separator.
   std::vector<QBMenuEntry> edit;
@@ -57,15 +75,18 @@ struct QBDocumentMenus {
   std::vector<QBMenuEntry> searchLast;
   // Format's first entries, above Font, as given.
   std::vector<QBMenuEntry> format;
-  // The type's own menus (Convert, Reports), after Format.
+  // The type's own menus (Convert), after Format.
   std::vector<QBMenuEntry> popups;
-  // View right after Edit instead of after the type's own menus.
-  bool viewAfterEdit = false;
+  // Buttons after the shared ones (a separator first) and further shortcuts.
+  std::vector<QBToolbarButton> toolbar;
+  std::vector<QBAccelerator> accelerators;
 };
 // The shared menus with the type's entries, the shared toolbar and the accelerators.
 QUILLARY_API QBResourceSet QBDocumentResources(const QBDocumentMenus& menus);
-// The File popup of the document windows, and their Window and Help popups.
+// The shared popups one by one, for windows that take only some of them.
 QUILLARY_API QBMenuEntry QBDocumentFileMenu();
+QUILLARY_API QBMenuEntry QBDocumentViewMenu();
+QUILLARY_API QBMenuEntry QBDocumentReportsMenu();
 QUILLARY_API std::vector<QBMenuEntry> QBDocumentWindowAndHelpMenus();
 
 // The process's menu, toolbar and accelerator tables by resource id. Templates register

@@ -26,6 +26,10 @@ public:
   QRect CellRect(int column, long row) const;
   QLineEdit* GetEditor() const { return m_editor; }
 
+signals:
+  // The grid was redrawn or an edit started or ended: what the edit commands may do changed.
+  void changed();
+
 protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

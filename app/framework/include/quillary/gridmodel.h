@@ -109,6 +109,11 @@ public:
   virtual ~CQBClipboard() = default;
   virtual void SetText(const std::string& text) = 0;
   virtual void Empty() = 0;
+  // The plain text the clipboard holds now, whoever put it there; false when it holds none.
+  virtual bool GetText(std::string &text) const {
+    (void)text;
+    return false;
+  }
 };
 
 // A clipboard inside the process, used until the widget binds the system's.
@@ -117,6 +122,10 @@ public:
   void SetText(const std::string& text) override { m_text = text; }
   void Empty() override { m_text.clear(); }
   const std::string& GetText() const { return m_text; }
+  bool GetText(std::string &text) const override {
+    text = m_text;
+    return !m_text.empty();
+  }
 
 private:
   std::string m_text;
@@ -286,7 +295,11 @@ protected:
 
 public:
   virtual void InsertRows();
+  // Pastes the document type's cut/copy list, or the clipboard's text when another window
+  // or program put other text there since: tabs part its cells, line ends its rows.
   virtual void Paste();
+  // Whether Paste has something to paste.
+  bool CanPaste() const;
   virtual void Undo();
   virtual void Redo();
   virtual void SelectAll();
@@ -345,6 +358,9 @@ private:
   void ExtendSelection(int column, long row);
   void KitKeyDown(int key);
   void CopySelectionText(bool cut);
+  // The clipboard's text as a block of cells at (column, row); null when it holds none or
+  // holds what the cut/copy list put there.
+  std::unique_ptr<CQBGridData> ClipboardBlock(int column, long row);
   int WidthOfX() const;
   // At least `needed` pixels for a shown column, and for a hidden one when it comes back.
   void WidenColumn(int column, int needed);

@@ -16,6 +16,7 @@ class CQBView;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QTimer;
 class QToolBar;
 
 class QUILLARY_API CQBMDIChildWnd : public QMdiSubWindow {
@@ -77,6 +78,8 @@ public:
   // Enables and checks the menu items and buttons: the active view's state first, then the
   // frame's own.
   void UpdateCommandStates();
+  // The same once the events now waiting are handled; many calls make one update.
+  void ScheduleCommandStates();
   // Puts the recent-file list, numbered, where the menu has its entry ("Recent File",
   // disabled, while the list is empty). Runs whenever a menu opens.
   void UpdateRecentFileMenu();
@@ -115,6 +118,8 @@ private:
   void OnSubWindowActivated(QMdiSubWindow* window);
   void PlaceNewWindow(QMdiSubWindow* child);
   QMenu* BuildMenu(QMenu* menu, const std::vector<QBMenuEntry>& entries, const QBResourceSet& resources);
+  // A menu item, button or shortcut chosen: the command, then the states it changed.
+  void RunCommand(int id);
 
   CQBFrameState m_state;
   QMdiArea* m_mdi;
@@ -122,4 +127,5 @@ private:
   std::array<QLabel*, kPaneCount> m_panes{};
   QMenu* m_windowMenu = nullptr;
   unsigned m_lastChildId = 0;
+  QTimer *m_stateTimer;
 };

@@ -92,7 +92,8 @@ protected:
   // columns as wide as their values (CQBGridModel::FitOpenWidths).
   void SetUpGrid(int columns, const std::string& headings, std::initializer_list<std::pair<int, int>> widths,
                  bool align = true);
-  // A refused text: the edit emptied and left open on the cell (the grid's 0).
+  // A refused text: the edit left open on the cell, showing the cell's own text again (the
+  // grid's 0).
   int RefuseEdit(void* edit, int column, long row);
   // A dialog of the view's own shown or gone; the grid is redrawn when it goes.
   void SetDialogOpen(bool open);

@@ -11,7 +11,6 @@ namespace obrin {
 QBResourceSet Resources() {
   QBDocumentMenus menus;
   menus.edit = {{QB_ID_INSERT_LABEL, "Insert Label &Numbers..."}, {ID_RENUMBER, "&Renumber"}};
-  menus.viewAfterEdit = true;
   menus.searchLast = {{ID_FIND_UNDEFINED_PCODES, "Find Undefined &Pcodes"}};
   menus.format = {{ID_SHOW_LABEL_TEXT, "Show Label &Text"},
                   {ID_SHOW_ACTIVITY_TEXT, "Show &Activity Text"},
@@ -19,17 +18,15 @@ QBResourceSet Resources() {
                   {ID_SHOW_PCODE_TEXT, "Show &Pcode Text"},
                   {ID_SHOW_PCODE_NUMBERS, "Show &Pcode Numbers"},
                   {}};
-  menus.popups = {
-      {0,
-       "&Convert",
-       {{ID_CONVERT_TO_PTS, "To ASCII &Points File..."},
-        {ID_CONVERT_TO_XYZ, "To &XYZ File..."},
-        {ID_CONVERT_TO_PRO, "To &Dunmervale Project..."},
-        {ID_CONVERT_TO_DXF, "To &DXF File..."},
-        {ID_CONVERT_TO_FBK, "To Softdesk &Fieldbook File..."},
-        {ID_CONVERT_TO_ARE, "To &Area File..."},
-        {ID_CONVERT_TO_RAW, "To &Raw File..."}}},
-      {0, "&Reports", {{10011, "OV Fenwray &File Report..."}, {10010, "&Stakeout Report..."}}}};
+  menus.popups = {{0,
+                   "&Convert",
+                   {{ID_CONVERT_TO_PTS, "To ASCII &Points File..."},
+                    {ID_CONVERT_TO_XYZ, "To &XYZ File..."},
+                    {ID_CONVERT_TO_PRO, "To &Dunmervale Project..."},
+                    {ID_CONVERT_TO_DXF, "To &DXF File..."},
+                    {ID_CONVERT_TO_FBK, "To Softdesk &Fieldbook File..."},
+                    {ID_CONVERT_TO_ARE, "To &Area File..."},
+                    {ID_CONVERT_TO_RAW, "To &Raw File..."}}}};
   return QBDocumentResources(menus);
 }
 
