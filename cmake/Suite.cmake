@@ -2,6 +2,21 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
 
+# The program folder of an installed suite, under the install prefix: the programs, the
+# libraries, the plug-ins and their data files together, as in the build's bin folder.
+set(SUITE_INSTALL_DIR bin)
+
+# suite_install_data(<file>... [DESTINATION <folder in the program folder>])
+# Installs data files that the build writes into its bin folder.
+function(suite_install_data)
+  cmake_parse_arguments(ARG "" "DESTINATION" "" ${ARGN})
+  set(destination ${SUITE_INSTALL_DIR})
+  if(ARG_DESTINATION)
+    set(destination ${SUITE_INSTALL_DIR}/${ARG_DESTINATION})
+  endif()
+  install(FILES ${ARG_UNPARSED_ARGUMENTS} DESTINATION ${destination})
+endfunction()
+
 # suite_library(<name> <SHARED|STATIC|MODULE> SOURCES ... [INCLUDE dir] [LINKS ...])
 # Builds a library with hidden symbols; <NAME>_BUILD is defined while it compiles,
 # so its public header marks the exports visible.
@@ -236,13 +251,25 @@ function(suite_finish_header_checks)
   target_compile_options(c_header_checks PRIVATE -pedantic-errors -Werror)
 endfunction()
 
+# suite_all_targets(<dir> <out>)
+# Sets <out> to the targets made under <dir> and the folders below it.
+function(suite_all_targets dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    suite_all_targets(${subdir} sub_found)
+    list(APPEND found ${sub_found})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # Every program built from a source in a bench/ folder is a benchmark. The target
 # `benchmarks` builds them all (and only it, with SUITE_BENCHMARKS off), and benchmarks.txt
 # in the build folder lists each one's name, path and that source (from the top of the
 # tree), one a line, for scripts/bench.
 function(suite_collect_benchmarks dir out)
   set(found "")
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  suite_all_targets(${dir} targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(NOT type STREQUAL "EXECUTABLE")
@@ -265,11 +292,6 @@ function(suite_collect_benchmarks dir out)
       endif()
     endforeach()
   endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(subdir IN LISTS subdirs)
-    suite_collect_benchmarks(${subdir} sub_found)
-    list(APPEND found ${sub_found})
-  endforeach()
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
@@ -289,4 +311,33 @@ function(suite_finish_benchmarks)
       set_target_properties(${benchmarks} PROPERTIES EXCLUDE_FROM_ALL ON)
     endif()
   endif()
+endfunction()
+
+# The shared libraries and plug-ins the build puts in its bin folder, under <dir> and below.
+function(suite_collect_libraries dir out)
+  set(found "")
+  suite_all_targets(${dir} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(folder ${target} LIBRARY_OUTPUT_DIRECTORY)
+    get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+    if((type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY") AND NOT excluded
+       AND (NOT folder OR folder STREQUAL "${CMAKE_BINARY_DIR}/bin"))
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# suite_install_binaries(<program>...)
+# Installs the programs named and every library and plug-in of the bin folder into the
+# program folder, each finding the others there. Their run path is "$ORIGIN" alone in the
+# build as in the install: a run path the install would rewrite is padded with empty
+# entries, which the loader takes for the current folder.
+function(suite_install_binaries)
+  suite_collect_libraries(${CMAKE_SOURCE_DIR} libraries)
+  set_target_properties(${ARGN} ${libraries} PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
+  install(TARGETS ${ARGN} ${libraries}
+    RUNTIME DESTINATION ${SUITE_INSTALL_DIR}
+    LIBRARY DESTINATION ${SUITE_INSTALL_DIR})
 endfunction()

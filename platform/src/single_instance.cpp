@@ -62,9 +62,14 @@ std::string UserRuntimeFolder() {
   return PrivateFolder(folder) ? folder : std::string{};
 }
 
-std::string SessionDisplay() {
+std::string SessionDisplay(std::string_view windowSystem) {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const char* x11 = std::getenv("DISPLAY");
+  if (windowSystem == "xcb") {
+    wayland = nullptr;
+  } else if (windowSystem.substr(0, 7) == "wayland") {
+    x11 = nullptr;
+  }
   std::string display = wayland && *wayland ? wayland : (x11 ? x11 : "");
   // A Wayland display may be given as a path: the marker's name keeps it in one part.
   for (char& c : display) {
@@ -99,7 +104,7 @@ bool SingleInstance::Acquire() {
     return true;
   }
   // One marker per display: an instance of another desktop session is not this one's.
-  const std::string display = SessionDisplay();
+  const std::string display = SessionDisplay(windowSystem_);
   const std::string base = folder + "/" + name_ + (display.empty() ? "" : "@" + display);
   lockPath_ = base + ".lock";
   socketPath_ = base + ".sock";

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "suite_testing/scoped_env.h"
 #include "temp_dir.h"
 
 namespace {
@@ -29,21 +30,13 @@ class SingleInstanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::chmod(dir.Path().c_str(), 0700);
-    ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    env.Set("XDG_RUNTIME_DIR", dir.Path());
     // The tests name their displays themselves.
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-      if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
-      ::unsetenv(name);
-    }
-  }
-  void TearDown() override {
-    ::unsetenv("XDG_RUNTIME_DIR");
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
+    env.Unset("DISPLAY");
+    env.Unset("WAYLAND_DISPLAY");
   }
   TempDir dir;
-  std::vector<std::pair<std::string, std::string>> saved;
+  suite_testing::ScopedEnv env;
 };
 
 int Mode(const std::string& path) {
@@ -100,6 +93,45 @@ TEST_F(SingleInstanceTest, EachDisplayHasAMarkerOfItsOwn) {
   SingleInstance wayland("OV Fenwray");
   ASSERT_TRUE(wayland.Acquire());
   EXPECT_EQ(wayland.SocketPath(), dir.File("OV Fenwray@_run_user_1_wayland-0.sock"));
+
+  // A program on X of a Wayland desktop (DISPLAY :2) reaches the instance of :2, not the
+  // one of the Wayland display.
+  SingleInstance onX("OV Fenwray");
+  onX.SetWindowSystem("xcb");
+  ASSERT_FALSE(onX.Acquire());
+  EXPECT_EQ(onX.SocketPath(), dir.File("OV Fenwray@:2.sock"));
+}
+
+TEST_F(SingleInstanceTest, TheDisplayIsTheOneTheWindowSystemShowsOn) {
+  struct Case {
+    const char *wayland; // nullptr: unset
+    const char *x11;
+    const char *windowSystem;
+    const char *display;
+  } cases[] = {
+      {"wayland-1", ":5", "xcb", ":5"},
+      {"wayland-1", ":5", "wayland", "wayland-1"},
+      {"wayland-1", ":5", "wayland-egl", "wayland-1"},
+      {"wayland-1", ":5", "offscreen", "wayland-1"},
+      {"wayland-1", ":5", "", "wayland-1"},
+      {nullptr, ":5", "", ":5"},
+      {"", ":5", "offscreen", ":5"},
+      {"wayland-1", nullptr, "xcb", ""},
+      {nullptr, ":5", "wayland", ""},
+      {nullptr, nullptr, "", ""},
+  };
+  for (const Case &c : cases) {
+    for (const auto &[name, value] :
+         {std::pair{"WAYLAND_DISPLAY", c.wayland}, std::pair{"DISPLAY", c.x11}}) {
+      if (value) {
+        ::setenv(name, value, 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+    EXPECT_EQ(platform::SessionDisplay(c.windowSystem), c.display)
+        << (c.wayland ? c.wayland : "-") << " " << (c.x11 ? c.x11 : "-") << " " << c.windowSystem;
+  }
 }
 
 TEST_F(SingleInstanceTest, MessagesAreCutAt259Bytes) {
@@ -184,7 +216,7 @@ TEST_F(SingleInstanceTest, RuntimeFolderMustBeTheUsersAlone) {
   // An open runtime folder is passed over for a private one in the temporary folder.
   ::chmod(dir.Path().c_str(), 0755);
   TempDir temp;
-  ::setenv("TMPDIR", temp.Path().c_str(), 1);
+  env.Set("TMPDIR", temp.Path());
   const std::string own = temp.File("fenwray-" + std::to_string(::getuid()));
   EXPECT_EQ(platform::UserRuntimeFolder(), own);
   EXPECT_EQ(Mode(own), 0700);
@@ -203,7 +235,6 @@ TEST_F(SingleInstanceTest, RuntimeFolderMustBeTheUsersAlone) {
   ::rmdir(own.c_str());
   ASSERT_EQ(::symlink(dir.Path().c_str(), own.c_str()), 0);
   EXPECT_EQ(platform::UserRuntimeFolder(), "");
-  ::unsetenv("TMPDIR");
 }
 
 }  // namespace

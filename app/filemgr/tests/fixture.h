@@ -20,6 +20,7 @@
 #include "maundy_testing/instrument_simulator.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
+#include "suite_testing/scoped_env.h"
 #include "tollan/filemgr.h"
 
 namespace tollan_test {
@@ -59,14 +60,13 @@ class FileTest : public ::testing::Test {
     temp = dir + "/tmp";
     std::filesystem::create_directories(home);
     std::filesystem::create_directories(temp);
-    ::setenv("FENWRAY_REGISTRY", (dir + "/registry").c_str(), 1);
-    ::setenv("TMPDIR", temp.c_str(), 1);
-    ::setenv("HOME", home.c_str(), 1);
+    env.Set("FENWRAY_REGISTRY", dir + "/registry");
+    env.Set("TMPDIR", temp);
+    env.Set("HOME", home);
     CVelSettings::SetPresenter(&PressOk);
   }
   void TearDown() override {
     CVelSettings::SetPresenter(nullptr);
-    ::unsetenv("TMPDIR");
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
   }
@@ -104,6 +104,7 @@ class FileTest : public ::testing::Test {
   std::string dir;
   std::string home;
   std::string temp;
+  suite_testing::ScopedEnv env;
   std::unique_ptr<maundy_testing::InstrumentSimulator> sims[4];
   platform::RecordingMessageSink sink{platform::MessageResult::Yes};
   platform::ScopedMessageSink installed{sink};

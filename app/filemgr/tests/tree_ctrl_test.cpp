@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "platform/messages.h"
+#include "suite_testing/scoped_env.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ class TreeCtrlTest : public ::testing::Test {
     home = dir + "/home";
     std::filesystem::create_directories(home + "/to");
     for (const char* name : {"a.job", "notes.txt"}) std::ofstream(home + "/" + name) << "5=1\r\n";
-    ::setenv("FENWRAY_REGISTRY", (dir + "/registry").c_str(), 1);
-    ::setenv("TMPDIR", dir.c_str(), 1);
-    ::setenv("HOME", home.c_str(), 1);
+    env.Set("FENWRAY_REGISTRY", dir + "/registry");
+    env.Set("TMPDIR", dir);
+    env.Set("HOME", home);
     files = std::make_unique<CTollan>();
     files->SetSupportDocExt(".JOB;");
     ctrl = std::make_unique<CQBTreeCtrl>();
@@ -57,7 +58,6 @@ class TreeCtrlTest : public ::testing::Test {
   void TearDown() override {
     ctrl.reset();
     files.reset();
-    ::unsetenv("TMPDIR");
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
   }
@@ -74,6 +74,7 @@ class TreeCtrlTest : public ::testing::Test {
 
   std::string dir;
   std::string home;
+  suite_testing::ScopedEnv env;
   platform::RecordingMessageSink sink{platform::MessageResult::Yes};
   platform::ScopedMessageSink installed{sink};
   std::unique_ptr<CTollan> files;

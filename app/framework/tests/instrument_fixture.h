@@ -7,6 +7,7 @@
 #include <maundy_testing/instrument_simulator.h>
 #include <platform/messages.h>
 #include <platform/registry.h>
+#include <suite_testing/scoped_env.h>
 #include <tollan/filemgr.h>
 
 #include <gtest/gtest.h>
@@ -31,9 +32,9 @@ protected:
     home = dir + "/home";
     std::filesystem::create_directories(home);
     std::filesystem::create_directories(dir + "/tmp");
-    ::setenv("FENWRAY_REGISTRY", (dir + "/registry").c_str(), 1);
-    ::setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
-    ::setenv("HOME", home.c_str(), 1);
+    env.Set("FENWRAY_REGISTRY", dir + "/registry");
+    env.Set("TMPDIR", dir + "/tmp");
+    env.Set("HOME", home);
     CVelSettings::SetPresenter(&PressOk);
     files = std::make_unique<CTollan>();
   }
@@ -43,7 +44,6 @@ protected:
       s.reset();
     }
     CVelSettings::SetPresenter(nullptr);
-    ::unsetenv("TMPDIR");
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
   }
@@ -68,6 +68,7 @@ protected:
 
   std::string dir;
   std::string home;
+  suite_testing::ScopedEnv env;
   std::unique_ptr<maundy_testing::InstrumentSimulator> sims[4];
   platform::RecordingMessageSink sink{platform::MessageResult::Yes};
   platform::ScopedMessageSink installed{sink};

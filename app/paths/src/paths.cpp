@@ -47,7 +47,11 @@ const std::string& InstallDir() {
   if (dir.empty()) {
     Dl_info info{};
     if (dladdr(&kAnchor, &info) != 0 && info.dli_fname) {
-      std::string file = info.dli_fname;
+      // The loader names the file as the run path led to it ("$ORIGIN/../bin" from a
+      // program of another folder): the folder is the file's own.
+      char *real = ::realpath(info.dli_fname, nullptr);
+      std::string file = real ? real : info.dli_fname;
+      std::free(real);
       std::size_t slash = file.rfind('/');
       if (slash != std::string::npos) {
         std::string folder = file.substr(0, slash + 1);

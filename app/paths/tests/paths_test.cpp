@@ -26,11 +26,11 @@
 
 namespace {
 
+// The real folder of the library's file (the tests load it through "$ORIGIN/../bin").
 std::string LibraryFolder() {
   Dl_info info{};
   EXPECT_NE(dladdr(reinterpret_cast<const void*>(&GetAppInstallDir), &info), 0);
-  std::string file = info.dli_fname;
-  return file.substr(0, file.rfind('/') + 1);
+  return std::filesystem::canonical(info.dli_fname).parent_path().string() + "/";
 }
 
 std::string Ini(const char* name, const char* variable, int size = LUDDEN_MAX_PATH) {
@@ -59,6 +59,7 @@ TEST(LuddenPaths, InstallDirIsTheLibrarysFolder) {
   int n = GetAppInstallDir(sizeof buffer, buffer);
   ASSERT_GT(n, 0);
   EXPECT_EQ(std::string(buffer), LibraryFolder());
+  EXPECT_EQ(std::string(buffer).find("/../"), std::string::npos) << buffer;
   EXPECT_EQ(buffer[n - 1], '/');
   EXPECT_TRUE(std::filesystem::exists(std::string(buffer) + "libludden.so"));
   char small[5];

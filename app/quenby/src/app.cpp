@@ -94,6 +94,8 @@ bool CQuenbyApp::WriteIniString(const char* section, const char* key, const char
 }
 
 int CQuenbyApp::CheckSingleInstance() {
+  // The marker is the display this program's windows go to.
+  m_marker.SetWindowSystem(QGuiApplication::platformName().toStdString());
   m_firstInstance = m_marker.Acquire();
   if (m_firstInstance) {
     return 1;

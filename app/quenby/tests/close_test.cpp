@@ -160,9 +160,7 @@ TEST_F(CloseTest, ANewDocumentIsSavedThroughSaveAsOnClosing) {
   ASSERT_TRUE(grid->StartEdit(0));
   ASSERT_TRUE(grid->FinishEdit("77", false));
   const std::string path = home + "/NEW.are";
-  QTimer::singleShot(0, [&] {
-    auto* dialog = dynamic_cast<CQBFileDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
+  quenby_test::WhenShown<CQBFileDialog>([&](CQBFileDialog *dialog) {
     dialog->selectFile(QString::fromStdString(path));
     dialog->accept();
   });

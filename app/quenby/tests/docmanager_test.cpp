@@ -76,9 +76,7 @@ TEST_F(DocManagerTest, ForeignFileWithThreeTemplatesListsThemAndCancelOpensNothi
   Spit(file, "1,2,3\r\n");
   QStringList shown;
   int selected = -2;
-  QTimer::singleShot(0, [&] {
-    auto* chooser = dynamic_cast<CNewFileDlg*>(QApplication::activeModalWidget());
-    ASSERT_NE(chooser, nullptr);
+  quenby_test::WhenShown<CNewFileDlg>([&](CNewFileDlg *chooser) {
     EXPECT_EQ(chooser->windowTitle(), "Please specify the file type...");
     for (int i = 0; i < chooser->List()->count(); ++i) {
       shown << chooser->List()->item(i)->text();
@@ -95,9 +93,7 @@ TEST_F(DocManagerTest, ForeignFileWithThreeTemplatesListsThemAndCancelOpensNothi
   }
 
   // OK takes the selected type.
-  QTimer::singleShot(0, [&] {
-    auto* chooser = dynamic_cast<CNewFileDlg*>(QApplication::activeModalWidget());
-    ASSERT_NE(chooser, nullptr);
+  quenby_test::WhenShown<CNewFileDlg>([&](CNewFileDlg *chooser) {
     chooser->List()->setCurrentRow(1);
     chooser->accept();
   });

@@ -7,9 +7,13 @@
 #include <maundy_testing/instrument_simulator.h>
 #include <platform/messages.h>
 #include <platform/registry.h>
+#include <suite_testing/scoped_env.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +62,68 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
   return true;
 }
 
+// Thrown by Find when a widget is not there: the helper below catches it and closes the
+// window, so that the test fails at once rather than waiting on a modal loop.
+struct MissingWidget {};
+
+// The child of `parent` named `name`; a failure and MissingWidget when there is none.
+template <class W> W *Find(QWidget *parent, const char *name) {
+  W *widget = parent ? parent->findChild<W *>(QString::fromLatin1(name)) : nullptr;
+  if (!widget) {
+    ADD_FAILURE() << "no " << W::staticMetaObject.className() << " \"" << name << "\" in "
+                  << (parent ? parent->windowTitle().toStdString() : std::string("nothing"));
+    throw MissingWidget{};
+  }
+  return widget;
+}
+
+// Ends a modal window, as its Cancel would.
+inline void CloseModal(QWidget *window) {
+  if (auto *dialog = qobject_cast<QDialog *>(window)) {
+    dialog->reject();
+  } else {
+    window->close();
+  }
+}
+
+// Runs `act` once on the first modal window of type T to show (not on `skip`), or fails
+// after about ten seconds and closes whatever other modal window is up instead. A window that
+// `act` leaves open (a widget it looked for was missing, an assertion stopped it) is
+// closed and the test fails, so the modal loop that waits for it ends.
+template <class T> void WhenShown(std::function<void(T *)> act, QWidget *skip = nullptr) {
+  auto *timer = new QTimer;
+  auto waited = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, waited, act, skip] {
+    QWidget *modal = QApplication::activeModalWidget();
+    auto *shown = dynamic_cast<T *>(modal);
+    if (shown && shown != skip && shown->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      const QPointer<QWidget> window(shown);
+      try {
+        act(shown);
+      } catch (const MissingWidget &) {
+      }
+      if (window && window->isVisible()) {
+        ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" was left open";
+        CloseModal(window);
+      }
+    } else if (++*waited == 1) {
+      // The first look comes as soon as the loop that shows the window runs; then every 50 ms.
+      timer->setInterval(50);
+    } else if (*waited > 200) {
+      timer->stop();
+      timer->deleteLater();
+      ADD_FAILURE() << "no " << T::staticMetaObject.className() << " showed";
+      if (modal && modal != skip) {
+        ADD_FAILURE() << "\"" << modal->windowTitle().toStdString() << "\" showed instead";
+        CloseModal(modal);
+      }
+    }
+  });
+  timer->start(0);
+}
+
 class QuenbyTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -69,10 +135,10 @@ protected:
     std::filesystem::create_directories(dir + "/tmp");
     std::filesystem::create_directories(dir + "/run");
     ::chmod((dir + "/run").c_str(), 0700);
-    ::setenv("FENWRAY_REGISTRY", (dir + "/registry").c_str(), 1);
-    ::setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+    env.Set("FENWRAY_REGISTRY", dir + "/registry");
+    env.Set("TMPDIR", dir + "/tmp");
+    env.Set("HOME", home);
+    env.Set("XDG_RUNTIME_DIR", dir + "/run");
     saved = std::filesystem::current_path();
     ini = dir + "/OV Fenwray.ini";
     CVelSettings::SetPresenter(&PressOk);
@@ -83,8 +149,6 @@ protected:
     }
     CVelSettings::SetPresenter(nullptr);
     std::filesystem::current_path(saved);
-    ::unsetenv("TMPDIR");
-    ::unsetenv("XDG_RUNTIME_DIR");
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
   }
@@ -116,6 +180,8 @@ protected:
   std::string home;
   std::string ini;
   std::filesystem::path saved;
+  // Given back after TearDown, with the fixture.
+  suite_testing::ScopedEnv env;
   std::unique_ptr<maundy_testing::InstrumentSimulator> sims[4];
   platform::RecordingMessageSink sink{platform::MessageResult::Ok};
   platform::ScopedMessageSink installed{sink};

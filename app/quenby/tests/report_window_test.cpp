@@ -104,9 +104,7 @@ std::string CrLf(const std::string& text) {
 
 // The program's Save As dialog, when it opens, gets `path` as its file name and OK.
 void AnswerTheSaveAsDialog(const std::string& path) {
-  QTimer::singleShot(0, [path] {
-    auto* dialog = dynamic_cast<CQBFileDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
+  quenby_test::WhenShown<CQBFileDialog>([path](CQBFileDialog *dialog) {
     dialog->selectFile(QString::fromStdString(path));
     ASSERT_NE(dialog->GetFileNameEdit(), nullptr);
     EXPECT_EQ(dialog->GetFileNameEdit()->text().toStdString(), std::filesystem::path(path).filename().string());

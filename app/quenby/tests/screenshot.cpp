@@ -4,10 +4,11 @@
 // and that the document window fills at least half of the MDI area.
 // Arguments: the program, the area file, the PNG to write.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
 #include <QPalette>
+#include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -102,11 +103,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The splash covers the frame for five seconds; then the document must show.
-  QThread::msleep(5000);
+  // The splash covers the frame for five seconds; then the document must show. The screen
+  // is looked at every quarter second until it does, for half a minute at most.
   QImage shot;
   Look look;
-  for (int attempt = 0; attempt < 80; ++attempt) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 30000) {
     if (program.state() != QProcess::Running) {
       std::fprintf(stderr, "the program ended (exit code %d)\n", program.exitCode());
       return 1;

@@ -44,9 +44,11 @@
 namespace {
 
 using platform::FileDialogAnswer;
+using quenby_test::Find;
 using quenby_test::QuenbyTest;
 using quenby_test::Slurp;
 using quenby_test::Spit;
+using quenby_test::WhenShown;
 
 using quenby_test::InstallDir;
 
@@ -114,40 +116,14 @@ std::string LineStarting(const std::string &text, const std::string &start) {
   return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-// Runs `act` once on the first modal window of type T to show (not on `skip`), or fails
-// after ten seconds.
-template <class T>
-void WhenShown(std::function<void(T*)> act, QWidget* skip = nullptr) {
-  auto* timer = new QTimer;
-  auto* waited = new int(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, waited, act, skip] {
-    auto* shown = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (shown && shown != skip && shown->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
-      delete waited;
-      act(shown);
-    } else if (++*waited > 200) {
-      timer->stop();
-      timer->deleteLater();
-      delete waited;
-      ADD_FAILURE() << "no " << T::staticMetaObject.className() << " showed";
-    }
-  });
-  timer->start(50);
-}
-
 void Type(QWidget* parent, const char* name, const QString& text) {
-  auto* edit = parent->findChild<QLineEdit*>(QString::fromLatin1(name));
-  ASSERT_NE(edit, nullptr) << name;
+  auto *edit = Find<QLineEdit>(parent, name);
   edit->selectAll();
   QTest::keyClicks(edit, text);
 }
 
-void Click(QWidget* parent, const char* name) {
-  auto* button = parent->findChild<QPushButton*>(QString::fromLatin1(name));
-  ASSERT_NE(button, nullptr) << name;
-  QTest::mouseClick(button, Qt::LeftButton);
+void Click(QWidget *parent, const char *name) {
+  QTest::mouseClick(Find<QPushButton>(parent, name), Qt::LeftButton);
 }
 
 // In a file dialog: the name typed into its name field in `folder`, then Open.
@@ -156,8 +132,7 @@ void ChooseInFileDialog(QFileDialog* dialog, const QString& folder, const QStrin
   *filters = dialog->nameFilters();
   *startedIn = dialog->directory().absolutePath();
   dialog->setDirectory(folder);
-  auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  ASSERT_NE(edit, nullptr);
+  auto *edit = Find<QLineEdit>(dialog, "fileNameEdit");
   QTest::keyClicks(edit, name);
   QTest::keyClick(edit, Qt::Key_Return);
 }
@@ -398,13 +373,9 @@ TEST_F(ShippedTest, DiskNamesStartingWithComOpenFromDiskOnTheCommandLineAndInFil
 
   // File > Open with the name typed in the dialog's folder.
   bool typed = false;
-  QTimer::singleShot(0, [&] {
-    auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-    if (!dialog)
-      return;
+  WhenShown<QFileDialog>([&](QFileDialog *dialog) {
     dialog->setDirectory(QString::fromStdString(home));
-    dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
-        ->setText(QStringLiteral("compass.are"));
+    Find<QLineEdit>(dialog, "fileNameEdit")->setText(QStringLiteral("compass.are"));
     typed = true;
     static_cast<QDialog *>(dialog)->accept();
   });
@@ -779,8 +750,8 @@ TEST_F(ShippedTest, TheFileReportRoadTypedThenBrowsed) {
                          &templateStart);
     });
     Click(dialog, "browseTemplate");
-    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("source"))->text(), source);
-    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("template"))->text(), shipped);
+    EXPECT_EQ(Find<QLineEdit>(dialog, "source")->text(), source);
+    EXPECT_EQ(Find<QLineEdit>(dialog, "template")->text(), shipped);
     Click(dialog, "ok");
   });
   command->trigger();

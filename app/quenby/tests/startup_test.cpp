@@ -8,6 +8,7 @@
 #include <platform/registry.h>
 #include <platform/single_instance.h>
 #include <quillary/mdiframe.h>
+#include <suite_testing/scoped_env.h>
 
 #include <QAction>
 #include <QDesktopServices>
@@ -20,8 +21,12 @@
 #include <QUrl>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +37,33 @@ using quenby_test::Spit;
 using quenby_test::WaitFor;
 
 using quenby_test::InstallDir;
+
+// Hands the instance listening on `socket` an empty name (which only brings it to the front)
+// and waits until it has read the message and closed the connection, as it does from its
+// event loop: true when it did within `ms`.
+bool Answers(const std::string &socket, int ms) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socket.size() >= sizeof address.sun_path) {
+    return false;
+  }
+  std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    return false;
+  }
+  const std::string message = platform::HandOverMessage("");
+  bool answered = false;
+  if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+      ::send(fd, message.data(), message.size(), MSG_NOSIGNAL) ==
+          static_cast<ssize_t>(message.size())) {
+    pollfd ready{fd, POLLIN, 0};
+    char byte = 0;
+    answered = ::poll(&ready, 1, ms) == 1 && ::recv(fd, &byte, 1, 0) == 0;
+  }
+  ::close(fd);
+  return answered;
+}
 
 class StartupTest : public QuenbyTest {
 protected:
@@ -46,9 +78,8 @@ protected:
 // Runs first, while no INI file has been found by the process yet.
 TEST_F(StartupTest, WithoutAnIniFileEveryAccessShows503AndStartGoesOn) {
   char found[LUDDEN_MAX_PATH] = {};
-  ::setenv("OV Fenwray", (dir + "/missing.ini").c_str(), 1);
+  env.Set("OV Fenwray", dir + "/missing.ini");
   if (GetAppIniFile("OV Fenwray.ini", "OV Fenwray", sizeof found, found) != 0) {
-    ::unsetenv("OV Fenwray");
     GTEST_SKIP() << "an INI file was found before";
   }
   {
@@ -64,7 +95,6 @@ TEST_F(StartupTest, WithoutAnIniFileEveryAccessShows503AndStartGoesOn) {
     // And the working directory written back.
     EXPECT_EQ(sink.Texts().size(), 3u);
   }
-  ::unsetenv("OV Fenwray");
 }
 
 TEST_F(StartupTest, LoadsThePluginsOfTheIniAndRunsWithOneEngineContext) {
@@ -185,53 +215,62 @@ TEST_F(StartupTest, SecondInstanceHandsItsFileOverAndTheFirstOpensIt) {
 }
 
 TEST_F(StartupTest, AStartOnAnotherDisplayOpensItsOwnWindowAndEachKeepsItsFiles) {
-  const char* shown = std::getenv("DISPLAY");
-  const std::string before = shown ? shown : "";
-  UseIni("[System]\r\nWorkingDirectory=" + dir + "\r\nFiletypes=AreaFile\r\n[AreaFile]\r\nDLL=libyarrick.so\r\n");
-  ::setenv("DISPLAY", ":91", 1);
-  CQuenbyApp app;
-  ASSERT_TRUE(app.InitInstance({}));
-  ASSERT_TRUE(app.IsFirstInstance());
-  QMdiArea* windows = app.GetMainFrame()->GetMdiArea();
-
-  // The program started on display :92 with a file of that session: it is the first there,
-  // keeps running with its own window, and this instance is handed nothing.
+  UseIni("[System]\r\nWorkingDirectory=" + dir +
+         "\r\nFiletypes=AreaFile\r\n[AreaFile]\r\nDLL=libyarrick.so\r\n");
   const std::string other = home + "/OTHER.ARE";
   Spit(other, Slurp(area));
-  QProcess second;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":92"));
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  environment.insert(QStringLiteral("OV Fenwray"), QString::fromStdString(ini));
-  second.setProcessEnvironment(environment);
-  second.start(QString::fromStdString(InstallDir() + "quenby"), {QString::fromStdString(other)});
-  ASSERT_TRUE(second.waitForStarted(10000));
-  const std::string marker = dir + "/run/OV Fenwray@:92.sock";
-  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(marker); }, 20000)) << "no marker for :92";
-  WaitFor([] { return false; }, 500);
-  EXPECT_EQ(second.state(), QProcess::Running) << "the start on :92 ended";
-  EXPECT_TRUE(windows->subWindowList().isEmpty());
+  // On an X desktop and on a Wayland desktop (whose programs have an X display as well).
+  for (const bool wayland : {false, true}) {
+    SCOPED_TRACE(wayland ? "Wayland" : "X");
+    suite_testing::ScopedEnv env;
+    env.Set("DISPLAY", ":91");
+    if (wayland) {
+      env.Set("WAYLAND_DISPLAY", "wayland-91");
+    } else {
+      env.Unset("WAYLAND_DISPLAY");
+    }
+    CQuenbyApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_TRUE(app.IsFirstInstance());
+    QMdiArea *windows = app.GetMainFrame()->GetMdiArea();
 
-  // A start on :91 hands its file to this instance, as before.
-  {
-    platform::SingleInstance third("OV Fenwray");
-    ASSERT_FALSE(third.Acquire());
-    ASSERT_TRUE(third.HandOver(area));
-  }
-  ASSERT_TRUE(WaitFor([&] { return windows->subWindowList().size() == 1; }));
-  EXPECT_EQ(app.GetMainFrame()->MDIGetActive()->GetActiveDocument()->GetPathName(), area);
+    // The program started on the other display with a file of that session: it is the first
+    // there, runs with its own window, and this instance is handed nothing.
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":92"));
+    if (wayland) {
+      environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-92"));
+    }
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("OV Fenwray"), QString::fromStdString(ini));
+    second.setProcessEnvironment(environment);
+    second.start(QString::fromStdString(InstallDir() + "quenby"), {QString::fromStdString(other)});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    const std::string marker =
+        dir + "/run/OV Fenwray@" + (wayland ? "wayland-92" : ":92") + ".sock";
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(marker); }, 20000))
+        << "no marker " << marker;
+    EXPECT_TRUE(Answers(marker, 20000)) << "the start on the other display does not run";
+    EXPECT_EQ(second.state(), QProcess::Running) << "the start on the other display ended";
+    EXPECT_TRUE(windows->subWindowList().isEmpty());
 
-  second.terminate();
-  if (!second.waitForFinished(5000)) {
-    second.kill();
-    second.waitForFinished(5000);
-  }
-  EXPECT_EQ(windows->subWindowList().size(), 1);
-  app.ExitInstance();
-  if (before.empty()) {
-    ::unsetenv("DISPLAY");
-  } else {
-    ::setenv("DISPLAY", before.c_str(), 1);
+    // A start on this display hands its file to this instance, as before.
+    {
+      platform::SingleInstance third("OV Fenwray");
+      ASSERT_FALSE(third.Acquire());
+      ASSERT_TRUE(third.HandOver(area));
+    }
+    ASSERT_TRUE(WaitFor([&] { return windows->subWindowList().size() == 1; }));
+    EXPECT_EQ(app.GetMainFrame()->MDIGetActive()->GetActiveDocument()->GetPathName(), area);
+
+    second.terminate();
+    if (!second.waitForFinished(5000)) {
+      second.kill();
+      second.waitForFinished(5000);
+    }
+    EXPECT_EQ(windows->subWindowList().size(), 1);
+    app.ExitInstance();
   }
 }
 

@@ -158,13 +158,9 @@ TEST_F(TransferViewTest, FolderBrowserOffersPublishedInstrumentsAndFolders) {
     EXPECT_EQ(dialog.Path(), src);
   }
   // BrowseForFolder with OK pressed on the instrument.
-  QTimer::singleShot(0, [] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (auto* d = dynamic_cast<CFolderBrowserDialog*>(w); d && d->isVisible()) {
-        d->Instruments()->setCurrentRow(0);
-        d->Buttons()->button(QDialogButtonBox::Ok)->click();
-      }
-    }
+  quenby_test::WhenShown<CFolderBrowserDialog>([](CFolderBrowserDialog *d) {
+    d->Instruments()->setCurrentRow(0);
+    d->Buttons()->button(QDialogButtonBox::Ok)->click();
   });
   ASSERT_EQ(browser.BrowseForFolder(nullptr), 1);
   EXPECT_EQ(browser.m_result, "COM2:");

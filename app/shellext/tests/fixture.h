@@ -5,6 +5,7 @@
 #include "collector.h"
 
 #include <platform/registry.h>
+#include <suite_testing/scoped_env.h>
 #include <suite_testing/temp_dir.h>
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ inline std::string Key(int n) { return platform::AppRegistryKey("OpenedVelDev") 
 class CollectorTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    ::setenv("FENWRAY_REGISTRY", dir.File("registry").c_str(), 1);
+    env.Set("FENWRAY_REGISTRY", dir.File("registry"));
     ASSERT_EQ(LiveObjects(), 0u);
   }
   void TearDown() override {
@@ -85,6 +86,7 @@ protected:
   }
 
   suite_testing::TempDir dir;
+  suite_testing::ScopedEnv env;
   ComPtr<IShellFolder> root;
 };
 

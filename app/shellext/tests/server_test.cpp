@@ -80,9 +80,9 @@ TEST_F(ServerTest, RegistrationFailsWhereTheStoreCannotBeWrittenOrOpened) {
   EXPECT_EQ(DllUnregisterServer(), SELFREG_E_CLASS);
   // A store that cannot be written.
   suite_testing::WriteText(dir.File("file"), "x");
-  ::setenv("FENWRAY_REGISTRY", dir.File("file/registry").c_str(), 1);
+  env.Set("FENWRAY_REGISTRY", dir.File("file/registry"));
   EXPECT_EQ(DllRegisterServer(), SELFREG_E_CLASS);
-  ::setenv("FENWRAY_REGISTRY", dir.File("registry").c_str(), 1);
+  env.Set("FENWRAY_REGISTRY", dir.File("registry"));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ class Dialogs : public ::testing::Test {
   }
   std::string Touch(const std::string& name) {
     const std::string path = dir_ + "/" + name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path) << "x";
     return path;
   }
@@ -109,6 +110,11 @@ TEST_F(Dialogs, TheSourceTypeIsTheNameOfTheSourceTypedOrBrowsed) {
   ASSERT_TRUE(dialog.OnBrowseSource());
   EXPECT_EQ(dialog.GetSource(), chosen);
   EXPECT_EQ(dialog.GetExtension(), "RAW");
+  // A name without an extension in a folder with a dot: the dot is the folder's.
+  files_.Script({FileDialogAnswer::Chosen(Touch("v1.0/plain"), "plain")});
+  ASSERT_TRUE(dialog.OnBrowseSource());
+  EXPECT_EQ(dialog.GetSource(), dir_ + "/v1.0/plain");
+  EXPECT_EQ(dialog.GetExtension(), "");
   // Edited by hand afterwards: OK takes the name the field holds.
   dialog.SetSource(Touch("other.xyz"));
   ASSERT_TRUE(dialog.OnOK());
@@ -134,6 +140,7 @@ TEST_F(Dialogs, OkNeedsSourceAndTemplateAndTellsAPathItCannotUse) {
       {dir_ + "/gone.raw", qbr, dir_ + "/gone.raw does not exist."},
       {Touch("notes.txt"), qbr, dir_ + "/notes.txt is not a RAW, area or XYZ file."},
       {Touch("plain"), qbr, dir_ + "/plain is not a RAW, area or XYZ file."},
+      {Touch("v1.0/plain"), qbr, dir_ + "/v1.0/plain is not a RAW, area or XYZ file."},
       {dir_, qbr, dir_ + " is not a file."},
       {raw, dir_ + "/gone.qbr", dir_ + "/gone.qbr does not exist."},
       {raw, Touch("t.txt"), dir_ + "/t.txt is not a report template (.qbr)."},
