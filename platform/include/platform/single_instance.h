@@ -40,43 +40,43 @@ PLATFORM_API std::string HandOverFileName(std::string_view message);
 
 class PLATFORM_API SingleInstance {
  public:
-   // `name` names the marker's files ("<name>@<display>.lock", "<name>@<display>.sock",
-   // SessionDisplay of the window system; "<name>.lock" and "<name>.sock" without a
-   // display), so that only an instance of the same user whose windows go to the same
-   // display is handed a file.
-   explicit SingleInstance(std::string name);
-   ~SingleInstance();
-   SingleInstance(const SingleInstance &) = delete;
-   SingleInstance &operator=(const SingleInstance &) = delete;
+  // `name` names the marker's files ("<name>@<display>.lock", "<name>@<display>.sock",
+  // SessionDisplay of the window system; "<name>.lock" and "<name>.sock" without a
+  // display), so that only an instance of the same user whose windows go to the same
+  // display is handed a file.
+  explicit SingleInstance(std::string name);
+  ~SingleInstance();
+  SingleInstance(const SingleInstance &) = delete;
+  SingleInstance &operator=(const SingleInstance &) = delete;
 
-   // Takes the marker. True when this is the first instance: it holds the lock
-   // and, when the socket could be set up, listens on it. False when another
-   // live instance holds the lock. When no marker can be made at all (no usable
-   // folder), this process counts as the first one, without hand-over.
-   bool Acquire();
-   // The window system the marker's display is taken for (see SessionDisplay); set
-   // before Acquire.
-   void SetWindowSystem(std::string windowSystem) { windowSystem_ = std::move(windowSystem); }
-   bool IsFirst() const { return first_; }
-   const std::string &SocketPath() const { return socketPath_; }
-   const std::string &LockPath() const { return lockPath_; }
+  // Takes the marker. True when this is the first instance: it holds the lock
+  // and, when the socket could be set up, listens on it. False when another
+  // live instance holds the lock. When no marker can be made at all (no usable
+  // folder), this process counts as the first one, without hand-over.
+  bool Acquire();
+  // The window system the marker's display is taken for (see SessionDisplay); set
+  // before Acquire.
+  void SetWindowSystem(std::string windowSystem) { windowSystem_ = std::move(windowSystem); }
+  bool IsFirst() const { return first_; }
+  const std::string &SocketPath() const { return socketPath_; }
+  const std::string &LockPath() const { return lockPath_; }
 
-   // Second instance: sends the message for `file` to the first one. Up to
-   // `tries` connection attempts, waiting `wait` (through the platform clock)
-   // after every failed one. True when the whole message was sent.
-   bool HandOver(std::string_view file, int tries = 3,
-                 std::chrono::milliseconds wait = std::chrono::milliseconds(500));
+  // Second instance: sends the message for `file` to the first one. Up to
+  // `tries` connection attempts, waiting `wait` (through the platform clock)
+  // after every failed one. True when the whole message was sent.
+  bool HandOver(std::string_view file, int tries = 3,
+                std::chrono::milliseconds wait = std::chrono::milliseconds(500));
 
-   // First instance: the listening socket (to watch for readability), or -1.
-   int ListenDescriptor() const { return listen_; }
-   // First instance: accepts one waiting connection and reads its message
-   // (waiting at most `timeout` for it). The file name, or nothing when no
-   // connection was waiting, the peer is another user or nothing came.
-   std::optional<std::string>
-   Receive(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+  // First instance: the listening socket (to watch for readability), or -1.
+  int ListenDescriptor() const { return listen_; }
+  // First instance: accepts one waiting connection and reads its message
+  // (waiting at most `timeout` for it). The file name, or nothing when no
+  // connection was waiting, the peer is another user or nothing came.
+  std::optional<std::string>
+  Receive(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
 
-   // Gives up the marker (also done by the destructor).
-   void Release();
+  // Gives up the marker (also done by the destructor).
+  void Release();
 
  private:
   std::string name_;
