@@ -275,9 +275,9 @@ template <typename Mask, typename NotPrintable>
 // check whole: the end of its pair (before the line end), its label and where its value
 // begins; false when the line is not so (job_MatchPair then decides). A pair taken here is
 // the one job_MatchPair takes, followed by its line end.
-[[gnu::always_inline]] inline bool QuickLine(const char* b, const ByteMasks& m, unsigned s,
-                                             unsigned lf, bool crLf, unsigned& content,
-                                             int& label, unsigned& from) {
+[[gnu::always_inline]] inline bool QuickLine(const char *b, const ByteMasks &m, unsigned s,
+                                             unsigned lf, bool crLf, unsigned &content, int &label,
+                                             unsigned &from) {
   content = lf;
   if (crLf && lf > s && b[lf - 1] == '\r')
     content = lf - 1;
@@ -290,8 +290,9 @@ template <typename Mask, typename NotPrintable>
   from = s + digits + 1;
   // Bits from..content-1: the value.
   const std::uint64_t value = (std::uint64_t{1} << content) - (std::uint64_t{1} << from);
-  if (!QuickValue(kJobQuickForms[static_cast<std::size_t>(number)], b, m.notDigit,
-                  [&] { return m.notPrintable; }, value, from, content))
+  if (!QuickValue(
+          kJobQuickForms[static_cast<std::size_t>(number)], b, m.notDigit,
+          [&] { return m.notPrintable; }, value, from, content))
     return false;
   label = number;
   return true;
@@ -299,8 +300,8 @@ template <typename Mask, typename NotPrintable>
 
 // The same for a line of fewer than 64 bytes at `p`: its pair length, label, value start and
 // line end length.
-bool QuickPair(const char* p, const ByteMasks& m, bool crLf, std::size_t& length, int& label,
-               std::size_t& valueAt, int& lineEnd) {
+bool QuickPair(const char *p, const ByteMasks &m, bool crLf, std::size_t &length, int &label,
+               std::size_t &valueAt, int &lineEnd) {
   if (m.lf == 0)
     return false;
   const unsigned lf = static_cast<unsigned>(std::countr_zero(m.lf));
@@ -375,14 +376,14 @@ constexpr auto kWrittenAsRead = [] {
 // The masks are made once for each stretch of 64 bytes from a line start, and every line
 // that ends within the stretch is taken from them; no stretch starts after `lastWindow`.
 // Answers where it stopped.
-const char* PlainLines(const char* p, const char* end, const char* lastWindow, char*& at,
-                       const char* roomEnd, bool crLf, int separator, int& lineNo) {
-  char* o = at;
+const char *PlainLines(const char *p, const char *end, const char *lastWindow, char *&at,
+                       const char *roomEnd, bool crLf, int separator, int &lineNo) {
+  char *o = at;
   int n = lineNo;
   while (end - p >= 96 && p <= lastWindow) {
     const ByteMasks m = MasksOf(p);
     std::uint64_t lfs = m.lf;
-    unsigned s = 0;  // where the next line starts
+    unsigned s = 0; // where the next line starts
     bool stop = false;
     while (lfs != 0) {
       const unsigned lf = static_cast<unsigned>(std::countr_zero(lfs));
@@ -393,7 +394,7 @@ const char* PlainLines(const char* p, const char* end, const char* lastWindow, c
         stop = true;
         break;
       }
-      std::memcpy(o, "61=3\r\n\0", 8);  // kept only for the separator label
+      std::memcpy(o, "61=3\r\n\0", 8); // kept only for the separator label
       o += separator != 0 && label == separator ? 6 : 0;
       const unsigned length = content - s;
       // The line, then its end over the rest; the 32 bytes read lie within the 96.
@@ -433,10 +434,17 @@ public:
         continue;
       std::uint8_t c = 0;
       switch (kJobQuickForms[static_cast<std::size_t>(label)]) {
-        case kJobQuickNumber: c = 1; break;
-        case kJobQuickText: c = 2; break;
-        case kJobQuickTextMaybeEmpty: c = 4; break;
-        default: break;
+      case kJobQuickNumber:
+        c = 1;
+        break;
+      case kJobQuickText:
+        c = 2;
+        break;
+      case kJobQuickTextMaybeEmpty:
+        c = 4;
+        break;
+      default:
+        break;
       }
       if (c != 0 && separator != 0 && label == separator)
         c |= 8;
@@ -446,22 +454,22 @@ public:
     std::memcpy(classes_, classes, sizeof classes_);
   }
 
-  [[gnu::target("avx512f,avx512bw,bmi,bmi2,popcnt,lzcnt")]] const char* Run(
-      const char* p, const char* end, char*& at, const char* limit, int& lineNo) const;
+  [[gnu::target("avx512f,avx512bw,bmi,bmi2,popcnt,lzcnt")]] const char *
+  Run(const char *p, const char *end, char *&at, const char *limit, int &lineNo) const;
 
 private:
   std::uint8_t classes_[64];
 };
 
 // The address `n` bytes before `o`, for a masked store that writes from `o` on only.
-void* Before(char* o, unsigned n) {
-  return reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(o) - n);
+void *Before(char *o, unsigned n) {
+  return reinterpret_cast<void *>(reinterpret_cast<std::uintptr_t>(o) - n);
 }
 
-[[gnu::target("avx512f,avx512bw,bmi,bmi2,popcnt,lzcnt")]] const char* WideLines::Run(
-    const char* p, const char* end, char*& at, const char* limit, int& lineNo) const {
+[[gnu::target("avx512f,avx512bw,bmi,bmi2,popcnt,lzcnt")]] const char *
+WideLines::Run(const char *p, const char *end, char *&at, const char *limit, int &lineNo) const {
   const __m512i classes = _mm512_loadu_si512(classes_);
-  char* o = at;
+  char *o = at;
   int n = lineNo;
   while (end - p >= 64 && o <= limit) {
     const __m512i x = _mm512_loadu_si512(p);
@@ -484,13 +492,13 @@ void* Before(char* o, unsigned n) {
     const std::uint64_t isSeparator = _mm512_test_epi8_mask(cls, _mm512_set1_epi8(8));
 
     const unsigned lastLf = 63 - static_cast<unsigned>(__builtin_clzll(lf));
-    const std::uint64_t whole = ~std::uint64_t{0} >> (63 - lastLf);  // the lines that end here
-    const std::uint64_t starts = 1 | lf << 1;  // the one after the last line feed too
+    const std::uint64_t whole = ~std::uint64_t{0} >> (63 - lastLf); // the lines that end here
+    const std::uint64_t starts = 1 | lf << 1; // the one after the last line feed too
     // A label of one digit of a form and "=".
     const std::uint64_t one = starts & digit & (isNumber | isText | isMaybeEmpty) & eq >> 1;
     const std::uint64_t valueAt = one << 2;
-    const std::uint64_t lineEnds = lf >> 1;  // the CR of each line (checked below)
-    const std::uint64_t value = lineEnds - valueAt;  // each line's value
+    const std::uint64_t lineEnds = lf >> 1;         // the CR of each line (checked below)
+    const std::uint64_t value = lineEnds - valueAt; // each line's value
     // The bytes of the lines that start at the bits of `s`: up to the next start.
     const auto linesOf = [starts](std::uint64_t s) {
       const std::uint64_t u = ~starts | s;
@@ -630,7 +638,7 @@ bool job_FeedRawInto(JobRawWriter& w, std::string_view in, std::string& out, std
     wide.emplace(separator);
   // Where less than the room of 64 bytes of lines is left, each line a "61=3" line before it.
   const auto wideLimitOf = [&out] { return out.data() + out.size() - (64 + 6 * 32); };
-  const char* wideLimit = wideLimitOf();
+  const char *wideLimit = wideLimitOf();
 #endif
   while (p < end) {
     if (sink.at > roomEnd) {

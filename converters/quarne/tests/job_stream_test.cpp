@@ -296,14 +296,14 @@ TEST_F(StreamTest, LinesNearSixteenBytesGiveWhatTheWholeFileGives) {
 // place of a stretch of 64 bytes and across its end, with separators around: taken and
 // refused as the whole-file conversion takes and refuses them.
 TEST_F(StreamTest, OneDigitLinesAtEveryPlaceGiveWhatTheWholeFileGives) {
-  const char* const lines[] = {
-      "7=1.2.3", "7=1.",  "7=--1", "7=1-",  "7=-1-", "3=1.5x", "9=.5.", "7=1..2", "7=.",
-      "4=a\x01", "5=",    "1=",    "5=\x7f", "2=S1",  "5=1\r",  "8=1.5 ", "07=1",  "4=\r",
-      "7=-",     "7=-.5", "7=",    "4=",    "0=",    "9=12.5", "5=P 1", "6=-12.25", "1=x"};
-  const char* const ends[] = {"\r\n", "\n"};
-  for (const char* line : lines)
+  const char *const lines[] = {
+      "7=1.2.3", "7=1.",  "7=--1", "7=1-",   "7=-1-", "3=1.5x", "9=.5.",  "7=1..2",   "7=.",
+      "4=a\x01", "5=",    "1=",    "5=\x7f", "2=S1",  "5=1\r",  "8=1.5 ", "07=1",     "4=\r",
+      "7=-",     "7=-.5", "7=",    "4=",     "0=",    "9=12.5", "5=P 1",  "6=-12.25", "1=x"};
+  const char *const ends[] = {"\r\n", "\n"};
+  for (const char *line : lines)
     for (std::size_t filler = 0; filler < 70; ++filler)
-      for (const char* end : ends) {
+      for (const char *end : ends) {
         // Filler of 5..9 bytes a line, then the line, then good lines to the end.
         std::string job;
         for (std::size_t left = filler; left > 0;) {
