@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -12,6 +13,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define JOB_WIDE_LINES 1
 #endif
 
 namespace {
@@ -265,35 +270,47 @@ template <typename Mask, typename NotPrintable>
   }
 }
 
-// A line of fewer than 64 bytes at `p` that holds one pair of a label below kJobQuickLabels
-// whose value the masks check whole: its pair length, label, value start and line end length;
-// false when the line is not so (job_MatchPair then decides). A pair taken here is the one
-// job_MatchPair takes, followed by its line end.
-bool QuickPair(const char* p, const ByteMasks& m, bool crLf, std::size_t& length, int& label,
-               std::size_t& valueAt, int& lineEnd) {
+// The line at byte `s` of the 64 bytes at `b` (masks `m`: bit i for b[i]) whose line feed is
+// byte `lf`, when it holds one pair of a label below kJobQuickLabels whose value the masks
+// check whole: the end of its pair (before the line end), its label and where its value
+// begins; false when the line is not so (job_MatchPair then decides). A pair taken here is
+// the one job_MatchPair takes, followed by its line end.
+[[gnu::always_inline]] inline bool QuickLine(const char *b, const ByteMasks &m, unsigned s,
+                                             unsigned lf, bool crLf, unsigned &content, int &label,
+                                             unsigned &from) {
+  content = lf;
+  if (crLf && lf > s && b[lf - 1] == '\r')
+    content = lf - 1;
+  // The line feed is no digit: the run of digits stops at it at the latest.
+  const auto digits = static_cast<unsigned>(std::countr_zero(m.notDigit >> s));
+  if (digits == 0 || digits > 2 || s + digits >= content || b[s + digits] != '=' ||
+      (digits == 2 && b[s] == '0'))
+    return false;
+  const int number = digits == 1 ? b[s] - '0' : (b[s] - '0') * 10 + (b[s + 1] - '0');
+  from = s + digits + 1;
+  // Bits from..content-1: the value.
+  const std::uint64_t value = (std::uint64_t{1} << content) - (std::uint64_t{1} << from);
+  if (!QuickValue(
+          kJobQuickForms[static_cast<std::size_t>(number)], b, m.notDigit,
+          [&] { return m.notPrintable; }, value, from, content))
+    return false;
+  label = number;
+  return true;
+}
+
+// The same for a line of fewer than 64 bytes at `p`: its pair length, label, value start and
+// line end length.
+bool QuickPair(const char *p, const ByteMasks &m, bool crLf, std::size_t &length, int &label,
+               std::size_t &valueAt, int &lineEnd) {
   if (m.lf == 0)
     return false;
   const unsigned lf = static_cast<unsigned>(std::countr_zero(m.lf));
-  unsigned content = lf;
-  lineEnd = 1;
-  if (crLf && lf > 0 && p[lf - 1] == '\r') {
-    content = lf - 1;
-    lineEnd = 2;
-  }
-  const unsigned digits = static_cast<unsigned>(std::countr_zero(m.notDigit));
-  if (digits == 0 || digits > 2 || digits >= content || p[digits] != '=' ||
-      (digits == 2 && p[0] == '0'))
-    return false;
-  const int number = digits == 1 ? p[0] - '0' : (p[0] - '0') * 10 + (p[1] - '0');
-  const unsigned from = digits + 1;
-  // Bits from..content-1: the value.
-  const std::uint64_t value = (std::uint64_t{1} << content) - (std::uint64_t{1} << from);
-  if (!QuickValue(kJobQuickForms[static_cast<std::size_t>(number)], p, m.notDigit,
-                  [&] { return m.notPrintable; }, value, from, content))
+  unsigned content = 0, from = 0;
+  if (!QuickLine(p, m, 0, lf, crLf, content, label, from))
     return false;
   length = content;
-  label = number;
   valueAt = from;
+  lineEnd = static_cast<int>(lf + 1 - content);
   return true;
 }
 
@@ -352,6 +369,192 @@ constexpr auto kWrittenAsRead = [] {
         label != 2 && label != 50 && label != 61 && label != 62;
   return plain;
 }();
+
+// From `p` on, while at least 96 bytes are left, out of an activity run and a job name and
+// while `at` has not passed `roomEnd`: the lines that QuickLine takes and that are written as
+// they stand, each copied to `at` with CR LF (after a "61=3" line for the separator label).
+// The masks are made once for each stretch of 64 bytes from a line start, and every line
+// that ends within the stretch is taken from them; no stretch starts after `lastWindow`.
+// Answers where it stopped.
+const char *PlainLines(const char *p, const char *end, const char *lastWindow, char *&at,
+                       const char *roomEnd, bool crLf, int separator, int &lineNo) {
+  char *o = at;
+  int n = lineNo;
+  while (end - p >= 96 && p <= lastWindow) {
+    const ByteMasks m = MasksOf(p);
+    std::uint64_t lfs = m.lf;
+    unsigned s = 0; // where the next line starts
+    bool stop = false;
+    while (lfs != 0) {
+      const unsigned lf = static_cast<unsigned>(std::countr_zero(lfs));
+      unsigned content = 0, from = 0;
+      int label = 0;
+      if (o > roomEnd || !QuickLine(p, m, s, lf, crLf, content, label, from) || label >= 90 ||
+          !kWrittenAsRead[static_cast<std::size_t>(label)]) {
+        stop = true;
+        break;
+      }
+      std::memcpy(o, "61=3\r\n\0", 8); // kept only for the separator label
+      o += separator != 0 && label == separator ? 6 : 0;
+      const unsigned length = content - s;
+      // The line, then its end over the rest; the 32 bytes read lie within the 96.
+      if (length <= 32)
+        std::memcpy(o, p + s, 32);
+      else
+        std::memcpy(o, p + s, length);
+      o += length;
+      std::memcpy(o, "\r\n", 2);
+      o += 2;
+      ++n;
+      s = lf + 1;
+      lfs &= lfs - 1;
+    }
+    p += s;
+    if (stop || s == 0)
+      break;
+  }
+  at = o;
+  lineNo = n;
+  return p;
+}
+
+#if defined(JOB_WIDE_LINES)
+// The same for lines that end in CR LF, 64 bytes at a time with AVX-512: the lines of a label
+// of one digit written as they stand are checked together from masks of the 64 bytes, and
+// copied as they are, a "61=3" line before each of the separator label. Answers where it
+// stopped: at the first line it does not take, or less than 64 bytes before `end`.
+class WideLines {
+public:
+  explicit WideLines(int separator) {
+    // Bit 0 a number, 1 a text, 2 a text that may be empty, 3 the separator label; none
+    // for a label not written as it stands.
+    alignas(64) std::uint8_t classes[64] = {};
+    for (int label = 0; label <= 9; ++label) {
+      if (!kWrittenAsRead[static_cast<std::size_t>(label)])
+        continue;
+      std::uint8_t c = 0;
+      switch (kJobQuickForms[static_cast<std::size_t>(label)]) {
+      case kJobQuickNumber:
+        c = 1;
+        break;
+      case kJobQuickText:
+        c = 2;
+        break;
+      case kJobQuickTextMaybeEmpty:
+        c = 4;
+        break;
+      default:
+        break;
+      }
+      if (c != 0 && separator != 0 && label == separator)
+        c |= 8;
+      for (int lane = 0; lane < 4; ++lane)
+        classes[16 * lane + label] = c;
+    }
+    std::memcpy(classes_, classes, sizeof classes_);
+  }
+
+  [[gnu::target("avx512f,avx512bw,bmi,bmi2,popcnt,lzcnt")]] const char *
+  Run(const char *p, const char *end, char *&at, const char *limit, int &lineNo) const;
+
+private:
+  std::uint8_t classes_[64];
+};
+
+// The address `n` bytes before `o`, for a masked store that writes from `o` on only.
+void *Before(char *o, unsigned n) {
+  return reinterpret_cast<void *>(reinterpret_cast<std::uintptr_t>(o) - n);
+}
+
+[[gnu::target("avx512f,avx512bw,bmi,bmi2,popcnt,lzcnt")]] const char *
+WideLines::Run(const char *p, const char *end, char *&at, const char *limit, int &lineNo) const {
+  const __m512i classes = _mm512_loadu_si512(classes_);
+  char *o = at;
+  int n = lineNo;
+  while (end - p >= 64 && o <= limit) {
+    const __m512i x = _mm512_loadu_si512(p);
+    const std::uint64_t lf = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\n'));
+    if (lf == 0)
+      break;
+    const std::uint64_t cr = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\r'));
+    const std::uint64_t digit =
+        _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8('0')), _mm512_set1_epi8(9));
+    const std::uint64_t eq = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('='));
+    const std::uint64_t dot = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('.'));
+    const std::uint64_t minus = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('-'));
+    const std::uint64_t printable = _mm512_cmple_epu8_mask(
+        _mm512_sub_epi8(x, _mm512_set1_epi8(' ')), _mm512_set1_epi8('~' - ' '));
+    // The class of a digit by its low four bits (a byte that is no digit is left out below).
+    const __m512i cls = _mm512_shuffle_epi8(classes, _mm512_and_si512(x, _mm512_set1_epi8(0x0F)));
+    const std::uint64_t isNumber = _mm512_test_epi8_mask(cls, _mm512_set1_epi8(1));
+    const std::uint64_t isText = _mm512_test_epi8_mask(cls, _mm512_set1_epi8(2));
+    const std::uint64_t isMaybeEmpty = _mm512_test_epi8_mask(cls, _mm512_set1_epi8(4));
+    const std::uint64_t isSeparator = _mm512_test_epi8_mask(cls, _mm512_set1_epi8(8));
+
+    const unsigned lastLf = 63 - static_cast<unsigned>(__builtin_clzll(lf));
+    const std::uint64_t whole = ~std::uint64_t{0} >> (63 - lastLf); // the lines that end here
+    const std::uint64_t starts = 1 | lf << 1; // the one after the last line feed too
+    // A label of one digit of a form and "=".
+    const std::uint64_t one = starts & digit & (isNumber | isText | isMaybeEmpty) & eq >> 1;
+    const std::uint64_t valueAt = one << 2;
+    const std::uint64_t lineEnds = lf >> 1;         // the CR of each line (checked below)
+    const std::uint64_t value = lineEnds - valueAt; // each line's value
+    // The bytes of the lines that start at the bits of `s`: up to the next start.
+    const auto linesOf = [starts](std::uint64_t s) {
+      const std::uint64_t u = ~starts | s;
+      return u & ~(u + s);
+    };
+    const std::uint64_t number = value & linesOf(one & isNumber);
+    const std::uint64_t text = value & linesOf(one & (isText | isMaybeEmpty));
+    // In a number: digits, a "-" first and one "." with a digit after it.
+    const std::uint64_t numberDigits = number & digit;
+    const std::uint64_t afterDots = (number & dot) << 1 & numberDigits;
+    const std::uint64_t secondDot = (numberDigits + afterDots) & ~numberDigits & dot;
+    std::uint64_t bad = (starts & ~one) | (lf & ~(cr << 1)) |
+                        (number & ~digit & ~dot & ~(minus & valueAt)) |
+                        (number & dot & ~(digit >> 1)) | secondDot | (text & ~printable) |
+                        ((one & isText) << 2 & lineEnds);
+    bad &= whole;
+    unsigned taken = lastLf + 1;
+    if (bad != 0) {
+      // Up to the start of the line of the first fault.
+      const unsigned first = static_cast<unsigned>(__builtin_ctzll(bad));
+      const std::uint64_t before = starts & (~std::uint64_t{0} >> (63 - first));
+      taken = 63 - static_cast<unsigned>(__builtin_clzll(before));
+      if (taken == 0)
+        break;
+    }
+    const std::uint64_t takenBits = ~std::uint64_t{0} >> (64 - taken);
+    // Copied in pieces, each separator line after "61=3".
+    std::uint64_t separators = one & isSeparator & takenBits;
+    unsigned from = 0;
+    while (separators != 0) {
+      const unsigned s = static_cast<unsigned>(__builtin_ctzll(separators));
+      separators &= separators - 1;
+      const std::uint64_t piece = (takenBits >> from << from) & ~(~std::uint64_t{0} << s);
+      _mm512_mask_storeu_epi8(Before(o, from), piece, x);
+      o += s - from;
+      std::memcpy(o, "61=3\r\n", 6);
+      o += 6;
+      from = s;
+    }
+    _mm512_mask_storeu_epi8(Before(o, from), takenBits >> from << from, x);
+    o += taken - from;
+    n += static_cast<int>(__builtin_popcountll(lf & takenBits));
+    p += taken;
+    if (bad != 0)
+      break;
+  }
+  at = o;
+  lineNo = n;
+  return p;
+}
+
+bool HaveWideLines() {
+  static const bool have = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
+  return have;
+}
+#endif
 
 #if defined(__SSE2__)
 // From `p` on, the lines that QuickShortPair takes and that are written as they stand, while
@@ -429,22 +632,43 @@ bool job_FeedRawInto(JobRawWriter& w, std::string_view in, std::string& out, std
   };
   LineWindow window(p, end);
   char* roomEnd = out.data() + out.size() - kLineRoom;  // where less than a line's room is left
+#if defined(JOB_WIDE_LINES)
+  std::optional<WideLines> wide;
+  if (crLf && HaveWideLines())
+    wide.emplace(separator);
+  // Where less than the room of 64 bytes of lines is left, each line a "61=3" line before it.
+  const auto wideLimitOf = [&out] { return out.data() + out.size() - (64 + 6 * 32); };
+  const char *wideLimit = wideLimitOf();
+#endif
   while (p < end) {
     if (sink.at > roomEnd) {
       used = static_cast<std::size_t>(sink.at - out.data());
       out.resize(out.size() * 2);
       sink.at = out.data() + used;
       roomEnd = out.data() + out.size() - kLineRoom;
+#if defined(JOB_WIDE_LINES)
+      wideLimit = wideLimitOf();
+#endif
     }
-#if defined(__SSE2__)
     if (state == kNormal) {
+#if defined(JOB_WIDE_LINES)
+      if (wide) {
+        p = wide->Run(p, end, sink.at, wideLimit, lineNo);
+        if (p == end)
+          break;
+        // The line it stopped at, and the rest of its 64 bytes, one by one.
+        p = PlainLines(p, end, p, sink.at, roomEnd, crLf, separator, lineNo);
+      } else
+#endif
+        p = PlainLines(p, end, end, sink.at, roomEnd, crLf, separator, lineNo);
+#if defined(__SSE2__)
       p = PlainShortLines(p, end, sink.at, roomEnd, crLf, separator, lineNo);
+#endif
       if (p == end)
         break;
       if (sink.at > roomEnd)
         continue;
     }
-#endif
     const std::string_view line(p, static_cast<std::size_t>(end - p));
     int label = 0;
     std::size_t valueAt = 0, length = 0;

@@ -291,3 +291,35 @@ TEST_F(StreamTest, LinesNearSixteenBytesGiveWhatTheWholeFileGives) {
   EXPECT_EQ(Convert("5=1\r\n4=" + std::string(11, 'x') + "\r\n5=2\r\n", 0, 5).raw,
             "61=3\r\n5=1\r\n4=" + std::string(11, 'x') + "\r\n61=3\r\n5=2\r\n");
 }
+
+// Lines of a label of one digit, good and bad, after filler lines that put them at every
+// place of a stretch of 64 bytes and across its end, with separators around: taken and
+// refused as the whole-file conversion takes and refuses them.
+TEST_F(StreamTest, OneDigitLinesAtEveryPlaceGiveWhatTheWholeFileGives) {
+  const char *const lines[] = {
+      "7=1.2.3", "7=1.",  "7=--1", "7=1-",   "7=-1-", "3=1.5x", "9=.5.",  "7=1..2",   "7=.",
+      "4=a\x01", "5=",    "1=",    "5=\x7f", "2=S1",  "5=1\r",  "8=1.5 ", "07=1",     "4=\r",
+      "7=-",     "7=-.5", "7=",    "4=",     "0=",    "9=12.5", "5=P 1",  "6=-12.25", "1=x"};
+  const char *const ends[] = {"\r\n", "\n"};
+  for (const char *line : lines)
+    for (std::size_t filler = 0; filler < 70; ++filler)
+      for (const char *end : ends) {
+        // Filler of 5..9 bytes a line, then the line, then good lines to the end.
+        std::string job;
+        for (std::size_t left = filler; left > 0;) {
+          const std::size_t n = left >= 14 ? 7 : left >= 5 ? left : 5;
+          job += "5=" + std::string(n - 4, '1') + "\r\n";
+          left = left > n ? left - n : 0;
+        }
+        job += line;
+        job += end;
+        for (int i = 0; i < 12; ++i)
+          job += i % 3 == 0 ? "5=77\r\n" : "8=90.1234\r\n";
+        const int separator = filler % 2 == 0 ? 5 : 8;
+        ASSERT_EQ(Convert(job, 0, separator), PlainConvert(job, 0, separator))
+            << "line " << line << ", filler " << filler << ", separator " << separator;
+      }
+  // Known RAW: a separator line at the start of each piece copied whole.
+  EXPECT_EQ(Convert("5=1\r\n7=1.5\r\n5=2\r\n4=" + std::string(70, 'x') + "\r\n", 0, 5).raw,
+            "61=3\r\n5=1\r\n7=1.5\r\n61=3\r\n5=2\r\n4=" + std::string(65, 'x') + "\r\n");
+}
