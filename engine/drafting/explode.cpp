@@ -43,7 +43,7 @@ int edit_ExplodeRec(int32_t record, int deleteOriginal, int layer) {
       return -1;
     view_SetCurrent(ViewOf(record));
     const int result = plot_DrawRecord(kPlotRec, record, 0, 0, kExplodeMode);
-    if (deleteOriginal) {
+    if (deleteOriginal && result == 0) { // a record not exploded stays
       int32_t e = 0;
       MarkDeleted(record);
       rec_MarkDeleted(0, &e);
@@ -58,7 +58,7 @@ int edit_ExplodeRec(int32_t record, int deleteOriginal, int layer) {
       continue;
     view_SetCurrent(ViewOf(r));
     result = plot_DrawRecord(kPlotRec, r, 0, 0, kExplodeMode);
-    if (deleteOriginal) {
+    if (deleteOriginal && result == 0) {
       if (layer_IsLocked(rec_GetBody(r)->h.layer, told ? 0 : 1))
         told = true;
       else

@@ -721,6 +721,10 @@ int32_t dtm_BoundaryDrainage(int dtmLayer, int outputLayer, double depth) {
   return error;
 }
 
+void drain_BoundaryDrainage(int dtmLayer, int outputLayer, double depth, int32_t *error) {
+  *error = dtm_BoundaryDrainage(dtmLayer, outputLayer, depth);
+}
+
 int32_t drain_ModelPtDrain(int dtmLayer, int outputLayer, double x, double y) {
   int32_t hull = 0, error = 0;
   dtm_DtmLink(dtmLayer, &hull, &error);

@@ -24,6 +24,8 @@ void drain_SetLinkFlag30(int on);
 // One closed set record on `outputLayer` per sink left after filling the sinks shallower
 // than `depth`. 0, or the error code.
 int32_t dtm_BoundaryDrainage(int dtmLayer, int outputLayer, double depth);
+// dtm_BoundaryDrainage with its code in `*error`.
+void drain_BoundaryDrainage(int dtmLayer, int outputLayer, double depth, int32_t *error);
 // The drainage area that holds (x, y) as a set record on `outputLayer` and its elevation
 // range through the host's message callback: 0, 1 when no area was found ("Drainage not
 // found"), 100 outside the model, or another error code.

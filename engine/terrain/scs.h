@@ -86,6 +86,8 @@ int scs_StoreHydrograph(int32_t record, const char *summary, int slot, int year,
 // (missing definitions, no storms, storm data not loaded, bad input: messages 650 to 653
 // and 656 to 658), or the code of a failed hydrograph.
 int scs_BasinHydrograph(int32_t basin);
+// scs_BasinHydrograph under its other name.
+int scs_BasinHydrographs(int32_t basin);
 // Routes the hydrographs of every source upstream of a receiving point record along its
 // reach segment into the point's inflow hydrographs. The segments found (0 when a
 // definition is missing).

@@ -191,6 +191,8 @@ int scs_BasinHydrograph(int32_t basin) {
   return 0;
 }
 
+int scs_BasinHydrographs(int32_t basin) { return scs_BasinHydrograph(basin); }
+
 // ---- Routing
 
 namespace {

@@ -905,7 +905,13 @@ int sewer_PipeProp(int32_t branch, int row, double depth, double *A, double *P, 
   FlowSection section;
   if (sewer_GetPipeSection(branch, row, section))
     return 1;
-  return hyd_SectionProps(depth, section, A, P, R, T) ? 1 : 0;
+  double values[4] = {};
+  const int code = sewer_FlowSection(depth, section, values);
+  *A = values[0];
+  *P = values[1];
+  *R = values[2];
+  *T = values[3];
+  return code ? 1 : 0;
 }
 
 int sewer_ComputeHglEgl(int32_t branch, int row, int position, double distance, double slope,

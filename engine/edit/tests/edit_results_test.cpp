@@ -148,6 +148,59 @@ TEST_F(EditResults, ExplodeMakesAPlineOfEachDashAndATextOfEachSymbol) {
   EXPECT_NEAR(corner[2].y, 2 * k, 1e-9);
 }
 
+// A record whose drawing fails (the record table fills up while its dashes are made) is kept
+// as it was; in a selection the record before it is exploded and deleted, and the walk stops.
+TEST_F(EditResults, ARecordThatCouldNotBeExplodedIsKept) {
+  const double k = view_SymbolScale(0);
+  const int dashed = Linetype(2, {{3, 0, -1}, {-2, 0, -1}}); // dash 3, gap 2 (times k)
+  ASSERT_GT(dashed, 0);
+  auto line = [&](double y, double length) {
+    const int32_t pl = Pline({{0, y}, {length * k, y}});
+    rec_SetColorAndLinetype(pl, 3, dashed);
+    return pl;
+  };
+  const int32_t a = line(0, 8);   // dashes 0-3 and 5-8: two plines
+  const int32_t b = line(10, 20); // four dashes
+  const int32_t d = line(20, 8);
+  const int32_t made = rec_HighWater();
+  auto kept = [&](int32_t r) {
+    ASSERT_TRUE(Live(r)) << r;
+    EXPECT_EQ(rec_GetBody(r)->h.linetype, dashed) << r;
+    EXPECT_EQ(Cps(r).size(), 2u) << r;
+  };
+  RecordTable *table = rec_Table();
+  const int32_t saved = table->maxRec;
+
+  // one record, no room for its first dash
+  table->maxRec = made;
+  EXPECT_NE(DN_ExplodeRec(b, 1, 0), 0);
+  table->maxRec = saved;
+  kept(b);
+  EXPECT_EQ(rec_HighWater(), made);
+
+  // the selection, room for a's two dashes and one of b's (numbers below maxRec)
+  for (int32_t r : {a, b, d})
+    Select(r);
+  table->maxRec = made + 4;
+  EXPECT_NE(DN_ExplodeRec(0, 1, 0), 0);
+  table->maxRec = saved;
+  EXPECT_FALSE(Live(a));
+  kept(b);
+  kept(d); // never reached
+  std::vector<std::vector<GEO_Point>> dashes;
+  for (int32_t r = made + 1; r <= rec_HighWater(); ++r)
+    if (Live(r))
+      dashes.push_back(Cps(r));
+  const double want[3][3] = {{0, 3, 0}, {5, 8, 0}, {0, 3, 10}}; // x from, x to (times k), y
+  ASSERT_EQ(dashes.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(dashes[i].size(), 2u) << i;
+    EXPECT_NEAR(dashes[i][0].x, want[i][0] * k, 1e-9) << i;
+    EXPECT_NEAR(dashes[i][1].x, want[i][1] * k, 1e-9) << i;
+    EXPECT_NEAR(dashes[i][0].y, want[i][2], 1e-9) << i;
+  }
+}
+
 TEST_F(EditResults, ClippingLeavesATextPartlyInsideAndDeletesOneWhollyInside) {
   corvex::testing::FontDir fonts;
   fonts.Put("test", corvex::testing::FontFile(corvex::testing::TestGlyphs()));

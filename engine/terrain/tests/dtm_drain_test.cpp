@@ -157,6 +157,15 @@ TEST_F(DrainTest, BowlGivesOneSetAlongTheHullFromItsLowestPoint) {
     for (int32_t p = 1; p <= 25; ++p)
       EXPECT_EQ(Sink(p), p == At(2, 2) || (depth == 0 && dntype_PtIsEdge(p))) << p;
   }
+  // The same set under the function's other name, its code in the out-parameter.
+  int32_t error = -7;
+  drain_BoundaryDrainage(layer_, out_, 0.5, &error);
+  EXPECT_EQ(error, 0);
+  auto sets = Sets();
+  ASSERT_EQ(sets.size(), 1u);
+  ASSERT_EQ(sets[0].size(), 17u);
+  EXPECT_EQ(sets[0].front(), At(0, 2));
+  EXPECT_EQ(sets[0][1], At(0, 3));
 }
 
 TEST_F(DrainTest, SameDepthReusesTheMarksAndARelinkRegeneratesThem) {

@@ -422,9 +422,9 @@ TEST_F(ScsRecords, BasinHydrographsForEachStorm) {
   }
   // No pre-development area: nothing in its rows.
   EXPECT_EQ(Get("BASINHYDRO", "NumValues", basin, 1), 0);
-  // A bypass area goes to BYPASS only.
+  // A bypass area goes to BYPASS only (the function's other name).
   Put("BASIN", {{"ByPassArea", 64}, {"ByPassTc", 0.5}, {"ByPassCCn", 70}}, basin, 1, 1);
-  ASSERT_EQ(scs_BasinHydrograph(basin), 0);
+  ASSERT_EQ(scs_BasinHydrographs(basin), 0);
   EXPECT_GT(Get("BYPASS", "PeakQ", basin, 2), Get("BYPASS", "PeakQ", basin, 1));
   EXPECT_GT(Get("BYPASS", "Volume", basin, 1), 0);
 }
@@ -464,6 +464,7 @@ TEST_F(ScsRecords, BadBasinsAndStormData) {
   std::fill(std::begin(settings_Groups()->drainage.returnPeriods),
             std::end(settings_Groups()->drainage.returnPeriods), 0);
   EXPECT_EQ(scs_BasinHydrograph(basin), 1);
+  EXPECT_EQ(scs_BasinHydrographs(basin), 1);
 }
 
 TEST_F(ScsRecords, RoutingTwoSourcesIntoAPond) {

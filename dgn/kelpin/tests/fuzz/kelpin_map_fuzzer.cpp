@@ -1,10 +1,15 @@
 // Reads arbitrary bytes as a DGN map configuration file in a project with a second layer,
 // for each direction: the lookups of the maps read, then the maps written back into the
-// file. A file written and read again writes the same bytes. The project is made once: the
-// maps only read it, which each input checks, and they are ended after every input.
+// file. A file written and read again writes the same bytes. The project is made once (a
+// project of its own for each input would hold the run to a third of its pace): after every
+// input the maps are ended, and everything of the project that the maps read (the layers
+// with their settings, the current layer, the linetypes, the fonts), its record count and
+// its change count must be as they were in the fresh project, else the run stops.
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "corvex.h"
 #include "kelpin.h"
@@ -32,17 +37,55 @@ void Lookups(kelpin::Direction direction) {
   }
 }
 
-// The project's tables, which no input may change.
+// What the maps read of the project, and its record and change counts: no input may change
+// any of it.
+struct Layer {
+  std::string name;
+  std::array<double, 2> world{};
+  std::array<int32_t, 9> settings{};
+  bool operator==(const Layer &) const = default;
+};
+
 struct Tables {
-  int32_t layers = 0, linetypes = 0, fonts = 0;
+  std::vector<Layer> layers;
+  std::string currentLayer;
+  std::vector<std::string> linetypes, fonts;
+  int32_t objects = 0, changes = 0;
   bool operator==(const Tables &) const = default;
 };
 
-Tables Counts() {
+Tables Snapshot() {
   Tables t;
-  DN_NumLayers(&t.layers);
-  DN_NumLinetypes(&t.linetypes);
-  DN_GetNumberFonts(&t.fonts);
+  char name[260] = {};
+  int32_t count = 0;
+  DN_NumLayers(&count);
+  for (int32_t i = 0; i < count; ++i) {
+    Layer layer;
+    name[0] = '\0';
+    DN_GetLayerName(i, name);
+    layer.name = name;
+    int32_t *s = layer.settings.data();
+    DN_GetLayerInfo(i, &layer.world[0], &layer.world[1], &s[0], &s[1], &s[2], &s[3], &s[4], &s[5],
+                    &s[6], &s[7], &s[8]);
+    t.layers.push_back(layer);
+  }
+  name[0] = '\0';
+  DN_GetCurrentLayer(name);
+  t.currentLayer = name;
+  DN_NumLinetypes(&count);
+  for (int32_t i = 0; i < count; ++i) {
+    name[0] = '\0';
+    DN_GetLinetypeName(i, name);
+    t.linetypes.emplace_back(name);
+  }
+  DN_GetNumberFonts(&count);
+  for (int32_t i = 0; i < count; ++i) {
+    name[0] = '\0';
+    DN_FontFileGetName(i, 0, name);
+    t.fonts.emplace_back(name);
+  }
+  DN_GetObjectCount(&t.objects);
+  DN_IsProjectDirty(&t.changes);
   return t;
 }
 
@@ -54,7 +97,7 @@ struct Project {
       std::abort();
     int32_t layer = -1;
     DN_NewLayer(1, 1, 0, 1, 0, 1, 0, "ROADS", &layer);
-    tables = Counts();
+    tables = Snapshot();
   }
   ~Project() { DN_ContextDestroy(context); }
   TransactionContext *context = nullptr;
@@ -80,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       std::abort();
   }
   kelpin::dgnx_EndMaps();
-  if (!(Counts() == project.tables))
+  if (kelpin::dgnx_Maps(kelpin::Direction::Out) || kelpin::dgnx_Maps(kelpin::Direction::In) ||
+      !(Snapshot() == project.tables))
     std::abort();
   return 0;
 }

@@ -1,7 +1,8 @@
 // Fuzzes the settings and road-design chunk readers. Input: u16 file version, then records
 // of u16 chunk id, u16 body length and the body. The bodies are laid out one after the other
 // in a file (as a project file holds them) and read in order into one project, so parent
-// chunks size the tables that later element chunks fill.
+// chunks size the tables that later element chunks fill. Each input is read into a new
+// project (its settings and road design as a new slot holds them).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,54 +13,20 @@
 #include <vector>
 
 #include "core/file/chunk_io.h"
-#include "core/file/dn_db.h"
 #include "core/file/stream.h"
-#include "core/runtime/engine.h"
-#include "core/runtime/slot.h"
 #include "roads/chunk_roads.h"
-#include "roads/road.h"
-#include "suite_testing/fuzz_folder.h"
+#include "testing/fuzz_project.h"
 
 namespace {
-
-int g_slot = -1;
-
-// The one project every input is read into, freed at exit like a context's project.
-void FreeProject() {
-  corvex::EngineLock lock;
-  if (g_slot < 0)
-    return;
-  slot_SetCurrent(g_slot);
-  if (slot_Release(g_slot) == 0) {
-    dn_db_FreeProjectData();
-    slot_Free(g_slot);
-  }
-  slot_SetTransaction(-1);
-  slot_SetCurrent(-1);
-  g_slot = -1;
-}
 
 uint16_t U16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  corvex::EngineLock lock;
-  g_slot = slot_Create();
-  if (g_slot >= 0) {
-    slot_SetTransaction(g_slot);
-    slot_SetCurrent(g_slot);
-    slot_InitProject();
-    slot_AddRef(g_slot);
-    std::atexit(FreeProject);
-  }
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size < 2 || g_slot < 0)
+  if (size < 2)
     return 0;
-  corvex::EngineLock lock;
+  corvex::testing::FuzzProject project;
   int32_t version = 800 + U16(data) % 100;
   struct Chunk {
     int id;
@@ -86,8 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   close(fd);
   BinStream *s = written ? stream_Open(path, "rb") : nullptr;
   if (s) {
-    road_FreeAll();
-    *road_Get() = RoadDesign{};
     for (const Chunk &c : chunks) {
       stream_ClearError(s);
       stream_Seek(s, c.offset, SEEK_SET);

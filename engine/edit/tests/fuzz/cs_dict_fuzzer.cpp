@@ -2,9 +2,8 @@
 // and "Coordsys", cut apart at form feeds): every key is listed and the first and last few
 // of each dictionary looked up (each lookup reads the whole dictionary, so looking up every
 // key would read it once a key), the first systems are located and convert a point, and an
-// ellipsoid written into the dictionary reads back as it was written. The project is made
-// once; the dictionary folder is made anew and the dictionaries' search reset for every
-// input.
+// ellipsoid written into the dictionary reads back as it was written. Every input starts
+// from a new project, a dictionary folder made anew and the dictionaries' search reset.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -34,7 +33,7 @@ std::vector<std::string> LookedUp(CsDictKind kind) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static corvex::testing::FuzzProject project;
+  corvex::testing::FuzzProject project;
   const std::string folder = suite_testing::FuzzFolder::Get().File("voruze.dir");
   std::filesystem::remove_all(folder);
   std::filesystem::create_directory(folder);
