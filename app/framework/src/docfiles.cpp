@@ -73,7 +73,10 @@ bool CQBFileDocument::ReadFile(const std::string& path, CQBParser& parser, const
   {
     CQBTempFile temp;
     if (!temp.Ok() || !QBCopyFile(path, temp.Path())) {
-      QBTellWarning(copyFailed);
+      // An instrument that has said why its transfer failed is not contradicted.
+      if (!temp.Ok() || !CTollan::m_fileMgr || !CTollan::m_fileMgr->WasCopyFailureTold()) {
+        QBTellWarning(copyFailed);
+      }
       return false;
     }
     if (!parser.ParseFile(temp.Path().c_str())) {
@@ -192,7 +195,7 @@ bool CQBFileDocument::WriteFile(CQBParser& parser, const std::string& path, cons
     return false;
   }
   if (!QBCopyFile(temp.Path(), path)) {
-    QBTellSaveFailed(failed, path, CTollan::m_fileMgr ? CTollan::m_fileMgr->GetCopyError() : std::string());
+    QBTellCopyFailed(failed, path);
     return false;
   }
   return true;
@@ -249,6 +252,15 @@ std::string QBRenderError(const CQBParser& parser, const std::string& temporary,
     text.replace(at, temporary.size(), path);
   }
   return text;
+}
+
+void QBTellCopyFailed(const std::string &failed, const std::string &path) {
+  const CTollan *files = CTollan::m_fileMgr;
+  if (files && !files->GetLostFile().empty()) {
+    QBTellWarning(failed + "\n" + files->GetLostFile() + "; your changes are kept in this window.");
+    return;
+  }
+  QBTellSaveFailed(failed, path, files ? files->GetCopyError() : std::string());
 }
 
 void QBTellSaveFailed(const std::string& failed, const std::string& path, const std::string& detail) {

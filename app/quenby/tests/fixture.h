@@ -7,9 +7,12 @@
 #include <maundy_testing/instrument_simulator.h>
 #include <platform/messages.h>
 #include <platform/registry.h>
+#include <quillary/filedialog.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,19 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   return true;
+}
+
+// The program's Save As dialog, when it opens, gets `path` as its file name and OK.
+inline void AnswerTheSaveAsDialog(const std::string &path) {
+  QTimer::singleShot(0, [path] {
+    auto *dialog = dynamic_cast<CQBFileDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(QString::fromStdString(path));
+    ASSERT_NE(dialog->GetFileNameEdit(), nullptr);
+    EXPECT_EQ(dialog->GetFileNameEdit()->text().toStdString(),
+              std::filesystem::path(path).filename().string());
+    dialog->accept();
+  });
 }
 
 class QuenbyTest : public ::testing::Test {

@@ -1,9 +1,12 @@
 // What a printed PDF file holds: its pages, the first page's size and the text of a page
-// read back with pdftotext.
+// read back with pdftotext; and the page count Print Preview shows.
 #pragma once
 
 #include "fixture.h"
 
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -67,6 +71,17 @@ inline std::optional<std::string> PdfToText(const std::string &pdf, int first, i
 // The text of one page (1-based).
 inline std::optional<std::string> PageText(const std::string &pdf, int page) {
   return PdfToText(pdf, page, page);
+}
+
+// A preview presenter that shows the dialog, puts its page count into `pages` and closes it.
+inline std::function<void(QPrintPreviewDialog &)> CountPreviewPages(int *pages) {
+  return [pages](QPrintPreviewDialog &dialog) {
+    dialog.show();
+    QApplication::processEvents();
+    if (auto *widget = dialog.findChild<QPrintPreviewWidget *>())
+      *pages = widget->pageCount();
+    dialog.close();
+  };
 }
 
 } // namespace quenby_test

@@ -115,14 +115,7 @@ TEST_F(PrintTest, PrintPreviewAndSetupShareTheLayoutAndTheSessionKeepsTheChoice)
 
   // Print Preview: the preview dialog shows the pages of the same layout.
   int previewPages = -1;
-  presenter.preview = [&](QPrintPreviewDialog& dialog) {
-    dialog.show();
-    QApplication::processEvents();
-    if (auto* widget = dialog.findChild<QPrintPreviewWidget*>()) {
-      previewPages = widget->pageCount();
-    }
-    dialog.close();
-  };
+  presenter.preview = quenby_test::CountPreviewPages(&previewPages);
   CQBPrintSetup::SetPresenter(presenter);
   ASSERT_TRUE(frame.OnCommand(QB_ID_FILE_PRINT_PREVIEW));
   EXPECT_EQ(previewPages, static_cast<int>(pages.size()));

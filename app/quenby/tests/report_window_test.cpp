@@ -44,6 +44,7 @@ namespace {
 
 using platform::FileDialogAnswer;
 using platform::MessageResult;
+using quenby_test::AnswerTheSaveAsDialog;
 using quenby_test::InstallDir;
 using quenby_test::Slurp;
 
@@ -146,18 +147,6 @@ std::string CrLf(const std::string& text) {
   return out;
 }
 
-// The program's Save As dialog, when it opens, gets `path` as its file name and OK.
-void AnswerTheSaveAsDialog(const std::string& path) {
-  QTimer::singleShot(0, [path] {
-    auto* dialog = dynamic_cast<CQBFileDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    dialog->selectFile(QString::fromStdString(path));
-    ASSERT_NE(dialog->GetFileNameEdit(), nullptr);
-    EXPECT_EQ(dialog->GetFileNameEdit()->text().toStdString(), std::filesystem::path(path).filename().string());
-    dialog->accept();
-  });
-}
-
 class ReportWindowTest : public quenby_test::QuenbyTest {
 protected:
   void SetUp() override {
@@ -206,13 +195,7 @@ protected:
       return true;
     };
     int previewPages = -1;
-    presenter.preview = [&](QPrintPreviewDialog &dialog) {
-      dialog.show();
-      QApplication::processEvents();
-      if (auto *widget = dialog.findChild<QPrintPreviewWidget *>())
-        previewPages = widget->pageCount();
-      dialog.close();
-    };
+    presenter.preview = quenby_test::CountPreviewPages(&previewPages);
     CQBPrintSetup::SetPresenter(presenter);
     FindAction(frame.menuBar()->actions(), QB_ID_FILE_PRINT)->trigger();
     const auto [width, height] = quenby_test::MediaBox(pdf);
@@ -343,13 +326,7 @@ TEST_F(ReportWindowTest, AReportWindowKeepsTheMenusPrintsSavesAndAsksBeforeItGoe
     return true;
   };
   int previewPages = -1;
-  presenter.preview = [&](QPrintPreviewDialog& dialog) {
-    dialog.show();
-    QApplication::processEvents();
-    if (auto* widget = dialog.findChild<QPrintPreviewWidget*>())
-      previewPages = widget->pageCount();
-    dialog.close();
-  };
+  presenter.preview = quenby_test::CountPreviewPages(&previewPages);
   CQBPrintSetup::SetPresenter(presenter);
   print->trigger();
   EXPECT_TRUE(printShown);
