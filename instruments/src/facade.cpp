@@ -128,6 +128,7 @@ int CMaundy::ReadFile(std::string localPath, std::string name) {
 }
 
 int CMaundy::WriteFile(std::string localPath, std::string name) {
+  m_lostOnWrite = 0;
   if (!m_driver) return 0;
   // NAME.ext: the name upper-cased, the extension lower-cased.
   const auto dot = name.rfind('.');
@@ -139,8 +140,12 @@ int CMaundy::WriteFile(std::string localPath, std::string name) {
     name = Upper(name) + ".";
   }
   // The instrument keeps one file of a name: an old one goes first.
-  if ((extension == "are" || extension == "job") && IsValidFilename(2, name)) DeleteFile(name);
-  return m_driver->Upload(std::move(localPath), std::move(name));
+  const bool replacing = (extension == "are" || extension == "job") && IsValidFilename(2, name);
+  const int deleted = replacing ? DeleteFile(name) : 0;
+  const int uploaded = m_driver->Upload(std::move(localPath), std::move(name));
+  if (!uploaded && replacing)
+    m_lostOnWrite = deleted ? 1 : 2;
+  return uploaded;
 }
 
 int CMaundy::DeleteFile(std::string name) { return m_driver && m_driver->Delete(std::move(name)) ? 1 : 0; }

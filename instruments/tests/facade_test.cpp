@@ -120,6 +120,43 @@ TEST_F(Facade, WriteFileDeletesOnlyAListedAreaOrJobFile) {
   EXPECT_EQ(sim.File("ROAD.X.ARE"), "1=A\r\n");
 }
 
+// A write over a listed file deletes it first: when the upload then fails, the facade tells
+// whether the instrument is left without it (the deletion answered), may be (unanswered), or
+// was never touched.
+TEST_F(Facade, AFailedWriteTellsWhetherTheOldFileWentFirst) {
+  struct Case {
+    const char *what;
+    const char *name;
+    maundy_testing::SimulatorFaults faults;
+    int written;
+    int lost;
+    bool oldKept;
+  } cases[] = {
+      {"the line stops mid-upload", "ROAD.are", {.quietAfter = 4}, 0, 1, false},
+      {"nothing is answered", "ROAD.are", {.silent = true}, 0, 2, false},
+      {"a new file", "NEW.are", {.silent = true}, 0, 0, true},
+      {"the write works", "ROAD.are", {}, 1, 0, false},
+  };
+  WriteFile(Path("up.are"), "5=NEW POINT\r\n4=A LINE OF SOME LENGTH\r\n");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.SetFaults({});
+    sim.Clear();
+    sim.PutFile("ROAD.are", "5=OLD\r\n");
+    TestMaundy instrument;
+    ASSERT_EQ(instrument.Open(), 1);
+    instrument.Driver()->SetTimeOut(0.3);
+    instrument.Driver()->SetDeleteWait(0.3);
+    sim.SetFaults(c.faults);
+    EXPECT_EQ(instrument.WriteFile(Path("up.are"), c.name), c.written);
+    EXPECT_EQ(instrument.GetLostOnWrite(), c.lost);
+    EXPECT_EQ(sim.File("ROAD.are").has_value(), c.oldKept || c.written);
+    sim.SetFaults({});
+    instrument.Close();
+    sink.Clear();
+  }
+}
+
 TEST_F(Facade, APortThatWillNotCloseKeepsTheDriver) {
   TestMaundy instrument;
   ASSERT_EQ(instrument.Open(), 1);

@@ -33,6 +33,26 @@ std::string Extension(const std::string& name) {
   return platform::FoldedKey(base.substr(dot));
 }
 
+// Passes every message on to the sink that was in use and counts the boxes shown.
+class CountingSink : public platform::MessageSink {
+public:
+  CountingSink() : next_(platform::Messages()) {}
+  platform::MessageResult Show(std::string_view text, std::string_view caption,
+                               platform::MessageButtons buttons,
+                               platform::MessageIcon icon) override {
+    ++boxes;
+    return next_.Show(text, caption, buttons, icon);
+  }
+  void Status(int pane, std::string_view text) override { next_.Status(pane, text); }
+  void Beep(int hertz, int milliseconds) override { next_.Beep(hertz, milliseconds); }
+  void WaitCursor(bool on) override { next_.WaitCursor(on); }
+
+  int boxes = 0;
+
+private:
+  platform::MessageSink &next_;
+};
+
 // The name as a message shows it: control characters as "?".
 std::string Printable(std::string name) {
   for (char& c : name)
@@ -212,7 +232,19 @@ int CTollan::IsListableInstrumentName(const std::string& name) {
 }
 
 int CTollan::WriteInstrumentFile(int slot, const std::string& local, const std::string& name) {
-  if (!IsInstrumentOpen(slot) || !m_instruments[slot]->WriteFile(local, name)) return 0;
+  if (!IsInstrumentOpen(slot))
+    return 0;
+  CMaundy &instrument = *m_instruments[slot];
+  if (!instrument.WriteFile(local, name)) {
+    // The old file was deleted before the upload that failed: the instrument's list has lost it.
+    if (const int lost = instrument.GetLostOnWrite()) {
+      m_lostFile = platform::FoldedKey(name) + (lost == 1 ? " is no longer on the instrument"
+                                                          : " may no longer be on the instrument");
+      if (m_tree)
+        m_tree->NewInstrument(slot + 1, 0);
+    }
+    return 0;
+  }
   if (m_tree) m_tree->NewInstrument(slot + 1, 0);
   return 1;
 }
@@ -223,9 +255,23 @@ int CTollan::DeleteInstrumentFile(int slot, const std::string& name) {
   return 1;
 }
 
-int CTollan::CopyFile(const std::string& source, const std::string& destination, int refresh, int fromTemporary) {
-  // A file copied onto itself would only be lost.
+int CTollan::CopyFile(const std::string &source, const std::string &destination, int refresh,
+                      int fromTemporary) {
   m_copyError.clear();
+  m_lostFile.clear();
+  CountingSink counting;
+  int ok = 0;
+  {
+    const platform::ScopedMessageSink counted(counting);
+    ok = Copy(source, destination, refresh, fromTemporary);
+  }
+  m_copyTold = !ok && counting.boxes > 0;
+  return ok;
+}
+
+int CTollan::Copy(const std::string &source, const std::string &destination, int refresh,
+                  int fromTemporary) {
+  // A file copied onto itself would only be lost.
   if (IsSameFile(source, destination)) return 0;
   const bool fromInstrument = IsInstrumentPath(source) != 0;
   const bool toInstrument = IsInstrumentPath(destination) != 0;

@@ -77,8 +77,11 @@ bool CQBFileDocument::ReadFile(const std::string& path, CQBParser& parser, const
       return false;
     }
     if (!QBCopyFile(path, temp.Path())) {
-      QBTellOpenFailed(copyFailed, path,
-                       CTollan::m_fileMgr ? CTollan::m_fileMgr->GetCopyError() : std::string());
+      // An instrument that has said why its transfer failed is not contradicted.
+      if (!CTollan::m_fileMgr || !CTollan::m_fileMgr->WasCopyFailureTold()) {
+        QBTellOpenFailed(copyFailed, path,
+                         CTollan::m_fileMgr ? CTollan::m_fileMgr->GetCopyError() : std::string());
+      }
       return false;
     }
     if (!parser.ParseFile(temp.Path().c_str())) {
@@ -197,7 +200,7 @@ bool CQBFileDocument::WriteFile(CQBParser& parser, const std::string& path, cons
     return false;
   }
   if (!QBCopyFile(temp.Path(), path)) {
-    QBTellSaveFailed(failed, path, CTollan::m_fileMgr ? CTollan::m_fileMgr->GetCopyError() : std::string());
+    QBTellCopyFailed(failed, path);
     return false;
   }
   return true;
@@ -261,6 +264,15 @@ std::string QBRenderError(const CQBParser &parser, const std::string &temporary,
     return errno ? std::strerror(errno) : "the file could not be made";
   }
   return text;
+}
+
+void QBTellCopyFailed(const std::string &failed, const std::string &path) {
+  const CTollan *files = CTollan::m_fileMgr;
+  if (files && !files->GetLostFile().empty()) {
+    QBTellWarning(failed + "\n" + files->GetLostFile() + "; your changes are kept in this window.");
+    return;
+  }
+  QBTellSaveFailed(failed, path, files ? files->GetCopyError() : std::string());
 }
 
 void QBTellSaveFailed(const std::string& failed, const std::string& path, const std::string& detail) {

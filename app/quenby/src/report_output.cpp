@@ -10,12 +10,17 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPrinter>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
-#include <QPrinter>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -68,7 +73,129 @@ QBResourceSet ReportResources() {
   return set;
 }
 
+// One line of the report as it is printed: its pieces, each in its own font.
+struct PrintedLine {
+  std::vector<std::pair<QString, QFont>> pieces;
+  QFont font; // the line's own font, which sets the height of an empty line
+};
+
+std::vector<PrintedLine> PrintedLines(const QTextDocument &document, const QFont &base) {
+  std::vector<PrintedLine> lines;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    PrintedLine line;
+    line.font = block.charFormat().font().resolve(base);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (fragment.isValid()) {
+        line.pieces.emplace_back(fragment.text(), fragment.charFormat().font().resolve(base));
+      }
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+QFont Scaled(QFont font, double scale) {
+  if (font.pointSizeF() > 0) {
+    font.setPointSizeF(font.pointSizeF() * scale);
+  } else if (font.pixelSize() > 0) {
+    font.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * scale)));
+  }
+  return font;
+}
+
+// The width of the line's printed characters on `device`, blanks at its end left out.
+double LineWidth(const PrintedLine &line, double scale, QPaintDevice *device) {
+  size_t last = line.pieces.size();
+  while (last > 0 && line.pieces[last - 1].first.trimmed().isEmpty()) {
+    --last;
+  }
+  double width = 0;
+  for (size_t i = 0; i < last; ++i) {
+    const QFontMetricsF metrics(Scaled(line.pieces[i].second, scale), device);
+    QString text = line.pieces[i].first;
+    if (i + 1 == last) {
+      while (!text.isEmpty() && text.back().isSpace()) {
+        text.chop(1);
+      }
+    }
+    width += metrics.horizontalAdvance(text);
+  }
+  return width;
+}
+
+// The scale, 1 at most, at which the widest line fits `width`.
+double FittingScale(const std::vector<PrintedLine> &lines, double width, QPaintDevice *device) {
+  double scale = 1;
+  // Hinted glyphs do not shrink quite in proportion: measured again until the line fits.
+  for (int round = 0; round < 8; ++round) {
+    double widest = 0;
+    for (const PrintedLine &line : lines) {
+      widest = std::max(widest, LineWidth(line, scale, device));
+    }
+    if (widest <= width) {
+      break;
+    }
+    scale *= width / widest * 0.995;
+  }
+  return scale;
+}
+
 }  // namespace
+
+int quenby::PrintReport(const QTextDocument &document, const QFont &base, QPrinter &printer) {
+  printer.setFullPage(false);
+  // A printer that gives no margins of its own gets those a printed text document has.
+  if (printer.pageLayout().margins(QPageLayout::Millimeter).isNull()) {
+    printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+  }
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    return 0;
+  }
+  const std::vector<PrintedLine> lines = PrintedLines(document, base);
+  const double width = painter.device()->width();
+  const double scale = FittingScale(lines, width, &printer);
+  // The page number at the foot of the page, below the report's lines.
+  const QFont numberFont = Scaled(base, scale);
+  const QFontMetricsF numberMetrics(numberFont, &printer);
+  const double bottom = painter.device()->height() - numberMetrics.lineSpacing();
+  int page = 1;
+  const auto number = [&] {
+    painter.setFont(numberFont);
+    painter.drawText(QRectF(0, bottom, width, numberMetrics.lineSpacing()),
+                     Qt::AlignRight | Qt::AlignBottom, QString::number(page));
+  };
+  double y = 0;
+  for (const PrintedLine &line : lines) {
+    double ascent = QFontMetricsF(Scaled(line.font, scale), &printer).ascent();
+    double height = QFontMetricsF(Scaled(line.font, scale), &printer).lineSpacing();
+    for (const auto &[text, font] : line.pieces) {
+      const QFontMetricsF metrics(Scaled(font, scale), &printer);
+      ascent = std::max(ascent, metrics.ascent());
+      height = std::max(height, metrics.lineSpacing());
+    }
+    if (y > 0 && y + height > bottom) {
+      number();
+      if (!printer.newPage()) {
+        break;
+      }
+      ++page;
+      y = 0;
+    }
+    double x = 0;
+    for (const auto &[text, font] : line.pieces) {
+      const QFont scaled = Scaled(font, scale);
+      painter.setFont(scaled);
+      painter.drawText(QPointF(x, y + ascent), text);
+      x += QFontMetricsF(scaled, &printer).horizontalAdvance(text);
+    }
+    y += height;
+  }
+  number();
+  painter.end();
+  return page;
+}
 
 bool CRptDocument::OnOpenDocument(const std::string&) { return false; }
 
@@ -181,15 +308,19 @@ QBCommandState CRptView::GetCommandState(int id) {
   }
 }
 
+int CRptView::PrintReport(QPrinter &printer) {
+  return quenby::PrintReport(*m_text->document(), m_text->font(), printer);
+}
+
 void CRptView::OnFilePrint() {
   QPrinter printer(QPrinter::HighResolution);
   if (CQBPrintSetup::RunPrintDialog(printer, this)) {
-    m_text->document()->print(&printer);
+    PrintReport(printer);
   }
 }
 
 void CRptView::OnFilePrintPreview() {
-  CQBPrintSetup::RunPreview([this](QPrinter& printer) { m_text->document()->print(&printer); }, this);
+  CQBPrintSetup::RunPreview([this](QPrinter &printer) { PrintReport(printer); }, this);
 }
 
 namespace quenby {

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+class QFont;
+class QPrinter;
+class QTextDocument;
 class QTextEdit;
 
 class CRptDocument : public CQBDocument {
@@ -66,6 +69,8 @@ public:
   QBCommandState GetCommandState(int id) override;
   void OnFilePrint() override;
   void OnFilePrintPreview() override;
+  // Print and Print Preview: the report on the printer's pages; answers the page count.
+  int PrintReport(QPrinter &printer);
 
 private:
   CRptDocument* m_document;
@@ -74,6 +79,12 @@ private:
 };
 
 namespace quenby {
+
+// Prints `document`, whose lines are counted in characters, onto the printer's pages: every
+// line whole on its page, the text scaled down as far as the widest line needs to fit the
+// page's printable width, the page number at each page's foot. `base` is the font of text
+// without one of its own. Answers the pages printed.
+int PrintReport(const QTextDocument &document, const QFont &base, QPrinter &printer);
 
 // Adds the "RPT" document type to the process's templates once.
 CQBDocTemplate* RegisterReportTemplate();

@@ -8,10 +8,12 @@
 #include <platform/messages.h>
 #include <platform/registry.h>
 #include <suite_testing/scoped_env.h>
+#include <quillary/filedialog.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 
@@ -122,6 +124,17 @@ template <class T> void WhenShown(std::function<void(T *)> act, QWidget *skip = 
     }
   });
   timer->start(0);
+}
+
+// The program's Save As dialog, when it opens, gets `path` as its file name and OK.
+inline void AnswerTheSaveAsDialog(const std::string &path) {
+  WhenShown<CQBFileDialog>([path](CQBFileDialog *dialog) {
+    dialog->selectFile(QString::fromStdString(path));
+    ASSERT_NE(dialog->GetFileNameEdit(), nullptr);
+    EXPECT_EQ(dialog->GetFileNameEdit()->text().toStdString(),
+              std::filesystem::path(path).filename().string());
+    dialog->accept();
+  });
 }
 
 class QuenbyTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 // Setup kept for the rest of the session.
 #include "app.h"
 #include "fixture.h"
+#include "pdf_text.h"
 
 #include <quillary/mdiframe.h>
 #include <quillary/printsetup.h>
@@ -14,58 +15,20 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <cstdio>
 #include <optional>
 
 namespace {
 
+using quenby_test::MediaBox;
+using quenby_test::PageText;
+using quenby_test::PdfPages;
 using quenby_test::QuenbyTest;
 using quenby_test::Slurp;
 using quenby_test::Spit;
 
 constexpr int kRows = 250;
-
-int PdfPages(const std::string& path) {
-  const std::string pdf = Slurp(path);
-  int count = 0;
-  for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1)) {
-    if (pdf.compare(at, 12, "/Type /Pages") != 0) {
-      ++count;
-    }
-  }
-  return count;
-}
-
-// Width and height of the first page's media box, in points.
-std::pair<double, double> MediaBox(const std::string& path) {
-  const std::string pdf = Slurp(path);
-  const size_t at = pdf.find("/MediaBox [");
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  if (at == std::string::npos ||
-      std::sscanf(pdf.c_str() + at + 11, "%lf %lf %lf %lf", &x0, &y0, &x1, &y1) != 4) {
-    return {0, 0};
-  }
-  return {x1 - x0, y1 - y0};
-}
-
-// The text of one page (1-based) through pdftotext; none where the tool is not installed.
-std::optional<std::string> PageText(const std::string& pdf, int page) {
-  const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-  if (tool.isEmpty()) {
-    return std::nullopt;
-  }
-  QProcess run;
-  run.start(tool, {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
-                   QString::fromStdString(pdf), QStringLiteral("-")});
-  if (!run.waitForFinished(30000) || run.exitCode() != 0) {
-    ADD_FAILURE() << "pdftotext failed on page " << page;
-    return std::string();
-  }
-  return run.readAllStandardOutput().toStdString();
-}
 
 // The descriptor of row r (0-based): "ROW001" to "ROW250".
 std::string RowTag(long row) {
@@ -152,14 +115,7 @@ TEST_F(PrintTest, PrintPreviewAndSetupShareTheLayoutAndTheSessionKeepsTheChoice)
 
   // Print Preview: the preview dialog shows the pages of the same layout.
   int previewPages = -1;
-  presenter.preview = [&](QPrintPreviewDialog& dialog) {
-    dialog.show();
-    QApplication::processEvents();
-    if (auto* widget = dialog.findChild<QPrintPreviewWidget*>()) {
-      previewPages = widget->pageCount();
-    }
-    dialog.close();
-  };
+  presenter.preview = quenby_test::CountPreviewPages(&previewPages);
   CQBPrintSetup::SetPresenter(presenter);
   ASSERT_TRUE(frame.OnCommand(QB_ID_FILE_PRINT_PREVIEW));
   EXPECT_EQ(previewPages, static_cast<int>(pages.size()));

@@ -3,6 +3,7 @@
 // closing a report not saved asks as a document does.
 #include "app.h"
 #include "fixture.h"
+#include "pdf_text.h"
 #include "report_output.h"
 
 #include <platform/file_dialogs.h>
@@ -15,21 +16,27 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
-#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
 
 #include <sys/resource.h>
 
@@ -37,6 +44,7 @@ namespace {
 
 using platform::FileDialogAnswer;
 using platform::MessageResult;
+using quenby_test::AnswerTheSaveAsDialog;
 using quenby_test::InstallDir;
 using quenby_test::Slurp;
 
@@ -44,6 +52,43 @@ int ChooseBoth(CFileReportDlg& dialog) {
   dialog.OnBrowseSource();
   dialog.OnBrowseTemplate();
   return dialog.OnOK() ? QB_IDOK : QB_IDCANCEL;
+}
+
+// The shipped design area and staking job in the Stakeout Report dialog, then OK.
+int ChooseTheSampleStakeout(CStakeoutReportDlg &dialog) {
+  dialog.SetArea(QUENBY_SAMPLES "/DESIGN.ARE");
+  dialog.SetJob(QUENBY_SAMPLES "/STAKE.JOB");
+  dialog.SetComment("Lot 7");
+  return dialog.OnOK() ? QB_IDOK : QB_IDCANCEL;
+}
+
+// The words of a text, each with the number of times it stands there.
+std::map<std::string, int> Words(const std::string &text) {
+  std::map<std::string, int> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;)
+    ++words[word];
+  return words;
+}
+
+// The words of `shown` that `printed` lacks, or holds fewer times.
+std::vector<std::string> Missing(const std::string &shown, const std::string &printed) {
+  std::map<std::string, int> have = Words(printed);
+  std::vector<std::string> missing;
+  for (const auto &[word, count] : Words(shown))
+    if (have[word] < count)
+      missing.push_back(word);
+  return missing;
+}
+
+// The left and right edges, in points, of every word pdftotext finds on the pages.
+std::vector<std::pair<double, double>> WordEdges(const std::string &bbox) {
+  static const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)")re");
+  std::vector<std::pair<double, double>> edges;
+  for (auto it = std::sregex_iterator(bbox.begin(), bbox.end(), word); it != std::sregex_iterator();
+       ++it)
+    edges.emplace_back(std::stod((*it)[1].str()), std::stod((*it)[2].str()));
+  return edges;
 }
 
 // The action of command `id` among `actions` and their popups.
@@ -102,16 +147,6 @@ std::string CrLf(const std::string& text) {
   return out;
 }
 
-// The program's Save As dialog, when it opens, gets `path` as its file name and OK.
-void AnswerTheSaveAsDialog(const std::string& path) {
-  quenby_test::WhenShown<CQBFileDialog>([path](CQBFileDialog *dialog) {
-    dialog->selectFile(QString::fromStdString(path));
-    ASSERT_NE(dialog->GetFileNameEdit(), nullptr);
-    EXPECT_EQ(dialog->GetFileNameEdit()->text().toStdString(), std::filesystem::path(path).filename().string());
-    dialog->accept();
-  });
-}
-
 class ReportWindowTest : public quenby_test::QuenbyTest {
 protected:
   void SetUp() override {
@@ -122,6 +157,7 @@ protected:
   }
   void TearDown() override {
     CFileReportDlg::SetPresenter(nullptr);
+    CStakeoutReportDlg::SetPresenter(nullptr);
     CQBPrintSetup::SetPresenter({});
     CQBPrintSetup::Reset();
     QuenbyTest::TearDown();
@@ -139,6 +175,54 @@ protected:
     return child ? dynamic_cast<CRptDocument*>(child->GetActiveDocument()) : nullptr;
   }
 
+  // File > Print of the active report onto `size`, portrait, with margins of 15 mm, into a
+  // PDF file; then File > Print Preview on the same page. Every word of the window's text is
+  // on a page, within the margins, and the preview has as many pages as the PDF file.
+  void PrintsWhole(CMainFrame &frame, const std::string &name, QPageSize::PageSizeId size,
+                   double widthPt, double heightPt) {
+    SCOPED_TRACE(name);
+    auto *view = dynamic_cast<CRptView *>(frame.GetActiveView());
+    ASSERT_NE(view, nullptr);
+    const std::string pdf = dir + "/" + name + ".pdf";
+    QBPrintPresenter presenter;
+    presenter.print = [&](QPrintDialog &dialog) {
+      QPrinter &printer = *dialog.printer();
+      printer.setPageSize(QPageSize(size));
+      printer.setPageOrientation(QPageLayout::Portrait);
+      printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(pdf));
+      return true;
+    };
+    int previewPages = -1;
+    presenter.preview = quenby_test::CountPreviewPages(&previewPages);
+    CQBPrintSetup::SetPresenter(presenter);
+    FindAction(frame.menuBar()->actions(), QB_ID_FILE_PRINT)->trigger();
+    const auto [width, height] = quenby_test::MediaBox(pdf);
+    EXPECT_NEAR(width, widthPt, 1);
+    EXPECT_NEAR(height, heightPt, 1);
+    const int pages = quenby_test::PdfPages(pdf);
+    EXPECT_GE(pages, 1);
+    FindAction(frame.menuBar()->actions(), QB_ID_FILE_PRINT_PREVIEW)->trigger();
+    EXPECT_EQ(previewPages, pages);
+
+    const std::optional<std::string> printed = quenby_test::PdfToText(pdf, 1, 0);
+    if (!printed)
+      GTEST_SKIP() << "pdftotext is not installed (package poppler-utils)";
+    const std::string shown = view->GetTextBox()->toPlainText().toStdString();
+    EXPECT_EQ(Missing(shown, *printed), std::vector<std::string>{}) << *printed;
+    // 15 mm is 42.52 points.
+    const auto edges = WordEdges(*quenby_test::PdfToText(pdf, 1, 0, {QStringLiteral("-bbox")}));
+    ASSERT_GE(edges.size(), Words(shown).size());
+    double leftmost = widthPt, rightmost = 0;
+    for (const auto &[left, right] : edges) {
+      leftmost = std::min(leftmost, left);
+      rightmost = std::max(rightmost, right);
+    }
+    EXPECT_GE(leftmost, 42.52 - 0.5);
+    EXPECT_LE(rightmost, widthPt - 42.52 + 0.5);
+  }
+
   platform::ScriptedFileDialogs files;
   platform::ScopedFileDialogs scopedFiles{files};
 };
@@ -150,6 +234,42 @@ TEST_F(ReportWindowTest, TheSurveyReportHoldsEveryObservationEachFieldInItsColum
   ASSERT_NE(report, nullptr);
   EXPECT_EQ(report->GetReportOutput().GetText(), SurveyReport(Today()));
   EXPECT_TRUE(sink.Texts().empty());
+  app.ExitInstance();
+}
+
+// A4 is 210 mm by 297 mm (595.28 by 841.89 points), Letter 8.5 by 11 inches (612 by 792).
+TEST_F(ReportWindowTest, PrintedReportsHoldEveryFieldOnA4AndLetter) {
+  CQuenbyApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+  CMainFrame &frame = *app.GetMainFrame();
+  frame.show();
+  ASSERT_NE(FileReport(frame, QUENBY_SAMPLES "/survey.raw", InstallDir() + "RawReport.qbr"),
+            nullptr);
+  PrintsWhole(frame, "survey-a4", QPageSize::A4, 595.28, 841.89);
+  PrintsWhole(frame, "survey-letter", QPageSize::Letter, 612, 792);
+
+  CStakeoutReportDlg::SetPresenter(&ChooseTheSampleStakeout);
+  FindAction(frame.menuBar()->actions(), CMainFrame::ID_STAKEOUT_REPORT)->trigger();
+  auto *stakeout = dynamic_cast<CRptView *>(frame.GetActiveView());
+  ASSERT_NE(stakeout, nullptr);
+  // The columns the printed page lost before.
+  const std::string shown = stakeout->GetTextBox()->toPlainText().toStdString();
+  for (const char *heading : {"East", "Cut", "Fill"})
+    EXPECT_NE(shown.find(heading), std::string::npos) << shown;
+  PrintsWhole(frame, "stakeout-a4", QPageSize::A4, 595.28, 841.89);
+  PrintsWhole(frame, "stakeout-letter", QPageSize::Letter, 612, 792);
+
+  // A report of many pages: each line on one page, the pages the same in Print Preview.
+  std::string raw = Slurp(QUENBY_SAMPLES "/survey.raw");
+  raw = raw.substr(0, raw.find("61=FS"));
+  for (int i = 0; i < 150; ++i)
+    raw += "61=3\r\n5=" + std::to_string(200 + i) + "\r\n4=SIDE SHOT " + std::to_string(i) +
+           "\r\n6=1.500\r\n7=12.3456\r\n8=90.0000\r\n9=" + std::to_string(10 + i) + ".250\r\n";
+  quenby_test::Spit(home + "/long.raw", raw);
+  ASSERT_NE(FileReport(frame, home + "/long.raw", InstallDir() + "RawReport.qbr"), nullptr);
+  PrintsWhole(frame, "long-a4", QPageSize::A4, 595.28, 841.89);
+  EXPECT_GT(quenby_test::PdfPages(dir + "/long-a4.pdf"), 2);
+  EXPECT_TRUE(sink.Texts().empty()) << ::testing::PrintToString(sink.Texts());
   app.ExitInstance();
 }
 
@@ -206,13 +326,7 @@ TEST_F(ReportWindowTest, AReportWindowKeepsTheMenusPrintsSavesAndAsksBeforeItGoe
     return true;
   };
   int previewPages = -1;
-  presenter.preview = [&](QPrintPreviewDialog& dialog) {
-    dialog.show();
-    QApplication::processEvents();
-    if (auto* widget = dialog.findChild<QPrintPreviewWidget*>())
-      previewPages = widget->pageCount();
-    dialog.close();
-  };
+  presenter.preview = quenby_test::CountPreviewPages(&previewPages);
   CQBPrintSetup::SetPresenter(presenter);
   print->trigger();
   EXPECT_TRUE(printShown);

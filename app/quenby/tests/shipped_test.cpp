@@ -4,6 +4,7 @@
 #include "app.h"
 #include "fixture.h"
 #include "ini_update.h"
+#include "pdf_text.h"
 #include "report_output.h"
 #include "splash.h"
 
@@ -507,13 +508,7 @@ TEST_F(ShippedTest, DocumentMenusKeepTheFramesEntriesAndPreviewShowsEveryPageOfA
   // Print Preview: every row of the document on the preview's pages.
   int previewPages = -1;
   QBPrintPresenter presenter;
-  presenter.preview = [&](QPrintPreviewDialog &dialog) {
-    dialog.show();
-    QApplication::processEvents();
-    if (auto *widget = dialog.findChild<QPrintPreviewWidget *>())
-      previewPages = widget->pageCount();
-    dialog.close();
-  };
+  presenter.preview = quenby_test::CountPreviewPages(&previewPages);
   CQBPrintSetup::SetPresenter(presenter);
   ASSERT_TRUE(frame.OnCommand(QB_ID_FILE_PRINT_PREVIEW));
   CQBView *view = frame.GetActiveView();

@@ -166,9 +166,15 @@ TEST_F(ModuleTest, InstrumentThatStopsAnsweringDuringASaveKeepsTheDocument) {
   faults.silent = true;
   Sim(1).SetFaults(faults);
   EXPECT_FALSE(doc->OnSaveDocument(doc->GetPathName()));
-  const std::vector<std::string> shown = Shown();
-  ASSERT_GE(shown.size(), 2u);
-  EXPECT_EQ(shown.back(), "File save failed.\nCOM1:\\AREA.ARE"); // after the driver's own message
+  // The deletion before the upload went unanswered: the old file may be gone, and is.
+  EXPECT_EQ(
+      Shown(),
+      (std::vector<std::string>{
+          "Deleting file from the instrument failed.\nPlease check the connection and power.",
+          "Writing file to the instrument failed.\nPlease check the connection and power.",
+          "File save failed.\nAREA.ARE may no longer be on the instrument; your changes are kept "
+          "in this window."}));
+  EXPECT_FALSE(Sim(1).File("AREA.ARE").has_value());
   EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(doc->m_dataSource.GetNumRows(), 2);
   EXPECT_TRUE(TempFiles().empty());

@@ -27,6 +27,10 @@ class MAUNDY_API CMaundy {
   int GetFileList(std::vector<std::string>& list);
   int ReadFile(std::string localPath, std::string name);
   int WriteFile(std::string localPath, std::string name);
+  // After a WriteFile that answered 0: 1 when the instrument's file of that name had been
+  // deleted for it before the upload failed, 2 when that deletion went unanswered (the file
+  // may be gone), 0 when the file was not touched.
+  int GetLostOnWrite() const { return m_lostOnWrite; }
   int DeleteFile(std::string name);
   // mode 0 reading, 1 writing, 2 exists; 1 valid, 0 not.
   int IsValidFilename(int mode, std::string name);
@@ -48,4 +52,5 @@ class MAUNDY_API CMaundy {
   std::string m_instrName;
   std::unique_ptr<CInstrDriver> m_driver;
   std::vector<void*> m_icons;
+  int m_lostOnWrite = 0;
 };

@@ -47,6 +47,13 @@ class TOLLAN_API CTollan {
   // Why the last disk copy failed: the file and the system's error text (empty after a
   // copy that worked, and for instrument copies, whose drivers tell their own).
   const std::string& GetCopyError() const { return m_copyError; }
+  // 1 when the last copy that failed showed the user a message of its own (an instrument's
+  // driver says why its transfer failed).
+  int WasCopyFailureTold() const { return m_copyTold ? 1 : 0; }
+  // After a copy onto an instrument that failed, when the instrument's file of that name had
+  // been deleted for it first: "AREA1.ARE is no longer on the instrument" ("may no longer be"
+  // when the deletion went unanswered). Empty otherwise.
+  const std::string& GetLostFile() const { return m_lostFile; }
   int DeleteFile(const std::string& path, int prompt);
   // 1 when the two paths name one file: the same disk file, or the same
   // port and name ignoring case.
@@ -100,6 +107,8 @@ class TOLLAN_API CTollan {
   int WriteInstrumentFile(int slot, const std::string& local, const std::string& name);
 
  private:
+  // The work of CopyFile, which counts the messages it shows.
+  int Copy(const std::string& source, const std::string& destination, int refresh, int fromTemporary);
   int CopyDiskFile(const std::string& source, const std::string& destination, int fromTemporary);
 
   CMaundy* m_instruments[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -108,6 +117,8 @@ class TOLLAN_API CTollan {
   int m_checkExtension = 1;
   int m_instrumentFilter = 15;
   std::string m_copyError;
+  bool m_copyTold = false;
+  std::string m_lostFile;
 };
 
 // The tree as the file manager tells it about instruments, marks and

@@ -231,6 +231,10 @@ QUILLARY_API void QBTellSaveFailed(const std::string& failed, const std::string&
 // A failed open told the same way: `failed`, then the file and why.
 QUILLARY_API void QBTellOpenFailed(const std::string &failed, const std::string &path,
                                    const std::string &detail);
+// A save whose copy of the written file to `path` failed: `failed` with the file manager's
+// reason, or, when an instrument had given up its old file for it, that the file is gone
+// and the changes are kept in the window.
+QUILLARY_API void QBTellCopyFailed(const std::string &failed, const std::string &path);
 // Why `parser` could not render `path` into `temporary`: its own fault with the file's name
 // in place of the temporary one, else the system's error text.
 QUILLARY_API std::string QBRenderError(const CQBParser& parser, const std::string& temporary,

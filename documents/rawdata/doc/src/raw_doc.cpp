@@ -135,8 +135,7 @@ int CRAWDoc::WriteFile(CQBRawParser &parser, const std::string &target) {
   }
   if (!QBCopyFile(temp, target)) {
     RemoveFile(temp);
-    QBTellSaveFailed(obrin::kMsgSaveFailed, target,
-                     CTollan::m_fileMgr ? CTollan::m_fileMgr->GetCopyError() : std::string());
+    QBTellCopyFailed(obrin::kMsgSaveFailed, target);
     return 0;
   }
   RemoveFile(temp);
