@@ -82,6 +82,30 @@ int BrowseBothForReport(CFileReportDlg &dialog) {
   return dialog.OnOK() ? QB_IDOK : QB_IDCANCEL;
 }
 
+QMdiSubWindow *WindowOf(QWidget *view) {
+  for (QWidget *w = view; w; w = w->parentWidget()) {
+    if (auto *window = qobject_cast<QMdiSubWindow *>(w)) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+// The texts of the File menu's recent-file entries.
+QStringList RecentEntries(QMenuBar *bar) {
+  QStringList texts;
+  for (QAction *top : bar->actions()) {
+    if (QMenu *menu = top->menu()) {
+      for (QAction *action : menu->actions()) {
+        if (action->property("qbRecentEntry").toBool()) {
+          texts << action->text();
+        }
+      }
+    }
+  }
+  return texts;
+}
+
 struct TypedCase {
   const char *name;
   std::string stored; // the file's "É" as it stores it
@@ -147,6 +171,41 @@ TEST_F(EncodingTest, TypedTextIsShownAndWrittenInTheFilesOwnEncoding) {
     EXPECT_EQ(Slurp(path), expected);
     app.ExitInstance();
   }
+}
+
+TEST_F(EncodingTest, FileNamesAreShownAsTheSystemWritesThem) {
+  const std::string name = "Caf\xC3\xA9 M\xC3\xBCller \xC3\x9F site.pts";
+  const QString shown = QString::fromUtf8(name);
+  const std::string path = home + "/" + name;
+  Spit(path, PointsFile("\xC9"));
+  CQuenbyApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+  CMainFrame &frame = *app.GetMainFrame();
+  CQBDocument *doc = app.GetDocManager().OpenDocumentFile(path);
+  ASSERT_NE(doc, nullptr);
+  QMdiSubWindow *window = WindowOf(frame.GetActiveView());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), shown) << window->windowTitle().toStdString();
+  frame.UpdateRecentFileMenu();
+  const QStringList recent = RecentEntries(frame.menuBar());
+  ASSERT_FALSE(recent.isEmpty());
+  EXPECT_TRUE(
+      recent.front().endsWith(QString(shown).replace(QStringLiteral("&"), QStringLiteral("&&"))))
+      << recent.front().toStdString();
+  // The tree lists the file under the home folder.
+  CQBTreeCtrl *tree = frame.GetTree();
+  ASSERT_NE(tree, nullptr);
+  tree->GetModel().Expand(tree->GetModel().Roots().front().get());
+  QStringList listed;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    QTreeWidgetItem *root = tree->topLevelItem(i);
+    for (int k = 0; k < root->childCount(); ++k) {
+      listed << root->child(k)->text(0);
+    }
+  }
+  EXPECT_TRUE(listed.contains(shown)) << listed.join(QStringLiteral(", ")).toStdString();
+
+  app.ExitInstance();
 }
 
 // Reports > File Report over an area file whose name is "15=CAFÉ": the header shows it
