@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -29,6 +30,10 @@ namespace quenby {
 QString ToQt(std::string_view text) { return QBTextToQt(text, QBTextEncoding::Cp1252); }
 
 std::string FromQt(const QString& text) { return QBTextFromQt(text, QBTextEncoding::Cp1252); }
+
+QString NameToQt(std::string_view name) { return QBNameToQt(name); }
+
+std::string NameFromQt(const QString &name) { return QFile::encodeName(name).toStdString(); }
 
 namespace {
 
