@@ -84,6 +84,7 @@ set(SUITE_UNITY_ALONE
   app/quenby/tests/busy_test.cpp
   app/quenby/tests/close_test.cpp
   app/quenby/tests/docmanager_test.cpp
+  app/quenby/tests/encoding_test.cpp
   app/quenby/tests/environment.cpp
   app/quenby/tests/instrument_save_test.cpp
   app/quenby/tests/mainframe_test.cpp

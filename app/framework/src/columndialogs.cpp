@@ -109,7 +109,7 @@ int CQBColumnFindDlg::GetColumn() const { return CheckedColumn(columns); }
 void CQBColumnFindDlg::OnFindNext() {
   CQBRowSearch& search = m_model.search;
   search.column = GetColumn();
-  search.dataMask = quillary::FromQt(maskEdit->text());
+  search.dataMask = quillary::FromQt(maskEdit->text(), *m_view->GetGrid());
   search.matchCase = matchCase->isChecked();
   search.down = !upButton->isChecked();
   m_model.FindNext();
@@ -161,12 +161,16 @@ CQBColumnReplaceDlg::CQBColumnReplaceDlg(CQBView* view, const std::vector<std::s
     update();
   });
   connect(replace, &QPushButton::clicked, this, [this, update] {
-    ReadFields();
+    if (!ReadFields()) {
+      return;
+    }
     m_model.Replace();
     update();
   });
   connect(replaceAll, &QPushButton::clicked, this, [this, update] {
-    ReadFields();
+    if (!ReadFields()) {
+      return;
+    }
     m_model.ReplaceAll();
     update();
   });
@@ -176,11 +180,13 @@ CQBColumnReplaceDlg::CQBColumnReplaceDlg(CQBView* view, const std::vector<std::s
 
 int CQBColumnReplaceDlg::GetColumn() const { return CheckedColumn(columns); }
 
-void CQBColumnReplaceDlg::ReadFields() {
+bool CQBColumnReplaceDlg::ReadFields() {
+  const CQBGridModel &grid = *m_view->GetGrid();
   m_model.search.column = GetColumn();
-  m_model.search.dataMask = quillary::FromQt(searchEdit->text());
+  m_model.search.dataMask = quillary::FromQt(searchEdit->text(), grid);
   m_model.search.matchCase = matchCase->isChecked();
-  m_model.replaceData = quillary::FromQt(replaceEdit->text());
+  m_model.replaceData = quillary::FromQt(replaceEdit->text(), grid);
+  return quillary::GridHolds(grid, replaceEdit->text());
 }
 
 void CQBColumnReplaceDlg::reject() {

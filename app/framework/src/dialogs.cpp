@@ -88,8 +88,8 @@ CFindDlg::CFindDlg(CQBView* view) : QDialog(view), m_view(view), m_model(view) {
 
 void CFindDlg::OnFindNext() {
   CQBRowSearch& search = m_model.search;
-  search.labelMask = quillary::FromQt(labelEdit->text());
-  search.dataMask = quillary::FromQt(dataEdit->text());
+  search.labelMask = quillary::FromQt(labelEdit->text(), *m_view->GetGrid());
+  search.dataMask = quillary::FromQt(dataEdit->text(), *m_view->GetGrid());
   search.matchCase = matchCase->isChecked();
   search.down = !upButton->isChecked();
   m_model.FindNext();
@@ -139,12 +139,16 @@ CReplaceDlg::CReplaceDlg(CQBView* view) : QDialog(view), m_view(view), m_model(v
     update();
   });
   connect(replace, &QPushButton::clicked, this, [this, update] {
-    ReadFields();
+    if (!ReadFields()) {
+      return;
+    }
     m_model.Replace();
     update();
   });
   connect(replaceAll, &QPushButton::clicked, this, [this, update] {
-    ReadFields();
+    if (!ReadFields()) {
+      return;
+    }
     m_model.ReplaceAll();
     update();
   });
@@ -152,12 +156,14 @@ CReplaceDlg::CReplaceDlg(CQBView* view) : QDialog(view), m_view(view), m_model(v
   hide();
 }
 
-void CReplaceDlg::ReadFields() {
-  m_model.search.labelMask = quillary::FromQt(findLabel->text());
-  m_model.search.dataMask = quillary::FromQt(findData->text());
+bool CReplaceDlg::ReadFields() {
+  const CQBGridModel &grid = *m_view->GetGrid();
+  m_model.search.labelMask = quillary::FromQt(findLabel->text(), grid);
+  m_model.search.dataMask = quillary::FromQt(findData->text(), grid);
   m_model.search.matchCase = matchCase->isChecked();
-  m_model.replaceLabel = quillary::FromQt(replaceLabel->text());
-  m_model.replaceData = quillary::FromQt(replaceData->text());
+  m_model.replaceLabel = quillary::FromQt(replaceLabel->text(), grid);
+  m_model.replaceData = quillary::FromQt(replaceData->text(), grid);
+  return quillary::GridHolds(grid, replaceLabel->text() + replaceData->text());
 }
 
 void CReplaceDlg::reject() {

@@ -93,6 +93,8 @@ bool CQBFileDocument::ReadFile(const std::string& path, CQBParser& parser, const
     }
   }
   m_dataSource.Empty();
+  m_dataSource.SetTextEncoding(layout.GetByteOrderMark() ? QBTextEncoding::Utf8
+                                                         : QBTextEncoding::Cp1252);
   m_layout.CopyLayout(layout);
   return true;
 }

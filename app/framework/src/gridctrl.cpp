@@ -1,11 +1,12 @@
-#include <quillary/cp1252.h>
 #include <quillary/gridctrl.h>
+#include <quillary/qtcodec.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontDialog>
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +24,19 @@ QString FromCp1252(const std::string& text) { return quillary::ToQt(text); }
 
 // Characters the code page lacks become "?".
 std::string ToCp1252(const QString& text) { return quillary::FromQt(text); }
+
+// The grid's cell text at the Qt edge, in the encoding of the document's file.
+QString Shown(const CQBGridModel &model, const std::string &text) {
+  return QBTextToQt(text, model.GetTextEncoding());
+}
+
+std::string Kept(const CQBGridModel &model, const QString &text) {
+  return QBTextFromQt(text, model.GetTextEncoding());
+}
+
+bool Holds(const CQBGridModel &model, const QString &text) {
+  return quillary::GridHolds(model, text);
+}
 
 QFont ToQFont(const CQBFontPtr& font) {
   QFont result = QApplication::font();
@@ -116,27 +130,35 @@ int UndoRedoCommandOf(const QKeyEvent *event) {
 
 class CQBGridCtrl::Clipboard : public CQBClipboard {
 public:
-  void SetText(const std::string& text) override {
-    QGuiApplication::clipboard()->setText(FromCp1252(text));
+  explicit Clipboard(const CQBGridModel &model) : m_model(model) {}
+  void SetText(const std::string &text) override {
+    QGuiApplication::clipboard()->setText(Shown(m_model, text));
   }
   void Empty() override { QGuiApplication::clipboard()->clear(); }
   bool GetText(std::string &text) const override {
     const QString shown = QGuiApplication::clipboard()->text();
-    text = ToCp1252(shown);
+    text = Kept(m_model, shown);
     return !shown.isEmpty();
   }
+
+private:
+  const CQBGridModel &m_model;
 };
 
 class CQBGridCtrl::Metric : public CQBTextMetric {
 public:
+  explicit Metric(const CQBGridModel &model) : m_model(model) {}
   // The system font, not the grid's.
   int GetWidthOfX() const override {
     return QFontMetrics(QApplication::font()).horizontalAdvance(QLatin1Char('X'));
   }
   int GetTextWidth(const std::string& text, const CQBFontPtr& font) const override {
     const QFont shown = font ? ToQFont(font) : QApplication::font();
-    return QFontMetrics(shown).horizontalAdvance(FromCp1252(text));
+    return QFontMetrics(shown).horizontalAdvance(Shown(m_model, text));
   }
+
+private:
+  const CQBGridModel &m_model;
 };
 
 class CQBGridCtrl::FontChooser : public CQBFontChooser {
@@ -160,10 +182,10 @@ private:
   QWidget* m_parent;
 };
 
-CQBGridCtrl::CQBGridCtrl(CQBViewEvents* view, QWidget* parent)
-    : QAbstractScrollArea(parent), m_clipboard(std::make_unique<Clipboard>()),
-      m_metric(std::make_unique<Metric>()), m_fontChooser(std::make_unique<FontChooser>(this)),
-      m_model(view) {
+CQBGridCtrl::CQBGridCtrl(CQBViewEvents *view, QWidget *parent)
+    : QAbstractScrollArea(parent), m_clipboard(std::make_unique<Clipboard>(m_model)),
+      m_metric(std::make_unique<Metric>(m_model)),
+      m_fontChooser(std::make_unique<FontChooser>(this)), m_model(view) {
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
   m_editor = new QLineEdit(viewport());  // owned by the viewport
@@ -202,7 +224,7 @@ void CQBGridCtrl::OnGridEditStarted() {
   CUGCell cell;
   m_model.GetCellForDisplay(m_model.GetEditCol(), m_model.GetEditRow(), &cell);
   m_editor->setFont(ToQFont(cell.GetFont() ? cell.GetFont() : m_model.GetDefFont()));
-  m_editor->setText(FromCp1252(m_model.GetEditText()));
+  m_editor->setText(Shown(m_model, m_model.GetEditText()));
   m_editor->setGeometry(CellRect(m_model.GetEditCol(), m_model.GetEditRow()).adjusted(1, 1, 0, 0));
   m_editor->show();
   m_editor->setFocus();
@@ -364,7 +386,7 @@ void CQBGridCtrl::paintEvent(QPaintEvent*) {
     } else {
       flags |= Qt::AlignLeft;
     }
-    painter.drawText(rect.adjusted(2, 0, -2, 0), flags, FromCp1252(cell.GetText()));
+    painter.drawText(rect.adjusted(2, 0, -2, 0), flags, Shown(m_model, cell.GetText()));
     painter.restore();
   };
 
@@ -503,9 +525,16 @@ void CQBGridCtrl::keyPressEvent(QKeyEvent* event) {
   }
   const QString text = event->text();
   if (!text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & Qt::ControlModifier)) {
-    const std::string bytes = ToCp1252(text);
-    m_model.CharDown(static_cast<unsigned char>(bytes.front()), ToModifiers(event->modifiers()));
     event->accept();
+    if (!Holds(m_model, text)) {
+      return;
+    }
+    const std::string bytes = Kept(m_model, text);
+    m_model.CharDown(static_cast<unsigned char>(bytes.front()), ToModifiers(event->modifiers()));
+    // A character of more than one byte starts the edit whole.
+    if (bytes.size() > 1 && m_model.IsEditing() && m_model.GetEditText() == bytes.substr(0, 1)) {
+      m_editor->setText(text);
+    }
     return;
   }
   QAbstractScrollArea::keyPressEvent(event);
@@ -515,13 +544,17 @@ bool CQBGridCtrl::CommitEdit() {
   if (!m_model.IsEditing()) {
     return true;
   }
-  return m_model.FinishEdit(ToCp1252(m_editor->text()), false);
+  // What came into the editor past the typing check (pasted there) is not changed to fit.
+  if (!Holds(m_model, m_editor->text())) {
+    return false;
+  }
+  return m_model.FinishEdit(Kept(m_model, m_editor->text()), false);
 }
 
 bool CQBGridCtrl::HandleEditorKey(QKeyEvent* event) {
   switch (event->key()) {
   case Qt::Key_Escape:
-    m_model.FinishEdit(ToCp1252(m_editor->text()), true);
+    m_model.FinishEdit(Kept(m_model, m_editor->text()), true);
     return true;
   case Qt::Key_Return:
   case Qt::Key_Enter:
@@ -543,14 +576,22 @@ bool CQBGridCtrl::HandleEditorKey(QKeyEvent* event) {
   }
   const QString text = event->text();
   if (!text.isEmpty() && text.at(0).isPrint()) {
-    const std::string bytes = ToCp1252(text);
-    int key = static_cast<unsigned char>(bytes.front());
+    if (!Holds(m_model, text)) {
+      return true;
+    }
+    // The view sees a byte, or the code point of a character of more bytes.
+    const std::string bytes = Kept(m_model, text);
+    const bool single = bytes.size() == 1;
+    int key = single ? static_cast<unsigned char>(bytes.front())
+                     : static_cast<int>(text.toUcs4().value(0));
     const int original = key;
     if (m_model.EditVerify(&key) == 0) {
       return true;  // the view refused the key
     }
     if (key != original) {
-      m_editor->insert(FromCp1252(std::string(1, static_cast<char>(key))));
+      const char32_t code = static_cast<char32_t>(key);
+      m_editor->insert(single ? Shown(m_model, std::string(1, static_cast<char>(key)))
+                              : QString::fromUcs4(&code, 1));
       return true;
     }
   }
@@ -560,6 +601,10 @@ bool CQBGridCtrl::HandleEditorKey(QKeyEvent* event) {
 bool CQBGridCtrl::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_editor && event->type() == QEvent::KeyPress) {
     return HandleEditorKey(static_cast<QKeyEvent*>(event));
+  }
+  if (watched == m_editor && event->type() == QEvent::InputMethod &&
+      !Holds(m_model, static_cast<QInputMethodEvent *>(event)->commitString())) {
+    return true;
   }
   if (watched == m_editor && event->type() == QEvent::ShortcutOverride) {
     // The grid's undo and redo, not the edit line's own.

@@ -37,7 +37,7 @@ bool CQBMDIChildWnd::LoadFrame(unsigned id, CQBDocument* document, std::unique_p
   m_view = view.release();
   setWidget(m_view);
   if (m_document) {
-    setWindowTitle(quillary::ToQt(m_document->GetTitle()));
+    setWindowTitle(QBNameToQt(m_document->GetTitle()));
   }
   return true;
 }
@@ -394,7 +394,7 @@ void CQBMDIFrameWnd::UpdateRecentFileMenu() {
     }
     const int count = std::min(static_cast<int>(files.size()), kRecentFileLast - kRecentFileFirst + 1);
     for (int i = 0; i < count; ++i) {
-      QString name = quillary::ToQt(files[static_cast<size_t>(i)]);
+      QString name = QBNameToQt(files[static_cast<size_t>(i)]);
       name.replace(QLatin1Char('&'), QStringLiteral("&&"));
       const QString number = QString::number(i + 1);
       // "&1 name" to "&9 name", then "1&0 name" as the class library numbers them.

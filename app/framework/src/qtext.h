@@ -1,7 +1,10 @@
 // Windows-1252 model text at the Qt edge.
 #pragma once
 
-#include <quillary/cp1252.h>
+#include <quillary/gridmodel.h>
+#include <quillary/qtcodec.h>
+
+#include <platform/messages.h>
 
 #include <QLabel>
 #include <QString>
@@ -10,23 +13,27 @@
 
 namespace quillary {
 
-inline QString ToQt(const std::string& text) {
-  QString result;
-  result.reserve(static_cast<qsizetype>(text.size()));
-  for (char c : text) {
-    result.append(QChar(static_cast<char16_t>(Cp1252ToUnicode(static_cast<unsigned char>(c)))));
-  }
-  return result;
-}
+inline QString ToQt(const std::string &text) { return QBTextToQt(text, QBTextEncoding::Cp1252); }
 
 // Characters the code page lacks become "?".
-inline std::string FromQt(const QString& text) {
-  std::string result;
-  for (char32_t code : text.toUcs4()) {
-    const int byte = UnicodeToCp1252(code);
-    result += byte < 0 ? '?' : static_cast<char>(byte);
+inline std::string FromQt(const QString &text) {
+  return QBTextFromQt(text, QBTextEncoding::Cp1252);
+}
+
+// A text typed for the grid's cells, in the encoding of its document.
+inline std::string FromQt(const QString &text, const CQBGridModel &grid) {
+  return QBTextFromQt(text, grid.GetTextEncoding());
+}
+
+// False, after telling the user, when the grid's encoding cannot hold a character of `text`.
+inline bool GridHolds(const CQBGridModel &grid, const QString &text) {
+  const QString unheld = QBUnheldCharacter(text, grid.GetTextEncoding());
+  if (unheld.isEmpty()) {
+    return true;
   }
-  return result;
+  platform::ShowMessage(QBUnheldMessage(unheld, grid.GetTextEncoding()),
+                        platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+  return false;
 }
 
 // A caption whose mnemonic ("Fi&nd What:") moves the focus to `buddy`: shown underlined,

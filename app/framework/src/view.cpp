@@ -245,7 +245,8 @@ void CQBView::OnDraw(QPainter& painter) {
   painter.setFont(font);
   const auto cell = [&](const QRect& rect, const std::string& text) {
     painter.drawRect(rect);
-    painter.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, quillary::ToQt(text));
+    painter.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     QBTextToQt(text, grid.GetTextEncoding()));
   };
   int x = left + sideWidth;
   for (int col = page.firstCol; col <= page.lastCol; ++col) {
@@ -295,7 +296,7 @@ int CQBView::PrintTo(QPrinter& printer) {
 
 void CQBView::PrintTitle(QPainter& painter) {
   const QString title = QStringLiteral("OV Fenwray 2.0 - ") +
-                        quillary::ToQt(GetDocument() ? GetDocument()->GetTitle() : std::string());
+                        QBNameToQt(GetDocument() ? GetDocument()->GetTitle() : std::string());
   const int x = m_pageRect.right() / 2;
   const QFontMetrics metrics(painter.font());
   painter.drawText(x - metrics.horizontalAdvance(title) / 2, 175 + metrics.ascent(), title);

@@ -7,6 +7,7 @@
 #include <platform/messages.h>
 #include <quillary/filedialog.h>
 #include <quillary/mdiframe.h>
+#include <quillary/qtcodec.h>
 #include <quillary/view.h>
 #include <tollan/filemgr.h>
 
@@ -309,7 +310,7 @@ bool CQBDocManager::DoSave(CQBDocument* document, bool saveAs) {
       if (auto* view = dynamic_cast<CQBView*>(base)) {
         for (QWidget* w = view; w; w = w->parentWidget()) {
           if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
-            sub->setWindowTitle(quenby::ToQt(document->GetTitle()));
+            sub->setWindowTitle(QBNameToQt(document->GetTitle()));
             break;
           }
         }

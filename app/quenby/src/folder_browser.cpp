@@ -82,16 +82,18 @@ CFolderBrowserDialog::CFolderBrowserDialog(CFolderBrowser& browser, QWidget* par
   layout->addWidget(new QLabel(QStringLiteral("Data Collectors"), this));
   m_instruments->setObjectName(QStringLiteral("instruments"));
   for (const std::string& name : quenby::PublishedInstruments()) {
-    m_instruments->addItem(quenby::ToQt(name));
+    m_instruments->addItem(quenby::NameToQt(name));
   }
   m_instruments->setMaximumHeight(90);
   layout->addWidget(m_instruments);
   m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-  m_model->setRootPath(quenby::ToQt(browser.m_root.empty() ? std::string("/") : browser.m_root));
+  m_model->setRootPath(
+      quenby::NameToQt(browser.m_root.empty() ? std::string("/") : browser.m_root));
   m_folders->setObjectName(QStringLiteral("folders"));
   m_folders->setModel(m_model);
   for (int c = 1; c < m_model->columnCount(); ++c) m_folders->hideColumn(c);
-  if (!browser.m_root.empty()) m_folders->setRootIndex(m_model->index(quenby::ToQt(browser.m_root)));
+  if (!browser.m_root.empty())
+    m_folders->setRootIndex(m_model->index(quenby::NameToQt(browser.m_root)));
   layout->addWidget(m_folders);
   m_status->setObjectName(QStringLiteral("status"));
   m_status->setVisible(browser.m_statusText);
@@ -102,7 +104,7 @@ CFolderBrowserDialog::CFolderBrowserDialog(CFolderBrowser& browser, QWidget* par
   connect(m_instruments, &QListWidget::currentTextChanged, this, [this](const QString& text) {
     if (!text.isEmpty()) {
       m_folders->clearSelection();
-      Changed(quenby::FromQt(text), quenby::ChoiceOf(quenby::FromQt(text), {}));
+      Changed(quenby::NameFromQt(text), quenby::ChoiceOf(quenby::NameFromQt(text), {}));
     }
   });
   connect(m_folders->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
@@ -110,8 +112,8 @@ CFolderBrowserDialog::CFolderBrowserDialog(CFolderBrowser& browser, QWidget* par
       return;
     }
     m_instruments->setCurrentRow(-1);
-    const std::string path = quenby::FromQt(m_model->filePath(index));
-    Changed(quenby::FromQt(m_model->fileName(index)), path);
+    const std::string path = quenby::NameFromQt(m_model->filePath(index));
+    Changed(quenby::NameFromQt(m_model->fileName(index)), path);
   });
   Changed({}, {});
   if (!browser.m_initialFolder.empty()) {
@@ -120,7 +122,7 @@ CFolderBrowserDialog::CFolderBrowserDialog(CFolderBrowser& browser, QWidget* par
 }
 
 void CFolderBrowserDialog::SelectFolder(const std::string& path) {
-  const QModelIndex index = m_model->index(quenby::ToQt(path));
+  const QModelIndex index = m_model->index(quenby::NameToQt(path));
   if (index.isValid()) {
     m_folders->setCurrentIndex(index);
     m_folders->scrollTo(index);

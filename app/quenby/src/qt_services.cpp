@@ -6,13 +6,14 @@
 #include <platform/escape.h>
 #include <platform/file_dialogs.h>
 #include <platform/messages.h>
-#include <quillary/cp1252.h>
 #include <quillary/mdiframe.h>
+#include <quillary/qtcodec.h>
 #include <suite_qt/qt_services.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -26,24 +27,13 @@
 
 namespace quenby {
 
-QString ToQt(std::string_view text) {
-  QString out;
-  out.reserve(static_cast<qsizetype>(text.size()));
-  for (unsigned char byte : text) {
-    const char32_t code = quillary::Cp1252ToUnicode(byte);
-    out += QString::fromUcs4(&code, 1);
-  }
-  return out;
-}
+QString ToQt(std::string_view text) { return QBTextToQt(text, QBTextEncoding::Cp1252); }
 
-std::string FromQt(const QString& text) {
-  std::string out;
-  for (char32_t code : text.toUcs4()) {
-    const int byte = quillary::UnicodeToCp1252(code);
-    out += static_cast<char>(byte < 0 ? '?' : byte);
-  }
-  return out;
-}
+std::string FromQt(const QString& text) { return QBTextFromQt(text, QBTextEncoding::Cp1252); }
+
+QString NameToQt(std::string_view name) { return QBNameToQt(name); }
+
+std::string NameFromQt(const QString &name) { return QFile::encodeName(name).toStdString(); }
 
 namespace {
 
@@ -59,15 +49,16 @@ public:
     if (host) {
       return host->Show(text, caption, buttons, icon);
     }
-    return suite_qt::ShowMessageBox(frame ? static_cast<QWidget*>(frame.data()) : nullptr, ToQt(text),
-                                    ToQt(caption), buttons, icon);
+    // Messages name files as the system writes them.
+    return suite_qt::ShowMessageBox(frame ? static_cast<QWidget *>(frame.data()) : nullptr,
+                                    QBNameToQt(text), QBNameToQt(caption), buttons, icon);
   }
 
   // Progress of a transfer lands in pane 1: the window is painted on the way.
   void Status(int pane, std::string_view text) override {
     if (frame) {
       if (QLabel* label = frame->GetPane(pane)) {
-        label->setText(ToQt(text));
+        label->setText(QBNameToQt(text));
       }
     }
     if (host) {

@@ -25,6 +25,9 @@ namespace quenby {
 // Windows-1252 bytes to Qt text and back.
 QString ToQt(std::string_view text);
 std::string FromQt(const QString& text);
+// File and folder names as the system writes them, and back.
+QString NameToQt(std::string_view name);
+std::string NameFromQt(const QString &name);
 
 // Installs every hook for the life of the object and takes them back after.
 class CQtServices {

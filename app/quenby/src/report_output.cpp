@@ -6,6 +6,7 @@
 #include <quillary/docfiles.h>
 #include <quillary/gridmodel.h>
 #include <quillary/printsetup.h>
+#include <quillary/qtcodec.h>
 #include <quillary/viewbase.h>
 
 #include <QFontDatabase>
@@ -281,7 +282,8 @@ void CRptView::Refresh() {
       font.setStrikeOut(run.font.strikeOut);
     }
     format.setFont(font);
-    cursor.insertText(quenby::ToQt(run.text), format);
+    // The file's name as the system writes it; the file's own text as it stands.
+    cursor.insertText(QBNameToQt(run.text), format);
   }
 }
 

@@ -113,11 +113,12 @@ CFileTransferView::CFileTransferView(CTollan* files, QWidget* parent)
   });
   connect(m_source, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (m_filling) return;
-    m_model.OnSourceChanged(quenby::FromQt(text));
+    m_model.OnSourceChanged(quenby::NameFromQt(text));
     ShowList();
   });
-  connect(m_target, &QLineEdit::textChanged, this, [this](const QString& text) {
-    if (!m_filling) m_model.SetTarget(quenby::FromQt(text));
+  connect(m_target, &QLineEdit::textChanged, this, [this](const QString &text) {
+    if (!m_filling)
+      m_model.SetTarget(quenby::NameFromQt(text));
   });
 
   m_model.SetPump([this] { Pump(); });
@@ -125,9 +126,10 @@ CFileTransferView::CFileTransferView(CTollan* files, QWidget* parent)
     QFileDialog dialog(this);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     suite_qt::SetFileFilters(dialog, platform::ParseFileFilter("*.*|*.*||"));
-    if (!initial.empty()) dialog.selectFile(quenby::ToQt(initial));
+    if (!initial.empty())
+      dialog.selectFile(quenby::NameToQt(initial));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    chosen = quenby::FromQt(dialog.selectedFiles().first());
+    chosen = quenby::NameFromQt(dialog.selectedFiles().first());
     return true;
   });
   m_model.OnInitDialog();
@@ -138,8 +140,8 @@ QWidget* CFileTransferView::Control(int id) const { return findChild<QWidget*>(Q
 
 void CFileTransferView::ShowModel() {
   m_filling = true;
-  m_source->setText(quenby::ToQt(m_model.GetSource()));
-  m_target->setText(quenby::ToQt(m_model.GetTarget()));
+  m_source->setText(quenby::NameToQt(m_model.GetSource()));
+  m_target->setText(quenby::NameToQt(m_model.GetTarget()));
   for (int t = 0; t < CFileTransferDlg::kTypes; ++t) {
     m_types[t]->setChecked(m_model.IsListed(static_cast<CFileTransferDlg::Type>(t)));
   }
@@ -151,14 +153,14 @@ void CFileTransferView::ShowModel() {
 void CFileTransferView::ShowList() {
   m_list->clear();
   for (const auto& entry : m_model.GetEntries()) {
-    m_list->addItem(quenby::ToQt(entry.name));
+    m_list->addItem(quenby::NameToQt(entry.name));
   }
 }
 
 void CFileTransferView::TakeSelection() {
   m_model.OnUnselectAll();
   for (QListWidgetItem* item : m_list->selectedItems()) {
-    m_model.Select(quenby::FromQt(item->text()), true);
+    m_model.Select(quenby::NameFromQt(item->text()), true);
   }
 }
 
@@ -173,7 +175,7 @@ void CFileTransferView::OnBrowseSource() {
     if (!browser.BrowseForFolder(this)) return;
     chosen = browser.m_result;
   }
-  m_source->setText(quenby::ToQt(chosen));  // refills through the text change
+  m_source->setText(quenby::NameToQt(chosen)); // refills through the text change
 }
 
 void CFileTransferView::OnBrowseTarget() {
@@ -187,7 +189,7 @@ void CFileTransferView::OnBrowseTarget() {
     if (!browser.BrowseForFolder(this)) return;
     chosen = browser.m_result;
   }
-  m_target->setText(quenby::ToQt(chosen));
+  m_target->setText(quenby::NameToQt(chosen));
 }
 
 void CFileTransferView::SetRunning(bool running) {

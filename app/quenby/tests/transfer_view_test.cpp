@@ -72,6 +72,25 @@ TEST_F(TransferViewTest, TransferCopiesTheSelectionAndStaysOpen) {
   EXPECT_FALSE(view.isVisible());
 }
 
+// Folder and file names as the system writes them (UTF-8): shown so, and copied.
+TEST_F(TransferViewTest, NamesOutsideAsciiAreShownAndTransferred) {
+  const std::string from = dir + "/Caf\xC3\xA9";
+  std::filesystem::create_directories(from);
+  Spit(from + "/M\xC3\xBCller \xC3\x9F.are", "5=1\r\n");
+  platform::WriteAppProfileString("TransFiles", "SourceDir", from);
+  CFileTransferView view(&files);
+  view.show();
+  auto *list = qobject_cast<QListWidget *>(view.Control(CFileTransferDlg::IDC_FILES));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(qobject_cast<QLineEdit *>(view.Control(CFileTransferDlg::IDC_SOURCE))->text(),
+            QString::fromUtf8(from));
+  ASSERT_EQ(Items(list), (QStringList{QStringLiteral("M\u00FCller \u00DF.are")}));
+  list->item(0)->setSelected(true);
+  qobject_cast<QPushButton *>(view.Control(1))->click();
+  EXPECT_EQ(Slurp(dst + "/M\xC3\xBCller \xC3\x9F.are"), "5=1\r\n");
+  view.reject();
+}
+
 TEST_F(TransferViewTest, CancelDuringATransferStopsItAndKeepsTheDialog) {
   CFileTransferView view(&files);
   view.show();

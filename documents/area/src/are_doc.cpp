@@ -50,6 +50,7 @@ void CAREDoc::OnConvertToPoints() {
 
 bool CAREDoc::ConvertToPoints(const std::string &path) {
   CQBPtsParser parser;
+  StartConversion(parser);
   CPtsElement point;
   bool started = false;
   const long rows = m_dataSource.GetNumRows();

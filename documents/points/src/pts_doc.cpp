@@ -159,6 +159,7 @@ bool CPTSDoc::OnSaveDocument(const std::string &path) {
 
 bool CPTSDoc::ConvertToArea(const std::string &path) {
   CQBAreParser parser;
+  StartConversion(parser);
   const long rows = m_dataSource.GetNumRows();
   const auto add = [&parser](int label, const std::string &text) {
     CAreElement e;

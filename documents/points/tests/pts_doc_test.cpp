@@ -290,4 +290,21 @@ TEST_F(PointsDocTest, ConversionWritesLabelsFiveAndFourThenTheCoordinatesThatAre
   EXPECT_TRUE(TempFiles().empty());
 }
 
+// The area file of a points file that is UTF-8 with its mark is UTF-8 with its mark too, or
+// its text would read back as Windows-1252.
+TEST_F(PointsDocTest, ConversionKeepsTheFilesEncoding) {
+  for (const std::string mark : {"\xEF\xBB\xBF", ""}) {
+    const std::string path = home + "/caf\xC3\xA9.pts";
+    Spit(path, mark + "1,100,200,10,CAF\xC3\x89\r\n");
+    CQBDocument *doc = docTemplate->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_dataSource.GetTextEncoding(),
+              mark.empty() ? QBTextEncoding::Cp1252 : QBTextEncoding::Utf8);
+    const std::string area = home + "/caf\xC3\xA9.are";
+    ASSERT_TRUE(static_cast<CPTSDoc *>(doc)->ConvertToArea(area));
+    EXPECT_EQ(Slurp(area), mark + "5=1\r\n4=CAF\xC3\x89\r\n37=100\r\n38=200\r\n39=10\r\n");
+    docTemplate->CloseDocument(doc);
+  }
+}
+
 } // namespace

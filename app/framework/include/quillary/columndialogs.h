@@ -75,7 +75,8 @@ signals:
   void closed(CQBColumnReplaceDlg* dialog);
 
 private:
-  void ReadFields();
+  // False, after telling why, when a replacement text does not fit the document.
+  bool ReadFields();
   CQBView* m_view;
   CReplaceModel m_model;
 };

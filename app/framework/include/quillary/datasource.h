@@ -2,6 +2,7 @@
 #pragma once
 
 #include <quillary/cell.h>
+#include <quillary/encoding.h>
 
 #include <cstdint>
 #include <list>
@@ -79,6 +80,9 @@ public:
   // Attaches the grid (done by the grid when the source is added to it).
   void SetControl(CQBGridHost* grid) { m_grid = grid; }
   int GetNumFonts() const { return static_cast<int>(m_fonts.size()); }
+  // How the cells' bytes are to be read: the encoding of the file they came from.
+  QBTextEncoding GetTextEncoding() const { return m_encoding; }
+  void SetTextEncoding(QBTextEncoding encoding) { m_encoding = encoding; }
 
 private:
   struct CellNode {
@@ -101,6 +105,7 @@ private:
   std::string CellText(int column, long row);
 
   CQBGridHost* m_grid = nullptr;
+  QBTextEncoding m_encoding = QBTextEncoding::Cp1252;
   std::list<RowNode> m_rows;
   long m_firstRow = 0;  // index of the first row node
   long m_currentRow = 0;

@@ -72,7 +72,8 @@ public:
   void reject() override;
 
 private:
-  void ReadFields();
+  // False, after telling why, when a replacement text does not fit the document.
+  bool ReadFields();
   CQBView* m_view;
   CReplaceModel m_model;
 };

@@ -79,6 +79,10 @@ protected:
   // The layout of the file read (CR LF for a new file) to the parser, without its side
   // lines and element forms, which the rows give again.
   void StartRender(CQBTextLayout& layout) const;
+  // A new file made from the rows: in the encoding of the file read (its byte-order mark).
+  void StartConversion(CQBTextLayout &layout) const {
+    layout.SetByteOrderMark(m_layout.GetByteOrderMark());
+  }
 
   // What each row was read from, kept at the end of a fill: the row's cells and its line's
   // form, in the file's order of side lines and `count` elements.

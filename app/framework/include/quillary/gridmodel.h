@@ -172,6 +172,7 @@ public:
   // Attaches a document's data source (null: the grid's own).
   void SetDataSource(CQBDataSource* source);
   CQBDataSource* GetDataSource() const { return m_source; }
+  QBTextEncoding GetTextEncoding() const { return m_source->GetTextEncoding(); }
   void SetClipboard(CQBClipboard* clipboard);
   void SetTextMetric(const CQBTextMetric* metric) { m_metric = metric; }
   void SetFontChooser(CQBFontChooser* chooser) { m_fontChooser = chooser; }

@@ -364,6 +364,7 @@ void CRAWDoc::OnConvertToAre() {
 
 bool CRAWDoc::ConvertToAre(const std::string &path) {
   CQBAreParser parser;
+  StartConversion(parser);
   CAreElement number, code, north, east, elev;
   number.label = 5;
   code.label = 4;

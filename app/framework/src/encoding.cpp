@@ -1,0 +1,107 @@
+#include <quillary/encoding.h>
+
+#include <quillary/cp1252.h>
+
+namespace quillary {
+namespace {
+
+// The code point of the well-formed UTF-8 character at the start of `text` and its length;
+// length 0 when there is none.
+char32_t Utf8At(std::string_view text, size_t &length) {
+  length = 0;
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  size_t n = 0;
+  char32_t code = 0;
+  char32_t least = 0;
+  if (lead < 0x80) {
+    length = 1;
+    return lead;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2, code = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3, code = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4, code = lead & 0x07, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() < n) {
+    return 0;
+  }
+  for (size_t i = 1; i < n; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) {
+      return 0;
+    }
+    code = (code << 6) | (byte(i) & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    return 0;
+  }
+  length = n;
+  return code;
+}
+
+void AppendUtf8(char32_t code, std::string &out) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+} // namespace
+
+std::u32string DecodeText(std::string_view text, QBTextEncoding encoding) {
+  std::u32string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    size_t length = 0;
+    const char32_t code = encoding == QBTextEncoding::Utf8 ? Utf8At(text, length) : 0;
+    if (length == 0) {
+      out += Cp1252ToUnicode(static_cast<unsigned char>(text.front()));
+      length = 1;
+    } else {
+      out += code;
+    }
+    text.remove_prefix(length);
+  }
+  return out;
+}
+
+bool EncodeText(std::u32string_view text, QBTextEncoding encoding, std::string &out,
+                char32_t *unheld) {
+  out.clear();
+  bool held = true;
+  for (const char32_t code : text) {
+    const bool valid = code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    if (encoding == QBTextEncoding::Utf8 && valid) {
+      AppendUtf8(code, out);
+      continue;
+    }
+    const int byte = encoding == QBTextEncoding::Cp1252 ? UnicodeToCp1252(code) : -1;
+    if (byte >= 0) {
+      out += static_cast<char>(byte);
+      continue;
+    }
+    if (held && unheld) {
+      *unheld = code;
+    }
+    held = false;
+    out += '?';
+  }
+  return held;
+}
+
+} // namespace quillary
