@@ -19,6 +19,7 @@
 #include "editor_fakes.h"
 #include "layout.h"
 #include "platform/messages.h"
+#include "qt_environment.h"
 #include "suite_testing/temp_dir.h"
 #include "window.h"
 
@@ -28,19 +29,8 @@ using namespace trackel3d;
 using trackel3d::ui::EditorWindow;
 using trackel3d::ui::GridView;
 
-class QtEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { app_.reset(); }
-
-private:
-  int argc_ = 1;
-  char name_[24] = "trackel3d_real_x_tests";
-  char *argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
 [[maybe_unused]] ::testing::Environment *const kQt =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    ::testing::AddGlobalTestEnvironment(new trackel3d::testing::QtEnvironment);
 
 // The ASan build is slow to draw: every wait is generous.
 constexpr int kWaitMs = 20000;
