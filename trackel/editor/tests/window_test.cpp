@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include "editor_fakes.h"
+#include "qt_environment.h"
 #include "layout.h"
 #include "platform/messages.h"
 #include "suite_qt/qt_services.h"
@@ -35,19 +36,8 @@ using namespace trackel3d;
 using trackel3d::ui::EditorWindow;
 using trackel3d::ui::GridView;
 
-// One application for all the tests, gone before the program ends.
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[20] = "trackel3d_ui_tests";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment* const kQt =
+    ::testing::AddGlobalTestEnvironment(new trackel3d::testing::QtEnvironment);
 
 class WindowTest : public ::testing::Test {
  protected:
