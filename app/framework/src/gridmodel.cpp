@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -670,7 +671,11 @@ void CQBGridModel::OnMenuCommand(int, long, int section, int item) {
   case QB_ID_EDIT_CLEAR: Cut(1); modified(true); break;
   case QB_ID_EDIT_COPY: Copy(); break;
   case QB_ID_EDIT_CUT: Cut(0); modified(true); break;
-  case QB_ID_EDIT_PASTE: Paste(); modified(true); break;
+  case QB_ID_EDIT_PASTE:
+    if (Paste()) {
+      modified(true);
+    }
+    break;
   case QB_ID_EDIT_SELECT_ALL: SelectAll(); break;
   case QB_ID_EDIT_UNDO: Undo(); modified(!m_undo.empty()); break;
   case QB_ID_EDIT_REDO: Redo(); modified(true); break;
@@ -887,10 +892,10 @@ bool CQBGridModel::CanPaste() const {
          (m_clipboard->GetText(text) && !text.empty());
 }
 
-void CQBGridModel::Paste() {
+bool CQBGridModel::Paste() {
   const auto selected = GetSelectedCells();
   if (selected.empty()) {
-    return;
+    return false;
   }
   const int c = selected.front().first;
   const long r = selected.front().second;
@@ -900,21 +905,10 @@ void CQBGridModel::Paste() {
                                  ? m_cutCopyList->GetGridData(0)
                                  : nullptr;
   if (!block || block->IsEmpty()) {
-    return;
+    return false;
   }
   if (!block->IsInColBoundary(c, m_numCols - 1)) {
-    return;
-  }
-  // Every cell is checked as a typed one would be before anything changes.
-  if (m_view) {
-    const int c0 = block->GetCell(0)->GetCol();
-    const long r0 = block->GetCell(0)->GetRow();
-    for (int i = 0; i < block->GetNumCells(); ++i) {
-      const CQBCell* cell = block->GetCell(i);
-      if (!m_view->OnQBGridPasteVerify(c + cell->GetCol() - c0, r + cell->GetRow() - r0, cell->GetText())) {
-        return;
-      }
-    }
+    return false;
   }
   std::unique_ptr<CQBGridCommands> added;
   long extra = 0;
@@ -928,18 +922,36 @@ void CQBGridModel::Paste() {
   EnableUpdate(false);
   const int c0 = block->GetCell(0)->GetCol();
   const long r0 = block->GetCell(0)->GetRow();
+  const auto target = [&](const CQBCell &cell) {
+    return std::pair<int, long>(c + cell.GetCol() - c0, r + cell.GetRow() - r0);
+  };
   for (int i = 0; i < block->GetNumCells(); ++i) {
     const CQBCell* cell = block->GetCell(i);
-    const int tc = c + cell->GetCol() - c0;
-    const long tr = r + cell->GetRow() - r0;
+    const auto [tc, tr] = target(*cell);
     group->AddCell(tc, tr, 0, *this);
     SetCell(tc, tr, *cell);
   }
   EnableUpdate(true);
   entry->AddGridData(std::move(group));
   entry->SetEmbeddedCommand(std::move(added));
+  // Every cell is checked as a typed one would be; one refusal undoes the whole paste.
+  for (int i = 0; m_view && i < block->GetNumCells(); ++i) {
+    const CQBCell *cell = block->GetCell(i);
+    const auto [tc, tr] = target(*cell);
+    if (!m_view->OnQBGridPasteVerify(tc, tr, cell->GetText())) {
+      entry->Act(*this, true);
+      RedrawAll();
+      return false;
+    }
+  }
   m_undo.push_back(std::move(entry));
+  for (int i = 0; m_view && i < block->GetNumCells(); ++i) {
+    const CQBCell *cell = block->GetCell(i);
+    const auto [tc, tr] = target(*cell);
+    m_view->OnQBGridPasted(tc, tr, cell->GetText());
+  }
   RedrawAll();
+  return true;
 }
 
 void CQBGridModel::Undo() {

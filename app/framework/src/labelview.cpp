@@ -4,6 +4,8 @@
 
 #include <platform/messages.h>
 
+#include <optional>
+
 CQBLabelView::CQBLabelView(CQBDocument* document, QWidget* parent, bool showLabelText)
     : CQBView(document, parent), m_bShowLabelText(showLabelText ? 1 : 0) {
   OfferFindReplace();
@@ -37,18 +39,34 @@ void CQBLabelView::SetUpLabelGrid(const std::string& headings, int valueWidth, b
   }
 }
 
-bool CQBLabelView::CheckLabelEntry(long row, const std::string& text, const std::string& message, bool errorIcon) {
-  const std::optional<int> label = QBReadLabelEntry(text);
-  if (!label) {
-    return true;
+void CQBLabelView::CheckLabelEntries(const std::string &message, bool errorIcon) {
+  m_checksLabels = true;
+  m_labelMessage = message;
+  m_labelErrorIcon = errorIcon;
+}
+
+bool CQBLabelView::CheckCellText(int column, long row, const std::string &text) {
+  if (!m_checksLabels || column != 0) {
+    return CQBView::CheckCellText(column, row, text);
   }
-  if (*label < 0) {
-    platform::ShowMessage(message, platform::MessageButtons::Ok,
-                          errorIcon ? platform::MessageIcon::Error : platform::MessageIcon::Warning);
+  const std::optional<int> label = QBReadLabelEntry(text);
+  if (label && *label < 0) {
+    platform::ShowMessage(m_labelMessage, platform::MessageButtons::Ok,
+                          m_labelErrorIcon ? platform::MessageIcon::Error
+                                           : platform::MessageIcon::Warning);
     return false;
   }
-  QBPutLabelText(*GetGrid(), row, *label);
   return true;
+}
+
+void CQBLabelView::OnCellTextAccepted(int column, long row, const std::string &text) {
+  if (!m_checksLabels || column != 0) {
+    CQBView::OnCellTextAccepted(column, row, text);
+    return;
+  }
+  if (const std::optional<int> label = QBReadLabelEntry(text); label && *label >= 0) {
+    QBPutLabelText(*GetGrid(), row, *label);
+  }
 }
 
 bool CQBLabelView::WriteLabelAndText(int label) {

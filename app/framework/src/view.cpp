@@ -186,6 +186,32 @@ void CQBView::SetUpGrid(int columns, const std::string& headings, std::initializ
   SetDialogOpen(false);
 }
 
+bool CQBView::CheckCellText(int, long, const std::string &) { return true; }
+
+void CQBView::OnCellTextAccepted(int, long, const std::string &) {}
+
+int CQBView::OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
+                                bool cancelled) {
+  // A cancelled edit puts the old text back: there is nothing to check.
+  if (cancelled) {
+    return CQBViewBase::OnQBGridEditFinish(column, row, edit, text, cancelled);
+  }
+  if (!CheckCellText(column, row, text)) {
+    return RefuseEdit(edit, column, row);
+  }
+  const int result = CQBViewBase::OnQBGridEditFinish(column, row, edit, text, cancelled);
+  OnCellTextAccepted(column, row, text);
+  return result;
+}
+
+int CQBView::OnQBGridPasteVerify(int column, long row, const std::string &text) {
+  return CheckCellText(column, row, text) ? 1 : 0;
+}
+
+void CQBView::OnQBGridPasted(int column, long row, const std::string &text) {
+  OnCellTextAccepted(column, row, text);
+}
+
 int CQBView::RefuseEdit(void* edit, int column, long row) {
   // The edit line shows the cell as it is (selected, so that typing replaces it): leaving
   // the cell now keeps it as it was, where an emptied line would clear it.

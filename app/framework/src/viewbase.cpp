@@ -54,7 +54,11 @@ bool CQBViewBase::OnCommand(int id) {
   case QB_ID_EDIT_CLEAR: m_grid->Cut(1); SetDocumentModified(true); return true;
   case QB_ID_EDIT_COPY: m_grid->Copy(); return true;
   case QB_ID_EDIT_CUT: m_grid->Cut(0); SetDocumentModified(true); return true;
-  case QB_ID_EDIT_PASTE: m_grid->Paste(); SetDocumentModified(true); return true;
+  case QB_ID_EDIT_PASTE:
+    if (m_grid->Paste()) {
+      SetDocumentModified(true);
+    }
+    return true;
   case QB_ID_EDIT_SELECT_ALL: m_grid->SelectAll(); return true;
   case QB_ID_EDIT_UNDO:
     m_grid->Undo();

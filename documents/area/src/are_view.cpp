@@ -38,24 +38,15 @@ private:
 
 } // namespace
 
-CAREView::CAREView(CQBDocument *document, QWidget *parent)
-    : CQBLabelView(document, parent, false) {}
+CAREView::CAREView(CQBDocument *document, QWidget *parent) : CQBLabelView(document, parent, false) {
+  CheckLabelEntries(yarrick::kMsgInvalidId);
+}
 
 CAREDoc *CAREView::GetAreDocument() const { return dynamic_cast<CAREDoc *>(GetDocument()); }
 
 void CAREView::OnInitialUpdate() {
   CQBView::OnInitialUpdate();
   SetUpLabelGrid(yarrick::kColumnHeadings, 12, true);
-}
-
-int CAREView::OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
-                                 bool cancelled) {
-  const int result = CQBView::OnQBGridEditFinish(column, row, edit, text, cancelled);
-  // A cancelled edit puts the old text back: there is nothing to check.
-  if (cancelled || column != 0) {
-    return result;
-  }
-  return CheckLabelEntry(row, text, yarrick::kMsgInvalidId) ? 1 : RefuseEdit(edit, 0, row);
 }
 
 void CAREView::OnInsertLabelNumber(int label, void *) {

@@ -129,6 +129,48 @@ TEST_F(AreaViewTest, LabelWithoutLeadingDigitsIsRefusedAndTheCellEnteredAgain) {
   EXPECT_EQ(sink.Texts().size(), 1u);
 }
 
+// Text another program put on the clipboard meets the label check typing applies. A label
+// without leading digits anywhere in it refuses the whole paste with the typing message:
+// every cell, the row count, the undo list and the modified flag stay as they were. Good
+// labels bring their texts into column 1, and one Undo takes the paste back with them.
+TEST_F(AreaViewTest, PastedLabelsAreCheckedAsTypedOnesAndARefusedPasteChangesNothing) {
+  Show({{"5", "A1"}, {"4", "TREE"}});
+  const auto before = yarrick_test::GridTexts(grid());
+  const struct {
+    int col;
+    long row;
+    const char *text;
+  } refused[] = {
+      {0, 0, "N"},
+      {0, 0, "37\t\t5000.000\r\nE\t\t6000.000"}, // the first row is good, the second not
+      {0, 2, "x\t\t1"},                          // onto the empty last row: no row added
+  };
+  for (const auto &r : refused) {
+    SCOPED_TRACE(r.text);
+    sink.Clear();
+    yarrick_test::PasteFromAnotherProgram(*view, r.col, r.row, QString::fromLatin1(r.text));
+    EXPECT_EQ(Shown(), std::vector<std::string>{yarrick::kMsgInvalidId});
+    EXPECT_EQ(yarrick_test::GridTexts(grid()), before);
+    EXPECT_EQ(grid().GetUndoCount(), 0);
+    EXPECT_FALSE(doc->IsModified());
+  }
+
+  sink.Clear();
+  yarrick_test::PasteFromAnotherProgram(*view, 0, 2,
+                                        QStringLiteral("37\t\t5000.000\n38x\t\t6000.000\n"));
+  EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+  EXPECT_EQ(yarrick_test::GridTexts(grid()),
+            (std::vector<std::vector<std::string>>{{"5", "", "A1"},
+                                                   {"4", "", "TREE"},
+                                                   {"37", "Northing", "5000.000"},
+                                                   {"38x", "Easting", "6000.000"},
+                                                   {"", "", ""}}));
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(grid().GetUndoCount(), 1);
+  ASSERT_TRUE(view->OnCommand(QB_ID_EDIT_UNDO));
+  EXPECT_EQ(yarrick_test::GridTexts(grid()), before);
+}
+
 TEST_F(AreaViewTest, InsertedLabelWritesItsNumberAndTextAsOneUndoEntry) {
   Show({{"5", "1"}, {"", "TREE"}});
   grid().GotoCell(0, 1);

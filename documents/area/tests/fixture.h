@@ -11,10 +11,15 @@
 #include <qbsettings/settings.h>
 #include <quillary/document.h>
 #include <quillary/gridmodel.h>
+#include <quillary/view.h>
 #include <quillary/viewbase.h>
 #include <tollan/filemgr.h>
 
 #include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +85,29 @@ inline std::vector<std::string> ColumnTexts(CQBGridModel &grid, int column) {
     out.push_back(grid.QuickGetText(column, row));
   }
   return out;
+}
+
+// Every cell of the grid, row by row (the headings aside).
+inline std::vector<std::vector<std::string>> GridTexts(CQBGridModel &grid) {
+  std::vector<std::vector<std::string>> out;
+  for (long row = 0; row < grid.GetNumberRows(); ++row) {
+    std::vector<std::string> texts;
+    for (int column = 0; column < grid.GetNumberCols(); ++column) {
+      texts.push_back(grid.QuickGetText(column, row));
+    }
+    out.push_back(texts);
+  }
+  return out;
+}
+
+// The text put on the system clipboard as another program would (tabs part cells, line ends
+// rows), then Ctrl+V in the view's grid at (column, row); the clipboard is emptied after.
+inline void PasteFromAnotherProgram(CQBView &view, int column, long row, const QString &text) {
+  QGuiApplication::clipboard()->setText(text);
+  view.GetGrid()->GotoCell(column, row);
+  view.GetControl()->setFocus();
+  QTest::keyClick(view.GetControl(), Qt::Key_V, Qt::ControlModifier);
+  QGuiApplication::clipboard()->clear();
 }
 
 // Show Label Text of a label view, from the column shown or hidden: the column's width and

@@ -159,4 +159,31 @@ TEST_F(LabelViewTest, TextColumnStartsShownAndHidingItStillSavesTheTexts) {
   EXPECT_FALSE(view->IsDialogOpen());
 }
 
+// A label file has no typing check: another program's text is pasted as it stands, a label
+// without digits too, and the texts pasted into column 1 stay (no label text comes in over
+// them). One undo step.
+TEST_F(LabelViewTest, PastedTextIsTakenAsTypedTextIs) {
+  CQBDocTemplate &docTemplate = *CQBTemplateList::Instance().GetTemplates().at(0);
+  CQBDocument *doc = docTemplate.OpenDocumentFile("");
+  ASSERT_NE(doc, nullptr);
+  yarrick_test::Row(*doc, 0, "4", "DESC", "Descriptor");
+  CQBMDIChildWnd *child = frame->CreateDocumentWindow(doc);
+  ASSERT_NE(child, nullptr);
+  CQBView *view = child->GetActiveView();
+  ASSERT_NE(view, nullptr);
+  CQBGridModel &grid = *view->GetGrid();
+  const auto before = yarrick_test::GridTexts(grid);
+  yarrick_test::PasteFromAnotherProgram(*view, 0, 1,
+                                        QStringLiteral("37\tNORTH\tGrid north\r\nx5\t\t"));
+  EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+  EXPECT_EQ(yarrick_test::GridTexts(grid),
+            (std::vector<std::vector<std::string>>{{"4", "DESC", "Descriptor"},
+                                                   {"37", "NORTH", "Grid north"},
+                                                   {"x5", "", ""},
+                                                   {"", "", ""}}));
+  EXPECT_TRUE(doc->IsModified());
+  ASSERT_TRUE(view->OnCommand(QB_ID_EDIT_UNDO));
+  EXPECT_EQ(yarrick_test::GridTexts(grid), before);
+}
+
 } // namespace

@@ -139,6 +139,20 @@ TEST_F(PcodeTest, UnreadableFilesAndFailedSavesSayWhyAndKeepTheDocument) {
   EXPECT_TRUE(TempFiles().empty());
 }
 
+// A point-code list has no typing check: another program's text is pasted as it stands, a
+// number without digits too, as one undo step.
+TEST_F(PcodeTest, PastedTextIsTakenAsTypedTextIs) {
+  Show({{"1", "TR", "Tree", ""}});
+  const auto before = yarrick_test::GridTexts(grid());
+  yarrick_test::PasteFromAnotherProgram(*view, 0, 0, QStringLiteral("x2\tHY\tHydrant\tRED"));
+  EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+  EXPECT_EQ(yarrick_test::GridTexts(grid()),
+            (Rows{{"x2", "HY", "Hydrant", "RED"}, {"", "", "", ""}}));
+  EXPECT_TRUE(doc->IsModified());
+  ASSERT_TRUE(view->OnCommand(QB_ID_EDIT_UNDO));
+  EXPECT_EQ(yarrick_test::GridTexts(grid()), before);
+}
+
 TEST_F(PcodeTest, FourColumnsWithTheirWidthsAndAlignment) {
   Show({{"1", "TR", "Tree", ""}});
   ASSERT_EQ(grid().GetNumberCols(), 4);

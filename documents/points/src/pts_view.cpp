@@ -106,27 +106,14 @@ void CPTSView::OnInitialUpdate() {
   }
 }
 
-int CPTSView::OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
-                                 bool cancelled) {
-  // A cancelled edit puts the old text back: there is nothing to check.
-  CPTSDoc *doc = GetPtsDocument();
-  const std::string why = cancelled || !doc ? std::string() : doc->CheckEntry(column, row, text);
-  if (why.empty()) {
-    return CQBView::OnQBGridEditFinish(column, row, edit, text, cancelled);
-  }
-  platform::ShowMessage(why, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
-  // The edit stays open, emptied: a refused text never reaches the cell.
-  return RefuseEdit(edit, column, row);
-}
-
-int CPTSView::OnQBGridPasteVerify(int column, long row, const std::string &text) {
+bool CPTSView::CheckCellText(int column, long row, const std::string &text) {
   CPTSDoc *doc = GetPtsDocument();
   const std::string why = doc ? doc->CheckEntry(column, row, text) : std::string();
   if (why.empty()) {
-    return 1;
+    return true;
   }
   platform::ShowMessage(why, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
-  return 0;
+  return false;
 }
 
 bool CPTSView::OnCommand(int id) {

@@ -382,6 +382,24 @@ TEST_F(PointsViewTest, PastedTextOfAnotherProgramIsTakenOrRefusedWithNothingLost
   QApplication::clipboard()->clear();
 }
 
+// Each pasted cell is checked with the whole block in place: a comment pasted over a point's
+// number is refused while the point keeps its coordinates, and taken when the same paste
+// empties them.
+TEST_F(PointsViewTest, PastedCellsAreCheckedWithTheRestOfThePasteInPlace) {
+  Show({{"1", "10", "20", "30", "A"}});
+  const auto before = yarrick_test::GridTexts(grid());
+  yarrick_test::PasteFromAnotherProgram(*view, 0, 0, QStringLiteral(";note"));
+  EXPECT_EQ(Shown(), std::vector<std::string>{nimbrel::kMsgSemicolonNumber});
+  EXPECT_EQ(yarrick_test::GridTexts(grid()), before);
+  EXPECT_FALSE(doc->IsModified());
+
+  sink.Clear();
+  yarrick_test::PasteFromAnotherProgram(*view, 0, 0, QStringLiteral(";note\t\t\t\t"));
+  EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+  EXPECT_EQ(RowTexts(0), (std::vector<std::string>{";note", "", "", "", ""}));
+  EXPECT_TRUE(doc->IsModified());
+}
+
 TEST_F(PointsViewTest, FindSearchesTheChosenColumnRoundTheGrid) {
   Show({{"1", "5"}, {"2", "", "", "", "Oak"}, {"3", "", "", "", "oak"}, {"4"}});
   ASSERT_TRUE(view->OnCommand(QB_ID_EDIT_FIND));

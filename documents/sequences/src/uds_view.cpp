@@ -152,6 +152,7 @@ void CLabelTypeDlg::reject() {
 // ---- the view
 
 CUDSView::CUDSView(CQBDocument *document, QWidget *parent) : CQBLabelView(document, parent, false) {
+  CheckLabelEntries(brackley::kMsgInvalidLabel);
   ++g_viewCount;
 }
 
@@ -173,22 +174,16 @@ void CUDSView::OnInitialUpdate() {
   SetUpLabelGrid(brackley::kColumnHeadings, 10, true);
 }
 
-int CUDSView::OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
-                                 bool cancelled) {
-  const int result = CQBView::OnQBGridEditFinish(column, row, edit, text, cancelled);
-  // A cancelled edit puts the old text back: there is nothing to check.
-  if (cancelled || CheckCell(column, row, text)) {
-    return result;
+bool CUDSView::CheckCell(int column, long row, const std::string &text) {
+  if (!CheckCellText(column, row, text)) {
+    return false;
   }
-  // The edit stays open, emptied: a refused text never reaches the cell.
-  return RefuseEdit(edit, column, row);
+  OnCellTextAccepted(column, row, text);
+  return true;
 }
 
-bool CUDSView::CheckCell(int column, long row, const std::string &text) {
+bool CUDSView::CheckCellText(int column, long row, const std::string &text) {
   CQBGridModel &grid = *GetGrid();
-  if (column == 0) {
-    return CheckLabelEntry(row, text, brackley::kMsgInvalidLabel);
-  }
   if (column == 2) {
     const std::optional<long> label = RowLabel(grid, row);
     if (label && *label >= 0 && !text.empty() &&
@@ -200,7 +195,7 @@ bool CUDSView::CheckCell(int column, long row, const std::string &text) {
       return false;
     }
   }
-  return true;
+  return CQBLabelView::CheckCellText(column, row, text);
 }
 
 void CUDSView::OnInsertLabelNumber(int label, void *) {

@@ -238,6 +238,48 @@ TEST_F(UdsViewTest, TypedTextsAreCheckedBeforeTheyReachTheCell) {
   EXPECT_EQ(grid.QuickGetText(1, 2), settings->LabelTextOf(4, 1));
 }
 
+// Text another program put on the clipboard meets the checks typing applies, each cell with
+// the whole pasted block in place: a type is checked against the label pasted beside it. A
+// refusal shows the typing message and leaves every cell as it was.
+TEST_F(UdsViewTest, PastedTextsAreCheckedAsTypedOnesWithThePastedLabels) {
+  CUDSView *view = NewView({{"343", "N"}, {"79", "10"}, {"5", "1"}});
+  ASSERT_NE(view, nullptr);
+  CQBGridModel &grid = *view->GetGrid();
+  const auto before = yarrick_test::GridTexts(grid);
+  const struct {
+    int col;
+    long row;
+    const char *text;
+    std::string message;
+  } refused[] = {
+      {2, 1, "8", "\"8\" is not a valid type for label 79."},
+      // Type 9 is good for label 79 but not for the label 5 pasted with it.
+      {0, 1, "5\t\t9/2", "\"9/2\" is not a valid type for label 5."},
+      {0, 2, "x5", brackley::kMsgInvalidLabel},
+      // Label 0 does not open a sequence: the first row holds only its name.
+      {0, 0, "0\t\t0", "\"0\" is not a valid type for label 0."},
+  };
+  for (const auto &r : refused) {
+    SCOPED_TRACE(r.text);
+    sink.Clear();
+    yarrick_test::PasteFromAnotherProgram(*view, r.col, r.row, QString::fromLatin1(r.text));
+    EXPECT_EQ(Shown(), std::vector<std::string>{r.message});
+    EXPECT_EQ(yarrick_test::GridTexts(grid), before);
+    EXPECT_EQ(grid.GetUndoCount(), 0);
+  }
+
+  // Label 5 does not take type 9, but the label 79 pasted beside it does.
+  sink.Clear();
+  yarrick_test::PasteFromAnotherProgram(*view, 0, 2, QStringLiteral("79\t\t9/2"));
+  EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+  EXPECT_EQ(grid.QuickGetText(0, 2), "79");
+  EXPECT_EQ(grid.QuickGetText(1, 2), "Sequence");
+  EXPECT_EQ(grid.QuickGetText(2, 2), "9/2");
+  EXPECT_EQ(grid.GetUndoCount(), 1);
+  ASSERT_TRUE(view->OnCommand(QB_ID_EDIT_UNDO));
+  EXPECT_EQ(yarrick_test::GridTexts(grid), before);
+}
+
 TEST_F(UdsViewTest, InsertedLabelNumbersBringTheirTextAsUndoableEdits) {
   CUDSView *view = NewView({{"343", "UDSNAME"}, {"", ""}});
   ASSERT_NE(view, nullptr);

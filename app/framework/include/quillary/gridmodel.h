@@ -93,8 +93,13 @@ public:
   virtual int OnQBGridEditStart(int, long, void**) { return 1; }
   virtual int OnQBGridEditVerify(int, long, void*, int*) { return 1; }
   virtual int OnQBGridEditFinish(int, long, void*, const std::string&, bool) { return 1; }
-  // A cell a paste would fill with `text`; 0 refuses the whole paste (the view tells why).
+  // A cell a paste filled with `text`, checked with the whole pasted block in place (a check
+  // may read the row's other cells); 0 refuses the paste (the view tells why) and every cell
+  // goes back as it was.
   virtual int OnQBGridPasteVerify(int, long, const std::string&) { return 1; }
+  // A cell of a paste every check accepted; what the view writes through
+  // AddToUndo (column, row, 0) here belongs to the paste's undo step.
+  virtual void OnQBGridPasted(int, long, const std::string &) {}
   virtual void OnQBColChange(int, int) {}
   virtual int OnQBGridEditContinue(int, long, int*, long*) { return 1; }
   virtual void OnQBColSized(int, int*) {}
@@ -297,8 +302,9 @@ protected:
 public:
   virtual void InsertRows();
   // Pastes the document type's cut/copy list, or the clipboard's text when another window
-  // or program put other text there since: tabs part its cells, line ends its rows.
-  virtual void Paste();
+  // or program put other text there since: tabs part its cells, line ends its rows. One
+  // undo step; false when nothing was pasted (nothing to paste, or a cell refused it).
+  virtual bool Paste();
   // Whether Paste has something to paste.
   bool CanPaste() const;
   virtual void Undo();

@@ -24,14 +24,19 @@ protected:
   // The three columns set up, the value column `valueWidth` characters wide, the label-text
   // column shown or hidden and, when asked, read-only.
   void SetUpLabelGrid(const std::string& headings, int valueWidth, bool labelTextReadOnly);
-  // A label number typed into column 0 of the row: a text that does not start with a digit
-  // is refused with `message` (false); a known label's text goes into column 1 as one undo
-  // entry. A blank text passes.
-  bool CheckLabelEntry(long row, const std::string& text, const std::string& message, bool errorIcon = false);
+  // Label numbers typed or pasted into column 0 are checked from now on: a text that does
+  // not start with a digit is refused with `message` (a blank one passes), and a known
+  // label's text goes into column 1 of the row, joining the edit's or paste's undo step.
+  void CheckLabelEntries(const std::string &message, bool errorIcon = false);
+  bool CheckCellText(int column, long row, const std::string &text) override;
+  void OnCellTextAccepted(int column, long row, const std::string &text) override;
   // The label into column 0 and its text (maybe none) into column 1 of the current row, each
   // as one undo entry; the document is marked modified. False without a current cell.
   bool WriteLabelAndText(int label);
 
 private:
   int m_bShowLabelText;
+  bool m_checksLabels = false;
+  bool m_labelErrorIcon = false;
+  std::string m_labelMessage;
 };

@@ -70,6 +70,14 @@ public:
   // texts, then every column shown, at least three quarters of the area and at most all of it.
   void SizeWindowToOpen(const QSize& area);
 
+  // A text typed or pasted into a cell goes through CheckCellText: refused, the edit stays
+  // open on the cell and a paste leaves every cell as it was; accepted, the cell takes it
+  // and OnCellTextAccepted follows.
+  int OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
+                         bool cancelled) override;
+  int OnQBGridPasteVerify(int column, long row, const std::string &text) override;
+  void OnQBGridPasted(int column, long row, const std::string &text) override;
+
   // CQBSearchHost
   CQBGridModel* GetSearchGrid() override { return GetGrid(); }
   void ScrollRowToTop(long row) override;
@@ -92,6 +100,13 @@ protected:
   // columns as wide as their values (CQBGridModel::FitOpenWidths).
   void SetUpGrid(int columns, const std::string& headings, std::initializer_list<std::pair<int, int>> widths,
                  bool align = true);
+  // The check of a text typed or pasted into the cell (the cell's own text not yet or
+  // already changed, the row's other cells as they are): false refuses it, after the view
+  // told the user why. Every text passes by default.
+  virtual bool CheckCellText(int column, long row, const std::string &text);
+  // What an accepted text brings into other cells (each through AddToUndo (column, row, 0),
+  // joining the edit's or the paste's undo step). Nothing by default.
+  virtual void OnCellTextAccepted(int column, long row, const std::string &text);
   // A refused text: the edit left open on the cell, showing the cell's own text again (the
   // grid's 0).
   int RefuseEdit(void* edit, int column, long row);

@@ -17,8 +17,6 @@ public:
   CAREDoc *GetAreDocument() const;
 
   void OnInitialUpdate() override;
-  int OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
-                         bool cancelled) override;
 
   bool OnCommand(int id) override;
   QBCommandState GetCommandState(int id) override;

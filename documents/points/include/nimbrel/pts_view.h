@@ -66,11 +66,8 @@ public:
   CPTSDoc *GetPtsDocument() const;
 
   void OnInitialUpdate() override;
-  // Refuses a text that CPTSDoc::CheckEntry refuses, with its message.
-  int OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
-                         bool cancelled) override;
-  // The same for each cell a paste would fill: one refused refuses the paste.
-  int OnQBGridPasteVerify(int column, long row, const std::string &text) override;
+  // Refuses a typed or pasted text that CPTSDoc::CheckEntry refuses, with its message.
+  bool CheckCellText(int column, long row, const std::string &text) override;
 
   bool OnCommand(int id) override;
   QBCommandState GetCommandState(int id) override;

@@ -39,8 +39,9 @@ bool PcodeText(const std::string &code, int size, std::string *out) {
 
 } // namespace
 
-CRawView::CRawView(CQBDocument *document, QWidget *parent)
-    : CQBLabelView(document, parent, false) {}
+CRawView::CRawView(CQBDocument *document, QWidget *parent) : CQBLabelView(document, parent, false) {
+  CheckLabelEntries(obrin::kMsgInvalidId, true);
+}
 
 CRAWDoc *CRawView::GetRawDocument() const { return dynamic_cast<CRAWDoc *>(GetDocument()); }
 
@@ -89,15 +90,6 @@ void CRawView::OnQBGridGetCell(int column, long row, CUGCell *cell) {
   if (shown != cell->GetText()) {
     cell->SetText(shown);
   }
-}
-
-int CRawView::OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
-                                 bool cancelled) {
-  const int result = CQBView::OnQBGridEditFinish(column, row, edit, text, cancelled);
-  if (cancelled || column != 0) {
-    return result;
-  }
-  return CheckLabelEntry(row, text, obrin::kMsgInvalidId, true) ? 1 : RefuseEdit(edit, 0, row);
 }
 
 void CRawView::OnInsertLabelNumber(int label, void *) { WriteLabelAndText(label); }

@@ -128,6 +128,32 @@ TEST_F(RawViewTest, LabelWithoutLeadingDigitsIsRefused) {
   EXPECT_EQ(grid().QuickGetText(1, 0), "Point no.");
 }
 
+// A label pasted from another program's text meets the typing check: without leading digits
+// the typing box (error icon) and nothing changes; a good one brings its label text, and the
+// paste is one undo step.
+TEST_F(RawViewTest, PastedLabelsAreCheckedAsTypedOnes) {
+  Show({{"5", "1"}});
+  const auto before = yarrick_test::GridTexts(grid());
+  yarrick_test::PasteFromAnotherProgram(*view, 0, 0, QStringLiteral("x5"));
+  const auto boxes = sink.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "You must enter valid ID.");
+  EXPECT_EQ(boxes[0].icon, platform::MessageIcon::Error);
+  EXPECT_EQ(yarrick_test::GridTexts(grid()), before);
+  EXPECT_EQ(grid().GetUndoCount(), 0);
+  EXPECT_FALSE(doc->IsModified());
+
+  sink.Clear();
+  yarrick_test::PasteFromAnotherProgram(*view, 0, 1, QStringLiteral("39\t\t250.000"));
+  EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+  EXPECT_EQ(yarrick_test::GridTexts(grid()),
+            (std::vector<std::vector<std::string>>{
+                {"5", "", "1"}, {"39", "Elevation", "250.000"}, {"", "", ""}}));
+  EXPECT_TRUE(doc->IsModified());
+  ASSERT_TRUE(view->OnCommand(QB_ID_EDIT_UNDO));
+  EXPECT_EQ(yarrick_test::GridTexts(grid()), before);
+}
+
 TEST_F(RawViewTest, FindAndReplaceAreDisabledWhileADialogIsOpen) {
   Show({{"5", "1"}});
   EXPECT_EQ(view->GetCommandState(QB_ID_EDIT_FIND), QBCommandState::Enabled);

@@ -69,9 +69,6 @@ public:
   CUDSDoc *GetUdsDocument() const;
 
   void OnInitialUpdate() override;
-  // A refused text empties the edit, which stays open (0); otherwise the base's answer.
-  int OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
-                         bool cancelled) override;
 
   bool OnCommand(int id) override;
   QBCommandState GetCommandState(int id) override;
@@ -82,7 +79,8 @@ public:
   // the row's label may take it. No undo record.
   void OnInsertLabelType(int type, int linked);
 
-  // The cell check: false (after its message) when the text is refused.
+  // The cell check: false (after its message) when the text is refused; an accepted label
+  // brings its text into column 1.
   bool CheckCell(int column, long row, const std::string &text);
 
   // The one dialog of all sequence views (null until first used) and the living views.
@@ -90,5 +88,7 @@ public:
   static int GetViewCount();
 
 protected:
+  // The label check, and a type text that the row's label takes.
+  bool CheckCellText(int column, long row, const std::string &text) override;
   void OnInsertLabelNumber(int label, void *dialog) override;
 };

@@ -19,8 +19,6 @@ public:
 
   void OnInitialUpdate() override;
   void OnQBGridGetCell(int column, long row, CUGCell *cell) override;
-  int OnQBGridEditFinish(int column, long row, void *edit, const std::string &text,
-                         bool cancelled) override;
 
   bool OnCommand(int id) override;
   QBCommandState GetCommandState(int id) override;
