@@ -12,6 +12,7 @@
 #include <quillary/document.h>
 #include <quillary/gridmodel.h>
 #include <quillary/viewbase.h>
+#include <suite_testing/scoped_env.h>
 #include <tollan/filemgr.h>
 
 #include <gtest/gtest.h>
@@ -119,9 +120,9 @@ protected:
     temp = dir + "/tmp";
     std::filesystem::create_directories(home);
     std::filesystem::create_directories(temp);
-    ::setenv("FENWRAY_REGISTRY", (dir + "/registry").c_str(), 1);
-    ::setenv("TMPDIR", temp.c_str(), 1);
-    ::setenv("HOME", home.c_str(), 1);
+    env.Set("FENWRAY_REGISTRY", dir + "/registry");
+    env.Set("TMPDIR", temp);
+    env.Set("HOME", home);
     CVelSettings::SetPresenter(&PressOk);
     settings = std::make_unique<CQBSettings>();
     files = std::make_unique<CTollan>();
@@ -134,7 +135,6 @@ protected:
     }
     settings.reset();
     CVelSettings::SetPresenter(nullptr);
-    ::unsetenv("TMPDIR");
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
   }
@@ -173,6 +173,7 @@ protected:
   std::string dir;
   std::string home;
   std::string temp;
+  suite_testing::ScopedEnv env;
   std::unique_ptr<maundy_testing::InstrumentSimulator> sims[4];
   platform::RecordingMessageSink sink{platform::MessageResult::Yes};
   platform::ScopedMessageSink installed{sink};
