@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include <suite_testing/scoped_env.h>
+
 #include "core/file/dn_db.h"
 #include "core/runtime/engine.h"
 #include "core/runtime/slot.h"
@@ -85,32 +87,18 @@ private:
   int slot_ = -1;
 };
 
-// Sets an environment variable for its scope.
+// Sets an environment variable for its scope; a null value unsets it.
 class ScopedEnv {
 public:
-  ScopedEnv(const char *name, const char *value) : name_(name) {
-    if (const char *old = std::getenv(name)) {
-      had_ = true;
-      old_ = old;
-    }
+  ScopedEnv(const char *name, const char *value) {
     if (value)
-      setenv(name, value, 1);
+      env_.Set(name, value);
     else
-      unsetenv(name);
+      env_.Unset(name);
   }
-  ~ScopedEnv() {
-    if (had_)
-      setenv(name_.c_str(), old_.c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-  ScopedEnv(const ScopedEnv &) = delete;
-  ScopedEnv &operator=(const ScopedEnv &) = delete;
 
 private:
-  std::string name_;
-  std::string old_;
-  bool had_ = false;
+  suite_testing::ScopedEnv env_;
 };
 
 // True when another thread can take the engine lock at once (nobody holds it).

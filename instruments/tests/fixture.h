@@ -19,6 +19,7 @@
 #include "maundy_testing/instrument_simulator.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
+#include "suite_testing/scoped_env.h"
 
 namespace maundy_test {
 
@@ -48,14 +49,14 @@ class Sink : public platform::RecordingMessageSink {
   std::vector<std::pair<int, int>> tones;
 };
 
-// Makes a fresh folder and points the registry at a file in it.
-inline void UseFreshFolder(std::string& dir) {
+// Makes a fresh folder and points the registry at a file in it, for the scope of `env`.
+inline void UseFreshFolder(std::string& dir, suite_testing::ScopedEnv& env) {
   std::string pattern = (std::filesystem::temp_directory_path() / "maundy-test-XXXXXX").string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   ASSERT_NE(::mkdtemp(buffer.data()), nullptr);
   dir = buffer.data();
-  ::setenv("FENWRAY_REGISTRY", (dir + "/registry").c_str(), 1);
+  env.Set("FENWRAY_REGISTRY", dir + "/registry");
 }
 
 inline void RemoveFolder(const std::string& dir) {
@@ -66,7 +67,7 @@ inline void RemoveFolder(const std::string& dir) {
 // A registry file of the test's own in a fresh folder.
 class ProfileTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(UseFreshFolder(dir)); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(UseFreshFolder(dir, env)); }
   void TearDown() override { RemoveFolder(dir); }
 
   // A stored profile value, or nothing.
@@ -80,6 +81,7 @@ class ProfileTest : public ::testing::Test {
   }
 
   std::string dir;
+  suite_testing::ScopedEnv env;
   Sink sink;
   platform::ScopedMessageSink installed{sink};
 };
@@ -87,14 +89,13 @@ class ProfileTest : public ::testing::Test {
 class SimulatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(UseFreshFolder(dir));
-    ::setenv("TMPDIR", dir.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(UseFreshFolder(dir, env));
+    env.Set("TMPDIR", dir);
     ASSERT_TRUE(sim.Ok());
     ASSERT_TRUE(sim.MapPort(1));
   }
   void TearDown() override {
     driver.reset();
-    ::unsetenv("TMPDIR");
     RemoveFolder(dir);
   }
 
@@ -129,6 +130,7 @@ class SimulatorTest : public ::testing::Test {
   }
 
   std::string dir;
+  suite_testing::ScopedEnv env;
   maundy_testing::InstrumentSimulator sim;
   Sink sink;
   platform::ScopedMessageSink installed{sink};

@@ -5,6 +5,7 @@
 #include <functional>
 #include <sys/stat.h>
 
+#include "suite_testing/scoped_env.h"
 #include "suite_testing/write_failure.h"
 #include "temp_dir.h"
 
@@ -151,9 +152,7 @@ TEST(Registry, AFailedWriteKeepsTheFileWhole) {
 
 TEST(Registry, FileNamedByTheEnvironment) {
   TempDir dir;
-  const char* saved = std::getenv("FENWRAY_REGISTRY");
-  const std::string savedValue = saved ? saved : "";
-  ::setenv("FENWRAY_REGISTRY", dir.File("named").c_str(), 1);
+  suite_testing::ScopedEnv env("FENWRAY_REGISTRY", dir.File("named"));
   EXPECT_EQ(RegistryStore::DefaultPath(), dir.File("named"));
   ASSERT_TRUE(platform::WriteAppProfileInt("QBInstrSettings", "Count", -3));
   ASSERT_TRUE(platform::WriteAppProfileString("QBInstrSettings", "LastDeviceName", "Velmora A20"));
@@ -164,14 +163,12 @@ TEST(Registry, FileNamedByTheEnvironment) {
   EXPECT_NE(ReadText(dir.File("named")).find("[Software\\Orvane Software\\OV Fenwray\\QBInstrSettings]"),
             std::string::npos);
 
-  ::unsetenv("FENWRAY_REGISTRY");
-  ::setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+  env.Unset("FENWRAY_REGISTRY");
+  env.Set("XDG_CONFIG_HOME", dir.Path());
   EXPECT_EQ(RegistryStore::DefaultPath(), dir.Path() + "/OV Fenwray/registry");
   ASSERT_TRUE(platform::WriteAppProfileInt("S", "v", 1));
   struct stat st {};
   EXPECT_EQ(::stat((dir.Path() + "/OV Fenwray/registry").c_str(), &st), 0);
-  ::unsetenv("XDG_CONFIG_HOME");
-  if (saved) ::setenv("FENWRAY_REGISTRY", savedValue.c_str(), 1);
 }
 
 }  // namespace

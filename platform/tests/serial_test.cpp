@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "suite_testing/scoped_env.h"
 #include "temp_dir.h"
 
 using namespace std::chrono_literals;
@@ -98,14 +99,13 @@ TEST(SerialSettings, CodesOfParityAndStopBits) {
 
 TEST(SerialSettings, PortNamesMapToDevicesThroughTheRegistry) {
   platform_test::TempDir dir;
-  ::setenv("FENWRAY_REGISTRY", dir.File("registry").c_str(), 1);
+  suite_testing::ScopedEnv env("FENWRAY_REGISTRY", dir.File("registry"));
   EXPECT_EQ(platform::PortDevicePath("COM1"), "/dev/ttyS0");
   EXPECT_EQ(platform::PortDevicePath("com4"), "/dev/ttyS3");
   EXPECT_EQ(platform::PortDevicePath("COM5"), "");
   EXPECT_EQ(platform::PortDevicePath("LPT1"), "");
   ASSERT_TRUE(platform::RegistryStore::Current().SetString(platform::AppRegistryKey("Ports"), "COM2", "/dev/ttyUSB0"));
   EXPECT_EQ(platform::PortDevicePath("COM2"), "/dev/ttyUSB0");
-  ::unsetenv("FENWRAY_REGISTRY");
 }
 
 // A pseudo-terminal pair: the line under test opens the slave.

@@ -70,12 +70,12 @@ TEST_F(SingleInstanceTest, SecondInstanceHandsItsFileToTheFirst) {
 
 TEST_F(SingleInstanceTest, EachDisplayHasAMarkerOfItsOwn) {
   // Two desktop sessions of one user: each start is the first of its display.
-  ::setenv("DISPLAY", ":1", 1);
+  env.Set("DISPLAY", ":1");
   SingleInstance one("OV Fenwray");
   ASSERT_TRUE(one.Acquire());
   EXPECT_EQ(one.SocketPath(), dir.File("OV Fenwray@:1.sock"));
   EXPECT_EQ(one.LockPath(), dir.File("OV Fenwray@:1.lock"));
-  ::setenv("DISPLAY", ":2", 1);
+  env.Set("DISPLAY", ":2");
   SingleInstance two("OV Fenwray");
   ASSERT_TRUE(two.Acquire());
   EXPECT_EQ(two.SocketPath(), dir.File("OV Fenwray@:2.sock"));
@@ -88,7 +88,7 @@ TEST_F(SingleInstanceTest, EachDisplayHasAMarkerOfItsOwn) {
   EXPECT_FALSE(one.Receive(std::chrono::milliseconds(50)).has_value());
 
   // Wayland's name comes first; a name given as a path stays one file name.
-  ::setenv("WAYLAND_DISPLAY", "/run/user/1/wayland-0", 1);
+  env.Set("WAYLAND_DISPLAY", "/run/user/1/wayland-0");
   EXPECT_EQ(platform::SessionDisplay(), "_run_user_1_wayland-0");
   SingleInstance wayland("OV Fenwray");
   ASSERT_TRUE(wayland.Acquire());
@@ -124,9 +124,9 @@ TEST_F(SingleInstanceTest, TheDisplayIsTheOneTheWindowSystemShowsOn) {
     for (const auto &[name, value] :
          {std::pair{"WAYLAND_DISPLAY", c.wayland}, std::pair{"DISPLAY", c.x11}}) {
       if (value) {
-        ::setenv(name, value, 1);
+        env.Set(name, value);
       } else {
-        ::unsetenv(name);
+        env.Unset(name);
       }
     }
     EXPECT_EQ(platform::SessionDisplay(c.windowSystem), c.display)

@@ -7,6 +7,7 @@
 #include "ludden.h"
 #include "platform/file_dialogs.h"
 #include "platform/messages.h"
+#include "suite_testing/scoped_env.h"
 #include "suite_testing/temp_dir.h"
 
 using suite_testing::ReadText;
@@ -27,6 +28,7 @@ const std::vector<std::string> kBuiltins = {"Civilsoft 1", "Civilsoft 2", "GEOPA
 class DialogTest : public ::testing::Test {
  protected:
   DialogTest() {
+    env.Unset("ZENNOR_TEST_LOADED");  // set by a test plug-in when it is loaded
     places.installDir = install.Path() + "/";
     places.searchPath = scripts.Path() + ";" + scripts.Path() + "/";
     places.projectDir = work.Path();
@@ -41,6 +43,7 @@ class DialogTest : public ::testing::Test {
     const auto texts = Texts(d.Entries());
     return static_cast<int>(std::find(texts.begin(), texts.end(), text) - texts.begin());
   }
+  suite_testing::ScopedEnv env;
   TempDir install, scripts, work;
   zennor::Places places;
   std::string source = work.File("a.xyz");

@@ -9,6 +9,7 @@
 
 #include "platform/messages.h"
 #include "plugin.h"
+#include "suite_testing/scoped_env.h"
 #include "suite_testing/temp_dir.h"
 
 using suite_testing::ReadText;
@@ -25,9 +26,17 @@ void Install(const TempDir& dir, const std::string& variant, const std::string& 
 
 bool Loaded() { return std::getenv("ZENNOR_TEST_LOADED") != nullptr; }
 
+// Loading a test plug-in sets ZENNOR_TEST_LOADED; each test starts with it unset and gives
+// it back.
+class Plugins : public ::testing::Test {
+ protected:
+  void SetUp() override { env.Unset("ZENNOR_TEST_LOADED"); }
+  suite_testing::ScopedEnv env;
+};
+
 }  // namespace
 
-TEST(Plugins, ListedWithNameAndPathWhenTheyCarryAName) {
+TEST_F(Plugins, ListedWithNameAndPathWhenTheyCarryAName) {
   TempDir dir;
   Install(dir, "full", "full.so");
   Install(dir, "noname", "noname.so");
@@ -40,7 +49,7 @@ TEST(Plugins, ListedWithNameAndPathWhenTheyCarryAName) {
   EXPECT_EQ(entries[1].path, dir.File("full.so"));
 }
 
-TEST(Plugins, ExtensionsWithTheirDotOrAsc) {
+TEST_F(Plugins, ExtensionsWithTheirDotOrAsc) {
   TempDir dir;
   Install(dir, "full", "full.so");
   Install(dir, "bare", "bare.so");
@@ -49,7 +58,7 @@ TEST(Plugins, ExtensionsWithTheirDotOrAsc) {
   EXPECT_EQ(zennor::PluginExtension(dir.Path(), dir.File("none.so")), "");
 }
 
-TEST(Plugins, ConvertGetsSourceThenDestination) {
+TEST_F(Plugins, ConvertGetsSourceThenDestination) {
   TempDir dir;
   Install(dir, "full", "full.so");
   Install(dir, "bare", "bare.so");
@@ -68,7 +77,7 @@ TEST(Plugins, ConvertGetsSourceThenDestination) {
 }
 
 // Loading runs a library's code: only files that pass every check are loaded.
-TEST(Plugins, UntrustedFilesAreNeverLoaded) {
+TEST_F(Plugins, UntrustedFilesAreNeverLoaded) {
   TempDir dir;
   TempDir other;
   Install(other, "full", "full.so");
@@ -77,7 +86,6 @@ TEST(Plugins, UntrustedFilesAreNeverLoaded) {
   std::filesystem::create_symlink(other.File("full.so"), dir.File("link.so"));
   std::filesystem::create_directory(dir.File("folder.so"));
 
-  ::unsetenv("ZENNOR_TEST_LOADED");
   EXPECT_TRUE(zennor::ListPlugins(dir.Path()).empty());
   EXPECT_FALSE(zennor::OpenPlugin(dir.Path(), "writable.so").IsOpen());
   EXPECT_FALSE(zennor::OpenPlugin(dir.Path(), "link.so").IsOpen());

@@ -13,6 +13,7 @@
 #include <quillary/gridmodel.h>
 #include <quillary/view.h>
 #include <quillary/viewbase.h>
+#include <suite_testing/scoped_env.h>
 #include <tollan/filemgr.h>
 
 #include <gtest/gtest.h>
@@ -147,9 +148,9 @@ protected:
     temp = dir + "/tmp";
     std::filesystem::create_directories(home);
     std::filesystem::create_directories(temp);
-    ::setenv("FENWRAY_REGISTRY", (dir + "/registry").c_str(), 1);
-    ::setenv("TMPDIR", temp.c_str(), 1);
-    ::setenv("HOME", home.c_str(), 1);
+    env.Set("FENWRAY_REGISTRY", dir + "/registry");
+    env.Set("TMPDIR", temp);
+    env.Set("HOME", home);
     CVelSettings::SetPresenter(&PressOk);
     settings = std::make_unique<CQBSettings>();
     files = std::make_unique<CTollan>();
@@ -162,7 +163,6 @@ protected:
     }
     settings.reset();
     CVelSettings::SetPresenter(nullptr);
-    ::unsetenv("TMPDIR");
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
   }
@@ -201,6 +201,7 @@ protected:
   std::string dir;
   std::string home;
   std::string temp;
+  suite_testing::ScopedEnv env;
   std::unique_ptr<maundy_testing::InstrumentSimulator> sims[4];
   platform::RecordingMessageSink sink{platform::MessageResult::Yes};
   platform::ScopedMessageSink installed{sink};

@@ -5,6 +5,7 @@
 #include <olwen/pco_template.h>
 #include <olwen/pco_view.h>
 #include <olwen/strings.h>
+#include <suite_testing/scoped_env.h>
 
 #include "fixture.h"
 
@@ -214,20 +215,13 @@ TEST_F(PcodeTest, SortsByNumberAbbreviationAndDescriptionWithTheCheckFollowingTh
 }
 
 TEST_F(PcodeTest, CollationComesFromTheEnvironmentOrTheCLocale) {
-  const char *saved = std::getenv("LC_ALL");
-  const std::string before = saved ? saved : "";
-  ::setenv("LC_ALL", "xx_NOWHERE.bogus", 1);
+  suite_testing::ScopedEnv env("LC_ALL", "xx_NOWHERE.bogus");
   const std::locale fallback = olwen::UserLocale();
   EXPECT_EQ(fallback.name(), "C");
   EXPECT_LT(olwen::CollateCompare(fallback, "B", "a"), 0);
   EXPECT_EQ(olwen::CollateCompare(fallback, "a", "a"), 0);
   // Windows-1252 letters compare as their characters: E-acute (0xE9) after z.
   EXPECT_GT(olwen::CollateCompare(fallback, "\xE9", "z"), 0);
-  if (saved) {
-    ::setenv("LC_ALL", before.c_str(), 1);
-  } else {
-    ::unsetenv("LC_ALL");
-  }
 }
 
 TEST_F(PcodeTest, RenumberNumbersEveryRowAndMarksTheDocumentModified) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <qbparsers/elements.h>
+#include <suite_testing/scoped_env.h>
 #include <suite_testing/temp_dir.h>
 
 #include <cstdlib>
@@ -94,11 +95,12 @@ class TempFolder {
  public:
   TempFolder() {
     EXPECT_FALSE(dir_.Path().empty());
-    ::setenv("FENWRAY_REGISTRY", Path("registry").c_str(), 1);
+    env_.Set("FENWRAY_REGISTRY", Path("registry"));
   }
   std::string Path(const std::string& name) const { return dir_.File(name); }
   const std::string& Dir() const { return dir_.Path(); }
 
  private:
   suite_testing::TempDir dir_;
+  suite_testing::ScopedEnv env_;
 };

@@ -180,7 +180,7 @@ TEST_F(Builtins, HiwordIsWin32AndTheEnvironment) {
   EXPECT_EQ(Int("HIWORD(0x12345678)"), 0x1234);
   EXPECT_EQ(Int("HIWORD(-1)"), 0xffff);
   EXPECT_EQ(Int("IsWin32()"), 0);
-  setenv("DNL_BUILTIN_TEST", "seven", 1);
+  corvex::testing::ScopedEnv env("DNL_BUILTIN_TEST", "seven");
   EXPECT_EQ(Str("getenv(\"DNL_BUILTIN_TEST\")"), "seven");
   EXPECT_EQ(Str("getenv(\"DNL_BUILTIN_NOT_SET_X\")"), "");
 }

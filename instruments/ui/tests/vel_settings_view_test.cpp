@@ -24,6 +24,7 @@
 
 #include "platform/messages.h"
 #include "platform/registry.h"
+#include "suite_testing/scoped_env.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ class SheetView : public ::testing::Test {
     buffer.push_back('\0');
     ASSERT_NE(::mkdtemp(buffer.data()), nullptr);
     dir = buffer.data();
-    ::setenv("FENWRAY_REGISTRY", (dir + "/registry").c_str(), 1);
+    env.Set("FENWRAY_REGISTRY", dir + "/registry");
   }
   void TearDown() override {
     std::error_code ignored;
@@ -70,6 +71,7 @@ class SheetView : public ::testing::Test {
   }
 
   std::string dir;
+  suite_testing::ScopedEnv env;
   platform::RecordingMessageSink sink;
   platform::ScopedMessageSink installed{sink};
 };

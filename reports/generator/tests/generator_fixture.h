@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <qbsettings/settings.h>
 #include <scrivel/report_generator.h>
+#include <suite_testing/scoped_env.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -58,7 +59,7 @@ class GeneratorTest : public ::testing::Test {
     std::string t = (std::filesystem::temp_directory_path() / "scrivelXXXXXX").string();
     ASSERT_NE(mkdtemp(t.data()), nullptr);
     dir_ = t;
-    setenv("FENWRAY_REGISTRY", (dir_ + "/registry").c_str(), 1);
+    env_.Set("FENWRAY_REGISTRY", dir_ + "/registry");
     settings_ = std::make_unique<CQBSettings>();
     ASSERT_EQ(CQBSettings::m_settings, settings_.get());
 
@@ -92,6 +93,7 @@ class GeneratorTest : public ::testing::Test {
   }
 
   std::string dir_;
+  suite_testing::ScopedEnv env_;
   std::unique_ptr<CQBSettings> settings_;
   TransactionContext* context_ = nullptr;
   TestGenerator generator_;

@@ -105,11 +105,7 @@ class StakeoutTest : public GeneratorTest {
   void SetUp() override {
     GeneratorTest::SetUp();
     // The per-user temporary folder of the file manager lies inside the test folder.
-    setenv("TMPDIR", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("TMPDIR");
-    GeneratorTest::TearDown();
+    env_.Set("TMPDIR", dir_);
   }
 
   platform::RecordingMessageSink messages_;

@@ -6,6 +6,7 @@
 #include <platform/messages.h>
 #include <qbparsers/uds_parser.h>
 #include <qbsettings/settings.h>
+#include <suite_testing/scoped_env.h>
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ protected:
     std::string pattern = (std::filesystem::temp_directory_path() / "harlowe-test-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir = pattern;
-    ::setenv("FENWRAY_REGISTRY", (dir + "/registry").c_str(), 1);
+    env.Set("FENWRAY_REGISTRY", dir + "/registry");
     if (!CQBSettings::m_settings) settings = std::make_unique<CQBSettings>();
     CQbrDialogModel& d = CQBRViewModel::Dialog();
     d.precision = 3;
@@ -85,6 +86,7 @@ protected:
     std::filesystem::remove_all(dir);
   }
   std::string dir;
+  suite_testing::ScopedEnv env;
   std::unique_ptr<CQBSettings> settings;
   platform::RecordingMessageSink sink{platform::MessageResult::Yes};
   platform::ScopedMessageSink scoped{sink};

@@ -7,6 +7,7 @@
 #include <platform/messages.h>
 #include <qbsettings/settings.h>
 #include <quillary/mdiframe.h>
+#include <suite_testing/scoped_env.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -46,7 +47,7 @@ private:
 TEST(HarloweModule, RegistersTheTemplateAndShowsAView) {
   std::string pattern = (std::filesystem::temp_directory_path() / "harlowe-view-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  ::setenv("FENWRAY_REGISTRY", (pattern + "/registry").c_str(), 1);
+  suite_testing::ScopedEnv env("FENWRAY_REGISTRY", pattern + "/registry");
   std::unique_ptr<CQBSettings> settings;
   if (!CQBSettings::m_settings) settings = std::make_unique<CQBSettings>();
   platform::RecordingMessageSink sink;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "suite_testing/scoped_env.h"
 #include "suite_testing/temp_dir.h"
 
 #include <cstdlib>
@@ -23,7 +24,7 @@ class Settings : public ::testing::Test {
     std::string t = (std::filesystem::temp_directory_path() / "qbsettingsXXXXXX").string();
     ASSERT_NE(mkdtemp(t.data()), nullptr);
     dir_ = t;
-    setenv("FENWRAY_REGISTRY", (dir_ + "/registry").c_str(), 1);
+    env_.Set("FENWRAY_REGISTRY", dir_ + "/registry");
   }
   void TearDown() override {
     CQBSettings::SetDialogPresenter(nullptr);
@@ -36,6 +37,7 @@ class Settings : public ::testing::Test {
   }
   static constexpr const char* kSection = "Software\\Orvane Software\\OV Fenwray\\QBSettings";
   std::string dir_;
+  suite_testing::ScopedEnv env_;
 };
 
 int g_calls = 0;

@@ -2,7 +2,8 @@
 // folder of the program's own, removed with all in it when they are done, so nothing a
 // test makes in the temporary folder stays behind. A run in which no test failed but
 // some were skipped exits with 77, which CTest reports as skipped; with
-// SUITE_SKIP_LOG set, each skipped test and its reason is added to that file too.
+// SUITE_SKIP_LOG set, each skipped test and its reason is added to that file too. A test
+// that leaves the environment changed fails.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <system_error>
 
 #include <unistd.h>
+
+#include "suite_testing/environment_kept.h"
 
 namespace {
 
@@ -61,6 +64,7 @@ void LogSkips(const char *program) {
 
 int main(int argc, char **argv) {
   testing::InitGoogleTest(&argc, argv);
+  testing::UnitTest::GetInstance()->listeners().Append(new suite_testing::EnvironmentKept);
   const std::string folder = OwnTempFolder(argv[0]);
   ::setenv("TMPDIR", folder.c_str(), 1);
   const int failed = RUN_ALL_TESTS();

@@ -11,6 +11,7 @@
 #include "dialogs.h"
 #include "editor.h"
 #include "ports.h"
+#include "suite_testing/scoped_env.h"
 
 namespace trackel3d::testing {
 
@@ -84,21 +85,10 @@ std::function<int(Tk3dDialog&)> TypeAndOk(std::string text) {
 // Points the registry store at `path` for the lifetime of a scope.
 class ScopedRegistryFile {
  public:
-  explicit ScopedRegistryFile(const std::string& path) {
-    if (const char* old = std::getenv("FENWRAY_REGISTRY")) old_ = std::make_unique<std::string>(old);
-    setenv("FENWRAY_REGISTRY", path.c_str(), 1);
-  }
-  ~ScopedRegistryFile() {
-    if (old_)
-      setenv("FENWRAY_REGISTRY", old_->c_str(), 1);
-    else
-      unsetenv("FENWRAY_REGISTRY");
-  }
-  ScopedRegistryFile(const ScopedRegistryFile&) = delete;
-  ScopedRegistryFile& operator=(const ScopedRegistryFile&) = delete;
+  explicit ScopedRegistryFile(const std::string& path) : env_("FENWRAY_REGISTRY", path) {}
 
  private:
-  std::unique_ptr<std::string> old_;
+  suite_testing::ScopedEnv env_;
 };
 
 }  // namespace trackel3d::testing

@@ -4,6 +4,7 @@
 #include <platform/messages.h>
 #include <platform/registry.h>
 #include <qbparsers/xyz_parser.h>
+#include <suite_testing/scoped_env.h>
 #include <suite_testing/temp_dir.h>
 
 #include <QApplication>
@@ -45,10 +46,11 @@ class PageViews : public ::testing::Test {
   void SetUp() override {
     App();
     ASSERT_FALSE(dir_.empty());
-    ::setenv("FENWRAY_REGISTRY", (dir_ + "/registry").c_str(), 1);
+    env_.Set("FENWRAY_REGISTRY", dir_ + "/registry");
   }
   suite_testing::TempDir folder_;
   const std::string& dir_ = folder_.Path();
+  suite_testing::ScopedEnv env_;
   platform::RecordingMessageSink messages_;
   platform::ScopedMessageSink scoped_{messages_};
 };
