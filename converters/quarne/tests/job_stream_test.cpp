@@ -140,7 +140,7 @@ Result PlainConvert(const std::string& file, int header, int separatorLabel) {
 
 // The whole unpacked file through the writer in memory, as the file conversion takes it (CR
 // LF line ends), with or without the AVX-512 lines; the same outputs as Quarne gives.
-Result FeedWhole(const std::string& file, int header, int separatorLabel, bool wide) {
+Result FeedWhole(const std::string &file, int header, int separatorLabel, bool wide) {
   job_AllowWideLines(wide);
   JobRawWriter writer;
   writer.separatorLabel = separatorLabel;
@@ -159,7 +159,7 @@ Result FeedWhole(const std::string& file, int header, int separatorLabel, bool w
   return r;
 }
 
-bool IsPackedFile(const std::string& file) {
+bool IsPackedFile(const std::string &file) {
   std::string text;
   for (std::size_t i = 0; i < file.size(); ++i)
     if (!(file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n'))
