@@ -116,12 +116,17 @@ Result PlainRaw(std::string_view in, int separatorLabel) {
   return r;
 }
 
-// The whole file: CR LF as LF, split when packed, header, convert.
-Result PlainConvert(const std::string& file, int header, int separatorLabel) {
+std::string CrLfAsLf(const std::string &file) {
   std::string text;
   for (std::size_t i = 0; i < file.size(); ++i)
     if (!(file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n'))
       text.push_back(file[i]);
+  return text;
+}
+
+// The whole file: CR LF as LF, split when packed, header, convert.
+Result PlainConvert(const std::string& file, int header, int separatorLabel) {
+  std::string text = CrLfAsLf(file);
   if (job_IsPacked(text)) {
     std::string split;
     EXPECT_TRUE(PlainSplit(text, split));
@@ -159,14 +164,6 @@ Result FeedWhole(const std::string &file, int header, int separatorLabel, bool w
   return r;
 }
 
-bool IsPackedFile(const std::string &file) {
-  std::string text;
-  for (std::size_t i = 0; i < file.size(); ++i)
-    if (!(file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n'))
-      text.push_back(file[i]);
-  return job_IsPacked(text);
-}
-
 class StreamTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -187,7 +184,7 @@ protected:
     std::ifstream in(raw, std::ios::binary);
     r.raw.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     // The portable lines give what the AVX-512 ones give, on any processor.
-    if (!IsPackedFile(file))
+    if (!job_IsPacked(CrLfAsLf(file)))
       for (bool wide : {true, false})
         EXPECT_EQ(FeedWhole(file, header, separatorLabel, wide), r)
             << (wide ? "wide" : "portable") << " lines, separator " << separatorLabel;
