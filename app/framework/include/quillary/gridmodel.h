@@ -108,7 +108,7 @@ public:
   virtual void SetDocumentModified(bool) {}
 };
 
-// The system clipboard as the grid uses it: plain Windows-1252 text.
+// The system clipboard as the grid uses it: plain text in UTF-8, as the system writes it.
 class QUILLARY_API CQBClipboard {
 public:
   virtual ~CQBClipboard() = default;
@@ -364,10 +364,15 @@ private:
   void SetCurrentCell(int column, long row);
   void ExtendSelection(int column, long row);
   void KitKeyDown(int key);
-  void CopySelectionText(bool cut);
-  // The clipboard's text as a block of cells at (column, row); null when it holds none or
-  // holds what the cut/copy list put there.
-  std::unique_ptr<CQBGridData> ClipboardBlock(int column, long row);
+  // The selected cells' text to the clipboard, and the cut/copy list told what it was.
+  void CopySelectionText();
+  // The cells a paste at (column, row) writes, each where it goes, in this grid's encoding:
+  // the cut/copy list's when the clipboard holds the text the list put there or no text,
+  // else the clipboard's text. Null when there is nothing to paste or a character cannot be
+  // held in this grid's encoding (the user is told which).
+  std::unique_ptr<CQBGridData> PastedBlock(int column, long row);
+  std::unique_ptr<CQBGridData> ListBlock(int column, long row);
+  std::unique_ptr<CQBGridData> TextBlock(const std::string &text, int column, long row);
   int WidthOfX() const;
   // At least `needed` pixels for a shown column, and for a hidden one when it comes back.
   void WidenColumn(int column, int needed);
