@@ -132,6 +132,10 @@ bool CQBGridModel::IsColReadOnly(int column) const {
   return column >= 0 && column < m_numCols && m_colDefaults[static_cast<size_t>(column)].GetReadOnly();
 }
 
+bool CQBGridModel::IsColEditable(int column) const {
+  return column >= 0 && column < m_numCols && GetColWidth(column) > 0 && !IsColReadOnly(column);
+}
+
 // ---- cells
 
 int CQBGridModel::GetCell(int column, long row, CUGCell* cell) {
@@ -736,10 +740,18 @@ void CQBGridModel::CopyDataToRedo(const CQBGridCommands& entry) { m_redo.push_ba
 void CQBGridModel::CopyDataToUndo(const CQBGridCommands& entry) { m_undo.push_back(Mirror(entry)); }
 
 void CQBGridModel::CopySelectionText() {
+  const auto cells = GetSelectedCells();
+  // Other programs get what the user could type: a column hidden or read-only here only
+  // when it is all there is.
+  const bool editable = std::any_of(cells.begin(), cells.end(),
+                                    [&](const auto &cell) { return IsColEditable(cell.first); });
   std::string text;
   long lastRow = 0;
   bool first = true;
-  for (const auto &[col, row] : GetSelectedCells()) {
+  for (const auto &[col, row] : cells) {
+    if (editable && !IsColEditable(col)) {
+      continue;
+    }
     if (!first) {
       text += row != lastRow ? '\n' : '\t';
     }
@@ -870,6 +882,18 @@ std::unique_ptr<CQBGridData> CQBGridModel::TextBlock(const std::string &utf8, in
       text.pop_back();
     }
   }
+  // A line's values go to the editable columns from `column` on; past the last one, to
+  // columns the grid does not have.
+  std::vector<int> columns;
+  for (int c = column; c < m_numCols; ++c) {
+    if (IsColEditable(c)) {
+      columns.push_back(c);
+    }
+  }
+  const auto columnOf = [&](size_t value) {
+    return value < columns.size() ? columns[value]
+                                  : m_numCols + static_cast<int>(value - columns.size());
+  };
   auto block = std::make_unique<CQBGridData>(row);
   long r = row;
   size_t start = 0;
@@ -884,7 +908,7 @@ std::unique_ptr<CQBGridData> CQBGridModel::TextBlock(const std::string &utf8, in
     size_t from = 0;
     for (;;) {
       const size_t tab = line.find('\t', from);
-      block->AddCell(column + static_cast<int>(value), r, 1, *this);
+      block->AddCell(columnOf(value), r, 1, *this);
       block->GetCell(block->GetNumCells() - 1)
           ->SetText(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
       if (tab == std::string::npos) {

@@ -206,6 +206,9 @@ public:
   int GetColDefault(int column, CUGCell* cell) const;  // 0, or 1 for no such column
   int SetColDefault(int column, const CUGCell& cell);
   bool IsColReadOnly(int column) const;
+  // Whether the user types into the column: shown and not read-only. The values of pasted
+  // text fill such columns, and a copy gives other programs their cells.
+  bool IsColEditable(int column) const;
   bool IsMultiSelect() const { return m_multiSelect; }
   void SetMultiSelectMode(bool on) { m_multiSelect = on; }
   bool IsRunOn() const { return m_runOn; }
@@ -302,8 +305,9 @@ protected:
 public:
   virtual void InsertRows();
   // Pastes the document type's cut/copy list, or the clipboard's text when another window
-  // or program put other text there since: tabs part its cells, line ends its rows. One
-  // undo step; false when nothing was pasted (nothing to paste, or a cell refused it).
+  // or program put other text there since: tabs part its values, which fill the editable
+  // columns from the current one on, and line ends its rows. One undo step; false when
+  // nothing was pasted (nothing to paste, or a cell refused it).
   virtual bool Paste();
   // Whether Paste has something to paste.
   bool CanPaste() const;

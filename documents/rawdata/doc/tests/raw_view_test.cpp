@@ -144,7 +144,7 @@ TEST_F(RawViewTest, PastedLabelsAreCheckedAsTypedOnes) {
   EXPECT_FALSE(doc->IsModified());
 
   sink.Clear();
-  yarrick_test::PasteFromAnotherProgram(*view, 0, 1, QStringLiteral("39\t\t250.000"));
+  yarrick_test::PasteFromAnotherProgram(*view, 0, 1, QStringLiteral("39\t250.000"));
   EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
   EXPECT_EQ(yarrick_test::GridTexts(grid()),
             (std::vector<std::vector<std::string>>{
