@@ -8,6 +8,9 @@
 #include "../../views/tests/qt_app.h"
 #include "fixture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -120,8 +123,30 @@ TEST_F(RawViewTest, InsertingALabelWithoutTextEmptiesColumnOne) {
   EXPECT_TRUE(doc->IsModified());
 }
 
+// Typed through the grid, a label without leading digits gets the view's error box; the
+// edit stays open on the cell, which keeps its label.
 TEST_F(RawViewTest, LabelWithoutLeadingDigitsIsRefused) {
   Show({{"5", "1"}});
+  grid().GotoCell(0, 0);
+  view->GetControl()->setFocus();
+  for (const QChar ch : QStringLiteral("x5")) {
+    QWidget *to = grid().IsEditing() ? static_cast<QWidget *>(view->GetControl()->GetEditor())
+                                     : static_cast<QWidget *>(view->GetControl());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(to, &press);
+  }
+  QTest::keyClick(view->GetControl()->GetEditor(), Qt::Key_Return);
+  const auto boxes = sink.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "You must enter valid ID.");
+  EXPECT_EQ(boxes[0].caption, "Error");
+  EXPECT_EQ(boxes[0].buttons, platform::MessageButtons::Ok);
+  EXPECT_EQ(boxes[0].icon, platform::MessageIcon::Error);
+  EXPECT_TRUE(grid().IsEditing());
+  EXPECT_EQ(view->GetControl()->GetEditor()->text(), QStringLiteral("5"));
+  EXPECT_EQ(grid().QuickGetText(0, 0), "5");
+  QTest::keyClick(view->GetControl()->GetEditor(), Qt::Key_Escape);
+  sink.Clear();
   EXPECT_EQ(view->OnQBGridEditFinish(0, 0, nullptr, "x5", false), 0);
   EXPECT_EQ(Shown(), std::vector<std::string>{"You must enter valid ID."});
   EXPECT_EQ(view->OnQBGridEditFinish(0, 0, nullptr, "5", false), 1);
@@ -138,6 +163,7 @@ TEST_F(RawViewTest, PastedLabelsAreCheckedAsTypedOnes) {
   const auto boxes = sink.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "You must enter valid ID.");
+  EXPECT_EQ(boxes[0].caption, "Error");
   EXPECT_EQ(boxes[0].icon, platform::MessageIcon::Error);
   EXPECT_EQ(yarrick_test::GridTexts(grid()), before);
   EXPECT_EQ(grid().GetUndoCount(), 0);
