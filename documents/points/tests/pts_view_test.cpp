@@ -519,6 +519,25 @@ TEST_F(TwoFilesTest, AnotherProgramsTextWithACharacterTheFileLacksIsRefused) {
                                                         "5");
 }
 
+// A refused entry in a UTF-8 file puts the edit line back on the cell's own characters, so
+// that leaving the cell keeps its bytes.
+TEST_F(TwoFilesTest, ARefusedEntryInAUtf8FileKeepsTheCellsCharacters) {
+  Window utf8 = Open("utf8.pts", "\xEF\xBB\xBF"
+                                 "1,10,20,30,CAF\xC3\x89\r\n");
+  CQBGridCtrl &control = *utf8.view->GetControl();
+  utf8.view->GetGrid()->GotoCell(4, 0);
+  control.setFocus();
+  QTest::keyClick(&control, Qt::Key_F2);
+  ASSERT_TRUE(utf8.view->GetGrid()->IsEditing());
+  control.GetEditor()->setText(QString(17, QLatin1Char('d')));
+  QTest::keyClick(control.GetEditor(), Qt::Key_Return);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"The descriptor may hold at most 16 characters."});
+  EXPECT_EQ(control.GetEditor()->text(), QStringLiteral("CAF\u00C9"));
+  QTest::mouseClick(control.viewport(), Qt::LeftButton, {}, control.CellRect(1, 0).center());
+  EXPECT_FALSE(utf8.view->GetGrid()->IsEditing());
+  EXPECT_EQ(utf8.view->GetGrid()->QuickGetText(4, 0), "CAF\xC3\x89");
+}
+
 TEST_F(PointsViewTest, FindSearchesTheChosenColumnRoundTheGrid) {
   Show({{"1", "5"}, {"2", "", "", "", "Oak"}, {"3", "", "", "", "oak"}, {"4"}});
   ASSERT_TRUE(view->OnCommand(QB_ID_EDIT_FIND));
