@@ -48,13 +48,7 @@ protected:
   CQBGridModel &grid() { return *view->GetGrid(); }
   // Types text into the current cell through the grid control, ending with a key.
   void Type(const QString &text, Qt::Key end = Qt::Key_Return) {
-    for (QChar ch : text) {
-      QWidget *to = grid().IsEditing() ? static_cast<QWidget *>(view->GetControl()->GetEditor())
-                                       : static_cast<QWidget *>(view->GetControl());
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-      QApplication::sendEvent(to, &press);
-    }
-    QTest::keyClick(view->GetControl()->GetEditor(), end);
+    yarrick_test::TypeInto(*view, text, end);
   }
 
   std::unique_ptr<CAREDoc> doc;

@@ -268,13 +268,7 @@ TEST_F(PointsViewTest, ATypedChangeKeepsTheRestOfItsLine) {
   Show({});
   const auto type = [&](int col, long row, const QString &text) {
     grid().GotoCell(col, row);
-    for (QChar ch : text) {
-      QWidget *to = grid().IsEditing() ? static_cast<QWidget *>(view->GetControl()->GetEditor())
-                                       : static_cast<QWidget *>(view->GetControl());
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-      QApplication::sendEvent(to, &press);
-    }
-    QTest::keyClick(view->GetControl()->GetEditor(), Qt::Key_Return);
+    yarrick_test::TypeInto(*view, text);
   };
   type(1, 0, "5");
   type(0, 4, "9");

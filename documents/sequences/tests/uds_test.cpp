@@ -210,15 +210,7 @@ TEST_F(UdsViewTest, TypedTextsAreCheckedBeforeTheyReachTheCell) {
   CQBGridModel &grid = *view->GetGrid();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
   view->GetControl()->setFocus();
-  const auto type = [&](const QString &text) {
-    for (QChar ch : text) {
-      QWidget *to = grid.IsEditing() ? static_cast<QWidget *>(view->GetControl()->GetEditor())
-                                     : static_cast<QWidget *>(view->GetControl());
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-      QApplication::sendEvent(to, &press);
-    }
-    QTest::keyClick(view->GetControl()->GetEditor(), Qt::Key_Return);
-  };
+  const auto type = [&](const QString &text) { yarrick_test::TypeInto(*view, text); };
   grid.GotoCell(2, 1);
   type(QStringLiteral("8"));
   ASSERT_EQ(Shown().size(), 1u);

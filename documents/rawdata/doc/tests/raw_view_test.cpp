@@ -8,8 +8,6 @@
 #include "../../views/tests/qt_app.h"
 #include "fixture.h"
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -129,13 +127,7 @@ TEST_F(RawViewTest, LabelWithoutLeadingDigitsIsRefused) {
   Show({{"5", "1"}});
   grid().GotoCell(0, 0);
   view->GetControl()->setFocus();
-  for (const QChar ch : QStringLiteral("x5")) {
-    QWidget *to = grid().IsEditing() ? static_cast<QWidget *>(view->GetControl()->GetEditor())
-                                     : static_cast<QWidget *>(view->GetControl());
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(to, &press);
-  }
-  QTest::keyClick(view->GetControl()->GetEditor(), Qt::Key_Return);
+  yarrick_test::TypeInto(*view, QStringLiteral("x5"));
   const auto boxes = sink.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "You must enter valid ID.");
