@@ -10,19 +10,4 @@ std::string QBTextFromQt(const QString &text, QBTextEncoding encoding) {
   return out;
 }
 
-QString QBUnheldCharacter(const QString &text, QBTextEncoding encoding) {
-  std::string out;
-  char32_t unheld = 0;
-  if (quillary::EncodeText(text.toStdU32String(), encoding, out, &unheld)) {
-    return {};
-  }
-  return QString::fromUcs4(&unheld, 1);
-}
-
-std::string QBUnheldMessage(const QString &character, QBTextEncoding encoding) {
-  const char *kept = encoding == QBTextEncoding::Utf8 ? "UTF-8" : "Windows-1252";
-  return "\"" + character.toStdString() + "\" cannot be written to this file: its text is " + kept +
-         ", which has no such character.";
-}
-
 QString QBNameToQt(std::string_view name) { return QBTextToQt(name, QBTextEncoding::Utf8); }

@@ -20,4 +20,12 @@ QUILLARY_API std::u32string DecodeText(std::string_view text, QBTextEncoding enc
 QUILLARY_API bool EncodeText(std::u32string_view text, QBTextEncoding encoding, std::string &out,
                              char32_t *unheld = nullptr);
 
+// Why `character` is refused in a file of that encoding.
+QUILLARY_API std::string UnheldMessage(char32_t character, QBTextEncoding encoding);
+
+// The bytes of `text` in `encoding`; false, after telling the user which character the
+// encoding cannot hold, when it cannot hold one.
+QUILLARY_API bool EncodeOrRefuse(std::u32string_view text, QBTextEncoding encoding,
+                                 std::string &out);
+
 } // namespace quillary
