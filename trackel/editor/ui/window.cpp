@@ -485,7 +485,11 @@ void EditorWindow::resizeEvent(QResizeEvent* event) {
 
 void EditorWindow::closeEvent(QCloseEvent* event) {
   if (!ended_) editor_.OnCommand(kCmdCancel);
-  event->accept();
+  // The user kept the unsaved edits: the window stays.
+  if (ended_)
+    event->accept();
+  else
+    event->ignore();
 }
 
 void EditorWindow::keyPressEvent(QKeyEvent* event) {
