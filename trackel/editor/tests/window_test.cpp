@@ -417,3 +417,44 @@ TEST_F(WindowTest, EscAndTheCloseBoxAskBeforeDroppingEdits) {
                                : std::vector<std::string>{});
   }
 }
+
+// A label's mnemonic moves the focus to the control it names.
+TEST_F(WindowTest, DialogLabelsTakeTheirMnemonics) {
+  struct Case {
+    int command;
+    const char *label;
+    Qt::Key key;
+    const char *buddy;
+  };
+  const Case cases[] = {
+      {kCmdUndoBuffer, "&Undo buffer size:", Qt::Key_U, "1201"},
+      {kCmdProperties, "&Name:", Qt::Key_N, "1701"},
+      {kCmdProperties, "&Station interval:", Qt::Key_S, "1703"},
+      {kCmdValidate, "&Listing of warnings and errors:", Qt::Key_L, "1401"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    bool seen = false;
+    window->SetDialogHook([&](QDialog &d) {
+      seen = true;
+      if (auto *use = d.findChild<QCheckBox *>("1702"))
+        use->setChecked(true); // the interval edit enabled
+      QWidget *buddy = d.findChild<QWidget *>(c.buddy);
+      ASSERT_NE(buddy, nullptr);
+      QLabel *label = nullptr;
+      for (QLabel *l : d.findChildren<QLabel *>())
+        if (l->text() == c.label)
+          label = l;
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->buddy(), buddy);
+      d.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+      d.findChild<QPushButton *>("2")->setFocus();
+      QTest::keyClick(d.windowHandle(), c.key, Qt::AltModifier);
+      EXPECT_EQ(QApplication::focusWidget(), buddy);
+      d.findChild<QPushButton *>("2")->click();
+    });
+    window->Action(c.command)->trigger();
+    EXPECT_TRUE(seen);
+  }
+}
