@@ -458,3 +458,33 @@ TEST_F(WindowTest, DialogLabelsTakeTheirMnemonics) {
     EXPECT_TRUE(seen);
   }
 }
+
+// A command given while a cell of the right side is being edited commits the
+// edit there and acts on the right side.
+TEST_F(WindowTest, ACommandDuringAnEditActsOnTheEditsSide) {
+  window = std::make_unique<EditorWindow>(dir.File("OV Fenwray.ini"));
+  window->Open(DataFile("every_page.tkl").c_str());
+  window->Action(kCmdViewPlace)->trigger();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  GridView *left = window->LeftGrid();
+  GridView *right = window->RightGrid();
+  const int leftRows = left->model()->rowCount({});
+  const int rightRows = right->model()->rowCount({});
+  ASSERT_EQ(Cell(right, 1, 0), "120.000");
+  right->setFocus();
+  right->setCurrentIndex(right->model()->index(1, 0));
+  QTest::keyClick(right, Qt::Key_1);
+  ASSERT_TRUE(right->Edit()->isVisible());
+  QTest::keyClicks(right->Edit(), "30");
+  window->Action(kCmdInsertRow)->trigger();
+  EXPECT_FALSE(right->Edit()->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), right);
+  EXPECT_EQ(left->model()->rowCount({}), leftRows);
+  EXPECT_EQ(right->model()->rowCount({}), rightRows + 1);
+  EXPECT_EQ(window->CopyButton()->text().toStdString(), "<< &Copy <<");
+  std::vector<std::string> stations;
+  for (int row = 0; row < right->model()->rowCount({}); ++row)
+    stations.push_back(Cell(right, row, 0));
+  EXPECT_NE(std::find(stations.begin(), stations.end(), "130.000"), stations.end());
+}

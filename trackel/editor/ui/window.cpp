@@ -425,10 +425,12 @@ int EditorWindow::Run(const char* fileName) {
 }
 
 void EditorWindow::Command(int id) {
-  if (left_->Edit()->isVisible() || right_->Edit()->isVisible()) {
-    // A command ends the edit in progress first, as its commit goes to the rows.
+  // A command ends the edit in progress first, as its commit goes to the rows;
+  // the focus stays on the edit's side, where the command then acts.
+  if (left_->Edit()->isVisible())
     left_->setFocus();
-  }
+  else if (right_->Edit()->isVisible())
+    right_->setFocus();
   editor_.OnCommand(id);
   Repaint();
 }
