@@ -78,7 +78,7 @@ TEST_F(Plugins, ConvertGetsSourceThenDestination) {
 
 // A plug-in that leaves no output says so, as the built-in and script
 // conversions do; a file it did not write stays as it was.
-TEST(Plugins, AConversionThatWritesNothingSaysSo) {
+TEST_F(Plugins, AConversionThatWritesNothingSaysSo) {
   TempDir dir;
   Install(dir, "silent", "silent.so");
   Install(dir, "full", "full.so");
