@@ -36,7 +36,9 @@ PropertiesDialog::PropertiesDialog(Tk3dLocals& locals)
       useInterval_(locals.useStationInterval != 0) {}
 
 std::optional<int> PropertiesDialog::Ok() {
-  locals_.trackelName = name_.substr(0, 12);
+  // A name left as it was shown keeps the characters beyond the typed limit.
+  if (name_ != locals_.trackelName)
+    locals_.trackelName = name_.substr(0, kTypedNameChars);
   locals_.useStationInterval = useInterval_ ? 1 : 0;
   if (useInterval_) locals_.stationInterval = LeadingNumber(interval_.substr(0, 79));
   locals_.modified = 1;

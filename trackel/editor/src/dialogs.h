@@ -75,7 +75,8 @@ class PropertiesDialog : public Tk3dDialog {
   void SetName(std::string name) { name_ = std::move(name); }
   void SetInterval(std::string interval) { interval_ = std::move(interval); }
   void SetUseInterval(bool use) { useInterval_ = use; }
-  // The name's first 12 characters, the box, and the interval only when it is checked.
+  // The name's first 12 characters (a name left unchanged as it was), the box,
+  // and the interval only when it is checked.
   std::optional<int> Ok() override;
 
  private:

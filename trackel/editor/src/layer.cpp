@@ -152,7 +152,9 @@ int tk3d_LayerFromModel(Tk3dLocals* locals, const TklModel* model) {
   double interval = 0.0;
   int32_t count = 0;
   if (!model || !Tkl_GetMainHdr(model, name, &interval, &count)) return kPageAccessorFailed;
-  locals->trackelName = tk3d_Trimmed(name).substr(0, 12);
+  // The name and the texts as the file held them, blanks included, so that an
+  // unedited save gives them back; validation compares them trimmed.
+  locals->trackelName = std::string(name).substr(0, kReadNameChars);
   locals->stationInterval = interval;
   // A set that holds an interval (label 82) writes it again.
   locals->useStationInterval = interval != 0.0 ? 1 : 0;
@@ -165,7 +167,7 @@ int tk3d_LayerFromModel(Tk3dLocals* locals, const TklModel* model) {
       // A Pcode without layers keeps a row of its own: its station and Pcode alone.
       Tk3dLayerRow row;
       row.station = station;
-      tk3d_CopyText(row.pcode, tk3d_Trimmed(pcode));
+      tk3d_CopyText(row.pcode, pcode);
       view.rows.Append(1, sizeof row, &row);
       continue;
     }
@@ -174,11 +176,11 @@ int tk3d_LayerFromModel(Tk3dLocals* locals, const TklModel* model) {
       char information[TKL_TEXT_SIZE] = {};
       Tk3dLayerRow row;
       if (!Tkl_GetSubgrade(model, p, l, id, information, &row.thickness)) return kPageAccessorFailed;
-      tk3d_CopyText(row.layerId, tk3d_Trimmed(id));
-      tk3d_CopyText(row.information, tk3d_Trimmed(information));
+      tk3d_CopyText(row.layerId, id);
+      tk3d_CopyText(row.information, information);
       if (l == 0) {
         row.station = station;
-        tk3d_CopyText(row.pcode, tk3d_Trimmed(pcode));
+        tk3d_CopyText(row.pcode, pcode);
       }
       view.rows.Append(1, sizeof row, &row);
     }

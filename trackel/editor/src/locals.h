@@ -3,6 +3,7 @@
 // eight views. Dialog models and page operations hold a reference to it.
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ enum ViewIndex : int {
   kViewSlopeLeft = 7,
   kViewCount = 8,
 };
+
+// The Trackel name: one typed in Properties keeps its first 12 characters,
+// one read from a file all it holds (the reader takes at most 15).
+inline constexpr std::size_t kTypedNameChars = 12;
+inline constexpr std::size_t kReadNameChars = 15;
 
 struct Tk3dView {
   int index = 0;
@@ -61,7 +67,7 @@ struct Tk3dLocals {
   Tk3dView* current = nullptr;
   Tk3dView* second = nullptr;
   std::vector<std::string> templateNames;
-  std::string trackelName;                // at most 12 characters
+  std::string trackelName; // kTypedNameChars typed, kReadNameChars read
   std::string path = "noname.tkl";
   std::string fileName = "noname.tkl";
   double halLowStation = 0.0;

@@ -242,7 +242,8 @@ int tk3d_XsectFromModel(Tk3dLocals* locals, const TklModel* model) {
     int32_t points = 0;
     if (!Tkl_GetNumXsTemplHdr(model, t, name, &points)) return kPageAccessorFailed;
     Tk3dXsectRow header;
-    tk3d_CopyText(header.name, tk3d_Trimmed(name));
+    // Name and Pcodes as the file held them; validation compares them trimmed.
+    tk3d_CopyText(header.name, name);
     header.type = kNameRow;
     header.flags = static_cast<uint16_t>(kNameEditable);
     view.rows.Append(1, sizeof header, &header);
@@ -251,7 +252,7 @@ int tk3d_XsectFromModel(Tk3dLocals* locals, const TklModel* model) {
       Tk3dXsectRow point;
       if (!Tkl_GetXsTemplPt(model, t, p, pcode, &point.offset, &point.verticalOffset, &point.radius))
         return kPageAccessorFailed;
-      tk3d_CopyText(point.pcode, tk3d_Trimmed(pcode));
+      tk3d_CopyText(point.pcode, pcode);
       point.type = kPointRow;
       point.flags = 0x1f;
       view.rows.Append(1, sizeof point, &point);

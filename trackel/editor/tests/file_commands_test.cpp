@@ -320,14 +320,14 @@ bool WriterOmits(const LabelLine &l) {
 
 // Open and Save As, with no edit between, give back every label the file
 // held: the station interval, a Pcode without layers, a template without
-// points included.
+// points, a 15-character name and texts with leading blanks included.
 TEST_F(FileCommandsTest, EveryTestSetSavedUneditedKeepsItsLabels) {
   std::vector<std::string> sets;
   for (const auto &entry : std::filesystem::directory_iterator("tests/data"))
     if (entry.path().extension() == ".tkl")
       sets.push_back(entry.path().string());
   sets.push_back("../tessik/tests/data/full.tkl");
-  ASSERT_GE(sets.size(), 3u);
+  ASSERT_GE(sets.size(), 4u);
   for (const std::string &set : sets) {
     SCOPED_TRACE(set);
     Open(set);

@@ -353,6 +353,63 @@ TEST_F(WindowTest, UndoGoesBackEditByEditThroughTheMenu) {
   EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"Unable to undo."}));
 }
 
+// A set whose name and texts hold more than a user may type: the cells and
+// Properties show them as read, and OK on an unchanged name keeps it whole;
+// a name typed in Properties keeps its first 12 characters and a text typed
+// into a Main or cross-section cell loses its blanks.
+TEST_F(WindowTest, TypedNamesAndTextsKeepTheirLimitsOnASetThatHeldMore) {
+  window = std::make_unique<EditorWindow>(dir.File("OV Fenwray.ini"));
+  window->Open(DataFile("kept_blanks.tkl").c_str());
+  Tk3dLocals &locals = window->Editor().Locals();
+  ASSERT_EQ(locals.trackelName, "  WEST BYPASS 2");
+  std::string shown;
+  window->SetDialogHook([&](QDialog &d) {
+    shown = d.findChild<QLineEdit *>("1701")->text().toStdString();
+    d.findChild<QPushButton *>("1")->click();
+  });
+  window->Action(kCmdProperties)->trigger();
+  EXPECT_EQ(shown, "  WEST BYPASS 2");
+  EXPECT_EQ(locals.trackelName, "  WEST BYPASS 2");
+  window->SetDialogHook([&](QDialog &d) {
+    d.findChild<QLineEdit *>("1701")->setText("EASTERN BYPASS3");
+    d.findChild<QPushButton *>("1")->click();
+  });
+  window->Action(kCmdProperties)->trigger();
+  EXPECT_EQ(locals.trackelName, "EASTERN BYPA");
+
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  // F2 edits the cell's own text, here its end; what is typed is committed trimmed.
+  auto editEnd = [&](GridView *grid, int row, int column, int erased, const QString &typed) {
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(row, column));
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(grid->Edit()->isVisible());
+    QTest::keyClick(grid->Edit(), Qt::Key_End);
+    for (int i = 0; i < erased; ++i)
+      QTest::keyClick(grid->Edit(), Qt::Key_Backspace);
+    QTest::keyClicks(grid->Edit(), typed);
+    QTest::keyClick(grid->Edit(), Qt::Key_Return);
+  };
+  window->Action(kCmdViewMain)->trigger();
+  GridView *grid = window->LeftGrid();
+  ASSERT_EQ(Cell(grid, 0, 1), "  EP");
+  ASSERT_EQ(Cell(grid, 1, 2), "  SIXTEEN CHARS.");
+  editEnd(grid, 0, 1, 0, "2 ");
+  EXPECT_EQ(Cell(grid, 0, 1), "EP2");
+  TypeInto(grid, 2, 3, "new info  ");
+  EXPECT_EQ(Cell(grid, 2, 3), "new info");
+  window->Action(kCmdViewXsect)->trigger();
+  grid = window->LeftGrid();
+  ASSERT_EQ(Cell(grid, 0, 0), std::string(14, ' ') + "T1");
+  // The cell shows the name right-aligned in 16 characters: the edit starts full.
+  editEnd(grid, 0, 0, 1, "9");
+  EXPECT_EQ(Cell(grid, 0, 0), std::string(14, ' ') + "T9");
+  Tk3dXsectRow row;
+  ASSERT_TRUE(ReadRecordAt(locals.views[kViewXsect].rows, 0, row));
+  EXPECT_STREQ(row.name, "T9");
+}
+
 // Esc in the grid and the close box end at once only when nothing is unsaved;
 // with unsaved edits they ask as Exit does, and Cancel keeps the window open.
 TEST_F(WindowTest, EscAndTheCloseBoxAskBeforeDroppingEdits) {
