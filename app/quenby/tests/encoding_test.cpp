@@ -106,6 +106,30 @@ QStringList RecentEntries(QMenuBar *bar) {
   return texts;
 }
 
+// The program started with `path` open in its grid, the splash gone and the focus on the grid;
+// null when it did not open.
+CQBView *OpenInGrid(CQuenbyApp &app, const std::string &path) {
+  if (!app.InitInstance({})) {
+    return nullptr;
+  }
+  CMainFrame &frame = *app.GetMainFrame();
+  frame.show();
+  QApplication::setActiveWindow(&frame);
+  if (!app.GetDocManager().OpenDocumentFile(path)) {
+    return nullptr;
+  }
+  CQBView *view = frame.GetActiveView();
+  if (!view) {
+    return nullptr;
+  }
+  view->GetControl()->setFocus();
+  // The splash goes with a click, which it takes.
+  if (CSplashWnd *splash = CSplashWnd::Current()) {
+    QTest::mouseClick(splash, Qt::LeftButton);
+  }
+  return quenby_test::WaitFor([] { return CSplashWnd::Current() == nullptr; }) ? view : nullptr;
+}
+
 struct TypedCase {
   const char *name;
   std::string stored; // the file's "É" as it stores it
@@ -127,21 +151,10 @@ TEST_F(EncodingTest, TypedTextIsShownAndWrittenInTheFilesOwnEncoding) {
     const std::string original = c.mark + PointsFile(c.stored);
     Spit(path, original);
     CQuenbyApp app;
-    ASSERT_TRUE(app.InitInstance({}));
-    CMainFrame &frame = *app.GetMainFrame();
-    frame.show();
-    QApplication::setActiveWindow(&frame);
-    CQBDocument *doc = app.GetDocManager().OpenDocumentFile(path);
-    ASSERT_NE(doc, nullptr);
-    CQBView *view = frame.GetActiveView();
+    CQBView *view = OpenInGrid(app, path);
     ASSERT_NE(view, nullptr);
+    CQBDocument *doc = view->GetDocument();
     CQBGridCtrl *control = view->GetControl();
-    control->setFocus();
-    // The splash goes with a click, which it takes.
-    if (CSplashWnd *splash = CSplashWnd::Current()) {
-      QTest::mouseClick(splash, Qt::LeftButton);
-    }
-    ASSERT_TRUE(quenby_test::WaitFor([] { return CSplashWnd::Current() == nullptr; }));
     view->GetGrid()->GotoCell(4, 2);
     ASSERT_EQ(Focused(), control);
     Press(Qt::Key_F2);
@@ -171,6 +184,33 @@ TEST_F(EncodingTest, TypedTextIsShownAndWrittenInTheFilesOwnEncoding) {
     EXPECT_EQ(Slurp(path), expected);
     app.ExitInstance();
   }
+}
+
+// The five bytes Windows-1252 leaves unassigned read as Windows reads them: a cell holding them
+// edits like any other and they are written back as they were.
+TEST_F(EncodingTest, ACellWithAnUnassignedWindows1252ByteCanBeEdited) {
+  const std::string path = home + "/points.pts";
+  const std::string original = PointsFile("\x81\x8D\x8F\x90\x9D");
+  Spit(path, original);
+  CQuenbyApp app;
+  CQBView *view = OpenInGrid(app, path);
+  ASSERT_NE(view, nullptr);
+  CQBGridCtrl *control = view->GetControl();
+  view->GetGrid()->GotoCell(4, 2);
+  ASSERT_EQ(Focused(), control);
+  Press(Qt::Key_F2);
+  ASSERT_EQ(Focused(), control->GetEditor());
+  EXPECT_EQ(control->GetEditor()->text(), QStringLiteral("CAF\u0081\u008D\u008F\u0090\u009D NOIR"));
+  Press(Qt::Key_End);
+  Type(Qt::Key_Eacute, QStringLiteral("\u00C9"));
+  Press(Qt::Key_Return);
+  EXPECT_EQ(sink.Texts(), std::vector<std::string>{});
+  EXPECT_FALSE(view->GetGrid()->IsEditing());
+  Press(Qt::Key_S, Qt::ControlModifier);
+  std::string expected = original;
+  expected.replace(expected.find(" NOIR"), 5, " NOIR\xC9");
+  EXPECT_EQ(Slurp(path), expected);
+  app.ExitInstance();
 }
 
 TEST_F(EncodingTest, FileNamesAreShownAsTheSystemWritesThem) {

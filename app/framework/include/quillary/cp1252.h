@@ -8,7 +8,7 @@
 
 namespace quillary {
 
-// Code point of one Windows-1252 byte (the five unassigned bytes map to U+FFFD).
+// Code point of one Windows-1252 byte (an unassigned byte, 0x81 say, is U+0081).
 QUILLARY_API char32_t Cp1252ToUnicode(unsigned char byte);
 // Byte for a code point, or -1 when Windows-1252 has no such character.
 QUILLARY_API int UnicodeToCp1252(char32_t code);
