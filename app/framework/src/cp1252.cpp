@@ -1,6 +1,5 @@
 #include <quillary/cp1252.h>
 
-#include <algorithm>
 #include <array>
 
 namespace quillary {
@@ -49,26 +48,6 @@ unsigned char Cp1252Fold(unsigned char byte) {
   case 0x9F: return 0xFF;  // Y diaeresis
   default: return byte;
   }
-}
-
-bool Cp1252EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return Cp1252Fold(static_cast<unsigned char>(x)) ==
-                  Cp1252Fold(static_cast<unsigned char>(y));
-         });
-}
-
-bool Cp1252Contains(std::string_view haystack, std::string_view needle, bool noCase) {
-  if (!noCase) {
-    return haystack.find(needle) != std::string_view::npos;
-  }
-  auto it = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
-                        [](char x, char y) {
-                          return Cp1252Fold(static_cast<unsigned char>(x)) ==
-                                 Cp1252Fold(static_cast<unsigned char>(y));
-                        });
-  return it != haystack.end() || needle.empty();
 }
 
 }  // namespace quillary

@@ -1,5 +1,7 @@
 #include <quillary/qtcodec.h>
 
+#include <platform/messages.h>
+
 QString QBTextToQt(std::string_view text, QBTextEncoding encoding) {
   return QString::fromStdU32String(quillary::DecodeText(text, encoding));
 }
@@ -23,6 +25,16 @@ std::string QBUnheldMessage(const QString &character, QBTextEncoding encoding) {
   const char *kept = encoding == QBTextEncoding::Utf8 ? "UTF-8" : "Windows-1252";
   return "\"" + character.toStdString() + "\" cannot be written to this file: its text is " + kept +
          ", which has no such character.";
+}
+
+bool QBTextHeld(const QString &text, QBTextEncoding encoding) {
+  const QString unheld = QBUnheldCharacter(text, encoding);
+  if (unheld.isEmpty()) {
+    return true;
+  }
+  platform::ShowMessage(QBUnheldMessage(unheld, encoding), platform::MessageButtons::Ok,
+                        platform::MessageIcon::Warning);
+  return false;
 }
 
 QString QBNameToQt(std::string_view name) { return QBTextToQt(name, QBTextEncoding::Utf8); }

@@ -27,13 +27,7 @@ inline std::string FromQt(const QString &text, const CQBGridModel &grid) {
 
 // False, after telling the user, when the grid's encoding cannot hold a character of `text`.
 inline bool GridHolds(const CQBGridModel &grid, const QString &text) {
-  const QString unheld = QBUnheldCharacter(text, grid.GetTextEncoding());
-  if (unheld.isEmpty()) {
-    return true;
-  }
-  platform::ShowMessage(QBUnheldMessage(unheld, grid.GetTextEncoding()),
-                        platform::MessageButtons::Ok, platform::MessageIcon::Warning);
-  return false;
+  return QBTextHeld(text, grid.GetTextEncoding());
 }
 
 // A caption whose mnemonic ("Fi&nd What:") moves the focus to `buddy`: shown underlined,

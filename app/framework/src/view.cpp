@@ -217,7 +217,7 @@ int CQBView::RefuseEdit(void* edit, int column, long row) {
   // the cell now keeps it as it was, where an emptied line would clear it.
   if (edit) {
     auto *line = static_cast<QLineEdit *>(edit);
-    line->setText(quillary::ToQt(GetGrid()->QuickGetText(column, row)));
+    line->setText(QBTextToQt(GetGrid()->QuickGetText(column, row), GetGrid()->GetTextEncoding()));
     line->selectAll();
   }
   GetGrid()->GotoCell(column, row);

@@ -14,8 +14,5 @@ QUILLARY_API char32_t Cp1252ToUnicode(unsigned char byte);
 QUILLARY_API int UnicodeToCp1252(char32_t code);
 // Lower-case folding of one byte, the way the text comparisons of the grid see it.
 QUILLARY_API unsigned char Cp1252Fold(unsigned char byte);
-QUILLARY_API bool Cp1252EqualNoCase(std::string_view a, std::string_view b);
-// True when needle occurs in haystack (case folded when noCase).
-QUILLARY_API bool Cp1252Contains(std::string_view haystack, std::string_view needle, bool noCase);
 
 }  // namespace quillary
