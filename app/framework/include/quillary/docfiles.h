@@ -227,6 +227,9 @@ private:
 QUILLARY_API std::optional<std::string> QBAskConvertName(const std::string& proposed, const std::string& filter,
                                                          const std::string& extension);
 
+// The class library's message for a document it could not open (string 61697).
+inline constexpr const char *kQBFailedToOpenDocument = "Failed to open document.";
+
 // How a file laid out so keeps its text: UTF-8 after a byte-order mark, else Windows-1252.
 QUILLARY_API QBTextEncoding QBTextEncodingOf(const CQBTextLayout &layout);
 
