@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <suite_testing/config_home.h>
 
 #include <memory>
 
@@ -20,13 +21,20 @@ namespace {
 // before the program's exit handlers run.
 class QtEnvironment : public ::testing::Environment {
 public:
-  void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-  void TearDown() override { app.reset(); }
+  void SetUp() override {
+    config = std::make_unique<suite_testing::ScopedConfigHome>();
+    app = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override {
+    app.reset();
+    config.reset();
+  }
 
 private:
   int argc = 1;
   char name[32] = "quillary_widget_tests";
   char* argv[2] = {name, nullptr};
+  std::unique_ptr<suite_testing::ScopedConfigHome> config; // outlives the application
   std::unique_ptr<QApplication> app;
 };
 // gtest owns registered environments.

@@ -2,6 +2,7 @@
 #include "busy.h"
 
 #include <gtest/gtest.h>
+#include <suite_testing/config_home.h>
 
 #include <memory>
 
@@ -9,13 +10,20 @@ namespace {
 
 class QtEnvironment : public ::testing::Environment {
 public:
-  void SetUp() override { app = std::make_unique<CQBApplication>(argc, argv); }
-  void TearDown() override { app.reset(); }
+  void SetUp() override {
+    config = std::make_unique<suite_testing::ScopedConfigHome>();
+    app = std::make_unique<CQBApplication>(argc, argv);
+  }
+  void TearDown() override {
+    app.reset();
+    config.reset();
+  }
 
 private:
   int argc = 1;
   char name[32] = "quenby_tests";
   char* argv[2] = {name, nullptr};
+  std::unique_ptr<suite_testing::ScopedConfigHome> config; // outlives the application
   std::unique_ptr<CQBApplication> app;
 };
 

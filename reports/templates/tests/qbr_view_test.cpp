@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <suite_testing/config_home.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,16 +30,21 @@ namespace {
 
 class QtEnvironment : public ::testing::Environment {
 public:
-  void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
+  void SetUp() override {
+    config = std::make_unique<suite_testing::ScopedConfigHome>();
+    app = std::make_unique<QApplication>(argc, argv);
+  }
   void TearDown() override {
     delete CQBRView::GetLabelDialog();
     app.reset();
+    config.reset();
   }
 
 private:
   int argc = 1;
   char name[32] = "harlowe_tests";
   char* argv[2] = {name, nullptr};
+  std::unique_ptr<suite_testing::ScopedConfigHome> config; // outlives the application
   std::unique_ptr<QApplication> app;
 };
 
