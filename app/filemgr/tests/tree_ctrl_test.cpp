@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <suite_testing/config_home.h>
+#include <suite_testing/qt_environment.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,25 +23,8 @@
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
- public:
-   void SetUp() override {
-     config = std::make_unique<suite_testing::ScopedConfigHome>();
-     app = std::make_unique<QApplication>(argc, argv);
-   }
-   void TearDown() override {
-     app.reset();
-     config.reset();
-   }
-
- private:
-  int argc = 1;
-  char name[32] = "tollan_widget_tests";
-  char* argv[2] = {name, nullptr};
-  std::unique_ptr<suite_testing::ScopedConfigHome> config; // outlives the application
-  std::unique_ptr<QApplication> app;
-};
-[[maybe_unused]] ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment *const kQt =
+    ::testing::AddGlobalTestEnvironment(new suite_testing::QtEnvironment<>("tollan_widget_tests"));
 
 class TreeCtrlTest : public ::testing::Test {
  protected:

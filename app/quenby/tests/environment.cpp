@@ -2,31 +2,11 @@
 #include "busy.h"
 
 #include <gtest/gtest.h>
-#include <suite_testing/config_home.h>
-
-#include <memory>
+#include <suite_testing/qt_environment.h>
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    config = std::make_unique<suite_testing::ScopedConfigHome>();
-    app = std::make_unique<CQBApplication>(argc, argv);
-  }
-  void TearDown() override {
-    app.reset();
-    config.reset();
-  }
-
-private:
-  int argc = 1;
-  char name[32] = "quenby_tests";
-  char* argv[2] = {name, nullptr};
-  std::unique_ptr<suite_testing::ScopedConfigHome> config; // outlives the application
-  std::unique_ptr<CQBApplication> app;
-};
-
-[[maybe_unused]] ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment *const kQt = ::testing::AddGlobalTestEnvironment(
+    new suite_testing::QtEnvironment<CQBApplication>("quenby_tests"));
 
 } // namespace
