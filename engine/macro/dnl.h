@@ -229,6 +229,8 @@ bool dnl_HeapIsAfter(const void *object, int32_t segment, int32_t units);
 void dnl_HeapKeep(const void *place, const DnlCell &value);
 // Number of segments the arena holds.
 int dnl_HeapSegmentCount();
+// Gives every segment back and forgets the reserve: the arena of a new process.
+void dnl_HeapReset();
 // What dnl_HeapMark gives now, kept by the heap so that calls and returns need no call.
 struct DnlHeapPoint {
   int32_t segment;
@@ -249,6 +251,9 @@ DnlSymbol *dnl_Lookup(const DnlCell &dictionaryCell, std::string_view name);
 DnlSymbol *dnl_Intern(const DnlCell &dictionaryCell, std::string_view name, int kind);
 // Interns the name with kind 3 and a new stream over the file.
 DnlSymbol *dnl_DefineStream(const char *name, void *file);
+// On: the global dictionary's names are indexed until it is turned off, for the many
+// lookups of the registry. Nothing may be given back to the arena while it is on.
+void dnl_IndexGlobals(int on);
 
 // Builds the heap's first segment, the bootstrap activation, the two dictionaries and the
 // streams stdin, stdout, stderr, once; 1 when built (now or before), else 0.
@@ -256,6 +261,9 @@ int dnl_InitCore();
 // The runtime counts as built (macros can be made) once this is set.
 void dnl_SetRuntimeBuilt(int built);
 int dnl_IsRuntimeBuilt();
+// Forgets the dictionaries and the bootstrap activation and empties the exchange registers;
+// the core is built again by the next dnl_InitCore.
+void dnl_SymbolsReset();
 
 // ---- Exchange registers
 
@@ -397,6 +405,9 @@ void dnl_SetDecoding(int on);
 void dnl_SetDebugLevel(int level);
 int dnl_GetDebugLevel();
 
+// No current macro, line 0, trace level 1, decoding on, no decoded functions.
+void dnl_MachineReset();
+
 // ---- Builtins
 
 const char *dnl_TypeName(int tag);
@@ -509,6 +520,8 @@ int32_t dnl_TokenInt();
 double dnl_TokenDouble();
 // The scrambled form's transform of one byte at its position in the line (its own inverse).
 int dnl_Unscramble(int c, int position);
+// The reader as before any source was begun.
+void dnl_LexReset();
 
 // ---- Compiler
 
@@ -521,11 +534,21 @@ int dnl_CompileFile(const char *path);
 bool dnl_IsCompiling();
 // Makes the compiler's activation once; 1 when it exists.
 int dnl_CompilerInit();
+// Frees the compiler's activation and forgets the function being compiled.
+void dnl_CompilerReset();
 
 // ---- Host interface
 
 // Builds the runtime once (core, builtins, the compiler's activation); 1 when built.
 int dnl_EnsureInit();
+// Takes the runtime back to the state of a process that has not built it: the arena and the
+// dictionaries, the runtime's and the compiler's activations, the exchange registers, the
+// trace level and what the builtins keep between runs. The engine builds the runtime once
+// and keeps it until the process ends; test programs and fuzz targets call this to start
+// from nothing. Not while a compilation or a macro runs; activations the host still holds
+// must be freed before (their cells point into the arena), and a file a macro opened with
+// fopen stays open.
+void dnl_ResetRuntime();
 // The builtin and named-constant registry, run once while the runtime is built; 1 done.
 int dnl_RegisterAll();
 // The full macro name: "DNL" + name (kind 0), "DLG" + name (kind 1), else the name;

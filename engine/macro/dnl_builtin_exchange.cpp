@@ -136,3 +136,10 @@ constexpr DnlBuiltinRow kExchangeRows[] = {
 DnlBuiltinTable dnl_ExchangeBuiltins() { return kExchangeRows; }
 
 void dnl_RegisterExchangeBuiltins() { dnl_RegisterTable(dnl_ExchangeBuiltins()); }
+
+void dnl_ResetExchangeState() {
+  for (auto &c : g_chars)
+    c[0] = c[1] = '\0';
+  for (auto &array : g_scratch)
+    std::vector<int32_t>().swap(array);
+}

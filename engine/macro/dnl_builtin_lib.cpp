@@ -640,3 +640,11 @@ constexpr DnlBuiltinRow kLibraryRows[] = {
 DnlBuiltinTable dnl_LibraryBuiltins() { return kLibraryRows; }
 
 void dnl_RegisterLibraryBuiltins() { dnl_RegisterTable(dnl_LibraryBuiltins()); }
+
+void dnl_CloseBinaryFiles() {
+  for (BinStream *&s : g_binary) {
+    if (s)
+      stream_Close(s);
+    s = nullptr;
+  }
+}

@@ -154,3 +154,5 @@ constexpr DnlBuiltinRow kLeastSquaresRows[] = {
 } // namespace
 
 DnlBuiltinTable dnl_LeastSquaresBuiltins() { return kLeastSquaresRows; }
+
+void dnl_ResetLeastSquares() { Free(); }

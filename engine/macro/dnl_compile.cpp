@@ -777,6 +777,14 @@ int dnl_CompilerInit() {
   return g_activation ? 1 : 0;
 }
 
+void dnl_CompilerReset() {
+  dnl_FreeMacro(g_activation);
+  g_activation = nullptr;
+  g_state = State{};
+  g_compiling = false;
+  dnl_EmitReset();
+}
+
 int dnl_CompileStream(DnlGetChar getCharacter, void *source) {
   if (g_compiling)
     return 0;

@@ -300,3 +300,12 @@ void dnl_HeapKeep(const void *place, const DnlCell &value) {
 }
 
 int dnl_HeapSegmentCount() { return static_cast<int>(g_segments.size()); }
+
+void dnl_HeapReset() {
+  g_segments.clear();
+  g_segments.shrink_to_fit();
+  g_lastNumber = 0;
+  g_reserveSegment = -1;
+  g_reserveUnits = 0;
+  Touch();
+}

@@ -8,6 +8,7 @@
 #include "core/runtime/engine.h"
 #include "core/runtime/path.h"
 #include "corvex.h"
+#include "macro/builtins/dnl_table.h"
 #include "macro/dnl.h"
 
 namespace {
@@ -47,6 +48,16 @@ int dnl_EnsureInit() {
   dnl_SetRuntimeBuilt(1);
   g_built = true;
   return 1;
+}
+
+void dnl_ResetRuntime() {
+  dnl_ResetBuiltins();
+  dnl_CompilerReset();
+  dnl_LexReset();
+  dnl_MachineReset();
+  dnl_SymbolsReset();
+  dnl_HeapReset();
+  g_built = false;
 }
 
 void dnl_MakeMacroName(int kind, const char *name, char *out, size_t size) {

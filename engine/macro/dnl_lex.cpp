@@ -447,6 +447,8 @@ const char *dnl_TokenText() { return g_lex.text; }
 int32_t dnl_TokenInt() { return g_lex.intValue; }
 double dnl_TokenDouble() { return g_lex.doubleValue; }
 
+void dnl_LexReset() { g_lex = Lexer{}; }
+
 void dnl_CompileError(const char *message) {
   // ">>> message <<< line n\n" and the line, cut to the report's 200 bytes.
   char report[kReportSize];

@@ -1,6 +1,7 @@
 // The builtin registry: every engine builtin, host-request builtin and named constant is
 // registered here, once, while the runtime is built: the tables in this fixed order, then
 // the named constants.
+#include "macro/builtins/dnl_handles.h"
 #include "macro/builtins/dnl_roads.h"
 #include "macro/builtins/dnl_table.h"
 #include "macro/dnl.h"
@@ -55,6 +56,10 @@ DnlSymbol *dnl_LastRegistered() { return g_lastRegistered; }
 int dnl_RegisterAll() {
   if (dnl_GlobalDictionary().tag != kDnlDictionary)
     return 0;
+  struct Index {
+    Index() { dnl_IndexGlobals(1); }
+    ~Index() { dnl_IndexGlobals(0); }
+  } index;
   for (const DnlBuiltinGroup &group : kGroups) {
     if (group.registers)
       group.registers();
@@ -64,4 +69,20 @@ int dnl_RegisterAll() {
   dnl_RegisterConstants();
   g_lastRegistered = Newest();
   return 1;
+}
+
+void dnl_ResetBuiltins() {
+  dnl_CloseBinaryFiles();
+  dnl_ResetCoordSysState();
+  dnl_ResetExchangeState();
+  dnl_ResetLeastSquares();
+  // Lent Wendrels give their handles back before the handle table goes.
+  dnl_ResetLent();
+  dnl_HandleReset();
+  dnl_ResetSectionState();
+  dnl_ResetTransform();
+  dnl_SetEscapeTotal(0);
+  dnl_SetErrorChecking(0);
+  dnl_ResetSharedRows();
+  g_lastRegistered = nullptr;
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <unordered_map>
 
 #include "core/runtime/host.h"
 #include "macro/dnl.h"
@@ -16,6 +18,10 @@ bool g_coreBuilt = false;
 bool g_runtimeBuilt = false;
 DnlMacro *g_bootstrap = nullptr;
 DnlHostRegisters g_registers{};
+// While the builtins are registered, the names of the global dictionary are also kept in a
+// hash index, so that a new name is found or placed without a walk through the thousand
+// before it. Nothing is given back to the arena meanwhile, so the names it points to stay.
+std::unique_ptr<std::unordered_map<std::string_view, DnlSymbol *>> g_index;
 
 // Names are kept in upper case (ASCII letters only); any length is compared in full.
 class UpperName {
@@ -45,7 +51,13 @@ DnlDictionary *AsDictionary(const DnlCell &cell) {
   return cell.tag == kDnlDictionary ? static_cast<DnlDictionary *>(cell.v.p) : nullptr;
 }
 
+bool Indexed(const DnlDictionary *d) { return g_index && g_globals.v.p == d; }
+
 DnlSymbol *Find(DnlDictionary *d, std::string_view upper) {
+  if (Indexed(d)) {
+    auto it = g_index->find(upper);
+    return it == g_index->end() ? nullptr : it->second;
+  }
   DnlCell cell = d->first;
   while (cell.tag == kDnlVar) {
     auto *entry = static_cast<DnlSymbol *>(cell.v.p);
@@ -105,6 +117,13 @@ DnlSymbol *dnl_Intern(const DnlCell &dictionaryCell, std::string_view name, int 
   entry->value = dnl_Nil();
   entry->next = d->first;
   d->first = dnl_Ref(kDnlVar, entry);
+  if (Indexed(d)) {
+    try {
+      g_index->emplace(dnl_StringView(static_cast<DnlString *>(entry->name.v.p)), entry);
+    } catch (const std::bad_alloc &) {
+      g_index.reset(); // the walk still finds every name
+    }
+  }
   return entry;
 }
 
@@ -141,6 +160,31 @@ int dnl_InitCore() {
   }
   g_coreBuilt = true;
   return 1;
+}
+
+void dnl_IndexGlobals(int on) {
+  g_index.reset();
+  if (!on || g_globals.tag != kDnlDictionary)
+    return;
+  // Made whole before it is used: a failure leaves no index rather than half of one.
+  auto index = std::make_unique<std::unordered_map<std::string_view, DnlSymbol *>>();
+  for (DnlCell c = AsDictionary(g_globals)->first; c.tag == kDnlVar;
+       c = static_cast<DnlSymbol *>(c.v.p)->next) {
+    auto *entry = static_cast<DnlSymbol *>(c.v.p);
+    index->emplace(dnl_StringView(static_cast<DnlString *>(entry->name.v.p)), entry);
+  }
+  g_index = std::move(index);
+}
+
+void dnl_SymbolsReset() {
+  g_index.reset();
+  dnl_FreeMacro(g_bootstrap);
+  g_bootstrap = nullptr;
+  g_globals = DnlCell{};
+  g_classes = DnlCell{};
+  g_coreBuilt = false;
+  g_runtimeBuilt = false;
+  g_registers = DnlHostRegisters{};
 }
 
 void dnl_SetRuntimeBuilt(int built) { g_runtimeBuilt = built != 0; }

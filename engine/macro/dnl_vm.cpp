@@ -2049,6 +2049,16 @@ void dnl_SetDebugLevel(int level) { g_debugLevel = level; }
 void dnl_SetDecoding(int on) { g_decoding = on != 0; }
 int dnl_GetDebugLevel() { return g_debugLevel; }
 
+void dnl_MachineReset() {
+  g_current = nullptr;
+  g_line = 0;
+  g_debugLevel = 1;
+  g_decoding = true;
+  g_pollCountdown = kPollEvery;
+  g_translations.clear();
+  g_translations.shrink_to_fit();
+}
+
 DnlCell &dnl_ArgCell(int position) {
   static DnlCell nil{};
   DnlMacro *m = g_current;

@@ -2,6 +2,7 @@
 
 #include <quillary/cp1252.h>
 
+#include <platform/messages.h>
 #include <regex/regex.h>
 
 #include <vector>
@@ -195,6 +196,24 @@ bool EncodeText(std::u32string_view text, QBTextEncoding encoding, std::string &
     out += '?';
   }
   return held;
+}
+
+std::string UnheldMessage(char32_t character, QBTextEncoding encoding) {
+  std::string shown;
+  EncodeText(std::u32string_view(&character, 1), QBTextEncoding::Utf8, shown);
+  const char *kept = encoding == QBTextEncoding::Utf8 ? "UTF-8" : "Windows-1252";
+  return "\"" + shown + "\" cannot be written to this file: its text is " + kept +
+         ", which has no such character.";
+}
+
+bool EncodeOrRefuse(std::u32string_view text, QBTextEncoding encoding, std::string &out) {
+  char32_t unheld = 0;
+  if (EncodeText(text, encoding, out, &unheld)) {
+    return true;
+  }
+  platform::ShowMessage(UnheldMessage(unheld, encoding), platform::MessageButtons::Ok,
+                        platform::MessageIcon::Warning);
+  return false;
 }
 
 } // namespace quillary

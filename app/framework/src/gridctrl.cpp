@@ -130,19 +130,14 @@ int UndoRedoCommandOf(const QKeyEvent *event) {
 
 class CQBGridCtrl::Clipboard : public CQBClipboard {
 public:
-  explicit Clipboard(const CQBGridModel &model) : m_model(model) {}
   void SetText(const std::string &text) override {
-    QGuiApplication::clipboard()->setText(Shown(m_model, text));
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
   }
   void Empty() override { QGuiApplication::clipboard()->clear(); }
   bool GetText(std::string &text) const override {
-    const QString shown = QGuiApplication::clipboard()->text();
-    text = Kept(m_model, shown);
-    return !shown.isEmpty();
+    text = QGuiApplication::clipboard()->text().toStdString();
+    return !text.empty();
   }
-
-private:
-  const CQBGridModel &m_model;
 };
 
 class CQBGridCtrl::Metric : public CQBTextMetric {
@@ -183,7 +178,7 @@ private:
 };
 
 CQBGridCtrl::CQBGridCtrl(CQBViewEvents *view, QWidget *parent)
-    : QAbstractScrollArea(parent), m_clipboard(std::make_unique<Clipboard>(m_model)),
+    : QAbstractScrollArea(parent), m_clipboard(std::make_unique<Clipboard>()),
       m_metric(std::make_unique<Metric>(m_model)),
       m_fontChooser(std::make_unique<FontChooser>(this)), m_model(view) {
   setFocusPolicy(Qt::StrongFocus);

@@ -132,6 +132,10 @@ bool CQBGridModel::IsColReadOnly(int column) const {
   return column >= 0 && column < m_numCols && m_colDefaults[static_cast<size_t>(column)].GetReadOnly();
 }
 
+bool CQBGridModel::IsColEditable(int column) const {
+  return column >= 0 && column < m_numCols && GetColWidth(column) > 0 && !IsColReadOnly(column);
+}
+
 // ---- cells
 
 int CQBGridModel::GetCell(int column, long row, CUGCell* cell) {
@@ -735,12 +739,19 @@ void CQBGridModel::CopyDataToRedo(const CQBGridCommands& entry) { m_redo.push_ba
 
 void CQBGridModel::CopyDataToUndo(const CQBGridCommands& entry) { m_undo.push_back(Mirror(entry)); }
 
-void CQBGridModel::CopySelectionText(bool cut) {
+void CQBGridModel::CopySelectionText() {
+  const auto cells = GetSelectedCells();
+  // Other programs get what the user could type: a column hidden or read-only here only
+  // when it is all there is.
+  const bool editable = std::any_of(cells.begin(), cells.end(),
+                                    [&](const auto &cell) { return IsColEditable(cell.first); });
   std::string text;
   long lastRow = 0;
   bool first = true;
-  const auto cells = GetSelectedCells();
-  for (const auto& [col, row] : cells) {
+  for (const auto &[col, row] : cells) {
+    if (editable && !IsColEditable(col)) {
+      continue;
+    }
     if (!first) {
       text += row != lastRow ? '\n' : '\t';
     }
@@ -748,31 +759,37 @@ void CQBGridModel::CopySelectionText(bool cut) {
     lastRow = row;
     text += QuickGetText(col, row);
   }
-  m_clipboard->SetText(text);
-  if (cut) {
-    for (const auto& [col, row] : cells) {
-      CUGCell cell;
-      if (GetCell(col, row, &cell) == 0 && cell.GetTextLength() > 0) {
-        cell.SetText("");
-        SetCell(col, row, cell);
-      }
+  std::string shown;
+  quillary::EncodeText(quillary::DecodeText(text, GetTextEncoding()), QBTextEncoding::Utf8, shown);
+  m_clipboard->SetText(shown);
+  if (m_cutCopyList) {
+    m_cutCopyList->SetCopied(GetTextEncoding(), shown);
+  }
+}
+
+void CQBGridModel::Cut(int clear) {
+  CopyDataToUndo(clear ? QBGRIDCMD_CLEAR : QBGRIDCMD_CUT);
+  if (clear) {
+    m_clipboard->Empty();
+  } else {
+    CopySelectionText();
+  }
+  for (const auto &[col, row] : GetSelectedCells()) {
+    CUGCell cell;
+    if (GetCell(col, row, &cell) == 0 && cell.GetTextLength() > 0) {
+      cell.SetText("");
+      SetCell(col, row, cell);
     }
   }
   ClearSelections();
   RedrawAll();
 }
 
-void CQBGridModel::Cut(int clear) {
-  CopyDataToUndo(clear ? QBGRIDCMD_CLEAR : QBGRIDCMD_CUT);
-  CopySelectionText(true);
-  if (clear) {
-    m_clipboard->Empty();
-  }
-}
-
 void CQBGridModel::Copy() {
   CopyDataToUndo(QBGRIDCMD_COPY);
-  CopySelectionText(false);
+  CopySelectionText();
+  ClearSelections();
+  RedrawAll();
 }
 
 void CQBGridModel::DeleteRows() {
@@ -818,33 +835,44 @@ void CQBGridModel::InsertRows() {
   RedrawAll();
 }
 
-namespace {
-
-// The text a copy of the block puts on the clipboard: tabs between a row's cells, line ends
-// between rows.
-std::string BlockText(const CQBGridData &block) {
+std::unique_ptr<CQBGridData> CQBGridModel::PastedBlock(int column, long row) {
   std::string text;
-  for (int i = 0; i < block.GetNumCells(); ++i) {
-    const CQBCell *cell = block.GetCell(i);
-    if (i > 0) {
-      text += cell->GetRow() != block.GetCell(i - 1)->GetRow() ? '\n' : '\t';
-    }
-    text += cell->GetText();
+  const bool hasText = m_clipboard->GetText(text) && !text.empty();
+  const bool listed =
+      m_cutCopyList && !m_cutCopyList->IsEmpty() && !m_cutCopyList->GetGridData(0)->IsEmpty();
+  // The list's own text is pasted from the list, with its cells' looks.
+  if (listed && (!hasText || text == m_cutCopyList->GetClipboardText())) {
+    return ListBlock(column, row);
   }
-  return text;
+  return hasText ? TextBlock(text, column, row) : nullptr;
 }
 
-} // namespace
-
-std::unique_ptr<CQBGridData> CQBGridModel::ClipboardBlock(int column, long row) {
-  std::string text;
-  if (!m_clipboard->GetText(text) || text.empty()) {
-    return nullptr;
+std::unique_ptr<CQBGridData> CQBGridModel::ListBlock(int column, long row) {
+  const CQBGridData &copied = *m_cutCopyList->GetGridData(0);
+  const CQBCell &origin = *copied.GetCell(0);
+  auto block = std::make_unique<CQBGridData>(row);
+  for (int i = 0; i < copied.GetNumCells(); ++i) {
+    const CQBCell &cell = *copied.GetCell(i);
+    std::string text;
+    if (!quillary::EncodeOrRefuse(
+            quillary::DecodeText(cell.GetText(), m_cutCopyList->GetTextEncoding()),
+            GetTextEncoding(), text)) {
+      return nullptr;
+    }
+    block->AddCell(column + cell.GetCol() - origin.GetCol(), row + cell.GetRow() - origin.GetRow(),
+                   1, *this);
+    CQBCell &pasted = *block->GetCell(i);
+    pasted.CopyInfoFrom(cell);
+    pasted.SetText(text);
   }
-  // The cut/copy list's own text is pasted from the list, with its cells' looks.
-  const CQBGridData *copied =
-      m_cutCopyList && !m_cutCopyList->IsEmpty() ? m_cutCopyList->GetGridData(0) : nullptr;
-  if (copied && !copied->IsEmpty() && BlockText(*copied) == text) {
+  return block;
+}
+
+std::unique_ptr<CQBGridData> CQBGridModel::TextBlock(const std::string &utf8, int column,
+                                                     long row) {
+  std::string text;
+  if (!quillary::EncodeOrRefuse(quillary::DecodeText(utf8, QBTextEncoding::Utf8), GetTextEncoding(),
+                                text)) {
     return nullptr;
   }
   // One line end closing the text makes no row of its own.
@@ -854,6 +882,18 @@ std::unique_ptr<CQBGridData> CQBGridModel::ClipboardBlock(int column, long row) 
       text.pop_back();
     }
   }
+  // A line's values go to the editable columns from `column` on; past the last one, to
+  // columns the grid does not have.
+  std::vector<int> columns;
+  for (int c = column; c < m_numCols; ++c) {
+    if (IsColEditable(c)) {
+      columns.push_back(c);
+    }
+  }
+  const auto columnOf = [&](size_t value) {
+    return value < columns.size() ? columns[value]
+                                  : m_numCols + static_cast<int>(value - columns.size());
+  };
   auto block = std::make_unique<CQBGridData>(row);
   long r = row;
   size_t start = 0;
@@ -864,18 +904,18 @@ std::unique_ptr<CQBGridData> CQBGridModel::ClipboardBlock(int column, long row) 
     if (!line.empty() && line.back() == '\r') {
       line.pop_back();
     }
-    int c = column;
+    size_t value = 0;
     size_t from = 0;
     for (;;) {
       const size_t tab = line.find('\t', from);
-      block->AddCell(c, r, 1, *this);
+      block->AddCell(columnOf(value), r, 1, *this);
       block->GetCell(block->GetNumCells() - 1)
           ->SetText(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
       if (tab == std::string::npos) {
         break;
       }
       from = tab + 1;
-      ++c;
+      ++value;
     }
     if (end == std::string::npos) {
       break;
@@ -899,16 +939,15 @@ bool CQBGridModel::Paste() {
   }
   const int c = selected.front().first;
   const long r = selected.front().second;
-  const std::unique_ptr<CQBGridData> pasted = ClipboardBlock(c, r);
-  const CQBGridData *block = pasted ? pasted.get()
-                             : m_cutCopyList && !m_cutCopyList->IsEmpty()
-                                 ? m_cutCopyList->GetGridData(0)
-                                 : nullptr;
+  const std::unique_ptr<CQBGridData> block = PastedBlock(c, r);
   if (!block || block->IsEmpty()) {
     return false;
   }
-  if (!block->IsInColBoundary(c, m_numCols - 1)) {
-    return false;
+  for (int i = 0; i < block->GetNumCells(); ++i) {
+    const int col = block->GetCell(i)->GetCol();
+    if (col < 0 || col >= m_numCols) {
+      return false;
+    }
   }
   std::unique_ptr<CQBGridCommands> added;
   long extra = 0;
@@ -920,16 +959,10 @@ bool CQBGridModel::Paste() {
   auto entry = std::make_unique<CQBGridCommands>(QBGRIDCMD_PASTE);
   auto group = std::make_unique<CQBGridData>(block->GetRow());
   EnableUpdate(false);
-  const int c0 = block->GetCell(0)->GetCol();
-  const long r0 = block->GetCell(0)->GetRow();
-  const auto target = [&](const CQBCell &cell) {
-    return std::pair<int, long>(c + cell.GetCol() - c0, r + cell.GetRow() - r0);
-  };
   for (int i = 0; i < block->GetNumCells(); ++i) {
     const CQBCell* cell = block->GetCell(i);
-    const auto [tc, tr] = target(*cell);
-    group->AddCell(tc, tr, 0, *this);
-    SetCell(tc, tr, *cell);
+    group->AddCell(cell->GetCol(), cell->GetRow(), 0, *this);
+    SetCell(cell->GetCol(), cell->GetRow(), *cell);
   }
   EnableUpdate(true);
   entry->AddGridData(std::move(group));
@@ -937,8 +970,7 @@ bool CQBGridModel::Paste() {
   // Every cell is checked as a typed one would be; one refusal undoes the whole paste.
   for (int i = 0; m_view && i < block->GetNumCells(); ++i) {
     const CQBCell *cell = block->GetCell(i);
-    const auto [tc, tr] = target(*cell);
-    if (!m_view->OnQBGridPasteVerify(tc, tr, cell->GetText())) {
+    if (!m_view->OnQBGridPasteVerify(cell->GetCol(), cell->GetRow(), cell->GetText())) {
       entry->Act(*this, true);
       RedrawAll();
       return false;
@@ -947,8 +979,7 @@ bool CQBGridModel::Paste() {
   m_undo.push_back(std::move(entry));
   for (int i = 0; m_view && i < block->GetNumCells(); ++i) {
     const CQBCell *cell = block->GetCell(i);
-    const auto [tc, tr] = target(*cell);
-    m_view->OnQBGridPasted(tc, tr, cell->GetText());
+    m_view->OnQBGridPasted(cell->GetCol(), cell->GetRow(), cell->GetText());
   }
   RedrawAll();
   return true;

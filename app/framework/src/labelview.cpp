@@ -39,10 +39,10 @@ void CQBLabelView::SetUpLabelGrid(const std::string& headings, int valueWidth, b
   }
 }
 
-void CQBLabelView::CheckLabelEntries(const std::string &message, bool errorIcon) {
+void CQBLabelView::CheckLabelEntries(const std::string &message, bool errorBox) {
   m_checksLabels = true;
   m_labelMessage = message;
-  m_labelErrorIcon = errorIcon;
+  m_labelErrorBox = errorBox;
 }
 
 bool CQBLabelView::CheckCellText(int column, long row, const std::string &text) {
@@ -51,9 +51,13 @@ bool CQBLabelView::CheckCellText(int column, long row, const std::string &text) 
   }
   const std::optional<int> label = QBReadLabelEntry(text);
   if (label && *label < 0) {
-    platform::ShowMessage(m_labelMessage, platform::MessageButtons::Ok,
-                          m_labelErrorIcon ? platform::MessageIcon::Error
-                                           : platform::MessageIcon::Warning);
+    if (m_labelErrorBox) {
+      platform::Messages().Show(m_labelMessage, "Error", platform::MessageButtons::Ok,
+                                platform::MessageIcon::Error);
+    } else {
+      platform::ShowMessage(m_labelMessage, platform::MessageButtons::Ok,
+                            platform::MessageIcon::Warning);
+    }
     return false;
   }
   return true;

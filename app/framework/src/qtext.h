@@ -27,7 +27,8 @@ inline std::string FromQt(const QString &text, const CQBGridModel &grid) {
 
 // False, after telling the user, when the grid's encoding cannot hold a character of `text`.
 inline bool GridHolds(const CQBGridModel &grid, const QString &text) {
-  return QBTextHeld(text, grid.GetTextEncoding());
+  std::string bytes;
+  return EncodeOrRefuse(text.toStdU32String(), grid.GetTextEncoding(), bytes);
 }
 
 // A caption whose mnemonic ("Fi&nd What:") moves the focus to `buddy`: shown underlined,

@@ -12,14 +12,18 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <QToolBar>
 #include <QUrl>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -48,21 +52,34 @@ bool Answers(const std::string &socket, int ms) {
     return false;
   }
   std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    return false;
-  }
   const std::string message = platform::HandOverMessage("");
-  bool answered = false;
-  if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
-      ::send(fd, message.data(), message.size(), MSG_NOSIGNAL) ==
+  // The socket's file is there from its bind on; it takes connections once it listens.
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+      return false;
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+      bool answered = false;
+      if (::send(fd, message.data(), message.size(), MSG_NOSIGNAL) ==
           static_cast<ssize_t>(message.size())) {
-    pollfd ready{fd, POLLIN, 0};
-    char byte = 0;
-    answered = ::poll(&ready, 1, ms) == 1 && ::recv(fd, &byte, 1, 0) == 0;
+        pollfd ready{fd, POLLIN, 0};
+        const int left = std::max<int>(0, ms - static_cast<int>(clock.elapsed()));
+        char byte = 0;
+        answered = ::poll(&ready, 1, left) == 1 && ::recv(fd, &byte, 1, 0) == 0;
+      }
+      ::close(fd);
+      return answered;
+    }
+    const int why = errno;
+    ::close(fd);
+    if ((why != ECONNREFUSED && why != ENOENT) || clock.elapsed() >= ms) {
+      return false;
+    }
+    QThread::msleep(10);
   }
-  ::close(fd);
-  return answered;
 }
 
 class StartupTest : public QuenbyTest {

@@ -95,6 +95,10 @@ bool job_FeedRaw(JobRawWriter& writer, std::string_view in, std::string& out);
 // cut, and `used` grows by what was written.
 bool job_FeedRawInto(JobRawWriter& writer, std::string_view in, std::string& out, std::size_t& used);
 
+// Whether the writer may copy CR LF lines with AVX-512 where the processor has it (the
+// default); without it every processor takes the portable lines.
+void job_AllowWideLines(bool allow);
+
 // Converts the JOB text, appending RAW lines (CR LF) to out; 1 on success,
 // 0 on a bad token with the error outputs filled.
 int job_WriteRaw(std::string_view in, std::string& out, int separatorLabel, int* badLine,

@@ -1,6 +1,7 @@
 // Packed-line splitting and the JOB to RAW line rules.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -418,6 +419,8 @@ const char *PlainLines(const char *p, const char *end, const char *lastWindow, c
   return p;
 }
 
+std::atomic<bool> wideLinesAllowed{true};
+
 #if defined(JOB_WIDE_LINES)
 // The same for lines that end in CR LF, 64 bytes at a time with AVX-512: the lines of a label
 // of one digit written as they stand are checked together from masks of the 64 bytes, and
@@ -552,7 +555,7 @@ WideLines::Run(const char *p, const char *end, char *&at, const char *limit, int
 
 bool HaveWideLines() {
   static const bool have = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
-  return have;
+  return have && wideLinesAllowed.load(std::memory_order_relaxed);
 }
 #endif
 
@@ -601,6 +604,8 @@ void Bad(JobRawWriter& w, char c) {
 }
 
 }  // namespace
+
+void job_AllowWideLines(bool allow) { wideLinesAllowed.store(allow, std::memory_order_relaxed); }
 
 bool job_FeedRaw(JobRawWriter& w, std::string_view in, std::string& out) {
   std::size_t used = out.size();

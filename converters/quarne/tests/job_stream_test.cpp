@@ -116,12 +116,17 @@ Result PlainRaw(std::string_view in, int separatorLabel) {
   return r;
 }
 
-// The whole file: CR LF as LF, split when packed, header, convert.
-Result PlainConvert(const std::string& file, int header, int separatorLabel) {
+std::string CrLfAsLf(const std::string &file) {
   std::string text;
   for (std::size_t i = 0; i < file.size(); ++i)
     if (!(file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n'))
       text.push_back(file[i]);
+  return text;
+}
+
+// The whole file: CR LF as LF, split when packed, header, convert.
+Result PlainConvert(const std::string& file, int header, int separatorLabel) {
+  std::string text = CrLfAsLf(file);
   if (job_IsPacked(text)) {
     std::string split;
     EXPECT_TRUE(PlainSplit(text, split));
@@ -135,6 +140,27 @@ Result PlainConvert(const std::string& file, int header, int separatorLabel) {
   }
   if (!r.ok)
     r.raw = "OLD";
+  return r;
+}
+
+// The whole unpacked file through the writer in memory, as the file conversion takes it (CR
+// LF line ends), with or without the AVX-512 lines; the same outputs as Quarne gives.
+Result FeedWhole(const std::string &file, int header, int separatorLabel, bool wide) {
+  job_AllowWideLines(wide);
+  JobRawWriter writer;
+  writer.separatorLabel = separatorLabel;
+  writer.crLf = true;
+  std::string out;
+  if (header)
+    job_WriteHeaderComment(out, "", separatorLabel);
+  Result r;
+  r.ok = job_FeedRaw(writer, file, out) ? 1 : 0;
+  job_AllowWideLines(true);
+  r.raw = r.ok ? out : "OLD";
+  if (!r.ok) {
+    r.badLine = writer.badLine;
+    r.badText = writer.badText.substr(0, 31);
+  }
   return r;
 }
 
@@ -157,6 +183,11 @@ protected:
     r.badText = text;
     std::ifstream in(raw, std::ios::binary);
     r.raw.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // The portable lines give what the AVX-512 ones give, on any processor.
+    if (!job_IsPacked(CrLfAsLf(file)))
+      for (bool wide : {true, false})
+        EXPECT_EQ(FeedWhole(file, header, separatorLabel, wide), r)
+            << (wide ? "wide" : "portable") << " lines, separator " << separatorLabel;
     return r;
   }
 

@@ -8,6 +8,7 @@
 
 #include "ludden.h"
 #include "platform/messages.h"
+#include "text_io.h"
 #include "zennor_plugin.h"
 
 namespace zennor {
@@ -45,6 +46,21 @@ std::string String(const platform::Library& library, int id, std::size_t max) {
   const auto text = library.Function<ZennorStringFunction>("ZennorString");
   const char* s = text ? text(id) : nullptr;
   return s ? std::string(s).substr(0, max) : std::string();
+}
+
+// Whether the file at `path` holds output the conversion wrote: it is there,
+// not empty, and not the file `before` describes, left untouched.
+bool Wrote(const std::string &path, const struct stat *before) {
+  struct stat after {};
+  if (::stat(path.c_str(), &after) != 0 || after.st_size == 0)
+    return false;
+  if (!before)
+    return true;
+  return after.st_dev != before->st_dev || after.st_ino != before->st_ino ||
+         after.st_size != before->st_size || after.st_mtim.tv_sec != before->st_mtim.tv_sec ||
+         after.st_mtim.tv_nsec != before->st_mtim.tv_nsec ||
+         after.st_ctim.tv_sec != before->st_ctim.tv_sec ||
+         after.st_ctim.tv_nsec != before->st_ctim.tv_nsec;
 }
 
 }  // namespace
@@ -112,7 +128,14 @@ ConvertResult ConvertPlugin(const std::string& installDir, const std::string& pa
                               platform::MessageButtons::Ok, platform::MessageIcon::Error);
     return ConvertResult::Failed;
   }
+  struct stat before {};
+  const bool existed = ::stat(destination.c_str(), &before) == 0;
   convert(source.c_str(), destination.c_str());
+  if (!Wrote(destination, existed ? &before : nullptr)) {
+    ShowMessage(std::string(kNothingWritten) + "\n" + name + " wrote nothing to " + destination +
+                ".");
+    return ConvertResult::NoPoints;
+  }
   return ConvertResult::Done;
 }
 

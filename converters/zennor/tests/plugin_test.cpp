@@ -76,6 +76,49 @@ TEST_F(Plugins, ConvertGetsSourceThenDestination) {
   EXPECT_EQ(sink.Boxes()[0].icon, platform::MessageIcon::Error);
 }
 
+// A plug-in that leaves no output says so, as the built-in and script
+// conversions do; a file it did not write stays as it was.
+TEST(Plugins, AConversionThatWritesNothingSaysSo) {
+  TempDir dir;
+  Install(dir, "silent", "silent.so");
+  Install(dir, "full", "full.so");
+  struct Case {
+    const char *name;
+    const char *plugin;
+    const char *source;
+    const char *old; // the destination before, null: none
+    zennor::ConvertResult result;
+  };
+  const Case cases[] = {
+      {"no file", "silent.so", "in.xyz", nullptr, zennor::ConvertResult::NoPoints},
+      {"an empty file", "silent.so", "empty", nullptr, zennor::ConvertResult::NoPoints},
+      {"the old file untouched", "silent.so", "in.xyz", "old points",
+       zennor::ConvertResult::NoPoints},
+      {"the old file replaced", "full.so", "in.xyz", "old points", zennor::ConvertResult::Done},
+  };
+  const std::string out = dir.File("out.rpt");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(out);
+    if (c.old)
+      WriteText(out, c.old);
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink scoped(sink);
+    EXPECT_EQ(zennor::ConvertPlugin(dir.Path(), dir.File(c.plugin), c.source, out), c.result);
+    if (c.result == zennor::ConvertResult::Done) {
+      EXPECT_TRUE(sink.Boxes().empty());
+      EXPECT_EQ(ReadText(out), std::string(c.source) + "|" + out);
+      continue;
+    }
+    ASSERT_EQ(sink.Boxes().size(), 1u);
+    EXPECT_EQ(sink.Boxes()[0].text,
+              "No points were written.\nsilent.so wrote nothing to " + out + ".");
+    EXPECT_EQ(sink.Boxes()[0].caption, "XYZ to Third Party Conversion");
+    if (c.old)
+      EXPECT_EQ(ReadText(out), c.old);
+  }
+}
+
 // Loading runs a library's code: only files that pass every check are loaded.
 TEST_F(Plugins, UntrustedFilesAreNeverLoaded) {
   TempDir dir;

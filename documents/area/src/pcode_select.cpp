@@ -81,7 +81,8 @@ CPcodeSelectDlg::CPcodeSelectDlg(CPcodeSelectModel &model, QWidget *parent)
 
 void CPcodeSelectDlg::accept() {
   // A character the file cannot hold would become "?", which matches any one.
-  if (!QBTextHeld(wildnameEdit->text(), m_model.encoding)) {
+  std::string bytes;
+  if (!quillary::EncodeOrRefuse(wildnameEdit->text().toStdU32String(), m_model.encoding, bytes)) {
     return;
   }
   m_model.labelText = QBTextFromQt(labelEdit->text(), m_model.encoding);

@@ -48,13 +48,7 @@ protected:
   CQBGridModel &grid() { return *view->GetGrid(); }
   // Types text into the current cell through the grid control, ending with a key.
   void Type(const QString &text, Qt::Key end = Qt::Key_Return) {
-    for (QChar ch : text) {
-      QWidget *to = grid().IsEditing() ? static_cast<QWidget *>(view->GetControl()->GetEditor())
-                                       : static_cast<QWidget *>(view->GetControl());
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-      QApplication::sendEvent(to, &press);
-    }
-    QTest::keyClick(view->GetControl()->GetEditor(), end);
+    yarrick_test::TypeInto(*view, text, end);
   }
 
   std::unique_ptr<CAREDoc> doc;
@@ -142,8 +136,8 @@ TEST_F(AreaViewTest, PastedLabelsAreCheckedAsTypedOnesAndARefusedPasteChangesNot
     const char *text;
   } refused[] = {
       {0, 0, "N"},
-      {0, 0, "37\t\t5000.000\r\nE\t\t6000.000"}, // the first row is good, the second not
-      {0, 2, "x\t\t1"},                          // onto the empty last row: no row added
+      {0, 0, "37\t5000.000\r\nE\t6000.000"}, // the first row is good, the second not
+      {0, 2, "x\t1"},                        // onto the empty last row: no row added
   };
   for (const auto &r : refused) {
     SCOPED_TRACE(r.text);
@@ -157,7 +151,7 @@ TEST_F(AreaViewTest, PastedLabelsAreCheckedAsTypedOnesAndARefusedPasteChangesNot
 
   sink.Clear();
   yarrick_test::PasteFromAnotherProgram(*view, 0, 2,
-                                        QStringLiteral("37\t\t5000.000\n38x\t\t6000.000\n"));
+                                        QStringLiteral("37\t5000.000\n38x\t6000.000\n"));
   EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
   EXPECT_EQ(yarrick_test::GridTexts(grid()),
             (std::vector<std::vector<std::string>>{{"5", "", "A1"},
@@ -169,6 +163,52 @@ TEST_F(AreaViewTest, PastedLabelsAreCheckedAsTypedOnesAndARefusedPasteChangesNot
   EXPECT_EQ(grid().GetUndoCount(), 1);
   ASSERT_TRUE(view->OnCommand(QB_ID_EDIT_UNDO));
   EXPECT_EQ(yarrick_test::GridTexts(grid()), before);
+}
+
+// Tab-separated values fill the columns the user types into: the label's text (hidden, or
+// shown and read-only) is passed over and comes from the label. What Copy gives other
+// programs holds those same columns, so a copy pastes back as it was, from the program's own
+// list or as another program's text, whether the label texts show or not.
+TEST_F(AreaViewTest, PastedValuesFillTheColumnsTheUserTypesInAndCopiesMatchThem) {
+  Show({{"5", "A1"}, {"4", "TREE"}});
+  using Rows = std::vector<std::vector<std::string>>;
+  const Rows before = yarrick_test::GridTexts(grid());
+  const QString text = QStringLiteral("37\t5000.000\n38\t6000.000");
+  const Rows pasted = {{"37", "Northing", "5000.000"}, {"38", "Easting", "6000.000"}};
+  const auto rowsFrom = [&](long row) {
+    const Rows all = yarrick_test::GridTexts(grid());
+    return Rows(all.begin() + row, all.begin() + row + 2);
+  };
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "label text shown" : "label text hidden");
+    if (shown) {
+      ASSERT_TRUE(view->OnCommand(CQBLabelView::kShowLabelTextId));
+    }
+    sink.Clear();
+    yarrick_test::PasteFromAnotherProgram(*view, 0, 2, text);
+    EXPECT_EQ(rowsFrom(2), pasted);
+    // Started on the label's text, the values go on from the next column typed in.
+    yarrick_test::PasteFromAnotherProgram(*view, 1, 3, QStringLiteral("6100.000"));
+    EXPECT_EQ(grid().QuickGetText(1, 3), "Easting");
+    EXPECT_EQ(grid().QuickGetText(2, 3), "6100.000");
+    ASSERT_TRUE(view->OnCommand(QB_ID_EDIT_UNDO));
+
+    grid().SelectRange(0, 2, 2, 3);
+    QTest::keyClick(view->GetControl(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+    grid().GotoCell(0, 4);
+    QTest::keyClick(view->GetControl(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(rowsFrom(4), pasted);
+    const QString copied = QGuiApplication::clipboard()->text();
+    doc->GetCutCopyList()->ClearList(); // as if another program had put the text there
+    yarrick_test::PasteFromAnotherProgram(*view, 0, 6, copied);
+    EXPECT_EQ(rowsFrom(6), pasted);
+    EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+    while (grid().GetUndoCount() > 0) {
+      ASSERT_TRUE(view->OnCommand(QB_ID_EDIT_UNDO));
+    }
+    EXPECT_EQ(yarrick_test::GridTexts(grid()), before);
+  }
 }
 
 TEST_F(AreaViewTest, InsertedLabelWritesItsNumberAndTextAsOneUndoEntry) {

@@ -18,8 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 
 #include <cstdlib>
@@ -109,6 +112,19 @@ inline void PasteFromAnotherProgram(CQBView &view, int column, long row, const Q
   view.GetControl()->setFocus();
   QTest::keyClick(view.GetControl(), Qt::Key_V, Qt::ControlModifier);
   QGuiApplication::clipboard()->clear();
+}
+
+// Text typed into the current cell of the view's grid, key by key as the window system sends
+// them (the first starts the edit), then `end` in the edit line.
+inline void TypeInto(CQBView &view, const QString &text, Qt::Key end = Qt::Key_Return) {
+  for (const QChar ch : text) {
+    QWidget *to = view.GetGrid()->IsEditing()
+                      ? static_cast<QWidget *>(view.GetControl()->GetEditor())
+                      : static_cast<QWidget *>(view.GetControl());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(to, &press);
+  }
+  QTest::keyClick(view.GetControl()->GetEditor(), end);
 }
 
 // Show Label Text of a label view, from the column shown or hidden: the column's width and

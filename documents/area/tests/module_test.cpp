@@ -27,16 +27,7 @@ using yarrick_test::Slurp;
 class ModuleTest : public yarrick_test::ModuleTest {
 protected:
   ModuleTest() : yarrick_test::ModuleTest(YARRICK_MODULE) {}
-  void Type(CQBView &view, const QString &text) {
-    CQBGridModel &grid = *view.GetGrid();
-    for (QChar ch : text) {
-      QWidget *to = grid.IsEditing() ? static_cast<QWidget *>(view.GetControl()->GetEditor())
-                                     : static_cast<QWidget *>(view.GetControl());
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-      QApplication::sendEvent(to, &press);
-    }
-    QTest::keyClick(view.GetControl()->GetEditor(), Qt::Key_Return);
-  }
+  void Type(CQBView &view, const QString &text) { yarrick_test::TypeInto(view, text); }
   std::vector<std::string> CommandsSince(size_t from) const {
     const std::vector<std::string> all = sims[0]->Commands();
     return {all.begin() + static_cast<long>(std::min(from, all.size())), all.end()};

@@ -184,6 +184,17 @@ TEST_F(LabelViewTest, PastedTextIsTakenAsTypedTextIs) {
   EXPECT_TRUE(doc->IsModified());
   ASSERT_TRUE(view->OnCommand(QB_ID_EDIT_UNDO));
   EXPECT_EQ(yarrick_test::GridTexts(grid), before);
+
+  // With the text column hidden, pasted values pass it over, and a copy leaves it out.
+  ASSERT_TRUE(view->OnCommand(CQBLabelView::kShowLabelTextId));
+  yarrick_test::PasteFromAnotherProgram(*view, 0, 1, QStringLiteral("37\tGrid north"));
+  EXPECT_EQ(yarrick_test::GridTexts(grid),
+            (std::vector<std::vector<std::string>>{
+                {"4", "DESC", "Descriptor"}, {"37", "", "Grid north"}, {"", "", ""}}));
+  grid.SelectRange(0, 0, 2, 0);
+  QTest::keyClick(view->GetControl(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("4\tDescriptor"));
+  QGuiApplication::clipboard()->clear();
 }
 
 } // namespace

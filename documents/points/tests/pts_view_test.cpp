@@ -268,13 +268,7 @@ TEST_F(PointsViewTest, ATypedChangeKeepsTheRestOfItsLine) {
   Show({});
   const auto type = [&](int col, long row, const QString &text) {
     grid().GotoCell(col, row);
-    for (QChar ch : text) {
-      QWidget *to = grid().IsEditing() ? static_cast<QWidget *>(view->GetControl()->GetEditor())
-                                       : static_cast<QWidget *>(view->GetControl());
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-      QApplication::sendEvent(to, &press);
-    }
-    QTest::keyClick(view->GetControl()->GetEditor(), Qt::Key_Return);
+    yarrick_test::TypeInto(*view, text);
   };
   type(1, 0, "5");
   type(0, 4, "9");
@@ -398,6 +392,144 @@ TEST_F(PointsViewTest, PastedCellsAreCheckedWithTheRestOfThePasteInPlace) {
   EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
   EXPECT_EQ(RowTexts(0), (std::vector<std::string>{";note", "", "", "", ""}));
   EXPECT_TRUE(doc->IsModified());
+}
+
+// Points files read from disk, each with its view over it, side by side in one test.
+class TwoFilesTest : public PointsViewTest {
+protected:
+  struct Window {
+    std::unique_ptr<CPTSDoc> doc;
+    std::unique_ptr<CPTSView> view;
+    std::string path;
+  };
+  Window Open(const std::string &name, const std::string &bytes) {
+    Window w{std::make_unique<CPTSDoc>(), nullptr, home + "/" + name};
+    yarrick_test::Spit(w.path, bytes);
+    EXPECT_TRUE(w.doc->OnOpenDocument(w.path));
+    w.doc->SetPathName(w.path);
+    w.view = std::make_unique<CPTSView>(w.doc.get());
+    w.view->resize(600, 300);
+    w.view->OnInitialUpdate();
+    w.view->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.view.get()));
+    return w;
+  }
+  // Ctrl+C on a cell of one window, Ctrl+V on a cell of another.
+  static void CopyPaste(Window &from, int fromCol, long fromRow, Window &to, int toCol, long toRow,
+                        bool clipboardEmptiedBetween) {
+    from.view->GetGrid()->GotoCell(fromCol, fromRow);
+    from.view->GetControl()->setFocus();
+    QTest::keyClick(from.view->GetControl(), Qt::Key_C, Qt::ControlModifier);
+    if (clipboardEmptiedBetween) {
+      QApplication::clipboard()->clear();
+    }
+    to.view->GetGrid()->GotoCell(toCol, toRow);
+    to.view->GetControl()->setFocus();
+    QTest::keyClick(to.view->GetControl(), Qt::Key_V, Qt::ControlModifier);
+  }
+};
+
+// Cells copied between a UTF-8 file and a Windows-1252 one arrive as the same characters in
+// the bytes of the file they are pasted into, whether the clipboard still holds the copy or
+// not; a character the target file cannot hold is refused as typing it is, and no cell of
+// either file changes.
+TEST_F(TwoFilesTest, CopiedCellsKeepTheirCharactersAcrossFileEncodings) {
+  Window utf8 = Open("utf8.pts", "\xEF\xBB\xBF"
+                                 "1,10,20,30,CAF\xC3\x89\r\n"
+                                 "2,11,21,31,\xCE\xA9 MARK\r\n");
+  Window cp1252 = Open("cp1252.pts", "7,70,80,90,\xC9"
+                                     "COLE\r\n"
+                                     "8,71,81,91,OLD\r\n");
+  ASSERT_EQ(utf8.doc->m_dataSource.GetTextEncoding(), QBTextEncoding::Utf8);
+  ASSERT_EQ(cp1252.doc->m_dataSource.GetTextEncoding(), QBTextEncoding::Cp1252);
+  for (const bool emptied : {false, true}) {
+    SCOPED_TRACE(emptied ? "clipboard emptied since the copy" : "clipboard holds the copy");
+    sink.Clear();
+    CopyPaste(utf8, 4, 0, cp1252, 4, 1, emptied);
+    EXPECT_EQ(cp1252.view->GetGrid()->QuickGetText(4, 1), "CAF\xC9");
+    CopyPaste(cp1252, 4, 0, utf8, 4, 1, emptied);
+    EXPECT_EQ(utf8.view->GetGrid()->QuickGetText(4, 1), "\xC3\x89"
+                                                        "COLE");
+    EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+    // Back as the files had them.
+    cp1252.view->GetGrid()->QuickSetText(4, 1, "OLD");
+    utf8.view->GetGrid()->QuickSetText(4, 1, "\xCE\xA9 MARK");
+    cp1252.doc->SetModifiedFlag(false);
+  }
+  const auto utf8Before = yarrick_test::GridTexts(*utf8.view->GetGrid());
+  const auto cp1252Before = yarrick_test::GridTexts(*cp1252.view->GetGrid());
+  for (const bool emptied : {false, true}) {
+    SCOPED_TRACE(emptied ? "clipboard emptied since the copy" : "clipboard holds the copy");
+    sink.Clear();
+    const int undoSteps = cp1252.view->GetGrid()->GetUndoCount();
+    CopyPaste(utf8, 4, 1, cp1252, 4, 1, emptied);
+    EXPECT_EQ(Shown(),
+              std::vector<std::string>{"\"\xCE\xA9\" cannot be written to this file: its text is "
+                                       "Windows-1252, which has no such character."});
+    EXPECT_EQ(yarrick_test::GridTexts(*cp1252.view->GetGrid()), cp1252Before);
+    EXPECT_EQ(yarrick_test::GridTexts(*utf8.view->GetGrid()), utf8Before);
+    EXPECT_EQ(cp1252.view->GetGrid()->GetUndoCount(), undoSteps);
+    EXPECT_FALSE(cp1252.doc->IsModified());
+  }
+  // A full row copied, then both files saved: each in its own encoding.
+  QApplication::clipboard()->clear();
+  cp1252.view->GetGrid()->SelectRange(0, 0, 4, 0);
+  QTest::keyClick(cp1252.view->GetControl(), Qt::Key_C, Qt::ControlModifier);
+  utf8.view->GetGrid()->GotoCell(0, 2);
+  QTest::keyClick(utf8.view->GetControl(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(utf8.doc->OnSaveDocument(utf8.path)) << testing::PrintToString(Shown());
+  EXPECT_EQ(yarrick_test::Slurp(utf8.path), "\xEF\xBB\xBF"
+                                            "1,10,20,30,CAF\xC3\x89\r\n"
+                                            "2,11,21,31,\xCE\xA9 MARK\r\n"
+                                            "7,70,80,90,\xC3\x89"
+                                            "COLE\r\n");
+  QApplication::clipboard()->clear();
+}
+
+// Text another program put on the clipboard with a character Windows-1252 lacks is refused
+// in a Windows-1252 file with the typing message, changing nothing; a UTF-8 file takes it.
+TEST_F(TwoFilesTest, AnotherProgramsTextWithACharacterTheFileLacksIsRefused) {
+  Window utf8 = Open("utf8.pts", "\xEF\xBB\xBF"
+                                 "1,10,20,30,A\r\n");
+  Window cp1252 = Open("cp1252.pts", "1,10,20,30,A\r\n");
+  const auto before = yarrick_test::GridTexts(*cp1252.view->GetGrid());
+  const QString text = QStringLiteral("\u20AC5 \u0141\u00F3d\u017A\t"); // "€5 Łódź" and a tab
+  yarrick_test::PasteFromAnotherProgram(*cp1252.view, 3, 0, text);
+  EXPECT_EQ(Shown(),
+            std::vector<std::string>{"\"\xC5\x81\" cannot be written to this file: its text is "
+                                     "Windows-1252, which has no such character."});
+  EXPECT_EQ(yarrick_test::GridTexts(*cp1252.view->GetGrid()), before);
+  EXPECT_FALSE(cp1252.doc->IsModified());
+
+  sink.Clear();
+  yarrick_test::PasteFromAnotherProgram(*utf8.view, 3, 0, text);
+  EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+  EXPECT_EQ(utf8.view->GetGrid()->QuickGetText(3, 0), "\xE2\x82\xAC"
+                                                      "5 \xC5\x81\xC3\xB3\x64\xC5\xBA");
+  EXPECT_EQ(utf8.view->GetGrid()->QuickGetText(4, 0), "");
+  // The euro sign alone Windows-1252 holds.
+  yarrick_test::PasteFromAnotherProgram(*cp1252.view, 3, 0, QStringLiteral("\u20AC5"));
+  EXPECT_EQ(cp1252.view->GetGrid()->QuickGetText(3, 0), "\x80"
+                                                        "5");
+}
+
+// A refused entry in a UTF-8 file puts the edit line back on the cell's own characters, so
+// that leaving the cell keeps its bytes.
+TEST_F(TwoFilesTest, ARefusedEntryInAUtf8FileKeepsTheCellsCharacters) {
+  Window utf8 = Open("utf8.pts", "\xEF\xBB\xBF"
+                                 "1,10,20,30,CAF\xC3\x89\r\n");
+  CQBGridCtrl &control = *utf8.view->GetControl();
+  utf8.view->GetGrid()->GotoCell(4, 0);
+  control.setFocus();
+  QTest::keyClick(&control, Qt::Key_F2);
+  ASSERT_TRUE(utf8.view->GetGrid()->IsEditing());
+  control.GetEditor()->setText(QString(17, QLatin1Char('d')));
+  QTest::keyClick(control.GetEditor(), Qt::Key_Return);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"The descriptor may hold at most 16 characters."});
+  EXPECT_EQ(control.GetEditor()->text(), QStringLiteral("CAF\u00C9"));
+  QTest::mouseClick(control.viewport(), Qt::LeftButton, {}, control.CellRect(1, 0).center());
+  EXPECT_FALSE(utf8.view->GetGrid()->IsEditing());
+  EXPECT_EQ(utf8.view->GetGrid()->QuickGetText(4, 0), "CAF\xC3\x89");
 }
 
 TEST_F(PointsViewTest, FindSearchesTheChosenColumnRoundTheGrid) {

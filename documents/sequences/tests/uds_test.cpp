@@ -210,15 +210,7 @@ TEST_F(UdsViewTest, TypedTextsAreCheckedBeforeTheyReachTheCell) {
   CQBGridModel &grid = *view->GetGrid();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
   view->GetControl()->setFocus();
-  const auto type = [&](const QString &text) {
-    for (QChar ch : text) {
-      QWidget *to = grid.IsEditing() ? static_cast<QWidget *>(view->GetControl()->GetEditor())
-                                     : static_cast<QWidget *>(view->GetControl());
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-      QApplication::sendEvent(to, &press);
-    }
-    QTest::keyClick(view->GetControl()->GetEditor(), Qt::Key_Return);
-  };
+  const auto type = [&](const QString &text) { yarrick_test::TypeInto(*view, text); };
   grid.GotoCell(2, 1);
   type(QStringLiteral("8"));
   ASSERT_EQ(Shown().size(), 1u);
@@ -254,10 +246,10 @@ TEST_F(UdsViewTest, PastedTextsAreCheckedAsTypedOnesWithThePastedLabels) {
   } refused[] = {
       {2, 1, "8", "\"8\" is not a valid type for label 79."},
       // Type 9 is good for label 79 but not for the label 5 pasted with it.
-      {0, 1, "5\t\t9/2", "\"9/2\" is not a valid type for label 5."},
+      {0, 1, "5\t9/2", "\"9/2\" is not a valid type for label 5."},
       {0, 2, "x5", brackley::kMsgInvalidLabel},
       // Label 0 does not open a sequence: the first row holds only its name.
-      {0, 0, "0\t\t0", "\"0\" is not a valid type for label 0."},
+      {0, 0, "0\t0", "\"0\" is not a valid type for label 0."},
   };
   for (const auto &r : refused) {
     SCOPED_TRACE(r.text);
@@ -270,7 +262,7 @@ TEST_F(UdsViewTest, PastedTextsAreCheckedAsTypedOnesWithThePastedLabels) {
 
   // Label 5 does not take type 9, but the label 79 pasted beside it does.
   sink.Clear();
-  yarrick_test::PasteFromAnotherProgram(*view, 0, 2, QStringLiteral("79\t\t9/2"));
+  yarrick_test::PasteFromAnotherProgram(*view, 0, 2, QStringLiteral("79\t9/2"));
   EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
   EXPECT_EQ(grid.QuickGetText(0, 2), "79");
   EXPECT_EQ(grid.QuickGetText(1, 2), "Sequence");

@@ -76,3 +76,8 @@ int dnl_HandleCount() {
     n += s.object ? 1 : 0;
   return n;
 }
+
+void dnl_HandleReset() {
+  std::vector<Slot> gone;
+  gone.swap(g_slots);
+}

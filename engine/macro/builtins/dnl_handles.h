@@ -28,3 +28,5 @@ template <typename T> T *dnl_HandleGetAs(int32_t handle, DnlHandleKind kind) {
 bool dnl_HandleFree(int32_t handle, DnlHandleKind kind);
 // Number of objects held.
 int dnl_HandleCount();
+// Frees every object and forgets every slot and generation.
+void dnl_HandleReset();

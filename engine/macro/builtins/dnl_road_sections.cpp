@@ -502,3 +502,5 @@ void dnl_rdsSuperDisplayDiagnostic(int n) {
     dnl_RoadChanged();
   dnl_ReturnInt(n, dnl_StepResult(done, error));
 }
+
+void dnl_ResetSectionState() { g_current = 0; }

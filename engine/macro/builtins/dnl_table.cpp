@@ -119,3 +119,8 @@ void dnl_RunRequest(const DnlBuiltinRow &row, int n, int *request) {
   dnl_CopyRowArgs(row, n, 1, n);
   dnl_ReturnInt(n, 0);
 }
+
+void dnl_ResetSharedRows() {
+  g_sharedRows.clear();
+  g_sharedRows.shrink_to_fit();
+}

@@ -289,3 +289,17 @@ std::span<const DnlBuiltinGroup> dnl_BuiltinGroups();
 // The engine-wide escape total of EscapeCount (0 when the engine is loaded).
 int32_t dnl_EscapeTotal();
 void dnl_SetEscapeTotal(int32_t total);
+
+// What the families keep between macro runs, back to its state in a new process (for
+// dnl_ResetRuntime): binary files closed, coordinate systems and dictionary readers freed,
+// handles, lent Wendrels, least-squares work and scratch arrays gone, the transform the
+// identity, the shared request entries unassigned.
+void dnl_ResetBuiltins();
+void dnl_CloseBinaryFiles();
+void dnl_ResetCoordSysState();
+void dnl_ResetExchangeState();
+void dnl_ResetLeastSquares();
+void dnl_ResetLent();
+void dnl_ResetSectionState();
+void dnl_ResetSharedRows();
+void dnl_ResetTransform();

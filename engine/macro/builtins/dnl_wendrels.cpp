@@ -711,3 +711,10 @@ void dnl_RevokeLent(const void *owner) {
 }
 
 DnlBuiltinTable dnl_WendrelRecordRows() { return kRows; }
+
+void dnl_ResetLent() {
+  std::vector<std::shared_ptr<WendrelArray>> gone;
+  gone.swap(g_lent);
+  for (const std::shared_ptr<WendrelArray> &a : gone)
+    Release(a);
+}

@@ -226,10 +226,11 @@ void CQBRView::OnQBGridGetCell(int col, long row, CUGCell* cell) { m_model.OnQBG
 
 void CQBRView::OnQBGridSetCell(int col, long row, CUGCell* cell) { m_model.OnQBGridSetCell(col, row, cell); }
 
-int CQBRView::OnQBGridEditFinish(int col, long row, void*, const std::string& text, bool cancelled) {
-  const int accepted = m_model.OnQBGridEditFinish(col, row, text, cancelled);
-  if (!accepted && GetControl()->GetEditor()) GetControl()->GetEditor()->clear();
-  return accepted;
+int CQBRView::OnQBGridEditFinish(int col, long row, void *edit, const std::string &text,
+                                 bool cancelled) {
+  if (!m_model.OnQBGridEditFinish(col, row, text, cancelled))
+    return RefuseEdit(edit, col, row);
+  return 1;
 }
 
 void CQBRView::OnQBColSized(int, int*) { m_model.OnQBColSized(); }

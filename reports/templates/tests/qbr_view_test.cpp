@@ -145,6 +145,67 @@ TEST(HarloweModule, RegistersTheTemplateAndShowsAView) {
   std::filesystem::remove_all(pattern);
 }
 
+// A refused entry typed into a template cell puts the edit line back on the cell's own text:
+// a click on another cell then keeps the cell's text.
+TEST(HarloweView, ARefusedEntryKeepsTheCellsText) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "harlowe-view-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  suite_testing::ScopedEnv env("FENWRAY_REGISTRY", pattern + "/registry");
+  std::unique_ptr<CQBSettings> settings;
+  if (!CQBSettings::m_settings)
+    settings = std::make_unique<CQBSettings>();
+  platform::RecordingMessageSink sink;
+  platform::ScopedMessageSink scoped(sink);
+  CQBDocTemplate &docTemplate =
+      *CQBTemplateList::Instance().AddDocTemplate(harlowe::MakeTemplate());
+  {
+    CQBMDIFrameWnd frame;
+    frame.LoadFrame(128);
+    frame.show();
+    CQBDocument *doc = docTemplate.OpenDocumentFile("");
+    ASSERT_NE(doc, nullptr);
+    CQBMDIChildWnd *child = frame.CreateDocumentWindow(doc);
+    ASSERT_NE(child, nullptr);
+    CQBView &view = *child->GetActiveView();
+    CQBGridModel &grid = *view.GetGrid();
+    CQBGridCtrl &control = *view.GetControl();
+    grid.QuickSetText(2, 3, "Station");
+    const auto shown = [&](int col, long row) {
+      CUGCell cell;
+      grid.GetCellForDisplay(col, row, &cell);
+      return cell.GetText();
+    };
+    const struct {
+      const char *typed;
+      const char *message;
+    } refused[] = {
+        {"[x", harlowe::kMsgNoLabelText},
+        {"#x", harlowe::kMsgInvalidId},
+    };
+    for (const auto &r : refused) {
+      SCOPED_TRACE(r.typed);
+      sink.Clear();
+      grid.GotoCell(2, 3);
+      control.setFocus();
+      QTest::keyClick(&control, Qt::Key_F2);
+      ASSERT_TRUE(grid.IsEditing());
+      const QString began = control.GetEditor()->text();
+      control.GetEditor()->setText(QString::fromLatin1(r.typed));
+      QTest::keyClick(control.GetEditor(), Qt::Key_Return);
+      EXPECT_EQ(sink.Texts(), std::vector<std::string>{r.message});
+      EXPECT_TRUE(grid.IsEditing());
+      EXPECT_EQ(control.GetEditor()->text(), began);
+      QTest::mouseClick(control.viewport(), Qt::LeftButton, {}, control.CellRect(2, 5).center());
+      EXPECT_FALSE(grid.IsEditing());
+      EXPECT_EQ(shown(2, 3), "Station");
+    }
+    frame.GetMdiArea()->closeAllSubWindows();
+    QApplication::processEvents();
+  }
+  CQBTemplateList::Instance().RemoveAll();
+  std::filesystem::remove_all(pattern);
+}
+
 // The number's label shows its mnemonic underlined, not an "&": Alt+E, pressed in the
 // dialog's window, takes the focus to the number.
 TEST(UdsProgramDialog, TheNumbersLabelCarriesItsMnemonic) {

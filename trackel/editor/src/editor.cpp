@@ -188,7 +188,9 @@ void Tk3dEditor::OnCommand(int id) {
       tk3d_Validate(*this, 0, 0);
       break;
     case kCmdCancel:
-      ui_.EndEditor(0);
+      // Ends at once without the layout; unsaved edits are asked about first.
+      if (tk3d_ConfirmDiscard(*this, id))
+        ui_.EndEditor(0);
       break;
     case kCmdUndo: {
       if (!active) break;

@@ -188,6 +188,28 @@ TEST_F(FileCommandsTest, DecimalsBelowOneGetTheirDefaultsAfterOpen) {
             (std::array<int, 10>{5, 3, 3, 3, 4, 3, 4, 3, 3, 4}));
 }
 
+// A set opened after another takes nothing of the other's decimals: a label it lacks gets
+// the default, as when it is the first set opened.
+TEST_F(FileCommandsTest, ASetOpenedAfterAnotherGetsNoneOfItsDecimals) {
+  const std::string earlier = dir.File("earlier.tkl");
+  suite_testing::WriteText(earlier,
+                           ".are\r\n#1.are\r\n80=0\r\n37=0.0\r\n38=0.0\r\n64=100.5\r\n80=50\r\n37=1.0\r\n38=1.0\r\n"
+                           "81=20.5\r\n#2.are\r\n"
+                           "#3.are\r\n#4.are\r\n#5.are\r\n#6.are\r\n80=10.5\r\n83=1.5\r\n44=0.5\r\n#7.are\r\n");
+  const std::string later = dir.File("later.tkl");
+  suite_testing::WriteText(later, ".are\r\n#1.are\r\n80=0.00\r\n37=0.00\r\n38=0.00\r\n#2.are\r\n#3.are\r\n"
+                                  "#4.are\r\n#5.are\r\n#6.are\r\n#7.are\r\n");
+  Open(earlier);
+  ASSERT_EQ(L().path, earlier);
+  EXPECT_EQ(L().decimals.radiusDecimals, 1);
+  Open(later);
+  ASSERT_EQ(L().path, later);
+  const TklDecimals& d = L().decimals;
+  EXPECT_EQ((std::array<int, 7>{d.slopeDecimals, d.northingDecimals, d.eastingDecimals, d.radiusDecimals,
+                                d.stationDecimals, d.spiralDecimals, d.offsetDecimals}),
+            (std::array<int, 7>{5, 2, 2, 4, 2, 4, 3}));
+}
+
 TEST_F(FileCommandsTest, ReaderStatusTexts) {
   EXPECT_STREQ(tk3d_LoadFailureText(1), "TklLoad() failed - memory allocation failed");
   EXPECT_STREQ(tk3d_LoadFailureText(2), "TklLoad() failed - fileset not found");

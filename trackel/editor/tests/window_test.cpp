@@ -360,3 +360,139 @@ TEST_F(WindowTest, UndoGoesBackEditByEditThroughTheMenu) {
   undo->trigger();
   EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"Unable to undo."}));
 }
+
+// Esc in the grid and the close box end at once only when nothing is unsaved;
+// with unsaved edits they ask as Exit does, and Cancel keeps the window open.
+TEST_F(WindowTest, EscAndTheCloseBoxAskBeforeDroppingEdits) {
+  struct Case {
+    const char *name;
+    bool closeBox;
+    platform::MessageResult answer;
+    bool ends;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"Esc, Cancel", false, platform::MessageResult::Cancel, false, false},
+      {"Esc, No", false, platform::MessageResult::No, true, false},
+      {"Esc, Yes", false, platform::MessageResult::Yes, true, true},
+      {"close box, Cancel", true, platform::MessageResult::Cancel, false, false},
+      {"close box, No", true, platform::MessageResult::No, true, false},
+  };
+  const std::string set = dir.File("set.tkl");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::copy_file(DataFile("every_page.tkl"), set,
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string before = suite_testing::ReadText(set);
+    window = std::make_unique<EditorWindow>(dir.File("OV Fenwray.ini"));
+    window->Open(set.c_str());
+    std::vector<std::string> dialogs;
+    window->SetDialogHook([&](QDialog &d) {
+      dialogs.push_back(d.windowTitle().toStdString());
+      d.findChild<QPushButton *>("2")->click();
+    });
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    GridView *grid = window->LeftGrid();
+    TypeInto(grid, 0, 1, "7001");
+    ASSERT_FALSE(grid->Edit()->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    sink.Clear();
+    sink.Script({c.answer});
+    if (c.closeBox) {
+      EXPECT_EQ(window->close(), c.ends);
+    } else {
+      QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    }
+    ASSERT_EQ(sink.Boxes().size(), c.saved ? 2u : 1u);
+    EXPECT_EQ(sink.Boxes()[0].text, "Save previous fileset?");
+    EXPECT_EQ(sink.Boxes()[0].buttons, platform::MessageButtons::YesNoCancel);
+    EXPECT_EQ(window->Ended(), c.ends);
+    EXPECT_EQ(window->isVisible(), !c.ends);
+    if (c.ends)
+      EXPECT_EQ(window->Result(), 0);
+    if (!c.ends)
+      EXPECT_EQ(Cell(grid, 0, 1), "7001.000"); // the edit is still there
+    const std::string after = suite_testing::ReadText(set);
+    EXPECT_EQ(after != before, c.saved);
+    if (c.saved) {
+      EXPECT_EQ(sink.Boxes()[1].text, "Fileset written.");
+      EXPECT_NE(after.find("37=7001.000"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("OV Fenwray.ini")));
+    // Only a save validates: the set's warnings are listed.
+    EXPECT_EQ(dialogs, c.saved ? std::vector<std::string>{"Trackel 3D Editor Errors"}
+                               : std::vector<std::string>{});
+  }
+}
+
+// A label's mnemonic moves the focus to the control it names.
+TEST_F(WindowTest, DialogLabelsTakeTheirMnemonics) {
+  struct Case {
+    int command;
+    const char *label;
+    Qt::Key key;
+    const char *buddy;
+  };
+  const Case cases[] = {
+      {kCmdUndoBuffer, "&Undo buffer size:", Qt::Key_U, "1201"},
+      {kCmdProperties, "&Name:", Qt::Key_N, "1701"},
+      {kCmdProperties, "&Station interval:", Qt::Key_S, "1703"},
+      {kCmdValidate, "&Listing of warnings and errors:", Qt::Key_L, "1401"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    bool seen = false;
+    window->SetDialogHook([&](QDialog &d) {
+      seen = true;
+      if (auto *use = d.findChild<QCheckBox *>("1702"))
+        use->setChecked(true); // the interval edit enabled
+      QWidget *buddy = d.findChild<QWidget *>(c.buddy);
+      ASSERT_NE(buddy, nullptr);
+      QLabel *label = nullptr;
+      for (QLabel *l : d.findChildren<QLabel *>())
+        if (l->text() == c.label)
+          label = l;
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->buddy(), buddy);
+      d.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+      d.findChild<QPushButton *>("2")->setFocus();
+      QTest::keyClick(d.windowHandle(), c.key, Qt::AltModifier);
+      EXPECT_EQ(QApplication::focusWidget(), buddy);
+      d.findChild<QPushButton *>("2")->click();
+    });
+    window->Action(c.command)->trigger();
+    EXPECT_TRUE(seen);
+  }
+}
+
+// A command given while a cell of the right side is being edited commits the
+// edit there and acts on the right side.
+TEST_F(WindowTest, ACommandDuringAnEditActsOnTheEditsSide) {
+  window = std::make_unique<EditorWindow>(dir.File("OV Fenwray.ini"));
+  window->Open(DataFile("every_page.tkl").c_str());
+  window->Action(kCmdViewPlace)->trigger();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  GridView *left = window->LeftGrid();
+  GridView *right = window->RightGrid();
+  const int leftRows = left->model()->rowCount({});
+  const int rightRows = right->model()->rowCount({});
+  ASSERT_EQ(Cell(right, 1, 0), "120.000");
+  right->setFocus();
+  right->setCurrentIndex(right->model()->index(1, 0));
+  QTest::keyClick(right, Qt::Key_1);
+  ASSERT_TRUE(right->Edit()->isVisible());
+  QTest::keyClicks(right->Edit(), "30");
+  window->Action(kCmdInsertRow)->trigger();
+  EXPECT_FALSE(right->Edit()->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), right);
+  EXPECT_EQ(left->model()->rowCount({}), leftRows);
+  EXPECT_EQ(right->model()->rowCount({}), rightRows + 1);
+  EXPECT_EQ(window->CopyButton()->text().toStdString(), "<< &Copy <<");
+  std::vector<std::string> stations;
+  for (int row = 0; row < right->model()->rowCount({}); ++row)
+    stations.push_back(Cell(right, row, 0));
+  EXPECT_NE(std::find(stations.begin(), stations.end(), "130.000"), stations.end());
+}

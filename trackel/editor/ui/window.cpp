@@ -425,10 +425,12 @@ int EditorWindow::Run(const char* fileName) {
 }
 
 void EditorWindow::Command(int id) {
-  if (left_->Edit()->isVisible() || right_->Edit()->isVisible()) {
-    // A command ends the edit in progress first, as its commit goes to the rows.
+  // A command ends the edit in progress first, as its commit goes to the rows;
+  // the focus stays on the edit's side, where the command then acts.
+  if (left_->Edit()->isVisible())
     left_->setFocus();
-  }
+  else if (right_->Edit()->isVisible())
+    right_->setFocus();
   editor_.OnCommand(id);
   Repaint();
 }
@@ -485,7 +487,11 @@ void EditorWindow::resizeEvent(QResizeEvent* event) {
 
 void EditorWindow::closeEvent(QCloseEvent* event) {
   if (!ended_) editor_.OnCommand(kCmdCancel);
-  event->accept();
+  // The user kept the unsaved edits: the window stays.
+  if (ended_)
+    event->accept();
+  else
+    event->ignore();
 }
 
 void EditorWindow::keyPressEvent(QKeyEvent* event) {
@@ -520,6 +526,7 @@ int EditorWindow::RunDialog(Tk3dDialog& model) {
     auto* l = new QLabel(text, d);
     place(l, 8, 90, 10);
     y += 11;
+    return l;
   };
   auto edit = [&](int id, const std::string& text) {
     auto* e = new QLineEdit(FromRowText(text), d);
@@ -539,18 +546,21 @@ int EditorWindow::RunDialog(Tk3dDialog& model) {
     }
     case DialogKind::UndoBuffer: {
       auto& m = static_cast<UndoBufferDialog&>(model);
-      label("&Undo buffer size:");
+      QLabel *size = label("&Undo buffer size:");
       QLineEdit* e = edit(1201, m.Text());
+      size->setBuddy(e);
       label("edits.");
       ok = [&m, e] { m.SetText(ToRowText(e->text())); return m.Ok(); };
       break;
     }
     case DialogKind::Properties: {
       auto& m = static_cast<PropertiesDialog&>(model);
-      label("&Name:");
+      QLabel *nameLabel = label("&Name:");
       QLineEdit* name = edit(1701, m.Name());
-      label("&Station interval:");
+      nameLabel->setBuddy(name);
+      QLabel *intervalLabel = label("&Station interval:");
       QLineEdit* interval = edit(1703, m.Interval());
+      intervalLabel->setBuddy(interval);
       auto* use = new QCheckBox("&Use station interval", d);
       use->setObjectName("1702");
       place(use, 8, 120, 10);
@@ -590,8 +600,9 @@ int EditorWindow::RunDialog(Tk3dDialog& model) {
     }
     case DialogKind::Errors: {
       auto& m = static_cast<ErrorsDialog&>(model);
-      label("&Listing of warnings and errors:");
+      QLabel *listLabel = label("&Listing of warnings and errors:");
       auto* list = new QListWidget(d);
+      listLabel->setBuddy(list);
       list->setObjectName("1401");
       place(list, 8, 260, 90);
       y += 96;

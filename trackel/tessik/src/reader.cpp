@@ -19,9 +19,6 @@ using tessik::StoreText;
 using tessik::Put;
 using tessik::Token;
 
-// Decimals of the last value read per label, kept for the whole process:
-// a label missing from a file keeps the count of an earlier read.
-tessik::DecimalCounts g_decimals{};
 std::mutex g_readMutex;
 
 struct ParseError {
@@ -31,7 +28,11 @@ struct ParseError {
 
 class Parser {
  public:
-  Parser(std::string_view data, TklModel& model) : scanner_(data, g_decimals), model_(model) { Advance(); }
+  // Decimals: per label, the count of the last value read, 0 for a label the file lacks.
+  Parser(std::string_view data, TklModel& model, tessik::DecimalCounts& decimals)
+      : scanner_(data, decimals), model_(model) {
+    Advance();
+  }
 
   void File() {
     Marker(0);
@@ -248,13 +249,15 @@ extern "C" TklModel* TklRead(const char* path, TklDecimals* decimals, int32_t* s
   const std::lock_guard lock(g_readMutex);
   try {
     auto model = std::make_unique<TklModel>();
+    // Each read counts afresh, so that a file's decimals never come from one read before it.
+    tessik::DecimalCounts counts{};
     std::string data;
     if (platform::ReadWholeFile(path, data) != platform::ReadResult::Ok) {
       Put(status, TKL_CANNOT_OPEN);
       return nullptr;
     }
     try {
-      Parser(data, *model).File();
+      Parser(data, *model, counts).File();
     } catch (const ParseError& error) {
       platform::Messages().Show(tessik::ParseErrorText(data, error.line, error.lineStart), "Tessik",
                                 platform::MessageButtons::Ok, platform::MessageIcon::None);
@@ -262,15 +265,15 @@ extern "C" TklModel* TklRead(const char* path, TklDecimals* decimals, int32_t* s
       return nullptr;
     }
     if (decimals) {
-      decimals->slopeDecimals = g_decimals[44];
-      decimals->northingDecimals = g_decimals[37];
-      decimals->eastingDecimals = g_decimals[38];
-      decimals->radiusDecimals = g_decimals[64];
-      decimals->stationDecimals = g_decimals[80];
-      decimals->spiralDecimals = g_decimals[81];
-      decimals->intervalDecimals = g_decimals[82];
-      decimals->offsetDecimals = g_decimals[83];
-      decimals->thicknessDecimals = g_decimals[87];
+      decimals->slopeDecimals = counts[44];
+      decimals->northingDecimals = counts[37];
+      decimals->eastingDecimals = counts[38];
+      decimals->radiusDecimals = counts[64];
+      decimals->stationDecimals = counts[80];
+      decimals->spiralDecimals = counts[81];
+      decimals->intervalDecimals = counts[82];
+      decimals->offsetDecimals = counts[83];
+      decimals->thicknessDecimals = counts[87];
     }
     Put(status, TKL_OK);
     return model.release();

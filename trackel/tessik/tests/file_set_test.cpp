@@ -335,13 +335,26 @@ TEST(TklReader, TextsKeepTheirBlanksAndTheWriterDropsTrailingOnes) {
   EXPECT_STREQ(longer.model->pcodes[0].pcode, "ABCDEFGHIJKLMNOP");
 }
 
-TEST(TklReader, RadiusDecimalsPersistAcrossReadsAndElevationIsNeverWritten) {
-  ASSERT_EQ(ReadSetText(Set({"", "80=0\n37=0\n38=0\n64=100.25\n"})).status, 0);
-  const Read r = ReadSetText(Set({"80=1.5\n"}));
-  ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(r.decimals.radiusDecimals, 2);
-  EXPECT_EQ(r.decimals.elevationDecimals, -5);
-  EXPECT_EQ(r.decimals.stationDecimals, 1);
+// Each read counts its own decimals: a label the file lacks has 0 whatever an earlier file
+// held, so the same file writes the same text after any other.
+TEST(TklReader, AFileReadsAndWritesAlikeWhateverWasReadBeforeIt) {
+  // A slope change without a slope: its 44 is written all the same, with the slope decimals.
+  const std::string later = Set({"", "", "", "", "", "", "80=100\n"});
+  std::vector<std::string> written;
+  for (const char* earlier : {"80=0\n39=0\n44=1.5\n64=10.25\n", "80=0\n39=0\n44=1.12345\n64=1.123\n"}) {
+    ASSERT_EQ(ReadSetText(Set({"", "", earlier})).status, 0);
+    const Read r = ReadSetText(later);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.decimals.slopeDecimals, 0);
+    EXPECT_EQ(r.decimals.radiusDecimals, 0);
+    EXPECT_EQ(r.decimals.stationDecimals, 0);
+    EXPECT_EQ(r.decimals.elevationDecimals, -5);  // the caller's own
+    TklDecimals d = r.decimals;
+    d.elevationDecimals = 3;
+    written.push_back(WriteSingle(*r.model, d));
+  }
+  EXPECT_EQ(written[0], written[1]);
+  EXPECT_NE(written[0].find("#6.are\r\n80=100\r\n44=0\r\n"), std::string::npos) << written[0];
 }
 
 TEST(TklReader, CapacitiesBeyondTheModelFailWithStatusThree) {

@@ -21,9 +21,6 @@ namespace {
 using tessik::Put;
 using tessik::Token;
 
-// Decimals of the last value read per label, kept for the whole process:
-// a label missing from a file keeps the count of an earlier read.
-tessik::DecimalCounts g_decimals{};
 std::mutex g_readMutex;
 
 struct ParseError {
@@ -73,7 +70,11 @@ Element NewElement(int32_t type) {
 // element = 80 station, 37 northing, 38 easting, [64 radius | 81 parameter]
 class Parser {
  public:
-  Parser(std::string_view data, ElementStack& stack) : scanner_(data, g_decimals), stack_(stack) { Advance(); }
+  // Decimals: per label, the count of the last value read, 0 for a label the file lacks.
+  Parser(std::string_view data, ElementStack& stack, tessik::DecimalCounts& decimals)
+      : scanner_(data, decimals), stack_(stack) {
+    Advance();
+  }
 
   void File() {
     Element name;
@@ -150,13 +151,15 @@ extern "C" AlnModel* AlnRead(const char* path, TklDecimals* decimals, int32_t* s
       Put(status, ALN_NO_MEMORY);
       return nullptr;
     }
+    // Each read counts afresh, so that a file's decimals never come from one read before it.
+    tessik::DecimalCounts counts{};
     std::string data;
     if (!path || platform::ReadWholeFile(path, data) != platform::ReadResult::Ok) {
       Put(status, ALN_CANNOT_OPEN);
       return nullptr;
     }
     try {
-      Parser(data, stack).File();
+      Parser(data, stack, counts).File();
     } catch (const ParseError& error) {
       platform::Messages().Show(tessik::ParseErrorText(data, error.line, error.lineStart), "Vistrel",
                                 platform::MessageButtons::Ok, platform::MessageIcon::None);
@@ -184,13 +187,13 @@ extern "C" AlnModel* AlnRead(const char* path, TklDecimals* decimals, int32_t* s
       element.release();
     }
     if (decimals) {
-      decimals->stationDecimals = g_decimals[80];
-      decimals->northingDecimals = g_decimals[37];
-      decimals->eastingDecimals = g_decimals[38];
-      decimals->radiusDecimals = g_decimals[64];
-      decimals->spiralDecimals = g_decimals[81];
-      decimals->intervalDecimals = g_decimals[82];
-      decimals->offsetDecimals = g_decimals[83];
+      decimals->stationDecimals = counts[80];
+      decimals->northingDecimals = counts[37];
+      decimals->eastingDecimals = counts[38];
+      decimals->radiusDecimals = counts[64];
+      decimals->spiralDecimals = counts[81];
+      decimals->intervalDecimals = counts[82];
+      decimals->offsetDecimals = counts[83];
     }
     Put(status, ALN_OK);
     return model;

@@ -198,9 +198,10 @@ TEST(AlnRead, ExhaustedMemoryIsStatus100AndFreesWhatWasMade) {
   for (const int32_t s : statuses) EXPECT_EQ(s, ALN_NO_MEMORY);
 }
 
-// Counts persist across reads, and apart from Tessik's.
-TEST(AlnRead, DecimalCountsPersistAndAreVistrelsOwn) {
-  ASSERT_EQ(ReadAlnText("80=0\n37=1\n38=2\n64=100.25\n").status, ALN_OK);
+// Each read counts its own decimals, apart from Tessik's: a label the file lacks has 0
+// whatever an earlier ALN or TKL file held.
+TEST(AlnRead, DecimalCountsAreEachReadsOwn) {
+  ASSERT_EQ(ReadAlnText("82=2.5\n80=0\n37=1\n38=2\n64=100.25\n").status, ALN_OK);
   {
     const TempDir dir;
     WriteText(dir.File("set.tkl"), ".are\n#1.are\n80=0\n37=1\n38=2\n64=1.12345\n#2.are\n#3.are\n#4.are\n#5.are\n"
@@ -212,9 +213,12 @@ TEST(AlnRead, DecimalCountsPersistAndAreVistrelsOwn) {
     EXPECT_EQ(tkl.radiusDecimals, 5);
     TklFree(set);
   }
-  const Read r = ReadAlnText("80=0\n37=1\n38=2\n");
+  const Read r = ReadAlnText("80=0.5\n37=1\n38=2\n");
   ASSERT_EQ(r.status, ALN_OK);
-  EXPECT_EQ(r.decimals.radiusDecimals, 2);
+  EXPECT_EQ(r.decimals.stationDecimals, 1);
+  EXPECT_EQ(r.decimals.radiusDecimals, 0);
+  EXPECT_EQ(r.decimals.intervalDecimals, 0);
+  EXPECT_EQ(r.decimals.slopeDecimals, -5);  // not an ALN label: the caller's own
 }
 
 TEST(AlnWrite, ReadThenWriteGivesTheFileByteForByte) {

@@ -30,4 +30,12 @@ QUILLARY_API std::string FoldText(std::string_view text, QBTextEncoding encoding
 QUILLARY_API bool MaskExpression(std::string_view mask, QBTextEncoding encoding,
                                  std::string &expression, int limit = 256);
 
+// Why `character` is refused in a file of that encoding.
+QUILLARY_API std::string UnheldMessage(char32_t character, QBTextEncoding encoding);
+
+// The bytes of `text` in `encoding`; false, after telling the user which character the
+// encoding cannot hold, when it cannot hold one.
+QUILLARY_API bool EncodeOrRefuse(std::u32string_view text, QBTextEncoding encoding,
+                                 std::string &out);
+
 } // namespace quillary

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <quillary/cell.h>
+#include <quillary/encoding.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 class CQBGridModel;
@@ -93,9 +96,19 @@ public:
   virtual void ClearList();
   // Performs (undo false) or reverts (undo true) the entry on the grid.
   virtual void Act(CQBGridModel& grid, bool undo);
+  // A cut/copy list's: the encoding of its cells' texts and the text (UTF-8) the cut or copy
+  // put on the clipboard.
+  void SetCopied(QBTextEncoding encoding, std::string clipboardText) {
+    m_encoding = encoding;
+    m_clipboardText = std::move(clipboardText);
+  }
+  QBTextEncoding GetTextEncoding() const { return m_encoding; }
+  const std::string &GetClipboardText() const { return m_clipboardText; }
 
 private:
   std::unique_ptr<CQBGridCommands> m_embedded;
   QBGridCommand_Type m_type = QBGRIDCMD_NONE;
+  QBTextEncoding m_encoding = QBTextEncoding::Cp1252;
+  std::string m_clipboardText;
   std::vector<std::unique_ptr<CQBGridData>> m_items;
 };

@@ -108,7 +108,7 @@ public:
   virtual void SetDocumentModified(bool) {}
 };
 
-// The system clipboard as the grid uses it: plain Windows-1252 text.
+// The system clipboard as the grid uses it: plain text in UTF-8, as the system writes it.
 class QUILLARY_API CQBClipboard {
 public:
   virtual ~CQBClipboard() = default;
@@ -206,6 +206,9 @@ public:
   int GetColDefault(int column, CUGCell* cell) const;  // 0, or 1 for no such column
   int SetColDefault(int column, const CUGCell& cell);
   bool IsColReadOnly(int column) const;
+  // Whether the user types into the column: shown and not read-only. The values of pasted
+  // text fill such columns, and a copy gives other programs their cells.
+  bool IsColEditable(int column) const;
   bool IsMultiSelect() const { return m_multiSelect; }
   void SetMultiSelectMode(bool on) { m_multiSelect = on; }
   bool IsRunOn() const { return m_runOn; }
@@ -302,8 +305,9 @@ protected:
 public:
   virtual void InsertRows();
   // Pastes the document type's cut/copy list, or the clipboard's text when another window
-  // or program put other text there since: tabs part its cells, line ends its rows. One
-  // undo step; false when nothing was pasted (nothing to paste, or a cell refused it).
+  // or program put other text there since: tabs part its values, which fill the editable
+  // columns from the current one on, and line ends its rows. One undo step; false when
+  // nothing was pasted (nothing to paste, or a cell refused it).
   virtual bool Paste();
   // Whether Paste has something to paste.
   bool CanPaste() const;
@@ -364,10 +368,15 @@ private:
   void SetCurrentCell(int column, long row);
   void ExtendSelection(int column, long row);
   void KitKeyDown(int key);
-  void CopySelectionText(bool cut);
-  // The clipboard's text as a block of cells at (column, row); null when it holds none or
-  // holds what the cut/copy list put there.
-  std::unique_ptr<CQBGridData> ClipboardBlock(int column, long row);
+  // The selected cells' text to the clipboard, and the cut/copy list told what it was.
+  void CopySelectionText();
+  // The cells a paste at (column, row) writes, each where it goes, in this grid's encoding:
+  // the cut/copy list's when the clipboard holds the text the list put there or no text,
+  // else the clipboard's text. Null when there is nothing to paste or a character cannot be
+  // held in this grid's encoding (the user is told which).
+  std::unique_ptr<CQBGridData> PastedBlock(int column, long row);
+  std::unique_ptr<CQBGridData> ListBlock(int column, long row);
+  std::unique_ptr<CQBGridData> TextBlock(const std::string &text, int column, long row);
   int WidthOfX() const;
   // At least `needed` pixels for a shown column, and for a hidden one when it comes back.
   void WidenColumn(int column, int needed);

@@ -25,9 +25,10 @@ protected:
   // column shown or hidden and, when asked, read-only.
   void SetUpLabelGrid(const std::string& headings, int valueWidth, bool labelTextReadOnly);
   // Label numbers typed or pasted into column 0 are checked from now on: a text that does
-  // not start with a digit is refused with `message` (a blank one passes), and a known
+  // not start with a digit is refused with `message` (a blank one passes) in a warning box
+  // of the application, or in an error box captioned "Error" when `errorBox`, and a known
   // label's text goes into column 1 of the row, joining the edit's or paste's undo step.
-  void CheckLabelEntries(const std::string &message, bool errorIcon = false);
+  void CheckLabelEntries(const std::string &message, bool errorBox = false);
   bool CheckCellText(int column, long row, const std::string &text) override;
   void OnCellTextAccepted(int column, long row, const std::string &text) override;
   // The label into column 0 and its text (maybe none) into column 1 of the current row, each
@@ -37,6 +38,6 @@ protected:
 private:
   int m_bShowLabelText;
   bool m_checksLabels = false;
-  bool m_labelErrorIcon = false;
+  bool m_labelErrorBox = false;
   std::string m_labelMessage;
 };

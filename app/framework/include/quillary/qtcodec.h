@@ -11,12 +11,6 @@
 QUILLARY_API QString QBTextToQt(std::string_view text, QBTextEncoding encoding);
 // Characters the encoding cannot hold become "?".
 QUILLARY_API std::string QBTextFromQt(const QString &text, QBTextEncoding encoding);
-// The first character of `text` that the encoding cannot hold; empty when it holds them all.
-QUILLARY_API QString QBUnheldCharacter(const QString &text, QBTextEncoding encoding);
-// Why `character` is refused in a file of that encoding.
-QUILLARY_API std::string QBUnheldMessage(const QString &character, QBTextEncoding encoding);
-// False, after telling the user why, when the encoding cannot hold a character of `text`.
-QUILLARY_API bool QBTextHeld(const QString &text, QBTextEncoding encoding);
 // A file name as the system writes it (UTF-8), or a title or message that holds one: a byte
 // that is no part of a UTF-8 character reads as Windows-1252.
 QUILLARY_API QString QBNameToQt(std::string_view name);

@@ -1,8 +1,10 @@
 // A conversion plug-in for the tests. PLUGIN_FULL has a name, an extension and
 // Convert; PLUGIN_NONAME has no name; PLUGIN_BARE has neither an extension nor
-// Convert. Loading it sets ZENNOR_TEST_LOADED to its variant.
+// Convert; PLUGIN_SILENT's Convert writes nothing (only an empty file for the
+// source "empty"). Loading it sets ZENNOR_TEST_LOADED to its variant.
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "zennor_plugin.h"
 
@@ -14,6 +16,8 @@ namespace {
 constexpr const char* kVariant = "full";
 #elif defined(PLUGIN_NONAME)
 constexpr const char* kVariant = "noname";
+#elif defined(PLUGIN_SILENT)
+constexpr const char *kVariant = "silent";
 #else
 constexpr const char* kVariant = "bare";
 #endif
@@ -35,7 +39,16 @@ EXPORT const char* ZennorString(int id) {
   }
 }
 
-#if !defined(PLUGIN_BARE)
+#if defined(PLUGIN_SILENT)
+EXPORT int Convert(const char *source, const char *destination) {
+  if (std::string_view(source) == "empty") {
+    std::FILE *out = std::fopen(destination, "wb");
+    if (out)
+      std::fclose(out);
+  }
+  return 1;
+}
+#elif !defined(PLUGIN_BARE)
 // Writes the two paths, so the test sees what it was given.
 EXPORT int Convert(const char* source, const char* destination) {
   std::FILE* out = std::fopen(destination, "wb");

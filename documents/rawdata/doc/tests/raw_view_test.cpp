@@ -8,6 +8,7 @@
 #include "../../views/tests/qt_app.h"
 #include "fixture.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -120,8 +121,24 @@ TEST_F(RawViewTest, InsertingALabelWithoutTextEmptiesColumnOne) {
   EXPECT_TRUE(doc->IsModified());
 }
 
+// Typed through the grid, a label without leading digits gets the view's error box; the
+// edit stays open on the cell, which keeps its label.
 TEST_F(RawViewTest, LabelWithoutLeadingDigitsIsRefused) {
   Show({{"5", "1"}});
+  grid().GotoCell(0, 0);
+  view->GetControl()->setFocus();
+  yarrick_test::TypeInto(*view, QStringLiteral("x5"));
+  const auto boxes = sink.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "You must enter valid ID.");
+  EXPECT_EQ(boxes[0].caption, "Error");
+  EXPECT_EQ(boxes[0].buttons, platform::MessageButtons::Ok);
+  EXPECT_EQ(boxes[0].icon, platform::MessageIcon::Error);
+  EXPECT_TRUE(grid().IsEditing());
+  EXPECT_EQ(view->GetControl()->GetEditor()->text(), QStringLiteral("5"));
+  EXPECT_EQ(grid().QuickGetText(0, 0), "5");
+  QTest::keyClick(view->GetControl()->GetEditor(), Qt::Key_Escape);
+  sink.Clear();
   EXPECT_EQ(view->OnQBGridEditFinish(0, 0, nullptr, "x5", false), 0);
   EXPECT_EQ(Shown(), std::vector<std::string>{"You must enter valid ID."});
   EXPECT_EQ(view->OnQBGridEditFinish(0, 0, nullptr, "5", false), 1);
@@ -138,13 +155,14 @@ TEST_F(RawViewTest, PastedLabelsAreCheckedAsTypedOnes) {
   const auto boxes = sink.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "You must enter valid ID.");
+  EXPECT_EQ(boxes[0].caption, "Error");
   EXPECT_EQ(boxes[0].icon, platform::MessageIcon::Error);
   EXPECT_EQ(yarrick_test::GridTexts(grid()), before);
   EXPECT_EQ(grid().GetUndoCount(), 0);
   EXPECT_FALSE(doc->IsModified());
 
   sink.Clear();
-  yarrick_test::PasteFromAnotherProgram(*view, 0, 1, QStringLiteral("39\t\t250.000"));
+  yarrick_test::PasteFromAnotherProgram(*view, 0, 1, QStringLiteral("39\t250.000"));
   EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
   EXPECT_EQ(yarrick_test::GridTexts(grid()),
             (std::vector<std::vector<std::string>>{

@@ -1,5 +1,6 @@
 // Fuzzes the macro compiler with arbitrary source text: every input compiles (1) or is
-// reported as a compile error (2), and nothing is read or written outside its buffer.
+// reported as a compile error (2), and nothing is read or written outside its buffer. Each
+// input meets a runtime built anew, so no definition of an earlier input is there.
 #include <cstdint>
 #include <cstdlib>
 
@@ -21,8 +22,8 @@ int SourceChar(void *source) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const bool built = dnl_EnsureInit() == 1;
-  if (!built)
+  dnl_ResetRuntime();
+  if (dnl_EnsureInit() != 1)
     std::abort();
   Source source{data, size, 0};
   int result = dnl_CompileStream(SourceChar, &source) ? 1 : 2;

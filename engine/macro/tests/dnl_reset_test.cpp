@@ -1,0 +1,144 @@
+// Taking the runtime back to the state of a process that never built it.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "macro/tests/dnl_source_util.h"
+
+namespace {
+
+using dnltest::Compile;
+
+// What a reset must give back, as far as it can be seen from outside: every entry of the two
+// dictionaries (newest first, with its kind and value), the arena's segments and mark, the
+// exchange registers and the machine's settings.
+struct Snapshot {
+  std::vector<std::string> globals;
+  std::vector<std::string> classes;
+  int segments = 0;
+  int32_t segment = 0;
+  int32_t units = 0;
+  bool registersEmpty = false;
+  int line = 0;
+  int debugLevel = 0;
+  bool operator==(const Snapshot &) const = default;
+};
+
+std::string Describe(const DnlSymbol &entry) {
+  std::string text = dnltest::Text(entry.name) + " kind " + std::to_string(entry.kind) + " tag " +
+                     std::to_string(entry.value.tag);
+  switch (entry.value.tag) {
+  case kDnlInteger:
+    return text + " = " + std::to_string(entry.value.v.i);
+  case kDnlDouble:
+    return text + " = " + std::to_string(entry.value.v.d);
+  case kDnlCode:
+    return text + " at " + std::to_string(reinterpret_cast<uintptr_t>(entry.value.v.code));
+  case kDnlUiCode:
+    return text + " at " + std::to_string(reinterpret_cast<uintptr_t>(entry.value.v.uicode));
+  default:
+    return text;
+  }
+}
+
+std::vector<std::string> Entries(const DnlCell &dictionary) {
+  std::vector<std::string> out;
+  if (dictionary.tag != kDnlDictionary)
+    return out;
+  for (DnlCell c = static_cast<DnlDictionary *>(dictionary.v.p)->first; c.tag == kDnlVar;
+       c = static_cast<DnlSymbol *>(c.v.p)->next)
+    out.push_back(Describe(*static_cast<DnlSymbol *>(c.v.p)));
+  return out;
+}
+
+Snapshot Take() {
+  Snapshot s;
+  s.globals = Entries(dnl_GlobalDictionary());
+  s.classes = Entries(dnl_ClassDictionary());
+  s.segments = dnl_HeapSegmentCount();
+  dnl_HeapMark(&s.segment, &s.units);
+  static const DnlHostRegisters empty{};
+  s.registersEmpty = std::memcmp(&dnl_Registers(), &empty, sizeof empty) == 0;
+  s.line = dnl_CurrentLine();
+  s.debugLevel = dnl_GetDebugLevel();
+  return s;
+}
+
+// Leaves the runtime of the test program built, as the other tests expect it.
+class RuntimeReset : public dnltest::Compiled {
+protected:
+  void TearDown() override {
+    dnltest::Compiled::TearDown();
+    ASSERT_EQ(dnl_EnsureInit(), 1);
+  }
+};
+
+TEST_F(RuntimeReset, AClassOfAnEarlierSourceIsGoneAndTheRuntimeIsBuiltAsNew) {
+  dnl_ResetRuntime();
+  ASSERT_EQ(dnl_EnsureInit(), 1);
+  const Snapshot fresh = Take();
+
+  // Reused, the runtime keeps what one source defined for the next one.
+  ASSERT_EQ(Compile("class RstK { m; }"), 1) << S(0);
+  EXPECT_EQ(Compile("RstK::m() { }"), 0);
+  EXPECT_NE(S(0).find("Illegal redefinition"), std::string::npos) << S(0);
+  ASSERT_EQ(Compile("RstKeep() { init_m1(3); m1(0, 9); return m1(0); }"), 1) << S(0);
+  int ret = 0;
+  ASSERT_EQ(Run("RstKeep", &ret), 0) << S(0);
+  EXPECT_EQ(ret, 9);
+  dnl_SetDebugLevel(4);
+  EXPECT_NE(Take(), fresh);
+
+  dnl_ResetRuntime();
+  EXPECT_EQ(dnl_GlobalDictionary().tag, kDnlNil);
+  EXPECT_EQ(dnl_ClassDictionary().tag, kDnlNil);
+  EXPECT_EQ(dnl_HeapSegmentCount(), 0);
+  int32_t segment = -1;
+  int32_t units = -1;
+  EXPECT_EQ(dnl_HeapMark(&segment, &units), 0);
+  EXPECT_EQ(dnl_heapPoint.segment, 0);
+  EXPECT_EQ(dnl_heapPoint.units, 0);
+  EXPECT_EQ(dnl_IsRuntimeBuilt(), 0);
+  EXPECT_EQ(dnl_LastRegistered(), nullptr);
+  EXPECT_EQ(dnl_Current(), nullptr);
+  EXPECT_FALSE(dnl_IsCompiling());
+  DnlMacro *none = nullptr;
+  EXPECT_EQ(dnl_Execute(0, 0, &none, "RstKeep"), 0) << "no runtime before a compile";
+
+  ASSERT_EQ(dnl_EnsureInit(), 1);
+  EXPECT_EQ(Take(), fresh);
+  // The class is unknown now, so the member function is not a redefinition.
+  EXPECT_EQ(Compile("RstK::m() { }"), 0);
+  EXPECT_NE(S(0).find("Expecting a segType name"), std::string::npos) << S(0);
+  ASSERT_EQ(Compile("class RstK { m; }"), 1) << S(0);
+  // The scratch array went with the reset.
+  ASSERT_EQ(Compile("RstGone() { return m1(0); }"), 1) << S(0);
+  ASSERT_EQ(Run("RstGone", &ret), 0) << S(0);
+  EXPECT_EQ(ret, 0);
+}
+
+TEST(RuntimeResetNewProcess, TheRuntimeAfterAResetEqualsTheOneANewProcessBuilds) {
+  // In a process of its own, where nothing has built the runtime yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        corvex::testing::FakeHost::Get().Install();
+        if (dnl_EnsureInit() != 1)
+          std::exit(2);
+        const Snapshot fresh = Take();
+        if (Compile("class RstN { a, b; } RstN::f() { return 1; } RstNf(x) { return x; }") != 1)
+          std::exit(3);
+        Compile("RstN::a() { }");
+        dnl_SetRegisterString(3, "left over");
+        dnl_Registers().i[7] = 7;
+        dnl_SetCurrentLine(12);
+        dnl_ResetRuntime();
+        if (dnl_EnsureInit() != 1)
+          std::exit(4);
+        std::exit(Take() == fresh ? 0 : 5);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
