@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <suite_testing/qt_environment.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,18 +23,8 @@
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-  void TearDown() override { app.reset(); }
-
- private:
-  int argc = 1;
-  char name[32] = "tollan_widget_tests";
-  char* argv[2] = {name, nullptr};
-  std::unique_ptr<QApplication> app;
-};
-[[maybe_unused]] ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment *const kQt =
+    ::testing::AddGlobalTestEnvironment(new suite_testing::QtEnvironment<>("tollan_widget_tests"));
 
 class TreeCtrlTest : public ::testing::Test {
  protected:

@@ -107,6 +107,10 @@ CQBColumnFindDlg::CQBColumnFindDlg(CQBView* view, const std::vector<std::string>
 int CQBColumnFindDlg::GetColumn() const { return CheckedColumn(columns); }
 
 void CQBColumnFindDlg::OnFindNext() {
+  // A character the file cannot hold would become "?", which matches any one.
+  if (!quillary::GridHolds(*m_view->GetGrid(), maskEdit->text())) {
+    return;
+  }
   CQBRowSearch& search = m_model.search;
   search.column = GetColumn();
   search.dataMask = quillary::FromQt(maskEdit->text(), *m_view->GetGrid());
@@ -186,7 +190,7 @@ bool CQBColumnReplaceDlg::ReadFields() {
   m_model.search.dataMask = quillary::FromQt(searchEdit->text(), grid);
   m_model.search.matchCase = matchCase->isChecked();
   m_model.replaceData = quillary::FromQt(replaceEdit->text(), grid);
-  return quillary::GridHolds(grid, replaceEdit->text());
+  return quillary::GridHolds(grid, searchEdit->text() + replaceEdit->text());
 }
 
 void CQBColumnReplaceDlg::reject() {

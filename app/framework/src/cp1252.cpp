@@ -1,17 +1,17 @@
 #include <quillary/cp1252.h>
 
-#include <algorithm>
 #include <array>
 
 namespace quillary {
 namespace {
 
-// 0x80..0x9F; 0xFFFD where the code page leaves the byte unassigned.
+// 0x80..0x9F. The five bytes the code page leaves unassigned stand for the control
+// characters of the same number, as Windows reads them, so they come back as they were.
 constexpr std::array<char32_t, 32> kHigh = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 }  // namespace
 
@@ -25,9 +25,6 @@ char32_t Cp1252ToUnicode(unsigned char byte) {
 int UnicodeToCp1252(char32_t code) {
   if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
     return static_cast<int>(code);
-  }
-  if (code == 0xFFFD) {
-    return -1;
   }
   for (size_t i = 0; i < kHigh.size(); ++i) {
     if (kHigh[i] == code) {
@@ -51,26 +48,6 @@ unsigned char Cp1252Fold(unsigned char byte) {
   case 0x9F: return 0xFF;  // Y diaeresis
   default: return byte;
   }
-}
-
-bool Cp1252EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return Cp1252Fold(static_cast<unsigned char>(x)) ==
-                  Cp1252Fold(static_cast<unsigned char>(y));
-         });
-}
-
-bool Cp1252Contains(std::string_view haystack, std::string_view needle, bool noCase) {
-  if (!noCase) {
-    return haystack.find(needle) != std::string_view::npos;
-  }
-  auto it = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
-                        [](char x, char y) {
-                          return Cp1252Fold(static_cast<unsigned char>(x)) ==
-                                 Cp1252Fold(static_cast<unsigned char>(y));
-                        });
-  return it != haystack.end() || needle.empty();
 }
 
 }  // namespace quillary

@@ -1,5 +1,6 @@
-#include <quillary/cp1252.h>
 #include <quillary/datasource.h>
+
+#include <quillary/encoding.h>
 
 #include <iterator>
 
@@ -301,12 +302,12 @@ int CQBDataSource::FindNext(const std::string& text, int* column, long* row, int
         if (cell) {  // a node without a cell object never matches
           const std::string& have = cell->GetText();
           bool match = false;
-          if (partial) {
-            match = quillary::Cp1252Contains(have, text, noCase);
-          } else if (noCase) {
-            match = quillary::Cp1252EqualNoCase(have, text);
+          if (noCase) {
+            const std::string folded = quillary::FoldText(have, m_encoding);
+            const std::string wanted = quillary::FoldText(text, m_encoding);
+            match = partial ? folded.find(wanted) != std::string::npos : folded == wanted;
           } else {
-            match = have == text;
+            match = partial ? have.find(text) != std::string::npos : have == text;
           }
           if (match) {
             *column = m_findCol;

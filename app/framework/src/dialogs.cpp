@@ -87,9 +87,14 @@ CFindDlg::CFindDlg(CQBView* view) : QDialog(view), m_view(view), m_model(view) {
 }
 
 void CFindDlg::OnFindNext() {
+  const CQBGridModel &grid = *m_view->GetGrid();
+  // A character the file cannot hold would become "?", which matches any one.
+  if (!quillary::GridHolds(grid, labelEdit->text() + dataEdit->text())) {
+    return;
+  }
   CQBRowSearch& search = m_model.search;
-  search.labelMask = quillary::FromQt(labelEdit->text(), *m_view->GetGrid());
-  search.dataMask = quillary::FromQt(dataEdit->text(), *m_view->GetGrid());
+  search.labelMask = quillary::FromQt(labelEdit->text(), grid);
+  search.dataMask = quillary::FromQt(dataEdit->text(), grid);
   search.matchCase = matchCase->isChecked();
   search.down = !upButton->isChecked();
   m_model.FindNext();
@@ -163,7 +168,8 @@ bool CReplaceDlg::ReadFields() {
   m_model.search.matchCase = matchCase->isChecked();
   m_model.replaceLabel = quillary::FromQt(replaceLabel->text(), grid);
   m_model.replaceData = quillary::FromQt(replaceData->text(), grid);
-  return quillary::GridHolds(grid, replaceLabel->text() + replaceData->text());
+  return quillary::GridHolds(grid, findLabel->text() + findData->text() + replaceLabel->text() +
+                                       replaceData->text());
 }
 
 void CReplaceDlg::reject() {

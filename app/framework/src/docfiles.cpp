@@ -93,8 +93,7 @@ bool CQBFileDocument::ReadFile(const std::string& path, CQBParser& parser, const
     }
   }
   m_dataSource.Empty();
-  m_dataSource.SetTextEncoding(layout.GetByteOrderMark() ? QBTextEncoding::Utf8
-                                                         : QBTextEncoding::Cp1252);
+  m_dataSource.SetTextEncoding(QBTextEncodingOf(layout));
   m_layout.CopyLayout(layout);
   return true;
 }
@@ -103,6 +102,10 @@ void CQBFileDocument::MarkInstrumentModified(const std::string& path) {
   if (CTollan::IsInstrumentPath(path)) {
     SetModifiedFlag(true);
   }
+}
+
+QBTextEncoding QBTextEncodingOf(const CQBTextLayout &layout) {
+  return layout.GetByteOrderMark() ? QBTextEncoding::Utf8 : QBTextEncoding::Cp1252;
 }
 
 void CQBFileDocument::StartRender(CQBTextLayout& layout) const {

@@ -3,6 +3,9 @@
 #include <quillary/cp1252.h>
 
 #include <platform/messages.h>
+#include <regex/regex.h>
+
+#include <vector>
 
 namespace quillary {
 namespace {
@@ -63,7 +66,96 @@ void AppendUtf8(char32_t code, std::string &out) {
   }
 }
 
+// The small letter of a capital; other characters as they are.
+char32_t FoldCharacter(char32_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
+    return c + 0x20;
+  }
+  if (c < 0x100) {
+    return c;
+  }
+  if (c == 0x130) {
+    return 'i'; // capital I with dot
+  }
+  if (c == 0x178) {
+    return 0xFF;
+  }
+  if (c == 0x1E9E) {
+    return 0xDF; // capital sharp s
+  }
+  // Latin Extended-A: capital and small letter side by side.
+  if ((c <= 0x137 && c % 2 == 0) || (c >= 0x14A && c <= 0x177 && c % 2 == 0) ||
+      (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) && c % 2 == 1)) {
+    return c + 1;
+  }
+  switch (c) { // Greek capitals with tonos
+  case 0x386:
+    return 0x3AC;
+  case 0x388:
+  case 0x389:
+  case 0x38A:
+    return c + 37;
+  case 0x38C:
+    return 0x3CC;
+  case 0x38E:
+  case 0x38F:
+    return c + 63;
+  default:
+    break;
+  }
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) {
+    return c + 0x20;
+  }
+  if (c >= 0x400 && c <= 0x40F) {
+    return c + 0x50;
+  }
+  if (c >= 0x410 && c <= 0x42F) {
+    return c + 0x20;
+  }
+  return c;
+}
+
 } // namespace
+
+std::string FoldText(std::string_view text, QBTextEncoding encoding) {
+  std::string out;
+  out.reserve(text.size());
+  if (encoding == QBTextEncoding::Cp1252) {
+    for (const char c : text) {
+      out += static_cast<char>(Cp1252Fold(static_cast<unsigned char>(c)));
+    }
+    return out;
+  }
+  for (const char32_t c : DecodeText(text, encoding)) {
+    AppendUtf8(FoldCharacter(c), out);
+  }
+  return out;
+}
+
+bool MaskExpression(std::string_view mask, QBTextEncoding encoding, std::string &expression,
+                    int limit) {
+  const std::string text(mask);
+  std::vector<char> buffer(static_cast<size_t>(limit) + 1);
+  const char *stop = Mask2RegExp(text.c_str(), buffer.data(), limit, 0, nullptr);
+  expression = buffer.data();
+  bool whole = stop == text.c_str() + text.size();
+  if (encoding != QBTextEncoding::Utf8) {
+    return whole;
+  }
+  // A lone "." (a "?" of the mask) becomes a lead byte and its continuation bytes.
+  std::string wide;
+  for (size_t i = 0; i < expression.size(); ++i) {
+    if (expression[i] == '\\' && i + 1 < expression.size()) {
+      wide += expression.substr(i++, 2);
+    } else if (expression[i] == '.' && (i + 1 == expression.size() || expression[i + 1] != '*')) {
+      wide += "[^\x80-\xBF][\x80-\xBF]*";
+    } else {
+      wide += expression[i];
+    }
+  }
+  expression = std::move(wide);
+  return whole;
+}
 
 std::u32string DecodeText(std::string_view text, QBTextEncoding encoding) {
   std::u32string out;

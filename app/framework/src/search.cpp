@@ -1,5 +1,7 @@
 #include <quillary/search.h>
 
+#include <quillary/encoding.h>
+
 #include <platform/messages.h>
 #include <platform/text.h>
 #include <qbsettings/settings.h>
@@ -13,15 +15,17 @@
 namespace {
 
 // A mask compiled into an expression; not ok when it could not be converted whole or compiled.
+// A case-blind mask and the texts it is tested on are both folded to lower case.
 class CompiledMask {
 public:
-  CompiledMask(const std::string& mask, bool matchCase) {
-    char buffer[256] = {};
-    const char* stop = Mask2RegExp(mask.c_str(), buffer, sizeof buffer, 0, nullptr);
-    if (stop != mask.c_str() + mask.size()) {
+  CompiledMask(const std::string &mask, bool matchCase, QBTextEncoding encoding)
+      : m_fold(!matchCase), m_encoding(encoding) {
+    std::string expression;
+    if (!quillary::MaskExpression(m_fold ? quillary::FoldText(mask, encoding) : mask, encoding,
+                                  expression)) {
       return;  // the expression did not fit: it would match something else
     }
-    m_ok = RegComp(&m_expr, buffer, matchCase ? 0 : REGX_IGNORECASE) == REGX_OK;
+    m_ok = RegComp(&m_expr, expression.c_str(), 0) == REGX_OK;
   }
   ~CompiledMask() { RegFree(&m_expr); }
   CompiledMask(const CompiledMask&) = delete;
@@ -29,12 +33,15 @@ public:
 
   bool Ok() const { return m_ok; }
   bool Matches(const std::string& text) const {
-    return RegExec(&m_expr, text.c_str(), 0, nullptr, 0) == REGX_OK;
+    const std::string folded = m_fold ? quillary::FoldText(text, m_encoding) : std::string();
+    return RegExec(&m_expr, (m_fold ? folded : text).c_str(), 0, nullptr, 0) == REGX_OK;
   }
 
 private:
   RegExp m_expr{};
   bool m_ok = false;
+  bool m_fold;
+  QBTextEncoding m_encoding;
 };
 
 long Mod(long value, long n) { return ((value % n) + n) % n; }
@@ -89,8 +96,9 @@ long CQBRowSearch::FindNextItem(CQBGridModel& grid, long start) {
     return -1;
   }
   const bool oneColumn = column >= 0;
-  const CompiledMask label(oneColumn ? std::string("*") : labelMask, matchCase);
-  const CompiledMask data(dataMask, matchCase);
+  const QBTextEncoding encoding = grid.GetTextEncoding();
+  const CompiledMask label(oneColumn ? std::string("*") : labelMask, matchCase, encoding);
+  const CompiledMask data(dataMask, matchCase, encoding);
   if (!label.Ok() || !data.Ok()) {
     return -1;
   }

@@ -234,13 +234,37 @@ TEST(DataSource, AllColumnSearchSkipsNodesWithoutCells) {
   EXPECT_EQ(col, 3);
 }
 
-TEST(DataSource, CaseInsensitiveFindFoldsWindows1252Letters) {
-  CQBDataSource ds;
-  Put(ds, 0, 0, "\xC9glise");  // Église
-  int col = 0;
-  long row = 0;
-  EXPECT_EQ(ds.FindFirst("\xE9GLISE", &col, &row, QB_FIND_CASEINSENSITIVE), 0);
-  EXPECT_EQ(ds.FindFirst("\xE9GLISE", &col, &row, 0), 1);
+// Case-blind finds fold accented letters in the encoding of the text; a UTF-8 lead byte is
+// no letter of its own.
+TEST(DataSource, CaseInsensitiveFindFoldsTheLettersOfTheTextsEncoding) {
+  const struct {
+    QBTextEncoding encoding;
+    std::string cell;
+    std::string wanted;
+    int flags;
+    int found; // 0: found, 1: not
+  } cases[] = {
+      {QBTextEncoding::Cp1252, "\xC9glise", "\xE9GLISE", QB_FIND_CASEINSENSITIVE, 0}, // Église
+      {QBTextEncoding::Cp1252, "\xC9glise", "\xE9GLISE", 0, 1},
+      {QBTextEncoding::Utf8, "\xC3\x89glise", "\xC3\xA9GLISE", QB_FIND_CASEINSENSITIVE, 0},
+      {QBTextEncoding::Utf8, "\xC3\x89glise", "\xC3\xA9GLISE", 0, 1},
+      {QBTextEncoding::Utf8, "\xD0\x9C\xD0\x98\xD0\xA0", "\xD0\xBC\xD0\xB8\xD1\x80", // МИР, мир
+       QB_FIND_CASEINSENSITIVE, 0},
+      // "ã" (C3 A3) is no part of "㣁" (E3 A3 81), though C3 is the byte of "Ã" in Windows-1252.
+      {QBTextEncoding::Utf8, "\xE3\xA3\x81", "\xC3\xA3", QB_FIND_CASEINSENSITIVE | QB_FIND_PARTIAL,
+       1},
+      {QBTextEncoding::Utf8, "\xC3\xA3\x81", "\xC3\xA3", QB_FIND_CASEINSENSITIVE | QB_FIND_PARTIAL,
+       0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.cell) + " " + testing::PrintToString(c.wanted));
+    CQBDataSource ds;
+    ds.SetTextEncoding(c.encoding);
+    Put(ds, 0, 0, c.cell);
+    int col = 0;
+    long row = 0;
+    EXPECT_EQ(ds.FindFirst(c.wanted, &col, &row, c.flags), c.found);
+  }
 }
 
 TEST(DataSource, SortByTwoKeysAscendingKeepsTiesInOrder) {

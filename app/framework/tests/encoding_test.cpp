@@ -26,7 +26,11 @@ TEST(TextEncodingTest, BytesReadAsTheirCharacters) {
       {"\xE2\x82", QBTextEncoding::Utf8, U"\u00E2\u201A"},
       {"\xC0\xAF", QBTextEncoding::Utf8, U"\u00C0\u00AF"},
       {"\xED\xA0\x80", QBTextEncoding::Utf8, U"\u00ED\u00A0\u20AC"},
-      {"\xF4\x90\x80\x80", QBTextEncoding::Utf8, U"\u00F4\uFFFD\u20AC\u20AC"},
+      {"\xF4\x90\x80\x80", QBTextEncoding::Utf8, U"\u00F4\u0090\u20AC\u20AC"},
+      // The five bytes Windows-1252 leaves unassigned read as Windows reads them: the control
+      // characters of the same number.
+      {"\x81\x8D\x8F\x90\x9D", QBTextEncoding::Cp1252, U"\u0081\u008D\u008F\u0090\u009D"},
+      {"A\x81\x9F", QBTextEncoding::Utf8, U"A\u0081\u0178"},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(DecodeText(c.bytes, c.encoding), c.characters) << testing::PrintToString(c.bytes);
@@ -45,6 +49,13 @@ TEST(TextEncodingTest, CharactersWrittenOrRefused) {
   EXPECT_FALSE(EncodeText(U"\u00C9\u03A9\u0142", QBTextEncoding::Cp1252, out, &unheld));
   EXPECT_EQ(out, "\xC9??");
   EXPECT_EQ(unheld, U'\u03A9');
+  // An unassigned byte read from a file goes back as the same byte; the other C1 controls
+  // have no byte (0x9F is "\u0178").
+  unheld = 0;
+  EXPECT_TRUE(EncodeText(U"\u0081\u008D\u008F\u0090\u009D", QBTextEncoding::Cp1252, out, &unheld));
+  EXPECT_EQ(out, "\x81\x8D\x8F\x90\x9D");
+  EXPECT_FALSE(EncodeText(U"\u009F", QBTextEncoding::Cp1252, out, &unheld));
+  EXPECT_EQ(unheld, U'\u009F');
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <suite_testing/qt_environment.h>
 
 #include <memory>
 
@@ -18,20 +19,10 @@ namespace {
 
 // The application lives from before the first test to after the last one, and is gone
 // before the program's exit handlers run.
-class QtEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-  void TearDown() override { app.reset(); }
 
-private:
-  int argc = 1;
-  char name[32] = "quillary_widget_tests";
-  char* argv[2] = {name, nullptr};
-  std::unique_ptr<QApplication> app;
-};
 // gtest owns registered environments.
-[[maybe_unused]] ::testing::Environment* const kQt =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment *const kQt = ::testing::AddGlobalTestEnvironment(
+    new suite_testing::QtEnvironment<>("quillary_widget_tests"));
 
 struct ModifiedView : CQBViewEvents {
   void SetDocumentModified(bool on) override { modified = on; }

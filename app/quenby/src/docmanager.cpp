@@ -5,6 +5,7 @@
 
 #include <platform/file_dialogs.h>
 #include <platform/messages.h>
+#include <quillary/docfiles.h>
 #include <quillary/filedialog.h>
 #include <quillary/mdiframe.h>
 #include <quillary/qtcodec.h>
@@ -21,8 +22,6 @@
 #include <filesystem>
 
 namespace {
-
-constexpr const char* kFailedToOpen = "Failed to open document.";  // class library 61697
 
 bool StartsWithComNoCase(const std::string& path) {
   return path.size() >= 3 && (path[0] == 'C' || path[0] == 'c') && (path[1] == 'O' || path[1] == 'o') &&
@@ -183,7 +182,8 @@ CQBDocument* CQBDocManager::OpenDocumentFile(const std::string& argument) {
     return open;
   }
   if (!best) {
-    platform::ShowMessage(kFailedToOpen, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    platform::ShowMessage(kQBFailedToOpenDocument, platform::MessageButtons::Ok,
+                          platform::MessageIcon::Warning);
     return nullptr;
   }
   if (bestMatch != QB_YES_ATTEMPT_NATIVE) {

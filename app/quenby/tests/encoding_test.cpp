@@ -7,6 +7,7 @@
 #include "splash.h"
 
 #include <platform/file_dialogs.h>
+#include <quillary/columndialogs.h>
 #include <quillary/gridctrl.h>
 #include <quillary/mdiframe.h>
 #include <quillary/view.h>
@@ -15,11 +16,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidgetItem>
@@ -106,6 +110,30 @@ QStringList RecentEntries(QMenuBar *bar) {
   return texts;
 }
 
+// The program started with `path` open in its grid, the splash gone and the focus on the grid;
+// null when it did not open.
+CQBView *OpenInGrid(CQuenbyApp &app, const std::string &path) {
+  if (!app.InitInstance({})) {
+    return nullptr;
+  }
+  CMainFrame &frame = *app.GetMainFrame();
+  frame.show();
+  QApplication::setActiveWindow(&frame);
+  if (!app.GetDocManager().OpenDocumentFile(path)) {
+    return nullptr;
+  }
+  CQBView *view = frame.GetActiveView();
+  if (!view) {
+    return nullptr;
+  }
+  view->GetControl()->setFocus();
+  // The splash goes with a click, which it takes.
+  if (CSplashWnd *splash = CSplashWnd::Current()) {
+    QTest::mouseClick(splash, Qt::LeftButton);
+  }
+  return quenby_test::WaitFor([] { return CSplashWnd::Current() == nullptr; }) ? view : nullptr;
+}
+
 struct TypedCase {
   const char *name;
   std::string stored; // the file's "É" as it stores it
@@ -127,21 +155,10 @@ TEST_F(EncodingTest, TypedTextIsShownAndWrittenInTheFilesOwnEncoding) {
     const std::string original = c.mark + PointsFile(c.stored);
     Spit(path, original);
     CQuenbyApp app;
-    ASSERT_TRUE(app.InitInstance({}));
-    CMainFrame &frame = *app.GetMainFrame();
-    frame.show();
-    QApplication::setActiveWindow(&frame);
-    CQBDocument *doc = app.GetDocManager().OpenDocumentFile(path);
-    ASSERT_NE(doc, nullptr);
-    CQBView *view = frame.GetActiveView();
+    CQBView *view = OpenInGrid(app, path);
     ASSERT_NE(view, nullptr);
+    CQBDocument *doc = view->GetDocument();
     CQBGridCtrl *control = view->GetControl();
-    control->setFocus();
-    // The splash goes with a click, which it takes.
-    if (CSplashWnd *splash = CSplashWnd::Current()) {
-      QTest::mouseClick(splash, Qt::LeftButton);
-    }
-    ASSERT_TRUE(quenby_test::WaitFor([] { return CSplashWnd::Current() == nullptr; }));
     view->GetGrid()->GotoCell(4, 2);
     ASSERT_EQ(Focused(), control);
     Press(Qt::Key_F2);
@@ -171,6 +188,114 @@ TEST_F(EncodingTest, TypedTextIsShownAndWrittenInTheFilesOwnEncoding) {
     EXPECT_EQ(Slurp(path), expected);
     app.ExitInstance();
   }
+}
+
+// The five bytes Windows-1252 leaves unassigned read as Windows reads them: a cell holding them
+// edits like any other and they are written back as they were.
+TEST_F(EncodingTest, ACellWithAnUnassignedWindows1252ByteCanBeEdited) {
+  const std::string path = home + "/points.pts";
+  const std::string original = PointsFile("\x81\x8D\x8F\x90\x9D");
+  Spit(path, original);
+  CQuenbyApp app;
+  CQBView *view = OpenInGrid(app, path);
+  ASSERT_NE(view, nullptr);
+  CQBGridCtrl *control = view->GetControl();
+  view->GetGrid()->GotoCell(4, 2);
+  ASSERT_EQ(Focused(), control);
+  Press(Qt::Key_F2);
+  ASSERT_EQ(Focused(), control->GetEditor());
+  EXPECT_EQ(control->GetEditor()->text(), QStringLiteral("CAF\u0081\u008D\u008F\u0090\u009D NOIR"));
+  Press(Qt::Key_End);
+  Type(Qt::Key_Eacute, QStringLiteral("\u00C9"));
+  Press(Qt::Key_Return);
+  EXPECT_EQ(sink.Texts(), std::vector<std::string>{});
+  EXPECT_FALSE(view->GetGrid()->IsEditing());
+  Press(Qt::Key_S, Qt::ControlModifier);
+  std::string expected = original;
+  expected.replace(expected.find(" NOIR"), 5, " NOIR\xC9");
+  EXPECT_EQ(Slurp(path), expected);
+  app.ExitInstance();
+}
+
+// Typed into the widget that has the focus, one key a character.
+void TypeText(const QString &text) {
+  for (const QChar ch : text) {
+    Type(Qt::Key_unknown, QString(ch));
+  }
+}
+
+// Edit > Find over the descriptors of the points file, the mask typed as a user does: a
+// case-blind mask folds accented letters too, and "?" is one character, in either encoding.
+TEST_F(EncodingTest, FindMatchesTheTypedMaskInTheFilesOwnEncoding) {
+  const struct {
+    const char *name;
+    std::string mark;
+    std::string stored; // the file's "É"
+  } files[] = {{"UTF-8 with its mark", kBom, "\xC3\x89"}, {"Windows-1252", "", "\xC9"}};
+  const struct {
+    QString mask;
+    bool matchCase;
+    long row; // the row found from the first; -1: none
+  } masks[] = {
+      {QStringLiteral("caf\u00E9 noir"), false, 2}, {QStringLiteral("CAF\u00C9 NOIR"), true, 2},
+      {QStringLiteral("caf\u00E9 noir"), true, -1}, {QStringLiteral("CAF? NOIR"), true, 2},
+      {QStringLiteral("CAF?? NOIR"), true, -1},     {QStringLiteral("*\u00E9*"), false, 2},
+  };
+  for (const auto &f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string path = home + "/points.pts";
+    Spit(path, f.mark + PointsFile(f.stored));
+    CQuenbyApp app;
+    CQBView *view = OpenInGrid(app, path);
+    ASSERT_NE(view, nullptr);
+    Press(Qt::Key_F, Qt::ControlModifier);
+    auto *columns = dynamic_cast<CQBColumnSearchView *>(view);
+    ASSERT_NE(columns, nullptr);
+    CQBColumnFindDlg *find = columns->GetColumnFindDialog();
+    ASSERT_NE(find, nullptr);
+    ASSERT_TRUE(find->isVisible());
+    find->columns.at(4)->click(); // the descriptors
+    for (const auto &m : masks) {
+      SCOPED_TRACE(m.mask.toStdString());
+      sink.Clear();
+      view->GetGrid()->GotoCell(4, 0);
+      find->matchCase->setChecked(m.matchCase);
+      find->maskEdit->clear();
+      QApplication::setActiveWindow(find);
+      find->maskEdit->setFocus();
+      ASSERT_EQ(Focused(), find->maskEdit);
+      TypeText(m.mask);
+      find->findNext->click();
+      if (m.row >= 0) {
+        EXPECT_EQ(sink.Texts(), std::vector<std::string>{});
+        EXPECT_EQ(view->GetGrid()->GetCurrentRow(), m.row);
+      } else {
+        EXPECT_EQ(view->GetGrid()->GetCurrentRow(), 0);
+        ASSERT_EQ(sink.Texts().size(), 1u);
+        EXPECT_NE(sink.Texts()[0].find("not found"), std::string::npos) << sink.Texts()[0];
+      }
+    }
+    app.ExitInstance();
+  }
+}
+
+// An entry the view refuses leaves the editor with the cell as it was, in the file's encoding.
+TEST_F(EncodingTest, ARefusedEntryShowsTheCellInTheFilesOwnEncoding) {
+  const std::string path = home + "/points.pts";
+  Spit(path, kBom + PointsFile("\xC3\x89"));
+  CQuenbyApp app;
+  CQBView *view = OpenInGrid(app, path);
+  ASSERT_NE(view, nullptr);
+  CQBGridCtrl *control = view->GetControl();
+  view->GetGrid()->GotoCell(4, 2);
+  Press(Qt::Key_F2);
+  ASSERT_EQ(Focused(), control->GetEditor());
+  Press(Qt::Key_End);
+  TypeText(QString(100, QLatin1Char('X'))); // more than a descriptor holds
+  Press(Qt::Key_Return);
+  ASSERT_EQ(sink.Texts().size(), 1u);
+  EXPECT_EQ(control->GetEditor()->text(), QStringLiteral("CAF\u00C9 NOIR"));
+  app.ExitInstance();
 }
 
 TEST_F(EncodingTest, FileNamesAreShownAsTheSystemWritesThem) {

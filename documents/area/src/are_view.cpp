@@ -6,6 +6,7 @@
 
 #include <qbsettings/settings.h>
 #include <quillary/docfiles.h>
+#include <quillary/encoding.h>
 
 #include <platform/messages.h>
 #include <regex/regex.h>
@@ -107,6 +108,7 @@ void CAREView::OnRenumber() {
 void CAREView::OnSelectPcode() {
   GetGrid()->ClearSelections();
   CPcodeSelectModel model;
+  model.encoding = GetGrid()->GetTextEncoding();
   if (CPcodeSelectDlg::DoModal(model, this) != 1) {
     return;
   }
@@ -116,10 +118,9 @@ void CAREView::OnSelectPcode() {
 }
 
 bool CAREView::SelectByPcode(int beginLabel, const std::string &wildname) {
-  char pattern[256] = {};
-  int inverted = 0;
-  Mask2RegExp(wildname.c_str(), pattern, sizeof pattern, 0, &inverted);
-  return SelectByExpression(beginLabel, pattern);
+  std::string pattern;
+  quillary::MaskExpression(wildname, GetGrid()->GetTextEncoding(), pattern);
+  return SelectByExpression(beginLabel, pattern.c_str());
 }
 
 bool CAREView::SelectByExpression(int beginLabel, const char *expression) {

@@ -2,8 +2,8 @@
 
 #include <qbsettings/settings.h>
 
-#include <quillary/cp1252.h>
 #include <quillary/dialogs.h>
+#include <quillary/qtcodec.h>
 
 #include <platform/messages.h>
 
@@ -17,24 +17,6 @@
 namespace {
 
 CPcodeSelectDlg::Presenter g_presenter = nullptr;
-
-QString ToQt(const std::string &text) {
-  QString out;
-  for (char c : text) {
-    out.append(
-        QChar(static_cast<char16_t>(quillary::Cp1252ToUnicode(static_cast<unsigned char>(c)))));
-  }
-  return out;
-}
-
-std::string FromQt(const QString &text) {
-  std::string out;
-  for (char32_t code : text.toUcs4()) {
-    const int byte = quillary::UnicodeToCp1252(code);
-    out += byte < 0 ? '?' : static_cast<char>(byte);
-  }
-  return out;
-}
 
 } // namespace
 
@@ -81,8 +63,8 @@ CPcodeSelectDlg::CPcodeSelectDlg(CPcodeSelectModel &model, QWidget *parent)
   labelEdit->setObjectName(QStringLiteral("1402"));
   wildnameEdit->setObjectName(QStringLiteral("1403"));
   wildnameEdit->setMaxLength(CPcodeSelectModel::kMaxWildname);
-  labelEdit->setText(ToQt(m_model.labelText));
-  wildnameEdit->setText(ToQt(m_model.wildname));
+  labelEdit->setText(QBTextToQt(m_model.labelText, m_model.encoding));
+  wildnameEdit->setText(QBTextToQt(m_model.wildname, m_model.encoding));
   auto *form = new QFormLayout;
   form->addRow(new QLabel(tr("Beg. record label"), this), labelEdit);
   form->addRow(new QLabel(tr("Pcode wildname"), this), wildnameEdit);
@@ -98,8 +80,13 @@ CPcodeSelectDlg::CPcodeSelectDlg(CPcodeSelectModel &model, QWidget *parent)
 }
 
 void CPcodeSelectDlg::accept() {
-  m_model.labelText = FromQt(labelEdit->text());
-  m_model.wildname = FromQt(wildnameEdit->text());
+  // A character the file cannot hold would become "?", which matches any one.
+  std::string bytes;
+  if (!quillary::EncodeOrRefuse(wildnameEdit->text().toStdU32String(), m_model.encoding, bytes)) {
+    return;
+  }
+  m_model.labelText = QBTextFromQt(labelEdit->text(), m_model.encoding);
+  m_model.wildname = QBTextFromQt(wildnameEdit->text(), m_model.encoding);
   if (m_model.Validate()) {
     QDialog::accept();
   }

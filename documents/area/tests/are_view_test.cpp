@@ -328,6 +328,59 @@ TEST_F(AreaViewTest, PcodeDialogChecksItsFields) {
   EXPECT_EQ(shown.wildname, "TR\xC9*");
 }
 
+// The Pcode mask typed into the real dialog, as the file keeps its text: UTF-8 after its
+// byte-order mark, else Windows-1252. "?" is one character, whatever its bytes.
+TEST_F(AreaViewTest, PcodeSelectionTakesTheMaskInTheEncodingOfTheFile) {
+  static QString mask;
+  CPcodeSelectDlg::SetPresenter([](CPcodeSelectModel &model, QWidget *) {
+    CPcodeSelectDlg dialog(model);
+    dialog.show();
+    for (QChar ch : mask) { // typed as keys; QTest::keyClicks takes only ASCII
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(dialog.wildnameEdit, &press);
+    }
+    dialog.select->click();
+    return dialog.result() == QDialog::Accepted ? 1 : 2;
+  });
+  const struct {
+    const char *name;
+    std::string mark;
+    std::string e; // "É" as the file keeps it
+  } files[] = {{"UTF-8 with its mark", "\xEF\xBB\xBF", "\xC3\x89"}, {"Windows-1252", "", "\xC9"}};
+  const struct {
+    QString mask;
+    std::vector<QBBlock> selected;
+  } masks[] = {
+      {QStringLiteral("CAF\u00C9"), {{0, 0, 2, 1}}},
+      {QStringLiteral("CAF?"), {{0, 0, 2, 1}, {0, 2, 2, 3}}},
+      {QStringLiteral("C?F\u00C9"), {{0, 0, 2, 1}}},
+  };
+  for (const auto &f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string path = home + "/pcodes.are";
+    yarrick_test::Spit(path,
+                       f.mark + "5=1\r\n4=CAF" + f.e + "\r\n5=2\r\n4=CAFE\r\n5=3\r\n4=TREE\r\n");
+    view.reset();
+    doc = std::make_unique<CAREDoc>();
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+    Show({});
+    for (const auto &m : masks) {
+      SCOPED_TRACE(m.mask.toStdString());
+      mask = m.mask;
+      view->OnCommand(yarrick::ID_SELECT_PCODE);
+      EXPECT_EQ(grid().GetSelectedBlocks(), m.selected);
+    }
+    mask = QStringLiteral("CAF\u00C9");
+    view->OnCommand(yarrick::ID_SELECT_PCODE);
+    EXPECT_EQ(view->GetPcodeWildname(), "CAF" + f.e);
+  }
+  // A character the file cannot hold is refused: it would have become "?".
+  mask = QStringLiteral("CAF\u03A9");
+  view->OnCommand(yarrick::ID_SELECT_PCODE);
+  ASSERT_EQ(sink.Texts().size(), 1u);
+  EXPECT_NE(sink.Texts().back().find("Windows-1252"), std::string::npos) << sink.Texts().back();
+}
+
 TEST_F(AreaViewTest, FindAndReplaceAreDisabledWhileEitherDialogIsOpen) {
   Show({{"5", "1"}});
   EXPECT_EQ(view->GetCommandState(QB_ID_EDIT_FIND), QBCommandState::Enabled);

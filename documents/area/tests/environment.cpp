@@ -1,25 +1,10 @@
 // The application lives from before the first test to after the last one.
-#include <QApplication>
-
 #include <gtest/gtest.h>
-
-#include <memory>
+#include <suite_testing/qt_environment.h>
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-  void TearDown() override { app.reset(); }
-
-private:
-  int argc = 1;
-  char name[32] = "yarrick_tests";
-  char *argv[2] = {name, nullptr};
-  std::unique_ptr<QApplication> app;
-};
-
 [[maybe_unused]] ::testing::Environment *const kQt =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    ::testing::AddGlobalTestEnvironment(new suite_testing::QtEnvironment<>("yarrick_tests"));
 
 } // namespace

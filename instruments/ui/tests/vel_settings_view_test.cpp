@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <suite_testing/qt_environment.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,18 +29,8 @@
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-  void TearDown() override { app.reset(); }
-
- private:
-  int argc = 1;
-  char name[32] = "maundy_ui_tests";
-  char* argv[2] = {name, nullptr};
-  std::unique_ptr<QApplication> app;
-};
-[[maybe_unused]] ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment *const kQt =
+    ::testing::AddGlobalTestEnvironment(new suite_testing::QtEnvironment<>("maundy_ui_tests"));
 
 const std::string kB30 = "QBInstrSettings\\Tessary B30";
 

@@ -164,13 +164,12 @@ int CQBReportGenerator::GetStakeFileNames(std::string* area, std::string* job,
 }
 
 int CQBReportGenerator::GetFormData(const char* path, CQBRptDataRecord* query) {
-  if (!path || !*path || !query) return 0;
-  std::string bytes;
-  if (platform::ReadWholeFile(path, bytes) != platform::ReadResult::Ok) return 0;
+  if (!path || !*path || !query)
+    return 0;
   QBRecordArray records;
-  std::string why;
-  if (!QBLoadTemplate(bytes, records, &why)) {
-    platform::ShowMessage(std::string("The report template ") + path + " cannot be read:\n" + why,
+  std::string why; // names the file
+  if (!QBReadTemplateFile(path, records, &why)) {
+    platform::ShowMessage("The report template cannot be read.\n" + why,
                           platform::MessageButtons::Ok, platform::MessageIcon::Error);
     return 0;
   }

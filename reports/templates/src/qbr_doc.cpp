@@ -1,5 +1,6 @@
 #include <harlowe/qbr_doc.h>
 
+#include <quillary/docfiles.h>
 #include <quillary/viewbase.h>
 
 #include <platform/messages.h>
@@ -157,7 +158,7 @@ bool CQBRDoc::OnOpenDocument(const std::string& path) {
   CQBRecordArray records;
   std::string error;
   if (!QBReadTemplateFile(path.c_str(), records, &error)) {
-    platform::ShowMessage(error, platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    QBTellOpenFailed(kQBFailedToOpenDocument, path, error);
     return false;
   }
   m_records = std::move(records);

@@ -348,13 +348,55 @@ TEST_F(TemplateTest, BreaksOnlySaveAsLayoutAndThreeRows) {
   }
 }
 
+// A template that cannot be opened gives no document: the class library's message, then the
+// file and what was wrong with it. Nothing is written.
 TEST_F(TemplateTest, DamagedTemplateGivesAnErrorAndNoDocument) {
-  const std::string path = dir + "/bad.qbr";
-  std::ofstream(path, std::ios::binary) << std::string("\x05\x00\xff\xff", 4);
+  using namespace std::string_literals;
+  const std::string files = dir + "/files";
+  std::filesystem::create_directory(files);
+  const struct {
+    const char *what;
+    std::string bytes;
+    std::string why; // after the file's path
+  } cases[] = {
+      // Five records counted, two bytes left where each takes at least 14.
+      {"a count past the end", "\x05\x00\xff\xff"s,
+       ": damaged report template: count 5 at byte 0 is larger than the rest of the file"},
+      // One record of a class that is no report record.
+      {"another class",
+       "\x01\x00\xff\xff\x01\x00\x06\x00"
+       "CWrong\0\0\0\0\0\0\0\0"s,
+       ": damaged report template: class \"CWrong\" at byte 2 where CQBRptDataRecord was expected"},
+      // The record's class and nothing of the record: its line is read at byte 24.
+      {"a cut record",
+       "\x01\x00\xff\xff\x01\x00\x10\x00"
+       "CQBRptDataRecord"s,
+       ": damaged report template: the file ends early (at byte 24)"},
+      {"an empty file", ""s, ": damaged report template: the file ends early (at byte 0)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = files + "/bad.qbr";
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    sink.Clear();
+    CQBRDoc doc;
+    EXPECT_FALSE(doc.OnOpenDocument(path));
+    EXPECT_EQ(sink.Texts(), std::vector<std::string>{"Failed to open document.\n" + path + c.why});
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes);
+    std::vector<std::string> left;
+    for (const auto &e : std::filesystem::directory_iterator(files))
+      left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"bad.qbr"});
+  }
+  // A file that cannot be read at all (a folder of the name): the system's reason.
+  std::filesystem::remove(files + "/bad.qbr");
+  std::filesystem::create_directory(files + "/bad.qbr");
+  sink.Clear();
   CQBRDoc doc;
-  EXPECT_FALSE(doc.OnOpenDocument(path));
-  ASSERT_EQ(sink.Texts().size(), 1u);
-  EXPECT_NE(sink.Texts()[0].find("bad.qbr"), std::string::npos);
+  EXPECT_FALSE(doc.OnOpenDocument(files + "/bad.qbr"));
+  EXPECT_EQ(sink.Texts(), std::vector<std::string>{"Failed to open document.\ncannot read " +
+                                                   files + "/bad.qbr: Is a directory"});
 }
 
 TEST_F(TemplateTest, EntryChecks) {

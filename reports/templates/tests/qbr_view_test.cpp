@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <suite_testing/qt_environment.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,19 +28,12 @@
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
+class QtEnvironment : public suite_testing::QtEnvironment<> {
 public:
-  void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-  void TearDown() override {
-    delete CQBRView::GetLabelDialog();
-    app.reset();
-  }
+  QtEnvironment() : suite_testing::QtEnvironment<>("harlowe_tests") {}
 
-private:
-  int argc = 1;
-  char name[32] = "harlowe_tests";
-  char* argv[2] = {name, nullptr};
-  std::unique_ptr<QApplication> app;
+protected:
+  void BeforeQuit() override { delete CQBRView::GetLabelDialog(); }
 };
 
 [[maybe_unused]] ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);

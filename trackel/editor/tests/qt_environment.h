@@ -1,23 +1,13 @@
 #pragma once
 // One Qt application for all the tests of a program, gone before the program ends.
 
-#include <memory>
-
-#include <QApplication>
-#include <gtest/gtest.h>
+#include <suite_testing/qt_environment.h>
 
 namespace trackel3d::testing {
 
-class QtEnvironment : public ::testing::Environment {
+class QtEnvironment : public suite_testing::QtEnvironment<> {
 public:
-  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { app_.reset(); }
-
-private:
-  int argc_ = 1;
-  char name_[16] = "trackel3d_tests";
-  char *argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
+  QtEnvironment() : suite_testing::QtEnvironment<>("trackel3d_tests") {}
 };
 
 } // namespace trackel3d::testing

@@ -8,17 +8,19 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QRadioButton>
-#include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QFileDialog>
+#include <QRadioButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -226,6 +228,12 @@ TEST_F(WindowTest, OpenAndSaveAskThroughQtFileDialogs) {
   EXPECT_EQ(seen, (std::vector<std::string>{"Open a Velmora TKL File | TKL files (*.tkl)",
                                              "Save a Velmora TKL File | *.tkl (*.tkl)"}));
   EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"Unable to open fileset for writing."}));
+  // What the dialogs remember is kept in the test program's own folder, not the user's.
+  const QString kept = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+  EXPECT_TRUE(
+      kept.startsWith(QString::fromStdString(std::filesystem::temp_directory_path().string())))
+      << kept.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
 }
 
 // Each small dialog: its caption, its controls by id, and OK or Cancel ending

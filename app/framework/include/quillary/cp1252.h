@@ -8,14 +8,11 @@
 
 namespace quillary {
 
-// Code point of one Windows-1252 byte (the five unassigned bytes map to U+FFFD).
+// Code point of one Windows-1252 byte (an unassigned byte, 0x81 say, is U+0081).
 QUILLARY_API char32_t Cp1252ToUnicode(unsigned char byte);
 // Byte for a code point, or -1 when Windows-1252 has no such character.
 QUILLARY_API int UnicodeToCp1252(char32_t code);
 // Lower-case folding of one byte, the way the text comparisons of the grid see it.
 QUILLARY_API unsigned char Cp1252Fold(unsigned char byte);
-QUILLARY_API bool Cp1252EqualNoCase(std::string_view a, std::string_view b);
-// True when needle occurs in haystack (case folded when noCase).
-QUILLARY_API bool Cp1252Contains(std::string_view haystack, std::string_view needle, bool noCase);
 
 }  // namespace quillary

@@ -6,6 +6,7 @@
 
 #include <quillary.h>
 #include <quillary/document.h>
+#include <quillary/encoding.h>
 
 #include <qbparsers/elements.h>
 #include <qbparsers/parser.h>
@@ -225,6 +226,12 @@ private:
 // folder of `proposed` when that is a disk path. The name chosen; none when cancelled.
 QUILLARY_API std::optional<std::string> QBAskConvertName(const std::string& proposed, const std::string& filter,
                                                          const std::string& extension);
+
+// The class library's message for a document it could not open (string 61697).
+inline constexpr const char *kQBFailedToOpenDocument = "Failed to open document.";
+
+// How a file laid out so keeps its text: UTF-8 after a byte-order mark, else Windows-1252.
+QUILLARY_API QBTextEncoding QBTextEncodingOf(const CQBTextLayout &layout);
 
 // Tells the user of a failure, with the warning icon.
 QUILLARY_API void QBTellWarning(const std::string& text);

@@ -20,6 +20,16 @@ QUILLARY_API std::u32string DecodeText(std::string_view text, QBTextEncoding enc
 QUILLARY_API bool EncodeText(std::u32string_view text, QBTextEncoding encoding, std::string &out,
                              char32_t *unheld = nullptr);
 
+// `text` with its letters in lower case (Latin, Greek and Cyrillic, whatever the locale), in
+// the same encoding: what case-blind comparisons compare.
+QUILLARY_API std::string FoldText(std::string_view text, QBTextEncoding encoding);
+
+// The anchored expression of a wildcard mask ("*" any run, "?" any one character) for texts of
+// that encoding: in UTF-8 "?" takes all the bytes of one character. False when the mask's
+// expression did not fit in `limit` bytes, the terminator counted, and was cut short.
+QUILLARY_API bool MaskExpression(std::string_view mask, QBTextEncoding encoding,
+                                 std::string &expression, int limit = 256);
+
 // Why `character` is refused in a file of that encoding.
 QUILLARY_API std::string UnheldMessage(char32_t character, QBTextEncoding encoding);
 

@@ -3,6 +3,8 @@
 // is a thin window over it, shown through a presenter that tests replace.
 #pragma once
 
+#include <quillary/encoding.h>
+
 #include <QDialog>
 
 #include <string>
@@ -20,6 +22,8 @@ public:
 
   std::string labelText; // 1402 "Beg. record label"
   std::string wildname;  // 1403 "Pcode wildname"
+  // How the document keeps its text, which the fields are in.
+  QBTextEncoding encoding = QBTextEncoding::Cp1252;
 
   // OK: the label a whole number from 0 to 1000 and the mask no longer than 256
   // characters; otherwise the message is shown and the dialog stays open.

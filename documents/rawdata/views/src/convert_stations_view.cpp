@@ -1,5 +1,8 @@
 #include <obrin/views/convert_stations_view.h>
-#include <quillary/cp1252.h>
+
+#include <qbparsers/raw_parser.h>
+#include <quillary/docfiles.h>
+#include <quillary/qtcodec.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -16,29 +19,25 @@ namespace {
 
 using S = CRawConvertStations;
 
-QString FromCp1252(const std::string &text) {
-  QString out;
-  out.reserve(static_cast<qsizetype>(text.size()));
-  for (unsigned char c : text)
-    out.append(QChar(static_cast<char16_t>(quillary::Cp1252ToUnicode(c))));
-  return out;
-}
-
-std::string ToCp1252(const QString &text) {
-  std::string out;
-  out.reserve(static_cast<std::size_t>(text.size()));
-  for (QChar c : text) {
-    const int byte = quillary::UnicodeToCp1252(c.unicode());
-    out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
-  }
-  return out;
-}
-
 constexpr int kCoordEdits[] = {S::kStationNorthing,   S::kStationEasting,    S::kStationElevation,
                                S::kBearing,           S::kBacksightNorthing, S::kBacksightEasting,
                                S::kBacksightElevation};
 
 } // namespace
+
+QString CRawConvertStationsPage::ToQt(const std::string &text) const {
+  return QBTextToQt(text, Encoding());
+}
+
+std::string CRawConvertStationsPage::FromQt(const QString &text) const {
+  return QBTextFromQt(text, Encoding());
+}
+
+// The page shows the document's texts in the encoding of its file.
+QBTextEncoding CRawConvertStationsPage::Encoding() const {
+  const CQBRawParser *parser = m_model.RawParser();
+  return parser ? QBTextEncodingOf(*parser) : QBTextEncoding::Cp1252;
+}
 
 CRawConvertStationsPage::CRawConvertStationsPage(CRawConvertStations &model, QWidget *parent)
     : QWizardPage(parent), m_model(model) {
@@ -125,7 +124,7 @@ CRawConvertStationsPage::CRawConvertStationsPage(CRawConvertStations &model, QWi
     auto *e = static_cast<QLineEdit *>(m_widgets[id]);
     connect(e, &QLineEdit::textEdited, this, [this, id](const QString &text) {
       if (!m_refreshing) {
-        m_model.SetControlText(id, ToCp1252(text));
+        m_model.SetControlText(id, FromQt(text));
         m_model.OnCoordChange();
       }
     });
@@ -146,7 +145,8 @@ CRawConvertStationsPage::CRawConvertStationsPage(CRawConvertStations &model, QWi
 
   m_model.SetWizardButtonsSink([this](int) {
     // The reason Finish is greyed follows the typing too.
-    static_cast<QLabel *>(m_widgets[S::kFinishHint])->setText(FromCp1252(m_model.GetControl(S::kFinishHint).text));
+    static_cast<QLabel *>(m_widgets[S::kFinishHint])
+        ->setText(ToQt(m_model.GetControl(S::kFinishHint).text));
     emit completeChanged();
     emit buttonsChanged();
   });
@@ -230,7 +230,7 @@ void CRawConvertStationsPage::KillFocus(int id) {
   if (m_inKillFocus || m_refreshing)
     return;
   m_inKillFocus = true; // a message box takes the focus again
-  m_model.SetControlText(id, ToCp1252(static_cast<QLineEdit *>(m_widgets[id])->text()));
+  m_model.SetControlText(id, FromQt(static_cast<QLineEdit *>(m_widgets[id])->text()));
   m_model.OnCoordKillFocus();
   Refresh();
   m_inKillFocus = false;
@@ -242,14 +242,14 @@ void CRawConvertStationsPage::Refresh() {
     const StationControl &c = m_model.GetControl(id);
     widget->setEnabled(c.enabled);
     if (auto *e = qobject_cast<QLineEdit *>(widget)) {
-      const QString text = FromCp1252(c.text);
+      const QString text = ToQt(c.text);
       if (e->text() != text)
         e->setText(text);
       e->setReadOnly(c.readOnly);
     } else if (auto *b = qobject_cast<QAbstractButton *>(widget)) {
       b->setChecked(c.checked);
     } else if (auto *l = qobject_cast<QLabel *>(widget)) {
-      l->setText(FromCp1252(c.text));
+      l->setText(ToQt(c.text));
     }
   }
   m_refreshing = false;

@@ -10,11 +10,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
-#include <QTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QTimer>
 #include <QWizard>
 
 #include <cstdlib>
@@ -73,6 +75,12 @@ TEST_F(PageViews, FilesPage) {
   page->ChangeButton()->click();  // the save dialog, cancelled: nothing changes
   EXPECT_EQ(shown, dir_ + "/job.xyz");
   EXPECT_EQ(model.GetFileName(kOutputXyz), dir_ + "/job.xyz");
+  // What the dialog remembers is kept in the test program's own folder, not the user's.
+  const QString kept = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+  EXPECT_TRUE(
+      kept.startsWith(QString::fromStdString(std::filesystem::temp_directory_path().string())))
+      << kept.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
 
   page->OutputBox(kOutputPts)->click();
   EXPECT_EQ(page->FileList()->count(), 2);

@@ -27,6 +27,15 @@ namespace {
 
 using S = CRawConvertStations;
 
+QString ControlText(const CRawConvertStationsPage &view, int id) {
+  QWidget *w = view.ControlWidget(id);
+  if (auto *e = qobject_cast<QLineEdit *>(w))
+    return e->text();
+  if (auto *l = qobject_cast<QLabel *>(w))
+    return l->text();
+  return "<none>";
+}
+
 class StationsView : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -39,14 +48,7 @@ protected:
   void Load(std::initializer_list<std::string> lines) {
     AddLines<CQBRawParser, CRawElement>(parser_, lines);
   }
-  QString Text(int id) const {
-    QWidget *w = view_->ControlWidget(id);
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-      return e->text();
-    if (auto *l = qobject_cast<QLabel *>(w))
-      return l->text();
-    return "<none>";
-  }
+  QString Text(int id) const { return ControlText(*view_, id); }
   QAbstractButton *Button(QWizard::WizardButton which) { return wizard_.button(which); }
 
   QApplication &app_ = App();
@@ -197,6 +199,38 @@ TEST_F(StationsView, AGreyedFinishSaysWhyAndTheBearingRadioTakesTheFilesBearing)
   QTest::keyClick(bearing, Qt::Key_Delete);
   EXPECT_FALSE(Button(QWizard::FinishButton)->isEnabled());
   EXPECT_TRUE(hint->text().startsWith(QStringLiteral("Finish needs, for set-up 1")));
+}
+
+// The names of the set-up in the encoding of the file: UTF-8 after its byte-order mark.
+TEST_F(StationsView, NamesAreShownInTheEncodingOfTheFile) {
+  const struct {
+    const char *name;
+    bool mark;
+    std::string e; // "É" as the file holds it
+  } cases[] = {{"UTF-8 with its mark", true, "\xC3\x89"}, {"Windows-1252", false, "\xC9"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    CQBRawParser parser;
+    parser.SetByteOrderMark(c.mark);
+    AddLines<CQBRawParser, CRawElement>(parser, {"61=OS", "5=CAF" + c.e, "61=BS", "5=B" + c.e,
+                                                 "21=0", "61=FS", "5=P1", "7=0", "8=90", "9=1"});
+    CRawConvertStations page;
+    page.SetParser(&parser);
+    page.SetPages(&files_, &settings_, &corrections_);
+    QWizard wizard;
+    auto *view = new CRawConvertStationsPage(page);
+    wizard.addPage(new QWizardPage);
+    wizard.addPage(view);
+    wizard.show();
+    wizard.next();
+    ASSERT_EQ(wizard.currentPage(), view);
+    const auto text = [view](int id) { return ControlText(*view, id); };
+    EXPECT_EQ(text(S::kStationName), QStringLiteral("CAF\u00C9"));
+    EXPECT_EQ(text(S::kBacksightName), QStringLiteral("B\u00C9"));
+    EXPECT_TRUE(text(S::kFinishHint)
+                    .startsWith(QStringLiteral("Finish needs, for set-up 1 (station CAF\u00C9)")))
+        << text(S::kFinishHint).toStdString();
+  }
 }
 
 TEST_F(StationsView, NoSetUpEndsTheWizard) {

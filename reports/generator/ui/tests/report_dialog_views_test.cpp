@@ -13,6 +13,7 @@
 #include <ludden.h>
 #include <platform/file_dialogs.h>
 #include <platform/messages.h>
+#include <suite_testing/qt_environment.h>
 
 #include "suite_testing/temp_dir.h"
 
@@ -23,18 +24,8 @@
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-  void TearDown() override { app.reset(); }
-
- private:
-  int argc = 1;
-  char name[32] = "scrivel_ui_tests";
-  char* argv[2] = {name, nullptr};
-  std::unique_ptr<QApplication> app;
-};
-[[maybe_unused]] ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment *const kQt =
+    ::testing::AddGlobalTestEnvironment(new suite_testing::QtEnvironment<>("scrivel_ui_tests"));
 
 using platform::FileDialogAnswer;
 

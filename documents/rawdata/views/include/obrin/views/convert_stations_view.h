@@ -4,6 +4,7 @@
 // page; the page takes over the wizard's Back button for that while it is shown.
 
 #include <obrin/convert_stations.h>
+#include <quillary/encoding.h>
 
 #include <QWizardPage>
 
@@ -31,6 +32,9 @@ signals:
   void buttonsChanged();
 
 private:
+  QBTextEncoding Encoding() const;
+  QString ToQt(const std::string &text) const;
+  std::string FromQt(const QString &text) const;
   void Refresh();
   void HookWizard();
   void KillFocus(int id);
