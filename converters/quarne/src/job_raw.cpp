@@ -422,84 +422,138 @@ const char *PlainLines(const char *p, const char *end, const char *lastWindow, c
 std::atomic<bool> wideLinesAllowed{true};
 
 #if defined(JOB_WIDE_LINES)
+#define JOB_WIDE_TARGET gnu::target("avx512f,avx512bw,bmi,bmi2,popcnt,lzcnt")
+
 // The same for lines that end in CR LF, 64 bytes at a time with AVX-512: the lines of a label
-// of one digit written as they stand are checked together from masks of the 64 bytes, and
-// copied as they are, a "61=3" line before each of the separator label. Answers where it
-// stopped: at the first line it does not take, or less than 64 bytes before `end`.
+// of one digit written as they stand and the station (2=) and backsight (62=) lines are
+// checked together from masks of the 64 bytes and copied as they are, with "61=3" before each
+// line of the separator label, "61=0" before a station and "61=1" before a backsight, whose
+// label becomes 5. Answers where it stopped: at the first line it does not take, or less than
+// 64 bytes before `end`.
 class WideLines {
 public:
-  explicit WideLines(int separator) {
-    // Bit 0 a number, 1 a text, 2 a text that may be empty, 3 the separator label; none
-    // for a label not written as it stands.
+  // `expand`: the processor has vpexpandb (AVX-512 VBMI2).
+  WideLines(int separator, bool expand) : expand_(expand) {
+    // The class of each digit as a label of one digit, or as the first digit of 62 or its
+    // second; no form for a label not written as it stands.
     alignas(64) std::uint8_t classes[64] = {};
     for (int label = 0; label <= 9; ++label) {
-      if (!kWrittenAsRead[static_cast<std::size_t>(label)])
-        continue;
       std::uint8_t c = 0;
       switch (kJobQuickForms[static_cast<std::size_t>(label)]) {
       case kJobQuickNumber:
-        c = 1;
+        c = kNumber;
         break;
       case kJobQuickText:
-        c = 2;
+        c = kText;
         break;
       case kJobQuickTextMaybeEmpty:
-        c = 4;
+        c = kMaybeEmpty;
         break;
       default:
         break;
       }
-      if (c != 0 && separator != 0 && label == separator)
-        c |= 8;
+      if (label == 2)
+        c |= kTwo;
+      else if (!kWrittenAsRead[static_cast<std::size_t>(label)])
+        c = 0;
+      else if (c != 0 && separator != 0 && label == separator)
+        c |= kSeparator;
+      if (label == 6)
+        c |= kSix;
       for (int lane = 0; lane < 4; ++lane)
         classes[16 * lane + label] = c;
     }
     std::memcpy(classes_, classes, sizeof classes_);
   }
 
-  [[gnu::target("avx512f,avx512bw,bmi,bmi2,popcnt,lzcnt")]] const char *
-  Run(const char *p, const char *end, char *&at, const char *limit, int &lineNo) const;
+  [[JOB_WIDE_TARGET]] const char *Run(const char *p, const char *end, char *&at, const char *limit,
+                                      int &lineNo) const;
 
 private:
+  enum : std::uint8_t {
+    kNumber = 1,
+    kText = 2,       // not empty
+    kMaybeEmpty = 4, // a text that may be empty
+    kSeparator = 8,
+    kTwo = 16,
+    kSix = 32
+  };
   std::uint8_t classes_[64];
+  bool expand_;
 };
 
-// The address `n` bytes before `o`, for a masked store that writes from `o` on only.
-void *Before(char *o, unsigned n) {
-  return reinterpret_cast<void *>(reinterpret_cast<std::uintptr_t>(o) - n);
+// The lines written before a backsight's "2" (after its "6"), a station and a separator line,
+// as 8 bytes in memory order.
+constexpr std::uint64_t LineBytes(const char (&text)[7]) {
+  std::uint64_t bytes = 0;
+  for (int i = 5; i >= 0; --i)
+    bytes = bytes << 8 | static_cast<unsigned char>(text[i]);
+  return bytes;
+}
+constexpr std::uint64_t kBacksightLine = LineBytes("1=1\r\n\0");
+constexpr std::uint64_t kStationLine = LineBytes("61=0\r\n");
+constexpr std::uint64_t kSeparatorLine = LineBytes("61=3\r\n");
+
+// vpexpandb: the bytes of `a` in turn at the bits of `k`, the others from `src`. Written out,
+// as the function runs on processors without it too (only where it is there does it come here).
+[[JOB_WIDE_TARGET]] inline __m512i ExpandBytes(__m512i src, std::uint64_t k, __m512i a) {
+  const __mmask64 m = k;
+  asm("vpexpandb %1, %0%{%2%}" : "+v"(src) : "v"(a), "Yk"(m));
+  return src;
 }
 
-[[gnu::target("avx512f,avx512bw,bmi,bmi2,popcnt,lzcnt")]] const char *
-WideLines::Run(const char *p, const char *end, char *&at, const char *limit, int &lineNo) const {
-  const __m512i classes = _mm512_loadu_si512(classes_);
+[[JOB_WIDE_TARGET]] const char *WideLines::Run(const char *p, const char *end, char *&at,
+                                               const char *limit, int &lineNo) const {
+  __m512i classes = _mm512_loadu_si512(classes_);
+  __m512i cLf = _mm512_set1_epi8('\n'), cCr = _mm512_set1_epi8('\r'), cEq = _mm512_set1_epi8('='),
+          cDot = _mm512_set1_epi8('.'), cMinus = _mm512_set1_epi8('-'),
+          cZero = _mm512_set1_epi8('0'), cNine = _mm512_set1_epi8(9),
+          cBlank = _mm512_set1_epi8(' '), cPrintable = _mm512_set1_epi8('~' - ' '),
+          cLow = _mm512_set1_epi8(0x0F);
+  __m512i cFormed = _mm512_set1_epi8(kNumber | kText | kMaybeEmpty),
+          cNumber = _mm512_set1_epi8(kNumber), cText = _mm512_set1_epi8(kText),
+          cSeparator = _mm512_set1_epi8(kSeparator), cTwo = _mm512_set1_epi8(kTwo),
+          cSix = _mm512_set1_epi8(kSix), cFive = _mm512_set1_epi8('5');
+  alignas(64) static constexpr char kSeparatorLines[65] =
+      "61=3\r\n61=3\r\n61=3\r\n61=3\r\n61=3\r\n61=3\r\n61=3\r\n61=3\r\n61=3\r\n61=3\r\n61=3";
+  __m512i cLines = _mm512_load_si512(kSeparatorLines);
+  // Kept in registers rather than made again on each pass.
+  asm(""
+      : "+v"(classes), "+v"(cLf), "+v"(cCr), "+v"(cEq), "+v"(cDot), "+v"(cMinus), "+v"(cZero),
+        "+v"(cNine), "+v"(cBlank), "+v"(cPrintable), "+v"(cLow));
+  asm(""
+      : "+v"(cFormed), "+v"(cNumber), "+v"(cText), "+v"(cSeparator), "+v"(cTwo), "+v"(cSix),
+        "+v"(cFive), "+v"(cLines));
   char *o = at;
   int n = lineNo;
-  while (end - p >= 64 && o <= limit) {
+  const char *const last = end - 64;
+  while (p <= last && o <= limit) {
     const __m512i x = _mm512_loadu_si512(p);
-    const std::uint64_t lf = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\n'));
+    const std::uint64_t lf = _mm512_cmpeq_epi8_mask(x, cLf);
     if (lf == 0)
       break;
-    const std::uint64_t cr = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\r'));
-    const std::uint64_t digit =
-        _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8('0')), _mm512_set1_epi8(9));
-    const std::uint64_t eq = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('='));
-    const std::uint64_t dot = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('.'));
-    const std::uint64_t minus = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('-'));
-    const std::uint64_t printable = _mm512_cmple_epu8_mask(
-        _mm512_sub_epi8(x, _mm512_set1_epi8(' ')), _mm512_set1_epi8('~' - ' '));
-    // The class of a digit by its low four bits (a byte that is no digit is left out below).
-    const __m512i cls = _mm512_shuffle_epi8(classes, _mm512_and_si512(x, _mm512_set1_epi8(0x0F)));
-    const std::uint64_t isNumber = _mm512_test_epi8_mask(cls, _mm512_set1_epi8(1));
-    const std::uint64_t isText = _mm512_test_epi8_mask(cls, _mm512_set1_epi8(2));
-    const std::uint64_t isMaybeEmpty = _mm512_test_epi8_mask(cls, _mm512_set1_epi8(4));
-    const std::uint64_t isSeparator = _mm512_test_epi8_mask(cls, _mm512_set1_epi8(8));
+    const std::uint64_t cr = _mm512_cmpeq_epi8_mask(x, cCr);
+    const std::uint64_t digit = _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, cZero), cNine);
+    const std::uint64_t eq = _mm512_cmpeq_epi8_mask(x, cEq);
+    const std::uint64_t dot = _mm512_cmpeq_epi8_mask(x, cDot);
+    const std::uint64_t minus = _mm512_cmpeq_epi8_mask(x, cMinus);
+    const std::uint64_t printable = _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, cBlank), cPrintable);
+    // The class of each digit by its low four bits.
+    const __m512i cls = _mm512_shuffle_epi8(classes, _mm512_and_si512(x, cLow));
+    const std::uint64_t formed = _mm512_mask_test_epi8_mask(digit, cls, cFormed);
+    const std::uint64_t isNumber = _mm512_mask_test_epi8_mask(digit, cls, cNumber);
+    const std::uint64_t isText = _mm512_mask_test_epi8_mask(digit, cls, cText);
+    const std::uint64_t isSeparator = _mm512_mask_test_epi8_mask(digit, cls, cSeparator);
+    const std::uint64_t isTwo = _mm512_mask_test_epi8_mask(digit, cls, cTwo);
+    const std::uint64_t isSix = _mm512_mask_test_epi8_mask(digit, cls, cSix);
 
-    const unsigned lastLf = 63 - static_cast<unsigned>(__builtin_clzll(lf));
+    const unsigned lastLf = 63 - static_cast<unsigned>(_lzcnt_u64(lf));
     const std::uint64_t whole = ~std::uint64_t{0} >> (63 - lastLf); // the lines that end here
     const std::uint64_t starts = 1 | lf << 1; // the one after the last line feed too
-    // A label of one digit of a form and "=".
-    const std::uint64_t one = starts & digit & (isNumber | isText | isMaybeEmpty) & eq >> 1;
-    const std::uint64_t valueAt = one << 2;
+    // A label of one digit of a form and "=", and "62=".
+    const std::uint64_t one = starts & formed & eq >> 1;
+    const std::uint64_t backsight = starts & isSix & isTwo >> 1 & eq >> 2;
+    const std::uint64_t valueAt = one << 2 | backsight << 3;
     const std::uint64_t lineEnds = lf >> 1;         // the CR of each line (checked below)
     const std::uint64_t value = lineEnds - valueAt; // each line's value
     // The bytes of the lines that start at the bits of `s`: up to the next start.
@@ -507,43 +561,72 @@ WideLines::Run(const char *p, const char *end, char *&at, const char *limit, int
       const std::uint64_t u = ~starts | s;
       return u & ~(u + s);
     };
+    // Every line taken is a number or a text.
     const std::uint64_t number = value & linesOf(one & isNumber);
-    const std::uint64_t text = value & linesOf(one & (isText | isMaybeEmpty));
+    const std::uint64_t text = value & ~number;
     // In a number: digits, a "-" first and one "." with a digit after it.
     const std::uint64_t numberDigits = number & digit;
     const std::uint64_t afterDots = (number & dot) << 1 & numberDigits;
     const std::uint64_t secondDot = (numberDigits + afterDots) & ~numberDigits & dot;
-    std::uint64_t bad = (starts & ~one) | (lf & ~(cr << 1)) |
+    // Where a text that must not be empty begins.
+    const std::uint64_t filled = (one & isText) << 2 | backsight << 3;
+    std::uint64_t bad = (starts & ~(one | backsight)) | (lf & ~(cr << 1)) |
                         (number & ~digit & ~dot & ~(minus & valueAt)) |
                         (number & dot & ~(digit >> 1)) | secondDot | (text & ~printable) |
-                        ((one & isText) << 2 & lineEnds);
+                        (filled & lineEnds);
     bad &= whole;
     unsigned taken = lastLf + 1;
     if (bad != 0) {
       // Up to the start of the line of the first fault.
-      const unsigned first = static_cast<unsigned>(__builtin_ctzll(bad));
+      const unsigned first = static_cast<unsigned>(_tzcnt_u64(bad));
       const std::uint64_t before = starts & (~std::uint64_t{0} >> (63 - first));
-      taken = 63 - static_cast<unsigned>(__builtin_clzll(before));
+      taken = 63 - static_cast<unsigned>(_lzcnt_u64(before));
       if (taken == 0)
         break;
     }
-    const std::uint64_t takenBits = ~std::uint64_t{0} >> (64 - taken);
-    // Copied in pieces, each separator line after "61=3".
+    std::uint64_t takenBits = _bzhi_u64(~std::uint64_t{0}, taken);
+    const std::uint64_t stations = one & isTwo & takenBits;
+    const std::uint64_t backsightTwos = backsight << 1 & takenBits;
     std::uint64_t separators = one & isSeparator & takenBits;
-    unsigned from = 0;
-    while (separators != 0) {
-      const unsigned s = static_cast<unsigned>(__builtin_ctzll(separators));
-      separators &= separators - 1;
-      const std::uint64_t piece = (takenBits >> from << from) & ~(~std::uint64_t{0} << s);
-      _mm512_mask_storeu_epi8(Before(o, from), piece, x);
-      o += s - from;
-      std::memcpy(o, "61=3\r\n", 6);
-      o += 6;
-      from = s;
+    unsigned count = static_cast<unsigned>(_mm_popcnt_u64(separators));
+    if (expand_ && (stations | backsightTwos) == 0 && count <= 2) {
+      // Separator lines only, at most two: the 64 bytes spread out, a "61=3" line in each gap,
+      // and the output past its first 64 bytes stored from the last separator line on, so the
+      // last gap must end within them. Else that line starts the next stretch.
+      if (separators >> (count == 2 ? 53 : 59) != 0) {
+        taken = 63 - static_cast<unsigned>(_lzcnt_u64(separators));
+        takenBits = _bzhi_u64(~std::uint64_t{0}, taken);
+        separators &= takenBits;
+        --count;
+      }
+      const std::uint64_t first = _blsi_u64(separators);
+      const std::uint64_t second = _blsi_u64(_blsr_u64(separators));
+      const std::uint64_t gaps = (first + (second << 6)) * 0x3F;
+      const __m512i spread = ExpandBytes(ExpandBytes(x, gaps, cLines), ~gaps, x);
+      _mm512_storeu_si512(o + 6 * count, x);
+      _mm512_storeu_si512(o, spread);
+      o += taken + 6 * count;
+    } else {
+      // Piece by piece, each line written before another stored over the tail of the piece
+      // before it.
+      const __m512i y = _mm512_mask_mov_epi8(x, stations | backsightTwos, cFive);
+      std::uint64_t before = stations | separators | backsightTwos;
+      _mm512_storeu_si512(o, y);
+      unsigned added = 0;
+      while (before != 0) {
+        const unsigned s = static_cast<unsigned>(_tzcnt_u64(before));
+        before = _blsr_u64(before);
+        const bool back = (backsightTwos >> s & 1) != 0;
+        const std::uint64_t line = back                       ? kBacksightLine
+                                   : (stations >> s & 1) != 0 ? kStationLine
+                                                              : kSeparatorLine;
+        std::memcpy(o + added + s, &line, 8);
+        added += back ? 5 : 6;
+        _mm512_mask_storeu_epi8(o + added, takenBits & ~_bzhi_u64(~std::uint64_t{0}, s), y);
+      }
+      o += taken + added;
     }
-    _mm512_mask_storeu_epi8(Before(o, from), takenBits >> from << from, x);
-    o += taken - from;
-    n += static_cast<int>(__builtin_popcountll(lf & takenBits));
+    n += static_cast<int>(_mm_popcnt_u64(lf & takenBits));
     p += taken;
     if (bad != 0)
       break;
@@ -556,6 +639,11 @@ WideLines::Run(const char *p, const char *end, char *&at, const char *limit, int
 bool HaveWideLines() {
   static const bool have = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
   return have && wideLinesAllowed.load(std::memory_order_relaxed);
+}
+
+bool HaveExpand() {
+  static const bool have = __builtin_cpu_supports("avx512vbmi2");
+  return have;
 }
 #endif
 
@@ -640,7 +728,7 @@ bool job_FeedRawInto(JobRawWriter& w, std::string_view in, std::string& out, std
 #if defined(JOB_WIDE_LINES)
   std::optional<WideLines> wide;
   if (crLf && HaveWideLines())
-    wide.emplace(separator);
+    wide.emplace(separator, HaveExpand());
   // Where less than the room of 64 bytes of lines is left, each line a "61=3" line before it.
   const auto wideLimitOf = [&out] { return out.data() + out.size() - (64 + 6 * 32); };
   const char *wideLimit = wideLimitOf();

@@ -235,8 +235,13 @@ int Convert(const char* jobPath, const char* rawPath, int writeHeader, int separ
       in.Take(lines);
     }
     if (used >= kBlock) {
-      raw.Write(std::string_view(out).substr(0, used));
-      used = 0;
+      // Whole blocks only, so each write starts and ends at a multiple of a block in the
+      // file: the page cache takes those much faster than pieces of any length. The rest
+      // goes to the front.
+      const std::size_t whole = used / kBlock * kBlock;
+      raw.Write(std::string_view(out).substr(0, whole));
+      std::memmove(out.data(), out.data() + whole, used - whole);
+      used -= whole;
     }
     if (last || writer.bad)
       break;

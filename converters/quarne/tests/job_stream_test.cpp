@@ -354,3 +354,50 @@ TEST_F(StreamTest, OneDigitLinesAtEveryPlaceGiveWhatTheWholeFileGives) {
   EXPECT_EQ(Convert("5=1\r\n7=1.5\r\n5=2\r\n4=" + std::string(70, 'x') + "\r\n", 0, 5).raw,
             "61=3\r\n5=1\r\n7=1.5\r\n61=3\r\n5=2\r\n4=" + std::string(65, 'x') + "\r\n");
 }
+
+// Station (2=) and backsight (62=) lines, good and bad, among separator lines at every place
+// of a stretch of 64 bytes and across its end: written and refused as the whole-file
+// conversion writes and refuses them.
+TEST_F(StreamTest, StationAndBacksightLinesAtEveryPlaceGiveWhatTheWholeFileGives) {
+  const std::string longName(56, 'n');
+  const std::string lines[] = {"2=S1",          "62=BS1",         "2=",    "62=",   "2=S\x01",
+                               "62=B\x7f",      "62=B\r",         "6=1.5", "62",    "622=1",
+                               "2=" + longName, "62=" + longName, "2=S 1", "62=2=", "6=-.5",
+                               "26=1"};
+  for (const std::string &line : lines)
+    for (std::size_t filler = 0; filler < 70; ++filler) {
+      std::string job;
+      for (std::size_t left = filler; left > 0;) {
+        const std::size_t n = left >= 14 ? 7 : left >= 5 ? left : 5;
+        job += "5=" + std::string(n - 4, '1') + "\r\n";
+        left = left > n ? left - n : 0;
+      }
+      job += line + "\r\n5=2\r\n" + line + "\r\n";
+      for (int i = 0; i < 12; ++i)
+        job += i % 3 == 0 ? "62=B\r\n" : i % 3 == 1 ? "5=77\r\n" : "2=S\r\n";
+      const int separator = filler % 3 == 0 ? 0 : filler % 3 == 1 ? 5 : 6;
+      ASSERT_EQ(Convert(job, 0, separator), PlainConvert(job, 0, separator))
+          << "line " << line << ", filler " << filler << ", separator " << separator;
+    }
+  // Known RAW: each station and backsight after its activity line, as point 5.
+  std::string job = "5=1\r\n2=S1\r\n62=B\r\n5=2\r\n",
+              raw = "61=3\r\n5=1\r\n61=0\r\n5=S1\r\n61=1\r\n5=B\r\n61=3\r\n5=2\r\n";
+  for (int i = 0; i < 8; ++i) {
+    job += "8=90.1234\r\n";
+    raw += "8=90.1234\r\n";
+  }
+  EXPECT_EQ(Convert(job, 0, 5).raw, raw);
+}
+
+// Two separator lines in a stretch of 64 bytes, the second at every place up to and past its
+// end: each "61=3" line written whole, wherever it falls in the RAW.
+TEST_F(StreamTest, TwoSeparatorLinesAtEveryPlaceGiveWhatTheWholeFileGives) {
+  for (std::size_t a = 0; a <= 12; ++a)
+    for (std::size_t c = 0; c <= 50; ++c) {
+      std::string job =
+          "4=" + std::string(a, 'x') + "\r\n5=1\r\n4=" + std::string(c, 'y') + "\r\n5=2\r\n";
+      for (int i = 0; i < 16; ++i)
+        job += "7=1\r\n";
+      ASSERT_EQ(Convert(job, 0, 5), PlainConvert(job, 0, 5)) << "a " << a << ", c " << c;
+    }
+}
