@@ -8,6 +8,7 @@
 #include <obrin/doc/raw_template.h>
 #include <olwen/pco_template.h>
 #include <quarne.h>
+#include <yarrick/are_doc.h>
 #include <yarrick/are_template.h>
 
 #include "fixture.h"
@@ -218,6 +219,55 @@ TEST_F(RoundTrip, AFileThatCannotBeOpenedIsNamedWithWhatWasWrong) {
     EXPECT_TRUE(TempFiles().empty());
     std::filesystem::remove(path);
     CQBTemplateList::Instance().RemoveAll();
+  }
+}
+
+// A file converted from another keeps its encoding: UTF-8 after its byte-order mark stays
+// UTF-8 with the mark, or its text would read back as Windows-1252; Windows-1252 stays so.
+TEST_F(RoundTrip, ConversionsKeepTheEncodingOfTheirFile) {
+  using Convert = std::function<bool(CQBDocument &, const std::string &)>;
+  const Convert toPoints = [](CQBDocument &doc, const std::string &path) {
+    return dynamic_cast<CAREDoc &>(doc).ConvertToPoints(path);
+  };
+  const Convert toArea = [](CQBDocument &doc, const std::string &path) {
+    return dynamic_cast<CRAWDoc &>(doc).ConvertToAre(path);
+  };
+  const struct {
+    const char *name;
+    std::string mark;
+    std::string e; // "É" as the file keeps it
+  } files[] = {{"UTF-8 with its mark", "\xEF\xBB\xBF", "\xC3\x89"}, {"Windows-1252", "", "\xC9"}};
+  for (const auto &f : files) {
+    const struct {
+      const char *name;
+      std::function<std::unique_ptr<CQBDocTemplate>()> make;
+      std::string text; // after the mark
+      const char *target;
+      Convert convert;
+      std::string written; // after the mark
+    } cases[] = {
+        {"site.are", yarrick::MakeTemplate,
+         "5=1\r\n4=CAF" + f.e + "\r\n37=100\r\n38=200\r\n39=10\r\n", "site.pts", toPoints,
+         "1,100.000,200.000,10.000,CAF" + f.e + "\r\n"},
+        {"day.raw", obrin::MakeTemplate,
+         "61=3\r\n5=1\r\n4=CAF" + f.e + "\r\n37=100\r\n38=200\r\n39=10\r\n", "day.are", toArea,
+         "5=1\r\n4=CAF" + f.e + "\r\n37=100\r\n38=200\r\n39=10\r\n"},
+    };
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(f.name) + ": " + c.name);
+      CQBDocTemplate *docTemplate = CQBTemplateList::Instance().AddDocTemplate(c.make());
+      const std::string path = home + "/" + c.name;
+      Spit(path, f.mark + c.text);
+      CQBDocument *doc = docTemplate->OpenDocumentFile(path);
+      ASSERT_NE(doc, nullptr) << testing::PrintToString(Shown());
+      const std::string target = home + "/" + c.target;
+      ASSERT_TRUE(c.convert(*doc, target)) << testing::PrintToString(Shown());
+      EXPECT_EQ(Slurp(target), f.mark + c.written);
+      docTemplate->CloseDocument(doc);
+      CQBTemplateList::Instance().RemoveAll();
+      std::filesystem::remove(path);
+      std::filesystem::remove(target);
+    }
   }
 }
 

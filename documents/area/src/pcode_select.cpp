@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 CPcodeSelectDlg::Presenter g_presenter = nullptr;
@@ -81,12 +83,13 @@ CPcodeSelectDlg::CPcodeSelectDlg(CPcodeSelectModel &model, QWidget *parent)
 
 void CPcodeSelectDlg::accept() {
   // A character the file cannot hold would become "?", which matches any one.
-  std::string bytes;
-  if (!quillary::EncodeOrRefuse(wildnameEdit->text().toStdU32String(), m_model.encoding, bytes)) {
+  std::string wildname;
+  if (!quillary::EncodeOrRefuse(wildnameEdit->text().toStdU32String(), m_model.encoding,
+                                wildname)) {
     return;
   }
   m_model.labelText = QBTextFromQt(labelEdit->text(), m_model.encoding);
-  m_model.wildname = QBTextFromQt(wildnameEdit->text(), m_model.encoding);
+  m_model.wildname = std::move(wildname);
   if (m_model.Validate()) {
     QDialog::accept();
   }
