@@ -295,6 +295,7 @@ int CQBDataSource::FindNext(const std::string& text, int* column, long* row, int
   if (GotoRow(m_findRow) != 0) {
     return 1;
   }
+  const std::string wanted = noCase ? quillary::FoldText(text, m_encoding) : std::string();
   for (;;) {
     if (GotoCol(m_findCol) == 0) {
       for (;;) {
@@ -304,7 +305,6 @@ int CQBDataSource::FindNext(const std::string& text, int* column, long* row, int
           bool match = false;
           if (noCase) {
             const std::string folded = quillary::FoldText(have, m_encoding);
-            const std::string wanted = quillary::FoldText(text, m_encoding);
             match = partial ? folded.find(wanted) != std::string::npos : folded == wanted;
           } else {
             match = partial ? have.find(text) != std::string::npos : have == text;

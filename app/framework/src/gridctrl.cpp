@@ -17,26 +17,9 @@
 #include "qtext.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
-
-QString FromCp1252(const std::string& text) { return quillary::ToQt(text); }
-
-// Characters the code page lacks become "?".
-std::string ToCp1252(const QString& text) { return quillary::FromQt(text); }
-
-// The grid's cell text at the Qt edge, in the encoding of the document's file.
-QString Shown(const CQBGridModel &model, const std::string &text) {
-  return QBTextToQt(text, model.GetTextEncoding());
-}
-
-std::string Kept(const CQBGridModel &model, const QString &text) {
-  return QBTextFromQt(text, model.GetTextEncoding());
-}
-
-bool Holds(const CQBGridModel &model, const QString &text) {
-  return quillary::GridHolds(model, text);
-}
 
 QFont ToQFont(const CQBFontPtr& font) {
   QFont result = QApplication::font();
@@ -45,7 +28,7 @@ QFont ToQFont(const CQBFontPtr& font) {
   }
   const QBLogFont& lf = font->GetLogFont();
   if (!lf.face.empty()) {
-    result.setFamily(FromCp1252(lf.face));
+    result.setFamily(quillary::ToQt(lf.face));
   }
   if (lf.height != 0) {
     result.setPixelSize(std::abs(lf.height));
@@ -62,7 +45,7 @@ QFont ToQFont(const CQBFontPtr& font) {
 
 QBLogFont ToLogFont(const QFont& font) {
   QBLogFont lf;
-  lf.face = ToCp1252(font.family());
+  lf.face = quillary::FromQt(font.family());
   lf.height = font.pixelSize() > 0 ? font.pixelSize()
                                     : QFontMetrics(font).height();
   lf.weight = font.weight();
@@ -128,16 +111,38 @@ int UndoRedoCommandOf(const QKeyEvent *event) {
 
 }  // namespace
 
+// Fetching the text may ask the program that holds it, so whether there is any is learned
+// once for each change of the clipboard.
 class CQBGridCtrl::Clipboard : public CQBClipboard {
 public:
+  Clipboard() {
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &m_context,
+                     [this] { m_hasText.reset(); });
+  }
   void SetText(const std::string &text) override {
+    m_hasText.reset();
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
   }
-  void Empty() override { QGuiApplication::clipboard()->clear(); }
+  void Empty() override {
+    m_hasText.reset();
+    QGuiApplication::clipboard()->clear();
+  }
   bool GetText(std::string &text) const override {
     text = QGuiApplication::clipboard()->text().toStdString();
-    return !text.empty();
+    m_hasText = !text.empty();
+    return *m_hasText;
   }
+  bool HasText() const override {
+    if (!m_hasText) {
+      std::string text;
+      GetText(text);
+    }
+    return *m_hasText;
+  }
+
+private:
+  QObject m_context; // ends the connection with the object
+  mutable std::optional<bool> m_hasText;
 };
 
 class CQBGridCtrl::Metric : public CQBTextMetric {
@@ -149,7 +154,7 @@ public:
   }
   int GetTextWidth(const std::string& text, const CQBFontPtr& font) const override {
     const QFont shown = font ? ToQFont(font) : QApplication::font();
-    return QFontMetrics(shown).horizontalAdvance(Shown(m_model, text));
+    return QFontMetrics(shown).horizontalAdvance(quillary::ToQt(text, m_model));
   }
 
 private:
@@ -219,7 +224,7 @@ void CQBGridCtrl::OnGridEditStarted() {
   CUGCell cell;
   m_model.GetCellForDisplay(m_model.GetEditCol(), m_model.GetEditRow(), &cell);
   m_editor->setFont(ToQFont(cell.GetFont() ? cell.GetFont() : m_model.GetDefFont()));
-  m_editor->setText(Shown(m_model, m_model.GetEditText()));
+  m_editor->setText(quillary::ToQt(m_model.GetEditText(), m_model));
   m_editor->setGeometry(CellRect(m_model.GetEditCol(), m_model.GetEditRow()).adjusted(1, 1, 0, 0));
   m_editor->show();
   m_editor->setFocus();
@@ -381,7 +386,7 @@ void CQBGridCtrl::paintEvent(QPaintEvent*) {
     } else {
       flags |= Qt::AlignLeft;
     }
-    painter.drawText(rect.adjusted(2, 0, -2, 0), flags, Shown(m_model, cell.GetText()));
+    painter.drawText(rect.adjusted(2, 0, -2, 0), flags, quillary::ToQt(cell.GetText(), m_model));
     painter.restore();
   };
 
@@ -521,10 +526,10 @@ void CQBGridCtrl::keyPressEvent(QKeyEvent* event) {
   const QString text = event->text();
   if (!text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & Qt::ControlModifier)) {
     event->accept();
-    if (!Holds(m_model, text)) {
+    if (!quillary::GridHolds(m_model, text)) {
       return;
     }
-    const std::string bytes = Kept(m_model, text);
+    const std::string bytes = quillary::FromQt(text, m_model);
     m_model.CharDown(static_cast<unsigned char>(bytes.front()), ToModifiers(event->modifiers()));
     // A character of more than one byte starts the edit whole.
     if (bytes.size() > 1 && m_model.IsEditing() && m_model.GetEditText() == bytes.substr(0, 1)) {
@@ -540,16 +545,16 @@ bool CQBGridCtrl::CommitEdit() {
     return true;
   }
   // What came into the editor past the typing check (pasted there) is not changed to fit.
-  if (!Holds(m_model, m_editor->text())) {
+  if (!quillary::GridHolds(m_model, m_editor->text())) {
     return false;
   }
-  return m_model.FinishEdit(Kept(m_model, m_editor->text()), false);
+  return m_model.FinishEdit(quillary::FromQt(m_editor->text(), m_model), false);
 }
 
 bool CQBGridCtrl::HandleEditorKey(QKeyEvent* event) {
   switch (event->key()) {
   case Qt::Key_Escape:
-    m_model.FinishEdit(Kept(m_model, m_editor->text()), true);
+    m_model.FinishEdit(quillary::FromQt(m_editor->text(), m_model), true);
     return true;
   case Qt::Key_Return:
   case Qt::Key_Enter:
@@ -571,11 +576,11 @@ bool CQBGridCtrl::HandleEditorKey(QKeyEvent* event) {
   }
   const QString text = event->text();
   if (!text.isEmpty() && text.at(0).isPrint()) {
-    if (!Holds(m_model, text)) {
+    if (!quillary::GridHolds(m_model, text)) {
       return true;
     }
     // The view sees a byte, or the code point of a character of more bytes.
-    const std::string bytes = Kept(m_model, text);
+    const std::string bytes = quillary::FromQt(text, m_model);
     const bool single = bytes.size() == 1;
     int key = single ? static_cast<unsigned char>(bytes.front())
                      : static_cast<int>(text.toUcs4().value(0));
@@ -585,7 +590,7 @@ bool CQBGridCtrl::HandleEditorKey(QKeyEvent* event) {
     }
     if (key != original) {
       const char32_t code = static_cast<char32_t>(key);
-      m_editor->insert(single ? Shown(m_model, std::string(1, static_cast<char>(key)))
+      m_editor->insert(single ? quillary::ToQt(std::string(1, static_cast<char>(key)), m_model)
                               : QString::fromUcs4(&code, 1));
       return true;
     }
@@ -598,7 +603,7 @@ bool CQBGridCtrl::eventFilter(QObject* watched, QEvent* event) {
     return HandleEditorKey(static_cast<QKeyEvent*>(event));
   }
   if (watched == m_editor && event->type() == QEvent::InputMethod &&
-      !Holds(m_model, static_cast<QInputMethodEvent *>(event)->commitString())) {
+      !quillary::GridHolds(m_model, static_cast<QInputMethodEvent *>(event)->commitString())) {
     return true;
   }
   if (watched == m_editor && event->type() == QEvent::ShortcutOverride) {
@@ -688,7 +693,7 @@ void CQBGridCtrl::contextMenuEvent(QContextMenuEvent* event) {
   }
   QMenu menu(this);
   for (const QBMenuItem& item : items) {
-    QAction* action = menu.addAction(FromCp1252(item.text));
+    QAction *action = menu.addAction(quillary::ToQt(item.text));
     action->setData(item.id);
     action->setEnabled(item.enabled);
   }

@@ -927,9 +927,7 @@ std::unique_ptr<CQBGridData> CQBGridModel::TextBlock(const std::string &utf8, in
 }
 
 bool CQBGridModel::CanPaste() const {
-  std::string text;
-  return (m_cutCopyList && !m_cutCopyList->IsEmpty()) ||
-         (m_clipboard->GetText(text) && !text.empty());
+  return (m_cutCopyList && !m_cutCopyList->IsEmpty()) || m_clipboard->HasText();
 }
 
 bool CQBGridModel::Paste() {

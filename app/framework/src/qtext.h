@@ -1,4 +1,4 @@
-// Windows-1252 model text at the Qt edge.
+// Model text at the Qt edge: Windows-1252, or the encoding of a grid's document.
 #pragma once
 
 #include <quillary/gridmodel.h>
@@ -18,6 +18,11 @@ inline QString ToQt(const std::string &text) { return QBTextToQt(text, QBTextEnc
 // Characters the code page lacks become "?".
 inline std::string FromQt(const QString &text) {
   return QBTextFromQt(text, QBTextEncoding::Cp1252);
+}
+
+// A grid's cell text at the Qt edge, in the encoding of its document.
+inline QString ToQt(std::string_view text, const CQBGridModel &grid) {
+  return QBTextToQt(text, grid.GetTextEncoding());
 }
 
 // A text typed for the grid's cells, in the encoding of its document.

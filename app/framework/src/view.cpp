@@ -217,7 +217,7 @@ int CQBView::RefuseEdit(void* edit, int column, long row) {
   // the cell now keeps it as it was, where an emptied line would clear it.
   if (edit) {
     auto *line = static_cast<QLineEdit *>(edit);
-    line->setText(QBTextToQt(GetGrid()->QuickGetText(column, row), GetGrid()->GetTextEncoding()));
+    line->setText(quillary::ToQt(GetGrid()->QuickGetText(column, row), *GetGrid()));
     line->selectAll();
   }
   GetGrid()->GotoCell(column, row);
@@ -272,7 +272,7 @@ void CQBView::OnDraw(QPainter& painter) {
   const auto cell = [&](const QRect& rect, const std::string& text) {
     painter.drawRect(rect);
     painter.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                     QBTextToQt(text, grid.GetTextEncoding()));
+                     quillary::ToQt(text, grid));
   };
   int x = left + sideWidth;
   for (int col = page.firstCol; col <= page.lastCol; ++col) {

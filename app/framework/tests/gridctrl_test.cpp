@@ -156,6 +156,27 @@ TEST_F(GridCtrlTest, CopyPasteBlockUndoAndRedo) {
   ctrl->grab();
 }
 
+// Paste is offered while the clipboard holds text, whoever put it there, and no longer once
+// it is cleared; what the grid learned is not kept past a change of the clipboard.
+TEST_F(GridCtrlTest, PasteIsOfferedWhileTheClipboardHoldsText) {
+  QClipboard *clipboard = QGuiApplication::clipboard();
+  clipboard->clear();
+  EXPECT_FALSE(model().CanPaste());
+  clipboard->setText(QStringLiteral("12.5\t22.5"));
+  EXPECT_TRUE(model().CanPaste());
+  EXPECT_TRUE(model().CanPaste());
+  clipboard->clear();
+  EXPECT_FALSE(model().CanPaste());
+  clipboard->setText(QString());
+  EXPECT_FALSE(model().CanPaste());
+  clipboard->setText(QStringLiteral("x"));
+  Click(0, 0);
+  Standard(ctrl.get(), QKeySequence::Paste);
+  EXPECT_EQ(T(0, 0), "x");
+  clipboard->clear();
+  EXPECT_FALSE(model().CanPaste());
+}
+
 TEST_F(GridCtrlTest, CutClearsCellsAndDeleteKeyClears) {
   model().QuickSetText(0, 0, "a");
   model().QuickSetText(1, 0, "b");

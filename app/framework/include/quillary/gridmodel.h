@@ -119,6 +119,12 @@ public:
     (void)text;
     return false;
   }
+  // Whether GetText would give text: asked whenever the commands' states are, so a clipboard
+  // that must fetch its text answers this from what it last learned.
+  virtual bool HasText() const {
+    std::string text;
+    return GetText(text) && !text.empty();
+  }
 };
 
 // A clipboard inside the process, used until the widget binds the system's.
