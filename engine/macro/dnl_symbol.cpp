@@ -166,14 +166,18 @@ void dnl_IndexGlobals(int on) {
   g_index.reset();
   if (!on || g_globals.tag != kDnlDictionary)
     return;
-  // Made whole before it is used: a failure leaves no index rather than half of one.
-  auto index = std::make_unique<std::unordered_map<std::string_view, DnlSymbol *>>();
-  for (DnlCell c = AsDictionary(g_globals)->first; c.tag == kDnlVar;
-       c = static_cast<DnlSymbol *>(c.v.p)->next) {
-    auto *entry = static_cast<DnlSymbol *>(c.v.p);
-    index->emplace(dnl_StringView(static_cast<DnlString *>(entry->name.v.p)), entry);
+  // Made whole before it is used: a failure leaves no index rather than half of one, and
+  // the walk finds every name.
+  try {
+    auto index = std::make_unique<std::unordered_map<std::string_view, DnlSymbol *>>();
+    for (DnlCell c = AsDictionary(g_globals)->first; c.tag == kDnlVar;
+         c = static_cast<DnlSymbol *>(c.v.p)->next) {
+      auto *entry = static_cast<DnlSymbol *>(c.v.p);
+      index->emplace(dnl_StringView(static_cast<DnlString *>(entry->name.v.p)), entry);
+    }
+    g_index = std::move(index);
+  } catch (const std::bad_alloc &) {
   }
-  g_index = std::move(index);
 }
 
 void dnl_SymbolsReset() {

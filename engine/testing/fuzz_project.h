@@ -56,6 +56,7 @@ private:
       ini_SetDefaults();
       int32_t error = 0;
       ini_ReadEngineSettings(1, &error);
+      path_SetSupportDir(folder_.c_str()); // a support INI's TSP moved it
       notify_ClearBits();
       const RecordTable *t = rec_Table();
       if (!t)

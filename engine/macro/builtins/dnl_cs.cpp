@@ -560,11 +560,6 @@ DnlBuiltinTable dnl_CoordSysBuiltins() { return kCsRows; }
 void cs_RegisterBuiltins() { dnl_RegisterTable(dnl_CoordSysBuiltins()); }
 
 void dnl_ResetCoordSysState() {
-  CloseDatum();
-  for (DnCoordSys *&cs : g_slots) {
-    cs_Free(cs, nullptr, nullptr);
-    cs = nullptr;
-  }
-  g_readers.clear();
+  dnl_FreeCoordSysState();
   g_nextReader = 1;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "macro/tests/dnl_source_util.h"
+#include "suite_testing/failing_alloc.h"
 
 namespace {
 
@@ -116,6 +117,46 @@ TEST_F(RuntimeReset, AClassOfAnEarlierSourceIsGoneAndTheRuntimeIsBuiltAsNew) {
   ASSERT_EQ(Compile("RstGone() { return m1(0); }"), 1) << S(0);
   ASSERT_EQ(Run("RstGone", &ret), 0) << S(0);
   EXPECT_EQ(ret, 0);
+}
+
+// The registry's index of the global names finds what the walk finds; an index that cannot
+// be made, or that an intern cannot grow, leaves the walk to find every name.
+TEST_F(RuntimeReset, TheGlobalIndexFindsWhatTheWalkFindsAndFallsBackToIt) {
+  struct Off {
+    ~Off() { dnl_IndexGlobals(0); }
+  } off;
+  const DnlCell globals = dnl_GlobalDictionary();
+  DnlSymbol *const out = dnl_Lookup(globals, "STDOUT");
+  ASSERT_NE(out, nullptr);
+  struct Case {
+    const char *name;
+    long failAfter; // allocations allowed while the index is made (negative: all)
+  };
+  const Case cases[] = {{"RstIdxWhole", -1}, {"RstIdxNone", 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      const suite::testing::AllocationFailure failing(c.failAfter);
+      EXPECT_NO_THROW(dnl_IndexGlobals(1));
+    }
+    EXPECT_EQ(dnl_Lookup(globals, "stdout"), out);
+    DnlSymbol *made = dnl_Intern(globals, c.name, kDnlStatic);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(dnl_Lookup(globals, c.name), made);
+    EXPECT_EQ(dnl_Intern(globals, c.name, kDnlStatic), made);
+    dnl_IndexGlobals(0);
+    EXPECT_EQ(dnl_Lookup(globals, c.name), made);
+  }
+  // An index that cannot take a new name is dropped; the name is found by the walk.
+  dnl_IndexGlobals(1);
+  DnlSymbol *grown = nullptr;
+  {
+    const suite::testing::AllocationFailure failing(0);
+    grown = dnl_Intern(globals, "RstIdxGrown", kDnlStatic);
+  }
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(dnl_Lookup(globals, "rstidxgrown"), grown);
+  EXPECT_EQ(dnl_Lookup(globals, "stdout"), out);
 }
 
 TEST(RuntimeResetNewProcess, TheRuntimeAfterAResetEqualsTheOneANewProcessBuilds) {
