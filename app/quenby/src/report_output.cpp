@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <deque>
 
 namespace {
 
@@ -105,22 +106,49 @@ QFont Scaled(QFont font, double scale) {
   return font;
 }
 
-// The width of the line's printed characters on `device`, blanks at its end left out.
-double LineWidth(const PrintedLine &line, double scale, QPaintDevice *device) {
+// The report's fonts scaled by one factor and measured on one device, each font once: a
+// report has a handful of fonts and many pieces.
+class ScaledFonts {
+public:
+  struct Entry {
+    QFont font;   // as the report gives it
+    QFont scaled; // as it is printed
+    QFontMetricsF metrics;
+  };
+
+  ScaledFonts(double scale, QPaintDevice *device) : scale_(scale), device_(device) {}
+
+  const Entry &operator[](const QFont &font) {
+    for (const Entry &entry : entries_) {
+      if (entry.font == font) {
+        return entry;
+      }
+    }
+    const QFont scaled = Scaled(font, scale_);
+    return entries_.emplace_back(Entry{font, scaled, QFontMetricsF(scaled, device_)});
+  }
+
+private:
+  double scale_;
+  QPaintDevice *device_;
+  std::deque<Entry> entries_; // stays in place as it grows
+};
+
+// The width of the line's printed characters, blanks at its end left out.
+double LineWidth(const PrintedLine &line, ScaledFonts &fonts) {
   size_t last = line.pieces.size();
   while (last > 0 && line.pieces[last - 1].first.trimmed().isEmpty()) {
     --last;
   }
   double width = 0;
   for (size_t i = 0; i < last; ++i) {
-    const QFontMetricsF metrics(Scaled(line.pieces[i].second, scale), device);
     QString text = line.pieces[i].first;
     if (i + 1 == last) {
       while (!text.isEmpty() && text.back().isSpace()) {
         text.chop(1);
       }
     }
-    width += metrics.horizontalAdvance(text);
+    width += fonts[line.pieces[i].second].metrics.horizontalAdvance(text);
   }
   return width;
 }
@@ -130,9 +158,10 @@ double FittingScale(const std::vector<PrintedLine> &lines, double width, QPaintD
   double scale = 1;
   // Hinted glyphs do not shrink quite in proportion: measured again until the line fits.
   for (int round = 0; round < 8; ++round) {
+    ScaledFonts fonts(scale, device);
     double widest = 0;
     for (const PrintedLine &line : lines) {
-      widest = std::max(widest, LineWidth(line, scale, device));
+      widest = std::max(widest, LineWidth(line, fonts));
     }
     if (widest <= width) {
       break;
@@ -156,23 +185,22 @@ int quenby::PrintReport(const QTextDocument &document, const QFont &base, QPrint
   }
   const std::vector<PrintedLine> lines = PrintedLines(document, base);
   const double width = painter.device()->width();
-  const double scale = FittingScale(lines, width, &printer);
+  ScaledFonts fonts(FittingScale(lines, width, &printer), &printer);
   // The page number at the foot of the page, below the report's lines.
-  const QFont numberFont = Scaled(base, scale);
-  const QFontMetricsF numberMetrics(numberFont, &printer);
-  const double bottom = painter.device()->height() - numberMetrics.lineSpacing();
+  const ScaledFonts::Entry &numberFont = fonts[base];
+  const double bottom = painter.device()->height() - numberFont.metrics.lineSpacing();
   int page = 1;
   const auto number = [&] {
-    painter.setFont(numberFont);
-    painter.drawText(QRectF(0, bottom, width, numberMetrics.lineSpacing()),
+    painter.setFont(numberFont.scaled);
+    painter.drawText(QRectF(0, bottom, width, numberFont.metrics.lineSpacing()),
                      Qt::AlignRight | Qt::AlignBottom, QString::number(page));
   };
   double y = 0;
   for (const PrintedLine &line : lines) {
-    double ascent = QFontMetricsF(Scaled(line.font, scale), &printer).ascent();
-    double height = QFontMetricsF(Scaled(line.font, scale), &printer).lineSpacing();
+    double ascent = fonts[line.font].metrics.ascent();
+    double height = fonts[line.font].metrics.lineSpacing();
     for (const auto &[text, font] : line.pieces) {
-      const QFontMetricsF metrics(Scaled(font, scale), &printer);
+      const QFontMetricsF &metrics = fonts[font].metrics;
       ascent = std::max(ascent, metrics.ascent());
       height = std::max(height, metrics.lineSpacing());
     }
@@ -186,10 +214,10 @@ int quenby::PrintReport(const QTextDocument &document, const QFont &base, QPrint
     }
     double x = 0;
     for (const auto &[text, font] : line.pieces) {
-      const QFont scaled = Scaled(font, scale);
-      painter.setFont(scaled);
+      const ScaledFonts::Entry &piece = fonts[font];
+      painter.setFont(piece.scaled);
       painter.drawText(QPointF(x, y + ascent), text);
-      x += QFontMetricsF(scaled, &printer).horizontalAdvance(text);
+      x += piece.metrics.horizontalAdvance(text);
     }
     y += height;
   }

@@ -8,7 +8,10 @@
 
 #include <QListWidget>
 #include <QMdiArea>
+#include <QTest>
 #include <QTimer>
+
+#include <gtest/gtest-spi.h>
 
 namespace {
 
@@ -100,6 +103,20 @@ TEST_F(DocManagerTest, ForeignFileWithThreeTemplatesListsThemAndCancelOpensNothi
   CQBDocument* doc = manager.OpenDocumentFile(file);
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->GetDocTemplate(), CQBTemplateList::Instance().GetTemplates()[1].get());
+}
+
+// A wait for a chooser that never shows ends with its test, a failure there: its action,
+// which holds the test's locals, never runs in a later test.
+TEST_F(DocManagerTest, AWaitForAWindowThatNeverShowsFailsTheTestItBelongsTo) {
+  bool ran = false;
+  quenby_test::WhenShown<CNewFileDlg>([&](CNewFileDlg *) { ran = true; });
+  EXPECT_NONFATAL_FAILURE(quenby_test::EndPendingWaits(), "showed before the test ended");
+  CNewFileDlg later({});
+  later.setModal(true);
+  later.show();
+  QTest::qWait(120);
+  EXPECT_FALSE(ran);
+  later.reject();
 }
 
 TEST_F(DocManagerTest, OneTemplateTakesAForeignFileWithoutAChooserAndAnOpenDocumentIsActivated) {

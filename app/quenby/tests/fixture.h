@@ -26,6 +26,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,6 +90,24 @@ inline void CloseModal(QWidget *window) {
   }
 }
 
+// The waits of WhenShown not yet ended, each with the type of window it waits for.
+inline std::vector<std::pair<QPointer<QTimer>, const char *>> &PendingWaits() {
+  static std::vector<std::pair<QPointer<QTimer>, const char *>> waits;
+  return waits;
+}
+
+// Ends the waits of WhenShown still running, each a failure: the window never showed in the
+// test, and its `act`, which may hold the test's locals, must not run in another one.
+inline void EndPendingWaits() {
+  for (const auto &[timer, type] : PendingWaits()) {
+    if (timer && timer->isActive()) {
+      ADD_FAILURE() << "no " << type << " showed before the test ended";
+      delete timer.data();
+    }
+  }
+  PendingWaits().clear();
+}
+
 // Runs `act` once on the first modal window of type T to show (not on `skip`), or fails
 // after about ten seconds and closes whatever other modal window is up instead. A window that
 // `act` leaves open (a widget it looked for was missing, an assertion stopped it) is
@@ -124,6 +144,7 @@ template <class T> void WhenShown(std::function<void(T *)> act, QWidget *skip = 
     }
   });
   timer->start(0);
+  PendingWaits().emplace_back(timer, T::staticMetaObject.className());
 }
 
 // The program's Save As dialog, when it opens, gets `path` as its file name and OK.
@@ -157,6 +178,7 @@ protected:
     CVelSettings::SetPresenter(&PressOk);
   }
   void TearDown() override {
+    EndPendingWaits();
     for (auto& s : sims) {
       s.reset();
     }
