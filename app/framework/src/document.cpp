@@ -317,33 +317,36 @@ std::vector<QBAccelerator> QBDocumentAccelerators() {
           {QB_ID_EDIT_FIND, "Ctrl+F"}};
 }
 
+std::vector<QBMenuEntry> QBInstrumentFileItems() {
+  return {{QB_ID_OPEN_INSTRUMENT, "Open &Instrument..."},
+          {QB_ID_CLOSE_INSTRUMENT, "Close Instr&ument"},
+          {QB_ID_UPLOAD_DOWNLOAD, "Upload/Do&wnload"},
+          {},
+          {QB_ID_L1_DOWNLOAD, "L1 &Download..."},
+          {QB_ID_L1_CARD_READER, "L1 Card &Reader..."},
+          {QB_ID_HALCYRA_TRANSFER, "Halcyra &transfer..."},
+          {},
+          {QB_ID_SETTINGS, "Se&ttings..."}};
+}
+
 QBMenuEntry QBDocumentFileMenu() {
-  return {0,
-          "&File",
-          {{57600, "&New\tCtrl+N"},
-           {57601, "&Open...\tCtrl+O"},
-           {57602, "&Close"},
-           {57603, "&Save\tCtrl+S"},
-           {57604, "Save &As..."},
-           {QB_ID_FILE_DELETE, "&Delete"},
-           {},
-           {QB_ID_FILE_PRINT, "&Print...\tCtrl+P"},
-           {QB_ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
-           {QB_ID_FILE_PRINT_SETUP, "P&rint Setup..."},
-           {},
-           {QB_ID_OPEN_INSTRUMENT, "Open &Instrument..."},
-           {QB_ID_CLOSE_INSTRUMENT, "Close Instr&ument"},
-           {QB_ID_UPLOAD_DOWNLOAD, "Upload/Do&wnload"},
-           {},
-           {QB_ID_L1_DOWNLOAD, "L1 &Download..."},
-           {QB_ID_L1_CARD_READER, "L1 Card &Reader..."},
-           {QB_ID_HALCYRA_TRANSFER, "Halcyra &transfer..."},
-           {},
-           {QB_ID_SETTINGS, "Se&ttings..."},
-           {},
-           {QB_ID_FILE_MRU_FIRST, "Recent File"},
-           {},
-           {57665, "E&xit"}}};
+  QBMenuEntry file{0,
+                   "&File",
+                   {{57600, "&New\tCtrl+N"},
+                    {57601, "&Open...\tCtrl+O"},
+                    {57602, "&Close"},
+                    {57603, "&Save\tCtrl+S"},
+                    {57604, "Save &As..."},
+                    {QB_ID_FILE_DELETE, "&Delete"},
+                    {},
+                    {QB_ID_FILE_PRINT, "&Print...\tCtrl+P"},
+                    {QB_ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
+                    {QB_ID_FILE_PRINT_SETUP, "P&rint Setup..."},
+                    {}}};
+  for (QBMenuEntry &item : QBInstrumentFileItems())
+    file.items.push_back(std::move(item));
+  file.items.insert(file.items.end(), {{}, {QB_ID_FILE_MRU_FIRST, "Recent File"}, {}, {57665, "E&xit"}});
+  return file;
 }
 
 QBMenuEntry QBDocumentViewMenu() {

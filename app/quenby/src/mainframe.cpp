@@ -48,27 +48,12 @@ CTollan* Files() { return CTollan::m_fileMgr; }
 
 void CMainFrame::RegisterResources() {
   QBResourceSet set;
+  QBMenuEntry file{0, "&File", {{57600, "&New\tCtrl+N"}, {57601, "&Open...\tCtrl+O"}, {ID_FILE_DELETE, "&Delete"}, {}}};
+  for (QBMenuEntry &item : QBInstrumentFileItems())
+    file.items.push_back(std::move(item));
+  file.items.insert(file.items.end(), {{57606, "P&rint Setup..."}, {}, {57616, "Recent File"}, {}, {57665, "E&xit"}});
   set.menu = {
-      {0,
-       "&File",
-       {{57600, "&New\tCtrl+N"},
-        {57601, "&Open...\tCtrl+O"},
-        {ID_FILE_DELETE, "&Delete"},
-        {},
-        {ID_OPEN_INSTRUMENT, "Open &Instrument..."},
-        {ID_CLOSE_INSTRUMENT, "Close Instr&ument"},
-        {ID_UPLOAD_DOWNLOAD, "Upload/Do&wnload"},
-        {},
-        {ID_L1_DOWNLOAD, "L1 &Download..."},
-        {ID_L1_CARD_READER, "L1 Card &Reader..."},
-        {ID_HALCYRA_TRANSFER, "Halcyra &transfer..."},
-        {},
-        {ID_SETTINGS, "Se&ttings..."},
-        {57606, "P&rint Setup..."},
-        {},
-        {57616, "Recent File"},
-        {},
-        {57665, "E&xit"}}},
+      std::move(file),
       {0,
        "&Edit",
        {{ID_FILE_CUT, "Cu&t\tCtrl+X"},
@@ -87,10 +72,7 @@ void CMainFrame::RegisterResources() {
           {ID_VIEW_INSTRUMENT_ARE, "&ARE"},
           {ID_VIEW_INSTRUMENT_UDS, "&UDS"},
           {ID_VIEW_INSTRUMENT_PCO, "&PCO"}}}}},
-      {0,
-       "&Reports",
-       {{ID_FILE_REPORT, "OV Fenwray &File Report..."},
-        {ID_STAKEOUT_REPORT, "&Stakeout Report..."}}},
+      QBDocumentReportsMenu(),
       {0, "&Help", {{57667, "&Help Topics"}, {}, {57664, "&About OV Fenwray..."}}},
   };
   set.toolbar = {{ID_VIEW_FILE_SYSTEM, "View File System"},

@@ -85,6 +85,9 @@ struct QBDocumentMenus {
 QUILLARY_API QBResourceSet QBDocumentResources(const QBDocumentMenus& menus);
 // The shared popups one by one, for windows that take only some of them.
 QUILLARY_API QBMenuEntry QBDocumentFileMenu();
+// The instrument and outside-tool commands of a File menu, which the main frame's File menu
+// holds as well.
+QUILLARY_API std::vector<QBMenuEntry> QBInstrumentFileItems();
 QUILLARY_API QBMenuEntry QBDocumentViewMenu();
 QUILLARY_API QBMenuEntry QBDocumentReportsMenu();
 QUILLARY_API std::vector<QBMenuEntry> QBDocumentWindowAndHelpMenus();
