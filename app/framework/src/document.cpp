@@ -345,7 +345,8 @@ QBMenuEntry QBDocumentFileMenu() {
                     {}}};
   for (QBMenuEntry &item : QBInstrumentFileItems())
     file.items.push_back(std::move(item));
-  file.items.insert(file.items.end(), {{}, {QB_ID_FILE_MRU_FIRST, "Recent File"}, {}, {57665, "E&xit"}});
+  file.items.insert(file.items.end(),
+                    {{}, {QB_ID_FILE_MRU_FIRST, "Recent File"}, {}, {57665, "E&xit"}});
   return file;
 }
 

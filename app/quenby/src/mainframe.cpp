@@ -48,10 +48,14 @@ CTollan* Files() { return CTollan::m_fileMgr; }
 
 void CMainFrame::RegisterResources() {
   QBResourceSet set;
-  QBMenuEntry file{0, "&File", {{57600, "&New\tCtrl+N"}, {57601, "&Open...\tCtrl+O"}, {ID_FILE_DELETE, "&Delete"}, {}}};
+  QBMenuEntry file{
+      0,
+      "&File",
+      {{57600, "&New\tCtrl+N"}, {57601, "&Open...\tCtrl+O"}, {ID_FILE_DELETE, "&Delete"}, {}}};
   for (QBMenuEntry &item : QBInstrumentFileItems())
     file.items.push_back(std::move(item));
-  file.items.insert(file.items.end(), {{57606, "P&rint Setup..."}, {}, {57616, "Recent File"}, {}, {57665, "E&xit"}});
+  file.items.insert(file.items.end(),
+                    {{57606, "P&rint Setup..."}, {}, {57616, "Recent File"}, {}, {57665, "E&xit"}});
   set.menu = {
       std::move(file),
       {0,
