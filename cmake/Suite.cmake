@@ -197,6 +197,27 @@ function(suite_skipped_test name reason)
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()
 
+# suite_x_test(<name> [XDOTOOL] COMMAND <program> [<arg>...])
+# A GoogleTest program that needs a real X server: run under xvfb-run (a 1024x768 screen,
+# the xcb platform, the leaks of libxcb in tests/data/xcb-leaks.supp left out), or skipped
+# when xvfb-run, or with XDOTOOL xdotool, is not installed.
+function(suite_x_test name)
+  cmake_parse_arguments(ARG "XDOTOOL" "" "COMMAND" ${ARGN})
+  find_program(XVFB_RUN xvfb-run)
+  find_program(XDOTOOL xdotool)
+  if(NOT XVFB_RUN)
+    suite_skipped_test(${name} "xvfb-run is not installed (package xvfb)")
+  elseif(ARG_XDOTOOL AND NOT XDOTOOL)
+    suite_skipped_test(${name} "xdotool is not installed (package xdotool)")
+  else()
+    add_test(NAME ${name}
+      COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24" ${ARG_COMMAND} --gtest_color=no
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 ENVIRONMENT
+      "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/data/xcb-leaks.supp")
+  endif()
+endfunction()
+
 # suite_fuzzer(<name> SOURCES ... [LINKS ...])
 # A libFuzzer target, built only when SUITE_FUZZ is on under clang (the ci preset: its
 # code is compiled with -fsanitize=fuzzer-no-link, so tests and fuzz targets share one

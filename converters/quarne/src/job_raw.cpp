@@ -143,6 +143,8 @@ struct Sink {
 // Most a single input line can add: "61=10", "61=0" or "61=3" and a line of
 // at most 67 characters, each with its line end, and room for a block copy.
 constexpr std::size_t kLineRoom = 7 + 6 + 2 + kJobTextMax + 2 + 32;
+// Most the AVX-512 lines store at once: 64 bytes of lines, each a "61=3" line before it.
+constexpr std::size_t kWideRoom = 64 + 6 * 32;
 
 bool IsActivity10(std::string_view pair, std::size_t valueAt) {
   JobToken token;
@@ -706,7 +708,8 @@ bool job_FeedRawInto(JobRawWriter& w, std::string_view in, std::string& out, std
   if (w.bad)
     return false;
   // The room only grows: bytes past `used` are left as they are, not filled again.
-  const std::size_t room = used + kLineRoom + in.size() + in.size() / 4;
+  // At least the room of the AVX-512 lines, so that where it ends lies within the buffer.
+  const std::size_t room = used + std::max(kLineRoom, kWideRoom) + in.size() + in.size() / 4;
   if (out.size() < room)
     out.resize(room);
   const char* p = in.data();
@@ -729,8 +732,8 @@ bool job_FeedRawInto(JobRawWriter& w, std::string_view in, std::string& out, std
   std::optional<WideLines> wide;
   if (crLf && HaveWideLines())
     wide.emplace(separator, HaveExpand());
-  // Where less than the room of 64 bytes of lines is left, each line a "61=3" line before it.
-  const auto wideLimitOf = [&out] { return out.data() + out.size() - (64 + 6 * 32); };
+  // Where less than the room of 64 bytes of lines is left.
+  const auto wideLimitOf = [&out] { return out.data() + out.size() - kWideRoom; };
   const char *wideLimit = wideLimitOf();
 #endif
   while (p < end) {

@@ -230,10 +230,6 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace zennor
-
-namespace zennor {
-
 void ShowSummary(const Summary &summary) {
   if (summary.skipped == 0 && summary.changed == 0)
     return;
@@ -245,4 +241,4 @@ void ShowSummary(const Summary &summary) {
   ShowMessage(text);
 }
 
-} // namespace zennor
+}  // namespace zennor

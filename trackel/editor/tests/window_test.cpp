@@ -483,6 +483,31 @@ TEST_F(WindowTest, EscAndTheCloseBoxAskBeforeDroppingEdits) {
   }
 }
 
+// A value still in the cell editor when the close box is clicked is an edit
+// too: the question comes, and Cancel keeps it in the cell.
+TEST_F(WindowTest, TheCloseBoxAsksAboutAnEditInProgress) {
+  const std::string set = dir.File("set.tkl");
+  std::filesystem::copy_file(DataFile("every_page.tkl"), set,
+                             std::filesystem::copy_options::overwrite_existing);
+  window = std::make_unique<EditorWindow>(dir.File("OV Fenwray.ini"));
+  window->Open(set.c_str());
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  GridView *grid = window->LeftGrid();
+  grid->setFocus();
+  grid->setCurrentIndex(grid->model()->index(0, 1));
+  QTest::keyClick(grid, '7');
+  ASSERT_TRUE(grid->Edit()->isVisible());
+  QTest::keyClicks(grid->Edit(), "001");
+  sink.Clear();
+  sink.Script({platform::MessageResult::Cancel});
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"Save previous fileset?"}));
+  EXPECT_FALSE(window->Ended());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(Cell(grid, 0, 1), "7001.000");
+}
+
 // A label's mnemonic moves the focus to the control it names.
 TEST_F(WindowTest, DialogLabelsTakeTheirMnemonics) {
   struct Case {

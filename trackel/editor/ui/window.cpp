@@ -486,7 +486,10 @@ void EditorWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {
-  if (!ended_) editor_.OnCommand(kCmdCancel);
+  // As the menu's commands: an edit in progress is committed first, so that
+  // the question covers it.
+  if (!ended_)
+    Command(kCmdCancel);
   // The user kept the unsaved edits: the window stays.
   if (ended_)
     event->accept();
