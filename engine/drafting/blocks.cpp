@@ -683,7 +683,8 @@ int blocks_PurgeUnused(int keep, int underscoreRule) {
       d->purge = 1;
   }
   std::vector<std::string> used;
-  RecordTable *t = rec_Table();
+  // No record can name a definition before the first insert or point label is laid out.
+  RecordTable *t = rec_LabelsOrInsertsMade() ? rec_Table() : nullptr;
   for (int32_t r = 1; t && r <= t->highWater; ++r) {
     rec_PrefetchAhead(*t, r);
     RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();

@@ -37,7 +37,22 @@ public:
   }
 
 private:
-  bool addEntry(int id, int elementCount, int32_t offset);
+  // The entry of a chunk at `at`; false (the writer failed) when memory runs out.
+  bool addEntry(int id, int elementCount, int32_t at) {
+    const auto offset = static_cast<uint32_t>(at);
+    const uint32_t step = offset - last_;
+    // Most entries continue the last run with room in the last block.
+    if (!runs_.empty() && stepFill_ < kStepBlock && step > 0 && step < 256 &&
+        runs_.back().id == static_cast<uint16_t>(id) &&
+        runs_.back().count == static_cast<uint16_t>(elementCount)) {
+      steps_.back()[stepFill_++] = static_cast<uint8_t>(step);
+      ++runs_.back().length;
+      last_ = offset;
+      return true;
+    }
+    return addEntrySlowly(id, elementCount, offset);
+  }
+  bool addEntrySlowly(int id, int elementCount, uint32_t offset);
 
   BinStream *body_;
   BinStream *index_;

@@ -70,17 +70,14 @@ bool ChunkWriter::addStep(uint8_t step) {
   return true;
 }
 
-bool ChunkWriter::addEntry(int id, int elementCount, int32_t at) {
-  const auto offset = static_cast<uint32_t>(at);
+bool ChunkWriter::addEntrySlowly(int id, int elementCount, uint32_t offset) {
   const auto id16 = static_cast<uint16_t>(id);
   const auto count16 = static_cast<uint16_t>(elementCount);
   try {
     const uint32_t step = offset - last_;
     if (!runs_.empty() && runs_.back().id == id16 && runs_.back().count == count16 && step > 0 &&
         step < 256) {
-      if (stepFill_ < kStepBlock)
-        steps_.back()[stepFill_++] = static_cast<uint8_t>(step);
-      else if (!addStep(static_cast<uint8_t>(step))) {
+      if (!addStep(static_cast<uint8_t>(step))) {
         error_ = 1;
         return false;
       }
@@ -97,7 +94,11 @@ bool ChunkWriter::addEntry(int id, int elementCount, int32_t at) {
 }
 
 void ChunkWriter::writeIndex(BinStream *s) const {
+  // The entries go out a batch at a time, each batch packed in the stream's buffer.
+  const std::size_t batch = s ? std::max<std::size_t>(static_cast<std::size_t>(s->capacity) / 8, 1) : 1;
   std::size_t block = 0, at = 0;
+  unsigned char *out = nullptr;
+  std::size_t room = 0, used = 0;
   for (const Run &run : runs_) {
     uint32_t offset = run.first;
     for (uint32_t i = 0; i < run.length; ++i) {
@@ -108,15 +109,26 @@ void ChunkWriter::writeIndex(BinStream *s) const {
         }
         offset += steps_[block][at++];
       }
-      const uint64_t word = uint64_t{run.id} | uint64_t{run.count} << 16 | uint64_t{offset} << 32;
-      if (unsigned char *p = stream_Reserve(s, 8)) {
-        corvex::io::detail::Pack(p, word, std::make_index_sequence<8>{});
-        stream_Commit(s, 8);
+      if (used == room) {
+        if (out)
+          stream_Commit(s, used * 8);
+        room = std::min<std::size_t>(run.length - i, batch);
+        out = stream_Reserve(s, room * 8);
+        used = 0;
+        if (!out)
+          room = 0;
+      }
+      if (out) {
+        const uint64_t word = uint64_t{run.id} | uint64_t{run.count} << 16 | uint64_t{offset} << 32;
+        corvex::io::detail::Pack(out + used * 8, word, std::make_index_sequence<8>{});
+        ++used;
       } else {
         project_WriteIndexEntry(run.id, run.count, static_cast<int32_t>(offset), s);
       }
     }
   }
+  if (out)
+    stream_Commit(s, used * 8);
 }
 
 bool ChunkWriter::begin(int id, int elementCount) {
@@ -699,6 +711,16 @@ class BodyNotes {
 public:
   static constexpr int32_t kNone = -1; // a record without a note
 
+  BodyNotes() = default;
+  BodyNotes(const BodyNotes &) = delete;
+  BodyNotes &operator=(const BodyNotes &) = delete;
+  ~BodyNotes() {
+    if (Spare &kept = spare(); numbers_ && room_ > kept.room) {
+      kept.numbers = std::move(numbers_);
+      kept.room = room_;
+    }
+  }
+
   void begin(int32_t records) {
     lockTaken_ = engine_LockTakenCount();
     valid_ = grow(std::max(records, 0) + 1);
@@ -774,9 +796,27 @@ private:
     }
     keep(r, b);
   }
+  // The array of the last read, kept for the next one: a new one of megabytes costs the
+  // system a page fault every few thousand entries.
+  struct Spare {
+    std::unique_ptr<int32_t[]> numbers;
+    int32_t room = 0;
+  };
+  static Spare &spare() {
+    thread_local Spare kept;
+    return kept;
+  }
+
   // Room for `room` entries: false, with the notes dropped, when there is none.
   bool grow(int32_t room) {
-    std::unique_ptr<int32_t[]> more(new (std::nothrow) int32_t[static_cast<std::size_t>(room)]);
+    std::unique_ptr<int32_t[]> more;
+    if (Spare &kept = spare(); kept.numbers && kept.room >= room) {
+      more = std::move(kept.numbers);
+      room = kept.room;
+      kept.room = 0;
+    } else {
+      more.reset(new (std::nothrow) int32_t[static_cast<std::size_t>(room)]);
+    }
     if (!more) {
       drop();
       return false;

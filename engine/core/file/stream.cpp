@@ -446,10 +446,12 @@ void stream_PrepareLargeFile(BinStream *s) {
   s->writeBehind = true;
   if (s->large || s->cursor != 0 || s->filled != 0)
     return;
-  s->large.reset(new (std::nothrow) unsigned char[kLargeStreamBufferSize]);
+  // A read parses each piece while it is still in the processor's cache: smaller pieces.
+  const int size = s->canWrite ? kLargeStreamBufferSize : corvex::kLargeReadBufferSize;
+  s->large.reset(new (std::nothrow) unsigned char[size]);
   if (s->large) {
     s->buffer = s->large.get();
-    s->capacity = kLargeStreamBufferSize;
+    s->capacity = size;
   }
 }
 

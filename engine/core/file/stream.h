@@ -16,6 +16,7 @@ namespace corvex {
 constexpr int kMaxStreams = 8;
 constexpr int kStreamBufferSize = 4096;
 constexpr int kLargeStreamBufferSize = 1 << 20; // for whole project files
+constexpr int kLargeReadBufferSize = 1 << 18;   // the same, read only
 
 } // namespace corvex
 

@@ -365,6 +365,10 @@ void dntype_LayoutAttribute(RecordBody &body);
 void dntype_LayoutDynaview(RecordBody &body);
 void dntype_LayoutBlock(RecordBody &body);
 
+// Whether this process has laid out a block insert or a point with a label part (once true,
+// true for good): until then no record refers to a block definition.
+bool rec_LabelsOrInsertsMade();
+
 RecordBodyPtr dntype_CreatePoint(int flags, int count);
 // What dntype_CreatePoint(flags, count) gives a body: its presence word, count and slots.
 struct PointLayout {

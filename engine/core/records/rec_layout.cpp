@@ -175,8 +175,19 @@ int SpanSlots(const PartDef &part, PresenceWord p, int count) {
 
 bool PartPresent(const PartDef &part, PresenceWord p) { return part.always || part.field.Get(p) != 0; }
 
+// Set for good once this process lays out a block insert or a point with a label part.
+std::atomic<bool> g_labelsOrInserts{false};
+
+// Every body's parts are laid out here (or by SlotsFor) before the body holds them.
+inline void NoteLayout(const TypeDef &def, PresenceWord p) {
+  if ((def.type == BLOCK || (def.type == POINT && fld::kPtLabel.Get(p) != 0)) &&
+      !g_labelsOrInserts.load(std::memory_order_relaxed))
+    g_labelsOrInserts.store(true, std::memory_order_relaxed);
+}
+
 // Assigns the slot fields from the present-part bits; returns the number of slots.
 int Layout(const TypeDef &def, PresenceWord &p, int count) {
+  NoteLayout(def, p);
   int next = 1;
   for (int i = 0; i < def.partCount; ++i) {
     const PartDef &part = def.parts[i];
@@ -201,6 +212,7 @@ struct LayoutMemo {
 };
 
 int SlotsFor(const TypeDef &def, PresenceWord &p, int count) {
+  NoteLayout(def, p);
   thread_local std::array<LayoutMemo, 256> memo;
   const uint32_t key = (p * 2654435761u) ^ (static_cast<uint32_t>(count) * 40503u) ^
                        static_cast<uint32_t>(def.type << 20);
@@ -225,7 +237,9 @@ RecordBodyPtr NewOfType(int type) {
   case TABLE: return std::make_unique<TableBody>();
   case ATTRIBUTE: return std::make_unique<AttributeBody>();
   case DYNAVIEW: return std::make_unique<DynaviewBody>();
-  case BLOCK: return std::make_unique<BlockBody>();
+  case BLOCK:
+    g_labelsOrInserts.store(true, std::memory_order_relaxed);
+    return std::make_unique<BlockBody>();
   default: return nullptr;
   }
 }
@@ -471,6 +485,8 @@ constexpr PresenceWord kPlinePresence = static_cast<uint32_t>(PLINE) | fld::kAtt
 constexpr PresenceWord kTablePresence = static_cast<uint32_t>(TABLE) | (1u << 7);
 
 } // namespace
+
+bool rec_LabelsOrInsertsMade() { return g_labelsOrInserts.load(std::memory_order_relaxed); }
 
 // ---- Part accessors
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "core/file/dn_db.h"
@@ -410,6 +412,67 @@ TEST_F(Blocks, ProjectWriteKeepsNestedDefinitions) {
   EXPECT_DOUBLE_EQ(in->radius, 10.0);
   for (const auto &m : FakeHost::Get().intMessages)
     EXPECT_NE(m.first, 502);
+}
+
+// Whether a project write, in a process that has made nothing else, keeps the definitions
+// its records name and drops an unused one. Each case runs in a fresh process, where no
+// insert or point label was made before it; the write's purge skips its walk of the
+// records until one is.
+TEST_F(Blocks, AWriteInAFreshProcessKeepsWhatItsInsertsAndPointLabelsName) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A file of this process that its cases' processes share (they inherit the variable).
+  setenv("CORVEX_FRESH_PURGE_FILE", File("shared.pro").c_str(), 0);
+  const std::string shared = std::getenv("CORVEX_FRESH_PURGE_FILE");
+  // Writes the project with the definitions "ptlab007", "outer" and "unused" in memory:
+  // 0 when what is named stays and "unused" goes, else a code saying what went wrong.
+  const auto write = [this](bool label, bool insert, const std::string &path) {
+    for (const char *name : {"ptlab007", "outer", "unused"})
+      BuildLines(name);
+    int32_t point = 0, record = 0;
+    if (DN_PutPtRec(1, 2, 3, 0, 0, 5, 0, 0, &point, &record) != 0)
+      return 10;
+    if (label && DN_PutPtLabel(point, 0.25, 0, 0, 0, 0, 7, 0, 1, 7, 0, 0) != 0)
+      return 11;
+    int32_t error = 0;
+    double more[6] = {1, 1, 1, 0, 0, 0};
+    if (insert && blocks_NewBlockInsert("outer", 0, 0, 0, 0, 0, 0, 0, 0, more, &error) <= 0)
+      return 12;
+    if (rec_LabelsOrInsertsMade() != (label || insert))
+      return 13;
+    project_Write(0, path.c_str(), &error);
+    if (error != 0)
+      return 14;
+    if ((blocks_FindDefinition("ptlab007") >= 0) != label)
+      return 15;
+    if ((blocks_FindDefinition("outer") >= 0) != insert)
+      return 16;
+    return blocks_FindDefinition("unused") < 0 ? 0 : 17;
+  };
+  EXPECT_EXIT(std::_Exit(write(false, false, File("plain.pro"))), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(write(true, false, File("label.pro"))), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(write(false, true, File("insert.pro"))), ::testing::ExitedWithCode(0), "");
+  // A project read in holds an insert and a labelled point made by another process: they
+  // are named on the next write too.
+  EXPECT_EXIT(std::_Exit(write(true, true, shared)), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        int32_t error = 0;
+        if (rec_LabelsOrInsertsMade())
+          std::_Exit(20);
+        project_Read(shared.c_str(), 0, 0, 101, &error);
+        if (error != 0 || blocks_FindDefinition("outer") < 0)
+          std::_Exit(21);
+        BuildLines("unused");
+        project_Write(0, File("again.pro").c_str(), &error);
+        std::_Exit(error != 0                                  ? 22
+                   : !rec_LabelsOrInsertsMade()                ? 23
+                   : blocks_FindDefinition("unused") >= 0      ? 24
+                   : blocks_FindDefinition("ptlab007") < 0     ? 25
+                   : blocks_FindDefinition("outer") < 0        ? 26
+                                                               : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  unsetenv("CORVEX_FRESH_PURGE_FILE");
 }
 
 TEST_F(Blocks, InsertsKeepNameFlagsAndAnchorThroughAProjectFile) {
