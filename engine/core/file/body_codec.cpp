@@ -362,7 +362,9 @@ uint32_t PointMemoryPresence(uint32_t f) {
   return (f & ~kPtSwapMask) | (alpha << 11) | (links << 14);
 }
 
-template <class Out> void PointTo(Out &out, PointBody &b) {
+// Inlined where it packs into a buffer, so that the buffer's cursor stays in a register
+// rather than being stored and loaded again after each byte stored.
+template <class Out> [[gnu::always_inline]] inline void PointTo(Out &out, PointBody &b) {
   uint32_t p = b.h.presence;
   uint32_t fp = PointFilePresence(p);
   HeaderTo(out, b, b.h.count, fp);

@@ -26,7 +26,12 @@ public:
   // For a chunk the caller packed whole into the body stream's buffer starting at `offset`:
   // its index entry and count, as begin() and end() would leave them. Only without an index
   // stream (packed() is false otherwise, and the caller then takes begin() and end()).
-  bool packed(int id, int elementCount, int32_t offset);
+  bool packed(int id, int elementCount, int32_t offset) {
+    if (error_ != 0 || index_ || !addEntry(id, elementCount, offset))
+      return false;
+    ++entries_;
+    return true;
+  }
   BinStream *body() const { return body_; }
   int32_t entries() const { return entries_; }
   int32_t error() const { return error_; }

@@ -8,7 +8,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -153,13 +155,6 @@ bool ChunkWriter::end() {
       error_ = 9;
     return false;
   }
-  ++entries_;
-  return true;
-}
-
-bool ChunkWriter::packed(int id, int elementCount, int32_t offset) {
-  if (error_ != 0 || index_ || !addEntry(id, elementCount, offset))
-    return false;
   ++entries_;
   return true;
 }
@@ -409,14 +404,14 @@ constexpr int32_t kAbortPollRecords = 1024;
 // A point record's chunk (record number, flag word, body) packed into the buffer in one
 // piece; false when the buffer cannot take it so or the writer keeps an index stream, and
 // nothing is written then.
-bool PackPointChunk(ChunkWriter &w, int32_t r, RecordFlagWord f, const RecordBody &b) {
+// `word` is the file's flag word of `f`.
+bool PackPointChunk(ChunkWriter &w, int32_t r, uint16_t word, const RecordBody &b) {
   BinStream *s = w.body();
   unsigned char *at = stream_Reserve(s, 6 + recio_PointRoom(b));
   if (!at)
     return false;
   const int32_t offset = stream_Tell(s);
   const auto number = static_cast<uint32_t>(r);
-  const uint16_t word = project_WriteFlagWord(f);
   const unsigned char head[6] = {
       static_cast<unsigned char>(number), static_cast<unsigned char>(number >> 8),
       static_cast<unsigned char>(number >> 16), static_cast<unsigned char>(number >> 24),
@@ -434,6 +429,9 @@ int WriteRecords(ChunkWriter &w) {
   RecordTable *t = rec_Table();
   if (!t)
     return 0;
+  // The last flag word converted and what it gave (records mostly share one).
+  RecordFlagWord lastFlags = 0;
+  uint16_t lastWord = project_WriteFlagWord(0);
   for (int32_t r = 1; r <= t->highWater; ++r) {
     rec_PrefetchAhead(*t, r);
     RecordBody *b = t->bodies[static_cast<std::size_t>(r)].get();
@@ -446,7 +444,12 @@ int WriteRecords(ChunkWriter &w) {
       return 12;
     }
     RecordFlagWord f = t->flags[static_cast<std::size_t>(r)];
-    if (b && (f & corvex::flag::kTypeMask) && b->Type() == POINT && PackPointChunk(w, r, f, *b))
+    if (f != lastFlags) {
+      lastFlags = f;
+      lastWord = project_WriteFlagWord(f);
+    }
+    if (b && (f & corvex::flag::kTypeMask) && b->Type() == POINT &&
+        PackPointChunk(w, r, lastWord, *b))
       continue;
     if (w.error() != 0)
       return w.error();
@@ -707,7 +710,35 @@ namespace {
 // The notes hold only while nothing but the record reader changes a record: a chunk of
 // any other reader after the first record, an export (from a host callback), a second
 // record table or a failed allocation drops them all.
+// An array of many numbers: in pages of 2 MiB where the system gives them, so that filling
+// it faults a page in rarely.
+struct BigArrayDelete {
+  void operator()(int32_t *p) const noexcept {
+    ::operator delete (static_cast<void *>(p), std::align_val_t{kBigPage});
+  }
+  static constexpr std::size_t kBigPage = std::size_t{2} << 20;
+};
+using BigArray = std::unique_ptr<int32_t[], BigArrayDelete>;
+
+BigArray NewBigArray(std::size_t count) {
+  const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(int32_t);
+  void *p = ::operator new (bytes, std::align_val_t{BigArrayDelete::kBigPage}, std::nothrow);
+#ifdef MADV_HUGEPAGE
+  if (p && bytes >= BigArrayDelete::kBigPage)
+    madvise(p, bytes / BigArrayDelete::kBigPage * BigArrayDelete::kBigPage, MADV_HUGEPAGE);
+#endif
+  return BigArray(static_cast<int32_t *>(p));
+}
+
 class BodyNotes {
+  // Records first to first + count - 1 noted value, value + step, value + 2 * step and so on.
+  struct Run {
+    int32_t first;
+    int32_t count;
+    int32_t value;
+    int32_t step;
+  };
+
 public:
   static constexpr int32_t kNone = -1; // a record without a note
 
@@ -723,12 +754,15 @@ public:
 
   void begin(int32_t records) {
     lockTaken_ = engine_LockTakenCount();
-    valid_ = grow(std::max(records, 0) + 1);
+    // Notes begin as runs, which need no array of a number per record.
+    room_ = std::max(records, 0) + 1;
+    valid_ = true;
   }
   void drop() {
     valid_ = false;
     table_ = nullptr; // each note goes the slow way, and stops there
     numbers_.reset();
+    runs_.clear();
     room_ = 0;
   }
   // A chunk read by a reader other than the record reader.
@@ -739,7 +773,10 @@ public:
   // Record r of table t just put in with its flag word f.
   void note(const RecordTable &t, int32_t r, RecordFlagWord f) {
     const auto at = static_cast<std::size_t>(r);
-    const RecordBody *b = at < t.bodies.size() ? t.bodies[at].get() : nullptr;
+    note(t, r, f, at < t.bodies.size() ? t.bodies[at].get() : nullptr);
+  }
+  // The same, with b the body now held for r.
+  void note(const RecordTable &t, int32_t r, RecordFlagWord f, const RecordBody *b) {
     if (&t != table_ || r != last_ + 1 || r >= room_ || !b ||
         b->Type() != (f & corvex::flag::kTypeMask)) {
       noteSlowly(t, r, f, b);
@@ -751,26 +788,97 @@ public:
   // For a walk of records 1 to n of table t: each record's point number (0 for another
   // body, kNone without a note) where the notes hold and no noted link lies beyond n, else
   // none. A record with a note has its body still, of its flag word's type.
-  const int32_t *held(const RecordTable &t, int32_t n) const {
-    if (!valid_ || table_ != &t || highLink_ > static_cast<uint32_t>(n) ||
-        engine_LockTakenCount() != lockTaken_)
-      return nullptr;
-    return numbers_.get();
+  bool held(const RecordTable &t, int32_t n) const {
+    return valid_ && table_ == &t && highLink_ <= static_cast<uint32_t>(n) &&
+           engine_LockTakenCount() == lockTaken_;
   }
+  // The notes of held() in record order, from record 1 on.
+  class Reader {
+  public:
+    explicit Reader(const BodyNotes &notes)
+        : numbers_(notes.numbers_.get()), run_(notes.runs_.data()),
+          end_(notes.runs_.data() + notes.runs_.size()) {}
+    // The note of record r, where r is not below any record asked before.
+    int32_t operator()(int32_t r) {
+      if (numbers_)
+        return numbers_[static_cast<std::size_t>(r)];
+      while (run_ != end_ && r >= run_->first + run_->count)
+        ++run_;
+      return run_ != end_ && r >= run_->first ? run_->value + run_->step * (r - run_->first)
+                                              : kNone;
+    }
+
+  private:
+    const int32_t *numbers_;
+    const Run *run_;
+    const Run *end_;
+  };
   // Records 0 to last() have an entry.
   int32_t last() const { return last_; }
   uint64_t lockTaken() const { return lockTaken_; }
 
 private:
-  // The note of body b of record r, within the room.
+  // Beyond so many runs the notes go into an array.
+  static constexpr std::size_t kMostRuns = 1 << 14;
+
+  // The note of body b of record r, within the room; while the notes are runs, r is the
+  // record after the last noted.
   void keep(int32_t r, const RecordBody *b) {
     const int type = b->Type();
     // A negative link counts as beyond every record.
     highLink_ = std::max(highLink_, static_cast<uint32_t>(dntype_GetAttrLink(b)));
-    numbers_[static_cast<std::size_t>(r)] =
-        type == POINT
-            ? static_cast<int32_t>(static_cast<const PointBody *>(b)->number) & corvex::kPointNumberMask
-            : 0;
+    const int32_t value = type == POINT
+                              ? static_cast<int32_t>(static_cast<const PointBody *>(b)->number) &
+                                    corvex::kPointNumberMask
+                              : 0;
+    if (numbers_) {
+      numbers_[static_cast<std::size_t>(r)] = value;
+      return;
+    }
+    if (!runs_.empty()) {
+      Run &last = runs_.back();
+      if (last.count > 1 && value == last.value + last.step * last.count) {
+        ++last.count;
+        return;
+      }
+    }
+    addToRuns(r, value);
+  }
+  void addToRuns(int32_t r, int32_t value) {
+    if (!runs_.empty()) {
+      Run &last = runs_.back();
+      if (last.count == 1 && (value == last.value || value == last.value + 1)) {
+        last.step = value - last.value;
+        last.count = 2;
+        return;
+      }
+      if (last.count > 1 && value == last.value + last.step * last.count) {
+        ++last.count;
+        return;
+      }
+    }
+    if (runs_.size() < kMostRuns) {
+      try {
+        runs_.push_back({r, 1, value, 0});
+        return;
+      } catch (const std::bad_alloc &) {
+      }
+    }
+    if (toArray())
+      numbers_[static_cast<std::size_t>(r)] = value;
+  }
+  // The runs into an array of room_ entries: false, with the notes dropped, when there is
+  // no memory for it.
+  bool toArray() {
+    if (numbers_)
+      return true;
+    if (!grow(room_))
+      return false;
+    for (const Run &run : runs_)
+      for (int32_t k = 0; k < run.count; ++k)
+        numbers_[static_cast<std::size_t>(run.first + k)] = run.value + run.step * k;
+    runs_.clear();
+    return true;
   }
   void noteSlowly(const RecordTable &t, int32_t r, RecordFlagWord f, const RecordBody *b) {
     if (!valid_)
@@ -781,8 +889,15 @@ private:
         return;
       }
       table_ = &t;
+      if (r == last_ + 1 && r < room_ && b && b->Type() == (f & corvex::flag::kTypeMask)) {
+        keep(r, b); // the first note
+        last_ = r;
+        return;
+      }
     }
-    if (r >= room_ && !grow(std::min(std::max(r + 1, 2 * room_), t.maxRec)))
+    if (!toArray())
+      return;
+    if (r >= room_ && !grow(std::max(std::min(std::max(r + 1, 2 * room_), t.maxRec), r + 1)))
       return;
     for (; last_ < r; ++last_)
       numbers_[static_cast<std::size_t>(last_) + 1] = kNone;
@@ -799,7 +914,7 @@ private:
   // The array of the last read, kept for the next one: a new one of megabytes costs the
   // system a page fault every few thousand entries.
   struct Spare {
-    std::unique_ptr<int32_t[]> numbers;
+    BigArray numbers;
     int32_t room = 0;
   };
   static Spare &spare() {
@@ -809,13 +924,13 @@ private:
 
   // Room for `room` entries: false, with the notes dropped, when there is none.
   bool grow(int32_t room) {
-    std::unique_ptr<int32_t[]> more;
+    BigArray more;
     if (Spare &kept = spare(); kept.numbers && kept.room >= room) {
       more = std::move(kept.numbers);
       room = kept.room;
       kept.room = 0;
     } else {
-      more.reset(new (std::nothrow) int32_t[static_cast<std::size_t>(room)]);
+      more = NewBigArray(static_cast<std::size_t>(room));
     }
     if (!more) {
       drop();
@@ -830,7 +945,8 @@ private:
     return true;
   }
 
-  std::unique_ptr<int32_t[]> numbers_;
+  BigArray numbers_;      // the notes of records 0 to last_, once they are not runs
+  std::vector<Run> runs_; // before that, the notes of records 1 to last_
   int32_t room_ = 0;
   int32_t last_ = 0;
   uint32_t highLink_ = 0;
@@ -993,59 +1109,97 @@ inline void NextIndexEntry(BinStream *index, int *id, int *n, int32_t *offset) {
   stream_Consume(index, 8);
 }
 
-// The next index entry read the way the general path of ReadChunks reads it, where that
-// entry is one point record that lies where the body stream is, whole in its buffer, and
+// The next index entries read the way the general path of ReadChunks reads them, as long as
+// each is one point record that lies where the body stream is, whole in its buffer, and
 // neither stream is in its error state: each check of that path passes and none is made
-// again. False, with nothing read or taken, for any other entry.
-inline bool ReadPointEntry(ReadState &st, RecordTable *&table, bool &tableTaken) {
+// again. At most `limit` entries; how many were read (none: nothing read or taken).
+int ReadPointRun(ReadState &st, RecordTable *&table, bool &tableTaken, int32_t limit) {
   BinStream *index = st.index;
   BinStream *body = st.body;
   if (st.settingsOnly || index->atEnd || index->failed || body->atEnd || body->failed)
-    return false;
-  std::size_t held = 0;
-  const unsigned char *entry = stream_Window(index, &held);
-  if (!entry || held < 8)
-    return false;
-  using corvex::io::detail::Unpack;
-  const int id = Unpack<uint16_t>(entry, std::make_index_sequence<2>{});
-  const int n = Unpack<uint16_t>(entry + 2, std::make_index_sequence<2>{});
-  const auto offset = static_cast<int32_t>(Unpack<uint32_t>(entry + 4, std::make_index_sequence<4>{}));
-  if (id != corvex::kRecordChunk || n != 1 || offset != stream_Tell(body) ||
-      offset < corvex::kFirstBlockOffset + corvex::kBlockSize || offset > st.fileSize)
-    return false;
+    return 0;
+  std::size_t indexHeld = 0, bodyHeld = 0;
+  const unsigned char *entry = stream_Window(index, &indexHeld);
+  if (!entry || indexHeld < 8)
+    return 0;
   if (!tableTaken) {
     table = rec_Table();
     tableTaken = true;
   }
   RecordTable *t = table;
-  const unsigned char *at = t ? stream_Window(body, &held) : nullptr;
-  if (!at || held < 6)
-    return false;
-  const auto r = static_cast<int32_t>(Unpack<uint32_t>(at, std::make_index_sequence<4>{}));
-  if (r <= 0 || r >= t->maxRec)
-    return false;
-  const auto fileFlags = Unpack<uint16_t>(at + 4, std::make_index_sequence<2>{});
-  if (fileFlags != st.fileFlags) {
-    st.fileFlags = fileFlags;
-    st.flags = project_ReadFlagWord(fileFlags);
+  const unsigned char *at = t ? stream_Window(body, &bodyHeld) : nullptr;
+  if (!at)
+    return 0;
+  using corvex::io::detail::Unpack;
+  const unsigned char *const entryStart = entry;
+  const unsigned char *const entryEnd = entry + indexHeld;
+  const unsigned char *const bodyStart = at;
+  const unsigned char *const bodyEnd = at + bodyHeld;
+  const int32_t firstOffset = stream_Tell(body);
+  constexpr int32_t kLeast = corvex::kFirstBlockOffset + corvex::kBlockSize;
+  // The table's arrays and counts, held here while the run stores bodies: each store
+  // could otherwise change them as far as the compiler knows.
+  RecordBodyPtr *const bodies = t->bodies.data();
+  RecordFlagWord *const flags = t->flags.data();
+  const int32_t maxRec = std::min<int64_t>(t->maxRec, static_cast<int64_t>(t->bodies.size()));
+  const bool placing = t->positions != nullptr;
+  const int64_t fileSize = st.fileSize;
+  const int32_t version = st.version;
+  BodyNotes *const notes = st.notes;
+  uint16_t fileFlags = st.fileFlags;
+  RecordFlagWord f = st.flags;
+  int32_t high = t->highWater;
+  int read = 0;
+  while (read < limit && entryEnd - entry >= 8) {
+    const int id = Unpack<uint16_t>(entry, std::make_index_sequence<2>{});
+    const int n = Unpack<uint16_t>(entry + 2, std::make_index_sequence<2>{});
+    const auto offset =
+        static_cast<int32_t>(Unpack<uint32_t>(entry + 4, std::make_index_sequence<4>{}));
+    const auto here = static_cast<int32_t>(static_cast<uint32_t>(firstOffset) +
+                                           static_cast<uint32_t>(at - bodyStart));
+    if (id != corvex::kRecordChunk || n != 1 || offset != here || offset < kLeast ||
+        offset > fileSize || bodyEnd - at < 6)
+      break;
+    const auto r = static_cast<int32_t>(Unpack<uint32_t>(at, std::make_index_sequence<4>{}));
+    if (r <= 0 || r >= maxRec)
+      break;
+    const auto word = Unpack<uint16_t>(at + 4, std::make_index_sequence<2>{});
+    if (word != fileFlags) {
+      const RecordFlagWord converted = project_ReadFlagWord(word);
+      if ((converted & corvex::flag::kTypeMask) != POINT)
+        break;
+      fileFlags = word;
+      f = converted;
+    } else if ((f & corvex::flag::kTypeMask) != POINT) {
+      break;
+    }
+    RecordBodyPtr b;
+    std::size_t used = 0;
+    if (!recio_ReadPointHeld(at + 6, static_cast<std::size_t>(bodyEnd - at) - 6,
+                             fileSize - offset - 6, version, &b, &used))
+      break;
+    entry += 8;
+    at += 6 + used;
+    ++read;
+    const RecordBody *made = b.get();
+    bodies[r] = std::move(b);
+    high = std::max(high, r);
+    if (placing && made && made->Type() == POINT) {
+      t->highWater = high;
+      rec_PointPlaced(r);
+    }
+    flags[r] = made ? f : 0;
+    if (notes)
+      notes->note(*t, r, f, made);
   }
-  const RecordFlagWord f = st.flags;
-  if ((f & corvex::flag::kTypeMask) != POINT)
-    return false;
-  RecordBodyPtr b;
-  std::size_t used = 0;
-  const int64_t rest = st.fileSize - offset - 6;
-  if (!recio_ReadPointHeld(at + 6, held - 6, rest, st.version, &b, &used))
-    return false;
-  stream_Consume(index, 8);
-  stream_Consume(body, 6 + used);
-  const bool failed = !b;
-  t->bodies[static_cast<std::size_t>(r)].reset();
-  rec_PutBodyIn(*t, r, std::move(b));
-  t->flags[static_cast<std::size_t>(r)] = failed ? 0 : f;
-  if (st.notes)
-    st.notes->note(*t, r, f);
-  return true;
+  st.fileFlags = fileFlags;
+  st.flags = f;
+  t->highWater = high;
+  if (read > 0)
+    rec_NoteChange();
+  stream_Consume(index, static_cast<std::size_t>(entry - entryStart));
+  stream_Consume(body, static_cast<std::size_t>(at - bodyStart));
+  return read;
 }
 
 void ReadChunks(ReadState &st, int32_t entries, int32_t *error) {
@@ -1060,8 +1214,12 @@ void ReadChunks(ReadState &st, int32_t entries, int32_t *error) {
         return;
       }
     }
-    if (ReadPointEntry(st, table, tableTaken))
+    // A run of point records up to the next poll of the host.
+    const int32_t limit = std::min(entries - i, kAbortPollRecords - i % kAbortPollRecords);
+    if (const int run = ReadPointRun(st, table, tableTaken, limit)) {
+      i += run - 1;
       continue;
+    }
     int id = 0, n = 0;
     int32_t offset = 0;
     NextIndexEntry(st.index, &id, &n, &offset);
@@ -1210,8 +1368,9 @@ namespace {
 
 // Point record r of number `number` (masked) into the rebuilt point index: a point whose
 // number is out of range is dropped; of two points with one number the later record stays.
-// True when the host was asked (the abort poll or a report).
-inline bool IndexPointNumbered(RecordTable &t, int32_t r, int32_t number) {
+// True when the host was asked (the abort poll or a report); `poll` false when the host has
+// no abort poll to ask.
+inline bool IndexPointNumbered(RecordTable &t, int32_t r, int32_t number, bool poll = true) {
   bool alpha = (number & corvex::kAlphaBit) != 0;
   int32_t k = number & (corvex::kAlphaBit - 1);
   if ((alpha && (k < 1 || k > t.maxAlphaPt)) || (!alpha && (k < 1 || k > t.maxPt))) {
@@ -1233,6 +1392,8 @@ inline bool IndexPointNumbered(RecordTable &t, int32_t r, int32_t number) {
     HOST_REPORT(&code, text);
   } else {
     *entry = r;
+    if (!poll)
+      return false;
     host_PollAbort();
   }
   return true;
@@ -1381,20 +1542,29 @@ bool RepairInOneWalk(RecordTable &t, uint64_t *typesMet, const BodyNotes *bodyNo
       return false;
   }
   ClearPointIndex(t);
-  const int32_t *numbers = bodyNotes ? bodyNotes->held(t, n) : nullptr;
+  const bool held = bodyNotes && bodyNotes->held(t, n);
+  std::optional<BodyNotes::Reader> numbers;
+  if (held)
+    numbers.emplace(*bodyNotes);
   // Records below `noted` may have notes.
-  int32_t noted = numbers ? std::min(bodyNotes->last() + 1, n + 1) : 0;
+  int32_t noted = held ? std::min(bodyNotes->last() + 1, n + 1) : 0;
   const uint64_t lockTaken = bodyNotes ? bodyNotes->lockTaken() : 0;
   uint64_t met = 0;
   constexpr int32_t kAhead = 16;
+  // Whether the host has an abort poll, asked again every so many records and after each
+  // time the host was asked.
+  bool poll = host_HasAbortPoll();
   for (int32_t r = 1; r <= n; ++r) {
     const auto at = static_cast<std::size_t>(r);
-    if (r < noted && numbers[at] != BodyNotes::kNone) {
+    if (r % kAbortPollRecords == 0)
+      poll = host_HasAbortPoll();
+    int32_t number = BodyNotes::kNone;
+    if (r < noted && (number = (*numbers)(r)) != BodyNotes::kNone) {
       // The body is there, of the flag word's type, its link within 0 to n: nothing to cut.
       RecordFlagWord &flags = t.flags[at];
       const int type = flags & corvex::flag::kTypeMask;
-      if (type == POINT && IndexPointNumbered(t, r, numbers[at]) &&
-          engine_LockTakenCount() != lockTaken) {
+      if (type == POINT && IndexPointNumbered(t, r, number, poll) &&
+          (poll = host_HasAbortPoll(), engine_LockTakenCount() != lockTaken)) {
         noted = 0; // what the host did may have changed r as well
         if (RepairOwn(t, r, n))
           met |= uint64_t{1} << t.bodies[at]->Type();

@@ -159,6 +159,15 @@ public:
     std::fill(data(), data() + n, value);
     size_ = static_cast<uint32_t>(n);
   }
+  // n words of zero; a few words fill the inline room at once, with no call.
+  void assignZeros(std::size_t n) {
+    if (n <= kInline && !heap_) {
+      std::fill_n(inline_, kInline, 0u);
+      size_ = static_cast<uint32_t>(n);
+      return;
+    }
+    assign(n, 0u);
+  }
   void resize(std::size_t n, uint32_t value = 0) {
     Reserve(n, true);
     if (n > size_)
@@ -384,7 +393,7 @@ inline std::unique_ptr<PointBody> dntype_NewPoint(const PointLayout &layout) {
   std::unique_ptr<PointBody> b(new PointBody);
   b->h.presence = layout.presence;
   b->h.count = layout.count;
-  b->slots.assign(static_cast<std::size_t>(layout.slots), 0u);
+  b->slots.assignZeros(static_cast<std::size_t>(layout.slots));
   if (corvex::field::kPtAlpha.Get(layout.presence))
     b->alphaName.assign(corvex::kAlphaNameLen, '\0');
   return b;

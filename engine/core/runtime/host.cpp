@@ -118,6 +118,8 @@ CORVEX_API int V5RegisterAddProjectCallbacks(int32_t id, DN_ChunkResetProc reset
 
 } // extern "C"
 
+bool host_HasAbortPoll() { return Get(g_error.abortPoll) != nullptr; }
+
 int host_PollAbort() {
   DN_AbortPollProc poll = Get(g_error.abortPoll);
   return poll ? poll() : 0;

@@ -8,6 +8,8 @@
 
 // Wrappers used by every engine module; a missing callback makes them return 0.
 int host_PollAbort();
+// Whether the host has given an abort poll (host_PollAbort asks it nothing otherwise).
+bool host_HasAbortPoll();
 namespace host_detail {
 extern int g_escCounter; // calls of host_CheckEscape since the last poll
 int PollEscape();        // the counter back to 0, then host_PollAbort()

@@ -78,7 +78,7 @@ protected:
     engine_LeaveCriticalSection();
   }
   void NewProject() {
-    rectest::RenewProject(project_, 2000, 1000, 10);
+    rectest::RenewProject(project_, maxRec_, maxPt_, 10);
     FakeHost::Get().Reset();
     FakeHost::Get().onErrorReport = [this](const corvex::testing::ErrorReport &r) {
       texts_.push_back(r.code == 5 && r.data ? static_cast<const char *>(r.data) : "");
@@ -159,6 +159,7 @@ protected:
     extdll_SetHandle(15000, 5, const_cast<char *>("hello"));
   }
 
+  int32_t maxRec_ = 2000, maxPt_ = 1000; // the tables of each new project
   corvex::testing::TempDir dir_;
   std::unique_ptr<corvex::testing::CurrentProject> project_;
   std::vector<std::string> texts_;
@@ -582,6 +583,85 @@ TEST_F(ProjectFile, RepairsAfterReadingAreTheSameWhenTheHostRunsAnExport) {
       EXPECT_EQ(noted[static_cast<std::size_t>(r - 1)].number,
                 c.expected[static_cast<std::size_t>(r - 1)]) << r;
     EXPECT_EQ(noted[2].deleted, 0);
+    ASSERT_EQ(ReadPolled(path,
+                         [] {
+                           engine_EnterCriticalSection(); // as an export does
+                           engine_LeaveCriticalSection();
+                         }),
+              0);
+    state(&looked, &lookedIndex);
+    EXPECT_EQ(noted, looked);
+    EXPECT_EQ(notedIndex, lookedIndex);
+    EXPECT_EQ(notedReports, texts_);
+  }
+}
+
+// Many points, numbered in runs (one after another, or one number again and again) and
+// then in no order at all, past what the reader keeps as runs: the repairs come out the
+// same as those of a read that looks at every record again.
+TEST_F(ProjectFile, RepairsOfManyPointsAreTheSameWhenTheHostRunsAnExport) {
+  maxRec_ = 40000;
+  maxPt_ = 70000;
+  struct Case {
+    const char *what;
+    int32_t unordered; // points numbered in no order
+  };
+  for (const Case c : {Case{"in runs", 0}, Case{"in runs and then in no order", 20000}}) {
+    SCOPED_TRACE(c.what);
+    NewProject();
+    int32_t r = 0;
+    while (r < 10000)
+      ++r, AddPoint(r, r, r, 0);
+    for (int32_t k = 0; k < 10; ++k) // 500 to 509 again
+      ++r, AddPoint(r, 500 + k, r, 1);
+    for (int32_t k = 0; k < 10; ++k) // 777 ten times more
+      ++r, AddPoint(r, 777, r, 2);
+    int32_t error = 0;
+    ++r;
+    ASSERT_EQ(rec_CreateAt(TEXT, r, 8, 4, &error), r);
+    rec_InitFlags(r, TEXT, 1);
+    const int32_t text = r;
+    for (int32_t k = 0; k < c.unordered; ++k) // 20001 to 60000, each once at most
+      ++r, AddPoint(r, 20001 + static_cast<int32_t>((int64_t{k} * 7919) % 40000), r, 3);
+    ++r, AddPoint(r, 90000, r, 4); // beyond the table
+    ++r, AddPoint(r, kAlphaBit | 4, r, 5);
+    ++r, AddPoint(r, 1, r, 6); // the number of the first record
+    const int32_t last = r;
+    std::string path = dir_ / "many.pro";
+    ASSERT_EQ(Write(path), 0);
+
+    auto state = [last](std::vector<Seen> *records, std::vector<int32_t> *index) {
+      for (int32_t q = 1; q <= last; ++q) {
+        RecordBody *b = rec_GetBody(q);
+        records->push_back(b ? Seen{rec_GetType(q), (rec_GetFlags(q) & flag::kDeleted) != 0,
+                                    b->Type() == POINT
+                                        ? static_cast<int32_t>(static_cast<PointBody *>(b)->number)
+                                        : 0,
+                                    dntype_GetAttrLink(b), b->h.link}
+                             : Seen{rec_GetType(q), 0, -1, -1, 0});
+      }
+      for (int32_t number = 1; number <= 70000; ++number)
+        index->push_back(*rec_PointEntry(number));
+      index->push_back(*rec_PointEntry(kAlphaBit | 4));
+    };
+    std::vector<Seen> noted, looked;
+    std::vector<int32_t> notedIndex, lookedIndex;
+    ASSERT_EQ(Read(path), 0);
+    std::vector<std::string> notedReports = texts_;
+    state(&noted, &notedIndex);
+    EXPECT_EQ(*rec_PointEntry(500), 10001);
+    EXPECT_EQ(*rec_PointEntry(777), 10020);
+    EXPECT_EQ(*rec_PointEntry(1), last);
+    EXPECT_EQ(rec_GetBody(1), nullptr);
+    EXPECT_EQ(rec_GetBody(last - 2), nullptr);
+    EXPECT_EQ(*rec_PointEntry(kAlphaBit | 4), last - 1);
+    EXPECT_EQ(rec_GetType(text), TEXT);
+    if (c.unordered) {
+      EXPECT_EQ(*rec_PointEntry(20001), text + 1);
+      EXPECT_EQ(*rec_PointEntry(20001 + 7919), text + 2);
+    }
+    EXPECT_NE(std::find(notedReports.begin(), notedReports.end(), "Pt 500. Rec(s) 500 10001."),
+              notedReports.end());
     ASSERT_EQ(ReadPolled(path,
                          [] {
                            engine_EnterCriticalSection(); // as an export does

@@ -59,6 +59,12 @@ void *operator new[](std::size_t size, std::align_val_t al) {
     return p;
   throw std::bad_alloc();
 }
+void *operator new(std::size_t size, std::align_val_t al, const std::nothrow_t &) noexcept {
+  return AllocateAligned(size, static_cast<std::size_t>(al));
+}
+void *operator new[](std::size_t size, std::align_val_t al, const std::nothrow_t &) noexcept {
+  return AllocateAligned(size, static_cast<std::size_t>(al));
+}
 void operator delete(void *p) noexcept { std::free(p); }
 void operator delete[](void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
