@@ -199,6 +199,11 @@ void FakeHost::Install() {
   V5RegisterCallbacksVectors(VectorPoint, VectorLine, VectorPolygon);
 }
 
+void FakeHost::InstallWithoutAbortPoll() {
+  Install();
+  V5RegisterCallbacksError(nullptr, Progress, ErrorReportProc, MessageData, MessageInt);
+}
+
 void FakeHost::InstallFieldT() {
   V5RegisterCallbacksFieldTExtents(FieldTExtents);
   V5RegisterCallbacksFieldTPlot(FieldTPlot);

@@ -44,6 +44,8 @@ public:
 
   // Registers the error, message, graphic and vector callback tables (again).
   void Install();
+  // The same, but for the abort poll: as a host that never polls.
+  void InstallWithoutAbortPoll();
   // Registers the field-traverse extents and plot callbacks (they call the hooks below), or
   // registers none.
   void InstallFieldT();

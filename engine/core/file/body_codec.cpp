@@ -10,6 +10,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/records/nka.h"
 #include "core/records/rec.h"
 
@@ -98,6 +102,7 @@ struct BufferIn {
 struct WholeIn {
   const unsigned char *p;
   int32_t version;
+  const unsigned char *end; // of the bytes that may be read, past the body too
 
   static constexpr bool Fits(int64_t) { return true; }
   template <class T> T get() {
@@ -113,6 +118,19 @@ struct WholeIn {
     p += n;
   }
   void skip(std::size_t n) { p += n; }
+  // The length of the text of `n` bytes at p, up to its first zero byte.
+  std::size_t textLength(std::size_t n) const {
+#if defined(__SSE2__)
+    // A short text is looked at in one load of 16 bytes where as many can be read.
+    if (n <= 16 && end - p >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      const auto zeros =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+      return static_cast<std::size_t>(__builtin_ctz(zeros | (1u << n)));
+    }
+#endif
+    return strnlen(reinterpret_cast<const char *>(p), n);
+  }
 };
 
 // ---- Field writers: through the stream, or packed into a buffer the stream reserved for
@@ -213,7 +231,15 @@ template <class Src> bool ReadStr(Src &in, std::string *out) {
     }
     const char *text = reinterpret_cast<const char *>(in.p); // up to its first zero byte
     try {
-      out->assign(text, strnlen(text, n));
+      if constexpr (std::is_same_v<Src, WholeIn>) {
+        const std::size_t length = in.textLength(n);
+        if (out->empty())
+          out->append(text, length); // a fresh body's: no overlap to look for
+        else
+          out->assign(text, length);
+      } else {
+        out->assign(text, strnlen(text, n));
+      }
     } catch (const std::bad_alloc &) {
     }
     in.p += n;
@@ -1129,7 +1155,7 @@ bool recio_ReadPointHeld(const unsigned char *at, std::size_t n, int64_t rest, i
   if (n < 16 || rest < static_cast<int64_t>(n))
     return false;
   // A body held whole is read without a check per field: every check it would pass.
-  WholeIn whole{at, fileVersion};
+  WholeIn whole{at, fileVersion, at + n};
   const Start st = ReadStart(whole);
   if (static_cast<int>(st.presence & 63u) != POINT) {
     body->reset();

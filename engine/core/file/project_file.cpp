@@ -776,7 +776,8 @@ public:
     note(t, r, f, at < t.bodies.size() ? t.bodies[at].get() : nullptr);
   }
   // The same, with b the body now held for r.
-  void note(const RecordTable &t, int32_t r, RecordFlagWord f, const RecordBody *b) {
+  [[gnu::always_inline]] void note(const RecordTable &t, int32_t r, RecordFlagWord f,
+                                   const RecordBody *b) {
     if (&t != table_ || r != last_ + 1 || r >= room_ || !b ||
         b->Type() != (f & corvex::flag::kTypeMask)) {
       noteSlowly(t, r, f, b);
@@ -807,6 +808,20 @@ public:
       return run_ != end_ && r >= run_->first ? run_->value + run_->step * (r - run_->first)
                                               : kNone;
     }
+    // Where the notes are runs and r lies in one: the notes of records r, r + 1 and so on
+    // are value, value + step and so on, for count records.
+    bool run(int32_t r, int32_t *count, int32_t *value, int32_t *step) {
+      if (numbers_)
+        return false;
+      while (run_ != end_ && r >= run_->first + run_->count)
+        ++run_;
+      if (run_ == end_ || r < run_->first)
+        return false;
+      *count = run_->first + run_->count - r;
+      *value = run_->value + run_->step * (r - run_->first);
+      *step = run_->step;
+      return true;
+    }
 
   private:
     const int32_t *numbers_;
@@ -823,7 +838,7 @@ private:
 
   // The note of body b of record r, within the room; while the notes are runs, r is the
   // record after the last noted.
-  void keep(int32_t r, const RecordBody *b) {
+  [[gnu::always_inline]] void keep(int32_t r, const RecordBody *b) {
     const int type = b->Type();
     // A negative link counts as beyond every record.
     highLink_ = std::max(highLink_, static_cast<uint32_t>(dntype_GetAttrLink(b)));
@@ -844,7 +859,7 @@ private:
     }
     addToRuns(r, value);
   }
-  void addToRuns(int32_t r, int32_t value) {
+  [[gnu::noinline]] void addToRuns(int32_t r, int32_t value) {
     if (!runs_.empty()) {
       Run &last = runs_.back();
       if (last.count == 1 && (value == last.value || value == last.value + 1)) {
@@ -1530,6 +1545,39 @@ constexpr uint64_t kRefTypes = (1u << BL) | (1u << PLINE) | (1u << TEXT) | (1u <
 // prefetch only, which reads nothing).
 constexpr std::size_t kPointNumberAt = sizeof(RecordBody) + 3 * sizeof(double);
 
+// Records r to stop - 1 of the walk below, noted in one run (the first value, each next
+// one step on), while the host has no abort poll: what the walk does to a noted record.
+// Stops at a point whose number is out of range or another record's, for the walk to take
+// itself: that record, else stop.
+int32_t RepairNotedRun(RecordTable &t, int32_t r, int32_t stop, int32_t value, int32_t step,
+                       uint64_t *met) {
+  RecordFlagWord *const flags = t.flags.data();
+  int32_t *const points = t.pointIndex.data();
+  int32_t *const alphas = t.alphaIndex.data();
+  const int32_t maxPt = t.maxPt, maxAlphaPt = t.maxAlphaPt;
+  uint64_t types = 0;
+  for (; r < stop; ++r, value += step) {
+    RecordFlagWord &f = flags[static_cast<std::size_t>(r)];
+    const int type = f & corvex::flag::kTypeMask;
+    if (type == POINT) {
+      const bool alpha = (value & corvex::kAlphaBit) != 0;
+      const int32_t k = value & (corvex::kAlphaBit - 1);
+      if (k < 1 || k > (alpha ? maxAlphaPt : maxPt))
+        break;
+      int32_t &entry = (alpha ? alphas : points)[static_cast<std::size_t>(k)];
+      if (entry != 0 && entry != r)
+        break;
+      entry = r;
+    }
+    if (type != 0) {
+      f = static_cast<RecordFlagWord>(f & ~corvex::flag::kDeleted);
+      types |= uint64_t{1} << type;
+    }
+  }
+  *met |= types;
+  return r;
+}
+
 // With the notes of the read, a noted record's body is read only to change it; from an
 // export run by a host callback on, every body is read again.
 bool RepairInOneWalk(RecordTable &t, uint64_t *typesMet, const BodyNotes *bodyNotes) {
@@ -1554,10 +1602,20 @@ bool RepairInOneWalk(RecordTable &t, uint64_t *typesMet, const BodyNotes *bodyNo
   // Whether the host has an abort poll, asked again every so many records and after each
   // time the host was asked.
   bool poll = host_HasAbortPoll();
+  int32_t slowAt = 0; // a record the run above left to the walk
   for (int32_t r = 1; r <= n; ++r) {
     const auto at = static_cast<std::size_t>(r);
     if (r % kAbortPollRecords == 0)
       poll = host_HasAbortPoll();
+    int32_t count = 0, value = 0, step = 0;
+    if (!poll && r < noted && r != slowAt && numbers->run(r, &count, &value, &step)) {
+      const int32_t stop =
+          std::min({r + count, noted, (r / kAbortPollRecords + 1) * kAbortPollRecords});
+      const int32_t next = RepairNotedRun(t, r, stop, value, step, &met);
+      slowAt = next < stop ? next : 0;
+      r = next - 1;
+      continue;
+    }
     int32_t number = BodyNotes::kNone;
     if (r < noted && (number = (*numbers)(r)) != BodyNotes::kNone) {
       // The body is there, of the flag word's type, its link within 0 to n: nothing to cut.
@@ -1598,8 +1656,12 @@ void Repair(int32_t fileVersion, const BodyNotes *notes) {
   RecordTable *t = rec_Table();
   uint64_t typesMet = 0;
   int32_t error = 0;
+  // Without an export from a host callback, the walk in one sees every record there is.
+  const uint64_t lockTaken = engine_LockTakenCount();
+  bool plines = true;
   if (t && RepairInOneWalk(*t, &typesMet, notes)) {
     rec_MarkDeletedAll(&error, (typesMet & kRefTypes) != 0);
+    plines = (typesMet & (uint64_t{1} << PLINE)) != 0 || engine_LockTakenCount() != lockTaken;
   } else {
     project_RebuildPointIndex();
     const int32_t n = t ? t->highWater : 0;
@@ -1616,7 +1678,8 @@ void Repair(int32_t fileVersion, const BodyNotes *notes) {
     }
     rec_MarkDeleted(0, &error);
   }
-  project_RecomputePlines();
+  if (plines)
+    project_RecomputePlines();
   if (fileVersion < 878)
     settings_ConvertOldUnits();
   int count = 0;

@@ -20,17 +20,18 @@
 #include "core/file/chunk_io.h"
 #include "core/file/chunk_tables.h"
 #include "core/file/dn_db.h"
+#include "core/file/project_file.h"
+#include "core/file/stream.h"
+#include "core/records/fonts.h"
+#include "core/records/layer.h"
+#include "core/records/ltype.h"
+#include "core/records/nka.h"
+#include "core/records/plines.h"
+#include "core/records/rec.h"
 #include "core/runtime/engine.h"
 #include "core/runtime/host.h"
-#include "core/records/layer.h"
-#include "core/records/nka.h"
-#include "core/records/ltype.h"
-#include "core/file/project_file.h"
-#include "core/records/rec.h"
-#include "core/file/stream.h"
 #include "core/tests/chunk_test_util.h"
 #include "core/tests/rec_test_util.h"
-#include "core/records/fonts.h"
 #include "suite_testing/failing_alloc.h"
 #include "testing/engine_fixture.h"
 #include "testing/fake_host.h"
@@ -598,7 +599,8 @@ TEST_F(ProjectFile, RepairsAfterReadingAreTheSameWhenTheHostRunsAnExport) {
 
 // Many points, numbered in runs (one after another, or one number again and again) and
 // then in no order at all, past what the reader keeps as runs: the repairs come out the
-// same as those of a read that looks at every record again.
+// same with and without an abort poll of the host, and as those of a read that looks at
+// every record again.
 TEST_F(ProjectFile, RepairsOfManyPointsAreTheSameWhenTheHostRunsAnExport) {
   maxRec_ = 40000;
   maxPt_ = 70000;
@@ -644,11 +646,20 @@ TEST_F(ProjectFile, RepairsOfManyPointsAreTheSameWhenTheHostRunsAnExport) {
         index->push_back(*rec_PointEntry(number));
       index->push_back(*rec_PointEntry(kAlphaBit | 4));
     };
-    std::vector<Seen> noted, looked;
-    std::vector<int32_t> notedIndex, lookedIndex;
+    std::vector<Seen> noted, looked, unpolled;
+    std::vector<int32_t> notedIndex, lookedIndex, unpolledIndex;
+    // A host without an abort poll lets the walk take a run of points at a time.
+    FakeHost::Get().InstallWithoutAbortPoll();
+    ASSERT_EQ(Read(path), 0);
+    FakeHost::Get().Install();
+    std::vector<std::string> unpolledReports = texts_;
+    state(&unpolled, &unpolledIndex);
     ASSERT_EQ(Read(path), 0);
     std::vector<std::string> notedReports = texts_;
     state(&noted, &notedIndex);
+    EXPECT_EQ(noted, unpolled);
+    EXPECT_EQ(notedIndex, unpolledIndex);
+    EXPECT_EQ(notedReports, unpolledReports);
     EXPECT_EQ(*rec_PointEntry(500), 10001);
     EXPECT_EQ(*rec_PointEntry(777), 10020);
     EXPECT_EQ(*rec_PointEntry(1), last);
@@ -695,6 +706,44 @@ TEST_F(ProjectFile, AnExportDuringTheRepairsIsSeenByTheRestOfTheWalk) {
   ASSERT_TRUE(changed);
   EXPECT_EQ(*rec_PointEntry(33), 3);
   EXPECT_EQ(*rec_PointEntry(13), 0);
+  EXPECT_EQ(*rec_PointEntry(14), 4);
+}
+
+// A line string of one place is taken away after a read: one in the file, and one an
+// export from a host callback makes while the repairs walk the records.
+TEST_F(ProjectFile, ALineStringOfOnePlaceGoesAfterARead) {
+  for (int32_t r = 1; r <= 4; ++r)
+    AddPoint(r, 10 + r, r, r);
+  int32_t error = 0;
+  const int32_t kept = dntype_NewPlineRec(0, 0, 0, 10, 10, &error);
+  const int32_t dot = dntype_NewPlineRec(0, 5, 5, 5, 5, &error);
+  ASSERT_EQ(error, 0);
+  ASSERT_EQ(rec_GetType(dot), PLINE);
+  std::string path = dir_ / "plines.pro";
+  ASSERT_EQ(Write(path), 0);
+  ASSERT_EQ(Read(path), 0);
+  EXPECT_EQ(rec_GetType(kept), PLINE);
+  EXPECT_EQ(rec_GetBody(dot), nullptr);
+
+  for (int32_t r = 1; r <= 6; ++r)
+    rec_Remove(r);
+  for (int32_t r = 1; r <= 4; ++r)
+    AddPoint(r, 10 + r, r, r);
+  ASSERT_EQ(Write(path), 0);
+  int32_t made = 0;
+  ASSERT_EQ(ReadPolled(path,
+                       [&made] {
+                         int32_t *first = rec_PointEntry(11);
+                         if (made || !first || *first != 1)
+                           return; // not yet in the walk
+                         engine_EnterCriticalSection();
+                         int32_t e = 0;
+                         made = dntype_NewPlineRec(0, 7, 7, 7, 7, &e);
+                         engine_LeaveCriticalSection();
+                       }),
+            0);
+  ASSERT_GT(made, 0);
+  EXPECT_EQ(rec_GetBody(made), nullptr);
   EXPECT_EQ(*rec_PointEntry(14), 4);
 }
 
