@@ -106,6 +106,14 @@ protected:
     FakeHost::Get().onAbortPoll = nullptr;
     return error;
   }
+  // A read whose host runs an export at each abort poll: the reader looks at every body
+  // again.
+  int32_t ReadWithAnExport(const std::string &path) {
+    return ReadPolled(path, [] {
+      engine_EnterCriticalSection(); // as an export does
+      engine_LeaveCriticalSection();
+    });
+  }
   int32_t AddPoint(int32_t record, int32_t number, double x, double y) {
     int32_t error = 0;
     int32_t r = rec_CreateAt(POINT, record, 0, 0, &error);
@@ -453,6 +461,41 @@ struct Seen {
   }
 };
 
+Seen SeenOf(int32_t r) {
+  RecordBody *b = rec_GetBody(r);
+  if (!b)
+    return Seen{rec_GetType(r), 0, -1, -1, 0};
+  int32_t number =
+      b->Type() == POINT ? static_cast<int32_t>(static_cast<PointBody *>(b)->number) : 0;
+  return Seen{rec_GetType(r), (rec_GetFlags(r) & flag::kDeleted) != 0, number,
+              dntype_GetAttrLink(b), b->h.link};
+}
+
+// Records 1 to `last` as seen after a read, the point index entries of `numbers` and the
+// reports of the read.
+struct Outcome {
+  std::vector<Seen> records;
+  std::vector<int32_t> index;
+  std::vector<std::string> reports;
+};
+
+Outcome OutcomeOf(int32_t last, const std::vector<int32_t> &numbers,
+                  const std::vector<std::string> &reports) {
+  Outcome o;
+  for (int32_t r = 1; r <= last; ++r)
+    o.records.push_back(SeenOf(r));
+  for (int32_t number : numbers)
+    o.index.push_back(*rec_PointEntry(number));
+  o.reports = reports;
+  return o;
+}
+
+void ExpectTheSame(const Outcome &a, const Outcome &b) {
+  EXPECT_EQ(a.records, b.records);
+  EXPECT_EQ(a.index, b.index);
+  EXPECT_EQ(a.reports, b.reports);
+}
+
 TEST_F(ProjectFile, RepairsAfterReadingAreTheSameWithAndWithoutASet) {
   auto readBack = [this](bool withSet, std::vector<std::string> *reports) {
     NewProject();
@@ -485,19 +528,11 @@ TEST_F(ProjectFile, RepairsAfterReadingAreTheSameWithAndWithoutASet) {
     ASSERT_EQ(Read(path), 0);
     *reports = texts_;
   };
-  auto seen = [](int32_t r) {
-    RecordBody *b = rec_GetBody(r);
-    if (!b)
-      return Seen{rec_GetType(r), 0, -1, -1, 0};
-    int32_t number = b->Type() == POINT ? static_cast<int32_t>(static_cast<PointBody *>(b)->number) : 0;
-    return Seen{rec_GetType(r), (rec_GetFlags(r) & flag::kDeleted) != 0, number,
-                dntype_GetAttrLink(b), b->h.link};
-  };
   std::vector<std::string> reports, setReports;
   ASSERT_NO_FATAL_FAILURE(readBack(false, &reports));
   std::vector<Seen> points;
   for (int32_t r = 1; r <= 8; ++r)
-    points.push_back(seen(r));
+    points.push_back(SeenOf(r));
   const std::vector<Seen> expected = {
       {POINT, 0, 10, 0, 0}, {POINT, 0, 20, 0, 0}, {0, 0, -1, -1, 0}, {0, 0, -1, -1, 0},
       {TEXT, 0, 0, 0, 0},   {POINT, 0, 30, 0, 0}, {0, 0, -1, -1, 0}, {POINT, 0, 40, 6, 0}};
@@ -505,7 +540,7 @@ TEST_F(ProjectFile, RepairsAfterReadingAreTheSameWithAndWithoutASet) {
   EXPECT_EQ(*rec_PointEntry(30), 6);
   ASSERT_NO_FATAL_FAILURE(readBack(true, &setReports));
   for (int32_t r = 1; r <= 8; ++r)
-    EXPECT_EQ(seen(r), points[static_cast<std::size_t>(r - 1)]) << r;
+    EXPECT_EQ(SeenOf(r), points[static_cast<std::size_t>(r - 1)]) << r;
   EXPECT_EQ(*rec_PointEntry(30), 6);
   EXPECT_EQ(setReports, reports);
   EXPECT_NE(std::find(reports.begin(), reports.end(), "Pt 30. Rec(s) 3 6."), reports.end());
@@ -556,18 +591,7 @@ TEST_F(ProjectFile, RepairsAfterReadingAreTheSameWhenTheHostRunsAnExport) {
       // Record 2 again as the text: 12 belongs to record 6 alone, no report.
       {"a point given again as a text", {{8, 2}}, {11, 0, 13, 14, kAlphaBit | 3, 12, -1, -1, 19, -1}},
   };
-  auto state = [](std::vector<Seen> *records, std::vector<int32_t> *index) {
-    for (int32_t r = 1; r <= 10; ++r) {
-      RecordBody *b = rec_GetBody(r);
-      records->push_back(
-          b ? Seen{rec_GetType(r), (rec_GetFlags(r) & flag::kDeleted) != 0,
-                   b->Type() == POINT ? static_cast<int32_t>(static_cast<PointBody *>(b)->number) : 0,
-                   dntype_GetAttrLink(b), b->h.link}
-            : Seen{rec_GetType(r), 0, -1, -1, 0});
-    }
-    for (int32_t number : {11, 12, 13, 14, 19, kAlphaBit | 3})
-      index->push_back(*rec_PointEntry(number));
-  };
+  const std::vector<int32_t> numbers = {11, 12, 13, 14, 19, kAlphaBit | 3};
   std::string path = dir_ / "again.pro";
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -575,25 +599,15 @@ TEST_F(ProjectFile, RepairsAfterReadingAreTheSameWhenTheHostRunsAnExport) {
     for (auto [from, to] : c.renumbered)
       SetI32(b, chunks.at(static_cast<std::size_t>(from)), to);
     Save(path, b);
-    std::vector<Seen> noted, looked;
-    std::vector<int32_t> notedIndex, lookedIndex;
     ASSERT_EQ(Read(path), 0);
-    std::vector<std::string> notedReports = texts_;
-    state(&noted, &notedIndex);
+    const Outcome noted = OutcomeOf(10, numbers, texts_);
     for (int32_t r = 1; r <= 10; ++r)
-      EXPECT_EQ(noted[static_cast<std::size_t>(r - 1)].number,
-                c.expected[static_cast<std::size_t>(r - 1)]) << r;
-    EXPECT_EQ(noted[2].deleted, 0);
-    ASSERT_EQ(ReadPolled(path,
-                         [] {
-                           engine_EnterCriticalSection(); // as an export does
-                           engine_LeaveCriticalSection();
-                         }),
-              0);
-    state(&looked, &lookedIndex);
-    EXPECT_EQ(noted, looked);
-    EXPECT_EQ(notedIndex, lookedIndex);
-    EXPECT_EQ(notedReports, texts_);
+      EXPECT_EQ(noted.records[static_cast<std::size_t>(r - 1)].number,
+                c.expected[static_cast<std::size_t>(r - 1)])
+          << r;
+    EXPECT_EQ(noted.records[2].deleted, 0);
+    ASSERT_EQ(ReadWithAnExport(path), 0);
+    ExpectTheSame(noted, OutcomeOf(10, numbers, texts_));
   }
 }
 
@@ -632,34 +646,18 @@ TEST_F(ProjectFile, RepairsOfManyPointsAreTheSameWhenTheHostRunsAnExport) {
     std::string path = dir_ / "many.pro";
     ASSERT_EQ(Write(path), 0);
 
-    auto state = [last](std::vector<Seen> *records, std::vector<int32_t> *index) {
-      for (int32_t q = 1; q <= last; ++q) {
-        RecordBody *b = rec_GetBody(q);
-        records->push_back(b ? Seen{rec_GetType(q), (rec_GetFlags(q) & flag::kDeleted) != 0,
-                                    b->Type() == POINT
-                                        ? static_cast<int32_t>(static_cast<PointBody *>(b)->number)
-                                        : 0,
-                                    dntype_GetAttrLink(b), b->h.link}
-                             : Seen{rec_GetType(q), 0, -1, -1, 0});
-      }
-      for (int32_t number = 1; number <= 70000; ++number)
-        index->push_back(*rec_PointEntry(number));
-      index->push_back(*rec_PointEntry(kAlphaBit | 4));
-    };
-    std::vector<Seen> noted, looked, unpolled;
-    std::vector<int32_t> notedIndex, lookedIndex, unpolledIndex;
+    std::vector<int32_t> numbers;
+    for (int32_t number = 1; number <= 70000; ++number)
+      numbers.push_back(number);
+    numbers.push_back(kAlphaBit | 4);
     // A host without an abort poll lets the walk take a run of points at a time.
     FakeHost::Get().InstallWithoutAbortPoll();
     ASSERT_EQ(Read(path), 0);
     FakeHost::Get().Install();
-    std::vector<std::string> unpolledReports = texts_;
-    state(&unpolled, &unpolledIndex);
+    const Outcome unpolled = OutcomeOf(last, numbers, texts_);
     ASSERT_EQ(Read(path), 0);
-    std::vector<std::string> notedReports = texts_;
-    state(&noted, &notedIndex);
-    EXPECT_EQ(noted, unpolled);
-    EXPECT_EQ(notedIndex, unpolledIndex);
-    EXPECT_EQ(notedReports, unpolledReports);
+    const Outcome noted = OutcomeOf(last, numbers, texts_);
+    ExpectTheSame(noted, unpolled);
     EXPECT_EQ(*rec_PointEntry(500), 10001);
     EXPECT_EQ(*rec_PointEntry(777), 10020);
     EXPECT_EQ(*rec_PointEntry(1), last);
@@ -671,18 +669,10 @@ TEST_F(ProjectFile, RepairsOfManyPointsAreTheSameWhenTheHostRunsAnExport) {
       EXPECT_EQ(*rec_PointEntry(20001), text + 1);
       EXPECT_EQ(*rec_PointEntry(20001 + 7919), text + 2);
     }
-    EXPECT_NE(std::find(notedReports.begin(), notedReports.end(), "Pt 500. Rec(s) 500 10001."),
-              notedReports.end());
-    ASSERT_EQ(ReadPolled(path,
-                         [] {
-                           engine_EnterCriticalSection(); // as an export does
-                           engine_LeaveCriticalSection();
-                         }),
-              0);
-    state(&looked, &lookedIndex);
-    EXPECT_EQ(noted, looked);
-    EXPECT_EQ(notedIndex, lookedIndex);
-    EXPECT_EQ(notedReports, texts_);
+    EXPECT_NE(std::find(noted.reports.begin(), noted.reports.end(), "Pt 500. Rec(s) 500 10001."),
+              noted.reports.end());
+    ASSERT_EQ(ReadWithAnExport(path), 0);
+    ExpectTheSame(noted, OutcomeOf(last, numbers, texts_));
   }
 }
 
