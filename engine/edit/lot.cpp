@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <span>
 
 #include "core/file/dn_db.h"
 #include "core/runtime/host.h"
@@ -92,26 +93,52 @@ bool LiveSet(int32_t r) {
          !(rec_GetFlags(r) & flag::kDeleted);
 }
 
+// Whether record r is there and not marked deleted yet.
+bool Removable(int32_t r) {
+  return r > 0 && r <= rec_HighWater() && rec_GetBody(r) && !(rec_GetFlags(r) & flag::kDeleted);
+}
+
 void DeleteRecord(int32_t r) {
-  if (r > 0 && r <= rec_HighWater() && rec_GetBody(r) && !(rec_GetFlags(r) & flag::kDeleted)) {
+  if (Removable(r)) {
     int32_t e = 0;
     rec_MarkDeleted(r, &e);
   }
 }
 
-void DeletePoint(int32_t n) {
-  if (!dntype_PtExists(n))
-    return;
-  if (int32_t *entry = rec_PointEntry(n))
-    DeleteRecord(*entry);
+// Marks record r deleted for the purge that follows: true when it did.
+bool MarkRecord(int32_t r) {
+  if (!Removable(r))
+    return false;
+  rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | flag::kDeleted));
+  return true;
 }
 
-// Removes what one lot made: its records first, then its points.
+// The same for the record of point n, when the point exists.
+bool MarkPoint(int32_t n) {
+  if (!dntype_PtExists(n))
+    return false;
+  const int32_t *entry = rec_PointEntry(n);
+  return entry && MarkRecord(*entry);
+}
+
+// Removes the records and the points given: each is marked deleted, then the marked records
+// are purged together (a purge walks every record of the project).
+void RemoveMarked(std::span<const int32_t> records, std::span<const int32_t> points) {
+  bool marked = false;
+  for (int32_t r : records)
+    marked = MarkRecord(r) || marked;
+  for (int32_t n : points)
+    marked = MarkPoint(n) || marked;
+  if (marked) {
+    int32_t e = 0;
+    rec_MarkDeleted(0, &e);
+  }
+}
+
+// Removes what one lot made: its records and its points.
 void RemoveCreated(const LotCreated &c) {
-  for (int32_t r : {c.lotSet, c.frontSetback, c.rearSetback, c.depthSetback})
-    DeleteRecord(r);
-  for (int32_t n : c.points)
-    DeletePoint(n);
+  const int32_t records[] = {c.lotSet, c.frontSetback, c.rearSetback, c.depthSetback};
+  RemoveMarked(records, c.points);
 }
 
 GeneralGroup *General() {
@@ -516,8 +543,7 @@ public:
         *l.record = dntype_NewSetRec(layer_, 2, ends, &e);
       if (!*l.record) {
         // Points made for a setback set that could not be made go again.
-        for (std::size_t k = before; k < c.points.size(); ++k)
-          DeletePoint(c.points[k]);
+        RemoveMarked({}, std::span<const int32_t>(c.points).subspan(before));
         c.points.resize(before);
         Message(l.set);
       }

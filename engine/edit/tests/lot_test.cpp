@@ -526,11 +526,15 @@ TEST_F(Lots, ASetbackThatCannotBeMadeIsReportedAndTheLotStillCounts) {
   const int32_t r = *rec_PointEntry(60);
   rec_SetFlags(r, static_cast<RecordFlagWord>((rec_GetFlags(r) & ~flag::kViewMask) |
                                               (1 << flag::kViewShift)));
+  const std::size_t points = LivePoints().size();
   ASSERT_NE(Request(3, 5, 1), 0);
   EXPECT_EQ(count_, 1);
   EXPECT_EQ(error_, 0);
   EXPECT_TRUE(Heard("Unable to create front setback set"));
   EXPECT_EQ(layout_->created.frontSetback, 0);
+  // The point made for the setback's far end went again: the lot keeps its two corners.
+  EXPECT_EQ(layout_->created.points.size(), 2u);
+  EXPECT_EQ(LivePoints().size(), points + 2);
   EXPECT_EQ(LotSets().size(), 1u);
   EXPECT_EQ(history_->count, 1);
 }
