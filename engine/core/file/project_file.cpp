@@ -703,13 +703,6 @@ void project_Write(int makeBackup, const char *path, int32_t *error, bool keepSa
 
 namespace {
 
-// What the repairs after a read need of each record's body, noted while the read has the
-// body at hand, so that the walk after the read reads no body it does not change: a
-// point's number for each record, and over all bodies the range of the attribute links and
-// whether each body has its flag word's type. A later entry of a record notes its new body.
-// The notes hold only while nothing but the record reader changes a record: a chunk of
-// any other reader after the first record, an export (from a host callback), a second
-// record table or a failed allocation drops them all.
 // An array of many numbers: in pages of 2 MiB where the system gives them, so that filling
 // it faults a page in rarely.
 struct BigArrayDelete {
@@ -730,6 +723,13 @@ BigArray NewBigArray(std::size_t count) {
   return BigArray(static_cast<int32_t *>(p));
 }
 
+// What the repairs after a read need of each record's body, noted while the read has the
+// body at hand, so that the walk after the read reads no body it does not change: a
+// point's number for each record, and over all bodies the range of the attribute links and
+// whether each body has its flag word's type. A later entry of a record notes its new body.
+// The notes hold only while nothing but the record reader changes a record: a chunk of
+// any other reader after the first record, an export (from a host callback), a second
+// record table or a failed allocation drops them all.
 class BodyNotes {
   // Records first to first + count - 1 noted value, value + step, value + 2 * step and so on.
   struct Run {
@@ -803,19 +803,12 @@ public:
     int32_t operator()(int32_t r) {
       if (numbers_)
         return numbers_[static_cast<std::size_t>(r)];
-      while (run_ != end_ && r >= run_->first + run_->count)
-        ++run_;
-      return run_ != end_ && r >= run_->first ? run_->value + run_->step * (r - run_->first)
-                                              : kNone;
+      return seek(r) ? run_->value + run_->step * (r - run_->first) : kNone;
     }
     // Where the notes are runs and r lies in one: the notes of records r, r + 1 and so on
     // are value, value + step and so on, for count records.
     bool run(int32_t r, int32_t *count, int32_t *value, int32_t *step) {
-      if (numbers_)
-        return false;
-      while (run_ != end_ && r >= run_->first + run_->count)
-        ++run_;
-      if (run_ == end_ || r < run_->first)
+      if (numbers_ || !seek(r))
         return false;
       *count = run_->first + run_->count - r;
       *value = run_->value + run_->step * (r - run_->first);
@@ -824,6 +817,13 @@ public:
     }
 
   private:
+    // Whether r lies in a run, the run then at run_.
+    bool seek(int32_t r) {
+      while (run_ != end_ && r >= run_->first + run_->count)
+        ++run_;
+      return run_ != end_ && r >= run_->first;
+    }
+
     const int32_t *numbers_;
     const Run *run_;
     const Run *end_;
@@ -859,16 +859,13 @@ private:
     }
     addToRuns(r, value);
   }
+  // The note of record r that does not take the last run of two or more on.
   [[gnu::noinline]] void addToRuns(int32_t r, int32_t value) {
     if (!runs_.empty()) {
       Run &last = runs_.back();
       if (last.count == 1 && (value == last.value || value == last.value + 1)) {
         last.step = value - last.value;
         last.count = 2;
-        return;
-      }
-      if (last.count > 1 && value == last.value + last.step * last.count) {
-        ++last.count;
         return;
       }
     }
@@ -1196,6 +1193,7 @@ int ReadPointRun(ReadState &st, RecordTable *&table, bool &tableTaken, int32_t l
     entry += 8;
     at += 6 + used;
     ++read;
+    // As rec_PutBodyIn, but for the change: noted once for the run, below.
     const RecordBody *made = b.get();
     bodies[r] = std::move(b);
     high = std::max(high, r);
@@ -1381,21 +1379,37 @@ void project_Read(const char *path, int settingsOnly, int searchMode, int notFou
 
 namespace {
 
+// The point index's entries as the repairs rebuild it, held apart from the table so that a
+// store to an entry does not make the compiler read the table again.
+struct PointIndexView {
+  int32_t *points, *alphas;
+  int32_t maxPt, maxAlphaPt;
+
+  explicit PointIndexView(RecordTable &t)
+      : points(t.pointIndex.data()), alphas(t.alphaIndex.data()), maxPt(t.maxPt),
+        maxAlphaPt(t.maxAlphaPt) {}
+  // The entry of point number `number` (masked), none when it is out of the table's range.
+  int32_t *entry(int32_t number) const {
+    const bool alpha = (number & corvex::kAlphaBit) != 0;
+    const int32_t k = number & (corvex::kAlphaBit - 1);
+    if (k < 1 || k > (alpha ? maxAlphaPt : maxPt))
+      return nullptr;
+    return (alpha ? alphas : points) + k;
+  }
+};
+
 // Point record r of number `number` (masked) into the rebuilt point index: a point whose
 // number is out of range is dropped; of two points with one number the later record stays.
 // True when the host was asked (the abort poll or a report); `poll` false when the host has
 // no abort poll to ask.
 inline bool IndexPointNumbered(RecordTable &t, int32_t r, int32_t number, bool poll = true) {
-  bool alpha = (number & corvex::kAlphaBit) != 0;
-  int32_t k = number & (corvex::kAlphaBit - 1);
-  if ((alpha && (k < 1 || k > t.maxAlphaPt)) || (!alpha && (k < 1 || k > t.maxPt))) {
+  int32_t *entry = PointIndexView(t).entry(number);
+  if (!entry) {
     t.bodies[static_cast<std::size_t>(r)].reset();
     t.flags[static_cast<std::size_t>(r)] = 0;
     rec_NoteChange();
     return false;
   }
-  int32_t *entry = alpha ? &t.alphaIndex[static_cast<std::size_t>(k)]
-                         : &t.pointIndex[static_cast<std::size_t>(k)];
   if (*entry != 0 && *entry != r) {
     int32_t e = *entry;
     *entry = 0;
@@ -1552,22 +1566,16 @@ constexpr std::size_t kPointNumberAt = sizeof(RecordBody) + 3 * sizeof(double);
 int32_t RepairNotedRun(RecordTable &t, int32_t r, int32_t stop, int32_t value, int32_t step,
                        uint64_t *met) {
   RecordFlagWord *const flags = t.flags.data();
-  int32_t *const points = t.pointIndex.data();
-  int32_t *const alphas = t.alphaIndex.data();
-  const int32_t maxPt = t.maxPt, maxAlphaPt = t.maxAlphaPt;
+  const PointIndexView index(t);
   uint64_t types = 0;
   for (; r < stop; ++r, value += step) {
     RecordFlagWord &f = flags[static_cast<std::size_t>(r)];
     const int type = f & corvex::flag::kTypeMask;
     if (type == POINT) {
-      const bool alpha = (value & corvex::kAlphaBit) != 0;
-      const int32_t k = value & (corvex::kAlphaBit - 1);
-      if (k < 1 || k > (alpha ? maxAlphaPt : maxPt))
+      int32_t *entry = index.entry(value);
+      if (!entry || (*entry != 0 && *entry != r))
         break;
-      int32_t &entry = (alpha ? alphas : points)[static_cast<std::size_t>(k)];
-      if (entry != 0 && entry != r)
-        break;
-      entry = r;
+      *entry = r;
     }
     if (type != 0) {
       f = static_cast<RecordFlagWord>(f & ~corvex::flag::kDeleted);
