@@ -850,13 +850,15 @@ std::unique_ptr<CQBGridData> CQBGridModel::PastedBlock(int column, long row) {
 std::unique_ptr<CQBGridData> CQBGridModel::ListBlock(int column, long row) {
   const CQBGridData &copied = *m_cutCopyList->GetGridData(0);
   const CQBCell &origin = *copied.GetCell(0);
+  // Cells of a file of this grid's encoding are pasted as their bytes stand.
+  const bool convert = m_cutCopyList->GetTextEncoding() != GetTextEncoding();
   auto block = std::make_unique<CQBGridData>(row);
   for (int i = 0; i < copied.GetNumCells(); ++i) {
     const CQBCell &cell = *copied.GetCell(i);
-    std::string text;
-    if (!quillary::EncodeOrRefuse(
-            quillary::DecodeText(cell.GetText(), m_cutCopyList->GetTextEncoding()),
-            GetTextEncoding(), text)) {
+    std::string text = convert ? std::string() : cell.GetText();
+    if (convert && !quillary::EncodeOrRefuse(
+                       quillary::DecodeText(cell.GetText(), m_cutCopyList->GetTextEncoding()),
+                       GetTextEncoding(), text)) {
       return nullptr;
     }
     block->AddCell(column + cell.GetCol() - origin.GetCol(), row + cell.GetRow() - origin.GetRow(),

@@ -515,6 +515,26 @@ TEST_F(TwoFilesTest, AnotherProgramsTextWithACharacterTheFileLacksIsRefused) {
 
 // A refused entry in a UTF-8 file puts the edit line back on the cell's own characters, so
 // that leaving the cell keeps its bytes.
+// Cells copied within one UTF-8 file keep their bytes, a byte that is not UTF-8 among them,
+// and the file is saved with them as it held them.
+TEST_F(TwoFilesTest, CellsCopiedWithinAFileKeepTheirBytes) {
+  Window utf8 = Open("utf8.pts", "\xEF\xBB\xBF"
+                                 "1,10,20,30,CAF\xC9\r\n"
+                                 "2,11,21,31,OLD\r\n");
+  ASSERT_EQ(utf8.doc->m_dataSource.GetTextEncoding(), QBTextEncoding::Utf8);
+  for (const bool emptied : {false, true}) {
+    SCOPED_TRACE(emptied ? "clipboard emptied since the copy" : "clipboard holds the copy");
+    utf8.view->GetGrid()->QuickSetText(4, 1, "OLD");
+    CopyPaste(utf8, 4, 0, utf8, 4, 1, emptied);
+    EXPECT_EQ(utf8.view->GetGrid()->QuickGetText(4, 1), "CAF\xC9");
+  }
+  ASSERT_TRUE(utf8.doc->OnSaveDocument(utf8.path)) << testing::PrintToString(Shown());
+  EXPECT_EQ(yarrick_test::Slurp(utf8.path), "\xEF\xBB\xBF"
+                                            "1,10,20,30,CAF\xC9\r\n"
+                                            "2,11,21,31,CAF\xC9\r\n");
+  QApplication::clipboard()->clear();
+}
+
 TEST_F(TwoFilesTest, ARefusedEntryInAUtf8FileKeepsTheCellsCharacters) {
   Window utf8 = Open("utf8.pts", "\xEF\xBB\xBF"
                                  "1,10,20,30,CAF\xC3\x89\r\n");
