@@ -528,8 +528,7 @@ constexpr std::uint64_t kSeparatorLine = LineBytes("61=3\r\n");
         "+v"(cFive), "+v"(cLines));
   char *o = at;
   int n = lineNo;
-  const char *const last = end - 64;
-  while (p <= last && o <= limit) {
+  while (end - p >= 64 && o <= limit) {
     const __m512i x = _mm512_loadu_si512(p);
     const std::uint64_t lf = _mm512_cmpeq_epi8_mask(x, cLf);
     if (lf == 0)
