@@ -199,8 +199,8 @@ endfunction()
 
 # suite_x_test(<name> [XDOTOOL] COMMAND <program> [<arg>...])
 # A GoogleTest program that needs a real X server: run under xvfb-run (a 1024x768 screen,
-# the xcb platform, the leaks of libxcb in tests/data/xcb-leaks.supp left out), or skipped
-# when xvfb-run, or with XDOTOOL xdotool, is not installed.
+# the xcb platform, the leaks of libxcb in support/testing/data/xcb-leaks.supp left out), or
+# skipped when xvfb-run, or with XDOTOOL xdotool, is not installed.
 function(suite_x_test name)
   cmake_parse_arguments(ARG "XDOTOOL" "" "COMMAND" ${ARGN})
   find_program(XVFB_RUN xvfb-run)
@@ -214,7 +214,7 @@ function(suite_x_test name)
       COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24" ${ARG_COMMAND} --gtest_color=no
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
     set_tests_properties(${name} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 ENVIRONMENT
-      "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/data/xcb-leaks.supp")
+      "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/support/testing/data/xcb-leaks.supp")
   endif()
 endfunction()
 

@@ -1,7 +1,6 @@
 // The geometry table: angles, inverse and traverse, line intersections, planes,
 // trigonometry in degrees, the macro transform, curve solutions and the linework commands;
 // then the Wendrel rows and the least-squares rows.
-#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <iterator>
@@ -500,8 +499,4 @@ DnlBuiltinTable dnl_GeometryBuiltins() {
 
 void dnl_RegisterGeometryBuiltins() { dnl_RegisterTable(dnl_GeometryBuiltins()); }
 
-void dnl_ResetTransform() {
-  std::fill(std::begin(g_transform), std::end(g_transform), 0.0);
-  for (int k = 0; k < 4; ++k)
-    g_transform[k * 5] = 1.0;
-}
+void dnl_ResetTransform() { xform_InitScaleMatrix(1, 1, 1, g_transform); }

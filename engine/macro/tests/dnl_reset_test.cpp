@@ -1,9 +1,12 @@
 // Taking the runtime back to the state of a process that never built it.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "macro/builtins/dnl_handles.h"
+#include "macro/builtins/dnl_table.h"
 #include "macro/tests/dnl_source_util.h"
 #include "suite_testing/failing_alloc.h"
 
@@ -13,7 +16,7 @@ using dnltest::Compile;
 
 // What a reset must give back, as far as it can be seen from outside: every entry of the two
 // dictionaries (newest first, with its kind and value), the arena's segments and mark, the
-// exchange registers and the machine's settings.
+// exchange registers, the handle table, the escape total and the machine's settings.
 struct Snapshot {
   std::vector<std::string> globals;
   std::vector<std::string> classes;
@@ -23,6 +26,9 @@ struct Snapshot {
   bool registersEmpty = false;
   int line = 0;
   int debugLevel = 0;
+  int errorChecking = 0;
+  int handles = 0;
+  int32_t escapeTotal = 0;
   bool operator==(const Snapshot &) const = default;
 };
 
@@ -63,6 +69,9 @@ Snapshot Take() {
   s.registersEmpty = std::memcmp(&dnl_Registers(), &empty, sizeof empty) == 0;
   s.line = dnl_CurrentLine();
   s.debugLevel = dnl_GetDebugLevel();
+  s.errorChecking = dnl_GetErrorChecking();
+  s.handles = dnl_HandleCount();
+  s.escapeTotal = dnl_EscapeTotal();
   return s;
 }
 
@@ -159,27 +168,60 @@ TEST_F(RuntimeReset, TheGlobalIndexFindsWhatTheWalkFindsAndFallsBackToIt) {
   EXPECT_EQ(dnl_Lookup(globals, "stdout"), out);
 }
 
+// Builds the runtime, spoils it, resets it and builds it again: 0 when the second build
+// equals the first, else the step that went wrong.
+int ResetAndCompare() {
+  corvex::testing::FakeHost::Get().Install();
+  if (dnl_EnsureInit() != 1)
+    return 2;
+  const Snapshot fresh = Take();
+  if (Compile("class RstN { a, b; } RstN::f() { return 1; } RstNf(x) { return x; }") != 1)
+    return 3;
+  Compile("RstN::a() { }");
+  const auto run = [](const char *name) {
+    DnlMacro *m = nullptr;
+    int ret = 0;
+    const bool ran = dnl_NewMacro(0, &m, name) == 1 && dnl_Interpret(1, 0, m, &ret) == 0;
+    dnl_FreeMacro(m);
+    return ran;
+  };
+  // The point (3, 4, 5) through the macro transform.
+  const auto transformed = [&run] {
+    DnlHostRegisters &r = dnl_Registers();
+    r.x[1] = 3;
+    r.y[1] = 4;
+    r.z[1] = 5;
+    if (!run("RstNt"))
+      return std::vector<double>{};
+    return std::vector<double>{r.x[1], r.y[1], r.z[1]};
+  };
+  if (Compile("RstNt() { TransformPt(); }") != 1 ||
+      Compile("RstNs() { CreateMatrix(0, 0, 0, 0, 0, 0, 2, 2, 2, 0, 0, 0); }") != 1)
+    return 3;
+  if (!run("RstNs") || transformed() != std::vector<double>{6, 8, 10})
+    return 6;
+  dnl_SetRegisterString(3, "left over");
+  dnl_Registers().i[7] = 7;
+  dnl_SetCurrentLine(12);
+  dnl_SetErrorChecking(1);
+  dnl_SetEscapeTotal(40);
+  if (dnl_HandleAdd(DnlHandleKind::kRowBuffer, std::make_shared<int>(1)) <= 0)
+    return 7;
+  dnl_ResetRuntime();
+  if (dnl_EnsureInit() != 1)
+    return 4;
+  if (Take() != fresh)
+    return 5;
+  // The transform is the identity again.
+  if (Compile("RstNt() { TransformPt(); }") != 1)
+    return 3;
+  return transformed() == std::vector<double>{3, 4, 5} ? 0 : 8;
+}
+
 TEST(RuntimeResetNewProcess, TheRuntimeAfterAResetEqualsTheOneANewProcessBuilds) {
   // In a process of its own, where nothing has built the runtime yet.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        corvex::testing::FakeHost::Get().Install();
-        if (dnl_EnsureInit() != 1)
-          std::exit(2);
-        const Snapshot fresh = Take();
-        if (Compile("class RstN { a, b; } RstN::f() { return 1; } RstNf(x) { return x; }") != 1)
-          std::exit(3);
-        Compile("RstN::a() { }");
-        dnl_SetRegisterString(3, "left over");
-        dnl_Registers().i[7] = 7;
-        dnl_SetCurrentLine(12);
-        dnl_ResetRuntime();
-        if (dnl_EnsureInit() != 1)
-          std::exit(4);
-        std::exit(Take() == fresh ? 0 : 5);
-      },
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::exit(ResetAndCompare()), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -16,10 +16,11 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <suite_testing/qt_environment.h>
+
 #include "editor_fakes.h"
 #include "layout.h"
 #include "platform/messages.h"
-#include "qt_environment.h"
 #include "suite_testing/temp_dir.h"
 #include "window.h"
 
@@ -30,7 +31,7 @@ using trackel3d::ui::EditorWindow;
 using trackel3d::ui::GridView;
 
 [[maybe_unused]] ::testing::Environment *const kQt =
-    ::testing::AddGlobalTestEnvironment(new trackel3d::testing::QtEnvironment);
+    ::testing::AddGlobalTestEnvironment(new suite_testing::QtEnvironment<>("trackel3d_tests"));
 
 // The ASan build is slow to draw: every wait is generous.
 constexpr int kWaitMs = 20000;

@@ -24,8 +24,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <suite_testing/qt_environment.h>
+
 #include "editor_fakes.h"
-#include "qt_environment.h"
 #include "layout.h"
 #include "platform/messages.h"
 #include "suite_qt/qt_services.h"
@@ -39,7 +40,7 @@ using trackel3d::ui::EditorWindow;
 using trackel3d::ui::GridView;
 
 [[maybe_unused]] ::testing::Environment* const kQt =
-    ::testing::AddGlobalTestEnvironment(new trackel3d::testing::QtEnvironment);
+    ::testing::AddGlobalTestEnvironment(new suite_testing::QtEnvironment<>("trackel3d_tests"));
 
 class WindowTest : public ::testing::Test {
  protected:
