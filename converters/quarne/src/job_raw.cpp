@@ -528,7 +528,11 @@ constexpr std::uint64_t kSeparatorLine = LineBytes("61=3\r\n");
         "+v"(cFive), "+v"(cLines));
   char *o = at;
   int n = lineNo;
-  while (end - p >= 64 && o <= limit) {
+  const bool expand = expand_;
+  if (end - p < 64)
+    return p;
+  const char *const last = end - 64; // the last place a stretch may start
+  while (p <= last && o <= limit) {
     const __m512i x = _mm512_loadu_si512(p);
     const std::uint64_t lf = _mm512_cmpeq_epi8_mask(x, cLf);
     if (lf == 0)
@@ -555,26 +559,20 @@ constexpr std::uint64_t kSeparatorLine = LineBytes("61=3\r\n");
     const std::uint64_t one = starts & formed & eq >> 1;
     const std::uint64_t backsight = starts & isSix & isTwo >> 1 & eq >> 2;
     const std::uint64_t valueAt = one << 2 | backsight << 3;
-    const std::uint64_t lineEnds = lf >> 1;         // the CR of each line (checked below)
-    const std::uint64_t value = lineEnds - valueAt; // each line's value
-    // The bytes of the lines that start at the bits of `s`: up to the next start.
-    const auto linesOf = [starts](std::uint64_t s) {
-      const std::uint64_t u = ~starts | s;
-      return u & ~(u + s);
-    };
-    // Every line taken is a number or a text.
-    const std::uint64_t number = value & linesOf(one & isNumber);
-    const std::uint64_t text = value & ~number;
+    const std::uint64_t lineEnds = lf >> 1; // the CR of each line (checked below)
+    // The values of the number lines: each borrows from its own line's end, which is cleared.
+    const std::uint64_t number = (lineEnds - ((one & isNumber) << 2)) & ~lineEnds;
     // In a number: digits, a "-" first and one "." with a digit after it.
     const std::uint64_t numberDigits = number & digit;
-    const std::uint64_t afterDots = (number & dot) << 1 & numberDigits;
-    const std::uint64_t secondDot = (numberDigits + afterDots) & ~numberDigits & dot;
+    const std::uint64_t afterDots = (number & dot) << 1;
+    const std::uint64_t secondDot = (numberDigits + (afterDots & digit)) & ~numberDigits & dot;
     // Where a text that must not be empty begins.
     const std::uint64_t filled = (one & isText) << 2 | backsight << 3;
+    // Bytes that are not printable but a line's CR and LF: in a label or a number they are
+    // faults of their own too, so the text lines need no mask of their own.
     std::uint64_t bad = (starts & ~(one | backsight)) | (lf & ~(cr << 1)) |
-                        (number & ~digit & ~dot & ~(minus & valueAt)) |
-                        (number & dot & ~(digit >> 1)) | secondDot | (text & ~printable) |
-                        (filled & lineEnds);
+                        (number & ~(digit | dot | (minus & valueAt))) | (afterDots & ~digit) |
+                        secondDot | ~(printable | lf | lineEnds) | (filled & lineEnds);
     bad &= whole;
     unsigned taken = lastLf + 1;
     if (bad != 0) {
@@ -590,7 +588,7 @@ constexpr std::uint64_t kSeparatorLine = LineBytes("61=3\r\n");
     const std::uint64_t backsightTwos = backsight << 1 & takenBits;
     std::uint64_t separators = one & isSeparator & takenBits;
     unsigned count = static_cast<unsigned>(_mm_popcnt_u64(separators));
-    if (expand_ && (stations | backsightTwos) == 0 && count <= 2) {
+    if (expand && (stations | backsightTwos) == 0 && count <= 2) {
       // Separator lines only, at most two: the 64 bytes spread out, a "61=3" line in each gap,
       // and the output past its first 64 bytes stored from the last separator line on, so the
       // last gap must end within them. Else that line starts the next stretch.

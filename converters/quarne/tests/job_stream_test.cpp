@@ -330,7 +330,8 @@ TEST_F(StreamTest, OneDigitLinesAtEveryPlaceGiveWhatTheWholeFileGives) {
   const char *const lines[] = {
       "7=1.2.3", "7=1.",  "7=--1", "7=1-",   "7=-1-", "3=1.5x", "9=.5.",  "7=1..2",   "7=.",
       "4=a\x01", "5=",    "1=",    "5=\x7f", "2=S1",  "5=1\r",  "8=1.5 ", "07=1",     "4=\r",
-      "7=-",     "7=-.5", "7=",    "4=",     "0=",    "9=12.5", "5=P 1",  "6=-12.25", "1=x"};
+      "7=-",     "7=-.5", "7=",    "4=",     "0=",    "9=12.5", "5=P 1",  "6=-12.25", "1=x",
+      "4=\xe9t\xe9", "3=1\x80", "7=1\r2", "4=a\tb"};
   const char *const ends[] = {"\r\n", "\n"};
   for (const char *line : lines)
     for (std::size_t filler = 0; filler < 70; ++filler)
