@@ -160,6 +160,8 @@ struct PointForm {
   PointLayout layout;    // of the body made
 
   PointForm() = default;
+  // None yet, for a file of `fileVersion`.
+  explicit PointForm(int32_t fileVersion) : version(fileVersion) {}
   PointForm(uint32_t presence, int n, int32_t fileVersion)
       : filePresence(presence), count(n), version(fileVersion) {
     mp = PointMemoryPresence(presence);
@@ -174,9 +176,6 @@ struct PointForm {
     head = 16 + 28 + links + ((mp & fld::kAttrBit) ? 4 : 0);
     tail = (label ? 8 : 0) + (alpha ? corvex::kAlphaNameLen : 0) + (raw ? 4 : 0);
     layout = dntype_PointLayout(flags, n);
-  }
-  bool Is(uint32_t presence, int n, int32_t fileVersion) const {
-    return presence == filePresence && n == count && fileVersion == version;
   }
 };
 
@@ -250,19 +249,18 @@ inline bool PointHeldWhole(const unsigned char *at, std::size_t n, const PointFo
   return size + form.tail <= n;
 }
 
-// The point body that starts at `at`, in the `n` bytes there, with `rest` bytes of the file
-// from `at` on, where the body is held whole in those bytes (or its start names another
-// type: no body then, and 16 bytes used); false, with nothing read, for any other.
-// `form` is the form of the last point read so, kept by the caller for the next; the body is
-// made in a slot of `from` where given.
-[[gnu::always_inline]] inline bool ReadPointHeld(const unsigned char *at, std::size_t n,
-                                                 int64_t rest, int32_t fileVersion, PointForm &form,
-                                                 RecordBodyPtr *body, std::size_t *used,
-                                                 PointBodies *from = nullptr) {
-  if (n < 16 || rest < static_cast<int64_t>(n))
+// The point body that starts at `at`, in the `n` bytes there, where the rest of the file
+// holds those bytes and the body is held whole in them (or its start names another type: no
+// body then, and 16 bytes used); false, with nothing read, for any other. `form` is the
+// form of the last point read so, of a file of the same version, kept by the caller for the
+// next; the body is made in a slot of `from` where given.
+[[gnu::always_inline]] inline bool ReadPointWithin(const unsigned char *at, std::size_t n,
+                                                   PointForm &form, RecordBodyPtr *body,
+                                                   std::size_t *used, PointBodies *from = nullptr) {
+  if (n < 16)
     return false;
   // A body held whole is read without a check per field: every check it would pass.
-  WholeIn whole{at, fileVersion, at + n};
+  WholeIn whole{at, form.version, at + n};
   const Start st = ReadStart(whole);
   if (static_cast<int>(st.presence & 63u) != corvex::POINT) {
     body->reset();
@@ -270,8 +268,8 @@ inline bool PointHeldWhole(const unsigned char *at, std::size_t n, const PointFo
     return true;
   }
   // Points of a project mostly share one form.
-  if (!form.Is(st.presence, st.h.count, fileVersion))
-    form = PointForm(st.presence, st.h.count, fileVersion);
+  if (st.presence != form.filePresence || st.h.count != form.count)
+    form = PointForm(st.presence, st.h.count, form.version);
   if (!PointHeldWhole(at, n, form))
     return false;
   RecordBodyPtr read;
@@ -283,6 +281,16 @@ inline bool PointHeldWhole(const unsigned char *at, std::size_t n, const PointFo
   *body = std::move(read);
   *used = static_cast<std::size_t>(whole.p - at);
   return true;
+}
+
+// The same with `rest` bytes of the file from `at` on, for a file of `fileVersion`.
+inline bool ReadPointHeld(const unsigned char *at, std::size_t n, int64_t rest, int32_t fileVersion,
+                          PointForm &form, RecordBodyPtr *body, std::size_t *used) {
+  if (rest < static_cast<int64_t>(n))
+    return false;
+  if (form.version != fileVersion)
+    form = PointForm(fileVersion);
+  return ReadPointWithin(at, n, form, body, used);
 }
 
 } // namespace recio

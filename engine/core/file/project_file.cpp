@@ -787,6 +787,16 @@ public:
     keep(r, b, f);
     last_ = r;
   }
+  // The same for a point body b, where f is a point's flag word.
+  [[gnu::always_inline]] void notePoint(const RecordTable &t, int32_t r, RecordFlagWord f,
+                                        const PointBody &b) {
+    if (&t != table_ || r != last_ + 1 || r >= room_) {
+      noteSlowly(t, r, f, &b);
+      return;
+    }
+    keep(r, b, f);
+    last_ = r;
+  }
   // For a walk of records 1 to n of table t: each record's point number (0 for another
   // body, kNone without a note) where the notes hold and no noted link lies beyond n, else
   // none. A record with a note has its body still, of its flag word's type.
@@ -847,15 +857,22 @@ private:
   // The note of body b of record r with flag word f, within the room; while the notes are
   // runs, r is the record after the last noted.
   [[gnu::always_inline]] void keep(int32_t r, const RecordBody *b, RecordFlagWord f) {
+    if (b->Type() == POINT) {
+      keep(r, *static_cast<const PointBody *>(b), f);
+      return;
+    }
+    // A negative link counts as beyond every record.
+    keep(r, static_cast<uint32_t>(dntype_GetAttrLink(b)), 0, f);
+  }
+  [[gnu::always_inline]] void keep(int32_t r, const PointBody &b, RecordFlagWord f) {
+    const uint32_t link = b.HasAttrLink() ? b.Slot(1) : 0;
+    keep(r, link, static_cast<int32_t>(b.number) & corvex::kPointNumberMask, f);
+  }
+  // The note `value` of record r, its body's attribute link `link`.
+  [[gnu::always_inline]] void keep(int32_t r, uint32_t link, int32_t value, RecordFlagWord f) {
     flagsAny_ = static_cast<RecordFlagWord>(flagsAny_ | f);
     flagsAll_ = static_cast<RecordFlagWord>(flagsAll_ & f);
-    const int type = b->Type();
-    // A negative link counts as beyond every record.
-    highLink_ = std::max(highLink_, static_cast<uint32_t>(dntype_GetAttrLink(b)));
-    const int32_t value = type == POINT
-                              ? static_cast<int32_t>(static_cast<const PointBody *>(b)->number) &
-                                    corvex::kPointNumberMask
-                              : 0;
+    highLink_ = std::max(highLink_, link);
     if (numbers_) {
       numbers_[static_cast<std::size_t>(r)] = value;
       return;
@@ -1140,7 +1157,10 @@ inline void NextIndexEntry(BinStream *index, int *id, int *n, int32_t *offset) {
 // each is one point record that lies where the body stream is, whole in its buffer, and
 // neither stream is in its error state: each check of that path passes and none is made
 // again. At most `limit` entries; how many were read (none: nothing read or taken).
-int ReadPointRun(ReadState &st, RecordTable *&table, bool &tableTaken, int32_t limit) {
+// Everything it calls that can be is inlined, the string's copy of a name too, in a function
+// of its own, apart from the general path.
+[[gnu::noinline, gnu::flatten]] int ReadPointRun(ReadState &st, RecordTable *&table,
+                                                 bool &tableTaken, int32_t limit) {
   BinStream *index = st.index;
   BinStream *body = st.body;
   if (st.settingsOnly || index->atEnd || index->failed || body->atEnd || body->failed)
@@ -1179,15 +1199,21 @@ int ReadPointRun(ReadState &st, RecordTable *&table, bool &tableTaken, int32_t l
   recio::PointForm &form = st.pointForm;
   PointBodies &slots = st.pointBodies;
   int read = 0;
+  // Every offset in the bytes held is one the general path takes (from the first block's end
+  // to the file's), and the rest of the file holds them.
+  if (firstOffset < kLeast ||
+      firstOffset + static_cast<int64_t>(bodyHeld) > std::min<int64_t>(fileSize, INT32_MAX))
+    return 0;
+  // The form of the last point read so: one of this file's.
+  if (form.version != version)
+    form = recio::PointForm(version);
+  constexpr uint32_t kOneRecord = corvex::kRecordChunk | (uint32_t{1} << 16); // id, count
   while (read < limit && entryEnd - entry >= 8) {
-    const int id = Unpack<uint16_t>(entry, std::make_index_sequence<2>{});
-    const int n = Unpack<uint16_t>(entry + 2, std::make_index_sequence<2>{});
+    const auto idAndCount = Unpack<uint32_t>(entry, std::make_index_sequence<4>{});
     const auto offset =
         static_cast<int32_t>(Unpack<uint32_t>(entry + 4, std::make_index_sequence<4>{}));
-    const auto here = static_cast<int32_t>(static_cast<uint32_t>(firstOffset) +
-                                           static_cast<uint32_t>(at - bodyStart));
-    if (id != corvex::kRecordChunk || n != 1 || offset != here || offset < kLeast ||
-        offset > fileSize || bodyEnd - at < 6)
+    const auto here = static_cast<int32_t>(firstOffset + (at - bodyStart));
+    if (idAndCount != kOneRecord || offset != here || bodyEnd - at < 6)
       break;
     const auto r = static_cast<int32_t>(Unpack<uint32_t>(at, std::make_index_sequence<4>{}));
     if (r <= 0 || r >= maxRec)
@@ -1204,23 +1230,28 @@ int ReadPointRun(ReadState &st, RecordTable *&table, bool &tableTaken, int32_t l
     }
     RecordBodyPtr b;
     std::size_t used = 0;
-    if (!recio::ReadPointHeld(at + 6, static_cast<std::size_t>(bodyEnd - at) - 6,
-                              fileSize - offset - 6, version, form, &b, &used, &slots))
+    if (!recio::ReadPointWithin(at + 6, static_cast<std::size_t>(bodyEnd - at) - 6, form, &b, &used,
+                                &slots))
       break;
     entry += 8;
     at += 6 + used;
     ++read;
-    // As rec_PutBodyIn, but for the change: noted once for the run, below.
-    const RecordBody *made = b.get();
+    // As rec_PutBodyIn, but for the change: noted once for the run, below. A body made
+    // here is a point's.
+    const auto *made = static_cast<const PointBody *>(b.get());
     bodies[r] = std::move(b);
     high = std::max(high, r);
-    if (placing && made && made->Type() == POINT) {
+    if (placing && made) {
       t->highWater = high;
       rec_PointPlaced(r);
     }
     flags[r] = made ? f : 0;
-    if (notes)
-      notes->note(*t, r, f, made);
+    if (notes) {
+      if (made)
+        notes->notePoint(*t, r, f, *made);
+      else
+        notes->note(*t, r, f, nullptr);
+    }
   }
   st.fileFlags = fileFlags;
   st.flags = f;
