@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -277,15 +279,23 @@ public:
   std::unique_ptr<PointBody> Make() {
     if (next_ == count_)
       Refill();
-    return std::unique_ptr<PointBody>(new (PointBody::PoolSlot{slots_[next_++]}) PointBody);
+    auto *at = static_cast<unsigned char *>(slots_[next_++]);
+    // The slot's word in front of the body names its block: stored as the body is made
+    // rather than for all the slots taken at once, whose memory is seldom in the cache.
+    std::memcpy(at - kFront, &block_, sizeof block_);
+    return std::unique_ptr<PointBody>(new (PointBody::PoolSlot{at}) PointBody);
   }
   void Release() noexcept;
+
+  // Bytes in front of each body in the pool's slots, the first of them its block's address.
+  static constexpr std::size_t kFront = alignof(std::max_align_t);
 
 private:
   static constexpr int kSlots = 64;
   void Refill(); // std::bad_alloc when not one slot can be had
 
-  void *slots_[kSlots];
+  void *slots_[kSlots]; // bodies' memory, all in one block
+  void *block_ = nullptr;
   int next_ = 0;
   int count_ = 0;
 };

@@ -891,7 +891,7 @@ void dntype_FreeRec(RecordBodyPtr &body) { body.reset(); }
 namespace {
 
 // The block in front of each body, padded so that the body keeps the heap's alignment.
-constexpr std::size_t kFront = alignof(std::max_align_t);
+constexpr std::size_t kFront = PointBodies::kFront;
 static_assert(kFront >= sizeof(void *) * 2);
 constexpr std::size_t kSlotBytes = kFront + (sizeof(PointBody) + kFront - 1) / kFront * kFront;
 constexpr int kSmallSlots = 256;
@@ -1084,8 +1084,9 @@ void PointBodies::Refill() {
   Release();
   std::lock_guard<PoolLock> hold(g_pool.lock);
   slots_[count_++] = TakeSlot(); // from the block bodies are taken from, made when none
-  // The rest from that block.
+  // The rest from that block; the word in front of each new slot is stored by Make.
   PointBlock *b = g_pool.current;
+  block_ = b;
   int taken = 0;
   for (; count_ < kSlots && b->free; ++count_, ++taken) {
     unsigned char *slot = b->free;
@@ -1096,7 +1097,6 @@ void PointBodies::Refill() {
   const int fresh = std::min(kSlots - count_, b->capacity - b->used);
   unsigned char *slot = b->Slot(b->used);
   for (int i = 0; i < fresh; ++i, slot += kSlotBytes) {
-    std::memcpy(slot, &b, sizeof(void *));
     ASAN_UNPOISON_MEMORY_REGION(slot + kFront, sizeof(PointBody));
     slots_[count_ + i] = slot + kFront;
   }
@@ -1108,8 +1108,10 @@ void PointBodies::Refill() {
 void PointBodies::Release() noexcept {
   if (next_ < count_) {
     std::lock_guard<PoolLock> hold(g_pool.lock);
-    for (int i = next_; i < count_; ++i)
+    for (int i = next_; i < count_; ++i) {
+      std::memcpy(static_cast<unsigned char *>(slots_[i]) - kFront, &block_, sizeof block_);
       GiveSlot(slots_[i]);
+    }
   }
   next_ = count_ = 0;
 }
