@@ -10,10 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "core/file/body_read.h"
 #include "core/records/nka.h"
 #include "core/records/rec.h"
 
@@ -23,6 +20,7 @@ using corvex::io::Get;
 using corvex::io::GetBytes;
 using corvex::io::Put;
 using corvex::io::PutBytes;
+using namespace recio;
 
 namespace {
 
@@ -43,6 +41,18 @@ struct In {
   template <class T> T get() const { return Get<T>(s); }
   void bytes(void *data, std::size_t n) const { GetBytes(s, data, n); }
   void skip(std::size_t n) const { corvex::io::SkipBytes(s, n); }
+  // A text of `n` bytes, up to its first zero byte; one whose storage cannot be had is
+  // read and dropped.
+  void text(std::string *out, std::size_t n) const {
+    try {
+      out->resize(n);
+    } catch (const std::bad_alloc &) {
+      skip(n);
+      return;
+    }
+    bytes(out->data(), n);
+    out->resize(strnlen(out->c_str(), n));
+  }
 };
 
 // Reading context of one body decoded from bytes of the file held in memory, from `start`
@@ -95,41 +105,17 @@ struct BufferIn {
     }
     p += n;
   }
-};
-
-// Reading context of a body that lies whole in memory, its size worked out before (see
-// PointHeldWhole): every field is there, and every count it gives fits in the rest of the file.
-struct WholeIn {
-  const unsigned char *p;
-  int32_t version;
-  const unsigned char *end; // of the bytes that may be read, past the body too
-
-  static constexpr bool Fits(int64_t) { return true; }
-  template <class T> T get() {
-    using U = typename corvex::io::detail::Bits<sizeof(T)>::type;
-    const U bits = corvex::io::detail::Unpack<U>(p, std::make_index_sequence<sizeof(T)>{});
-    T value;
-    std::memcpy(&value, &bits, sizeof value);
-    p += sizeof(T);
-    return value;
-  }
-  void bytes(void *data, std::size_t n) {
-    std::memcpy(data, p, n);
-    p += n;
-  }
-  void skip(std::size_t n) { p += n; }
-  // The length of the text of `n` bytes at p, up to its first zero byte.
-  std::size_t textLength(std::size_t n) const {
-#if defined(__SSE2__)
-    // A short text is looked at in one load of 16 bytes where as many can be read.
-    if (n <= 16 && end - p >= 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-      const auto zeros =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-      return static_cast<std::size_t>(__builtin_ctz(zeros | (1u << n)));
+  void text(std::string *out, std::size_t n) {
+    if (static_cast<std::size_t>(end - p) < n) {
+      skip(n); // past the bytes held: read again from the stream
+      return;
     }
-#endif
-    return strnlen(reinterpret_cast<const char *>(p), n);
+    const char *at = reinterpret_cast<const char *>(p); // up to its first zero byte
+    try {
+      out->assign(at, strnlen(at, n));
+    } catch (const std::bad_alloc &) {
+    }
+    p += n;
   }
 };
 
@@ -175,32 +161,6 @@ void WriteHeader(const RecordBody &b, uint16_t count, uint32_t presence, BinStre
   HeaderTo(out, b, count, presence);
 }
 
-struct Start {
-  RecordHeader h;
-  uint32_t presence = 0;
-};
-
-template <class Src> Start ReadStart(Src &in) {
-  Start st;
-  st.h.count = in.template get<uint16_t>();
-  st.h.group = in.template get<uint16_t>();
-  st.h.layer = in.template get<int16_t>();
-  st.h.linetype = in.template get<uint8_t>();
-  st.h.colour = in.template get<uint8_t>();
-  st.h.link = in.template get<uint32_t>();
-  st.presence = in.template get<uint32_t>();
-  return st;
-}
-
-// The header fields of the file go into a fresh body (its presence word stays its own).
-void TakeHeader(RecordBody &b, const Start &st) {
-  b.h.group = st.h.group;
-  b.h.layer = st.h.layer;
-  b.h.linetype = st.h.linetype;
-  b.h.colour = st.h.colour;
-  b.h.link = st.h.link;
-}
-
 template <class Out> void StrTo(Out &out, const std::string &text) {
   std::size_t n = std::min<std::size_t>(strnlen(text.c_str(), text.size()), 0xFFFF);
   out.template put<uint16_t>(static_cast<uint16_t>(n));
@@ -210,51 +170,6 @@ template <class Out> void StrTo(Out &out, const std::string &text) {
 void WriteStr(const std::string &text, BinStream *s) {
   StreamOut out{s};
   StrTo(out, text);
-}
-
-// Reads a text; false when its length cannot be in the rest of the file. A text whose
-// storage cannot be had is read and dropped.
-template <class Src> bool ReadStr(Src &in, std::string *out) {
-  uint16_t n = in.template get<uint16_t>();
-  if (!in.Fits(n))
-    return false;
-  if (!out) {
-    in.skip(n);
-    return true;
-  }
-  if constexpr (std::is_same_v<Src, BufferIn> || std::is_same_v<Src, WholeIn>) {
-    if constexpr (std::is_same_v<Src, BufferIn>) {
-      if (static_cast<std::size_t>(in.end - in.p) < n) {
-        in.skip(n); // past the bytes held: read again from the stream
-        return true;
-      }
-    }
-    const char *text = reinterpret_cast<const char *>(in.p); // up to its first zero byte
-    try {
-      if constexpr (std::is_same_v<Src, WholeIn>) {
-        const std::size_t length = in.textLength(n);
-        if (out->empty())
-          out->append(text, length); // a fresh body's: no overlap to look for
-        else
-          out->assign(text, length);
-      } else {
-        out->assign(text, strnlen(text, n));
-      }
-    } catch (const std::bad_alloc &) {
-    }
-    in.p += n;
-    return true;
-  } else {
-    try {
-      out->resize(n);
-    } catch (const std::bad_alloc &) {
-      in.skip(n);
-      return true;
-    }
-    in.bytes(out->data(), n);
-    out->resize(strnlen(out->c_str(), n));
-    return true;
-  }
 }
 
 template <class Out> void AttrAndNameTo(Out &out, const RecordBody &b, uint32_t filePresence) {
@@ -267,17 +182,6 @@ template <class Out> void AttrAndNameTo(Out &out, const RecordBody &b, uint32_t 
 void WriteAttrAndName(const RecordBody &b, uint32_t filePresence, BinStream *s) {
   StreamOut out{s};
   AttrAndNameTo(out, b, filePresence);
-}
-
-template <class Src>
-bool ReadAttrAndName(Src &in, RecordBody &b, uint32_t filePresence, bool keepName) {
-  if (filePresence & fld::kAttrBit) {
-    int32_t link = in.template get<int32_t>();
-    dntype_SetAttrLink(&b, link);
-  }
-  if (fld::kName.Get(filePresence))
-    return ReadStr(in, keepName ? &b.name : nullptr);
-  return true;
 }
 
 // ---- Named keyed items: the block form copied out of the stream and parsed by its module.
@@ -374,18 +278,10 @@ int ReadItems(const In &in, NkaHandle &target) {
 
 // ---- POINT
 
-constexpr uint32_t kPtSwapMask = 0x3Fu << 11; // bits 11-16
-
 uint32_t PointFilePresence(uint32_t p) {
   uint32_t alpha = fld::kPtAlpha.Get(p);
   uint32_t links = fld::kPtLinks.Get(p);
   return (p & ~kPtSwapMask) | (links << 11) | (alpha << 14);
-}
-
-uint32_t PointMemoryPresence(uint32_t f) {
-  uint32_t links = (f >> 11) & 7u;
-  uint32_t alpha = (f >> 14) & 7u;
-  return (f & ~kPtSwapMask) | (alpha << 11) | (links << 14);
 }
 
 // Inlined where it packs into a buffer, so that the buffer's cursor stays in a register
@@ -425,112 +321,6 @@ void WritePoint(const RecordBody &rb, BinStream *s) {
   }
   StreamOut out{s};
   PointTo(out, b);
-}
-
-// What the presence word and count of a point's start and the file's version give the
-// reader: the parts present, the constructor's flags and, for a body held whole, its size
-// but for the name's text.
-struct PointForm {
-  uint32_t filePresence = 0;
-  int count = -1;
-  int32_t version = 0;
-  uint32_t mp = 0; // the presence word as the body keeps it
-  bool alpha = false;
-  bool label = false;
-  bool raw = false;
-  bool name = false;
-  int flags = 0;
-  std::size_t least = 0; // bytes a body held whole needs at least (with the four past it)
-  std::size_t head = 0;  // bytes up to the name's length word, or all but the tail
-  std::size_t tail = 0;  // bytes after the name
-  PointLayout layout;    // of the body made
-
-  PointForm() = default;
-  PointForm(uint32_t presence, int n, int32_t fileVersion)
-      : filePresence(presence), count(n), version(fileVersion) {
-    mp = PointMemoryPresence(presence);
-    alpha = fld::kPtAlpha.Get(mp) != 0 && version >= 875;
-    label = fld::kPtLabel.Get(mp) != 0;
-    raw = label && (mp & fld::kPtRawBit) && version >= 881;
-    name = fld::kName.Get(mp) != 0;
-    flags = ((mp & fld::kAttrBit) ? 2 : 0) | (name ? 4 : 0) | (label ? 8 : 0) | (alpha ? 32 : 0) |
-            (raw ? 64 : 0) | (n > 0 ? 16 : 0);
-    const std::size_t links = 4 * static_cast<std::size_t>(n);
-    least = 16 + 32 + links;
-    head = 16 + 28 + links + ((mp & fld::kAttrBit) ? 4 : 0);
-    tail = (label ? 8 : 0) + (alpha ? kAlphaNameLen : 0) + (raw ? 4 : 0);
-    layout = dntype_PointLayout(flags, n);
-  }
-  bool Is(uint32_t presence, int n, int32_t fileVersion) const {
-    return presence == filePresence && n == count && fileVersion == version;
-  }
-};
-
-// With `made` the body is made from the form's layout (std::bad_alloc where the constructor
-// gives none).
-template <class Src>
-RecordBodyPtr ReadPoint(Src &in, const Start &st, const PointForm &form, bool made) {
-  const uint32_t mp = form.mp;
-  const bool alpha = form.alpha;
-  int n = st.h.count;
-  if (!in.Fits(32 + 4 * static_cast<int64_t>(n)))
-    return nullptr;
-  RecordBodyPtr body = made ? dntype_NewPoint(form.layout) : dntype_CreatePoint(form.flags, n);
-  if (!body)
-    return nullptr;
-  auto &b = static_cast<PointBody &>(*body);
-  TakeHeader(b, st);
-  b.x = in.template get<double>();
-  b.y = in.template get<double>();
-  b.z = in.template get<double>();
-  b.number = in.template get<uint32_t>();
-  uint32_t *links = n ? b.Links() : nullptr;
-  for (int i = 0; i < n; ++i)
-    links[i] = in.template get<uint32_t>();
-  if (!ReadAttrAndName(in, b, mp, true))
-    return nullptr;
-  if (uint32_t *pair = b.LabelPair()) {
-    pair[0] = in.template get<uint32_t>();
-    pair[1] = in.template get<uint32_t>();
-    if (in.version < 840)
-      pair[0] &= ~(1u << 20);
-  }
-  if (alpha) {
-    b.alphaName.assign(kAlphaNameLen, '\0');
-    in.bytes(b.alphaName.data(), kAlphaNameLen);
-    b.alphaName[kAlphaNameLen - 1] = '\0';
-  }
-  if (uint32_t *rawWord = b.RawWord())
-    *rawWord = in.template get<uint32_t>();
-  if (in.version <= 870) {
-    b.number &= ~(1u << 26);
-    for (int i = 0; i < n; ++i)
-      links[i] &= ~(1u << 26);
-  }
-  if (alpha && !(b.number & static_cast<uint32_t>(kAlphaBit))) {
-    // A name without the alphanumeric number is dropped.
-    if (!dntype_ModifyPoint(body, 32, 0))
-      return nullptr;
-  }
-  return body;
-}
-
-template <class Src> RecordBodyPtr ReadPoint(Src &in, const Start &st) {
-  return ReadPoint(in, st, PointForm(st.presence, st.h.count, in.version), false);
-}
-
-// Whether the `n` bytes at `at` hold the whole point body of `form` that starts there, with
-// room for the four bytes past the fixed fields the reader asks for.
-bool PointHeldWhole(const unsigned char *at, std::size_t n, const PointForm &form) {
-  if (n < form.least)
-    return false;
-  std::size_t size = form.head;
-  if (form.name) {
-    if (n < size + 2)
-      return false;
-    size += 2 + (static_cast<std::size_t>(at[size]) | (static_cast<std::size_t>(at[size + 1]) << 8));
-  }
-  return size + form.tail <= n;
 }
 
 // ---- BL
@@ -1152,29 +942,6 @@ bool recio_ReadRecordAt(int type, const unsigned char *at, std::size_t n, int64_
 
 bool recio_ReadPointHeld(const unsigned char *at, std::size_t n, int64_t rest, int32_t fileVersion,
                          RecordBodyPtr *body, std::size_t *used) {
-  if (n < 16 || rest < static_cast<int64_t>(n))
-    return false;
-  // A body held whole is read without a check per field: every check it would pass.
-  WholeIn whole{at, fileVersion, at + n};
-  const Start st = ReadStart(whole);
-  if (static_cast<int>(st.presence & 63u) != POINT) {
-    body->reset();
-    *used = 16;
-    return true;
-  }
-  // Points of a project mostly share one form.
-  thread_local PointForm form;
-  if (!form.Is(st.presence, st.h.count, fileVersion))
-    form = PointForm(st.presence, st.h.count, fileVersion);
-  if (!PointHeldWhole(at, n, form))
-    return false;
-  RecordBodyPtr read;
-  try {
-    read = ReadPoint(whole, st, form, true);
-  } catch (const std::bad_alloc &) {
-    read.reset();
-  }
-  *body = std::move(read);
-  *used = static_cast<std::size_t>(whole.p - at);
-  return true;
+  thread_local recio::PointForm form;
+  return recio::ReadPointHeld(at, n, rest, fileVersion, form, body, used);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/file/body_codec.h"
+#include "core/file/body_read.h"
 #include "core/file/chunk_io.h"
 #include "core/file/chunk_registry.h"
 #include "core/file/chunk_tables.h"
@@ -783,7 +784,17 @@ public:
       noteSlowly(t, r, f, b);
       return;
     }
-    keep(r, b);
+    keep(r, b, f);
+    last_ = r;
+  }
+  // The same for a point body b, where f is a point's flag word.
+  [[gnu::always_inline]] void notePoint(const RecordTable &t, int32_t r, RecordFlagWord f,
+                                        const PointBody &b) {
+    if (&t != table_ || r != last_ + 1 || r >= room_) {
+      noteSlowly(t, r, f, &b);
+      return;
+    }
+    keep(r, b, f);
     last_ = r;
   }
   // For a walk of records 1 to n of table t: each record's point number (0 for another
@@ -792,6 +803,13 @@ public:
   bool held(const RecordTable &t, int32_t n) const {
     return valid_ && table_ == &t && highLink_ <= static_cast<uint32_t>(n) &&
            engine_LockTakenCount() == lockTaken_;
+  }
+  // Where held(t, n) and every record 1 to n has a note, all with one flag word: that word.
+  bool allOf(const RecordTable &t, int32_t n, RecordFlagWord *f) const {
+    if (!held(t, n) || numbers_ || n < 1 || last_ != n || flagsAny_ != flagsAll_)
+      return false;
+    *f = flagsAll_;
+    return true;
   }
   // The notes of held() in record order, from record 1 on.
   class Reader {
@@ -836,16 +854,25 @@ private:
   // Beyond so many runs the notes go into an array.
   static constexpr std::size_t kMostRuns = 1 << 14;
 
-  // The note of body b of record r, within the room; while the notes are runs, r is the
-  // record after the last noted.
-  [[gnu::always_inline]] void keep(int32_t r, const RecordBody *b) {
-    const int type = b->Type();
+  // The note of body b of record r with flag word f, within the room; while the notes are
+  // runs, r is the record after the last noted.
+  [[gnu::always_inline]] void keep(int32_t r, const RecordBody *b, RecordFlagWord f) {
+    if (b->Type() == POINT) {
+      keep(r, *static_cast<const PointBody *>(b), f);
+      return;
+    }
     // A negative link counts as beyond every record.
-    highLink_ = std::max(highLink_, static_cast<uint32_t>(dntype_GetAttrLink(b)));
-    const int32_t value = type == POINT
-                              ? static_cast<int32_t>(static_cast<const PointBody *>(b)->number) &
-                                    corvex::kPointNumberMask
-                              : 0;
+    keep(r, static_cast<uint32_t>(dntype_GetAttrLink(b)), 0, f);
+  }
+  [[gnu::always_inline]] void keep(int32_t r, const PointBody &b, RecordFlagWord f) {
+    const uint32_t link = b.HasAttrLink() ? b.Slot(1) : 0;
+    keep(r, link, static_cast<int32_t>(b.number) & corvex::kPointNumberMask, f);
+  }
+  // The note `value` of record r, its body's attribute link `link`.
+  [[gnu::always_inline]] void keep(int32_t r, uint32_t link, int32_t value, RecordFlagWord f) {
+    flagsAny_ = static_cast<RecordFlagWord>(flagsAny_ | f);
+    flagsAll_ = static_cast<RecordFlagWord>(flagsAll_ & f);
+    highLink_ = std::max(highLink_, link);
     if (numbers_) {
       numbers_[static_cast<std::size_t>(r)] = value;
       return;
@@ -902,7 +929,7 @@ private:
       }
       table_ = &t;
       if (r == last_ + 1 && r < room_ && b && b->Type() == (f & corvex::flag::kTypeMask)) {
-        keep(r, b); // the first note
+        keep(r, b, f); // the first note
         last_ = r;
         return;
       }
@@ -921,7 +948,7 @@ private:
       drop();
       return;
     }
-    keep(r, b);
+    keep(r, b, f);
   }
   // The array of the last read, kept for the next one: a new one of megabytes costs the
   // system a page fault every few thousand entries.
@@ -962,6 +989,9 @@ private:
   int32_t room_ = 0;
   int32_t last_ = 0;
   uint32_t highLink_ = 0;
+  // The bits set in any and in all flag words noted.
+  RecordFlagWord flagsAny_ = 0;
+  RecordFlagWord flagsAll_ = static_cast<RecordFlagWord>(~RecordFlagWord{0});
   const RecordTable *table_ = nullptr;
   uint64_t lockTaken_ = 0;
   bool valid_ = false;
@@ -978,6 +1008,8 @@ struct ReadState {
   uint16_t fileFlags = 0;
   RecordFlagWord flags = 0;
   BodyNotes *notes = nullptr; // what the repairs after the read need; may be none
+  recio::PointForm pointForm; // of the last point body read in a run
+  PointBodies pointBodies;    // where the runs make their bodies
 };
 
 void ResetTables() {
@@ -1125,7 +1157,10 @@ inline void NextIndexEntry(BinStream *index, int *id, int *n, int32_t *offset) {
 // each is one point record that lies where the body stream is, whole in its buffer, and
 // neither stream is in its error state: each check of that path passes and none is made
 // again. At most `limit` entries; how many were read (none: nothing read or taken).
-int ReadPointRun(ReadState &st, RecordTable *&table, bool &tableTaken, int32_t limit) {
+// Everything it calls that can be is inlined, the string's copy of a name too, in a function
+// of its own, apart from the general path.
+[[gnu::noinline, gnu::flatten]] int ReadPointRun(ReadState &st, RecordTable *&table,
+                                                 bool &tableTaken, int32_t limit) {
   BinStream *index = st.index;
   BinStream *body = st.body;
   if (st.settingsOnly || index->atEnd || index->failed || body->atEnd || body->failed)
@@ -1161,16 +1196,24 @@ int ReadPointRun(ReadState &st, RecordTable *&table, bool &tableTaken, int32_t l
   uint16_t fileFlags = st.fileFlags;
   RecordFlagWord f = st.flags;
   int32_t high = t->highWater;
+  recio::PointForm &form = st.pointForm;
+  PointBodies &slots = st.pointBodies;
   int read = 0;
+  // Every offset in the bytes held is one the general path takes (from the first block's end
+  // to the file's), and the rest of the file holds them.
+  if (firstOffset < kLeast ||
+      firstOffset + static_cast<int64_t>(bodyHeld) > std::min<int64_t>(fileSize, INT32_MAX))
+    return 0;
+  // The form of the last point read so: one of this file's.
+  if (form.version != version)
+    form = recio::PointForm(version);
+  constexpr uint32_t kOneRecord = corvex::kRecordChunk | (uint32_t{1} << 16); // id, count
   while (read < limit && entryEnd - entry >= 8) {
-    const int id = Unpack<uint16_t>(entry, std::make_index_sequence<2>{});
-    const int n = Unpack<uint16_t>(entry + 2, std::make_index_sequence<2>{});
+    const auto idAndCount = Unpack<uint32_t>(entry, std::make_index_sequence<4>{});
     const auto offset =
         static_cast<int32_t>(Unpack<uint32_t>(entry + 4, std::make_index_sequence<4>{}));
-    const auto here = static_cast<int32_t>(static_cast<uint32_t>(firstOffset) +
-                                           static_cast<uint32_t>(at - bodyStart));
-    if (id != corvex::kRecordChunk || n != 1 || offset != here || offset < kLeast ||
-        offset > fileSize || bodyEnd - at < 6)
+    const auto here = static_cast<int32_t>(firstOffset + (at - bodyStart));
+    if (idAndCount != kOneRecord || offset != here || bodyEnd - at < 6)
       break;
     const auto r = static_cast<int32_t>(Unpack<uint32_t>(at, std::make_index_sequence<4>{}));
     if (r <= 0 || r >= maxRec)
@@ -1187,23 +1230,28 @@ int ReadPointRun(ReadState &st, RecordTable *&table, bool &tableTaken, int32_t l
     }
     RecordBodyPtr b;
     std::size_t used = 0;
-    if (!recio_ReadPointHeld(at + 6, static_cast<std::size_t>(bodyEnd - at) - 6,
-                             fileSize - offset - 6, version, &b, &used))
+    if (!recio::ReadPointWithin(at + 6, static_cast<std::size_t>(bodyEnd - at) - 6, form, &b, &used,
+                                &slots))
       break;
     entry += 8;
     at += 6 + used;
     ++read;
-    // As rec_PutBodyIn, but for the change: noted once for the run, below.
-    const RecordBody *made = b.get();
+    // As rec_PutBodyIn, but for the change: noted once for the run, below. A body made
+    // here is a point's.
+    const auto *made = static_cast<const PointBody *>(b.get());
     bodies[r] = std::move(b);
     high = std::max(high, r);
-    if (placing && made && made->Type() == POINT) {
+    if (placing && made) {
       t->highWater = high;
       rec_PointPlaced(r);
     }
     flags[r] = made ? f : 0;
-    if (notes)
-      notes->note(*t, r, f, made);
+    if (notes) {
+      if (made)
+        notes->notePoint(*t, r, f, *made);
+      else
+        notes->note(*t, r, f, nullptr);
+    }
   }
   st.fileFlags = fileFlags;
   st.flags = f;
@@ -1562,11 +1610,29 @@ constexpr std::size_t kPointNumberAt = sizeof(RecordBody) + 3 * sizeof(double);
 // Records r to stop - 1 of the walk below, noted in one run (the first value, each next
 // one step on), while the host has no abort poll: what the walk does to a noted record.
 // Stops at a point whose number is out of range or another record's, for the walk to take
-// itself: that record, else stop.
+// itself: that record, else stop. With `same`, every record has that flag word.
 int32_t RepairNotedRun(RecordTable &t, int32_t r, int32_t stop, int32_t value, int32_t step,
-                       uint64_t *met) {
+                       const RecordFlagWord *same, uint64_t *met) {
   RecordFlagWord *const flags = t.flags.data();
   const PointIndexView index(t);
+  if (same && (*same & corvex::flag::kTypeMask) == POINT && r < stop) {
+    // Points of one flag word: their entries lie one step apart, all in range where the
+    // first and the last are, and of one kind.
+    const int32_t start = r;
+    int32_t *entry = index.entry(value);
+    int32_t *last = index.entry(value + step * (stop - 1 - r));
+    if (entry && last && ((value ^ (value + step * (stop - 1 - r))) & corvex::kAlphaBit) == 0) {
+      for (; r < stop && (*entry == 0 || *entry == r); ++r, entry += step)
+        *entry = r;
+      if (*same & corvex::flag::kDeleted) {
+        const auto cleared = static_cast<RecordFlagWord>(*same & ~corvex::flag::kDeleted);
+        std::fill(flags + start, flags + r, cleared);
+      }
+      if (r > start)
+        *met |= uint64_t{1} << POINT;
+      return r;
+    }
+  }
   uint64_t types = 0;
   for (; r < stop; ++r, value += step) {
     RecordFlagWord &f = flags[static_cast<std::size_t>(r)];
@@ -1587,17 +1653,26 @@ int32_t RepairNotedRun(RecordTable &t, int32_t r, int32_t stop, int32_t value, i
 }
 
 // With the notes of the read, a noted record's body is read only to change it; from an
-// export run by a host callback on, every body is read again.
-bool RepairInOneWalk(RecordTable &t, uint64_t *typesMet, const BodyNotes *bodyNotes) {
+// export run by a host callback on, every body is read again. `marksLeft` false when no
+// record can have the deletion mark after the walk.
+bool RepairInOneWalk(RecordTable &t, uint64_t *typesMet, const BodyNotes *bodyNotes,
+                     bool *marksLeft) {
   const int32_t n = t.highWater;
   if (n > 0 && !t.bodies[static_cast<std::size_t>(n)])
     return false;
-  for (int32_t r = 1; r <= n; ++r) {
+  // Where the notes give every record's flag word as one, its type is every record's.
+  RecordFlagWord sameFlags = 0;
+  const bool same = bodyNotes && bodyNotes->allOf(t, n, &sameFlags);
+  const int sameType = sameFlags & corvex::flag::kTypeMask;
+  if (same && (sameType == BL || sameType == SET))
+    return false;
+  for (int32_t r = 1; !same && r <= n; ++r) {
     const int type = t.flags[static_cast<std::size_t>(r)] & corvex::flag::kTypeMask;
     if (type == BL || type == SET)
       return false;
   }
   ClearPointIndex(t);
+  int32_t inRuns = 0; // records the runs below took, all of one flag word
   const bool held = bodyNotes && bodyNotes->held(t, n);
   std::optional<BodyNotes::Reader> numbers;
   if (held)
@@ -1619,7 +1694,9 @@ bool RepairInOneWalk(RecordTable &t, uint64_t *typesMet, const BodyNotes *bodyNo
     if (!poll && r < noted && r != slowAt && numbers->run(r, &count, &value, &step)) {
       const int32_t stop =
           std::min({r + count, noted, (r / kAbortPollRecords + 1) * kAbortPollRecords});
-      const int32_t next = RepairNotedRun(t, r, stop, value, step, &met);
+      const int32_t next =
+          RepairNotedRun(t, r, stop, value, step, same ? &sameFlags : nullptr, &met);
+      inRuns += next - r;
       slowAt = next < stop ? next : 0;
       r = next - 1;
       continue;
@@ -1657,6 +1734,8 @@ bool RepairInOneWalk(RecordTable &t, uint64_t *typesMet, const BodyNotes *bodyNo
       met |= uint64_t{1} << t.bodies[static_cast<std::size_t>(r)]->Type();
   }
   *typesMet = met;
+  // Each record the runs took has a type and its mark cleared.
+  *marksLeft = !same || inRuns != n;
   return true;
 }
 
@@ -1667,8 +1746,9 @@ void Repair(int32_t fileVersion, const BodyNotes *notes) {
   // Without an export from a host callback, the walk in one sees every record there is.
   const uint64_t lockTaken = engine_LockTakenCount();
   bool plines = true;
-  if (t && RepairInOneWalk(*t, &typesMet, notes)) {
-    rec_MarkDeletedAll(&error, (typesMet & kRefTypes) != 0);
+  bool marksLeft = true;
+  if (t && RepairInOneWalk(*t, &typesMet, notes, &marksLeft)) {
+    rec_MarkDeletedAll(&error, (typesMet & kRefTypes) != 0, marksLeft);
     plines = (typesMet & (uint64_t{1} << PLINE)) != 0 || engine_LockTakenCount() != lockTaken;
   } else {
     project_RebuildPointIndex();

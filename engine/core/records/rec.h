@@ -166,8 +166,9 @@ void rec_Delete(int32_t number);
 void rec_MarkDeleted(int32_t number, int32_t *error);
 // rec_MarkDeleted(0, error) for a caller that has just looked at every body: `refsPossible`
 // false when none is of a type that can refer to another record (a line, text, set, view
-// or block), so that no dead reference can be left to clear.
-void rec_MarkDeletedAll(int32_t *error, bool refsPossible);
+// or block), so that no dead reference can be left to clear; `marksPossible` false when it
+// knows that no record has the deletion mark, so that there is none to look for.
+void rec_MarkDeletedAll(int32_t *error, bool refsPossible, bool marksPossible = true);
 void rec_PurgeMarked(int unused, int32_t *error);
 int32_t rec_CopyWithin(int32_t number, int32_t *error);
 // `reference` is the slot of an open reference project; -1 means the first reference of the

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -238,6 +240,12 @@ struct PointBody : RecordBody {
   // the heap when its last body is freed. std::bad_alloc when a new block cannot be had.
   static void *operator new(std::size_t size);
   static void operator delete(void *p, std::size_t size) noexcept;
+  // A body made in a slot taken from the pool before (see PointBodies).
+  struct PoolSlot {
+    void *at;
+  };
+  static void *operator new(std::size_t, PoolSlot slot) { return slot.at; }
+  static void operator delete(void *p, PoolSlot) noexcept; // the slot back to the pool
 
   // Whatever changes x or y of a body in the table then calls rec_PointPlaced (the position
   // index follows the points by it).
@@ -256,6 +264,40 @@ struct PointBody : RecordBody {
     uint32_t k = corvex::field::kPtLabel.Get(h.presence);
     return k && (h.presence & corvex::field::kPtRawBit) ? &Slot(k + 2) : nullptr;
   }
+};
+
+// Point bodies made many in a row, by one thread: their slots are taken from the pool some at
+// a time, so that a body made takes no lock. Slots not used go back when it ends or on Release.
+class PointBodies {
+public:
+  PointBodies() = default;
+  PointBodies(const PointBodies &) = delete;
+  PointBodies &operator=(const PointBodies &) = delete;
+  ~PointBodies() { Release(); }
+
+  // A body as `new PointBody` makes it; std::bad_alloc when none can be had.
+  std::unique_ptr<PointBody> Make() {
+    if (next_ == count_)
+      Refill();
+    auto *at = static_cast<unsigned char *>(slots_[next_++]);
+    // The slot's word in front of the body names its block: stored as the body is made
+    // rather than for all the slots taken at once, whose memory is seldom in the cache.
+    std::memcpy(at - kFront, &block_, sizeof block_);
+    return std::unique_ptr<PointBody>(new (PointBody::PoolSlot{at}) PointBody);
+  }
+  void Release() noexcept;
+
+  // Bytes in front of each body in the pool's slots, the first of them its block's address.
+  static constexpr std::size_t kFront = alignof(std::max_align_t);
+
+private:
+  static constexpr int kSlots = 64;
+  void Refill(); // std::bad_alloc when not one slot can be had
+
+  void *slots_[kSlots]; // bodies' memory, all in one block
+  void *block_ = nullptr;
+  int next_ = 0;
+  int count_ = 0;
 };
 
 struct BlBody : RecordBody {
@@ -388,9 +430,11 @@ struct PointLayout {
 PointLayout dntype_PointLayout(int flags, int count);
 // The body dntype_CreatePoint makes for that layout, for a caller that makes many of one
 // layout; std::bad_alloc where dntype_CreatePoint gives none.
-inline std::unique_ptr<PointBody> dntype_NewPoint(const PointLayout &layout) {
+// With `from`, the body's slot is taken from there.
+inline std::unique_ptr<PointBody> dntype_NewPoint(const PointLayout &layout,
+                                                  PointBodies *from = nullptr) {
   // Default-initialised: the slot words past those assigned stay unset, as in a copy.
-  std::unique_ptr<PointBody> b(new PointBody);
+  std::unique_ptr<PointBody> b(from ? from->Make() : std::unique_ptr<PointBody>(new PointBody));
   b->h.presence = layout.presence;
   b->h.count = layout.count;
   b->slots.assignZeros(static_cast<std::size_t>(layout.slots));

@@ -891,7 +891,7 @@ void dntype_FreeRec(RecordBodyPtr &body) { body.reset(); }
 namespace {
 
 // The block in front of each body, padded so that the body keeps the heap's alignment.
-constexpr std::size_t kFront = alignof(std::max_align_t);
+constexpr std::size_t kFront = PointBodies::kFront;
 static_assert(kFront >= sizeof(void *) * 2);
 constexpr std::size_t kSlotBytes = kFront + (sizeof(PointBody) + kFront - 1) / kFront * kFront;
 constexpr int kSmallSlots = 256;
@@ -1008,10 +1008,11 @@ void Unlist(PointBlock *b) {
 
 } // namespace
 
-void *PointBody::operator new(std::size_t size) {
-  if (size != sizeof(PointBody))
-    return ::operator new(size);
-  std::lock_guard<PoolLock> hold(g_pool.lock);
+namespace {
+
+// A slot for a new body, its block counted one more body; under the pool's lock.
+// std::bad_alloc when a new block cannot be had.
+unsigned char *TakeSlot() {
   PointBlock *b = g_pool.current;
   if (!b || (!b->free && b->used == b->capacity)) {
     if (g_pool.open) {
@@ -1034,18 +1035,12 @@ void *PointBody::operator new(std::size_t size) {
   return slot + kFront;
 }
 
-void PointBody::operator delete(void *p, std::size_t size) noexcept {
-  if (!p)
-    return;
-  if (size != sizeof(PointBody)) {
-    ::operator delete(p);
-    return;
-  }
+// The slot of body memory `p` back to its block; under the pool's lock.
+void GiveSlot(void *p) {
   unsigned char *slot = static_cast<unsigned char *>(p) - kFront;
   PointBlock *b = nullptr;
   std::memcpy(&b, slot, sizeof(void *));
   ASAN_POISON_MEMORY_REGION(p, sizeof(PointBody)); // a freed body stays out of reach
-  std::lock_guard<PoolLock> hold(g_pool.lock);
   std::memcpy(slot + sizeof(void *), &b->free, sizeof(void *));
   b->free = slot;
   --b->live;
@@ -1058,4 +1053,65 @@ void PointBody::operator delete(void *p, std::size_t size) noexcept {
   } else if (!b->listed) {
     List(b);
   }
+}
+
+} // namespace
+
+void *PointBody::operator new(std::size_t size) {
+  if (size != sizeof(PointBody))
+    return ::operator new(size);
+  std::lock_guard<PoolLock> hold(g_pool.lock);
+  return TakeSlot();
+}
+
+void PointBody::operator delete(void *p, std::size_t size) noexcept {
+  if (!p)
+    return;
+  if (size != sizeof(PointBody)) {
+    ::operator delete(p);
+    return;
+  }
+  std::lock_guard<PoolLock> hold(g_pool.lock);
+  GiveSlot(p);
+}
+
+void PointBody::operator delete(void *p, PoolSlot) noexcept {
+  std::lock_guard<PoolLock> hold(g_pool.lock);
+  GiveSlot(p);
+}
+
+void PointBodies::Refill() {
+  Release();
+  std::lock_guard<PoolLock> hold(g_pool.lock);
+  slots_[count_++] = TakeSlot(); // from the block bodies are taken from, made when none
+  // The rest from that block; the word in front of each new slot is stored by Make.
+  PointBlock *b = g_pool.current;
+  block_ = b;
+  int taken = 0;
+  for (; count_ < kSlots && b->free; ++count_, ++taken) {
+    unsigned char *slot = b->free;
+    std::memcpy(&b->free, slot + sizeof(void *), sizeof(void *));
+    ASAN_UNPOISON_MEMORY_REGION(slot + kFront, sizeof(PointBody));
+    slots_[count_] = slot + kFront;
+  }
+  const int fresh = std::min(kSlots - count_, b->capacity - b->used);
+  unsigned char *slot = b->Slot(b->used);
+  for (int i = 0; i < fresh; ++i, slot += kSlotBytes) {
+    ASAN_UNPOISON_MEMORY_REGION(slot + kFront, sizeof(PointBody));
+    slots_[count_ + i] = slot + kFront;
+  }
+  b->used += fresh;
+  count_ += fresh;
+  b->live += taken + fresh;
+}
+
+void PointBodies::Release() noexcept {
+  if (next_ < count_) {
+    std::lock_guard<PoolLock> hold(g_pool.lock);
+    for (int i = next_; i < count_; ++i) {
+      std::memcpy(static_cast<unsigned char *>(slots_[i]) - kFront, &block_, sizeof block_);
+      GiveSlot(slots_[i]);
+    }
+  }
+  next_ = count_ = 0;
 }

@@ -214,8 +214,9 @@ void rec_MarkDeleted(int32_t number, int32_t *error) {
   modules_RecordsPurged();
 }
 
-void rec_MarkDeletedAll(int32_t *error, bool refsPossible) {
-  DeleteEveryMarked(error);
+void rec_MarkDeletedAll(int32_t *error, bool refsPossible, bool marksPossible) {
+  if (marksPossible)
+    DeleteEveryMarked(error);
   if (refsPossible)
     rec_ClearDeadTextRefs();
   modules_RecordsPurged();

@@ -676,6 +676,53 @@ TEST_F(ProjectFile, RepairsOfManyPointsAreTheSameWhenTheHostRunsAnExport) {
   }
 }
 
+// Points that all share one flag word, which the repairs then take from the notes of the
+// read rather than from each record: the same outcome as a read that looks at every record
+// again, every deletion mark cleared, also where a number comes twice or lies beyond the
+// table.
+TEST_F(ProjectFile, RepairsOfPointsOfOneFlagWordAreThoseOfARecordByRecordWalk) {
+  maxRec_ = 5000;
+  maxPt_ = 7000;
+  struct Case {
+    const char *what;
+    bool marked;    // every point with the deletion mark
+    int32_t twice;  // a record with the number of record 10, 0 none
+    int32_t beyond; // a record with a number beyond the table, 0 none
+  };
+  const int32_t last = 3000;
+  for (const Case c : {Case{"as written", false, 0, 0}, Case{"all marked", true, 0, 0},
+                       Case{"marked, a number twice, one beyond", true, 1500, 2500}}) {
+    SCOPED_TRACE(c.what);
+    NewProject();
+    for (int32_t r = 1; r <= last; ++r) {
+      AddPoint(r, r == c.twice ? 10 : r == c.beyond ? 9000 : r, r, 0);
+      if (c.marked)
+        rec_SetFlags(r, static_cast<RecordFlagWord>(rec_GetFlags(r) | flag::kDeleted));
+    }
+    std::string path = dir_ / "same.pro";
+    ASSERT_EQ(Write(path), 0);
+    std::vector<int32_t> numbers;
+    for (int32_t number = 1; number <= last; ++number)
+      numbers.push_back(number);
+    FakeHost::Get().InstallWithoutAbortPoll(); // the walk takes a run of points at a time
+    ASSERT_EQ(Read(path), 0);
+    FakeHost::Get().Install();
+    const Outcome noted = OutcomeOf(last, numbers, texts_);
+    int32_t points = 0;
+    for (const Seen &seen : noted.records) {
+      EXPECT_EQ(seen.deleted, 0);
+      points += seen.type == POINT;
+    }
+    EXPECT_EQ(points, last - (c.twice ? 1 : 0) - (c.beyond ? 1 : 0));
+    EXPECT_EQ(*rec_PointEntry(10), c.twice ? c.twice : 10);
+    EXPECT_EQ(*rec_PointEntry(last), c.beyond == last ? 0 : last);
+    if (c.beyond)
+      EXPECT_EQ(rec_GetBody(c.beyond), nullptr);
+    ASSERT_EQ(ReadWithAnExport(path), 0);
+    ExpectTheSame(noted, OutcomeOf(last, numbers, texts_));
+  }
+}
+
 // A host callback during the repairs walk that changes a record still to come through an
 // export: the walk indexes the point under its new number.
 TEST_F(ProjectFile, AnExportDuringTheRepairsIsSeenByTheRestOfTheWalk) {

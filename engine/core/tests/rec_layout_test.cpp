@@ -488,9 +488,11 @@ TEST(RecordLayout, PointBodiesMadeAndFreedByManyThreadsStayApart) {
   std::vector<int> wrong(kThreads, 0);
   auto make = [&](int t) {
     auto &mine = made[static_cast<std::size_t>(t)];
+    PointBodies batch; // odd threads make their bodies many at a time
+    const PointLayout layout = dntype_PointLayout(16, 1);
     for (int round = 0; round < 3; ++round) {
       for (int i = 0; i < kBodies; ++i) {
-        RecordBodyPtr b = dntype_CreatePoint(16, 1);
+        RecordBodyPtr b = t % 2 ? dntype_NewPoint(layout, &batch) : dntype_CreatePoint(16, 1);
         if (!b) {
           ++wrong[static_cast<std::size_t>(t)];
           continue;
@@ -530,6 +532,45 @@ TEST(RecordLayout, PointBodiesMadeAndFreedByManyThreadsStayApart) {
   RecordBodyPtr after = dntype_CreatePoint(16, 1);
   ASSERT_TRUE(after);
   EXPECT_EQ(after->h.count, 1);
+}
+
+// Bodies made many at a time, as a read of many points makes them, live among bodies made
+// one by one: each keeps what was written in it, freed in any order and after its maker has
+// gone, and the slots the maker took and did not use serve new bodies.
+TEST(RecordLayout, PointBodiesMadeManyAtATimeLiveAmongTheOthers) {
+  std::vector<RecordBodyPtr> bodies;
+  const PointLayout layout = dntype_PointLayout(4 | 16, 1);
+  {
+    PointBodies batch;
+    for (int i = 0; i < 30000; ++i) { // past the small blocks into big ones
+      bodies.push_back(i % 5 == 0 ? dntype_CreatePoint(4 | 16, 1)
+                                  : dntype_NewPoint(layout, &batch));
+      ASSERT_TRUE(bodies.back());
+      EXPECT_EQ(bodies.back()->h.count, 1);
+      AsPoint(bodies.back()).x = i;
+      AsPoint(bodies.back()).Links()[0] = static_cast<uint32_t>(i);
+      if (i % 7 == 0)
+        bodies[static_cast<std::size_t>(i / 2)].reset();
+    }
+    batch.Release(); // its slots back; it makes more after
+    bodies.push_back(dntype_NewPoint(layout, &batch));
+    AsPoint(bodies.back()).x = 30000;
+    AsPoint(bodies.back()).Links()[0] = 30000;
+  }
+  std::vector<RecordBodyPtr> more;
+  for (int i = 0; i < 2000; ++i) {
+    more.push_back(dntype_CreatePoint(2, 0));
+    ASSERT_TRUE(more.back());
+    AsPoint(more.back()).y = -i;
+  }
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    if (!bodies[i])
+      continue;
+    ASSERT_EQ(AsPoint(bodies[i]).x, static_cast<double>(i));
+    ASSERT_EQ(AsPoint(bodies[i]).Links()[0], static_cast<uint32_t>(i));
+  }
+  for (std::size_t i = 0; i < more.size(); ++i)
+    ASSERT_EQ(AsPoint(more[i]).y, -static_cast<double>(i));
 }
 
 // Slot words past the few kept in the body move to the heap with their values, and copies
