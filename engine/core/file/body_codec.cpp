@@ -342,7 +342,7 @@ RecordBodyPtr ReadBl(const In &in, const Start &st) {
   int flags = ((p & fld::kAttrBit) ? 2 : 0) | (fld::kName.Get(p) ? 4 : 0) | (n > 0 ? 8 : 0);
   RecordBodyPtr body = dntype_CreateBl(flags, n);
   if (!body)
-    return nullptr;
+    throw std::bad_alloc(); // no memory for it: the read cannot go on past it
   auto &b = static_cast<BlBody &>(*body);
   TakeHeader(b, st);
   if (!ReadAttrAndName(in, b, p, true))
@@ -382,7 +382,7 @@ RecordBodyPtr ReadPline(const In &in, const Start &st) {
     return nullptr;
   RecordBodyPtr body = dntype_CreatePline(2 | 4 | (n > 0 ? 8 : 0), n);
   if (!body)
-    return nullptr;
+    throw std::bad_alloc(); // no memory for it: the read cannot go on past it
   auto &b = static_cast<PlineBody &>(*body);
   TakeHeader(b, st);
   uint32_t fp = st.presence;
@@ -492,7 +492,7 @@ RecordBodyPtr ReadText(const In &in, const Start &st) {
               (leader ? 64 : 0);
   RecordBodyPtr body = dntype_CreateText(flags, n);
   if (!body)
-    return nullptr;
+    throw std::bad_alloc(); // no memory for it: the read cannot go on past it
   auto *b = static_cast<TextBody *>(body.get());
   TakeHeader(*b, st);
   b->x = Get<double>(in.s);
@@ -596,7 +596,7 @@ RecordBodyPtr ReadSet(const In &in, const Start &st) {
               (fld::kSetStation.Get(p) ? 32 : 0) | (items ? 128 : 0) | (n > 0 ? 64 : 0);
   RecordBodyPtr body = dntype_CreateSet(flags, n);
   if (!body)
-    return nullptr;
+    throw std::bad_alloc(); // no memory for it: the read cannot go on past it
   auto &b = static_cast<SetBody &>(*body);
   TakeHeader(b, st);
   b.h.presence = (b.h.presence & ~0xE0000000u) | (p & 0xE0000000u);
@@ -682,7 +682,7 @@ RecordBodyPtr ReadTable(const In &in, const Start &st) {
     return nullptr;
   RecordBodyPtr body = dntype_CreateTable(n > 0 ? 8 : 0, n);
   if (!body)
-    return nullptr;
+    throw std::bad_alloc(); // no memory for it: the read cannot go on past it
   auto &b = static_cast<TableBody &>(*body);
   TakeHeader(b, st);
   b.h.presence = st.presence;
@@ -748,7 +748,7 @@ RecordBodyPtr ReadAttribute(const In &in, const Start &st) {
   int flags = ((p & fld::kAttrBit) ? 2 : 0) | (items ? 16 : 0) | (size > 0 ? 8 : 0);
   RecordBodyPtr body = dntype_CreateAttribute(flags, size);
   if (!body)
-    return nullptr;
+    throw std::bad_alloc(); // no memory for it: the read cannot go on past it
   auto &b = static_cast<AttributeBody &>(*body);
   TakeHeader(b, st);
   b.h.count = st.h.count;
@@ -783,7 +783,7 @@ RecordBodyPtr ReadDynaview(const In &in, const Start &st) {
   int flags = ((p & fld::kAttrBit) ? 2 : 0) | (fld::kName.Get(p) ? 4 : 0) | (list ? 8 : 0);
   RecordBodyPtr body = dntype_CreateDynaview(flags);
   if (!body)
-    return nullptr;
+    throw std::bad_alloc(); // no memory for it: the read cannot go on past it
   auto &b = static_cast<DynaviewBody &>(*body);
   TakeHeader(b, st);
   b.h.count = st.h.count;
@@ -824,7 +824,7 @@ RecordBodyPtr ReadBlock(const In &in, const Start &st) {
   int flags = ((p & fld::kAttrBit) ? 2 : 0) | (n > 0 ? 8 : 0);
   RecordBodyPtr body = dntype_CreateBlock(flags, n);
   if (!body)
-    return nullptr;
+    throw std::bad_alloc(); // no memory for it: the read cannot go on past it
   auto &b = static_cast<BlockBody &>(*body);
   TakeHeader(b, st);
   b.h.presence |= p & kInsertSwitchBits; // the insert's four switches
@@ -906,6 +906,10 @@ RecordBodyPtr recio_ReadRecord(int type, BinStream *s, int32_t fileVersion, int3
     default: return nullptr;
     }
   } catch (const std::bad_alloc &) {
+    // The stream stands somewhere in the body: no record after it can be read, and a record
+    // left out would be lost at the next save.
+    if (error)
+      *error = 1;
     return nullptr;
   }
 }
@@ -926,7 +930,12 @@ bool recio_ReadRecordAt(int type, const unsigned char *at, std::size_t n, int64_
       try {
         read = ReadPoint(in, st);
       } catch (const std::bad_alloc &) {
-        read.reset();
+        // As recio_ReadRecord: no memory for the body ends the read.
+        if (error)
+          *error = 1;
+        *body = nullptr;
+        *used = 0;
+        return true;
       }
     }
   }

@@ -192,7 +192,7 @@ ReadPoint(Src &in, const Start &st, const PointForm &form, bool made, PointBodie
   RecordBodyPtr body =
       made ? dntype_NewPoint(form.layout, from) : dntype_CreatePoint(form.flags, n);
   if (!body)
-    return nullptr;
+    throw std::bad_alloc(); // no memory for it: the read cannot go on past it
   auto &b = static_cast<PointBody &>(*body);
   TakeHeader(b, st);
   b.x = in.template get<double>();
@@ -251,7 +251,8 @@ inline bool PointHeldWhole(const unsigned char *at, std::size_t n, const PointFo
 
 // The point body that starts at `at`, in the `n` bytes there, where the rest of the file
 // holds those bytes and the body is held whole in them (or its start names another type: no
-// body then, and 16 bytes used); false, with nothing read, for any other. `form` is the
+// body then, and 16 bytes used); false, with nothing read, for any other and where no memory
+// can be had for the body. `form` is the
 // form of the last point read so, of a file of the same version, kept by the caller for the
 // next; the body is made in a slot of `from` where given.
 [[gnu::always_inline]] inline bool ReadPointWithin(const unsigned char *at, std::size_t n,
@@ -272,13 +273,12 @@ inline bool PointHeldWhole(const unsigned char *at, std::size_t n, const PointFo
     form = PointForm(st.presence, st.h.count, form.version);
   if (!PointHeldWhole(at, n, form))
     return false;
-  RecordBodyPtr read;
   try {
-    read = ReadPoint(whole, st, form, true, from);
+    *body = ReadPoint(whole, st, form, true, from);
   } catch (const std::bad_alloc &) {
-    read.reset();
+    // Where the body ends is not known: left to the stream path, which reports it.
+    return false;
   }
-  *body = std::move(read);
   *used = static_cast<std::size_t>(whole.p - at);
   return true;
 }

@@ -1399,8 +1399,19 @@ void project_Read(const char *path, int settingsOnly, int searchMode, int notFou
   stream_PrepareLargeFile(st.body);
   st.index = st.body ? stream_Open(found, "rb") : nullptr;
   stream_PrepareLargeFile(st.index); // the index of many records is megabytes long too
+  // Both closed however the read ends, memory running out in a chunk's reader too: the
+  // streams are few, and one left open would stay taken.
+  struct Closer {
+    ReadState &st;
+    ~Closer() { close(); }
+    void close() {
+      stream_Close(st.body);
+      stream_Close(st.index);
+      st.body = st.index = nullptr;
+    }
+  } closer{st};
   if (!st.body || !st.index) {
-    stream_Close(st.body);
+    closer.close();
     *error = 10;
     return;
   }
@@ -1415,8 +1426,7 @@ void project_Read(const char *path, int settingsOnly, int searchMode, int notFou
     }
     WalkSegments(st, error);
   }
-  stream_Close(st.body);
-  stream_Close(st.index);
+  closer.close();
   if (*error != 0)
     return;
   if (!settingsOnly)

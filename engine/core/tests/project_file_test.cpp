@@ -1018,6 +1018,69 @@ TEST_F(ProjectFile, RecordEntriesAreReadWhereTheyPointAndForTheirCount) {
   }
 }
 
+// Memory that runs out at any point of a read, as written and with a chunk of two point
+// records: the read is refused (an error, or bad_alloc for the export's boundary to turn
+// into one) and closes its file, or gives every record as written, never a project with a
+// record left out or read from the middle of another. More points than a block of bodies
+// holds, so that bodies wait for memory too.
+TEST_F(ProjectFile, MemoryRunningOutDuringAReadRefusesTheFileOrReadsItWhole) {
+  constexpr int32_t kPoints = 600;
+  for (int32_t r = 1; r <= kPoints; ++r)
+    AddPoint(r, 10 + r, 100.0 * r, 200.0 * r);
+  std::string good = dir_ / "memory.pro";
+  ASSERT_EQ(Write(good), 0);
+  const Bytes base = Load(good);
+  const std::size_t p = static_cast<std::size_t>(I32(base, 1060));
+  std::vector<std::size_t> entries; // of the records in order
+  for (std::size_t e = p + 40; e + 8 <= base.size() - 40; e += 8)
+    if ((base[e] | base[e + 1] << 8) == kRecordChunk)
+      entries.push_back(e);
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(kPoints));
+  // Each second pair of records from the 250th on as one chunk of two, the entry of the
+  // second skipped as an unknown chunk (as in the test above).
+  Bytes paired = base;
+  for (std::size_t i = 249; i + 1 < entries.size(); i += 4) {
+    paired[entries[i] + 2] = 2;
+    paired[entries[i + 1]] = 0x0F;
+    paired[entries[i + 1] + 1] = 0x27;
+  }
+  std::string path = dir_ / "short.pro";
+  for (const Bytes *file : {&base, static_cast<const Bytes *>(&paired)}) {
+    Save(path, *file);
+    NewProject();
+    suite::testing::ResetAllocationCount();
+    int32_t error = -1;
+    project_Read(path.c_str(), 0, 0, 101, &error);
+    ASSERT_EQ(error, 0);
+    const long allocations = suite::testing::AllocationCount();
+    int refused = 0;
+    for (long k = 0; k < allocations; ++k) {
+      NewProject();
+      error = -1;
+      {
+        suite::testing::AllocationFailure failure(k);
+        try {
+          project_Read(path.c_str(), 0, 0, 101, &error);
+        } catch (const std::bad_alloc &) {
+          error = 1;
+        }
+      }
+      EXPECT_EQ(stream_OpenCount(), 0) << k; // the failed read closed its file
+      if (error != 0) { // 1, or 10 where the file could not be opened
+        ++refused;
+        continue;
+      }
+      for (int32_t r = 1; r <= kPoints; ++r) {
+        auto *pt = static_cast<PointBody *>(rec_GetBody(r));
+        ASSERT_NE(pt, nullptr) << "allocation " << k << ", record " << r;
+        ASSERT_EQ(pt->x, 100.0 * r) << "allocation " << k << ", record " << r;
+        ASSERT_EQ(pt->number, static_cast<uint32_t>(10 + r)) << k;
+      }
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 // A set whose item block is damaged refuses the whole file: reading on without the record
 // would drop it for good at the next save.
 TEST_F(ProjectFile, ADamagedItemBlockOfASetRefusesTheFile) {
