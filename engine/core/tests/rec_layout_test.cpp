@@ -15,6 +15,28 @@ namespace {
 
 PointBody &AsPoint(RecordBodyPtr &b) { return static_cast<PointBody &>(*b); }
 
+// `n` point bodies of another layout made among those alive, body i with y = -i.
+std::vector<RecordBodyPtr> OtherBodies(int n) {
+  std::vector<RecordBodyPtr> more;
+  for (int i = 0; i < n; ++i) {
+    more.push_back(dntype_CreatePoint(2, 0));
+    if (!more.back())
+      break;
+    AsPoint(more.back()).y = -i;
+  }
+  return more;
+}
+
+// Whether every body OtherBodies made keeps its y.
+bool OthersKept(std::vector<RecordBodyPtr> &more, int n) {
+  if (more.size() != static_cast<std::size_t>(n))
+    return false;
+  for (std::size_t i = 0; i < more.size(); ++i)
+    if (AsPoint(more[i]).y != -static_cast<double>(i))
+      return false;
+  return true;
+}
+
 TEST(RecordLayout, APointWithEveryPartTakesTheSlotsInTableOrder) {
   RecordBodyPtr b = dntype_CreatePoint(2 | 4 | 8 | 16 | 32 | 64, 3);
   ASSERT_TRUE(b);
@@ -451,12 +473,7 @@ TEST(RecordLayout, PointBodiesFreedInAnyOrderLeaveTheOthersWhole) {
   for (std::size_t i = 0; i < bodies.size(); ++i)
     if (i % 2 == 0 || i % 3 == 0 || (i >= 300 && i < 900))
       bodies[i].reset();
-  std::vector<RecordBodyPtr> more;
-  for (int i = 0; i < 1200; ++i) {
-    more.push_back(dntype_CreatePoint(2, 0));
-    ASSERT_TRUE(more.back());
-    AsPoint(more.back()).y = -i;
-  }
+  std::vector<RecordBodyPtr> more = OtherBodies(1200);
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     if (!bodies[i])
       continue;
@@ -470,8 +487,7 @@ TEST(RecordLayout, PointBodiesFreedInAnyOrderLeaveTheOthersWhole) {
     AsPoint(copy).x = -1;
     EXPECT_EQ(AsPoint(bodies[i]).x, static_cast<double>(i));
   }
-  for (std::size_t i = 0; i < more.size(); ++i)
-    EXPECT_EQ(AsPoint(more[i]).y, -static_cast<double>(i));
+  EXPECT_TRUE(OthersKept(more, 1200));
   bodies.clear();
   more.clear();
   RecordBodyPtr last = dntype_CreatePoint(4, 0);
@@ -557,20 +573,14 @@ TEST(RecordLayout, PointBodiesMadeManyAtATimeLiveAmongTheOthers) {
     AsPoint(bodies.back()).x = 30000;
     AsPoint(bodies.back()).Links()[0] = 30000;
   }
-  std::vector<RecordBodyPtr> more;
-  for (int i = 0; i < 2000; ++i) {
-    more.push_back(dntype_CreatePoint(2, 0));
-    ASSERT_TRUE(more.back());
-    AsPoint(more.back()).y = -i;
-  }
+  std::vector<RecordBodyPtr> more = OtherBodies(2000);
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     if (!bodies[i])
       continue;
     ASSERT_EQ(AsPoint(bodies[i]).x, static_cast<double>(i));
     ASSERT_EQ(AsPoint(bodies[i]).Links()[0], static_cast<uint32_t>(i));
   }
-  for (std::size_t i = 0; i < more.size(); ++i)
-    ASSERT_EQ(AsPoint(more[i]).y, -static_cast<double>(i));
+  EXPECT_TRUE(OthersKept(more, 2000));
 }
 
 // Slot words past the few kept in the body move to the heap with their values, and copies
