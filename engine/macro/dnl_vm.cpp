@@ -625,11 +625,11 @@ public:
   static constexpr int kLinks = 128;
   // Drops the entries of frames at or below `frame`, which is made or given up.
   void DropLinks(const DnlCell *frame) {
-    while (linkCount_ > 0 && links_[linkCount_ - 1].frame <= frame)
-      --linkCount_;
+    while (linkTop_ > links_ && linkTop_[-1].frame <= frame)
+      --linkTop_;
   }
-  int linkCount_ = 0;
   Link links_[kLinks];
+  Link *linkTop_ = links_; // past the newest entry
 };
 
 // ---- Decoded code
@@ -710,10 +710,14 @@ struct Ins {
   int32_t a, b, c, d; // operands; a jump's is how far on its target is
   int32_t next = 0; // how far on the instruction that follows is (past plain jumps)
   const DnlCell *k = nullptr; // the literal cell of LIT, REF, SET and the constant forms
+  // CALL: the function last called from here and its decoded code.
+  mutable DnlVector *calleeF = nullptr;
+  mutable Translation *calleeT = nullptr;
 };
 
 struct Translation {
   DnlVector *owner = nullptr;
+  int32_t word = 0;           // the owner's header word that names it
   const void *code = nullptr; // the code string it was made from
   int32_t cellCount = 0;
   const uint8_t *base = nullptr;
@@ -1196,6 +1200,7 @@ Translate(DnlVector *f) {
   for (size_t i = 0; i < d.size(); ++i)
     if (insOf[i] >= 0)
       t->start[static_cast<size_t>(d[i].offset)] = insOf[i];
+  t->word = static_cast<int32_t>(g_translations.size() + 1);
   g_translations.push_back(std::move(t));
   f->header.word = static_cast<int32_t>(g_translations.size());
   return g_translations.back().get();
@@ -1214,6 +1219,16 @@ inline Translation *Decoded(DnlVector *f) {
       return t;
   }
   return nullptr;
+}
+
+// The same for a call site that called f before and found t: t is still f's decoded code.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool StillDecoded(const Translation *t, DnlVector *f) {
+  const DnlCell &c0 = dnl_VectorCells(f)[0];
+  return f->header.word == t->word && f->count == t->cellCount && c0.tag == kDnlString &&
+         c0.v.p == t->code;
 }
 
 // The function's decoded code, made when missing; null when it runs from the byte code.
@@ -1316,12 +1331,14 @@ int Machine::Fast(Translation *t, int32_t at, int *ret) {
   DnlCell *end = r.stackEnd;
   const Ins *ip = t->ins.data() + at;
   int countdown = g_pollCountdown;
+  Link *lk = linkTop_;
   ret_ = ret;
   // Around a call out: the registers to memory and back.
 #define SAVE                                                                                   \
   r.top = top;                                                                                 \
   r.fp = fp;                                                                                   \
   g_pollCountdown = countdown;                                                                 \
+  linkTop_ = lk;                                                                               \
   t_ = t;                                                                                      \
   ip_ = ip
 #define LOAD                                                                                   \
@@ -1330,6 +1347,7 @@ int Machine::Fast(Translation *t, int32_t at, int *ret) {
   base = r.stackBase;                                                                          \
   end = r.stackEnd;                                                                            \
   countdown = g_pollCountdown;                                                                 \
+  lk = linkTop_;                                                                               \
   t = t_;                                                                                      \
   ip = ip_
 
@@ -1547,14 +1565,20 @@ dispatch:
   }
   CASE(fCall) {
     int32_t n = ip->a;
-    if (end - top < n + 1 || top[n].tag != kDnlBytecode || top - base < kFrameCells)
+    if (end - top <= n || top[n].tag != kDnlBytecode || top - base < kFrameCells)
       goto slow;
-    auto *function = static_cast<DnlVector *>(top[n].v.p);
-    Translation *callee = Decoded(function);
-    if (!callee)
-      goto slow;
-    if (linkCount_ < kLinks)
-      links_[linkCount_++] = Link{top - kFrameCells, fp, top + n, t, ip + 1};
+    DnlCell *calleeCell = top + n;
+    auto *function = static_cast<DnlVector *>(calleeCell->v.p);
+    Translation *callee = ip->calleeT;
+    if (!callee || function != ip->calleeF || !StillDecoded(callee, function)) {
+      callee = Decoded(function);
+      if (!callee)
+        goto slow;
+      ip->calleeF = function;
+      ip->calleeT = callee;
+    }
+    if (lk < links_ + kLinks)
+      *lk++ = Link{top - kFrameCells, fp, calleeCell, t, ip + 1};
     top -= kFrameCells;
     SetInt(&top[kMarkSegment], dnl_heapPoint.segment);
     SetInt(&top[kMarkUnits], dnl_heapPoint.units);
@@ -1627,7 +1651,8 @@ dispatch:
   if (result.tag == kDnlInteger)                                                               \
     *ret_ = result.v.i;                                                                        \
   RELEASE_HEAP(frame);                                                                         \
-  DropLinks(frame);                                                                            \
+  while (lk > links_ && lk[-1].frame <= frame)                                                 \
+    --lk;                                                                                      \
   fp = callerFrame;                                                                            \
   top = frame + kFrameCells + n;                                                               \
   Put(top, result);                                                                            \
@@ -1641,14 +1666,14 @@ dispatch:
     *ret_ = result.v.i;                                                                        \
   RELEASE_HEAP(fp);                                                                            \
   /* field by field: a whole copy would read what the call wrote in wider pieces */           \
-  const Link &link = links_[--linkCount_];                                                     \
+  const Link &link = *--lk;                                                                    \
   fp = link.callerFp;                                                                          \
   top = link.callee;                                                                           \
   Put(top, result);                                                                            \
   t = link.t;                                                                                  \
   ip = link.resume;                                                                            \
   DISPATCH
-#define LINKED (linkCount_ > 0 && links_[linkCount_ - 1].frame == fp)
+#define LINKED (lk > links_ && lk[-1].frame == fp)
   CASE(fReturn) {
   do_return:
     if (LINKED) {

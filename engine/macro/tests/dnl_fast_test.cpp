@@ -401,6 +401,34 @@ TEST_F(DecodedCode, CallsReturnToTheirCallersWhicheverWayTheirFramesGo) {
   }
 }
 
+// A call site keeps the function it called last: it still calls whatever function it is
+// given, and a function compiled again runs its new body from a caller that ran the old one.
+TEST_F(DecodedCode, ACallSiteCallsTheFunctionItIsGivenEachTime) {
+  const char *turns =
+      "qcAdd(n) { return n + 1; } qcTen(n) { return n * 10; } "
+      "qcTurnMain(; k, f, t) { t = 0; for (k = 1; k <= 4; k++) { if (k % 2) f = qcAdd; "
+      "else f = qcTen; t = t * 100 + f(k); } return t; }";
+  EXPECT_EQ(ExpectAlike(turns, "qcTurnMain"), 0);
+  EXPECT_EQ(Result(turns, "qcTurnMain"), 2200440);
+  // The third function given is nil: the call site reports it as the byte code does.
+  const char *toNil =
+      "qcNilMain(; k, f, t) { t = 0; for (k = 1; k <= 3; k++) { f = qcAdd; if (k == 3) "
+      "f = nil; t += f(k); } return t; }";
+  EXPECT_EQ(ExpectAlike(std::string(turns) + toNil, "qcNilMain"), -1);
+  EXPECT_EQ(S(0).rfind("**Syntax Error: Call to non-procedure", 0), 0u) << S(0);
+
+  for (int level : {0, 1}) {
+    dnl_SetDebugLevel(level);
+    EXPECT_EQ(Result("qcBody(n) { return n + 1; } "
+                     "qcCaller(; k, t) { t = 0; for (k = 0; k < 3; k++) t += qcBody(k); "
+                     "return t; }",
+                     "qcCaller"),
+              6)
+        << level;
+    EXPECT_EQ(Result("qcBody(n) { return n * 100; }", "qcCaller"), 300) << level;
+  }
+}
+
 // ask(x) asks the host with request 300 + x; the answer becomes the call's value.
 void AskHost(int n, int *request) {
   *request = 300 + dnl_ArgCell(0).v.i;
