@@ -1546,6 +1546,17 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
   }
 }
 
+void tin_ScratchPrefetch(const TinScratch *s, double x, double y) {
+  if (!s || !s->positionsOnly || s->slots.empty() || !(std::fabs(x) < 1e12) ||
+      !(std::fabs(y) < 1e12))
+    return;
+  // The home slots of the cells NearestPlaced reads.
+  const std::size_t mask = s->slots.size() - 1;
+  for (double cx : {x - 0.001, x + 0.001})
+    for (double cy : {y - 0.001, y + 0.001})
+      __builtin_prefetch(&s->slots[ScratchHome(ScratchCellOf(cx, cy), mask)]);
+}
+
 void tin_ScratchPositionsOnly(TinScratch *s) {
   if (s && s->chain.empty())
     s->positionsOnly = true;

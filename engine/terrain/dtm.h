@@ -89,6 +89,9 @@ int32_t tin_ScratchAddPoint(TinScratch *s, double x, double y, double z, int32_t
 // Before the first point: the scratch only finds the positions it holds and triangulates
 // nothing (no rings are written), for a layer that is linked anew before it is used.
 void tin_ScratchPositionsOnly(TinScratch *s);
+// Asks for the memory that adding a point at (x, y) will read (a hint only; positions-only
+// scratches).
+void tin_ScratchPrefetch(const TinScratch *s, double x, double y);
 // Room for about `points` points, taken once the scratch is triangulated (a hint only).
 void tin_ScratchReserve(TinScratch *s, std::size_t points);
 int32_t tin_ScratchHead(const TinScratch *s);

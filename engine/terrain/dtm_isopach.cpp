@@ -585,9 +585,12 @@ void Isopach::Vertices() {
     v.on = On(first_, v, Ahead(0, k), &v.z1) && On(second_, v, Ahead(1, k), &v.z2);
   }
   tin_ScratchReserve(scratch_, sites.size());
-  for (const Site &v : sites) {
+  for (std::size_t k = 0; k < sites.size(); ++k) {
     if (Failed())
       return;
+    if (k + 8 < sites.size())
+      tin_ScratchPrefetch(scratch_, sites[k + 8].x, sites[k + 8].y);
+    const Site &v = sites[k];
     if (host_CheckEscape()) {
       *error_ = kStopped;
       return;
@@ -760,6 +763,16 @@ void Isopach::Edges() {
   tin_ScratchReserve(scratch_, static_cast<std::size_t>(tin_ScratchCount(scratch_)) +
                                    static_cast<std::size_t>(8 * std::sqrt(static_cast<double>(first_.points.size()) *
                                                                           static_cast<double>(second_.points.size()))));
+  // Room for the second surface's edges (about three a point), their ends and crossings.
+  {
+    const std::size_t edges = 3 * second_.points.size();
+    const auto crossed =
+        static_cast<std::size_t>(8 * std::sqrt(static_cast<double>(first_.points.size()) *
+                                               static_cast<double>(second_.points.size())));
+    draped.reserve(edges);
+    nodes.reserve(2 * edges + crossed);
+    cuts.reserve(crossed);
+  }
   bool replay = boundary_ == nullptr;
   EachEdge(second_, [&](int32_t a, int32_t b, uint32_t word, bool hullEdge) {
     const uint32_t kind = (word >> 28) & 3;
@@ -830,6 +843,8 @@ void Isopach::Edges() {
     for (std::size_t k = d.begin; k < d.end; ++k)
       showing.push_back(nodes[k].visible);
     for (std::size_t k = d.begin + 1; k + 1 < d.end && !Failed(); ++k) {
+      if (k + 8 < nodes.size())
+        tin_ScratchPrefetch(scratch_, nodes[k + 8].x, nodes[k + 8].y);
       const std::size_t i = k - d.begin;
       const bool starts = showing[i];
       const bool stops = !starts && showing[i - 1];

@@ -673,8 +673,10 @@ int Mesh::ForceOne(int32_t a, int32_t b, uint8_t c, int depth) {
   }
   if (start < 0)
     return 0;
-  std::vector<int32_t> crossed{start / 3};
-  std::vector<int32_t> left, right;
+  std::vector<int32_t> &crossed = force_.crossed, &left = force_.left, &right = force_.right;
+  crossed.assign(1, start / 3);
+  left.clear();
+  right.clear();
   int32_t ts = start / 3, is = start % 3;
   int32_t r = V(ts, Next(is)), l = V(ts, Prev(is));
   if (onSegment(l))
@@ -720,12 +722,8 @@ int Mesh::ForceOne(int32_t a, int32_t b, uint8_t c, int depth) {
     edge = 3 * u + k;
   }
   // Boundary edges of the corridor with their outer handles.
-  struct Outer {
-    uint64_t key;
-    int32_t handle;
-    uint8_t cons;
-  };
-  std::vector<Outer> outer;
+  std::vector<ForceEdge> &outer = force_.outer;
+  outer.clear();
   std::sort(crossed.begin(), crossed.end());
   auto isCrossed = [&](int32_t tri) { return std::binary_search(crossed.begin(), crossed.end(), tri); };
   for (int32_t tri : crossed)
@@ -739,29 +737,24 @@ int Mesh::ForceOne(int32_t a, int32_t b, uint8_t c, int depth) {
     TouchTri(tri);
     FreeTri(tri);
   }
-  std::vector<int32_t> tris;
-  left.push_back(b);
-  left.insert(left.begin(), a);
-  right.push_back(b);
-  right.insert(right.begin(), a);
-  std::vector<int32_t> lchain(left.begin() + 1, left.end() - 1);
-  std::vector<int32_t> rchain(right.rbegin() + 1, right.rend() - 1);
-  Retriangulate(a, b, lchain, tris);
-  Retriangulate(b, a, rchain, tris);
+  std::vector<int32_t> &tris = force_.tris;
+  tris.clear();
+  // The left chain from a to b, then the right one from b to a.
+  Retriangulate(a, b, left, tris);
+  std::reverse(right.begin(), right.end());
+  Retriangulate(b, a, right, tris);
   // Stitch: new triangles among themselves and with the outer handles.
-  std::sort(outer.begin(), outer.end(), [](const Outer &x, const Outer &y) { return x.key < y.key; });
-  struct Inner {
-    uint64_t key;
-    int32_t handle;
-  };
-  std::vector<Inner> inner;
+  auto byKey = [](const ForceEdge &x, const ForceEdge &y) { return x.key < y.key; };
+  std::sort(outer.begin(), outer.end(), byKey);
+  std::vector<ForceEdge> &inner = force_.inner;
+  inner.clear();
   for (int32_t tri : tris)
     for (int q = 0; q < 3; ++q)
-      inner.push_back({Key(V(tri, Next(q)), V(tri, Prev(q))), 3 * tri + q});
-  std::sort(inner.begin(), inner.end(), [](const Inner &x, const Inner &y) { return x.key < y.key; });
-  for (const Inner &in : inner) {
+      inner.push_back({Key(V(tri, Next(q)), V(tri, Prev(q))), 3 * tri + q, 0});
+  std::sort(inner.begin(), inner.end(), byKey);
+  for (const ForceEdge &in : inner) {
     auto it = std::lower_bound(outer.begin(), outer.end(), in.key,
-                               [](const Outer &x, uint64_t k) { return x.key < k; });
+                               [](const ForceEdge &x, uint64_t k) { return x.key < k; });
     if (it != outer.end() && it->key == in.key) {
       Link(in.handle, it->handle);
       tc_[static_cast<std::size_t>(in.handle)] = it->cons;
@@ -770,7 +763,7 @@ int Mesh::ForceOne(int32_t a, int32_t b, uint8_t c, int depth) {
     uint32_t s0 = static_cast<uint32_t>(in.key >> 32), s1 = static_cast<uint32_t>(in.key);
     uint64_t rev = (static_cast<uint64_t>(s1) << 32) | s0;
     auto jt = std::lower_bound(inner.begin(), inner.end(), rev,
-                               [](const Inner &x, uint64_t k) { return x.key < k; });
+                               [](const ForceEdge &x, uint64_t k) { return x.key < k; });
     if (jt != inner.end() && jt->key == rev) {
       TN(static_cast<std::size_t>(in.handle)) = jt->handle;
       bool ab = (static_cast<int32_t>(s0) == a && static_cast<int32_t>(s1) == b) ||
@@ -782,7 +775,7 @@ int Mesh::ForceOne(int32_t a, int32_t b, uint8_t c, int depth) {
   return 1;
 }
 
-void Mesh::Retriangulate(int32_t a, int32_t b, const std::vector<int32_t> &chain,
+void Mesh::Retriangulate(int32_t a, int32_t b, std::span<const int32_t> chain,
                          std::vector<int32_t> &tris) {
   if (chain.empty())
     return;
@@ -794,10 +787,8 @@ void Mesh::Retriangulate(int32_t a, int32_t b, const std::vector<int32_t> &chain
   int32_t t = NewTri();
   Set(t, a, b, cpt);
   tris.push_back(t);
-  std::vector<int32_t> before(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(best));
-  std::vector<int32_t> after(chain.begin() + static_cast<std::ptrdiff_t>(best) + 1, chain.end());
-  Retriangulate(a, cpt, before, tris);
-  Retriangulate(cpt, b, after, tris);
+  Retriangulate(a, cpt, chain.first(best), tris);
+  Retriangulate(cpt, b, chain.subspan(best + 1), tris);
 }
 
 int Mesh::Swap(int32_t p, int32_t q) {

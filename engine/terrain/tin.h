@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace tin {
@@ -141,6 +142,17 @@ private:
   std::vector<int32_t> stack_;
   std::vector<uint8_t> touchedMark_;
   std::vector<int32_t> touched_;
+  // Working lists of ForceOne, kept between calls so that a segment does not allocate.
+  struct ForceEdge {
+    uint64_t key;
+    int32_t handle;
+    uint8_t cons;
+  };
+  struct ForceLists {
+    std::vector<int32_t> crossed, left, right, tris;
+    std::vector<ForceEdge> outer, inner;
+  };
+  ForceLists force_;
   bool track_ = false;
   int32_t last_ = -1;
   // Hull edges taken in each way by the insertion of an outside point (the visible hull
@@ -164,7 +176,7 @@ private:
   void SplitEdge(int32_t t, int k, int32_t p);
   int32_t FindEdge(int32_t a, int32_t b) const; // edge handle with a->b... (a = v[i+1])
   int ForceOne(int32_t a, int32_t b, uint8_t c, int depth);
-  void Retriangulate(int32_t a, int32_t b, const std::vector<int32_t> &chain,
+  void Retriangulate(int32_t a, int32_t b, std::span<const int32_t> chain,
                      std::vector<int32_t> &tris);
   void RemoveHullTriangle(int32_t ghostEdge);
   // True when every hull edge is a break edge (from a vertex of the hull).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -185,6 +186,98 @@ TEST(TinCore, BreakBoundaryClosedOffByHullAndInnerBreakEdges) {
     EXPECT_EQ(m.BreakBoundary(A), c.closed) << c.name;
     EXPECT_EQ(m.BreakBoundary(C), c.closed && c.breaks.size() == 4) << c.name;
   }
+}
+
+// The mesh after forcing the segments in the given order: its edges with, for each, whether
+// it is a break edge, and the count of edges that are neither break edges nor locally
+// Delaunay (their two triangles' far corners inside each other's circle).
+struct Forced {
+  std::set<std::pair<Edge, bool>> edges;
+  long notDelaunay = 0;
+  long triangles = 0, hull = 0;
+  int refused = 0;
+};
+Forced ForceAll(const std::vector<std::array<double, 2>> &p,
+                const std::vector<std::pair<int32_t, int32_t>> &segments) {
+  tin::Mesh m;
+  for (std::size_t k = 0; k < p.size(); ++k)
+    m.AddVertex(p[k][0], p[k][1], 0, static_cast<int32_t>(k) + 1);
+  m.Start(1, 2, 3);
+  for (int32_t v = 4; v <= static_cast<int32_t>(p.size()); ++v)
+    EXPECT_EQ(m.Insert(v), 1);
+  Forced out;
+  for (const auto &[a, b] : segments)
+    out.refused += m.Force(a, b, tin::kBreak) != 1;
+  std::vector<int32_t> ring;
+  std::vector<uint8_t> cons;
+  for (int32_t v = 1; v < m.VertexCount(); ++v) {
+    out.hull += m.Ring(v, ring, cons);
+    for (std::size_t k = 0; k < ring.size(); ++k)
+      out.edges.insert({E(v, ring[k]), (cons[k] & tin::kBreak) != 0});
+  }
+  // The far corner across each directed edge of the counter-clockwise triangles.
+  const std::vector<int32_t> t = m.Triangles();
+  out.triangles = static_cast<long>(t.size() / 3);
+  std::map<std::pair<int32_t, int32_t>, int32_t> across;
+  for (std::size_t k = 0; k < t.size(); k += 3)
+    for (int i = 0; i < 3; ++i)
+      across[{t[k + i], t[k + (i + 1) % 3]}] = t[k + (i + 2) % 3];
+  for (const auto &[uv, w] : across) {
+    const auto it = across.find({uv.second, uv.first});
+    if (it == across.end() || out.edges.count({E(uv.first, uv.second), true}))
+      continue;
+    const double *U = m.Xy(uv.first), *V = m.Xy(uv.second), *W = m.Xy(w), *X = m.Xy(it->second);
+    out.notDelaunay += tin::InCircle(U, V, W, X) > 0;
+  }
+  return out;
+}
+
+TEST(TinCore, ForcedSegmentsGiveTheConstrainedDelaunayTriangulation) {
+  // Jittered rows of points with west-east polylines across them, each segment crossing many
+  // triangles; one segment runs exactly through a point and is split there.
+  std::mt19937_64 rng(20240611);
+  std::uniform_real_distribution<double> u(-0.3, 0.3);
+  std::vector<std::array<double, 2>> p;
+  constexpr int kSide = 24;
+  for (int r = 0; r < kSide; ++r)
+    for (int c = 0; c < kSide; ++c)
+      p.push_back({c + u(rng), r + u(rng)});
+  // Polyline nodes 5 apart on rows 4.5, 10.5, 16.5.
+  std::vector<std::pair<int32_t, int32_t>> segments;
+  for (double y : {4.5, 10.5, 16.5}) {
+    int32_t last = 0;
+    for (double x = 0.5; x < kSide - 1; x += 5) {
+      p.push_back({x, y + u(rng)});
+      const auto node = static_cast<int32_t>(p.size());
+      if (last)
+        segments.push_back({last, node});
+      last = node;
+    }
+  }
+  // From (0.5, 20.5) to (22.5, 20.5) through a point placed at (12.5, 20.5).
+  p.push_back({0.5, 20.5});
+  p.push_back({22.5, 20.5});
+  p.push_back({12.5, 20.5});
+  const auto n = static_cast<int32_t>(p.size());
+  segments.push_back({n - 2, n - 1});
+  std::vector<std::pair<int32_t, int32_t>> backwards(segments.rbegin(), segments.rend());
+  for (auto &[a, b] : backwards)
+    std::swap(a, b);
+  const Forced forward = ForceAll(p, segments), reverse = ForceAll(p, backwards);
+  EXPECT_EQ(forward.refused, 0);
+  EXPECT_EQ(forward.notDelaunay, 0);
+  EXPECT_EQ(forward.triangles, 2L * n - 2 - forward.hull);
+  for (const auto &[a, b] : segments) {
+    if (a == n - 2)
+      continue;
+    EXPECT_TRUE(forward.edges.count({E(a, b), true})) << a << "-" << b;
+  }
+  EXPECT_TRUE(forward.edges.count({E(n - 2, n), true}));
+  EXPECT_TRUE(forward.edges.count({E(n, n - 1), true}));
+  EXPECT_FALSE(forward.edges.count({E(n - 2, n - 1), true}));
+  // The constrained Delaunay triangulation is one whatever order the segments come in.
+  EXPECT_EQ(reverse.refused, 0);
+  EXPECT_EQ(forward.edges, reverse.edges);
 }
 
 TEST(TinCore, RingsAreClockwiseWithTheHullOpen) {
