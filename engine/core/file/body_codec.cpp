@@ -534,7 +534,7 @@ RecordBodyPtr ReadText(const In &in, const Start &st) {
         return nullptr;
       RecordBody *grown = dntype_ModifyText(body, 8 | 1, full);
       if (!grown)
-        return nullptr;
+        throw std::bad_alloc(); // its characters would otherwise be read as the next record
       b = static_cast<TextBody *>(grown);
       chars = b->Chars();
       GetBytes(in.s, chars, static_cast<std::size_t>(full));

@@ -225,7 +225,7 @@ ReadPoint(Src &in, const Start &st, const PointForm &form, bool made, PointBodie
   if (alpha && !(b.number & static_cast<uint32_t>(corvex::kAlphaBit))) {
     // A name without the alphanumeric number is dropped.
     if (!dntype_ModifyPoint(body, 32, 0))
-      return nullptr;
+      throw std::bad_alloc(); // the record cannot be had as the file holds it
   }
   return body;
 }

@@ -1018,15 +1018,27 @@ TEST_F(ProjectFile, RecordEntriesAreReadWhereTheyPointAndForTheirCount) {
   }
 }
 
-// Memory that runs out at any point of a read, as written and with a chunk of two point
-// records: the read is refused (an error, or bad_alloc for the export's boundary to turn
-// into one) and closes its file, or gives every record as written, never a project with a
-// record left out or read from the middle of another. More points than a block of bodies
-// holds, so that bodies wait for memory too.
+// Memory that runs out at any point of a read, for good or for one request, as written and
+// with a chunk of two point records: the read is refused (an error, or bad_alloc for the
+// export's boundary to turn into one) and closes its file, or gives every record as written,
+// never a project with a record left out or read from the middle of another. More points than a block of bodies
+// holds, so that bodies wait for memory too; after them a text longer than its header holds
+// and, last, a point whose alphanumeric name the read drops (its number has no alphanumeric
+// bit), each of which the read makes anew.
 TEST_F(ProjectFile, MemoryRunningOutDuringAReadRefusesTheFileOrReadsItWhole) {
   constexpr int32_t kPoints = 600;
   for (int32_t r = 1; r <= kPoints; ++r)
     AddPoint(r, 10 + r, 100.0 * r, 200.0 * r);
+  constexpr int32_t kText = kPoints + 1, kNamed = kPoints + 2, kChars = 300;
+  int32_t made = 0;
+  ASSERT_EQ(rec_CreateAt(TEXT, kText, 8, kChars, &made), kText);
+  rec_InitFlags(kText, TEXT, 1);
+  const std::string chars(kChars, 'T');
+  std::memcpy(static_cast<TextBody *>(rec_GetBody(kText))->Chars(), chars.c_str(), kChars + 1);
+  ASSERT_EQ(rec_CreateAt(POINT, kNamed, 32, 0, &made), kNamed);
+  rec_InitFlags(kNamed, POINT, 1);
+  static_cast<PointBody *>(rec_GetBody(kNamed))->number = 612;
+  static_cast<PointBody *>(rec_GetBody(kNamed))->alphaName.assign(kAlphaNameLen, 'A');
   std::string good = dir_ / "memory.pro";
   ASSERT_EQ(Write(good), 0);
   const Bytes base = Load(good);
@@ -1035,7 +1047,7 @@ TEST_F(ProjectFile, MemoryRunningOutDuringAReadRefusesTheFileOrReadsItWhole) {
   for (std::size_t e = p + 40; e + 8 <= base.size() - 40; e += 8)
     if ((base[e] | base[e + 1] << 8) == kRecordChunk)
       entries.push_back(e);
-  ASSERT_EQ(entries.size(), static_cast<std::size_t>(kPoints));
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(kNamed));
   // Each second pair of records from the 250th on as one chunk of two, the entry of the
   // second skipped as an unknown chunk (as in the test above).
   Bytes paired = base;
@@ -1054,11 +1066,13 @@ TEST_F(ProjectFile, MemoryRunningOutDuringAReadRefusesTheFileOrReadsItWhole) {
     ASSERT_EQ(error, 0);
     const long allocations = suite::testing::AllocationCount();
     int refused = 0;
-    for (long k = 0; k < allocations; ++k) {
+    // Every allocation from the k-th on failing, and only the k-th.
+    for (long i = 0; i < 2 * allocations; ++i) {
+      const long k = i % allocations;
       NewProject();
       error = -1;
       {
-        suite::testing::AllocationFailure failure(k);
+        suite::testing::AllocationFailure failure(k, i >= allocations);
         try {
           project_Read(path.c_str(), 0, 0, 101, &error);
         } catch (const std::bad_alloc &) {
@@ -1076,6 +1090,13 @@ TEST_F(ProjectFile, MemoryRunningOutDuringAReadRefusesTheFileOrReadsItWhole) {
         ASSERT_EQ(pt->x, 100.0 * r) << "allocation " << k << ", record " << r;
         ASSERT_EQ(pt->number, static_cast<uint32_t>(10 + r)) << k;
       }
+      auto *named = static_cast<PointBody *>(rec_GetBody(kNamed));
+      ASSERT_NE(named, nullptr) << "allocation " << k;
+      EXPECT_EQ(named->number, 612u) << k;
+      EXPECT_TRUE(named->alphaName.empty()) << k;
+      auto *text = static_cast<TextBody *>(rec_GetBody(kText));
+      ASSERT_NE(text, nullptr) << "allocation " << k;
+      EXPECT_EQ(std::string(text->Chars()), chars) << k;
     }
     EXPECT_GT(refused, 0);
   }

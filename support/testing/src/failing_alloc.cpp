@@ -8,30 +8,45 @@ namespace {
 std::atomic<long> g_budget{-1};
 std::atomic<long> g_count{0};
 
-void *Allocate(std::size_t size) noexcept {
+std::atomic<bool> g_once{false}; // only the one allocation fails
+
+// Counts an allocation; whether it is to fail.
+bool Fails() noexcept {
   g_count.fetch_add(1, std::memory_order_relaxed);
   long budget = g_budget.load(std::memory_order_relaxed);
-  if (budget == 0)
-    return nullptr;
+  if (budget == 0) {
+    if (g_once.load(std::memory_order_relaxed))
+      g_budget.store(-1, std::memory_order_relaxed);
+    return true;
+  }
   if (budget > 0)
     g_budget.store(budget - 1, std::memory_order_relaxed);
+  return false;
+}
+
+void *Allocate(std::size_t size) noexcept {
+  if (Fails())
+    return nullptr;
   return std::malloc(size ? size : 1);
 }
 
 void *AllocateAligned(std::size_t size, std::size_t align) noexcept {
-  g_count.fetch_add(1, std::memory_order_relaxed);
-  long budget = g_budget.load(std::memory_order_relaxed);
-  if (budget == 0)
+  if (Fails())
     return nullptr;
-  if (budget > 0)
-    g_budget.store(budget - 1, std::memory_order_relaxed);
   std::size_t rounded = (size + align - 1) / align * align;
   return std::aligned_alloc(align, rounded ? rounded : align);
 }
 } // namespace
 
 namespace suite::testing {
-void FailAllocationsAfter(long n) { g_budget.store(n < 0 ? -1 : n); }
+void FailAllocationsAfter(long n) {
+  g_once.store(false);
+  g_budget.store(n < 0 ? -1 : n);
+}
+void FailOneAllocationAfter(long n) {
+  g_once.store(true);
+  g_budget.store(n < 0 ? -1 : n);
+}
 void StopFailingAllocations() { g_budget.store(-1); }
 long AllocationCount() { return g_count.load(); }
 void ResetAllocationCount() { g_count.store(0); }

@@ -9,15 +9,20 @@ namespace suite::testing {
 // After `n` more successful allocations every further one fails (throws std::bad_alloc,
 // or returns null for the nothrow forms). A negative n never fails.
 void FailAllocationsAfter(long n);
+// After `n` more successful allocations the next one fails and the rest succeed again, as
+// where one large request cannot be met.
+void FailOneAllocationAfter(long n);
 void StopFailingAllocations();
 // Allocations made since the counter was last reset.
 long AllocationCount();
 void ResetAllocationCount();
 
-// Fails allocations from the (n+1)-th on while it lives.
+// Fails allocations from the (n+1)-th on while it lives (only that one with `once`).
 class AllocationFailure {
 public:
-  explicit AllocationFailure(long n) { FailAllocationsAfter(n); }
+  explicit AllocationFailure(long n, bool once = false) {
+    once ? FailOneAllocationAfter(n) : FailAllocationsAfter(n);
+  }
   ~AllocationFailure() { StopFailingAllocations(); }
   AllocationFailure(const AllocationFailure &) = delete;
   AllocationFailure &operator=(const AllocationFailure &) = delete;
