@@ -1,8 +1,9 @@
 // Speed of the project file: writes and reads a project of many points with descriptions and
 // compares the write with dd writing as many bytes to the same folder (conv=fsync), in the
-// same run. Not a test: run it by hand from an optimised build.
+// same run, by turns, best of three. Not a test: run it by hand from an optimised build.
 //
 //   corvex_project_bench [points (1000000)] [folder ($TMPDIR or /tmp)]
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdint>
@@ -26,6 +27,8 @@
 namespace {
 
 using Clock = BenchClock;
+
+constexpr int kTurns = 3;
 
 bool Fail(const char *what) {
   std::fprintf(stderr, "corvex_project_bench: %s failed\n", what);
@@ -85,49 +88,69 @@ bool Run(long points, const std::string &folder) {
   int32_t done = 0;
   DN_ContextPutItem(nullptr, 0, 6, "bench", &done);
 
-  Clock::time_point start = Clock::now();
-  for (long i = 0; i < points; ++i) {
-    int32_t point = 0, record = 0;
-    double x = 500000.0 + 0.25 * static_cast<double>(i % 4000);
-    double y = 4000000.0 + 0.5 * static_cast<double>(i / 4000);
-    if (DN_NewPtRec(x, y, 100.0 + 0.001 * static_cast<double>(i % 1000), 0, 0,
-                    static_cast<int32_t>(i + 1), &point, &record) != 0)
-      return Fail("adding a point");
-    char name[32];
-    int n = std::snprintf(name, sizeof name, "KERB %ld", i % 977);
-    if (DN_PutRecName(record, n, name) != 0)
-      return Fail("naming a point");
-  }
-  double fill = BenchSince(start);
+  const std::string project = dir + "/bench.pro";
+  auto fillProject = [&] {
+    for (long i = 0; i < points; ++i) {
+      int32_t point = 0, record = 0;
+      double x = 500000.0 + 0.25 * static_cast<double>(i % 4000);
+      double y = 4000000.0 + 0.5 * static_cast<double>(i / 4000);
+      if (DN_NewPtRec(x, y, 100.0 + 0.001 * static_cast<double>(i % 1000), 0, 0,
+                      static_cast<int32_t>(i + 1), &point, &record) != 0)
+        return Fail("adding a point");
+      char name[32];
+      int n = std::snprintf(name, sizeof name, "KERB %ld", i % 977);
+      if (DN_PutRecName(record, n, name) != 0)
+        return Fail("naming a point");
+    }
+    return true;
+  };
 
-  int32_t written = 0;
-  const uint64_t before = Checksum(&written);
-  std::string project = dir + "/bench.pro";
+  // Each turn fills a new project, writes it to a new file, has dd write as many bytes, and
+  // reads the file back into an emptied project: the best of each over the turns.
+  double fill = 1e99, write = 1e99, dd = 1e99, read = 1e99, bytes = 0;
+  long megabytes = 0;
   int32_t lockState = 0;
-  SettleDisk(dir);
-  start = Clock::now();
-  if (DN_WriteProject(0, project.c_str(), &lockState) != 0)
-    return Fail("writing the project");
-  double write = BenchSince(start);
-  auto bytes = static_cast<double>(fs::file_size(project));
+  for (int turn = 0; turn < kTurns; ++turn) {
+    if (turn > 0 && DN_NewProject("", &lockState) != 0)
+      return Fail("emptying the project");
+    fs::remove(project);
+    Clock::time_point start = Clock::now();
+    if (!fillProject())
+      return false;
+    fill = std::min(fill, BenchSince(start));
 
-  long megabytes = static_cast<long>((bytes + (1 << 20) - 1) / (1 << 20));
-  SettleDisk(dir);
-  double dd = TimeDd(dir + "/dd.bin", megabytes);
-  if (dd < 0)
-    return Fail("running dd");
-  fs::remove(dir + "/dd.bin");
+    int32_t written = 0;
+    const uint64_t before = Checksum(&written);
+    SettleDisk(dir);
+    start = Clock::now();
+    if (DN_WriteProject(0, project.c_str(), &lockState) != 0)
+      return Fail("writing the project");
+    const double wrote = BenchSince(start);
+    write = std::min(write, wrote);
+    bytes = static_cast<double>(fs::file_size(project));
 
-  if (DN_NewProject("", &lockState) != 0)
-    return Fail("emptying the project");
-  start = Clock::now();
-  if (DN_ReadProject(project.c_str(), &lockState) != 0)
-    return Fail("reading the project");
-  double read = BenchSince(start);
-  int32_t count = 0;
-  const uint64_t after = Checksum(&count);
-  if (count != points || written != points || after != before)
-    return Fail("reading every point back as written");
+    megabytes = static_cast<long>((bytes + (1 << 20) - 1) / (1 << 20));
+    SettleDisk(dir);
+    const double copy = TimeDd(dir + "/dd.bin", megabytes);
+    if (copy < 0)
+      return Fail("running dd");
+    dd = std::min(dd, copy);
+    fs::remove(dir + "/dd.bin");
+
+    if (DN_NewProject("", &lockState) != 0)
+      return Fail("emptying the project");
+    start = Clock::now();
+    if (DN_ReadProject(project.c_str(), &lockState) != 0)
+      return Fail("reading the project");
+    const double took = BenchSince(start);
+    read = std::min(read, took);
+    std::printf("turn %d: write %.4f s, dd %.4f s, read %.4f s\n", turn + 1,
+                wrote, copy, took);
+    int32_t count = 0;
+    const uint64_t after = Checksum(&count);
+    if (count != points || written != points || after != before)
+      return Fail("reading every point back as written");
+  }
   DN_ContextDestroy(context);
 
   const double mb = bytes / 1e6;

@@ -1,8 +1,8 @@
 // Speed of surface sections at stations (DN_GetXsection over a triangulated existing ground)
 // against a bare walk of the same cross lines from triangle to triangle over compact arrays
-// built from the model's rings, in the same run, best of three. Prints a BENCH line (goal: at
-// most 3 times the walk); exit status 1 when a section fails or the two profiles are more
-// than 0.001 apart in elevation. Not a test: run it by hand from an optimised build
+// built from the model's rings, in the same run, by turns, best of five. Prints a BENCH line
+// (goal: at most 3 times the walk); exit status 1 when a section fails or the two profiles
+// are more than 0.001 apart in elevation. Not a test: run it by hand from an optimised build
 // (README.md beside).
 //
 //   corvex_xs_bench [points (1000000)] [folder ($TMPDIR or /tmp)]
@@ -16,6 +16,7 @@
 
 #include "bench/bench_folder.h"
 #include "bench/bench_line.h"
+#include "bench/bench_turns.h"
 #include "core/records/plines.h"
 #include "core/records/rec.h"
 #include "core/records/rec_body.h"
@@ -256,27 +257,30 @@ bool Run(long points, const std::string &folder) {
   std::vector<std::size_t> starts(kSections + 1);
 
   bool ok = true;
-  const double tOurs = terrain_bench::Best3([&] {
-    for (int i = 0; i < kSections && ok; ++i)
-      ok = section(i);
-  });
+  const BenchPair best = BenchByTurns(
+      5,
+      [&] {
+        for (int i = 0; i < kSections && ok; ++i)
+          ok = section(i);
+      },
+      [&] {
+        buffer.clear();
+        Tri t;
+        const int32_t v = hull;
+        const int32_t s0 = c.first[v];
+        t.v[0] = v;
+        t.v[1] = c.ring[s0];
+        t.v[2] = c.ring[s0 + 1];
+        for (int i = 0; i < kSections; ++i) {
+          starts[static_cast<std::size_t>(i)] = buffer.size();
+          Walk(c, t, from[static_cast<std::size_t>(i)], to[static_cast<std::size_t>(i)], -kWidth,
+               kWidth, buffer);
+        }
+        starts[kSections] = buffer.size();
+      });
   if (!ok)
     return Fail("a section");
-  const double tFloor = terrain_bench::Best3([&] {
-    buffer.clear();
-    Tri t;
-    const int32_t v = hull;
-    const int32_t s0 = c.first[v];
-    t.v[0] = v;
-    t.v[1] = c.ring[s0];
-    t.v[2] = c.ring[s0 + 1];
-    for (int i = 0; i < kSections; ++i) {
-      starts[static_cast<std::size_t>(i)] = buffer.size();
-      Walk(c, t, from[static_cast<std::size_t>(i)], to[static_cast<std::size_t>(i)], -kWidth,
-           kWidth, buffer);
-    }
-    starts[kSections] = buffer.size();
-  });
+  const double tOurs = best.ours, tFloor = best.peer;
 
   // The profiles apart, at either's nodes; where the largest difference lies goes to stderr.
   double apart = 0, apartOffset = 0;

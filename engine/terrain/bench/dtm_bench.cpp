@@ -1,7 +1,7 @@
 // Speed of triangulating a terrain layer against CGAL's constrained Delaunay triangulation
-// (exact predicates) over the same points, in the same run, best of three. Prints a BENCH
-// line per case (goal: at most CGAL's time); exit status 1 when a step fails, a point is not
-// linked, or the triangulations differ (an edge in only one, or one of ours not Delaunay).
+// (exact predicates) over the same points, in the same run, by turns, best of five. Prints a
+// BENCH line per case (goal: at most CGAL's time); exit status 1 when a step fails, a point is
+// not linked, or the triangulations differ (an edge in only one, or one of ours not Delaunay).
 // Not a test: run it by hand from an optimised build (README.md beside).
 //
 //   dtm_bench [points (1000000)] [folder ($TMPDIR or /tmp)]
@@ -22,6 +22,7 @@
 
 #include "bench/bench_folder.h"
 #include "bench/bench_line.h"
+#include "bench/bench_turns.h"
 #include "bench_points.h"
 #include "bench_project.h"
 #include "core/runtime/engine.h"
@@ -49,7 +50,7 @@ using Edge = std::pair<int32_t, int32_t>; // point indices, smaller first
 
 Edge E(int32_t a, int32_t b) { return a < b ? Edge{a, b} : Edge{b, a}; }
 
-using terrain_bench::Best3;
+constexpr int kTurns = 5; // ours and CGAL by turns, the best of each
 
 bool Fail(const char *what) {
   std::fprintf(stderr, "dtm_bench: %s failed\n", what);
@@ -146,32 +147,34 @@ bool RunCase(const char *label, long count, int layer, const std::vector<Pt> &pt
              const std::vector<int32_t> &numbers, const std::vector<Edge> &segments) {
   LinkGroup &s = settings_Groups()->link;
   int32_t hull = 0, error = 0, linked = 0;
-  double ours = Best3([&] {
-    s.relink = 1;
-    linked = dtm_DtmLink(layer, &hull, &error);
-  });
-  if (error != 0 || linked != static_cast<int32_t>(pts.size())) {
-    std::fprintf(stderr, "dtm_bench: linked %d of %zu, error %d\n", linked, pts.size(), error);
-    return Fail("linking every point");
-  }
-
   std::vector<std::pair<K::Point_2, int32_t>> input;
   input.reserve(pts.size());
   for (std::size_t i = 0; i < pts.size(); ++i)
     input.emplace_back(K::Point_2(pts[i].x, pts[i].y), static_cast<int32_t>(i));
   Cdt cdt;
-  double theirs = Best3([&] {
-    cdt.clear();
-    cdt.insert(input.begin(), input.end());
-    if (!segments.empty()) {
-      std::vector<Cdt::Vertex_handle> handle(pts.size());
-      for (auto v = cdt.finite_vertices_begin(); v != cdt.finite_vertices_end(); ++v)
-        handle[static_cast<std::size_t>(v->info())] = v;
-      for (const Edge &e : segments)
-        cdt.insert_constraint(handle[static_cast<std::size_t>(e.first)],
-                              handle[static_cast<std::size_t>(e.second)]);
-    }
-  });
+  const BenchPair best = BenchByTurns(
+      kTurns,
+      [&] {
+        s.relink = 1;
+        linked = dtm_DtmLink(layer, &hull, &error);
+      },
+      [&] {
+        cdt.clear();
+        cdt.insert(input.begin(), input.end());
+        if (!segments.empty()) {
+          std::vector<Cdt::Vertex_handle> handle(pts.size());
+          for (auto v = cdt.finite_vertices_begin(); v != cdt.finite_vertices_end(); ++v)
+            handle[static_cast<std::size_t>(v->info())] = v;
+          for (const Edge &e : segments)
+            cdt.insert_constraint(handle[static_cast<std::size_t>(e.first)],
+                                  handle[static_cast<std::size_t>(e.second)]);
+        }
+      });
+  const double ours = best.ours, theirs = best.peer;
+  if (error != 0 || linked != static_cast<int32_t>(pts.size())) {
+    std::fprintf(stderr, "dtm_bench: linked %d of %zu, error %d\n", linked, pts.size(), error);
+    return Fail("linking every point");
+  }
   Result a = OursFromRecords(numbers, pts), b = FromCgal(cdt);
   const long apart = Apart(a.edges, b.edges);
   std::printf("%s %ld: not Delaunay %ld/%ld, edges apart %ld\n", label, count, a.notDelaunay,
