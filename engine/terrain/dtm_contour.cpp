@@ -522,18 +522,19 @@ bool ModelOfLayer(int dtmLayer, std::size_t expected, Model *m) {
     zRead = {};
     m->hull.resize(n);
     m->first.resize(n + 1);
-    tin::BigVector<uint32_t> chainAt(n); // read order -> chain position
+    // By read order: the chain position and where the ring goes.
+    tin::BigVector<uint32_t> chainAt(n), ringAt(n);
     uint32_t at = 0;
     for (std::size_t c = 0; c < n; ++c) {
       const uint32_t k = place[c];
       chainAt[k] = static_cast<uint32_t>(c);
+      ringAt[k] = at;
       m->hull[c] = hullRead[k];
       m->first[c] = at;
       at += counts[k];
     }
     m->first[n] = at;
     hullRead = {};
-    counts = {};
     place = {};
     m->xy.resize(2 * n);
     m->link.resize(at);
@@ -552,11 +553,13 @@ bool ModelOfLayer(int dtmLayer, std::size_t expected, Model *m) {
       m->xy[2 * static_cast<std::size_t>(c)] = p->x;
       m->xy[2 * static_cast<std::size_t>(c) + 1] = p->y;
       const uint32_t *from = terrain::RingOf(p).links;
-      for (uint32_t i = m->first[c], end = m->first[c + 1]; i < end; ++i)
+      for (uint32_t i = ringAt[k], end = i + counts[k]; i < end; ++i)
         m->link[i] = *from++;
     }
     records = {};
+    counts = {};
     chainAt = {};
+    ringAt = {};
     // Each link word becomes its neighbour's chain position (plus 1, 0 for none) above its
     // kind and break bit; the highest neighbour of each point.
     constexpr std::size_t kAhead = 32;
