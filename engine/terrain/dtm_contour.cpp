@@ -344,19 +344,109 @@ void LabelAlong(const Settings &s, const LabelStyle &st, Wendrel *w, double z, i
 
 // ---- The model as flat arrays in chain order
 
+// An elevation as a key whose unsigned order is the order of the elevations (-0 as 0).
+inline uint64_t ElevationKey(double z) {
+  const auto bits = std::bit_cast<uint64_t>(z + 0.0);
+  return (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+// Positions sorted by elevation, stably (equal ones keep their order), with the elevations
+// in that order written to `sorted`: a counting sort into buckets of equal elevation range,
+// two positions to a bucket on average, then each bucket sorted by itself.
+tin::BigVector<uint32_t> ChainPositions(std::span<const double> z, std::span<double> sorted) {
+  const std::size_t n = z.size();
+  double lo = 0, hi = 0;
+  bool any = false;
+  for (const double e : z) {
+    if (e != e)
+      continue;
+    lo = any ? std::min(lo, e) : e;
+    hi = any ? std::max(hi, e) : e;
+    any = true;
+  }
+  const std::size_t buckets = std::max<std::size_t>(1, n / 2);
+  double scale = hi > lo ? static_cast<double>(buckets) / (hi - lo) : 0;
+  if (!std::isfinite(scale))
+    scale = 0;
+  // (z - lo) * scale never decreases as z grows, so neither does the bucket.
+  auto bucketOf = [&](double e) {
+    const double v = (e - lo) * scale;
+    return v >= 0 ? std::min(static_cast<std::size_t>(std::min(v, 1e18)), buckets - 1) : std::size_t{0};
+  };
+  // Bucket b's positions go from next[b + 1] on, so that once all are placed bucket b runs
+  // from next[b] to next[b + 1].
+  tin::BigVector<uint32_t> next(buckets + 1, 0);
+  for (const double e : z)
+    if (const std::size_t b = bucketOf(e); b + 2 <= buckets)
+      ++next[b + 2];
+  for (std::size_t b = 2; b <= buckets; ++b)
+    next[b] += next[b - 1];
+  tin::BigVector<uint32_t> order(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const uint32_t at = next[bucketOf(z[k]) + 1]++;
+    order[at] = static_cast<uint32_t>(k);
+    sorted[at] = z[k];
+  }
+  // A bucket holds its positions in ascending order, so sorting by key alone keeps equal
+  // ones in order when insertion does it; larger buckets compare the positions too.
+  struct Entry {
+    double z;
+    uint32_t at;
+  };
+  std::vector<Entry> large;
+  for (std::size_t b = 0; b < buckets; ++b) {
+    const std::size_t first = next[b], last = next[b + 1];
+    if (last - first <= 1)
+      continue;
+    if (last - first <= 32) {
+      for (std::size_t i = first + 1; i < last; ++i) {
+        const double e = sorted[i];
+        const uint32_t at = order[i];
+        const uint64_t key = ElevationKey(e);
+        std::size_t j = i;
+        for (; j > first && ElevationKey(sorted[j - 1]) > key; --j) {
+          sorted[j] = sorted[j - 1];
+          order[j] = order[j - 1];
+        }
+        sorted[j] = e;
+        order[j] = at;
+      }
+    } else {
+      large.clear();
+      for (std::size_t i = first; i < last; ++i)
+        large.push_back({sorted[i], order[i]});
+      std::sort(large.begin(), large.end(), [](const Entry &a, const Entry &c) {
+        const uint64_t ka = ElevationKey(a.z), kc = ElevationKey(c.z);
+        return ka < kc || (ka == kc && a.at < c.at);
+      });
+      for (std::size_t i = first; i < last; ++i) {
+        sorted[i] = large[i - first].z;
+        order[i] = large[i - first].at;
+      }
+    }
+  }
+  return order;
+}
+
+// A link word: the neighbour's chain position plus 1 (0 for none) from bit 4, the mark of a
+// crossing traced, the break bit and the link kind.
+constexpr int kNeighbourShift = 4;
+constexpr uint32_t kLinkMark = 8, kLinkBreak = 4, kLinkKind = 3;
+
 struct Model {
   // The large arrays in blocks of their own (huge pages where the system has them).
-  tin::BigVector<double> x, y, z, top; // top: the highest neighbour
-  tin::BigVector<uint32_t> first;      // ring of p: first[p] .. first[p + 1]
-  tin::BigVector<int32_t> nbr;         // chain position of each neighbour, -1 none
-  tin::BigVector<uint8_t> kind;        // bits 0-1 the link kind, bit 2 break
-  tin::BigVector<uint8_t> mark;        // link marks
-  tin::BigVector<uint8_t> hull, done;  // per point
+  tin::BigVector<double> xy, z, top; // xy: x and y of each point; top: the highest neighbour
+  tin::BigVector<uint32_t> first;    // ring of p: link[first[p]] .. link[first[p + 1]]
+  tin::BigVector<uint32_t> link;     // link words
+  tin::BigVector<uint8_t> hull, done; // per point
   int32_t Count() const { return static_cast<int32_t>(z.size()); }
+  uint32_t First(int32_t p) const { return first[static_cast<std::size_t>(p)]; }
   uint32_t RingSize(int32_t p) const { return first[static_cast<std::size_t>(p) + 1] - first[static_cast<std::size_t>(p)]; }
+  double Z(int32_t p) const { return z[static_cast<std::size_t>(p)]; }
+  double X(int32_t p) const { return xy[2 * static_cast<std::size_t>(p)]; }
+  double Y(int32_t p) const { return xy[2 * static_cast<std::size_t>(p) + 1]; }
+  static int32_t Neighbour(uint32_t word) { return static_cast<int32_t>(word >> kNeighbourShift) - 1; }
 };
-
-tin::BigVector<uint32_t> ChainPositions(std::span<const double> z);
 
 // A point number's place in a table by number, alphanumeric points after the numeric ones;
 // -1 for a number the point table has no room for.
@@ -379,40 +469,35 @@ private:
 
 // The layer's model points (marked by the link) in chain order, as arrays; the chain runs
 // in the arrays, so the reference-point words keep the 0 the link left. The bodies are read
-// once, in descending record order (the order they lie in memory), into arrays in that
-// order, which are then laid out in chain order. false when memory ran out.
+// in descending record order (the order they lie in memory) twice: first which are the
+// model's points, with their elevations and ring sizes, which give the chain order and where
+// each ring goes; then their places and rings, straight to their places in the arrays.
+// false when memory ran out.
 bool ModelOfLayer(int dtmLayer, std::size_t expected, Model *m) {
   const RecordTable *t = rec_Table();
   if (!t)
     return false;
   try {
     const NumberSlot slotOf(*t);
-    struct Gathered {
-      double x, y, z;
-      uint32_t first;
-      int32_t slot;
-      uint16_t count;
-      uint8_t hull;
-    };
-    tin::BigVector<Gathered> g;
-    tin::BigVector<double> gz;
-    tin::BigVector<uint32_t> words;
-    g.reserve(expected);
-    gz.reserve(expected);
-    words.reserve(6 * expected + 64);
+    // In the order read: the points' records, elevations, ring sizes and hull bits.
+    tin::BigVector<int32_t> records;
+    tin::BigVector<double> zRead;
+    tin::BigVector<uint16_t> counts;
+    tin::BigVector<uint8_t> hullRead;
+    records.reserve(expected);
+    zRead.reserve(expected);
+    counts.reserve(expected);
+    hullRead.reserve(expected);
     // chain position by number slot, -1 for no model point; first "seen" marks
     tin::BigVector<int32_t> chainOf(slotOf.Size(), -1);
     for (int32_t r = t->highWater; r >= 1; --r) {
-      // the bodies ahead (the fields read span three cache lines), and then their slot words
+      // the bodies ahead (the fields read span three cache lines)
       if (r > 16)
         if (const auto *ahead = reinterpret_cast<const char *>(t->bodies[static_cast<std::size_t>(r - 16)].get())) {
           __builtin_prefetch(ahead);
           __builtin_prefetch(ahead + 64);
           __builtin_prefetch(ahead + 128);
         }
-      if (r > 8)
-        if (const RecordBody *ahead = t->bodies[static_cast<std::size_t>(r - 8)].get())
-          __builtin_prefetch(ahead->slots.data());
       const RecordFlagWord f = t->flags[static_cast<std::size_t>(r)];
       if (!(f & flag::kBit11) || (f & flag::kTypeMask) != POINT)
         continue;
@@ -424,67 +509,78 @@ bool ModelOfLayer(int dtmLayer, std::size_t expected, Model *m) {
       if (s < 0 || chainOf[static_cast<std::size_t>(s)] != -1)
         continue; // a number the table cannot hold, or held by a point read already
       chainOf[static_cast<std::size_t>(s)] = 0;
-      const terrain::RingView ring = terrain::RingOf(p);
-      g.push_back({p->x, p->y, p->z, static_cast<uint32_t>(words.size()), static_cast<int32_t>(s),
-                   static_cast<uint16_t>(ring.count), static_cast<uint8_t>((p->number & terrain::kPtHullBit) ? 1 : 0)});
-      gz.push_back(p->z);
-      words.insert(words.end(), ring.links, ring.links + ring.count);
+      records.push_back(r);
+      zRead.push_back(p->z);
+      counts.push_back(static_cast<uint16_t>(terrain::RingOf(p).count));
+      hullRead.push_back((p->number & terrain::kPtHullBit) ? 1 : 0);
     }
-    const std::size_t n = g.size();
-    const tin::BigVector<uint32_t> order = ChainPositions(gz); // chain position -> read order
-    m->x.resize(n);
-    m->y.resize(n);
+    const std::size_t n = records.size();
+    if (n >= std::size_t{1} << (32 - kNeighbourShift))
+      return false; // more points than a link word can name
     m->z.resize(n);
-    m->top.resize(n);
+    tin::BigVector<uint32_t> place = ChainPositions(zRead, m->z); // chain position -> read order
+    zRead = {};
     m->hull.resize(n);
-    m->done.assign(n, 0);
     m->first.resize(n + 1);
-    m->nbr.resize(words.size());
-    m->kind.resize(words.size());
-    m->mark.assign(words.size(), 0);
-    // The points in chain order, where their rings start among the words read.
-    tin::BigVector<uint32_t> from(n);
+    // By read order: the chain position and where the ring goes.
+    tin::BigVector<uint32_t> chainAt(n), ringAt(n);
     uint32_t at = 0;
     for (std::size_t c = 0; c < n; ++c) {
-      if (c + 16 < n)
-        __builtin_prefetch(&g[order[c + 16]]);
-      const Gathered &e = g[order[c]];
-      chainOf[static_cast<std::size_t>(e.slot)] = static_cast<int32_t>(c);
-      m->x[c] = e.x;
-      m->y[c] = e.y;
-      m->z[c] = e.z;
-      m->hull[c] = e.hull;
+      const uint32_t k = place[c];
+      chainAt[k] = static_cast<uint32_t>(c);
+      ringAt[k] = at;
+      m->hull[c] = hullRead[k];
       m->first[c] = at;
-      from[c] = e.first;
-      at += e.count;
+      at += counts[k];
     }
     m->first[n] = at;
-    // Each link word becomes its neighbour's chain position (plus 1, 0 for none) above its
-    // kind and break bit.
-    constexpr std::size_t kAhead = 32;
-    for (std::size_t k = 0; k < words.size(); ++k) {
-      if (k + kAhead < words.size())
-        if (const int64_t s = slotOf(words[k + kAhead]); s >= 0)
-          __builtin_prefetch(&chainOf[static_cast<std::size_t>(s)]);
-      const uint32_t word = words[k];
-      const int64_t s = slotOf(word);
-      const int32_t q = s < 0 ? -1 : chainOf[static_cast<std::size_t>(s)];
-      words[k] = static_cast<uint32_t>(q + 1) << 3 | ((word >> 28) & 3u) | ((word & kBreakLink) ? 4u : 0u);
+    hullRead = {};
+    place = {};
+    m->xy.resize(2 * n);
+    m->link.resize(at);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k + 16 < n) {
+        const auto *ahead = reinterpret_cast<const char *>(t->bodies[static_cast<std::size_t>(records[k + 16])].get());
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 64);
+        __builtin_prefetch(ahead + 128);
+      }
+      if (k + 8 < n)
+        __builtin_prefetch(t->bodies[static_cast<std::size_t>(records[k + 8])]->slots.data());
+      const auto *p = static_cast<const PointBody *>(t->bodies[static_cast<std::size_t>(records[k])].get());
+      const uint32_t c = chainAt[k];
+      chainOf[static_cast<std::size_t>(slotOf(p->number))] = static_cast<int32_t>(c);
+      m->xy[2 * static_cast<std::size_t>(c)] = p->x;
+      m->xy[2 * static_cast<std::size_t>(c) + 1] = p->y;
+      const uint32_t *from = terrain::RingOf(p).links;
+      for (uint32_t i = ringAt[k], end = i + counts[k]; i < end; ++i)
+        m->link[i] = *from++;
     }
+    records = {};
+    counts = {};
+    chainAt = {};
+    ringAt = {};
+    // Each link word becomes its neighbour's chain position (plus 1, 0 for none) above its
+    // kind and break bit; the highest neighbour of each point.
+    constexpr std::size_t kAhead = 32;
+    m->top.resize(n);
     for (std::size_t c = 0; c < n; ++c) {
-      if (c + 16 < n)
-        __builtin_prefetch(&words[from[c + 16]]);
       double top = -1e300;
-      const uint32_t *ring = &words[from[c]];
-      for (uint32_t i = 0, end = m->first[c + 1] - m->first[c]; i < end; ++i) {
-        const int32_t q = static_cast<int32_t>(ring[i] >> 3) - 1;
-        m->nbr[m->first[c] + i] = q;
-        m->kind[m->first[c] + i] = static_cast<uint8_t>(ring[i] & 7u);
+      for (uint32_t i = m->first[c], end = m->first[c + 1]; i < end; ++i) {
+        if (i + kAhead < at)
+          if (const int64_t s = slotOf(m->link[i + kAhead]); s >= 0)
+            __builtin_prefetch(&chainOf[static_cast<std::size_t>(s)]);
+        const uint32_t word = m->link[i];
+        const int64_t s = slotOf(word);
+        const int32_t q = s < 0 ? -1 : chainOf[static_cast<std::size_t>(s)];
+        m->link[i] = static_cast<uint32_t>(q + 1) << kNeighbourShift | ((word >> 28) & kLinkKind) |
+                     ((word & kBreakLink) ? kLinkBreak : 0u);
         if (q >= 0)
           top = std::max(top, m->z[static_cast<std::size_t>(q)]);
       }
       m->top[c] = top;
     }
+    m->done.assign(n, 0);
   } catch (const std::bad_alloc &) {
     return false;
   }
@@ -510,29 +606,29 @@ public:
     lastBreak_ = false;
     *closed = false;
     int32_t l = low;
-    uint32_t i = at - m_.first[static_cast<std::size_t>(l)];
-    int32_t h = m_.nbr[at];
+    uint32_t i = at - m_.First(l);
+    int32_t h = Model::Neighbour(m_.link[at]);
     Add(l, i, h, z, out);
     const int32_t l0 = l;
     const uint32_t i0 = i;
     for (;;) {
-      const uint32_t count = m_.RingSize(l);
       uint32_t j = i + 1;
-      if (j == count) {
+      if (j == m_.RingSize(l)) {
         if (m_.hull[static_cast<std::size_t>(l)])
           return true; // reached the hull
         j = 0;
       }
-      const int32_t nx = m_.nbr[m_.first[static_cast<std::size_t>(l)] + j];
+      const int32_t nx = Model::Neighbour(m_.link[m_.First(l) + j]);
       if (nx < 0)
         return false;
-      if (Above(m_.z[static_cast<std::size_t>(nx)], z)) {
+      if (Above(m_.Z(nx), z)) {
         i = j;
         h = nx;
       } else {
-        const uint32_t base = m_.first[static_cast<std::size_t>(nx)], n = m_.RingSize(nx);
+        const uint32_t *ring = &m_.link[m_.First(nx)], n = m_.RingSize(nx);
+        const auto want = static_cast<uint32_t>(h + 1);
         uint32_t k = 0;
-        while (k < n && m_.nbr[base + k] != h)
+        while (k < n && ring[k] >> kNeighbourShift != want)
           ++k;
         if (k == n)
           return false;
@@ -546,7 +642,7 @@ public:
         out.push_back(end);
         return true;
       }
-      if (m_.mark[m_.first[static_cast<std::size_t>(l)] + i])
+      if (m_.link[m_.First(l) + i] & kLinkMark)
         return false; // a link crossed twice: the rings are not sound
       Add(l, i, h, z, out);
     }
@@ -554,16 +650,15 @@ public:
 
 private:
   void Add(int32_t l, uint32_t i, int32_t h, double z, std::vector<TraceNode> &out) {
-    const std::size_t at = m_.first[static_cast<std::size_t>(l)] + i;
-    m_.mark[at] = 1;
-    const auto lk = static_cast<std::size_t>(l), hk = static_cast<std::size_t>(h);
+    uint32_t &word = m_.link[m_.First(l) + i];
+    word |= kLinkMark;
     // Vertices level with z count as below it, but the crossing stays on the edge.
-    const double zl = m_.z[lk], zh = m_.z[hk];
+    const double zl = m_.Z(l), zh = m_.Z(h);
     const double t = std::max(0.0, (z - zl) / (zh - zl));
-    const double x = m_.x[lk] + t * (m_.x[hk] - m_.x[lk]);
-    const double y = m_.y[lk] + t * (m_.y[hk] - m_.y[lk]);
-    const int kind = m_.kind[at] & 3;
-    const bool isBreak = (m_.kind[at] & 4) != 0;
+    const double x = m_.X(l) + t * (m_.X(h) - m_.X(l));
+    const double y = m_.Y(l) + t * (m_.Y(h) - m_.Y(l));
+    const int kind = static_cast<int>(word & kLinkKind);
+    const bool isBreak = (word & kLinkBreak) != 0;
     if (kind == kKindInvisible && !out.empty())
       out.back().visible = false;
     if (!out.empty() && std::fabs(out.back().x - x) < 1e-9 && std::fabs(out.back().y - y) < 1e-9)
@@ -666,8 +761,7 @@ struct Run {
 bool IsDepression(Run &run, const std::vector<TraceNode> &nodes, int32_t low, double z,
                   int32_t chainEnd) {
   const Model &m = run.m;
-  const auto lk = static_cast<std::size_t>(low);
-  if (m.hull[lk] || !PointInNodes(nodes, m.x[lk], m.y[lk]))
+  if (m.hull[static_cast<std::size_t>(low)] || !PointInNodes(nodes, m.X(low), m.Y(low)))
     return false;
   for (const auto &d : run.depressions)
     if (PointInNodes(nodes, d.front().x, d.front().y))
@@ -681,10 +775,10 @@ bool IsDepression(Run &run, const std::vector<TraceNode> &nodes, int32_t low, do
       y1 = std::max(y1, t.y);
     }
     for (int32_t p = std::max(low, chainEnd); p < m.Count(); ++p) {
-      const auto pk = static_cast<std::size_t>(p);
-      if (m.hull[pk] || m.z[pk] < z || m.x[pk] < x0 || m.x[pk] > x1 || m.y[pk] < y0 || m.y[pk] > y1)
+      const double x = m.X(p), y = m.Y(p);
+      if (m.hull[static_cast<std::size_t>(p)] || m.Z(p) < z || x < x0 || x > x1 || y < y0 || y > y1)
         continue;
-      if (PointInNodes(nodes, m.x[pk], m.y[pk]))
+      if (PointInNodes(nodes, x, y))
         return false;
     }
   }
@@ -773,83 +867,13 @@ void DeleteOld(int minor, int major, int32_t *error) {
     rec_PurgeMarked(0, error);
 }
 
-// An elevation as a key whose unsigned order is the order of the elevations (-0 as 0).
-inline uint64_t ElevationKey(double z) {
-  const auto bits = std::bit_cast<uint64_t>(z + 0.0);
-  return (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63);
-}
-
-// Positions sorted by elevation, stably (equal ones keep their order): a counting sort into
-// buckets of equal elevation range, two positions to a bucket on average, then each bucket
-// sorted by itself.
-tin::BigVector<uint32_t> ChainPositions(std::span<const double> z) {
-  struct Entry {
-    uint64_t key;
-    uint32_t at;
-  };
-  const std::size_t n = z.size();
-  double lo = 0, hi = 0;
-  bool any = false;
-  for (const double e : z) {
-    if (e != e)
-      continue;
-    lo = any ? std::min(lo, e) : e;
-    hi = any ? std::max(hi, e) : e;
-    any = true;
-  }
-  const std::size_t buckets = std::max<std::size_t>(1, n / 2);
-  double scale = hi > lo ? static_cast<double>(buckets) / (hi - lo) : 0;
-  if (!std::isfinite(scale))
-    scale = 0;
-  // (z - lo) * scale never decreases as z grows, so neither does the bucket.
-  auto bucketOf = [&](double e) {
-    const double v = (e - lo) * scale;
-    return v >= 0 ? std::min(static_cast<std::size_t>(std::min(v, 1e18)), buckets - 1) : std::size_t{0};
-  };
-  tin::BigVector<uint32_t> start(buckets + 1, 0);
-  for (const double e : z)
-    ++start[bucketOf(e) + 1];
-  for (std::size_t b = 0; b < buckets; ++b)
-    start[b + 1] += start[b];
-  tin::BigVector<Entry> sorted(n);
-  {
-    std::vector<uint32_t> next(start.begin(), start.end() - 1);
-    for (std::size_t k = 0; k < n; ++k)
-      sorted[next[bucketOf(z[k])]++] = {ElevationKey(z[k]), static_cast<uint32_t>(k)};
-  }
-  // A bucket holds its positions in ascending order, so sorting by key alone keeps equal
-  // ones in order when insertion does it; larger buckets compare the positions too.
-  for (std::size_t b = 0; b < buckets; ++b) {
-    Entry *first = sorted.data() + start[b], *last = sorted.data() + start[b + 1];
-    if (last - first <= 1)
-      continue;
-    if (last - first <= 32) {
-      for (Entry *i = first + 1; i < last; ++i) {
-        const Entry e = *i;
-        Entry *j = i;
-        for (; j > first && (j - 1)->key > e.key; --j)
-          *j = *(j - 1);
-        *j = e;
-      }
-    } else {
-      std::sort(first, last, [](const Entry &a, const Entry &c) {
-        return a.key < c.key || (a.key == c.key && a.at < c.at);
-      });
-    }
-  }
-  tin::BigVector<uint32_t> order(n);
-  for (std::size_t k = 0; k < n; ++k)
-    order[k] = sorted[k].at;
-  return order;
-}
-
 } // namespace
 
 void dtm_ChainOrder(std::vector<PointBody *> &list) {
-  std::vector<double> z(list.size());
+  std::vector<double> z(list.size()), zSorted(list.size());
   for (std::size_t k = 0; k < list.size(); ++k)
     z[k] = list[k]->z;
-  const tin::BigVector<uint32_t> order = ChainPositions(z);
+  const tin::BigVector<uint32_t> order = ChainPositions(z, zSorted);
   std::vector<PointBody *> sorted(list.size());
   for (std::size_t k = 0; k < order.size(); ++k)
     sorted[k] = list[order[k]];
@@ -958,14 +982,13 @@ int Traces(int layer, double z, int smoothing, std::vector<std::vector<GEO_Point
     out->push_back(std::move(pts));
   };
   for (int pass = 0; pass < 2; ++pass)
-    for (int32_t p = 0; p < m.Count() && !Above(m.z[static_cast<std::size_t>(p)], z); ++p) {
-      const auto pk = static_cast<std::size_t>(p);
-      if (pass == 0 && !m.hull[pk])
+    for (int32_t p = 0; p < m.Count() && !Above(m.Z(p), z); ++p) {
+      if (pass == 0 && !m.hull[static_cast<std::size_t>(p)])
         continue;
-      const uint32_t end = pass == 0 ? m.first[pk] + 1 : m.first[pk + 1];
-      for (uint32_t at = m.first[pk]; at < end; ++at) {
-        const int32_t q = m.nbr[at];
-        if (q < 0 || m.mark[at] || !Above(m.z[static_cast<std::size_t>(q)], z))
+      const uint32_t end = m.First(p) + (pass == 0 ? std::min<uint32_t>(m.RingSize(p), 1) : m.RingSize(p));
+      for (uint32_t at = m.First(p); at < end; ++at) {
+        const int32_t q = Model::Neighbour(m.link[at]);
+        if (q < 0 || (m.link[at] & kLinkMark) || !Above(m.Z(q), z))
           continue;
         bool closed = false;
         tracer.Trace(p, at, z, nodes, &closed);
@@ -1046,12 +1069,12 @@ int dtm_GenerateContours(int dtmLayer, int minorLayer, int majorLayer, int singl
     // a. the previous level's link marks go
     for (int32_t p = lastStart; p < lastEnd; ++p)
       if (!m.done[static_cast<std::size_t>(p)])
-        std::fill(m.mark.begin() + m.first[static_cast<std::size_t>(p)],
-                  m.mark.begin() + m.first[static_cast<std::size_t>(p) + 1], 0);
+        for (uint32_t at = m.First(p); at < m.First(p + 1); ++at)
+          m.link[at] &= ~kLinkMark;
     while (start < m.Count() && m.done[static_cast<std::size_t>(start)])
       ++start;
     end = std::max(end, start);
-    while (end < m.Count() && !Above(m.z[static_cast<std::size_t>(end)], z))
+    while (end < m.Count() && !Above(m.Z(end), z))
       ++end;
     // b. open contours from the hull, c. closed ones; false when stopped
     auto visit = [&](int32_t p, int pass) {
@@ -1064,8 +1087,8 @@ int dtm_GenerateContours(int dtmLayer, int minorLayer, int majorLayer, int singl
       }
       const uint32_t last = pass == 0 ? m.first[pk] + 1 : m.first[pk + 1];
       for (uint32_t at = m.first[pk]; at < last && !*error; ++at) {
-        const int32_t q = m.nbr[at];
-        if (q < 0 || m.mark[at] || !Above(m.z[static_cast<std::size_t>(q)], z))
+        const int32_t q = Model::Neighbour(m.link[at]);
+        if (q < 0 || (m.link[at] & kLinkMark) || !Above(m.Z(q), z))
           continue;
         bool closed = false;
         tracer.Trace(p, at, z, nodes, &closed);

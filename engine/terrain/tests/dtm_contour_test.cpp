@@ -288,6 +288,34 @@ TEST_F(ContourTest, LevelThroughAColumnOfVerticesAndOneElevation) {
   EXPECT_EQ(Plines()[0].layer, minor_);
 }
 
+// Elevations crowded at the low end: the six lowest columns (66 points, 11 level with each
+// other in each) share one of the chain sort's 60 buckets. Each level still crosses every
+// row where the column elevations 0.5 + 10 (x/100)^6 put it, one among the crowd too.
+TEST_F(ContourTest, ElevationsCrowdedInOneBucketContourInPlace) {
+  Grid(11, 10, [](double x, double) { return 0.5 + 10 * std::pow(x / 100, 6); });
+  Interval(1);
+  ASSERT_EQ(DN_GenerateContours(0, layer_, minor_, major_), 0);
+  const double x[10] = {60.47103235530264, 72.2389010000346,  79.15955569396864, 83.26242030174862,
+                        86.97579252646706, 90.39608672547106, 92.53028967536639, 94.6644926252617,
+                        96.79869557515703, 98.93289852505234};
+  std::vector<Pline> p = Plines();
+  ASSERT_EQ(p.size(), 10u);
+  for (std::size_t k = 0; k < p.size(); ++k) {
+    EXPECT_DOUBLE_EQ(p[k].z, static_cast<double>(k + 1));
+    ASSERT_EQ(p[k].cps.size(), 2u) << k;
+    for (const GEO_Point &q : p[k].cps)
+      EXPECT_NEAR(q.x, x[k], 1e-9) << k;
+    EXPECT_NEAR(std::fabs(p[k].cps[0].y - p[k].cps[1].y), 100, 1e-9) << k;
+  }
+  // Between the columns at 0.54096 and 0.65625.
+  ASSERT_EQ(DN_GenerateContourAtElev(0, layer_, minor_, major_, 0, 0.6), 0);
+  p = Plines();
+  ASSERT_EQ(p.size(), 11u);
+  ASSERT_EQ(p[0].cps.size(), 2u);
+  for (const GEO_Point &q : p[0].cps)
+    EXPECT_NEAR(q.x, 45.120999219359874, 1e-9);
+}
+
 TEST_F(ContourTest, LevelKindOneAndTheMajorLayer) {
   Grid(11, 10, [](double x, double) { return 0.5 + 1.495 * x; });
   Set(ContourGroup::kLevelKind, 1);
