@@ -1,9 +1,9 @@
 // Speed of the lot layout: 50 lots of one request along a long block in a project that holds
-// many other points, against the same 50 lots in the same project before those points were
-// added, timed in the same run (median of 5 runs; the first request among the other points
-// also builds the position index, and its time is printed beside). Prints a BENCH line (goal:
-// at most twice the time without the other points); exit status 1 when a request fails or
-// makes another number of lots. Not a test: run it by hand from an optimised build.
+// many other points, against the same 50 lots in a project of that block alone, as the first
+// was before those points were added; timed in the same run, the two by turns (best of 11
+// requests each, each after the same request; the first request among the other points also
+// builds the position index, and its time is printed beside). Prints a BENCH line (goal: at most twice the time without
+// the other points); exit status 1 when a request fails or makes another number of lots. Not a test: run it by hand from an optimised build.
 //
 //   corvex_lot_bench [other points (100000)] [folder ($TMPDIR or /tmp)]
 #include <algorithm>
@@ -26,6 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kLots = 50;
+constexpr int kTurns = 11; // requests of each project, by turns
 
 bool Fail(const char *what) {
   std::fprintf(stderr, "corvex_lot_bench: %s failed\n", what);
@@ -90,47 +91,72 @@ double Lots(const Block &b, bool *ok) {
   return seconds;
 }
 
-// The median of 5 requests; the first, which may build the position index, in `first`.
-double Median5(const Block &b, bool *ok, double *first) {
-  std::vector<double> t;
-  for (int i = 0; i < 5; ++i)
-    t.push_back(Lots(b, ok));
-  *first = t[0];
-  std::sort(t.begin(), t.end());
-  return t[2];
-}
+// The shortest of a list of times.
+double Best(const std::vector<double> &t) { return *std::min_element(t.begin(), t.end()); }
 
 bool Run(long others, const std::string &folder) {
   BenchFolder work;
   if (!work.Make(folder, "corvex_lot_bench", others + 20000, ""))
     return Fail("making the work folder");
-  TransactionContext *context = nullptr, *previous = nullptr;
-  if (DN_ContextCreate(&context) != 0 || DN_SetTransactionContext(context, &previous) != 0)
-    return Fail("creating the context");
-  DN_SetPredAreaDef(1000, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0);
-
-  bool ok = true;
-  const Block plain = MakeBlock(0);
-  double firstWithout = 0, firstWith = 0;
-  const double without = Median5(plain, &ok, &firstWithout);
-  if (!ok)
-    return Fail("the lots without other points");
-
+  // Two projects: the block alone, and the same block followed by the other points and a
+  // second block among them, each numbered from 1. Their requests are timed by turns.
+  TransactionContext *alone = nullptr, *among = nullptr, *previous = nullptr;
+  if (DN_ContextCreate(&alone) != 0 || DN_ContextCreate(&among) != 0)
+    return Fail("creating the contexts");
+  auto select = [&](TransactionContext *context) {
+    return DN_SetTransactionContext(context, nullptr) == 0;
+  };
+  DN_SetTransactionContext(alone, &previous);
+  Block blocks[2], crowded;
+  for (int k = 0; k < 2; ++k) {
+    if (!select(k == 0 ? alone : among))
+      return Fail("selecting a context");
+    DN_SetPredAreaDef(1000, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0);
+    g_nextNumber = 1;
+    blocks[k] = MakeBlock(0);
+  }
+  const Block &plain = blocks[0];
+  if (blocks[1].frontage != plain.frontage || blocks[1].rest != plain.rest)
+    return Fail("making the same block in both projects");
   // Other points on a grid away from the block.
   const long side = std::max(1L, static_cast<long>(std::sqrt(static_cast<double>(others))));
   for (long i = 0; i < others; ++i)
     if (!Point(5000.0 + static_cast<double>(i % side), 5000.0 + static_cast<double>(i / side)))
       return Fail("adding a point");
-  const Block crowded = MakeBlock(1000);
-  const double with = Median5(crowded, &ok, &firstWith);
-  if (!ok)
+  crowded = MakeBlock(1000);
+
+  // In each turn, each project makes two requests and the second is timed, so that, as when
+  // one project's requests run back to back, a timed request follows the same one. The very
+  // first request of each may build the position index: it is printed beside.
+  bool okWithout = true, okWith = true;
+  std::vector<double> without, with;
+  double firstWithout = 0, firstWith = 0;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    if (!select(alone))
+      return Fail("selecting a context");
+    const double before = Lots(plain, &okWithout);
+    without.push_back(Lots(plain, &okWithout));
+    if (!select(among))
+      return Fail("selecting a context");
+    const double beforeWith = Lots(crowded, &okWith);
+    with.push_back(Lots(crowded, &okWith));
+    if (turn == 0) {
+      firstWithout = before;
+      firstWith = beforeWith;
+    }
+  }
+  if (!okWithout)
+    return Fail("the lots without other points");
+  if (!okWith)
     return Fail("the lots among other points");
 
   BenchLine(std::to_string(kLots) + " lots among " + std::to_string(others) + " other points",
-            with, "s", "the same without them", without, 2.0);
+            Best(with), "s", "the same without them", Best(without), 2.0);
   std::printf("first request of each: without %.4f s  with %.4f s (it builds the position index)\n",
               firstWithout, firstWith);
-  DN_ContextDestroy(context);
+  DN_SetTransactionContext(previous, nullptr);
+  DN_ContextDestroy(among);
+  DN_ContextDestroy(alone);
   return true;
 }
 
