@@ -184,10 +184,12 @@ protected:
     std::ifstream in(raw, std::ios::binary);
     r.raw.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     // The portable lines give what the AVX-512 ones give, on any processor.
-    if (!job_IsPacked(CrLfAsLf(file)))
-      for (bool wide : {true, false})
+    if (!job_IsPacked(CrLfAsLf(file))) {
+      for (bool wide : {true, false}) {
         EXPECT_EQ(FeedWhole(file, header, separatorLabel, wide), r)
             << (wide ? "wide" : "portable") << " lines, separator " << separatorLabel;
+      }
+    }
     return r;
   }
 

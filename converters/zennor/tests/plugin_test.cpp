@@ -114,8 +114,9 @@ TEST_F(Plugins, AConversionThatWritesNothingSaysSo) {
     EXPECT_EQ(sink.Boxes()[0].text,
               "No points were written.\nsilent.so wrote nothing to " + out + ".");
     EXPECT_EQ(sink.Boxes()[0].caption, "XYZ to Third Party Conversion");
-    if (c.old)
+    if (c.old) {
       EXPECT_EQ(ReadText(out), c.old);
+    }
   }
 }
 

@@ -716,8 +716,9 @@ TEST_F(ProjectFile, RepairsOfPointsOfOneFlagWordAreThoseOfARecordByRecordWalk) {
     EXPECT_EQ(points, last - (c.twice ? 1 : 0) - (c.beyond ? 1 : 0));
     EXPECT_EQ(*rec_PointEntry(10), c.twice ? c.twice : 10);
     EXPECT_EQ(*rec_PointEntry(last), c.beyond == last ? 0 : last);
-    if (c.beyond)
+    if (c.beyond) {
       EXPECT_EQ(rec_GetBody(c.beyond), nullptr);
+    }
     ASSERT_EQ(ReadWithAnExport(path), 0);
     ExpectTheSame(noted, OutcomeOf(last, numbers, texts_));
   }

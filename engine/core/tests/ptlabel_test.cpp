@@ -147,8 +147,11 @@ TEST_F(PointLabels, SymbolMapLinesBecomeEntries) {
 
 TEST_F(PointLabels, SymbolMapKeepsTenThousandEntries) {
   std::string text;
-  for (int i = 0; i < 12000; ++i)
-    text += "P" + std::to_string(i) + ", 1, 1\n";
+  for (int i = 0; i < 12000; ++i) {
+    text += 'P';
+    text += std::to_string(i);
+    text += ", 1, 1\n";
+  }
   dir_.Write("symbol.map", text);
   std::vector<SymbolMapEntry> map;
   dntype_ReadSymbolMap(map);

@@ -159,8 +159,9 @@ TEST_F(RealXWindow, UndoGoesBackThreeEditsOneByOne) {
   for (const PageCase &page : pages) {
     SCOPED_TRACE(page.name);
     ASSERT_NO_FATAL_FAILURE(OpenWindow());
-    if (page.view != kCmdViewHal)
+    if (page.view != kCmdViewHal) {
       ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(page.view));
+    }
     GridView *grid = page.right ? window->RightGrid() : window->LeftGrid();
     for (const EditCase &edit : page.edits) {
       ASSERT_EQ(Cell(grid, edit.row, edit.column), edit.before);

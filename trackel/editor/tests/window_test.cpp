@@ -467,10 +467,12 @@ TEST_F(WindowTest, EscAndTheCloseBoxAskBeforeDroppingEdits) {
     EXPECT_EQ(sink.Boxes()[0].buttons, platform::MessageButtons::YesNoCancel);
     EXPECT_EQ(window->Ended(), c.ends);
     EXPECT_EQ(window->isVisible(), !c.ends);
-    if (c.ends)
+    if (c.ends) {
       EXPECT_EQ(window->Result(), 0);
-    if (!c.ends)
+    }
+    if (!c.ends) {
       EXPECT_EQ(Cell(grid, 0, 1), "7001.000"); // the edit is still there
+    }
     const std::string after = suite_testing::ReadText(set);
     EXPECT_EQ(after != before, c.saved);
     if (c.saved) {
