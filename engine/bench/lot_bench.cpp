@@ -2,8 +2,9 @@
 // many other points, against the same 50 lots in a project of that block alone, as the first
 // was before those points were added; timed in the same run, the two by turns (best of 11
 // requests each, each after the same request; the first request among the other points also
-// builds the position index, and its time is printed beside). Prints a BENCH line (goal: at most twice the time without
-// the other points); exit status 1 when a request fails or makes another number of lots. Not a test: run it by hand from an optimised build.
+// builds the position index, and its time is printed beside). Prints a BENCH line (goal: at
+// most twice the time without the other points); exit status 1 when a request fails or makes
+// another number of lots. Not a test: run it by hand from an optimised build.
 //
 //   corvex_lot_bench [other points (100000)] [folder ($TMPDIR or /tmp)]
 #include <algorithm>

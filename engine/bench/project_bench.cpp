@@ -144,8 +144,7 @@ bool Run(long points, const std::string &folder) {
       return Fail("reading the project");
     const double took = BenchSince(start);
     read = std::min(read, took);
-    std::printf("turn %d: write %.4f s, dd %.4f s, read %.4f s\n", turn + 1,
-                wrote, copy, took);
+    std::printf("turn %d: write %.4f s, dd %.4f s, read %.4f s\n", turn + 1, wrote, copy, took);
     int32_t count = 0;
     const uint64_t after = Checksum(&count);
     if (count != points || written != points || after != before)

@@ -402,7 +402,8 @@ void dtm_CheckDtm(int layer, int32_t *count, int32_t *hullPoint, int32_t *view, 
   int perView[8] = {};
   if (RecordTable *t = rec_Table()) {
     const int32_t n = t->highWater;
-    candidates.reserve(static_cast<std::size_t>(std::max(n, 0))); // one a record at most, never moved
+    // one a record at most: room taken once, never moved
+    candidates.reserve(static_cast<std::size_t>(std::max(n, 0)));
     RecordFlagWord none = 0;
     for (int32_t r = 1; r <= n; ++r) {
       if (r + 16 <= n)

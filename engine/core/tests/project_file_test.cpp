@@ -1022,10 +1022,10 @@ TEST_F(ProjectFile, RecordEntriesAreReadWhereTheyPointAndForTheirCount) {
 // Memory that runs out at any point of a read, for good or for one request, as written and
 // with a chunk of two point records: the read is refused (an error, or bad_alloc for the
 // export's boundary to turn into one) and closes its file, or gives every record as written,
-// never a project with a record left out or read from the middle of another. More points than a block of bodies
-// holds, so that bodies wait for memory too; after them a text longer than its header holds
-// and, last, a point whose alphanumeric name the read drops (its number has no alphanumeric
-// bit), each of which the read makes anew.
+// never a project with a record left out or read from the middle of another. More points
+// than a block of bodies holds, so that bodies wait for memory too; after them a text longer
+// than its header holds and, last, a point whose alphanumeric name the read drops (its number
+// has no alphanumeric bit), each of which the read makes anew.
 TEST_F(ProjectFile, MemoryRunningOutDuringAReadRefusesTheFileOrReadsItWhole) {
   constexpr int32_t kPoints = 600;
   for (int32_t r = 1; r <= kPoints; ++r)
